@@ -186,10 +186,38 @@ TEST(AppSmoke, AStoreWithoutItsCurrentFileIsExplainedAndLeftAsItIs) {
   auto r = runProgram(TAVRINE_APP_BINARY, "--quit-after 200 --screenshot '" + shot + "'");
   EXPECT_EQ(r.exitCode, 1) << r.output;
   for (const std::string& part : std::vector<std::string>{"Tavrine cannot open its data", "no CURRENT file",
-                                                          store.string(), "Nothing in it was deleted"})
+                                                          store.string(), "Repair first keeps a copy",
+                                                          "the damaged data was left as it is"})
     EXPECT_NE(r.output.find(part), std::string::npos) << part << " in " << r.output;
   EXPECT_EQ(r.output.find("main window shown"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("corrupt"), std::string::npos) << r.output;
+  EXPECT_TRUE(storeFiles(store) == before) << "the store's files changed";
+  EXPECT_GT(std::filesystem::file_size(shot), 100u);
+}
+
+// A damaged record of saved changes in the cache's log: the start names the
+// file and offers its repair; quitting leaves every file as it was.
+TEST(AppSmoke, ADamagedLogOfSavedChangesOffersARepairAndNamesTheFile) {
+  auto data = dataFolderWithStores();
+  const auto store = data / "docdb" / "cache";
+  std::filesystem::path log;
+  for (auto& e : std::filesystem::directory_iterator(store))
+    if (e.path().extension() == ".log" && (log.empty() || e.path().filename() > log.filename())) log = e.path();
+  ASSERT_FALSE(log.empty());
+  std::string bytes = tavrine::test::readFile(log);
+  ASSERT_GT(bytes.size(), 60u);
+  bytes[10] = char(bytes[10] ^ 0x08);  // inside the first record, which names the store's kind
+  tavrine::test::writeFile(log, bytes);
+  const auto before = storeFiles(store);
+  const auto shot = screenshotPath("startup-store-repair-offer.png");
+  auto r = runProgram(TAVRINE_APP_BINARY, "--quit-after 200 --screenshot '" + shot + "'");
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  for (const std::string& part :
+       std::vector<std::string>{"a file of it is damaged", "is corrupt: in ",
+                                (store / log.filename()).string(), "Repair first keeps a copy",
+                                "the damaged data was left as it is"})
+    EXPECT_NE(r.output.find(part), std::string::npos) << part << " in " << r.output;
+  EXPECT_EQ(r.output.find("main window shown"), std::string::npos) << r.output;
   EXPECT_TRUE(storeFiles(store) == before) << "the store's files changed";
   EXPECT_GT(std::filesystem::file_size(shot), 100u);
 }

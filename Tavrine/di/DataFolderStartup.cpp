@@ -6,6 +6,7 @@
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <signal.h>
@@ -21,7 +22,9 @@
 #include "platform/docdb/Database.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/DocumentReference.h"
+#include "platform/docdb/StoreRepair.h"
 #include "platform/fs/Folders.h"
+#include "platform/remote/ServerSettings.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/ui/BannerPresenter.h"
 
@@ -81,20 +84,29 @@ void listenForLaterStarts() {
   });
 }
 
+// Shows `box` until the user answers it, or, offscreen, saves its picture
+// and closes it after the time the options say (as Escape would).
+void runStartupBox(QMessageBox& box, const StartupMessageOptions& options) {
+  if (options.closeAfterMs >= 0) {
+    QTimer::singleShot(options.closeAfterMs, &box, [&box, &options] {
+      if (!options.screenshot.isEmpty() && !box.grab().save(options.screenshot))
+        qWarning("cannot save screenshot to %s", qPrintable(options.screenshot));
+      if (QAbstractButton* escape = box.escapeButton())
+        escape->click();
+      else
+        box.done(QMessageBox::Ok);
+    });
+  }
+  box.exec();
+}
+
 int explain(QMessageBox::Icon icon, const QString& text, const QString& detail, int status,
             const StartupMessageOptions& options) {
   qCritical("%s\n%s", qPrintable(text), qPrintable(detail));
   QMessageBox box(icon, QStringLiteral("Tavrine"), text, QMessageBox::Ok);
   box.setObjectName(QStringLiteral("startupMessage"));
   box.setInformativeText(detail);
-  if (options.closeAfterMs >= 0) {
-    QTimer::singleShot(options.closeAfterMs, &box, [&box, &options] {
-      if (!options.screenshot.isEmpty() && !box.grab().save(options.screenshot))
-        qWarning("cannot save screenshot to %s", qPrintable(options.screenshot));
-      box.done(QMessageBox::Ok);
-    });
-  }
-  box.exec();
+  runStartupBox(box, options);
   return status;
 }
 
@@ -274,25 +286,166 @@ void waitForProcessToEnd(long long pid) {
     QThread::msleep(50);
 }
 
+RepairOffer repairOfferFor(const platform::docdb::StoreDamage& damage, const std::string& message, bool teamServer) {
+  RepairOffer offer;
+  offer.offersFetchAgain = teamServer && damage.kind == "cache";
+  offer.text = QStringLiteral("Tavrine cannot open its data: a file of it is damaged");
+  const QString folder = QString::fromStdString(damage.folder.string());
+  QString detail = QString::fromStdString(message) + QStringLiteral("\n\n");
+  if (!damage.file.empty()) {
+    std::error_code ec;
+    const auto file = damage.folder / damage.file;
+    detail += (std::filesystem::exists(file, ec) ? QStringLiteral("The damaged file is %1.\n\n")
+                                                 : QStringLiteral("The file %1 is missing.\n\n"))
+                  .arg(QString::fromStdString(file.string()));
+  }
+  detail += QStringLiteral("Repair first keeps a copy of %1 as it is now, beside it, then saves what can still be "
+                           "read, and tells you what could not be saved.")
+                .arg(folder);
+  if (offer.offersFetchAgain)
+    detail += QStringLiteral(" Fetch Again from the Server keeps the same copy, then fetches everything again from "
+                             "the team server: Tavrine then holds only what the server has, plus the changes not "
+                             "yet sent that can still be read.");
+  detail += QStringLiteral(" Quit leaves the folder as it is.");
+  offer.detail = detail;
+  return offer;
+}
+
+QString repairOutcomeText(const platform::docdb::RepairOutcome& outcome, platform::docdb::RepairWay way) {
+  QString text;
+  if (way == platform::docdb::RepairWay::fetchAgain)
+    text = QStringLiteral("The rest comes again from the team server once Tavrine is connected.");
+  else
+    text = QStringLiteral("%1 records were saved.").arg(outcome.records);
+  if (outcome.pendingWrites > 0)
+    text += QStringLiteral(" %1 changes not yet sent were kept, and are sent as before.").arg(outcome.pendingWrites);
+  if (outcome.lost.empty()) {
+    text += QStringLiteral("\n\nNothing was lost.");
+  } else {
+    text += QStringLiteral("\n\nThese could not be saved:");
+    for (std::size_t i = 0; i < outcome.lost.size() && i < 12; ++i)
+      text += QStringLiteral("\n\u2022 ") + QString::fromStdString(outcome.lost[i]);
+    if (outcome.lost.size() > 12) text += QStringLiteral("\n\u2022 and %1 more").arg(outcome.lost.size() - 12);
+  }
+  text += QStringLiteral("\n\nThe folder as it was is kept at %1.").arg(QString::fromStdString(outcome.keptCopy.string()));
+  return text;
+}
+
+QMessageBox* makeRepairOfferBox(const RepairOffer& offer, QWidget* parent) {
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tavrine"), offer.text, QMessageBox::NoButton, parent);
+  box->setObjectName(QStringLiteral("storeRepairOffer"));
+  box->setInformativeText(offer.detail);
+  QPushButton* repair = box->addButton(QStringLiteral("Repair"), QMessageBox::AcceptRole);
+  repair->setObjectName(QStringLiteral("repair"));
+  if (offer.offersFetchAgain)
+    box->addButton(QStringLiteral("Fetch Again from the Server"), QMessageBox::ActionRole)
+        ->setObjectName(QStringLiteral("fetchAgain"));
+  QPushButton* quit = box->addButton(QStringLiteral("Quit"), QMessageBox::RejectRole);
+  quit->setObjectName(QStringLiteral("quit"));
+  box->setDefaultButton(repair);
+  box->setEscapeButton(quit);
+  return box;
+}
+
+QMessageBox* makeRepairOutcomeBox(const platform::docdb::RepairOutcome& outcome, platform::docdb::RepairWay way,
+                                  QWidget* parent) {
+  auto* box = new QMessageBox(outcome.lost.empty() ? QMessageBox::Information : QMessageBox::Warning,
+                              QStringLiteral("Tavrine"),
+                              outcome.lost.empty() ? QStringLiteral("The data was repaired")
+                                                   : QStringLiteral("The data was repaired, but not all of it could be saved"),
+                              QMessageBox::Ok, parent);
+  box->setObjectName(QStringLiteral("storeRepaired"));
+  box->setInformativeText(repairOutcomeText(outcome, way));
+  return box;
+}
+
+RepairChoice repairChoiceOf(const QMessageBox& box) {
+  const QAbstractButton* clicked = box.clickedButton();
+  const QString name = clicked ? clicked->objectName() : QString();
+  if (name == QLatin1String("repair")) return RepairChoice::repair;
+  if (name == QLatin1String("fetchAgain")) return RepairChoice::fetchAgain;
+  return RepairChoice::quit;
+}
+
+namespace {
+
+// Offers the repair of a damaged store and makes it. True when it was made
+// (the start goes on); else the user was told why not.
+bool offerRepair(const platform::docdb::DamagedStoreError& e, const StartupMessageOptions& options) {
+  using platform::docdb::RepairWay;
+  const RepairOffer offer = repairOfferFor(e.damage(), e.status().message(), platform::remote::configuredServer().has_value());
+  qCritical("%s\n%s", qPrintable(offer.text), qPrintable(offer.detail));
+  std::unique_ptr<QMessageBox> box(makeRepairOfferBox(offer));
+  runStartupBox(*box, options);
+  const RepairChoice choice = repairChoiceOf(*box);
+  box.reset();
+  if (choice == RepairChoice::quit) {
+    qInfo("the damaged data was left as it is");
+    return false;
+  }
+  const RepairWay way = choice == RepairChoice::fetchAgain ? RepairWay::fetchAgain : RepairWay::salvage;
+  platform::docdb::RepairOutcome outcome;
+  try {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    outcome = platform::docdb::repairStore(e.damage(), way);
+    QApplication::restoreOverrideCursor();
+  } catch (const platform::docdb::DocdbError& failed) {
+    QApplication::restoreOverrideCursor();
+    explain(QMessageBox::Critical, QStringLiteral("Tavrine could not repair its data"),
+            QStringLiteral("%1\n\nThe store at %2 was left as it was.")
+                .arg(QString::fromStdString(failed.status().message()),
+                     QString::fromStdString(e.damage().folder.string())),
+            kExitDataCannotBeOpened, options);
+    return false;
+  }
+  std::unique_ptr<QMessageBox> done(makeRepairOutcomeBox(outcome, way));
+  qInfo("%s\n%s", qPrintable(done->text()), qPrintable(done->informativeText()));
+  runStartupBox(*done, options);
+  return true;
+}
+
+}  // namespace
+
 std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options) {
   const QString folder = QString::fromStdString(platform::fs::dataDir().string());
-  try {
-    watchStore(platform::docdb::Database::instance());
-  } catch (const platform::docdb::DocdbError& e) {
-    if (e.code() == platform::docdb::ErrorCode::FailedPrecondition) {
-      const bool forward = askTheRunningOneToComeForward();
-      return explain(QMessageBox::Information, QStringLiteral("Tavrine is already running with this data folder"),
-                     forward ? QStringLiteral("Its window was brought to the front. The data folder is %1.").arg(folder)
-                             : QStringLiteral("Switch to the Tavrine window that is open already, or close it and "
-                                              "start Tavrine again. The data folder is %1.")
-                                   .arg(folder),
-                     kExitAlreadyRunning, options);
+  // Each damaged store is offered one repair; the open is tried again after it.
+  std::vector<std::filesystem::path> repaired;
+  while (true) {
+    try {
+      watchStore(platform::docdb::Database::instance());
+      break;
+    } catch (const platform::docdb::DamagedStoreError& e) {
+      const auto& at = e.damage().folder;
+      if (std::find(repaired.begin(), repaired.end(), at) != repaired.end())
+        return explain(QMessageBox::Critical, QStringLiteral("Tavrine cannot open its data"),
+                       QStringLiteral("%1\n\nThe data folder is %2. It is still damaged after its repair; the copy "
+                                      "kept beside it holds it as it was.")
+                           .arg(QString::fromStdString(e.status().message()), folder),
+                       kExitDataCannotBeOpened, options);
+      if (!offerRepair(e, options)) return kExitDataCannotBeOpened;
+      repaired.push_back(at);
+    } catch (const platform::docdb::DocdbError& e) {
+      if (e.code() == platform::docdb::ErrorCode::ResourceExhausted)
+        return explain(QMessageBox::Warning, QStringLiteral("Tavrine cannot open its data: the disk is full"),
+                       QStringLiteral("Free some space on the disk, then start Tavrine again.\n\n%1\n\nThe data "
+                                      "folder is %2. Nothing in it was deleted or changed.")
+                           .arg(QString::fromStdString(e.status().message()), folder),
+                       kExitDataCannotBeOpened, options);
+      if (e.code() == platform::docdb::ErrorCode::FailedPrecondition) {
+        const bool forward = askTheRunningOneToComeForward();
+        return explain(QMessageBox::Information, QStringLiteral("Tavrine is already running with this data folder"),
+                       forward ? QStringLiteral("Its window was brought to the front. The data folder is %1.").arg(folder)
+                               : QStringLiteral("Switch to the Tavrine window that is open already, or close it and "
+                                                "start Tavrine again. The data folder is %1.")
+                                     .arg(folder),
+                       kExitAlreadyRunning, options);
+      }
+      return explain(QMessageBox::Critical, QStringLiteral("Tavrine cannot open its data"),
+                     QStringLiteral("%1\n\nThe data folder is %2. Nothing in it was deleted or changed: keep a copy "
+                                    "of it before you try to mend it.")
+                         .arg(QString::fromStdString(e.status().message()), folder),
+                     kExitDataCannotBeOpened, options);
     }
-    return explain(QMessageBox::Critical, QStringLiteral("Tavrine cannot open its data"),
-                   QStringLiteral("%1\n\nThe data folder is %2. Nothing in it was deleted or changed: keep a copy of "
-                                  "it before you try to mend it.")
-                       .arg(QString::fromStdString(e.status().message()), folder),
-                   kExitDataCannotBeOpened, options);
   }
   listenForLaterStarts();
   return std::nullopt;

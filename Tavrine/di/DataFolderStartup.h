@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/docdb/StoreRepair.h"
+
+class QMessageBox;
+class QWidget;
+
 namespace platform::docdb {
 class Database;
 class Status;
@@ -23,14 +28,37 @@ struct StartupMessageOptions {
   QString screenshot;     // saves a picture of itself there first
 };
 
+// What the start offers when a store of the data is damaged: the words of
+// the message and the ways back. Logic only; makeRepairOfferBox renders it.
+struct RepairOffer {
+  QString text;         // the headline
+  QString detail;       // what is damaged, where, and what each way does
+  bool offersFetchAgain = false;  // a team server's cache: fetch everything again from it
+};
+RepairOffer repairOfferFor(const platform::docdb::StoreDamage& damage, const std::string& message, bool teamServer);
+// What a finished repair says: what was kept, what could not be saved, where the copy is.
+QString repairOutcomeText(const platform::docdb::RepairOutcome& outcome, platform::docdb::RepairWay way);
+
+enum class RepairChoice { repair, fetchAgain, quit };
+// The offer as a window-level message: Repair (the default, Enter), Fetch
+// Again from the Server (when offered) and Quit (Escape). The choice is read
+// from the box once it is done (repairChoiceOf).
+QMessageBox* makeRepairOfferBox(const RepairOffer& offer, QWidget* parent = nullptr);
+RepairChoice repairChoiceOf(const QMessageBox& box);
+// The repair's outcome as a window-level message (OK goes on with the start).
+QMessageBox* makeRepairOutcomeBox(const platform::docdb::RepairOutcome& outcome, platform::docdb::RepairWay way,
+                                  QWidget* parent = nullptr);
+
 // Exit statuses of a start that cannot go on.
 inline constexpr int kExitDataCannotBeOpened = 1;
 inline constexpr int kExitAlreadyRunning = 2;
 
 // None when the data is open and the program goes on; otherwise the user was
 // told in a window-level message why it cannot (another Tavrine has the data
-// folder open, which is brought to the front; or what is wrong with the data,
-// where it is, and that nothing was deleted), and this is the exit status.
+// folder open, which is brought to the front; the disk is full; or what is
+// wrong with the data, where it is, and that nothing was deleted), and this
+// is the exit status. A damaged store is offered a repair first (above),
+// after which the start goes on with the repaired data.
 // Once it runs, the windows' saving banner reads the stores' state, and its
 // Retry starts a new Tavrine that opens them afresh once this one has ended.
 std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options);

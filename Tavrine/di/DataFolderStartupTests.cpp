@@ -2,6 +2,8 @@
 // in the window, whoever made the write.
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 #include <map>
@@ -166,6 +168,80 @@ TEST(RefusedWrites, AWriteTheBackendRefusesShowsInTheActiveWindow) {
   EXPECT_TRUE(bannerText().contains("refused")) << bannerText().toStdString();
   test::saveScreenshot(window, "refused-write-banner.png");
   setStoreStatusSource(nullptr);
+}
+
+// The offer of a damaged store's repair, answered with the mouse and the keys.
+TEST(StoreRepairOffer, TheUserChoosesHowToRepairWithTheMouseOrTheKeys) {
+  const platform::docdb::StoreDamage damage{"/data/docdb/server-cache", "cache", "000012.log"};
+  const std::string message =
+      "the document store at /data/docdb/server-cache is corrupt: in 000012.log: 25 bytes at byte 19 are damaged "
+      "(a checksum does not match), holding 2 changes";
+  const RepairOffer alone = repairOfferFor(damage, message, false);
+  EXPECT_FALSE(alone.offersFetchAgain);
+  const RepairOffer team = repairOfferFor(damage, message, true);
+  EXPECT_TRUE(team.offersFetchAgain);
+  EXPECT_FALSE(repairOfferFor({"/data/docdb/backend", "backend", ""}, message, true).offersFetchAgain);
+  for (const QString& part : {QStringLiteral("/data/docdb/server-cache/000012.log"), QStringLiteral("holding 2 changes"),
+                              QStringLiteral("keeps a copy of /data/docdb/server-cache"),
+                              QStringLiteral("fetches everything again from the team server")})
+    EXPECT_TRUE(team.detail.contains(part)) << part.toStdString() << " in " << team.detail.toStdString();
+
+  enum Answer { clickRepair, clickFetchAgain, clickQuit, enter, escape };
+  const struct {
+    const char* name;
+    bool team;
+    Answer answer;
+    RepairChoice choice;
+  } rows[] = {
+      {"Repair clicked", true, clickRepair, RepairChoice::repair},
+      {"Fetch Again clicked", true, clickFetchAgain, RepairChoice::fetchAgain},
+      {"Quit clicked", true, clickQuit, RepairChoice::quit},
+      {"Enter", false, enter, RepairChoice::repair},
+      {"Escape", false, escape, RepairChoice::quit},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<QMessageBox> box(makeRepairOfferBox(row.team ? team : alone));
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    EXPECT_EQ(box->findChild<QPushButton*>(QStringLiteral("fetchAgain")) != nullptr, row.team);
+    if (row.answer == clickRepair && row.team) test::saveScreenshot(*box, "store-repair-offer.png");
+    const char* button = row.answer == clickRepair ? "repair" : row.answer == clickFetchAgain ? "fetchAgain" : "quit";
+    if (row.answer == enter || row.answer == escape) {
+      QTest::keyClick(box.get(), row.answer == enter ? Qt::Key_Return : Qt::Key_Escape);
+    } else {
+      auto* target = box->findChild<QPushButton*>(QString::fromLatin1(button));
+      ASSERT_TRUE(target);
+      QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !box->isVisible(); }));
+    EXPECT_EQ(repairChoiceOf(*box), row.choice);
+  }
+}
+
+TEST(StoreRepairOffer, TheOutcomeSaysWhatWasKeptWhatWasLostAndWhereTheCopyIs) {
+  platform::docdb::RepairOutcome outcome;
+  outcome.keptCopy = "/data/docdb/cache-damaged-20270101-001500";
+  outcome.records = 120;
+  outcome.pendingWrites = 2;
+  const QString whole = repairOutcomeText(outcome, platform::docdb::RepairWay::salvage);
+  for (const char* part : {"120 records were saved", "2 changes not yet sent were kept", "Nothing was lost",
+                           "kept at /data/docdb/cache-damaged-20270101-001500"})
+    EXPECT_TRUE(whole.contains(QString::fromUtf8(part))) << part << " in " << whole.toStdString();
+  outcome.lost = {"000012.log: 25 bytes at byte 19 are damaged (a checksum does not match), holding 2 changes"};
+  const QString fetched = repairOutcomeText(outcome, platform::docdb::RepairWay::fetchAgain);
+  for (const char* part : {"comes again from the team server", "could not be saved", "holding 2 changes"})
+    EXPECT_TRUE(fetched.contains(QString::fromUtf8(part))) << part << " in " << fetched.toStdString();
+  EXPECT_FALSE(fetched.contains(QStringLiteral("Nothing was lost")));
+  // Shown, it goes on with Enter.
+  outcome.lost.push_back("table file 000007.ldb: 118 entries Corruption: block checksum mismatch");
+  std::unique_ptr<QMessageBox> box(makeRepairOutcomeBox(outcome, platform::docdb::RepairWay::salvage));
+  box->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+  EXPECT_TRUE(box->text().contains(QStringLiteral("not all of it could be saved"))) << box->text().toStdString();
+  test::saveScreenshot(*box, "store-repaired.png");
+  QTest::keyClick(box.get(), Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return !box->isVisible(); }));
 }
 
 }  // namespace

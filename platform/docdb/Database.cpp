@@ -6,6 +6,7 @@
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/docdb/RemoteBackend.h"
+#include "platform/docdb/StoreRepair.h"
 #include "platform/docdb/internal/Client.h"
 #include "platform/fs/Folders.h"
 
@@ -45,6 +46,8 @@ std::shared_ptr<Database> Database::instance() {
         db = RemoteBackend::open(root / "server-cache", RemoteBackend::connect(*server));
       else
         db = open(Options{root / "cache", EmbeddedBackend::open(root / "backend")});
+    } catch (const DamagedStoreError& e) {
+      throw DamagedStoreError(e.damage(), e.status().message() + " (the data folder is " + root.string() + ")");
     } catch (const DocdbError& e) {
       // Where the data is, so the user can save or mend it.
       throw DocdbError(e.code(), e.status().message() + " (the data folder is " + root.string() + ")");

@@ -17,6 +17,7 @@
 #include <leveldb/db.h>
 
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/StoreRepair.h"
 #include "platform/docdb/internal/BackendServer.h"
 #include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/DocumentStore.h"
@@ -461,31 +462,75 @@ TEST(RobustnessTest, AFullDiskUnderTheCacheFailsTheWriteAndLosesNothingStored) {
   listener.remove();
   db.reset();
 
-  // An acknowledgement the cache cannot store: the write stays pending and
-  // is sent again at the next open, not completed without its documents.
+  // Acknowledgements the cache cannot store: the writes stay pending and are
+  // sent again at the next open, never completed as saved; each caller, and
+  // a wait for the pending writes, hears of the full disk meanwhile, those
+  // still on their way behind the first too.
   db = cache.open();
   EXPECT_TRUE(getDoc(db->document("a/kept")).exists());
   backend->setDelayAcknowledgements(true);
-  auto done = std::make_shared<std::promise<Status>>();
-  db->document("a/acked").setData({{"x", 4}}, [done](const Status& st) { done->set_value(st); });
+  std::vector<std::shared_ptr<std::promise<Status>>> done;
+  for (const char* id : {"a/acked", "a/acked2"}) {
+    done.push_back(std::make_shared<std::promise<Status>>());
+    db->document(id).setData({{"x", 4}}, [d = done.back()](const Status& st) { d->set_value(st); });
+  }
   env.full = true;
   backend->setDelayAcknowledgements(false);
-  EXPECT_TRUE(eventually([&] { return db->writeStatus().code() == ErrorCode::ResourceExhausted; }));
-  auto completion = done->get_future();
-  EXPECT_EQ(completion.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
-  EXPECT_EQ(db->pendingWriteCount(), 1u);
+  for (auto& d : done) {
+    const Status st = d->get_future().get();
+    EXPECT_EQ(st.code(), ErrorCode::ResourceExhausted) << st.toString();
+    EXPECT_NE(st.message().find("stays pending"), std::string::npos) << st.message();
+  }
+  EXPECT_EQ(db->writeStatus().code(), ErrorCode::ResourceExhausted);
+  EXPECT_EQ(waitFor([&](Completion c) { db->waitForPendingWrites(c); }).code(), ErrorCode::ResourceExhausted);
+  EXPECT_EQ(db->pendingWriteCount(), 2u);
   EXPECT_EQ(getDoc(db->document("a/acked")).data().at("x"), Value(4));
   db.reset();
-  EXPECT_EQ(completion.get().code(), ErrorCode::Cancelled);
   env.full = false;
   db = cache.open();
   waitForPendingWrites(*db);
   EXPECT_TRUE(db->writeStatus().ok()) << db->writeStatus().toString();
   for (Source source : {Source::Cache, Source::Server}) {
     EXPECT_EQ(getDoc(db->document("a/acked"), source).data().at("x"), Value(4));
+    EXPECT_EQ(getDoc(db->document("a/acked2"), source).data().at("x"), Value(4));
     EXPECT_EQ(getDoc(db->document("a/kept"), source).data().at("x"), Value(1));
     EXPECT_FALSE(getDoc(db->document("a/lost"), source).exists());
   }
+}
+
+// A full disk when the stores open is said as a full disk: not as damage,
+// and nothing is offered to mend; once there is space they open as they were.
+TEST(RobustnessTest, AFullDiskAtOpenIsReportedAsAFullDisk) {
+  CacheOnAFailingDisk cache("full-at-open");
+  auto& [root, backend, env] = cache;
+  {
+    auto db = cache.open();
+    ASSERT_TRUE(waitFor([&](Completion c) { db->document("a/kept").setData({{"x", 1}}, c); }).ok());
+  }
+  backend.reset();
+  auto other = EmbeddedBackend::open(root / "other-backend");
+  env.full = true;
+  for (const char* store : {"backend", "cache"}) {
+    SCOPED_TRACE(store);
+    try {
+      StoresOn on(&env);
+      if (std::string(store) == "backend")
+        EmbeddedBackend::open(root / "backend");
+      else
+        Database::open({root / "cache", other});
+      ADD_FAILURE() << "opened on a full disk";
+    } catch (const DamagedStoreError& e) {
+      ADD_FAILURE() << "called damage: " << e.what();
+    } catch (const DocdbError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::ResourceExhausted) << e.what();
+      EXPECT_NE(std::string(e.what()).find("the disk is full"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find((root / store).string()), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
+    }
+  }
+  env.full = false;
+  backend = EmbeddedBackend::open(root / "backend");
+  EXPECT_EQ(getDoc(cache.open()->document("a/kept"), Source::Server).data().at("x"), Value(1));
 }
 
 TEST(RobustnessTest, AFullDiskUnderTheBackendLeavesWritesPendingWithAClearError) {

@@ -1,16 +1,20 @@
-// Damaged table files under both stores, and a power cut after writes.
+// Damaged table files and logs under both stores, their repair, and a power
+// cut after writes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <condition_variable>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/StoreRepair.h"
 #include "platform/docdb/internal/DocumentStore.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 #include "platform/docdb/tests/PowerCutEnv.h"
@@ -53,6 +57,17 @@ void damageFile(const std::filesystem::path& file, Damage damage, size_t at) {
     case Damage::cut: bytes.resize(at); break;
   }
   tavrine::test::writeFile(file, bytes);
+}
+
+// A store's files and their bytes, but for its lock and leveldb's own log.
+std::map<std::string, std::string> storeFilesOf(const std::filesystem::path& store) {
+  std::map<std::string, std::string> files;
+  for (auto& e : std::filesystem::directory_iterator(store)) {
+    const auto name = e.path().filename().string();
+    if (e.is_regular_file() && name != "LOCK" && name.rfind("LOG", 0) != 0)
+      files[name] = tavrine::test::readFile(e.path());
+  }
+  return files;
 }
 
 // Stores opened in its scope write through `env`, which can lose power.
@@ -119,6 +134,233 @@ TEST(StoreFaultTest, DamagedTableFilesFailQueriesClearlyOrNotAtAll) {
         }
       }
     }
+  }
+}
+
+// The newest log of a closed store.
+std::filesystem::path newestLog(const std::filesystem::path& store) {
+  std::filesystem::path newest;
+  for (auto& e : std::filesystem::directory_iterator(store))
+    if (e.path().extension() == ".log" && (newest.empty() || e.path().filename() > newest.filename())) newest = e.path();
+  return newest;
+}
+
+// A store whose newest log holds one record for each of `values`, in order:
+// a put of "k<i>" to the value, or an empty batch for an empty value. The
+// offsets at which each record ends, and the log.
+struct LoggedRecords {
+  std::filesystem::path folder, log;
+  std::vector<uint64_t> ends;
+};
+LoggedRecords storeWithRecords(const char* name, const std::vector<std::string>& values) {
+  LoggedRecords out;
+  out.folder = tavrine::test::makeTempDir(name) / "store";
+  // Opened twice: the first open's record goes into a table, and the log
+  // the second one starts holds only these.
+  internal::DocumentStore::open(out.folder, "cache").reset();
+  auto store = internal::DocumentStore::open(out.folder, "cache");
+  out.log = newestLog(out.folder);
+  for (size_t i = 0; i < values.size(); ++i) {
+    leveldb::WriteBatch b;
+    if (!values[i].empty()) b.Put("k" + std::to_string(i), values[i]);
+    store->write(b, true);
+    out.ends.push_back(std::filesystem::file_size(out.log));
+  }
+  return out;
+}
+
+// One damaged record in a store's newest log: dropped, with a line, where it
+// can hold no saved change (so the store opens with every other record);
+// else the open says which file is damaged and what is at stake, and leaves
+// the files as they are.
+TEST(StoreFaultTest, ADamagedLogRecordIsDroppedOnlyWhereItHoldsNoSavedChange) {
+  const std::string big(9000, 'x');
+  enum Damage { flip, tornFromAPage };
+  const struct {
+    const char* name;
+    std::vector<std::string> values;
+    size_t record;  // the damaged one
+    Damage damage;
+    std::set<std::string> opensWith;  // empty: the open fails
+    const char* said;
+  } rows[] = {
+      {"an empty batch alone", {""}, 0, flip, {"!format"}, ""},
+      {"an empty batch between changes", {"a", "", "b"}, 1, flip, {"!format", "k0", "k2"}, ""},
+      {"the newest log's tail a power cut left unwritten", {"a", big}, 1, tornFromAPage, {"!format", "k0"}, ""},
+      {"a change between changes", {"a", "b", "c"}, 1, flip, {}, "holding 1 change"},
+      {"the last change, damaged inside", {"a", "b"}, 1, flip, {}, "which may hold saved changes"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto logged = storeWithRecords("damaged-log", row.values);
+    const uint64_t start = row.record ? logged.ends[row.record - 1] : 0;
+    std::string bytes = tavrine::test::readFile(logged.log);
+    if (row.damage == flip) {
+      bytes[start + 10] = char(bytes[start + 10] ^ 0x04);
+    } else {
+      const uint64_t page = (start / 4096 + 1) * 4096;
+      ASSERT_LT(page, bytes.size());
+      std::fill(bytes.begin() + long(page), bytes.end(), '\0');
+    }
+    tavrine::test::writeFile(logged.log, bytes);
+    const auto before = tavrine::test::readFile(logged.log);
+    std::stringstream said;
+    auto* was = std::cerr.rdbuf(said.rdbuf());
+    try {
+      auto store = internal::DocumentStore::open(logged.folder, "cache");
+      std::cerr.rdbuf(was);
+      EXPECT_FALSE(row.opensWith.empty()) << "opened";
+      std::set<std::string> keys;
+      store->scan("", [&](std::string_view key, std::string_view) { keys.emplace(key); });
+      EXPECT_EQ(keys, row.opensWith);
+      EXPECT_NE(said.str().find("dropped a damaged record"), std::string::npos) << said.str();
+      EXPECT_NE(said.str().find(logged.log.filename().string()), std::string::npos) << said.str();
+      store.reset();
+      // Mended for good: the next open has nothing to say.
+      said.str("");
+      std::cerr.rdbuf(said.rdbuf());
+      store = internal::DocumentStore::open(logged.folder, "cache");
+      std::cerr.rdbuf(was);
+      EXPECT_EQ(said.str(), "");
+    } catch (const DamagedStoreError& e) {
+      std::cerr.rdbuf(was);
+      EXPECT_TRUE(row.opensWith.empty()) << e.what();
+      EXPECT_EQ(e.code(), ErrorCode::DataLoss);
+      EXPECT_EQ(e.damage().folder, logged.folder);
+      EXPECT_EQ(e.damage().kind, "cache");
+      EXPECT_EQ(e.damage().file, logged.log.filename().string());
+      const std::string message = e.status().message();
+      for (const std::string& part : {std::string("is corrupt: in "),
+                                      logged.log.filename().string() + ": ", std::string(row.said)})
+        EXPECT_NE(message.find(part), std::string::npos) << part << " in " << message;
+      EXPECT_EQ(tavrine::test::readFile(logged.log), before) << "the log changed";
+    }
+  }
+}
+
+// A damaged manifest, or none named: the open names the file, and the
+// repair builds the store's index anew from its files, with every record.
+TEST(StoreFaultTest, ADamagedOrMissingManifestIsNamedAndItsRepairKeepsEveryRecord) {
+  for (bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "no CURRENT file" : "a damaged manifest");
+    auto logged = storeWithRecords("damaged-manifest", {"a", "b", "c"});
+    internal::DocumentStore::open(logged.folder, "cache").reset();  // the log into a table, and a new manifest
+    std::filesystem::path manifest;
+    for (auto& e : std::filesystem::directory_iterator(logged.folder))
+      if (e.path().filename().string().rfind("MANIFEST-", 0) == 0) manifest = e.path();
+    ASSERT_FALSE(manifest.empty());
+    std::string named = missing ? "CURRENT" : manifest.filename().string();
+    if (missing) {
+      std::filesystem::remove(logged.folder / "CURRENT");
+    } else {
+      std::string bytes = tavrine::test::readFile(manifest);
+      bytes[9] = char(bytes[9] ^ 0x20);
+      tavrine::test::writeFile(manifest, bytes);
+    }
+    std::optional<StoreDamage> damage;
+    try {
+      internal::DocumentStore::open(logged.folder, "cache");
+      ADD_FAILURE() << "opened";
+    } catch (const DamagedStoreError& e) {
+      damage = e.damage();
+      if (!missing) {
+        EXPECT_NE(e.status().message().find(named + ": "), std::string::npos) << e.what();
+      }
+    }
+    ASSERT_TRUE(damage);
+    EXPECT_EQ(damage->file, named);
+    const RepairOutcome outcome = repairStore(*damage);
+    EXPECT_TRUE(outcome.lost.empty()) << ::testing::PrintToString(outcome.lost);
+    EXPECT_EQ(outcome.records, 4u);  // the kind's record and the three
+    auto store = internal::DocumentStore::open(logged.folder, "cache");
+    std::set<std::string> keys;
+    store->scan("", [&](std::string_view key, std::string_view) { keys.emplace(key); });
+    EXPECT_EQ(keys, (std::set<std::string>{"!format", "k0", "k1", "k2"}));
+  }
+}
+
+// A repair reads past a damaged block of a table file: the records of the
+// other blocks are saved, and the table is named as not read whole.
+TEST(StoreFaultTest, ARepairSavesTheReadableBlocksOfADamagedTable) {
+  const auto folder = tavrine::test::makeTempDir("repair-table") / "store";
+  constexpr int kRecords = 400;
+  {
+    auto store = internal::DocumentStore::open(folder, "backend");
+    leveldb::WriteBatch b;
+    for (int i = 0; i < kRecords; ++i) b.Put("k" + std::to_string(1000 + i), std::string(300, char('a' + i % 26)));
+    store->write(b, true);
+  }
+  internal::DocumentStore::open(folder, "backend").reset();  // the log into a table
+  const auto table = largestTable(folder);
+  damageFile(table, Damage::flippedBit, size_t(std::filesystem::file_size(table) / 2));
+  const RepairOutcome outcome = repairStore({folder, "backend", ""});
+  ASSERT_EQ(outcome.lost.size(), 1u) << ::testing::PrintToString(outcome.lost);
+  EXPECT_NE(outcome.lost[0].find("table file " + table.filename().string() + ": part of it could not be read"),
+            std::string::npos)
+      << outcome.lost[0];
+  EXPECT_GT(outcome.records, size_t(kRecords / 2));
+  EXPECT_LT(outcome.records, size_t(kRecords + 1));
+  auto store = internal::DocumentStore::open(folder, "backend");
+  EXPECT_EQ(store->countRecords(), outcome.records);
+}
+
+// The repair of a damaged cache: a copy of the folder as it was is kept
+// beside it; the pending writes around the damaged one are saved and sent;
+// the damaged one is named as lost. Fetched again instead, the cache keeps
+// only its pending writes, and the documents come again from the backend.
+TEST(StoreFaultTest, ARepairKeepsACopyAndSavesWhatCanBeRead) {
+  for (RepairWay way : {RepairWay::salvage, RepairWay::fetchAgain}) {
+    SCOPED_TRACE(way == RepairWay::salvage ? "salvage" : "fetch again");
+    auto root = tavrine::test::makeTempDir("repair");
+    auto backend = EmbeddedBackend::open(root / "backend");
+    uint64_t damagedAt = 0;
+    {
+      auto db = Database::open({root / "cache", backend});
+      ASSERT_TRUE(waitFor([&](Completion c) { db->document("notes/sent").setData({{"i", 0}}, c); }).ok());
+      db.reset();
+      db = Database::open({root / "cache", backend});
+      backend->setOffline(true);
+      const auto log = newestLog(root / "cache");
+      for (int i = 1; i <= 3; ++i) {
+        db->document("notes/n" + std::to_string(i)).setData({{"i", i}});
+        if (i == 1) damagedAt = std::filesystem::file_size(log);
+      }
+    }
+    const auto log = newestLog(root / "cache");
+    std::string bytes = tavrine::test::readFile(log);
+    bytes[damagedAt + 20] = char(bytes[damagedAt + 20] ^ 0x01);
+    tavrine::test::writeFile(log, bytes);
+    std::optional<StoreDamage> damage;
+    try {
+      Database::open({root / "cache", backend});
+      ADD_FAILURE() << "opened";
+    } catch (const DamagedStoreError& e) {
+      damage = e.damage();
+    }
+    ASSERT_TRUE(damage);
+    const auto damagedFiles = storeFilesOf(root / "cache");
+    const RepairOutcome outcome = repairStore(*damage, way);
+    EXPECT_EQ(outcome.keptCopy.parent_path(), root);
+    EXPECT_EQ(outcome.keptCopy.filename().string().rfind("cache-damaged-", 0), 0u) << outcome.keptCopy;
+    EXPECT_TRUE(storeFilesOf(outcome.keptCopy) == damagedFiles) << "the copy is not the folder as it was";
+    ASSERT_EQ(outcome.lost.size(), 1u) << ::testing::PrintToString(outcome.lost);
+    EXPECT_NE(outcome.lost[0].find(log.filename().string()), std::string::npos) << outcome.lost[0];
+    EXPECT_EQ(outcome.pendingWrites, 2u);
+    auto db = Database::open({root / "cache", backend});
+    EXPECT_EQ(db->pendingWriteCount(), 2u);
+    auto cached = getDocs(db->collection("notes"), Source::Cache);
+    std::set<std::string> ids;
+    for (auto& d : cached.documents) ids.insert(d.documentID());
+    if (way == RepairWay::salvage)
+      EXPECT_EQ(ids, (std::set<std::string>{"sent", "n1", "n3"}));
+    else
+      EXPECT_EQ(ids, (std::set<std::string>{"n1", "n3"}));
+    backend->setOffline(false);
+    waitForPendingWrites(*db);
+    ids.clear();
+    for (auto& d : getDocs(db->collection("notes"), Source::Server).documents) ids.insert(d.documentID());
+    EXPECT_EQ(ids, (std::set<std::string>{"sent", "n1", "n3"}));
+    EXPECT_TRUE(db->writeStatus().ok()) << db->writeStatus().toString();
   }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/docdb/RemoteBackend.h"
+#include "platform/docdb/StoreRepair.h"
 #include "platform/docdb/internal/BackendServer.h"
 #include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/Codec.h"
@@ -307,17 +308,23 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
     }
     pending_.push_back(PendingBatch{keyId, std::move(writes), std::make_shared<const std::string>(v)});
   });
+  // A repair drops what does not read whole, as it says.
   if (damaged)
-    throw DocdbError(ErrorCode::DataLoss, "pending write " + std::to_string(damaged) + " in the cache at " +
-                                              cacheFolder.string() +
-                                              " is damaged (its checksum does not match); nothing was sent "
-                                              "and the cache was left as it is");
-  if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable pending write in the cache at " + cacheFolder.string());
+    throw DamagedStoreError({cacheFolder, "cache", ""}, "pending write " + std::to_string(damaged) +
+                                                           " in the cache at " + cacheFolder.string() +
+                                                           " is damaged (its checksum does not match); nothing was "
+                                                           "sent and the cache was left as it is");
+  if (bad)
+    throw DamagedStoreError({cacheFolder, "cache", ""}, "unreadable pending write in the cache at " + cacheFolder.string());
   // leveldb drops a log's torn or missing tail without a word; the mark
   // says what was stored.
   std::filesystem::path markPath = cacheFolder / kMarkFile;
   markFd_ = platform::fs::openPrivateFile(markPath, O_RDWR | O_CREAT);
-  if (markFd_ < 0) throw DocdbError(ErrorCode::Internal, "cannot open " + markPath.string());
+  if (markFd_ < 0) {
+    const bool full = errno == ENOSPC || errno == EDQUOT;
+    throw DocdbError(full ? ErrorCode::ResourceExhausted : ErrorCode::Internal,
+                     std::string(full ? "the disk is full: " : "") + "cannot open " + markPath.string());
+  }
   char buf[32] = {};
   ssize_t n = ::pread(markFd_, buf, sizeof buf - 1, 0);
   marked_ = n > 0 ? parseId(std::string(buf, size_t(n))) : 0;
@@ -339,6 +346,53 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
   remote_ = std::make_unique<SerialQueue>("docdb.remote");
   acks_ = std::make_unique<SerialQueue>("docdb.acks");
   releases_ = std::make_unique<SerialQueue>("docdb.release");
+}
+
+size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::path& folder, DocumentStore* into,
+                                 const std::filesystem::path& intoFolder, std::vector<std::string>& lost) {
+  std::set<int64_t> kept;
+  cache.scan("a", [&](std::string_view key, std::string_view) { kept.insert(idOfKey(key)); });
+  std::map<int64_t, std::string> sums;
+  cache.scan("c", [&](std::string_view key, std::string_view v) { sums.emplace(idOfKey(key), std::string(v)); });
+  leveldb::WriteBatch out, dropped;
+  size_t whole = 0;
+  cache.scan("m", [&](std::string_view key, std::string_view v) {
+    const int64_t id = idOfKey(key);
+    if (kept.count(id)) return;
+    auto sum = sums.find(id);
+    bool readable = sum == sums.end() || sum->second == sumBytes(crc32c(v));
+    std::string_view client;
+    int64_t batch = 0;
+    std::vector<RawWrite> raw;
+    try {
+      readable = readable && parseCommitRecord(v, &client, &batch, &raw);
+      for (size_t i = 0; readable && i < raw.size(); ++i) decodeRawWrite(raw[i]);
+    } catch (const DocdbError&) {
+      readable = false;
+    }
+    if (!readable) {
+      lost.push_back("pending write " + std::to_string(id) + " (its record is damaged)");
+      dropped.Delete(leveldb::Slice(key.data(), key.size()));
+      dropped.Delete(sumKey(id));
+      return;
+    }
+    ++whole;
+    out.Put(leveldb::Slice(key.data(), key.size()), leveldb::Slice(v.data(), v.size()));
+    if (sum != sums.end()) out.Put(sumKey(id), sum->second);
+  });
+  if (!into) {
+    cache.write(dropped, true);
+    return whole;
+  }
+  std::string value;
+  for (const char* key : {kClientKey, kLastBatchKey})
+    if (cache.get(key, &value)) out.Put(key, value);
+  into->write(out, true);
+  // Which writes were stored, so that one lost since is still told of.
+  std::error_code ec;
+  std::filesystem::copy_file(folder / kMarkFile, intoFolder / kMarkFile,
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  return whole;
 }
 
 void Client::markStored(int64_t id) {
@@ -1404,6 +1458,8 @@ void Client::waitForPendingWrites(Completion completion, Executor executor) {
     Executor e = resolve(std::move(executor));
     if (closed_) {
       out.emplace_back(e, [completion] { completion(closedStatus()); });
+    } else if (!ackFailure_.ok() && !pending_.empty()) {
+      out.emplace_back(e, [completion, failure = ackFailure_] { completion(failure); });
     } else {
       waiters_.emplace_back(nextBatchId_ - 1, Callback{std::move(completion), e});
     }
@@ -1867,14 +1923,32 @@ void Client::acknowledge(std::vector<Answered> answered) {
     trim(b);
   }
   if (!stored.ok()) {
-    // Not half applied: the batches stay pending, their completions wait,
-    // and the next open sends them again (the backend knows them and answers
-    // as for the first time). The store takes no writes until then.
-    std::lock_guard lock(mu_);
-    localFailure_ = Status(stored.code(), "an acknowledged write could not be stored in the local cache, so it "
-                                          "stays pending until the database is opened again: " +
-                                              stored.message());
-    std::cerr << "docdb: " << localFailure_.message() << "\n";
+    // Not half applied: the batches stay pending, and the next open sends
+    // them again (the backend knows them and answers as for the first time).
+    // The store takes no writes until then, so no write still pending can
+    // leave the queue: each one's caller, and each waiter, hears of the
+    // failure now rather than at the next start.
+    Outbox failed;
+    {
+      std::lock_guard lock(mu_);
+      localFailure_ = Status(stored.code(), "an acknowledged write could not be stored in the local cache, so it "
+                                            "stays pending until the database is opened again: " +
+                                                stored.message());
+      ackFailure_ = localFailure_;
+      std::cerr << "docdb: " << localFailure_.message() << "\n";
+      const Status failure = ackFailure_;
+      for (auto& [id, cb] : completions_) {
+        auto c = cb.completion;
+        failed.emplace_back(cb.executor, [c, failure] { c(failure); });
+      }
+      completions_.clear();
+      for (auto& [id, cb] : waiters_) {
+        auto c = cb.completion;
+        failed.emplace_back(cb.executor, [c, failure] { c(failure); });
+      }
+      waiters_.clear();
+    }
+    flush(failed);
     return;
   }
   {

@@ -73,6 +73,13 @@ class Client : public std::enable_shared_from_this<Client> {
                                         std::shared_ptr<RemoteBackend> remote = nullptr);
   ~Client();
   void close();
+  // For a repair of a closed cache: its pending writes that read whole are
+  // counted, the others dropped and named in `lost`. With `into`, that
+  // store (a new cache) gets only those and the cache's identity, and the
+  // documents come again from the server; `folder` is the cache's, for the
+  // file beside the store that says which writes were stored.
+  static size_t keepPendingWrites(DocumentStore& cache, const std::filesystem::path& folder, DocumentStore* into,
+                                  const std::filesystem::path& intoFolder, std::vector<std::string>& lost);
 
   Settings settings();
   void setSettings(const Settings& settings);
@@ -318,6 +325,10 @@ class Client : public std::enable_shared_from_this<Client> {
   int storing_ = 0;  // commits storing their record right now
   Status localFailure_;  // the cache lost writes or cannot store them; kept until reopened
   Status sendFailure_;   // the backend fails commits (not offline); until one gets through
+  // An acknowledgement the cache could not store: no pending write can leave
+  // the queue until it is opened again, so each caller waiting on one is
+  // told this instead; kept until reopened.
+  Status ackFailure_;
   std::map<int64_t, Callback> completions_;
   std::vector<std::pair<int64_t, Callback>> waiters_;
   std::map<uint64_t, Listener> listeners_;

@@ -10,18 +10,25 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <cstdarg>
+#include <cstdio>
 #include <exception>
+#include <iostream>
 #include <iterator>
+#include <set>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include <leveldb/cache.h>
 #include <leveldb/filter_policy.h>
 
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/StoreRepair.h"
 #include "platform/docdb/internal/Checksum.h"
+#include "platform/docdb/internal/LogRecords.h"
 #include "platform/fs/PrivateLevelDbEnv.h"
 
 namespace platform::docdb::internal {
@@ -382,9 +389,10 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
   if (!std::filesystem::exists(folder / "CURRENT", ec)) {
     for (auto& entry : std::filesystem::directory_iterator(folder, ec))
       if (isDataFile(entry.path().filename().string()))
-        throw DocdbError(ErrorCode::DataLoss, "the document store at " + folder.string() +
-                                                  " holds data files but no CURRENT file naming them, so it cannot "
-                                                  "be opened without losing them; it was left as it is");
+        throw DamagedStoreError({folder, kind, "CURRENT"},
+                                "the document store at " + folder.string() +
+                                    " holds data files but no CURRENT file naming them, so it cannot be opened "
+                                    "without losing them; it was left as it is");
   }
   leveldb::Options options;
   // The store's files are the user's alone (0600), whatever the umask.
@@ -417,6 +425,32 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
   options.filter_policy = filter.get();
   leveldb::DB* raw = nullptr;
   leveldb::Status s = leveldb::DB::Open(options, folder.string(), &raw);
+  // The store's lock while its logs are read and mended, so that no other
+  // process opens it meanwhile.
+  struct Held {
+    leveldb::Env* env;
+    leveldb::FileLock* lock = nullptr;
+    ~Held() {
+      if (lock) env->UnlockFile(lock);
+    }
+  } held{options.env};
+  if (!s.ok() && s.IsCorruption() && options.env->LockFile((folder / "LOCK").string(), &held.lock).ok()) {
+    // A damaged log record that holds no saved change (an empty batch, the
+    // newest log's tail a power cut left unwritten) is dropped, and the
+    // store opened again: leveldb refuses the whole log for it.
+    const auto damage = examineLogs(folder);
+    if (!damage.empty() && std::all_of(damage.begin(), damage.end(), [](const LogDamage& d) { return d.harmless; })) {
+      std::set<std::string> files;
+      for (const auto& d : damage) {
+        std::cerr << "docdb: dropped a damaged record of the document store at " << folder.string()
+                  << " that holds no saved change: " << describe(d) << "\n";
+        files.insert(d.file);
+      }
+      for (const auto& file : files) rewriteWithWholeRecords(folder, file);
+      options.env->UnlockFile(std::exchange(held.lock, nullptr));
+      s = leveldb::DB::Open(options, folder.string(), &raw);
+    }
+  }
   if (!s.ok()) {
     // Another process holding the store is no damage: nothing is wrong with it.
     const pid_t holder = lockHolder(folder);
@@ -424,15 +458,35 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
       throw DocdbError(ErrorCode::FailedPrecondition,
                        "the document store at " + folder.string() + " is in use by another process" +
                            (holder > 0 ? " (" + std::to_string(holder) + ")" : std::string()));
-    // "Corrupt" only where a checksum says so; other damage is said as it is.
     const std::string what = s.ToString();
-    if (s.IsCorruption() && what.find("checksum") != std::string::npos)
-      throw DocdbError(ErrorCode::DataLoss, "the document store at " + folder.string() +
-                                                " is corrupt (a checksum does not match): " + what);
-    const std::string said = "Corruption: ";
-    throw DocdbError(s.IsCorruption() ? ErrorCode::DataLoss : ErrorCode::Internal,
-                     "the document store at " + folder.string() + " cannot be opened: " +
-                         (what.rfind(said, 0) == 0 ? "a file of it is damaged: " + what.substr(said.size()) : what));
+    // A full disk is no damage either: the store is as it was.
+    if (isDiskFull(s))
+      throw DocdbError(ErrorCode::ResourceExhausted,
+                       "the disk is full: cannot open the document store at " + folder.string() + " (" + what + ")");
+    if (!s.IsCorruption())
+      throw DocdbError(ErrorCode::Internal, "the document store at " + folder.string() + " cannot be opened: " + what);
+    // Which file is damaged, and what of it: the logs' records, else the
+    // manifest's (leveldb names neither).
+    auto damage = examineLogs(folder);
+    std::erase_if(damage, [](const LogDamage& d) { return d.harmless; });
+    if (damage.empty()) damage = examineManifest(folder);
+    std::string file = damage.empty() ? std::string() : damage.front().file;
+    if (file.empty() && what.find("CURRENT") != std::string::npos) file = "CURRENT";
+    std::string said = what.rfind("Corruption: ", 0) == 0 ? what.substr(12) : what;
+    if (!damage.empty()) {
+      said = "in " + describe(damage.front());
+      if (damage.size() > 1) said += ", and " + std::to_string(damage.size() - 1) + " more damaged records";
+    }
+    // "Corrupt" only where a checksum says so; other damage is said as it is.
+    const bool checksum = what.find("checksum") != std::string::npos ||
+                          std::any_of(damage.begin(), damage.end(), [](const LogDamage& d) {
+                            return d.what.find("checksum") != std::string::npos;
+                          });
+    throw DamagedStoreError({folder, kind, file},
+                            "the document store at " + folder.string() +
+                                (checksum ? (damage.empty() ? " is corrupt (a checksum does not match): " : " is corrupt: ")
+                                          : " cannot be opened: a file of it is damaged: ") +
+                                said);
   }
   std::unique_ptr<DocumentStore> store(
       new DocumentStore(folder, std::move(env), std::unique_ptr<leveldb::DB>(raw), std::move(blockCache),
@@ -453,6 +507,125 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
     store->write(b);
   }
   return store;
+}
+
+namespace {
+// What leveldb's repair says it could not read, from its own log lines.
+class RepairLog : public leveldb::Logger {
+ public:
+  // Files are named without `folder` (a copy's) in what it says.
+  explicit RepairLog(const std::filesystem::path& folder) : folder_(folder.string() + "/") {}
+  void Logv(const char* format, va_list ap) override {
+    char text[2048];
+    std::vsnprintf(text, sizeof text, format, ap);
+    std::string line = text;
+    for (size_t at = line.find(folder_); at != std::string::npos; at = line.find(folder_, at))
+      line.erase(at, folder_.size());
+    std::lock_guard lock(mu_);
+    lines_.push_back(std::move(line));
+  }
+  std::vector<std::string> lost() const {
+    std::lock_guard lock(mu_);
+    std::vector<std::string> out;
+    for (const auto& line : lines_) {
+      // "Table #7: 120 entries OK" is a table read whole; the same with a
+      // failure is one that was not, and a table it drops is none of it.
+      // (It sets every log aside once read, and the old manifests.)
+      const bool tableRead = line.find(" entries ") != std::string::npos &&
+                             line.find(" entries repaired") == std::string::npos;  // its copy of the readable ones
+      if ((tableRead && line.find(" entries OK") == std::string::npos) || line.find("dropp") != std::string::npos ||
+          line.find("ignoring") != std::string::npos)
+        out.push_back(inWords(line));
+    }
+    return out;
+  }
+
+ private:
+  // "Table #7: ..." said as "table file 000007.ldb: ...".
+  static std::string inWords(std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+    for (const char* what : {"Table #", "Log #"}) {
+      if (line.rfind(what, 0) != 0) continue;
+      const size_t digits = std::string_view(what).size();
+      const size_t colon = line.find(':', digits);
+      if (colon == std::string::npos) break;
+      std::string number = line.substr(digits, colon - digits);
+      if (number.size() < 6) number.insert(0, 6 - number.size(), '0');
+      const std::string file = std::string(what[0] == 'T' ? "table file " : "log file ") + number +
+                               (what[0] == 'T' ? ".ldb" : ".log");
+      // "Table #7: 118 entries Corruption: block checksum mismatch"
+      std::string rest = line.substr(std::min(line.size(), colon + 2));
+      const size_t entries = rest.find(" entries ");
+      if (entries != std::string::npos && entries > 0 &&
+          std::all_of(rest.begin(), rest.begin() + long(entries), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::string why = rest.substr(entries + 9);
+        if (why.rfind("Corruption: ", 0) == 0) why = why.substr(12);
+        return file + ": part of it could not be read (" + why + "); " + rest.substr(0, entries) +
+               " records of it were saved";
+      }
+      return file + ": " + rest;
+    }
+    return line;
+  }
+  std::string folder_;
+  mutable std::mutex mu_;
+  std::vector<std::string> lines_;
+};
+}  // namespace
+
+std::vector<std::string> DocumentStore::salvage(const std::filesystem::path& folder, const std::string& kind) {
+  if (const pid_t holder = lockHolder(folder); holder != 0)
+    throw DocdbError(ErrorCode::FailedPrecondition,
+                     "the document store at " + folder.string() + " is in use by another process");
+  std::vector<std::string> lost;
+  std::set<std::string> damagedLogs;
+  for (const auto& d : examineLogs(folder)) {
+    if (!d.harmless) lost.push_back(describe(d));
+    damagedLogs.insert(d.file);
+  }
+  for (const auto& file : damagedLogs) rewriteWithWholeRecords(folder, file);
+  auto logs = std::make_shared<LogFiles>();
+  leveldb::Env* base = gTestEnv.load();
+  CheckedTables env(base ? base : platform::fs::PrivateLevelDbEnv::shared(), nullptr, logs);
+  RepairLog said(folder);
+  leveldb::Options options;
+  options.env = &env;
+  options.info_log = &said;
+  options.compression = leveldb::kNoCompression;
+  leveldb::Status s = leveldb::RepairDB(folder.string(), options);
+  if (!s.ok()) {
+    const bool full = isDiskFull(s);
+    throw DocdbError(full ? ErrorCode::ResourceExhausted : ErrorCode::Internal,
+                     std::string(full ? "the disk is full: " : "") + "cannot repair the document store at " +
+                         folder.string() + ": " + s.ToString());
+  }
+  auto more = said.lost();
+  lost.insert(lost.end(), more.begin(), more.end());
+  // The record naming the store's kind, if it was among what was lost.
+  {
+    options.info_log = nullptr;
+    leveldb::DB* raw = nullptr;
+    s = leveldb::DB::Open(options, folder.string(), &raw);
+    std::unique_ptr<leveldb::DB> db(raw);
+    std::string format;
+    if (s.ok() && db->Get(leveldb::ReadOptions(), kFormatKey, &format).IsNotFound())
+      s = db->Put(leveldb::WriteOptions(), kFormatKey, "docdb-1:" + kind);
+    if (!s.ok())
+      throw DocdbError(isDiskFull(s) ? ErrorCode::ResourceExhausted : ErrorCode::Internal,
+                       "cannot open the repaired document store at " + folder.string() + ": " + s.ToString());
+  }
+  return lost;
+}
+
+size_t DocumentStore::countRecords() const {
+  leveldb::ReadOptions ro;
+  ro.verify_checksums = true;
+  ro.fill_cache = false;
+  std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(ro));
+  size_t n = 0;
+  for (it->SeekToFirst(); it->Valid(); it->Next()) ++n;
+  if (!it->status().ok()) fail(folder_, it->status(), "cannot read the document store at");
+  return n;
 }
 
 namespace {

@@ -54,6 +54,15 @@ class DocumentStore {
   // are; a store another process has open throws FailedPrecondition.
   // Every block read from a table file is checked against its checksum.
   static std::unique_ptr<DocumentStore> open(const std::filesystem::path& folder, const std::string& kind);
+  // Salvages what is readable of the closed store in `folder`, in place: its
+  // logs' damaged records dropped (the whole records after one kept, which
+  // leveldb would drop with the rest of their block), then leveldb's repair,
+  // which builds the store's index anew from its files and sets aside, in
+  // "lost", what it cannot read. Returns what could not be saved, in words.
+  // Throws DocdbError (FailedPrecondition while a process holds it).
+  static std::vector<std::string> salvage(const std::filesystem::path& folder, const std::string& kind);
+  // How many records the store holds, all read (and checked).
+  size_t countRecords() const;
   // Stores opened from now on do their file work through `env` (null: the
   // default); for tests that fill the disk.
   static void setEnvForTests(leveldb::Env* env);

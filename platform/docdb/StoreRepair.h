@@ -1,0 +1,52 @@
+#pragma once
+// The way back for a store that cannot be opened because a file of it is
+// damaged. A damaged record that holds no saved change is dropped at open
+// without asking (a line on standard error says so); where saved changes
+// are at stake the open throws DamagedStoreError, and repairStore is the
+// user's choice: it first keeps a copy of the folder, as it was, beside it,
+// then salvages what is readable and says what could not be saved.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/docdb/DocdbError.h"
+
+namespace platform::docdb {
+
+struct StoreDamage {
+  std::filesystem::path folder;  // the store
+  std::string kind;              // "cache" (a client's) or "backend"
+  std::string file;              // the damaged file's name in it; empty when not known
+};
+
+// What a store open throws (code DataLoss) when a file of it is damaged.
+class DamagedStoreError : public DocdbError {
+ public:
+  DamagedStoreError(StoreDamage damage, const std::string& message)
+      : DocdbError(ErrorCode::DataLoss, message), damage_(std::move(damage)) {}
+  const StoreDamage& damage() const { return damage_; }
+
+ private:
+  StoreDamage damage_;
+};
+
+enum class RepairWay {
+  salvage,     // every record that can still be read is kept
+  fetchAgain,  // a cache: only its identity and the pending writes it can read;
+               // the documents come again from the server
+};
+
+struct RepairOutcome {
+  std::filesystem::path keptCopy;  // the folder as it was before the repair
+  std::vector<std::string> lost;   // what could not be saved, in words; empty: nothing
+  size_t records = 0;              // records kept (documents and the store's own)
+  size_t pendingWrites = 0;        // a cache: the writes still to be sent that it kept
+};
+
+// Needs the store closed (no process may hold it). Throws DocdbError when
+// the repair cannot be made; the folder is then as it was (and the copy
+// kept beside it, once made).
+RepairOutcome repairStore(const StoreDamage& damage, RepairWay way = RepairWay::salvage);
+
+}  // namespace platform::docdb

@@ -1,0 +1,406 @@
+#include "platform/docdb/internal/LogRecords.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string_view>
+
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/internal/Checksum.h"
+#include "platform/fs/Folders.h"
+
+namespace platform::docdb::internal {
+
+// Named, not anonymous: unity builds join this file with others that have
+// readers of their own.
+namespace logformat {
+
+constexpr uint64_t kBlock = 32768;
+constexpr uint64_t kHeader = 7;  // checksum (4), length (2), type (1)
+enum : uint8_t { kZeroType = 0, kFull = 1, kFirst = 2, kMiddle = 3, kLast = 4 };
+// The smallest record that holds a change: a header, the batch's sequence
+// number and count (12), and a put of an empty key and value (3).
+constexpr uint64_t kSmallestChange = kHeader + 12 + 3;
+// Pages a power cut may leave unwritten, as zeros, past what was synced.
+constexpr uint64_t kPage = 4096;
+
+uint32_t fixed32(std::string_view b, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v |= uint32_t(uint8_t(b[at + i])) << (8 * i);
+  return v;
+}
+
+uint64_t fixed64(std::string_view b, size_t at) {
+  return uint64_t(fixed32(b, at)) | uint64_t(fixed32(b, at + 4)) << 32;
+}
+
+bool varint32(std::string_view b, size_t& at, uint32_t* out) {
+  uint32_t v = 0;
+  for (int shift = 0; shift <= 28 && at < b.size(); shift += 7) {
+    const uint8_t byte = uint8_t(b[at++]);
+    v |= uint32_t(byte & 0x7f) << shift;
+    if (!(byte & 0x80)) {
+      *out = v;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A write batch as leveldb logs it: sequence number, count, then each put
+// (1, key, value) or delete (0, key); false when it does not read so.
+bool readBatch(std::string_view b, uint64_t* sequence, uint32_t* count) {
+  if (b.size() < 12) return false;
+  *sequence = fixed64(b, 0);
+  *count = fixed32(b, 8);
+  size_t at = 12;
+  uint32_t found = 0;
+  while (at < b.size()) {
+    const uint8_t tag = uint8_t(b[at++]);
+    if (tag != 0 && tag != 1) return false;
+    for (int part = 0; part < (tag == 1 ? 2 : 1); ++part) {
+      uint32_t n = 0;
+      if (!varint32(b, at, &n) || n > b.size() - at) return false;
+      at += n;
+    }
+    ++found;
+  }
+  return found == *count;
+}
+
+struct Item {
+  bool damaged = false;
+  uint64_t offset = 0, end = 0;
+  std::string what;     // damaged
+  std::string payload;  // whole: the logical record
+  uint64_t sequence = 0;
+  uint32_t count = 0;
+};
+
+enum class At { whole, end, bad, zero };
+
+class Reader {
+ public:
+  Reader(std::string bytes, bool batches) : b_(std::move(bytes)), batches_(batches) {}
+
+  std::vector<Item> read() {
+    std::vector<Item> items;
+    uint64_t pos = 0;
+    while (pos < b_.size()) {
+      const uint64_t left = kBlock - pos % kBlock;
+      if (left < kHeader) {  // the block's trailer
+        pos += left;
+        continue;
+      }
+      Item item;
+      std::string why;
+      uint64_t end = 0;
+      const At at = logicalAt(pos, &item, &end, &why);
+      if (at == At::end) break;  // a tail cut short: leveldb reads to here, and so do we
+      if (at == At::zero) {
+        // Zeros to the block's end: room the writer had not filled.
+        const uint64_t blockEnd = std::min<uint64_t>(pos + left, b_.size());
+        if (std::all_of(b_.begin() + long(pos), b_.begin() + long(blockEnd), [](char c) { return c == 0; })) {
+          pos = blockEnd;
+          continue;
+        }
+        why = "a record's header is zeros";
+      }
+      if (at == At::whole) {
+        item.offset = pos;
+        item.end = end;
+        items.push_back(std::move(item));
+        pos = end;
+        continue;
+      }
+      Item damage;
+      damage.damaged = true;
+      damage.offset = pos;
+      damage.what = why;
+      const std::optional<uint64_t> next = nextStart(pos + 1);
+      damage.end = next.value_or(b_.size());
+      items.push_back(std::move(damage));
+      if (!next) break;
+      pos = *next;
+    }
+    return items;
+  }
+
+  const std::string& bytes() const { return b_; }
+
+ private:
+  // The fragment at `pos`: its type, bytes and the position after it.
+  At physicalAt(uint64_t pos, uint8_t* type, std::string_view* fragment, uint64_t* next, std::string* why) const {
+    const uint64_t size = b_.size();
+    if (pos + kHeader > size) return At::end;
+    const uint64_t length = uint64_t(uint8_t(b_[pos + 4])) | uint64_t(uint8_t(b_[pos + 5])) << 8;
+    *type = uint8_t(b_[pos + 6]);
+    const uint64_t room = std::min(kBlock - pos % kBlock, size - pos);
+    if (kHeader + length > room) {
+      // leveldb reads a last block cut short as the writer's end.
+      const uint64_t blockStart = pos - pos % kBlock;
+      if (size - blockStart < kBlock && pos + kHeader + length > size) return At::end;
+      *why = "a record's length runs past its block";
+      return At::bad;
+    }
+    if (*type == kZeroType && length == 0) return At::zero;
+    const std::string_view typeAndData(b_.data() + pos + 6, 1 + length);
+    const uint32_t rotated = fixed32(b_, pos) - 0xa282ead8u;
+    if (crc32c(typeAndData) != ((rotated >> 17) | (rotated << 15))) {
+      *why = "a checksum does not match";
+      return At::bad;
+    }
+    if (*type > kLast) {
+      *why = "a record of an unknown type";
+      return At::bad;
+    }
+    *fragment = typeAndData.substr(1);
+    *next = pos + kHeader + length;
+    return At::whole;
+  }
+
+  At logicalAt(uint64_t pos, Item* item, uint64_t* end, std::string* why) const {
+    bool inRecord = false;
+    std::string whole;
+    for (uint64_t p = pos;;) {
+      const uint64_t left = kBlock - p % kBlock;
+      if (left < kHeader) {
+        p += left;
+        if (p >= b_.size()) return At::end;
+        continue;
+      }
+      uint8_t type = 0;
+      std::string_view fragment;
+      uint64_t next = 0;
+      const At at = physicalAt(p, &type, &fragment, &next, why);
+      if (at == At::end) return At::end;
+      if (at == At::zero && !inRecord) return At::zero;
+      if (at == At::zero) *why = "a record breaks off in its middle";
+      if (at != At::whole) return At::bad;
+      if ((type == kFull || type == kFirst) == inRecord) {
+        *why = inRecord ? "a record breaks off in its middle" : "a record's start is missing";
+        return At::bad;
+      }
+      whole.append(fragment);
+      p = next;
+      if (type == kFirst || type == kMiddle) {
+        inRecord = true;
+        continue;
+      }
+      if (batches_ && !readBatch(whole, &item->sequence, &item->count)) {
+        *why = "a record does not read as a batch of changes";
+        return At::bad;
+      }
+      item->payload = std::move(whole);
+      *end = p;
+      return At::whole;
+    }
+  }
+
+  // Where the next whole record after damage begins, if one does.
+  std::optional<uint64_t> nextStart(uint64_t from) const {
+    for (uint64_t q = from; q + kHeader <= b_.size(); ++q) {
+      if (kBlock - q % kBlock < kHeader) continue;
+      const uint8_t type = uint8_t(b_[q + 6]);
+      if (type != kFull && type != kFirst) continue;
+      Item item;
+      uint64_t end = 0;
+      std::string why;
+      if (logicalAt(q, &item, &end, &why) == At::whole) return q;
+    }
+    return std::nullopt;
+  }
+
+  std::string b_;
+  bool batches_;
+};
+
+std::optional<std::string> readWhole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// The folder's logs by number, oldest first.
+std::vector<std::string> logsOf(const std::filesystem::path& folder) {
+  std::vector<std::pair<uint64_t, std::string>> logs;
+  std::error_code ec;
+  for (auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".log") != 0) continue;
+    const std::string digits = name.substr(0, name.size() - 4);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    logs.emplace_back(std::stoull(digits), name);
+  }
+  std::sort(logs.begin(), logs.end());
+  std::vector<std::string> names;
+  for (auto& [number, name] : logs) names.push_back(name);
+  return names;
+}
+
+[[noreturn]] void cannot(const std::string& what, const std::filesystem::path& file, int error) {
+  const bool full = error == ENOSPC || error == EDQUOT;
+  throw DocdbError(full ? ErrorCode::ResourceExhausted : ErrorCode::Internal,
+                   (full ? "the disk is full: cannot " : "cannot ") + what + " " + file.string() + ": " +
+                       std::strerror(error));
+}
+
+}  // namespace logformat
+
+std::vector<LogDamage> examineLogs(const std::filesystem::path& folder) {
+  using namespace logformat;
+  struct Read {
+    std::string name;
+    std::string bytes;
+    std::vector<Item> items;
+  };
+  std::vector<Read> logs;
+  for (const auto& name : logsOf(folder)) {
+    auto bytes = readWhole(folder / name);
+    if (!bytes) continue;
+    Reader reader(std::move(*bytes), true);
+    auto items = reader.read();
+    logs.push_back(Read{name, reader.bytes(), std::move(items)});
+  }
+  // All logs' records in the order leveldb replays them.
+  struct Placed {
+    size_t log;
+    const Item* item;
+  };
+  std::vector<Placed> all;
+  for (size_t l = 0; l < logs.size(); ++l)
+    for (const Item& item : logs[l].items) all.push_back({l, &item});
+  std::vector<LogDamage> found;
+  for (size_t i = 0; i < all.size(); ++i) {
+    const Item& item = *all[i].item;
+    if (!item.damaged) continue;
+    // The sequence number the record before it left for the next, and the
+    // one the record after it starts at.
+    std::optional<uint64_t> expected, next;
+    for (size_t k = i; k-- > 0 && !expected;)
+      if (!all[k].item->damaged) expected = all[k].item->sequence + all[k].item->count;
+    for (size_t k = i + 1; k < all.size() && !next; ++k)
+      if (!all[k].item->damaged) next = all[k].item->sequence;
+    const Read& log = logs[all[i].log];
+    LogDamage d;
+    d.file = log.name;
+    d.offset = item.offset;
+    d.bytes = item.end - item.offset;
+    d.what = item.what;
+    if (expected && next) {
+      d.changes = *next >= *expected ? int64_t(*next - *expected) : -1;
+      d.harmless = d.changes == 0;
+    } else if (d.bytes < kSmallestChange) {
+      d.changes = 0;
+      d.harmless = true;
+    } else if (!next && all[i].log + 1 == logs.size()) {
+      // The newest log's last bytes: unwritten by a power cut when they end
+      // in zeros from a page on (or are zeros from the record's start).
+      const std::string& b = log.bytes;
+      uint64_t zeros = b.size();
+      while (zeros > item.offset && b[zeros - 1] == 0) --zeros;
+      const uint64_t page = (zeros + kPage - 1) / kPage * kPage;
+      d.harmless = zeros < b.size() && (zeros == item.offset || page < b.size());
+    }
+    found.push_back(std::move(d));
+  }
+  return found;
+}
+
+std::vector<LogDamage> examineManifest(const std::filesystem::path& folder) {
+  using namespace logformat;
+  auto current = readWhole(folder / "CURRENT");
+  if (!current) return {};
+  std::string name = *current;
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  if (name.empty() || name.find('/') != std::string::npos) return {};
+  auto bytes = readWhole(folder / name);
+  if (!bytes) return {};
+  std::vector<LogDamage> found;
+  for (const Item& item : Reader(std::move(*bytes), false).read())
+    if (item.damaged) found.push_back(LogDamage{name, item.offset, item.end - item.offset, item.what, -1, false});
+  return found;
+}
+
+void rewriteWithWholeRecords(const std::filesystem::path& folder, const std::string& file) {
+  using namespace logformat;
+  const std::filesystem::path path = folder / file;
+  auto bytes = readWhole(path);
+  if (!bytes) cannot("read", path, errno ? errno : EIO);
+  std::string out;
+  out.reserve(bytes->size());
+  for (const Item& item : Reader(std::move(*bytes), true).read()) {
+    if (item.damaged) continue;
+    // As leveldb's writer lays a record out: fragments that never cross a block.
+    std::string_view left = item.payload;
+    bool first = true;
+    do {
+      uint64_t room = kBlock - out.size() % kBlock;
+      if (room < kHeader) {
+        out.append(room, '\0');
+        room = kBlock;
+      }
+      const size_t n = std::min<size_t>(left.size(), room - kHeader);
+      const bool last = n == left.size();
+      const uint8_t type = first && last ? kFull : first ? kFirst : last ? kLast : kMiddle;
+      std::string typeAndData(1, char(type));
+      typeAndData.append(left.substr(0, n));
+      const uint32_t crc = crc32c(typeAndData);
+      const uint32_t masked = ((crc >> 15) | (crc << 17)) + 0xa282ead8u;
+      for (int i = 0; i < 4; ++i) out += char((masked >> (8 * i)) & 0xff);
+      out += char(n & 0xff);
+      out += char((n >> 8) & 0xff);
+      out += typeAndData;
+      left.remove_prefix(n);
+      first = false;
+    } while (!left.empty());
+  }
+  const std::filesystem::path mended = folder / (file + ".mended");
+  const int fd = platform::fs::openPrivateFile(mended, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) cannot("write", mended, errno);
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      ::close(fd);
+      cannot("write", mended, error);
+    }
+    done += size_t(n);
+  }
+  if (::fdatasync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    cannot("sync", mended, error);
+  }
+  ::close(fd);
+  if (::rename(mended.c_str(), path.c_str()) != 0) cannot("replace", path, errno);
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+std::string describe(const LogDamage& d) {
+  std::string text = d.file + ": " + std::to_string(d.bytes) + (d.bytes == 1 ? " byte" : " bytes") + " at byte " +
+                     std::to_string(d.offset) + (d.bytes == 1 ? " is" : " are") + " damaged (" + d.what + ")";
+  if (d.changes == 0)
+    text += ", holding no change";
+  else if (d.changes > 0)
+    text += ", holding " + std::to_string(d.changes) + (d.changes == 1 ? " change" : " changes");
+  else if (!d.harmless)
+    text += ", which may hold saved changes";
+  return text;
+}
+
+}  // namespace platform::docdb::internal

@@ -1,0 +1,40 @@
+#pragma once
+// A store's log files read record by record, in leveldb's log format (32 KB
+// blocks of checksummed fragments), for an open that leveldb refused over a
+// damaged record: where the damage lies, whether it can have held a saved
+// change, and the log written again without it. leveldb itself drops the
+// rest of a block after a bad record, readable records too.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace platform::docdb::internal {
+
+struct LogDamage {
+  std::string file;  // its name in the store's folder
+  uint64_t offset = 0, bytes = 0;
+  std::string what;  // "a checksum does not match", ...
+  // How many changes the damaged bytes held, from the sequence numbers of
+  // the records around them; -1 when they do not tell.
+  int64_t changes = -1;
+  // Holds no saved change: too short for one, the records around it say it
+  // held none, or the newest log's tail that a power cut left unwritten.
+  bool harmless = false;
+};
+
+// The damage in the folder's logs, oldest log first; none when all read whole.
+std::vector<LogDamage> examineLogs(const std::filesystem::path& folder);
+// The damage in the manifest CURRENT names (its records, not what they say);
+// none when it reads whole or cannot be found.
+std::vector<LogDamage> examineManifest(const std::filesystem::path& folder);
+// Writes the log `file` of the folder again with only its whole records, in
+// order, and puts it in place of the old one (synced, then renamed over it).
+// Throws DocdbError when it cannot.
+void rewriteWithWholeRecords(const std::filesystem::path& folder, const std::string& file);
+// The damage in words, for a message: "000012.log: 25 bytes at byte 4096 are
+// damaged (a checksum does not match), holding 2 changes".
+std::string describe(const LogDamage& damage);
+
+}  // namespace platform::docdb::internal
