@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLineEdit>
+#include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +33,7 @@
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ProjectActionScreens.h"
+#include "Tavrine/filters/FilterViewModel.h"
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
@@ -37,6 +41,8 @@
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/HeapArenas.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/EntityPayload.h"
+#include "Tavrine/ui_kit/EventLoopGapRecorder.h"
 #include "Tavrine/ui_kit/Spinners.h"
 #include "bench/ResidentMemory.h"
 #include "platform/cloud/RemoteConfigSource.h"
@@ -49,6 +55,7 @@
 #include "platform/rx/qt/QtMainLoop.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/Window.h"
 
 using namespace tavrine;
@@ -323,6 +330,104 @@ BENCHMARK(BM_ClickToFirstPaintedRows)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
+
+// The GUI thread's longest gap between two turns of its event loop (a timer's
+// ticks, 2 ms apart, served late) while the program does something large with
+// 100,000 keys x 27 languages: the key list's open (click to painted rows,
+// the keys cached and synced), a filter of two criteria over the open list
+// (chosen to the list showing its result), and one keystroke in its search
+// field (typed to the narrowed list painted). Goal: 50 ms, `ratio` over it.
+enum class GapCase { open, filter, keystroke };
+
+std::unique_ptr<Project> gapProject;
+constexpr int kGapKeys = 100000;
+constexpr double kGapGoalMs = 50;
+
+void BM_LongestGuiGap(benchmark::State& state, GapCase what) {
+  if (!gapProject) {
+    gapProject = std::make_unique<Project>(kGapKeys);
+    gapProject->open(kGapKeys);  // syncs: the measured opens find the keys cached
+  }
+  auto& project = *gapProject;
+  EventLoopGapRecorder recorder;
+  std::vector<double> gaps, walls;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (what == GapCase::open) recorder.start();
+    auto screen = project.screens.keys(std::nullopt);
+    auto window = std::make_unique<ui::Window>(std::make_shared<ui::NavigationController>(screen));
+    window->resize(1000, 720);
+    window->makeKeyAndVisible();
+    ManageKeysViewController* list = nullptr;
+    auto rows = [&] { return list ? list->mainView->numberOfItems(0) : -1; };
+    auto waitUntil = [&](auto done) {
+      while (!done()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!list) list = window->findChild<ManageKeysViewController*>();
+      }
+      list->mainView->viewport()->repaint();
+    };
+    waitUntil([&] { return rows() == kGapKeys; });
+    if (what == GapCase::filter) {
+      FilterViewModel filter;
+      filter.id = "F";
+      filter.name = "F";
+      filter.translation = QueryBasedFilter{FilteringMethod::contains, "key 42"};
+      filter.isBlank = MethodBasedFilter{FilteringMethod::isNot};
+      EntityPayload payload;
+      payload.data = {filter};
+      payload.entityType = EntityType::filter;
+      recorder.start();
+      list->manageKeysAdapter->selectedFilterSubject.onNext(payload);
+      waitUntil([&] { return rows() != kGapKeys; });
+    } else if (what == GapCase::keystroke) {
+      QLineEdit* field = list->searchBar->field();
+      field->setFocus();
+      QTest::keyClicks(field, "key.4");
+      waitUntil([&] { return rows() != kGapKeys; });
+      const int before = rows();
+      recorder.start();
+      QTest::keyClick(field, '2');
+      waitUntil([&] { return rows() != before; });
+    }
+    const double gap = recorder.longestGapMs();
+    recorder.stop();
+    gaps.push_back(gap);
+    walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    state.SetIterationTime(gap / 1000);
+    screen->viewWillDismiss();
+    window.reset();
+    screen.reset();
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    for (const auto& queue : {project.factory->genericScheduler, project.factory->computationScheduler}) {
+      std::promise<void> drained;
+      queue->schedule([&] { drained.set_value(); });
+      drained.get_future().wait();
+    }
+  }
+  const double gapMs = median(gaps);
+  state.counters["keys"] = kGapKeys;
+  state.counters["longest_gap_ms"] = gapMs;
+  state.counters["worst_gap_ms"] = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
+  state.counters["wall_ms"] = median(walls);
+  state.counters["goal_ms"] = kGapGoalMs;
+  state.counters["ratio"] = gapMs / kGapGoalMs;
+  state.counters["goal"] = 1;
+  if (what == GapCase::keystroke) gapProject.reset();
+}
+BENCHMARK_CAPTURE(BM_LongestGuiGap, open, GapCase::open)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_LongestGuiGap, filter, GapCase::filter)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_LongestGuiGap, keystroke, GapCase::keystroke)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -346,6 +451,7 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  gapProject.reset();  // its folder goes while the event loop is still there
   benchmark::Shutdown();
   return 0;
 }
