@@ -337,12 +337,25 @@ const LoadCost& loadCost(int keys) {
     db.reset(raw);
     waitForCompactions(*db);
   }
-  auto bareScan = [&] {
+  // Reads and checks every record, as the load must: each block's checksum
+  // verified and every byte of each value read.
+  auto readingScan = [&] {
     const double before = threadCpuMs();
-    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
-    std::size_t bytes = 0;
-    for (it->SeekToFirst(); it->Valid(); it->Next()) bytes += it->value().size();
-    benchmark::DoNotOptimize(bytes);
+    leveldb::ReadOptions options;
+    options.verify_checksums = true;
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(options));
+    std::uint64_t sum = 0;
+    for (it->SeekToFirst(); it->Valid(); it->Next()) {
+      const leveldb::Slice v = it->value();
+      std::size_t at = 0;
+      for (; at + 8 <= v.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, v.data() + at, 8);
+        sum += word;
+      }
+      for (; at < v.size(); ++at) sum += static_cast<unsigned char>(v[at]);
+    }
+    benchmark::DoNotOptimize(sum);
     return threadCpuMs() - before;
   };
   // Each load is followed at once by a scan, and the ratio is taken pair by
@@ -359,7 +372,7 @@ const LoadCost& loadCost(int keys) {
     held.push_back(heldBytes / keys);
     peak.push_back((peakResidentMegabytes() - residentBefore) * 1024 * 1024 / heldBytes);
     if (db) {
-      scans.push_back(bareScan());
+      scans.push_back(readingScan());
       if (scans.back() > 0) ratios.push_back(cpu.back() / scans.back());
       // A scan's read samples can start a compaction of the copy, which
       // the next load's process clock would be charged with.
@@ -375,25 +388,7 @@ const LoadCost& loadCost(int keys) {
   if (db) {
     cost.scanCpuMs = medianOf(scans);
     cost.ratio = ratios.empty() ? 0 : medianOf(ratios);
-    std::vector<double> reading;
-    for (int i = 0; i < 3; ++i) {
-      const double before = threadCpuMs();
-      std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
-      std::uint64_t sum = 0;
-      for (it->SeekToFirst(); it->Valid(); it->Next()) {
-        const leveldb::Slice v = it->value();
-        std::size_t at = 0;
-        for (; at + 8 <= v.size(); at += 8) {
-          std::uint64_t word;
-          std::memcpy(&word, v.data() + at, 8);
-          sum += word;
-        }
-        for (; at < v.size(); ++at) sum += static_cast<unsigned char>(v[at]);
-      }
-      benchmark::DoNotOptimize(sum);
-      reading.push_back(threadCpuMs() - before);
-    }
-    cost.readingScanCpuMs = medianOf(reading);
+    cost.readingScanCpuMs = cost.scanCpuMs;
   }
   return measured[keys] = cost;
 }
@@ -417,18 +412,18 @@ void BM_ResidentPeakOfALoadOverWhatItHolds(benchmark::State& state) {
 }
 BENCHMARK(BM_ResidentPeakOfALoadOverWhatItHolds)->Arg(20000)->Arg(100000)->Iterations(1);
 
-// Goal: the load's CPU time under ten times the raw scan's.
-void BM_LoadCpuAgainstRawScan(benchmark::State& state) {
+// Goal: the load's CPU time at most six times that of a scan reading and
+// checking every record of the same cache.
+void BM_LoadCpuAgainstReadingScan(benchmark::State& state) {
   const auto& cost = loadCost(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(cost.loadCpuMs);
   state.counters["load_cpu_ms"] = cost.loadCpuMs;
   state.counters["first_load_cpu_ms"] = cost.firstLoadCpuMs;
-  state.counters["scan_cpu_ms"] = cost.scanCpuMs;
   state.counters["reading_scan_cpu_ms"] = cost.readingScanCpuMs;
   state.counters["ratio"] = cost.ratio;
-  state.counters["goal"] = 10;
+  state.counters["goal"] = 6;
 }
-BENCHMARK(BM_LoadCpuAgainstRawScan)->Arg(20000)->Arg(100000)->Iterations(1);
+BENCHMARK(BM_LoadCpuAgainstReadingScan)->Arg(20000)->Arg(100000)->Iterations(1);
 
 // The offline load in a member's client: the process holds the seeded cache
 // alone (the in-process backend, the server's copy, is dropped with what the
