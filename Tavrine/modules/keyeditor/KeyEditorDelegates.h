@@ -40,6 +40,12 @@ class TranslationValueChangedDelegate {
                                           const UiState& state) = 0;
   virtual void didFinishEditingTranslation(const std::string& keyId, const TranslationValueViewModel& value,
                                            const UiState& state) = 0;
+  // Another member's text of the value, saved while the user was in it: shown
+  // beside the value until the user takes it or keeps their own.
+  virtual std::optional<std::string> colleagueChange(const std::string& /*keyId*/, const std::string& /*valueId*/) const {
+    return std::nullopt;
+  }
+  virtual void resolveColleagueChange(const std::string& /*keyId*/, const std::string& /*valueId*/, bool /*take*/) {}
 };
 
 class TranslationStatusChangedDelegate {

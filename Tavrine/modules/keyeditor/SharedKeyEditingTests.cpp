@@ -135,6 +135,53 @@ TEST_F(SharedKeyTest, BothMembersEditsSurvive) {
   EXPECT_EQ(text(final, "en"), "Hello");
 }
 
+// Ben's open editor follows Anna's saves; the value Ben is in keeps his text,
+// and Anna's text of it waits beside it for him to take or keep his own.
+TEST_F(SharedKeyTest, AnOpenEditorFollowsAColleaguesSaveAndNeverOverwritesTheValueBeingTyped) {
+  for (const bool take : {true, false}) {
+    SCOPED_TRACE(take ? "takes hers" : "keeps his");
+    Machine anna(dir / (take ? "anna-t" : "anna-k"), backend), ben(dir / (take ? "ben-t" : "ben-k"), backend);
+    auto key = greetingKey();
+    key.id = take ? "greeting" : "greeting2";
+    anna.save(key);
+    auto bensEditor = openEditor(ben.serverKey(key.id));
+    auto& adapter = *bensEditor->adapter;
+    // Ben is in German, typing; and in French he has typed nothing yet.
+    TranslationValueViewModel german;
+    for (const auto& v : adapter.formFields().formAddtnlTranslations)
+      if (v.id() == "de|~|one") german = v;
+    const auto state = adapter.translationAndItsState(german).state;
+    adapter.didBeginEditingTranslation(key.id, german, state);
+    adapter.didChangeTranslation(key.id, german, state, std::string("Servus"), false);
+    run();
+
+    auto hers = anna.serverKey(key.id);
+    for (const auto& [id, text] : {std::pair<std::string, std::string>{"fr|~|one", "Salut"},
+                                   std::pair<std::string, std::string>{"de|~|one", "Grüß dich"}}) {
+      auto v = hers.translationValues.at(id);
+      v.phrase = AttributedText(text);
+      hers.translationValues.insert_or_assign(id, v);
+    }
+    anna.save(hers);
+    adapter.storedVersionRelay.accept(ben.serverKey(key.id));
+    run();
+    EXPECT_EQ(text(adapter.buildKey(false), "fr"), "Salut") << "her change shows at once";
+    EXPECT_EQ(text(adapter.buildKey(false), "de"), "Servus") << "his typing is never overwritten";
+    EXPECT_EQ(adapter.colleagueChange(key.id, "de|~|one"), std::optional<std::string>("Grüß dich"));
+    EXPECT_TRUE(bensEditor->reported.empty()) << "nothing saved over hers before he chose";
+
+    adapter.resolveColleagueChange(key.id, "de|~|one", take);
+    run();
+    EXPECT_EQ(adapter.colleagueChange(key.id, "de|~|one"), std::nullopt);
+    EXPECT_EQ(text(adapter.buildKey(false), "de"), take ? "Grüß dich" : "Servus");
+    adapter.emitChangesIfModified(true);
+    for (const auto& reported : bensEditor->reported) ben.save(reported);
+    const auto final = anna.serverKey(key.id);
+    EXPECT_EQ(text(final, "de"), take ? "Grüß dich" : "Servus");
+    EXPECT_EQ(text(final, "fr"), "Salut");
+  }
+}
+
 TEST_F(SharedKeyTest, EditsOfOtherFieldsSavedBlindlyAtTheSameTimeBothSurvive) {
   Machine anna(dir / "anna", backend), ben(dir / "ben", backend);
   anna.save(greetingKey());

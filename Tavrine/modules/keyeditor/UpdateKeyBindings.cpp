@@ -132,6 +132,12 @@ void UpdateTranslationKeyAdapter::configureBindings() {
       }))
       .disposed(disposeBag);
 
+  storedVersionRelay.asObservable()
+      .observeOn(generic)
+      .subscribe(on([](Self& s, const TranslationKeyViewModel& newer) {
+        if (s.followStoredVersion(newer)) s.reloadDataRelay.accept(false);
+      }))
+      .disposed(disposeBag);
   didFinishEditingTranslationRelay.asObservable()
       .observeOn(generic)
       .subscribe(on([](Self& s, const KeyAndEditedTranslation& finished) { s.finishEditing(finished); }))

@@ -205,6 +205,8 @@ void UpdateTranslationKeyAdapter::resetForm() {
 void UpdateTranslationKeyAdapter::populateForm(const std::optional<TranslationKeyViewModel>& key, bool scrollToTop) {
   Lock l(mutex_);
   KeyFormFields& f = state_.form;
+  // What colleagues changed in another key is no longer offered.
+  if (!key || key->id != f.formTranslationKeyId) state_.colleagueChanges.clear();
   if (!key) {
     resetForm();
     f.mode = TransactionMode::create;
@@ -337,6 +339,107 @@ bool UpdateTranslationKeyAdapter::rebaseEditsOnto(const LastSelectedKey& selecte
   state_.keyBeforeModifications = selected.translationKey;
   emitChangesIfModified(false);
   return true;
+}
+
+namespace {
+
+const std::string& phraseIn(const TranslationKeyViewModel& key, const std::string& valueId) {
+  static const std::string none;
+  auto it = key.translationValues.find(valueId);
+  return it == key.translationValues.end() ? none : it->second.phrase.string;
+}
+
+// `key` with value `valueId` as `from` holds it.
+void takeValue(TranslationKeyViewModel& key, const TranslationKeyViewModel& from, const std::string& valueId) {
+  auto it = from.translationValues.find(valueId);
+  if (it != from.translationValues.end()) key.translationValues.insert_or_assign(it->first, it->second);
+}
+
+}  // namespace
+
+bool UpdateTranslationKeyAdapter::followStoredVersion(const TranslationKeyViewModel& newer) {
+  Lock l(mutex_);
+  if (!state_.keyBeforeModifications || newer.id != state_.keyBeforeModifications->id) return false;
+  if (workflow() == ViewWorkflow::displayOnlyFilteredItems) return false;
+  const TranslationKeyViewModel baseline = *state_.keyBeforeModifications;
+  if (!services.keyComparer->hasChanged(baseline.toDbModel(), newer.toDbModel())) return false;
+  const TranslationKeyViewModel edited = buildKey(false);
+  TranslationKeyViewModel shown = mergeKeyEdits(baseline, edited, newer);
+  // What the user's edits are measured against from now on: the newer version.
+  TranslationKeyViewModel stored = newer;
+  std::optional<std::string> offered;
+  if (state_.activeTranslation) {
+    const std::string id = state_.activeTranslation->id();
+    if (edited.translationValues.contains(id)) {
+      // The value under the cursor keeps what the user has in it, typed or not.
+      takeValue(shown, edited, id);
+      const std::string& theirs = phraseIn(newer, id);
+      if (theirs != phraseIn(edited, id) && theirs != phraseIn(baseline, id)) {
+        auto it = newer.translationValues.find(id);
+        if (it != newer.translationValues.end()) {
+          state_.colleagueChanges.insert_or_assign(id, it->second);
+          offered = id;
+          // Until the user decides, their text of it is no edit of the colleague's.
+          takeValue(stored, edited, id);
+        }
+      }
+    }
+  }
+  populateForm(shown, false);
+  state_.keyBeforeModifications = stored;
+  if (offered) {
+    reconfigureValueRow(*offered);
+  } else {
+    emitChangesIfModified(false);
+  }
+  return true;
+}
+
+std::optional<std::string> UpdateTranslationKeyAdapter::colleagueChange(const std::string& keyId,
+                                                                       const std::string& valueId) const {
+  Lock l(mutex_);
+  if (keyId != state_.form.formTranslationKeyId) return std::nullopt;
+  auto it = state_.colleagueChanges.find(valueId);
+  if (it == state_.colleagueChanges.end()) return std::nullopt;
+  return it->second.phrase.string;
+}
+
+void UpdateTranslationKeyAdapter::resolveColleagueChange(const std::string& keyId, const std::string& valueId,
+                                                         bool take) {
+  onGeneric([keyId, valueId, take](UpdateTranslationKeyAdapter& s) {
+    Lock l(s.mutex_);
+    if (keyId != s.state_.form.formTranslationKeyId || !s.state_.keyBeforeModifications) return;
+    auto it = s.state_.colleagueChanges.find(valueId);
+    if (it == s.state_.colleagueChanges.end()) return;
+    const TranslationValueViewModel theirs = it->second;
+    s.state_.colleagueChanges.erase(it);
+    if (take) {
+      // The form takes theirs; what the user's text of it may have been saved as meanwhile is
+      // set back by the report.
+      auto& list = theirs.isBaseValue ? s.state_.form.formBaseTranslations : s.state_.form.formAddtnlTranslations;
+      replaceValueWithSameId(theirs, list);
+      s.applySnapshot(false);
+    } else {
+      // Theirs is the stored text again: what the form holds of it is the user's edit.
+      s.state_.keyBeforeModifications->translationValues.insert_or_assign(InternedText(valueId), theirs);
+    }
+    s.reconfigureValueRow(valueId);
+    s.emitChangesIfModified(false);
+  });
+}
+
+void UpdateTranslationKeyAdapter::reconfigureValueRow(const std::string& valueId) {
+  Lock l(mutex_);
+  if (!state_.dataSource) return;
+  auto snapshot = state_.dataSource->snapshot();
+  std::vector<AnyHashable> rows;
+  for (const auto& [path, item] : state_.indexPathToDataMapper)
+    if (auto row = item.as<TranslationAndItsState>(); row && row->translation.id() == valueId) {
+      if (auto drawn = snapshot.itemAt(path)) rows.push_back(*drawn);
+    }
+  if (rows.empty()) return;
+  snapshot.reloadItems(rows);
+  state_.dataSource->apply(std::move(snapshot), false, {});
 }
 
 void UpdateTranslationKeyAdapter::didFailToSave(const TranslationKeyViewModel& reported) {

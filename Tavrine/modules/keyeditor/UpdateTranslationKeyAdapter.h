@@ -176,6 +176,8 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
   const platform::rx::PublishRelay<bool> reevaluateKeyLockStatusRelay;
   const platform::rx::PublishRelay<std::int64_t> reevaluateTranslationNotificationsAfterCharLimitChangeRelay;
   const platform::rx::PublishRelay<UserInteractionStatus> keyInteractionStatusRelay;
+  // Newer stored versions of the open key, as other members' changes bring them (followStoredVersion).
+  const platform::rx::PublishRelay<TranslationKeyViewModel> storedVersionRelay;
 
   // ---- bindings and change emission
 
@@ -188,6 +190,11 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
   // A newer stored version of the open key arrived while the form holds edits: the form becomes that
   // version with the edits on top, reported at once. False (nothing done) in every other case.
   bool rebaseEditsOnto(const LastSelectedKey& selected);
+  // A newer stored version of the open key (another member's change) as it arrives: the form shows
+  // it with the user's edits on top, except for the value under the cursor, which keeps what the
+  // user has in it; the colleague's differing text of it is offered beside it (colleagueChange).
+  // False (nothing done) when it is not the open key or holds nothing new.
+  bool followStoredVersion(const TranslationKeyViewModel& newer);
   // The host could not save `reported`: while it is still the last reported version, the baseline
   // goes back to the one it was reported against, so the edits stay in the form and are reported
   // again at the next check.
@@ -324,6 +331,8 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
                                   const UiState& state) override;
   void didFinishEditingTranslation(const std::string& keyId, const TranslationValueViewModel& value,
                                    const UiState& state) override;
+  std::optional<std::string> colleagueChange(const std::string& keyId, const std::string& valueId) const override;
+  void resolveColleagueChange(const std::string& keyId, const std::string& valueId, bool take) override;
   // TranslationDescriptionChangedDelegate
   void didChangeDescription(const TranslationDescriptionViewModel& viewModel, const std::string& newText,
                             bool needsLayout) override;
@@ -371,7 +380,11 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
     UserInteractionStatus statusInteractionStatus = UserInteractionStatus::insufficientPermissions;
     UserInteractionStatus keyLockedStatus = UserInteractionStatus::notAllowed;
     std::optional<KeyAndEditedTranslation> lastKeystroke;
+    // Other members' texts of values the user was in when they arrived, by value id.
+    std::map<std::string, TranslationValueViewModel> colleagueChanges;
   };
+  // The value's row drawn again (its cell asks for what is offered beside it).
+  void reconfigureValueRow(const std::string& valueId);
 
   // Form steps; the caller holds the lock.
   UiState fallbackState(const TranslationValueViewModel& value) const;

@@ -346,8 +346,19 @@ void ManageKeysAdapter::applyLoadedKeys(const std::vector<KeyRef>& keys) {
     refs = keys;
   }
   sortRefs(refs, currentlySelectedSorting);
+  std::optional<TranslationKeyViewModel> activeBefore, activeNow;
+  if (const auto active = activeKeyId()) {
+    auto find = [&](const std::vector<KeyRef>& list) -> std::optional<TranslationKeyViewModel> {
+      for (const auto& key : list)
+        if (key->id == *active) return *key;
+      return std::nullopt;
+    };
+    activeBefore = find(primaryEntityList);
+    activeNow = find(refs);
+  }
   primaryEntityList = std::move(refs);
   keysChanged();
+  if (activeBefore && activeNow && !(*activeBefore == *activeNow)) activeKeyReloaded.accept(*activeNow);
   refreshHiddenLocales();
   filteredEntityList = isInSearchMode ? searchResult(primaryEntityList) : primaryEntityList;
   areKeysLoadedIntoView = true;

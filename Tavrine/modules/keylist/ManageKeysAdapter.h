@@ -164,6 +164,9 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
   const platform::rx::PublishRelay<ManageKeysSnapshot> snapshotRelay;
   const platform::rx::PublishRelay<CellSelection> selectionSubject;
   const platform::rx::PublishRelay<TranslationKeyViewModel> didIndicateToSelectEntity;
+  // The active key as a reload brought it, when it differs from the version before
+  // (another member changed it): an open editor of it follows.
+  const platform::rx::PublishRelay<TranslationKeyViewModel> activeKeyReloaded;
   const platform::rx::PublishRelay<TranslationKeyViewModel> didIndicateToCreateOrEditEntity;
   const platform::rx::PublishRelay<int> didDeselectOneItemRelay;
   const platform::rx::PublishRelay<std::exception_ptr> errorAlerts;

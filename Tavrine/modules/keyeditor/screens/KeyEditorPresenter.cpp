@@ -77,6 +77,13 @@ KeyEditorPresenter::KeyEditorPresenter(ManageKeysViewController& list, Container
     list.presentCreateKey = [self](const std::optional<TranslationKeyViewModel>& keyToCopy) {
       if (self) self->presentCreateKey(keyToCopy);
     };
+  // Another member's change of the open key reaches its editor as it arrives.
+  adapter_->activeKeyReloaded.asObservable()
+      .observeOn(rx::MainScheduler::instance())
+      .subscribe([self](const TranslationKeyViewModel& key) {
+        if (self && self->container_ && key.id == self->shownKeyId_) self->container_->followStoredVersion(key);
+      })
+      .disposed(disposeBag_);
   adapter_->keySaveFinished.asObservable()
       .observeOn(rx::MainScheduler::instance())
       .subscribe([self](const std::pair<TranslationKeyViewModel, std::exception_ptr>& result) {

@@ -262,6 +262,54 @@ TEST_F(EditorFromListTest, TypingStaysInItsValueWhileTheRowsAreLaidOutAgain) {
   EXPECT_EQ(textOf(records->saved.back(), "de|~|other"), "de other");
 }
 
+// A colleague's change of the open key shows as it arrives; the value being
+// typed keeps its text, and the colleague's text of it waits beside it.
+TEST_F(EditorFromListTest, AColleaguesChangeShowsAtOnceAndBesideTheValueBeingTyped) {
+  showKeys({pluralKey()});
+  QTextEdit* one = openFirstKey("de|~|one");
+  ASSERT_TRUE(one);
+  QTextEdit* other = presenter->window()->findChild<QTextEdit*>("translationText:de|~|other");
+  ASSERT_TRUE(other);
+  type(one, "eine");
+  const auto formHas = [&](const std::string& id, const std::string& text) {
+    for (const auto& v : editorAdapter->formFields().formAddtnlTranslations)
+      if (v.id() == id) return v.phrase.string == text;
+    return false;
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return formHas("de|~|one", "eine"); }));
+
+  // The colleague's save reaches the list, which loads the keys again.
+  auto newer = pluralKey();
+  for (const auto& [id, text] : {std::pair<std::string, std::string>{"de|~|one", "ein Kollege"},
+                                 std::pair<std::string, std::string>{"de|~|other", "Kollegen"}}) {
+    auto v = newer.translationValues.at(id);
+    v.phrase = AttributedText(text);
+    newer.translationValues.insert_or_assign(id, v);
+  }
+  records->keys.onNext({newer});
+  ASSERT_TRUE(test::waitUntil([&] { return other->toPlainText() == "Kollegen"; })) << "the other form follows";
+  auto* cell = qobject_cast<TranslationValueCell*>(one->parentWidget()->parentWidget());
+  ASSERT_TRUE(cell);
+  ASSERT_TRUE(test::waitUntil([&] { return cell->colleagueChangeContainer->isVisible(); }));
+  EXPECT_EQ(one->toPlainText(), "eine") << "what is typed stays";
+  EXPECT_TRUE(one->hasFocus());
+  EXPECT_TRUE(cell->colleagueChangeLabel->text().contains("ein Kollege"));
+  test::saveScreenshot(*presenter->window(), "key-editor-colleague-change.png");
+
+  QTest::keyClicks(one, "s");  // typing goes on meanwhile
+  QTest::mouseClick(cell->takeColleagueChangeButton, Qt::LeftButton, {},
+                    cell->takeColleagueChangeButton->rect().center());
+  ASSERT_TRUE(test::waitUntil([&] { return one->toPlainText() == "ein Kollege"; })) << "taken";
+  ASSERT_TRUE(test::waitUntil([&] { return !cell->colleagueChangeContainer->isVisible(); }));
+  test::saveScreenshot(*presenter->window(), "key-editor-colleague-change-taken.png");
+  presenter->window()->close();
+  ASSERT_TRUE(test::waitUntil([&] { return !presenter->window(); }));
+  ASSERT_FALSE(records->saved.empty());
+  EXPECT_EQ(textOf(records->saved.back(), "de|~|one"), "ein Kollege") << "theirs is what stays stored";
+  for (const auto& saved : records->saved)
+    EXPECT_EQ(textOf(saved, "de|~|other"), "Kollegen") << "nothing of the colleague's is undone";
+}
+
 TEST_F(EditorFromListTest, AFailedSaveKeepsTheWindowAndTheEditForTheNextTry) {
   showKeys({keyeditor_test::greetingKey()});
   records->saveError = std::make_exception_ptr(std::runtime_error("The disk is full."));

@@ -365,6 +365,13 @@ void KeyParentViewController::registerKey(const TranslationKeyViewModel& key, bo
   else pendingPageControlConfiguration = config;
 }
 
+void KeyParentViewController::followStoredVersion(const TranslationKeyViewModel& key) {
+  if (!keyParentAdapter->formRegisteredKey || keyParentAdapter->formRegisteredKey->id != key.id) return;
+  // A page made later starts from it.
+  keyParentAdapter->formRegisteredKey = key;
+  if (updateKeyVC) updateKeyVC->updateKeyAdapter->storedVersionRelay.accept(key);
+}
+
 void KeyParentViewController::reportWaitBeforeDismiss() {
   WaitBeforeDismiss answer = WaitBeforeDismiss::canDismissImmediately;
   if (updateKeyVC) {

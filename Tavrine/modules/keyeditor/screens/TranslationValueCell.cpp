@@ -135,6 +135,25 @@ void TranslationValueCell::buildLayout() {
   notes->addWidget(taskNotificationContainer);
   column->addWidget(notificationContainer);
 
+  colleagueChangeContainer = new QWidget(this);
+  colleagueChangeContainer->setObjectName("colleagueChangeContainer");
+  auto* change = new QHBoxLayout(colleagueChangeContainer);
+  change->setContentsMargins(8, 2, 8, 4);
+  colleagueChangeLabel = wrappingLabel(colleagueChangeContainer);
+  colleagueChangeLabel->setObjectName("colleagueChangeLabel");
+  takeColleagueChangeButton = new QPushButton(QStringLiteral("Take theirs"), colleagueChangeContainer);
+  takeColleagueChangeButton->setObjectName("takeColleagueChangeButton");
+  keepOwnTextButton = new QPushButton(QStringLiteral("Keep mine"), colleagueChangeContainer);
+  keepOwnTextButton->setObjectName("keepOwnTextButton");
+  // A click leaves the caret where the user types; Tab still reaches them.
+  takeColleagueChangeButton->setFocusPolicy(Qt::TabFocus);
+  keepOwnTextButton->setFocusPolicy(Qt::TabFocus);
+  change->addWidget(colleagueChangeLabel, 1);
+  change->addWidget(takeColleagueChangeButton, 0);
+  change->addWidget(keepOwnTextButton, 0);
+  colleagueChangeContainer->hide();
+  column->addWidget(colleagueChangeContainer);
+
   // Laid over the text while the value is locked; takes the taps.
   translationTextBlocker = new QWidget(translationText);
   translationTextBlocker->setObjectName("translationTextBlocker");
@@ -152,6 +171,14 @@ void TranslationValueCell::awakeFromNib() {
   connect(translationText, &GrowingTextView::linkClicked, this,
           [this](const QString& href, const QRect& rect) { didClickOnLink(href, rect); });
   connect(taskCompleteActionButton, &QPushButton::clicked, this, [this] { didClickOnActionButton(); });
+  auto resolve = [this](bool take) {
+    auto d = delegate.lock();
+    if (!d || !_viewModel) return;
+    colleagueChangeContainer->hide();
+    d->resolveColleagueChange(_key, _viewModel->id(), take);
+  };
+  connect(takeColleagueChangeButton, &QPushButton::clicked, this, [resolve] { resolve(true); });
+  connect(keepOwnTextButton, &QPushButton::clicked, this, [resolve] { resolve(false); });
   characterCountLabel->clear();
   notificationContainer->hide();
   applyDirection(false);
@@ -263,6 +290,16 @@ void TranslationValueCell::configure(const std::string& keyId, const Translation
   statusDelegate = std::move(statusReports);
   _uiState = state;
   _key = keyId;
+  const auto theirs = locked ? std::nullopt : [&]() -> std::optional<std::string> {
+    auto dd = delegate.lock();
+    return dd ? dd->colleagueChange(keyId, value.id()) : std::nullopt;
+  }();
+  if (theirs) {
+    colleagueChangeLabel->setText(
+        translationValueCellQs("Changed by a colleague meanwhile: \u201C" + *theirs + "\u201D"));
+    colleagueChangeLabel->setToolTip(translationValueCellQs(*theirs));
+  }
+  colleagueChangeContainer->setVisible(theirs.has_value());
   textHeight = measuredTextHeight();
   translationText->setProperty("valueId", translationValueCellQs(value.id()));
   translationText->setObjectName(translationValueCellQs("translationText:" + value.id()));

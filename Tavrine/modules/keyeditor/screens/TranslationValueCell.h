@@ -51,6 +51,11 @@ class TranslationValueCell : public BaseCollectionViewCell, public ContainsHighl
   QPointer<QWidget> taskNotificationContainer;
   QPointer<QLabel> lockStatus;
   QPointer<QWidget> translationTextBlocker;
+  // Another member's text of this value, saved while the user was in it, and
+  // the choice of taking it or keeping one's own.
+  QPointer<QWidget> colleagueChangeContainer;
+  QPointer<QLabel> colleagueChangeLabel;
+  QPointer<QPushButton> takeColleagueChangeButton, keepOwnTextButton;
   // The user typed here since the last configuration; until then the adapter's texts win.
   bool typedSinceConfigure = false;
   // The texts this row handed on while being typed in: a reload that brings one
