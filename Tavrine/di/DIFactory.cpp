@@ -1,5 +1,6 @@
 #include "Tavrine/di/DIFactory.h"
 
+#include "Tavrine/di/AccountWrites.h"
 #include "platform/rx/MainScheduler.h"
 
 #include "platform/ui/BannerPresenter.h"
@@ -156,7 +157,11 @@ std::shared_ptr<DIFactory> DIFactory::shared() {
   // until the process ends.
   static auto* instance = [] {
     auto* factory = new std::shared_ptr<DIFactory>(make(Options{}));
-    platform::identity::supplyIdTokensFrom((*factory)->firebaseAuth);
+    // Calls carry the token of the account the database sends as, never another's.
+    std::weak_ptr<platform::identity::Auth> auth = (*factory)->firebaseAuth;
+    std::weak_ptr<platform::docdb::Database> db = (*factory)->firestoreReference->firestoreDb;
+    platform::remote::setIdTokenSupplier(
+        [auth, db] { return idTokenAsDatabaseAccount(auth.lock(), db.lock()); });
     return factory;
   }();
   return *instance;
@@ -200,6 +205,7 @@ std::shared_ptr<DIFactory> DIFactory::make(Options options) {
   // Only the user settings and the last-sync dates hold this queue.
   std::shared_ptr<DIFactory> factory(
       new DIFactory(std::move(options), DispatchQueue::serial("io.tavrine.queue.user_settings")));
+  followSignIns(factory->firebaseAuth, factory->firestoreReference->firestoreDb);
   if (routing) startEmbeddedBackend(*routing, identity, factory->firestoreReference->firestoreDb, network, factory->outboxFolder);
   // Every sign-out reaches the clean-up first. The factory lives for the
   // process, so the authenticator holds it weakly, not in a cycle.

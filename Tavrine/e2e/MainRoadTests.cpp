@@ -120,6 +120,11 @@ namespace fs = std::filesystem;
 
 const QString kEmail = QStringLiteral("grace@example.com");
 const QString kPassword = QStringLiteral("compiler at sea 1952");
+// Who signs up on a road.
+struct Person {
+  QString first = "Grace", last = "Hopper", email = kEmail, password = kPassword;
+  QString organization = "Harvard Computation Lab";
+};
 
 // A step of the road that must come; when it does not, what is on screen says why.
 #define ROAD_STEP(condition) ASSERT_TRUE(condition) << describeScreen()
@@ -264,7 +269,7 @@ class MainRoad : public ::testing::Test {
   }
   // First start to the home screen: signed up with an e-mail address and a
   // password, the address verified from the outbox, the first organisation made.
-  void signUpWithAnOrganization(HomeViewController*& home) {
+  void signUpWithAnOrganization(HomeViewController*& home, const Person& who = Person()) {
     auto* welcome = centerIs<WelcomeViewController>();
     ROAD_STEP(welcome);
     shot("welcome");
@@ -280,7 +285,7 @@ class MainRoad : public ::testing::Test {
     // Sign up with an e-mail address and a password; the terms are accepted on the form.
     auto* signUp = throughWelcome<SignUpViewController>(&WelcomeViewController::signUpWithEmailOrPhone);
     ROAD_STEP(signUp);
-    ASSERT_NO_FATAL_FAILURE(e2e::signUpWith(*signUp, "Grace", "Hopper", kEmail, kPassword, [&] { shot("sign-up"); }));
+    ASSERT_NO_FATAL_FAILURE(e2e::signUpWith(*signUp, who.first, who.last, who.email, who.password, [&] { shot("sign-up"); }));
 
     // The address is verified with the message the embedded service left in its outbox.
     auto* verify = centerIs<VerifyEmailViewController>();
@@ -289,7 +294,7 @@ class MainRoad : public ::testing::Test {
     auto outbox = factory->makeLocalOutbox();
     ASSERT_TRUE(outbox);
     ROAD_STEP(eventually([&] {
-      return outbox->latest(platform::identity::OutboxMessage::Kind::verifyEmail, kEmail.toStdString()).has_value();
+      return outbox->latest(platform::identity::OutboxMessage::Kind::verifyEmail, who.email.toStdString()).has_value();
     }));
     shot("verify-email");
     click(verify->openOutboxButton);
@@ -304,7 +309,7 @@ class MainRoad : public ::testing::Test {
       orgName = cell ? cell->entityName->field.data() : nullptr;
       return orgName != nullptr;
     }));
-    typeInto(orgName, "Harvard Computation Lab");
+    typeInto(orgName, who.organization);
     ROAD_STEP(eventually([&] { return createOrg->macStyleBottomBar->primaryButton->isEnabled(); }));
     shot("create-organisation");
     // Return submits the form, as its default button.
@@ -1110,6 +1115,77 @@ TEST(RoadClicks, AWidgetWhoseScreenLeavesTheWindowOnTheWayIsNotClicked) {
   EXPECT_EQ(nextClicks, 0);
   EXPECT_EQ(submitClicks, 0);
   delete page.data();
+}
+
+// Two accounts take turns on one program's data folder in the embedded
+// default: Grace signs out, Bob signs up on her program, and Grace signs in
+// again; each one's writes go out as their own and reach the database.
+TEST_F(MainRoad, TwoAccountsTakeTurnsOnOneDataFolder) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  HomeViewController* home = nullptr;
+  ASSERT_NO_FATAL_FAILURE(signUpWithAnOrganization(home));
+  auto& db = *factory->firestoreReference->firestoreDb;
+  auto reader = platform::docdb::Database::open({dir / "reader", backend});
+  // A note in the signed-in user's own record through the program's database, and
+  // what the database (not this program's cache) then holds of it.
+  auto note = [&](const std::string& text) {
+    const auto user = factory->userSettingsProvider->signedInUser();
+    EXPECT_TRUE(user);
+    if (!user) return std::string("nobody");
+    auto done = std::make_shared<e2e::Reply<platform::docdb::Status>>();
+    db.document("users/" + user->id).setData({{"roadNote", text}}, true, [done](const platform::docdb::Status& st) {
+      done->set(st);
+    });
+    EXPECT_TRUE(eventually([&] { return done->has_value(); }));
+    EXPECT_TRUE(done->value_or(platform::docdb::Status()).ok()) << done->value_or(platform::docdb::Status()).toString();
+    auto read = std::make_shared<e2e::Reply<std::string>>();
+    reader->document("users/" + user->id)
+        .getDocument(platform::docdb::Source::Server,
+                     [read](const platform::docdb::DocumentSnapshot& d, const platform::docdb::Status&) {
+                       auto v = d.exists() ? d.get("roadNote") : std::nullopt;
+                       read->set(v && v->ifString() ? *v->ifString() : std::string());
+                     });
+    EXPECT_TRUE(eventually([&] { return read->has_value(); }));
+    return read->value_or("");
+  };
+  auto signOut = [&] {
+    ROAD_STEP(toolbarBackUntil([&] { return dynamic_cast<HomeViewController*>(center()) != nullptr; }));
+    QAbstractButton* confirm = nullptr;
+    const auto confirmationShown = [&] {
+      auto found = visibleWidgets<QAbstractButton>(nullptr, [](QAbstractButton* b) { return b->objectName() == "signOutButton"; });
+      confirm = found.empty() ? nullptr : found.front();
+      return confirm != nullptr;
+    };
+    ROAD_STEP(eventually([&] {
+      if (confirmationShown()) return true;
+      if (QWidget* row = buttonOrLabel(QString::fromStdString(localized("sign_out")))) click(row);
+      return eventually(confirmationShown, 3);
+    }));
+    click(confirm);
+    ROAD_STEP(centerIs<WelcomeViewController>());
+  };
+
+  EXPECT_EQ(note("Grace was here"), "Grace was here");
+  ASSERT_NO_FATAL_FAILURE(signOut());
+  ASSERT_NO_FATAL_FAILURE(signUpWithAnOrganization(
+      home, Person{"Bob", "Bemer", "bob@example.com", "compiler at sea 1953", "Remington Rand"}));
+  shot("second-account-home");
+  EXPECT_EQ(note("Bob was here"), "Bob was here") << "the second account's writes land";
+
+  ASSERT_NO_FATAL_FAILURE(signOut());
+  auto* signIn = throughWelcome<SignInViewController>(&WelcomeViewController::signInWithEmailOrPhone);
+  ROAD_STEP(signIn);
+  typeInto(signIn->usernameTextField, kEmail);
+  typeInto(signIn->passwordTextField, kPassword);
+  ROAD_STEP(eventually([&] { return signIn->signInButtonMac->isEnabled(); }));
+  click(signIn->signInButtonMac);
+  ROAD_STEP(eventually([&] { return dynamic_cast<HomeViewController*>(center()) != nullptr; }, 60));
+  ROAD_STEP(eventually([&] {
+    auto user = factory->userSettingsProvider->signedInUser();
+    return user && user->email == kEmail.toStdString();
+  }, 30));
+  shot("first-account-home-again");
+  EXPECT_EQ(note("Grace again"), "Grace again") << "and the first one's again";
 }
 
 }  // namespace main_road

@@ -1,5 +1,7 @@
 #include "Tavrine/e2e/TeamRoadTestSupport.h"
 
+#include "Tavrine/di/AccountWrites.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -215,23 +217,27 @@ namespace {
 // server; the program is made after its channel, so the sign-in is set later.
 class TokenSource {
  public:
-  void follow(std::weak_ptr<platform::identity::Auth> auth) {
+  void follow(std::weak_ptr<platform::identity::Auth> auth, std::weak_ptr<platform::docdb::Database> db) {
     std::lock_guard lock(mutex_);
     auth_ = std::move(auth);
+    db_ = std::move(db);
   }
   // As the program's own supplier answers.
   std::optional<std::string> token() const {
     std::shared_ptr<platform::identity::Auth> auth;
+    std::shared_ptr<platform::docdb::Database> db;
     {
       std::lock_guard lock(mutex_);
       auth = auth_.lock();
+      db = db_.lock();
     }
-    return platform::identity::idTokenFor(auth);
+    return idTokenAsDatabaseAccount(auth, db);
   }
 
  private:
   mutable std::mutex mutex_;
   std::weak_ptr<platform::identity::Auth> auth_;
+  std::weak_ptr<platform::docdb::Database> db_;
 };
 
 }  // namespace
@@ -253,7 +259,7 @@ RoadProgram::RoadProgram(std::string name_, fs::path folder_, std::shared_ptr<pl
   options.keychain = std::move(keychain);
   options.identityOutbox = outbox();
   factory = DIFactory::make(options);
-  tokens->follow(factory->firebaseAuth);
+  tokens->follow(factory->firebaseAuth, db);
   // As the program does with its store: refused writes are announced in its window.
   watchStore(db);
   auto made = factory;

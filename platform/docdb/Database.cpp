@@ -100,6 +100,13 @@ void Database::waitForPendingWrites(Completion completion, Executor executor) {
 size_t Database::pendingWriteCount() const { return client_->pendingWriteCount(); }
 Status Database::writeStatus() const { return client_->writeStatus(); }
 
+Database::AccountSwitch Database::setAccount(const std::string& uid) {
+  auto r = client_->setAccount(uid);
+  return AccountSwitch{r.keptForPrevious, r.keptForOthers, r.resumed};
+}
+std::string Database::account() const { return client_->account(); }
+size_t Database::heldWriteCount() const { return client_->heldWriteCount(); }
+
 void Database::close() { client_->close(); }
 
 }  // namespace platform::docdb

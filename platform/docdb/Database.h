@@ -69,15 +69,32 @@ class Database {
   // Receives every write the backend refused, or the cache could not store
   // (after its rollback). By default it is logged to standard error.
   void setWriteRejectionHandler(std::function<void(const Status&)> handler);
-  // Runs once every write made before the call was accepted or refused.
+  // Runs once every write made before the call was accepted or refused
+  // (those held for another account aside).
   void waitForPendingWrites(Completion completion, Executor executor = {});
-  size_t pendingWriteCount() const;
+  size_t pendingWriteCount() const;  // of the account set
   // Why pending writes do not get through, or ok: the backend fails them
   // (ResourceExhausted: its disk is full; they stay pending and are retried),
   // the cache cannot store (ResourceExhausted: the disk is full; no write is
   // taken until the database is opened again), or the cache was found at
   // open to have lost pending writes (DataLoss). Being offline is no failure.
   Status writeStatus() const;
+  // The account signed in ("" for nobody): from the call on, writes go out
+  // under a client id of that account's own (kept in the cache), because the
+  // backend binds an id to the account that first used it. Writes another
+  // account left pending are held: neither sent nor seen in this account's
+  // reads, until that account is set again, when they go out in order. The
+  // account's calls must carry its own token; set it as soon as the
+  // sign-in changes, before its calls go out.
+  struct AccountSwitch {
+    size_t keptForPrevious = 0;  // batches of writes of the account before, held now
+    size_t keptForOthers = 0;    // all batches held, of accounts other than this one
+    size_t resumed = 0;          // batches of this account held until now, sent now
+  };
+  AccountSwitch setAccount(const std::string& uid);
+  std::string account() const;
+  // Batches of writes held for accounts other than the one set.
+  size_t heldWriteCount() const;
   // Stops the client; later calls fail with Cancelled. The destructor closes too.
   void close();
 

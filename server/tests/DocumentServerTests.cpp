@@ -4,11 +4,14 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
 #include <mutex>
 #include <random>
 #include <thread>
 
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/RemoteBackend.h"
 #include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/WireFormat.h"
 #include "platform/docdb/internal/Write.h"
@@ -19,6 +22,7 @@
 #include "server/tests/PgCluster.h"
 #include "server/tests/RawCalls.h"
 #include "server/tests/ServerTestSupport.h"
+#include "testsupport/TestSupport.h"
 
 namespace tavrine::server::test {
 namespace {
@@ -521,6 +525,89 @@ TEST_F(DocumentServerTest, AReplicaKilledWhileMembersWriteLosesNoAcknowledgedWri
   int64_t written = 0;
   for (auto& m : members) written += int64_t(getDocs(m->collection("writes"), Source::Cache).count());
   EXPECT_EQ(c.exec("SELECT count(*) FROM documents").integer(0, 0), written);
+}
+
+}  // namespace
+}  // namespace tavrine::server::test
+
+namespace tavrine::server::test {
+namespace {
+
+// The tokens of a member's program: the one of the account its database
+// sends as (as the program's supplier gives it), or none to be had for an
+// account whose identity service is out of reach, which keeps calls waiting.
+struct AccountTokens {
+  std::mutex mu;
+  std::map<std::string, std::optional<std::string>> byUid;
+  std::weak_ptr<Database> db;
+  platform::remote::IdTokenSupplier supplier() {
+    return [this]() -> std::optional<std::string> {
+      std::lock_guard lock(mu);
+      auto d = db.lock();
+      auto it = byUid.find(d ? d->account() : std::string());
+      return it == byUid.end() ? std::optional<std::string>(std::string()) : it->second;
+    };
+  }
+  void set(const std::string& uid, std::optional<std::string> t) {
+    std::lock_guard lock(mu);
+    byUid[uid] = std::move(t);
+  }
+};
+
+// Two accounts take turns on one program's cache: each one's writes go out
+// as its own, and what one left unsent waits for it, also across a restart.
+TEST_F(DocumentServerTest, AccountsTakingTurnsOnOneCacheEachWriteAsThemselves) {
+  auto server = replica();
+  platform::identity::RemoteIdentityService ids(settingsFor({server->port()}));
+  const auto alice = ids.signInAnonymously();
+  const auto bob = ids.signInAnonymously();
+  const auto folder = tavrine::test::makeTempDir("shared-program");
+  AccountTokens tokens;
+  tokens.set(alice.account.uid, alice.idToken);
+  tokens.set(bob.account.uid, bob.idToken);
+  auto open = [&] {
+    auto db = RemoteBackend::open(folder, RemoteBackend::connect(settingsFor({server->port()}), tokens.supplier()));
+    db->setWriteRejectionHandler([](const Status&) {});
+    std::lock_guard lock(tokens.mu);
+    tokens.db = db;
+    return db;
+  };
+  auto db = open();
+  db->setAccount(alice.account.uid);
+  ASSERT_TRUE(put(db->document("notes/a1"), {{"by", "alice"}}).ok());
+
+  auto turn = db->setAccount(bob.account.uid);
+  EXPECT_EQ(turn.keptForPrevious, 0u);
+  ASSERT_TRUE(put(db->document("notes/b1"), {{"by", "bob"}}).ok()) << "the second account's writes land";
+
+  // Alice's token cannot be had: her write stays pending when she leaves.
+  tokens.set(alice.account.uid, std::nullopt);
+  db->setAccount(alice.account.uid);
+  db->document("notes/a2").setData({{"by", "alice"}}, nullptr);
+  turn = db->setAccount(bob.account.uid);
+  EXPECT_EQ(turn.keptForPrevious, 1u);
+  EXPECT_EQ(turn.keptForOthers, 1u);
+  EXPECT_EQ(db->heldWriteCount(), 1u);
+  EXPECT_FALSE(getDoc(db->document("notes/a2"), Source::Cache).exists()) << "not part of Bob's view";
+  ASSERT_TRUE(put(db->document("notes/b2"), {{"by", "bob"}}).ok()) << "Bob's writes pass Alice's held one";
+  PgConnection c(database);
+  auto stored = [&](const std::string& path) {
+    return c.exec("SELECT count(*) FROM documents WHERE path = $1", {PgParam::bytes(path)}).integer(0, 0);
+  };
+  EXPECT_EQ(stored("notes/a2"), 0) << "never sent under Bob's identity";
+
+  // The program ends; Alice signs in on it again later.
+  db->close();
+  db.reset();
+  db = open();
+  EXPECT_EQ(db->heldWriteCount(), 1u) << "held across the restart";
+  tokens.set(alice.account.uid, alice.idToken);
+  turn = db->setAccount(alice.account.uid);
+  EXPECT_EQ(turn.resumed, 1u);
+  platform::docdb::test::waitForPendingWrites(*db);
+  EXPECT_EQ(stored("notes/a2"), 1);
+  EXPECT_EQ(db->heldWriteCount(), 0u);
+  EXPECT_TRUE(getDoc(db->document("notes/a2"), Source::Server).exists());
 }
 
 }  // namespace

@@ -104,8 +104,14 @@ bool storesFieldsWhole(int kind) { return kind == wire::Write::SET || kind == wi
 std::string keptKey(int64_t id) { return idKey('a', id); }
 // A record's checksum (crc32c, four bytes), written with it and kept as long as it.
 std::string sumKey(int64_t id) { return idKey('c', id); }
-// The id the backend knows this cache's batches by, kept across restarts.
+// The id the backend knows this cache's batches by while nobody is signed
+// in, kept across restarts; an account's own is kept under kClientKey + ":" +
+// its uid. Caches of before ids per account have only this one.
 const char* const kClientKey = "!client";
+// The account that took over the batches a cache of before ids per account
+// had pending under kClientKey's id.
+const char* const kLegacyOwnerKey = "!client-owner";
+const char* const kLegacyClientKey = "!client-legacy";
 // The highest batch id acknowledged, so ids are never used twice.
 const char* const kLastBatchKey = "!batch";
 // A file beside the store holding the highest batch id stored.
@@ -264,6 +270,9 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
     clientId_ = randomId();
     opening.Put(kClientKey, clientId_);
   }
+  noAccountId_ = clientId_;
+  if (!cache_->get(kLegacyClientKey, &legacyClientId_)) legacyClientId_ = clientId_;
+  cache_->get(kLegacyOwnerKey, &legacyOwner_);
   std::string text;
   int64_t highest = cache_->get(kLastBatchKey, &text) ? parseId(text) : 0;
   std::map<int64_t, std::string> sums;
@@ -306,7 +315,13 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
       bad = true;
       return;
     }
-    pending_.push_back(PendingBatch{keyId, std::move(writes), std::make_shared<const std::string>(v)});
+    PendingBatch& batch = pending_.emplace_back();
+    batch.id = keyId;
+    batch.writes = std::move(writes);
+    batch.record = std::make_shared<const std::string>(v);
+    batch.clientId = std::string(oldClient);
+    // Until an account signs in, only batches made with nobody signed in go out.
+    batch.held = batch.clientId != clientId_;
   });
   // A repair drops what does not read whole, as it says.
   if (damaged)
@@ -337,6 +352,7 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
     std::cerr << "docdb: " << localFailure_.message() << "\n";
   }
   nextBatchId_ = std::max(highest, marked_) + 1;
+  lastAcknowledged_ = highest;
   cache_->write(opening);
   rpc_->channel = remoteBackend_ ? remoteBackend_->channel() : backend_->server().channel();
   rpc_->stub = wire::DocumentService::NewStub(rpc_->channel);
@@ -661,7 +677,79 @@ void Client::setRejectionHandler(std::function<void(const Status&)> handler) {
 
 size_t Client::pendingWriteCount() {
   std::lock_guard lock(mu_);
-  return pending_.size();
+  return size_t(std::count_if(pending_.begin(), pending_.end(), [](const PendingBatch& b) { return !b.held; }));
+}
+
+size_t Client::heldWriteCount() {
+  std::lock_guard lock(mu_);
+  return size_t(std::count_if(pending_.begin(), pending_.end(), [](const PendingBatch& b) { return b.held; }));
+}
+
+std::string Client::account() {
+  std::lock_guard lock(accountMu_);
+  return accountSeen_;
+}
+
+Client::AccountSwitch Client::setAccount(const std::string& uid) {
+  AccountSwitch result;
+  Outbox out;
+  {
+    std::lock_guard lock(mu_);
+    if (closed_ || stopping_ || uid == account_) return result;
+    leveldb::WriteBatch b;
+    std::string id = noAccountId_;
+    if (!uid.empty() && !cache_->get(std::string(kClientKey) + ":" + uid, &id)) {
+      id = randomId();
+      b.Put(std::string(kClientKey) + ":" + uid, id);
+      // A cache of before ids per account: what it had pending under its one
+      // id goes out with the first account that signs in (most likely the
+      // one that made it, which stays signed in across restarts); nobody's
+      // id is a new one from here.
+      const bool legacyPending = legacyOwner_.empty() && std::any_of(pending_.begin(), pending_.end(), [&](const PendingBatch& p) {
+                                   return p.clientId == legacyClientId_;
+                                 });
+      if (legacyPending) {
+        legacyOwner_ = uid;
+        noAccountId_ = randomId();
+        b.Put(kLegacyClientKey, legacyClientId_);
+        b.Put(kLegacyOwnerKey, legacyOwner_);
+        b.Put(kClientKey, noAccountId_);
+      }
+      try {
+        // Synced before a record carries the id: a restart knows whose it is.
+        cache_->write(b, true);
+      } catch (const DocdbError& e) {
+        // The store takes no writes now anyway (writeStatus says why).
+        std::cerr << "docdb: cannot note the client id of an account: " << e.what() << "\n";
+      }
+    }
+    clientId_ = id;
+    account_ = uid;
+    ++accountSwitches_;
+    {
+      std::lock_guard a(accountMu_);
+      accountSeen_ = uid;
+    }
+    for (auto& p : pending_) {
+      const bool held = !ownedBySignedIn(p.clientId);
+      if (held && !p.held) ++result.keptForPrevious;
+      if (!held && p.held) ++result.resumed;
+      p.held = held;
+    }
+    result.keptForOthers = size_t(std::count_if(pending_.begin(), pending_.end(), [](const PendingBatch& p) { return p.held; }));
+    // What this account sees: the backend's documents and its own writes.
+    recomputeAll(out);
+    settleWaiters(out);
+  }
+  cv_.notify_all();
+  {
+    // The stream of others' changes starts again under the new id, and the
+    // listeners read again as the new account.
+    std::lock_guard c(ctxMu_);
+    if (watchCtx_) static_cast<grpc::ClientContext*>(watchCtx_)->TryCancel();
+  }
+  flush(out);
+  return result;
 }
 
 Status Client::writeStatus() {
@@ -677,15 +765,16 @@ std::vector<Client::LocalDoc> Client::overlayAndRun(const QueryPlan& plan, std::
   std::set<ResourcePath> pendingPaths;
   bool any = false;
   for (auto& b : pending_)
-    for (auto& w : *b.writes)
-      if (w.path.isChildOf(plan.collection)) any = true;
+    if (!b.held)
+      for (auto& w : *b.writes)
+        if (w.path.isChildOf(plan.collection)) any = true;
   if (any) {
     std::unordered_map<std::string, size_t> index;
     for (size_t i = 0; i < base.size(); ++i) index.emplace(base[i].path.canonical(), i);
     std::vector<bool> gone(base.size(), false);
     for (auto& b : pending_)
       for (auto& w : *b.writes) {
-        if (!w.path.isChildOf(plan.collection)) continue;
+        if (b.held || !w.path.isChildOf(plan.collection)) continue;
         pendingPaths.insert(w.path);
         auto key = w.path.canonical();
         auto it = index.find(key);
@@ -739,8 +828,9 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
   std::set<std::string, std::less<>> changed;
   if (filtered)
     for (auto& b : pending_)
-      for (auto& w : *b.writes)
-        if (w.path.isChildOf(plan.collection)) changed.insert(DocumentStore::documentKey(w.path));
+      if (!b.held)
+        for (auto& w : *b.writes)
+          if (w.path.isChildOf(plan.collection)) changed.insert(DocumentStore::documentKey(w.path));
   // Documents that point into kept records get their fields after the scan,
   // from each record once; a document's path is made only once it passed
   // the filters.
@@ -928,7 +1018,7 @@ std::optional<Client::LocalDoc> Client::localDocument(const ResourcePath& path, 
   std::optional<Map> cur;
   for (auto& b : pending_)
     for (auto& w : *b.writes)
-      if (w.path == path) {
+      if (!b.held && w.path == path) {
         if (!*pending && cached) cur = cached->map();
         cur = applyWrite(cur, w, std::nullopt);
         *pending = true;
@@ -1368,6 +1458,7 @@ void Client::commit(std::vector<Write> writes, Completion completion, Executor e
     for (auto& w : writes) validateWrite(w);
   Outbox out;
   int64_t id = 0;
+  std::string clientId;  // the signed-in account's, as the batch was made
   auto batch = std::make_shared<const std::vector<Write>>(std::move(writes));
   {
     std::lock_guard lock(mu_);
@@ -1377,7 +1468,10 @@ void Client::commit(std::vector<Write> writes, Completion completion, Executor e
       // Queued in id order; stored below, outside the lock.
       id = nextBatchId_++;
       ++storing_;
-      pending_.push_back(PendingBatch{id, batch, nullptr});
+      PendingBatch& queued = pending_.emplace_back();
+      queued.id = id;
+      queued.writes = batch;
+      queued.clientId = clientId = clientId_;
       if (completion) completions_[id] = Callback{std::move(completion), resolve(std::move(executor))};
       recompute(*batch, out);
     }
@@ -1390,10 +1484,10 @@ void Client::commit(std::vector<Write> writes, Completion completion, Executor e
   // batch encoded as they were added, stored before the call returns; leveldb
   // writes the records of concurrent commits together.
   if (encoded.empty()) {
-    encoded = encodeCommitRecord(clientId_, id, *batch);
+    encoded = encodeCommitRecord(clientId, id, *batch);
     laidOut = false;
   } else {
-    finishCommitRecord(encoded, clientId_, id);
+    finishCommitRecord(encoded, clientId, id);
   }
   if (encoded.size() >= kLargeRecord) recordSizeHint_.store(encoded.size(), std::memory_order_relaxed);
   auto record = std::make_shared<const std::string>(std::move(encoded));
@@ -1439,7 +1533,9 @@ void Client::commit(std::vector<Write> writes, Completion completion, Executor e
 }
 
 void Client::settleWaiters(Outbox& out) {
-  int64_t firstPending = pending_.empty() ? INT64_MAX : pending_.front().id;
+  // Writes held for another account do not hold those waiting for this one's.
+  auto first = std::find_if(pending_.begin(), pending_.end(), [](const PendingBatch& b) { return !b.held; });
+  int64_t firstPending = first == pending_.end() ? INT64_MAX : first->id;
   for (auto it = waiters_.begin(); it != waiters_.end();) {
     if (it->first < firstPending) {
       auto c = it->second.completion;
@@ -1491,6 +1587,7 @@ void Client::writerLoop() {
     std::shared_ptr<grpc::ByteBuffer> response = std::make_shared<grpc::ByteBuffer>();
     grpc::Status status;
     bool done = false;
+    uint64_t as = 0;  // accountSwitches_ when it went out
   };
   // Batches waiting when a send goes out travel together (up to a limit), so
   // the backend works through them without a round trip for each.
@@ -1503,7 +1600,9 @@ void Client::writerLoop() {
   std::unique_ptr<InFlight> flight;
   int backoffMs = 5;
   std::unique_lock lock(mu_);
+  // The last batch answered of those the signed-in account sends.
   int64_t lastSent = 0;
+  uint64_t sentAs = accountSwitches_;
   // A failure other than being offline is said, not only retried.
   auto noteSendFailure = [&](const grpc::Status& st) {
     if (st.error_code() == grpc::StatusCode::UNAVAILABLE || st.error_code() == grpc::StatusCode::CANCELLED) return;
@@ -1565,7 +1664,7 @@ void Client::writerLoop() {
             result = fromGrpc(one);
             answer = std::string(outcomes[i].response);
           }
-          lastSent = batch.id;
+          if (flight->as == accountSwitches_) lastSent = batch.id;
           answered.push_back(Answered{std::move(flight->batches[i]), std::move(answer), result});
         }
         if (!answered.empty())
@@ -1574,10 +1673,18 @@ void Client::writerLoop() {
       flight.reset();
       continue;
     }
+    // Another account's batches wait, whatever came of them so far; this
+    // one's held before go first (sent again, one answered but not yet
+    // acknowledged is answered again and changes nothing).
+    if (sentAs != accountSwitches_) {
+      sentAs = accountSwitches_;
+      lastSent = 0;
+    }
     // The stored batches after the last one sent; a batch still storing
     // holds back those after it.
     auto next = std::upper_bound(pending_.begin(), pending_.end(), lastSent,
                                  [](int64_t v, const PendingBatch& b) { return v < b.id; });
+    while (next != pending_.end() && next->held) ++next;
     bool sendable = next != pending_.end() && next->record;
     if (!flight && !stopping_ && sendable && std::chrono::steady_clock::now() >= retryAt) {
       // A batch storing its record right behind the stored ones is waited
@@ -1586,7 +1693,7 @@ void Client::writerLoop() {
       // store their records at about the same time).
       size_t stored = 0;
       auto after = next;
-      for (; after != pending_.end() && after->record && stored < kMaxBatchesPerSend; ++after) ++stored;
+      for (; after != pending_.end() && after->record && stored < kMaxBatchesPerSend; ++after) stored += !after->held;
       const auto now = std::chrono::steady_clock::now();
       if (stored < kMaxBatchesPerSend && after != pending_.end() && !after->record) {
         if (joinUntil == kNoJoin) joinUntil = now + kJoinWait;
@@ -1597,9 +1704,11 @@ void Client::writerLoop() {
       }
       joinUntil = kNoJoin;
       flight = std::make_unique<InFlight>();
+      flight->as = accountSwitches_;
       size_t bytes = 0;
       std::vector<PendingBatch> unread;
       for (auto it = next; it != pending_.end() && it->record; ++it) {
+        if (it->held) continue;
         if (flight->batches.size() == kMaxBatchesPerSend || (!flight->batches.empty() && it->id <= singlyThrough) ||
             (!flight->batches.empty() && bytes + it->record->size() > kMaxBytesPerSend))
           break;
@@ -1875,12 +1984,18 @@ void Client::acknowledge(std::vector<Answered> answered) {
   Outbox out;
   std::function<void(const Status&)> handler;
   {
-    // Only the batches still at the front of the queue, in its order.
+    // Only the batches still queued, in its order: those of the account that
+    // sent them come first among its own, whatever other accounts left
+    // before them (held).
     std::lock_guard lock(mu_);
     size_t front = 0;
     if (!closed_)
-      while (front < answered.size() && front < pending_.size() && pending_[front].id == answered[front].batch.id)
+      while (front < answered.size()) {
+        auto at = std::lower_bound(pending_.begin(), pending_.end(), answered[front].batch.id,
+                                   [](const PendingBatch& b, int64_t v) { return b.id < v; });
+        if (at == pending_.end() || at->id != answered[front].batch.id) break;
         ++front;
+      }
     if (front == 0) return;
     answered.resize(front);
     prepared.resize(front);
@@ -1909,7 +2024,9 @@ void Client::acknowledge(std::vector<Answered> answered) {
         b.Delete(sumKey(id));
       }
     }
-    b.Put(kLastBatchKey, std::to_string(answered.back().batch.id));
+    // Batches of several accounts are answered out of id order.
+    lastAcknowledged_ = std::max(lastAcknowledged_, answered.back().batch.id);
+    b.Put(kLastBatchKey, std::to_string(lastAcknowledged_));
     try {
       cache_->write(b);
       for (size_t n = 0; n < answered.size(); ++n) {
@@ -1954,7 +2071,9 @@ void Client::acknowledge(std::vector<Answered> answered) {
   {
     std::lock_guard lock(mu_);
     for (auto& a : answered) {
-      pending_.pop_front();
+      auto at = std::lower_bound(pending_.begin(), pending_.end(), a.batch.id,
+                                 [](const PendingBatch& b, int64_t v) { return b.id < v; });
+      if (at != pending_.end() && at->id == a.batch.id) pending_.erase(at);
       auto it = completions_.find(a.batch.id);
       if (it != completions_.end()) {
         auto c = it->second.completion;
@@ -2002,7 +2121,10 @@ void Client::watchLoop() {
       watchCtx_ = &ctx;
     }
     wire::WatchRequest req;
-    req.set_client_id(clientId_);
+    {
+      std::lock_guard lock(mu_);
+      req.set_client_id(clientId_);
+    }
     auto reader = rpc_->stub->Watch(&ctx, req);
     wire::WatchEvent ev;
     bool first = true;
@@ -2411,7 +2533,7 @@ void Client::catchUpArrivals(uint64_t id) {
       bool pending = false;
       for (const auto& batch : pending_)
         for (const auto& write : *batch.writes)
-          if (write.path == path) {
+          if (!batch.held && write.path == path) {
             if (!pending) made = cachedMap(key);
             pending = true;
             made = applyWrite(made, write, std::nullopt);
@@ -2538,7 +2660,8 @@ bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<Collectio
   {
     std::lock_guard lock(mu_);
     for (auto& b : pending_)
-      for (auto& w : *b.writes) pendingHere = pendingHere || w.path.isChildOf(query.collection);
+      if (!b.held)
+        for (auto& w : *b.writes) pendingHere = pendingHere || w.path.isChildOf(query.collection);
     if (closed_)
       *status = closedStatus();
     else

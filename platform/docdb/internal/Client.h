@@ -112,6 +112,15 @@ class Client : public std::enable_shared_from_this<Client> {
   // Why writes do not get through or were lost, or ok (see Database).
   Status writeStatus();
   void setRejectionHandler(std::function<void(const Status&)> handler);
+  // See Database::setAccount.
+  struct AccountSwitch {
+    size_t keptForPrevious = 0;  // batches of the account signed in before, held
+    size_t keptForOthers = 0;    // all batches held, of accounts other than this one
+    size_t resumed = 0;          // batches of this account held before, sent now
+  };
+  AccountSwitch setAccount(const std::string& uid);
+  std::string account();
+  size_t heldWriteCount();
 
   using LocalDoc = internal::LocalDoc;
 
@@ -127,7 +136,7 @@ class Client : public std::enable_shared_from_this<Client> {
     bool read = false;
   };
   struct PendingBatch {
-    int64_t id;
+    int64_t id = 0;
     std::shared_ptr<const std::vector<Write>> writes;
     // A serialised wire::CommitRequest, as stored and sent; set once it is
     // stored: only stored batches are sent.
@@ -140,6 +149,11 @@ class Client : public std::enable_shared_from_this<Client> {
     bool laidOut = false;
     // Set once the batch is first sent.
     std::shared_ptr<RecordParts> parts = nullptr;
+    // The client id its record carries: the account's that made it.
+    std::string clientId;
+    // Made by another account than the one signed in: neither sent nor part
+    // of the local view until that account signs in again.
+    bool held = false;
   };
   struct Callback {
     Completion completion;
@@ -313,7 +327,24 @@ class Client : public std::enable_shared_from_this<Client> {
   std::shared_ptr<EmbeddedBackend> backend_;
   std::shared_ptr<RemoteBackend> remoteBackend_;
   std::unique_ptr<Rpc> rpc_;
+  // The signed-in account's client id (under mu_; the watch thread reads
+  // its copy when it starts a stream). One per account, so the backend, which
+  // binds an id to the account that first used it, takes every account's
+  // batches.
   std::string clientId_;
+  std::string account_;          // "": nobody
+  uint64_t accountSwitches_ = 0;
+  // account_ for token suppliers, which must not wait for mu_.
+  std::mutex accountMu_;
+  std::string accountSeen_;
+  std::string noAccountId_;      // the id while nobody is signed in
+  // A cache of before ids per account: the id its batches were pending
+  // under, and the account that took them over (the first to sign in).
+  std::string legacyClientId_, legacyOwner_;
+  // Whether a batch under this id goes out as the signed-in account's. Under mu_.
+  bool ownedBySignedIn(const std::string& clientId) const {
+    return clientId == clientId_ || (!legacyOwner_.empty() && legacyOwner_ == account_ && clientId == legacyClientId_);
+  }
 
   std::mutex mu_;
   std::condition_variable cv_;
@@ -341,6 +372,7 @@ class Client : public std::enable_shared_from_this<Client> {
   std::mutex cacheMu_;
   // The newest version in the cache; known once the backend said its own.
   int64_t maxCachedVersion_ = 0;
+  int64_t lastAcknowledged_ = 0;
   bool versionsKnown_ = false;
   bool connected_ = false;
   bool closed_ = false;

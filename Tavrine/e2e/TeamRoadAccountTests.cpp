@@ -1,0 +1,235 @@
+// Two accounts take turns on one program: the colleague signs out of the
+// colleague's program, the owner signs in on it, and back. Each one's writes
+// go out as their own and land on the team server.
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <cstring>
+#include <gtest/gtest.h>
+
+#include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/e2e/TeamRoadTestSupport.h"
+#include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
+#include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
+#include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
+#include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "platform/ui/CollectionView.h"
+#include "Tavrine/modules/auth/screens/SignInViewController.h"
+#include "Tavrine/modules/auth/screens/WelcomeViewController.h"
+#include "platform/docdb/Database.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+// Named: the team road's files share one unity source.
+namespace account_road {
+
+namespace docdb = platform::docdb;
+using e2e::click;
+using e2e::eventually;
+
+// Signed out from the side menu of `program`'s home; its welcome is shown.
+void signOut(e2e::RoadProgram& program) {
+  QAbstractButton* confirm = nullptr;
+  const auto confirmationShown = [&] {
+    confirm = program.first<QAbstractButton>([](QAbstractButton* b) { return b->objectName() == "signOutButton"; });
+    return confirm != nullptr;
+  };
+  // The side menu builds its rows again as the account's data settles: a
+  // click may find its row replaced, and is then made on the new row.
+  ROAD_STEP(eventually([&] {
+    if (confirmationShown()) return true;
+    if (QWidget* row = program.showing(QString::fromStdString(platform::strings::localized("sign_out")))) click(row);
+    return eventually(confirmationShown, 3);
+  }));
+  program.shot("sign-out");
+  click(confirm);
+  ROAD_STEP(program.centerIs<WelcomeViewController>(30));
+}
+
+// Signed in through the welcome's sign-in form; home is shown.
+void signIn(e2e::RoadProgram& program, const QString& email, const QString& password, const std::string& picture) {
+  SignInViewController* form = nullptr;
+  QPointer<QWidget> clicked;
+  ROAD_STEP(eventually([&] {
+    if (auto* shown = dynamic_cast<WelcomeViewController*>(program.center()); shown && shown->view() != clicked) {
+      clicked = shown->view();
+      click(shown->signInWithEmailOrPhone);
+    }
+    return (form = dynamic_cast<SignInViewController*>(program.center())) != nullptr;
+  }));
+  e2e::typeInto(form->usernameTextField, email);
+  e2e::typeInto(form->passwordTextField, password);
+  ROAD_STEP(eventually([&] { return form->signInButtonMac->isEnabled(); }));
+  program.shot(picture);
+  click(form->signInButtonMac);
+  ROAD_STEP(program.centerIs<HomeViewController>(90));
+}
+
+// The key's value `valueId` set to `phrase`, the rest of the key as it is.
+docdb::Map withValue(docdb::Map key, const std::string& valueId, const std::string& phrase) {
+  docdb::Map values;
+  if (auto found = key.find("translations"); found != key.end() && found->second.type() == docdb::Value::Type::Map)
+    values = found->second.mapValue();
+  const auto bar = valueId.find('|');
+  values[valueId] = docdb::Value(docdb::Map{{"isBase", false},
+                                            {"localeId", valueId.substr(0, bar)},
+                                            {"pluralForm", "other"},
+                                            {"phrase", phrase},
+                                            {"isDeleted", false}});
+  key["translations"] = docdb::Value(std::move(values));
+  return key;
+}
+
+// The key as the server has it, read through `db`.
+docdb::Map keyOnServer(docdb::Database& db, const std::string& path) {
+  auto read = std::make_shared<e2e::Reply<docdb::Map>>();
+  db.document(path).getDocument(docdb::Source::Server, [read](const docdb::DocumentSnapshot& s, const docdb::Status& st) {
+    read->set(st.ok() && s.exists() ? s.data() : docdb::Map());
+  });
+  eventually([&] { return read->has_value(); }, 30);
+  return read->value_or(docdb::Map());
+}
+
+std::string phraseOf(const docdb::Map& key, const std::string& valueId) {
+  auto values = key.find("translations");
+  if (values == key.end() || values->second.type() != docdb::Value::Type::Map) return {};
+  auto value = values->second.mapValue().find(valueId);
+  if (value == values->second.mapValue().end() || value->second.type() != docdb::Value::Type::Map) return {};
+  auto phrase = value->second.mapValue().find("phrase");
+  return phrase != value->second.mapValue().end() && phrase->second.type() == docdb::Value::Type::String
+             ? phrase->second.stringValue()
+             : std::string();
+}
+
+// A new German value of the key through a program's own database client,
+// as its key editor writes it: the outcome.
+docdb::Status writeGerman(e2e::RoadProgram& program, const std::string& keyPath, const std::string& phrase) {
+  auto done = std::make_shared<e2e::Reply<docdb::Status>>();
+  program.db->document(keyPath).setData(withValue(keyOnServer(*program.db, keyPath), "de|~|other", phrase),
+                                        [done](const docdb::Status& s) { done->set(s); });
+  eventually([&] { return done->has_value(); }, 60);
+  return done->value_or(docdb::Status(docdb::ErrorCode::Unavailable, "no answer"));
+}
+
+}  // namespace account_road
+
+TEST_F(TeamRoad, TwoAccountsTakeTurnsOnOneProgram) {
+  using namespace account_road;
+  ASSERT_NO_FATAL_FAILURE(makeTheTeam());
+  const std::string keysPath = "projects/" + projectId + "/translationKeys";
+  std::string keyPath;
+  {
+    auto read = std::make_shared<e2e::Reply<std::string>>();
+    owner->db->collection(keysPath).getDocuments(docdb::Source::Server,
+                                                 [read](const docdb::QuerySnapshot& snapshot, const docdb::Status& st) {
+                                                   auto all = snapshot.documents.all();
+                                                   read->set(st.ok() && !all.empty() ? all.front().documentID() : "");
+                                                 });
+    ROAD_STEP(eventually([&] { return read->has_value(); }, 30));
+    keyPath = keysPath + "/" + read->value_or("");
+    ROAD_STEP(!read->value_or("").empty());
+  }
+  auto germanOnServer = [&] { return phraseOf(keyOnServer(*owner->db, keyPath), "de|~|other"); };
+
+  // The colleague's own write from the colleague's program.
+  colleague->activate();
+  docdb::Status st = writeGerman(*colleague, keyPath, "Erst vom Kollegen");
+  ASSERT_TRUE(st.ok()) << st.toString();
+
+  // The colleague leaves; the owner signs in on the colleague's program.
+  ASSERT_NO_FATAL_FAILURE(signOut(*colleague));
+  ASSERT_NO_FATAL_FAILURE(signIn(*colleague, kOwnerEmail, kOwnerPassword, "owner-signs-in-here"));
+  ROAD_STEP(eventually([&] { return colleague->showing(kProject) != nullptr; }, 60));
+  colleague->shot("owner-home-on-colleagues-program");
+  st = writeGerman(*colleague, keyPath, "Dann von der Chefin");
+  EXPECT_TRUE(st.ok()) << "the owner's writes land from another's program: " << st.toString();
+  EXPECT_EQ(germanOnServer(), "Dann von der Chefin");
+  EXPECT_FALSE(colleague->first<QLabel>([](QLabel* l) { return e2e::plainText(l).contains("refused"); }))
+      << "no refusal on screen";
+
+  // And back: the colleague's writes land again too.
+  ASSERT_NO_FATAL_FAILURE(signOut(*colleague));
+  ASSERT_NO_FATAL_FAILURE(signIn(*colleague, kColleagueEmail, kColleaguePassword, "colleague-signs-in-again"));
+  st = writeGerman(*colleague, keyPath, "Wieder vom Kollegen");
+  EXPECT_TRUE(st.ok()) << st.toString();
+  EXPECT_EQ(germanOnServer(), "Wieder vom Kollegen");
+  colleague->shot("colleague-home-again");
+}
+
+// The owner's open key editor shows the colleague's saves as they arrive: a
+// value the owner is not in follows at once; one the owner is typing in keeps
+// the owner's text, with the colleague's beside it to take or keep.
+TEST_F(TeamRoad, AnOpenEditorShowsAColleaguesChange) {
+  using namespace account_road;
+  ASSERT_NO_FATAL_FAILURE(makeTheTeam());
+  owner->activate();
+  ROAD_STEP(owner->backUntil([&] { return owner->center() == static_cast<platform::ui::ViewController*>(ownerHome); }));
+  ASSERT_NO_FATAL_FAILURE(owner->openProject(ownerHome, kProject));
+  click(owner->showing("Manage translations"));
+  ManageKeysViewController* list = nullptr;
+  ROAD_STEP(eventually([&] {
+    list = owner->first<ManageKeysViewController>();
+    return list && list->currentSnapshot().keys.size() == static_cast<size_t>(importedKeys);
+  }, 30));
+  const std::string keyId = list->currentSnapshot().keys.front()->id;
+  const std::string keyPath = "projects/" + projectId + "/translationKeys/" + keyId;
+  ROAD_STEP(eventually([&] { return list->mainView->cellForItem({0, 0}) != nullptr; }));
+  click(list->mainView->cellForItem({0, 0}));
+  auto* presenter = list->findChild<KeyEditorPresenter*>();
+  ROAD_STEP(presenter);
+  // A value's field by the value's id ("de|~|other": the form the writes change).
+  auto field = [&](const std::string& language) -> QTextEdit* {
+    QWidget* editor = presenter->editorView();
+    if (!editor) return nullptr;
+    const QString name = QString::fromStdString("translationText:" + language + "|~|other");
+    for (auto* edit : editor->findChildren<QTextEdit*>())
+      if (edit->objectName() == name && edit->isVisible()) return edit;
+    return nullptr;
+  };
+  QTextEdit* german = nullptr;
+  ROAD_STEP(eventually([&] { return (german = field("de")) && field("en") && !field("en")->toPlainText().isEmpty(); }));
+
+  // The owner types in French; the colleague's German arrives in the open editor.
+  QTextEdit* french = field("fr");
+  ROAD_STEP(french);
+  click(french->viewport());
+  QTest::keyClick(french, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(french, "Lancer la routine");
+  docdb::Status st = writeGerman(*colleague, keyPath, "Vom Kollegen");
+  ASSERT_TRUE(st.ok()) << st.toString();
+  ROAD_STEP(eventually([&] { return (german = field("de")) && german->toPlainText() == "Vom Kollegen"; }, 30))
+      << "the open editor shows the colleague's German";
+  EXPECT_EQ(field("fr")->toPlainText(), "Lancer la routine") << "the owner's typing stays";
+  owner->shot("editor-follows-colleague");
+
+  // The owner types in German; the colleague's next German waits beside it.
+  click(german->viewport());
+  QTest::keyClick(german, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(german, "Von der Chefin");
+  st = writeGerman(*colleague, keyPath, "Noch einmal vom Kollegen");
+  ASSERT_TRUE(st.ok()) << st.toString();
+  TranslationValueCell* row = nullptr;
+  ROAD_STEP(eventually([&] {
+    german = field("de");
+    row = german ? qobject_cast<TranslationValueCell*>(german->parentWidget()->parentWidget()) : nullptr;
+    return row && row->colleagueChangeContainer->isVisible();
+  }, 30)) << "the colleague's text is offered beside the owner's";
+  EXPECT_EQ(german->toPlainText(), "Von der Chefin");
+  EXPECT_TRUE(row->colleagueChangeLabel->text().contains("Noch einmal vom Kollegen"));
+  owner->shot("editor-colleague-change-beside");
+  click(row->keepOwnTextButton);
+  ROAD_STEP(eventually([&] { return !row->colleagueChangeContainer->isVisible(); }));
+  auto* close = owner->window->findChild<QToolButton*>("closeKeyEditorButton");
+  ROAD_STEP(close && e2e::onScreen(close));
+  click(close);
+  ROAD_STEP(eventually([&] { return presenter->editorView() == nullptr && presenter->pendingSaves() == 0; }, 30));
+  ROAD_STEP(eventually([&] { return phraseOf(keyOnServer(*owner->db, keyPath), "de|~|other") == "Von der Chefin"; }, 30))
+      << "kept: the owner's German is stored";
+  EXPECT_EQ(phraseOf(keyOnServer(*owner->db, keyPath), "fr|~|other"), "Lancer la routine");
+}
+
+}  // namespace tavrine
