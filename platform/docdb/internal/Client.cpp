@@ -694,8 +694,25 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
   AccountSwitch result;
   Outbox out;
   {
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
     if (closed_ || stopping_ || uid == account_) return result;
+    // A send under way goes out with the token of the account it was made for:
+    // the switch waits for it (and no other starts), so calls asking for the
+    // account's token meanwhile still get the one it was picked for. One the
+    // backend does not answer soon is cancelled and sent again later.
+    switchingAccount_ = true;
+    if (!cv_.wait_for(lock, std::chrono::seconds(2), [&] { return !sending_; })) {
+      {
+        std::lock_guard c(ctxMu_);
+        if (commitCtx_) static_cast<grpc::ClientContext*>(commitCtx_)->TryCancel();
+      }
+      cv_.wait(lock, [&] { return !sending_; });
+    }
+    switchingAccount_ = false;
+    if (closed_ || stopping_ || uid == account_) {
+      cv_.notify_all();
+      return result;
+    }
     leveldb::WriteBatch b;
     std::string id = noAccountId_;
     if (!uid.empty() && !cache_->get(std::string(kClientKey) + ":" + uid, &id)) {
@@ -1686,7 +1703,7 @@ void Client::writerLoop() {
                                  [](int64_t v, const PendingBatch& b) { return v < b.id; });
     while (next != pending_.end() && next->held) ++next;
     bool sendable = next != pending_.end() && next->record;
-    if (!flight && !stopping_ && sendable && std::chrono::steady_clock::now() >= retryAt) {
+    if (!flight && !stopping_ && !switchingAccount_ && sendable && std::chrono::steady_clock::now() >= retryAt) {
       // A batch storing its record right behind the stored ones is waited
       // for, a little: both go in one send, and the backend syncs its disk
       // once for them instead of once each (commits from several threads
@@ -1731,11 +1748,13 @@ void Client::writerLoop() {
         commitCtx_ = &flight->ctx;
       }
       InFlight* f = flight.get();
+      sending_ = true;
       lock.unlock();
       sendCommit(f->ctx, f->batches, f->response.get(), [this, f](grpc::Status s) {
         std::lock_guard l(mu_);
         f->status = std::move(s);
         f->done = true;
+        sending_ = false;
         cv_.notify_all();
       });
       lock.lock();

@@ -334,6 +334,8 @@ class Client : public std::enable_shared_from_this<Client> {
   std::string clientId_;
   std::string account_;          // "": nobody
   uint64_t accountSwitches_ = 0;
+  bool sending_ = false;           // a commit call is under way
+  bool switchingAccount_ = false;  // setAccount waits for it; none starts meanwhile
   // account_ for token suppliers, which must not wait for mu_.
   std::mutex accountMu_;
   std::string accountSeen_;
