@@ -43,7 +43,7 @@ std::string localeId(std::string id) {
 // language, its plural form and variant).
 std::string valueLanguage(const std::string& valueId) { return localeId(valueId.substr(0, valueId.find("|~|"))); }
 
-constexpr int64_t kAccepted = 76, kDeclined = 80;
+constexpr int64_t kPending = 42, kAccepted = 76, kDeclined = 80;
 
 std::string text(const Map& m, const char* key) {
   auto it = m.find(key);
@@ -271,6 +271,13 @@ std::string membershipWrite(const Who& who, const std::optional<Map>& before, co
     int64_t status = integer(*after, "invitationStatus");
     if (invitee && (status == kAccepted || status == kDeclined) &&
         differOnlyIn(*before, *after, {"invitationStatus", "invitationAnswerDate", "modifiedDate", "modifiedBy", "userId"}))
+      return {};
+    // An invitation the inviter addressed to a record of their own making (the
+    // invitee's account was not theirs to see) is linked to the account that
+    // proves the address, still waiting for its answer.
+    if (who.invited(field(*before, "invitation")) && who.isUser(text(*after, "userId")) &&
+        integer(*before, "invitationStatus") == kPending && status == kPending &&
+        differOnlyIn(*before, *after, {"userId", "modifiedDate", "modifiedBy"}))
       return {};
     if (invitee) return "an invitee only answers the invitation";
     return "only the invitee answers an invitation, and only owners and admins change memberships";

@@ -32,6 +32,7 @@
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/prefs/KeychainImpl.h"
 #include "platform/strings/Strings.h"
+#include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Transform.h"
 
 #include "Tavrine/app/AppVersionStatus.h"
@@ -80,6 +81,7 @@
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
 #include "Tavrine/app/AppVersionDbProvider.h"
 #include "Tavrine/organizations/screens/PendingInvitationViewController.h"
+#include "Tavrine/di/InvitationClaims.h"
 #include "Tavrine/billing/BillingAddressProvider.h"
 #include "Tavrine/screenshots/records/ScreenshotProvider.h"
 #include "Tavrine/discussions/KeyMessageProvider.h"
@@ -880,8 +882,17 @@ MainAdapterOnboarding DIFactory::makeMainAdapterOnboarding() {
   o.acceptedMemberships = [self](const std::string& userId) {
     return self->membershipProvider2()->getAcceptedMembershipsAndListenForUpdates(userId);
   };
+  // Invitations to the account's verified address that wait under a record an
+  // inviter made for it are linked to the account first.
   o.pendingMemberships = [self](const std::string& userId) {
-    return self->membershipProvider2()->getPendingMembershipsAndListenForUpdates(userId);
+    auto memberships = self->membershipProvider2();
+    auto pending = [memberships, userId](int) { return memberships->getPendingMembershipsAndListenForUpdates(userId); };
+    auto user = self->firebaseAuth ? self->firebaseAuth->currentUser() : nullptr;
+    const auto email = user && user->isEmailVerified() ? user->email() : std::nullopt;
+    if (!email) return pending(0);
+    return claimInvitationsAddressedTo(self->firestoreReference->membershipReference.mainCollection(), *email, userId)
+        .take(1)
+        .flatMapLatest(pending);
   };
   o.accessibleOrganizations = [self](const std::string& userId) {
     return self->organizationProvider2()->entityStreamUserId(userId);

@@ -12,6 +12,7 @@
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/InvitationClaims.h"
 #include "Tavrine/members/PermissionResolver.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/members/adapter/PendingInvitationAdapter.h"
@@ -114,9 +115,50 @@ TEST(InvitationScreens, AnInviteeAnswersThePendingInvitationsFromTheOnboardingSt
   };
   EXPECT_EQ(status("m1"), docdb::Value(76));
   EXPECT_EQ(status("m2"), docdb::Value(80));
-  const auto landed = factory->userSettingsProvider->selectedOrganization();
-  ASSERT_TRUE(landed);
-  EXPECT_EQ(landed->id, "o1") << "the invitee lands in the organisation accepted";
+  // Once the answers are stored, the invitee lands in the organisation accepted.
+  EXPECT_TRUE(test::waitUntil([&] {
+    const auto landed = factory->userSettingsProvider->selectedOrganization();
+    return landed && landed->id == "o1";
+  }));
+}
+
+// Invitations waiting under a record an inviter made for the address: the
+// pending ones come to the account that proves it; answered ones, and those to
+// other addresses, stay as they are.
+TEST(InvitationScreens, PendingInvitationsToTheAccountsAddressAreLinkedToItsRecord) {
+  platform::rx::bindMainSchedulerToQt();
+  std::shared_ptr<docdb::Database> db;
+  auto factory = test::makeBuilderTestFactory("invitation-claims", [&](DIFactory::Options& o) { db = o.db; });
+  auto invite = [&](const std::string& id, const std::string& email, int status) {
+    db->collection("membership").document(id).setData({{"userId", "placeholder"},
+                                                       {"orgId", "o1"},
+                                                       {"projectId", "p1"},
+                                                       {"invitationStatus", status},
+                                                       {"isDeleted", false},
+                                                       {"invitation", docdb::Map{{"email", email}}}});
+  };
+  invite("pending", "jean@example.com", 42);
+  invite("answered", "jean@example.com", 80);
+  invite("someone-else", "ada@example.com", 42);
+  std::vector<int> linked;
+  // The account's address as it was typed at sign-up, the invitation's lower-cased.
+  claimInvitationsAddressedTo(db->collection("membership"), "Jean@Example.com", "jean")
+      .subscribe([&](int n) { linked.push_back(n); });
+  ASSERT_TRUE(test::waitUntil([&] { return !linked.empty(); }));
+  EXPECT_EQ(linked, std::vector<int>{1});
+  auto userOf = [&](const std::string& id) {
+    auto read = std::make_shared<std::promise<std::string>>();
+    auto answer = read->get_future();
+    db->collection("membership").document(id).getDocument([read](const docdb::DocumentSnapshot& d, const docdb::Status&) {
+      auto data = d.data();
+      read->set_value(data.count("userId") ? data.at("userId").stringValue() : std::string());
+    });
+    EXPECT_TRUE(test::waitUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    return answer.get();
+  };
+  EXPECT_EQ(userOf("pending"), "jean");
+  EXPECT_EQ(userOf("answered"), "placeholder");
+  EXPECT_EQ(userOf("someone-else"), "placeholder");
 }
 
 }  // namespace

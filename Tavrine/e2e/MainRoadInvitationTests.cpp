@@ -217,9 +217,10 @@ TEST_F(MainRoadTwoAccounts, AnInviteeSignsUpOnTheSameProgramAndJoinsTheOrganisat
   home = centerIs<HomeViewController>(60);
   ROAD_STEP(home);
   ROAD_STEP(eventually([&] { return e2e::widgetShowing("Flow-Matic", home->view()) != nullptr; }, 30));
-  const auto landed = factory->userSettingsProvider->selectedOrganization();
-  ROAD_STEP(landed.has_value());
-  EXPECT_EQ(landed->id, organizationId);
+  ROAD_STEP(eventually([&] {
+    const auto landed = factory->userSettingsProvider->selectedOrganization();
+    return landed && landed->id == organizationId;
+  })) << "the invitee is in the owner's organisation";
   shot("invitee-home");
 }
 

@@ -98,10 +98,54 @@ TEST_F(TeamRoad, AnInviteeSignsUpThroughTheScreensAndAcceptsTheInvitationShown) 
   colleagueHome = colleague->centerIs<HomeViewController>(60);
   ROAD_STEP(colleagueHome);
   ROAD_STEP(eventually([&] { return e2e::widgetShowing(kProject, colleagueHome->view()) != nullptr; }, 30));
-  const auto landed = colleague->factory->userSettingsProvider->selectedOrganization();
-  ROAD_STEP(landed.has_value());
-  EXPECT_EQ(landed->id, organizationId);
+  ROAD_STEP(eventually([&] {
+    const auto landed = colleague->factory->userSettingsProvider->selectedOrganization();
+    return landed && landed->id == organizationId;
+  })) << "the invitee is in the owner's organisation";
   colleague->shot("invitee-home");
+}
+
+// The invitee already has an account, and an organisation of their own: the
+// owner's program cannot see that account on the team server, so the
+// invitation waits under a record made for the address; the invitee's
+// program links it to the account at its next start and shows it.
+TEST_F(TeamRoad, AnInviteeWithAnAccountOfTheirOwnSeesTheInvitationAtTheNextStartAndJoins) {
+  ASSERT_NO_FATAL_FAILURE(openTheTeam());
+  ASSERT_NO_FATAL_FAILURE(colleague->signUp(*server, "Jean", "Bartik", kColleagueEmail, kColleaguePassword));
+  colleagueHome = colleague->createOrganization("Moore School");
+  ROAD_STEP(colleagueHome);
+  const std::string ownOrganization = colleague->factory->userSettingsProvider->selectedOrganization().value().id;
+
+  ASSERT_NO_FATAL_FAILURE(ownerWithAProject());
+  ASSERT_NO_FATAL_FAILURE(e2e::inviteByEmail(owner->hands(), "Jean Bartik", kColleagueEmail, TavrineRole::translator,
+                                             {"German"}, "invite-existing-account"));
+  ROAD_STEP(eventually([&] {
+    return !owner->outboxMessages(platform::identity::OutboxMessage::Kind::invitation).empty();
+  }, 30));
+
+  // The invitee starts the program again: the invitation waits for an answer.
+  ASSERT_NO_FATAL_FAILURE(startAgain(colleague, "colleague"));
+  auto* pending = colleague->centerIs<PendingInvitationViewController>(60);
+  ROAD_STEP(pending) << "the invitation reaches the account";
+  const auto shown = e2e::shownInvitation(*pending, kOrganization);
+  ROAD_STEP(shown);
+  EXPECT_EQ(shown->project, kProject);
+  EXPECT_EQ(shown->invitedBy, "Invited by Grace Hopper");
+  QPushButton* accept = pending->macStyleBottomBar->primaryButton;
+  ROAD_STEP(eventually([&] { return accept->isVisible() && accept->isEnabled(); }, 30));
+  colleague->shot("existing-account-pending-invitation");
+  click(accept);
+
+  // Home in the organisation just joined.
+  colleagueHome = colleague->centerIs<HomeViewController>(60);
+  ROAD_STEP(colleagueHome);
+  ROAD_STEP(eventually([&] {
+    const auto landed = colleague->factory->userSettingsProvider->selectedOrganization();
+    return landed && landed->id == organizationId;
+  }, 30)) << "the invitee lands in the organisation accepted";
+  ROAD_STEP(eventually([&] { return e2e::widgetShowing(kProject, colleagueHome->view()) != nullptr; }, 30));
+  EXPECT_NE(ownOrganization, organizationId);
+  colleague->shot("existing-account-home");
 }
 
 }  // namespace

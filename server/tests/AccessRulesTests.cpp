@@ -383,6 +383,11 @@ TEST_F(AccessRulesTest, EachCallerGetsWhatTheRulesGrant) {
       // An invitation by address is accepted by the account that proved it.
       {"outsider", Merge, "membership/m-outsider", {{"invitationStatus", 76}, {"userId", "u-outsider"}},
        Code::PermissionDenied},
+      // Or first linked to that account's own record, still unanswered, and nothing else.
+      {"outsider", Merge, "membership/m-outsider", {{"userId", "u-outsider"}}, Code::PermissionDenied},
+      {"verified", Merge, "membership/m-verified", {{"userId", "u-verified"}, {"role", kOwner}}, Code::PermissionDenied},
+      {"verified", Merge, "membership/m-verified", {{"userId", "u-owner"}}, Code::PermissionDenied},
+      {"verified", Merge, "membership/m-verified", {{"userId", "u-verified"}}, Code::Ok},
       {"verified", Merge, "membership/m-verified", {{"invitationStatus", 76}, {"userId", "u-verified"}}, Code::Ok},
       {"verified", Read, "membership/m-verified", {}, Code::Ok},
       // The modification stamps alone are a change of the key too.
