@@ -306,8 +306,15 @@ void PendingInvitationAdapter::answerInvitations() {
   const auto selected = selectedItemIds();
   const auto answeredBy = signedInUser().id;
   std::vector<rx::Observable<MembershipViewModel>> saves;
+  // Taken now: once the answers are stored the rows (and their organisations) go.
+  std::optional<OrganizationViewModel> landing;
   for (const auto& membership : originalInvitations()) {
     const auto status = selected.count(membership.id) ? InvitationStatus::accepted : InvitationStatus::declined;
+    if (status == InvitationStatus::accepted && !landing) {
+      std::lock_guard lock(stateMutex_);
+      if (auto org = organizationOfMembership_.find(membership.id); org != organizationOfMembership_.end())
+        landing = org->second;
+    }
     saves.push_back(membershipProvider->save(membership.withInvitationAnswer(status, answeredAt, answeredBy))
                         .asObservable()
                         .observeOn(networkScheduler));
@@ -318,25 +325,11 @@ void PendingInvitationAdapter::answerInvitations() {
   all.take(1)
       .observeOn(genericScheduler)
       .subscribe(
-          [weak](const Memberships& saved) {
+          [weak, landing](const Memberships& saved) {
             auto self = weak.lock();
             if (!self) return;
             // The user lands in the organisation of the first invitation accepted.
-            if (self->selectOrganization) {
-              std::optional<OrganizationViewModel> landing;
-              {
-                std::lock_guard lock(self->stateMutex_);
-                for (const auto& membership : saved) {
-                  auto org = self->organizationOfMembership_.find(membership.id);
-                  if (membership.invitationStatus == InvitationStatus::accepted &&
-                      org != self->organizationOfMembership_.end()) {
-                    landing = org->second;
-                    break;
-                  }
-                }
-              }
-              if (landing) self->selectOrganization(*landing);
-            }
+            if (landing && self->selectOrganization) self->selectOrganization(*landing);
             EntityPayload payload;
             for (const auto& membership : saved) payload.data.emplace_back(membership);
             payload.entityType = EntityType::invitation;
