@@ -201,6 +201,12 @@ TEST(HttpClientImpl, RedirectsCarryNoSecretNoBodyAndNeverLeaveHttps) {
       {"a post without a body", {.method = Method::post, .url = "https://a.example/x"}, "https://a.example/x",
        "https://a.example/y", false},
       {"a key in the address", {.url = "https://a.example/x?key=k"}, "https://a.example/x?key=k", "https://a.example/y", false},
+      {"a signature in the address", {.url = "https://a.example/x?a=1&api_sig=s"}, "https://a.example/x", "https://a.example/y", false},
+      {"an authorization code", {.url = "http://127.0.0.1/cb?state=s&code=c"}, "http://127.0.0.1/cb", "http://127.0.0.1/y", false},
+      {"an authorization request's public challenge", {.url = "https://a.example/authorize?client_id=c&code_challenge=x&state=s"},
+       "https://a.example/authorize", "http://127.0.0.1/cb?state=s", false},
+      {"the same, over http", {.url = "http://a.example/authorize?client_id=c&code_challenge=x&state=s"},
+       "http://a.example/authorize", "http://127.0.0.1/cb?state=s", true},
       {"credentials in the address", {.url = "https://u:p@a.example/x"}, "https://u:p@a.example/x", "https://a.example/y", false},
   };
   for (const auto& c : cases) EXPECT_EQ(mayFollowRedirect(c.request, c.from, c.to), c.follows) << c.what;

@@ -27,18 +27,24 @@ std::string_view authorityOf(std::string_view url) {
   return url.substr(0, url.find_first_of("/?#"));
 }
 
+// A parameter whose name says it holds a key, token, signature or the like
+// (an authorization request's public challenge does not).
+bool secretName(const std::string& name) {
+  static constexpr std::array<std::string_view, 12> kEndings = {
+      "key", "token", "secret", "password", "passwd", "sig", "signature", "credential", "credentials", "session",
+      "sessionid", "verifier"};
+  if (name == "code" || name == "auth") return true;
+  return std::any_of(kEndings.begin(), kEndings.end(), [&](std::string_view e) { return name.ends_with(e); });
+}
+
 bool queryNamesASecret(std::string_view url) {
   const auto q = url.find('?');
   if (q == std::string_view::npos) return false;
   std::string_view query = url.substr(q + 1);
   query = query.substr(0, query.find('#'));
-  static constexpr std::array<std::string_view, 10> kWords = {"key", "token", "secret", "password", "signature",
-                                                             "auth", "code", "sig", "credential", "session"};
   while (!query.empty()) {
     const auto amp = query.find('&');
-    const std::string name = lower(query.substr(0, std::min(query.find('='), amp)));
-    if (std::any_of(kWords.begin(), kWords.end(), [&](std::string_view w) { return name.find(w) != std::string::npos; }))
-      return true;
+    if (secretName(lower(query.substr(0, std::min(query.find('='), amp))))) return true;
     if (amp == std::string_view::npos) break;
     query.remove_prefix(amp + 1);
   }
