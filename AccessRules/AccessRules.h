@@ -32,7 +32,7 @@ namespace entity {
 inline constexpr int exportFileFormat = 19, role = 25, invitation = 37, translationStatus = 38, country = 45,
                      thread = 47, translationKey = 49, translationIssue = 59, task = 61, exportTemplate = 62,
                      translationValue = 63, dialingCode = 70, message = 80, language = 87, tag = 90,
-                     exportOptions = 96, dueDate = 100, organization = 106, user = 17, notAnEntity = 999;
+                     exportOptions = 96, dueDate = 100, organization = 106, user = 17, apiKey = 148, notAnEntity = 999;
 }  // namespace entity
 
 // Locale ids with a meaning of their own in a membership's languages.

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Tavrine/backend/keys/ProgramKeyTransfer.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/BackendStore.h"
 #include "platform/backend/OutboxSender.h"
@@ -28,6 +29,10 @@ namespace tavrine::server {
 namespace {
 
 namespace wire = platform::docdb::wire;
+
+constexpr std::size_t kMaxBody = 8 * 1024 * 1024;
+// What the listener reads at most of a body it then refuses for its size.
+constexpr std::size_t kMaxDrained = 64 * 1024 * 1024;
 namespace internal = platform::docdb::internal;
 using platform::backend::StoredDocument;
 
@@ -156,6 +161,7 @@ BackendServer::BackendServer(BackendServerConfig config, std::shared_ptr<platfor
   services.deleteAccount = [identity](const std::string& token) { identity->deleteAccount(token); };
   services.store = std::make_shared<StorageBackendStore>(std::move(documents));
   services.http = http;
+  services.keyTransfer = std::make_shared<tavrine::ProgramKeyTransfer>();
   if (!config.filesFolder.empty())
     services.files = std::make_shared<platform::filestore::FileStoreImpl>(config.filesFolder, "tavrine-team");
   if (!config.outboxFolder.empty()) {
@@ -180,7 +186,7 @@ BackendServer::BackendServer(BackendServerConfig config, std::shared_ptr<platfor
   X509_free(cert);
   EVP_PKEY_free(key);
   if (!impl_->https->is_valid()) throw std::runtime_error("the backend cannot set up TLS");
-  impl_->https->set_payload_max_length(8 * 1024 * 1024);
+  impl_->https->set_payload_max_length(kMaxDrained);
   impl_->https->set_read_timeout(30, 0);
   impl_->https->set_write_timeout(30, 0);
   auto serve = [backend = impl_->backend](const httplib::Request& req, std::string body, httplib::Response& res) {
@@ -208,10 +214,21 @@ BackendServer::BackendServer(BackendServerConfig config, std::shared_ptr<platfor
   // callbacks are forms that carry the job's texts.
   auto reading = [serve](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
     std::string body;
-    read([&body](const char* data, std::size_t size) {
-      body.append(data, size);
-      return true;
+    std::size_t received = 0;
+    // A body over the cap is read to its end (up to the drain's own bound)
+    // and refused as such, so that its sender reads the answer: never served
+    // cut short.
+    const bool whole = read([&](const char* data, std::size_t size) {
+      received += size;
+      if (received <= kMaxBody) body.append(data, size);
+      return received <= kMaxDrained;
     });
+    if (!whole || received > kMaxBody) {
+      res.status = 413;
+      res.set_content(R"j({"errorNumber":413,"errorCode":"requestTooLarge","errorMessage":"the request is larger than the backend takes (8 MB)"})j",
+                      "application/json");
+      return;
+    }
     serve(req, std::move(body), res);
   };
   impl_->https->Get(".*", handler);

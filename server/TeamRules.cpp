@@ -464,11 +464,17 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
   Who who(caller, db);
   if (top == "membership" && seg.size() == 2) return membershipWrite(who, before, after);
   if (top == "apiKeys" && seg.size() == 2) {
-    // Clients only revoke; the key's maker is the server's service.
-    if (!before || !after || flag(*before, "isRevoked") || !flag(*after, "isRevoked") ||
-        !differOnlyIn(*before, *after, {"isRevoked", "modifiedDate", "modifiedBy"}))
-      return "API keys are made by the server; a client only revokes one, for good";
-    return orgAccess(who, text(*before, "orgId"));
+    // The key's maker is the server's service, which binds it to its
+    // organisation and scopes; a client renames, revokes or deletes one,
+    // for good, and writes again what the service made.
+    if (!before || !after || !differOnlyIn(*before, *after, {"name", "isRevoked", "isDeleted", "creationDate",
+                                                              "modifiedDate", "modifiedBy"}) ||
+        (flag(*before, "isRevoked") && !flag(*after, "isRevoked")) ||
+        (flag(*before, "isDeleted") && !flag(*after, "isDeleted")))
+      return "API keys are made by the server; a client only renames, revokes or deletes one, for good";
+    if (!access::canInOrg(who.table, access::entity::apiKey, text(*before, "orgId")))
+      return "only a member who may manage the organisation's API keys changes one";
+    return {};
   }
   if (top == "organizations") {
     if (seg.size() == 2 && !before) return {};  // a new organisation; its maker becomes owner next

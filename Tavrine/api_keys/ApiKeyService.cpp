@@ -1,6 +1,7 @@
 #include "Tavrine/api_keys/ApiKeyService.h"
 
 #include <atomic>
+#include <nlohmann/json.hpp>
 
 #include "Tavrine/shared/BackendErrorResponse.h"
 #include "Tavrine/shared/TavrineError.h"
@@ -41,19 +42,23 @@ rx::Single<CreateApiKeyResponse> handleCreateResponse(const BackendAnswer& answe
 
 }  // namespace
 
-rx::Single<CreateApiKeyResponse> ApiKeyServiceImpl::createApiKey() {
+rx::Single<CreateApiKeyResponse> ApiKeyServiceImpl::createApiKey(const NewApiKey& key) {
   std::weak_ptr<ApiKeyServiceImpl> weak = weak_from_this();
-  return rx::Single<BackendAnswer>::deferred([weak] {
+  nlohmann::json scopes = nlohmann::json::array();
+  for (ApiAccessScope scope : key.scopes) scopes.push_back(std::string(toRaw(scope)));
+  const std::string body = nlohmann::json{{"orgId", key.orgId}, {"name", key.name}, {"scopes", scopes}}.dump();
+  return rx::Single<BackendAnswer>::deferred([weak, body] {
            auto self = weak.lock();
            if (!self) return rx::Single<BackendAnswer>::never();
-           return sendToBackend(self->call, http::Method::post, "/api/createapikey/v1");
+           return sendToBackend(self->call, http::Method::post, "/api/createapikey/v1",
+                                {{"Content-Type", "application/json"}}, body);
          })
       .flatMap([](const BackendAnswer& answer) { return handleCreateResponse(answer); });
 }
 
-rx::Single<CreateApiKeyResponse> ApiKeyServiceImpl::createApiKey(std::chrono::milliseconds limit,
+rx::Single<CreateApiKeyResponse> ApiKeyServiceImpl::createApiKey(const NewApiKey& key, std::chrono::milliseconds limit,
                                                                  LateApiKeyHandler lateAnswer) {
-  auto exchange = createApiKey();
+  auto exchange = createApiKey(key);
   auto scheduler = call.networkScheduler;
   return rx::Single<CreateApiKeyResponse>::create([exchange, scheduler, limit,
                                                    lateAnswer](rx::SingleObserver<CreateApiKeyResponse> observer) {

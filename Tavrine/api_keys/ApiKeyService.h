@@ -20,13 +20,21 @@ namespace tavrine {
 // exists at the backend, so it must be revoked, never left live and unknown.
 using LateApiKeyHandler = std::function<void(const CreateApiKeyResponse&)>;
 
+// What the backend binds the new key to: its organisation and scopes (and
+// the name its record shows).
+struct NewApiKey {
+  std::string orgId;
+  std::string name;
+  std::vector<ApiAccessScope> scopes;
+};
+
 class ApiKeyService {
  public:
   virtual ~ApiKeyService() = default;
-  virtual platform::rx::Single<CreateApiKeyResponse> createApiKey() = 0;
+  virtual platform::rx::Single<CreateApiKeyResponse> createApiKey(const NewApiKey& key) = 0;
   // Fails with unexpectedErrorWhileCreatingApiKey once `limit` has passed; an
   // answer that arrives later goes to `lateAnswer`.
-  virtual platform::rx::Single<CreateApiKeyResponse> createApiKey(std::chrono::milliseconds limit,
+  virtual platform::rx::Single<CreateApiKeyResponse> createApiKey(const NewApiKey& key, std::chrono::milliseconds limit,
                                                                   LateApiKeyHandler lateAnswer) = 0;
 };
 
@@ -34,8 +42,8 @@ class ApiKeyServiceImpl : public ApiKeyService, public std::enable_shared_from_t
  public:
   explicit ApiKeyServiceImpl(BackendCall call);
 
-  platform::rx::Single<CreateApiKeyResponse> createApiKey() override;
-  platform::rx::Single<CreateApiKeyResponse> createApiKey(std::chrono::milliseconds limit,
+  platform::rx::Single<CreateApiKeyResponse> createApiKey(const NewApiKey& key) override;
+  platform::rx::Single<CreateApiKeyResponse> createApiKey(const NewApiKey& key, std::chrono::milliseconds limit,
                                                           LateApiKeyHandler lateAnswer) override;
 
   const BackendCall call;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <thread>
 
@@ -14,6 +16,7 @@ namespace {
 using platform::http::test::CannedResponse;
 
 constexpr const char* kPath = "/api/createapikey/v1";
+const NewApiKey kKey{"org-1", "CI export", {ApiAccessScope::exportKeys, ApiAccessScope::importKeys}};
 
 class ApiKeyServiceTest : public ::testing::Test {
  protected:
@@ -24,7 +27,7 @@ class ApiKeyServiceTest : public ::testing::Test {
   // The TavrineError the creation fails with.
   std::optional<TavrineError> failure(const std::shared_ptr<ApiKeyServiceImpl>& s) {
     try {
-      test::await(s->createApiKey());
+      test::await(s->createApiKey(kKey));
     } catch (const TavrineError& e) {
       return e;
     } catch (...) {
@@ -36,16 +39,19 @@ class ApiKeyServiceTest : public ::testing::Test {
   backend_testing::FakeBackend backend;
 };
 
-TEST_F(ApiKeyServiceTest, SendsOnlyTheBearerTokenAndReadsTheAnswer) {
+TEST_F(ApiKeyServiceTest, SendsTheBearerTokenAndWhatTheKeyIsBoundToAndReadsTheAnswer) {
   backend.server.on("POST", kPath, {201, R"({"publicKey":"pub","privateKey":"sec"})"});
   for (auto config : {BuildConfig::productionRelease, BuildConfig::devDebug}) {
     auto s = service(config);
-    const auto answer = test::await(s->createApiKey());
+    const auto answer = test::await(s->createApiKey(kKey));
     EXPECT_EQ(answer.completeKey(), "pub.sec");
     const auto request = backend.server.lastRequest();
     EXPECT_EQ(request.header("Authorization"), "Bearer id-token-1");
     EXPECT_FALSE(request.header("Access-Control-Allow-Origin"));
-    EXPECT_TRUE(request.body.empty());
+    EXPECT_EQ(request.header("Content-Type"), "application/json");
+    EXPECT_EQ(nlohmann::json::parse(request.body),
+              (nlohmann::json{{"orgId", "org-1"}, {"name", "CI export"},
+                              {"scopes", {"REQe2BXJtwrziGyldxlo", "xbbEwB2gXEaEi3Pia27C"}}}));
   }
 }
 
@@ -74,7 +80,7 @@ TEST_F(ApiKeyServiceTest, FailuresMapToTheirCases) {
     }
   }
   backend.server.on("POST", kPath, {200, R"({"publicKey":"pub"})"});
-  EXPECT_ANY_THROW(test::await(service()->createApiKey()));
+  EXPECT_ANY_THROW(test::await(service()->createApiKey(kKey)));
 }
 
 TEST_F(ApiKeyServiceTest, NothingIsSentWithoutATokenOrAKnownConfiguration) {
@@ -95,7 +101,7 @@ TEST_F(ApiKeyServiceTest, AnAnswerAfterTheTimeLimitIsHandedOnForRevocation) {
   std::atomic<bool> revoked{false};
   std::string revokedKey;
   auto s = service();
-  auto late = s->createApiKey(std::chrono::milliseconds(50), [&](const CreateApiKeyResponse& answer) {
+  auto late = s->createApiKey(kKey, std::chrono::milliseconds(50), [&](const CreateApiKeyResponse& answer) {
     revokedKey = answer.publicKey;
     revoked = true;
   });

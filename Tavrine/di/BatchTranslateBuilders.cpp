@@ -112,7 +112,7 @@ std::shared_ptr<BatchResultViewController> DIFactory::makeBatchResultViewControl
   auto scheduler = genericScheduler;
   return std::make_shared<BatchResultViewController>(
       genericScheduler,
-      [scheduler](const std::vector<TranslationKeyViewModel>& keys) { return makeFailedKeysScreen(scheduler, keys); });
+      [scheduler](const std::vector<FailedTranslateResponse>& failures) { return makeFailedKeysScreen(scheduler, failures); });
 }
 
 std::shared_ptr<ProgressViewController> DIFactory::makeProgressViewController() const {

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "Tavrine/backend/keys/ProgramKeyTransfer.h"
 #include "Tavrine/shared/BuildSettings.h"
 #include "Tavrine/shared/ProcessSettings.h"
 #include "platform/backend/Backend.h"
@@ -73,6 +74,7 @@ void startEmbeddedBackend(platform::backend::InProcessBackendClient& client,
   services.store = std::make_shared<platform::backend::DocdbBackendStore>(std::move(db));
   services.http = std::move(network);
   services.files = std::make_shared<platform::filestore::FileStoreImpl>();
+  services.keyTransfer = std::make_shared<ProgramKeyTransfer>();
   auto sender = std::make_shared<platform::backend::OutboxSender>(settings, services.http, outbox,
                                                                   platform::backend::OutboxSender::Options{});
   if (sender->canSendEmail() || sender->canSendSms()) {

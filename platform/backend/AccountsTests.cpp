@@ -12,11 +12,17 @@ namespace {
 using nlohmann::json;
 using tavrine::access::Role;
 
-TEST(ApiKeys, ANewKeyIsShownOnceAndOnlyItsHashIsKept) {
+const std::string kImport(kImportKeysScope), kExport(kExportKeysScope);
+
+std::string keyRequest(const std::string& orgId, std::vector<std::string> scopes, const std::string& name = "CI") {
+  return json{{"orgId", orgId}, {"name", name}, {"scopes", scopes}}.dump();
+}
+
+TEST(ApiKeys, ANewKeyIsShownOnceAndOnlyItsHashBoundToItsOrganisationAndScopesIsKept) {
   test::TestBackend env;
   test::addMember(*env.store, "ada", "o1", "", Role::owner);
   auto backend = env.make();
-  auto r = backend.handle(test::post("/api/createapikey/v1", "", "ada"));
+  auto r = backend.handle(test::post("/api/createapikey/v1", keyRequest("o1", {kExport}, "Nightly"), "ada"));
   ASSERT_EQ(r.status, 201) << r.body;
   auto key = platform::parseJson(r.body);
   const std::string publicKey = key["publicKey"], privateKey = key["privateKey"];
@@ -31,15 +37,37 @@ TEST(ApiKeys, ANewKeyIsShownOnceAndOnlyItsHashIsKept) {
   EXPECT_TRUE(apiKeyMatches(*stored, privateKey));
   EXPECT_FALSE(apiKeyMatches(*stored, privateKey + "x"));
   EXPECT_EQ(stored->at("createdBy").stringValue(), "ada");
+  // The hash holds only for the organisation and scopes it was made for.
+  auto moved = *stored;
+  moved["orgId"] = Value("o2");
+  EXPECT_FALSE(apiKeyMatches(moved, privateKey));
+  auto widened = *stored;
+  widened["scopes"] = Value(docdb::Array{Value(kExport), Value(kImport)});
+  EXPECT_FALSE(apiKeyMatches(widened, privateKey));
 
-  auto again = platform::parseJson(backend.handle(test::post("/api/createapikey/v1", "", "ada")).body);
+  // The key's record is the backend's, in the organisation, not revoked.
+  auto record = env.store->get(std::string(kApiKeys) + "/" + publicKey);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->at("id").stringValue(), publicKey);
+  EXPECT_EQ(record->at("name").stringValue(), "Nightly");
+  EXPECT_EQ(record->at("orgId").stringValue(), "o1");
+  EXPECT_EQ(record->at("selectedScopes"), Value(docdb::Array{Value(kExport)}));
+  EXPECT_EQ(record->at("isRevoked"), Value(false));
+  EXPECT_EQ(record->at("isDeleted"), Value(false));
+  EXPECT_EQ(record->at("createdBy").stringValue(), "u-ada");
+
+  auto again = platform::parseJson(backend.handle(test::post("/api/createapikey/v1", keyRequest("o1", {kImport}), "ada")).body);
   EXPECT_NE(again["publicKey"], key["publicKey"]);
   EXPECT_NE(again["privateKey"], key["privateKey"]);
 }
 
-TEST(ApiKeys, OnlyASignedInMemberGetsOne) {
+TEST(ApiKeys, OnlyThoseWhoMayManageTheOrganisationCreateOne) {
   test::TestBackend env;
   env.store->put("users/u-loner", {{"id", "u-loner"}, {"firebaseUserId", "loner"}});
+  test::addMember(*env.store, "owner", "o1", "", Role::owner);
+  test::addMember(*env.store, "translator", "o1", "p1", Role::translator);
+  test::addMember(*env.store, "viewer", "o1", "p1", Role::viewer);
+  test::addMember(*env.store, "stranger", "o2", "", Role::owner);
   auto backend = env.make();
   auto r = backend.handle(test::post("/api/createapikey/v1", "", ""));
   EXPECT_EQ(r.status, 401);
@@ -47,8 +75,22 @@ TEST(ApiKeys, OnlyASignedInMemberGetsOne) {
   auto forged = test::post("/api/createapikey/v1", "", "");
   forged.headers.emplace_back("Authorization", "Bearer nonsense");
   EXPECT_EQ(platform::parseJson(backend.handle(forged).body)["errorNumber"], 7002);
-  EXPECT_EQ(backend.handle(test::post("/api/createapikey/v1", "", "loner")).status, 403);
-  EXPECT_EQ(env.store->where(std::string(kApiKeySecrets), "createdBy", "loner").size(), 0u);
+  struct Case {
+    std::string who, body;
+    int status;
+  };
+  for (const auto& c : std::vector<Case>{{"loner", keyRequest("o1", {kExport}), 403},
+                                         {"translator", keyRequest("o1", {kExport}), 403},
+                                         {"viewer", keyRequest("o1", {kExport}), 403},
+                                         {"stranger", keyRequest("o1", {kExport}), 403},
+                                         {"owner", "", 403},
+                                         {"owner", keyRequest("o1", {}), 400},
+                                         {"owner", keyRequest("o1", {"everything"}), 400}}) {
+    auto refused = backend.handle(test::post("/api/createapikey/v1", c.body, c.who));
+    EXPECT_EQ(refused.status, c.status) << c.who << " " << c.body << ": " << refused.body;
+  }
+  std::lock_guard lock(env.store->mutex);
+  for (const auto& [path, data] : env.store->docs) EXPECT_NE(path.rfind("apiKey", 0), 0u) << path;
 }
 
 TEST(AccountDeletion, RemovesTheRecordsThenTheAccountAndCanBeSentAgain) {

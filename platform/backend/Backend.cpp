@@ -13,7 +13,8 @@ namespace platform::backend {
 
 namespace {
 
-constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
+// As the team server's listener takes.
+constexpr std::size_t kMaxBody = 8 * 1024 * 1024;
 constexpr std::int64_t kDeclined = 80;
 
 bool flag(const Map& m, const char* key) {
@@ -66,6 +67,22 @@ std::string percentDecoded(const std::string& segment) {
 }
 
 }  // namespace
+
+int PerKeyLimiter::wait(const std::string& key) {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(mutex_);
+  auto it = last_.find(key);
+  if (it != last_.end() && now - it->second < spacing_) {
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(spacing_ - (now - it->second)).count();
+    return static_cast<int>(std::max<long long>(1, left));
+  }
+  if (it == last_.end() && last_.size() >= capacity_) {
+    auto oldest = std::min_element(last_.begin(), last_.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    last_.erase(oldest);
+  }
+  last_[key] = now;
+  return 0;
+}
 
 std::string text(const Map& m, const char* key) {
   auto it = m.find(key);
@@ -177,13 +194,34 @@ std::string formEncoded(const std::vector<std::pair<std::string, std::string>>& 
   return out;
 }
 
+std::chrono::milliseconds Budget::left() const {
+  if (deadline == std::chrono::steady_clock::time_point::max()) return std::chrono::hours(24);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+}
+
+std::optional<Refusal> Budget::spent() const {
+  if (callerHasGone())
+    return Refusal(503, "callerGone", "the caller stopped waiting, so nothing more was sent to the provider");
+  if (left() <= std::chrono::milliseconds(0))
+    return Refusal(504, "timeLimit", "not sent: the request used up the backend's time for it; translate the rest again");
+  return std::nullopt;
+}
+
+Budget Backend::Impl::budgetOf(const BackendRequest& request) const {
+  return Budget{std::chrono::steady_clock::now() + settings.requestTimeLimit, request.callerGone};
+}
+
 http::HttpResponse Backend::Impl::callProvider(http::HttpRequest request, const std::string& provider,
-                                               bool passRefusals) const {
+                                               bool passRefusals, const Budget* budget) const {
   request.timeout = settings.providerTimeout;
   // Every status comes back here, so that refusals can be told apart.
   request.minStatus = 100;
   request.maxStatus = 599;
   for (int attempt = 0;; ++attempt) {
+    if (budget) {
+      if (auto refused = budget->spent()) throw *refused;
+      request.timeout = std::min(request.timeout, budget->left());
+    }
     http::HttpResponse response;
     try {
       response = services.http->perform(request);
@@ -196,8 +234,10 @@ http::HttpResponse Backend::Impl::callProvider(http::HttpRequest request, const 
     if (passRefusals && response.status >= 400 && response.status < 500 && response.status != 429) return response;
     const auto wait = retryAfterSeconds(response);
     if (response.status == 429 || response.status == 503) {
-      if (attempt < settings.maxRetries && (!wait || std::chrono::seconds(*wait) <= settings.maxRetryAfter)) {
-        const auto pause = std::chrono::milliseconds(wait ? *wait * 1000 : 500 * (attempt + 1));
+      const auto pause = std::chrono::milliseconds(wait ? *wait * 1000 : 500 * (attempt + 1));
+      // A wait past the request's time is the caller's to make, not the backend's.
+      const bool fits = !budget || pause < budget->left();
+      if (attempt < settings.maxRetries && fits && (!wait || std::chrono::seconds(*wait) <= settings.maxRetryAfter)) {
         if (services.sleep) {
           services.sleep(pause);
         } else {
@@ -240,7 +280,7 @@ const BackendSettings& Backend::settings() const { return impl_->settings; }
 
 BackendResponse Backend::handle(const BackendRequest& request) const {
   try {
-    if (request.body.size() > kMaxBody) throw Refusal(413, "requestTooLarge", "the request is too large");
+    if (request.body.size() > kMaxBody) throw Refusal(413, "requestTooLarge", "the request is larger than the backend takes (8 MB)");
     const auto& path = request.path;
     const bool post = request.method == http::Method::post;
     if (post && path == "/api/batch_translate/v1") return translateBatch(*impl_, request);
@@ -264,6 +304,16 @@ BackendResponse Backend::handle(const BackendRequest& request) const {
       return gitRepositories(*impl_, request, rest.substr(0, slash), percentDecoded(rest.substr(slash + 1)));
     }
     if (get && path.rfind(kBranches, 0) == 0) return gitBranches(*impl_, request, percentDecoded(path.substr(kBranches.size())));
+    // "/api/v1/projects/<id>/keys/export" and ".../keys/import", for API-key holders.
+    constexpr std::string_view kProjects = "/api/v1/projects/", kExport = "/keys/export", kImport = "/keys/import";
+    const auto projectBefore = [&](std::string_view tail) -> std::optional<std::string> {
+      if (path.rfind(kProjects, 0) != 0 || path.size() <= kProjects.size() + tail.size() ||
+          path.compare(path.size() - tail.size(), tail.size(), tail) != 0)
+        return std::nullopt;
+      return percentDecoded(path.substr(kProjects.size(), path.size() - kProjects.size() - tail.size()));
+    };
+    if (auto project = projectBefore(kExport); get && project) return exportKeys(*impl_, request, *project);
+    if (auto project = projectBefore(kImport); post && project) return importKeys(*impl_, request, *project);
     constexpr std::string_view kDeleteUser = "/api/delete_user/v1/";
     if (request.method == http::Method::del && path.rfind(kDeleteUser, 0) == 0)
       return deleteUser(*impl_, request, percentDecoded(path.substr(kDeleteUser.size())));

@@ -26,6 +26,7 @@ class FileStore;
 namespace platform::backend {
 
 class BackendStore;
+class KeyTransfer;
 class NotificationSink;
 
 struct BackendRequest {
@@ -34,6 +35,9 @@ struct BackendRequest {
   std::string query;  // the text after "?"
   http::Headers headers;
   std::string body;
+  // Whether the caller has stopped waiting (cancelled, timed out, gone);
+  // none: it waits. No provider call is started for a caller that has gone.
+  std::function<bool()> callerGone{};
 };
 
 struct BackendResponse {
@@ -50,6 +54,8 @@ struct BackendServices {
   std::shared_ptr<http::HttpClient> http;
   // Where the program leaves export archives for Git delivery.
   std::shared_ptr<filestore::FileStore> files;
+  // The program's export of a project's keys, for API-key holders; none: not served.
+  std::shared_ptr<const KeyTransfer> keyTransfer;
   // Mention notices; none: they are accepted and dropped.
   std::shared_ptr<NotificationSink> notifications;
   // Deletes the identity account of a valid ID token (account deletion's last step).

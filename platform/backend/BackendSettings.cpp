@@ -104,6 +104,11 @@ BackendSettings parseBackendSettings(const std::string& text) {
       throw BackendSettingsError("\"providerTimeoutSeconds\" must be a positive number");
     s.providerTimeout = std::chrono::seconds(it->get<int>());
   }
+  if (auto it = root.find("requestTimeLimitSeconds"); it != root.end()) {
+    if (!it->is_number_unsigned() || it->get<int>() <= 0 || it->get<int>() >= 30)
+      throw BackendSettingsError("\"requestTimeLimitSeconds\" must be a number of seconds below the program's wait of 30");
+    s.requestTimeLimit = std::chrono::seconds(it->get<int>());
+  }
 
   for (auto* url : {&s.deepl.url, &s.google.url, &s.chat.url, &s.stripe.url, &s.github.url, &s.gengo.url, &s.email.serviceUrl, &s.sms.url})
     *url = trimmedSlash(*url);

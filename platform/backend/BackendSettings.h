@@ -71,6 +71,10 @@ struct BackendSettings {
   } sms;
 
   std::chrono::milliseconds providerTimeout{std::chrono::seconds(30)};
+  // A request's whole provider work, retries and waits included: the
+  // program waits 30 s for an answer, so the backend answers before that
+  // and starts no provider call after it.
+  std::chrono::milliseconds requestTimeLimit{std::chrono::seconds(25)};
   // A provider's 429 or 503 is retried this often, when it asks to wait at most maxRetryAfter.
   int maxRetries = 2;
   std::chrono::seconds maxRetryAfter{20};

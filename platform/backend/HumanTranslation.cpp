@@ -107,6 +107,10 @@ BackendResponse translationJobCallback(const Backend::Impl& b, const BackendRequ
   const auto& service = b.settings.gengo;
   if (service.publicKey.empty() || service.privateKey.empty())
     throw Refusal(503, "notConfigured", "the human-translation service is not set up on this backend");
+  // Anyone who reaches the address can call it: each call costs a signed
+  // request to the service, so a job is asked about at most so often.
+  if (const int wait = b.jobConfirmations->wait(number))
+    throw Refusal(429, "tooManyCallbacks", "the job " + number + " was confirmed a moment ago; call again later", wait);
   const std::string ts = std::to_string(docdb::Timestamp::now().seconds());
   http::HttpRequest ask;
   ask.method = http::Method::get;

@@ -100,5 +100,27 @@ TEST_F(JobCallback, NothingTheServiceDoesNotConfirmIsStored) {
   EXPECT_EQ(call(sent).status, 503);
 }
 
+
+TEST_F(JobCallback, AJobIsAskedAboutAtMostOnceInAWhile) {
+  serviceSays(kJobId, "reviewable");
+  auto backend = env.make();
+  auto callback = [&](const std::string& number) {
+    BackendRequest r = test::post(kAddress, "job=%7B%22job_id%22%3A" + number + "%7D", "");
+    r.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    r.query = kQuery;
+    return backend.handle(r);
+  };
+  EXPECT_EQ(callback("77").status, 200);
+  for (int i = 0; i < 5; ++i) {
+    auto again = callback("77");
+    EXPECT_EQ(again.status, 429) << again.body;
+    EXPECT_TRUE(http::findHeader(again.headers, "Retry-After"));
+  }
+  EXPECT_EQ(service.requestCount(), 1u) << "one signed request for the flood";
+  // Another job is not held up by it.
+  EXPECT_NE(callback("78").status, 429);
+  EXPECT_EQ(service.requestCount(), 2u);
+}
+
 }  // namespace
 }  // namespace platform::backend

@@ -1,6 +1,7 @@
 #include "platform/backend/InProcessBackendClient.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -15,22 +16,59 @@ namespace {
 
 class InProcessCall final : public http::HttpCall {
  public:
-  void cancel() override { cancelled = true; }
+  void cancel() override {
+    std::lock_guard lock(mutex);
+    cancelled = true;
+    changed.notify_all();
+  }
   void wait() override {
     std::unique_lock lock(mutex);
-    doneChanged.wait(lock, [&] { return done; });
+    changed.wait(lock, [&] { return ran; });
   }
-  void finish() {
+  bool isCancelled() {
     std::lock_guard lock(mutex);
-    done = true;
-    doneChanged.notify_all();
+    return cancelled;
   }
-  std::atomic<bool> cancelled{false};
+  // Whether the caller has stopped waiting: cancelled, or past its time.
+  bool callerGone() {
+    std::lock_guard lock(mutex);
+    return cancelled || settled || std::chrono::steady_clock::now() >= deadline;
+  }
+  // Claims the one completion; false when it has run already.
+  bool settle() {
+    std::lock_guard lock(mutex);
+    if (settled) return false;
+    settled = true;
+    return true;
+  }
+  void finished() {
+    std::lock_guard lock(mutex);
+    backendDone = true;
+    changed.notify_all();
+  }
+  // Until the backend answers, the call is cancelled or its time is up;
+  // true when the backend answered.
+  bool waitForBackend() {
+    std::unique_lock lock(mutex);
+    changed.wait_until(lock, deadline, [&] { return backendDone || cancelled; });
+    return backendDone;
+  }
+  void completed() {
+    std::lock_guard lock(mutex);
+    ran = true;
+    changed.notify_all();
+  }
+
+  std::chrono::steady_clock::time_point deadline;
+  http::ResponseCompletion done;
 
  private:
   std::mutex mutex;
-  std::condition_variable doneChanged;
-  bool done = false;
+  std::condition_variable changed;
+  bool cancelled = false;
+  bool settled = false;
+  bool backendDone = false;
+  bool ran = false;
 };
 
 }  // namespace
@@ -84,24 +122,44 @@ void InProcessBackendClient::attach(std::shared_ptr<const Backend> backend) {
 std::shared_ptr<http::HttpCall> InProcessBackendClient::start(http::HttpRequest request, http::ResponseCompletion done) {
   if (request.url.rfind(kEmbeddedBackendHost, 0) != 0) return network_->start(std::move(request), std::move(done));
   auto call = std::make_shared<InProcessCall>();
+  call->deadline = std::chrono::steady_clock::now() + request.timeout;
+  call->done = std::move(done);
+  // The caller's wait ends at its time limit or cancellation, as over the
+  // network; the backend is told and starts no provider call after it.
+  auto complete = [](InProcessCall& c, std::optional<http::HttpResponse> response, std::exception_ptr error) {
+    if (!c.settle()) return;
+    auto done = std::move(c.done);
+    done(std::move(response), error);
+    c.completed();
+  };
   std::lock_guard lock(state_->mutex);
   state_->reap();
-  state_->workers.emplace_back([state = state_, backend = state_->backend, unavailable = state_->unavailable, call, request = std::move(request),
-                                done = std::move(done)]() mutable {
+  state_->workers.emplace_back([state = state_, call, complete] {
+    if (!call->waitForBackend()) {
+      complete(*call, std::nullopt,
+               std::make_exception_ptr(call->isCancelled()
+                                           ? http::HttpError(http::HttpErrorKind::cancelled, "the request was cancelled")
+                                           : http::HttpError(http::HttpErrorKind::timeout, "the backend did not answer in time")));
+    }
+    std::lock_guard lock(state->mutex);
+    if (!state->closing) state->finished.push_back(std::this_thread::get_id());
+  });
+  state_->workers.emplace_back([state = state_, backend = state_->backend, unavailable = state_->unavailable, call, complete,
+                                request = std::move(request)]() mutable {
     std::optional<http::HttpResponse> response;
     std::exception_ptr error;
     if (!backend) {
       error = std::make_exception_ptr(http::HttpError(http::HttpErrorKind::transport, unavailable));
     } else {
       BackendRequest in{request.method, request.url.substr(kEmbeddedBackendHost.size()), {}, request.headers,
-                        std::move(request.body)};
+                        std::move(request.body), [call] { return call->callerGone(); }};
       if (auto q = in.path.find('?'); q != std::string::npos) {
         in.query = in.path.substr(q + 1);
         in.path.resize(q);
       }
       BackendResponse out = backend->handle(in);
       http::HttpResponse answer{out.status, std::move(out.headers), std::move(out.body)};
-      if (call->cancelled) {
+      if (call->isCancelled()) {
         error = std::make_exception_ptr(http::HttpError(http::HttpErrorKind::cancelled, "the request was cancelled"));
       } else if (answer.status < request.minStatus || answer.status > request.maxStatus) {
         error = std::make_exception_ptr(http::HttpError(
@@ -110,8 +168,8 @@ std::shared_ptr<http::HttpCall> InProcessBackendClient::start(http::HttpRequest 
         response = std::move(answer);
       }
     }
-    done(std::move(response), error);
-    call->finish();
+    complete(*call, std::move(response), error);
+    call->finished();
     std::lock_guard lock(state->mutex);
     if (!state->closing) state->finished.push_back(std::this_thread::get_id());
   });

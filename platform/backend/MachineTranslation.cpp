@@ -105,8 +105,8 @@ bool stopsTheRest(const Refusal& r) {
          r.code == "providerUnreachable";
 }
 
-json postJson(const Backend::Impl& backend, const std::string& url, http::Headers headers, const json& body,
-              const std::string& provider) {
+json postJson(const Backend::Impl& backend, const Budget& budget, const std::string& url, http::Headers headers,
+              const json& body, const std::string& provider) {
   http::HttpRequest request;
   request.method = http::Method::post;
   request.url = url;
@@ -114,7 +114,7 @@ json postJson(const Backend::Impl& backend, const std::string& url, http::Header
   request.headers.emplace_back("Content-Type", "application/json");
   request.headers.emplace_back("Accept", "application/json");
   request.body = body.dump();
-  auto response = backend.callProvider(std::move(request), provider);
+  auto response = backend.callProvider(std::move(request), provider, false, &budget);
   auto answer = platform::parseJsonOrDiscarded(response.body);
   if (answer.is_discarded() || !answer.is_object())
     throw Refusal(502, "providerAnswerUnreadable", provider + " answered with something that is not JSON");
@@ -123,12 +123,12 @@ json postJson(const Backend::Impl& backend, const std::string& url, http::Header
 
 using Texts = std::vector<std::string>;
 
-Texts deeplTranslate(const Backend::Impl& b, const Texts& texts, const std::string& source, const std::string& target,
+Texts deeplTranslate(const Backend::Impl& b, const Budget& budget, const Texts& texts, const std::string& source, const std::string& target,
                      bool html) {
   json body{{"text", texts}, {"target_lang", target}};
   if (!source.empty()) body["source_lang"] = source;
   if (html) body["tag_handling"] = "html";
-  auto answer = postJson(b, b.settings.deepl.url + "/v2/translate",
+  auto answer = postJson(b, budget, b.settings.deepl.url + "/v2/translate",
                          {{"Authorization", "DeepL-Auth-Key " + b.settings.deepl.authKey}}, body, "DeepL");
   Texts out;
   auto list = answer.find("translations");
@@ -138,12 +138,12 @@ Texts deeplTranslate(const Backend::Impl& b, const Texts& texts, const std::stri
   return out;
 }
 
-Texts googleTranslate(const Backend::Impl& b, const Texts& texts, const std::string& source, const std::string& target,
+Texts googleTranslate(const Backend::Impl& b, const Budget& budget, const Texts& texts, const std::string& source, const std::string& target,
                       bool html) {
   json body{{"q", texts}, {"target", target}, {"format", html ? "html" : "text"}};
   if (!source.empty()) body["source"] = source;
   // The key travels as a header, never in an address that logs keep.
-  auto answer = postJson(b, b.settings.google.url + "/language/translate/v2",
+  auto answer = postJson(b, budget, b.settings.google.url + "/language/translate/v2",
                          {{"X-Goog-Api-Key", b.settings.google.apiKey}}, body, "Google Translation");
   Texts out;
   auto data = answer.find("data");
@@ -157,7 +157,7 @@ Texts googleTranslate(const Backend::Impl& b, const Texts& texts, const std::str
   return out;
 }
 
-std::string chatTranslate(const Backend::Impl& b, const Item& item) {
+std::string chatTranslate(const Backend::Impl& b, const Budget& budget, const Item& item) {
   const auto& target = *item.target;
   const std::string into = target.languageName.empty() ? target.languageCode : target.languageName;
   const std::string from = item.entry->sourceLanguageCode.empty() ? "its language" : item.entry->sourceLanguageCode;
@@ -170,7 +170,7 @@ std::string chatTranslate(const Backend::Impl& b, const Item& item) {
             {"temperature", 0},
             {"messages", json::array({json{{"role", "system"}, {"content", instruction}},
                                       json{{"role", "user"}, {"content", item.entry->sourceText}}})}};
-  auto answer = postJson(b, b.settings.chat.url + "/v1/chat/completions",
+  auto answer = postJson(b, budget, b.settings.chat.url + "/v1/chat/completions",
                          {{"Authorization", "Bearer " + b.settings.chat.apiKey}}, body, "the chat-completions provider");
   auto choices = answer.find("choices");
   if (choices != answer.end() && choices->is_array() && !choices->empty()) {
@@ -183,17 +183,19 @@ std::string chatTranslate(const Backend::Impl& b, const Item& item) {
   throw Refusal(502, "providerAnswerUnreadable", "the chat-completions provider's answer holds no translation");
 }
 
-// Translates every item; an item's failure stays on the item.
-void run(const Backend::Impl& b, const std::string& provider, std::vector<Item>& items) {
+// Translates every item; an item's failure stays on the item. Nothing is
+// sent once the budget is spent: the rest fail with the reason.
+void run(const Backend::Impl& b, const Budget& budget, const std::string& provider, std::vector<Item>& items) {
   std::optional<Refusal> stop;
   if (provider == "chatgpt") {
     for (auto& item : items) {
+      if (!stop) stop = budget.spent();
       if (stop) {
         item.error = *stop;
         continue;
       }
       try {
-        item.translation = chatTranslate(b, item);
+        item.translation = chatTranslate(b, budget, item);
       } catch (const Refusal& r) {
         item.error = r;
         if (stopsTheRest(r)) stop = r;
@@ -208,6 +210,7 @@ void run(const Backend::Impl& b, const std::string& provider, std::vector<Item>&
   for (auto& [pair, group] : groups) {
     for (std::size_t start = 0; start < group.size(); start += limit) {
       const std::size_t end = std::min(group.size(), start + limit);
+      if (!stop) stop = budget.spent();
       if (stop) {
         for (std::size_t i = start; i < end; ++i) group[i]->error = *stop;
         continue;
@@ -216,8 +219,8 @@ void run(const Backend::Impl& b, const std::string& provider, std::vector<Item>&
       for (std::size_t i = start; i < end; ++i) texts.push_back(group[i]->entry->sourceText);
       try {
         const auto& [source, target, html] = pair;
-        Texts out = provider == "deepl" ? deeplTranslate(b, texts, source, target, html)
-                                        : googleTranslate(b, texts, source, target, html);
+        Texts out = provider == "deepl" ? deeplTranslate(b, budget, texts, source, target, html)
+                                        : googleTranslate(b, budget, texts, source, target, html);
         if (out.size() != texts.size())
           throw Refusal(502, "providerAnswerUnreadable", providerName(provider) + " answered a different number of texts");
         for (std::size_t i = start; i < end; ++i) group[i]->translation = std::move(out[i - start]);
@@ -266,7 +269,7 @@ BackendResponse translateSingle(const Backend::Impl& b, const BackendRequest& re
   checkMayTranslate(caller, projectId, orgId, entries);
   requireConfigured(b.settings, provider);
   auto items = itemsOf(entries);
-  run(b, provider, items);
+  run(b, b.budgetOf(request), provider, items);
   // One key: a failure of every target is the failure of the request.
   bool any = items.empty();
   for (const auto& i : items) any = any || i.translation.has_value();
@@ -293,26 +296,30 @@ BackendResponse translateBatch(const Backend::Impl& b, const BackendRequest& req
   requireConfigured(b.settings, provider);
 
   auto items = itemsOf(entries);
-  run(b, provider, items);
+  run(b, b.budgetOf(request), provider, items);
   bool any = items.empty();
   for (const auto& i : items) any = any || i.translation.has_value();
   // Nothing came through and the provider is the cause: the whole batch fails so.
   if (!any && stopsTheRest(*items.front().error)) throw *items.front().error;
 
+  // Every key and language that got no translation, with the reason.
   json translations = json::array(), failures = json::array();
   for (const auto& e : entries) {
-    const Refusal* failed = nullptr;
     bool translated = e.targets.empty();
     for (const auto& item : items) {
       if (item.entry != &e) continue;
-      if (item.translation) translated = true;
-      if (item.error && !failed) failed = &*item.error;
+      if (item.translation) {
+        translated = true;
+        continue;
+      }
+      const Refusal why = item.error ? *item.error
+                                     : Refusal(502, "providerAnswerUnreadable", providerName(provider) + " sent no translation back");
+      json failure{{"key", e.key}, {"id", item.target->id}, {"languageCode", item.target->languageCode},
+                   {"errorCode", why.code}, {"errorMessage", std::string(why.what())}};
+      if (why.retryAfter) failure["retryAfter"] = *why.retryAfter;
+      failures.push_back(std::move(failure));
     }
-    if (translated) {
-      translations.push_back(answerOf(e, items));
-    } else if (failed) {
-      failures.push_back({{"key", e.key}, {"errorCode", failed->code}, {"errorMessage", std::string(failed->what())}});
-    }
+    if (translated) translations.push_back(answerOf(e, items));
   }
   return jsonResponse({{"translations", translations}, {"failures", failures}});
 }

@@ -151,13 +151,70 @@ TEST_F(MachineTranslation, ProviderFailuresBecomeClearErrors) {
     if (platform::parseJson(r.body)["target_lang"] == "XX") return CannedResponse{400, R"({"message": "Value for 'target_lang' not supported."})"};
     return deeplEcho(r);
   });
-  auto r = backend.handle(post("/api/batch_translate/v1", batch("deepl", {entry("k1", "One", {"DE"}), entry("k2", "Two", {"XX"})}), "owner"));
+  // Each key and language without a translation is named with the provider's
+  // reason, also where the key's other languages came through.
+  auto r = backend.handle(post("/api/batch_translate/v1",
+                               batch("deepl", {entry("k1", "One", {"DE", "XX"}), entry("k2", "Two", {"XX"})}), "owner"));
   ASSERT_EQ(r.status, 200) << r.body;
   auto out = answer(r);
   ASSERT_EQ(out["translations"].size(), 1u);
+  EXPECT_EQ(out["translations"][0]["translatedTargets"].size(), 1u);
+  ASSERT_EQ(out["failures"].size(), 2u) << out.dump();
+  for (const auto& [i, key] : std::vector<std::pair<int, std::string>>{{0, "k1"}, {1, "k2"}}) {
+    const auto& f = out["failures"][i];
+    EXPECT_EQ(f["key"], key);
+    EXPECT_EQ(f["languageCode"], "XX");
+    EXPECT_EQ(f["id"], key + "-XX");
+    EXPECT_EQ(f["errorCode"], "providerRefused");
+    EXPECT_NE(f["errorMessage"].get<std::string>().find("Value for 'target_lang' not supported."), std::string::npos);
+  }
+}
+
+TEST_F(MachineTranslation, NoProviderCallIsMadeOnceTheCallerHasGoneOrTheTimeIsUp) {
+  provider.onRequest("POST", "/v2/translate", deeplEcho);
+  auto backend = env.make();
+  const auto body = batch("deepl", {entry("k1", "One", {"DE", "FR", "IT"})});
+  // The caller gives up while the first language is on its way.
+  auto request = post("/api/batch_translate/v1", body, "owner");
+  request.callerGone = [&] { return provider.requestCount() >= 1; };
+  auto r = backend.handle(request);
+  EXPECT_EQ(provider.requestCount(), 1u);
+  ASSERT_EQ(r.status, 200) << r.body;
+  ASSERT_EQ(answer(r)["failures"].size(), 2u);
+  EXPECT_EQ(answer(r)["failures"][0]["errorCode"], "callerGone");
+
+  // The request's time is used up: nothing is sent.
+  env.settings.requestTimeLimit = std::chrono::milliseconds(0);
+  auto late = env.make();
+  r = late.handle(post("/api/batch_translate/v1", body, "owner"));
+  EXPECT_EQ(r.status, 504) << r.body;
+  EXPECT_EQ(answer(r)["errorCode"], "timeLimit");
+  EXPECT_EQ(provider.requestCount(), 1u);
+
+  // A wait the provider asks for that is longer than the time left is the
+  // caller's to make: passed on, not slept.
+  env.settings.requestTimeLimit = std::chrono::seconds(2);
+  provider.on("POST", "/v2/translate", {429, "", "application/json", {{"Retry-After", "3"}}});
+  auto limited = env.make();
+  r = limited.handle(post("/api/batch_translate/v1", body, "owner"));
+  EXPECT_EQ(r.status, 429);
+  EXPECT_EQ(http::findHeader(r.headers, "Retry-After").value_or(""), "3");
+  EXPECT_TRUE(env.waits.empty());
+  EXPECT_EQ(provider.requestCount(), 2u);
+}
+
+TEST_F(MachineTranslation, APartlyRateLimitedBatchSaysWhenTheRestMayBeSent) {
+  provider.onSequence("POST", "/v2/translate",
+                      {{200, R"({"translations": [{"text": "Eins"}]})"},
+                       {429, "", "application/json", {{"Retry-After", "600"}}}});
+  auto backend = env.make();
+  auto r = backend.handle(post("/api/batch_translate/v1", batch("deepl", {entry("k1", "One", {"DE", "FR"})}), "owner"));
+  ASSERT_EQ(r.status, 200) << r.body;
+  auto out = answer(r);
   ASSERT_EQ(out["failures"].size(), 1u);
-  EXPECT_EQ(out["failures"][0]["key"], "k2");
-  EXPECT_EQ(out["failures"][0]["errorCode"], "providerRefused");
+  EXPECT_EQ(out["failures"][0]["languageCode"], "FR");
+  EXPECT_EQ(out["failures"][0]["errorCode"], "providerRateLimited");
+  EXPECT_EQ(out["failures"][0]["retryAfter"], 600);
 }
 
 TEST_F(MachineTranslation, TheOtherProvidersSpeakTheirOwnInterfaces) {
@@ -189,6 +246,18 @@ TEST_F(MachineTranslation, TheOtherProvidersSpeakTheirOwnInterfaces) {
   auto other = entry("k1", "Hello", {"de"});
   other["projectId"] = "label-other";
   EXPECT_EQ(backend.handle(post("/api/v1/translation", other.dump(), "owner")).status, 403);
+}
+
+TEST_F(MachineTranslation, AProvidersRedirectTakesNeitherTheKeyNorTheTextsElsewhere) {
+  FakeServer elsewhere;
+  elsewhere.on("POST", "/language/translate/v2", {200, R"({"data": {"translations": [{"translatedText": "Hallo"}]}})"});
+  provider.on("POST", "/language/translate/v2", {307, "", "text/plain", {{"Location", elsewhere.url("/language/translate/v2")}}});
+  auto backend = env.make();
+  auto r = backend.handle(post("/api/v1/translation", entry("k1", "Private text", {"de"}).dump(), "owner"));
+  EXPECT_EQ(r.status, 502) << r.body;
+  EXPECT_EQ(answer(r)["errorCode"], "providerRefused");
+  EXPECT_EQ(provider.requestCount(), 1u);
+  EXPECT_EQ(elsewhere.requestCount(), 0u);
 }
 
 TEST_F(MachineTranslation, AProviderWithoutAKeySaysSoAndBadRequestsAreRefused) {

@@ -56,6 +56,21 @@ BackendResponse registerInstallation(const Backend::Impl& b, const BackendReques
   return jsonResponse({{"token", token}});
 }
 
+namespace {
+
+std::string authorNameOf(const Caller& caller, const std::string& userId) {
+  for (const auto& user : caller.users) {
+    if (user.id != userId) continue;
+    const std::string first = text(user.data, "firstName"), last = text(user.data, "lastName");
+    std::string name = first.empty() ? last : last.empty() ? first : first + " " + last;
+    if (name.empty()) name = text(user.data, "email");
+    if (!name.empty()) return name;
+  }
+  return "A member";
+}
+
+}  // namespace
+
 BackendResponse notifyUser(const Backend::Impl& b, const BackendRequest& request) {
   const Caller caller = b.authenticate(request);
   const nlohmann::json body = parseBody(request);
@@ -63,13 +78,14 @@ BackendResponse notifyUser(const Backend::Impl& b, const BackendRequest& request
   notice.mentionId = textField(body, "mentionId");
   notice.keyId = textField(body, "keyId");
   notice.recipientUserId = textField(body, "mentionedUserId");
-  notice.authorName = textField(body, "authorName");
   notice.authorUserId = textField(body, "authorId");
   notice.text = textField(body, "chatText");
   notice.orgId = textField(body, "orgId");
   notice.projectId = textField(body, "projectId");
   if (!caller.isUserRecord(notice.authorUserId))
     throw Refusal(403, "permissionDenied", "a mention is sent by its author only");
+  // The name the notice shows is the author's own, whatever the request says.
+  notice.authorName = authorNameOf(caller, notice.authorUserId);
   const std::string orgId = b.projectOrg(notice.projectId);
   if (orgId != notice.orgId || !caller.membership(orgId, notice.projectId))
     throw Refusal(403, "permissionDenied", "not a member of the project " + notice.projectId);

@@ -18,7 +18,7 @@ struct RecordingSink : NotificationSink {
 };
 
 json mention(const std::string& author, const std::string& mentioned) {
-  return {{"mentionId", "m1"}, {"keyId", "k1"}, {"mentionedUserId", mentioned}, {"authorName", "Ada"},
+  return {{"mentionId", "m1"}, {"keyId", "k1"}, {"mentionedUserId", mentioned}, {"authorName", "The Director"},
           {"authorId", author}, {"chatText", "@Bob look"}, {"mentionedUsersEmail", "forged@example.com"},
           {"mentionedUsersPhone", ""}, {"orgId", "o1"}, {"projectId", "p1"}};
 }
@@ -71,6 +71,7 @@ TEST(Mentions, TheAuthorTellsAMemberOfTheProjectsInstallations) {
   test::addMember(*env.store, "ada", "o1", "p1", Role::translator);
   test::addMember(*env.store, "bob", "o1", "", Role::developer);
   test::addMember(*env.store, "eve", "o2", "", Role::owner);
+  env.store->commit({{"users/u-ada", Map{{"firstName", Value("Ada")}, {"lastName", Value("Lovelace")}}, true}});
   auto sink = std::make_shared<RecordingSink>();
   env.notifications = sink;
   auto backend = env.make();
@@ -101,7 +102,8 @@ TEST(Mentions, TheAuthorTellsAMemberOfTheProjectsInstallations) {
     EXPECT_EQ(noticeText(n, "MentionId") + "/" + noticeText(n, "OrgId") + "/" + noticeText(n, "ProjectId") + "/" + noticeText(n, "KeyId"),
               "m1/o1/p1/k1");
     EXPECT_EQ(noticeText(n, "MentionedUsersEmail"), "bob@example.com") << "the record's address, not the author's";
-    EXPECT_EQ(noticeText(n, "authorName") + ": " + noticeText(n, "text"), "Ada: @Bob look");
+    EXPECT_EQ(noticeText(n, "authorName") + ": " + noticeText(n, "text"), "Ada Lovelace: @Bob look")
+        << "the author's record names the author, not the request";
   }
   ASSERT_EQ(sink->notices.size(), 1u);
   EXPECT_EQ(sink->notices[0].recipientUserId, "u-bob");

@@ -117,8 +117,13 @@ BackendResponse stripeCustomer(const Backend::Impl& b, const BackendRequest& req
     throw Refusal(403, "permissionDenied", "the customer is not the organisation's");
   std::string status;
   if (customerId.empty()) {
-    // One customer per organisation, however often this is sent.
-    auto made = call(b, http::Method::post, "/v1/customers", fields, "customer-" + orgId);
+    // One customer per organisation and details, however often the same is
+    // sent; other details are a new attempt, which the service must not refuse
+    // as a reuse of the key.
+    const std::string details = formEncoded(fields);
+    const auto digest = crypto::sha256({reinterpret_cast<const std::uint8_t*>(details.data()), details.size()});
+    const std::string key = "customer-" + orgId + "-" + crypto::toHex(digest).substr(0, 32);
+    auto made = call(b, http::Method::post, "/v1/customers", fields, key);
     customerId = field(made, "id");
     if (customerId.empty()) throw Refusal(502, "providerAnswerUnreadable", "the payment service's customer has no id");
     b.services.store->commit({{"organizations/" + orgId, Map{{"stripeCustomerId", Value(customerId)}}, true}});

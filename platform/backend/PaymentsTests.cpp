@@ -44,10 +44,23 @@ TEST_F(Payments, AnOrganisationGetsOneCustomerWhateverTheRetries) {
   EXPECT_EQ(platform::parseJson(r.body), (json{{"stripeCustomerId", "cus_1"}, {"status", "created"}}));
   auto sent = service.lastRequest();
   EXPECT_EQ(sent.header("Authorization").value_or(""), "Bearer sk_test_secret");
-  EXPECT_EQ(sent.header("Idempotency-Key").value_or(""), "customer-o1");
+  const std::string firstKey = sent.header("Idempotency-Key").value_or("");
+  EXPECT_EQ(firstKey.rfind("customer-o1-", 0), 0u) << firstKey;
   EXPECT_NE(sent.body.find("address%5Bline1%5D=1%20Main%20St"), std::string::npos) << sent.body;
   EXPECT_NE(sent.body.find("metadata%5BorgId%5D=o1"), std::string::npos);
   EXPECT_EQ(env.store->get("organizations/o1")->at("stripeCustomerId").stringValue(), "cus_1");
+
+  // A retry of the same details reuses the key; other details (the first
+  // attempt never stored) are a new one.
+  env.store->put("organizations/o1", {{"name", "Lab"}});
+  send("/api/stripecustomer/v1", body, "owner");
+  EXPECT_EQ(service.lastRequest().header("Idempotency-Key").value_or(""), firstKey);
+  env.store->put("organizations/o1", {{"name", "Lab"}});
+  auto corrected = body;
+  corrected["email"] = "billing@example.com";
+  send("/api/stripecustomer/v1", corrected, "owner");
+  EXPECT_NE(service.lastRequest().header("Idempotency-Key").value_or(""), firstKey);
+  EXPECT_EQ(service.lastRequest().header("Idempotency-Key").value_or("").rfind("customer-o1-", 0), 0u);
 
   // Sent again: the stored customer is updated, never a second one made.
   service.on("POST", "/v1/customers/cus_1", {200, R"({"id": "cus_1"})"});

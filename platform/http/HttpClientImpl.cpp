@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/http/HttpError.h"
+#include "platform/http/Redirects.h"
 
 namespace platform::http {
 
@@ -90,9 +92,8 @@ HttpResponse exchange(CallState& call) {
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  // Redirects are followed below, one by one, where the request allows it.
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!call.authorityPem.empty()) {
@@ -135,22 +136,47 @@ HttpResponse exchange(CallState& call) {
   headerList.reset(curl_slist_append(headerList.release(), "Expect:"));
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
 
-  CURLcode code = curl_easy_perform(h);
-  if (code == CURLE_ABORTED_BY_CALLBACK || call.cancelled) {
-    throw HttpError(HttpErrorKind::cancelled, "The request was cancelled.");
+  const auto began = std::chrono::steady_clock::now();
+  std::string at = request.url;
+  bool redirectRefused = false;
+  for (int hops = 0;; ++hops) {
+    CURLcode code = curl_easy_perform(h);
+    if (code == CURLE_ABORTED_BY_CALLBACK || call.cancelled) {
+      throw HttpError(HttpErrorKind::cancelled, "The request was cancelled.");
+    }
+    if (code == CURLE_OPERATION_TIMEDOUT) throw HttpError(HttpErrorKind::timeout, "The request timed out.");
+    if (code != CURLE_OK) {
+      std::string detail = errorText[0] ? errorText : curl_easy_strerror(code);
+      throw HttpError(HttpErrorKind::transport, "The server could not be reached: " + detail);
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    response.status = static_cast<int>(status);
+    const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    char* location = nullptr;
+    if (redirect) curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+    if (!location) break;
+    if (!mayFollowRedirect(request, at, location) || hops == 10) {
+      redirectRefused = true;
+      break;
+    }
+    // The time limit covers the whole chain.
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    const auto left = request.timeout - spent;
+    if (left <= std::chrono::milliseconds(0)) throw HttpError(HttpErrorKind::timeout, "The request timed out.");
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    at = location;
+    curl_easy_setopt(h, CURLOPT_URL, at.c_str());
+    response.body.clear();
+    response.headers.clear();
   }
-  if (code == CURLE_OPERATION_TIMEDOUT) throw HttpError(HttpErrorKind::timeout, "The request timed out.");
-  if (code != CURLE_OK) {
-    std::string detail = errorText[0] ? errorText : curl_easy_strerror(code);
-    throw HttpError(HttpErrorKind::transport, "The server could not be reached: " + detail);
-  }
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  response.status = static_cast<int>(status);
   if (response.status < request.minStatus || response.status > request.maxStatus) {
     int shown = response.status;
     throw HttpError(HttpErrorKind::badStatus,
-                    "The server answered with the unacceptable status " + std::to_string(shown) + ".",
+                    redirectRefused
+                        ? "The server sent the request on to another address (status " + std::to_string(shown) +
+                              "), which is not followed: the request carries a secret or a body, or would leave https."
+                        : "The server answered with the unacceptable status " + std::to_string(shown) + ".",
                     std::move(response));
   }
   return response;

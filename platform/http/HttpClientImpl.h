@@ -1,5 +1,6 @@
 #pragma once
-// HttpClient over libcurl. Follows up to 10 redirects within http and https.
+// HttpClient over libcurl. Follows up to 10 redirects as Redirects.h allows
+// (none for a request with a secret or a body, never from https to http).
 // Destroying the client cancels the exchanges still running and waits for them.
 
 #include <functional>

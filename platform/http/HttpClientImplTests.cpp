@@ -6,6 +6,7 @@
 
 #include "platform/http/HttpError.h"
 #include "platform/http/HttpJson.h"
+#include "platform/http/Redirects.h"
 #include "platform/http/testserver/FakeServer.h"
 #include "platform/json/ParseJson.h"
 
@@ -180,4 +181,74 @@ TEST(FakeServer, AnswersInSequenceAndRecordsConcurrentRequests) {
   for (auto& call : calls) call->wait();
   EXPECT_EQ(created, 8);
   EXPECT_EQ(server.requestCount(), 8u);
+}
+
+TEST(HttpClientImpl, RedirectsCarryNoSecretNoBodyAndNeverLeaveHttps) {
+  struct Case {
+    const char* what;
+    HttpRequest request;
+    const char* from;
+    const char* to;
+    bool follows;
+  } cases[] = {
+      {"a plain read", {.url = "https://a.example/x"}, "https://a.example/x", "https://b.example/y", true},
+      {"a plain read, http up to https", {.url = "http://a.example/x"}, "http://a.example/x", "https://a.example/x", true},
+      {"https down to http", {.url = "https://a.example/x"}, "https://a.example/x", "http://a.example/x", false},
+      {"another scheme", {.url = "http://a.example/x"}, "http://a.example/x", "ftp://a.example/x", false},
+      {"credentials in the target", {.url = "http://a.example/x"}, "http://a.example/x", "http://u:p@b.example/", false},
+      {"a body", {.method = Method::post, .url = "https://a.example/x", .body = "code_verifier=v"}, "https://a.example/x",
+       "https://a.example/y", false},
+      {"a post without a body", {.method = Method::post, .url = "https://a.example/x"}, "https://a.example/x",
+       "https://a.example/y", false},
+      {"a key in the address", {.url = "https://a.example/x?key=k"}, "https://a.example/x?key=k", "https://a.example/y", false},
+      {"a signature in the address", {.url = "https://a.example/x?a=1&api_sig=s"}, "https://a.example/x", "https://a.example/y", false},
+      {"an authorization code", {.url = "http://127.0.0.1/cb?state=s&code=c"}, "http://127.0.0.1/cb", "http://127.0.0.1/y", false},
+      {"an authorization request's public challenge", {.url = "https://a.example/authorize?client_id=c&code_challenge=x&state=s"},
+       "https://a.example/authorize", "http://127.0.0.1/cb?state=s", false},
+      {"the same, over http", {.url = "http://a.example/authorize?client_id=c&code_challenge=x&state=s"},
+       "http://a.example/authorize", "http://127.0.0.1/cb?state=s", true},
+      {"credentials in the address", {.url = "https://u:p@a.example/x"}, "https://u:p@a.example/x", "https://a.example/y", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mayFollowRedirect(c.request, c.from, c.to), c.follows) << c.what;
+  for (const char* header : {"Authorization", "X-Goog-Api-Key", "Cookie", "Api-Key", "X-Anything"}) {
+    HttpRequest keyed{.url = "https://a.example/x"};
+    keyed.setHeader(header, "secret");
+    EXPECT_FALSE(mayFollowRedirect(keyed, "https://a.example/x", "https://a.example/y")) << header;
+  }
+  HttpRequest negotiated{.url = "https://a.example/x"};
+  negotiated.setHeader("Accept", "application/json").setHeader("User-Agent", "Tavrine");
+  EXPECT_TRUE(mayFollowRedirect(negotiated, "https://a.example/x", "https://b.example/y"));
+}
+
+TEST(HttpClientImpl, ARedirectOfARequestWithASecretIsAnsweredNotFollowed) {
+  FakeServer elsewhere;
+  elsewhere.on("GET", "/landing", {200, "arrived", "text/plain"});
+  elsewhere.on("POST", "/landing", {200, "arrived", "text/plain"});
+  FakeServer server;
+  for (const char* method : {"GET", "POST"})
+    server.on(method, "/moved", {307, "", "text/plain", {{"Location", elsewhere.url("/landing")}}});
+  HttpClientImpl client;
+
+  HttpRequest keyed{.method = Method::post, .url = server.url("/moved"), .body = R"({"q":["private text"]})"};
+  keyed.setHeader("X-Goog-Api-Key", "the-key");
+  auto refused = failureOf(client, keyed);
+  EXPECT_EQ(refused.kind(), HttpErrorKind::badStatus);
+  EXPECT_EQ(refused.status(), 307);
+  EXPECT_NE(refused.localizedDescription().find("not followed"), std::string::npos);
+  // A caller that takes every status reads the redirect itself.
+  keyed.minStatus = 100;
+  keyed.maxStatus = 599;
+  EXPECT_EQ(client.perform(keyed).status, 307);
+  HttpRequest bearer{.url = server.url("/moved")};
+  bearer.setHeader("Authorization", "Bearer token");
+  EXPECT_EQ(failureOf(client, bearer).status(), 307);
+  EXPECT_EQ(failureOf(client, {.url = server.url("/moved?access_token=t")}).status(), 307);
+  EXPECT_EQ(elsewhere.requestCount(), 0u) << "nothing reached the other host";
+
+  // A plain read is followed.
+  auto plain = client.perform({.url = server.url("/moved")});
+  EXPECT_EQ(plain.status, 200);
+  EXPECT_EQ(plain.body, "arrived");
+  EXPECT_EQ(plain.header("Content-Type"), "text/plain");
+  EXPECT_EQ(elsewhere.requestCount(), 1u);
 }

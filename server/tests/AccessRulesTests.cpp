@@ -141,6 +141,11 @@ TEST_F(AccessRulesTest, RefusedWritesComeBackAsPermissionDeniedAndAreRolledBack)
        Map{{"invitationStatus", 76}, {"role", kOwner}}, true},
       {"an API key made by a client", "owner", "apiKeys/key3", {{"orgId", "o1"}, {"isRevoked", false}}, false},
       {"a revoked API key revived", "owner", "apiKeys/key2", {{"isRevoked", false}}, true},
+      {"an API key moved to another organisation", "owner", "apiKeys/key1", {{"orgId", "o2"}}, true},
+      {"an API key given another scope", "owner", "apiKeys/key1",
+       {{"selectedScopes", docdb::Array{"xbbEwB2gXEaEi3Pia27C"}}}, true},
+      {"an API key revoked by a viewer", "viewer", "apiKeys/key1", {{"isRevoked", true}}, true},
+      {"an API key revoked by a translator", "translator", "apiKeys/key1", {{"isRevoked", true}}, true},
       {"an order of a project the caller is no member of", "outsider", "orders/x",
        Map{{"orgId", "o1"}, {"projectId", "p1"}}, false},
       {"an order placed by a viewer", "viewer", "orders/x", Map{{"orgId", "o1"}, {"projectId", "p1"}}, false},
@@ -177,6 +182,9 @@ TEST_F(AccessRulesTest, MembersDoWhatTheirRolesAllow) {
   EXPECT_TRUE(write(as("viewer"), "users/u-viewer", {{"firstName", "Vera"}}, true).ok());
   EXPECT_TRUE(write(as("invitee"), "membership/m-invitee", {{"invitationStatus", 76}}, true).ok());
   EXPECT_TRUE(write(as("owner"), "membership/m-viewer", {{"role", kTranslator}}, true).ok());
+  // The program writes again the key the server made, then revokes it.
+  EXPECT_TRUE(write(as("owner"), "apiKeys/key1", {{"id", "key1"}, {"orgId", "o1"}, {"name", "CI nightly"}, {"isRevoked", false}},
+                    true).ok());
   EXPECT_TRUE(write(as("owner"), "apiKeys/key1", {{"isRevoked", true}}, true).ok());
   // The program stores the order its user has paid for.
   EXPECT_TRUE(write(as("owner"), "orders/o-new", Map{{"orgId", "o1"}, {"projectId", "p1"}, {"status", 13}}, false).ok());

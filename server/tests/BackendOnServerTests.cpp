@@ -116,6 +116,16 @@ TEST_F(BackendOnServerTest, TakesAFormBodyLongerThanEightKilobytes) {
   EXPECT_EQ(platform::parseJson(answer->body)["errorCode"], "notConfigured") << answer->body;
 }
 
+TEST_F(BackendOnServerTest, ABodyOverTheCapIsRefusedForItsSize) {
+  BackendServer backend(backendConfig(), team->identity(), team->documents());
+  auto grant = team->identity()->createAccount("ann@example.org", "correct horse 1");
+  const std::string large = R"({"provider": "deepl", "projectId": "p1", "text": ")" + std::string(9 * 1024 * 1024, 'a') + R"("})";
+  auto answer = post(backend.port(), "/api/batch_translate/v1", grant.idToken, large);
+  ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+  EXPECT_EQ(answer->status, 413) << answer->body;
+  EXPECT_EQ(platform::parseJson(answer->body)["errorCode"], "requestTooLarge");
+}
+
 TEST_F(BackendOnServerTest, RefusesSettingsOthersCouldRead) {
   ::chmod(settingsFile.c_str(), 0644);
   EXPECT_THROW(BackendServer(backendConfig(), team->identity(), team->documents()), std::exception);

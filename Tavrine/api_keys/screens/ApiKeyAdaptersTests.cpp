@@ -26,8 +26,14 @@ struct FakeApiKeyService : ApiKeyService {
   std::function<rx::Single<CreateApiKeyResponse>()> answer;
   std::chrono::milliseconds limit{0};
   bool gotLateHandler = false;
-  rx::Single<CreateApiKeyResponse> createApiKey() override { return answer(); }
-  rx::Single<CreateApiKeyResponse> createApiKey(std::chrono::milliseconds l, LateApiKeyHandler late) override {
+  NewApiKey asked;
+  rx::Single<CreateApiKeyResponse> createApiKey(const NewApiKey& key) override {
+    asked = key;
+    return answer();
+  }
+  rx::Single<CreateApiKeyResponse> createApiKey(const NewApiKey& key, std::chrono::milliseconds l,
+                                                LateApiKeyHandler late) override {
+    asked = key;
     limit = l;
     gotLateHandler = static_cast<bool>(late);
     return answer();
@@ -192,6 +198,10 @@ TEST_F(ApiKeyForm, CreationReportsTheRecordBeforeTheAnswerAndNeverTheSecretInIt)
                                                       loading(LoadingMessage::hideWithSuccess), "answer"}));
   EXPECT_EQ(service->limit, std::chrono::milliseconds(60000));
   EXPECT_TRUE(service->gotLateHandler);
+  // The backend is told what to bind the key to.
+  EXPECT_EQ(service->asked.orgId, "o1");
+  EXPECT_EQ(service->asked.name, "Nightly export");
+  EXPECT_EQ(service->asked.scopes, std::vector<ApiAccessScope>{ApiAccessScope::exportKeys});
 
   const EntityPayload& payload = reports.payloads.at(0);
   EXPECT_EQ(payload.transactionMode, TransactionMode::createOrUpdate);

@@ -34,8 +34,8 @@ namespace rx = platform::rx;
 namespace ui = platform::ui;
 
 struct AnsweringService : ApiKeyService {
-  rx::Single<CreateApiKeyResponse> createApiKey() override { return createApiKey({}, {}); }
-  rx::Single<CreateApiKeyResponse> createApiKey(std::chrono::milliseconds, LateApiKeyHandler) override {
+  rx::Single<CreateApiKeyResponse> createApiKey(const NewApiKey& key) override { return createApiKey(key, {}, {}); }
+  rx::Single<CreateApiKeyResponse> createApiKey(const NewApiKey&, std::chrono::milliseconds, LateApiKeyHandler) override {
     return rx::Single<CreateApiKeyResponse>::just({"NEWPUBKEY42", "the-secret-part"});
   }
 };

@@ -252,7 +252,8 @@ void CreateApiKeyAdapter::createKey() {
   if (!apiKeyService) return;
   loadingIndicator.accept(LoadingMessage::loading);
   std::weak_ptr<CreateApiKeyAdapter> weak = self();
-  apiKeyService->createApiKey(creationLimit, lateAnswer)
+  const ApiKeyViewModel asked = makeApiKey(false);
+  apiKeyService->createApiKey({asked.orgId, asked.name, asked.selectedScopes}, creationLimit, lateAnswer)
       .observeOn(networkScheduler)
       .subscribe(
           [weak](const CreateApiKeyResponse& answer) {

@@ -2,6 +2,11 @@
 // What the endpoints of the backend share: the refusal they throw, the
 // checked caller, and the provider exchange with its retries.
 
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -44,12 +49,49 @@ struct Caller {
   bool administersOrg(const std::string& orgId) const;
 };
 
+// One call per key and spacing: a flood for one key waits, others go on.
+// Remembers at most `capacity` keys, the oldest forgotten first.
+class PerKeyLimiter {
+ public:
+  explicit PerKeyLimiter(std::chrono::seconds spacing, std::size_t capacity = 10000)
+      : spacing_(spacing), capacity_(capacity) {}
+  // Zero when a call for the key may go now (it is counted), else the wait in whole seconds.
+  int wait(const std::string& key);
+
+ private:
+  std::mutex mutex_;
+  std::chrono::seconds spacing_;
+  std::size_t capacity_;
+  std::map<std::string, std::chrono::steady_clock::time_point> last_;
+};
+
+// What a request may still spend on providers: until its deadline, while
+// its caller waits.
+struct Budget {
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  std::function<bool()> callerGone;
+
+  bool callerHasGone() const { return callerGone && callerGone(); }
+  std::chrono::milliseconds left() const;
+  // Refused: the caller has gone or the time is up; nothing more is sent.
+  std::optional<Refusal> spent() const;
+};
+
 struct Backend::Impl {
   BackendSettings settings;
   BackendServices services;
+  // The human-translation service is asked about a job at most this often.
+  std::shared_ptr<PerKeyLimiter> jobConfirmations = std::make_shared<PerKeyLimiter>(std::chrono::seconds(10));
 
   // 401 without a valid "Authorization: Bearer <ID token>".
   Caller authenticate(const BackendRequest& request) const;
+  // The API key the request carries, when it is valid, neither revoked nor
+  // deleted, and grants `scope`; else 401 or 403.
+  struct KeyHolder {
+    std::string orgId;
+    std::string userId;  // who made the key; the key's writes are theirs
+  };
+  KeyHolder authenticateApiKey(const BackendRequest& request, std::string_view scope) const;
   // A project's organisation; 404 when there is no such project.
   std::string projectOrg(const std::string& projectId) const;
 
@@ -57,7 +99,10 @@ struct Backend::Impl {
   // Refusals: 429 (with the provider's Retry-After), 502, 503, 504.
   // With `passRefusals`, a 4xx other than 429 comes back as it is, for the
   // caller to read the provider's reason.
-  http::HttpResponse callProvider(http::HttpRequest request, const std::string& provider, bool passRefusals = false) const;
+  http::HttpResponse callProvider(http::HttpRequest request, const std::string& provider, bool passRefusals = false,
+                                  const Budget* budget = nullptr) const;
+  // The budget of a request that has just arrived.
+  Budget budgetOf(const BackendRequest& request) const;
 };
 
 nlohmann::json parseBody(const BackendRequest& request);
@@ -81,6 +126,8 @@ BackendResponse notifyUser(const Backend::Impl& backend, const BackendRequest& r
 BackendResponse translationJobCallback(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse registerInstallation(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse createApiKey(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse exportKeys(const Backend::Impl& backend, const BackendRequest& request, const std::string& projectId);
+BackendResponse importKeys(const Backend::Impl& backend, const BackendRequest& request, const std::string& projectId);
 BackendResponse deleteUser(const Backend::Impl& backend, const BackendRequest& request, const std::string& firebaseAuthId);
 
 // The registrations of installations for mention notices, by token; each

@@ -9,6 +9,7 @@
 #include "AccessRules/AccessRules.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/BackendStore.h"
+#include "platform/backend/KeyTransfer.h"
 #include "platform/backend/NotificationSink.h"
 #include "platform/http/HttpClientImpl.h"
 #include "platform/http/testserver/FakeServer.h"
@@ -79,6 +80,7 @@ struct TestBackend {
   std::function<void()> failAccountDeletion;
   std::shared_ptr<NotificationSink> notifications;
   std::shared_ptr<filestore::FileStore> filesStore;
+  std::shared_ptr<const KeyTransfer> keyTransfer;
   BackendSettings settings;
 
   Backend make() {
@@ -90,6 +92,7 @@ struct TestBackend {
     services.store = store;
     services.notifications = notifications;
     services.files = filesStore;
+    services.keyTransfer = keyTransfer;
     services.http = std::make_shared<http::HttpClientImpl>();
     services.sleep = [this](std::chrono::milliseconds d) { waits.push_back(d); };
     services.deleteAccount = [this](const std::string& token) {

@@ -1,6 +1,7 @@
 #include "Tavrine/modules/batch_translate/jobs/BatchJobRecords.h"
 
 #include "Tavrine/shared/HashCombine.h"
+#include "Tavrine/modules/batch_translate/providers/MachineTranslationProviders.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -8,6 +9,31 @@ namespace tavrine {
 std::string name(BatchTranslateJobStatus status) {
   return platform::strings::localized(status == BatchTranslateJobStatus::successful ? "title_successful"
                                                                                      : "title_canceled");
+}
+
+std::string failureLine(const FailedTranslateResponse& failure) {
+  std::string line = failure.key.key.string;
+  if (!failure.languageCode.empty()) line += " (" + failure.languageCode + ")";
+  if (!failure.message.empty()) line += ": " + failure.message;
+  return line;
+}
+
+std::optional<int> longestWait(const std::vector<FailedTranslateResponse>& failures) {
+  std::optional<int> longest;
+  for (const auto& f : failures)
+    if (f.retryAfterSeconds && (!longest || *f.retryAfterSeconds > *longest)) longest = f.retryAfterSeconds;
+  return longest;
+}
+
+std::string resumeHint(MachineTranslationProvider provider, int waitSeconds, std::time_t now) {
+  const std::time_t at = now + waitSeconds;
+  std::tm local{};
+  localtime_r(&at, &local);
+  char clock[16];
+  std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+  return platform::strings::localizedFormat("batch_wait_before_resuming",
+                                            {std::string(shortName(provider)), static_cast<long long>(waitSeconds),
+                                             std::string(clock)});
 }
 
 }  // namespace tavrine

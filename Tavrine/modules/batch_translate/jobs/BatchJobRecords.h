@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -71,6 +73,15 @@ struct BatchTranslateResults {
 
   friend bool operator==(const BatchTranslateResults&, const BatchTranslateResults&) = default;
 };
+
+// One line of the failed-keys list: the key, the language when only it
+// failed, and the reason given ("welcome_title (FR): Value for ... not supported").
+std::string failureLine(const FailedTranslateResponse& failure);
+// The longest wait a provider asked for among the failures, in seconds.
+std::optional<int> longestWait(const std::vector<FailedTranslateResponse>& failures);
+// What the results screen says of that wait: how long, and the time of day
+// from which the failed keys can be sent again.
+std::string resumeHint(MachineTranslationProvider provider, int waitSeconds, std::time_t now);
 
 // Consecutive batches of `batchSize` items (2 when it is below 3), in order;
 // the last holds what is left.

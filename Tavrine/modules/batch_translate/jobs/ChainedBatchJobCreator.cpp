@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <numeric>
+#include <optional>
 
 #include "Tavrine/modules/batch_translate/requests/BatchTranslateService.h"
 #include "Tavrine/shared/DateFormatting.h"
@@ -38,11 +39,32 @@ struct ChainedBatchJobCreatorImpl::Job {
 
   std::vector<MachineTranslationResponse> translations;
   std::vector<FailedTranslateResponse> failures;
+  // Once the provider asks to wait, the rest of the job is not sent before then.
+  std::optional<std::chrono::steady_clock::time_point> resumeAt;
 
   void gather(const Answer& answer) {
     if (answer.isCanceled || !answer.payload) return;
     translations.insert(translations.end(), answer.payload->translations.begin(), answer.payload->translations.end());
     failures.insert(failures.end(), answer.payload->failures.begin(), answer.payload->failures.end());
+  }
+  void noteWaits(const Answer& answer) {
+    if (answer.isCanceled || !answer.payload) return;
+    for (const auto& f : answer.payload->failures) {
+      if (!f.retryAfterSeconds) continue;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(*f.retryAfterSeconds);
+      if (!resumeAt || until > *resumeAt) resumeAt = until;
+    }
+  }
+  // While the provider's wait lasts: the batch's keys, not sent, with the wait left.
+  std::optional<Answer> heldBack(const Keys& keys) const {
+    if (!resumeAt) return std::nullopt;
+    const auto left = std::chrono::ceil<std::chrono::seconds>(*resumeAt - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return std::nullopt;
+    BatchTranslateResponse out;
+    for (const auto& key : keys)
+      out.failures.push_back({key, MachineTranslateFailureReason::unknown, "",
+                              "not sent: the provider asked to wait before the next request", static_cast<int>(left)});
+    return Answer::value(std::move(out));
   }
 };
 
@@ -116,13 +138,17 @@ rx::Observable<Answer> ChainedBatchJobCreatorImpl::createChainedJob(const Keys& 
 rx::Observable<Answer> ChainedBatchJobCreatorImpl::stage(const std::shared_ptr<Job>& job, std::size_t batch) {
   const auto pause = std::chrono::milliseconds(delayBetweenBatches());
   std::weak_ptr<ChainedBatchJobCreatorImpl> weak = weak_from_this();
-  return batchTranslateService
-      ->translateBatch(job->batches[batch], job->languages, job->provider, job->project, job->progress)
-      .asObservable()
+  auto held = job->progress->isCancelled() ? std::nullopt : job->heldBack(job->batches[batch]);
+  auto sent = held ? rx::Observable<Answer>::just(*held)
+                   : batchTranslateService
+                         ->translateBatch(job->batches[batch], job->languages, job->provider, job->project, job->progress)
+                         .asObservable();
+  return sent
       .observeOn(networkScheduler)
       .map([weak, job](const Answer& answer) {
         auto self = weak.lock();
         if (!self) return Answer::canceled();
+        job->noteWaits(answer);
         job->batchesFinished += 1;
         job->unitsLeft -= 1;
         JobProgress& progress = *job->progress;

@@ -40,6 +40,9 @@ class FakeBatchService : public BatchTranslateService {
   std::shared_ptr<rx::TestScheduler> scheduler;
   rx::TestScheduler::Time latency = 100;
   std::optional<std::size_t> failingBatch;
+  // This batch's keys fail: the provider asks to wait this long.
+  std::optional<std::size_t> rateLimitedBatch;
+  int retryAfter = 600;
   std::function<void(std::size_t)> onSend;  // called as batch n goes out
   std::vector<Sent> sent;
 
@@ -57,8 +60,14 @@ class FakeBatchService : public BatchTranslateService {
       const std::size_t index = sent.size() - 1;
       if (onSend) onSend(index);
       const bool fail = failingBatch == index;
-      return scheduler->scheduleAfter(std::chrono::milliseconds(latency), [observer, keys, fail, progress] {
-        if (fail) {
+      const std::optional<int> limited = rateLimitedBatch == index ? std::optional<int>(retryAfter) : std::nullopt;
+      return scheduler->scheduleAfter(std::chrono::milliseconds(latency), [observer, keys, fail, limited, progress] {
+        if (limited) {
+          BatchTranslateResponse response;
+          for (const auto& k : keys)
+            response.failures.push_back({k, MachineTranslateFailureReason::unknown, "", "asked to wait", limited});
+          observer.onSuccess(Answer::value(response));
+        } else if (fail) {
           observer.onError(std::make_exception_ptr(TavrineError::googleTranslateNetworkError("down")));
         } else if (progress->isCancelled()) {
           observer.onSuccess(Answer::canceled());
@@ -222,6 +231,29 @@ TEST_F(ChainedJobTest, AnErrorEndsTheJobAtOnce) {
   auto error = rx::errorAs<TavrineError>(outcome.error);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->errorCase(), TavrineError::Case::googleTranslateNetworkError);
+}
+
+TEST_F(ChainedJobTest, AfterTheProviderAsksToWaitTheRestIsNotSentBeforeThen) {
+  service->rateLimitedBatch = 0;
+  auto outcome = run(36);
+  ASSERT_TRUE(outcome.answer && outcome.answer->payload);
+  EXPECT_EQ(service->sent.size(), 1u) << "the later batches are held back";
+  const auto& failures = outcome.answer->payload->failures;
+  ASSERT_EQ(failures.size(), 36u);
+  for (const auto& f : failures) {
+    ASSERT_TRUE(f.retryAfterSeconds) << f.key.id;
+    EXPECT_GT(*f.retryAfterSeconds, 500);
+    EXPECT_LE(*f.retryAfterSeconds, 600);
+  }
+  EXPECT_EQ(failures.back().message, "not sent: the provider asked to wait before the next request");
+  EXPECT_EQ(longestWait(failures), 600);
+
+  // A wait that is over by the next batch holds nothing back.
+  service->sent.clear();
+  service->rateLimitedBatch = 0;
+  service->retryAfter = 0;
+  run(36);
+  EXPECT_EQ(service->sent.size(), 3u);
 }
 
 TEST_F(ChainedJobTest, CancellingDuringTheFirstBatchCancelsTheJob) {

@@ -108,12 +108,21 @@ void from_json(const json& j, BatchTranslateHttpRequest& v) {
 
 void to_json(json& j, const FailedTranslateHttpResponse& v) {
   j = json{{"key", v.key}, {"errorCode", v.errorCode}, {"errorMessage", v.errorMessage}};
+  if (!v.id.empty()) j["id"] = v.id;
+  if (!v.languageCode.empty()) j["languageCode"] = v.languageCode;
+  if (v.retryAfter) j["retryAfter"] = *v.retryAfter;
 }
 
 void from_json(const json& j, FailedTranslateHttpResponse& v) {
   v.key = text(j, "key");
   v.errorCode = text(j, "errorCode");
   v.errorMessage = text(j, "errorMessage");
+  v.id = optionalText(j, "id").value_or("");
+  v.languageCode = optionalText(j, "languageCode").value_or("");
+  v.retryAfter.reset();
+  if (auto it = j.find("retryAfter"); it != j.end() && it->is_number_integer() && it->get<long long>() >= 0 &&
+                                      it->get<long long>() < 86400 * 7)
+    v.retryAfter = it->get<int>();
 }
 
 void to_json(json& j, const BatchTranslateHttpResponse& v) {

@@ -64,11 +64,15 @@ struct BatchTranslateHttpRequest {
   friend bool operator==(const BatchTranslateHttpRequest&, const BatchTranslateHttpRequest&) = default;
 };
 
-// A key that the backend failed to translate in a batch.
+// A key, and the language of it, that the backend failed to translate in a
+// batch, with the provider's reason.
 struct FailedTranslateHttpResponse {
   std::string key;
   std::string errorCode;
   std::string errorMessage;
+  std::string id{};            // the target's id; empty: the whole key
+  std::string languageCode{};  // the target's language as sent; empty: the whole key
+  std::optional<int> retryAfter{};  // seconds the provider asks to wait
   friend bool operator==(const FailedTranslateHttpResponse&, const FailedTranslateHttpResponse&) = default;
 };
 
@@ -102,10 +106,14 @@ struct MachineTranslationResponse {
   friend bool operator==(const MachineTranslationResponse&, const MachineTranslationResponse&) = default;
 };
 
-// A key whose translation failed in a batch.
+// A key whose translation failed in a batch, in one language or (language
+// empty) in all, with the reason the provider or the backend gave.
 struct FailedTranslateResponse {
   TranslationKeyViewModel key;
   MachineTranslateFailureReason reason = MachineTranslateFailureReason::unknown;
+  std::string languageCode{};
+  std::string message{};
+  std::optional<int> retryAfterSeconds{};
   friend bool operator==(const FailedTranslateResponse&, const FailedTranslateResponse&) = default;
 };
 

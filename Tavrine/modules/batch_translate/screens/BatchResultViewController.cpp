@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <ctime>
+
 #include "Tavrine/modules/batch_translate/providers/MachineTranslationProviders.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
@@ -94,6 +96,8 @@ void BatchResultViewController::loadView() {
   numberOfFailuresDetailButton = new TavrineButton(numberOfFailuresContainer);
   failures->addWidget(numberOfFailuresDetailButton);
   column->addWidget(numberOfFailuresContainer);
+  resumeHintLabel = bodyLabel(content);
+  column->addWidget(resumeHintLabel);
   skippedPhrasesSeparator = separatorLine(content);
   column->addWidget(skippedPhrasesSeparator);
   skippedPhrasesStackView = new QWidget(content);
@@ -155,6 +159,9 @@ void BatchResultViewController::setupViews() {
 
 void BatchResultViewController::configureFailures() {
   const auto& failed = bulkTranslateResults->allFailedKeys;
+  const auto wait = longestWait(failed);
+  resumeHintLabel->setVisible(wait.has_value());
+  if (wait) resumeHintLabel->setText(qs(resumeHint(bulkTranslateResults->translationProvider, *wait, std::time(nullptr))));
   if (failed.empty()) {
     numberOfFailuresContainer->hide();
     return;
@@ -180,9 +187,7 @@ void BatchResultViewController::configureBindings() {
 
 void BatchResultViewController::showFailedKeys() {
   if (!failedKeysVCFactory || !bulkTranslateResults) return;
-  std::vector<TranslationKeyViewModel> keys;
-  for (const auto& failure : bulkTranslateResults->allFailedKeys) keys.push_back(failure.key);
-  auto screen = failedKeysVCFactory(keys);
+  auto screen = failedKeysVCFactory(bulkTranslateResults->allFailedKeys);
   if (!screen) return;
   auto weak = weakSelf();
   if (auto* base = dynamic_cast<BaseViewController*>(screen.get())) {
@@ -246,12 +251,12 @@ void BatchResultViewController::didSelectDone() {
 }
 
 std::shared_ptr<ui::ViewController> makeFailedKeysScreen(platform::rx::SchedulerPtr genericScheduler,
-                                                         const std::vector<TranslationKeyViewModel>& keys) {
+                                                         const std::vector<FailedTranslateResponse>& failures) {
   auto screen = std::make_shared<FreeFormTextViewController>(std::move(genericScheduler));
   std::string text;
-  for (const auto& key : keys) text += key.key.string + "\n";
+  for (const auto& failure : failures) text += failureLine(failure) + "\n";
   screen->textToDisplay = text;
-  screen->setTitle(localizedFormat("number_of_failures", {static_cast<long long>(keys.size())}));
+  screen->setTitle(localizedFormat("number_of_failures", {static_cast<long long>(failures.size())}));
   screen->presentationStyle = ViewControllerPresentation::viaPageSheet;
   return screen;
 }

@@ -25,9 +25,9 @@ class TavrineButton;
 class BatchResultViewController : public BaseViewController {
   Q_OBJECT
  public:
-  // The screen that lists the keys that failed.
+  // The screen that lists the keys (and languages) that failed, with their reasons.
   using FailedKeysFactory =
-      std::function<std::shared_ptr<platform::ui::ViewController>(const std::vector<TranslationKeyViewModel>&)>;
+      std::function<std::shared_ptr<platform::ui::ViewController>(const std::vector<FailedTranslateResponse>&)>;
 
   BatchResultViewController(platform::rx::SchedulerPtr genericScheduler, FailedKeysFactory failedKeysVCFactory);
 
@@ -43,6 +43,8 @@ class BatchResultViewController : public BaseViewController {
   QPointer<QWidget> numberOfFailuresContainer;
   QPointer<QLabel> numberOfFailuresLabel;
   QPointer<TavrineButton> numberOfFailuresDetailButton;
+  // When the provider asked to wait: how long, and from when to translate the rest.
+  QPointer<QLabel> resumeHintLabel;
   QPointer<QLabel> skippedPhrasesLabel;
   QPointer<QWidget> machineEligibilityCasesStackView;
   QPointer<QWidget> skippedPhrasesStackView;
@@ -69,8 +71,9 @@ class BatchResultViewController : public BaseViewController {
   QWidget* makeInfoButton(MachineTranslationEligibility reason);
 };
 
-// The failed keys as a read-only text screen: one key name a line.
+// The failures as a read-only text screen: a line each, the key, its
+// language when only that failed, and the reason.
 std::shared_ptr<platform::ui::ViewController> makeFailedKeysScreen(platform::rx::SchedulerPtr genericScheduler,
-                                                                   const std::vector<TranslationKeyViewModel>& keys);
+                                                                   const std::vector<FailedTranslateResponse>& failures);
 
 }  // namespace tavrine

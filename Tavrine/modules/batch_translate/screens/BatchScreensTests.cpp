@@ -169,7 +169,7 @@ class BatchScreensTest : public test::KeyStoreFixture {
     auto scheduler = generic;
     return std::make_shared<ProgressViewController>(generic, adapter, [scheduler] {
       return std::make_shared<BatchResultViewController>(
-          scheduler, [scheduler](const std::vector<TranslationKeyViewModel>& failed) {
+          scheduler, [scheduler](const std::vector<FailedTranslateResponse>& failed) {
             return makeFailedKeysScreen(scheduler, failed);
           });
     });
@@ -323,10 +323,19 @@ BatchTranslateResults sampleResults(int failures, std::map<MachineTranslationEli
   r.numberOfTranslationsPerformed = 7;
   r.translationProvider = MachineTranslationProvider::deepl;
   r.inScopeLanguages = {mt_testing::lang("fr"), mt_testing::lang("de")};
+  // The first key failed in one language with the provider's words, the
+  // others whole, the last asked to wait.
   for (int i = 0; i < failures; ++i) {
     FailedTranslateResponse f;
     f.key = mt_testing::key("f" + std::to_string(i));
     f.key.key = AttributedText("failed_key_" + std::to_string(i));
+    if (i == 0) {
+      f.languageCode = "FR";
+      f.message = "DeepL refused the request (400): Value for 'target_lang' not supported.";
+    } else if (i == failures - 1) {
+      f.message = "DeepL asks to wait before the next request.";
+      f.retryAfterSeconds = 90;
+    }
     r.allFailedKeys.push_back(f);
   }
   r.skippedTranslations = std::move(skipped);
@@ -355,11 +364,12 @@ TEST_F(BatchScreensTest, ResultsShowFailuresAndSkippedPhrasesByReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failures);
     auto results = std::make_shared<BatchResultViewController>(
-        generic, [this](const std::vector<TranslationKeyViewModel>& failed) { return makeFailedKeysScreen(generic, failed); });
+        generic, [this](const std::vector<FailedTranslateResponse>& failed) { return makeFailedKeysScreen(generic, failed); });
     results->bulkTranslateResults = sampleResults(c.failures, c.skipped);
     nav->pushViewController(results, false);
     ASSERT_TRUE(test::waitUntil([&] { return results->isViewLoaded() && results->view()->isVisible(); }));
     EXPECT_EQ(results->numberOfFailuresContainer->isVisible(), c.failuresShown);
+    EXPECT_EQ(results->resumeHintLabel->isVisible(), c.failuresShown);
     EXPECT_EQ(results->skippedPhrasesStackView->isVisible(), c.skippedShown);
     EXPECT_EQ(results->skippedPhrasesSeparator->isVisible(), c.skippedShown);
     EXPECT_EQ(results->machineEligibilityCasesStackView->layout()->count(), c.reasonRows);
@@ -370,12 +380,21 @@ TEST_F(BatchScreensTest, ResultsShowFailuresAndSkippedPhrasesByReason) {
     if (c.screenshot) test::saveScreenshot(*window, c.screenshot);
     if (c.failuresShown) {
       EXPECT_TRUE(results->numberOfFailuresLabel->text().contains("3"));
-      results->numberOfFailuresDetailButton->click();
+      // The provider's wait is said, with the time from which to go on.
+      ASSERT_TRUE(results->resumeHintLabel->isVisible());
+      EXPECT_TRUE(results->resumeHintLabel->text().contains("90 s")) << results->resumeHintLabel->text().toStdString();
+      EXPECT_TRUE(results->resumeHintLabel->text().startsWith("DeepL"));
+      QTest::mouseClick(results->numberOfFailuresDetailButton, Qt::LeftButton, {},
+                        results->numberOfFailuresDetailButton->rect().center());
       auto* sheet = dynamic_cast<ui::NavigationController*>(results->presentedViewController());
       ASSERT_TRUE(sheet);
       auto* list = dynamic_cast<FreeFormTextViewController*>(sheet->topViewController());
       ASSERT_TRUE(list);
-      EXPECT_EQ(list->textToDisplay, "failed_key_0\nfailed_key_1\nfailed_key_2\n");
+      EXPECT_EQ(list->textToDisplay,
+                "failed_key_0 (FR): DeepL refused the request (400): Value for 'target_lang' not supported.\n"
+                "failed_key_1\nfailed_key_2: DeepL asks to wait before the next request.\n");
+      ASSERT_TRUE(test::waitUntil([&] { return list->isViewLoaded() && list->view()->isVisible(); }));
+      test::saveScreenshot(*list->view()->window(), "batch-results-failure-reasons.png");
       sheet->dismiss(false);
       // The info button of the second row explains its own reason.
       results->showEligibilityInfo(static_cast<int>(E::pendingTask));

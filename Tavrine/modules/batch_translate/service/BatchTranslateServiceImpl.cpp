@@ -1,6 +1,8 @@
 #include "Tavrine/modules/batch_translate/service/BatchTranslateServiceImpl.h"
 
 #include <algorithm>
+#include <cctype>
+#include <unordered_set>
 #include <nlohmann/json.hpp>
 
 #include "Tavrine/modules/batch_translate/payloads/BatchTranslatePayloadGenerator.h"
@@ -9,6 +11,7 @@
 #include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/modules/batch_translate/service/ProviderErrors.h"
 #include "Tavrine/shared/BackendCommunicationSecretGenerator.h"
+#include "platform/http/HttpError.h"
 #include "platform/rx/Single.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -73,13 +76,47 @@ void readAnswer(const BatchTranslateHttpResponse& answer,
     restoreVariantOfOutcome(outcome, entry->second.variant);
     joinKeyOutcome(std::move(outcome), at, out);
   }
+  // Each key and language the backend names, once, with its reason.
   for (const auto& failure : answer.failures) {
     const auto entry = table.find(failure.key);
     if (entry == table.end()) continue;
-    const bool named = std::any_of(out.failures.begin(), out.failures.end(),
-                                   [&](const auto& f) { return f.key.id == entry->second.key.id; });
-    if (!named) out.failures.push_back({entry->second.key, MachineTranslateFailureReason::unknown});
+    const bool named = std::any_of(out.failures.begin(), out.failures.end(), [&](const auto& f) {
+      return f.key.id == entry->second.key.id && f.languageCode == failure.languageCode;
+    });
+    if (named) continue;
+    FailedTranslateResponse f{entry->second.key, MachineTranslateFailureReason::unknown, failure.languageCode,
+                              failure.errorMessage, failure.retryAfter};
+    if (f.message.empty()) f.message = failure.errorCode;
+    out.failures.push_back(std::move(f));
   }
+}
+
+// A batch the provider refused for its rate: the wait it asks for, and the
+// backend's words.
+struct RateLimit {
+  int retryAfter = 30;
+  std::string message;
+};
+
+std::optional<RateLimit> rateLimitOf(const BackendExchange& exchange) {
+  const auto failure = platform::http::asHttpError(exchange.error);
+  if (!failure || failure->status() != 429 || !failure->response()) return std::nullopt;
+  RateLimit limit;
+  if (auto wait = failure->response()->header("Retry-After");
+      wait && !wait->empty() && wait->size() < 7 && std::all_of(wait->begin(), wait->end(), ::isdigit))
+    limit.retryAfter = std::stoi(*wait);
+  limit.message = failureText(exchange.error);
+  return limit;
+}
+
+// Every key of the batch, failed for the same reason.
+template <class Language>
+void failAll(const std::unordered_map<std::string, KeyAndTranslatePayload<Language>>& table, const RateLimit& limit,
+             BatchTranslateResponse& out) {
+  std::unordered_set<std::string> named;
+  for (const auto& [name, entry] : table)
+    if (named.insert(entry.key.id).second)
+      out.failures.push_back({entry.key, MachineTranslateFailureReason::unknown, "", limit.message, limit.retryAfter});
 }
 
 }  // namespace
@@ -145,8 +182,17 @@ rx::Single<Result> BatchTranslateServiceImpl::start(const std::vector<Translatio
       })
       .map([provider, project, progress, payload, parser](const BackendExchange& exchange) -> Result {
         if (progress && progress->isCancelled()) return Result::canceled();
-        const auto answer = decodeAnswer<BatchTranslateHttpResponse>(exchange, provider);
         BatchTranslateResponse out{payload->keysWithoutTranslatableContent, {}};
+        // Asked to wait: the batch's keys failed, with the wait, for the job to hold back.
+        if (const auto limit = rateLimitOf(exchange)) {
+          switch (provider) {
+            case P::google: failAll(payload->googlePayloadsDictionary, *limit, out); break;
+            case P::deepl: failAll(payload->deeplPayloadsDictionary, *limit, out); break;
+            case P::chatgpt: failAll(payload->chatGptPayloadsDictionary, *limit, out); break;
+          }
+          return Result::value(std::move(out));
+        }
+        const auto answer = decodeAnswer<BatchTranslateHttpResponse>(exchange, provider);
         switch (provider) {
           case P::google: readAnswer(answer, payload->googlePayloadsDictionary, project, *parser, out); break;
           case P::deepl: readAnswer(answer, payload->deeplPayloadsDictionary, project, *parser, out); break;

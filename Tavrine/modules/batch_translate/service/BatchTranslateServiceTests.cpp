@@ -61,6 +61,10 @@ TEST_F(BatchTranslateServiceTest, SendsTheBatchAndReadsTheAnswer) {
         {"key": "b", "sourceText": "Hello", "sourceLanguageCode": "en", "translatedTargets": [
           {"id": "de|~|one", "languageCode": "de", "translatedText": "Tschüss"}]}],
       "failures": [{"key": "c", "errorCode": "E1", "errorMessage": "quota"},
+                   {"key": "b", "id": "fr|~|one", "languageCode": "fr", "errorCode": "providerRefused",
+                    "errorMessage": "Google Translation refused the request (400): Bad language pair"},
+                   {"key": "b", "id": "fr|~|one", "languageCode": "fr", "errorCode": "providerRefused",
+                    "errorMessage": "again"},
                    {"key": "stranger", "errorCode": "E2", "errorMessage": "x"}]})"});
   const auto outcome = translate({key("a"), done, key("b"), key("c")}, P::google);
   ASSERT_TRUE(outcome.value) << outcome.errorText;
@@ -94,8 +98,26 @@ TEST_F(BatchTranslateServiceTest, SendsTheBatchAndReadsTheAnswer) {
   EXPECT_EQ(texts, (std::map<std::string, std::string>{{"fr|~|one", "Bonjour"}, {"de|~|one", "Hallo"}}));
   ASSERT_EQ(result.translations[2].missingTranslations.size(), 1u);
   EXPECT_EQ(result.translations[2].missingTranslations[0].id(), "fr|~|one");
-  ASSERT_EQ(result.failures.size(), 1u);
+  // Each key and language named once, with the provider's words.
+  ASSERT_EQ(result.failures.size(), 2u);
   EXPECT_EQ(result.failures[0].key, key("c"));
+  EXPECT_EQ(result.failures[0].message, "quota");
+  EXPECT_EQ(result.failures[1].key, key("b"));
+  EXPECT_EQ(result.failures[1].languageCode, "fr");
+  EXPECT_EQ(result.failures[1].message, "Google Translation refused the request (400): Bad language pair");
+}
+
+TEST_F(BatchTranslateServiceTest, ABatchTheProviderRateLimitsFailsEachKeyWithTheWait) {
+  server.on("POST", kPath, {429, R"({"errorNumber": 429, "errorCode": "providerRateLimited",
+      "errorMessage": "DeepL asks to wait before the next request"})", "application/json", {{"Retry-After", "120"}}});
+  const auto outcome = translate({key("a"), key("b")}, P::deepl);
+  ASSERT_TRUE(outcome.value) << outcome.errorText;
+  const auto& failures = outcome.value->payload->failures;
+  ASSERT_EQ(failures.size(), 2u);
+  for (const auto& f : failures) {
+    EXPECT_EQ(f.retryAfterSeconds, 120);
+    EXPECT_NE(f.message.find("DeepL asks to wait"), std::string::npos) << f.message;
+  }
 }
 
 // A device's text and a substitution's forms go out from their own base
