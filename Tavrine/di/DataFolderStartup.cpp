@@ -192,7 +192,7 @@ bool announceUnstoredWrite(const platform::docdb::Status& status) {
   card.title = "A change could not be stored";
   std::string why = status.message();
   while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
-  card.body = "It was undone, and your later changes were stored: " + why + ".";
+  card.body = "It was undone; your other changes are not affected: " + why + ".";
   card.symbolName = "exclamationmark.triangle";
   return platform::ui::BannerPresenter::show(card, 10) != nullptr;
 }

@@ -81,6 +81,8 @@ TEST(RefusedWrites, AChangeTheServerCannotStoreIsAnnouncedWithWhatItNames) {
       EXPECT_TRUE(bannerText().contains("projects/p1/translationKeys/k1")) << bannerText().toStdString();
     }
   }
+  ASSERT_TRUE(announceUnstoredWrite(Status(ErrorCode::ResourceExhausted, why)));
+  test::saveScreenshot(window, "unstored-write-banner.png");
 }
 
 // The server names records by id; the banner says their names, or "a project".
