@@ -109,7 +109,10 @@ std::string phraseOf(const docdb::Map& key, const std::string& valueId) {
 // as its key editor writes it: the outcome.
 docdb::Status writeGerman(e2e::RoadProgram& program, const std::string& keyPath, const std::string& phrase) {
   auto done = std::make_shared<e2e::Reply<docdb::Status>>();
-  program.db->document(keyPath).setData(withValue(keyOnServer(*program.db, keyPath), "de|~|other", phrase),
+  // Merged, so that only the German value is written: a whole document read
+  // before the owner's editor saved would put back the owner's older texts,
+  // which a translator of German may not change.
+  program.db->document(keyPath).setData(withValue(docdb::Map(), "de|~|other", phrase), true,
                                         [done](const docdb::Status& s) { done->set(s); });
   eventually([&] { return done->has_value(); }, 60);
   return done->value_or(docdb::Status(docdb::ErrorCode::Unavailable, "no answer"));
