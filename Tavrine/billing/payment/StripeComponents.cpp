@@ -11,7 +11,21 @@ std::optional<platform::payment::RestPaymentSettings> paymentSettings(BuildConfi
   platform::payment::RestPaymentSettings settings;
   settings.host = std::move(*host);
   settings.publishableKey = std::move(*key);
+  settings.returnUrl = config.setting("paymentReturnPage").value_or("");
   return settings;
+}
+
+std::string paymentSettingsProblem(BuildConfig config) {
+  std::string missing;
+  for (const char* name : {"paymentServiceHost", "paymentPublishableKey"}) {
+    auto value = config.setting(name);
+    if (value && !value->empty()) continue;
+    missing += std::string(missing.empty() ? "" : " and ") + "\"" + (config.isProductionGroup() ? "production." : "development.") +
+               name + "\"";
+  }
+  if (missing.empty()) return {};
+  return "Card payments are not set up on this computer: the setting " + missing +
+         " is empty (settings.conf, see the README). Nothing was charged.";
 }
 
 std::shared_ptr<StripeComponents> makeStripeComponents(BuildConfig config,
