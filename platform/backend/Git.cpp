@@ -400,16 +400,15 @@ BackendResponse gitPullRequest(const Backend::Impl& b, const BackendRequest& req
     host.send(http::Method::post, base + "/issues/" + std::to_string(gitInteger(pr, "number")) + "/labels", token,
               json{{"labels", json::array({label})}});
   }
-  return jsonResponse({{"repositoryId", id},
-                       {"prUrl", str(pr, "html_url")},
-                       {"title", str(pr, "title")},
-                       {"body", str(pr, "body")},
-                       {"createdAt", epochSeconds(str(pr, "created_at"))},
-                       {"prNumber", gitInteger(pr, "number")},
-                       {"newBranchName", made},
-                       {"message", made == branch ? "The pull request is from the new branch " + made + "."
-                                                  : "The branch " + branch + " exists; the pull request is from the new branch " +
-                                                        made + "."}});
+  json answer{{"repositoryId", id},
+              {"prUrl", str(pr, "html_url")},
+              {"title", str(pr, "title")},
+              {"body", str(pr, "body")},
+              {"createdAt", epochSeconds(str(pr, "created_at"))},
+              {"prNumber", gitInteger(pr, "number")},
+              {"newBranchName", made}};
+  if (made != branch) answer["message"] = "From the new branch " + made + " (" + branch + " exists).";
+  return jsonResponse(answer);
 }
 
 }  // namespace platform::backend

@@ -301,7 +301,7 @@ TEST_F(GitDelivery, ABranchThatExistsIsNeverMovedAndTheDefaultBranchNeverWritten
     const auto answer = platform::parseJson(r.body);
     EXPECT_EQ(answer["newBranchName"], c.made);
     if (c.made != c.wanted) {
-      EXPECT_NE(answer["message"].get<std::string>().find(c.wanted + " exists"), std::string::npos);
+      EXPECT_NE(answer.value("message", "").find(c.wanted + " exists"), std::string::npos);
     }
     for (const auto& q : host.requests()) {
       EXPECT_NE(q.method, "PATCH") << q.path;

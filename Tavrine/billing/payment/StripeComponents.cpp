@@ -1,5 +1,7 @@
 #include "Tavrine/billing/payment/StripeComponents.h"
 
+#include <vector>
+
 #include "Tavrine/shared/BuildSettings.h"
 
 namespace tavrine {
@@ -16,16 +18,17 @@ std::optional<platform::payment::RestPaymentSettings> paymentSettings(BuildConfi
 }
 
 std::string paymentSettingsProblem(BuildConfig config) {
-  std::string missing;
+  std::vector<std::string> missing;
   for (const char* name : {"paymentServiceHost", "paymentPublishableKey"}) {
     auto value = config.setting(name);
-    if (value && !value->empty()) continue;
-    missing += std::string(missing.empty() ? "" : " and ") + "\"" + (config.isProductionGroup() ? "production." : "development.") +
-               name + "\"";
+    if (!value || value->empty())
+      missing.push_back("\"" + std::string(config.isProductionGroup() ? "production." : "development.") + name + "\"");
   }
   if (missing.empty()) return {};
-  return "Card payments are not set up on this computer: the setting " + missing +
-         " is empty (settings.conf, see the README). Nothing was charged.";
+  const std::string named = missing.size() == 1 ? "the setting " + missing[0] + " is"
+                                                : "the settings " + missing[0] + " and " + missing[1] + " are";
+  return "Card payments are not set up on this computer: " + named +
+         " empty (settings.conf, see the README). Nothing was charged.";
 }
 
 std::shared_ptr<StripeComponents> makeStripeComponents(BuildConfig config,
