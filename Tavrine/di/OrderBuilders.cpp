@@ -24,10 +24,7 @@ ServiceClientDependencies DIFactory::makeServiceClientDependencies() const {
   d.httpClient = httpClient;
   d.networkingQueue = networkQueue;
   d.networkScheduler = networkScheduler;
-  d.clock = [] {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-  };
+  d.idTokenProvider = makeIdTokenProvider();
   return d;
 }
 

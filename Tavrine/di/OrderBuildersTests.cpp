@@ -23,7 +23,7 @@ TEST(OrderBuilders, EachCallBuildsNewQuoteAndSubmissionServices) {
   ASSERT_TRUE(submission);
   auto order = OrderViewModel::makeEmpty("o1");
   EXPECT_FALSE(submission->orderComment(order).empty());
-  EXPECT_TRUE(factory->makeServiceClientDependencies().clock() > 1700000000);
+  EXPECT_TRUE(factory->makeServiceClientDependencies().idTokenProvider) << "the backend is asked as the signed-in user";
 }
 
 }  // namespace order_builders

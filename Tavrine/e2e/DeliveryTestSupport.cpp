@@ -228,67 +228,136 @@ FakePaymentService::FakePaymentService(std::string secretKeyIn, std::string publ
     return jsonAnswer(200, {{"id", "ephkey_road"},
                             {"object", "ephemeral_key"},
                             {"secret", ephemeralSecret_},
-                            {"customerId", customerId},
                             {"associated_objects", json::array({{{"id", customerId}, {"type", "customer"}}})}});
   });
   server.onRequest("POST", "/v1/payment_intents", [this, unauthorised](const RecordedRequest& r) {
     if (!bearer(r, secretKey)) return unauthorised();
     auto fields = formFields(r.body);
-    std::lock_guard lock(mutex_);
+    const std::string key = r.header("Idempotency-Key").value_or("");
+    std::unique_lock lock(mutex_);
+    for (const auto& i : intents_)
+      if (!key.empty() && i.idempotencyKey == key)
+        return jsonAnswer(200, {{"id", i.id}, {"object", "payment_intent"}, {"client_secret", i.clientSecret}, {"status", i.status}});
+    if (fields["capture_method"] != "manual")
+      return jsonAnswer(400, {{"error", {{"type", "invalid_request_error"}, {"message", "the road expects held payments"}}}});
     Intent intent;
     intent.id = "pi_road" + std::to_string(intents_.size() + 1);
     intent.clientSecret = intent.id + "_secret_road";
     intent.amount = std::atol(fields["amount"].c_str());
     intent.currency = fields["currency"];
+    intent.idempotencyKey = key;
     intents_.push_back(intent);
+    lock.unlock();
+    serveIntent(intent.id);
     return jsonAnswer(200, {{"id", intent.id},
                             {"object", "payment_intent"},
                             {"client_secret", intent.clientSecret},
                             {"amount", intent.amount},
                             {"currency", intent.currency},
-                            {"capture_method", fields["capture_method"]},
-                            {"status", "requires_payment_method"}});
+                            {"capture_method", "manual"},
+                            {"status", intent.status}});
   });
   // The program's side.
   server.onRequest("GET", customer + "/payment_methods", [this, unauthorised](const RecordedRequest& r) {
     if (!bearer(r, ephemeralSecret_)) return unauthorised();
     std::lock_guard lock(mutex_);
     json data = json::array();
-    for (const auto& c : cards_) data.push_back({{"id", c.id}, {"label", c.label}, {"reusable", true}});
-    return jsonAnswer(200, {{"data", data}});
+    for (const auto& c : cards_)
+      data.push_back({{"id", c.id}, {"object", "payment_method"}, {"type", "card"},
+                      {"card", {{"brand", "visa"}, {"last4", c.label.substr(c.label.size() - 4)}}}});
+    return jsonAnswer(200, {{"object", "list"}, {"data", data}});
   });
-  server.onRequest("POST", customer + "/payment_methods", [this, unauthorised](const RecordedRequest& r) {
-    if (!bearer(r, ephemeralSecret_)) return unauthorised();
-    const auto body = parsedOr(r.body);
-    const auto card = body.is_object() ? body.value("card", json::object()) : json::object();
-    const std::string number = card.value("number", "");
-    std::lock_guard lock(mutex_);
+  server.onRequest("POST", "/v1/payment_methods", [this, unauthorised](const RecordedRequest& r) {
+    if (!bearer(r, publishableKey)) return unauthorised();
+    auto fields = formFields(r.body);
+    const std::string number = fields["card[number]"];
+    std::unique_lock lock(mutex_);
     if (number == declinedCard) {
       ++declined_;
-      return jsonAnswer(402, {{"error", "Your card was declined."}});
+      return jsonAnswer(402, {{"error", {{"type", "card_error"}, {"code", "card_declined"}, {"message", "Your card was declined."}}}});
     }
-    if (number.size() < 12) return jsonAnswer(400, {{"error", "Your card number is incomplete."}});
-    Card made{"pm_road" + std::to_string(cards_.size() + 1), "Visa " + number.substr(number.size() - 4)};
-    cards_.push_back(made);
-    return jsonAnswer(200, {{"id", made.id}, {"label", made.label}, {"reusable", true}});
+    if (fields["type"] != "card" || number.size() < 12)
+      return jsonAnswer(400, {{"error", {{"type", "card_error"}, {"code", "incorrect_number"}, {"message", "Your card number is incomplete."}}}});
+    Card made{"pm_road" + std::to_string(madeCards_.size() + 1), "Visa " + number.substr(number.size() - 4)};
+    madeCards_.push_back(made);
+    lock.unlock();
+    server.onRequest("POST", "/v1/payment_methods/" + made.id + "/attach", [this, made, unauthorised](const RecordedRequest& r) {
+      if (!bearer(r, ephemeralSecret_)) return unauthorised();
+      if (formFields(r.body)["customer"] != customerId)
+        return jsonAnswer(404, {{"error", {{"type", "invalid_request_error"}, {"message", "No such customer"}}}});
+      std::lock_guard lock(mutex_);
+      cards_.push_back(made);
+      return jsonAnswer(200, {{"id", made.id}, {"object", "payment_method"}, {"customer", customerId}});
+    });
+    return jsonAnswer(200, {{"id", made.id}, {"object", "payment_method"}, {"type", "card"},
+                            {"card", {{"brand", "visa"}, {"last4", number.substr(number.size() - 4)}}}});
   });
-  server.onRequest("POST", "/v1/payments/confirm", [this, unauthorised](const RecordedRequest& r) {
+}
+
+void FakePaymentService::serveIntent(const std::string& id) {
+  auto unauthorised = [] {
+    return jsonAnswer(401, {{"error", {{"type", "invalid_request_error"}, {"message", "Invalid API Key provided"}}}});
+  };
+  auto view = [](const Intent& i) {
+    return json{{"id", i.id}, {"object", "payment_intent"}, {"status", i.status}, {"amount", i.amount},
+                {"currency", i.currency}, {"payment_method", i.paymentMethod}};
+  };
+  const std::string path = "/v1/payment_intents/" + id;
+  // The program confirms with the publishable key and the intent's client secret.
+  server.onRequest("POST", path + "/confirm", [this, id, view, unauthorised](const RecordedRequest& r) {
     if (!bearer(r, publishableKey)) return unauthorised();
-    const auto body = parsedOr(r.body);
-    const std::string secret = body.is_object() ? body.value("clientSecret", "") : "";
-    const std::string method = body.is_object() ? body.value("paymentMethod", "") : "";
+    auto fields = formFields(r.body);
     std::lock_guard lock(mutex_);
-    bool known = false;
-    for (const auto& c : cards_) known = known || c.id == method;
-    for (auto& intent : intents_) {
-      if (intent.clientSecret != secret) continue;
-      if (!known) return jsonAnswer(200, {{"status", "failed"}, {"paymentId", intent.id}, {"error", "No such payment method."}});
-      intent.paymentMethod = method;
-      intent.status = "succeeded";
-      return jsonAnswer(200, {{"status", "succeeded"}, {"paymentId", intent.id}});
+    for (auto& i : intents_) {
+      if (i.id != id) continue;
+      if (fields["client_secret"] != i.clientSecret)
+        return jsonAnswer(400, {{"error", {{"type", "invalid_request_error"}, {"message", "No such payment_intent."}}}});
+      bool known = false;
+      for (const auto& c : cards_) known = known || c.id == fields["payment_method"];
+      if (!known)
+        return jsonAnswer(400, {{"error", {{"type", "invalid_request_error"}, {"message", "No such PaymentMethod."}}}});
+      if (i.status != "requires_payment_method" && i.status != "requires_confirmation")
+        return jsonAnswer(400, {{"error", {{"type", "invalid_request_error"}, {"message", "This PaymentIntent cannot be confirmed."}}}});
+      i.paymentMethod = fields["payment_method"];
+      i.status = "requires_capture";
+      return jsonAnswer(200, view(i));
     }
-    return jsonAnswer(404, {{"error", "No such payment."}});
+    return jsonAnswer(404, {{"error", {{"type", "invalid_request_error"}, {"message", "No such payment_intent."}}}});
   });
+  // Read by the backend (secret key), or by the program with the client secret.
+  server.onRequest("GET", path, [this, id, view, unauthorised](const RecordedRequest& r) {
+    const bool backendAsks = r.header("Authorization").value_or("") == "Bearer " + secretKey;
+    if (!backendAsks && !bearer(r, publishableKey)) return unauthorised();
+    std::lock_guard lock(mutex_);
+    for (const auto& i : intents_) {
+      if (i.id != id) continue;
+      if (!backendAsks && formFields(r.query)["client_secret"] != i.clientSecret) break;
+      auto shown = view(i);
+      if (backendAsks) shown["client_secret"] = i.clientSecret;
+      return jsonAnswer(200, shown);
+    }
+    return jsonAnswer(404, {{"error", {{"type", "invalid_request_error"}, {"message", "No such payment_intent."}}}});
+  });
+  for (const std::string step : {"capture", "cancel"})
+    server.onRequest("POST", path + "/" + step, [this, id, step, view, unauthorised](const RecordedRequest& r) {
+      if (!bearer(r, secretKey)) return unauthorised();
+      const std::string key = r.header("Idempotency-Key").value_or("");
+      std::lock_guard lock(mutex_);
+      if (auto seen = stepAnswers_.find(key); !key.empty() && seen != stepAnswers_.end()) return CannedResponse{200, seen->second};
+      for (auto& i : intents_) {
+        if (i.id != id) continue;
+        const bool capture = step == "capture";
+        if (capture ? i.status != "requires_capture" : (i.status == "succeeded" || i.status == "canceled"))
+          return jsonAnswer(400, {{"error", {{"type", "invalid_request_error"},
+                                             {"message", "This PaymentIntent's status is " + i.status + "."}}}});
+        i.status = capture ? "succeeded" : "canceled";
+        ++(capture ? i.captures : i.cancellations);
+        const std::string answer = view(i).dump();
+        if (!key.empty()) stepAnswers_[key] = answer;
+        return CannedResponse{200, answer};
+      }
+      return jsonAnswer(404, {{"error", {{"type", "invalid_request_error"}, {"message", "No such payment_intent."}}}});
+    });
 }
 
 bool FakePaymentService::bearer(const RecordedRequest& r, const std::string& key) {
@@ -534,9 +603,8 @@ DeliveryServices::DeliveryServices() {
       variables_.push_back(variable);
     }
   };
-  set("humanTranslationHost", translations.url());
-  set("humanTranslationPublicKey", translations.publicKey);
-  set("humanTranslationPrivateKey", translations.privateKey);
+  // The program knows the payment service's address and publishable key; the
+  // translation service's keys are the backend's alone.
   set("paymentServiceHost", payments.url());
   set("paymentPublishableKey", payments.publishableKey);
 }

@@ -53,10 +53,12 @@ class FakeTranslationService {
   int quotes_ = 0, refused_ = 0, nextJob_ = 7001, nextOrder_ = 5501;
 };
 
-// The card-payment service: the backend's side (customers, ephemeral keys,
-// payment intents, form-encoded with the secret key) and the program's side
-// (the customer's cards, new cards, confirmations, JSON with the key's secret
-// or the publishable key). `declinedCard` is refused when it is added.
+// The card-payment service as its documented interface answers, form-encoded:
+// the backend's side (customers, ephemeral keys, payment intents held with
+// manual capture, their capture and cancellation, with the secret key) and
+// the program's side (the customer's cards with the ephemeral key's secret,
+// new cards and confirmations with the publishable key). `declinedCard` is
+// refused when it is added; a repeated idempotency key answers as the first.
 class FakePaymentService {
  public:
   FakePaymentService(std::string secretKey, std::string publishableKey);
@@ -68,9 +70,10 @@ class FakePaymentService {
     std::string id, label;
   };
   struct Intent {
-    std::string id, clientSecret, paymentMethod;
+    std::string id, clientSecret, paymentMethod, idempotencyKey;
     long amount = 0;
-    std::string currency, status = "requiresConfirmation";
+    std::string currency, status = "requires_payment_method";
+    int captures = 0, cancellations = 0;
   };
   std::vector<Card> cards() const;
   std::vector<Intent> intents() const;
@@ -82,8 +85,10 @@ class FakePaymentService {
 
  private:
   bool bearer(const platform::http::test::RecordedRequest& r, const std::string& key);
+  void serveIntent(const std::string& id);
   mutable std::mutex mutex_;
-  std::vector<Card> cards_;
+  std::vector<Card> cards_, madeCards_;
+  std::map<std::string, std::string> stepAnswers_;  // idempotency key of a capture or cancel -> its answer
   std::vector<Intent> intents_;
   std::string ephemeralSecret_ = "ek_road_1";
   int declined_ = 0, refused_ = 0;

@@ -27,6 +27,7 @@
 #include <iostream>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/HomeViewController.h"
@@ -60,6 +61,7 @@
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/orders/OrderMoney.h"
 #include "Tavrine/orders/screens/InvoiceFile.h"
 #include "Tavrine/orders/screens/ManageOrderScreens.h"
 #include "Tavrine/orders/screens/OrderCompleteScreen.h"
@@ -389,9 +391,13 @@ void orderHumanTranslation(Owner& owner, e2e::DeliveryServices& services, const 
       << placed.requestedTranslations[0].localizedNameAndIdentifier;
   EXPECT_FALSE(placed.serviceProviderOrderId.empty());
   EXPECT_FALSE(placed.confirmationCode.empty());
+  // One hold for the order, captured once the service took it, never released.
   const auto intents = services.payments.intents();
   ASSERT_EQ(intents.size(), 1u);
   EXPECT_EQ(intents[0].status, "succeeded");
+  EXPECT_EQ(intents[0].captures, 1);
+  EXPECT_EQ(intents[0].cancellations, 0);
+  EXPECT_EQ(intents[0].amount, DecimalToCentConverterImpl().cents(placed.amount));
   EXPECT_EQ(intents[0].paymentMethod, services.payments.cards().at(0).id);
   EXPECT_EQ(services.payments.declinedAttempts(), 1);
   EXPECT_FALSE(services.translations.jobs().empty());
@@ -699,6 +705,50 @@ void deliverToGit(Owner& owner, e2e::DeliveryServices& services) {
   EXPECT_EQ(services.git.refusedRequests(), 0);
 }
 
+// Another organisation's owner, with a project of their own on the same team
+// server, reaches neither the Git account the owner connected nor its repository.
+void anotherOrganisationIsRefused(e2e::RoadProgram& stranger, const e2e::RoadServer& server,
+                                  e2e::DeliveryServices& services, const QString& email, const QString& password) {
+  ASSERT_NO_FATAL_FAILURE(stranger.signUp(server, "Jean", "Bartik", email, password));
+  HomeViewController* home = stranger.createOrganization("ENIAC Programmers");
+  ROAD_STEP(home);
+  ASSERT_NO_FATAL_FAILURE(stranger.createProject(home, "Firing Tables", {"German (de)"}));
+  ASSERT_NO_FATAL_FAILURE(stranger.openProject(home, "Firing Tables"));
+  const auto& settings = *stranger.factory->userSettingsProvider;
+  ROAD_STEP(settings.selectedProject());
+  const std::string theirProject = settings.selectedProject()->id;
+  const std::string token = stranger.idToken();
+  ROAD_STEP(!token.empty());
+  auto call = [&](platform::http::Method method, const std::string& path, const std::string& body) {
+    platform::http::HttpRequest request;
+    request.method = method;
+    request.url = server.backendUrl() + path;
+    request.headers = {{"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}};
+    request.body = body;
+    request.minStatus = 0;
+    request.maxStatus = 999;
+    return stranger.factory->httpClient->perform(std::move(request));
+  };
+  const auto pullsBefore = services.git.pullRequests().size();
+  const std::string repository = std::to_string(e2e::FakeGitHost::repositoryId);
+  const nlohmann::json pull{{"repositoryId", e2e::FakeGitHost::repositoryId}, {"sourceBranchName", "main"},
+                            {"newBranchName", "their_l10n"}, {"prTitle", "Not theirs"},
+                            {"zippedFilePath", "git_integration/2026-12-28/projects/" + theirProject + "/integration_id/x.zip"}};
+  struct Case {
+    const char* what;
+    platform::http::HttpResponse answer;
+  };
+  const std::vector<Case> refused{
+      {"the account's repositories", call(platform::http::Method::get,
+                                          "/api/github/v1/repos/user/" + services.git.owner + "?projectId=" + theirProject, "")},
+      {"the repository's branches",
+       call(platform::http::Method::get, "/api/github/v1/branches/" + repository + "?projectId=" + theirProject, "")},
+      {"a pull request into it", call(platform::http::Method::post, "/api/github/v1/pull_requests/create", pull.dump())},
+  };
+  for (const auto& c : refused) EXPECT_EQ(c.answer.status, 403) << c.what << ": " << c.answer.body;
+  EXPECT_EQ(services.git.pullRequests().size(), pullsBefore);
+}
+
 // The end of the team server's log, for a step that failed.
 std::string lastLines(const std::string& log, std::size_t lines = 40) {
   std::size_t at = log.size();
@@ -739,7 +789,8 @@ TEST_F(TeamRoadDelivery, TheOwnerOrdersHumanTranslationPaysAndTheDeliveredTextsL
 }
 
 // Step 5: the owner sets up a Git integration against the Git host and runs
-// it; the pull request holds the files an export of the project makes.
+// it; the pull request holds the files an export of the project makes. The
+// owner of another organisation on the same server reaches none of it.
 TEST_F(TeamRoadDelivery, TheOwnerDeliversTheProjectToGitAsAPullRequestOfTheExportsFiles) {
   e2e::DeliveryServices delivery;
   ASSERT_NO_FATAL_FAILURE(ownerWithAProject(delivery.backendSettingsJson()));
@@ -750,6 +801,10 @@ TEST_F(TeamRoadDelivery, TheOwnerDeliversTheProjectToGitAsAPullRequestOfTheExpor
   auto o = delivery_road::ownerOf(*owner, dir / "owner-files");
   o.shotOfWindow = [this](const std::string& name, QWidget* window) { pictures.take("owner-" + name, window); };
   ASSERT_NO_FATAL_FAILURE(delivery_road::deliverToGit(o, delivery)) << delivery_road::lastLines(server->log());
+  colleague->activate();
+  ASSERT_NO_FATAL_FAILURE(delivery_road::anotherOrganisationIsRefused(*colleague, *server, delivery, kColleagueEmail,
+                                                                     kColleaguePassword))
+      << delivery_road::lastLines(server->log());
 }
 
 }  // namespace tavrine

@@ -175,7 +175,7 @@ void CreateGitIntegrationAdapter::fetchAccountRepositories() {
   }
   auto weak = std::weak_ptr<CreateGitIntegrationAdapter>(
       std::static_pointer_cast<CreateGitIntegrationAdapter>(shared_from_this()));
-  githubRepoService->fetchRepositories(f.accountOwnersName, f.githubAccountType)
+  githubRepoService->fetchRepositories(f.accountOwnersName, f.githubAccountType, currentProject().id)
       .observeOn(networkScheduler)
       .subscribe(
           [weak](const std::vector<RepositoryResponse>& answer) {
@@ -200,7 +200,7 @@ void CreateGitIntegrationAdapter::fetchRepositoryBranches() {
   }
   auto weak = std::weak_ptr<CreateGitIntegrationAdapter>(
       std::static_pointer_cast<CreateGitIntegrationAdapter>(shared_from_this()));
-  githubBranchService->fetchBranches(f.selectedRepo->id)
+  githubBranchService->fetchBranches(f.selectedRepo->id, currentProject().id)
       .observeOn(networkScheduler)
       .subscribe(
           [weak](const std::vector<BranchResponse>& answer) {

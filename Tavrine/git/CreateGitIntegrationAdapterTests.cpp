@@ -54,7 +54,8 @@ struct Ids : EntityIdGenerator {
 };
 
 struct Repos : GithubRepoService {
-  rx::Single<std::vector<RepositoryResponse>> fetchRepositories(const std::string& login, GitAccountType type) override {
+  rx::Single<std::vector<RepositoryResponse>> fetchRepositories(const std::string& login, GitAccountType type,
+                                                                const std::string&) override {
     asked.push_back(login + (type == GitAccountType::user ? ":user" : ":org"));
     if (failure) return rx::Single<std::vector<RepositoryResponse>>::error(failure);
     return rx::Single<std::vector<RepositoryResponse>>::just(answer);
@@ -65,7 +66,7 @@ struct Repos : GithubRepoService {
 };
 
 struct Branches : GithubBranchService {
-  rx::Single<std::vector<BranchResponse>> fetchBranches(std::int64_t repositoryId) override {
+  rx::Single<std::vector<BranchResponse>> fetchBranches(std::int64_t repositoryId, const std::string&) override {
     asked.push_back(repositoryId);
     return rx::Single<std::vector<BranchResponse>>::just(answer);
   }

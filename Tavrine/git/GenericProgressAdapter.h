@@ -27,6 +27,8 @@ struct ProgressPayload {
   std::exception_ptr error;
   // With done: the address of what the job made (a pull request); empty when none.
   std::string link;
+  // With done: what the user should know of the result (the branch the pull request came from).
+  std::string note;
 };
 
 // What the progress adapter needs of the Git integration runner: a tracked

@@ -72,7 +72,8 @@ std::vector<KnownLanguage> GitIntegrationRunner::targetLanguages(const ProjectVi
 
 rx::Observable<ProgressPayload> GitIntegrationRunner::gitIntegrationProgress() const { return progress_.asObservable(); }
 
-void GitIntegrationRunner::reportProgress(const std::string& key, ProgressMessage stage, const std::string& link) {
+void GitIntegrationRunner::reportProgress(const std::string& key, ProgressMessage stage, const std::string& link,
+                                          const std::string& note) {
   float value = 0;
   {
     std::lock_guard lock(mutex_);
@@ -80,7 +81,7 @@ void GitIntegrationRunner::reportProgress(const std::string& key, ProgressMessag
     value = stage == ProgressMessage::done ? 1.0f : progressTracker_[key] + kOneSixth;
     progressTracker_[key] = value;
   }
-  progress_.accept({value, stage, nullptr, link});
+  progress_.accept({value, stage, nullptr, link, note});
 }
 
 bool GitIntegrationRunner::cancelled(const Run& run) const { return run.tracked && didRequestToCancel; }
@@ -135,7 +136,7 @@ void GitIntegrationRunner::runAndTrack(const GitIntegrationViewModel& integratio
   r->key = runKey(integration.id);
   r->tracked = true;
   r->beforeEnd = [weak, key = r->key](const GitubCreatePRResponse& answer) {
-    if (auto self = weak.lock()) self->reportProgress(key, ProgressMessage::done, answer.prUrl);
+    if (auto self = weak.lock()) self->reportProgress(key, ProgressMessage::done, answer.prUrl, answer.note);
   };
   dependencies.backgroundTaskRunner->beginTask(r->key);
   const double now = dependencies.clock ? dependencies.clock() : tavrine::now();
@@ -143,7 +144,7 @@ void GitIntegrationRunner::runAndTrack(const GitIntegrationViewModel& integratio
   auto relay = progress_;
   disposeBag_.insert(makeRun(std::move(r)).subscribe([](const GitubCreatePRResponse&) {},
                                                       [relay](std::exception_ptr error) {
-                                                        relay.accept({0, ProgressMessage::notApplicable, error, {}});
+                                                        relay.accept({0, ProgressMessage::notApplicable, error, {}, {}});
                                                       }));
 }
 

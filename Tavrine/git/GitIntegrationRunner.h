@@ -80,7 +80,8 @@ class GitIntegrationRunner : public GitRunTracking, public std::enable_shared_fr
  private:
   struct Run;
   platform::rx::Single<GitubCreatePRResponse> makeRun(std::shared_ptr<Run> run);
-  void reportProgress(const std::string& key, ProgressMessage stage, const std::string& link = {});
+  void reportProgress(const std::string& key, ProgressMessage stage, const std::string& link = {},
+                      const std::string& note = {});
   bool cancelled(const Run& run) const;
   // Removes the run's archive and folder, then ends its task; never fails.
   static platform::rx::Single<bool> finish(std::weak_ptr<GitIntegrationRunner> weak, std::shared_ptr<Run> run);

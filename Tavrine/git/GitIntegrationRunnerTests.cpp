@@ -41,7 +41,7 @@ struct FakePRService : GithubPRService {
     askedPath = zippedFilePath;
     archiveWasStored = storage && storage->stored(zippedFilePath);
     if (failure) return rx::Single<GitubCreatePRResponse>::error(failure);
-    return rx::Single<GitubCreatePRResponse>::just(GitubCreatePRResponse{42, "https://x/pr/7", "T", "B", 1, 7});
+    return rx::Single<GitubCreatePRResponse>::just(GitubCreatePRResponse{42, "https://x/pr/7", "T", "B", 1, 7, "The branch x exists, so ... x-2."});
   }
   std::mutex mutex;
   const testing::TestRemoteStorage* storage = nullptr;
@@ -297,6 +297,7 @@ TEST_F(GitIntegrationRunnerTest, TrackedRunReportsSixthsThenDoneAndEveryRunStart
     }
     EXPECT_EQ(reports.back().currentProgress, 1.0f);
     EXPECT_EQ(reports.back().link, "https://x/pr/7");
+    EXPECT_EQ(reports.back().note, "The branch x exists, so ... x-2.") << "the backend's word on the branch reaches the window";
   }
   EXPECT_EQ(exportersMade, 2);  // an exporter of each run's own
   expectCleanedUp();
@@ -347,8 +348,8 @@ TEST(GenericProgress, AdapterRunsOnlyWithAllRecordsAndCancelsOnAnyValue) {
   std::vector<float> seen;
   second->progressRelay.asObservable().subscribe([&](const ProgressPayload& p) { seen.push_back(p.currentProgress); });
   second->start();
-  runner->progress.accept({0.5f, ProgressMessage::compressingFiles, nullptr, {}});
-  runner->progress.accept({1.0f, ProgressMessage::done, nullptr, {}});
+  runner->progress.accept({0.5f, ProgressMessage::compressingFiles, nullptr, {}, {}});
+  runner->progress.accept({1.0f, ProgressMessage::done, nullptr, {}, {}});
   EXPECT_EQ(runner->runs, 1);
   EXPECT_EQ(seen, (std::vector<float>{0.5f, 1.0f}));
 }

@@ -41,9 +41,11 @@ std::vector<BranchResponse> decodeBranches(std::string_view text) {
 
 GitubCreatePRResponse decodeCreatePRResponse(std::string_view text) {
   const json o = git_json::parse(text);
-  return {requiredInteger(o, "repositoryId"), requiredAs<std::string>(o, "prUrl"),
-          requiredAs<std::string>(o, "title"), requiredAs<std::string>(o, "body"),
-          requiredInteger(o, "createdAt"),     requiredInteger(o, "prNumber")};
+  GitubCreatePRResponse r{requiredInteger(o, "repositoryId"), requiredAs<std::string>(o, "prUrl"),
+                          requiredAs<std::string>(o, "title"), requiredAs<std::string>(o, "body"),
+                          requiredInteger(o, "createdAt"),     requiredInteger(o, "prNumber"), {}};
+  if (auto note = o.find("message"); note != o.end() && note->is_string()) r.note = note->get<std::string>();
+  return r;
 }
 
 GithubCreatePRRequest decodeCreatePRRequest(std::string_view text) {

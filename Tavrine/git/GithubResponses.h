@@ -53,6 +53,8 @@ struct GitubCreatePRResponse {
   std::string body;
   std::int64_t createdAt = 0;
   std::int64_t prNumber = 0;
+  // What the backend says of the branch it made, when it is not the one asked for ("message").
+  std::string note;
   friend bool operator==(const GitubCreatePRResponse&, const GitubCreatePRResponse&) = default;
 };
 

@@ -91,18 +91,22 @@ rx::Single<T> exchange(std::weak_ptr<Service> weak, http::Method method, std::st
 }  // namespace
 
 rx::Single<std::vector<RepositoryResponse>> GithubRepoServiceImpl::fetchRepositories(const std::string& accountLogin,
-                                                                                    GitAccountType accountType) {
+                                                                                    GitAccountType accountType,
+                                                                                    const std::string& projectId) {
   const std::string path = std::string("/api/github/v1/repos/") +
                            (accountType == GitAccountType::user ? "user" : "org") + "/" +
-                           percentEncodedPathSegment(accountLogin);
+                           percentEncodedPathSegment(accountLogin) + "?projectId=" + percentEncodedPathSegment(projectId);
   return exchange<std::vector<RepositoryResponse>>(std::weak_ptr<GithubRepoServiceImpl>(shared_from_this()),
                                                    http::Method::get, path, "", &listingFailure,
                                                    [](const std::string& body) { return decodeRepositories(body); });
 }
 
-rx::Single<std::vector<BranchResponse>> GithubBranchServiceImpl::fetchBranches(std::int64_t repositoryId) {
+rx::Single<std::vector<BranchResponse>> GithubBranchServiceImpl::fetchBranches(std::int64_t repositoryId,
+                                                                              const std::string& projectId) {
   return exchange<std::vector<BranchResponse>>(std::weak_ptr<GithubBranchServiceImpl>(shared_from_this()),
-                                               http::Method::get, "/api/github/v1/branches/" + std::to_string(repositoryId),
+                                               http::Method::get,
+                                               "/api/github/v1/branches/" + std::to_string(repositoryId) +
+                                                   "?projectId=" + percentEncodedPathSegment(projectId),
                                                "", &listingFailure,
                                                [](const std::string& body) { return decodeBranches(body); });
 }

@@ -25,16 +25,19 @@ namespace tavrine {
 class GithubRepoService {
  public:
   virtual ~GithubRepoService() = default;
-  // GET /api/github/v1/repos/{user|org}/{accountLogin}
+  // GET /api/github/v1/repos/{user|org}/{accountLogin}?projectId={projectId}: the
+  // account is connected to the project's organisation, and to no other.
   virtual platform::rx::Single<std::vector<RepositoryResponse>> fetchRepositories(const std::string& accountLogin,
-                                                                                 GitAccountType accountType) = 0;
+                                                                                 GitAccountType accountType,
+                                                                                 const std::string& projectId) = 0;
 };
 
 class GithubBranchService {
  public:
   virtual ~GithubBranchService() = default;
-  // GET /api/github/v1/branches/{repoId}
-  virtual platform::rx::Single<std::vector<BranchResponse>> fetchBranches(std::int64_t repositoryId) = 0;
+  // GET /api/github/v1/branches/{repoId}?projectId={projectId}
+  virtual platform::rx::Single<std::vector<BranchResponse>> fetchBranches(std::int64_t repositoryId,
+                                                                         const std::string& projectId) = 0;
 };
 
 // Holds the same dependencies and sends nothing: the backend lists no folders.
@@ -80,7 +83,8 @@ class GithubRepoServiceImpl : public GithubRepoService,
  public:
   using GithubServiceBase::GithubServiceBase;
   platform::rx::Single<std::vector<RepositoryResponse>> fetchRepositories(const std::string& accountLogin,
-                                                                         GitAccountType accountType) override;
+                                                                         GitAccountType accountType,
+                                                                         const std::string& projectId) override;
 };
 
 class GithubBranchServiceImpl : public GithubBranchService,
@@ -88,7 +92,8 @@ class GithubBranchServiceImpl : public GithubBranchService,
                                 public std::enable_shared_from_this<GithubBranchServiceImpl> {
  public:
   using GithubServiceBase::GithubServiceBase;
-  platform::rx::Single<std::vector<BranchResponse>> fetchBranches(std::int64_t repositoryId) override;
+  platform::rx::Single<std::vector<BranchResponse>> fetchBranches(std::int64_t repositoryId,
+                                                                 const std::string& projectId) override;
 };
 
 class GithubFolderServiceImpl : public GithubFolderService, public GithubServiceBase {

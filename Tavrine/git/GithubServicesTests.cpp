@@ -53,16 +53,18 @@ TEST_F(GithubServicesTest, ListsRepositoriesAndBranchesWithTheirPathsAndHeaders)
   backend.server.on("GET", "/api/github/v1/repos/user/a b", {200, "[]"});
   backend.server.on("GET", "/api/github/v1/branches/42", {200, kBranches});
   auto repos = make<GithubRepoServiceImpl>();
-  const auto list = test::await(repos->fetchRepositories("acme", GitAccountType::organization));
+  const auto list = test::await(repos->fetchRepositories("acme", GitAccountType::organization, "p 1"));
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0], (RepositoryResponse{42, "https://x/app", "app", "acme", true, "main"}));
   const auto request = backend.server.lastRequest();
+  EXPECT_EQ(request.query, "projectId=p%201") << "the project it is for, that the backend checks";
   EXPECT_EQ(request.header("Accept"), "application/json");
   EXPECT_EQ(request.header("Authorization"), "Bearer id-token-1");
   EXPECT_EQ(request.header("Access-Control-Allow-Origin"), backend_testing::kPassPhrase);
-  EXPECT_TRUE(test::await(repos->fetchRepositories("a b", GitAccountType::user)).empty());
+  EXPECT_TRUE(test::await(repos->fetchRepositories("a b", GitAccountType::user, "p1")).empty());
 
-  const auto branches = test::await(make<GithubBranchServiceImpl>()->fetchBranches(42));
+  const auto branches = test::await(make<GithubBranchServiceImpl>()->fetchBranches(42, "p1"));
+  EXPECT_EQ(backend.server.lastRequest().query, "projectId=p1");
   ASSERT_EQ(branches.size(), 2u);
   EXPECT_FALSE(branches[0].label);
   EXPECT_FALSE(branches[1].label);
@@ -70,7 +72,7 @@ TEST_F(GithubServicesTest, ListsRepositoriesAndBranchesWithTheirPathsAndHeaders)
 
   // Production sends the token and no pass phrase.
   test::await(make<GithubRepoServiceImpl>(BuildConfig::productionRelease)
-                  ->fetchRepositories("acme", GitAccountType::organization));
+                  ->fetchRepositories("acme", GitAccountType::organization, "p1"));
   EXPECT_FALSE(backend.server.lastRequest().header("Access-Control-Allow-Origin"));
   EXPECT_EQ(backend.server.lastRequest().header("Authorization"), "Bearer id-token-1");
 }
@@ -93,7 +95,7 @@ TEST_F(GithubServicesTest, ListingFailuresMapToTheirCases) {
   };
   for (const auto& row : rows) {
     backend.server.on("GET", "/api/github/v1/branches/9", row.response);
-    auto error = failureOf(make<GithubBranchServiceImpl>()->fetchBranches(9));
+    auto error = failureOf(make<GithubBranchServiceImpl>()->fetchBranches(9, "p1"));
     auto tavrine = tavrineErrorOf(error);
     if (!row.expected) {
       EXPECT_FALSE(tavrine) << row.response.body;
@@ -109,7 +111,7 @@ TEST_F(GithubServicesTest, ListingFailuresMapToTheirCases) {
 
 TEST_F(GithubServicesTest, NoRequestWithoutATokenOrAKnownConfiguration) {
   auto signedOut = tavrineErrorOf(failureOf(
-      make<GithubRepoServiceImpl>(BuildConfig::devRelease, std::nullopt)->fetchRepositories("a", GitAccountType::user)));
+      make<GithubRepoServiceImpl>(BuildConfig::devRelease, std::nullopt)->fetchRepositories("a", GitAccountType::user, "p1")));
   ASSERT_TRUE(signedOut);
   EXPECT_EQ(signedOut->errorCase(), TavrineError::Case::missingIdToken);
   EXPECT_EQ(signedOut->first(), "");

@@ -34,10 +34,7 @@ std::string CurrencyFormatterImpl::format(const Decimal& amount, bool fractionDi
 }
 
 std::int64_t DecimalToCentConverterImpl::cents(const Decimal& amount) const {
-  // Half a cent or more counts as a cent, like the payment request's own amounts.
-  const Decimal half = Decimal::parseOrZero("0.5");
-  const Decimal hundredfold = amount * Decimal(100);
-  return (hundredfold < Decimal() ? hundredfold - half : hundredfold + half).truncated();
+  return (amount * Decimal(100)).truncated();
 }
 
 }  // namespace tavrine

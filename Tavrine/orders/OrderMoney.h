@@ -31,7 +31,7 @@ class CurrencyFormatterImpl : public CurrencyFormatter {
 class DecimalToCentConverter {
  public:
   virtual ~DecimalToCentConverter() = default;
-  // Whole cents, half a cent rounded away from zero (12.345 gives 1235).
+  // Whole cents, any fraction of a cent dropped (12.345 gives 1234): never more than the quote.
   virtual std::int64_t cents(const Decimal& amount) const = 0;
 };
 

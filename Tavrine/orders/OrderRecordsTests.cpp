@@ -49,8 +49,9 @@ TEST(OrderMoney, CurrenciesCentsAndFormatting) {
   EXPECT_FALSE(fromRaw<SupportedCurrency>("eur"));
   EXPECT_FALSE(fromRaw<SupportedCurrency>("JPY"));
   DecimalToCentConverterImpl cents;
-  EXPECT_EQ(cents.cents(dec("12.345")), 1235);  // half a cent rounds up, never dropped
-  EXPECT_EQ(cents.cents(dec("12.344")), 1234);
+  EXPECT_EQ(cents.cents(dec("12.345")), 1234);  // a fraction of a cent is never charged
+  EXPECT_EQ(cents.cents(dec("10.005")), 1000);
+  EXPECT_EQ(cents.cents(dec("12.349")), 1234);
   EXPECT_EQ(cents.cents(dec("0.1")), 10);
   EXPECT_EQ(cents.cents(Decimal(20)), 2000);
   CurrencyFormatterImpl formatter;

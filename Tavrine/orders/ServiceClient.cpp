@@ -8,6 +8,10 @@
 #include <chrono>
 #include <span>
 
+#include <nlohmann/json.hpp>
+
+#include "Tavrine/backend/BackendExchange.h"
+#include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/modules/batch_translate/rules/Translatability.h"
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -17,6 +21,10 @@
 #include "Tavrine/shared/TextUtils.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/http/HttpClient.h"
+#include "platform/http/HttpError.h"
+#include "platform/json/ParseJson.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Transform.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/RxError.h"
 #include "platform/rx/Single.h"
@@ -30,18 +38,9 @@ namespace http = platform::http;
 
 namespace {
 
-constexpr std::string_view kQuotePath = "/v2/translate/service/quote";
-constexpr std::string_view kJobsPath = "/v2/translate/jobs";
+constexpr std::string_view kQuotePath = "/api/human_translation/v1/quote";
+constexpr std::string_view kJobsPath = "/api/human_translation/v1/jobs";
 constexpr std::string_view kSubmissionFile = "modules/gengo/order/GengoTranslationService";
-
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::int64_t secondsNow(const std::function<std::int64_t()>& clock) {
-  if (clock) return clock();
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 // The client's own description (an HTTP error's what() is its localized description).
 std::string describe(const std::exception_ptr& error) { return rx::errorMessage(error); }
@@ -75,46 +74,53 @@ std::string languageList(const std::vector<KnownLanguage>& languages) {
   return out.empty() ? "none" : out;
 }
 
-http::HttpRequest signedRequest(const std::string& url, const ServiceCredentials& credentials, const std::string& data,
-                                std::int64_t seconds) {
-  const std::string ts = std::to_string(seconds);
-  http::HttpRequest request;
-  request.method = http::Method::post;
-  request.url = url;
-  request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", "application/json"}};
-  request.body = formBody({{"api_key", credentials.publicKey},
-                           {"api_sig", requestSignature(ts, credentials.privateKey)},
-                           {"data", data},
-                           {"ts", ts}});
-  request.timeout = std::chrono::seconds(30);
-  return request;
+// The backend's relay of a service request: the service's reply as the
+// backend passed it on, or why the backend gave none.
+struct Relayed {
+  std::optional<http::HttpResponse> response;
+  std::string failure;  // the backend's or the client's words
+  int refusedStatus = 0;  // the backend's own refusal
+};
+
+Relayed relayedAnswer(const BackendExchange& exchange) {
+  if (exchange.response) return {exchange.response, {}, 0};
+  const auto failed = http::asHttpError(exchange.error);
+  if (failed && failed->response()) {
+    const auto& r = *failed->response();
+    const auto body = platform::parseJsonOrDiscarded(r.body);
+    if (!body.is_object() || !body.contains("errorCode")) return {r, {}, 0};  // the service's own reply
+    const std::string code = body.value("errorCode", "");
+    if (code == "providerNotConfigured")
+      return {std::nullopt,
+              "The team's backend has no keys for the human-translation service, so nothing can be quoted or "
+              "ordered; whoever runs the backend adds them to its settings.",
+              r.status};
+    return {std::nullopt, body.value("errorMessage", failureText(exchange.error)), r.status};
+  }
+  return {std::nullopt, failureText(exchange.error), 0};
+}
+
+// POSTs `body` to the backend's `path` with the signed-in user's token; the
+// outcome arrives on the networking queue.
+rx::Single<Relayed> relay(const ServiceClientDependencies& d, std::string_view path, std::string body) {
+  const auto url = backendUrl(d.currentConfig ? d.currentConfig() : BuildConfig::current(), path);
+  if (!url)
+    return rx::Single<Relayed>::just(
+        {std::nullopt, "The backend's address is not set up on this computer (the setting \"backendHost\").", 0});
+  if (!d.idTokenProvider) return rx::Single<Relayed>::just({std::nullopt, "Sign in first.", 0});
+  auto client = d.httpClient;
+  auto queue = d.networkingQueue;
+  return d.idTokenProvider->fetchIdToken().flatMap(
+      [client, queue, url = *url, body = std::move(body)](const std::optional<std::string>& token) {
+        if (!token || token->empty()) return rx::Single<Relayed>::just({std::nullopt, "Sign in first.", 0});
+        http::Headers headers{{"Content-Type", "application/json"},
+                              {"Accept", "application/json"},
+                              {"Authorization", "Bearer " + *token}};
+        return postJson(client, url, std::move(headers), body, queue).map(&relayedAnswer);
+      });
 }
 
 }  // namespace
-
-std::optional<ServiceCredentials> serviceCredentials(BuildConfig keys) {
-  auto publicKey = keys.setting("humanTranslationPublicKey");
-  auto privateKey = keys.setting("humanTranslationPrivateKey");
-  if (!publicKey || !privateKey || publicKey->empty() || privateKey->empty()) return std::nullopt;
-  return ServiceCredentials{*publicKey, *privateKey};
-}
-
-std::optional<std::string> serviceBaseUrl(BuildConfig config) {
-  auto host = config.setting("humanTranslationHost");
-  if (!host || host->empty()) return std::nullopt;
-  while (!host->empty() && host->back() == '/') host->pop_back();
-  return host;
-}
-
-std::string requestSignature(const std::string& timestamp, const std::string& privateKey) {
-  try {
-    const auto digest = platform::crypto::hmacSha1(bytesOf(privateKey), bytesOf(timestamp));
-    if (digest.size() != 20) return "n/a";
-    return platform::crypto::toHex(digest);
-  } catch (const std::exception&) {
-    return "n/a";
-  }
-}
 
 std::string formBody(const std::vector<std::pair<std::string, std::string>>& fields) {
   auto encode = [](const std::string& text) {
@@ -188,26 +194,16 @@ rx::Single<GengoQuoteResult> GengoQuoteServiceImpl::getQuote(const std::string& 
       observer.onError(failure(TavrineError::quoteDataCannotBeEncoded(e.what())));
       return rx::Disposable();
     }
-    const auto credentials = serviceCredentials(self->d_.buildConfig);
-    const auto baseUrl = serviceBaseUrl(self->d_.currentConfig());
-    if (!credentials || !baseUrl) {
-      observer.onError(failure(
-          TavrineError::httpFailureWhileGettingQuote("The human-translation service is not set up for this build.")));
-      return rx::Disposable();
-    }
-    auto request = signedRequest(*baseUrl + std::string(kQuotePath), *credentials, data, secondsNow(self->d_.clock));
-    // Every status reaches the handler: the service explains most failures in its envelope.
-    request.minStatus = 0;
-    request.maxStatus = 999;
-    auto queue = self->d_.networkingQueue;
+    const std::string body =
+        nlohmann::json{{"projectId", project.id}, {"orderId", orderId}, {"data", data}}.dump();
     auto formatter = self->currencyFormatter_;
-    self->d_.httpClient->start(std::move(request), [observer, queue, plan, requestedTranslations, recorded, formatter](
-                                                       std::optional<http::HttpResponse> response, std::exception_ptr error) {
-      queue->async([observer, response = std::move(response), error, plan, requestedTranslations, recorded, formatter] {
-        if (error || !response) {
-          observer.onError(failure(TavrineError::httpFailureWhileGettingQuote(error ? describe(error) : "no reply")));
+    return relay(self->d_, kQuotePath, body)
+        .subscribe([observer, plan, requestedTranslations, recorded, formatter](const Relayed& relayed) {
+        if (!relayed.response) {
+          observer.onError(failure(TavrineError::httpFailureWhileGettingQuote(relayed.failure)));
           return;
         }
+        const auto& response = relayed.response;
         if (response->status >= 500) {
           observer.onError(failure(TavrineError::httpFailureWhileGettingQuote(
               "The service answered with status " + std::to_string(response->status) + ".")));
@@ -241,9 +237,10 @@ rx::Single<GengoQuoteResult> GengoQuoteServiceImpl::getQuote(const std::string& 
         GengoJobIdParserImpl parser;
         observer.onSuccess(assembleQuoteResult(envelope.response->jobs, *plan, requestedTranslations, envelope, recorded,
                                                parser, *formatter));
-      });
-    });
-    return rx::Disposable();
+        },
+        [observer](std::exception_ptr error) {
+          observer.onError(failure(TavrineError::httpFailureWhileGettingQuote(describe(error))));
+        });
   });
   return d_.networkScheduler ? single.subscribeOn(d_.networkScheduler) : single;
 }
@@ -315,8 +312,12 @@ std::string jobSlug(const std::string& keyName, const std::string& suffix) {
   return slug + " " + suffix;
 }
 
-std::string submissionIdempotencyKey(const std::string& orderId) {
-  return platform::crypto::toHex(platform::crypto::sha256(bytesOf("tavrine-order-submission:" + orderId)));
+bool submissionReleasedPayment(const std::exception_ptr& error) {
+  const auto e = castToTavrineError(error);
+  if (!e) return false;
+  const auto c = e->errorCase();
+  return c == TavrineError::Case::notEnoughCreditsWithGengo || c == TavrineError::Case::orderResponseContainsError ||
+         c == TavrineError::Case::unableToSubmitTranslationOrder;
 }
 
 GengoTranslationServiceImpl::GengoTranslationServiceImpl(ServiceClientDependencies dependencies,
@@ -425,21 +426,25 @@ rx::Single<GengoSubmission> GengoTranslationServiceImpl::submitJobs(const OrderV
       observer.onError(failure(TavrineError::orderDataCannotBeEncoded(e.what())));
       return rx::Disposable();
     }
-    const auto credentials = serviceCredentials(self->d_.buildConfig);
-    const auto baseUrl = serviceBaseUrl(self->d_.currentConfig());
-    if (!credentials || !baseUrl) {
-      observer.onError(failure(
-          TavrineError::httpFailureWhileSubmittingOrder("The human-translation service is not set up for this build.")));
-      return rx::Disposable();
-    }
-    auto request = signedRequest(*baseUrl + std::string(kJobsPath), *credentials, data, secondsNow(self->d_.clock));
-    request.headers.emplace_back("Idempotency-Key", submissionIdempotencyKey(order.id));
-    auto queue = self->d_.networkingQueue;
-    self->d_.httpClient->start(std::move(request), [observer, queue, order, leftOut](std::optional<http::HttpResponse> response,
-                                                                                      std::exception_ptr error) {
-      queue->async([observer, response = std::move(response), error, order, leftOut] {
-        if (error || !response) {
-          observer.onError(failure(TavrineError::httpFailureWhileSubmittingOrder(error ? describe(error) : "no reply")));
+    const std::string body = nlohmann::json{{"projectId", order.projectId},
+                                            {"orderId", order.id},
+                                            {"paymentId", order.authorizedPaymentId},
+                                            {"data", data}}
+                                 .dump();
+    return relay(self->d_, kJobsPath, body)
+        .subscribe([observer, order, leftOut](const Relayed& relayed) {
+        if (!relayed.response) {
+          // The backend refused the payment (released, or never confirmed): pay again.
+          if (relayed.refusedStatus == 402)
+            observer.onError(failure(TavrineError::unableToSubmitTranslationOrder(relayed.failure)));
+          else
+            observer.onError(failure(TavrineError::httpFailureWhileSubmittingOrder(relayed.failure)));
+          return;
+        }
+        const auto& response = relayed.response;
+        if (response->status >= 500) {
+          observer.onError(failure(TavrineError::httpFailureWhileSubmittingOrder(
+              "The service answered with status " + std::to_string(response->status) + ".")));
           return;
         }
         if (response->body.empty()) {
@@ -461,6 +466,11 @@ rx::Single<GengoSubmission> GengoTranslationServiceImpl::submitJobs(const OrderV
           }
           return;
         }
+        if (response->status >= 300) {
+          observer.onError(failure(TavrineError::httpFailureWhileSubmittingOrder(
+              "The service answered with status " + std::to_string(response->status) + ".")));
+          return;
+        }
         if (!envelope.response) {
           observer.onError(failure(TavrineError::orderResponseIsEmpty()));
           return;
@@ -476,9 +486,10 @@ rx::Single<GengoSubmission> GengoTranslationServiceImpl::submitJobs(const OrderV
         const auto currency = fromRaw<SupportedCurrency>(code).value_or(SupportedCurrency::USD);
         observer.onSuccess(GengoSubmission{
             order.withServiceProviderOrder(std::to_string(envelope.response->orderId), cost, currency, cost), leftOut});
-      });
-    });
-    return rx::Disposable();
+        },
+        [observer](std::exception_ptr error) {
+          observer.onError(failure(TavrineError::httpFailureWhileSubmittingOrder(describe(error))));
+        });
   });
 }
 

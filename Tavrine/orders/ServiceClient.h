@@ -1,14 +1,12 @@
 #pragma once
-// The human-translation service's REST interface: quotes ("/v2/translate/
-// service/quote") and job submissions ("/v2/translate/jobs"), both signed
-// form requests, and the backend address each job reports back to.
-//
-// Credentials are deployment settings of the configuration's endpoint group
-// (production: the live account; every other group: the sandbox):
-// "humanTranslationHost", "humanTranslationPublicKey" and
-// "humanTranslationPrivateKey". They are never logged. The service's scheme
-// signs the request time with the private key on this machine; signing on
-// our backend would keep that key off users' machines.
+// Quotes and job submissions of the human-translation service, through the
+// team's backend, which holds the service's keys, signs each request and
+// checks that the caller may order for the project: "/api/human_translation/
+// v1/quote" and "/api/human_translation/v1/jobs" (JSON: "projectId", the
+// service's jobs as "data", and for a submission the order's id and its held
+// payment). The backend answers with the service's own reply, or with its
+// refusal; the program keeps no secret of the service. Also the backend
+// address each job reports back to.
 
 #include <functional>
 #include <memory>
@@ -30,19 +28,7 @@ namespace tavrine {
 class LanguageProvider;
 class TavrineLogger;
 
-struct ServiceCredentials {
-  std::string publicKey;
-  std::string privateKey;
-};
-
-// The account of `keys`' group; none while a key is not set.
-std::optional<ServiceCredentials> serviceCredentials(BuildConfig keys);
-// The service's base address for `config`'s group; none while not set.
-std::optional<std::string> serviceBaseUrl(BuildConfig config);
-
-// 40 lower-case hexadecimal digits of HMAC-SHA1 over the time text, keyed with
-// the private key; "n/a" when it cannot be made.
-std::string requestSignature(const std::string& timestamp, const std::string& privateKey);
+class IdTokenProvider;
 
 // name=value pairs joined by "&", every byte but A-Z a-z 0-9 - . _ ~ percent-encoded.
 std::string formBody(const std::vector<std::pair<std::string, std::string>>& fields);
@@ -60,11 +46,10 @@ struct ServiceClientDependencies {
   std::shared_ptr<platform::http::HttpClient> httpClient;
   std::shared_ptr<platform::rx::DispatchQueue> networkingQueue;
   std::shared_ptr<platform::rx::Scheduler> networkScheduler;
-  BuildConfig buildConfig = BuildConfig::current();
-  // The configuration that picks the address, read at each request.
+  // The signed-in user's token, the backend's bearer.
+  std::shared_ptr<const IdTokenProvider> idTokenProvider;
+  // The configuration that picks the backend's address, read at each request.
   std::function<BuildConfig()> currentConfig = [] { return BuildConfig::current(); };
-  // Seconds since 1970, read at each request.
-  std::function<std::int64_t()> clock;
 };
 
 // One request per subscription; the reply is handled and the result emitted
@@ -127,10 +112,12 @@ class GengoTranslationService {
                                                            const KnownLanguage& baseProjectLanguage) = 0;
 };
 
-// One signed request per subscription, carrying an idempotency key derived
-// from the order id, so that sending the same order again after a lost reply
-// cannot order twice. An order that makes no job is not sent, and a reply
-// without accepted jobs is a failure; both name the languages left out.
+// One request per subscription, with the order's id and its held payment:
+// the backend places the order once however often it is sent, captures the
+// payment when the service takes the jobs and releases it when the service
+// refuses them (see submissionReleasedPayment: pay again). Other failures
+// leave the hold for a retry. An order that makes no job is not sent, and a
+// reply without accepted jobs is a failure; both name the languages left out.
 class GengoTranslationServiceImpl : public GengoTranslationService,
                                     public std::enable_shared_from_this<GengoTranslationServiceImpl> {
  public:
@@ -159,7 +146,8 @@ class GengoTranslationServiceImpl : public GengoTranslationService,
 
 // "<16 - n characters of the key name> <suffix>", characters as the user sees them.
 std::string jobSlug(const std::string& keyName, const std::string& suffix);
-// The idempotency key of an order's submission.
-std::string submissionIdempotencyKey(const std::string& orderId);
+// Whether a failed submission released the order's payment (the service
+// refused the order): paying again comes before another submission.
+bool submissionReleasedPayment(const std::exception_ptr& error);
 
 }  // namespace tavrine

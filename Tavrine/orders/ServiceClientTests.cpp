@@ -6,6 +6,7 @@
 #include <set>
 #include <variant>
 
+#include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/modules/batch_translate/rules/Translatability.h"
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/orders/ServiceClient.h"
@@ -311,64 +312,40 @@ TEST(QuoteReplies, ExcludedTranslationsBecomeZeroOrdersWithTheirReference) {
 
 // ---- the service over the wire --------------------------------------------
 
-constexpr const char* kPrivateKey = "sandbox-private-key-0123456789";
-constexpr const char* kLivePrivateKey = "live-private-key-9876543210";
-
-std::map<std::string, std::string> formFields(const std::string& body) {
-  auto decode = [](const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '%' && i + 2 < text.size()) {
-        out.push_back(char(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
-        i += 2;
-      } else {
-        out.push_back(text[i]);
-      }
-    }
-    return out;
-  };
-  std::map<std::string, std::string> fields;
-  std::size_t start = 0;
-  while (start <= body.size()) {
-    auto end = body.find('&', start);
-    if (end == std::string::npos) end = body.size();
-    const auto pair = body.substr(start, end - start);
-    const auto eq = pair.find('=');
-    if (eq != std::string::npos) fields[decode(pair.substr(0, eq))] = decode(pair.substr(eq + 1));
-    start = end + 1;
-  }
-  return fields;
-}
-
-// A fake service that refuses a request whose signature is not that of its private key.
-void serve(FakeServer& server, const std::string& path, const std::string& privateKey,
-           std::function<CannedResponse(const std::map<std::string, std::string>&)> answer) {
-  server.onRequest("POST", path, [privateKey, answer](const RecordedRequest& request) {
-    const auto fields = formFields(request.body);
-    const auto ts = fields.count("ts") ? fields.at("ts") : "";
-    const auto key = std::span(reinterpret_cast<const std::uint8_t*>(privateKey.data()), privateKey.size());
-    const auto message = std::span(reinterpret_cast<const std::uint8_t*>(ts.data()), ts.size());
-    const auto expected = platform::crypto::toHex(platform::crypto::hmacSha1(key, message));
-    if (!fields.count("api_sig") || fields.at("api_sig") != expected) {
-      return CannedResponse{200, R"({"opstat":"error","err":{"code":1100,"msg":"bad signature"}})"};
-    }
-    return answer(fields);
+// The team's backend as the program meets it: each request relayed to the
+// service, answered with the service's reply; a request without the user's
+// ID token is refused.
+void serve(FakeServer& server, const std::string& path, std::function<CannedResponse(const json& body)> answer) {
+  server.onRequest("POST", path, [answer](const RecordedRequest& request) {
+    if (request.header("Authorization").value_or("") != "Bearer id-token")
+      return CannedResponse{401, R"({"errorNumber":7001,"errorCode":"unauthenticated","errorMessage":"sign in first"})"};
+    return answer(platform::parseJson(request.body));
   });
 }
 
+constexpr const char* kQuoteAddress = "/api/human_translation/v1/quote";
+constexpr const char* kJobsAddress = "/api/human_translation/v1/jobs";
+
+class FixedToken : public IdTokenProvider {
+ public:
+  platform::rx::Single<std::optional<std::string>> fetchIdToken() const override {
+    return platform::rx::Single<std::optional<std::string>>::just(std::string("id-token"));
+  }
+};
+
 class ServiceTest : public ::testing::Test {
  protected:
-  FakeServer sandbox;
-  FakeServer live;
+  FakeServer sandbox;  // the development group's backend
+  FakeServer live;     // the production group's
   std::shared_ptr<platform::rx::DispatchQueue> queue = platform::rx::DispatchQueue::serial("test.network");
 
   void SetUp() override {
-    set("development.humanTranslationHost", sandbox.url());
-    set("development.humanTranslationPublicKey", "sandbox-public");
-    set("development.humanTranslationPrivateKey", kPrivateKey);
-    set("production.humanTranslationHost", live.url());
-    set("production.humanTranslationPublicKey", "live-public");
-    set("production.humanTranslationPrivateKey", kLivePrivateKey);
+    set("development.backendHost", sandbox.url());
+    set("production.backendHost", live.url());
+  }
+  void TearDown() override {
+    for (const char* name : {"development.backendHost", "production.backendHost"})
+      ::unsetenv(BuildSettings::environmentName(name).c_str());
   }
   static void set(const char* name, const std::string& value) {
     ::setenv(BuildSettings::environmentName(name).c_str(), value.c_str(), 1);
@@ -377,9 +354,8 @@ class ServiceTest : public ::testing::Test {
     ServiceClientDependencies d;
     d.httpClient = std::make_shared<platform::http::HttpClientImpl>();
     d.networkingQueue = queue;
-    d.buildConfig = config;
+    d.idTokenProvider = std::make_shared<FixedToken>();
     d.currentConfig = [config] { return config; };
-    d.clock = [] { return std::int64_t{1766000000}; };
     return d;
   }
   template <class T>
@@ -420,14 +396,14 @@ std::string quotedReply(const std::map<std::string, std::string>& jobs) {
   return j.dump();
 }
 
-TEST_F(ServiceTest, QuoteIsSignedAndPricedAndEveryFailureIsClear) {
+TEST_F(ServiceTest, QuoteGoesThroughTheBackendAndEveryFailureIsClear) {
   auto service = std::make_shared<GengoQuoteServiceImpl>(dependencies(), std::make_shared<FixedFeasibility>(mappings()),
                                                          std::make_shared<AllLanguages>(), std::make_shared<TargetValues>(),
                                                          std::make_shared<CurrencyFormatterImpl>());
   // Prices every job it was sent at 1.25.
-  serve(sandbox, "/v2/translate/service/quote", kPrivateKey, [](const std::map<std::string, std::string>& fields) {
+  serve(sandbox, kQuoteAddress, [](const json& body) {
     std::map<std::string, std::string> jobs;
-    const auto data = platform::parseJson(fields.at("data"));
+    const auto data = platform::parseJson(body.at("data").get<std::string>());
     for (const auto& [id, job] : data["jobs"].items()) jobs[id] = "1.25";
     return CannedResponse{200, quotedReply(jobs)};
   });
@@ -440,15 +416,15 @@ TEST_F(ServiceTest, QuoteIsSignedAndPricedAndEveryFailureIsClear) {
   EXPECT_EQ(quote.estimatedCompletionTime, 500);
   EXPECT_EQ(quote.languageMappings.version, "v1");
 
+  // The backend signs for the service: the program sends the project and the jobs, no key.
   const auto request = sandbox.lastRequest();
-  EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(request.header("Content-Type"), "application/json");
   EXPECT_EQ(request.header("Accept"), "application/json");
-  const auto fields = formFields(request.body);
-  EXPECT_EQ(fields.at("api_key"), "sandbox-public");
-  EXPECT_EQ(fields.at("ts"), "1766000000");
-  EXPECT_EQ(fields.at("api_sig").size(), 40u);
-  EXPECT_EQ(request.body.find(kPrivateKey), std::string::npos);
-  const auto sent = platform::parseJson(fields.at("data"));
+  const auto body = platform::parseJson(request.body);
+  EXPECT_EQ(body.at("projectId"), project().id);
+  EXPECT_FALSE(body.contains("api_key"));
+  EXPECT_FALSE(body.contains("api_sig"));
+  const auto sent = platform::parseJson(body.at("data").get<std::string>());
   ASSERT_EQ(sent["jobs"].size(), 2u);
   for (const auto& [id, job] : sent["jobs"].items()) {
     EXPECT_EQ(job["tier"], "pro");
@@ -471,18 +447,28 @@ TEST_F(ServiceTest, QuoteIsSignedAndPricedAndEveryFailureIsClear) {
       {"error and response", {200, R"({"opstat":"error","err":{"code":5,"msg":"Nope"},"response":{"jobs":{}}})"},
        TavrineError::Case::quoteResponseContainsError},
       {"opstat alone", {200, R"({"opstat":"ok"})"}, TavrineError::Case::quoteResponseIsEmpty},
+      {"backend without the service's keys",
+       {503, R"({"errorNumber":503,"errorCode":"providerNotConfigured","errorMessage":"no keys"})"},
+       TavrineError::Case::httpFailureWhileGettingQuote},
+      {"caller may not order", {403, R"({"errorNumber":403,"errorCode":"permissionDenied","errorMessage":"no"})"},
+       TavrineError::Case::httpFailureWhileGettingQuote},
   };
   for (const auto& c : failures) {
-    sandbox.on("POST", "/v2/translate/service/quote", c.answer);
+    sandbox.on("POST", kQuoteAddress, c.answer);
     auto outcome = await(service->getQuote("ord", project(), {key("k1", "Hello")}, {language("fr")}, {}));
     ASSERT_TRUE(std::holds_alternative<TavrineError>(outcome)) << c.name;
     EXPECT_EQ(std::get<TavrineError>(outcome).errorCase(), c.expected) << c.name;
   }
-  sandbox.on("POST", "/v2/translate/service/quote", {200, R"({"opstat":"error","err":{"code":5,"msg":"Nope"}})"});
+  // Said plainly when the backend has no keys for the service.
+  sandbox.on("POST", kQuoteAddress, {503, R"({"errorNumber":503,"errorCode":"providerNotConfigured","errorMessage":"x"})"});
+  auto unconfigured = await(service->getQuote("ord", project(), {key("k1", "Hello")}, {language("fr")}, {}));
+  EXPECT_NE(std::get<TavrineError>(unconfigured).first()->find("backend has no keys for the human-translation service"),
+            std::string::npos);
+  sandbox.on("POST", kQuoteAddress, {200, R"({"opstat":"error","err":{"code":5,"msg":"Nope"}})"});
   auto refused = await(service->getQuote("ord", project(), {key("k1", "Hello")}, {language("fr")}, {}));
   EXPECT_EQ(std::get<TavrineError>(refused).first(), platform::strings::localizedFormat("error_message_and_code", {"Nope", 5}));
   // A readable envelope with a client error status is read like any other.
-  sandbox.on("POST", "/v2/translate/service/quote", {401, R"({"opstat":"ok"})"});
+  sandbox.on("POST", kQuoteAddress, {401, R"({"opstat":"ok"})"});
   EXPECT_EQ(std::get<TavrineError>(await(service->getQuote("ord", project(), {key("k1", "Hello")}, {language("fr")}, {}))).errorCase(),
             TavrineError::Case::quoteResponseIsEmpty);
 }
@@ -506,23 +492,18 @@ TEST_F(ServiceTest, QuotesThatSendNothingAndTheLiveAccount) {
   auto production = std::make_shared<GengoQuoteServiceImpl>(
       dependencies(BuildConfig::productionRelease), std::make_shared<FixedFeasibility>(mappings()),
       std::make_shared<AllLanguages>(), std::make_shared<TargetValues>(), std::make_shared<CurrencyFormatterImpl>());
-  serve(live, "/v2/translate/service/quote", kLivePrivateKey,
-        [](const std::map<std::string, std::string>&) { return CannedResponse{200, quotedReply({})}; });
+  serve(live, kQuoteAddress, [](const json&) { return CannedResponse{200, quotedReply({})}; });
   auto priced = await(production->getQuote("ord", project(), {key("k1", "Hello")}, {language("fr")}, {}));
   ASSERT_TRUE(std::holds_alternative<GengoQuoteResult>(priced)) << std::get<TavrineError>(priced).what();
-  EXPECT_EQ(formFields(live.lastRequest().body).at("api_key"), "live-public");
+  EXPECT_EQ(live.requestCount(), 1u);
   EXPECT_EQ(sandbox.requestCount(), 0u);
 
-  set("development.humanTranslationHost", "http://127.0.0.1:1");
+  set("development.backendHost", "http://127.0.0.1:1");
   auto refused = await(served->getQuote("ord", project(), {key("k1", "Hello")}, {language("fr")}, {}));
   EXPECT_EQ(std::get<TavrineError>(refused).errorCase(), TavrineError::Case::httpFailureWhileGettingQuote);
 }
 
-TEST(RequestSigning, SignatureAndForm) {
-  const auto signature = requestSignature("1766000000", kPrivateKey);
-  EXPECT_EQ(signature.size(), 40u);
-  EXPECT_EQ(signature.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_NE(signature, requestSignature("1766000001", kPrivateKey));
+TEST(FormBodies, EveryReservedByteEncoded) {
   EXPECT_EQ(formBody({{"a b", "x&y=z/é"}, {"c", "~._-"}}), "a%20b=x%26y%3Dz%2F%C3%A9&c=~._-");
 }
 
@@ -560,6 +541,7 @@ class RecordingLogger : public TavrineLogger {
 
 OrderViewModel paidOrder() {
   auto order = OrderViewModel::makeEmpty("ord1");
+  order.authorizedPaymentId = "pi_held";
   order.orgId = "o1";
   order.projectId = "p1";
   order.brief = "Be brief.";
@@ -596,7 +578,7 @@ TEST_F(ServiceTest, SubmissionJobsCommentsAndReplies) {
   auto service = std::make_shared<GengoTranslationServiceImpl>(
       dependencies(), std::make_shared<CommentGeneratorImpl>([](SupportedBaseLanguage, PluralForm) { return 2.0; }),
       std::make_shared<CallBackUrlGeneratorImpl>([] { return std::string("https://backend.test"); }), languages(), logger);
-  serve(sandbox, "/v2/translate/jobs", kPrivateKey, [](const std::map<std::string, std::string>&) {
+  serve(sandbox, kJobsAddress, [](const json&) {
     return CannedResponse{200, R"({"opstat":"ok","response":{"order_id":123,"job_count":3,"credits_used":"12.50","currency":"usd"}})"};
   });
   auto outcome = await(service->submitJobs(paidOrder(), language("en")));
@@ -609,12 +591,13 @@ TEST_F(ServiceTest, SubmissionJobsCommentsAndReplies) {
   EXPECT_EQ(submitted.languagesLeftOut, std::vector<KnownLanguage>{language("it")});  // reported, not only logged
   EXPECT_EQ(logger->events, std::vector<LogEvent>{LogEvent::gengoLanguageMappingsAreInComplete});
 
+  // The order, its held payment and its jobs; the backend places it once and captures the payment.
   const auto request = sandbox.lastRequest();
-  const auto key = request.header("Idempotency-Key");
-  ASSERT_TRUE(key);
-  EXPECT_EQ(*key, submissionIdempotencyKey("ord1"));
-  EXPECT_EQ(key->find("ord1"), std::string::npos);
-  const auto data = platform::parseJson(formFields(request.body).at("data"));
+  const auto body = platform::parseJson(request.body);
+  EXPECT_EQ(body.at("orderId"), "ord1");
+  EXPECT_EQ(body.at("projectId"), "p1");
+  EXPECT_EQ(body.at("paymentId"), "pi_held");
+  const auto data = platform::parseJson(body.at("data").get<std::string>());
   EXPECT_EQ(data["jobs"].size(), 3u);  // no job for the clone, the missing snapshot or Italian
   std::set<std::int64_t> positions;
   for (const auto& [id, job] : data["jobs"].items()) {
@@ -641,10 +624,6 @@ TEST_F(ServiceTest, SubmissionJobsCommentsAndReplies) {
   EXPECT_EQ(comment.rfind("Be brief.\nIf a translation request is not clear", 0), 0u);
   EXPECT_NE(comment.find("\nThis order contains jobs that should be grouped"), std::string::npos);
 
-  // Sending the same order again carries the same key, so the service can drop the repeat.
-  await(service->submitJobs(paidOrder(), language("en")));
-  EXPECT_EQ(sandbox.lastRequest().header("Idempotency-Key"), key);
-
   struct Case {
     const char* name;
     CannedResponse answer;
@@ -663,14 +642,23 @@ TEST_F(ServiceTest, SubmissionJobsCommentsAndReplies) {
       {"neither", {200, R"({"opstat":"ok"})"}, TavrineError::Case::orderResponseIsEmpty},
       {"no accepted job", {200, R"({"opstat":"ok","response":{"order_id":1,"job_count":0,"credits_used":"0","currency":"USD"}})"},
        TavrineError::Case::unableToSubmitTranslationOrder},
+      {"payment released", {402, R"({"errorNumber":402,"errorCode":"paymentCanceled","errorMessage":"pay again"})"},
+       TavrineError::Case::unableToSubmitTranslationOrder},
+      {"backend unreachable service", {502, R"({"errorNumber":502,"errorCode":"providerUnreachable","errorMessage":"down"})"},
+       TavrineError::Case::httpFailureWhileSubmittingOrder},
   };
   for (const auto& c : failures) {
-    sandbox.on("POST", "/v2/translate/jobs", c.answer);
+    sandbox.on("POST", kJobsAddress, c.answer);
     auto failed = await(service->submitJobs(paidOrder(), language("en")));
     ASSERT_TRUE(std::holds_alternative<TavrineError>(failed)) << c.name;
     EXPECT_EQ(std::get<TavrineError>(failed).errorCase(), c.expected) << c.name;
+    // Refused orders released their payment (pay again); others keep it for a retry.
+    const bool released = c.expected == TavrineError::Case::notEnoughCreditsWithGengo ||
+                          c.expected == TavrineError::Case::orderResponseContainsError ||
+                          c.expected == TavrineError::Case::unableToSubmitTranslationOrder;
+    EXPECT_EQ(submissionReleasedPayment(std::make_exception_ptr(std::get<TavrineError>(failed))), released) << c.name;
   }
-  sandbox.on("POST", "/v2/translate/jobs",
+  sandbox.on("POST", kJobsAddress,
              {200, R"({"opstat":"ok","response":{"order_id":7,"job_count":1,"credits_used":"lots","currency":"JPY"}})"});
   const auto odd = std::get<GengoSubmission>(await(service->submitJobs(paidOrder(), language("en"))));
   EXPECT_TRUE(odd.order.serviceCost.isZero());

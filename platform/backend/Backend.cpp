@@ -84,6 +84,40 @@ int PerKeyLimiter::wait(const std::string& key) {
   return 0;
 }
 
+// name=value pairs of a query or a form body, decoded; a broken escape refuses the call.
+std::map<std::string, std::string> formValues(const std::string& text) {
+  std::map<std::string, std::string> out;
+  auto decode = [](const std::string& s) {
+    std::string d;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '+') {
+        d += ' ';
+      } else if (s[i] != '%') {
+        d += s[i];
+      } else if (i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+                 std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+        d += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        throw Refusal(400, "invalidRequest", "the call holds a broken escape");
+      }
+    }
+    return d;
+  };
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t amp = text.find('&', at);
+    if (amp == std::string::npos) amp = text.size();
+    const std::string pair = text.substr(at, amp - at);
+    if (!pair.empty()) {
+      const auto eq = pair.find('=');
+      out[decode(pair.substr(0, eq))] = eq == std::string::npos ? std::string() : decode(pair.substr(eq + 1));
+    }
+    at = amp + 1;
+  }
+  return out;
+}
+
 std::string text(const Map& m, const char* key) {
   auto it = m.find(key);
   return it != m.end() && it->second.type() == Value::Type::String ? it->second.stringValue() : std::string();
@@ -294,6 +328,9 @@ BackendResponse Backend::handle(const BackendRequest& request) const {
     if (post && path == "/api/stripecustomer/v1") return stripeCustomer(*impl_, request);
     if (post && path == "/api/v1/ephemeralkey") return ephemeralKey(*impl_, request);
     if (post && path == "/api/v1/authorize_payment") return authorizePayment(*impl_, request);
+    if (post && path == "/api/v1/cancel_payment") return cancelPayment(*impl_, request);
+    if (post && path == "/api/human_translation/v1/quote") return humanTranslationQuote(*impl_, request);
+    if (post && path == "/api/human_translation/v1/jobs") return humanTranslationJobs(*impl_, request);
     if (post && path == "/api/github/v1/pull_requests/create") return gitPullRequest(*impl_, request);
     const bool get = request.method == http::Method::get;
     constexpr std::string_view kRepos = "/api/github/v1/repos/", kBranches = "/api/github/v1/branches/";

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <future>
+#include <mutex>
 
 #include "platform/backend/internal/BackendParts.h"
 #include "platform/crypto/Crypto.h"
@@ -26,7 +27,10 @@ using nlohmann::json;
 namespace access = tavrine::access;
 
 constexpr const char* kGitProvider = "the Git host";
-constexpr std::string_view kInstallations = "gitInstallations";
+// An installation of the app, by its id: the organisation that connected it.
+constexpr std::string_view kConnections = "gitConnections";
+// A repository, by its id: the installation that reaches it, as the host listed it.
+constexpr std::string_view kRepositories = "gitRepositories";
 constexpr std::size_t kMaxArchive = 200 * 1024 * 1024, kMaxFiles = 20000;
 
 std::string base64Url(std::string_view bytes) {
@@ -116,13 +120,21 @@ void requireGitConfigured(const BackendSettings& s) {
     throw Refusal(503, "providerNotConfigured", "Git delivery is not set up: the backend's settings have no Git app id and key");
 }
 
-// Who may deliver to Git: a member whose role may change a project's settings somewhere.
-void requireDeliverer(const Caller& caller) {
-  for (const auto& m : caller.table)
-    if (access::canInProject(caller.table, access::Verb::write, 0, access::kUnknownLanguage,
-                             m.projectId.empty() ? std::string("*") : m.projectId, m.orgId))
-      return;
-  throw Refusal(403, "permissionDenied", "only a developer or owner of a project delivers it to Git");
+// The organisation of the project a Git call acts for, once the caller may
+// deliver that project: a developer or owner of it.
+std::string deliveryOrg(const Backend::Impl& b, const Caller& caller, const std::string& projectId) {
+  if (projectId.empty()) throw Refusal(400, "invalidRequest", "the request names no project");
+  const std::string orgId = b.projectOrg(projectId);
+  if (!caller.membership(orgId, projectId) ||
+      !access::canInProject(caller.table, access::Verb::write, 0, access::kUnknownLanguage, projectId, orgId))
+    throw Refusal(403, "permissionDenied", "only a developer or owner of the project delivers it to Git");
+  return orgId;
+}
+
+std::string projectOfQuery(const BackendRequest& request) {
+  const auto values = formValues(request.query);
+  auto it = values.find("projectId");
+  return it == values.end() ? std::string() : it->second;
 }
 
 std::int64_t gitInteger(const json& j, const char* key) {
@@ -191,6 +203,23 @@ std::string readArchive(const Backend::Impl& b, const std::string& path) {
   return *data;
 }
 
+// `wanted`, else the first of "<wanted>-2", "<wanted>-3", ... that the
+// repository does not have; never the default branch.
+std::string freeBranch(const Host& host, const std::string& base, const std::string& token, const std::string& wanted,
+                       const std::string& defaultBranch) {
+  for (int n = 1; n <= 50; ++n) {
+    const std::string name = n == 1 ? wanted : wanted + "-" + std::to_string(n);
+    if (name == defaultBranch) continue;
+    try {
+      host.get(base + "/git/ref/heads/" + segment(name), token);
+    } catch (const Refusal& r) {
+      if (r.status == 404) return name;
+      throw;
+    }
+  }
+  throw Refusal(409, "branchExists", "the branches " + wanted + " to " + wanted + "-50 all exist; name another new branch");
+}
+
 std::int64_t epochSeconds(const std::string& iso) {
   std::tm tm{};
   if (!strptime(iso.c_str(), "%Y-%m-%dT%H:%M:%S", &tm)) return 0;
@@ -202,7 +231,7 @@ std::int64_t epochSeconds(const std::string& iso) {
 BackendResponse gitRepositories(const Backend::Impl& b, const BackendRequest& request, const std::string& kind,
                                 const std::string& login) {
   const Caller caller = b.authenticate(request);
-  requireDeliverer(caller);
+  const std::string orgId = deliveryOrg(b, caller, projectOfQuery(request));
   requireGitConfigured(b.settings);
   if (kind != "user" && kind != "org") throw Refusal(404, "notFound", "the account kind is user or org");
   Host host{b};
@@ -214,6 +243,22 @@ BackendResponse gitRepositories(const Backend::Impl& b, const BackendRequest& re
   } catch (const Refusal& r) {
     if (r.status == 404) throw Refusal(404, "installationNotFound", "the app is not installed for " + login);
     throw;
+  }
+  if (installation <= 0) throw Refusal(502, "providerAnswerUnreadable", "the Git host named no installation for " + login);
+  // The installation is the organisation's that connects it first; no other reaches it.
+  {
+    static std::mutex claiming;
+    std::lock_guard lock(claiming);
+    const std::string path = std::string(kConnections) + "/" + std::to_string(installation);
+    auto connected = b.services.store->get(path);
+    if (connected && text(*connected, "orgId") != orgId)
+      throw Refusal(403, "permissionDenied", "the Git account " + login + " is connected to another organisation");
+    if (!connected)
+      b.services.store->commit({{path, Map{{"orgId", Value(orgId)},
+                                           {"account", Value(login)},
+                                           {"kind", Value(kind)},
+                                           {"connectedBy", Value(caller.uid)},
+                                           {"connectedAt", Value(docdb::Timestamp::now())}}}});
   }
   const std::string token = host.installationToken(installation);
   json repositories = json::array();
@@ -230,10 +275,11 @@ BackendResponse gitRepositories(const Backend::Impl& b, const BackendRequest& re
                               {"isPrivate", r.value("private", false)},
                               {"defaultBranchName", str(r, "default_branch")}});
       // Which installation reaches the repository, for its branches and pull requests.
-      remembered.push_back({std::string(kInstallations) + "/" + std::to_string(gitInteger(r, "id")),
+      remembered.push_back({std::string(kRepositories) + "/" + std::to_string(gitInteger(r, "id")),
                             Map{{"installationId", Value(installation)},
                                 {"owner", Value(str(owner, "login"))},
-                                {"name", Value(str(r, "name"))}}});
+                                {"name", Value(str(r, "name"))},
+                                {"defaultBranch", Value(str(r, "default_branch"))}}});
     }
     if (list.size() < 100) break;
   }
@@ -245,17 +291,23 @@ namespace {
 
 struct Repository {
   std::int64_t installation = 0;
-  std::string owner, name;
+  std::string owner, name, defaultBranch;
 };
 
-Repository repositoryOf(const Backend::Impl& b, std::int64_t id) {
-  auto known = b.services.store->get(std::string(kInstallations) + "/" + std::to_string(id));
+// A repository listed through an installation that `orgId` connected; any
+// other is refused, whoever listed it.
+Repository repositoryOf(const Backend::Impl& b, std::int64_t id, const std::string& orgId) {
+  auto known = b.services.store->get(std::string(kRepositories) + "/" + std::to_string(id));
   if (!known) throw Refusal(404, "installationNotFound", "the app has not listed the repository " + std::to_string(id));
   auto it = known->find("installationId");
   Repository r;
   r.installation = it != known->end() && it->second.type() == Value::Type::Integer ? it->second.integerValue() : 0;
   r.owner = text(*known, "owner");
   r.name = text(*known, "name");
+  r.defaultBranch = text(*known, "defaultBranch");
+  auto connected = b.services.store->get(std::string(kConnections) + "/" + std::to_string(r.installation));
+  if (!connected || text(*connected, "orgId") != orgId)
+    throw Refusal(403, "permissionDenied", "the repository " + std::to_string(id) + " is not connected to the project's organisation");
   return r;
 }
 
@@ -263,11 +315,11 @@ Repository repositoryOf(const Backend::Impl& b, std::int64_t id) {
 
 BackendResponse gitBranches(const Backend::Impl& b, const BackendRequest& request, const std::string& repositoryId) {
   const Caller caller = b.authenticate(request);
-  requireDeliverer(caller);
+  const std::string orgId = deliveryOrg(b, caller, projectOfQuery(request));
   requireGitConfigured(b.settings);
   const std::int64_t id = std::strtoll(repositoryId.c_str(), nullptr, 10);
   if (id <= 0) throw Refusal(400, "invalidRequest", "the repository id must be a number");
-  const Repository repo = repositoryOf(b, id);
+  const Repository repo = repositoryOf(b, id, orgId);
   Host host{b};
   const std::string token = host.installationToken(repo.installation);
   json branches = json::array();
@@ -302,11 +354,7 @@ BackendResponse gitPullRequest(const Backend::Impl& b, const BackendRequest& req
   }
   if (parts.size() != 6 || parts[0] != "git_integration" || parts[2] != "projects" || parts[4] != "integration_id")
     throw Refusal(400, "invalidRequest", "the archive is not an export of a Git integration");
-  const std::string projectId = parts[3];
-  const std::string orgId = b.projectOrg(projectId);
-  if (!caller.membership(orgId, projectId) ||
-      !access::canInProject(caller.table, access::Verb::write, 0, access::kUnknownLanguage, projectId, orgId))
-    throw Refusal(403, "permissionDenied", "only a developer or owner of the project delivers it to Git");
+  const std::string orgId = deliveryOrg(b, caller, parts[3]);
   requireGitConfigured(b.settings);
   auto repoId = body.find("repositoryId");
   if (repoId == body.end() || !repoId->is_number_integer()) throw Refusal(400, "invalidRequest", "the request has no \"repositoryId\"");
@@ -314,9 +362,9 @@ BackendResponse gitPullRequest(const Backend::Impl& b, const BackendRequest& req
   const std::string source = textField(body, "sourceBranchName"), branch = textField(body, "newBranchName");
   const std::string title = textField(body, "prTitle");
   if (source.empty() || branch.empty() || title.empty()) throw Refusal(400, "invalidRequest", "the branches and title must be named");
+  const Repository repo = repositoryOf(b, id, orgId);
   const auto files = unzipped(readArchive(b, archivePath));
 
-  const Repository repo = repositoryOf(b, id);
   Host host{b};
   const std::string token = host.installationToken(repo.installation);
   const std::string base = "/repos/" + segment(repo.owner) + "/" + segment(repo.name);
@@ -333,35 +381,34 @@ BackendResponse gitPullRequest(const Backend::Impl& b, const BackendRequest& req
   json commitBody{{"message", title}, {"tree", treeSha}, {"parents", json::array({head})}};
   if (!author.empty() && !email.empty()) commitBody["author"] = {{"name", author}, {"email", email}};
   const std::string commit = str(host.post(base + "/git/commits", token, commitBody), "sha");
-  // The integration's own branch: made, or moved to the new export.
-  auto made = host.send(http::Method::post, base + "/git/refs", token, json{{"ref", "refs/heads/" + branch}, {"sha", commit}});
-  if (made.status == 422) host.send(http::Method::patch, base + "/git/refs/heads/" + segment(branch), token, json{{"sha", commit}, {"force", true}});
+  // A new branch only: no ref that exists is moved, the default branch least of all.
+  const std::string made = freeBranch(host, base, token, branch, repo.defaultBranch);
+  auto created = host.send(http::Method::post, base + "/git/refs", token, json{{"ref", "refs/heads/" + made}, {"sha", commit}});
+  if (created.status == 422)
+    throw Refusal(409, "branchExists", "the branch " + made + " was made by someone else meanwhile; run the delivery again");
 
   const std::string project = textField(body, "tavrineProjectName", false);
   const std::string prBody = "Localisation files of " + (project.empty() ? std::string("the project") : project) +
                              ", exported by " + (author.empty() ? std::string("Tavrine") : author) + ".";
   json pr;
-  auto opened = host.send(http::Method::post, base + "/pulls", token, json{{"title", title}, {"head", branch}, {"base", source}, {"body", prBody}});
-  if (opened.status == 422) {
-    // One is open already for the branch: it shows the new commit.
-    auto open = host.get(base + "/pulls?state=open&head=" + segment(repo.owner + ":" + branch), token);
-    if (!open.is_array() || open.empty()) throw Refusal(422, "providerRejected", "the Git host refused the pull request");
-    pr = open[0];
-  } else {
-    pr = Host::parse(opened);
-  }
+  auto opened = host.send(http::Method::post, base + "/pulls", token, json{{"title", title}, {"head", made}, {"base", source}, {"body", prBody}});
+  if (opened.status == 422) throw Refusal(422, "providerRejected", "the Git host refused the pull request from " + made);
+  pr = Host::parse(opened);
   if (const std::string label = textField(body, "labelName", false); !label.empty()) {
     std::string color = textField(body, "labelColorInHex", false);
     host.send(http::Method::post, base + "/labels", token, json{{"name", label}, {"color", color.empty() ? "345BE1" : color}});
     host.send(http::Method::post, base + "/issues/" + std::to_string(gitInteger(pr, "number")) + "/labels", token,
               json{{"labels", json::array({label})}});
   }
-  return jsonResponse({{"repositoryId", id},
-                       {"prUrl", str(pr, "html_url")},
-                       {"title", str(pr, "title")},
-                       {"body", str(pr, "body")},
-                       {"createdAt", epochSeconds(str(pr, "created_at"))},
-                       {"prNumber", gitInteger(pr, "number")}});
+  json answer{{"repositoryId", id},
+              {"prUrl", str(pr, "html_url")},
+              {"title", str(pr, "title")},
+              {"body", str(pr, "body")},
+              {"createdAt", epochSeconds(str(pr, "created_at"))},
+              {"prNumber", gitInteger(pr, "number")},
+              {"newBranchName", made}};
+  if (made != branch) answer["message"] = "From the new branch " + made + " (" + branch + " exists).";
+  return jsonResponse(answer);
 }
 
 }  // namespace platform::backend

@@ -70,6 +70,9 @@ class GitDelivery : public ::testing::Test {
     env.store->put("projects/p1", {{"organizationId", "o1"}});
     test::addMember(*env.store, "dev", "o1", "p1", Role::developer);
     test::addMember(*env.store, "translator", "o1", "p1", Role::translator, {"de"});
+    // The owner of another organisation, with a project of its own.
+    env.store->put("projects/p2", {{"organizationId", "o2"}});
+    test::addMember(*env.store, "rival", "o2", "", Role::owner);
     files = std::make_shared<filestore::FileStoreImpl>(tavrine::test::makeTempDir("git-files"), "test");
     env.filesStore = files;
     host.onRequest("POST", "/app/installations/7/access_tokens", [this](const http::test::RecordedRequest& r) {
@@ -77,16 +80,52 @@ class GitDelivery : public ::testing::Test {
       return CannedResponse{201, R"({"token": "ghs_installation", "expires_at": "2026-12-28T00:00:00Z"})"};
     });
     host.on("GET", "/users/ada/installation", {200, R"({"id": 7, "account": {"login": "ada"}})"});
-    host.on("GET", "/installation/repositories",
-            {200, R"({"total_count": 1, "repositories": [{"id": 42, "name": "app", "html_url": "https://git.example/ada/app",
-                      "private": true, "default_branch": "main", "owner": {"login": "ada"}}]})"});
+    // Each installation token lists its own account's repositories.
+    host.onRequest("GET", "/installation/repositories", [](const http::test::RecordedRequest& r) {
+      if (r.header("Authorization").value_or("") == "Bearer ghs_eve")
+        return CannedResponse{200, R"({"total_count": 1, "repositories": [{"id": 43, "name": "site", "html_url": "https://git.example/eve/site",
+                      "private": true, "default_branch": "main", "owner": {"login": "eve"}}]})"};
+      return CannedResponse{200, R"({"total_count": 1, "repositories": [{"id": 42, "name": "app", "html_url": "https://git.example/ada/app",
+                      "private": true, "default_branch": "main", "owner": {"login": "ada"}}]})"};
+    });
     host.on("GET", "/repositories/42/branches",
             {200, R"([{"name": "main", "commit": {"sha": "c0", "url": "https://git.example/c0"}, "protected": true}])"});
     backend.emplace(env.make());
   }
+  void storeArchive(const std::string& path, const std::string& zip) {
+    std::promise<void> stored;
+    files->putData(path, filestore::Bytes(zip.begin(), zip.end()), "application/zip",
+                   [&](std::optional<filestore::ObjectMetadata>, std::exception_ptr) { stored.set_value(); });
+    stored.get_future().wait();
+  }
+  // The host's side of a delivery into ada/app over "main", up to the pull request.
+  void acceptDeliveries() {
+    host.on("GET", "/repos/ada/app/git/ref/heads/main", {200, R"({"ref": "refs/heads/main", "object": {"sha": "c0"}})"});
+    host.on("GET", "/repos/ada/app/git/commits/c0", {200, R"({"sha": "c0", "tree": {"sha": "t0"}})"});
+    host.on("POST", "/repos/ada/app/git/blobs", {201, R"({"sha": "b1"})"});
+    host.on("POST", "/repos/ada/app/git/trees", {201, R"({"sha": "t1"})"});
+    host.on("POST", "/repos/ada/app/git/commits", {201, R"({"sha": "c1"})"});
+    host.on("POST", "/repos/ada/app/git/refs", {201, R"({"ref": "refs/heads/x"})"});
+    host.on("POST", "/repos/ada/app/pulls", {201, R"({"number": 6, "html_url": "https://git.example/ada/app/pull/6"})"});
+  }
+  BackendResponse pullRequest(const std::string& uid, const std::string& project, std::int64_t repository,
+                              const std::string& branch = "tavrine") {
+    const json request{{"repositoryId", repository}, {"sourceBranchName", "main"}, {"newBranchName", branch},
+                       {"zippedFilePath", "git_integration/2026-12-27/projects/" + project + "/integration_id/i1.zip"},
+                       {"prTitle", "Translations"}};
+    return backend->handle(test::post("/api/github/v1/pull_requests/create", request.dump(), uid));
+  }
+  // The host's requests that write, to any repository.
+  int writesToTheHost() {
+    int n = 0;
+    for (const auto& q : host.requests())
+      if (q.method != "GET" && q.path.rfind("/repos/", 0) == 0) ++n;
+    return n;
+  }
   BackendResponse get(const std::string& path, const std::string& uid) {
-    auto r = test::post(path, "", uid);
+    auto r = test::post(path.substr(0, path.find('?')), "", uid);
     r.method = http::Method::get;
+    if (auto q = path.find('?'); q != std::string::npos) r.query = path.substr(q + 1);
     return backend->handle(r);
   }
 
@@ -99,8 +138,9 @@ class GitDelivery : public ::testing::Test {
 };
 
 TEST_F(GitDelivery, ListsTheInstallationsRepositoriesAndBranchesWithASignedAppToken) {
-  EXPECT_EQ(get("/api/github/v1/repos/user/ada", "translator").status, 403);
-  auto r = get("/api/github/v1/repos/user/ada", "dev");
+  EXPECT_EQ(get("/api/github/v1/repos/user/ada?projectId=p1", "translator").status, 403);
+  EXPECT_EQ(get("/api/github/v1/repos/user/ada", "dev").status, 400) << "no project named";
+  auto r = get("/api/github/v1/repos/user/ada?projectId=p1", "dev");
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(platform::parseJson(r.body), platform::parseJson(R"([{"id": 42, "url": "https://git.example/ada/app", "name": "app",
                                                   "owner": "ada", "isPrivate": true, "defaultBranchName": "main"}])"));
@@ -122,19 +162,19 @@ TEST_F(GitDelivery, ListsTheInstallationsRepositoriesAndBranchesWithASignedAppTo
             1);
   EVP_MD_CTX_free(ctx);
 
-  r = get("/api/github/v1/branches/42", "dev");
+  r = get("/api/github/v1/branches/42?projectId=p1", "dev");
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(platform::parseJson(r.body)[0], platform::parseJson(R"({"label": null, "reference": "refs/heads/main", "name": "main",
                                                     "referenceSha": "c0", "isProtected": true, "url": "https://git.example/c0"})"));
-  EXPECT_EQ(platform::parseJson(get("/api/github/v1/branches/99", "dev").body)["errorCode"], "installationNotFound");
+  EXPECT_EQ(platform::parseJson(get("/api/github/v1/branches/99?projectId=p1", "dev").body)["errorCode"], "installationNotFound");
   host.on("GET", "/users/bob/installation", {404, R"({"message": "Not Found"})"});
-  r = get("/api/github/v1/repos/user/bob", "dev");
+  r = get("/api/github/v1/repos/user/bob?projectId=p1", "dev");
   EXPECT_EQ(r.status, 404);
   EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "installationNotFound");
 }
 
 TEST_F(GitDelivery, APullRequestCarriesTheArchivesFilesInOneCommitOverTheSourceBranch) {
-  ASSERT_EQ(get("/api/github/v1/repos/user/ada", "dev").status, 200);
+  ASSERT_EQ(get("/api/github/v1/repos/user/ada?projectId=p1", "dev").status, 200);
   const std::string archive = "git_integration/2026-12-27/projects/p1/integration_id/i1.zip";
   const std::string zip = zipOf({{"en.lproj/Localizable.strings", "\"a\" = \"A\";\n"}, {"de.lproj/Localizable.strings", "\"a\" = \"Ä\";\n"}});
   std::promise<void> stored;
@@ -150,8 +190,8 @@ TEST_F(GitDelivery, APullRequestCarriesTheArchivesFilesInOneCommitOverTheSourceB
   });
   host.on("POST", "/repos/ada/app/git/trees", {201, R"({"sha": "t1"})"});
   host.on("POST", "/repos/ada/app/git/commits", {201, R"({"sha": "c1"})"});
-  host.on("POST", "/repos/ada/app/git/refs", {422, R"({"message": "Reference already exists"})"});
-  host.on("PATCH", "/repos/ada/app/git/refs/heads/tavrine", {200, R"({"ref": "refs/heads/tavrine"})"});
+  host.on("GET", "/repos/ada/app/git/ref/heads/tavrine", {404, R"({"message": "Not Found"})"});
+  host.on("POST", "/repos/ada/app/git/refs", {201, R"({"ref": "refs/heads/tavrine"})"});
   host.on("POST", "/repos/ada/app/pulls",
           {201, R"({"number": 5, "html_url": "https://git.example/ada/app/pull/5", "title": "Translations",
                     "body": "Localisation files", "created_at": "2026-12-27T10:00:00Z"})"});
@@ -165,17 +205,21 @@ TEST_F(GitDelivery, APullRequestCarriesTheArchivesFilesInOneCommitOverTheSourceB
   EXPECT_EQ(backend->handle(test::post("/api/github/v1/pull_requests/create", request.dump(), "translator")).status, 403);
   auto r = backend->handle(test::post("/api/github/v1/pull_requests/create", request.dump(), "dev"));
   ASSERT_EQ(r.status, 200) << r.body;
-  EXPECT_EQ(platform::parseJson(r.body), (json{{"repositoryId", 42}, {"prUrl", "https://git.example/ada/app/pull/5"},
-                                       {"title", "Translations"}, {"body", "Localisation files"},
-                                       {"createdAt", 1798365600}, {"prNumber", 5}}));
+  auto answer = platform::parseJson(r.body);
+  EXPECT_EQ(answer["newBranchName"], "tavrine");
+  answer.erase("newBranchName");
+  answer.erase("message");
+  EXPECT_EQ(answer, (json{{"repositoryId", 42}, {"prUrl", "https://git.example/ada/app/pull/5"},
+                          {"title", "Translations"}, {"body", "Localisation files"},
+                          {"createdAt", 1798365600}, {"prNumber", 5}}));
   EXPECT_EQ(blobs, 2);
   json tree, commit, pull;
   for (const auto& q : host.requests()) {
     if (q.path == "/repos/ada/app/git/trees") tree = platform::parseJson(q.body);
     if (q.path == "/repos/ada/app/git/commits" && q.method == "POST") commit = platform::parseJson(q.body);
     if (q.path == "/repos/ada/app/pulls") pull = platform::parseJson(q.body);
-    if (q.path == "/repos/ada/app/git/refs/heads/tavrine") {
-      EXPECT_EQ(platform::parseJson(q.body)["sha"], "c1");
+    if (q.path == "/repos/ada/app/git/refs") {
+      EXPECT_EQ(platform::parseJson(q.body), (json{{"ref", "refs/heads/tavrine"}, {"sha", "c1"}}));
     }
   }
   EXPECT_EQ(tree["base_tree"], "t0");
@@ -196,6 +240,84 @@ TEST_F(GitDelivery, APullRequestCarriesTheArchivesFilesInOneCommitOverTheSourceB
                  [&](std::optional<filestore::ObjectMetadata>, std::exception_ptr) { again.set_value(); });
   again.get_future().wait();
   EXPECT_EQ(backend->handle(test::post("/api/github/v1/pull_requests/create", request.dump(), "dev")).status, 400);
+}
+
+TEST_F(GitDelivery, AnotherOrganisationReachesNeitherTheAccountNorItsRepositories) {
+  // ada's installation is connected by o1, whose developer lists it first.
+  ASSERT_EQ(get("/api/github/v1/repos/user/ada?projectId=p1", "dev").status, 200);
+  // eve's installation (repository 43) is connected by o2.
+  host.on("GET", "/users/eve/installation", {200, R"({"id": 8, "account": {"login": "eve"}})"});
+  host.on("POST", "/app/installations/8/access_tokens", {201, R"({"token": "ghs_eve"})"});
+  ASSERT_EQ(get("/api/github/v1/repos/user/eve?projectId=p2", "rival").status, 200);
+  acceptDeliveries();
+  for (const auto& p : {"git_integration/2026-12-27/projects/p1/integration_id/i1.zip",
+                        "git_integration/2026-12-27/projects/p2/integration_id/i1.zip"})
+    storeArchive(p, zipOf({{"de.strings", "\"a\" = \"A\";\n"}}));
+
+  struct Case {
+    const char* what;
+    std::function<BackendResponse()> call;
+  };
+  const std::vector<Case> refused{
+      {"listing an account another organisation connected", [&] { return get("/api/github/v1/repos/user/ada?projectId=p2", "rival"); }},
+      {"its branches", [&] { return get("/api/github/v1/branches/42?projectId=p2", "rival"); }},
+      {"a project of another organisation", [&] { return get("/api/github/v1/branches/42?projectId=p1", "rival"); }},
+      {"a pull request into its repository", [&] { return pullRequest("rival", "p2", 42); }},
+      {"another organisation's archive", [&] { return pullRequest("rival", "p1", 42); }},
+      {"its own archive into the other's repository", [&] { return pullRequest("dev", "p1", 43); }},
+  };
+  for (const auto& c : refused) {
+    const auto r = c.call();
+    EXPECT_EQ(r.status, 403) << c.what << ": " << r.body;
+  }
+  EXPECT_EQ(writesToTheHost(), 0);
+  // The organisation that connected each delivers into its own.
+  EXPECT_EQ(pullRequest("dev", "p1", 42).status, 200);
+}
+
+TEST_F(GitDelivery, ABranchThatExistsIsNeverMovedAndTheDefaultBranchNeverWritten) {
+  ASSERT_EQ(get("/api/github/v1/repos/user/ada?projectId=p1", "dev").status, 200);
+  storeArchive("git_integration/2026-12-27/projects/p1/integration_id/i1.zip", zipOf({{"de.strings", "x"}}));
+  struct Case {
+    std::string wanted;
+    std::vector<std::string> existing;
+    std::string made;
+  };
+  const std::vector<Case> cases{
+      {"tavrine", {}, "tavrine"},
+      {"tavrine", {"tavrine", "tavrine-2"}, "tavrine-3"},
+      {"main", {"main"}, "main-2"},
+  };
+  for (const auto& c : cases) {
+    host.clearRequests();
+    acceptDeliveries();
+    for (const auto& name : {c.wanted, c.wanted + "-2", c.wanted + "-3"}) {
+      const bool exists = std::find(c.existing.begin(), c.existing.end(), name) != c.existing.end() || name == "main";
+      host.on("GET", "/repos/ada/app/git/ref/heads/" + name,
+              exists ? CannedResponse{200, R"({"object": {"sha": "c0"}})"} : CannedResponse{404, R"({"message": "Not Found"})"});
+    }
+    const auto r = pullRequest("dev", "p1", 42, c.wanted);
+    ASSERT_EQ(r.status, 200) << c.wanted << ": " << r.body;
+    const auto answer = platform::parseJson(r.body);
+    EXPECT_EQ(answer["newBranchName"], c.made);
+    if (c.made != c.wanted) {
+      EXPECT_NE(answer.value("message", "").find(c.wanted + " exists"), std::string::npos);
+    }
+    for (const auto& q : host.requests()) {
+      EXPECT_NE(q.method, "PATCH") << q.path;
+      if (q.path == "/repos/ada/app/git/refs") {
+        EXPECT_EQ(platform::parseJson(q.body)["ref"], "refs/heads/" + c.made);
+      }
+      if (q.path == "/repos/ada/app/pulls") {
+        EXPECT_EQ(platform::parseJson(q.body)["head"], c.made);
+      }
+    }
+  }
+  // A branch made by someone else between the look and the write is no reason to force it.
+  host.on("GET", "/repos/ada/app/git/ref/heads/late", {404, R"({"message": "Not Found"})"});
+  host.on("POST", "/repos/ada/app/git/refs", {422, R"({"message": "Reference already exists"})"});
+  const auto r = pullRequest("dev", "p1", 42, "late");
+  EXPECT_EQ(r.status, 409) << r.body;
 }
 
 }  // namespace

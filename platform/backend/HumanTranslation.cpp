@@ -16,42 +16,10 @@ namespace platform::backend {
 
 namespace {
 
+namespace access = tavrine::access;
+
 // The job statuses an order stores.
 constexpr std::int64_t kInProgress = 22, kCompleted = 30, kOther = 0;
-
-// name=value pairs of a query or a form body, decoded; a broken escape refuses the call.
-std::map<std::string, std::string> formValues(const std::string& text) {
-  std::map<std::string, std::string> out;
-  auto decode = [](const std::string& s) {
-    std::string d;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      if (s[i] == '+') {
-        d += ' ';
-      } else if (s[i] != '%') {
-        d += s[i];
-      } else if (i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-                 std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-        d += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-        i += 2;
-      } else {
-        throw Refusal(400, "invalidRequest", "the call holds a broken escape");
-      }
-    }
-    return d;
-  };
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    std::size_t amp = text.find('&', at);
-    if (amp == std::string::npos) amp = text.size();
-    const std::string pair = text.substr(at, amp - at);
-    if (!pair.empty()) {
-      const auto eq = pair.find('=');
-      out[decode(pair.substr(0, eq))] = eq == std::string::npos ? std::string() : decode(pair.substr(eq + 1));
-    }
-    at = amp + 1;
-  }
-  return out;
-}
 
 std::string hex(const crypto::Bytes& bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -76,7 +44,129 @@ std::string jobNumber(const nlohmann::json& job) {
   return id;
 }
 
+// Who may order human translation for a project: the role's right to the project's orders.
+constexpr int kOrderRecord = 20;
+
+const BackendSettings::Gengo& serviceKeys(const Backend::Impl& b) {
+  const auto& service = b.settings.gengo;
+  if (service.publicKey.empty() || service.privateKey.empty())
+    throw Refusal(503, "providerNotConfigured",
+                  "human translation is not set up: the backend's settings have no keys for the translation service");
+  return service;
+}
+
+// The project's organisation, once the caller may order for the project.
+std::string orderingOrg(const Backend::Impl& b, const Caller& caller, const std::string& projectId) {
+  const std::string orgId = b.projectOrg(projectId);
+  if (!caller.membership(orgId, projectId) ||
+      !access::canInProject(caller.table, access::Verb::write, kOrderRecord, access::kUnknownLanguage, projectId, orgId))
+    throw Refusal(403, "permissionDenied", "the caller's role may not order human translation for the project " + projectId);
+  return orgId;
+}
+
+// The service's jobs in `data`, each one of the project (and of the order, when named).
+void checkJobs(const std::string& data, const std::string& orgId, const std::string& projectId, const std::string& orderId) {
+  const auto parsed = platform::parseJsonOrDiscarded(data);
+  if (!parsed.is_object() || !parsed.contains("jobs") || !parsed["jobs"].is_object() || parsed["jobs"].empty())
+    throw Refusal(400, "invalidRequest", "\"data\" must hold the jobs to translate");
+  const std::string prefix = orgId + "|~|" + projectId + "|~|" + (orderId.empty() ? "" : orderId + "|~|");
+  for (const auto& [id, job] : parsed["jobs"].items()) {
+    const std::string custom = job.is_object() ? job.value("custom_data", "") : std::string();
+    if (custom.rfind(prefix, 0) != 0)
+      throw Refusal(403, "permissionDenied", "the job " + id + " is not one of the project's" + (orderId.empty() ? "" : " order's"));
+  }
+}
+
+// A form request to the service, signed with the team's keys.
+http::HttpResponse sendSigned(const Backend::Impl& b, const std::string& path, const std::string& data,
+                              const std::string& idempotencyKey = {}) {
+  const auto& service = serviceKeys(b);
+  const std::string ts = std::to_string(docdb::Timestamp::now().seconds());
+  http::HttpRequest request;
+  request.method = http::Method::post;
+  request.url = service.url + path;
+  request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", "application/json"}};
+  if (!idempotencyKey.empty()) request.headers.emplace_back("Idempotency-Key", idempotencyKey);
+  request.body = formEncoded({{"api_key", service.publicKey},
+                              {"api_sig", hex(crypto::hmacSha1(bytesOf(service.privateKey), bytesOf(ts)))},
+                              {"data", data},
+                              {"ts", ts}});
+  return b.callProvider(std::move(request), "the human-translation service", true);
+}
+
+BackendResponse passedOn(const http::HttpResponse& response) {
+  BackendResponse out{response.status, response.body};
+  if (auto type = response.header("Content-Type")) out.headers = {{"Content-Type", *type}};
+  return out;
+}
+
 }  // namespace
+
+BackendResponse humanTranslationQuote(const Backend::Impl& b, const BackendRequest& request) {
+  const Caller caller = b.authenticate(request);
+  const auto body = parseBody(request);
+  const std::string projectId = textField(body, "projectId");
+  const std::string orgId = orderingOrg(b, caller, projectId);
+  const std::string data = textField(body, "data");
+  checkJobs(data, orgId, projectId, {});
+  return passedOn(sendSigned(b, "/v2/translate/service/quote", data));
+}
+
+// The order's jobs go to the service once its payment is held; the amount is
+// captured when the service has taken them and released when it refuses them.
+BackendResponse humanTranslationJobs(const Backend::Impl& b, const BackendRequest& request) {
+  const Caller caller = b.authenticate(request);
+  const auto body = parseBody(request);
+  const std::string projectId = textField(body, "projectId"), orderId = textField(body, "orderId");
+  const std::string orgId = orderingOrg(b, caller, projectId);
+  if (orderId.empty() || orderId.find("|~|") != std::string::npos) throw Refusal(400, "invalidRequest", "the request names no order");
+  const std::string data = textField(body, "data");
+  checkJobs(data, orgId, projectId, orderId);
+  serviceKeys(b);
+  const PaymentHold hold = paymentHold(b, textField(body, "paymentId"));
+  if (hold.orgId != orgId || hold.orderKey != orderId)
+    throw Refusal(403, "permissionDenied", "the payment is not the order's");
+  if (hold.state == "captured") return jsonResponse(platform::parseJsonOrDiscarded(hold.placedAnswer));
+  if (hold.state == "placed") {
+    // Placed before, its capture not yet through: capture it now, place nothing again.
+    captureHold(b, hold.id);
+    return jsonResponse(platform::parseJsonOrDiscarded(hold.placedAnswer));
+  }
+  if (hold.state == "canceled")
+    throw Refusal(402, "paymentCanceled", "the order's payment was released; pay again to place the order");
+  const std::string status = intentStatus(b, hold.id);
+  if (status == "canceled") {
+    setHoldState(b, hold.id, "canceled");
+    throw Refusal(402, "paymentCanceled", "the order's payment was released; pay again to place the order");
+  }
+  if (status != "requires_capture")
+    throw Refusal(402, "paymentNotConfirmed", "the order's payment is not confirmed by the card holder; nothing was charged");
+
+  setHoldState(b, hold.id, "placing");
+  http::HttpResponse answer;
+  try {
+    answer = sendSigned(b, "/v2/translate/jobs", data, "order-" + orgId + "-" + orderId);
+  } catch (const Refusal& r) {
+    // Without an answer the order may have been taken: the hold stays for a retry.
+    if (r.code != "providerTimeout") setHoldState(b, hold.id, "authorized");
+    throw;
+  }
+  const auto placed = platform::parseJsonOrDiscarded(answer.body);
+  const bool ok = answer.status < 300 && placed.is_object() && placed.value("opstat", "") == "ok" &&
+                  placed.contains("response") && placed["response"].is_object() &&
+                  placed["response"].value("job_count", 0) > 0;
+  if (!ok) {
+    // Refused: nothing was ordered, so nothing is charged.
+    if (placed.is_object() || answer.status >= 400) {
+      cancelHold(b, hold.id, "abandoned");
+      return passedOn(answer);
+    }
+    throw Refusal(502, "providerAnswerUnreadable", "the human-translation service's answer cannot be read");
+  }
+  setHoldState(b, hold.id, "placed", answer.body);
+  captureHold(b, hold.id);
+  return passedOn(answer);
+}
 
 BackendResponse translationJobCallback(const Backend::Impl& b, const BackendRequest& request) {
   const auto query = formValues(request.query);

@@ -154,6 +154,55 @@ BackendResponse ephemeralKey(const Backend::Impl& b, const BackendRequest& reque
   return jsonResponse(key);
 }
 
+namespace {
+
+constexpr const char* kHolds = "payments/";
+
+std::string orderKeyOf(const BackendRequest& request) {
+  auto given = http::findHeader(request.headers, "Idempotency-Key");
+  if (!given || given->empty() || given->size() > 200 || given->find('/') != std::string::npos)
+    throw Refusal(400, "invalidRequest", "the authorisation names no order: send the order's \"Idempotency-Key\"");
+  return *given;
+}
+
+}  // namespace
+
+PaymentHold paymentHold(const Backend::Impl& b, const std::string& paymentId) {
+  if (paymentId.empty() || paymentId.find('/') != std::string::npos)
+    throw Refusal(400, "invalidRequest", "the request names no payment");
+  auto held = b.services.store->get(kHolds + paymentId);
+  if (!held) throw Refusal(404, "notFound", "the backend authorised no payment " + paymentId);
+  return {paymentId, text(*held, "orgId"), text(*held, "orderKey"), text(*held, "state"), text(*held, "placedAnswer")};
+}
+
+void setHoldState(const Backend::Impl& b, const std::string& paymentId, const std::string& state,
+                  const std::string& placedAnswer) {
+  Map update{{"state", Value(state)}, {"modifiedDate", Value(docdb::Timestamp::now())}};
+  if (!placedAnswer.empty()) update["placedAnswer"] = Value(placedAnswer);
+  b.services.store->commit({{kHolds + paymentId, update, true}});
+}
+
+std::string intentStatus(const Backend::Impl& b, const std::string& paymentId) {
+  requirePaymentsConfigured(b.settings);
+  return field(call(b, http::Method::get, "/v1/payment_intents/" + formEncoded({{"", paymentId}}).substr(1), {}, {}),
+               "status");
+}
+
+void captureHold(const Backend::Impl& b, const std::string& paymentId) {
+  requirePaymentsConfigured(b.settings);
+  // One capture however often this is retried: the service answers a repeat as the first.
+  call(b, http::Method::post, "/v1/payment_intents/" + formEncoded({{"", paymentId}}).substr(1) + "/capture", {},
+       "capture-" + paymentId);
+  setHoldState(b, paymentId, "captured");
+}
+
+void cancelHold(const Backend::Impl& b, const std::string& paymentId, const std::string& reason) {
+  requirePaymentsConfigured(b.settings);
+  call(b, http::Method::post, "/v1/payment_intents/" + formEncoded({{"", paymentId}}).substr(1) + "/cancel",
+       {{"cancellation_reason", reason}}, "cancel-" + paymentId);
+  setHoldState(b, paymentId, "canceled");
+}
+
 BackendResponse authorizePayment(const Backend::Impl& b, const BackendRequest& request) {
   const Caller caller = b.authenticate(request);
   const json body = parseBody(request);
@@ -161,23 +210,73 @@ BackendResponse authorizePayment(const Backend::Impl& b, const BackendRequest& r
   const std::string orgId = orgOfCustomer(b, caller, customerId);
   checkBilling(caller, orgId);
   requirePaymentsConfigured(b.settings);
+  const std::string order = orderKeyOf(request);
   auto amount = body.find("centAmount");
   if (amount == body.end() || !amount->is_number_integer() || amount->get<std::int64_t>() <= 0)
     throw Refusal(400, "invalidRequest", "\"centAmount\" must be a positive whole number of cents");
+  const std::int64_t cents = amount->get<std::int64_t>();
   std::string currency = textField(body, "currencyCode");
   for (auto& c : currency) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (currency.size() != 3) throw Refusal(400, "invalidRequest", "\"currencyCode\" must be a three-letter code");
-  // Authorised now, captured when the order is placed.
+
+  // One hold per order: a retry gets the hold it made; a hold of another
+  // amount (the order was quoted again) is released before the new one.
+  std::size_t attempts = 0;
+  for (const auto& held : b.services.store->where("payments", "orderKey", order)) {
+    if (text(held.data, "orgId") != orgId) continue;
+    ++attempts;
+    const std::string state = text(held.data, "state");
+    if (state == "captured" || state == "placed" || state == "placing")
+      throw Refusal(409, "orderAlreadyPaid", "the order is placed and paid already; nothing more is charged");
+    if (state != "authorized") continue;
+    auto same = held.data.find("centAmount");
+    const bool sameAmount = same != held.data.end() && same->second.type() == Value::Type::Integer &&
+                            same->second.integerValue() == cents && text(held.data, "currency") == currency &&
+                            text(held.data, "customerId") == customerId;
+    if (!sameAmount) {
+      cancelHold(b, held.id, "abandoned");
+      continue;
+    }
+    auto intent = call(b, http::Method::get, "/v1/payment_intents/" + formEncoded({{"", held.id}}).substr(1), {}, {});
+    if (field(intent, "status") == "canceled") {
+      setHoldState(b, held.id, "canceled");
+      continue;
+    }
+    if (!field(intent, "client_secret").empty())
+      return jsonResponse({{"paymentId", held.id}, {"clientSecret", field(intent, "client_secret")}});
+  }
+  // Authorised now, captured when the order is placed with the translation service.
   auto intent = call(b, http::Method::post, "/v1/payment_intents",
-                     {{"amount", std::to_string(amount->get<std::int64_t>())},
+                     {{"amount", std::to_string(cents)},
                       {"currency", currency},
                       {"customer", customerId},
                       {"capture_method", "manual"},
-                      {"metadata[orgId]", orgId}},
-                     idempotencyKey(request, "intent-" + customerId));
+                      {"metadata[orgId]", orgId},
+                      {"metadata[orderId]", order}},
+                     "intent-" + orgId + "-" + order + "-" + std::to_string(attempts + 1));
   const std::string id = field(intent, "id"), secret = field(intent, "client_secret");
   if (id.empty() || secret.empty()) throw Refusal(502, "providerAnswerUnreadable", "the payment intent has no id or secret");
+  b.services.store->commit({{kHolds + id, Map{{"orgId", Value(orgId)},
+                                                {"orderKey", Value(order)},
+                                                {"customerId", Value(customerId)},
+                                                {"centAmount", Value(cents)},
+                                                {"currency", Value(currency)},
+                                                {"state", Value(std::string("authorized"))},
+                                                {"createdBy", Value(caller.uid)},
+                                                {"createdDate", Value(docdb::Timestamp::now())}}}});
   return jsonResponse({{"paymentId", id}, {"clientSecret", secret}});
+}
+
+BackendResponse cancelPayment(const Backend::Impl& b, const BackendRequest& request) {
+  const Caller caller = b.authenticate(request);
+  const json body = parseBody(request);
+  const PaymentHold hold = paymentHold(b, textField(body, "paymentId"));
+  checkBilling(caller, hold.orgId);
+  if (hold.state == "canceled") return jsonResponse({{"paymentId", hold.id}, {"status", "canceled"}});
+  if (hold.state != "authorized")
+    throw Refusal(409, "orderAlreadyPaid", "the order is placed with the translation service; its payment stays");
+  cancelHold(b, hold.id, "abandoned");
+  return jsonResponse({{"paymentId", hold.id}, {"status", "canceled"}});
 }
 
 }  // namespace platform::backend

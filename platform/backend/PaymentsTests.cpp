@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <functional>
+#include <mutex>
+#include <set>
 
+#include "platform/backend/internal/BackendParts.h"
 #include "platform/backend/tests/BackendTestSupport.h"
 #include "platform/json/ParseJson.h"
 
@@ -75,13 +79,14 @@ TEST_F(Payments, AuthorisingAPaymentUsesOneIdempotencyKeyAcrossRetriesAndReports
                      {{429, R"({"error": {"type": "rate_limit_error"}})", "application/json", {{"Retry-After", "1"}}},
                       {200, R"({"id": "pi_1", "client_secret": "pi_1_secret_x", "status": "requires_confirmation"})"}});
   const json body{{"centAmount", 1250}, {"currencyCode", "EUR"}, {"stripeCustomerId", "cus_1"}};
+  EXPECT_EQ(send("/api/v1/authorize_payment", body, "owner").status, 400) << "an authorisation names its order";
   auto r = send("/api/v1/authorize_payment", body, "owner", "order-7");
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(platform::parseJson(r.body), (json{{"paymentId", "pi_1"}, {"clientSecret", "pi_1_secret_x"}}));
   auto sent = service.requests();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].header("Idempotency-Key"), sent[1].header("Idempotency-Key"));
-  EXPECT_EQ(sent[1].header("Idempotency-Key").value_or(""), "intent-cus_1-order-7");
+  EXPECT_EQ(sent[1].header("Idempotency-Key").value_or(""), "intent-o1-order-7-1");
   EXPECT_NE(sent[1].body.find("capture_method=manual"), std::string::npos);
   EXPECT_NE(sent[1].body.find("amount=1250"), std::string::npos);
   EXPECT_NE(sent[1].body.find("currency=eur"), std::string::npos);
@@ -89,7 +94,7 @@ TEST_F(Payments, AuthorisingAPaymentUsesOneIdempotencyKeyAcrossRetriesAndReports
   service.on("POST", "/v1/payment_intents",
              {402, R"({"error": {"type": "card_error", "code": "card_declined", "decline_code": "insufficient_funds",
                                  "message": "Your card has insufficient funds."}})"});
-  r = send("/api/v1/authorize_payment", body, "owner");
+  r = send("/api/v1/authorize_payment", body, "owner", "order-8");
   EXPECT_EQ(r.status, 402);
   EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "card_declined");
   EXPECT_EQ(platform::parseJson(r.body)["errorMessage"], "Your card has insufficient funds.");
@@ -103,7 +108,7 @@ TEST_F(Payments, AuthorisingAPaymentUsesOneIdempotencyKeyAcrossRetriesAndReports
                                          {{{"centAmount", 5}, {"currencyCode", "EUR"}, {"stripeCustomerId", "cus_9"}}, "owner", 403},
                                          {body, "dev", 403},
                                          {body, "", 401}}) {
-    EXPECT_EQ(send("/api/v1/authorize_payment", c.body, c.uid).status, c.status) << c.body.dump() << " " << c.uid;
+    EXPECT_EQ(send("/api/v1/authorize_payment", c.body, c.uid, "order-9").status, c.status) << c.body.dump() << " " << c.uid;
   }
 }
 
@@ -121,6 +126,220 @@ TEST_F(Payments, AnEphemeralKeyIsOnlyForAMemberOfTheCustomersOrganisation) {
   env.settings.stripe.secretKey.clear();
   backend.emplace(env.make());
   EXPECT_EQ(platform::parseJson(send("/api/v1/ephemeralkey", body, "dev").body)["errorCode"], "providerNotConfigured");
+}
+
+// An order paid for and placed through the backend: the payment service as a
+// stand-in that keeps its intents (a repeated idempotency key answers as the
+// first), and the translation service that takes or refuses the jobs.
+class OrderPlacing : public ::testing::Test {
+ protected:
+  struct Intent {
+    std::string id, key, status = "requires_payment_method";
+    long amount = 0;
+  };
+  void SetUp() override {
+    env.settings.stripe.secretKey = "sk_test_secret";
+    env.settings.stripe.url = payments.url();
+    env.settings.gengo = {"public-key", "private-key", translation.url()};
+    env.store->put("organizations/o1", {{"name", "Lab"}, {"stripeCustomerId", "cus_1"}});
+    env.store->put("projects/p1", {{"organizationId", "o1"}});
+    env.store->put("projects/p2", {{"organizationId", "o2"}});
+    test::addMember(*env.store, "owner", "o1", "", Role::owner);
+    test::addMember(*env.store, "viewer", "o1", "p1", Role::viewer);
+    test::addMember(*env.store, "rival", "o2", "", Role::owner);
+    payments.onRequest("POST", "/v1/payment_intents", [this](const http::test::RecordedRequest& r) {
+      std::lock_guard lock(mutex);
+      const std::string key = r.header("Idempotency-Key").value_or("");
+      for (const auto& i : intents)
+        if (i.key == key) return answer(i);
+      Intent made{"pi_" + std::to_string(intents.size() + 1), key};
+      const auto at = r.body.find("amount=");
+      made.amount = std::atol(r.body.c_str() + at + 7);
+      intents.push_back(made);
+      return answer(made);
+    });
+    for (int n = 1; n <= 3; ++n) {
+      const std::string id = "pi_" + std::to_string(n), path = "/v1/payment_intents/" + id;
+      payments.onRequest("GET", path, [this, id](const http::test::RecordedRequest&) { return answer(*intent(id)); });
+      for (const char* step : {"capture", "cancel"})
+        payments.onRequest("POST", path + "/" + step, [this, id, step](const http::test::RecordedRequest& r) {
+          std::lock_guard lock(mutex);
+          auto* i = intent(id);
+          const std::string key = r.header("Idempotency-Key").value_or("");
+          if (!stepKeys.insert(key).second) return answer(*i);  // a repeat answers as the first
+          const bool capture = std::string(step) == "capture";
+          if (i->status != "requires_capture" && !(!capture && i->status == "requires_payment_method"))
+            return CannedResponse{400, R"({"error": {"type": "invalid_request_error", "message": "This PaymentIntent cannot be changed."}})"};
+          i->status = capture ? "succeeded" : "canceled";
+          ++(capture ? captures : cancels);
+          return answer(*i);
+        });
+    }
+    placeAnswers({{200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5501, "credits_used": "1.20", "currency": "USD"}})"}});
+    backend.emplace(env.make());
+  }
+  CannedResponse answer(const Intent& i) {
+    return {200, json{{"id", i.id}, {"object", "payment_intent"}, {"client_secret", i.id + "_secret"},
+                      {"status", i.status}, {"amount", i.amount}}.dump()};
+  }
+  Intent* intent(const std::string& id) {
+    for (auto& i : intents)
+      if (i.id == id) return &i;
+    return nullptr;
+  }
+  void placeAnswers(std::vector<CannedResponse> answers) {
+    translation.onSequence("POST", "/v2/translate/jobs", std::move(answers));
+  }
+  std::string authorise(const std::string& order, long cents = 1000) {
+    auto r = test::post("/api/v1/authorize_payment",
+                        json{{"centAmount", cents}, {"currencyCode", "USD"}, {"stripeCustomerId", "cus_1"}}.dump(), "owner");
+    r.headers.emplace_back("Idempotency-Key", order);
+    auto answer = backend->handle(r);
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    return answer.status == 200 ? platform::parseJson(answer.body)["paymentId"].get<std::string>() : std::string();
+  }
+  // The card holder confirms it at the payment service.
+  void confirm(const std::string& id) {
+    std::lock_guard lock(mutex);
+    intent(id)->status = "requires_capture";
+  }
+  static std::string jobs(const std::string& project, const std::string& order) {
+    return json{{"jobs", {{"job_1", {{"body_src", "Hello"}, {"lc_src", "en"}, {"lc_tgt", "fr"}, {"tier", "standard"},
+                                     {"custom_data", "o1|~|" + project + "|~|" + order + "|~|k1|~|j1|~|fr|~|other"}}}}}}
+        .dump();
+  }
+  BackendResponse place(const std::string& payment, const std::string& uid = "owner", const std::string& order = "ord1",
+                        const std::string& project = "p1") {
+    const json body{{"projectId", project}, {"orderId", order}, {"paymentId", payment}, {"data", jobs("p1", order)}};
+    return backend->handle(test::post("/api/human_translation/v1/jobs", body.dump(), uid));
+  }
+  int placings() {
+    int n = 0;
+    for (const auto& r : translation.requests()) n += r.path == "/v2/translate/jobs";
+    return n;
+  }
+  std::string holdState(const std::string& id) { return env.store->get("payments/" + id)->at("state").stringValue(); }
+
+  http::test::FakeServer payments, translation;
+  test::TestBackend env;
+  std::optional<Backend> backend;
+  std::mutex mutex;
+  std::vector<Intent> intents;
+  std::set<std::string> stepKeys;
+  int captures = 0, cancels = 0;
+};
+
+TEST_F(OrderPlacing, AnOrderHoldsOneAmountHoweverOftenItsAuthorisationIsSent) {
+  const std::string first = authorise("ord1");
+  EXPECT_EQ(authorise("ord1"), first);
+  EXPECT_EQ(intents.size(), 1u);
+  EXPECT_EQ(intents[0].amount, 1000);
+  // Quoted again at another amount: the old hold is released before the new one.
+  const std::string second = authorise("ord1", 1200);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(intent(first)->status, "canceled");
+  EXPECT_EQ(intents.size(), 2u);
+  EXPECT_EQ(authorise("ord2"), "pi_3") << "another order holds its own";
+}
+
+TEST_F(OrderPlacing, TheAmountIsCapturedOnceTheServiceTakesTheOrderAndARetryChargesNothingMore) {
+  const std::string id = authorise("ord1");
+  auto r = place(id);
+  EXPECT_EQ(r.status, 402) << "not confirmed by the card holder: " << r.body;
+  EXPECT_EQ(placings(), 0);
+  confirm(id);
+  r = place(id);
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(platform::parseJson(r.body)["response"]["order_id"], 5501);
+  EXPECT_EQ(captures, 1);
+  EXPECT_EQ(holdState(id), "captured");
+  // The service got the jobs signed with the team's keys, once.
+  const auto sent = translation.requests().back();
+  const auto form = formValues(sent.body);
+  EXPECT_EQ(form.at("api_key"), "public-key");
+  EXPECT_EQ(form.at("api_sig").size(), 40u);
+  EXPECT_EQ(sent.header("Idempotency-Key").value_or(""), "order-o1-ord1");
+
+  // Sent again (a lost answer): the same answer, no second order, no second charge.
+  r = place(id);
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(platform::parseJson(r.body)["response"]["order_id"], 5501);
+  EXPECT_EQ(placings(), 1);
+  EXPECT_EQ(captures, 1);
+  auto again = test::post("/api/v1/authorize_payment",
+                          json{{"centAmount", 1000}, {"currencyCode", "USD"}, {"stripeCustomerId", "cus_1"}}.dump(), "owner");
+  again.headers.emplace_back("Idempotency-Key", "ord1");
+  EXPECT_EQ(backend->handle(again).status, 409) << "a paid order is not held again";
+  EXPECT_EQ(backend->handle(test::post("/api/v1/cancel_payment", json{{"paymentId", id}}.dump(), "owner")).status, 409);
+}
+
+TEST_F(OrderPlacing, TheHoldIsReleasedWhenPlacingFailsOrTheUserGivesUp) {
+  // Refused by the service: nothing ordered, the hold released, the service's words passed on.
+  placeAnswers({{200, R"({"opstat": "error", "err": {"code": 2700, "msg": "not enough credits"}})"}});
+  std::string id = authorise("ord1");
+  confirm(id);
+  auto r = place(id);
+  EXPECT_EQ(platform::parseJson(r.body)["err"]["code"], 2700) << r.body;
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(captures, 0);
+  EXPECT_EQ(intent(id)->status, "canceled");
+  EXPECT_EQ(place(id).status, 402) << "a released payment places nothing";
+  EXPECT_EQ(placings(), 1);
+
+  // Paying again makes a new hold; the service unreachable keeps it for a retry.
+  placeAnswers({{500, "Internal Server Error", "text/plain"},
+                {200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5502}})"}});
+  id = authorise("ord1");
+  EXPECT_EQ(id, "pi_2");
+  confirm(id);
+  r = place(id);
+  EXPECT_GE(r.status, 500) << r.body;
+  EXPECT_EQ(holdState(id), "authorized");
+  EXPECT_EQ(cancels, 1);
+  // The user gives up: the hold is released, once, and only by who pays for the organisation.
+  EXPECT_EQ(backend->handle(test::post("/api/v1/cancel_payment", json{{"paymentId", id}}.dump(), "rival")).status, 403);
+  for (int i = 0; i < 2; ++i) {
+    r = backend->handle(test::post("/api/v1/cancel_payment", json{{"paymentId", id}}.dump(), "owner"));
+    EXPECT_EQ(r.status, 200) << r.body;
+  }
+  EXPECT_EQ(cancels, 2);
+  EXPECT_EQ(captures, 0);
+}
+
+TEST_F(OrderPlacing, OnlyWhoMayOrderForTheProjectQuotesOrPlacesAndOnlyItsOwnJobs) {
+  translation.on("POST", "/v2/translate/service/quote", {200, R"({"opstat": "ok", "response": {"jobs": {}}})"});
+  auto quote = [&](const std::string& uid, const std::string& project, const std::string& jobsOf) {
+    const json body{{"projectId", project}, {"data", jobs(jobsOf, "ord1")}};
+    return backend->handle(test::post("/api/human_translation/v1/quote", body.dump(), uid));
+  };
+  auto r = quote("owner", "p1", "p1");
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(formValues(translation.lastRequest().body).at("api_key"), "public-key");
+  const std::string id = authorise("ord1");
+  confirm(id);
+  struct Case {
+    const char* what;
+    std::function<BackendResponse()> call;
+    int status;
+  };
+  const std::vector<Case> refused{
+      {"a viewer's quote", [&] { return quote("viewer", "p1", "p1"); }, 403},
+      {"another organisation's quote", [&] { return quote("rival", "p1", "p1"); }, 403},
+      {"jobs of another project", [&] { return quote("owner", "p1", "p2"); }, 403},
+      {"another organisation's order", [&] { return place(id, "rival", "ord1", "p2"); }, 403},
+      {"the payment of another order", [&] { return place(id, "owner", "ord2"); }, 403},
+      {"a payment the backend never made", [&] { return place("pi_9"); }, 404},
+  };
+  for (const auto& c : refused) EXPECT_EQ(c.call().status, c.status) << c.what;
+  EXPECT_EQ(placings(), 0);
+  EXPECT_EQ(captures + cancels, 0);
+
+  env.settings.gengo = {};
+  backend.emplace(env.make());
+  r = quote("owner", "p1", "p1");
+  EXPECT_EQ(r.status, 503);
+  EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "providerNotConfigured");
+  EXPECT_NE(platform::parseJson(r.body)["errorMessage"].get<std::string>().find("no keys"), std::string::npos);
 }
 
 }  // namespace

@@ -103,22 +103,25 @@ class CustomerContext {
 };
 
 struct RestPaymentSettings {
-  std::string host;            // "https://payments.example.com"
-  std::string publishableKey;  // identifies the program to the service
+  std::string host;            // the service's API address, "https://api.payments.example"
+  std::string publishableKey;  // the account's publishable key: it identifies the program, it grants nothing
   std::string apiVersion = "2024-06-01";
+  // Where the card holder's browser lands after the bank's check; without it
+  // a payment that needs the check fails with a plain message.
+  std::string returnUrl;
 };
 
-// Key objects carry "secret" and "customerId". Requests:
-//   GET  <host>/v1/customers/<customerId>/payment_methods   Bearer <key secret>
-//        -> {"data": [{"id", "label", "reusable"}]}
-//   POST <host>/v1/payments/confirm {"clientSecret", "paymentMethod"}   Bearer <publishable key>
-//   GET  <host>/v1/payments/<paymentId>   Bearer <publishable key>, after an authentication
-//        and to learn where a payment stands
-//        -> {"status": "succeeded" | "canceled" | "failed" | "requiresAuthentication" |
-//            "processing" | "requiresConfirmation" | "requiresPaymentMethod",
-//            "paymentId", "authenticationUrl", "error"}
-//   POST <host>/v1/customers/<customerId>/payment_methods   Bearer <key secret>
-//        {"card": {"number", "expMonth", "expYear", "cvc"}} -> {"id", "label", "reusable"}
+// The payment service's documented client interface, form-encoded, as its
+// own client libraries use it; no card ever reaches our backend:
+//   GET  <host>/v1/customers/<customer>/payment_methods?type=card   Bearer <customer key secret>
+//   POST <host>/v1/payment_methods  type=card&card[number]=..       Bearer <publishable key>
+//   POST <host>/v1/payment_methods/<id>/attach  customer=..          Bearer <customer key secret>
+//   POST <host>/v1/payment_intents/<id>/confirm  client_secret=..&payment_method=..[&return_url=..]
+//                                                                    Bearer <publishable key>
+//   GET  <host>/v1/payment_intents/<id>?client_secret=..             Bearer <publishable key>
+// An intent that "requires_capture" is authorised (the backend captures it
+// when the order is placed), as is one that "succeeded". The customer key is
+// the backend's key object: its "secret" and the customer it names.
 class RestPaymentService : public PaymentService {
  public:
   RestPaymentService(RestPaymentSettings settings, std::shared_ptr<http::HttpClient> client);
@@ -128,11 +131,14 @@ class RestPaymentService : public PaymentService {
                       std::shared_ptr<AuthenticationContext> authentication,
                       std::function<void(ConfirmationOutcome)> completion) override;
   void addCard(std::shared_ptr<CustomerKeyProvider> keys, const CardDetails& card, MethodCompletion completion) override;
+  // Of a payment this service confirmed (its client secret is kept for the question).
   void paymentState(const std::string& paymentId, StateCompletion completion) override;
 
  private:
+  struct Shared;
   RestPaymentSettings settings_;
   std::shared_ptr<http::HttpClient> client_;
+  std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace platform::payment

@@ -66,8 +66,7 @@ std::optional<std::int64_t> amountInCents(std::string_view text) {
   cents *= 100;
   if (fraction.size() > 0) cents += (fraction[0] - '0') * 10;
   if (fraction.size() > 1) cents += fraction[1] - '0';
-  // Half a cent or more rounds up; nothing below a cent is dropped silently.
-  if (fraction.size() > 2 && fraction[2] >= '5') cents += 1;
+  // A fraction of a cent is dropped: the charge is never above the amount.
   return negative ? -cents : cents;
 }
 
@@ -82,13 +81,15 @@ std::exception_ptr notAuthorized(std::string message) {
 
 rx::Single<AuthorizePaymentResponse> AuthorizePaymentServiceImpl::authorizePayment(std::int64_t cents,
                                                                                    SupportedCurrency currency,
-                                                                                   const std::string& customerId) {
+                                                                                   const std::string& customerId,
+                                                                                   const std::string& orderId) {
   std::weak_ptr<AuthorizePaymentServiceImpl> weak = weak_from_this();
   const AuthorizePaymentRequest request{cents, std::string(toRaw(currency)), customerId};
-  return rx::Single<AuthorizePaymentResponse>::deferred([weak, request]() -> rx::Single<AuthorizePaymentResponse> {
+  return rx::Single<AuthorizePaymentResponse>::deferred([weak, request, orderId]() -> rx::Single<AuthorizePaymentResponse> {
            auto self = weak.lock();
            if (!self) return rx::Single<AuthorizePaymentResponse>::never();
-           return postToBackend(self->backend, "/api/v1/authorize_payment", request.encode(), notAuthorized)
+           return postToBackend(self->backend, "/api/v1/authorize_payment", request.encode(), notAuthorized,
+                                {{"Idempotency-Key", orderId}})
                .map([](const BackendExchange& exchange) {
                  if (!exchange.response) throw TavrineError::providedPaymentMethodWasNotAuthorized(failureText(exchange.error));
                  if (exchange.response->body.empty()) throw TavrineError::paymentIntentResponseWasEmpty();
@@ -98,6 +99,17 @@ rx::Single<AuthorizePaymentResponse> AuthorizePaymentServiceImpl::authorizePayme
                    throw TavrineError::paymentIntentResponseCannotBeDecoded(e.what());
                  }
                });
+         })
+      .subscribeOn(networkScheduler);
+}
+
+rx::Single<bool> AuthorizePaymentServiceImpl::cancelPayment(const std::string& paymentId) {
+  // Held strongly: a release is sent as the page that asks for it goes.
+  auto self = shared_from_this();
+  return rx::Single<bool>::deferred([self, paymentId]() -> rx::Single<bool> {
+           return postToBackend(self->backend, "/api/v1/cancel_payment", json{{"paymentId", paymentId}}.dump(),
+                                notAuthorized)
+               .map([](const BackendExchange& exchange) { return exchange.response.has_value(); });
          })
       .subscribeOn(networkScheduler);
 }

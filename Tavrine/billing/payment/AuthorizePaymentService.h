@@ -1,8 +1,10 @@
 #pragma once
-// Authorising an order's amount: the backend creates a payment for the
+// Authorising an order's amount: the backend holds a payment for the
 // organisation's payment customer and answers with its id and client secret,
-// with which ChargePaymentService then confirms it. The backend decides the
-// charge; the amount sent is the quote's reference. Keeps no state between
+// with which ChargePaymentService then confirms it. The order's id goes with
+// it as "Idempotency-Key", so that the backend holds one amount per order
+// however often this is sent; the backend captures it when it places the
+// order and releases it when placing fails or `cancelPayment` asks. Keeps no state between
 // calls; each subscription sends one request, started on networkScheduler
 // and answered on networkingQueue. Nothing is retried or printed.
 
@@ -42,7 +44,7 @@ struct AuthorizePaymentResponse {
 };
 
 // An exact decimal amount ("12.50", "10.005") in cents, a fraction of a cent
-// rounded half up; none for a text that is not a plain decimal number.
+// dropped; none for a text that is not a plain decimal number.
 std::optional<std::int64_t> amountInCents(std::string_view decimalText);
 
 class AuthorizePaymentService {
@@ -50,7 +52,10 @@ class AuthorizePaymentService {
   virtual ~AuthorizePaymentService() = default;
   virtual platform::rx::Single<AuthorizePaymentResponse> authorizePayment(std::int64_t amountInCents,
                                                                            SupportedCurrency currency,
-                                                                           const std::string& stripeCustomerId) = 0;
+                                                                           const std::string& stripeCustomerId,
+                                                                           const std::string& orderId) = 0;
+  // Releases the hold of an order the user gave up; a placed order's stays.
+  virtual platform::rx::Single<bool> cancelPayment(const std::string& paymentId) = 0;
 };
 
 class AuthorizePaymentServiceImpl : public AuthorizePaymentService,
@@ -62,7 +67,9 @@ class AuthorizePaymentServiceImpl : public AuthorizePaymentService,
   // paymentIntentResponseCannotBeDecoded.
   platform::rx::Single<AuthorizePaymentResponse> authorizePayment(std::int64_t amountInCents,
                                                                    SupportedCurrency currency,
-                                                                   const std::string& stripeCustomerId) override;
+                                                                   const std::string& stripeCustomerId,
+                                                                   const std::string& orderId) override;
+  platform::rx::Single<bool> cancelPayment(const std::string& paymentId) override;
 
   const BackendPostContext backend;
   const platform::rx::SchedulerPtr networkScheduler;

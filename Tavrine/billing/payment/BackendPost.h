@@ -24,6 +24,7 @@ struct BackendPostContext {
 // Fails with TavrineError `failure` (given the message) when there is no
 // session or no backend address; the exchange itself never fails.
 platform::rx::Single<BackendExchange> postToBackend(const BackendPostContext& context, std::string_view path,
-                                                    std::string body, std::exception_ptr (*failure)(std::string));
+                                                    std::string body, std::exception_ptr (*failure)(std::string),
+                                                    platform::http::Headers extraHeaders = {});
 
 }  // namespace tavrine

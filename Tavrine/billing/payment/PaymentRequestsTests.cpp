@@ -73,11 +73,11 @@ class PaymentRequestsTest : public ::testing::Test {
   }
 };
 
-TEST(PaymentAmounts, CentsOfExactDecimalsRoundHalfUp) {
+TEST(PaymentAmounts, CentsOfExactDecimalsDropAFractionOfACent) {
   struct Case {
     const char* text;
     std::optional<std::int64_t> cents;
-  } cases[] = {{"12.50", 1250}, {"10.005", 1001}, {"10.0049", 1000}, {"0.1", 10}, {"7", 700}, {"19.999", 2000},
+  } cases[] = {{"12.50", 1250}, {"10.005", 1000}, {"10.0049", 1000}, {"0.1", 10}, {"7", 700}, {"19.999", 1999},
                {"", std::nullopt}, {"abc", std::nullopt}, {"1.", std::nullopt}, {"1,50", std::nullopt},
                {"1e3", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(amountInCents(c.text), c.cents) << c.text;
@@ -87,18 +87,19 @@ TEST_F(PaymentRequestsTest, AuthorisationSendsTheQuoteWithTheBearerAndReadsTheAn
   auto service = std::make_shared<AuthorizePaymentServiceImpl>(backend(), scheduler);
   development.on("POST", "/api/v1/authorize_payment",
                  {200, R"({"paymentId":"pi_1","clientSecret":"pi_1_secret","livemode":false})"});
-  const auto response = test::await(service->authorizePayment(*amountInCents("12.50"), SupportedCurrency::CAD, "cus_9"));
+  const auto response = test::await(service->authorizePayment(*amountInCents("12.50"), SupportedCurrency::CAD, "cus_9", "order-1"));
   EXPECT_EQ(response, (AuthorizePaymentResponse{"pi_1", "pi_1_secret"}));
   const auto sent = development.lastRequest();
   EXPECT_EQ(platform::parseJson(sent.body), (json{{"centAmount", 1250}, {"currencyCode", "CAD"}, {"stripeCustomerId", "cus_9"}}));
   EXPECT_EQ(sent.header("Authorization"), "Bearer id-token");
   EXPECT_EQ(sent.header("Content-Type"), "application/json");
   EXPECT_EQ(sent.header("Accept"), "application/json");
+  EXPECT_EQ(sent.header("Idempotency-Key"), "order-1") << "the order's own key: one hold per order";
   EXPECT_EQ(AuthorizePaymentRequest::decode(sent.body), (AuthorizePaymentRequest{1250, "CAD", "cus_9"}));
 
   // A reply whose secret is empty is still an authorisation; the caller ends the payment.
   development.on("POST", "/api/v1/authorize_payment", {200, R"({"paymentId":"pi_2","clientSecret":""})"});
-  EXPECT_EQ(test::await(service->authorizePayment(100, SupportedCurrency::USD, "c")).secret, "");
+  EXPECT_EQ(test::await(service->authorizePayment(100, SupportedCurrency::USD, "c", "order-1")).secret, "");
 
   using C = TavrineError::Case;
   struct Failure {
@@ -111,7 +112,7 @@ TEST_F(PaymentRequestsTest, AuthorisationSendsTheQuoteWithTheBearerAndReadsTheAn
                   {500, "<html>down</html>", C::providedPaymentMethodWasNotAuthorized}};
   for (const auto& f : failures) {
     development.on("POST", "/api/v1/authorize_payment", {f.status, f.body});
-    const auto error = failureOf(service->authorizePayment(100, SupportedCurrency::EUR, "c"));
+    const auto error = failureOf(service->authorizePayment(100, SupportedCurrency::EUR, "c", "order-1"));
     EXPECT_EQ(error.errorCase(), f.expected) << f.status << " " << f.body;
     if (f.status == 402) {
       EXPECT_EQ(error.first(), kBackendErrorText);
@@ -122,7 +123,7 @@ TEST_F(PaymentRequestsTest, AuthorisationSendsTheQuoteWithTheBearerAndReadsTheAn
   }
   token->token.reset();
   const size_t sentBefore = development.requestCount();
-  EXPECT_EQ(failureOf(service->authorizePayment(100, SupportedCurrency::EUR, "c")).errorCase(),
+  EXPECT_EQ(failureOf(service->authorizePayment(100, SupportedCurrency::EUR, "c", "order-1")).errorCase(),
             C::providedPaymentMethodWasNotAuthorized);
   EXPECT_EQ(development.requestCount(), sentBefore);
 }

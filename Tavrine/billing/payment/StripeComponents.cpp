@@ -1,5 +1,7 @@
 #include "Tavrine/billing/payment/StripeComponents.h"
 
+#include <vector>
+
 #include "Tavrine/shared/BuildSettings.h"
 
 namespace tavrine {
@@ -11,7 +13,22 @@ std::optional<platform::payment::RestPaymentSettings> paymentSettings(BuildConfi
   platform::payment::RestPaymentSettings settings;
   settings.host = std::move(*host);
   settings.publishableKey = std::move(*key);
+  settings.returnUrl = config.setting("paymentReturnPage").value_or("");
   return settings;
+}
+
+std::string paymentSettingsProblem(BuildConfig config) {
+  std::vector<std::string> missing;
+  for (const char* name : {"paymentServiceHost", "paymentPublishableKey"}) {
+    auto value = config.setting(name);
+    if (!value || value->empty())
+      missing.push_back("\"" + std::string(config.isProductionGroup() ? "production." : "development.") + name + "\"");
+  }
+  if (missing.empty()) return {};
+  const std::string named = missing.size() == 1 ? "the setting " + missing[0] + " is"
+                                                : "the settings " + missing[0] + " and " + missing[1] + " are";
+  return "Card payments are not set up on this computer: " + named +
+         " empty (settings.conf, see the README). Nothing was charged.";
 }
 
 std::shared_ptr<StripeComponents> makeStripeComponents(BuildConfig config,

@@ -42,10 +42,15 @@ class StripeComponents {
   const std::shared_ptr<PaymentContext> paymentContext;
 };
 
-// The service settings of the configuration's endpoint group: "paymentServiceHost" and
-// "paymentPublishableKey" (the live key in the production group, the test key
-// otherwise); none when either is not set up.
+// The service settings of the configuration's endpoint group: "paymentServiceHost"
+// (the payment service's API address) and "paymentPublishableKey" (the live
+// key in the production group, the test key otherwise), and the optional
+// "paymentReturnPage" where the browser lands after a bank's check; none when
+// either of the first two is not set up.
 std::optional<platform::payment::RestPaymentSettings> paymentSettings(BuildConfig config);
+// What a user reads when card payments are not set up: the settings that are
+// missing, and that nothing was charged. Empty when all are set.
+std::string paymentSettingsProblem(BuildConfig config);
 
 // The holder over the REST service; none when the settings are missing.
 std::shared_ptr<StripeComponents> makeStripeComponents(BuildConfig config,

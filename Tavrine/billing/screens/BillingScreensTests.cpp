@@ -15,6 +15,7 @@
 #include <future>
 #include <mutex>
 
+#include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/billing/screens/BillingAddressCell.h"
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "Tavrine/billing/screens/PaymentScreens.h"
@@ -235,16 +236,29 @@ struct RecordingOptionsDelegate : PaymentOptionsDelegate {
   void paymentOptionsDidSelect(PaymentOptionsViewController&, const platform::payment::PaymentMethodOption& o) override {
     calls.push_back("select " + o.id);
   }
-  void paymentOptionsDidFailToLoad(PaymentOptionsViewController&, std::exception_ptr) override {
+  void paymentOptionsDidFailToLoad(PaymentOptionsViewController&, std::exception_ptr error) override {
     calls.push_back("failed");
+    failure = error;
   }
+  std::exception_ptr failure;
 };
+
+// The payment service's documented answers.
+constexpr const char* kSavedCards =
+    R"({"object": "list", "data": [{"id": "pm_old", "type": "card", "card": {"brand": "visa", "last4": "1881"}}]})";
+constexpr const char* kNewCard = R"({"id": "pm_new", "type": "card", "card": {"brand": "visa", "last4": "4242"}})";
+constexpr const char* kDeclined =
+    R"({"error": {"type": "card_error", "code": "card_declined", "message": "Your card was declined."}})";
 
 class PaymentStep : public BillingScreens {
  protected:
+  void SetUp() override {
+    BillingScreens::SetUp();
+    server.on("POST", "/v1/payment_methods/pm_new/attach", {200, R"({"id": "pm_new", "customer": "cus_9"})"});
+  }
   std::shared_ptr<StripeComponents> components() {
     auto service = std::make_shared<platform::payment::RestPaymentService>(
-        platform::payment::RestPaymentSettings{server.url("/"), "pk_test_1", "2024-06-01"},
+        platform::payment::RestPaymentSettings{server.url("/"), "pk_test_1", "2024-06-01", ""},
         std::make_shared<platform::http::HttpClientImpl>());
     return std::make_shared<StripeComponents>(
         std::make_shared<platform::payment::CustomerContext>(std::make_shared<FixedKeys>(), service), service,
@@ -266,8 +280,8 @@ class PaymentStep : public BillingScreens {
 };
 
 TEST_F(PaymentStep, ANewCardIsAddedChosenAndNamedAndItsNumberIsNotKept) {
-  server.on("GET", "/v1/customers/cus_9/payment_methods", {200, R"({"data":[{"id":"pm_old","label":"Visa 1881"}]})"});
-  server.on("POST", "/v1/customers/cus_9/payment_methods", {402, R"({"error":"Your card was declined."})"});
+  server.on("GET", "/v1/customers/cus_9/payment_methods", {200, kSavedCards});
+  server.on("POST", "/v1/payment_methods", {402, kDeclined});
   auto delegate = std::make_shared<RecordingOptionsDelegate>();
   auto container = shownPaymentStep(delegate);
   // The options open without a tap.
@@ -285,7 +299,7 @@ TEST_F(PaymentStep, ANewCardIsAddedChosenAndNamedAndItsNumberIsNotKept) {
   EXPECT_EQ(sheet->savedMethods->count(), 1);
   test::saveScreenshot(*sheet->view()->window(), "payment-card-declined.png");
 
-  server.on("POST", "/v1/customers/cus_9/payment_methods", {200, R"({"id":"pm_new","label":"Visa 4242","reusable":true})"});
+  server.on("POST", "/v1/payment_methods", {200, kNewCard});
   sheet->cardNumber->clear();
   QTest::keyClicks(sheet->cardNumber, "4242424242424242");
   EXPECT_EQ(sheet->cardNumber->text(), "4242 4242 4242 4242");
@@ -293,7 +307,14 @@ TEST_F(PaymentStep, ANewCardIsAddedChosenAndNamedAndItsNumberIsNotKept) {
   ASSERT_TRUE(test::waitUntil([&] { return sheet->savedMethods->count() == 2 && sheet->doneButton->isEnabled(); }));
   EXPECT_TRUE(sheet->cardNumber->text().isEmpty());
   EXPECT_TRUE(sheet->cardCvc->text().isEmpty());
-  EXPECT_EQ(platform::parseJson(server.lastRequest().body)["card"]["number"], "4242424242424242");
+  // The card went to the payment service with the publishable key, and was saved with the customer's key.
+  const auto sent = server.requests();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[sent.size() - 2].path, "/v1/payment_methods");
+  EXPECT_NE(sent[sent.size() - 2].body.find("card%5Bnumber%5D=4242424242424242"), std::string::npos);
+  EXPECT_EQ(sent[sent.size() - 2].header("Authorization"), "Bearer pk_test_1");
+  EXPECT_EQ(sent.back().path, "/v1/payment_methods/pm_new/attach");
+  EXPECT_EQ(sent.back().header("Authorization"), "Bearer ek_1");
   EXPECT_EQ(container->stripeComponents->paymentContext->selectedPaymentOption()->id, "pm_new");
   test::saveScreenshot(*sheet->view()->window(), "payment-options.png");
 
@@ -318,8 +339,8 @@ TEST_F(PaymentStep, ANewCardIsAddedChosenAndNamedAndItsNumberIsNotKept) {
 // Return in the card's code adds the card; the sheet's own Return (Done, on
 // with a saved card chosen) does not close it with the earlier choice.
 TEST_F(PaymentStep, ReturnInTheCardsCodeAddsTheCardAndLeavesTheOptionsOpen) {
-  server.on("GET", "/v1/customers/cus_9/payment_methods", {200, R"({"data":[{"id":"pm_old","label":"Visa 1881"}]})"});
-  server.on("POST", "/v1/customers/cus_9/payment_methods", {200, R"({"id":"pm_new","label":"Visa 4242","reusable":true})"});
+  server.on("GET", "/v1/customers/cus_9/payment_methods", {200, kSavedCards});
+  server.on("POST", "/v1/payment_methods", {200, kNewCard});
   auto delegate = std::make_shared<RecordingOptionsDelegate>();
   auto container = shownPaymentStep(delegate);
   ASSERT_TRUE(test::waitUntil([&] { return options(*container) && options(*container)->savedMethods->count() == 1; }));
@@ -357,11 +378,11 @@ TEST_F(PaymentStep, ALateListOfSavedCardsKeepsWhatTheUserDidMeanwhile) {
     } release{gate};
     server.onRequest("GET", "/v1/customers/cus_9/payment_methods", [released](const auto&) {
       released.wait();
-      return platform::http::test::CannedResponse{200, R"({"data":[{"id":"pm_old","label":"Visa 1881"}]})"};
+      return platform::http::test::CannedResponse{200, kSavedCards};
     });
-    server.on("POST", "/v1/customers/cus_9/payment_methods",
-              accepted ? platform::http::test::CannedResponse{200, R"({"id":"pm_new","label":"Visa 4242","reusable":true})"}
-                       : platform::http::test::CannedResponse{402, R"({"error":"Your card was declined."})"});
+    server.on("POST", "/v1/payment_methods",
+              accepted ? platform::http::test::CannedResponse{200, kNewCard}
+                       : platform::http::test::CannedResponse{402, kDeclined});
     auto delegate = std::make_shared<RecordingOptionsDelegate>();
     auto container = shownPaymentStep(delegate);
     ASSERT_TRUE(test::waitUntil([&] { return options(*container) && options(*container)->cardNumber->isVisible(); }));
@@ -397,6 +418,11 @@ TEST_F(PaymentStep, WithoutThePaymentServiceTheOptionsFailToLoad) {
   show(container);
   ASSERT_TRUE(test::waitUntil([&] { return !delegate->calls.empty(); }));
   EXPECT_EQ(delegate->calls, std::vector<std::string>{"failed"});
+  // It says which setting is missing, and that nothing was charged.
+  const auto said = castToTavrineError(delegate->failure);
+  ASSERT_TRUE(said);
+  EXPECT_NE(said->errorDescription().find("paymentPublishableKey"), std::string::npos) << said->errorDescription();
+  EXPECT_NE(said->errorDescription().find("Nothing was charged"), std::string::npos) << said->errorDescription();
   EXPECT_TRUE(test::waitUntil([&] { return container->presentedViewController() == nullptr; }));
 }
 

@@ -1,5 +1,7 @@
 #include "Tavrine/billing/screens/PaymentScreens.h"
 
+#include "Tavrine/billing/payment/StripeComponents.h"
+
 #include <algorithm>
 
 #include <QDate>
@@ -211,8 +213,10 @@ void PaymentOptionsViewController::viewDidLoad() {
   if (!stripeComponents) {
     // Reported once the sheet is up, as a failure to load its options.
     onMain(weak, [](PaymentOptionsViewController& s) {
+      const auto problem = paymentSettingsProblem(BuildConfig::current());
       if (auto d = s.delegate.lock())
-        d->paymentOptionsDidFailToLoad(s, std::make_exception_ptr(TavrineError::unknownPaymentError()));
+        d->paymentOptionsDidFailToLoad(s, std::make_exception_ptr(problem.empty() ? TavrineError::unknownPaymentError()
+                                                                                  : TavrineError::unexpectedError(problem)));
     });
     return;
   }

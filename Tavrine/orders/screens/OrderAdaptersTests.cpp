@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -194,7 +195,91 @@ TEST_F(OrderReview, ADeclinedCardIsOfferedForRetryAndNothingIsSubmitted) {
   EXPECT_EQ(sent["centAmount"], 1999);
   EXPECT_EQ(sent["currencyCode"], "EUR");
   EXPECT_EQ(sent["stripeCustomerId"], "");
+  EXPECT_EQ(backend.lastRequest().header("Idempotency-Key"), quotedOrder().id) << "one hold per order";
   EXPECT_FALSE(paying.values().back());
+}
+
+// A hold the service's refusal released is paid again; the hold of an order
+// the user gives up (the review goes, the order not placed) is released.
+TEST_F(OrderReview, ARefusedOrderIsPaidAgainAndAGivenUpOneReleasesItsHold) {
+  backend.on("POST", "/api/v1/authorize_payment", {200, R"({"paymentId":"pi_5","clientSecret":"pi_5_secret"})"});
+  // The releases the backend is asked for, by payment, as they come.
+  struct Releases {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::string> ids;
+    bool waitFor(std::size_t n) {
+      std::unique_lock lock(mutex);
+      return arrived.wait_for(lock, std::chrono::seconds(20), [&] { return ids.size() >= n; });
+    }
+    std::size_t count() {
+      std::lock_guard lock(mutex);
+      return ids.size();
+    }
+  };
+  auto releases = std::make_shared<Releases>();
+  backend.onRequest("POST", "/api/v1/cancel_payment", [releases](const platform::http::test::RecordedRequest& r) {
+    {
+      std::lock_guard lock(releases->mutex);
+      releases->ids.push_back(platform::parseJson(r.body)["paymentId"].get<std::string>());
+    }
+    releases->arrived.notify_all();
+    return platform::http::test::CannedResponse{200, R"({"status":"canceled"})"};
+  });
+  payments->outcomes = {{platform::payment::ConfirmationStatus::succeeded, "pi_5", std::nullopt, false}};
+  jobs->refusal = std::make_exception_ptr(TavrineError::notEnoughCreditsWithGengo());
+  auto adapter = make(OrderSummaryPurpose::prePaymentReview);
+  adapter->setFormOrder(quotedOrder());
+  auto context = paymentContext(adapter);
+  test::Events<std::pair<std::exception_ptr, RetriableAction>> retries(adapter->retryAlerts.asObservable());
+  adapter->requestToPay();
+  ASSERT_TRUE(retries.waitForValues(1));
+  EXPECT_EQ(retries.values()[0].second, retriable(OrderRetriableAction::retryPayment));
+  EXPECT_EQ(adapter->formOrder().authorizedPaymentId, "") << "released by the backend: nothing left to release";
+  adapter.reset();
+  context.reset();
+
+  // The service unreachable: the hold stays for a retry, and goes when the user gives up.
+  jobs->refusal = nullptr;
+  jobs->fail = true;
+  adapter = make(OrderSummaryPurpose::prePaymentReview);
+  adapter->setFormOrder(quotedOrder());
+  context = paymentContext(adapter);
+  test::Events<std::pair<std::exception_ptr, RetriableAction>> again(adapter->retryAlerts.asObservable());
+  adapter->requestToPay();
+  ASSERT_TRUE(again.waitForValues(1));
+  EXPECT_EQ(again.values()[0].second, retriable(OrderRetriableAction::retrySubmitOrder));
+  EXPECT_EQ(releases->count(), 0u);
+  adapter.reset();
+  context.reset();
+  ASSERT_TRUE(releases->waitFor(1));
+
+  // A placed order's payment stays captured: of the holds given up after it, only the unplaced one is released.
+  jobs->fail = false;
+  backend.on("POST", "/api/v1/authorize_payment", {200, R"({"paymentId":"pi_6","clientSecret":"pi_6_secret"})"});
+  payments->outcomes = {{platform::payment::ConfirmationStatus::succeeded, "pi_6", std::nullopt, false}};
+  adapter = make(OrderSummaryPurpose::prePaymentReview);
+  adapter->setFormOrder(quotedOrder());
+  context = paymentContext(adapter);
+  test::Events<EntityPayload> submitted(adapter->entityModificationRelay.asObservable());
+  adapter->requestToPay();
+  ASSERT_TRUE(submitted.waitForValues(1));
+  adapter.reset();
+  context.reset();
+  jobs->fail = true;
+  backend.on("POST", "/api/v1/authorize_payment", {200, R"({"paymentId":"pi_7","clientSecret":"pi_7_secret"})"});
+  payments->outcomes = {{platform::payment::ConfirmationStatus::succeeded, "pi_7", std::nullopt, false}};
+  adapter = make(OrderSummaryPurpose::prePaymentReview);
+  adapter->setFormOrder(quotedOrder());
+  context = paymentContext(adapter);
+  test::Events<std::pair<std::exception_ptr, RetriableAction>> third(adapter->retryAlerts.asObservable());
+  adapter->requestToPay();
+  ASSERT_TRUE(third.waitForValues(1));
+  adapter.reset();
+  context.reset();
+  ASSERT_TRUE(releases->waitFor(2));
+  std::lock_guard lock(releases->mutex);
+  EXPECT_EQ(std::set<std::string>(releases->ids.begin(), releases->ids.end()), (std::set<std::string>{"pi_5", "pi_7"}));
 }
 
 TEST_F(OrderReview, ARetryAfterALostAnswerAsksWhereThePaymentStandsBeforePayingAgain) {

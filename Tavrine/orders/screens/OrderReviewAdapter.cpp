@@ -76,6 +76,17 @@ OrderReviewAdapter::OrderReviewAdapter(rx::SchedulerPtr generic, rx::SchedulerPt
   runningInMac = true;
 }
 
+OrderReviewAdapter::~OrderReviewAdapter() {
+  std::string held;
+  {
+    std::lock_guard lock(mutex_);
+    if (!placed_) held = formOrder_.authorizedPaymentId;
+  }
+  // The user gave the order up: its hold is released, whether or not anyone waits for the answer.
+  if (!held.empty() && services.authorizePaymentService)
+    services.authorizePaymentService->cancelPayment(held).subscribe([](bool) {}, [](std::exception_ptr) {});
+}
+
 OrderViewModel OrderReviewAdapter::formOrder() const {
   std::lock_guard lock(mutex_);
   return formOrder_;
@@ -554,6 +565,10 @@ void OrderReviewAdapter::submitOrderToTranslationServiceProvider() {
           [weak](const GengoSubmission& submission) {
             auto self = weak.lock();
             if (!self) return;
+            {
+              std::lock_guard lock(self->mutex_);
+              self->placed_ = true;
+            }
             self->showLoadingMessage.accept(LoadingMessage::hide);
             self->paymentInProgress.accept(false);
             EntityPayload payload;
@@ -571,7 +586,14 @@ void OrderReviewAdapter::submitOrderToTranslationServiceProvider() {
               self->services.tavrineLogger->logEvent(LogEvent::errorWhileSubmittingOrderToServiceProvider, error,
                                                      "translationJobService returned an error", kSourceFile,
                                                      "submitOrderToTranslationServiceProvider()", __LINE__);
-            self->retryAlerts.accept({error, retriable(OrderRetriableAction::retrySubmitOrder)});
+            // Refused by the service: the backend released the payment, so a retry pays again.
+            const bool released = submissionReleasedPayment(error);
+            if (released) {
+              std::lock_guard lock(self->mutex_);
+              self->formOrder_.authorizedPaymentId.clear();
+            }
+            self->retryAlerts.accept({error, retriable(released ? OrderRetriableAction::retryPayment
+                                                                : OrderRetriableAction::retrySubmitOrder)});
             self->showLoadingMessage.accept(LoadingMessage::hide);
             self->paymentInProgress.accept(false);
           })
@@ -609,7 +631,7 @@ void OrderReviewAdapter::authorizeAndConfirmPayment(std::shared_ptr<PaymentConte
     if (!self) return rx::Observable<ConfirmationOutcome>::never();
     const auto order = self->formOrder();
     const auto cents = self->services.decimalToCentConverter->cents(order.amount);
-    return self->services.authorizePaymentService->authorizePayment(cents, order.currency, org.stripeCustomerId)
+    return self->services.authorizePaymentService->authorizePayment(cents, order.currency, org.stripeCustomerId, order.id)
         .asObservable()
         .observeOn(network)
         .flatMap([weak, network, context, result](const AuthorizePaymentResponse& answer) {

@@ -9,7 +9,11 @@
 //
 // A second press while a payment runs does nothing; a retry after a payment
 // whose answer never came (a time-out) first asks the payment service where
-// that payment stands, and pays again only when it was not charged.
+// that payment stands, and pays again only when it was not charged. The
+// backend holds the amount (one hold per order, the order's id its key) and
+// captures it when it places the order; a hold whose order the service
+// refused is released there, and one whose order the user gives up (the page
+// goes without the order placed) is released when the adapter goes.
 //
 // Threads: results are applied and the page rebuilt on genericScheduler; the
 // network work starts on networkScheduler; the order sits behind a lock.
@@ -93,6 +97,7 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
   };
   OrderReviewAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
                      Services services);
+  ~OrderReviewAdapter() override;
 
   const platform::rx::SchedulerPtr genericScheduler;
   const platform::rx::SchedulerPtr networkScheduler;
@@ -191,6 +196,8 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
   std::vector<UntranslatableKey> untranslatableKeys_;
   // The payment whose confirmation got no answer: asked about before paying again.
   std::optional<std::string> paymentOfLostAnswer_;
+  // The service took the order: its payment is captured, never released.
+  bool placed_ = false;
 };
 
 }  // namespace tavrine

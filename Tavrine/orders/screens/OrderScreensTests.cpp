@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cstdlib>
 
+#include "Tavrine/billing/screens/PaymentScreens.h"
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 #include "Tavrine/orders/screens/OrderScopeCells.h"
 #include "Tavrine/orders/screens/OrderScreens.h"
@@ -24,6 +25,7 @@
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "Tavrine/ui_kit/rows/WizardRows.h"
 #include "platform/http/HttpClientImpl.h"
+#include "platform/ui/AlertController.h"
 #include "platform/http/testserver/FakeServer.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
@@ -242,6 +244,44 @@ TEST_F(OrderScreens, TheWizardShowsItsStepsAndThePageOfTheCurrentOne) {
   // Go back on the page steps back in the wizard.
   QTest::mouseClick(wizard->orderAddonsVC->macStyleBottomBar->cancelButton, Qt::LeftButton);
   ASSERT_TRUE(test::waitUntil([&] { return adapter->highlightedStep() == WizardStep::selectLanguage; }));
+}
+
+// Without the payment service's settings on this computer, the payment step
+// says which is missing and that nothing was charged; OK (Return) closes it.
+TEST_F(OrderScreens, WithoutThePaymentSettingsThePaymentStepSaysWhichAndThatNothingWasCharged) {
+  CreateOrderAdapter::Dependencies d;
+  d.keysWithAttributes = [](const std::string&, const std::string&) {
+    return rx::Observable<std::vector<TranslationKeyViewModel>>::just({key("home.title")});
+  };
+  d.milestones = [](const std::string&) { return rx::Observable<std::vector<MilestoneViewModel>>::just({}); };
+  d.userSettingsProvider = scope;
+  d.newDocumentId = [] { return std::string("ORDER8"); };
+  d.genericScheduler = d.networkScheduler = d.computationScheduler = generic;
+  auto adapter = std::make_shared<CreateOrderAdapter>(d);
+  CreateOrderViewController::Pages pages;
+  pages.paymentContainer = [this] {
+    // What the factory builds when the settings are missing: no payment service.
+    auto container = std::make_shared<StripePaymentContainer>(generic, nullptr);
+    container->workflow = ViewWorkflow::orderCreation;
+    return container;
+  };
+  auto wizard = std::make_shared<CreateOrderViewController>(generic, adapter, pages);
+  wizard->viewPurpose = ViewPurpose::create;
+  show(wizard, {1000, 620});
+  wizard->showStepPage(WizardStep::selectPaymentMethod);
+  ui::AlertController* alert = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    return (alert = dynamic_cast<ui::AlertController*>(wizard->presentedViewController())) && alert->view()->isVisible();
+  }));
+  const std::string said = alert->message().value_or("") + " " + alert->alertTitle().value_or("");
+  EXPECT_NE(said.find("paymentServiceHost"), std::string::npos) << said;
+  EXPECT_NE(said.find("paymentPublishableKey"), std::string::npos) << said;
+  EXPECT_NE(said.find("Nothing was charged"), std::string::npos) << said;
+  test::saveSettledScreenshot(*window, "order-payment-not-set-up.png");
+  test::saveScreenshot(*alert->view()->window(), "order-payment-not-set-up-alert.png");
+  QTest::keyClick(alert->view()->window()->focusWidget() ? alert->view()->window()->focusWidget() : alert->view(), Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return wizard->presentedViewController() == nullptr; }));
+  EXPECT_EQ(backend.requestCount(), 0u) << "nothing was asked of the backend, nothing charged";
 }
 
 }  // namespace

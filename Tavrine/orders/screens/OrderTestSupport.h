@@ -68,9 +68,11 @@ struct FakeJobs : GengoTranslationService {
   std::mutex mutex;
   std::vector<OrderViewModel> submitted;
   bool fail = false;
+  std::exception_ptr refusal;  // the service refused the order (its payment released)
   rx::Single<GengoSubmission> submitJobs(const OrderViewModel& order, const KnownLanguage&) override {
     std::lock_guard lock(mutex);
     submitted.push_back(order);
+    if (refusal) return rx::Single<GengoSubmission>::error(refusal);
     if (fail) return rx::Single<GengoSubmission>::error(std::make_exception_ptr(std::runtime_error("service down")));
     auto done = order.withServiceProviderOrder("G-77", order.amount, order.currency, order.usdAmount);
     return rx::Single<GengoSubmission>::just({done, {}});

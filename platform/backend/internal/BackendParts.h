@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -108,6 +109,8 @@ struct Backend::Impl {
 nlohmann::json parseBody(const BackendRequest& request);
 std::string textField(const nlohmann::json& j, const char* key, bool required = true);
 std::string text(const Map& m, const char* key);
+// name=value pairs of a query or a form body, decoded; a broken escape refuses the call.
+std::map<std::string, std::string> formValues(const std::string& text);
 // application/x-www-form-urlencoded
 std::string formEncoded(const std::vector<std::pair<std::string, std::string>>& fields);
 BackendResponse jsonResponse(const nlohmann::json& body, int status = 200);
@@ -118,6 +121,9 @@ BackendResponse translateBatch(const Backend::Impl& backend, const BackendReques
 BackendResponse stripeCustomer(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse ephemeralKey(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse authorizePayment(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse cancelPayment(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse humanTranslationQuote(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse humanTranslationJobs(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse gitRepositories(const Backend::Impl& backend, const BackendRequest& request, const std::string& kind,
                                 const std::string& login);
 BackendResponse gitBranches(const Backend::Impl& backend, const BackendRequest& request, const std::string& repositoryId);
@@ -129,6 +135,21 @@ BackendResponse createApiKey(const Backend::Impl& backend, const BackendRequest&
 BackendResponse exportKeys(const Backend::Impl& backend, const BackendRequest& request, const std::string& projectId);
 BackendResponse importKeys(const Backend::Impl& backend, const BackendRequest& request, const std::string& projectId);
 BackendResponse deleteUser(const Backend::Impl& backend, const BackendRequest& request, const std::string& firebaseAuthId);
+
+// A hold of an order's amount at the payment service ("payments/<payment id>"):
+// "authorized", "placing" while the order goes to the translation service,
+// "placed" once it took it (its answer kept), "captured", or "canceled".
+struct PaymentHold {
+  std::string id, orgId, orderKey, state, placedAnswer;
+};
+// 404 for a payment the backend did not authorise.
+PaymentHold paymentHold(const Backend::Impl& backend, const std::string& paymentId);
+void setHoldState(const Backend::Impl& backend, const std::string& paymentId, const std::string& state,
+                  const std::string& placedAnswer = {});
+// The payment intent's status at the service ("requires_capture" once the card holder confirmed it).
+std::string intentStatus(const Backend::Impl& backend, const std::string& paymentId);
+void captureHold(const Backend::Impl& backend, const std::string& paymentId);
+void cancelHold(const Backend::Impl& backend, const std::string& paymentId, const std::string& reason);
 
 // The registrations of installations for mention notices, by token; each
 // holds the notices not yet shown in its "notices" sub-collection.

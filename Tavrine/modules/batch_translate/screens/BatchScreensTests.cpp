@@ -430,20 +430,20 @@ TEST_F(BatchScreensTest, GitRunWindowFollowsStagesAndCancels) {
   ASSERT_TRUE(test::waitUntil([&] { return run->runs == 1; }));
   EXPECT_EQ(screen->progressDescription->text().toStdString(), localized("task_starting"));
 
-  run->progress.accept({0.5f, ProgressMessage::compressingFiles, nullptr, {}});
+  run->progress.accept({0.5f, ProgressMessage::compressingFiles, nullptr, {}, {}});
   ASSERT_TRUE(test::waitUntil([&] { return screen->progressView->value() == 500; }));
   EXPECT_EQ(screen->progressDescription->text().toStdString(), localized("progress_compressing_files"));
   test::saveScreenshot(*window, "git-run-progress.png");
 
   // Any failure but a cancellation is shown and leaves text and bar as they were.
-  run->progress.accept({0.0f, ProgressMessage::notApplicable, std::make_exception_ptr(std::runtime_error("no network")), {}});
+  run->progress.accept({0.0f, ProgressMessage::notApplicable, std::make_exception_ptr(std::runtime_error("no network")), {}, {}});
   ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() != nullptr; }));
   EXPECT_EQ(screen->progressView->value(), 500);
   screen->presentedViewController()->dismiss(false);
 
   screen->macStyleBottomBar->cancelButton->click();
   EXPECT_TRUE(run->didRequestToCancel);
-  run->progress.accept({1.0f, ProgressMessage::done, nullptr, {}});
+  run->progress.accept({1.0f, ProgressMessage::done, nullptr, {}, {}});
   ASSERT_TRUE(test::waitUntil([&] { return screen->progressView->value() == 1000; }));
   EXPECT_EQ(screen->progressDescription->text().toStdString(), localized("common_done"));
   EXPECT_EQ(run->runs, 1);
@@ -452,7 +452,7 @@ TEST_F(BatchScreensTest, GitRunWindowFollowsStagesAndCancels) {
   // The pull request's address is shown as a link, and the window waits to be closed.
   std::string opened;
   setLinkOpener([&](const std::string& url) { opened = url; });
-  run->progress.accept({1.0f, ProgressMessage::done, nullptr, "https://git.example/ada/app/pull/7"});
+  run->progress.accept({1.0f, ProgressMessage::done, nullptr, "https://git.example/ada/app/pull/7", {}});
   ASSERT_TRUE(test::waitUntil([&] { return screen->resultLink->isVisible(); }));
   EXPECT_TRUE(screen->resultLink->text().contains("href=\"https://git.example/ada/app/pull/7\""));
   EXPECT_EQ(screen->macStyleBottomBar->cancelButton->text().toStdString(), localized("title_close"));
@@ -479,7 +479,7 @@ TEST_F(BatchScreensTest, TheProgressWindowRunsTheIntegrationOfItsActivityAndClos
   EXPECT_EQ(adapter->integration->id, "g1");
   EXPECT_EQ(adapter->project->id, project.id);
   EXPECT_EQ(adapter->currentUser->id, "u1");
-  run->progress.accept({0.25f, ProgressMessage::downloadingKeys, nullptr, {}});
+  run->progress.accept({0.25f, ProgressMessage::downloadingKeys, nullptr, {}, {}});
   ASSERT_TRUE(test::waitUntil([&] { return adapter && opened && opened->isVisible(); }));
   // The window is as wide as meant and tall enough for its whole column.
   EXPECT_EQ(opened->width(), scaledPoints(420));
@@ -490,9 +490,12 @@ TEST_F(BatchScreensTest, TheProgressWindowRunsTheIntegrationOfItsActivityAndClos
       << "the icon is cut off";
   EXPECT_GE(shown->progressDescription->height(), shown->progressDescription->sizeHint().height());
   test::saveScreenshot(*opened, "git-run-window.png");
-  // Done with a long address: every text and button shows whole in the window's fixed size.
+  // Done with a long address, from a branch of another name than asked for:
+  // every text and button shows whole in the window's fixed size.
+  const std::string note = "From the new branch tavrine_l10n-2 (tavrine_l10n exists).";
   run->progress.accept({1.0f, ProgressMessage::done, nullptr,
-                        "https://git.example/grace-hopper/flow-matic-compiler-translations/pull/1234"});
+                        "https://git.example/grace-hopper/flow-matic-compiler-translations/pull/1234", note});
+  ASSERT_TRUE(test::waitUntil([&] { return shown->progressDescription->text().toStdString() == note; }));
   QTest::qWait(50);
   int labels = 0;
   for (auto* label : opened->findChildren<QLabel*>()) {

@@ -168,7 +168,8 @@ void GenericProgressViewController::configureBindings() {
 void GenericProgressViewController::update(const ProgressPayload& payload) {
   if (!payload.error) {
     if (payload.message == ProgressMessage::done && !payload.link.empty()) showResultLink(payload.link);
-    progressDescription->setText(QString::fromStdString(progressText(payload.message)));
+    progressDescription->setText(QString::fromStdString(
+        payload.message == ProgressMessage::done && !payload.note.empty() ? payload.note : progressText(payload.message)));
     progressDescription->show();
     progressView->setValue(static_cast<int>(std::lround(std::clamp(payload.currentProgress, 0.0f, 1.0f) * 1000)));
     errorContainer->hide();
