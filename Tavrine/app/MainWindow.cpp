@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QTimer>
+#include <QSettings>
 
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/AppBundleLoader.h"
@@ -41,6 +42,7 @@
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
+#include "platform/fs/Folders.h"
 
 namespace tavrine {
 
@@ -381,6 +383,67 @@ HomeViewController* MainViewController::findHomeScreen() const {
   return nullptr;
 }
 
+bool MainViewController::isSignedInHomePlaced() const { return placedKind_ == OnboardingScreen::Kind::home; }
+
+HomeViewController* MainViewController::goHome() {
+  if (!layout_ || presentedViewController()) return nullptr;
+  auto& model = layout_->model();
+  HomeViewController* home = findHomeScreen();
+  if (!home) {
+    // The panels let the home screen go (a hidden panel releases its stack): placed anew.
+    if (!isSignedInHomePlaced()) return nullptr;
+    placedKind_.reset();
+    show(OnboardingScreen::of(OnboardingScreen::Kind::home));
+    return findHomeScreen();
+  }
+  const auto homePanel = model.panelHosting(*home);
+  if (!homePanel) return home;
+  auto* navigation = model.viewControllers().count(*homePanel) ? model.viewControllers().at(*homePanel).get() : nullptr;
+  // A form with unsaved changes asks first; home comes with the next request.
+  std::vector<BaseViewController*> leaving;
+  if (navigation) {
+    const auto& stack = navigation->viewControllers();
+    for (auto it = stack.rbegin(); it != stack.rend() && it->get() != home; ++it)
+      if (auto* screen = dynamic_cast<BaseViewController*>(it->get())) leaving.push_back(screen);
+  }
+  for (const auto& [panel, nav] : model.viewControllers()) {
+    if (panel == *homePanel || !nav) continue;
+    for (const auto& vc : nav->viewControllers())
+      if (auto* screen = dynamic_cast<BaseViewController*>(vc.get());
+          screen && screen->presentationStyle == ViewControllerPresentation::asSplitViewMaster)
+        leaving.push_back(screen);
+  }
+  for (auto* screen : leaving) {
+    if (screen->hasUnsavedChanges) {
+      screen->confirmLeavingWithoutSaving();
+      return nullptr;
+    }
+  }
+  // The lists and the editors beside them send what they hold, as when they are
+  // left by their own buttons; the screens of the stack stay as they are (home
+  // opens the same project's screen again).
+  for (auto* screen : leaving)
+    if (screen->presentationStyle == ViewControllerPresentation::asSplitViewMaster ||
+        screen->presentationStyle == ViewControllerPresentation::asSplitViewDetail)
+      screen->viewWillDismiss();
+  for (const auto& panel : std::vector<LayoutPanel>{LayoutPanel::navigation(), LayoutPanel::inspector()}) {
+    if (panel == *homePanel) continue;
+    auto it = model.viewControllers().find(panel);
+    if (it == model.viewControllers().end() || !it->second) continue;
+    const auto& stack = it->second->viewControllers();
+    const bool holdsMaster = std::any_of(stack.begin(), stack.end(), [](const auto& vc) {
+      auto* screen = dynamic_cast<BaseViewController*>(vc.get());
+      return screen && screen->presentationStyle == ViewControllerPresentation::asSplitViewMaster;
+    });
+    if (holdsMaster || panel == LayoutPanel::inspector()) model.hidePanel(panel, panels::Trilean::yes, {}, false);
+  }
+  if (navigation) navigation->popToViewController(home, false);
+  if (!model.isPanelVisible(*homePanel)) model.showPanel(*homePanel, {}, false);
+  if (!model.viewControllers().count(LayoutPanel::navigation())) model.show(makeSideMenu(), LayoutPanel::navigation());
+  home->configureToolbar();
+  return home;
+}
+
 void MainViewController::onboardingFailed(const std::exception_ptr& error) {
   QPointer<HomeViewController> home = findHomeScreen();
   if (home) home->hideSpinner();
@@ -403,7 +466,8 @@ void MainViewController::showUpgradeAlert(const AppVersionViewModel& vm) {
   auto link = vm.appStoreLink;
   // Opens the downloads page, then ends through the normal shutdown.
   QObject::connect(quit, &QPushButton::clicked, qApp, [link] {
-    ExternalLinkOpenerImpl().open(link);
+    // Answered before the end: an address the desktop cannot open is offered to copy.
+    ExternalLinkOpenerImpl::openAndWait(link);
     QCoreApplication::exit(0);
   });
   box->open();
@@ -509,6 +573,13 @@ MainWindow::MainWindow(const VondrelashirePluginApi* plugin) : plugin_(plugin) {
 
   main_ = rootFactory() ? rootFactory()() : std::make_shared<MainViewController>();
   setRootViewController(main_);
+  // The toolbar's search field searches the screen in the centre (a members or a tasks list).
+  connect(this, &MainWindow::searchQueryChanged, this, [this](const QString& text) {
+    auto* layout = main_ ? main_->layout() : nullptr;
+    auto* screen = layout ? dynamic_cast<BaseViewController*>(layout->model().topViewController(LayoutPanel::center()))
+                          : nullptr;
+    if (screen) screen->didChangeSearchQueryInToolBarSearchBar(QVariant(text));
+  });
   main_->configureToolbar(toolbarController_);
   // The screens change the items; the window's content stays where it is, also
   // while a screen shows none.
@@ -518,6 +589,7 @@ MainWindow::MainWindow(const VondrelashirePluginApi* plugin) : plugin_(plugin) {
 }
 
 void MainWindow::refreshStoreBanner() {
+  if (stoppingForClose_) return;  // the banner says the window is about to close
   const auto banner = storeBannerFor(currentStoreStatus());
   if (!banner) {
     bannerBar_->hide();
@@ -536,11 +608,36 @@ MainWindow::~MainWindow() {
   toolbarController_.setSurface(nullptr);
 }
 
+namespace {
+
+// Where the main window's size and state are kept between starts.
+QString windowStateFile() {
+  return QString::fromStdString((platform::fs::configDir() / "main-window.ini").string());
+}
+
+}  // namespace
+
 MainWindow* MainWindow::open(const VondrelashirePluginApi* plugin) {
   auto* w = new MainWindow(plugin);
   w->setAttribute(Qt::WA_DeleteOnClose);
+  // The size and the maximised state of the last main window closed.
+  QSettings saved(windowStateFile(), QSettings::IniFormat);
+  const QByteArray geometry = saved.value(QStringLiteral("geometry")).toByteArray();
+  if (!geometry.isEmpty()) w->restoreGeometry(geometry);
+  if (saved.value(QStringLiteral("maximised"), false).toBool()) w->setWindowState(w->windowState() | Qt::WindowMaximized);
   w->makeKeyAndVisible();
   return w;
+}
+
+void MainWindow::rememberGeometry() const {
+  try {
+    platform::fs::ensureDir(platform::fs::configDir());
+  } catch (...) {
+    return;  // no place to keep it: the next start opens at the usual size
+  }
+  QSettings saved(windowStateFile(), QSettings::IniFormat);
+  saved.setValue(QStringLiteral("geometry"), saveGeometry());
+  saved.setValue(QStringLiteral("maximised"), isMaximized());
 }
 
 std::vector<MainWindow*> MainWindow::openMainWindows() { return registry(); }
@@ -596,8 +693,9 @@ void MainWindow::buildMenu() {
   };
   auto* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("fileMenu"));
+  // New Project and Sign out act from every screen of a signed-in window: home first.
   auto* newProject = add(file, QStringLiteral("&New Project"), QKeySequence::New, [this] {
-    if (auto* home = main_ ? main_->findHomeScreen() : nullptr) home->openCreateProject();
+    if (auto* home = main_ ? main_->goHome() : nullptr) home->openCreateProject();
   });
   newProject->setObjectName(QStringLiteral("newProjectAction"));
   auto* importFiles = add(file, QStringLiteral("&Import Files\u2026"), QKeySequence(),
@@ -608,7 +706,7 @@ void MainWindow::buildMenu() {
   exportFiles->setObjectName(QStringLiteral("exportAction"));
   file->addSeparator();
   auto* signOut = add(file, QString::fromStdString(localized("sign_out")), QKeySequence(), [this] {
-    if (auto* home = main_ ? main_->findHomeScreen() : nullptr) home->didChooseSideMenuAction(SideMenuAction::signOut);
+    if (auto* home = main_ ? main_->goHome() : nullptr) home->didChooseSideMenuAction(SideMenuAction::signOut);
   });
   signOut->setObjectName(QStringLiteral("signOutAction"));
   file->addSeparator();
@@ -617,9 +715,9 @@ void MainWindow::buildMenu() {
   quit->setMenuRole(QAction::QuitRole);
   // What can be done now: a signed-in home for a new project, an open project for its files.
   connect(file, &QMenu::aboutToShow, this, [this, newProject, importFiles, exportFiles, signOut] {
-    auto* home = main_ ? main_->findHomeScreen() : nullptr;
-    newProject->setEnabled(home != nullptr);
-    signOut->setEnabled(home != nullptr);
+    const bool signedIn = main_ && (main_->findHomeScreen() || main_->isSignedInHomePlaced());
+    newProject->setEnabled(signedIn);
+    signOut->setEnabled(signedIn);
     importFiles->setEnabled(screensCanPerform(main_.get(), "import", false));
     exportFiles->setEnabled(screensCanPerform(main_.get(), "export", false));
   });
@@ -655,6 +753,13 @@ void MainWindow::buildMenu() {
   find->setObjectName(QStringLiteral("findAction"));
 
   auto* windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
+  // Back to the projects from wherever the window is.
+  auto* goHome = add(windowMenu, QStringLiteral("&Home"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H),
+                     [this] { if (main_) main_->goHome(); });
+  goHome->setObjectName(QStringLiteral("goHomeAction"));
+  connect(windowMenu, &QMenu::aboutToShow, this, [this, goHome] {
+    goHome->setEnabled(main_ && (main_->findHomeScreen() || main_->isSignedInHomePlaced()));
+  });
   auto* openMain = windowMenu->addAction(QString::fromStdString(platform::strings::localized("title_start_tavrine")));
   openMain->setObjectName(QStringLiteral("Open Tavrine"));  // the inline menu's identifier
   connect(openMain, &QAction::triggered, qApp, [] { AppDelegate::startTavrineIfNecessary(); });
@@ -673,11 +778,75 @@ void MainWindow::buildMenu() {
   support->setObjectName(QStringLiteral("supportAction"));
 }
 
+std::vector<std::shared_ptr<BaseViewController>> MainViewController::screensWithRunningWork() const {
+  std::vector<std::shared_ptr<BaseViewController>> busy;
+  if (!layout_) return busy;
+  for (const auto& [panel, navigation] : layout_->model().viewControllers()) {
+    if (!navigation) continue;
+    for (const auto& vc : navigation->viewControllers())
+      if (auto screen = std::dynamic_pointer_cast<BaseViewController>(vc); screen && screen->runningWork())
+        busy.push_back(screen);
+  }
+  return busy;
+}
+
+bool MainWindow::askBeforeClosingOverRunningWork() {
+  if (closingAfterWork_ || !main_) return false;
+  auto busy = main_->screensWithRunningWork();
+  if (busy.empty()) return false;
+  if (closeQuestion_) {
+    closeQuestion_->raise();
+    return true;
+  }
+  using platform::strings::localized;
+  QStringList what;
+  for (const auto& screen : busy) what << QString::fromStdString(*screen->runningWork());
+  const QString question = QString::fromStdString(localized("close_with_running_work_title"));
+  auto* box = new QMessageBox(QMessageBox::Question, question, question, QMessageBox::NoButton, this);
+  box->setInformativeText(what.join(QStringLiteral("\n\n")));
+  box->setObjectName(QStringLiteral("closeWithRunningWorkAlert"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  auto* stop = box->addButton(QString::fromStdString(localized("close_with_running_work_stop")), QMessageBox::AcceptRole);
+  auto* keep = box->addButton(QString::fromStdString(localized("common_cancel")), QMessageBox::RejectRole);
+  box->setDefaultButton(keep);
+  box->setEscapeButton(keep);
+  closeQuestion_ = box;
+  std::vector<std::weak_ptr<BaseViewController>> screens(busy.begin(), busy.end());
+  connect(stop, &QPushButton::clicked, this, [this, screens] {
+    // The window closes once every piece of work has stopped; until then it says so.
+    stoppingForClose_ = true;
+    bannerText_->setText(QString::fromStdString(platform::strings::localized("close_with_running_work_stopping")));
+    bannerRetry_->hide();
+    bannerBar_->show();
+    auto left = std::make_shared<std::size_t>(screens.size());
+    QPointer<MainWindow> self(this);
+    auto oneStopped = [self, left] {
+      if (--*left != 0 || !self) return;
+      self->closingAfterWork_ = true;
+      self->close();
+    };
+    for (const auto& weak : screens) {
+      if (auto screen = weak.lock())
+        screen->stopRunningWork(oneStopped);
+      else
+        oneStopped();
+    }
+  });
+  box->open();
+  return true;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // Work a screen still does (an import) stops first, once the user agrees.
+  if (askBeforeClosingOverRunningWork()) {
+    event->ignore();
+    return;
+  }
   platform::ui::Window::closeEvent(event);
   if (!event->isAccepted()) return;
   bool otherMain = false;
   for (auto* w : registry()) otherMain = otherMain || (w != this && w->isVisible());
+  if (!otherMain) rememberGeometry();
   // The last main window ends the program through the normal shutdown, so work
   // still pending in the event loop is not lost.
   if (!otherMain) QCoreApplication::exit(0);

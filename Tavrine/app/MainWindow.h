@@ -71,6 +71,15 @@ class MainViewController : public platform::ui::ViewController {
   void presentOnTopMostController(std::shared_ptr<BaseViewController> screen);
   // The home screen in one of the panels' navigation stacks; none without.
   HomeViewController* findHomeScreen() const;
+  // Back to the home screen from any screen of the panels: the screens over it
+  // and the lists beside them leave as their own buttons leave them (a form
+  // with unsaved changes asks first: null then); placed anew when the panels
+  // let it go. Null too while signed out or while a sheet shows.
+  HomeViewController* goHome();
+  // Whether the last screen the onboarding placed is the signed-in home.
+  bool isSignedInHomePlaced() const;
+  // The screens of the panels whose work closing the window would cut short.
+  std::vector<std::shared_ptr<BaseViewController>> screensWithRunningWork() const;
   // The screen stream failed: the home screen's spinner goes, and an alert whose
   // OK signs out through the home screen's adapter (when one was found).
   void onboardingFailed(const std::exception_ptr& error);
@@ -157,6 +166,14 @@ class MainWindow : public platform::ui::Window {
  private:
   void buildMenu();
   static void searchChanged(void* context, const char* utf8Text);
+  // Asks before a close that would cut a screen's work short (true: asked, the
+  // close waits); agreed, the work stops and the window closes afterwards.
+  bool askBeforeClosingOverRunningWork();
+  // Keeps the window's size and maximised state for the next start.
+  void rememberGeometry() const;
+  bool closingAfterWork_ = false;
+  bool stoppingForClose_ = false;
+  QPointer<QWidget> closeQuestion_;
 
   const VondrelashirePluginApi* plugin_;
   std::shared_ptr<MainSceneDelegate> sceneDelegate_;

@@ -1,6 +1,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -332,6 +334,89 @@ TEST(MainWindowScene, DeepLinkedScreensGoOverWhatIsPresentedLast) {
   EXPECT_EQ(static_cast<platform::ui::NavigationController*>(sheet->presentedViewController())->topViewController(),
             second.get());
   main->dismiss(false);
+}
+
+// A screen of the centre with work that closing the window cuts short, and
+// what the toolbar's search field sends it.
+class BusyScreen : public BaseViewController {
+ public:
+  bool busy = true;
+  int stopRequests = 0;
+  std::function<void()> whenStopped;
+  QStringList searches;
+  std::optional<std::string> runningWork() const override {
+    return busy ? std::optional<std::string>("An import is running.") : std::nullopt;
+  }
+  void stopRunningWork(std::function<void()> stopped) override {
+    ++stopRequests;
+    whenStopped = std::move(stopped);
+  }
+  void didChangeSearchQueryInToolBarSearchBar(const QVariant& text) override { searches << text.toString(); }
+
+ protected:
+  void loadView() override { setView(new QLabel("Importing")); }
+};
+
+TEST(MainWindowScene, HomeFromAnyScreenSearchToTheCentreAndNoCloseOverRunningWork) {
+  platform::rx::bindMainSchedulerToQt();
+  platform::rx::PublishSubject<OnboardingScreen> screens;
+  int homes = 0;
+  MainWindow::setRootFactory([&] {
+    auto vc = std::make_shared<MainViewController>();
+    vc->takeUserToThisScreen = screens.asObservable();
+    vc->homeVCFactory = [&homes] {
+      ++homes;
+      return std::make_shared<platform::ui::ViewController>();
+    };
+    return vc;
+  });
+  QPointer<MainWindow> window = MainWindow::open(nullptr);
+  MainWindow::setRootFactory(nullptr);
+  auto& model = window->mainViewController()->layout()->model();
+  screens.onNext(OnboardingScreen::of(OnboardingScreen::Kind::home));
+  QTest::qWait(20);
+  ASSERT_EQ(homes, 1);
+
+  // Window > Home from a screen over home, even once the centre let its stack go.
+  auto busy = std::make_shared<BusyScreen>();
+  model.push(busy, LayoutPanel::center());
+  model.hidePanel(LayoutPanel::center(), panels::Trilean::yes, {}, false);
+  auto* goHome = window->findChild<QAction*>("goHomeAction");
+  ASSERT_TRUE(goHome);
+  goHome->trigger();
+  EXPECT_EQ(homes, 2);
+  EXPECT_TRUE(model.isPanelVisible(LayoutPanel::center()));
+  EXPECT_NE(model.topViewController(LayoutPanel::center()), busy.get());
+
+  // The toolbar's search reaches the screen in the centre.
+  model.push(busy, LayoutPanel::center());
+  QTest::qWait(20);
+  emit window->searchQueryChanged("ali");
+  EXPECT_EQ(busy->searches, QStringList{"ali"});
+
+  // Closing over the running work asks; Escape keeps the window and the work.
+  auto question = [&] { return window->findChild<QMessageBox*>("closeWithRunningWorkAlert"); };
+  window->close();
+  ASSERT_TRUE(test::waitUntil([&] { return question() && question()->isVisible(); }));
+  test::saveScreenshot(*question(), "main-window-close-over-work.png");
+  QTest::keyClick(question(), Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return !question(); }));
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(busy->stopRequests, 0);
+  // Agreed: the work is told to stop, and the window stays until it has.
+  window->close();
+  ASSERT_TRUE(test::waitUntil([&] { return question() && question()->isVisible(); }));
+  QPushButton* stop = nullptr;
+  for (auto* b : question()->findChildren<QPushButton*>())
+    if (b->text() == "Stop and Close") stop = b;
+  ASSERT_TRUE(stop);
+  QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
+  ASSERT_EQ(busy->stopRequests, 1);
+  QTest::qWait(50);
+  ASSERT_TRUE(window && window->isVisible()) << "the window waits for the work";
+  busy->busy = false;
+  busy->whenStopped();
+  ASSERT_TRUE(test::waitUntil([&] { return !window; }));
 }
 
 }  // namespace

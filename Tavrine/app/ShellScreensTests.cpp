@@ -1,6 +1,10 @@
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <filesystem>
+#include <fstream>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -14,6 +18,7 @@
 
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/AppDelegate.h"
+#include "Tavrine/app/ExternalLinkOpenerImpl.h"
 #include "Tavrine/app/AuxiliaryWindows.h"
 #include "Tavrine/app/DeeplinkErrorViewController.h"
 #include "Tavrine/shared/FeatureFlags.h"
@@ -241,12 +246,19 @@ TEST(WebPage, ExternalLinksWindowHasTheZoomItemsAndThePurposeAsTitle) {
 }
 
 // Stands in for the desktop's browser: records what the program hands it.
-class DesktopBrowserRecorder : public QObject {
-  Q_OBJECT
- public:
-  std::vector<QUrl> opened;
-  Q_INVOKABLE void open(const QUrl& url) { opened.push_back(url); }
-};
+// A launcher of addresses in the desktop's place: each address it is given
+// goes on a line of `into`.
+std::string recordingLauncher(const std::filesystem::path& into) {
+  const auto script = test::makeTempDir("launcher") / "open";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << into.string() << "'\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  return script.string();
+}
+
+std::string contentOf(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 template <class Done>
 bool waitForTheEngine(Done done) {
@@ -296,14 +308,15 @@ TEST(WebPage, ShowsTheWebPageWithItsScriptsAndHandsItToTheDesktopsBrowser) {
   EXPECT_DOUBLE_EQ(view->zoomFactor(), 1.1);
 
   // The link above the page opens the address in the desktop's browser.
-  DesktopBrowserRecorder browser;
-  QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+  const auto opened = test::makeTempDir("opened") / "addresses";
+  const std::string desktop = ExternalLinkOpenerImpl::launcher();
+  ExternalLinkOpenerImpl::launcher() = recordingLauncher(opened);
   auto* link = screen->addressLink();
   const int textWidth = link->fontMetrics().horizontalAdvance(QString::fromStdString(address));
   QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(link->contentsRect().left() + textWidth / 2, link->height() / 2));
-  QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-  ASSERT_EQ(browser.opened.size(), 1u);
-  EXPECT_EQ(browser.opened[0].toString().toStdString(), address);
+  EXPECT_TRUE(waitForTheEngine([&] { return !contentOf(opened).empty(); }));
+  ExternalLinkOpenerImpl::launcher() = desktop;
+  EXPECT_EQ(contentOf(opened), address + "\n");
   delete window;
 }
 
@@ -655,6 +668,43 @@ TEST(SettingsScreen, AnEmptyPageUnderTheNameItsCreatorGives) {
   ASSERT_TRUE(settings->mainView);
   EXPECT_EQ(settings->mainView->objectName(), "PreferencesPage");
   saveScreenshot(window, "settings-screen.png");
+}
+
+// A desktop that cannot open web addresses (no launcher, or one that fails):
+// the user is told, and the address is there to copy.
+TEST(ExternalLinks, AnAddressTheDesktopCannotOpenIsOfferedToCopy) {
+  platform::ui::Window window(std::make_shared<platform::ui::ViewController>());
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const std::string desktop = ExternalLinkOpenerImpl::launcher();
+  for (const char* launcher : {"false", "/nonexistent/xdg-open"}) {
+    ExternalLinkOpenerImpl::launcher() = launcher;
+    ExternalLinkOpenerImpl().open("https://tavrine.example/support?topic=export");
+    QMessageBox* told = nullptr;
+    ASSERT_TRUE(waitForTheEngine([&] {
+      told = nullptr;
+      for (auto* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "linkNotOpenedAlert" && top->isVisible()) told = static_cast<QMessageBox*>(top);
+      return told != nullptr;
+    })) << launcher;
+    EXPECT_TRUE(told->informativeText().contains("https://tavrine.example/support?topic=export"))
+        << told->informativeText().toStdString();
+    saveScreenshot(*told, "link-not-opened.png");
+    QPushButton* copy = nullptr;
+    for (auto* b : told->findChildren<QPushButton*>())
+      if (b->text() == "Copy Address") copy = b;
+    ASSERT_TRUE(copy);
+    QTest::mouseClick(copy, Qt::LeftButton, {}, copy->rect().center());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://tavrine.example/support?topic=export");
+    EXPECT_TRUE(told->isVisible()) << "copying leaves the message open";
+    QTest::keyClick(told, Qt::Key_Escape);
+    EXPECT_TRUE(waitForTheEngine([&] {
+      for (auto* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "linkNotOpenedAlert" && top->isVisible()) return false;
+      return true;
+    }));
+  }
+  ExternalLinkOpenerImpl::launcher() = desktop;
 }
 
 }  // namespace

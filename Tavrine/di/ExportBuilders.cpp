@@ -3,6 +3,9 @@
 // for the "Export Files Scene". Every call builds new screens and adapters
 // over the shared providers and schedulers.
 
+#include <QSettings>
+
+#include "platform/fs/Folders.h"
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -43,23 +46,35 @@ const CataloguedScreens exportScreensCatalogued{
 
 namespace {
 
-// The folders the user picked for folder deliveries, by project and template, for the session.
+// The folders the user picked for folder deliveries, by project and template,
+// kept in the user's settings folder: the next export, also after a restart,
+// asks again only for a folder the template's paths leave.
 class GrantedFolders {
  public:
   std::optional<std::filesystem::path> find(const std::string& key) {
     std::lock_guard lock(mutex_);
-    auto it = folders_.find(key);
-    if (it == folders_.end()) return std::nullopt;
-    return it->second;
+    const QString folder = settings().value(QString::fromStdString(key)).toString();
+    if (folder.isEmpty()) return std::nullopt;
+    return std::filesystem::path(folder.toStdString());
   }
   void remember(const std::string& key, const std::filesystem::path& folder) {
     std::lock_guard lock(mutex_);
-    folders_[key] = folder;
+    try {
+      platform::fs::ensureDir(platform::fs::configDir());
+    } catch (...) {
+      return;  // nowhere to keep it: the next export asks again
+    }
+    auto stored = settings();
+    stored.setValue(QString::fromStdString(key), QString::fromStdString(folder.string()));
+    stored.sync();
   }
 
  private:
+  static QSettings settings() {
+    return QSettings(QString::fromStdString((platform::fs::configDir() / "export-folders.ini").string()),
+                     QSettings::IniFormat);
+  }
   std::mutex mutex_;
-  std::map<std::string, std::filesystem::path> folders_;
 };
 
 GrantedFolders& grantedFolders() {

@@ -14,6 +14,7 @@
 
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
@@ -90,7 +91,8 @@ class KeyListScreen final : public BaseViewController {
   void viewWillDismiss() override {
     // The editor leaves the centre with the list, its last edits sent first;
     // the list's own leaving then takes its prompt.
-    if (auto editor = editor_.lock()) editor->willUserChangeContext.onNext(true);
+    // Its leaving hands the form's last edits over at once (a milestone just picked).
+    if (auto editor = editor_.lock()) editor->viewWillDismiss();
     hideEditor(false);
     BaseViewController::viewWillDismiss();
     list_->viewWillDismiss();
@@ -108,6 +110,11 @@ class KeyListScreen final : public BaseViewController {
       center->pushViewController(editor, true);
     }
     addEditorCloseButton(*editor);
+    // The window's "Go back" leaves the editor (saving what it shows), back to the list's prompt.
+    if (auto* toolbar = editor->sceneToolbarController()) {
+      toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *editor);
+      toolbar->setItemEnabled(MacToolbarItem::goBack, true, *editor);
+    }
     return true;
   }
   void addEditorCloseButton(KeyParentViewController& editor) {

@@ -12,6 +12,8 @@
 
 #include "Tavrine/app/AppBundleLoader.h"
 #include "Tavrine/app/AppDelegate.h"
+#include "Tavrine/app/ExternalLinkOpenerImpl.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/DIFactory.h"
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
   // user is told in a message of its own, and nothing is built over it.
   if (auto status = tavrine::openDataFolderOrExplain({quitAfterMs, screenshot})) return *status;
 
+  // The alerts' links go where the program's other links go: the desktop, or a message to copy them from.
+  tavrine::setLinkOpener([](const std::string& url) { tavrine::ExternalLinkOpenerImpl().open(url); });
   tavrine::AppDelegate::didFinishLaunching([] { return tavrine::DIFactory::shared()->makeNotificationHandler(); });
   auto factory = tavrine::DIFactory::shared();
   factory->registerAccountScenes();
@@ -104,6 +108,8 @@ int main(int argc, char** argv) {
   tavrine::MainWindow::setRootFactory(nullptr);
   tavrine::SceneRouter::unregisterAll();
   tavrine::AppBundleLoaderImpl::unloadPlugin();
+  // Work still arriving from other threads waits in the main scheduler's own queue, never run.
+  platform::rx::unbindMainSchedulerFromQt();
   qInfo("quit cleanly");
   return rc;
 }

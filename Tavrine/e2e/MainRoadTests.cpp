@@ -8,7 +8,9 @@
 // real files of the corpus imported, signing out and in again.
 
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QThread>
@@ -66,6 +68,9 @@
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/projects/settings/SettingsScreens.h"
+#include "Tavrine/milestones/screens/MilestoneScreens.h"
+#include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/ui_kit/controls/SegmentedControl.h"
 #include "Tavrine/pickers/PickerControls.h"
 #include "Tavrine/modules/export/model/ExportFormats.h"
@@ -838,6 +843,103 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
 // A fresh install whose backend settings hold a DeepL key: the batch of a
 // new project's imported keys is translated through the embedded backend,
 // which calls the provider (a fake one here) with the key from backend.json.
+// The File menu's command chosen as a user does: the menu opened with a click
+// on its title in the menu bar, the entry clicked in its middle.
+static void chooseFromMenu(QWidget* window, const char* menuName, const char* actionName) {
+  auto* bar = window->findChild<QMenuBar*>();
+  auto* menu = window->findChild<QMenu*>(menuName);
+  auto* action = window->findChild<QAction*>(actionName);
+  ASSERT_TRUE(bar && menu && action) << menuName << " " << actionName;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+  ASSERT_TRUE(eventually([&] { return menu->isVisible(); }, 5)) << menuName << " opens";
+  ASSERT_TRUE(action->isEnabled()) << actionName << " is enabled here";
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+  ASSERT_TRUE(eventually([&] { return !menu->isVisible(); }, 5));
+}
+
+// Off the main road: the File menu's export over the key list and back to the
+// project by the list's "<"; the list's prompt left by the toolbar's "Go back";
+// the window closed during a large import asks first, then stops it and closes.
+TEST_F(MainRoad, EveryScreenLeadsBackAndNothingIsLostOnTheWayOut) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  HomeViewController* home = nullptr;
+  ASSERT_NO_FATAL_FAILURE(signUpWithAnOrganization(home));
+  ASSERT_NO_FATAL_FAILURE(createProject(home, "Analytical Engine", "project"));
+  QWidget* card = nullptr;
+  ROAD_STEP(eventually([&] { return (card = e2e::widgetShowing("Analytical Engine", home->view())) != nullptr; }));
+  click(card);
+  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage imports") != nullptr; }));
+  std::vector<ImportFileViewModel> importedFiles;
+  ASSERT_NO_FATAL_FAILURE(importFiles(roadFiles(), "import", importedFiles));
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+
+  // File > Export Files... over the key list; the list's "<" goes back to the project's actions.
+  auto openKeyList = [&]() -> ManageKeysViewController* {
+    click(buttonOrLabel("Manage translations"));
+    ManageKeysViewController* list = nullptr;
+    eventually([&] {
+      auto lists = visibleWidgets<ManageKeysViewController>(nullptr);
+      list = lists.empty() ? nullptr : lists.front();
+      return list && list->currentSnapshot().keys.size() >= 8;
+    });
+    return list;
+  };
+  ManageKeysViewController* keyList = openKeyList();
+  ROAD_STEP(keyList);
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(window, "fileMenu", "exportAction"));
+  ROAD_STEP(centerIs<ExportTemplatesViewController>());
+  shot("file-export-over-the-key-list");
+  goBackFrom(keyList);
+  ROAD_STEP(eventually([&] { return center() == actions && buttonOrLabel("Manage exports") != nullptr; }))
+      << "the list's back button leads to the project's actions";
+  EXPECT_TRUE(visibleWidgets<ManageKeysViewController>(nullptr).empty());
+  shot("back-from-the-key-list");
+
+  // The list's prompt left by the window's "Go back": the project's actions again, never an empty window.
+  keyList = openKeyList();
+  ROAD_STEP(keyList);
+  ROAD_STEP(eventually([&] { return dynamic_cast<CallToActionViewController*>(center()) != nullptr; }));
+  ROAD_STEP(toolbarBackUntil([&] { return center() == actions; }));
+  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage exports") != nullptr; }));
+  EXPECT_FALSE(widgetShowing("tavrine")) << "the launch view is not back";
+
+  // A large import, and the window closed while it runs: asked first; Escape keeps both.
+  const fs::path large = dir / "files" / "engine.po";
+  {
+    std::ofstream out(large);
+    out << "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\"Language: en\\n\"\n\n";
+    for (int i = 0; i < 150000; ++i) out << "msgid \"card " << i << "\"\nmsgstr \"Card " << i << "\"\n\n";
+  }
+  click(buttonOrLabel("Manage imports"));
+  ImportViewController* import = centerIs<ImportViewController>();
+  ROAD_STEP(import);
+  ROAD_STEP(eventually([&] { return import->dropCell && import->dropCell->isVisible(); }));
+  e2e::dropFiles(import->dropCell->dragAndDropArea, {large});
+  QPushButton* importButton = import->macStyleBottomBar->primaryButton;
+  ROAD_STEP(eventually([&] { return importButton->isEnabled(); }, 60));
+  click(importButton);
+  QPointer<MainWindow> closing(window);
+  window->close();
+  QMessageBox* question = nullptr;
+  ROAD_STEP(eventually([&] { return (question = window->findChild<QMessageBox*>("closeWithRunningWorkAlert")) && question->isVisible(); }))
+      << "closing during the import asks first";
+  shot("close-during-import");
+  QTest::keyClick(question, Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return !window->findChild<QMessageBox*>("closeWithRunningWorkAlert"); }));
+  EXPECT_TRUE(window->isVisible()) << "Escape keeps the window and the import";
+  // Closed again and stopped: the window goes once the import has.
+  window->close();
+  ROAD_STEP(eventually([&] { return (question = window->findChild<QMessageBox*>("closeWithRunningWorkAlert")) && question->isVisible(); }));
+  click(buttonWithText(QString::fromStdString(localized("close_with_running_work_stop")), question));
+  ROAD_STEP(eventually([&] { return !closing || !closing->isVisible(); }, 120)) << "the window closes once the import stopped";
+  if (closing) {
+    EXPECT_FALSE(import->importAdapter->isImporting());
+  }
+  eventually([&] { return closing.isNull(); }, 5);
+  window = closing.data();  // closed, the window deleted itself
+}
+
 class FreshInstallWithADeeplKey : public MainRoad {
  protected:
   void SetUp() override {

@@ -1,8 +1,13 @@
 #include "Tavrine/ui_kit/BaseViewController.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVariant>
@@ -26,6 +31,7 @@
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/ColorAssets.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/Window.h"
@@ -111,6 +117,66 @@ void BaseViewController::viewWillAppear(bool) {
   }
   updateWindowTitle();
   configureBars();
+  if (createEntityAdapter) focusFirstFieldSoon();
+}
+
+namespace {
+
+bool isTextInput(const QWidget* w) {
+  if (auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+  if (auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+  if (auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
+  return false;
+}
+
+// The form's first field as the user reads it: top to bottom, then left to
+// right; search fields are not the form's.
+QWidget* firstField(QWidget* root) {
+  QWidget* best = nullptr;
+  QPoint bestAt;
+  for (auto* w : root->findChildren<QWidget*>()) {
+    if (!isTextInput(w) || !w->isVisibleTo(root) || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus) continue;
+    bool inSearch = false;
+    for (QWidget* p = w->parentWidget(); p && p != root && !inSearch; p = p->parentWidget())
+      inSearch = qobject_cast<platform::ui::SearchBar*>(p) != nullptr;
+    if (inSearch) continue;
+    const QPoint at = w->mapTo(root, QPoint(0, 0));
+    if (!best || at.y() < bestAt.y() || (at.y() == bestAt.y() && at.x() < bestAt.x())) {
+      best = w;
+      bestAt = at;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+void BaseViewController::focusFirstFieldSoon() {
+  QPointer<QWidget> root = view();
+  if (!root) return;
+  // The fields of a form come with its cells, a moment after it appears; the
+  // first one takes what the user types at once, unless a field has it already.
+  auto* timer = new QTimer(root);
+  timer->setInterval(20);
+  auto tries = std::make_shared<int>(0);
+  QPointer<BaseViewController> self(this);
+  connect(timer, &QTimer::timeout, timer, [timer, root, self, tries] {
+    if (!root || !self || ++*tries > 50) {
+      timer->deleteLater();
+      return;
+    }
+    if (!root->isVisible() || self->presentedViewController()) return;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && isTextInput(focused) && (root->isAncestorOf(focused) || focused->window() != root->window())) {
+      timer->deleteLater();
+      return;
+    }
+    if (QWidget* field = firstField(root)) {
+      field->setFocus(Qt::OtherFocusReason);
+      timer->deleteLater();
+    }
+  });
+  timer->start();
 }
 
 void BaseViewController::configureBars() {
@@ -601,15 +667,34 @@ void BaseViewController::leave(bool viaClose) {
         host.hidePanel(Panel::inspector(), true);
       popOrDismissNav();
       return;
-    case ViewControllerPresentation::asSplitViewMaster:
+    case ViewControllerPresentation::asSplitViewMaster: {
       if (!viaClose) return dismissNav();
+      // The centre as it is reached now: once the list's panel is hidden, its
+      // screen may be out of the panels.
+      auto* center = host.navigationController(Panel::center());
       host.hidePanel(Panel::navigation(), true);
+      // Back to the screen that opened the list, with whatever was opened over
+      // it meanwhile (a prompt, an editor, the export screen of the File menu).
+      if (auto opener = splitViewOpener.lock(); opener && center) {
+        const auto stack = center->viewControllers();
+        const auto at = std::find(stack.begin(), stack.end(), opener);
+        if (at != stack.end()) {
+          for (auto above = stack.end(); above != at + 1;) {
+            --above;
+            if (auto* screen = dynamic_cast<BaseViewController*>(above->get()); screen && screen != this)
+              screen->viewWillDismiss();
+          }
+          center->popToViewController(opener.get(), true);
+          return;
+        }
+      }
       if (auto* d = dynamic_cast<DismissesSplitViewController*>(this)) {
-        if (auto* center = centerPanel()) center->popToFirstViewController(d->popToViewController(), true);
+        if (center) center->popToFirstViewController(d->popToViewController(), true);
       } else {
         host.pop(Panel::center());
       }
       return;
+    }
     case ViewControllerPresentation::asSplitViewInspector:
       if (viaClose)
         host.hidePanel(Panel::inspector(), true);
@@ -733,7 +818,16 @@ ToolbarController* BaseViewController::sceneToolbarController() const {
 }
 
 void BaseViewController::updateWindowTitle() {
-  if (!runningInMac || !showsItsTitleInMacToolbar) return;
+  if (!runningInMac) return;
+  // A screen in a sheet titles the sheet, never the window under it.
+  for (const platform::ui::ViewController* vc = this; vc; vc = vc->parentViewController())
+    if (vc->presentingViewController()) return;
+  // The window is titled by the screen in its centre, and by the forms beside
+  // it that show their own title while they are there.
+  if (!showsItsTitleInMacToolbar) {
+    const auto panel = hostingLayout().panelHosting(*this);
+    if (!panel || panel->index != Panel::center().index || title().empty()) return;
+  }
   platform::ui::Window* w = scene();
   if (!w) return;
   auto delegate = w->delegate.lock();

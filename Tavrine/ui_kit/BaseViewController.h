@@ -114,6 +114,9 @@ class BaseViewController : public platform::ui::ViewController,
   void setHamburgerMenuPurpose(HamburgerMenuPurpose p) { hamburgerMenuPurpose_ = p; }
   bool runningInMac = false;
   QPointer<BaseViewController> inspectorCompanion;
+  // A split view's master: the centre's screen that opened it, which its
+  // closing goes back to.
+  std::weak_ptr<platform::ui::ViewController> splitViewOpener;
   ViewWorkflow workflow = ViewWorkflow::manageEntity;
   std::function<std::shared_ptr<BaseViewController>()> sideMenuActionsVCFactory;
   const platform::rx::PublishSubject<int> sideMenuActionsSubject;  // SideMenuAction raw values
@@ -206,6 +209,15 @@ class BaseViewController : public platform::ui::ViewController,
   ToolbarController* sceneToolbarController() const;
   platform::ui::Window* scene() const;
   void updateWindowTitle();
+  // Work that closing the window would cut short (an import), in the words of
+  // the question asked before it closes; none by default.
+  virtual std::optional<std::string> runningWork() const { return std::nullopt; }
+  // Stops that work; `stopped` runs on the UI thread once it has ended.
+  virtual void stopRunningWork(std::function<void()> stopped) {
+    if (stopped) stopped();
+  }
+  // Puts the keyboard focus in the form's first field once its cells are there.
+  void focusFirstFieldSoon();
   void closeWindowScene();
   void showCopiedToast(const std::string& message);
   void showUpgradeRequiredAlert(const std::string& latestVersion, const std::string& appStoreLink);

@@ -52,12 +52,33 @@ void CallToActionViewController::configureContent() {
 
 void CallToActionViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
+  // The window's "Go back" is the prompt's while it shows beside the list (the
+  // item belonged to the screen now under it).
+  if (auto* toolbar = sceneToolbarController(); toolbar && listBeside()) {
+    toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
+    toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
+  }
   if (actionType != CallToAction::translationKeySelectionRequired) return;
   for (MacToolbarItem item : {MacToolbarItem::keyActionsSelector, MacToolbarItem::clone, MacToolbarItem::syncData})
     if (auto* toolbar = sceneToolbarController()) toolbar->setItemEnabled(item, false, *this);
 }
 
+BaseViewController* CallToActionViewController::listBeside() const {
+  auto* side = hostingLayout().navigationController(Panel::navigation());
+  auto* master = side ? dynamic_cast<BaseViewController*>(side->topViewController()) : nullptr;
+  if (!master || master == this || master->presentationStyle != ViewControllerPresentation::asSplitViewMaster ||
+      master->splitViewOpener.expired())
+    return nullptr;
+  return master;
+}
+
 void CallToActionViewController::closeView(QObject* sender) {
+  // Beside a list that a screen of the centre opened (a project's keys), the
+  // prompt leaves with the list: back to that screen, never to an empty panel.
+  if (auto* master = listBeside()) {
+    master->closeView(nullptr);
+    return;
+  }
   if (toolbarItemIdentifier(sender) == identifier(MacToolbarItem::goBack)) {
     hostingLayout().hidePanelHosting(*this, true);
     if (inspectorCompanion) inspectorCompanion->closeView(sender);

@@ -27,6 +27,11 @@ class CallToActionViewController : public BaseViewController {
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+
+ private:
+  // The list in the navigation panel this prompt stands beside, opened by a
+  // screen of the centre; null otherwise.
+  BaseViewController* listBeside() const;
 };
 
 // The window-toolbar item that sent an action, when it is one: its identifier.

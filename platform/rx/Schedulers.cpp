@@ -41,8 +41,9 @@ Duration Scheduler::now() const {
 // --- immediate
 
 std::shared_ptr<ImmediateScheduler> ImmediateScheduler::instance() {
-    static auto s = std::make_shared<ImmediateScheduler>();
-    return s;
+    // Never destroyed, as the main one below.
+    static auto* s = new std::shared_ptr<ImmediateScheduler>(std::make_shared<ImmediateScheduler>());
+    return *s;
 }
 
 Disposable ImmediateScheduler::schedule(std::function<void()> work) {
@@ -152,8 +153,11 @@ const bool mainThreadBound = (MainLoop::get(), true);
 }  // namespace
 
 std::shared_ptr<MainScheduler> MainScheduler::instance() {
-    static auto s = std::make_shared<MainScheduler>();
-    return s;
+    // Never destroyed: threads still at work when the program ends schedule onto
+    // it after static destruction has begun (a destroyed scheduler there was the
+    // "pure virtual method called" of an import running at exit).
+    static auto* s = new std::shared_ptr<MainScheduler>(std::make_shared<MainScheduler>());
+    return *s;
 }
 
 void MainScheduler::setPoster(Poster poster) {

@@ -100,10 +100,18 @@ void AlertController::run(const AlertAction& action) {
 
 bool AlertController::pressesBegan(const KeyPress& press) {
   if (!press.isEscape()) return false;
+  // Escape always closes: through the cancel button, else through the only
+  // button there is (an "OK" that its caller may wait on), else without an answer.
   auto it = std::find_if(actions_.begin(), actions_.end(),
                          [](const AlertAction& a) { return a.style == AlertAction::Style::cancel; });
-  if (it != actions_.end()) run(*it);
-  return it != actions_.end();
+  if (it == actions_.end() && actions_.size() == 1) it = actions_.begin();
+  if (it != actions_.end()) {
+    run(*it);
+  } else {
+    auto keep = weak_from_this().lock();
+    dismiss(true);
+  }
+  return true;
 }
 
 }  // namespace platform::ui

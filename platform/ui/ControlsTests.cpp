@@ -17,6 +17,7 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 using namespace platform::ui;
@@ -56,6 +57,46 @@ TEST(AlertController, OrdersCancelByLayoutAndRunsTheHandlerAfterDismissing) {
   EXPECT_FALSE(presentedWhenRun);
   EXPECT_FALSE(base->presentedViewController());
   EXPECT_FALSE(alert->tapAction("Missing"));
+}
+
+// Escape closes every alert and sheet: through its cancel button, its only
+// button, or with no answer when it has several and none cancels.
+TEST(AlertController, EscapeClosesEveryAlertAndSheet) {
+  using S = AlertAction::Style;
+  auto base = std::make_shared<ViewController>();
+  Window window(base);
+  window.makeKeyAndVisible();
+  struct Case {
+    std::vector<std::pair<std::string, S>> buttons;
+    std::string answered;
+  };
+  const Case cases[] = {
+      {{{"OK", S::defaultStyle}}, "OK"},
+      {{{"Delete", S::destructive}, {"Cancel", S::cancel}}, "Cancel"},
+      {{{"Save", S::defaultStyle}, {"Discard", S::destructive}}, ""},
+  };
+  for (const auto& c : cases) {
+    auto alert = std::make_shared<AlertController>("Results", "3 keys imported.");
+    std::string answered;
+    for (const auto& [title, style] : c.buttons)
+      alert->addAction({title, style, [&answered](const AlertAction& a) { answered = a.title; }});
+    base->present(alert);
+    ASSERT_TRUE(base->presentedViewController());
+    if (c.buttons.size() == 1) tavrine::test::saveScreenshot(*alert->view()->window(), "alert-one-button.png");
+    // The key goes to the focused button, as a user's would.
+    QWidget* focused = alert->buttonFor(c.buttons.front().first);
+    focused->setFocus();
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_FALSE(base->presentedViewController()) << c.buttons.front().first;
+    EXPECT_EQ(answered, c.answered);
+  }
+  // A sheet whose screen takes no keys of its own.
+  auto sheet = std::make_shared<ViewController>();
+  sheet->modalPresentationStyle = PresentationStyle::formSheet;
+  base->present(sheet);
+  ASSERT_TRUE(base->presentedViewController());
+  QTest::keyClick(sheet->view(), Qt::Key_Escape);
+  EXPECT_FALSE(base->presentedViewController());
 }
 
 TEST(ProgressHUD, FlashCallsItsCompletionOnceAfterTheDelay) {

@@ -106,7 +106,14 @@ void NavigationBar::rebuild() {
     backButton_ = new QToolButton(this);
     backButton_->setAutoRaise(true);
     backButton_->setIcon(symbolIcon("chevron.left"));
-    backButton_->setText(*backTitle_);
+    // The screen behind may carry a long name (a project's): the button shows its start.
+    constexpr int kLongestBackTitle = 24;
+    QString shown = backTitle_->simplified();
+    if (shown.size() > kLongestBackTitle) {
+      backButton_->setToolTip(shown);
+      shown = shown.left(kLongestBackTitle - 1).trimmed() + QChar(0x2026);
+    }
+    backButton_->setText(shown);
     backButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(backButton_, &QToolButton::clicked, this, [this] { if (back_) back_(); });
     layout_->addWidget(backButton_);

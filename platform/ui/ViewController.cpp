@@ -296,6 +296,15 @@ bool ViewController::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  // An Escape no screen of the sheet took closes the sheet, as its title bar's
+  // close button does; a window of its own stays.
+  if (watched == host_ && event->type() == QEvent::KeyPress && !dismissing_ &&
+      modalPresentationStyle != PresentationStyle::newWindow &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    event->accept();
+    dismiss(true);
+    return true;
+  }
   return QObject::eventFilter(watched, event);
 }
 

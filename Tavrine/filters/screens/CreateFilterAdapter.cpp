@@ -39,11 +39,20 @@ std::vector<std::string> namesOf(const std::vector<ui::AnyHashable>& selections)
   return names;
 }
 
+// The row's summary when the method stands without a record: "Has tag", "Has no milestone".
+std::string presencePhrase(const char* subjectKey, FilteringMethod method) {
+  if (method != FilteringMethod::doesHave && method != FilteringMethod::doesNotHave) return {};
+  return filter_words::phrase(filter_words::loweredLabel(subjectKey), method);
+}
+
 template <class Record>
 FilterOptionViewModel listOption(const char* nameKey, const std::vector<ui::AnyHashable>& selections,
-                                 FilteringMethod method) {
+                                 FilteringMethod method, const char* subjectKey) {
   const auto names = namesOf<Record>(selections);
-  if (names.empty()) return {localized(nameKey), "", ""};
+  if (names.empty()) {
+    const auto presence = subjectKey ? presencePhrase(subjectKey, method) : std::string();
+    return {localized(nameKey), presence, presence};
+  }
   return {localized(nameKey), filter_words::phrase(joined(names, -1), method), filter_words::phrase(joined(names, 3), method)};
 }
 
@@ -109,9 +118,9 @@ FilterOptionViewModel FilterOptionViewModel::fromSelections(const std::vector<ui
                                                             EntityType entityType, FilteringMethod method) {
   const ui::AnyHashable* first = selections.empty() ? nullptr : &selections.front();
   switch (entityType) {
-    case EntityType::platform: return listOption<PlatformViewModel>("filter_option_platform", selections, method);
-    case EntityType::tag: return listOption<TagViewModel>("filter_option_tag", selections, method);
-    case EntityType::feature: return listOption<FeatureViewModel>("filter_option_feature", selections, method);
+    case EntityType::platform: return listOption<PlatformViewModel>("filter_option_platform", selections, method, "common_platform");
+    case EntityType::tag: return listOption<TagViewModel>("filter_option_tag", selections, method, "common_tag");
+    case EntityType::feature: return listOption<FeatureViewModel>("filter_option_feature", selections, method, nullptr);
     case EntityType::milestone: {
       FilterOptionViewModel row{localized("filter_option_milestone"), "", ""};
       const auto names = namesOf<MilestoneViewModel>(selections);
@@ -129,6 +138,8 @@ FilterOptionViewModel FilterOptionViewModel::fromSelections(const std::vector<ui
           if (!names.empty()) {
             row.description = filter_words::phrase(joined(names, -1), method);
             row.shortDescription = filter_words::phrase(joined(names, 3), method);
+          } else {
+            row.description = row.shortDescription = presencePhrase("common_milestone", method);
           }
           break;
         default: break;
@@ -470,6 +481,18 @@ FilterViewModel CreateFilterAdapter::buildFilter(bool isDeleted) const {
     if (!create && !chosenHere_.count(section) && !restoredHere_.count(section)) return stored;
     return IdBasedFilter::fromItems(method, records);
   };
+  // "Has milestone" with no milestone picked: the key lies in any milestone
+  // (likewise for tags and platforms); the stored one stays unless changed here.
+  const auto presence = [&](S section, FilteringMethod method, bool nonePicked,
+                            const std::optional<MethodBasedFilter>& stored) -> std::optional<MethodBasedFilter> {
+    if (!create && !chosenHere_.count(section) && !restoredHere_.count(section)) return stored;
+    if (nonePicked && (method == FilteringMethod::doesHave || method == FilteringMethod::doesNotHave))
+      return MethodBasedFilter{method};
+    return std::nullopt;
+  };
+  f.hasPlatform = presence(S::platform, platformFilteringMethod, filteredPlatforms.empty(), formRegisteredFilter.hasPlatform);
+  f.hasTag = presence(S::tag, tagFilteringMethod, filteredTags.empty(), formRegisteredFilter.hasTag);
+  f.hasMilestone = presence(S::milestone, milestoneFilteringMethod, filteredMilestones.empty(), formRegisteredFilter.hasMilestone);
   f.platform = listOr(S::platform, filteredPlatforms, platformFilteringMethod, formRegisteredFilter.platform);
   f.tag = listOr(S::tag, filteredTags, tagFilteringMethod, formRegisteredFilter.tag);
   f.feature = listOr(S::feature, filteredFeatures, featureFilteringMethod, formRegisteredFilter.feature);

@@ -38,6 +38,8 @@ FilterCell::FilterCell(QWidget* parent) : BaseCollectionViewCell(parent) {
   line->setSpacing(scaledPoints(8));
   multiPurposeButton = new ImageView(cardBackground, scaledPoints(20));
   filterTitle = new TavrineLabel(cardBackground);
+  // A long name gives way to the card's width and ends in an ellipsis (its tooltip holds it whole).
+  filterTitle->setMinimumWidth(scaledPoints(20));
   line->addWidget(multiPurposeButton);
   line->addWidget(filterTitle, 1);
   outer->addWidget(cardBackground);

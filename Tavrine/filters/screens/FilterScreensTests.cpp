@@ -209,6 +209,42 @@ TEST_F(FormFixture, InMemoryFiltersNeedNoNameAndCountNothing) {
   EXPECT_EQ(saves[0].second.first<FilterViewModel>()->name, localized("unnamed_filter"));
 }
 
+// "Has milestone" with no milestone picked: keys in any milestone; the row
+// says so, as it does for "Has no milestone" and for a picked one.
+TEST_F(FormFixture, HasMilestoneWithNoMilestonePickedMeansAnyMilestone) {
+  MilestoneViewModel spring;
+  spring.id = "m1";
+  spring.freeFormName = "Spring";
+  auto inSpring = makeKey("menu.open", "Open");
+  inSpring.milestones = {spring};
+  keys.onNext({inSpring, makeKey("menu.close", "Close"), makeKey("title", "Title")});
+  form->registerFilterToEdit(std::nullopt, false);
+  form->bind();
+  struct Case {
+    FilteringMethod method;
+    bool picked;
+    int count;
+    std::string summary;
+  };
+  const Case cases[] = {
+      {FilteringMethod::doesHave, false, 1, "Has milestone"},
+      {FilteringMethod::doesNotHave, false, 2, "Has no milestone"},
+      {FilteringMethod::doesHave, true, 1, "Has Spring"},
+      {FilteringMethod::doesNotHave, true, 2, "Has no Spring"},
+  };
+  for (const auto& c : cases) {
+    EntityPayload choice;
+    choice.entityType = EntityType::milestone;
+    choice.filteringMethod = c.method;
+    if (c.picked) choice.data = {platform::ui::AnyHashable(spring)};
+    form->selectedEntitySubject.onNext(choice);
+    EXPECT_EQ(counts.back(), count(c.count)) << c.summary;
+    EXPECT_EQ(std::get<FilterOptionViewModel>(form->row(S::milestone)).shortDescription, c.summary);
+    const auto built = form->buildFilter(false);
+    EXPECT_EQ(built.hasMilestone.has_value(), !c.picked) << c.summary;
+  }
+}
+
 TEST_F(FormFixture, TheCountFollowsKeysAndCriteriaButNotTheName) {
   const std::int64_t day = 86400;
   keys.onNext({keyCreatedAt("login.title", 100), keyCreatedAt("login.button", 3 * day), keyCreatedAt("home.title", 4 * day)});

@@ -46,6 +46,10 @@ ProjectOverviewCell::ProjectOverviewCell(QWidget* parent) : BaseCollectionViewCe
   projectLogo = new ImageView(cardBackground, scaledPoints(44));
   column->addWidget(projectLogo);
   projectName = line(cardBackground, column, 1.3, true);
+  // One line, ended by an ellipsis when the name is longer than the card (its tooltip holds it whole).
+  projectName->setWordWrap(false);
+  projectName->setTextFormat(Qt::PlainText);
+  projectName->setMinimumWidth(scaledPoints(20));
   projectDescription = line(cardBackground, column);
   projectDescription->setForegroundRole(QPalette::PlaceholderText);
   column->addStretch(1);
@@ -68,6 +72,7 @@ void ProjectOverviewCell::configure(const ProjectOverviewViewModel& model) {
   else
     projectLogo->setImage(icon);
   projectName->setText(QString::fromStdString(p.name));
+  projectName->setToolTip(QString::fromStdString(p.name));
   projectDescription->setText(QString::fromStdString(p.description));
   numberOfKeysInProject->setText(QString::fromStdString(localizedFormat("number_of_keys", {static_cast<int>(p.keysCount)})));
   unverifiedTranslations->setText(QString::fromStdString(

@@ -1,6 +1,7 @@
 #include "Tavrine/modules/keylist/ManageKeysAdapter.h"
 
 #include <algorithm>
+#include <utility>
 #include <iostream>
 
 #include "Tavrine/discussions/UnreadMentionDetector.h"
@@ -184,14 +185,24 @@ void ManageKeysAdapter::configureBindings() {
             if (isBlank(projectId)) return;
             self->displayLoadingSpinner.accept(true);
             self->onGeneric([](ManageKeysAdapter& s) { s.loadKeys(); });
-            self->services.records->milestones(projectId).take(1).observeOn(self->services.networkScheduler)
-                .subscribe([weak, projectId](const std::vector<MilestoneViewModel>& milestones) {
+            // The milestones stay followed: a milestone made current, or one
+            // added, counts for the filter on the list at once.
+            auto firstMilestones = std::make_shared<bool>(true);
+            self->services.records->milestones(projectId).observeOn(self->services.networkScheduler)
+                .subscribe([weak, projectId, firstMilestones](const std::vector<MilestoneViewModel>& milestones) {
                   auto self = weak.lock();
                   if (!self) return;
-                  self->onGeneric([milestones](ManageKeysAdapter& s) {
+                  const bool first = std::exchange(*firstMilestones, false);
+                  self->onGeneric([milestones, first](ManageKeysAdapter& s) {
+                    const bool changed = s.allMilestonesInProject != milestones;
                     s.allMilestonesInProject = milestones;
-                    s.isReadyForFiltering.accept(true);
+                    if (first) {
+                      s.isReadyForFiltering.accept(true);
+                    } else if (changed) {
+                      s.reapplyFilter();
+                    }
                   });
+                  if (!first) return;
                   rx::combineLatest(self->services.records->mentions(projectId, false),
                                     self->services.records->tasks(projectId))
                       .observeOn(self->services.genericScheduler)
@@ -372,6 +383,26 @@ void ManageKeysAdapter::applyLoadedKeys(const std::vector<KeyRef>& keys) {
 }
 
 // --- filtering and sorting --------------------------------------------------
+
+void ManageKeysAdapter::reapplyFilter() {
+  const auto& applied = currentlyAppliedFilterRelay.value();
+  if (!applied || !applied->filter) return;
+  const FilterViewModel filter = *applied->filter;
+  const bool ephemeral = applied->isEphemeral;
+  std::weak_ptr<ManageKeysAdapter> weak = weak_from_this();
+  services.computationScheduler->schedule([weak, keys = primaryEntityList, filter, ephemeral,
+                                           milestones = allMilestonesInProject, project = currentProject,
+                                           applicator = services.filterApplicator]() {
+    std::vector<KeyRef> result;
+    for (const auto& key : keys)
+      if (applicator->keyMatchesFilter(*key, filter, milestones, project)) result.push_back(key);
+    if (auto self = weak.lock())
+      self->onGeneric([filter, ephemeral, result = std::move(result)](ManageKeysAdapter& s) mutable {
+        s.applyFilterResult(filter, ephemeral, std::move(result));
+        s.applySnapshot(true);
+      });
+  });
+}
 
 void ManageKeysAdapter::applyFilterResult(const FilterViewModel& filter, bool isEphemeral, std::vector<KeyRef> result) {
   filteredEntityList = std::move(result);
@@ -641,8 +672,8 @@ void ManageKeysAdapter::save(const TranslationKeyViewModel& key, NavigationInten
             self->errorAlerts.accept(error);
             self->keySaveFinished.accept({key, error});
             if (navigationIntent == NavigationIntent::goBack) self->canSafelyDismissViewController.accept(false);
-          })
-      .disposed(disposeBag);
+          });
+  // Not tied to the list's bindings: an edit sent as the list closes is still written.
 }
 
 void ManageKeysAdapter::didSaveKey(const TranslationKeyViewModel& key) {

@@ -237,6 +237,8 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
   std::vector<KeyRef> searchResult(const std::vector<KeyRef>& keys) const;
   void applyFilterResult(const FilterViewModel& filter, bool isEphemeral, std::vector<KeyRef> result);
   void clearFilter();
+  // The applied filter run again over the list (the milestones changed).
+  void reapplyFilter();
   void verifyActiveKey(bool filterApplied);
   void sortLists();
   void didSaveKey(const TranslationKeyViewModel& key);

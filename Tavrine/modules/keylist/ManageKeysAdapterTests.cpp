@@ -314,6 +314,37 @@ TEST_F(Fixture, FilterWaitsForMilestonesAndKeepsOrDropsTheActiveKey) {
   EXPECT_EQ(selected.back().id, "menu.open");  // selected again
 }
 
+// A filter by the current milestone, the milestone made current while the
+// list is open: the list follows without being opened again.
+TEST_F(Fixture, AMilestoneMadeCurrentMeanwhileCountsForTheAppliedFilter) {
+  struct InCurrentMilestone : NameFilter {
+    bool keyMatchesFilter(const TranslationKeyViewModel& key, const FilterViewModel&,
+                          const std::vector<MilestoneViewModel>& milestones, const ProjectViewModel&) const override {
+      for (const auto& m : milestones)
+        for (const auto& in : key.milestones)
+          if (m.releaseStatus == MilestoneDesignation::current && in.id == m.id) return true;
+      return false;
+    }
+  };
+  auto now = rx::ImmediateScheduler::instance();
+  adapter = std::make_shared<ManageKeysAdapter>(ManageKeysAdapter::Dependencies{
+      now, now, now, records, std::make_shared<InCurrentMilestone>(), std::make_shared<KeySearchUtilsImpl>(), detector,
+      nullptr});
+  adapter->currentProject.id = "p1";
+  MilestoneViewModel spring;
+  spring.id = "m1";
+  spring.freeFormName = "Spring";
+  records->milestoneList = rx::BehaviorSubject<std::vector<MilestoneViewModel>>({spring});
+  auto inSpring = makeKey("menu.open");
+  inSpring.milestones = {spring};
+  start({inSpring, makeKey("title")});
+  chooseFilter("current milestone");
+  EXPECT_TRUE(shownIds().empty());
+  spring.releaseStatus = MilestoneDesignation::current;
+  records->milestoneList.onNext({spring});
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"menu.open"}));
+}
+
 TEST_F(Fixture, EmptyRowsByWorkflowPermissionAndTask) {
   start({});
   ASSERT_TRUE(adapter->emptyResult());

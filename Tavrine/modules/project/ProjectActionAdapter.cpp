@@ -78,7 +78,9 @@ CardTexts texts(TaskAction a) {
     case TaskAction::manageTasks: return {"manage_tasks_action", "manage_tasks_description", "icon_project_action_tasks"};
     case TaskAction::orderTranslations:
       return {"order_translations_action", "order_translations_description", "icon_project_action_orders"};
-    case TaskAction::manageApiKeys: return {"title_api_keys", "manage_tasks_description", "icon_project_action_api_keys"};
+    case TaskAction::manageApiKeys:
+      // A description of its own: the tasks card's text told of tasks here.
+      return {"title_api_keys", "manage_api_keys_description", "icon_project_action_api_keys"};
     case TaskAction::manageIntegrations: return {"title_git_integrations", "", "icon_project_action_integrations"};
   }
   return {"", "", ""};

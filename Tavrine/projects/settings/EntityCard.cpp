@@ -43,6 +43,8 @@ EntityCard::EntityCard(EntityType kind, QWidget* parent) : BaseCollectionViewCel
   cardImage = new ImageView(cardBackground, scaledPoints(22));
   cardTitle = new TavrineLabel(cardBackground);
   cardTitle->setTextFormat(Qt::PlainText);
+  // A long name gives way to the card's width and ends in an ellipsis.
+  cardTitle->setMinimumWidth(scaledPoints(20));
   multiPurposeButton = new ImageView(cardBackground, scaledPoints(22));
   line->addWidget(cardImage);
   line->addWidget(cardTitle, 1);

@@ -196,6 +196,7 @@ void ManageTasksViewController::initiateTask(const TaskViewModel& task) {
       return;
     }
     keys->presentationStyle = ViewControllerPresentation::asSplitViewMaster;
+    keys->splitViewOpener = self;
     PanelHosting& host = self->hostingLayout();
     host.show(keys, Panel::navigation(), true);
     auto prompt = std::make_shared<CallToActionViewController>();

@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStyle>
+#include <QTextDocument>
 #include <QResizeEvent>
 #include <cmath>
 
@@ -52,7 +54,18 @@ void TavrineLabel::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     layer_.paintBackground(p, rect());
   }
-  QLabel::paintEvent(event);
+  // A one-line plain text wider than the label ends in an ellipsis, never cut mid-letter.
+  const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+  const bool plain = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
+  if (!wordWrap() && plain && !text().isEmpty() && !text().contains(QLatin1Char('\n')) &&
+      fontMetrics().horizontalAdvance(text()) > room.width()) {
+    QPainter p(this);
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+    style()->drawItemText(&p, room, int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(), isEnabled(),
+                          shown, foregroundRole());
+  } else {
+    QLabel::paintEvent(event);
+  }
   QPainter p(this);
   layer_.paintBorder(p, rect());
 }

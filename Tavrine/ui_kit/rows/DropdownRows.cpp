@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -22,7 +23,8 @@ void DropdownCCell::buildLayout() {
   row->setContentsMargins(scaledPoints(15), scaledPoints(2), scaledPoints(15), scaledPoints(2));
   dropdownText = new FloatingLabelTextField(this);
   dropdownText->field->setReadOnly(true);
-  dropdownText->field->setFocusPolicy(Qt::NoFocus);
+  // Reached by Tab like the form's other fields; Space, Return or Down opens the picker.
+  dropdownText->field->setFocusPolicy(Qt::TabFocus);
   const int side = scaledPoints(20);
   clearButton = new TappableView(this);
   clearButton->setFixedSize(side + scaledPoints(8), side + scaledPoints(8));
@@ -58,6 +60,13 @@ void DropdownCCell::prepareForReuse() {
 }
 
 bool DropdownCCell::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == valueArea_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+      if (static_cast<QWidget*>(watched)->isEnabled()) didTapOnDropDownMenu();
+      return true;
+    }
+  }
   // A press on the value or the chevron opens the picker; the field never edits.
   if ((watched == valueArea_ || watched == dropDownImage) && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

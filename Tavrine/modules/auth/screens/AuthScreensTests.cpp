@@ -321,6 +321,15 @@ TEST_F(AccountScreens, SignInShowsWhatWentWrongThenSignsIn) {
   EXPECT_TRUE(screen->emailSignInFields->isVisible());
   EXPECT_FALSE(screen->federatedSignInFields->isVisible());
   EXPECT_FALSE(screen->signInButtonMac->isEnabled());
+  // The e-mail field has the focus from the start: what is typed at once is not lost.
+  shown.widget->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(shown.widget));
+  ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == screen->usernameTextField; }))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+  QTest::keyClicks(QApplication::focusWidget(), "grace");
+  EXPECT_EQ(screen->usernameTextField->text(), "grace");
+  test::saveScreenshot(*shown.widget, "sign-in-screen-focused.png");
+  screen->usernameTextField->clear();
   test::typeInto(screen->usernameTextField, " grace@example.com ");
   test::typeInto(screen->passwordTextField, "wrong one");
   ASSERT_TRUE(test::waitUntil([&] { return screen->signInButtonMac->isEnabled(); }));

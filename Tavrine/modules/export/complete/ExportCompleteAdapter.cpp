@@ -16,21 +16,6 @@ namespace rx = platform::rx;
 
 namespace {
 
-// The keys an export left out, named with the reason, after the message of its success.
-std::string keysLeftOutText(const std::vector<KeyLeftOut>& leftOut) {
-  if (leftOut.empty()) return {};
-  constexpr std::size_t kNamed = 10;
-  std::string text = "\n\n" + platform::strings::localizedFormat("export_keys_left_out", {std::to_string(leftOut.size())});
-  for (std::size_t i = 0; i < leftOut.size() && i < kNamed; ++i) {
-    std::string name;
-    for (char c : leftOut[i].keyName) name += c == '\n' ? std::string("\\n") : c == '\t' ? std::string("\\t") : std::string(1, c);
-    text += "\n\u2022 \"" + name + "\": " + leftOut[i].reason;
-  }
-  if (leftOut.size() > kNamed)
-    text += "\n" + platform::strings::localizedFormat("export_keys_left_out_more", {std::to_string(leftOut.size() - kNamed)});
-  return text;
-}
-
 // Whether `inner` is `outer` or lies below it, compared lexically.
 bool isWithin(const std::filesystem::path& inner, const std::filesystem::path& outer) {
   const auto a = inner.lexically_normal();
@@ -321,9 +306,11 @@ void ExportCompleteAdapter::saveZipArchive(const std::filesystem::path& folder) 
       .subscribe(
           [weak](const ZipFileExportResult& done) {
             if (auto self = weak.lock()) {
-              self->infoAlert.accept(InfoAlert{platform::strings::localized("title_complete"),
+              // Keys left out: the files are written, but not all of the project is in them.
+              const char* title = done.result.keysLeftOut.empty() ? "title_complete" : "title_finished_with_issues";
+              self->infoAlert.accept(InfoAlert{platform::strings::localized(title),
                                                platform::strings::localized("files_exported") +
-                                                   keysLeftOutText(done.result.keysLeftOut),
+                                                   (done.result.keysLeftOut.empty() ? std::string() : "\n\n" + describeKeysLeftOut(done.result.keysLeftOut)),
                                                std::nullopt});
             }
           },

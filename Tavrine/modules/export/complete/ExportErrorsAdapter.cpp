@@ -46,6 +46,8 @@ std::vector<ExportIssueRow> ExportErrorsAdapter::rows() const {
   // Entries a file could not hold; the rest of each file was written.
   if (keyType != ProjectKeyType::localizableAssets && editableTextExportResult) {
     for (const auto& entry : editableTextExportResult->leftOutEntries) out.push_back({platform::strings::localized("title_left_out_of_the_file"), {entry}});
+    // Keys no file took, each by its name and why.
+    for (const auto& key : editableTextExportResult->keysLeftOut) out.push_back({key.keyName, {key.reason}});
   }
   return out;
 }

@@ -51,6 +51,20 @@ std::vector<ExportFileAndItsResult> filesWithIssues(const EditableTextExportResu
   return rows;
 }
 
+std::string describeKeysLeftOut(const std::vector<KeyLeftOut>& leftOut, std::size_t named) {
+  if (leftOut.empty()) return {};
+  std::string text = platform::strings::localizedFormat("export_keys_left_out", {std::to_string(leftOut.size())});
+  for (std::size_t i = 0; i < leftOut.size() && i < named; ++i) {
+    // A line break or a tab in a name shows as its escape, the name on one line.
+    std::string name;
+    for (char c : leftOut[i].keyName) name += c == '\n' ? std::string("\\n") : c == '\t' ? std::string("\\t") : std::string(1, c);
+    text += "\n\u2022 \"" + name + "\": " + leftOut[i].reason;
+  }
+  if (leftOut.size() > named)
+    text += "\n" + platform::strings::localizedFormat("export_keys_left_out_more", {std::to_string(leftOut.size() - named)});
+  return text;
+}
+
 }  // namespace tavrine
 
 std::size_t std::hash<tavrine::ExportFileAndTargetLanguage>::operator()(

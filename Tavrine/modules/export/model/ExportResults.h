@@ -76,6 +76,10 @@ struct KeyLeftOut {
   friend bool operator==(const KeyLeftOut&, const KeyLeftOut&) = default;
 };
 
+// The keys an export left out, the first `named` by name with the reason,
+// the rest counted; "" when none was.
+std::string describeKeysLeftOut(const std::vector<KeyLeftOut>& leftOut, std::size_t named = 10);
+
 struct EditableTextExportResult {
   std::map<SingleContentExportResult, int> statistics;
   std::vector<KeyLeftOut> keysLeftOut;

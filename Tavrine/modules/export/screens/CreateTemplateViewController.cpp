@@ -121,7 +121,9 @@ void CreateTemplateViewController::loadView() {
 void CreateTemplateViewController::setupViews() {
   showsItsTitleInMacToolbar = true;
   std::string title;
-  if (viewPurpose == ViewPurpose::create) title = localized("create_template");
+  // An export made once saves no template: its wizard is titled as its card is.
+  if (viewPurpose == ViewPurpose::create)
+    title = localized(createTemplateAdapter->isEphemeral() ? "export_only" : "create_template");
   if (viewPurpose == ViewPurpose::update) title = localized("edit_template");
   setTitle(title);
   // A plain title: a title view would not survive a screen pushed over this one.

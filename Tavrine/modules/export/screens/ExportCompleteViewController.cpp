@@ -334,15 +334,17 @@ void ExportCompleteViewController::showZipFolderPrompt(ExportFileDelivery delive
 }
 
 void ExportCompleteViewController::showEditableTextResult(const EditableTextExportResult& r) {
-  // Entries a file could not hold are issues too, though the file was written.
-  if (r.numberOfFilesWithIssues != 0 || !r.leftOutEntries.empty()) {
+  // Entries a file could not hold, and keys no file could take (a name the
+  // format refuses), are issues too, though the files were written.
+  if (r.numberOfFilesWithIssues != 0 || !r.leftOutEntries.empty() || !r.keysLeftOut.empty()) {
     views.viewTitleLabel->setText(completeQs(localized("title_finished_with_issues")));
-    views.successfullyExportedKeysLabel->setText(
-        completeQs(localizedFormat("number_of_exported_files", {r.numberOfFilesWithoutIssues})));
+    std::string summary = localizedFormat("number_of_exported_files", {r.numberOfFilesWithoutIssues});
+    if (!r.keysLeftOut.empty()) summary += "\n\n" + describeKeysLeftOut(r.keysLeftOut);
+    views.successfullyExportedKeysLabel->setText(completeQs(summary));
     views.keysWithErrorsLabel->setText(
-        completeQs(r.numberOfFilesWithIssues != 0
-              ? localizedFormat("files_with_issues", {r.numberOfFilesWithIssues})
-              : localizedFormat("entries_left_out", {static_cast<int>(r.leftOutEntries.size())})));
+        completeQs(r.numberOfFilesWithIssues != 0 ? localizedFormat("files_with_issues", {r.numberOfFilesWithIssues})
+                   : !r.keysLeftOut.empty()       ? localizedFormat("keys_with_issues", {static_cast<int>(r.keysLeftOut.size())})
+                                                  : localizedFormat("entries_left_out", {static_cast<int>(r.leftOutEntries.size())})));
     editableTextExportResult = r;
     views.keysWithErrorsLabel->show();
     views.keysWithErrorsContainer->show();

@@ -220,6 +220,37 @@ TEST_F(RunScreen, EntriesLeftOutOfAWrittenFileAreIssues) {
   test::saveScreenshot(*window, "export-issues-left-out.png");
 }
 
+// Keys whose names the format cannot take are left out of a folder delivery:
+// not a success; the run names them, and so does the issues list.
+TEST_F(RunScreen, KeysLeftOutOfAFolderDeliveryAreNamedAndNotASuccess) {
+  settings->project.accept(project("p1"));
+  exporter->textResult.record({test::exportLanguage("de"), SupportedExportFile::androidXml, std::nullopt,
+                               "res/values-de/strings.xml"},
+                              SingleContentExportResult::success);
+  const std::string why = "not a resource name";
+  exporter->textResult.keysLeftOut = {{"only key", why}, {"%d file", why}, {"Menu::Open", why}, {"two\nlines", why}};
+  exporter->textResult.fileDelivery = ExportFileDelivery::fileSystem;
+  granted = scratch;
+  auto screen = show(exportTemplate(ExportFileDelivery::fileSystem, (scratch / "res/values-{locale_id}/strings.xml").string()),
+                     ViewWorkflow::exportFiles);
+  auto& v = screen->views;
+  ASSERT_TRUE(test::waitUntil([&] { return v.keysWithErrorsContainer->isVisible(); }));
+  EXPECT_EQ(text(v.viewTitleLabel), l10n("title_finished_with_issues"));
+  const QString summary = text(v.successfullyExportedKeysLabel);
+  for (const char* shown : {"\"only key\"", "\"%d file\"", "\"Menu::Open\"", "\"two\\nlines\""})
+    EXPECT_TRUE(summary.contains(QString::fromUtf8(shown))) << summary.toStdString() << " lacks " << shown;
+  EXPECT_EQ(v.keysWithErrorsLabel->text(), QString::fromStdString(platform::strings::localizedFormat("keys_with_issues", {4})));
+  QTest::qWait(400);
+  test::saveScreenshot(*window, "export-run-keys-left-out.png");
+  QTest::mouseClick(v.keysWithErrorsLabel, Qt::LeftButton, {}, v.keysWithErrorsLabel->rect().center());
+  auto* issues = dynamic_cast<ExportErrorsViewController*>(nav->topViewController());
+  ASSERT_TRUE(issues);
+  const auto rows = issues->exportErrorsAdapter->rows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].title, "only key");
+  EXPECT_EQ(rows[3].lines, (std::vector<std::string>{why}));
+}
+
 TEST_F(RunScreen, TheWizardsLastPageReportsDoneAndBackAndItsCloseDoesNothing) {
   settings->project.accept(project("p1", ProjectKeyType::localizableAssets));
   auto t = exportTemplate(ExportFileDelivery::gitRepository);

@@ -245,7 +245,11 @@ void ImportAdapter::didTapInfo(const HeaderWithTitleViewModel& header) {
 }
 
 void ImportAdapter::startImport() {
-  onGeneric([](ImportAdapter& self) { self.runImport(); });
+  busy_ = true;
+  onGeneric([](ImportAdapter& self) {
+    self.runImport();
+    if (!self.importing_) self.busy_ = false;
+  });
 }
 
 void ImportAdapter::runImport() {
@@ -298,6 +302,7 @@ void ImportAdapter::startReading(const std::vector<KnownLanguage>& addedLanguage
     return;
   }
   importing_ = true;
+  busy_ = true;
   s_.writeGate->reset();
   importPhaseRelay.accept(ImportPhase::reading);
   std::weak_ptr<ImportAdapter> weak = weak_from_this();
@@ -317,6 +322,7 @@ void ImportAdapter::cancelImport() {
     if (!self.importing_ || !self.s_.writeGate->cancel()) return;
     self.importSubscription_.dispose();
     self.importing_ = false;
+    self.busy_ = false;
     self.importPhaseRelay.accept(ImportPhase::idle);
     self.loadingMessageRelay.accept(LoadingMessage::hide);
   });
@@ -325,6 +331,7 @@ void ImportAdapter::cancelImport() {
 void ImportAdapter::finishImport(const ImportOutcome& outcome) {
   if (!importing_) return;
   importing_ = false;
+  busy_ = false;
   importPhaseRelay.accept(ImportPhase::idle);
   keyStatisticsSubject.onNext(outcome.statistics.allKeysAfterImport);
   FinishedImport finished{outcome.importedFiles, unreadable_};
@@ -336,6 +343,7 @@ void ImportAdapter::finishImport(const ImportOutcome& outcome) {
 void ImportAdapter::failImport(std::exception_ptr error) {
   if (!importing_) return;
   importing_ = false;
+  busy_ = false;
   importPhaseRelay.accept(ImportPhase::idle);
   loadingMessageRelay.accept(LoadingMessage::hideWithFailure);
   errorAlerts.accept(error);

@@ -10,6 +10,7 @@
 // screen. The screen calls the operations from the GUI thread; they hop to
 // the generic scheduler. Create with std::make_shared, then bind().
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -146,6 +147,9 @@ class ImportAdapter : public BaseNonSpecializedAdapter, public std::enable_share
   void answerLanguageOffer(LanguageOfferAnswer answer);
   // Stops a reading import; false once it writes (it then runs to its end).
   void cancelImport();
+  // From the import's request until it has ended (done, failed or stopped);
+  // any thread.
+  bool isImporting() const { return busy_.load(); }
 
   // State, read on the generic scheduler (tests read it after the scheduler ran).
   const std::vector<ImportFileViewModel>& importFileList() const { return importFileList_; }
@@ -178,6 +182,7 @@ class ImportAdapter : public BaseNonSpecializedAdapter, public std::enable_share
   KeyMergingStrategy strategy_ = KeyMergingStrategy::mergeWithExistingKeys;
   bool importing_ = false;
   std::vector<KnownLanguage> offered_;  // the languages an unanswered offer names
+  std::atomic<bool> busy_{false};
   platform::rx::Disposable importSubscription_;
 };
 

@@ -260,6 +260,31 @@ void ImportViewController::didSelectHelp(QObject*) {
   if (externalLinkOpener) externalLinkOpener->open(SupportArticle::supportedFileTypes());
 }
 
+std::optional<std::string> ImportViewController::runningWork() const {
+  if (!importAdapter->isImporting()) return std::nullopt;
+  return localized("import_running_on_close");
+}
+
+void ImportViewController::stopRunningWork(std::function<void()> stopped) {
+  // A reading import stops at once; one that writes ends first, so that the
+  // project is never left half written.
+  auto done = std::make_shared<std::function<void()>>(std::move(stopped));
+  auto adapter = importAdapter;
+  auto finished = [done] {
+    if (*done) std::exchange(*done, nullptr)();
+  };
+  if (!adapter->isImporting()) return finished();
+  auto subscription = std::make_shared<rx::Disposable>();
+  *subscription = adapter->importPhaseRelay.asObservable()
+                      .observeOn(rx::MainScheduler::instance())
+                      .subscribe([adapter, finished, subscription](ImportPhase phase) {
+                        if (phase != ImportPhase::idle || adapter->isImporting()) return;
+                        finished();
+                        subscription->dispose();
+                      });
+  adapter->cancelImport();
+}
+
 void ImportViewController::viewWillDismiss() {
   BaseViewController::viewWillDismiss();
   importAdapter->cancelImport();

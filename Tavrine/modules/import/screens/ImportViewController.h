@@ -65,6 +65,8 @@ class ImportViewController : public BaseViewController, public FileLanguageDeleg
   void setupViews() override;
   void configureBindings() override;
   void viewWillDismiss() override;
+  std::optional<std::string> runningWork() const override;
+  void stopRunningWork(std::function<void()> stopped) override;
   Q_INVOKABLE void didSelectDone() override;
   Q_INVOKABLE void didSelectHelp(QObject* sender) override;
 

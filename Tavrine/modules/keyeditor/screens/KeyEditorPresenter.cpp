@@ -140,7 +140,7 @@ void KeyEditorPresenter::makeEditor() {
   container_->viewWillDismissObserver = [self](BaseViewController::ScreenRef screen) {
     if (!self || self->closing_ || !self->shownInHost_ || !self->container_ || screen.get() != self->container_.get())
       return;
-    if (auto& page = self->container_->updateKeyVC) page->updateKeyAdapter->emitChangesIfModified(true);
+    // Its last edits are handed over by its own leaving, which follows at once.
     if (QWidget* view = self->container_->isViewLoaded() ? self->container_->view() : nullptr)
       view->removeEventFilter(self);
     self->shownInHost_ = false;

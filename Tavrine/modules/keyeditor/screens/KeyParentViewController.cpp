@@ -181,8 +181,9 @@ void KeyParentViewController::configureBindings() {
   });
   if (entityModificationObserver) {
     auto observer = entityModificationObserver;
+    // The pages report on the UI thread; handed on at once, so that what a
+    // page reports as it goes is not dropped with this screen's bindings.
     entityModificationSubject.asObservable()
-        .observeOn(main)
         .subscribe([observer](const EntityPayload& payload) { observer(payload); })
         .disposed(disposeBag);
   }

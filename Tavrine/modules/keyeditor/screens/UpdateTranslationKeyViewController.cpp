@@ -508,9 +508,17 @@ void UpdateTranslationKeyViewController::viewWillDismiss() {
   // The value being typed is part of the form before the last check.
   if (auto* focused = QApplication::focusWidget(); focused && view()->isAncestorOf(focused)) focused->clearFocus();
   updateKeyAdapter->disposeBag = rx::DisposeBag();
-  updateKeyAdapter->emitChangesIfModified(false);
-  updateKeyAdapter->setDataSource(nullptr);
+  // The form's last edits (a milestone picked, a chip removed) go out now: the
+  // bindings that would carry them on the loop's next turn end with the screen.
   disposeBag = rx::DisposeBag();
+  std::vector<EntityPayload> last;
+  auto leaving = updateKeyAdapter->entityModificationSubject.asObservable().subscribe(
+      [&last](const EntityPayload& payload) { last.push_back(payload); });
+  updateKeyAdapter->emitChangesIfModified(false);
+  leaving.dispose();
+  updateKeyAdapter->setDataSource(nullptr);
+  if (entityModificationObserver)
+    for (const auto& payload : last) entityModificationObserver(payload);
 }
 
 void UpdateTranslationKeyViewController::didCollapseSplitView() {

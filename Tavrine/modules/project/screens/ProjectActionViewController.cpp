@@ -184,6 +184,7 @@ void ProjectActionViewController::openTranslations(const std::optional<TaskViewM
     if (auto self = weak.lock()) self->connectedViewDismissedSubject.onNext(screen);
   };
   keys->presentationStyle = ViewControllerPresentation::asSplitViewMaster;
+  keys->splitViewOpener = weakSelf();
   keys->workflow = ViewWorkflow::manageEntity;
   keys->applyWorkflowToAdapters();
   PanelHosting& host = hostingLayout();
