@@ -672,6 +672,7 @@ void SignInViewController::handleCredential(SignUpMethod method, const platform:
 
 void SignInViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
+  focusFirstFieldSoon();
   if (auto* nav = navigationController()) {
     nav->setNavigationBarHidden(true, false);
     nav->setToolbarHidden(true, false);

@@ -260,6 +260,7 @@ void SignUpViewController::didTapOnHowToEnterPhoneNumber() {
 
 void SignUpViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
+  focusFirstFieldSoon();
   if (auto* nav = navigationController()) {
     nav->setNavigationBarHidden(true, false);
     nav->setToolbarHidden(true, false);

@@ -270,6 +270,7 @@ void VerifyEmailViewController::didClickOnSidebarMenu(QObject*) {
 
 void VerifyEmailViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
+  focusFirstFieldSoon();
   showOnlyTheSetUpBars(*this);
 }
 
