@@ -199,6 +199,8 @@ void SignInViewController::loadView() {
 }
 
 void SignInViewController::setupViews() {
+  // Also when the screen is shown before any appearance is reported.
+  focusFirstFieldSoon();
   showsItsTitleInMacToolbar = true;
   setTitle(platform::strings::localized("sign_in"));
   addCloseButton(true, true, true);

@@ -110,6 +110,8 @@ void SignUpViewController::loadView() {
 }
 
 void SignUpViewController::setupViews() {
+  // Also when the screen is shown before any appearance is reported.
+  focusFirstFieldSoon();
   showsItsTitleInMacToolbar = true;
   setTitle(platform::strings::localized("sign_up"));
   addCloseButton(true, true, true);

@@ -109,6 +109,8 @@ void VerifyEmailViewController::loadView() {
 }
 
 void VerifyEmailViewController::setupViews() {
+  // Also when the screen is shown before any appearance is reported.
+  focusFirstFieldSoon();
   showsItsTitleInMacToolbar = true;
   showLoadingMessage(LoadingMessage::hide);
   didNotGetVerification->setText(authText("did_not_get_verification_email"));
