@@ -326,10 +326,15 @@ StripePaymentContainer::StripePaymentContainer(rx::SchedulerPtr genericScheduler
 
 void StripePaymentContainer::loadView() {
   auto* root = new QWidget;
-  auto* column = new QVBoxLayout(root);
+  // The bar runs along the page's bottom edge, as on the wizard's other pages.
+  auto* page = new QVBoxLayout(root);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->setSpacing(0);
+  auto* column = new QVBoxLayout;
   const int m = scaledPoints(30);
   column->setContentsMargins(m, m, m, m);
   column->setSpacing(scaledPoints(14));
+  page->addLayout(column, 1);
   column->addStretch(1);
   instructionLabel = new TavrineLabel(root);
   instructionLabel->setWordWrap(true);
@@ -346,7 +351,7 @@ void StripePaymentContainer::loadView() {
   column->addLayout(line);
   column->addStretch(2);
   macStyleBottomBar = new MacStyleBottomBar(root);
-  column->addWidget(macStyleBottomBar);
+  page->addWidget(macStyleBottomBar);
   setView(root);
 }
 
