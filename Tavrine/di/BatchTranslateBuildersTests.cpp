@@ -11,7 +11,7 @@
 #include "Tavrine/modules/batch_translate/jobs/ChainedBatchJobCreator.h"
 #include "Tavrine/modules/batch_translate/screens/BatchResultViewController.h"
 #include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"
-#include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"
+#include "Tavrine/git/screens/GenericProgressViewController.h"
 #include "Tavrine/modules/batch_translate/screens/ProgressViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/modules/keylist/ManageKeysAdapter.h"

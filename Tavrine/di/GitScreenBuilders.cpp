@@ -7,7 +7,7 @@
 #include "Tavrine/git/records/GitIntegrationProvider.h"
 #include "Tavrine/git/screens/CreateGitIntegrationViewController.h"
 #include "Tavrine/git/screens/IntegrationsViewController.h"
-#include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"
+#include "Tavrine/git/screens/GenericProgressViewController.h"
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/ScreenCatalogue.h"

@@ -8,7 +8,6 @@
 #include "Tavrine/members/RecordSupport.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/projects/LanguageProvider.h"
-#include "Tavrine/projects/RecordFields.h"
 #include "Tavrine/shared/coded/CodedPlist.h"
 
 namespace tavrine {

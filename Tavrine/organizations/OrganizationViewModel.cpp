@@ -3,7 +3,6 @@
 #include "Tavrine/organizations/ProjectsUnderOrganization.h"
 
 #include "Tavrine/data/RecordFields.h"
-#include "Tavrine/projects/RecordFields.h"
 #include "Tavrine/shared/HashCombine.h"
 
 namespace tavrine {

@@ -7,7 +7,7 @@
 
 #include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/data/SoftDeletion.h"
-#include "Tavrine/projects/RecordFields.h"
+#include "Tavrine/data/RecordFields.h"
 #include "Tavrine/shared/Constants.h"
 #include "platform/strings/Strings.h"
 

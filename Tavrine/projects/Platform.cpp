@@ -2,7 +2,7 @@
 
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/data/SoftDeletion.h"
-#include "Tavrine/projects/RecordFields.h"
+#include "Tavrine/data/RecordFields.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/TextCompare.h"

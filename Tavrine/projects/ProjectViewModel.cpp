@@ -4,7 +4,6 @@
 #include "Tavrine/data/SoftDeletion.h"
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/projects/LanguageProvider.h"
-#include "Tavrine/projects/RecordFields.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/TextUtils.h"
 

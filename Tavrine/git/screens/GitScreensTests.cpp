@@ -22,7 +22,7 @@
 #include "Tavrine/git/screens/CreateGitIntegrationViewController.h"
 #include "Tavrine/git/screens/GitIntegrationCell.h"
 #include "Tavrine/git/screens/IntegrationsViewController.h"
-#include "Tavrine/modules/batch_translate/screens/ProgressWindow.h"
+#include "Tavrine/git/screens/ProgressWindow.h"
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/projects/settings/SettingsTestSupport.h"
 #include "Tavrine/shared/BuildSettings.h"

@@ -5,7 +5,6 @@
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/filters/FilterCoding.h"
 #include "Tavrine/projects/LanguageProvider.h"
-#include "Tavrine/projects/RecordFields.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/StrictJson.h"
 #include "Tavrine/shared/coded/CodedJson.h"

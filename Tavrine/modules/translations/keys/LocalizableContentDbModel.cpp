@@ -1,6 +1,6 @@
 #include "Tavrine/modules/translations/keys/LocalizableContentDbModel.h"
 
-#include "Tavrine/projects/RecordFields.h"
+#include "Tavrine/data/RecordFields.h"
 #include "Tavrine/shared/HashCombine.h"
 
 namespace tavrine {

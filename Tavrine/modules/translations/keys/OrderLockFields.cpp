@@ -1,7 +1,6 @@
 #include "Tavrine/modules/translations/keys/OrderLockFields.h"
 
 #include "Tavrine/data/RecordFields.h"
-#include "Tavrine/projects/RecordFields.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "platform/strings/Strings.h"

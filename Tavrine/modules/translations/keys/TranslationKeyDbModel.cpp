@@ -10,7 +10,7 @@
 #include "Tavrine/modules/translations/keys/StoredFieldNames.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
-#include "Tavrine/projects/RecordFields.h"
+#include "Tavrine/data/RecordFields.h"
 #include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/TextUtils.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"
+#include "Tavrine/git/screens/GenericProgressViewController.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,8 +1,8 @@
-#include "Tavrine/modules/batch_translate/screens/ProgressWindow.h"
+#include "Tavrine/git/screens/ProgressWindow.h"
 
 #include <algorithm>
 
-#include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"
+#include "Tavrine/git/screens/GenericProgressViewController.h"
 #include "Tavrine/projects/ProjectCoding.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "platform/plist/Coding.h"
