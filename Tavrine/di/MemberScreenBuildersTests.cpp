@@ -22,7 +22,7 @@
 #include "Tavrine/members/screens/ManageMembersViewController.h"
 #include "Tavrine/members/screens/MemberCells.h"
 #include "Tavrine/members/screens/OrgMembersViewController.h"
-#include "Tavrine/modules/project/ProjectRowCells.h"
+#include "Tavrine/members/screens/ProjectRowCells.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/controls/SegmentedControl.h"
 #include "Tavrine/pickers/DialingCodeSelectionViewController.h"

@@ -5,7 +5,7 @@
 
 #include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/di/DIFactory.h"
-#include "Tavrine/modules/project/screens/NameEntityViewController.h"
+#include "Tavrine/projects/wizard/NameEntityViewController.h"
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/modules/translations/settings/TranslationSettingsScreens.h"

@@ -15,7 +15,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
-#include "Tavrine/modules/project/screens/NameEntityViewController.h"
+#include "Tavrine/projects/wizard/NameEntityViewController.h"
 #include "Tavrine/scope/NameEntityAdapter.h"
 #include "Tavrine/projects/settings/SettingsScreens.h"
 #include "Tavrine/projects/wizard/FileFormatsViewController.h"

@@ -7,7 +7,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
-#include "Tavrine/modules/project/screens/NameEntityViewController.h"
+#include "Tavrine/projects/wizard/NameEntityViewController.h"
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "Tavrine/shared/coded/FrequentAction.h"
 #include "Tavrine/shared/coded/TaskAction.h"

@@ -41,7 +41,7 @@
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
 #include "Tavrine/modules/notification/NotificationHandler.h"
-#include "Tavrine/modules/project/screens/NameEntityViewController.h"
+#include "Tavrine/projects/wizard/NameEntityViewController.h"
 #include "Tavrine/modules/translations/settings/ColorSelectionRows.h"
 #include "Tavrine/pickers/CalendarViews.h"
 #include "Tavrine/projects/settings/SettingsScreens.h"

@@ -32,7 +32,7 @@
 #include "Tavrine/members/screens/InviteNewMemberViewController.h"
 #include "Tavrine/members/screens/ManageMembersViewController.h"
 #include "Tavrine/members/screens/MemberCells.h"
-#include "Tavrine/modules/project/ProjectRowCells.h"
+#include "Tavrine/members/screens/ProjectRowCells.h"
 #include "Tavrine/members/adapter/PendingInvitationAdapter.h"
 #include "Tavrine/organizations/screens/PendingInvitationViewController.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Tavrine/discussions/screens/KeyDiscussAdapter.h"
-#include "Tavrine/modules/batch_translate/adapters/tests/AdapterServices.h"
+#include "Tavrine/scope/tests/AdapterServices.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"

@@ -12,7 +12,7 @@
 #include "Tavrine/discussions/screens/KeyDiscussAdapter.h"
 #include "Tavrine/discussions/screens/KeyDiscussTestSupport.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
-#include "Tavrine/modules/batch_translate/adapters/tests/AdapterServices.h"
+#include "Tavrine/scope/tests/AdapterServices.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"

@@ -11,7 +11,7 @@
 #include "Tavrine/discussions/support/CreateThreadAdapter.h"
 #include "Tavrine/discussions/support/MessageAdapter.h"
 #include "Tavrine/discussions/support/ThreadAdapter.h"
-#include "Tavrine/modules/batch_translate/adapters/tests/AdapterServices.h"
+#include "Tavrine/scope/tests/AdapterServices.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"

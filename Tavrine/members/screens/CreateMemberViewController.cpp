@@ -5,7 +5,7 @@
 
 #include "Tavrine/members/screens/InviteNewMemberViewController.h"
 #include "Tavrine/members/screens/MemberCells.h"
-#include "Tavrine/modules/project/ProjectRowCells.h"
+#include "Tavrine/members/screens/ProjectRowCells.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"

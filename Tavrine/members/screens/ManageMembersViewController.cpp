@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "Tavrine/members/screens/CreateMemberViewController.h"
-#include "Tavrine/modules/project/ProjectRowCells.h"
+#include "Tavrine/members/screens/ProjectRowCells.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
-#include "Tavrine/modules/batch_translate/adapters/tests/AdapterServices.h"
+#include "Tavrine/scope/tests/AdapterServices.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/screenshots/screens/KeyScreenshotsAdapter.h"
 #include "Tavrine/screenshots/screens/KeyScreenshotsViewController.h"

@@ -11,7 +11,7 @@
 
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
-#include "Tavrine/modules/project/screens/NameEntityViewController.h"
+#include "Tavrine/projects/wizard/NameEntityViewController.h"
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"

@@ -17,7 +17,7 @@
 #include <QTest>
 
 #include "Tavrine/modules/email/EmailService.h"
-#include "Tavrine/modules/project/screens/NameEntityViewController.h"
+#include "Tavrine/projects/wizard/NameEntityViewController.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/settings/SettingsScreenTestSupport.h"
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Tavrine/modules/batch_translate/adapters/ProgressAdapter.h"
-#include "Tavrine/modules/batch_translate/adapters/tests/AdapterServices.h"
+#include "Tavrine/scope/tests/AdapterServices.h"
 #include "Tavrine/modules/batch_translate/adapters/tests/KeyStoreFixture.h"
 #include "Tavrine/modules/batch_translate/jobs/ChainedBatchJobCreator.h"
 #include "Tavrine/modules/batch_translate/payloads/MtTestFixture.h"

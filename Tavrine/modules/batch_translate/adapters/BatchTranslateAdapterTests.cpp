@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "Tavrine/modules/batch_translate/adapters/BatchTranslateAdapter.h"
-#include "Tavrine/modules/batch_translate/adapters/tests/AdapterServices.h"
+#include "Tavrine/scope/tests/AdapterServices.h"
 #include "Tavrine/modules/batch_translate/adapters/tests/KeyStoreFixture.h"
 #include "Tavrine/modules/batch_translate/payloads/MtTestFixture.h"
 #include "Tavrine/modules/batch_translate/providers/LanguageConverters.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "Tavrine/modules/batch_translate/adapters/ProgressAdapter.h"
-#include "Tavrine/modules/batch_translate/adapters/tests/AdapterServices.h"
+#include "Tavrine/scope/tests/AdapterServices.h"
 #include "Tavrine/modules/batch_translate/adapters/tests/KeyStoreFixture.h"
 #include "Tavrine/modules/batch_translate/jobs/ChainedBatchJobCreator.h"
 #include "Tavrine/modules/batch_translate/requests/BatchTranslateService.h"

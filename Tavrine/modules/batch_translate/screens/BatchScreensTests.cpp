@@ -14,7 +14,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "Tavrine/modules/batch_translate/adapters/tests/AdapterServices.h"
+#include "Tavrine/scope/tests/AdapterServices.h"
 #include "Tavrine/modules/batch_translate/adapters/tests/KeyStoreFixture.h"
 #include "Tavrine/modules/batch_translate/jobs/ChainedBatchJobCreator.h"
 #include "Tavrine/modules/batch_translate/payloads/MtTestFixture.h"

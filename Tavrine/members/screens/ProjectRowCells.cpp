@@ -1,4 +1,4 @@
-#include "Tavrine/modules/project/ProjectRowCells.h"
+#include "Tavrine/members/screens/ProjectRowCells.h"
 #include "Tavrine/shared/PersonName.h"
 
 #include <QApplication>

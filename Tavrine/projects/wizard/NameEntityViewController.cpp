@@ -1,4 +1,4 @@
-#include "Tavrine/modules/project/screens/NameEntityViewController.h"
+#include "Tavrine/projects/wizard/NameEntityViewController.h"
 
 #include <QLabel>
 
