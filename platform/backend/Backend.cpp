@@ -48,22 +48,31 @@ std::optional<int> retryAfterSeconds(const http::HttpResponse& response) {
   return std::stoi(*value);
 }
 
-// One path segment as sent; a segment with a "/" or a broken escape is no id.
-std::string percentDecoded(const std::string& segment) {
+// %XX escapes undone (and "+" as a space in a form); a broken escape refuses the call.
+std::string unescaped(const std::string& s, bool form, const char* what) {
   std::string out;
-  for (std::size_t i = 0; i < segment.size(); ++i) {
-    if (segment[i] == '/') throw Refusal(404, "notFound", "there is no such account");
-    if (segment[i] != '%') {
-      out += segment[i];
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (form && s[i] == '+') {
+      out += ' ';
       continue;
     }
-    if (i + 2 >= segment.size() || !std::isxdigit(static_cast<unsigned char>(segment[i + 1])) ||
-        !std::isxdigit(static_cast<unsigned char>(segment[i + 2])))
-      throw Refusal(400, "invalidRequest", "the address holds a broken escape");
-    out += static_cast<char>(std::stoi(segment.substr(i + 1, 2), nullptr, 16));
+    if (s[i] != '%') {
+      out += s[i];
+      continue;
+    }
+    if (i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
+        !std::isxdigit(static_cast<unsigned char>(s[i + 2])))
+      throw Refusal(400, "invalidRequest", what);
+    out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
     i += 2;
   }
   return out;
+}
+
+// One path segment as sent; a segment with a "/" or a broken escape is no id.
+std::string percentDecoded(const std::string& segment) {
+  if (segment.find('/') != std::string::npos) throw Refusal(404, "notFound", "there is no such account");
+  return unescaped(segment, false, "the address holds a broken escape");
 }
 
 }  // namespace
@@ -87,23 +96,7 @@ int PerKeyLimiter::wait(const std::string& key) {
 // name=value pairs of a query or a form body, decoded; a broken escape refuses the call.
 std::map<std::string, std::string> formValues(const std::string& text) {
   std::map<std::string, std::string> out;
-  auto decode = [](const std::string& s) {
-    std::string d;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      if (s[i] == '+') {
-        d += ' ';
-      } else if (s[i] != '%') {
-        d += s[i];
-      } else if (i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-                 std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-        d += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-        i += 2;
-      } else {
-        throw Refusal(400, "invalidRequest", "the call holds a broken escape");
-      }
-    }
-    return d;
-  };
+  auto decode = [](const std::string& s) { return unescaped(s, true, "the call holds a broken escape"); };
   std::size_t at = 0;
   while (at <= text.size()) {
     std::size_t amp = text.find('&', at);

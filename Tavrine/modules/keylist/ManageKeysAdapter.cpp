@@ -250,24 +250,7 @@ void ManageKeysAdapter::configureBindings() {
           self->applySnapshot(true);
           return;
         }
-        // The pass runs on the computation scheduler over the list as it is now.
-        auto keys = self->primaryEntityList;
-        auto filter = *chosen;
-        const bool ephemeral = payload.isEphemeralEntity;
-        auto milestones = self->allMilestonesInProject;
-        auto project = self->currentProject;
-        auto applicator = self->services.filterApplicator;
-        self->services.computationScheduler->schedule([weak, keys = std::move(keys), filter, ephemeral, milestones,
-                                                       project, applicator]() {
-          std::vector<KeyRef> result;
-          for (const auto& key : keys)
-            if (applicator->keyMatchesFilter(*key, filter, milestones, project)) result.push_back(key);
-          if (auto self = weak.lock())
-            self->onGeneric([filter, ephemeral, result = std::move(result)](ManageKeysAdapter& s) mutable {
-              s.applyFilterResult(filter, ephemeral, std::move(result));
-              s.applySnapshot(true);
-            });
-        });
+        self->runFilter(*chosen, payload.isEphemeralEntity);
       })
       .disposed(disposeBag);
 
@@ -387,8 +370,11 @@ void ManageKeysAdapter::applyLoadedKeys(const std::vector<KeyRef>& keys) {
 void ManageKeysAdapter::reapplyFilter() {
   const auto& applied = currentlyAppliedFilterRelay.value();
   if (!applied || !applied->filter) return;
-  const FilterViewModel filter = *applied->filter;
-  const bool ephemeral = applied->isEphemeral;
+  runFilter(*applied->filter, applied->isEphemeral);
+}
+
+// The pass runs on the computation scheduler over the list as it is now.
+void ManageKeysAdapter::runFilter(const FilterViewModel& filter, bool ephemeral) {
   std::weak_ptr<ManageKeysAdapter> weak = weak_from_this();
   services.computationScheduler->schedule([weak, keys = primaryEntityList, filter, ephemeral,
                                            milestones = allMilestonesInProject, project = currentProject,

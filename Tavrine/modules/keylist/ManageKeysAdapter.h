@@ -239,6 +239,7 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
   void clearFilter();
   // The applied filter run again over the list (the milestones changed).
   void reapplyFilter();
+  void runFilter(const FilterViewModel& filter, bool ephemeral);
   void verifyActiveKey(bool filterApplied);
   void sortLists();
   void didSaveKey(const TranslationKeyViewModel& key);
