@@ -17,9 +17,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,7 +40,20 @@
 #include <vector>
 
 #include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/members/Membership.h"
+#include "Tavrine/members/TavrineRoles.h"
+#include "Tavrine/modules/import/screens/ImportResultsViewController.h"
+#include "Tavrine/modules/import/screens/ImportViewController.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "Tavrine/ui_kit/DragAndDropCell.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/Spinners.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "Tavrine/modules/import/importers/AndroidXmlFileImporter.h"
 #include "Tavrine/modules/import/importers/PoFileImporter.h"
 #include "Tavrine/modules/import/importers/StringCatalogImporter.h"
@@ -54,12 +73,15 @@
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/prefs/InMemoryKeychain.h"
 #include "platform/prefs/InMemoryUserDefaults.h"
+#include "platform/prefs/UserDefaultsImpl.h"
+#include "platform/rx/DisposeBag.h"
 #include "platform/rx/qt/QtMainLoop.h"
 
 namespace tavrine {
 namespace {
 
 namespace fs = std::filesystem;
+namespace ui = platform::ui;
 using Clock = std::chrono::steady_clock;
 
 enum class Format { po, strings, xliff, android, xcstrings };
@@ -559,6 +581,180 @@ void longestGuiGapDuringImport(benchmark::State& state) {
   state.counters["goal"] = 1;
 }
 
+// The import as a user runs it: the program's own settings (a signed-in owner,
+// project "P" of English with German), the project's screens as its card
+// menu makes them, the file dropped on the import screen; timed from the
+// click on "Import" until the results screen is shown (`screen_ms`), and on
+// until the key list, opened then, has painted every imported key
+// (`to_key_list_ms`).
+struct ScreenImport {
+  explicit ScreenImport(const fs::path& dir) {
+    DIFactory::Options options;
+    options.db = platform::docdb::Database::open({dir / "cache", platform::docdb::EmbeddedBackend::open(dir / "backend")});
+    options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
+    options.userDefaults = std::make_shared<platform::prefs::UserDefaultsImpl>(dir / "defaults.json");
+    options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
+    platform::identity::EmbeddedIdentityOptions identity;
+    identity.folder = dir / "identity";
+    identity.hashCost = platform::identity::PasswordHashCost::minimum();
+    options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
+    options.identityOutbox = dir / "identity" / "outbox";
+    factory = DIFactory::make(options);
+    auto& settings = *factory->userSettingsProvider;
+    UserViewModel user = UserViewModel::initEmpty();
+    user.id = "U";
+    settings.saveSignedInUser(user);
+    MembershipViewModel member;
+    member.id = "M";
+    member.userId = "U";
+    member.orgId = "O";
+    member.role = TavrineRole::owner;
+    settings.saveMemberships({member});
+    OrganizationViewModel org = OrganizationViewModel::initEmpty();
+    org.id = "O";
+    settings.saveSelectedOrganization(org);
+    ProjectViewModel project = ProjectViewModel::makeEmpty();
+    project.id = "P";
+    project.organizationId = "O";
+    const auto& languages = LanguageProviderImpl::shared().allKnownLanguages();
+    project.baseLanguage = languages.at("en");
+    project.additionalLanguages = {languages.at("de")};
+    settings.saveSelectedProject(project);
+    menu = factory->makeProjectActionViewController();
+  }
+  ~ScreenImport() {
+    menu.reset();
+    factory.reset();
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  }
+  std::shared_ptr<DIFactory> factory;
+  std::shared_ptr<ProjectActionViewController> menu;
+};
+
+// Processes events until `done` (2 minutes at most).
+template <class Done>
+bool pumpUntil(Done done) {
+  const auto deadline = Clock::now() + std::chrono::minutes(2);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  }
+  return true;
+}
+
+struct ScreenTimes {
+  double resultsMs = -1;  // the click to the results shown
+  double listMs = -1;     // the click to the key list, opened on the results, painted with every key
+  double gapMs = 0;
+};
+
+ScreenTimes screenImportOnce(const fs::path& file, int keys, const fs::path& dir, EventLoopGapRecorder& gaps) {
+  ScreenTimes times;
+  const auto fail = [&times](const char* why) {
+    std::fprintf(stderr, "screen import: %s\n", why);
+    return times;
+  };
+  ScreenImport program(dir);
+  auto screen = std::dynamic_pointer_cast<ImportViewController>(
+      program.menu->factories.screens.at(ProjectSettingAction::manageImports)());
+  if (!screen) return fail("no import screen");
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window importWindow(host);
+  importWindow.resize(900, 700);
+  importWindow.makeKeyAndVisible();
+  host->present(std::make_shared<ui::NavigationController>(screen), false);
+  if (!pumpUntil([&] { return screen->isViewLoaded() && screen->view()->isVisible(); }))
+    return fail("the import screen was not shown");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+  auto* area = screen->dropCell->dragAndDropArea.data();
+  QDragEnterEvent enter(area->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &enter);
+  QDropEvent drop(QPointF(area->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &drop);
+  auto* button = screen->macStyleBottomBar->primaryButton.data();
+  if (!pumpUntil([&] { return button->isEnabled(); })) return fail("the dropped file was not taken");
+
+  gaps.start();
+  const auto start = Clock::now();
+  QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+  ImportResultsViewController* results = nullptr;
+  if (!pumpUntil([&] {
+        auto* nav = dynamic_cast<ui::NavigationController*>(screen->presentedViewController());
+        results = nav ? dynamic_cast<ImportResultsViewController*>(nav->topViewController()) : nullptr;
+        return results != nullptr;
+      }))
+    return fail("no results were shown");
+  results->view()->repaint();
+  times.resultsMs = msSince(start);
+  int shown = 0;
+  for (const auto& f : results->importResultsAdapter->importFileList.files) shown += f.status.keys;
+  if (shown != keys) return fail("the results do not count every key");
+
+  // The user goes on to the project's keys.
+  auto list = program.menu->factories.keys(std::nullopt);
+  ui::Window listWindow(std::make_shared<ui::NavigationController>(list));
+  listWindow.resize(1000, 720);
+  listWindow.makeKeyAndVisible();
+  ManageKeysViewController* keyList = nullptr;
+  if (!pumpUntil([&] {
+        if (!keyList) keyList = listWindow.findChild<ManageKeysViewController*>();
+        return keyList && keyList->mainView->numberOfItems(0) == keys;
+      }))
+    return fail("the key list did not show every key");
+  keyList->mainView->viewport()->repaint();
+  times.listMs = msSince(start);
+  times.gapMs = gaps.longestGapMs();
+  gaps.stop();
+  list->viewWillDismiss();
+  screen->viewWillDismiss();
+  return times;
+}
+
+// `ratio`: the screen's import (`screen_ms`) over the importer's own path to
+// the store for the same file (`store_path_ms`, BM_ImportToStore's `ours_ms`),
+// goal 1.5; `longest_gap_ms` is the GUI thread's longest gap from the click
+// to the painted key list.
+void screenImport(benchmark::State& state) {
+  const int keys = static_cast<int>(state.range(0));
+  const auto dir = fs::temp_directory_path() / ("tavrine_import_screen_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const auto file = dir / "in.po";
+  std::ofstream(file, std::ios::binary) << fileText(Format::po, keys);
+  const auto documents = documentsOf(file, Format::po);
+  EventLoopGapRecorder recorder;
+  std::vector<double> screen, toList, gaps, storePath, storeOnly;
+  int run = 0;
+  for (auto _ : state) {
+    const auto times = screenImportOnce(file, keys, dir / ("db" + std::to_string(run++)), recorder);
+    const double path = importOnce(file, Format::po, keys, dir / ("db" + std::to_string(run++)));
+    if (times.listMs < 0 || path < 0) {
+      state.SkipWithError("not every key was stored and shown");
+      break;
+    }
+    screen.push_back(times.resultsMs);
+    toList.push_back(times.listMs);
+    gaps.push_back(times.gapMs);
+    storePath.push_back(path);
+    state.SetIterationTime(times.resultsMs / 1000);
+    if (const double ms = storeOnlyOnce(documents, dir / ("db" + std::to_string(run++))); ms >= 0)
+      storeOnly.push_back(ms);
+    // Each project's folder goes with its iteration: 150,000 keys take hundreds of MB.
+    for (int i = run - 3; i < run; ++i) fs::remove_all(dir / ("db" + std::to_string(i)));
+  }
+  fs::remove_all(dir);
+  if (screen.empty()) return;
+  state.counters["screen_ms"] = median(screen);
+  state.counters["to_key_list_ms"] = median(toList);
+  state.counters["store_path_ms"] = median(storePath);
+  if (!storeOnly.empty()) state.counters["store_only_ms"] = median(storeOnly);
+  state.counters["longest_gap_ms"] = median(gaps);
+  state.counters["worst_gap_ms"] = *std::max_element(gaps.begin(), gaps.end());
+  state.counters["ratio"] = median(screen) / median(storePath);
+  state.counters["goal"] = 1.5;
+}
+
 void registerRows() {
   benchmark::RegisterBenchmark("BM_LongestGuiGapDuringImport/po", longestGuiGapDuringImport)
       ->Arg(150'000)
@@ -575,6 +771,12 @@ void registerRows() {
           ->Iterations(5);
     }
   }
+  benchmark::RegisterBenchmark("BM_ImportScreenClickToResult/po", screenImport)
+      ->Arg(20'000)
+      ->Arg(150'000)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(3);
   benchmark::RegisterBenchmark("BM_AndroidBesidePythonReader", androidBesidePythonReader)
       ->Arg(20'000)
       ->Arg(100'000)

@@ -335,6 +335,9 @@ void ImportAdapter::finishImport(const ImportOutcome& outcome) {
   importPhaseRelay.accept(ImportPhase::idle);
   keyStatisticsSubject.onNext(outcome.statistics.allKeysAfterImport);
   FinishedImport finished{outcome.importedFiles, unreadable_};
+  // The results show names and counts; a large file's contents (tens of MB)
+  // would be copied again on the GUI thread with them.
+  for (auto& file : finished.files) std::string().swap(file.fileContents);
   std::stable_sort(finished.files.begin(), finished.files.end(),
                    [](const ImportFileViewModel& a, const ImportFileViewModel& b) { return a.importOrder < b.importOrder; });
   importProcessingFinished.accept(finished);

@@ -235,6 +235,9 @@ TEST_F(ImportAdapterTest, SuccessfulImportReportsInImportOrderAndEmpties) {
   ASSERT_EQ(finished.size(), 1u);
   EXPECT_EQ(finished[0].files[0].importOrder, 0);
   EXPECT_EQ(finished[0].files[1].status, ImportFileStatus::fullyImported(2));
+  // The results get names and counts, not the files' bytes.
+  EXPECT_FALSE(finished[0].files[0].fileName.empty());
+  EXPECT_TRUE(finished[0].files[0].fileContents.empty());
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].size(), 3u);
   EXPECT_TRUE(adapter->importFileList().empty());
