@@ -31,7 +31,6 @@
 #include <fstream>
 #include <future>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <sys/resource.h>
@@ -324,9 +323,8 @@ ImportFileViewModel fileModelOf(const fs::path& file, Format format) {
   model.id = "file";
   model.fileName = file.filename().string();
   std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  model.fileContents = std::move(bytes).str();
+  model.fileContents.resize(static_cast<std::size_t>(fs::file_size(file)));
+  in.read(model.fileContents.data(), static_cast<std::streamsize>(model.fileContents.size()));
   model.supportedImportFile = supportedOf(format);
   if (format == Format::xliff) model.fileSpecs.fileVersion = SupportedFileVersion::version1_2;
   model.selectedLanguage = LanguageProviderImpl::shared().allKnownLanguages().at("de");
@@ -362,8 +360,18 @@ double importOnce(const fs::path& file, Format format, int keys, const fs::path&
   const double cpuStart = processCpuMs();
   if (gaps) gaps->start();
   const auto start = Clock::now();
-  auto model = fileModelOf(file, format);
-  auto stream = importer->importFiles({std::move(model)}, KeyMergingStrategy::mergeWithExistingKeys);
+  // The file read and the importer started on the generic queue, as the
+  // import screen's adapter does: never on the GUI thread.
+  std::promise<std::optional<platform::rx::Observable<ImportOutcome>>> started;
+  auto startedStream = started.get_future();
+  store.factory->genericScheduler->schedule([&] {
+    std::vector<ImportFileViewModel> files;
+    files.push_back(fileModelOf(file, format));
+    started.set_value(importer->importFiles(files, KeyMergingStrategy::mergeWithExistingKeys));
+  });
+  while (startedStream.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+    QCoreApplication::processEvents();
+  const auto stream = startedStream.get();
   const auto outcome = stream ? awaitOutcome(*stream) : std::nullopt;
   const double ms = msSince(start);
   if (gaps) gaps->stop();

@@ -320,12 +320,18 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
   state.counters["ratio"] = firstMs / goalMs;
   state.counters["repeat_ratio"] = ms / goalMs;
   state.counters["goal"] = 1;
+  // The syncing first open: at most a second, its peak within 1.5 times
+  // what the cache and the list hold after it.
+  state.counters["sync_open_ratio"] = syncMs / 1000;
+  if (afterSync > 0) state.counters["sync_peak_ratio"] = syncPeak / afterSync;
+  state.counters["sync_peak_goal"] = 1.5;
   // The seeded folders are large: gone with the row.
   project.reset();
 }
 BENCHMARK(BM_ClickToFirstPaintedRows)
     ->Args({20000, 300})
-    ->Args({100000, 1000})
+    ->Args({100000, 150})
+    ->Args({250000, 400})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -393,12 +393,12 @@ const LoadCost& loadCost(int keys) {
   return measured[keys] = cost;
 }
 
-// Goal: at most 2.5 KB a key held after the load.
+// Goal: at most 1.2 KB a key held after the load.
 void BM_HeapHeldPerKeyAfterALoad(benchmark::State& state) {
   const auto& cost = loadCost(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(cost.heldBytesPerKey);
   state.counters["held_bytes_per_key"] = cost.heldBytesPerKey;
-  state.counters["ratio"] = cost.heldBytesPerKey / 2560;
+  state.counters["ratio"] = cost.heldBytesPerKey / 1228.8;
   state.counters["goal"] = 1;
 }
 BENCHMARK(BM_HeapHeldPerKeyAfterALoad)->Arg(20000)->Arg(100000)->Iterations(1);

@@ -114,14 +114,16 @@ void BM_FiftyClientsTeamServer(benchmark::State& state) {
   run(state, [&](int i) { return test::openMember(test::settingsFor({i % 2 ? one.port() : two.port()})); });
 }
 
-// A team's load: 20 members writing 500 keys each in batches of 25 to one
-// project, under the team's rules, while 5 more members listen to the keys;
-// against the same rows inserted straight into PostgreSQL by 20 connections.
-constexpr int kWriters = 20, kListeners = 5, kKeysEach = 500, kBatch = 25;
+// A team's load: the argument's number of members (20, 200) writing 500 keys
+// each in batches of 25 to one project at once, under the team's rules, while
+// 5 more members listen to the keys; against the same rows inserted straight
+// into PostgreSQL by as many connections.
+constexpr int kListeners = 5, kKeysEach = 500, kBatch = 25;
 constexpr const char* kDeveloper = "X5eclJ9J91RR6ehgvy04";  // may write keys
 
 void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
   using namespace tavrine::server;
+  const int kWriters = static_cast<int>(state.range(0));
   auto* cluster = test::PgCluster::shared();
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
   double serverRate = 0, directRate = 0;
@@ -254,9 +256,10 @@ void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
     state.counters["direct_keys_per_s"] = directRate;
     state.SetIterationTime(seconds);
   }
-  // How many times faster the direct inserts are; the goal is at most 3.
+  // How many times faster the direct inserts are; the goal is at most 1.5.
+  state.counters["writers"] = kWriters;
   state.counters["ratio"] = directRate / serverRate;
-  state.counters["goal"] = 3;
+  state.counters["goal"] = 1.5;
 }
 
 // One member writes 5,000 documents one set at a time while a second member
@@ -666,7 +669,7 @@ BENCHMARK(BM_OneChangeToThousandWatchers)->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_SingleWritesSeenBySecondMember)->Arg(0)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 // Five runs of a second or so each: the median row is the one to read.
 BENCHMARK(BM_TenBatchesAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_TeamLoadAgainstDirectInserts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TeamLoadAgainstDirectInserts)->Arg(20)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FiftyClientsEmbedded)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FiftyClientsTeamServer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
