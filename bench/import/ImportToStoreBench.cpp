@@ -39,10 +39,8 @@
 #include <vector>
 
 #include "Tavrine/data/FirestoreReference.h"
-#include "Tavrine/di/AppUserSettings.h"
+#include "bench/ProgramFactory.h"
 #include "Tavrine/di/DIFactory.h"
-#include "Tavrine/members/Membership.h"
-#include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
@@ -72,7 +70,6 @@
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/prefs/InMemoryKeychain.h"
 #include "platform/prefs/InMemoryUserDefaults.h"
-#include "platform/prefs/UserDefaultsImpl.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/qt/QtMainLoop.h"
 
@@ -596,38 +593,13 @@ void longestGuiGapDuringImport(benchmark::State& state) {
 // until the key list, opened then, has painted every imported key
 // (`to_key_list_ms`).
 struct ScreenImport {
-  explicit ScreenImport(const fs::path& dir) {
-    DIFactory::Options options;
-    options.db = platform::docdb::Database::open({dir / "cache", platform::docdb::EmbeddedBackend::open(dir / "backend")});
-    options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
-    options.userDefaults = std::make_shared<platform::prefs::UserDefaultsImpl>(dir / "defaults.json");
-    options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
-    platform::identity::EmbeddedIdentityOptions identity;
-    identity.folder = dir / "identity";
-    identity.hashCost = platform::identity::PasswordHashCost::minimum();
-    options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
-    options.identityOutbox = dir / "identity" / "outbox";
-    factory = DIFactory::make(options);
-    auto& settings = *factory->userSettingsProvider;
-    UserViewModel user = UserViewModel::initEmpty();
-    user.id = "U";
-    settings.saveSignedInUser(user);
-    MembershipViewModel member;
-    member.id = "M";
-    member.userId = "U";
-    member.orgId = "O";
-    member.role = TavrineRole::owner;
-    settings.saveMemberships({member});
-    OrganizationViewModel org = OrganizationViewModel::initEmpty();
-    org.id = "O";
-    settings.saveSelectedOrganization(org);
+  explicit ScreenImport(const fs::path& dir) : factory(bench::programFactory(dir)) {
     ProjectViewModel project = ProjectViewModel::makeEmpty();
     project.id = "P";
-    project.organizationId = "O";
     const auto& languages = LanguageProviderImpl::shared().allKnownLanguages();
     project.baseLanguage = languages.at("en");
     project.additionalLanguages = {languages.at("de")};
-    settings.saveSelectedProject(project);
+    bench::signInOwner(*factory, project);
     menu = factory->makeProjectActionViewController();
   }
   ~ScreenImport() {

@@ -44,6 +44,7 @@
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/ui_kit/EventLoopGapRecorder.h"
 #include "Tavrine/ui_kit/Spinners.h"
+#include "bench/ProgramFactory.h"
 #include "bench/ResidentMemory.h"
 #include "platform/cloud/RemoteConfigSource.h"
 #include "platform/docdb/Database.h"
@@ -117,35 +118,10 @@ struct Project {
                             : std::filesystem::temp_directory_path() /
                                   ("keylist_program_bench_" + std::to_string(::getpid()) + "_" + std::to_string(keys));
     if (existing.empty()) std::filesystem::remove_all(dir);
-    DIFactory::Options options;
-    options.db = docdb::Database::open({dir / "cache", docdb::EmbeddedBackend::open(dir / "backend")});
-    options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
-    // A file, as the program's: the last sync's date outlives the process.
-    options.userDefaults = std::make_shared<platform::prefs::UserDefaultsImpl>(dir / "defaults.json");
-    options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
-    platform::identity::EmbeddedIdentityOptions identity;
-    identity.folder = dir / "identity";
-    identity.hashCost = platform::identity::PasswordHashCost::minimum();
-    options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
-    factory = DIFactory::make(options);
-
-    auto& settings = *factory->userSettingsProvider;
-    UserViewModel user = UserViewModel::initEmpty();
-    user.id = "U";
-    settings.saveSignedInUser(user);
-    MembershipViewModel member;
-    member.id = "M";
-    member.userId = "U";
-    member.orgId = "O";
-    member.role = TavrineRole::owner;
-    settings.saveMemberships({member});
-    OrganizationViewModel org = OrganizationViewModel::initEmpty();
-    org.id = "O";
-    settings.saveSelectedOrganization(org);
+    factory = bench::programFactory(dir);
     ProjectViewModel project = ProjectViewModel::makeEmpty();
     project.id = "P";
-    project.organizationId = "O";
-    settings.saveSelectedProject(project);
+    bench::signInOwner(*factory, project);
     setProjectActionScreenFactories(*factory, screens);
     if (existing.empty()) seed(keys);
     keep = !existing.empty();
