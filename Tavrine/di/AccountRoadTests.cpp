@@ -19,6 +19,7 @@
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
@@ -109,7 +110,7 @@ TEST(AccountRoad, FirstRunSignsUpVerifiesSignsOutAndSignsInAgain) {
   options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
   options.identityOutbox = dir / "identity" / "outbox";
   auto factory = DIFactory::make(options);
-  factory->registerAccountScenes();
+  factory->accounts().registerAccountScenes();
 
   MainWindow::setRootFactory([factory] { return factory->makeMainViewController(); });
   auto* window = MainWindow::open(nullptr);
@@ -142,7 +143,7 @@ TEST(AccountRoad, FirstRunSignsUpVerifiesSignsOutAndSignsInAgain) {
   ASSERT_TRUE(eventually([&] { return verify->openOutboxButton->isVisible(); }));
   saveScreenshot(*window, "account-road-verify-email.png");
   // The screen sends the message a moment after it opens.
-  auto outbox = factory->makeLocalOutbox();
+  auto outbox = factory->accounts().makeLocalOutbox();
   ASSERT_TRUE(outbox);
   ASSERT_TRUE(eventually(
       [&] { return outbox->latest(platform::identity::OutboxMessage::Kind::verifyEmail, "ada@example.com").has_value(); }));

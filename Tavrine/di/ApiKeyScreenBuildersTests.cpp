@@ -6,6 +6,7 @@
 
 #include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "Tavrine/organizations/screens/OrgActionsViewController.h"
@@ -37,7 +38,7 @@ TEST(ApiKeyScreenBuilders, FormsAndSheetsAreNewOnEveryCallAndTheCardsOpenTheList
   auto card = menu->factories.screens.find(TaskAction::manageApiKeys);
   ASSERT_NE(card, menu->factories.screens.end());
   EXPECT_TRUE(std::dynamic_pointer_cast<ManageApiKeysViewController>(card->second()));
-  auto orgMenu = factory->makeOrgActionsViewController();
+  auto orgMenu = factory->organizations().makeOrgActionsViewController();
   ASSERT_TRUE(orgMenu->manageApiKeysVCFactory);
   EXPECT_TRUE(std::dynamic_pointer_cast<ManageApiKeysViewController>(orgMenu->manageApiKeysVCFactory()));
 }

@@ -11,6 +11,7 @@
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/di/ProjectActionScreens.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
@@ -33,7 +34,7 @@ const CataloguedScreens auxiliaryScreensCatalogued{
 }  // namespace
 
 std::shared_ptr<BaseViewController> DIFactory::makeKeysInScopeScreen(const std::vector<std::string>& keyIds) const {
-  auto list = makeManageKeysViewController();
+  auto list = keyList().makeManageKeysViewController();
   auto& adapter = *list->manageKeysAdapter;
   const auto& settings = *userSettingsProvider;
   adapter.currentProject = settings.selectedProject().value_or(ProjectViewModel::makeEmpty());
@@ -100,7 +101,7 @@ void DIFactory::registerAuxiliaryScenes() {
                                auto self = weak.lock();
                                if (!self) return;
                                const auto request = filterEditorRequestOf(activity);
-                               auto editor = self->makeCreateFilterViewController();
+                               auto editor = self->keyList().makeCreateFilterViewController();
                                editor->createFilterAdapter->registerFilterToEdit(request.filterToEdit,
                                                                                  request.inMemoryFilter);
                                editor->viewPurpose = request.filterToEdit ? ViewPurpose::update : ViewPurpose::create;

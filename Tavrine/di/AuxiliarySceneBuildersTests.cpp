@@ -11,6 +11,7 @@
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "platform/rx/qt/QtMainLoop.h"
@@ -64,7 +65,7 @@ TEST(AuxiliaryScenes, TheFilterEditorsScopeNoticeOpensTheKeysItCounted) {
   std::vector<UserActivity> requested;
   SceneRouter::registerScene(sceneConfigurationName(SceneActivityType::openInScopeKeys),
                              [&](const UserActivity& a) { requested.push_back(a); });
-  auto editor = factory->makeCreateFilterViewController();
+  auto editor = factory->keyList().makeCreateFilterViewController();
   editor->workflow = ViewWorkflow::manageEntity;
   editor->loadViewIfNeeded();
   editor->createFilterAdapter->inScopeKeyIds = {"k2", "k1"};

@@ -1,17 +1,13 @@
-// The factory's machine-translation screens: the batch translate screen, the
+// The machine translation's wiring: the batch translate screen, the
 // progress screen of a running job and the results screen, the chained job
-// creator and batch service the progress screen's job runs on, and the
-// progress window of a Git integration run. Every call builds new screens,
+// creator and batch service the progress screen's job runs on. Every call builds new screens,
 // adapters and services; record providers are the factory's shared ones.
 
-#include "Tavrine/app/AppBundleLoader.h"
-#include "Tavrine/app/PluginWindowButtons.h"
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
-#include "Tavrine/git/GitIntegrationRunner.h"
-#include "Tavrine/git/records/GitIntegrationProvider.h"
+#include "Tavrine/di/MachineTranslationWiring.h"
 #include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/modules/batch_translate/adapters/BatchTranslateAdapter.h"
 #include "Tavrine/modules/batch_translate/adapters/ProgressAdapter.h"
@@ -21,9 +17,7 @@
 #include "Tavrine/modules/batch_translate/rules/Translatability.h"
 #include "Tavrine/modules/batch_translate/screens/BatchResultViewController.h"
 #include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"
-#include "Tavrine/git/screens/GenericProgressViewController.h"
 #include "Tavrine/modules/batch_translate/screens/ProgressViewController.h"
-#include "Tavrine/git/screens/ProgressWindow.h"
 #include "Tavrine/modules/batch_translate/service/MachineTranslationFactory.h"
 #include "Tavrine/modules/batch_translate/statistics/BatchStatistics.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
@@ -34,6 +28,11 @@
 
 namespace tavrine {
 
+const MachineTranslationWiring& DIFactory::machineTranslation() const {
+  return *machineTranslation_.get(
+      [this] { return std::shared_ptr<MachineTranslationWiring>(new MachineTranslationWiring(*this)); });
+}
+
 namespace {
 
 // The screens this file builds (see ScreenCatalogue.h).
@@ -41,16 +40,19 @@ const CataloguedScreens batchScreensCatalogued{
     {"batch-translate", &BatchTranslateViewController::staticMetaObject},
     {"batch-results", &BatchResultViewController::staticMetaObject},
     {"batch-progress", &ProgressViewController::staticMetaObject},
-    {"git-run-progress", &GenericProgressViewController::staticMetaObject},
 };
 
 }  // namespace
 
-std::shared_ptr<TranslationValueWriter> DIFactory::makeTranslationValueWriter() const {
+std::weak_ptr<const MachineTranslationWiring> MachineTranslationWiring::weakSelf() const {
+  return std::shared_ptr<const MachineTranslationWiring>(factory_.shared_from_this(), this);
+}
+
+std::shared_ptr<TranslationValueWriter> MachineTranslationWiring::makeTranslationValueWriter() const {
   return std::make_shared<TranslationValueWriterImpl>(
-      translationKeyDbProvider(),
-      std::shared_ptr<const TavrineDataReference>(firestoreReference, &firestoreReference->projectReference),
-      firestoreReference->batchWriteProvider, networkScheduler, tavrineLogger);
+      factory_.translationKeyDbProvider(),
+      std::shared_ptr<const TavrineDataReference>(factory_.firestoreReference, &factory_.firestoreReference->projectReference),
+      factory_.firestoreReference->batchWriteProvider, factory_.networkScheduler, factory_.tavrineLogger);
 }
 
 namespace {
@@ -69,88 +71,70 @@ MachineTranslationEnvironment currentEnvironment(const DIFactory& f) {
 
 }  // namespace
 
-std::shared_ptr<BatchTranslateService> DIFactory::makeBatchTranslateService() const {
-  return ::tavrine::makeBatchTranslateService(currentEnvironment(*this));
+std::shared_ptr<BatchTranslateService> MachineTranslationWiring::makeBatchTranslateService() const {
+  return ::tavrine::makeBatchTranslateService(currentEnvironment(factory_));
 }
 
-std::shared_ptr<GoogleTranslatePayloadConverter> DIFactory::makeGoogleTranslatePayloadConverter() const {
-  return ::tavrine::makeGoogleTranslatePayloadConverter(currentEnvironment(*this));
+std::shared_ptr<GoogleTranslatePayloadConverter> MachineTranslationWiring::makeGoogleTranslatePayloadConverter() const {
+  return ::tavrine::makeGoogleTranslatePayloadConverter(currentEnvironment(factory_));
 }
 
-std::shared_ptr<DeeplTranslatePayloadConverter> DIFactory::makeDeeplTranslatePayloadConverter() const {
-  return ::tavrine::makeDeeplTranslatePayloadConverter(currentEnvironment(*this));
+std::shared_ptr<DeeplTranslatePayloadConverter> MachineTranslationWiring::makeDeeplTranslatePayloadConverter() const {
+  return ::tavrine::makeDeeplTranslatePayloadConverter(currentEnvironment(factory_));
 }
 
-std::shared_ptr<ChatGptTranslatePayloadConverter> DIFactory::makeChatGptTranslatePayloadConverter() const {
-  return ::tavrine::makeChatGptTranslatePayloadConverter(currentEnvironment(*this));
+std::shared_ptr<ChatGptTranslatePayloadConverter> MachineTranslationWiring::makeChatGptTranslatePayloadConverter() const {
+  return ::tavrine::makeChatGptTranslatePayloadConverter(currentEnvironment(factory_));
 }
 
-std::shared_ptr<ChainedBatchJobCreator> DIFactory::makeChainedBatchJobCreator() const {
-  auto creator = std::make_shared<ChainedBatchJobCreatorImpl>(makeBatchTranslateService(), networkScheduler,
+std::shared_ptr<ChainedBatchJobCreator> MachineTranslationWiring::makeChainedBatchJobCreator() const {
+  auto creator = std::make_shared<ChainedBatchJobCreatorImpl>(makeBatchTranslateService(), factory_.networkScheduler,
                                                               std::make_shared<PercentFormatterImpl>());
   creator->setDelayBetweenBatches(ChainedBatchJobCreatorImpl::defaultDelayBetweenBatches);
   creator->setBatchSize(4);
   return creator;
 }
 
-std::shared_ptr<BatchTranslateAdapter> DIFactory::makeBatchTranslateAdapter() const {
+std::shared_ptr<BatchTranslateAdapter> MachineTranslationWiring::makeBatchTranslateAdapter() const {
   return std::make_shared<BatchTranslateAdapter>(
-      genericScheduler, networkScheduler, account.userSettingsProvider, account.permissionResolver,
+      factory_.genericScheduler, factory_.networkScheduler, factory_.account.userSettingsProvider, factory_.account.permissionResolver,
       std::make_shared<GoogleLanguageConverterImpl>(), std::make_shared<DeeplLanguageConverterImpl>(),
-      std::make_shared<ChatGptLanguageConverterImpl>(), std::make_shared<KeyProviderKeysSource>(translationKeyProvider2()),
-      std::make_shared<BatchStatisticsCalculatorImpl>(makeTranslatability(), keysIoScheduler),
+      std::make_shared<ChatGptLanguageConverterImpl>(), std::make_shared<KeyProviderKeysSource>(factory_.translationKeyProvider2()),
+      std::make_shared<BatchStatisticsCalculatorImpl>(factory_.makeTranslatability(), factory_.keysIoScheduler),
       makeTranslationValueWriter());
 }
 
-std::shared_ptr<ProgressAdapter> DIFactory::makeProgressAdapter() const {
-  return std::make_shared<ProgressAdapter>(genericScheduler, networkScheduler, account.userSettingsProvider,
-                                           account.permissionResolver, makeChainedBatchJobCreator(),
+std::shared_ptr<ProgressAdapter> MachineTranslationWiring::makeProgressAdapter() const {
+  return std::make_shared<ProgressAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.account.userSettingsProvider,
+                                           factory_.account.permissionResolver, makeChainedBatchJobCreator(),
                                            makeTranslationValueWriter(), std::make_shared<PercentFormatterImpl>());
 }
 
-std::shared_ptr<BatchResultViewController> DIFactory::makeBatchResultViewController() const {
-  auto scheduler = genericScheduler;
+std::shared_ptr<BatchResultViewController> MachineTranslationWiring::makeBatchResultViewController() const {
+  auto scheduler = factory_.genericScheduler;
   return std::make_shared<BatchResultViewController>(
-      genericScheduler,
+      factory_.genericScheduler,
       [scheduler](const std::vector<FailedTranslateResponse>& failures) { return makeFailedKeysScreen(scheduler, failures); });
 }
 
-std::shared_ptr<ProgressViewController> DIFactory::makeProgressViewController() const {
-  std::weak_ptr<const DIFactory> weak = shared_from_this();
+std::shared_ptr<ProgressViewController> MachineTranslationWiring::makeProgressViewController() const {
+  auto weak = weakSelf();
   return std::make_shared<ProgressViewController>(
-      genericScheduler, makeProgressAdapter(), [weak]() -> std::shared_ptr<BatchResultViewController> {
+      factory_.genericScheduler, makeProgressAdapter(), [weak]() -> std::shared_ptr<BatchResultViewController> {
         auto self = weak.lock();
         return self ? self->makeBatchResultViewController() : nullptr;
       });
 }
 
-std::shared_ptr<BatchTranslateViewController> DIFactory::makeBatchTranslateViewController() const {
-  std::weak_ptr<const DIFactory> weak = shared_from_this();
+std::shared_ptr<BatchTranslateViewController> MachineTranslationWiring::makeBatchTranslateViewController() const {
+  auto weak = weakSelf();
   return std::make_shared<BatchTranslateViewController>(
-      genericScheduler, makeBatchTranslateAdapter(),
+      factory_.genericScheduler, makeBatchTranslateAdapter(),
       [weak]() -> std::shared_ptr<ProgressViewController> {
         auto self = weak.lock();
         return self ? self->makeProgressViewController() : nullptr;
       },
-      makeExternalLinkOpener(), BuildConfig::current());
-}
-
-std::shared_ptr<GenericProgressViewController> DIFactory::makeGenericProgressViewController() const {
-  auto adapter = std::make_shared<GenericProgressAdapter>(genericScheduler, networkScheduler, gitIntegrationProvider(),
-                                                          account.userSettingsProvider, account.permissionResolver,
-                                                          makeGitIntegrationRunner());
-  return std::make_shared<GenericProgressViewController>(genericScheduler, adapter,
-                                                         std::make_shared<PluginWindowButtons>(makeAppBundleLoader()));
-}
-
-void DIFactory::registerProgressScene() {
-  std::weak_ptr<const DIFactory> weak = shared_from_this();
-  SceneRouter::registerScene(sceneConfigurationName(SceneActivityType::trackProgress), [weak](const UserActivity& activity) {
-    openProgressWindow(activity, [weak]() -> std::shared_ptr<GenericProgressViewController> {
-      auto self = weak.lock();
-      return self ? self->makeGenericProgressViewController() : nullptr;
-    });
-  });
+      factory_.makeExternalLinkOpener(), BuildConfig::current());
 }
 
 }  // namespace tavrine

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/MachineTranslationWiring.h"
+#include "Tavrine/di/GitWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/modules/batch_translate/jobs/ChainedBatchJobCreator.h"
 #include "Tavrine/modules/batch_translate/screens/BatchResultViewController.h"
@@ -33,7 +35,7 @@ std::shared_ptr<DIFactory> makeFactory() { return test::makeBuilderTestFactory("
 TEST(BatchTranslateBuilders, EachCallBuildsNewScreensAndJobServices) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = makeFactory();
-  auto one = factory->makeBatchTranslateViewController(), two = factory->makeBatchTranslateViewController();
+  auto one = factory->machineTranslation().makeBatchTranslateViewController(), two = factory->machineTranslation().makeBatchTranslateViewController();
   EXPECT_NE(one->batchTranslateAdapter, two->batchTranslateAdapter);
   EXPECT_EQ(one->manageEntityAdapter, one->batchTranslateAdapter);
   EXPECT_NE(one->batchTranslateAdapter->batchStatisticsCalculator, two->batchTranslateAdapter->batchStatisticsCalculator);
@@ -50,10 +52,10 @@ TEST(BatchTranslateBuilders, EachCallBuildsNewScreensAndJobServices) {
   ASSERT_TRUE(results->failedKeysVCFactory);
   EXPECT_TRUE(results->failedKeysVCFactory({}));
 
-  EXPECT_NE(factory->makeGoogleTranslatePayloadConverter(), factory->makeGoogleTranslatePayloadConverter());
-  EXPECT_TRUE(factory->makeDeeplTranslatePayloadConverter() && factory->makeChatGptTranslatePayloadConverter());
+  EXPECT_NE(factory->machineTranslation().makeGoogleTranslatePayloadConverter(), factory->machineTranslation().makeGoogleTranslatePayloadConverter());
+  EXPECT_TRUE(factory->machineTranslation().makeDeeplTranslatePayloadConverter() && factory->machineTranslation().makeChatGptTranslatePayloadConverter());
 
-  auto git = factory->makeGenericProgressViewController();
+  auto git = factory->git().makeGenericProgressViewController();
   EXPECT_EQ(git->nonSpecializedAdapter, git->genericProgressAdapter);
   EXPECT_TRUE(git->genericProgressAdapter->gitIntegrationRunner);
 }

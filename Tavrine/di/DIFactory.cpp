@@ -1,5 +1,6 @@
 #include "Tavrine/di/DIFactory.h"
 
+#include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/di/AccountWrites.h"
 #include "platform/rx/MainScheduler.h"
 
@@ -11,6 +12,9 @@
 #include "CountryDatabase/CountryProvider.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/EntityIdGenerator.h"
+#include "Tavrine/di/ProviderParts.h"
+#include "Tavrine/di/MemberWiring.h"
+#include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
@@ -52,7 +56,6 @@
 #include "Tavrine/api_keys/ApiKeyProvider.h"
 #include "Tavrine/billing/BillingAddressProvider2.h"
 #include "Tavrine/modules/export/templates/ExportTemplateProvider.h"
-#include "Tavrine/git/records/GitIntegrationProvider.h"
 #include "Tavrine/orders/OrderProvider.h"
 #include "Tavrine/modules/key/metadata/StatusProvider2.h"
 #include "Tavrine/modules/key/metadata/TagProvider2.h"
@@ -61,7 +64,6 @@
 #include "Tavrine/projects/FeatureProvider2.h"
 #include "Tavrine/projects/PlatformProvider2.h"
 #include "Tavrine/organizations/providers/OrganizationProvider2.h"
-#include "Tavrine/members/invitations/InvitationSteps.h"
 #include "Tavrine/projects/providers/ProjectMemberProviders.h"
 #include "Tavrine/projects/providers/ProjectProvider.h"
 #include "Tavrine/users/UserProvider.h"
@@ -348,14 +350,12 @@ AccountServices DIFactory::accountServices(AccountServices given) const {
 
 DIFactory::~DIFactory() = default;
 
-namespace {
+using provider_parts::arrivalsIn;
+using provider_parts::referenceOf;
+using provider_parts::signedInUserOf;
+using provider_parts::unownedLanguages;
 
-template <class Reference>
-std::shared_ptr<const TavrineDataReference> referenceOf(const std::shared_ptr<FirestoreReference>& root,
-                                                        const Reference& member) {
-  // Every provider reads through the one reference object the factory holds.
-  return std::shared_ptr<const TavrineDataReference>(root, &member);
-}
+namespace {
 
 template <class Provider, class Reference>
 std::shared_ptr<Provider> newerProvider(const DIFactory& f, const Reference& reference) {
@@ -365,9 +365,8 @@ std::shared_ptr<Provider> newerProvider(const DIFactory& f, const Reference& ref
 
 }  // namespace
 
-namespace {
+namespace provider_parts {
 
-// Sends true each time other clients' writes to `collection` arrive.
 std::function<platform::rx::Observable<bool>()> arrivalsIn(std::weak_ptr<platform::docdb::Database> weak,
                                                            platform::docdb::CollectionReference collection) {
   return [weak, collection] {
@@ -381,32 +380,17 @@ std::function<platform::rx::Observable<bool>()> arrivalsIn(std::weak_ptr<platfor
   };
 }
 
-// The language list lives for the process; the pointer owns nothing.
 std::shared_ptr<const LanguageProvider> unownedLanguages(const LanguageProvider& languages) {
   return std::shared_ptr<const LanguageProvider>(std::shared_ptr<void>(), &languages);
 }
 
-}  // namespace
-
-std::shared_ptr<MembershipProvider2> DIFactory::makeMembershipProvider2() const {
-  auto provider = std::make_shared<MembershipProvider2>(
-      networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->membershipReference),
-      remoteSync, unownedLanguages(languageProvider), permissionDecoder);
-  // Members answer invitations and owners change roles at their own programs:
-  // the lists follow what they write.
-  provider->otherClientsWrites =
-      arrivalsIn(firestoreReference->firestoreDb, firestoreReference->membershipReference.mainCollection());
-  return provider;
+platform::rx::Observable<UserViewModel> signedInUserOf(const AccountServices& account) {
+  return account.userSettingsProvider ? account.userSettingsProvider->signedInUser()
+                                      : platform::rx::Observable<UserViewModel>::never();
 }
 
-std::shared_ptr<MembershipProvider> DIFactory::makeMembershipProvider() const {
-  return std::make_shared<MembershipProvider>(referenceOf(firestoreReference, firestoreReference->membershipReference),
-                                              unownedLanguages(languageProvider), permissionDecoder, networkQueue,
-                                              networkScheduler);
-}
-const std::shared_ptr<MembershipProvider>& DIFactory::membershipProvider() const {
-  return membershipProvider_.get([this] { return makeMembershipProvider(); });
-}
+}  // namespace provider_parts
+
 
 std::shared_ptr<OrganizationProvider2> DIFactory::makeOrganizationProvider2() const {
   // New organisations wait for the signed-in user, who becomes their owner.
@@ -414,7 +398,7 @@ std::shared_ptr<OrganizationProvider2> DIFactory::makeOrganizationProvider2() co
                                                    : platform::rx::Observable<UserViewModel>::never();
   return std::make_shared<OrganizationProvider2>(
       networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->organizationReference),
-      remoteSync, membershipProvider2(), batchCreator3, std::move(signedInUser), firestoreReference->batchWriteProvider,
+      remoteSync, members().membershipProvider2(), batchCreator3, std::move(signedInUser), firestoreReference->batchWriteProvider,
       legacyCountryProvider);
 }
 
@@ -422,7 +406,7 @@ std::shared_ptr<OrganizationProvider> DIFactory::makeOrganizationProvider() cons
   auto signedInUser = account.userSettingsProvider ? account.userSettingsProvider->signedInUser()
                                                    : platform::rx::Observable<UserViewModel>::never();
   OrganizationWrites writes{referenceOf(firestoreReference, firestoreReference->organizationReference),
-                            membershipProvider2(), std::move(signedInUser), firestoreReference->batchWriteProvider,
+                            members().membershipProvider2(), std::move(signedInUser), firestoreReference->batchWriteProvider,
                             networkQueue, networkScheduler};
   return std::make_shared<OrganizationProvider>(networkQueue, std::move(writes));
 }
@@ -449,9 +433,6 @@ std::shared_ptr<TranslationKeyDbProvider> DIFactory::makeTranslationKeyDbProvide
       firestoreReference->batchWriteProvider, remoteSync);
 }
 
-const std::shared_ptr<MembershipProvider2>& DIFactory::membershipProvider2() const {
-  return membershipProvider2_.get([this] { return makeMembershipProvider2(); });
-}
 const std::shared_ptr<OrganizationProvider2>& DIFactory::organizationProvider2() const {
   return organizationProvider2_.get([this] { return makeOrganizationProvider2(); });
 }
@@ -488,12 +469,6 @@ std::shared_ptr<ExportTemplateProvider> DIFactory::makeExportTemplateProvider() 
 }
 const std::shared_ptr<ExportTemplateProvider>& DIFactory::exportTemplateProvider() const {
   return exportTemplateProvider_.get([this] { return makeExportTemplateProvider(); });
-}
-std::shared_ptr<GitIntegrationProvider> DIFactory::makeGitIntegrationProvider() const {
-  return newerProvider<GitIntegrationProvider>(*this, firestoreReference->organizationReference);
-}
-const std::shared_ptr<GitIntegrationProvider>& DIFactory::gitIntegrationProvider() const {
-  return gitIntegrationProvider_.get([this] { return makeGitIntegrationProvider(); });
 }
 std::shared_ptr<OrderProvider> DIFactory::makeOrderProvider() const {
   auto provider = std::make_shared<OrderProvider>(networkQueue, networkScheduler,
@@ -661,16 +636,10 @@ const std::shared_ptr<TranslationKeyProvider2>& DIFactory::translationKeyProvide
   return translationKeyProvider2_.get([this] { return makeTranslationKeyProvider2(); });
 }
 
-namespace {
-platform::rx::Observable<UserViewModel> signedInUserOf(const AccountServices& account) {
-  return account.userSettingsProvider ? account.userSettingsProvider->signedInUser()
-                                      : platform::rx::Observable<UserViewModel>::never();
-}
-}  // namespace
 
 std::shared_ptr<ProjectProvider> DIFactory::makeProjectProvider() const {
   return std::make_shared<ProjectProvider>(networkQueue, referenceOf(firestoreReference, firestoreReference->projectReference),
-                                           membershipProvider2(), unownedLanguages(languageProvider),
+                                           members().membershipProvider2(), unownedLanguages(languageProvider),
                                            makeRemoteFileStorage(), legacyCountryProvider, 10, fileCacher,
                                            networkScheduler);
 }
@@ -678,66 +647,6 @@ const std::shared_ptr<ProjectProvider>& DIFactory::projectProvider() const {
   return projectProvider_.get([this] { return makeProjectProvider(); });
 }
 
-std::shared_ptr<const MemberInviter> DIFactory::makeMemberInviter() const {
-  auto memberships = membershipProvider2();
-  auto organizationName =
-      account.userSettingsProvider
-          ? account.userSettingsProvider->selectedOrganization().map([](const OrganizationViewModel& o) { return o.name; })
-          : platform::rx::Observable<std::string>::never();
-  auto pipeline = std::make_shared<const InvitationPipeline>(
-      userProvider, std::make_shared<ConvertUserToNewInvitedUserImpl>(networkScheduler, userProvider),
-      std::make_shared<ConvertInvitationToUsersMembershipsImpl>(memberships, networkScheduler),
-      std::make_shared<ConvertMembershipBackToUserMetaImpl>(),
-      std::make_shared<ConvertToUsersAllConnectionsImpl>(memberships, signedInUserOf(account), organizationName,
-                                                         networkScheduler),
-      std::make_shared<SendInvitationIfNecessaryImpl>(makeEmailService(), makeSmsService(), networkScheduler));
-  return std::make_shared<PipelineMemberInviter>(pipeline);
-}
-
-std::shared_ptr<ProjectMemberProvider> DIFactory::makeProjectMemberProvider() const {
-  return std::make_shared<ProjectMemberProvider>(
-      networkQueue, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()}, userProvider,
-      makeAvatarGenerator(), std::make_shared<platform::images::ImageCodecImpl>(), signedInUserOf(account),
-      networkScheduler);
-}
-const std::shared_ptr<ProjectMemberProvider>& DIFactory::projectMemberProvider() const {
-  return projectMemberProvider_.get([this] { return makeProjectMemberProvider(); });
-}
-std::shared_ptr<ProjectMemberProvider2> DIFactory::makeProjectMemberProvider2() const {
-  return std::make_shared<ProjectMemberProvider2>(
-      networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->membershipReference),
-      remoteSync, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()});
-}
-const std::shared_ptr<ProjectMemberProvider2>& DIFactory::projectMemberProvider2() const {
-  return projectMemberProvider2_.get([this] { return makeProjectMemberProvider2(); });
-}
-std::shared_ptr<ProjectMemberProvider3> DIFactory::makeProjectMemberProvider3() const {
-  return std::make_shared<ProjectMemberProvider3>(
-      networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->membershipReference),
-      remoteSync, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()}, userProvider2,
-      makeAvatarGenerator(), std::make_shared<platform::images::ImageCodecImpl>());
-}
-const std::shared_ptr<ProjectMemberProvider3>& DIFactory::projectMemberProvider3() const {
-  return projectMemberProvider3_.get([this] { return makeProjectMemberProvider3(); });
-}
-std::shared_ptr<OrgMemberProvider2> DIFactory::makeOrgMemberProvider2() const {
-  return std::make_shared<OrgMemberProvider2>(
-      networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->membershipReference),
-      remoteSync, membershipProvider2(), userProvider, makeAvatarGenerator(),
-      std::make_shared<platform::images::ImageCodecImpl>(), signedInUserOf(account));
-}
-const std::shared_ptr<OrgMemberProvider2>& DIFactory::orgMemberProvider2() const {
-  return orgMemberProvider2_.get([this] { return makeOrgMemberProvider2(); });
-}
-std::shared_ptr<OrgMemberProvider> DIFactory::makeOrgMemberProvider() const {
-  return std::make_shared<OrgMemberProvider>(networkQueue,
-                                             referenceOf(firestoreReference, firestoreReference->membershipReference),
-                                             membershipProvider2(), userProvider, makeAvatarGenerator(),
-                                             networkScheduler);
-}
-const std::shared_ptr<OrgMemberProvider>& DIFactory::orgMemberProvider() const {
-  return orgMemberProvider_.get([this] { return makeOrgMemberProvider(); });
-}
 
 const std::vector<std::string>& DIFactory::signOutCleanUpOrder() {
   static const std::vector<std::string> order{
@@ -756,11 +665,11 @@ void DIFactory::cleanUpAfterSignOut() {
     provider->signOutCleanUp();
     log.emplace_back(name);
   };
-  clean("projectMemberProvider", projectMemberProvider());
-  clean("orgMemberProvider", orgMemberProvider());
+  clean("projectMemberProvider", members().projectMemberProvider());
+  clean("orgMemberProvider", members().orgMemberProvider());
   clean("projectProvider", projectProvider());
   clean("organizationProvider", organizationProvider());
-  clean("membershipProvider", membershipProvider());
+  clean("membershipProvider", members().membershipProvider());
   clean("translationKeyDbProvider", translationKeyDbProvider());
   clean("screenshotProvider", screenshotProvider());
   userProvider->cleanUpAfterSignOut();
@@ -880,12 +789,12 @@ MainAdapterOnboarding DIFactory::makeMainAdapterOnboarding() {
   o.onboardingState = sharedOnboardingState;
   o.currentUserSession = sharedAuthenticator->currentUserSession().asObservable();
   o.acceptedMemberships = [self](const std::string& userId) {
-    return self->membershipProvider2()->getAcceptedMembershipsAndListenForUpdates(userId);
+    return self->members().membershipProvider2()->getAcceptedMembershipsAndListenForUpdates(userId);
   };
   // Invitations to the account's verified address that wait under a record an
   // inviter made for it are linked to the account first.
   o.pendingMemberships = [self](const std::string& userId) {
-    auto memberships = self->membershipProvider2();
+    auto memberships = self->members().membershipProvider2();
     auto pending = [memberships, userId](int) { return memberships->getPendingMembershipsAndListenForUpdates(userId); };
     auto user = self->firebaseAuth ? self->firebaseAuth->currentUser() : nullptr;
     const auto email = user && user->isEmailVerified() ? user->email() : std::nullopt;
@@ -950,9 +859,9 @@ std::shared_ptr<MainViewController> DIFactory::makeMainViewController() {
   vc->takeUserToThisScreen = sharedOnboardingState->takeUserToThisScreenSubject.asObservable();
   auto onboarding = sharedOnboardingState;
   vc->sendAppFinishedLaunching = [onboarding] { onboarding->eventStream.onNext(OnboardingEvent::appFinishedLaunching()); };
-  setAccountScreenFactories(*vc);
-  setOrganizationScreenFactories(*vc);
-  vc->pendingInvitationVCFactory = [self] { return self->makePendingInvitationViewController(); };
+  accounts().setAccountScreenFactories(*vc);
+  organizations().setOrganizationScreenFactories(*vc);
+  vc->pendingInvitationVCFactory = [self] { return self->organizations().makePendingInvitationViewController(); };
   return vc;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Tavrine/app/AppBundleLoader.h"
+#include "Tavrine/di/LazyMember.h"
 #include "Tavrine/app/SideMenuActions.h"
 #include "Tavrine/shared/coded/EntityType.h"
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
@@ -72,27 +73,13 @@ class PlatformProvider2;
 class FeatureProvider2;
 class ScreenshotProvider2;
 class TaskProvider;
-class ManageMembersAdapter;
-class ManageMembersViewController;
-class CreateMemberViewController;
-class CreateMemberAdapter;
-class InviteNewMemberViewController;
-class InviteNewMemberAdapter;
-class OrgMembersAdapter;
-class OrgMembersViewController;
-class DialingCodeSelectionViewController;
 class GengoLanguageConverter;
-class TranslationValueHighlighter;
 class BaseViewController;
 class ManageTasksAdapter;
 class ManageMilestonesAdapter;
 class TranslationKeyProvider;
 class TranslationKeyProvider2;
 class ProjectProvider;
-class ProjectMemberProvider;
-class ProjectMemberProvider2;
-class ProjectMemberProvider3;
-class OrgMemberProvider;
 class OrganizationProvider;
 class MessageProvider;
 class ThreadProvider;
@@ -101,13 +88,9 @@ class BillingAddressProvider;
 class AppVersionDbProvider;
 class TextEntryOptionsProvider;
 class DeleteUserService;
-class PendingInvitationAdapter;
-class PendingInvitationViewController;
 class ImageDropInteraction;
 class PdfToUIImageConverter;
 class ImageFileTypeIdentifier;
-class OrgMemberProvider2;
-class MemberInviter;
 class TokenSyncer;
 class TavrineRoles;
 class PermissionResolverImpl;
@@ -126,83 +109,32 @@ class EntityIdGenerator;
 class PermissionResolver;
 class UserSettingsProvider;
 class WelcomeAdapter;
-class LocalOutbox;
-class FederatedCredentialFlow;
-class WelcomeViewController;
-class SignInAdapter;
-class SignInViewController;
-class SignUpAdapter;
-class SignUpViewController;
-class VerifyPhoneAdapter;
-class VerifyPhoneViewController;
-class ResetPasswordAdapter;
-class ResetPasswordViewController;
-class VerifyEmailAdapter;
-class VerifyEmailViewController;
-class PdfReaderViewController;
-class TermsOfServiceViewController;
-class UpdateUserViewController;
-class CreateOrgAdapter;
-class CreateOrgViewController;
-class OrgActionsViewController;
-class OrgSwitcherAdapter;
-class OrgSwitcherViewController;
-class UpdateOrgAdapter;
 class IdTokenProvider;
 class StripeCustomerIdProvider;
-struct UserActionResult;
-template <class UserActionResult>
-class UpdateUserAdapter;
 class RemoteFileStorageImpl;
 class Translatability;
 class UrlPathEncoder;
 struct ProjectViewModel;
 class ExportTemplateProvider;
-class ManageKeysAdapter;
-class ManageKeysViewController;
-class TranslationAttributesViewController;
-class KeyAttributesViewController;
-class KeyCreatedOrModifiedViewController;
 class CreateFilterViewController;
-class CriterionRecordPickerViewController;
-class FilterSummaryViewController;
-class ManageFiltersAdapter;
-class ManageFiltersViewController;
 class AuxiliaryWindow;
+class KeyListWiring;
+class ImportWiring;
+class GitWiring;
+class MemberWiring;
+class KeyEditorWiring;
+class MachineTranslationWiring;
+class ExportWiring;
+class AccountWiring;
+class OrganizationWiring;
 struct FilterViewModel;
-class SortListViewController;
-enum class KeyModifiedViewPurpose : int;
 class DummyProvider;
-class LocalizableContentCreator;
-struct MachineTranslationEnvironment;
-class UpdateTranslationKeyAdapter;
-class UpdateTranslationKeyViewController;
-class KeyParentViewController;
-class CreateTranslationKeyAdapter;
-class CreateTranslationKeyViewController;
-class MentionService;
 class TaskStatusTrackerImpl;
 class ExternalLinkOpener;
 class FeatureFlagProvider;
 class FileCacher;
 class FilterProvider2;
 class FirestoreReference;
-class GitIntegrationProvider;
-class GitIntegrationRunner;
-class CreateGitIntegrationAdapter;
-class CreateGitIntegrationViewController;
-class IntegrationsViewController;
-class CreateTemplateAdapter;
-class CreateTemplateViewController;
-class ExportCompleteAdapter;
-class ExportCompleteViewController;
-class ExportErrorsViewController;
-class ExportTemplatesViewController;
-class MasterFileExporterImpl;
-class GithubRepoService;
-class GithubBranchService;
-class GithubFolderService;
-class GithubPRService;
 class ApiKeyService;
 class MilestoneProvider;
 struct BackendCall;
@@ -216,9 +148,6 @@ class CreateApiKeyAdapter;
 class CreateApiKeyViewController;
 class DisplayPrivateKeyViewController;
 class ManageApiKeysViewController;
-class GoogleTranslatePayloadConverter;
-class DeeplTranslatePayloadConverter;
-class ChatGptTranslatePayloadConverter;
 class NameEntityViewController;
 class ProjectLangsAdapter;
 class ProjectLangsViewController;
@@ -234,8 +163,6 @@ class LegacyCountryProvider;
 class MainAdapter;
 struct MainAdapterOnboarding;
 class MainViewController;
-class MembershipProvider;
-class MembershipProvider2;
 class MentionProvider;
 class OrderProvider;
 class PermissionDecoder;
@@ -249,10 +176,6 @@ class DeeplinkErrorViewController;
 class DeeplinkManagerImpl;
 class CloudMessaging;
 class NotificationHandlerImpl;
-class KeyDiscussAdapter;
-class KeyDiscussViewController;
-class KeyScreenshotsAdapter;
-class KeyScreenshotsViewController;
 class PlaygroundAdapter;
 class PlaygroundViewController;
 class SignedInResponder;
@@ -264,17 +187,6 @@ class UserProvider2;
 struct UserViewModel;
 template <class InputElement, class OutputElement>
 class ArrayOfArraysCreator;
-class FileLanguageAnalyzer;
-class FileTypeSelectionViewController;
-class ImportAdapter;
-class ImportOptionsAdapter;
-class ImportOptionsViewController;
-class ImportResultsAdapter;
-class ImportResultsViewController;
-class ImportViewController;
-class ImportWriteGate;
-class MasterFileImporter;
-class BatchResultViewController;
 class CreateTaskAdapter;
 class GengoQuoteService;
 class GengoTranslationFeasibility;
@@ -283,34 +195,6 @@ struct ServiceClientDependencies;
 class ReviewTaskAdapter;
 class TaskToJobsConverter;
 struct ProjectMemberViewModel;
-class BatchTranslateAdapter;
-class BatchTranslateService;
-class BatchTranslateViewController;
-class ChainedBatchJobCreator;
-class GenericProgressViewController;
-class ProgressAdapter;
-class ProgressViewController;
-class TranslationValueWriter;
-
-// One built-once slot; reading it from several threads builds it once.
-template <class T>
-class LazyMember {
- public:
-  template <class Build>
-  const std::shared_ptr<T>& get(Build&& build) const {
-    std::call_once(once_, [&] {
-      value_ = build();
-      built_ = true;
-    });
-    return value_;
-  }
-  bool isBuilt() const { return built_; }
-
- private:
-  mutable std::once_flag once_;
-  mutable std::shared_ptr<T> value_;
-  mutable std::atomic<bool> built_{false};
-};
 
 // The account services as the shell's and the lists' adapters read them. The
 // factory fills every entry from its own members; tests may set their own.
@@ -397,14 +281,11 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<StripeCustomerIdProvider> givenStripeCustomerIdProvider;
 
   // --- lazy record providers (built on first read, kept for the process)
-  const std::shared_ptr<MembershipProvider>& membershipProvider() const;
-  const std::shared_ptr<MembershipProvider2>& membershipProvider2() const;
   const std::shared_ptr<OrganizationProvider2>& organizationProvider2() const;
   const std::shared_ptr<MentionProvider>& mentionProvider() const;
   const std::shared_ptr<KeyMessageProvider>& keyMessageProvider() const;
   const std::shared_ptr<FilterProvider2>& filterProvider2() const;
   const std::shared_ptr<ExportTemplateProvider>& exportTemplateProvider() const;
-  const std::shared_ptr<GitIntegrationProvider>& gitIntegrationProvider() const;
   const std::shared_ptr<OrderProvider>& orderProvider() const;
   const std::shared_ptr<ApiKeyProvider>& apiKeyProvider() const;
   const std::shared_ptr<BillingAddressProvider2>& billingAddressProvider2() const;
@@ -426,14 +307,13 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   // key-document providers; each has its own remote file storage.
   const std::shared_ptr<TranslationKeyProvider>& translationKeyProvider() const;
   const std::shared_ptr<TranslationKeyProvider2>& translationKeyProvider2() const;
-  // Projects and members; the older ones (ProjectProvider, ProjectMemberProvider,
-  // OrgMemberProvider) are cleaned at sign-out.
+  // Projects and organisations. Of each provider pair new code reads the
+  // second generation (`OrganizationProvider2`, `UserProvider2`,
+  // `BillingAddressProvider2`); the first (`OrganizationProvider`,
+  // `BillingAddressProvider`) is read by the sign-out clean-up only, and
+  // `userProvider` also by the authenticator and the account screens. The
+  // members' pairs are in MemberWiring.h.
   const std::shared_ptr<ProjectProvider>& projectProvider() const;
-  const std::shared_ptr<ProjectMemberProvider>& projectMemberProvider() const;
-  const std::shared_ptr<ProjectMemberProvider2>& projectMemberProvider2() const;
-  const std::shared_ptr<ProjectMemberProvider3>& projectMemberProvider3() const;
-  const std::shared_ptr<OrgMemberProvider2>& orgMemberProvider2() const;
-  const std::shared_ptr<OrgMemberProvider>& orgMemberProvider() const;
   const std::shared_ptr<OrganizationProvider>& organizationProvider() const;
   const std::shared_ptr<MessageProvider>& messageProvider() const;
   const std::shared_ptr<ThreadProvider>& threadProvider() const;
@@ -445,25 +325,15 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<AppVersionDbProvider>& appVersionProvider() const;
   std::shared_ptr<BillingAddressProvider> makeBillingAddressProvider() const;
   std::shared_ptr<AppVersionDbProvider> makeAppVersionDbProvider() const;
-  // Member saves with an open invitation go through the invitation pipeline.
-  std::shared_ptr<const MemberInviter> makeMemberInviter() const;
 
   // --- builders: a new object on every call
-  std::shared_ptr<MembershipProvider> makeMembershipProvider() const;
   std::shared_ptr<MentionProvider> makeMentionProvider() const;
   std::shared_ptr<FilterProvider2> makeFilterProvider2() const;
   std::shared_ptr<ExportTemplateProvider> makeExportTemplateProvider() const;
-  std::shared_ptr<GitIntegrationProvider> makeGitIntegrationProvider() const;
   std::shared_ptr<OrderProvider> makeOrderProvider() const;
   std::shared_ptr<ApiKeyProvider> makeApiKeyProvider() const;
   std::shared_ptr<BillingAddressProvider2> makeBillingAddressProvider2() const;
   std::shared_ptr<ProjectProvider> makeProjectProvider() const;
-  std::shared_ptr<ProjectMemberProvider> makeProjectMemberProvider() const;
-  std::shared_ptr<ProjectMemberProvider2> makeProjectMemberProvider2() const;
-  std::shared_ptr<ProjectMemberProvider3> makeProjectMemberProvider3() const;
-  std::shared_ptr<OrgMemberProvider2> makeOrgMemberProvider2() const;
-  std::shared_ptr<OrgMemberProvider> makeOrgMemberProvider() const;
-  std::shared_ptr<MembershipProvider2> makeMembershipProvider2() const;
   std::shared_ptr<OrganizationProvider2> makeOrganizationProvider2() const;
   std::shared_ptr<TranslationKeyDbProvider> makeTranslationKeyDbProvider() const;
   std::shared_ptr<NotificationTokenProvider> makeNotificationTokenProvider() const;
@@ -495,7 +365,6 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<EmptyTranslationsGenerator> makeEmptyTranslationsGenerator() const;
   std::shared_ptr<FilterApplicator> makeFilterApplicator() const;
   std::shared_ptr<MergeEmptyTranslations> makeMergeEmptyTranslations() const;
-  std::shared_ptr<TranslationValueHighlighter> makeTranslationValueHighlighter() const;
   // The operator's accounts come from the build configuration's settings.
   std::shared_ptr<EmailService> makeEmailService() const;
   std::shared_ptr<SmsService> makeSmsService() const;
@@ -507,38 +376,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   // over the shared HTTP client, network queue and scheduler, with the
   // signed-in user's ID token.
   BackendCall makeBackendCall() const;
-  std::shared_ptr<GithubRepoService> makeGithubRepoService() const;
-  std::shared_ptr<GithubBranchService> makeGithubBranchService() const;
-  std::shared_ptr<GithubFolderService> makeGithubFolderService() const;
-  std::shared_ptr<GithubPRService> makeGithubPRService() const;
   std::shared_ptr<ApiKeyService> makeApiKeyService() const;
-  // A new runner for every progress window and for the project actions.
-  std::shared_ptr<GitIntegrationRunner> makeGitIntegrationRunner() const;
-  // The Git wizard's adapter, new at every opening.
-  std::shared_ptr<CreateGitIntegrationAdapter> makeCreateGitIntegrationAdapter() const;
-  // The Git screens (GitScreenBuilders.cpp), new at every call: the wizard,
-  // and the integrations list that opens it and the progress of a run.
-  std::shared_ptr<CreateGitIntegrationViewController> makeCreateGitIntegrationViewController() const;
-  std::shared_ptr<IntegrationsViewController> makeIntegrationsViewController() const;
-  // The export screens, new at every call: the templates list of a project for
-  // its member, the template wizard, the run screen with its issues list.
-  std::shared_ptr<MasterFileExporterImpl> makeMasterFileExporter() const;
-  std::shared_ptr<ExportCompleteAdapter> makeExportCompleteAdapter() const;
-  std::shared_ptr<ExportCompleteViewController> makeExportCompleteViewController() const;
-  std::shared_ptr<ExportErrorsViewController> makeExportErrorsViewController() const;
-  std::shared_ptr<CreateTemplateAdapter> makeCreateTemplateAdapter(const ProjectViewModel& project,
-                                                                   const UserViewModel& user) const;
-  std::shared_ptr<CreateTemplateViewController> makeCreateTemplateViewController(const ProjectViewModel& project,
-                                                                                 const UserViewModel& user) const;
-  std::shared_ptr<ExportTemplatesViewController> makeExportTemplatesViewController(const ProjectViewModel& project,
-                                                                                   const UserViewModel& user) const;
-  // The templates list picking a template for the Git set-up's export-rule step.
-  std::shared_ptr<ExportTemplatesViewController> makeExportRulePicker(const ProjectViewModel& project, const UserViewModel& user,
-                                                                      std::weak_ptr<CreateGitIntegrationAdapter> gitSetUp) const;
-  // The export window of "exportFiles" activities.
-  void registerExportScenes();
-  // The Git run window of a "trackProgress" activity (BatchTranslateBuilders.cpp).
-  void registerProgressScene();
   // The keys-in-scope, filter-editor and web page windows (AuxiliarySceneBuilders.cpp).
   void registerAuxiliaryScenes();
   // Saves a filter, or marks a deleted one deleted, in the project's filters.
@@ -548,43 +386,16 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   void returnFilterToOpener(CreateFilterViewController& editor, AuxiliaryWindow* window) const;
   // The key list of a keys-in-scope window: exactly those keys, shown only.
   std::shared_ptr<BaseViewController> makeKeysInScopeScreen(const std::vector<std::string>& keyIds) const;
-  // --- the key list (KeyListBuilders.cpp)
-  std::shared_ptr<MentionService> makeMentionService() const;
-  std::shared_ptr<ManageKeysAdapter> makeManageKeysAdapter() const;
-  std::shared_ptr<ManageKeysViewController> makeManageKeysViewController() const;
-  std::shared_ptr<TranslationAttributesViewController> makeTranslationAttributesViewController() const;
-  // --- the filter editor and the sort list (FilterScreenBuilders.cpp)
-  std::shared_ptr<KeyAttributesViewController> makeKeyAttributesViewController() const;
-  std::shared_ptr<KeyCreatedOrModifiedViewController> makeKeyCreatedOrModifiedViewController(KeyModifiedViewPurpose purpose) const;
-  std::shared_ptr<CreateFilterViewController> makeCreateFilterViewController() const;
-  std::shared_ptr<SortListViewController> makeSortListViewController() const;
-  // The editor of a filter's platforms, tags, features or milestones, and its summary.
-  std::shared_ptr<CriterionRecordPickerViewController> makeCriterionRecordPicker(EntityType type) const;
-  std::shared_ptr<FilterSummaryViewController> makeFilterSummaryViewController() const;
-  // The filters list; its editor comes from `createFilter` (FilterListBuilders.cpp).
-  std::shared_ptr<ManageFiltersAdapter> makeManageFiltersAdapter() const;
-  std::shared_ptr<ManageFiltersViewController> makeManageFiltersViewController(
-      std::function<std::shared_ptr<CreateFilterViewController>()> createFilter) const;
-  // The key list's filter and sort buttons open the screens of these builders.
-  void attachFilterScreens(ManageKeysViewController& list) const;
-  // --- the key editor (KeyEditorBuilders.cpp)
-  std::shared_ptr<LocalizableContentCreator> makeLocalizableContentCreator() const;
-  MachineTranslationEnvironment makeMachineTranslationEnvironment() const;
-  std::shared_ptr<UpdateTranslationKeyAdapter> makeUpdateTranslationKeyAdapter() const;
-  std::shared_ptr<UpdateTranslationKeyViewController> makeUpdateTranslationKeyViewController() const;
-  std::shared_ptr<KeyParentViewController> makeKeyParentViewController() const;
-  std::shared_ptr<CreateTranslationKeyAdapter> makeCreateTranslationKeyAdapter() const;
-  std::shared_ptr<CreateTranslationKeyViewController> makeCreateTranslationKeyViewController() const;
-  // The key list opens its keys in an editor window of these builders.
-  void attachKeyEditor(ManageKeysViewController& list) const;
-  // --- the key editor's screenshots and discussion pages (KeyPageBuilders.cpp)
-  std::shared_ptr<KeyScreenshotsAdapter> makeKeyScreenshotsAdapter() const;
-  std::shared_ptr<KeyScreenshotsViewController> makeKeyScreenshotsViewController() const;
-  void registerScreenshotScene();
-  std::shared_ptr<KeyDiscussAdapter> makeKeyDiscussAdapter() const;
-  std::shared_ptr<KeyDiscussViewController> makeKeyDiscussViewController() const;
-  // The mention requests of sent messages go to the list's adapter, which asks the backend to notify.
-  void relayMentionRequests(ManageKeysViewController& list) const;
+  // --- the subsystems' wirings, each made on first use
+  const KeyListWiring& keyList() const;
+  const ImportWiring& imports() const;
+  const GitWiring& git() const;
+  const MemberWiring& members() const;
+  const KeyEditorWiring& keyEditor() const;
+  const MachineTranslationWiring& machineTranslation() const;
+  const ExportWiring& exports() const;
+  const AccountWiring& accounts() const;
+  const OrganizationWiring& organizations() const;
   // Opens the discussion a mention notification points to; one for the process.
   const std::shared_ptr<DeeplinkManagerImpl>& deeplinkManager() const;
   // This installation's messaging client, one for the process, made when the
@@ -608,57 +419,10 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<DebugViewController> makeDebugViewController();
   std::shared_ptr<DeeplinkErrorViewController> makeDeeplinkErrorViewController();
 
-  // --- account screens (AccountScreenBuilders.cpp)
-  // The embedded identity service's messages; none with a team server.
-  std::shared_ptr<LocalOutbox> makeLocalOutbox() const;
-  std::shared_ptr<FederatedCredentialFlow> makeFederatedCredentialFlow() const;
-  std::shared_ptr<WelcomeViewController> makeWelcomeViewController() const;
-  std::shared_ptr<SignInAdapter> makeSignInAdapter() const;
-  std::shared_ptr<SignInViewController> makeSignInViewController();
-  std::shared_ptr<SignUpAdapter> makeSignUpAdapter() const;
-  std::shared_ptr<SignUpViewController> makeSignUpViewController();
-  std::shared_ptr<VerifyPhoneAdapter> makeVerifyPhoneAdapter() const;
-  std::shared_ptr<VerifyPhoneViewController> makeVerifyPhoneViewController() const;
-  std::shared_ptr<ResetPasswordAdapter> makeResetPasswordAdapter() const;
-  std::shared_ptr<ResetPasswordViewController> makeResetPasswordViewController() const;
-  std::shared_ptr<VerifyEmailAdapter> makeVerifyEmailAdapter() const;
-  std::shared_ptr<VerifyEmailViewController> makeVerifyEmailViewController();
-  std::shared_ptr<PdfReaderViewController> makePdfReaderViewController() const;
-  std::shared_ptr<TermsOfServiceViewController> makeTermsOfServiceViewController() const;
-  std::shared_ptr<UpdateUserAdapter<UserActionResult>> makeUpdateUserAdapter() const;
-  std::shared_ptr<UpdateUserViewController> makeUpdateUserViewController() const;
-  // The main view controller's account screens, terms and side-menu account entries.
-  void setAccountScreenFactories(MainViewController& main);
-  // The federated sign-in window's scene; once, before a window asks for it.
-  void registerAccountScenes();
-  // --- organisation screens (OrganizationScreenBuilders.cpp)
+  // --- the backend token and payment customers (OrganizationScreenBuilders.cpp)
   // The current session's ID token for the backend's requests.
   std::shared_ptr<const IdTokenProvider> makeIdTokenProvider() const;
   std::shared_ptr<StripeCustomerIdProvider> makeStripeCustomerIdProvider() const;
-  std::shared_ptr<CreateOrgAdapter> makeCreateOrgAdapter() const;
-  std::shared_ptr<CreateOrgViewController> makeCreateOrgViewController(
-      std::function<std::shared_ptr<SideMenuViewController>()> sideMenu);
-  std::shared_ptr<OrgSwitcherAdapter> makeOrgSwitcherAdapter() const;
-  std::shared_ptr<OrgSwitcherViewController> makeOrgSwitcherViewController();
-  std::shared_ptr<UpdateOrgAdapter> makeUpdateOrgAdapter() const;
-  std::shared_ptr<OrgActionsViewController> makeOrgActionsViewController();
-  // The pending-invitations step of onboarding (InvitationScreenBuilders.cpp).
-  std::shared_ptr<PendingInvitationAdapter> makePendingInvitationAdapter() const;
-  std::shared_ptr<PendingInvitationViewController> makePendingInvitationViewController();
-  // The main view controller's create-organisation screen of onboarding, and
-  // the side menu's organisation switcher and organisation actions.
-  void setOrganizationScreenFactories(MainViewController& main);
-  // --- import screens (ImportScreenBuilders.cpp)
-  std::shared_ptr<ImportViewController> makeImportViewController();
-  std::shared_ptr<ImportAdapter> makeImportAdapter() const;
-  std::shared_ptr<ImportResultsViewController> makeImportResultsViewController() const;
-  std::shared_ptr<ImportResultsAdapter> makeImportResultsAdapter() const;
-  std::shared_ptr<FileTypeSelectionViewController> makeFileTypeSelectionViewController() const;
-  std::shared_ptr<ImportOptionsViewController> makeImportOptionsViewController() const;
-  std::shared_ptr<ImportOptionsAdapter> makeImportOptionsAdapter() const;
-  // Its eight importers are new; its writes wait for the gate when one is given.
-  std::shared_ptr<MasterFileImporter> makeMasterFileImporter(std::shared_ptr<ImportWriteGate> gate = nullptr) const;
-  std::shared_ptr<FileLanguageAnalyzer> makeFileLanguageAnalyzer() const;
   std::shared_ptr<PlaygroundAdapter> makePlaygroundAdapter();
   std::shared_ptr<PlaygroundViewController> makePlaygroundViewController();
   // The project form, the actions menu and their pickers.
@@ -673,21 +437,6 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   void setProjectScreenFactories(HomeViewController& home);
   // The screens the home screen's side-menu entries open.
   void setHomeSideMenuFactories(HomeViewController& home);
-  // --- machine translation (BatchTranslateBuilders.cpp)
-  std::shared_ptr<BatchTranslateViewController> makeBatchTranslateViewController() const;
-  std::shared_ptr<BatchTranslateAdapter> makeBatchTranslateAdapter() const;
-  std::shared_ptr<ProgressViewController> makeProgressViewController() const;
-  std::shared_ptr<ProgressAdapter> makeProgressAdapter() const;
-  std::shared_ptr<BatchResultViewController> makeBatchResultViewController() const;
-  std::shared_ptr<ChainedBatchJobCreator> makeChainedBatchJobCreator() const;
-  // Its blank candidate values are made for the project and user selected when it is built.
-  std::shared_ptr<BatchTranslateService> makeBatchTranslateService() const;
-  std::shared_ptr<GoogleTranslatePayloadConverter> makeGoogleTranslatePayloadConverter() const;
-  std::shared_ptr<DeeplTranslatePayloadConverter> makeDeeplTranslatePayloadConverter() const;
-  std::shared_ptr<ChatGptTranslatePayloadConverter> makeChatGptTranslatePayloadConverter() const;
-  std::shared_ptr<TranslationValueWriter> makeTranslationValueWriter() const;
-  // The progress window's screen of a Git integration run.
-  std::shared_ptr<GenericProgressViewController> makeGenericProgressViewController() const;
   // --- tasks (TaskBuilders.cpp)
   // The project's accepted and invited members; with reloadUsersOnChange the users are read again after user writes.
   platform::rx::Observable<std::vector<ProjectMemberViewModel>> observeProjectMembers(const std::string& orgId,
@@ -708,25 +457,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<CreateApiKeyViewController> makeCreateApiKeyViewController() const;
   std::shared_ptr<DisplayPrivateKeyViewController> makeDisplayPrivateKeyViewController() const;
   std::shared_ptr<ManageApiKeysViewController> makeManageApiKeysViewController() const;
-  // --- member and invitation screens (MemberScreenBuilders.cpp): each call builds anew
-  std::shared_ptr<ManageMembersViewController> makeManageMembersViewController(
-      std::function<std::shared_ptr<CreateMemberViewController>()> createMemberVCFactory);
-  std::shared_ptr<CreateMemberViewController> makeCreateMemberViewController();
-  std::shared_ptr<CreateMemberAdapter> makeCreateMemberAdapter() const;
-  std::shared_ptr<InviteNewMemberViewController> makeInviteNewMemberViewController(
-      std::function<std::shared_ptr<DialingCodeSelectionViewController>()> countryCodeSelectionVCFactory,
-      std::function<std::shared_ptr<OrgMembersViewController>()> orgMembersVCFactory);
-  std::shared_ptr<InviteNewMemberAdapter> makeInviteNewMemberAdapter() const;
-  std::shared_ptr<OrgMembersAdapter> makeOrgMembersAdapter() const;
-  // The member picker and the invite form, each opening the other.
-  std::shared_ptr<OrgMembersViewController> makeOrgMembersViewController();
-  std::shared_ptr<InviteNewMemberViewController> makeInviteNewMemberViewController();
-  // A new dialing-code picker; the sign-in, sign-up, profile and invite screens open it.
-  std::shared_ptr<DialingCodeSelectionViewController> makeDialingCodeSelectionViewController() const;
-  // The members list whose member form the factory builds.
-  std::shared_ptr<ManageMembersViewController> makeManageMembersViewController();
   // --- list adapters of the member, task and milestone lists (ListAdapterBuilders.cpp): new on every call
-  std::shared_ptr<ManageMembersAdapter> makeManageMembersAdapter() const;
   std::shared_ptr<ManageTasksAdapter> makeManageTasksAdapter() const;
   std::shared_ptr<ManageMilestonesAdapter> makeManageMilestonesAdapter() const;
   // --- wizard steps and the name screen (SettingsScreenBuilders.cpp)
@@ -748,8 +479,6 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   DIFactory(Options options, std::shared_ptr<platform::rx::DispatchQueue> userSettingsQueue);
   AccountServices accountServices(AccountServices given) const;
 
-  LazyMember<MembershipProvider> membershipProvider_;
-  LazyMember<MembershipProvider2> membershipProvider2_;
   LazyMember<OrganizationProvider2> organizationProvider2_;
   LazyMember<MentionProvider> mentionProvider_;
   LazyMember<DeeplinkManagerImpl> deeplinkManager_;
@@ -757,7 +486,6 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<KeyMessageProvider> keyMessageProvider_;
   LazyMember<FilterProvider2> filterProvider2_;
   LazyMember<ExportTemplateProvider> exportTemplateProvider_;
-  LazyMember<GitIntegrationProvider> gitIntegrationProvider_;
   LazyMember<OrderProvider> orderProvider_;
   LazyMember<ApiKeyProvider> apiKeyProvider_;
   LazyMember<BillingAddressProvider2> billingAddressProvider2_;
@@ -775,24 +503,27 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<TranslationKeyProvider> translationKeyProvider_;
   LazyMember<TranslationKeyProvider2> translationKeyProvider2_;
   LazyMember<ProjectProvider> projectProvider_;
-  LazyMember<ProjectMemberProvider> projectMemberProvider_;
-  LazyMember<ProjectMemberProvider2> projectMemberProvider2_;
-  LazyMember<ProjectMemberProvider3> projectMemberProvider3_;
-  LazyMember<OrgMemberProvider2> orgMemberProvider2_;
-  LazyMember<OrgMemberProvider> orgMemberProvider_;
   LazyMember<OrganizationProvider> organizationProvider_;
   LazyMember<MessageProvider> messageProvider_;
   LazyMember<ThreadProvider> threadProvider_;
   LazyMember<ScreenshotProvider> screenshotProvider_;
   LazyMember<BillingAddressProvider> billingAddressProvider_;
   LazyMember<AppVersionDbProvider> appVersionProvider_;
+  LazyMember<KeyListWiring> keyList_;
+  LazyMember<ImportWiring> imports_;
+  LazyMember<GitWiring> git_;
+  LazyMember<MemberWiring> members_;
+  LazyMember<KeyEditorWiring> keyEditor_;
+  LazyMember<MachineTranslationWiring> machineTranslation_;
+  LazyMember<ExportWiring> exports_;
+  LazyMember<AccountWiring> accounts_;
+  LazyMember<OrganizationWiring> organizations_;
   mutable std::mutex signOutLogMutex_;
   std::vector<std::string> signOutLog_;
 
  public:
   // For tests: whether a lazy member has been built.
   bool isTranslationKeyDbProviderBuilt() const { return translationKeyDbProvider_.isBuilt(); }
-  bool isMembershipProvider2Built() const { return membershipProvider2_.isBuilt(); }
 };
 
 }  // namespace tavrine

@@ -34,6 +34,13 @@
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/OrganizationWiring.h"
+#include "Tavrine/di/AccountWiring.h"
+#include "Tavrine/di/ExportWiring.h"
+#include "Tavrine/di/KeyEditorWiring.h"
+#include "Tavrine/di/MemberWiring.h"
+#include "Tavrine/di/GitWiring.h"
+#include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/discussions/SupportThread.h"
 #include "Tavrine/app/AppVersionDbProvider.h"
 #include "Tavrine/billing/BillingAddressProvider.h"
@@ -122,19 +129,19 @@ TEST(DIFactoryCore, SharedIsMadeOnce) {
 
 TEST(DIFactoryCore, LazyProvidersAreBuiltOnceEvenFromTwoThreads) {
   FactoryFixture f;
-  EXPECT_FALSE(f.factory->isMembershipProvider2Built());
+  EXPECT_FALSE(f.factory->members().isMembershipProvider2Built());
   std::shared_ptr<OrganizationProvider2> fromWorker;
   std::thread worker([&] { fromWorker = f.factory->organizationProvider2(); });
   auto fromHere = f.factory->organizationProvider2();
   worker.join();
   EXPECT_EQ(fromHere, fromWorker);
   // Building the organisations read the memberships first.
-  EXPECT_TRUE(f.factory->isMembershipProvider2Built());
-  EXPECT_EQ(f.factory->membershipProvider2(), f.factory->membershipProvider2());
-  EXPECT_NE(f.factory->makeMembershipProvider2(), f.factory->membershipProvider2());  // builders make new ones
+  EXPECT_TRUE(f.factory->members().isMembershipProvider2Built());
+  EXPECT_EQ(f.factory->members().membershipProvider2(), f.factory->members().membershipProvider2());
+  EXPECT_NE(f.factory->members().makeMembershipProvider2(), f.factory->members().membershipProvider2());  // builders make new ones
   EXPECT_EQ(f.factory->tagProvider2(), f.factory->tagProvider2());
-  EXPECT_EQ(f.factory->orgMemberProvider2(), f.factory->orgMemberProvider2());
-  EXPECT_EQ(f.factory->projectMemberProvider3()->writes.membershipProvider, f.factory->membershipProvider2());
+  EXPECT_EQ(f.factory->members().orgMemberProvider2(), f.factory->members().orgMemberProvider2());
+  EXPECT_EQ(f.factory->members().projectMemberProvider3()->writes.membershipProvider, f.factory->members().membershipProvider2());
   EXPECT_EQ(f.factory->platformProvider2(), f.factory->platformProvider2());
   EXPECT_EQ(f.factory->screenshotProvider2(), f.factory->screenshotProvider2());
   EXPECT_NE(f.factory->makeFeatureProvider2(), f.factory->featureProvider2());
@@ -183,9 +190,9 @@ TEST(DIFactoryCore, ASignOutThroughTheAuthenticatorCleansTheOlderProviders) {
   EXPECT_TRUE(test::await(auth.signOut()));
   EXPECT_TRUE(f.factory->isTranslationKeyDbProviderBuilt());
   EXPECT_EQ(f.factory->translationKeyDbProvider()->listenerCount(), 0u);
-  EXPECT_EQ(f.factory->membershipProvider()->listenerCount(), 0u);
+  EXPECT_EQ(f.factory->members().membershipProvider()->listenerCount(), 0u);
   EXPECT_EQ(f.factory->projectProvider()->listenerCount(), 0u);
-  EXPECT_EQ(f.factory->orgMemberProvider()->listenerCount(), 0u);
+  EXPECT_EQ(f.factory->members().orgMemberProvider()->listenerCount(), 0u);
   EXPECT_EQ(f.factory->organizationProvider()->listenerCount(), 0u);
   EXPECT_EQ(f.factory->messageProvider()->listenerCount(), 0u);
   EXPECT_EQ(f.factory->threadProvider()->listenerCount(), 0u);
@@ -226,7 +233,7 @@ TEST(DIFactoryCore, TheAccountServicesShareTheirParts) {
   ASSERT_TRUE(authenticator);
   EXPECT_EQ(authenticator->signedInResponder, factory.sharedSignedInResponder);
   EXPECT_EQ(factory.makeMainAdapter()->signedInResponder, factory.sharedSignedInResponder);
-  EXPECT_EQ(factory.makeSignUpAdapter()->signedInResponder, factory.sharedSignedInResponder);
+  EXPECT_EQ(factory.accounts().makeSignUpAdapter()->signedInResponder, factory.sharedSignedInResponder);
   EXPECT_EQ(factory.makeHomeAdapter()->signedInResponder, factory.signedInResponder);
   // Each starts at the launching phase, and a phase sent through one stays there.
   std::vector<LaunchScreenState> seen;
@@ -315,15 +322,15 @@ TEST(DIFactoryCore, ScreensAreNewEachTimeOverTheSharedServices) {
 
 TEST(DIFactoryCore, OrganisationScreensAreNewOverTheOneOrganisationProvider) {
   FactoryFixture f;
-  auto create1 = f.factory->makeCreateOrgAdapter(), create2 = f.factory->makeCreateOrgAdapter();
+  auto create1 = f.factory->organizations().makeCreateOrgAdapter(), create2 = f.factory->organizations().makeCreateOrgAdapter();
   EXPECT_NE(create1, create2);
   EXPECT_EQ(create1->organizationProvider, create2->organizationProvider);
   EXPECT_NE(create1->stripeCustomerIdProvider, create2->stripeCustomerIdProvider);
-  auto settings = f.factory->makeUpdateOrgAdapter();
+  auto settings = f.factory->organizations().makeUpdateOrgAdapter();
   EXPECT_EQ(settings->orgProvider, create1->organizationProvider);
   EXPECT_TRUE(settings->formTagsHaveColors() && settings->formAutomaticallyAddCountries());
-  EXPECT_NE(f.factory->makeOrgSwitcherViewController(), f.factory->makeOrgSwitcherViewController());
-  auto actions = f.factory->makeOrgActionsViewController();
+  EXPECT_NE(f.factory->organizations().makeOrgSwitcherViewController(), f.factory->organizations().makeOrgSwitcherViewController());
+  auto actions = f.factory->organizations().makeOrgActionsViewController();
   EXPECT_TRUE(actions->updateOrgVCFactory);
   EXPECT_NE(actions->updateOrgVCFactory(), actions->updateOrgVCFactory());
   auto main = f.factory->makeMainViewController();
@@ -339,7 +346,7 @@ TEST(DIFactoryCore, TheKeyListShowsTheStoredKeysOverTheSharedProviders) {
   k.basePhrase = "Hello";
   test::await(f.factory->translationKeyProvider2()->save(k));
 
-  auto one = f.factory->makeManageKeysAdapter(), two = f.factory->makeManageKeysAdapter();
+  auto one = f.factory->keyList().makeManageKeysAdapter(), two = f.factory->keyList().makeManageKeysAdapter();
   EXPECT_NE(one, two);
   EXPECT_NE(one->services.records, two->services.records);
   EXPECT_NE(one->services.unreadMentionDetector, two->services.unreadMentionDetector);
@@ -347,7 +354,7 @@ TEST(DIFactoryCore, TheKeyListShowsTheStoredKeysOverTheSharedProviders) {
   EXPECT_EQ(f.factory->taskStatusTracker()->taskProvider, f.factory->taskProvider());
 
   platform::rx::bindMainSchedulerToQt();
-  auto screen = f.factory->makeManageKeysViewController();
+  auto screen = f.factory->keyList().makeManageKeysViewController();
   screen->manageKeysAdapter->currentProject.id = "P1";
   screen->manageKeysAdapter->currentOrg.id = "O1";
   screen->resize(480, 320);
@@ -375,7 +382,7 @@ TEST(DIFactoryCore, EachTranslationAttributesPanelListsTheSelectedProjectsStatus
   f.factory->userSettingsProvider->observableSignedInUser.onNext(user);  // the members list waits for a user
 
   platform::rx::bindMainSchedulerToQt();
-  auto one = f.factory->makeTranslationAttributesViewController(), two = f.factory->makeTranslationAttributesViewController();
+  auto one = f.factory->keyList().makeTranslationAttributesViewController(), two = f.factory->keyList().makeTranslationAttributesViewController();
   EXPECT_NE(one->translationAttributesAdapter, two->translationAttributesAdapter);
   ASSERT_TRUE(one->dateSelectionVCFactory);
   EXPECT_TRUE(one->dateSelectionVCFactory());
@@ -391,7 +398,7 @@ TEST(DIFactoryCore, EachTranslationAttributesPanelListsTheSelectedProjectsStatus
 
 TEST(DIFactoryCore, KeyEditorPagesHaveTheirOwnServicesOverTheSharedProviders) {
   FactoryFixture f;
-  auto one = f.factory->makeUpdateTranslationKeyAdapter(), two = f.factory->makeUpdateTranslationKeyAdapter();
+  auto one = f.factory->keyEditor().makeUpdateTranslationKeyAdapter(), two = f.factory->keyEditor().makeUpdateTranslationKeyAdapter();
   EXPECT_NE(one, two);
   EXPECT_NE(one->services.googleTranslateService, two->services.googleTranslateService);
   EXPECT_NE(one->services.chatGptTranslateService, two->services.chatGptTranslateService);
@@ -410,14 +417,14 @@ TEST(DIFactoryCore, KeyEditorPagesHaveTheirOwnServicesOverTheSharedProviders) {
   one.reset();
   EXPECT_TRUE(deepl.expired());
 
-  auto container = f.factory->makeKeyParentViewController();
+  auto container = f.factory->keyEditor().makeKeyParentViewController();
   EXPECT_NE(container->updateKeyVCFactory(), container->updateKeyVCFactory());
   platform::rx::bindMainSchedulerToQt();
-  auto list = f.factory->makeManageKeysViewController();
+  auto list = f.factory->keyList().makeManageKeysViewController();
   EXPECT_TRUE(list->findChild<KeyEditorPresenter*>()) << "the key list opens its keys in the editor";
   EXPECT_TRUE(list->showKeyInEditor);
   EXPECT_TRUE(list->presentCreateKey) << "and creates keys in the create form";
-  auto form = f.factory->makeCreateTranslationKeyViewController();
+  auto form = f.factory->keyEditor().makeCreateTranslationKeyViewController();
   EXPECT_EQ(form->createEntityAdapter, form->createTranslationKeyAdapter);
   EXPECT_TRUE(form->createTranslationKeyAdapter->services.copySources);
   EXPECT_EQ(form->createTranslationKeyAdapter->workflow(), ViewWorkflow::createLinkedEntity);
@@ -431,20 +438,20 @@ TEST(DIFactoryCore, AProviderBuilderMakesAFurtherProviderAndLeavesTheSharedOne) 
     EXPECT_NE(shared, further) << name;
   };
 #define TAVRINE_CHECK_BUILDER(accessor, builder) check(d.accessor(), d.accessor(), d.builder(), #accessor)
-  TAVRINE_CHECK_BUILDER(membershipProvider, makeMembershipProvider);
+  TAVRINE_CHECK_BUILDER(members().membershipProvider, members().makeMembershipProvider);
   TAVRINE_CHECK_BUILDER(mentionProvider, makeMentionProvider);
   TAVRINE_CHECK_BUILDER(filterProvider2, makeFilterProvider2);
   TAVRINE_CHECK_BUILDER(exportTemplateProvider, makeExportTemplateProvider);
-  TAVRINE_CHECK_BUILDER(gitIntegrationProvider, makeGitIntegrationProvider);
+  check(d.git().gitIntegrationProvider(), d.git().gitIntegrationProvider(), d.git().makeGitIntegrationProvider(), "git");
   TAVRINE_CHECK_BUILDER(orderProvider, makeOrderProvider);
   TAVRINE_CHECK_BUILDER(apiKeyProvider, makeApiKeyProvider);
   TAVRINE_CHECK_BUILDER(billingAddressProvider2, makeBillingAddressProvider2);
   TAVRINE_CHECK_BUILDER(projectProvider, makeProjectProvider);
-  TAVRINE_CHECK_BUILDER(projectMemberProvider, makeProjectMemberProvider);
-  TAVRINE_CHECK_BUILDER(projectMemberProvider2, makeProjectMemberProvider2);
-  TAVRINE_CHECK_BUILDER(projectMemberProvider3, makeProjectMemberProvider3);
-  TAVRINE_CHECK_BUILDER(orgMemberProvider, makeOrgMemberProvider);
-  TAVRINE_CHECK_BUILDER(orgMemberProvider2, makeOrgMemberProvider2);
+  TAVRINE_CHECK_BUILDER(members().projectMemberProvider, members().makeProjectMemberProvider);
+  TAVRINE_CHECK_BUILDER(members().projectMemberProvider2, members().makeProjectMemberProvider2);
+  TAVRINE_CHECK_BUILDER(members().projectMemberProvider3, members().makeProjectMemberProvider3);
+  TAVRINE_CHECK_BUILDER(members().orgMemberProvider, members().makeOrgMemberProvider);
+  TAVRINE_CHECK_BUILDER(members().orgMemberProvider2, members().makeOrgMemberProvider2);
 #undef TAVRINE_CHECK_BUILDER
 }
 
@@ -463,24 +470,24 @@ TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {
   ASSERT_TRUE(generator);
   EXPECT_TRUE(generator->blankTargetValues().empty());
 
-  EXPECT_NE(f.factory->makeGitIntegrationRunner(), f.factory->makeGitIntegrationRunner());
-  EXPECT_NE(f.factory->makeGithubPRService(), f.factory->makeGithubPRService());
-  EXPECT_NE(f.factory->makeCreateGitIntegrationAdapter(), f.factory->makeCreateGitIntegrationAdapter());
-  EXPECT_NE(f.factory->makeExportCompleteViewController(), f.factory->makeExportCompleteViewController());
+  EXPECT_NE(f.factory->git().makeGitIntegrationRunner(), f.factory->git().makeGitIntegrationRunner());
+  EXPECT_NE(f.factory->git().makeGithubPRService(), f.factory->git().makeGithubPRService());
+  EXPECT_NE(f.factory->git().makeCreateGitIntegrationAdapter(), f.factory->git().makeCreateGitIntegrationAdapter());
+  EXPECT_NE(f.factory->exports().makeExportCompleteViewController(), f.factory->exports().makeExportCompleteViewController());
   {
     ProjectViewModel project;
     project.id = "p1";
     UserViewModel member;
     member.id = "u1";
-    auto list = f.factory->makeExportTemplatesViewController(project, member);
+    auto list = f.factory->exports().makeExportTemplatesViewController(project, member);
     EXPECT_EQ(list->manageTemplatesAdapter->currentProject.id, "p1");
     auto wizard = list->createTemplateVCFactory();
     ASSERT_TRUE(wizard);
     EXPECT_EQ(wizard->createTemplateAdapter->currentProject().id, "p1");
     EXPECT_TRUE(wizard->exportCompleteVCFactory());
     // Picked in the Git set-up, a template becomes the integration's export rule.
-    auto git = f.factory->makeCreateGitIntegrationAdapter();
-    auto picker = f.factory->makeExportRulePicker(project, member, git);
+    auto git = f.factory->git().makeCreateGitIntegrationAdapter();
+    auto picker = f.factory->exports().makeExportRulePicker(project, member, git);
     EXPECT_EQ(picker->workflow, ViewWorkflow::integrationCreation);
     auto rule = ExportTemplateViewModel::initEmpty();
     rule.id = "rule-1";

@@ -12,6 +12,7 @@
 
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/ExportWiring.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/git/CreateGitIntegrationAdapter.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
@@ -31,6 +32,10 @@
 #include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+const ExportWiring& DIFactory::exports() const {
+  return *exports_.get([this] { return std::shared_ptr<ExportWiring>(new ExportWiring(*this)); });
+}
 
 namespace {
 
@@ -89,20 +94,20 @@ std::string homeFolder() {
 
 }  // namespace
 
-std::shared_ptr<MasterFileExporterImpl> DIFactory::makeMasterFileExporter() const {
+std::shared_ptr<MasterFileExporterImpl> ExportWiring::makeMasterFileExporter() const {
   return std::make_shared<MasterFileExporterImpl>();
 }
 
-std::shared_ptr<ExportCompleteAdapter> DIFactory::makeExportCompleteAdapter() const {
+std::shared_ptr<ExportCompleteAdapter> ExportWiring::makeExportCompleteAdapter() const {
   ExportCompleteAdapter::Dependencies d;
-  auto keys = translationKeyProvider2();
+  auto keys = factory_.translationKeyProvider2();
   d.keysWithAttributes = [keys](const std::string& projectId, const std::string& organizationId) {
     return keys->keysWithAttributes(projectId, organizationId);
   };
-  auto milestones = milestoneProvider();
+  auto milestones = factory_.milestoneProvider();
   d.milestones = [milestones](const std::string& projectId) { return milestones->entityStreamProjectId(projectId); };
-  d.userSettingsProvider = account.userSettingsProvider;
-  d.filterApplicator = makeFilterApplicator();
+  d.userSettingsProvider = factory_.account.userSettingsProvider;
+  d.filterApplicator = factory_.makeFilterApplicator();
   d.masterFileExporter = makeMasterFileExporter();
   d.fileDragInteraction = std::make_shared<ExportFileDragInteraction>(makeMasterFileExporter());
   d.grantedFolder = [](const std::string& projectId, const std::string& templateId) {
@@ -113,55 +118,55 @@ std::shared_ptr<ExportCompleteAdapter> DIFactory::makeExportCompleteAdapter() co
     grantedFolders().remember(projectId + "/" + templateId, folder);
   };
   d.dynamicPathParser = DynamicPathParserImpl(homeFolder());
-  d.genericScheduler = genericScheduler;
-  d.networkScheduler = networkScheduler;
-  d.computationScheduler = computationScheduler;
+  d.genericScheduler = factory_.genericScheduler;
+  d.networkScheduler = factory_.networkScheduler;
+  d.computationScheduler = factory_.computationScheduler;
   return std::make_shared<ExportCompleteAdapter>(std::move(d));
 }
 
-std::shared_ptr<ExportErrorsViewController> DIFactory::makeExportErrorsViewController() const {
-  return std::make_shared<ExportErrorsViewController>(std::make_shared<ExportErrorsAdapter>(), genericScheduler);
+std::shared_ptr<ExportErrorsViewController> ExportWiring::makeExportErrorsViewController() const {
+  return std::make_shared<ExportErrorsViewController>(std::make_shared<ExportErrorsAdapter>(), factory_.genericScheduler);
 }
 
-std::shared_ptr<ExportCompleteViewController> DIFactory::makeExportCompleteViewController() const {
-  std::weak_ptr<const DIFactory> weak = shared_from_this();
+std::shared_ptr<ExportCompleteViewController> ExportWiring::makeExportCompleteViewController() const {
+  std::weak_ptr<const DIFactory> weak = factory_.shared_from_this();
   return std::make_shared<ExportCompleteViewController>(
       makeExportCompleteAdapter(),
       [weak]() -> std::shared_ptr<ExportErrorsViewController> {
         auto self = weak.lock();
-        return self ? self->makeExportErrorsViewController() : nullptr;
+        return self ? self->exports().makeExportErrorsViewController() : nullptr;
       },
-      genericScheduler);
+      factory_.genericScheduler);
 }
 
-std::shared_ptr<CreateTemplateAdapter> DIFactory::makeCreateTemplateAdapter(const ProjectViewModel& project,
+std::shared_ptr<CreateTemplateAdapter> ExportWiring::makeCreateTemplateAdapter(const ProjectViewModel& project,
                                                                            const UserViewModel& user) const {
   CreateTemplateAdapter::Dependencies d;
-  auto keys = translationKeyProvider2();
+  auto keys = factory_.translationKeyProvider2();
   d.keysWithAttributes = [keys](const std::string& projectId, const std::string& organizationId) {
     return keys->keysWithAttributes(projectId, organizationId);
   };
-  auto milestones = milestoneProvider();
+  auto milestones = factory_.milestoneProvider();
   d.milestones = [milestones](const std::string& projectId) { return milestones->entityStreamProjectId(projectId); };
-  d.filterApplicator = makeFilterApplicator();
-  auto ids = entityIdGenerator;
+  d.filterApplicator = factory_.makeFilterApplicator();
+  auto ids = factory_.entityIdGenerator;
   d.newDocumentId = [ids] { return ids->newDocumentId(); };
-  d.genericScheduler = genericScheduler;
-  d.networkScheduler = networkScheduler;
-  d.computationScheduler = computationScheduler;
+  d.genericScheduler = factory_.genericScheduler;
+  d.networkScheduler = factory_.networkScheduler;
+  d.computationScheduler = factory_.computationScheduler;
   return std::make_shared<CreateTemplateAdapter>(std::move(d), project, user);
 }
 
-std::shared_ptr<CreateTemplateViewController> DIFactory::makeCreateTemplateViewController(
+std::shared_ptr<CreateTemplateViewController> ExportWiring::makeCreateTemplateViewController(
     const ProjectViewModel& project, const UserViewModel& user) const {
-  std::weak_ptr<const DIFactory> weak = shared_from_this();
+  std::weak_ptr<const DIFactory> weak = factory_.shared_from_this();
   auto wizard = std::make_shared<CreateTemplateViewController>(
       makeCreateTemplateAdapter(project, user),
       [weak]() -> std::shared_ptr<ExportCompleteViewController> {
         auto self = weak.lock();
-        return self ? self->makeExportCompleteViewController() : nullptr;
+        return self ? self->exports().makeExportCompleteViewController() : nullptr;
       },
-      genericScheduler);
+      factory_.genericScheduler);
   wizard->fileFormatsVCFactory = [weak] {
     auto self = weak.lock();
     return self ? self->makeFileFormatsViewController() : nullptr;
@@ -170,43 +175,43 @@ std::shared_ptr<CreateTemplateViewController> DIFactory::makeCreateTemplateViewC
     auto self = weak.lock();
     return self ? self->makeProjectLangsViewController() : nullptr;
   };
-  auto filters = filterProvider2();
+  auto filters = factory_.filterProvider2();
   wizard->savedFilters = [filters, id = project.id] { return filters->entityStreamProjectId(id); };
   return wizard;
 }
 
-std::shared_ptr<ExportTemplatesViewController> DIFactory::makeExportTemplatesViewController(
+std::shared_ptr<ExportTemplatesViewController> ExportWiring::makeExportTemplatesViewController(
     const ProjectViewModel& project, const UserViewModel& user) const {
   ExportTemplatesAdapter::Dependencies d;
-  auto templates = exportTemplateProvider();
+  auto templates = factory_.exportTemplateProvider();
   d.entityStream = [templates](const DbQueryParams& params) { return templates->entityStream(params); };
   d.fetchEntities = [templates](const DbQueryParams& params) { return templates->fetchEntities(params, true); };
   d.save = [templates](const ExportTemplateViewModel& t) { return templates->save(t); };
   d.update = [templates](const ExportTemplateViewModel& t) { return templates->update(t); };
-  d.genericScheduler = genericScheduler;
-  d.networkScheduler = networkScheduler;
-  std::weak_ptr<const DIFactory> weak = shared_from_this();
+  d.genericScheduler = factory_.genericScheduler;
+  d.networkScheduler = factory_.networkScheduler;
+  std::weak_ptr<const DIFactory> weak = factory_.shared_from_this();
   return std::make_shared<ExportTemplatesViewController>(
       std::make_shared<ExportTemplatesAdapter>(std::move(d), project, user),
       [weak, project, user]() -> std::shared_ptr<CreateTemplateViewController> {
         auto self = weak.lock();
-        return self ? self->makeCreateTemplateViewController(project, user) : nullptr;
+        return self ? self->exports().makeCreateTemplateViewController(project, user) : nullptr;
       },
-      genericScheduler);
+      factory_.genericScheduler);
 }
 
-void DIFactory::registerExportScenes() {
-  std::weak_ptr<const DIFactory> weak = shared_from_this();
+void ExportWiring::registerExportScenes() const {
+  std::weak_ptr<const DIFactory> weak = factory_.shared_from_this();
   SceneRouter::registerScene(sceneConfigurationName(SceneActivityType::exportFiles),
                              [weak](const UserActivity& activity) {
                                openExportFilesWindow(activity, [weak]() -> std::shared_ptr<ExportCompleteViewController> {
                                  auto self = weak.lock();
-                                 return self ? self->makeExportCompleteViewController() : nullptr;
+                                 return self ? self->exports().makeExportCompleteViewController() : nullptr;
                                });
                              });
 }
 
-std::shared_ptr<ExportTemplatesViewController> DIFactory::makeExportRulePicker(
+std::shared_ptr<ExportTemplatesViewController> ExportWiring::makeExportRulePicker(
     const ProjectViewModel& project, const UserViewModel& user, std::weak_ptr<CreateGitIntegrationAdapter> gitSetUp) const {
   auto list = makeExportTemplatesViewController(project, user);
   list->workflow = ViewWorkflow::integrationCreation;

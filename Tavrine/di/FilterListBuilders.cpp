@@ -5,6 +5,7 @@
 
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/di/KeyRecordStreams.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/filters/PrebuiltFilters.h"
@@ -33,10 +34,11 @@ const CataloguedScreens filterListScreensCatalogued{
 
 namespace rx = platform::rx;
 
-std::shared_ptr<CriterionRecordPickerViewController> DIFactory::makeCriterionRecordPicker(EntityType type) const {
-  auto streams = std::make_shared<ProviderKeyRecordStreams>(statusProvider2(), platformProvider2(), tagProvider2(),
-                                                            featureProvider2(), termProvider2(), milestoneProvider());
-  const std::string projectId = userSettingsProvider->selectedProject().value_or(ProjectViewModel::makeEmpty()).id;
+std::shared_ptr<CriterionRecordPickerViewController> KeyListWiring::makeCriterionRecordPicker(EntityType type) const {
+  const auto& f = factory_;
+  auto streams = std::make_shared<ProviderKeyRecordStreams>(f.statusProvider2(), f.platformProvider2(), f.tagProvider2(),
+                                                            f.featureProvider2(), f.termProvider2(), f.milestoneProvider());
+  const std::string projectId = f.userSettingsProvider->selectedProject().value_or(ProjectViewModel::makeEmpty()).id;
   using Picker = CriterionRecordPickerAdapter;
   Picker::RecordStream records;
   switch (type) {
@@ -59,25 +61,37 @@ std::shared_ptr<CriterionRecordPickerViewController> DIFactory::makeCriterionRec
     default: return nullptr;
   }
   auto adapter = std::make_shared<Picker>(type, rx::MainScheduler::instance(), std::move(records));
-  return std::make_shared<CriterionRecordPickerViewController>(adapter, genericScheduler);
+  return std::make_shared<CriterionRecordPickerViewController>(adapter, f.genericScheduler);
 }
 
-std::shared_ptr<FilterSummaryViewController> DIFactory::makeFilterSummaryViewController() const {
+std::shared_ptr<FilterSummaryViewController> KeyListWiring::makeFilterSummaryViewController() const {
   auto adapter = std::make_shared<FilterSummaryAdapter>(rx::MainScheduler::instance(), std::make_shared<TextHighlighterImpl>());
-  auto screen = std::make_shared<FilterSummaryViewController>(adapter, genericScheduler);
+  auto screen = std::make_shared<FilterSummaryViewController>(adapter, factory_.genericScheduler);
   screen->viewPurpose = ViewPurpose::inspect;
   return screen;
 }
 
-std::shared_ptr<ManageFiltersAdapter> DIFactory::makeManageFiltersAdapter() const {
+std::shared_ptr<ManageFiltersAdapter> KeyListWiring::makeManageFiltersAdapter() const {
+  const auto& f = factory_;
   return std::make_shared<ManageFiltersAdapter>(
-      genericScheduler, networkScheduler, filterProvider2(), account.userSettingsProvider, account.permissionResolver,
-      std::make_shared<PrebuiltFilterBuilderImpl>(statusProvider2(), networkScheduler), entityIdGenerator);
+      f.genericScheduler, f.networkScheduler, f.filterProvider2(), f.account.userSettingsProvider,
+      f.account.permissionResolver, std::make_shared<PrebuiltFilterBuilderImpl>(f.statusProvider2(), f.networkScheduler),
+      f.entityIdGenerator);
 }
 
-std::shared_ptr<ManageFiltersViewController> DIFactory::makeManageFiltersViewController(
+std::shared_ptr<ManageFiltersViewController> KeyListWiring::makeManageFiltersViewController(
     std::function<std::shared_ptr<CreateFilterViewController>()> createFilter) const {
-  return std::make_shared<ManageFiltersViewController>(makeManageFiltersAdapter(), genericScheduler, std::move(createFilter));
+  return std::make_shared<ManageFiltersViewController>(makeManageFiltersAdapter(), factory_.genericScheduler,
+                                                       std::move(createFilter));
+}
+
+// The list holds its editor's wiring weakly: a list left open does not keep the factory.
+std::shared_ptr<ManageFiltersViewController> KeyListWiring::makeManageFiltersViewController() const {
+  std::weak_ptr<const KeyListWiring> weak = self();
+  return makeManageFiltersViewController([weak]() -> std::shared_ptr<CreateFilterViewController> {
+    auto wiring = weak.lock();
+    return wiring ? wiring->makeCreateFilterViewController() : nullptr;
+  });
 }
 
 }  // namespace tavrine

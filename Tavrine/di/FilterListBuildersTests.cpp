@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/filters/screens/CriterionRecordPickerViewController.h"
@@ -22,9 +23,9 @@ TEST(FilterListBuilders, ListsEditorsAndSummariesAreNewOnEveryCall) {
   int editors = 0;
   auto opener = [&]() -> std::shared_ptr<CreateFilterViewController> {
     ++editors;
-    return factory->makeCreateFilterViewController();
+    return factory->keyList().makeCreateFilterViewController();
   };
-  auto one = factory->makeManageFiltersViewController(opener), two = factory->makeManageFiltersViewController(opener);
+  auto one = factory->keyList().makeManageFiltersViewController(opener), two = factory->keyList().makeManageFiltersViewController(opener);
   ASSERT_TRUE(one && two);
   EXPECT_NE(one->manageFiltersAdapter, two->manageFiltersAdapter);
   EXPECT_EQ(one->manageEntityAdapter, one->manageFiltersAdapter);
@@ -34,17 +35,17 @@ TEST(FilterListBuilders, ListsEditorsAndSummariesAreNewOnEveryCall) {
   EXPECT_NE(one->createFilterVCFactory(), two->createFilterVCFactory());
   EXPECT_EQ(editors, 2);
 
-  auto summary = factory->makeFilterSummaryViewController();
+  auto summary = factory->keyList().makeFilterSummaryViewController();
   EXPECT_EQ(summary->viewPurpose, ViewPurpose::inspect);
   EXPECT_EQ(summary->filterSummaryAdapter->formFilteringTechnique, FilterTechnique::matchAll);
   EXPECT_EQ(summary->filterSummaryAdapter->transactionMode, TransactionMode::create);
   EXPECT_FALSE(summary->filterTechniqueObserver);
   for (EntityType type : {EntityType::platform, EntityType::tag, EntityType::feature, EntityType::milestone}) {
-    auto picker = factory->makeCriterionRecordPicker(type);
+    auto picker = factory->keyList().makeCriterionRecordPicker(type);
     ASSERT_TRUE(picker) << int(type);
     EXPECT_EQ(picker->pickerAdapter->entityType, type);
   }
-  EXPECT_FALSE(factory->makeCriterionRecordPicker(EntityType::translationKey));
+  EXPECT_FALSE(factory->keyList().makeCriterionRecordPicker(EntityType::translationKey));
 
   auto menu = factory->makeProjectActionViewController();
   auto card = menu->factories.screens.find(FrequentAction::manageFilters);

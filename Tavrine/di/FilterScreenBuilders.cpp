@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/MemberWiring.h"
+#include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/di/KeyRecordStreams.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/filters/FilterRestorator.h"
@@ -53,7 +55,7 @@ rx::Observable<std::vector<T>> noRecords() {
 }
 
 ProjectMembersStream projectMembersOf(const DIFactory& factory) {
-  auto members = factory.projectMemberProvider();
+  auto members = factory.members().projectMemberProvider();
   return [members](const std::string& projectId, const std::string& orgId) {
     return members->observeProjectMembers(projectId, orgId);
   };
@@ -61,33 +63,36 @@ ProjectMembersStream projectMembersOf(const DIFactory& factory) {
 
 }  // namespace
 
-std::shared_ptr<KeyAttributesViewController> DIFactory::makeKeyAttributesViewController() const {
-  auto settings = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(userSettingsProvider);
-  auto adapter = std::make_shared<KeyAttributesAdapter>(genericScheduler, networkScheduler, settings,
-                                                        projectMembersOf(*this));
-  auto scheduler = genericScheduler;
-  return std::make_shared<KeyAttributesViewController>(adapter, genericScheduler, [scheduler] {
+std::shared_ptr<KeyAttributesViewController> KeyListWiring::makeKeyAttributesViewController() const {
+  const auto& f = factory_;
+  auto settings = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(f.userSettingsProvider);
+  auto adapter = std::make_shared<KeyAttributesAdapter>(f.genericScheduler, f.networkScheduler, settings,
+                                                        projectMembersOf(f));
+  auto scheduler = f.genericScheduler;
+  return std::make_shared<KeyAttributesViewController>(adapter, scheduler, [scheduler] {
     return std::make_shared<DateSelectionViewController>(scheduler, std::make_shared<DateSelectionAdapter>());
   });
 }
 
-std::shared_ptr<KeyCreatedOrModifiedViewController> DIFactory::makeKeyCreatedOrModifiedViewController(
+std::shared_ptr<KeyCreatedOrModifiedViewController> KeyListWiring::makeKeyCreatedOrModifiedViewController(
     KeyModifiedViewPurpose purpose) const {
-  auto settings = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(userSettingsProvider);
-  auto adapter = std::make_shared<KeyCreatedOrModifiedAdapter>(purpose, genericScheduler, networkScheduler, settings,
-                                                               projectMembersOf(*this));
-  auto scheduler = genericScheduler;
-  return std::make_shared<KeyCreatedOrModifiedViewController>(adapter, genericScheduler, [scheduler] {
+  const auto& f = factory_;
+  auto settings = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(f.userSettingsProvider);
+  auto adapter = std::make_shared<KeyCreatedOrModifiedAdapter>(purpose, f.genericScheduler, f.networkScheduler, settings,
+                                                               projectMembersOf(f));
+  auto scheduler = f.genericScheduler;
+  return std::make_shared<KeyCreatedOrModifiedViewController>(adapter, scheduler, [scheduler] {
     return std::make_shared<DateSelectionViewController>(scheduler, std::make_shared<DateSelectionAdapter>());
   });
 }
 
-std::shared_ptr<CreateFilterViewController> DIFactory::makeCreateFilterViewController() const {
-  auto streams = std::make_shared<ProviderKeyRecordStreams>(statusProvider2(), platformProvider2(), tagProvider2(),
-                                                            featureProvider2(), termProvider2(), milestoneProvider());
+std::shared_ptr<CreateFilterViewController> KeyListWiring::makeCreateFilterViewController() const {
+  const auto& f = factory_;
+  auto streams = std::make_shared<ProviderKeyRecordStreams>(f.statusProvider2(), f.platformProvider2(), f.tagProvider2(),
+                                                            f.featureProvider2(), f.termProvider2(), f.milestoneProvider());
   FilterRestorationSources sources;
-  sources.selectedProject = userSettingsProvider->observableSelectedProject.asObservable();
-  auto members = projectMemberProvider();
+  sources.selectedProject = f.userSettingsProvider->observableSelectedProject.asObservable();
+  auto members = f.members().projectMemberProvider();
   sources.members = [members](const ProjectViewModel& project) {
     return members->observeProjectMembers(project.id, project.organizationId)
         .map([](const std::vector<ProjectMemberViewModel>& list) {
@@ -101,57 +106,53 @@ std::shared_ptr<CreateFilterViewController> DIFactory::makeCreateFilterViewContr
   sources.tags = [streams](const std::string& id) { return streams->tags(id); };
   sources.features = [streams](const std::string& id) { return streams->features(id); };
   sources.milestones = [streams](const std::string& id) { return streams->milestones(id); };
-  std::shared_ptr<const LanguageProvider> languages(&languageProvider, [](const LanguageProvider*) {});
+  std::shared_ptr<const LanguageProvider> languages(&f.languageProvider, [](const LanguageProvider*) {});
 
   CreateFilterAdapter::Dependencies d;
   d.serialScheduler = rx::MainScheduler::instance();
-  d.computationScheduler = computationScheduler;
-  d.filterApplicator = makeFilterApplicator();
-  d.filterRestorator = std::make_shared<FilterRestoratorImpl>(std::move(sources), networkScheduler, languages);
-  auto keys = translationKeyProvider2();
+  d.computationScheduler = f.computationScheduler;
+  d.filterApplicator = f.makeFilterApplicator();
+  d.filterRestorator = std::make_shared<FilterRestoratorImpl>(std::move(sources), f.networkScheduler, languages);
+  auto keys = f.translationKeyProvider2();
   d.translationKeys = [keys](const ProjectViewModel& project) {
     return keys->keysWithAttributes(project.id, project.organizationId);
   };
-  d.idGenerator = entityIdGenerator;
+  d.idGenerator = f.entityIdGenerator;
   auto adapter = std::make_shared<CreateFilterAdapter>(std::move(d));
-  if (auto project = userSettingsProvider->selectedProject()) adapter->currentProject = *project;
-  if (auto user = userSettingsProvider->signedInUser()) adapter->signedInUserId = user->id;
+  if (auto project = f.userSettingsProvider->selectedProject()) adapter->currentProject = *project;
+  if (auto user = f.userSettingsProvider->signedInUser()) adapter->signedInUserId = user->id;
 
-  auto self = std::const_pointer_cast<DIFactory>(shared_from_this());
+  auto self = this->self();
   CreateFilterViewController::Factories factories;
   factories.keyAttributes = [self] { return self->makeKeyAttributesViewController(); };
   factories.keyCreation = [self] { return self->makeKeyCreatedOrModifiedViewController(KeyModifiedViewPurpose::keyCreated); };
   factories.translationAttributes = [self] { return self->makeTranslationAttributesViewController(); };
   factories.recordPicker = [self](EntityType type) { return self->makeCriterionRecordPicker(type); };
   factories.filterSummary = [self] { return self->makeFilterSummaryViewController(); };
-  return std::make_shared<CreateFilterViewController>(adapter, genericScheduler, std::move(factories));
+  return std::make_shared<CreateFilterViewController>(adapter, f.genericScheduler, std::move(factories));
 }
 
-std::shared_ptr<SortListViewController> DIFactory::makeSortListViewController() const {
-  auto settings = userSettingsProvider;
+std::shared_ptr<SortListViewController> KeyListWiring::makeSortListViewController() const {
+  auto settings = factory_.userSettingsProvider;
   SortPreferenceStore store;
   store.preference = [settings] { return sortingPreference(*settings); };
   store.save = [settings](const SortAndOrder& choice) { settings->saveSortAndOrder(choice); };
-  auto adapter = std::make_shared<SortListAdapter>(genericScheduler, std::move(store));
-  return std::make_shared<SortListViewController>(adapter, genericScheduler);
+  auto adapter = std::make_shared<SortListAdapter>(factory_.genericScheduler, std::move(store));
+  return std::make_shared<SortListViewController>(adapter, factory_.genericScheduler);
 }
 
-void DIFactory::attachFilterScreens(ManageKeysViewController& list) const {
-  auto self = std::const_pointer_cast<DIFactory>(shared_from_this());
+void KeyListWiring::attachFilterScreens(ManageKeysViewController& list) const {
+  auto self = this->self();
   auto* presenter = new KeyListFilterPresenter(
       list, [self] { return self->makeCreateFilterViewController(); },
       [self] { return self->makeSortListViewController(); },
       [self](const FilterViewModel& filter, std::function<void(std::exception_ptr)> done) {
-        self->storeFilter(filter, std::move(done));
+        self->factory_.storeFilter(filter, std::move(done));
       });
-  std::weak_ptr<DIFactory> weak = self;
+  std::weak_ptr<const KeyListWiring> weak = self;
   presenter->makeFilterList = [weak]() -> std::shared_ptr<ManageFiltersViewController> {
-    auto f = weak.lock();
-    if (!f) return nullptr;
-    return f->makeManageFiltersViewController([weak]() -> std::shared_ptr<CreateFilterViewController> {
-      auto factory = weak.lock();
-      return factory ? factory->makeCreateFilterViewController() : nullptr;
-    });
+    auto wiring = weak.lock();
+    return wiring ? wiring->makeManageFiltersViewController() : nullptr;
   };
 }
 

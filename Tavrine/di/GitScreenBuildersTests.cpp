@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/GitWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/git/screens/CreateGitIntegrationViewController.h"
 #include "Tavrine/git/screens/IntegrationsViewController.h"
@@ -20,10 +21,10 @@ namespace git_screen_builders {
 TEST(GitScreenBuilders, ListAndWizardAreNewOnEveryCallAndTheProjectCardOpensTheList) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = test::makeBuilderTestFactory("git-screen-builders");
-  auto list = factory->makeIntegrationsViewController();
+  auto list = factory->git().makeIntegrationsViewController();
   ASSERT_TRUE(list);
   EXPECT_EQ(list->manageEntityAdapter, list->integrationsAdapter);
-  EXPECT_EQ(list->integrationsAdapter->gitIntegrationProvider, factory->gitIntegrationProvider());
+  EXPECT_EQ(list->integrationsAdapter->gitIntegrationProvider, factory->git().gitIntegrationProvider());
   ASSERT_TRUE(list->createGitIntegrationVCFactory && list->progressVCFactory);
   auto one = list->createGitIntegrationVCFactory(), two = list->createGitIntegrationVCFactory();
   ASSERT_TRUE(one && two);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/ImportWiring.h"
 #include "Tavrine/modules/import/adapters/ImportSettingsStub.h"
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
@@ -75,8 +76,8 @@ TEST(ImportRoad, DroppedCorpusFilesBecomeTheProjectsKeys) {
   auto factory = DIFactory::make(options);
 
   // Two screens share no adapter, importer or drop reader.
-  auto screen = factory->makeImportViewController();
-  auto other = factory->makeImportViewController();
+  auto screen = factory->imports().makeImportViewController();
+  auto other = factory->imports().makeImportViewController();
   EXPECT_NE(screen->importAdapter, other->importAdapter);
   EXPECT_TRUE(screen->importAdapter->importFileList().empty());
   EXPECT_EQ(screen->importAdapter->formSelectedMergingStrategy(), KeyMergingStrategy::mergeWithExistingKeys);

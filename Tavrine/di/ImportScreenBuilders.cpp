@@ -1,8 +1,9 @@
-// The import screens, their adapters and the importers behind them: every
-// call builds new objects over the factory's long-lived members.
+// The import's wiring: the import screens, their adapters and the importers
+// behind them, each call new over the factory's long-lived members.
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/ImportWiring.h"
 #include "Tavrine/modules/import/adapters/UserSettingsImportSession.h"
 #include "Tavrine/projects/providers/ProjectProvider.h"
 #include "Tavrine/modules/import/screens/FileContentType.h"
@@ -17,6 +18,10 @@
 
 namespace tavrine {
 
+const ImportWiring& DIFactory::imports() const {
+  return *imports_.get([this] { return std::shared_ptr<ImportWiring>(new ImportWiring(*this)); });
+}
+
 namespace {
 
 // The screens this file builds (see ScreenCatalogue.h).
@@ -29,19 +34,19 @@ const CataloguedScreens importScreensCatalogued{
 
 }  // namespace
 
-std::shared_ptr<FileLanguageAnalyzer> DIFactory::makeFileLanguageAnalyzer() const {
-  return std::make_shared<FileLanguageAnalyzerImpl>(languageProvider, std::make_shared<FileVersionAnalyzerImpl>());
+std::shared_ptr<FileLanguageAnalyzer> ImportWiring::makeFileLanguageAnalyzer() const {
+  return std::make_shared<FileLanguageAnalyzerImpl>(factory_.languageProvider, std::make_shared<FileVersionAnalyzerImpl>());
 }
 
-std::shared_ptr<MasterFileImporter> DIFactory::makeMasterFileImporter(std::shared_ptr<ImportWriteGate> gate) const {
-  std::shared_ptr<ImportKeyStore> store = std::make_shared<TranslationKeyProviderImportStore>(translationKeyProvider());
+std::shared_ptr<MasterFileImporter> ImportWiring::makeMasterFileImporter(std::shared_ptr<ImportWriteGate> gate) const {
+  std::shared_ptr<ImportKeyStore> store = std::make_shared<TranslationKeyProviderImportStore>(factory_.translationKeyProvider());
   if (gate) store = std::make_shared<GatedImportKeyStore>(std::move(store), std::move(gate));
-  auto session = std::make_shared<UserSettingsImportSession>(account.userSettingsProvider);
+  auto session = std::make_shared<UserSettingsImportSession>(factory_.account.userSettingsProvider);
   return std::make_shared<MasterFileImporterImpl>(MasterFileImporterImpl::withStandardImporters(
-      genericScheduler, networkScheduler, computationScheduler, std::move(session), std::move(store)));
+      factory_.genericScheduler, factory_.networkScheduler, factory_.computationScheduler, std::move(session), std::move(store)));
 }
 
-std::shared_ptr<ImportAdapter> DIFactory::makeImportAdapter() const {
+std::shared_ptr<ImportAdapter> ImportWiring::makeImportAdapter() const {
   ImportAdapter::Services s;
   s.writeGate = std::make_shared<ImportWriteGate>();
   s.fileTypeCalculator = std::make_shared<FileTypeAnalyzerImpl>();
@@ -51,11 +56,11 @@ std::shared_ptr<ImportAdapter> DIFactory::makeImportAdapter() const {
   s.lineEndingAnalyzer = std::make_shared<LineEndingAnalyzerImpl>();
   s.droppedItemsReader =
       std::make_shared<DroppedItemsReader>(std::make_shared<ImportFileTypeIdentifierImpl>(), fileContentType);
-  s.genericScheduler = genericScheduler;
-  s.computationScheduler = computationScheduler;
+  s.genericScheduler = factory_.genericScheduler;
+  s.computationScheduler = factory_.computationScheduler;
   // The project the import goes into, and a save of it with the languages added.
-  auto settings = account.userSettingsProvider;
-  auto projects = projectProvider();
+  auto settings = factory_.account.userSettingsProvider;
+  auto projects = factory_.projectProvider();
   s.languageOffer = std::make_shared<CurrentProjectLanguageOffer>(
       [settings]() -> std::optional<ProjectViewModel> {
         std::optional<ProjectViewModel> latest;
@@ -68,37 +73,39 @@ std::shared_ptr<ImportAdapter> DIFactory::makeImportAdapter() const {
   return std::make_shared<ImportAdapter>(std::move(s));
 }
 
-std::shared_ptr<ImportResultsAdapter> DIFactory::makeImportResultsAdapter() const {
+std::shared_ptr<ImportResultsAdapter> ImportWiring::makeImportResultsAdapter() const {
   return std::make_shared<ImportResultsAdapter>();
 }
 
-std::shared_ptr<ImportResultsViewController> DIFactory::makeImportResultsViewController() const {
-  return std::make_shared<ImportResultsViewController>(genericScheduler, makeImportResultsAdapter());
+std::shared_ptr<ImportResultsViewController> ImportWiring::makeImportResultsViewController() const {
+  return std::make_shared<ImportResultsViewController>(factory_.genericScheduler, makeImportResultsAdapter());
 }
 
-std::shared_ptr<FileTypeSelectionViewController> DIFactory::makeFileTypeSelectionViewController() const {
+std::shared_ptr<FileTypeSelectionViewController> ImportWiring::makeFileTypeSelectionViewController() const {
   auto screen =
-      std::make_shared<FileTypeSelectionViewController>(genericScheduler, std::make_shared<FileTypeSelectionAdapter>());
+      std::make_shared<FileTypeSelectionViewController>(factory_.genericScheduler, std::make_shared<FileTypeSelectionAdapter>());
   screen->viewPurpose = ViewPurpose::inspect;
   return screen;
 }
 
-std::shared_ptr<ImportOptionsAdapter> DIFactory::makeImportOptionsAdapter() const {
+std::shared_ptr<ImportOptionsAdapter> ImportWiring::makeImportOptionsAdapter() const {
   return std::make_shared<ImportOptionsAdapter>(std::make_shared<ImportFileSpecsCalculatorImpl>());
 }
 
-std::shared_ptr<ImportOptionsViewController> DIFactory::makeImportOptionsViewController() const {
-  auto screen = std::make_shared<ImportOptionsViewController>(genericScheduler, makeImportOptionsAdapter());
-  screen->externalLinkOpener = makeExternalLinkOpener();
+std::shared_ptr<ImportOptionsViewController> ImportWiring::makeImportOptionsViewController() const {
+  auto screen = std::make_shared<ImportOptionsViewController>(factory_.genericScheduler, makeImportOptionsAdapter());
+  screen->externalLinkOpener = factory_.makeExternalLinkOpener();
   return screen;
 }
 
-std::shared_ptr<ImportViewController> DIFactory::makeImportViewController() {
+std::shared_ptr<ImportViewController> ImportWiring::makeImportViewController() const {
   auto adapter = makeImportAdapter();
-  std::weak_ptr<DIFactory> weak = weak_from_this();
+  // The sheets' builders hold the factory weakly: an open import screen does not keep it.
+  std::weak_ptr<const DIFactory> factory = factory_.weak_from_this();
+  std::weak_ptr<const ImportWiring> weak = std::shared_ptr<const ImportWiring>(factory_.shared_from_this(), this);
   ImportViewController::Factories f;
-  f.langSelectionVCFactory = [weak]() -> std::shared_ptr<LanguageSelectionViewController> {
-    auto self = weak.lock();
+  f.langSelectionVCFactory = [factory]() -> std::shared_ptr<LanguageSelectionViewController> {
+    auto self = factory.lock();
     if (!self) return nullptr;
     // The factory's language table lives as long as the factory.
     std::shared_ptr<const LanguageProvider> languages(&self->languageProvider, [](const LanguageProvider*) {});
@@ -119,8 +126,8 @@ std::shared_ptr<ImportViewController> DIFactory::makeImportViewController() {
     auto self = weak.lock();
     return self ? self->makeImportOptionsViewController() : nullptr;
   };
-  auto screen = std::make_shared<ImportViewController>(genericScheduler, std::move(adapter), std::move(f));
-  screen->externalLinkOpener = makeExternalLinkOpener();
+  auto screen = std::make_shared<ImportViewController>(factory_.genericScheduler, std::move(adapter), std::move(f));
+  screen->externalLinkOpener = factory_.makeExternalLinkOpener();
   return screen;
 }
 

@@ -1,10 +1,13 @@
-// The factory's backend services: the Git services and runner, the API-key
-// service. Every call builds a new object; the shared pieces are the HTTP
-// client, the network queue and scheduler and the identity client.
+// The factory's backend call and API-key service, and the Git wiring's
+// services and runner. Every call builds a new object; the shared pieces are
+// the HTTP client, the network queue and scheduler and the identity client.
 
 #include "Tavrine/api_keys/ApiKeyService.h"
 #include "Tavrine/modules/export/templates/ExportTemplateProvider.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/ExportWiring.h"
+#include "Tavrine/di/GitWiring.h"
+#include "Tavrine/git/records/GitIntegrationProvider.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/git/CreateGitIntegrationAdapter.h"
 #include "Tavrine/git/GitIntegrationRunner.h"
@@ -50,54 +53,70 @@ BackendCall DIFactory::makeBackendCall() const {
   return call;
 }
 
-std::shared_ptr<GithubRepoService> DIFactory::makeGithubRepoService() const {
-  return std::make_shared<GithubRepoServiceImpl>(makeBackendCall());
-}
-std::shared_ptr<GithubBranchService> DIFactory::makeGithubBranchService() const {
-  return std::make_shared<GithubBranchServiceImpl>(makeBackendCall());
-}
-std::shared_ptr<GithubFolderService> DIFactory::makeGithubFolderService() const {
-  return std::make_shared<GithubFolderServiceImpl>(makeBackendCall());
-}
-std::shared_ptr<GithubPRService> DIFactory::makeGithubPRService() const {
-  return std::make_shared<GithubPRServiceImpl>(makeBackendCall());
-}
 std::shared_ptr<ApiKeyService> DIFactory::makeApiKeyService() const {
   return std::make_shared<ApiKeyServiceImpl>(makeBackendCall());
 }
 
-std::shared_ptr<GitIntegrationRunner> DIFactory::makeGitIntegrationRunner() const {
+std::weak_ptr<const GitWiring> GitWiring::weakSelf() const {
+  return std::shared_ptr<const GitWiring>(factory_.shared_from_this(), this);
+}
+
+std::shared_ptr<GitIntegrationProvider> GitWiring::makeGitIntegrationProvider() const {
+  const auto& f = factory_;
+  return std::make_shared<GitIntegrationProvider>(
+      f.networkQueue, f.networkScheduler,
+      std::shared_ptr<const TavrineDataReference>(f.firestoreReference, &f.firestoreReference->organizationReference),
+      f.remoteSync);
+}
+
+const std::shared_ptr<GitIntegrationProvider>& GitWiring::gitIntegrationProvider() const {
+  return gitIntegrationProvider_.get([this] { return makeGitIntegrationProvider(); });
+}
+
+std::shared_ptr<GithubRepoService> GitWiring::makeGithubRepoService() const {
+  return std::make_shared<GithubRepoServiceImpl>(factory_.makeBackendCall());
+}
+std::shared_ptr<GithubBranchService> GitWiring::makeGithubBranchService() const {
+  return std::make_shared<GithubBranchServiceImpl>(factory_.makeBackendCall());
+}
+std::shared_ptr<GithubPRService> GitWiring::makeGithubPRService() const {
+  return std::make_shared<GithubPRServiceImpl>(factory_.makeBackendCall());
+}
+
+std::shared_ptr<GitIntegrationRunner> GitWiring::makeGitIntegrationRunner() const {
+  const auto& f = factory_;
   GitIntegrationRunner::Dependencies d;
-  auto keys = translationKeyProvider2();
+  auto keys = f.translationKeyProvider2();
   d.keysWithAttributes = [keys](const std::string& projectId, const std::string& organizationId) {
     return keys->keysWithAttributes(projectId, organizationId);
   };
-  auto milestones = milestoneProvider();
+  auto milestones = f.milestoneProvider();
   d.milestones = [milestones](const std::string& projectId) { return milestones->entityStreamProjectId(projectId); };
-  auto templates = exportTemplateProvider();
+  auto templates = f.exportTemplateProvider();
   d.readExportTemplate = [templates](const std::string& templateId, const std::string& projectId) {
     return templates->fetchExportTemplate(templateId, projectId);
   };
-  std::weak_ptr<const DIFactory> weak = shared_from_this();
+  std::weak_ptr<const DIFactory> weak = f.shared_from_this();
   d.makeExporter = [weak] {
     auto self = weak.lock();
-    return self ? self->makeMasterFileExporter() : std::make_shared<MasterFileExporterImpl>();
+    return self ? self->exports().makeMasterFileExporter() : std::make_shared<MasterFileExporterImpl>();
   };
-  d.filterApplicator = makeFilterApplicator();
-  d.fileCacher = fileCacher;
-  d.remoteFileStorage = makeRemoteFileStorage();
+  d.filterApplicator = f.makeFilterApplicator();
+  d.fileCacher = f.fileCacher;
+  d.remoteFileStorage = f.makeRemoteFileStorage();
   d.githubPRService = makeGithubPRService();
   d.backgroundTaskRunner = std::make_shared<BackgroundTaskRunnerImpl>(sharedApplication());
-  d.networkScheduler = networkScheduler;
-  d.exportScheduler = computationScheduler;
+  d.networkScheduler = f.networkScheduler;
+  d.exportScheduler = f.computationScheduler;
   return std::make_shared<GitIntegrationRunner>(std::move(d));
 }
 
-std::shared_ptr<CreateGitIntegrationAdapter> DIFactory::makeCreateGitIntegrationAdapter() const {
-  auto templates = exportTemplateProvider();
+std::shared_ptr<CreateGitIntegrationAdapter> GitWiring::makeCreateGitIntegrationAdapter() const {
+  const auto& f = factory_;
+  auto templates = f.exportTemplateProvider();
   return std::make_shared<CreateGitIntegrationAdapter>(
-      genericScheduler, networkScheduler, account.permissionResolver, account.userSettingsProvider,
-      account.entityIdGenerator, makeGithubRepoService(), makeGithubBranchService(),
+      f.genericScheduler, f.networkScheduler, f.account.permissionResolver, f.account.userSettingsProvider,
+      f.account.entityIdGenerator, makeGithubRepoService(), makeGithubBranchService(),
       [templates](const std::string& templateId, const std::string& projectId) {
         return templates->fetchExportTemplate(templateId, projectId);
       });

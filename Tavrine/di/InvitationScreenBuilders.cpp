@@ -7,6 +7,8 @@
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/OrganizationWiring.h"
+#include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/members/adapter/PendingInvitationAdapter.h"
 #include "Tavrine/organizations/screens/PendingInvitationViewController.h"
 #include "Tavrine/users/UserProvider.h"
@@ -23,32 +25,32 @@ const CataloguedScreens invitationScreensCatalogued{
 
 }  // namespace
 
-std::shared_ptr<PendingInvitationAdapter> DIFactory::makePendingInvitationAdapter() const {
-  std::weak_ptr<UserProvider> users = userProvider;
+std::shared_ptr<PendingInvitationAdapter> OrganizationWiring::makePendingInvitationAdapter() const {
+  std::weak_ptr<UserProvider> users = factory_.userProvider;
   auto inviters = [users](const std::vector<std::string>& ids) {
     auto provider = users.lock();
     return provider ? provider->observeUsers(ids) : platform::rx::Observable<std::vector<UserViewModel>>::empty();
   };
   auto adapter = std::make_shared<PendingInvitationAdapter>(
-      genericScheduler, networkScheduler, account.permissionResolver, account.userSettingsProvider,
-      account.entityIdGenerator, organizationProvider2(), membershipProvider2(), projectProvider(), inviters);
+      factory_.genericScheduler, factory_.networkScheduler, factory_.account.permissionResolver, factory_.account.userSettingsProvider,
+      factory_.account.entityIdGenerator, factory_.organizationProvider2(), factory_.members().membershipProvider2(), factory_.projectProvider(), inviters);
   // The invitee lands in the organisation of the invitation accepted.
-  std::weak_ptr<AppUserSettingsProvider> settings = userSettingsProvider;
+  std::weak_ptr<AppUserSettingsProvider> settings = factory_.userSettingsProvider;
   adapter->selectOrganization = [settings](const OrganizationViewModel& org) {
     if (auto s = settings.lock()) s->saveSelectedOrganization(org);
   };
   return adapter;
 }
 
-std::shared_ptr<PendingInvitationViewController> DIFactory::makePendingInvitationViewController() {
-  std::weak_ptr<DIFactory> weak = shared_from_this();
+std::shared_ptr<PendingInvitationViewController> OrganizationWiring::makePendingInvitationViewController() const {
+  std::weak_ptr<DIFactory> weak = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
   auto sideMenu = [weak]() -> std::shared_ptr<SideMenuViewController> {
     auto self = weak.lock();
     return self ? self->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup) : nullptr;
   };
   auto screen = std::make_shared<PendingInvitationViewController>(
-      makePendingInvitationAdapter(), makeExternalLinkOpener(), genericScheduler,
-      std::make_shared<SetUpStepShellImpl>(sharedAuthenticator, makeExternalLinkOpener(), sideMenu));
+      makePendingInvitationAdapter(), factory_.makeExternalLinkOpener(), factory_.genericScheduler,
+      std::make_shared<SetUpStepShellImpl>(factory_.sharedAuthenticator, factory_.makeExternalLinkOpener(), sideMenu));
   // Only onboarding shows it: the set-up side menu instead of a cancel button.
   screen->workflow = ViewWorkflow::accountSetup;
   screen->applyWorkflowToAdapters();

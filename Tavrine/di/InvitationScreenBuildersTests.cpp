@@ -11,6 +11,7 @@
 
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/di/InvitationClaims.h"
 #include "Tavrine/members/PermissionResolver.h"
@@ -63,7 +64,7 @@ TEST(InvitationScreens, AnInviteeAnswersThePendingInvitationsFromTheOnboardingSt
   factory->userSettingsProvider->saveSignedInUser(bob);
   factory->userSettingsProvider->saveMemberships({});
 
-  auto screen = factory->makePendingInvitationViewController();
+  auto screen = factory->organizations().makePendingInvitationViewController();
   auto nav = std::make_shared<platform::ui::NavigationController>(screen);
   platform::ui::Window window(nav);
   window.resize(800, 500);

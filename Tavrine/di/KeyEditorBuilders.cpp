@@ -6,6 +6,7 @@
 
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/KeyEditorWiring.h"
 #include "Tavrine/di/KeyRecordStreams.h"
 #include "Tavrine/di/SettingsScreenBuilders.h"
 #include "Tavrine/di/TaskScreenBuilders.h"
@@ -49,6 +50,10 @@
 #include "Tavrine/modules/keyeditor/screens/StatusListViewController.h"
 
 namespace tavrine {
+
+const KeyEditorWiring& DIFactory::keyEditor() const {
+  return *keyEditor_.get([this] { return std::shared_ptr<KeyEditorWiring>(new KeyEditorWiring(*this)); });
+}
 
 namespace {
 
@@ -129,49 +134,49 @@ class StoredKeyCopySources final : public KeyCopySources {
 
 }  // namespace
 
-std::shared_ptr<LocalizableContentCreator> DIFactory::makeLocalizableContentCreator() const {
-  return std::make_shared<LocalizableContentCreatorImpl>(makeUrlPathEncoder(), fileCacher, entityIdGenerator);
+std::shared_ptr<LocalizableContentCreator> KeyEditorWiring::makeLocalizableContentCreator() const {
+  return std::make_shared<LocalizableContentCreatorImpl>(factory_.makeUrlPathEncoder(), factory_.fileCacher, factory_.entityIdGenerator);
 }
 
-MachineTranslationEnvironment DIFactory::makeMachineTranslationEnvironment() const {
+MachineTranslationEnvironment KeyEditorWiring::makeMachineTranslationEnvironment() const {
   MachineTranslationEnvironment e;
-  e.networkingQueue = networkQueue;
-  e.networkScheduler = networkScheduler;
-  e.httpClient = httpClient;
-  e.idTokenProvider = makeIdTokenProvider();
-  e.project = userSettingsProvider->selectedProject().value_or(ProjectViewModel::makeEmpty());
-  if (auto user = userSettingsProvider->signedInUser()) e.userId = user->id;
+  e.networkingQueue = factory_.networkQueue;
+  e.networkScheduler = factory_.networkScheduler;
+  e.httpClient = factory_.httpClient;
+  e.idTokenProvider = factory_.makeIdTokenProvider();
+  e.project = factory_.userSettingsProvider->selectedProject().value_or(ProjectViewModel::makeEmpty());
+  if (auto user = factory_.userSettingsProvider->signedInUser()) e.userId = user->id;
   return e;
 }
 
-std::shared_ptr<UpdateTranslationKeyAdapter> DIFactory::makeUpdateTranslationKeyAdapter() const {
+std::shared_ptr<UpdateTranslationKeyAdapter> KeyEditorWiring::makeUpdateTranslationKeyAdapter() const {
   UpdateTranslationKeyAdapter::Services s;
-  s.genericScheduler = genericScheduler;
-  s.networkScheduler = networkScheduler;
-  s.computationScheduler = computationScheduler;
-  s.userSettingsProvider = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(userSettingsProvider);
-  s.preferences = std::make_shared<SettingsKeyEditorPreferences>(userSettingsProvider);
-  s.permissionResolver = permissionResolver;
-  s.entityIdGenerator = entityIdGenerator;
-  s.recordStreams = std::make_shared<ProviderKeyRecordStreams>(statusProvider2(), platformProvider2(), tagProvider2(),
-                                                               featureProvider2(), termProvider2(), milestoneProvider());
+  s.genericScheduler = factory_.genericScheduler;
+  s.networkScheduler = factory_.networkScheduler;
+  s.computationScheduler = factory_.computationScheduler;
+  s.userSettingsProvider = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(factory_.userSettingsProvider);
+  s.preferences = std::make_shared<SettingsKeyEditorPreferences>(factory_.userSettingsProvider);
+  s.permissionResolver = factory_.permissionResolver;
+  s.entityIdGenerator = factory_.entityIdGenerator;
+  s.recordStreams = std::make_shared<ProviderKeyRecordStreams>(factory_.statusProvider2(), factory_.platformProvider2(), factory_.tagProvider2(),
+                                                               factory_.featureProvider2(), factory_.termProvider2(), factory_.milestoneProvider());
   s.singularPluralSwitcher = std::make_shared<SingularPluralSwitcherImpl>();
-  s.mergeEmptyTranslations = makeMergeEmptyTranslations();
+  s.mergeEmptyTranslations = factory_.makeMergeEmptyTranslations();
   s.translationValueHighlighter = makeTranslationValueHighlighter();
   s.pendingTaskDetector = std::make_shared<PendingTaskDetectorImpl>(std::make_shared<TranslationSorterImpl>());
   s.keyComparer = std::make_shared<FunctionalKeyComparerImpl>(std::make_shared<FunctionalTranslationComparerImpl>());
-  s.translatability = makeTranslatability();
+  s.translatability = factory_.makeTranslatability();
   s.textCapitalizer = std::make_shared<TextCapitalizerImpl>();
   s.textHighlighter = std::make_shared<TextHighlighterImpl>();
   s.realtimeNotification = std::make_shared<RealtimeNotificationImpl>(
-      std::make_shared<TranslationErrorDetectorImpl>(std::make_shared<TermDetectorImpl>()), taskStatusTracker());
-  s.tasks = std::make_shared<TrackedKeyEditorTasks>(taskStatusTracker());
-  s.translationStateGenerator = std::make_shared<TranslationStateGeneratorImpl>(permissionResolver);
-  s.customAttributeConverter = std::make_shared<CustomAttributeConverterImpl>(textUtils);
+      std::make_shared<TranslationErrorDetectorImpl>(std::make_shared<TermDetectorImpl>()), factory_.taskStatusTracker());
+  s.tasks = std::make_shared<TrackedKeyEditorTasks>(factory_.taskStatusTracker());
+  s.translationStateGenerator = std::make_shared<TranslationStateGeneratorImpl>(factory_.permissionResolver);
+  s.customAttributeConverter = std::make_shared<CustomAttributeConverterImpl>(factory_.textUtils);
   s.attributedTextComparer = std::make_shared<AttributedTextComparerImpl>();
   s.localizableContentCreator = makeLocalizableContentCreator();
-  s.fileCacher = fileCacher;
-  s.tavrineLogger = tavrineLogger;
+  s.fileCacher = factory_.fileCacher;
+  s.tavrineLogger = factory_.tavrineLogger;
   const auto translation = makeMachineTranslationEnvironment();
   s.googleTranslateService = makeGoogleTranslateService(translation);
   // The adapter holds DeepL weakly; its own deleter keeps the service as long as the adapter.
@@ -184,10 +189,10 @@ std::shared_ptr<UpdateTranslationKeyAdapter> DIFactory::makeUpdateTranslationKey
   return adapter;
 }
 
-std::shared_ptr<UpdateTranslationKeyViewController> DIFactory::makeUpdateTranslationKeyViewController() const {
-  auto screen = std::make_shared<UpdateTranslationKeyViewController>(genericScheduler, makeUpdateTranslationKeyAdapter());
+std::shared_ptr<UpdateTranslationKeyViewController> KeyEditorWiring::makeUpdateTranslationKeyViewController() const {
+  auto screen = std::make_shared<UpdateTranslationKeyViewController>(factory_.genericScheduler, makeUpdateTranslationKeyAdapter());
   // The pickers of the tags page: the settings lists, opened for selection.
-  std::weak_ptr<DIFactory> weak = std::const_pointer_cast<DIFactory>(shared_from_this());
+  std::weak_ptr<DIFactory> weak = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
   auto pickerOf = [weak](EntityType type) -> UpdateTranslationKeyViewController::PickerFactory {
     return [weak, type](const std::set<std::string>& linked,
                         std::function<void(const EntityPayload&)> chosen) -> std::shared_ptr<BaseViewController> {
@@ -214,49 +219,49 @@ std::shared_ptr<UpdateTranslationKeyViewController> DIFactory::makeUpdateTransla
   return screen;
 }
 
-std::shared_ptr<KeyParentViewController> DIFactory::makeKeyParentViewController() const {
-  auto self = std::const_pointer_cast<DIFactory>(shared_from_this());
-  return std::make_shared<KeyParentViewController>(genericScheduler, std::make_shared<KeyParentAdapter>(),
-                                                   [self] { return self->makeUpdateTranslationKeyViewController(); },
-                                                   [self] { return self->makeKeyScreenshotsViewController(); },
-                                                   [self] { return self->makeKeyDiscussViewController(); });
+std::shared_ptr<KeyParentViewController> KeyEditorWiring::makeKeyParentViewController() const {
+  auto self = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
+  return std::make_shared<KeyParentViewController>(factory_.genericScheduler, std::make_shared<KeyParentAdapter>(),
+                                                   [self] { return self->keyEditor().makeUpdateTranslationKeyViewController(); },
+                                                   [self] { return self->keyEditor().makeKeyScreenshotsViewController(); },
+                                                   [self] { return self->keyEditor().makeKeyDiscussViewController(); });
 }
 
-std::shared_ptr<CreateTranslationKeyAdapter> DIFactory::makeCreateTranslationKeyAdapter() const {
+std::shared_ptr<CreateTranslationKeyAdapter> KeyEditorWiring::makeCreateTranslationKeyAdapter() const {
   CreateKeyServices s;
-  s.copySources = std::make_shared<StoredKeyCopySources>(translationKeyDbProvider(), screenshotProvider2(), makeRemoteFileStorage());
+  s.copySources = std::make_shared<StoredKeyCopySources>(factory_.translationKeyDbProvider(), factory_.screenshotProvider2(), factory_.makeRemoteFileStorage());
   s.translationValueHighlighter = makeTranslationValueHighlighter();
-  s.mergeEmptyTranslations = makeMergeEmptyTranslations();
-  s.recordStreams = std::make_shared<ProviderKeyRecordStreams>(statusProvider2(), platformProvider2(), tagProvider2(),
-                                                               featureProvider2(), termProvider2(), milestoneProvider());
+  s.mergeEmptyTranslations = factory_.makeMergeEmptyTranslations();
+  s.recordStreams = std::make_shared<ProviderKeyRecordStreams>(factory_.statusProvider2(), factory_.platformProvider2(), factory_.tagProvider2(),
+                                                               factory_.featureProvider2(), factory_.termProvider2(), factory_.milestoneProvider());
   s.translationKeyVerifier = std::make_shared<TranslationKeyVerifierImpl>();
-  s.customAttributeConverter = std::make_shared<CustomAttributeConverterImpl>(textUtils);
+  s.customAttributeConverter = std::make_shared<CustomAttributeConverterImpl>(factory_.textUtils);
   s.localizableContentCreator = makeLocalizableContentCreator();
-  s.fileCacher = fileCacher;
-  s.urlPathEncoder = makeUrlPathEncoder();
-  s.textUtils = textUtils;
+  s.fileCacher = factory_.fileCacher;
+  s.urlPathEncoder = factory_.makeUrlPathEncoder();
+  s.textUtils = factory_.textUtils;
   return std::make_shared<CreateTranslationKeyAdapter>(
-      genericScheduler, networkScheduler, permissionResolver,
-      std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(userSettingsProvider), entityIdGenerator,
+      factory_.genericScheduler, factory_.networkScheduler, factory_.permissionResolver,
+      std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(factory_.userSettingsProvider), factory_.entityIdGenerator,
       std::move(s));
 }
 
-std::shared_ptr<CreateTranslationKeyViewController> DIFactory::makeCreateTranslationKeyViewController() const {
-  return std::make_shared<CreateTranslationKeyViewController>(genericScheduler, makeCreateTranslationKeyAdapter());
+std::shared_ptr<CreateTranslationKeyViewController> KeyEditorWiring::makeCreateTranslationKeyViewController() const {
+  return std::make_shared<CreateTranslationKeyViewController>(factory_.genericScheduler, makeCreateTranslationKeyAdapter());
 }
 
-std::shared_ptr<TranslationValueHighlighter> DIFactory::makeTranslationValueHighlighter() const {
+std::shared_ptr<TranslationValueHighlighter> KeyEditorWiring::makeTranslationValueHighlighter() const {
   return std::make_shared<TranslationValueHighlighterImpl>(std::make_shared<TermDetectorImpl>());
 }
 
-void DIFactory::attachKeyEditor(ManageKeysViewController& list) const {
-  auto self = std::const_pointer_cast<DIFactory>(shared_from_this());
+void KeyEditorWiring::attachKeyEditor(ManageKeysViewController& list) const {
+  auto self = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
   auto* presenter = new KeyEditorPresenter(
-      list, [self] { return self->makeKeyParentViewController(); },
-      [self] { return self->makeCreateTranslationKeyViewController(); });
+      list, [self] { return self->keyEditor().makeKeyParentViewController(); },
+      [self] { return self->keyEditor().makeCreateTranslationKeyViewController(); });
   relayMentionRequests(list);
   // The list saves through this provider: an edit writes only the fields it changed.
-  std::weak_ptr<TranslationKeyProvider2> keys = translationKeyProvider2();
+  std::weak_ptr<TranslationKeyProvider2> keys = factory_.translationKeyProvider2();
   presenter->expectEdit = [keys](const TranslationKeyViewModel& edited, const TranslationKeyViewModel& baseline) {
     if (auto provider = keys.lock()) provider->expectEdit(edited, baseline);
   };

@@ -1,4 +1,4 @@
-// The factory's key list: its adapter over the shared key, milestone,
+// The key list's wiring: its adapter over the shared key, milestone,
 // mention and task providers, the mention service, and the screen; the
 // translation-attributes panel over the statuses, members and selected project.
 
@@ -8,6 +8,9 @@
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/KeyEditorWiring.h"
+#include "Tavrine/di/MemberWiring.h"
+#include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/discussions/MentionProvider.h"
 #include "Tavrine/discussions/MentionService.h"
 #include "Tavrine/discussions/UnreadMentionDetector.h"
@@ -35,6 +38,10 @@
 #include "Tavrine/modules/preferences/SortingPreference.h"
 
 namespace tavrine {
+
+const KeyListWiring& DIFactory::keyList() const {
+  return *keyList_.get([this] { return std::shared_ptr<KeyListWiring>(new KeyListWiring(*this)); });
+}
 
 namespace {
 
@@ -129,7 +136,7 @@ class ProviderAttributeSources final : public TranslationAttributesSources {
   explicit ProviderAttributeSources(const DIFactory& factory)
       : settings_(factory.userSettingsProvider),
         statuses_(factory.statusProvider2()),
-        members_(factory.projectMemberProvider()) {}
+        members_(factory.members().projectMemberProvider()) {}
 
   rx::Observable<ProjectViewModel> selectedProject() override {
     return settings_->observableSelectedProject.asObservable();
@@ -150,39 +157,45 @@ class ProviderAttributeSources final : public TranslationAttributesSources {
 
 }  // namespace
 
-std::shared_ptr<MentionService> DIFactory::makeMentionService() const {
-  return std::make_shared<MentionServiceImpl>(networkQueue, networkScheduler, httpClient, makeBackendCall().idToken,
-                                              tavrineLogger);
+std::shared_ptr<const KeyListWiring> KeyListWiring::self() const {
+  return std::shared_ptr<const KeyListWiring>(factory_.shared_from_this(), this);
 }
 
-std::shared_ptr<ManageKeysAdapter> DIFactory::makeManageKeysAdapter() const {
+std::shared_ptr<MentionService> KeyListWiring::makeMentionService() const {
+  const auto& f = factory_;
+  return std::make_shared<MentionServiceImpl>(f.networkQueue, f.networkScheduler, f.httpClient,
+                                              f.makeBackendCall().idToken, f.tavrineLogger);
+}
+
+std::shared_ptr<ManageKeysAdapter> KeyListWiring::makeManageKeysAdapter() const {
+  const auto& f = factory_;
   ManageKeysAdapter::Dependencies d;
-  d.genericScheduler = genericScheduler;
-  d.networkScheduler = networkScheduler;
-  d.computationScheduler = computationScheduler;
-  d.records = std::make_shared<ProviderKeyListRecords>(*this, makeMentionService());
-  d.filterApplicator = makeFilterApplicator();
+  d.genericScheduler = f.genericScheduler;
+  d.networkScheduler = f.networkScheduler;
+  d.computationScheduler = f.computationScheduler;
+  d.records = std::make_shared<ProviderKeyListRecords>(f, makeMentionService());
+  d.filterApplicator = f.makeFilterApplicator();
   d.keySearchUtils = std::make_shared<KeySearchUtilsImpl>();
   // The adapter reads and changes the detector's tables on the generic
   // scheduler only, so the detector's work is kept there too.
-  d.unreadMentionDetector = std::make_shared<UnreadMentionDetectorImpl>(mentionProvider(), genericScheduler);
-  d.logger = tavrineLogger;
+  d.unreadMentionDetector = std::make_shared<UnreadMentionDetectorImpl>(f.mentionProvider(), f.genericScheduler);
+  d.logger = f.tavrineLogger;
   return std::make_shared<ManageKeysAdapter>(std::move(d));
 }
 
-std::shared_ptr<ManageKeysViewController> DIFactory::makeManageKeysViewController() const {
+std::shared_ptr<ManageKeysViewController> KeyListWiring::makeManageKeysViewController() const {
   auto screen = std::make_shared<ManageKeysViewController>(makeManageKeysAdapter(), rx::MainScheduler::instance());
-  attachKeyEditor(*screen);
+  factory_.keyEditor().attachKeyEditor(*screen);
   attachFilterScreens(*screen);
   return screen;
 }
 
 // Each call a new panel with a new adapter; the panel's form state lives on the main thread.
-std::shared_ptr<TranslationAttributesViewController> DIFactory::makeTranslationAttributesViewController() const {
+std::shared_ptr<TranslationAttributesViewController> KeyListWiring::makeTranslationAttributesViewController() const {
   auto adapter = std::make_shared<TranslationAttributesAdapter>(rx::MainScheduler::instance(),
-                                                                std::make_shared<ProviderAttributeSources>(*this));
-  auto scheduler = genericScheduler;
-  return std::make_shared<TranslationAttributesViewController>(adapter, genericScheduler, [scheduler] {
+                                                                std::make_shared<ProviderAttributeSources>(factory_));
+  auto scheduler = factory_.genericScheduler;
+  return std::make_shared<TranslationAttributesViewController>(adapter, scheduler, [scheduler] {
     return std::make_shared<DateSelectionViewController>(scheduler, std::make_shared<DateSelectionAdapter>());
   });
 }

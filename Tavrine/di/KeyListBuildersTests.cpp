@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/members/Membership.h"
@@ -52,7 +53,7 @@ TEST(KeyListBuilders, KeysAnotherMemberAddsOrChangesAppearInTheOpenList) {
   const Timestamp created(1600000000, 0);
   test::await(mine->translationKeyProvider2()->save(keyOf("greeting", "Hello", created)));
 
-  auto list = mine->makeManageKeysViewController();
+  auto list = mine->keyList().makeManageKeysViewController();
   list->manageKeysAdapter->currentProject.id = "P1";
   list->manageKeysAdapter->currentOrg.id = "O1";
   list->resize(480, 320);
@@ -80,7 +81,7 @@ TEST(KeyListBuilders, TheAddButtonFollowsTheMembersRightToWriteKeys) {
     member.orgId = "O1";
     member.role = role;
     factory->userSettingsProvider->saveMemberships({member});
-    auto list = factory->makeManageKeysViewController();
+    auto list = factory->keyList().makeManageKeysViewController();
     list->manageKeysAdapter->currentProject.id = "P1";
     list->manageKeysAdapter->currentProject.organizationId = "O1";
     list->manageKeysAdapter->currentOrg.id = "O1";

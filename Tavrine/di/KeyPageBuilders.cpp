@@ -8,6 +8,7 @@
 #include "Tavrine/app/deeplinks/DeeplinkManagerImpl.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/KeyEditorWiring.h"
 #include "Tavrine/discussions/KeyMessageProvider.h"
 #include "Tavrine/discussions/MentionProvider.h"
 #include "Tavrine/discussions/SupportMessage.h"
@@ -112,37 +113,37 @@ std::shared_ptr<NotificationHandlerImpl> DIFactory::makeNotificationHandler() co
       BuildConfig::current());
 }
 
-std::shared_ptr<KeyScreenshotsAdapter> DIFactory::makeKeyScreenshotsAdapter() const {
+std::shared_ptr<KeyScreenshotsAdapter> KeyEditorWiring::makeKeyScreenshotsAdapter() const {
   KeyScreenshotsAdapter::Dependencies d;
-  d.screenshotProvider = std::make_shared<ProviderScreenshotStore>(screenshotProvider2(), networkScheduler);
-  d.genericScheduler = genericScheduler;
-  d.networkScheduler = networkScheduler;
+  d.screenshotProvider = std::make_shared<ProviderScreenshotStore>(factory_.screenshotProvider2(), factory_.networkScheduler);
+  d.genericScheduler = factory_.genericScheduler;
+  d.networkScheduler = factory_.networkScheduler;
   d.urlToUiImageConverter = makeImageConverter();
-  d.entityIdGenerator = entityIdGenerator;
-  d.urlPathEncoder = makeUrlPathEncoder();
-  d.userSettingsProvider = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(userSettingsProvider);
-  d.permissionResolver = permissionResolver;
-  d.fileCacher = fileCacher;
+  d.entityIdGenerator = factory_.entityIdGenerator;
+  d.urlPathEncoder = factory_.makeUrlPathEncoder();
+  d.userSettingsProvider = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(factory_.userSettingsProvider);
+  d.permissionResolver = factory_.permissionResolver;
+  d.fileCacher = factory_.fileCacher;
   return std::make_shared<KeyScreenshotsAdapter>(std::move(d));
 }
 
-std::shared_ptr<KeyScreenshotsViewController> DIFactory::makeKeyScreenshotsViewController() const {
-  return std::make_shared<KeyScreenshotsViewController>(genericScheduler, makeKeyScreenshotsAdapter(),
+std::shared_ptr<KeyScreenshotsViewController> KeyEditorWiring::makeKeyScreenshotsViewController() const {
+  return std::make_shared<KeyScreenshotsViewController>(factory_.genericScheduler, makeKeyScreenshotsAdapter(),
                                                         std::make_shared<ImageFileTypeIdentifierImpl>());
 }
 
-std::shared_ptr<KeyDiscussAdapter> DIFactory::makeKeyDiscussAdapter() const {
+std::shared_ptr<KeyDiscussAdapter> KeyEditorWiring::makeKeyDiscussAdapter() const {
   KeyDiscussAdapter::Dependencies d;
-  d.genericScheduler = genericScheduler;
-  d.networkScheduler = networkScheduler;
-  d.userSettingsProvider = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(userSettingsProvider);
-  std::weak_ptr<const DIFactory> weak = shared_from_this();
+  d.genericScheduler = factory_.genericScheduler;
+  d.networkScheduler = factory_.networkScheduler;
+  d.userSettingsProvider = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(factory_.userSettingsProvider);
+  std::weak_ptr<const DIFactory> weak = factory_.shared_from_this();
   d.projectMembers = [weak](const std::string& orgId, const std::string& projectId) {
     auto self = weak.lock();
     return self ? self->observeProjectMembers(orgId, projectId, false)
                 : platform::rx::Observable<std::vector<ProjectMemberViewModel>>::never();
   };
-  auto messages = keyMessageProvider();
+  auto messages = factory_.keyMessageProvider();
   auto query = [](const std::string& projectId, const std::string& keyId) {
     DbQueryParams params;
     params.projectId = projectId;
@@ -156,34 +157,34 @@ std::shared_ptr<KeyDiscussAdapter> DIFactory::makeKeyDiscussAdapter() const {
     return messages->fetchEntities(query(projectId, keyId), true);
   };
   d.saveMessage = [messages](const KeyMessageViewModel& m) { return messages->save(m); };
-  auto mentions = mentionProvider();
+  auto mentions = factory_.mentionProvider();
   d.saveMention = [mentions](const MentionViewModel& m) { return mentions->save(m); };
-  auto users = userProvider2;
+  auto users = factory_.userProvider2;
   d.fetchUsers = [users](const std::vector<std::string>& ids) {
     DbQueryParams params;
     params.batchOfUserIds = ids;
     return users->observeUsers(params, false);
   };
   d.postMentionRequests = [](const std::vector<std::any>& userInfo) { mentionedUserInChat().accept(userInfo); };
-  d.entityIdGenerator = entityIdGenerator;
-  d.urlPathEncoder = makeUrlPathEncoder();
-  d.fileCacher = fileCacher;
-  d.logger = tavrineLogger;
+  d.entityIdGenerator = factory_.entityIdGenerator;
+  d.urlPathEncoder = factory_.makeUrlPathEncoder();
+  d.fileCacher = factory_.fileCacher;
+  d.logger = factory_.tavrineLogger;
   d.supportUser = UnknownUserProvider().supportUser();
   return std::make_shared<KeyDiscussAdapter>(std::move(d));
 }
 
-std::shared_ptr<KeyDiscussViewController> DIFactory::makeKeyDiscussViewController() const {
-  auto page = std::make_shared<KeyDiscussViewController>(genericScheduler, makeKeyDiscussAdapter());
-  page->userDefaults = userDefaults;
+std::shared_ptr<KeyDiscussViewController> KeyEditorWiring::makeKeyDiscussViewController() const {
+  auto page = std::make_shared<KeyDiscussViewController>(factory_.genericScheduler, makeKeyDiscussAdapter());
+  page->userDefaults = factory_.userDefaults;
   return page;
 }
 
-void DIFactory::relayMentionRequests(ManageKeysViewController& list) const {
+void KeyEditorWiring::relayMentionRequests(ManageKeysViewController& list) const {
   std::weak_ptr<ManageKeysAdapter> adapter = list.manageKeysAdapter;
   mentionedUserInChat()
       .asObservable()
-      .observeOn(genericScheduler)
+      .observeOn(factory_.genericScheduler)
       .subscribe([adapter](const std::vector<std::any>& userInfo) {
         if (auto a = adapter.lock()) a->didMentionUser(userInfo);
       })
@@ -228,7 +229,7 @@ const std::shared_ptr<DeeplinkManagerImpl>& DIFactory::deeplinkManager() const {
     DeeplinkManagerImpl::Dependencies d;
     d.keyDiscussVCFactory = [weak](const MentionNotificationPayload&) -> std::shared_ptr<KeyDiscussViewController> {
       auto self = weak.lock();
-      return self ? self->makeKeyDiscussViewController() : nullptr;
+      return self ? self->keyEditor().makeKeyDiscussViewController() : nullptr;
     };
     d.deeplinkErrorVCFactory = [weak]() -> std::shared_ptr<DeeplinkErrorViewController> {
       auto self = std::const_pointer_cast<DIFactory>(weak.lock());
@@ -257,7 +258,7 @@ const std::shared_ptr<DeeplinkManagerImpl>& DIFactory::deeplinkManager() const {
   });
 }
 
-void DIFactory::registerScreenshotScene() {
+void KeyEditorWiring::registerScreenshotScene() const {
   SceneRouter::registerScene(sceneConfigurationName(SceneActivityType::viewScreenshot),
                              [](const UserActivity& activity) { openScreenshotWindow(activity); });
 }

@@ -6,6 +6,7 @@
 
 #include "Tavrine/app/deeplinks/DeeplinkManagerImpl.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/KeyEditorWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/discussions/KeyMessageProvider.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
@@ -27,13 +28,13 @@ TEST(KeyPageBuilders, PagesAreNewOnEveryCallOverTheSharedServices) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = test::makeBuilderTestFactory("key-page-builders");
 
-  auto shots = factory->makeKeyScreenshotsViewController(), otherShots = factory->makeKeyScreenshotsViewController();
+  auto shots = factory->keyEditor().makeKeyScreenshotsViewController(), otherShots = factory->keyEditor().makeKeyScreenshotsViewController();
   ASSERT_TRUE(shots && otherShots);
   EXPECT_NE(shots->keyScreenshotsAdapter, otherShots->keyScreenshotsAdapter);
   EXPECT_EQ(shots->keyScreenshotsAdapter->services.fileCacher, otherShots->keyScreenshotsAdapter->services.fileCacher);
   EXPECT_EQ(shots->nibName(), "GenericCollectionVC");
 
-  auto talk = factory->makeKeyDiscussViewController(), otherTalk = factory->makeKeyDiscussViewController();
+  auto talk = factory->keyEditor().makeKeyDiscussViewController(), otherTalk = factory->keyEditor().makeKeyDiscussViewController();
   ASSERT_TRUE(talk && otherTalk);
   EXPECT_NE(talk->keyDiscussAdapter, otherTalk->keyDiscussAdapter);
   EXPECT_EQ(talk->keyDiscussAdapter->services.entityIdGenerator, otherTalk->keyDiscussAdapter->services.entityIdGenerator);
@@ -41,7 +42,7 @@ TEST(KeyPageBuilders, PagesAreNewOnEveryCallOverTheSharedServices) {
   EXPECT_TRUE(talk->userDefaults) << "the composer's hint is shown once";
   EXPECT_EQ(talk->nibName(), "GenericTableVC");
 
-  auto editor = factory->makeKeyParentViewController();
+  auto editor = factory->keyEditor().makeKeyParentViewController();
   ASSERT_TRUE(editor->keyScreenshotsVCFactory && editor->keyDiscussVCFactory);
   EXPECT_NE(editor->keyDiscussVCFactory(), editor->keyDiscussVCFactory());
 
@@ -66,7 +67,7 @@ TEST(KeyPageBuilders, AnOpenDiscussionShowsWhatAnotherMemberWritesToTheKey) {
   std::mutex mutex;
   std::vector<std::string> seen;
   int deliveries = 0;
-  auto stream = mine->makeKeyDiscussViewController()->keyDiscussAdapter->services.messageStream("p1", "k1");
+  auto stream = mine->keyEditor().makeKeyDiscussViewController()->keyDiscussAdapter->services.messageStream("p1", "k1");
   auto subscription = stream.subscribe([&](const std::vector<KeyMessageViewModel>& messages) {
     std::lock_guard lock(mutex);
     ++deliveries;

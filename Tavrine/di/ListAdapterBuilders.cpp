@@ -1,11 +1,10 @@
-// The factory's list adapters of the member, task and milestone lists. Every
+// The factory's list adapters of the task and milestone lists. Every
 // call builds a new adapter; the record providers, schedulers, settings and
 // permission resolver are the factory's shared ones.
 
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
-#include "Tavrine/members/adapter/ManageMembersAdapter.h"
 #include "Tavrine/milestones/MilestoneDesignation.h"
 #include "Tavrine/milestones/adapter/ManageMilestonesAdapter.h"
 #include "Tavrine/modules/email/EmailService.h"
@@ -15,13 +14,6 @@
 #include "Tavrine/tasks/adapters/ManageTasksAdapter.h"
 
 namespace tavrine {
-
-std::shared_ptr<ManageMembersAdapter> DIFactory::makeManageMembersAdapter() const {
-  // Two providers: the organisation's members beside the project's, which the list reads.
-  return std::make_shared<ManageMembersAdapter>(genericScheduler, networkScheduler, projectMemberProvider2(),
-                                                account.userSettingsProvider, account.permissionResolver,
-                                                orgMemberProvider2());
-}
 
 std::shared_ptr<ManageTasksAdapter> DIFactory::makeManageTasksAdapter() const {
   std::weak_ptr<const DIFactory> weak = shared_from_this();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/members/adapter/ManageMembersAdapter.h"
 #include "Tavrine/milestones/adapter/ManageMilestonesAdapter.h"
@@ -44,10 +45,10 @@ TEST(ListAdapterBuilders, EachCallBuildsANewListOverTheSharedProviders) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = test::makeBuilderTestFactory("list-adapter-builders");
 
-  auto members = factory->makeManageMembersAdapter();
-  expectNewAdapterOverSharedServices(*factory, members, factory->makeManageMembersAdapter(),
-                                     factory->projectMemberProvider2());
-  EXPECT_EQ(members->orgMemberProvider, factory->orgMemberProvider2());
+  auto members = factory->members().makeManageMembersAdapter();
+  expectNewAdapterOverSharedServices(*factory, members, factory->members().makeManageMembersAdapter(),
+                                     factory->members().projectMemberProvider2());
+  EXPECT_EQ(members->orgMemberProvider, factory->members().orgMemberProvider2());
 
   auto tasks = factory->makeManageTasksAdapter();
   expectNewAdapterOverSharedServices(*factory, tasks, factory->makeManageTasksAdapter(), factory->taskProvider());

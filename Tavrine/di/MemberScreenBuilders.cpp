@@ -2,10 +2,11 @@
 // the invite-new-member form and the organisation's member picker (each of
 // which opens the other in its place), and the dialing-code picker the
 // account screens and the invite form open. Every call builds a new screen
-// with a new adapter over the factory's shared providers.
+// with a new adapter over the shared providers.
 
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/members/adapter/CreateMemberAdapter.h"
 #include "Tavrine/members/adapter/InviteNewMemberAdapter.h"
@@ -42,50 +43,50 @@ const CataloguedScreens memberScreensCatalogued{
 
 }  // namespace
 
-std::shared_ptr<CreateMemberAdapter> DIFactory::makeCreateMemberAdapter() const {
-  std::weak_ptr<PermissionResolverImpl> resolver = permissionResolver;
+std::shared_ptr<CreateMemberAdapter> MemberWiring::makeCreateMemberAdapter() const {
+  std::weak_ptr<PermissionResolverImpl> resolver = factory_.permissionResolver;
   auto memberships = [resolver] {
     auto r = resolver.lock();
     return r ? r->allMembershipInfo() : std::vector<MembershipViewModel>{};
   };
   return std::make_shared<CreateMemberAdapter>(
-      genericScheduler, networkScheduler, account.permissionResolver, account.userSettingsProvider,
-      account.entityIdGenerator, std::move(memberships), makeAvatarGenerator(),
-      std::make_shared<platform::images::ImageCodecImpl>(), makeEmailService(), makeSmsService(),
+      factory_.genericScheduler, factory_.networkScheduler, factory_.account.permissionResolver, factory_.account.userSettingsProvider,
+      factory_.account.entityIdGenerator, std::move(memberships), factory_.makeAvatarGenerator(),
+      std::make_shared<platform::images::ImageCodecImpl>(), factory_.makeEmailService(), factory_.makeSmsService(),
       std::make_shared<PhoneNumberObfuscatorImpl>(), std::make_shared<PhoneNumberPresenterImpl>(),
       std::make_shared<TavrineAnalyticsImpl>());
 }
 
-std::shared_ptr<InviteNewMemberAdapter> DIFactory::makeInviteNewMemberAdapter() const {
-  return std::make_shared<InviteNewMemberAdapter>(genericScheduler, networkScheduler, account.permissionResolver,
-                                                  account.userSettingsProvider, account.entityIdGenerator,
-                                                  makeAvatarGenerator(), std::make_shared<PhoneNumberObfuscatorImpl>());
+std::shared_ptr<InviteNewMemberAdapter> MemberWiring::makeInviteNewMemberAdapter() const {
+  return std::make_shared<InviteNewMemberAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.account.permissionResolver,
+                                                  factory_.account.userSettingsProvider, factory_.account.entityIdGenerator,
+                                                  factory_.makeAvatarGenerator(), std::make_shared<PhoneNumberObfuscatorImpl>());
 }
 
-std::shared_ptr<OrgMembersAdapter> DIFactory::makeOrgMembersAdapter() const {
-  return std::make_shared<OrgMembersAdapter>(genericScheduler, networkScheduler, account.permissionResolver,
-                                             account.userSettingsProvider, std::make_shared<TextHighlighterImpl>(),
-                                             std::make_shared<PhoneNumberObfuscatorImpl>(), makeAvatarGenerator(),
+std::shared_ptr<OrgMembersAdapter> MemberWiring::makeOrgMembersAdapter() const {
+  return std::make_shared<OrgMembersAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.account.permissionResolver,
+                                             factory_.account.userSettingsProvider, std::make_shared<TextHighlighterImpl>(),
+                                             std::make_shared<PhoneNumberObfuscatorImpl>(), factory_.makeAvatarGenerator(),
                                              orgMemberProvider2());
 }
 
-std::shared_ptr<DialingCodeSelectionViewController> DIFactory::makeDialingCodeSelectionViewController() const {
-  auto adapter = std::make_shared<DialingCodeSelectionAdapter>(std::make_shared<TextHighlighterImpl>(), genericScheduler,
+std::shared_ptr<DialingCodeSelectionViewController> MemberWiring::makeDialingCodeSelectionViewController() const {
+  auto adapter = std::make_shared<DialingCodeSelectionAdapter>(std::make_shared<TextHighlighterImpl>(), factory_.genericScheduler,
                                                                platform::rx::MainScheduler::instance());
-  return std::make_shared<DialingCodeSelectionViewController>(std::move(adapter), genericScheduler);
+  return std::make_shared<DialingCodeSelectionViewController>(std::move(adapter), factory_.genericScheduler);
 }
 
-std::shared_ptr<OrgMembersViewController> DIFactory::makeOrgMembersViewController() {
-  std::weak_ptr<DIFactory> weak = shared_from_this();
+std::shared_ptr<OrgMembersViewController> MemberWiring::makeOrgMembersViewController() const {
+  auto weak = weakSelf();
   auto inviteForm = [weak]() -> std::shared_ptr<InviteNewMemberViewController> {
     auto self = weak.lock();
     return self ? self->makeInviteNewMemberViewController() : nullptr;
   };
-  return std::make_shared<OrgMembersViewController>(makeOrgMembersAdapter(), genericScheduler, std::move(inviteForm));
+  return std::make_shared<OrgMembersViewController>(makeOrgMembersAdapter(), factory_.genericScheduler, std::move(inviteForm));
 }
 
-std::shared_ptr<InviteNewMemberViewController> DIFactory::makeInviteNewMemberViewController() {
-  std::weak_ptr<DIFactory> weak = shared_from_this();
+std::shared_ptr<InviteNewMemberViewController> MemberWiring::makeInviteNewMemberViewController() const {
+  auto weak = weakSelf();
   auto picker = [weak]() -> std::shared_ptr<DialingCodeSelectionViewController> {
     auto self = weak.lock();
     return self ? self->makeDialingCodeSelectionViewController() : nullptr;
@@ -97,35 +98,42 @@ std::shared_ptr<InviteNewMemberViewController> DIFactory::makeInviteNewMemberVie
   return makeInviteNewMemberViewController(std::move(picker), std::move(orgMembers));
 }
 
-std::shared_ptr<InviteNewMemberViewController> DIFactory::makeInviteNewMemberViewController(
+std::shared_ptr<InviteNewMemberViewController> MemberWiring::makeInviteNewMemberViewController(
     std::function<std::shared_ptr<DialingCodeSelectionViewController>()> countryCodeSelectionVCFactory,
-    std::function<std::shared_ptr<OrgMembersViewController>()> orgMembersVCFactory) {
-  return std::make_shared<InviteNewMemberViewController>(genericScheduler, makeInviteNewMemberAdapter(),
+    std::function<std::shared_ptr<OrgMembersViewController>()> orgMembersVCFactory) const {
+  return std::make_shared<InviteNewMemberViewController>(factory_.genericScheduler, makeInviteNewMemberAdapter(),
                                                          std::move(countryCodeSelectionVCFactory),
                                                          std::move(orgMembersVCFactory));
 }
 
-std::shared_ptr<CreateMemberViewController> DIFactory::makeCreateMemberViewController() {
-  std::weak_ptr<DIFactory> weak = shared_from_this();
+std::shared_ptr<CreateMemberViewController> MemberWiring::makeCreateMemberViewController() const {
+  auto weak = weakSelf();
   auto inviteForm = [weak]() -> std::shared_ptr<InviteNewMemberViewController> {
     auto self = weak.lock();
     return self ? self->makeInviteNewMemberViewController() : nullptr;
   };
-  return std::make_shared<CreateMemberViewController>(genericScheduler, makeCreateMemberAdapter(), std::move(inviteForm));
+  return std::make_shared<CreateMemberViewController>(factory_.genericScheduler, makeCreateMemberAdapter(), std::move(inviteForm));
 }
 
-std::shared_ptr<ManageMembersViewController> DIFactory::makeManageMembersViewController(
-    std::function<std::shared_ptr<CreateMemberViewController>()> createMemberVCFactory) {
-  return std::make_shared<ManageMembersViewController>(genericScheduler, makeManageMembersAdapter(),
+std::shared_ptr<ManageMembersViewController> MemberWiring::makeManageMembersViewController(
+    std::function<std::shared_ptr<CreateMemberViewController>()> createMemberVCFactory) const {
+  return std::make_shared<ManageMembersViewController>(factory_.genericScheduler, makeManageMembersAdapter(),
                                                        std::move(createMemberVCFactory));
 }
 
-std::shared_ptr<ManageMembersViewController> DIFactory::makeManageMembersViewController() {
-  std::weak_ptr<DIFactory> weak = shared_from_this();
+std::shared_ptr<ManageMembersViewController> MemberWiring::makeManageMembersViewController() const {
+  auto weak = weakSelf();
   return makeManageMembersViewController([weak]() -> std::shared_ptr<CreateMemberViewController> {
     auto self = weak.lock();
     return self ? self->makeCreateMemberViewController() : nullptr;
   });
+}
+
+std::shared_ptr<ManageMembersAdapter> MemberWiring::makeManageMembersAdapter() const {
+  // Two providers: the organisation's members beside the project's, which the list reads.
+  return std::make_shared<ManageMembersAdapter>(factory_.genericScheduler, factory_.networkScheduler,
+                                                projectMemberProvider2(), factory_.account.userSettingsProvider,
+                                                factory_.account.permissionResolver, orgMemberProvider2());
 }
 
 }  // namespace tavrine

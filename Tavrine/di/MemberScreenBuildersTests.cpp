@@ -12,6 +12,8 @@
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/OrganizationWiring.h"
+#include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/TavrineRoles.h"
@@ -128,7 +130,7 @@ class MemberScreens : public ::testing::Test {
 
   // The list of the project's members, in a window of its own.
   void openList() {
-    list = factory->makeManageMembersViewController();
+    list = factory->members().makeManageMembersViewController();
     list->workflow = ViewWorkflow::manageEntity;
     list->applyWorkflowToAdapters();
     nav = std::make_shared<ui::NavigationController>(list);
@@ -484,7 +486,7 @@ TEST_F(MemberScreens, AnAnswerGivenWhileTheFormIsOpenIsKeptWhenItIsSaved) {
 // In the main window the list sits in the centre panel; a member opens in the
 // inspector beside it, and the list stays in sight.
 TEST_F(MemberScreens, InTheWindowsPanelsAMemberOpensInTheInspectorBesideTheList) {
-  list = factory->makeManageMembersViewController();
+  list = factory->members().makeManageMembersViewController();
   list->workflow = ViewWorkflow::manageEntity;
   list->applyWorkflowToAdapters();
   MainWindow::setRootFactory([this] {
@@ -521,7 +523,7 @@ TEST_F(MemberScreens, InTheWindowsPanelsAMemberOpensInTheInspectorBesideTheList)
 }
 
 TEST_F(MemberScreens, TheOrganisationActionsListEverybodyOnceAndAddNoneThere) {
-  auto actions = factory->makeOrgActionsViewController();
+  auto actions = factory->organizations().makeOrgActionsViewController();
   nav = std::make_shared<ui::NavigationController>(actions);
   window = std::make_unique<ui::Window>(nav);
   window->resize(900, 640);

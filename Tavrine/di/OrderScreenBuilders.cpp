@@ -9,6 +9,7 @@
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/BillingScreenBuilders.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/modules/email/EmailService.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
@@ -119,11 +120,7 @@ std::shared_ptr<CreateOrderViewController> makeCreateOrderViewController(DIFacto
   CreateOrderViewController::Pages pages;
   pages.manageFilters = [weak]() -> std::shared_ptr<ManageFiltersViewController> {
     auto self = weak.lock();
-    if (!self) return nullptr;
-    return self->makeManageFiltersViewController([weak]() -> std::shared_ptr<CreateFilterViewController> {
-      auto f = weak.lock();
-      return f ? f->makeCreateFilterViewController() : nullptr;
-    });
+    return self ? self->keyList().makeManageFiltersViewController() : nullptr;
   };
   pages.projectLangs = [weak]() -> std::shared_ptr<ProjectLangsViewController> {
     auto self = weak.lock();

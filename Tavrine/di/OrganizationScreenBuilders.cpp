@@ -16,6 +16,9 @@
 #include "Tavrine/di/BillingScreenBuilders.h"
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/OrganizationWiring.h"
+#include "Tavrine/di/AccountWiring.h"
+#include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/di/SupportBuilders.h"
 #include "Tavrine/members/screens/ManageMembersViewController.h"
 #include "PanelLayout/Lattiva.h"
@@ -36,6 +39,10 @@
 #include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+const OrganizationWiring& DIFactory::organizations() const {
+  return *organizations_.get([this] { return std::shared_ptr<OrganizationWiring>(new OrganizationWiring(*this)); });
+}
 
 namespace {
 
@@ -74,86 +81,86 @@ std::shared_ptr<StripeCustomerIdProvider> DIFactory::makeStripeCustomerIdProvide
       BackendPostContext{httpClient, networkQueue, makeIdTokenProvider(), BuildConfig::current()}, networkScheduler);
 }
 
-std::shared_ptr<CreateOrgAdapter> DIFactory::makeCreateOrgAdapter() const {
-  auto settings = userSettingsProvider;
+std::shared_ptr<CreateOrgAdapter> OrganizationWiring::makeCreateOrgAdapter() const {
+  auto settings = factory_.userSettingsProvider;
   return std::make_shared<CreateOrgAdapter>(
-      genericScheduler, networkScheduler, account.permissionResolver, account.userSettingsProvider, entityIdGenerator,
-      organizationProvider2(), std::make_shared<PhoneNumberPresenterImpl>(), makeStripeCustomerIdProvider(),
+      factory_.genericScheduler, factory_.networkScheduler, factory_.account.permissionResolver, factory_.account.userSettingsProvider, factory_.entityIdGenerator,
+      factory_.organizationProvider2(), std::make_shared<PhoneNumberPresenterImpl>(), factory_.makeStripeCustomerIdProvider(),
       [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); });
 }
 
-std::shared_ptr<CreateOrgViewController> DIFactory::makeCreateOrgViewController(
-    std::function<std::shared_ptr<SideMenuViewController>()> sideMenu) {
+std::shared_ptr<CreateOrgViewController> OrganizationWiring::makeCreateOrgViewController(
+    std::function<std::shared_ptr<SideMenuViewController>()> sideMenu) const {
   return std::make_shared<CreateOrgViewController>(
-      genericScheduler, makeCreateOrgAdapter(), makeExternalLinkOpener(),
-      std::make_shared<SetUpStepShellImpl>(sharedAuthenticator, makeExternalLinkOpener(), std::move(sideMenu)));
+      factory_.genericScheduler, makeCreateOrgAdapter(), factory_.makeExternalLinkOpener(),
+      std::make_shared<SetUpStepShellImpl>(factory_.sharedAuthenticator, factory_.makeExternalLinkOpener(), std::move(sideMenu)));
 }
 
-std::shared_ptr<OrgSwitcherAdapter> DIFactory::makeOrgSwitcherAdapter() const {
-  auto settings = userSettingsProvider;
+std::shared_ptr<OrgSwitcherAdapter> OrganizationWiring::makeOrgSwitcherAdapter() const {
+  auto settings = factory_.userSettingsProvider;
   OrganizationSelectionStore store{
       [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); },
       [settings](const std::vector<OrganizationViewModel>& all) { settings->saveAllOrganizations(all); }};
-  return std::make_shared<OrgSwitcherAdapter>(genericScheduler, networkScheduler, organizationProvider2(),
-                                              account.userSettingsProvider, account.permissionResolver,
+  return std::make_shared<OrgSwitcherAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.organizationProvider2(),
+                                              factory_.account.userSettingsProvider, factory_.account.permissionResolver,
                                               std::move(store), std::make_shared<TextHighlighterImpl>(),
                                               std::make_shared<PhoneNumberPresenterImpl>());
 }
 
-std::shared_ptr<OrgSwitcherViewController> DIFactory::makeOrgSwitcherViewController() {
-  auto self = shared_from_this();
+std::shared_ptr<OrgSwitcherViewController> OrganizationWiring::makeOrgSwitcherViewController() const {
+  auto self = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
   auto adapter = makeOrgSwitcherAdapter();
   // The row of the organisation selected now shows as selected.
-  if (auto selected = userSettingsProvider->selectedOrganization()) adapter->previouslySelectedEntityIds = {selected->id};
-  return std::make_shared<OrgSwitcherViewController>(adapter, genericScheduler, [self] {
-    return self->makeCreateOrgViewController(
+  if (auto selected = factory_.userSettingsProvider->selectedOrganization()) adapter->previouslySelectedEntityIds = {selected->id};
+  return std::make_shared<OrgSwitcherViewController>(adapter, factory_.genericScheduler, [self] {
+    return self->organizations().makeCreateOrgViewController(
         [self] { return self->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup); });
   });
 }
 
-std::shared_ptr<UpdateOrgAdapter> DIFactory::makeUpdateOrgAdapter() const {
-  auto settings = userSettingsProvider;
+std::shared_ptr<UpdateOrgAdapter> OrganizationWiring::makeUpdateOrgAdapter() const {
+  auto settings = factory_.userSettingsProvider;
   return std::make_shared<UpdateOrgAdapter>(
-      genericScheduler, networkScheduler, account.permissionResolver, account.userSettingsProvider, entityIdGenerator,
-      organizationProvider2(), makeStripeCustomerIdProvider(), tavrineLogger,
+      factory_.genericScheduler, factory_.networkScheduler, factory_.account.permissionResolver, factory_.account.userSettingsProvider, factory_.entityIdGenerator,
+      factory_.organizationProvider2(), factory_.makeStripeCustomerIdProvider(), factory_.tavrineLogger,
       [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); },
       BuildConfig::current().isDebug());
 }
 
-std::shared_ptr<OrgActionsViewController> DIFactory::makeOrgActionsViewController() {
-  auto self = shared_from_this();
-  auto settings = userSettingsProvider;
+std::shared_ptr<OrgActionsViewController> OrganizationWiring::makeOrgActionsViewController() const {
+  auto self = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
+  auto settings = factory_.userSettingsProvider;
   auto adapter = std::make_shared<OrgActionsAdapter>(
-      genericScheduler, settings->observableSelectedOrganization.asObservable(),
-      [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); }, networkScheduler,
-      organizationProvider2());
+      factory_.genericScheduler, settings->observableSelectedOrganization.asObservable(),
+      [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); }, factory_.networkScheduler,
+      factory_.organizationProvider2());
   return std::make_shared<OrgActionsViewController>(
-      genericScheduler, adapter, [self] { return self->makeManageApiKeysViewController(); },
+      factory_.genericScheduler, adapter, [self] { return self->makeManageApiKeysViewController(); },
       [self] { return makeManageAddressesViewController(*self); },
-      [self] { return std::make_shared<UpdateOrgViewController>(self->genericScheduler, self->makeUpdateOrgAdapter()); },
-      [self] { return self->makeManageMembersViewController(); });
+      [self] { return std::make_shared<UpdateOrgViewController>(self->genericScheduler, self->organizations().makeUpdateOrgAdapter()); },
+      [self] { return self->members().makeManageMembersViewController(); });
 }
 
-void DIFactory::setOrganizationScreenFactories(MainViewController& main) {
-  std::weak_ptr<DIFactory> weak = shared_from_this();
+void OrganizationWiring::setOrganizationScreenFactories(MainViewController& main) const {
+  std::weak_ptr<DIFactory> weak = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
   auto sideMenu = [weak]() -> std::shared_ptr<SideMenuViewController> {
     auto self = weak.lock();
     return self ? self->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup) : nullptr;
   };
-  auto self = shared_from_this();
-  main.createOrgVCFactory = [self, sideMenu] { return self->makeCreateOrgViewController(sideMenu); };
+  auto self = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
+  main.createOrgVCFactory = [self, sideMenu] { return self->organizations().makeCreateOrgViewController(sideMenu); };
   // The side menu switches organisations in a sheet and opens the selected one's actions.
   auto accountEntries = main.sideMenuActionHandler;
   main.sideMenuActionHandler = [self, accountEntries](SideMenuAction action, MainViewController& screen) {
     if (action == SideMenuAction::orgSwitcher) {
-      auto switcher = self->makeOrgSwitcherViewController();
+      auto switcher = self->organizations().makeOrgSwitcherViewController();
       switcher->presentationStyle = ViewControllerPresentation::viaPageSheet;
       switcher->orgSelectionObserver = [](const OrganizationViewModel&) {};  // the adapter has selected it
       auto sheet = std::make_shared<platform::ui::NavigationController>(switcher);
       sheet->modalPresentationStyle = platform::ui::PresentationStyle::formSheet;
       screen.present(sheet, true);
     } else if (action == SideMenuAction::orgDetails) {
-      if (auto* layout = screen.layout()) layout->model().push(self->makeOrgActionsViewController(), panels::Panel::center());
+      if (auto* layout = screen.layout()) layout->model().push(self->organizations().makeOrgActionsViewController(), panels::Panel::center());
     } else if (accountEntries) {
       accountEntries(action, screen);
     }
@@ -167,7 +174,7 @@ void DIFactory::setHomeSideMenuFactories(HomeViewController& home) {
                                       std::function<void(const OrganizationViewModel&)> chosen) -> ScreenRef {
     auto self = weak.lock();
     if (!self) return nullptr;
-    auto switcher = self->makeOrgSwitcherViewController();
+    auto switcher = self->organizations().makeOrgSwitcherViewController();
     if (!selectedOrgId.empty()) {
       switcher->orgSelectionAdapter->previouslySelectedEntityIds = {selectedOrgId};
       switcher->orgSelectionAdapter->filteringMethodRelay.accept(FilteringMethod::none);
@@ -178,12 +185,12 @@ void DIFactory::setHomeSideMenuFactories(HomeViewController& home) {
   };
   home.orgActionVCFactory = [weak]() -> ScreenRef {
     auto self = weak.lock();
-    return self ? self->makeOrgActionsViewController() : nullptr;
+    return self ? self->organizations().makeOrgActionsViewController() : nullptr;
   };
   home.updateUserVCFactory = [weak](const UserViewModel& user, std::function<void()> deleteAccount) -> ScreenRef {
     auto self = weak.lock();
     if (!self) return nullptr;
-    auto profile = self->makeUpdateUserViewController();
+    auto profile = self->accounts().makeUpdateUserViewController();
     profile->configure(user);
     profile->presentationStyle = ViewControllerPresentation::viaPageSheet;
     profile->deleteUserAccountObserver = [deleteAccount](bool) {

@@ -14,6 +14,9 @@
 
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/ExportWiring.h"
+#include "Tavrine/di/ImportWiring.h"
+#include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
@@ -172,7 +175,7 @@ void setProjectActionScreenFactories(DIFactory& factory, ProjectActionViewContro
   made.keys = [weak, keyListOpened](const std::optional<TaskViewModel>& task) -> std::shared_ptr<BaseViewController> {
     auto self = weak.lock();
     if (!self) return nullptr;
-    auto list = self->makeManageKeysViewController();
+    auto list = self->keyList().makeManageKeysViewController();
     auto& adapter = *list->manageKeysAdapter;
     const auto& settings = *self->userSettingsProvider;
     adapter.currentProject = settings.selectedProject().value_or(ProjectViewModel::makeEmpty());
@@ -184,7 +187,7 @@ void setProjectActionScreenFactories(DIFactory& factory, ProjectActionViewContro
   };
   made.screens[ProjectSettingAction::manageImports] = [weak]() -> std::shared_ptr<BaseViewController> {
     auto self = weak.lock();
-    return self ? self->makeImportViewController() : nullptr;
+    return self ? self->imports().makeImportViewController() : nullptr;
   };
   made.screens[ProjectSettingAction::manageExports] = [weak]() -> std::shared_ptr<BaseViewController> {
     auto self = weak.lock();
@@ -192,7 +195,7 @@ void setProjectActionScreenFactories(DIFactory& factory, ProjectActionViewContro
     auto project = self->userSettingsProvider->selectedProject();
     auto user = self->userSettingsProvider->signedInUser();
     if (!project || !user) return nullptr;
-    return self->makeExportTemplatesViewController(*project, *user);
+    return self->exports().makeExportTemplatesViewController(*project, *user);
   };
 }
 

@@ -7,6 +7,11 @@
 #include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/di/OrderScreenBuilders.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/MachineTranslationWiring.h"
+#include "Tavrine/di/MemberWiring.h"
+#include "Tavrine/di/GitWiring.h"
+#include "Tavrine/di/ImportWiring.h"
+#include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/git/screens/IntegrationsViewController.h"
 #include "Tavrine/members/screens/ManageMembersViewController.h"
 #include "Tavrine/di/ProjectActionScreens.h"
@@ -155,11 +160,11 @@ std::shared_ptr<ProjectActionAdapter> DIFactory::makeProjectActionAdapter() {
   ProjectActionAdapter::Services s;
   s.projectProvider = projectProvider();
   s.keyStatisticsCalculator = std::make_shared<KeyStatisticsCalculatorImpl>(makeTranslatability(), keysIoScheduler);
-  auto integrations = gitIntegrationProvider();
+  auto integrations = git().gitIntegrationProvider();
   s.fetchIntegrations = [integrations](const DbQueryParams& params) {
     return integrations->fetchEntities(params, false);
   };
-  auto runner = makeGitIntegrationRunner();
+  auto runner = git().makeGitIntegrationRunner();
   s.runIntegration = [runner](const GitIntegrationViewModel& integration, const ProjectViewModel& project,
                               const UserViewModel& user) { return runner->run(integration, project, user); };
   auto settings = userSettingsProvider;
@@ -179,7 +184,7 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
   // The keys after a batch job update the menu's key counts.
   std::weak_ptr<ProjectActionAdapter> menu = adapter;
   made.screens[ProjectSettingAction::batchTranslate] = [self, menu] {
-    auto screen = self->makeBatchTranslateViewController();
+    auto screen = self->machineTranslation().makeBatchTranslateViewController();
     screen->didFinishUpdatingTranslationKeysObserver = [menu](const std::vector<TranslationKeyViewModel>& keys) {
       if (auto a = menu.lock()) a->keysSnapshotSubject.onNext(keys);
     };
@@ -202,7 +207,7 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
   });
   // An import's keys update the menu's key counts too (the home card reads them).
   made.screens[ProjectSettingAction::manageImports] = [self, menu]() -> std::shared_ptr<BaseViewController> {
-    auto screen = self->makeImportViewController();
+    auto screen = self->imports().makeImportViewController();
     if (!screen) return nullptr;
     screen->didFinishUpdatingTranslationKeysObserver = [menu](const std::vector<TranslationKeyViewModel>& keys) {
       if (auto a = menu.lock()) a->keysSnapshotSubject.onNext(keys);
@@ -213,14 +218,10 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
   addTaskScreens(self, made);
   made.screens[TaskAction::manageApiKeys] = [self] { return self->makeManageApiKeysViewController(); };
   addOrderScreens(self, made);
-  made.screens[TaskAction::manageIntegrations] = [self] { return self->makeIntegrationsViewController(); };
-  made.screens[ProjectSettingAction::projectMembers] = [self] { return self->makeManageMembersViewController(); };
+  made.screens[TaskAction::manageIntegrations] = [self] { return self->git().makeIntegrationsViewController(); };
+  made.screens[ProjectSettingAction::projectMembers] = [self] { return self->members().makeManageMembersViewController(); };
   made.screens[FrequentAction::manageFilters] = [self]() -> std::shared_ptr<BaseViewController> {
-    std::weak_ptr<DIFactory> weak = self;
-    return self->makeManageFiltersViewController([weak]() -> std::shared_ptr<CreateFilterViewController> {
-      auto f = weak.lock();
-      return f ? f->makeCreateFilterViewController() : nullptr;
-    });
+    return self->keyList().makeManageFiltersViewController();
   };
   return std::make_shared<ProjectActionViewController>(genericScheduler, adapter, made);
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 #include "Tavrine/di/SettingsScreenBuilders.h"
 #include "Tavrine/modules/auth/screens/WelcomeViewController.h"
@@ -67,7 +68,7 @@ TEST(ScreenCatalogue, APictureListsTheVisibleScreensItShowsAndOnlyThose) {
   setenv("TAVRINE_SCREENSHOT_DIR", folder.c_str(), 1);
   auto factory = test::makeBuilderTestFactory("screen-catalogue");
   auto tags = makeSettingsListScreen(factory, EntityType::tag);
-  auto welcome = factory->makeWelcomeViewController();
+  auto welcome = factory->accounts().makeWelcomeViewController();
   ASSERT_TRUE(tags && welcome);
   {
     QWidget host;

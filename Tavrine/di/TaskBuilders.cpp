@@ -3,6 +3,7 @@
 // Every call builds new adapters; record providers are the factory's shared ones.
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
@@ -37,7 +38,7 @@ platform::rx::Observable<std::vector<ProjectMemberViewModel>> DIFactory::observe
     const std::string& orgId, const std::string& projectId, bool reloadUsersOnChange) const {
   auto signedInUser = account.userSettingsProvider ? account.userSettingsProvider->signedInUser()
                                                    : platform::rx::Observable<UserViewModel>::never();
-  return membersOf(membershipProvider2(), projectMemberProvider3(), signedInUser, orgId, projectId,
+  return membersOf(members().membershipProvider2(), members().projectMemberProvider3(), signedInUser, orgId, projectId,
                    reloadUsersOnChange);
 }
 
@@ -71,12 +72,12 @@ std::shared_ptr<CreateTaskAdapter> DIFactory::makeCreateTaskAdapter() const {
 
 std::shared_ptr<ReviewTaskAdapter> DIFactory::makeReviewTaskAdapter() const {
   ReviewTaskAdapter::Services s;
-  auto memberships = membershipProvider2();
-  auto members = projectMemberProvider3();
+  auto memberships = members().membershipProvider2();
+  auto projectMembers = members().projectMemberProvider3();
   auto signedInUser = account.userSettingsProvider ? account.userSettingsProvider->signedInUser()
                                                    : platform::rx::Observable<UserViewModel>::never();
-  s.projectMembers = [memberships, members, signedInUser](const std::string& orgId, const std::string& projectId) {
-    return membersOf(memberships, members, signedInUser, orgId, projectId, true);
+  s.projectMembers = [memberships, projectMembers, signedInUser](const std::string& orgId, const std::string& projectId) {
+    return membersOf(memberships, projectMembers, signedInUser, orgId, projectId, true);
   };
   s.emailService = makeEmailService();
   s.percentFormatter = std::make_shared<PercentFormatterImpl>();

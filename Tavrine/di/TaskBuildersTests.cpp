@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/KeyEditorWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include <QTest>
 
@@ -50,7 +51,7 @@ TEST(TaskBuilders, EachCallBuildsNewAdaptersWithTheirServices) {
 TEST(TaskBuilders, TheKeyEditorCompletesJobsThroughTheProgramsTracker) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = makeFactory();
-  auto editor = factory->makeUpdateTranslationKeyAdapter();
+  auto editor = factory->keyEditor().makeUpdateTranslationKeyAdapter();
   ASSERT_TRUE(editor->services.tasks) << "the editor completes the user's jobs";
   TranslationValueViewModel value;
   value.localeId = "de";

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/KeyEditorWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/di/TaskScreenBuilders.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
@@ -63,7 +64,7 @@ TEST(TaskScreenBuilders, EachCallBuildsNewScreensAndTheActionsMenuOpensThem) {
 TEST(TaskScreenBuilders, TheKeyEditorsMilestonePickerIsTheMilestonesListPicking) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = test::makeBuilderTestFactory("key-editor-milestone-picker");
-  auto editor = factory->makeUpdateTranslationKeyViewController();
+  auto editor = factory->keyEditor().makeUpdateTranslationKeyViewController();
   ASSERT_TRUE(editor->manageMilestonesVCFactory);
   std::vector<EntityPayload> chosen;
   bool onGuiThread = false;

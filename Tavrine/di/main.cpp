@@ -17,6 +17,10 @@
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/AccountWiring.h"
+#include "Tavrine/di/ExportWiring.h"
+#include "Tavrine/di/KeyEditorWiring.h"
+#include "Tavrine/di/GitWiring.h"
 #include "Tavrine/di/DataFolderStartup.h"
 #include "Tavrine/shared/HeapArenas.h"
 #include "Tavrine/modules/notification/NotificationHandler.h"
@@ -58,11 +62,11 @@ int main(int argc, char** argv) {
   tavrine::setLinkOpener([](const std::string& url) { tavrine::ExternalLinkOpenerImpl().open(url); });
   tavrine::AppDelegate::didFinishLaunching([] { return tavrine::DIFactory::shared()->makeNotificationHandler(); });
   auto factory = tavrine::DIFactory::shared();
-  factory->registerAccountScenes();
-  factory->registerExportScenes();
-  factory->registerProgressScene();
+  factory->accounts().registerAccountScenes();
+  factory->exports().registerExportScenes();
+  factory->git().registerProgressScene();
   factory->registerAuxiliaryScenes();
-  factory->registerScreenshotScene();
+  factory->keyEditor().registerScreenshotScene();
   tavrine::MainWindow::setRootFactory([factory] { return factory->makeMainViewController(); });
 
   // Closing the last main window ends the program, not closing the last window.

@@ -17,6 +17,7 @@
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/e2e/InvitationRoadSteps.h"
 #include "Tavrine/e2e/MainRoadTestSupport.h"
 #include "Tavrine/members/TavrineRoles.h"
@@ -72,7 +73,7 @@ class MainRoadTwoAccounts : public ::testing::Test {
     options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
     options.identityOutbox = dir / "identity" / "outbox";
     factory = DIFactory::make(options);
-    factory->registerAccountScenes();
+    factory->accounts().registerAccountScenes();
     MainWindow::setRootFactory([f = factory] { return f->makeMainViewController(); });
     window = MainWindow::open(nullptr);
     window->resize(1280, 800);
@@ -114,7 +115,7 @@ class MainRoadTwoAccounts : public ::testing::Test {
     auto* verify = centerIs<VerifyEmailViewController>(60);
     ROAD_STEP(verify);
     ROAD_STEP(eventually([&] { return verify->openOutboxButton->isVisible(); }));
-    auto outbox = factory->makeLocalOutbox();
+    auto outbox = factory->accounts().makeLocalOutbox();
     ROAD_STEP(outbox);
     ROAD_STEP(eventually([&] {
       return outbox->latest(platform::identity::OutboxMessage::Kind::verifyEmail, email.toStdString()).has_value();
@@ -161,7 +162,7 @@ TEST_F(MainRoadTwoAccounts, AnInviteeSignsUpOnTheSameProgramAndJoinsTheOrganisat
   // The invitation, kept in the outbox: no mail service is set up here.
   ASSERT_NO_FATAL_FAILURE(e2e::inviteByEmail(hands(), "Jean Bartik", invitee, TavrineRole::translator, {"German"},
                                              "owner-invites"));
-  auto outbox = factory->makeLocalOutbox();
+  auto outbox = factory->accounts().makeLocalOutbox();
   ROAD_STEP(eventually([&] {
     return outbox->latest(platform::identity::OutboxMessage::Kind::invitation, invitee.toStdString()).has_value();
   }, 30));

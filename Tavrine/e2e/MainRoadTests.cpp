@@ -44,6 +44,9 @@
 #include "Tavrine/shared/coded/TavrineRole.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/AccountWiring.h"
+#include "Tavrine/di/ExportWiring.h"
+#include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/e2e/DesktopNotifications.h"
 #include "Tavrine/e2e/MainRoadTestSupport.h"
 #include "Tavrine/shared/BuildConfig.h"
@@ -156,8 +159,8 @@ class MainRoad : public ::testing::Test {
     options.identityService = identityService;
     options.identityOutbox = dir / "identity" / "outbox";
     factory = DIFactory::make(options);
-    factory->registerAccountScenes();
-    factory->registerExportScenes();
+    factory->accounts().registerAccountScenes();
+    factory->exports().registerExportScenes();
     MainWindow::setRootFactory([f = factory] { return f->makeMainViewController(); });
     window = MainWindow::open(nullptr);
     window->resize(1280, 800);
@@ -296,7 +299,7 @@ class MainRoad : public ::testing::Test {
     auto* verify = centerIs<VerifyEmailViewController>();
     ROAD_STEP(verify);
     ROAD_STEP(eventually([&] { return verify->openOutboxButton->isVisible(); }));
-    auto outbox = factory->makeLocalOutbox();
+    auto outbox = factory->accounts().makeLocalOutbox();
     ASSERT_TRUE(outbox);
     ROAD_STEP(eventually([&] {
       return outbox->latest(platform::identity::OutboxMessage::Kind::verifyEmail, who.email.toStdString()).has_value();
@@ -1155,7 +1158,7 @@ TEST_F(MentionOnTheDesktop, AMentionByAnotherMemberIsShownAndOpensTheDiscussion)
   request.orgId = organization->id;
   request.projectId = project->id;
   auto notified = std::make_shared<e2e::Reply<std::string>>();
-  auto mentions = bob->makeMentionService();  // its calls hold it weakly
+  auto mentions = bob->keyList().makeMentionService();  // its calls hold it weakly
   auto s2 = mentions->notifyMentionedUser(request).subscribe(
       [notified](const MentionResponse& r) { notified->set(r.notifiedUserId); },
       [notified](std::exception_ptr e) { notified->set("failed: " + platform::rx::errorMessage(e)); });

@@ -35,6 +35,8 @@
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "Tavrine/billing/screens/PaymentScreens.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/ExportWiring.h"
+#include "Tavrine/di/GitWiring.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/e2e/DeliveryTestSupport.h"
@@ -796,8 +798,8 @@ TEST_F(TeamRoadDelivery, TheOwnerDeliversTheProjectToGitAsAPullRequestOfTheExpor
   ASSERT_NO_FATAL_FAILURE(ownerWithAProject(delivery.backendSettingsJson()));
   owner->activate();
   // The owner's program runs the export and Git windows.
-  owner->factory->registerExportScenes();
-  owner->factory->registerProgressScene();
+  owner->factory->exports().registerExportScenes();
+  owner->factory->git().registerProgressScene();
   auto o = delivery_road::ownerOf(*owner, dir / "owner-files");
   o.shotOfWindow = [this](const std::string& name, QWidget* window) { pictures.take("owner-" + name, window); };
   ASSERT_NO_FATAL_FAILURE(delivery_road::deliverToGit(o, delivery)) << delivery_road::lastLines(server->log());

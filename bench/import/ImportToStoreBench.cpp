@@ -51,6 +51,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "Tavrine/di/ImportWiring.h"
 #include "Tavrine/modules/import/importers/AndroidXmlFileImporter.h"
 #include "Tavrine/modules/import/importers/PoFileImporter.h"
 #include "Tavrine/modules/import/importers/StringCatalogImporter.h"
@@ -353,7 +354,7 @@ double importOnce(const fs::path& file, Format format, int keys, const fs::path&
                   EventLoopGapRecorder* gaps = nullptr) {
   ProgramStore store(dir);
   // Through the write gate, as the import screen builds its importer.
-  auto importer = store.factory->makeMasterFileImporter(std::make_shared<ImportWriteGate>());
+  auto importer = store.factory->imports().makeMasterFileImporter(std::make_shared<ImportWriteGate>());
   const double cpuStart = processCpuMs();
   if (gaps) gaps->start();
   const auto start = Clock::now();
