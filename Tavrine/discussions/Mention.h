@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/docdb/Timestamp.h"
 #include "platform/docdb/Value.h"
@@ -57,6 +58,12 @@ struct MentionViewModel {
   MentionDbModel toDbModel() const;
   MentionViewModel markedDeleted(const std::string& userId) const;
   friend bool operator==(const MentionViewModel&, const MentionViewModel&) = default;
+};
+
+// The mentions of a key that the user has just read.
+struct KeyIdAndUnreadMention {
+  std::string keyId;
+  std::vector<MentionViewModel> unreadMentions;
 };
 
 }  // namespace tavrine

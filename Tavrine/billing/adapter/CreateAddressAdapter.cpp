@@ -1,6 +1,6 @@
 #include "Tavrine/billing/adapter/CreateAddressAdapter.h"
 
-#include "Tavrine/modules/auth/FormRules.h"
+#include "Tavrine/shared/FormRules.h"
 #include "Tavrine/shared/coded/CodedEnum.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"

@@ -24,7 +24,7 @@
 #include "Tavrine/discussions/Mention.h"
 #include "Tavrine/discussions/MessageDeliveryProgress.h"
 #include "Tavrine/discussions/MentionService.h"
-#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "Tavrine/discussions/Mention.h"
 #include "Tavrine/organizations/OrganizationViewModel.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/projects/providers/ProjectMemberViewModel.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "Tavrine/modules/auth/DeleteUserService.h"
-#include "Tavrine/modules/auth/FormRules.h"
+#include "Tavrine/shared/FormRules.h"
 #include "Tavrine/modules/auth/PersonNameParser.h"
 #include "Tavrine/modules/auth/provider/UserSession.h"
 #include "Tavrine/shared/TavrineError.h"

@@ -91,12 +91,6 @@ class ManageKeysRecords {
   }
 };
 
-// The mentions of a key that the user has just read.
-struct KeyIdAndUnreadMention {
-  std::string keyId;
-  std::vector<MentionViewModel> unreadMentions;
-};
-
 // What one redraw of the list shows: the keys in order, or the empty row.
 struct ManageKeysSnapshot {
   std::vector<KeyRef> keys;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Tavrine/modules/auth/FormRules.h"
+#include "Tavrine/shared/FormRules.h"
 #include "Tavrine/users/ContactMatching.h"
 #include "platform/strings/Strings.h"
 

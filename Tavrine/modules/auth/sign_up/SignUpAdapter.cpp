@@ -1,7 +1,7 @@
 #include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
 
 #include "Tavrine/modules/auth/AccountRecords.h"
-#include "Tavrine/modules/auth/FormRules.h"
+#include "Tavrine/shared/FormRules.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/users/ContactMatching.h"
 #include "platform/identity/User.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/auth/FormRules.h"
+#include "Tavrine/shared/FormRules.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
