@@ -1,12 +1,13 @@
-// The factory's API-key screens: the organisation's keys list, the key form it
-// opens and the sheet that shows a new key's secret once. Every call builds a
-// new screen with a new adapter; the list stores through the one key provider.
+// The API keys' wiring: the key records and service, the organisation's keys
+// list, the key form it opens and the sheet that shows a new key's secret once.
 
 #include "Tavrine/api_keys/ApiKeyProvider.h"
 #include "Tavrine/api_keys/ApiKeyService.h"
 #include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/di/ApiKeyWiring.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/ProviderParts.h"
 #include "platform/rx/ops/Transform.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 
@@ -23,28 +24,51 @@ const CataloguedScreens apiKeyScreensCatalogued{
 
 }  // namespace
 
-std::shared_ptr<CreateApiKeyAdapter> DIFactory::makeCreateApiKeyAdapter() const {
-  return std::make_shared<CreateApiKeyAdapter>(genericScheduler, networkScheduler, account.permissionResolver,
-                                               account.userSettingsProvider, account.entityIdGenerator,
+const ApiKeyWiring& DIFactory::apiKeys() const {
+  return *apiKeys_.get([this] { return std::shared_ptr<ApiKeyWiring>(new ApiKeyWiring(*this)); });
+}
+
+std::weak_ptr<const ApiKeyWiring> ApiKeyWiring::weakSelf() const {
+  return std::shared_ptr<const ApiKeyWiring>(factory_.shared_from_this(), this);
+}
+
+std::shared_ptr<ApiKeyProvider> ApiKeyWiring::makeApiKeyProvider() const {
+  const auto& f = factory_;
+  return std::make_shared<ApiKeyProvider>(f.networkQueue, f.networkScheduler,
+                                          provider_parts::referenceOf(f.firestoreReference, f.firestoreReference->apiKeyReference),
+                                          f.remoteSync);
+}
+
+const std::shared_ptr<ApiKeyProvider>& ApiKeyWiring::apiKeyProvider() const {
+  return apiKeyProvider_.get([this] { return makeApiKeyProvider(); });
+}
+
+std::shared_ptr<ApiKeyService> ApiKeyWiring::makeApiKeyService() const {
+  return std::make_shared<ApiKeyServiceImpl>(factory_.makeBackendCall());
+}
+
+std::shared_ptr<CreateApiKeyAdapter> ApiKeyWiring::makeCreateApiKeyAdapter() const {
+  return std::make_shared<CreateApiKeyAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.account.permissionResolver,
+                                               factory_.account.userSettingsProvider, factory_.account.entityIdGenerator,
                                                makeApiKeyService(),
-                                               revokeLateApiKeys(apiKeyProvider(), account.userSettingsProvider));
+                                               revokeLateApiKeys(apiKeyProvider(), factory_.account.userSettingsProvider));
 }
 
-std::shared_ptr<CreateApiKeyViewController> DIFactory::makeCreateApiKeyViewController() const {
-  return std::make_shared<CreateApiKeyViewController>(genericScheduler, makeCreateApiKeyAdapter());
+std::shared_ptr<CreateApiKeyViewController> ApiKeyWiring::makeCreateApiKeyViewController() const {
+  return std::make_shared<CreateApiKeyViewController>(factory_.genericScheduler, makeCreateApiKeyAdapter());
 }
 
-std::shared_ptr<DisplayPrivateKeyViewController> DIFactory::makeDisplayPrivateKeyViewController() const {
-  return std::make_shared<DisplayPrivateKeyViewController>(genericScheduler);
+std::shared_ptr<DisplayPrivateKeyViewController> ApiKeyWiring::makeDisplayPrivateKeyViewController() const {
+  return std::make_shared<DisplayPrivateKeyViewController>(factory_.genericScheduler);
 }
 
-std::shared_ptr<ManageApiKeysViewController> DIFactory::makeManageApiKeysViewController() const {
-  auto adapter = std::make_shared<ManageApiKeysAdapter>(genericScheduler, networkScheduler, apiKeyProvider(),
-                                                        account.userSettingsProvider, account.permissionResolver,
-                                                        account.entityIdGenerator);
-  std::weak_ptr<const DIFactory> weak = shared_from_this();
+std::shared_ptr<ManageApiKeysViewController> ApiKeyWiring::makeManageApiKeysViewController() const {
+  auto adapter = std::make_shared<ManageApiKeysAdapter>(factory_.genericScheduler, factory_.networkScheduler, apiKeyProvider(),
+                                                        factory_.account.userSettingsProvider, factory_.account.permissionResolver,
+                                                        factory_.account.entityIdGenerator);
+  auto weak = weakSelf();
   return std::make_shared<ManageApiKeysViewController>(
-      genericScheduler, adapter,
+      factory_.genericScheduler, adapter,
       [weak]() -> std::shared_ptr<CreateApiKeyViewController> {
         auto f = weak.lock();
         return f ? f->makeCreateApiKeyViewController() : nullptr;

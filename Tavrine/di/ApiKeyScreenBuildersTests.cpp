@@ -6,6 +6,7 @@
 
 #include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/ApiKeyWiring.h"
 #include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
@@ -18,21 +19,21 @@ namespace api_key_builders {
 TEST(ApiKeyScreenBuilders, FormsAndSheetsAreNewOnEveryCallAndTheCardsOpenTheList) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = test::makeBuilderTestFactory("api-key-builders");
-  auto one = factory->makeCreateApiKeyViewController(), two = factory->makeCreateApiKeyViewController();
+  auto one = factory->apiKeys().makeCreateApiKeyViewController(), two = factory->apiKeys().makeCreateApiKeyViewController();
   ASSERT_TRUE(one && two);
   EXPECT_NE(one->createApiKeyAdapter, two->createApiKeyAdapter);
   EXPECT_EQ(one->createEntityAdapter, one->createApiKeyAdapter);
   EXPECT_TRUE(one->createApiKeyAdapter->apiKeyService);
   EXPECT_TRUE(one->createApiKeyAdapter->lateAnswer);
   EXPECT_FALSE(one->displayNewlyCreatedApiKeyObserver);
-  EXPECT_NE(factory->makeDisplayPrivateKeyViewController(), factory->makeDisplayPrivateKeyViewController());
-  EXPECT_FALSE(factory->makeDisplayPrivateKeyViewController()->viewModel);
+  EXPECT_NE(factory->apiKeys().makeDisplayPrivateKeyViewController(), factory->apiKeys().makeDisplayPrivateKeyViewController());
+  EXPECT_FALSE(factory->apiKeys().makeDisplayPrivateKeyViewController()->viewModel);
 
-  auto list = factory->makeManageApiKeysViewController();
+  auto list = factory->apiKeys().makeManageApiKeysViewController();
   ASSERT_TRUE(list->createApiKeyVCFactory && list->displayPrivateKeyVCFactory);
   EXPECT_NE(list->createApiKeyVCFactory(), list->createApiKeyVCFactory());
   EXPECT_EQ(list->manageEntityAdapter, list->manageApiKeyAdapter);
-  EXPECT_EQ(list->manageApiKeyAdapter->apiKeyProvider, factory->apiKeyProvider());
+  EXPECT_EQ(list->manageApiKeyAdapter->apiKeyProvider, factory->apiKeys().apiKeyProvider());
 
   auto menu = factory->makeProjectActionViewController();
   auto card = menu->factories.screens.find(TaskAction::manageApiKeys);

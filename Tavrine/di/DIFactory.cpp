@@ -53,7 +53,6 @@
 #include "Tavrine/modules/auth/screens/WelcomeAdapter.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RemoteSync.h"
-#include "Tavrine/api_keys/ApiKeyProvider.h"
 #include "Tavrine/billing/BillingAddressProvider2.h"
 #include "Tavrine/modules/export/templates/ExportTemplateProvider.h"
 #include "Tavrine/orders/OrderProvider.h"
@@ -483,12 +482,6 @@ std::shared_ptr<OrderProvider> DIFactory::makeOrderProvider() const {
 }
 const std::shared_ptr<OrderProvider>& DIFactory::orderProvider() const {
   return orderProvider_.get([this] { return makeOrderProvider(); });
-}
-std::shared_ptr<ApiKeyProvider> DIFactory::makeApiKeyProvider() const {
-  return newerProvider<ApiKeyProvider>(*this, firestoreReference->apiKeyReference);
-}
-const std::shared_ptr<ApiKeyProvider>& DIFactory::apiKeyProvider() const {
-  return apiKeyProvider_.get([this] { return makeApiKeyProvider(); });
 }
 std::shared_ptr<BillingAddressProvider2> DIFactory::makeBillingAddressProvider2() const {
   return newerProvider<BillingAddressProvider2>(*this, firestoreReference->organizationReference);

@@ -127,6 +127,8 @@ class MachineTranslationWiring;
 class ExportWiring;
 class AccountWiring;
 class OrganizationWiring;
+class ApiKeyWiring;
+class WizardStepWiring;
 struct FilterViewModel;
 class DummyProvider;
 class TaskStatusTrackerImpl;
@@ -135,7 +137,6 @@ class FeatureFlagProvider;
 class FileCacher;
 class FilterProvider2;
 class FirestoreReference;
-class ApiKeyService;
 class MilestoneProvider;
 struct BackendCall;
 class HomeViewController;
@@ -143,15 +144,6 @@ class CreateProjectAdapter;
 class CreateProjectViewController;
 class LanguageSelectionViewController;
 class CountrySelectionViewController;
-class NameEntityAdapter;
-class CreateApiKeyAdapter;
-class CreateApiKeyViewController;
-class DisplayPrivateKeyViewController;
-class ManageApiKeysViewController;
-class NameEntityViewController;
-class ProjectLangsAdapter;
-class ProjectLangsViewController;
-class FileFormatsViewController;
 class ProjectActionAdapter;
 class ProjectActionViewController;
 class HomeAdapter;
@@ -167,7 +159,6 @@ class MentionProvider;
 class OrderProvider;
 class PermissionDecoder;
 class OrganizationProvider2;
-class ApiKeyProvider;
 class BillingAddressProvider2;
 class RemoteSync;
 class SideMenuViewController;
@@ -287,7 +278,6 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<FilterProvider2>& filterProvider2() const;
   const std::shared_ptr<ExportTemplateProvider>& exportTemplateProvider() const;
   const std::shared_ptr<OrderProvider>& orderProvider() const;
-  const std::shared_ptr<ApiKeyProvider>& apiKeyProvider() const;
   const std::shared_ptr<BillingAddressProvider2>& billingAddressProvider2() const;
   const std::shared_ptr<TranslationKeyDbProvider>& translationKeyDbProvider() const;
   const std::shared_ptr<NotificationTokenProvider>& notificationTokenProvider() const;
@@ -331,7 +321,6 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<FilterProvider2> makeFilterProvider2() const;
   std::shared_ptr<ExportTemplateProvider> makeExportTemplateProvider() const;
   std::shared_ptr<OrderProvider> makeOrderProvider() const;
-  std::shared_ptr<ApiKeyProvider> makeApiKeyProvider() const;
   std::shared_ptr<BillingAddressProvider2> makeBillingAddressProvider2() const;
   std::shared_ptr<ProjectProvider> makeProjectProvider() const;
   std::shared_ptr<OrganizationProvider2> makeOrganizationProvider2() const;
@@ -376,7 +365,6 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   // over the shared HTTP client, network queue and scheduler, with the
   // signed-in user's ID token.
   BackendCall makeBackendCall() const;
-  std::shared_ptr<ApiKeyService> makeApiKeyService() const;
   // The keys-in-scope, filter-editor and web page windows (AuxiliarySceneBuilders.cpp).
   void registerAuxiliaryScenes();
   // Saves a filter, or marks a deleted one deleted, in the project's filters.
@@ -396,6 +384,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const ExportWiring& exports() const;
   const AccountWiring& accounts() const;
   const OrganizationWiring& organizations() const;
+  const ApiKeyWiring& apiKeys() const;
+  const WizardStepWiring& wizardSteps() const;
   // Opens the discussion a mention notification points to; one for the process.
   const std::shared_ptr<DeeplinkManagerImpl>& deeplinkManager() const;
   // This installation's messaging client, one for the process, made when the
@@ -453,19 +443,9 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<GengoQuoteService> makeGengoQuoteService() const;
   std::shared_ptr<GengoTranslationService> makeGengoTranslationService() const;
   // --- API keys (ApiKeyScreenBuilders.cpp): each call builds anew
-  std::shared_ptr<CreateApiKeyAdapter> makeCreateApiKeyAdapter() const;
-  std::shared_ptr<CreateApiKeyViewController> makeCreateApiKeyViewController() const;
-  std::shared_ptr<DisplayPrivateKeyViewController> makeDisplayPrivateKeyViewController() const;
-  std::shared_ptr<ManageApiKeysViewController> makeManageApiKeysViewController() const;
   // --- list adapters of the member, task and milestone lists (ListAdapterBuilders.cpp): new on every call
   std::shared_ptr<ManageTasksAdapter> makeManageTasksAdapter() const;
   std::shared_ptr<ManageMilestonesAdapter> makeManageMilestonesAdapter() const;
-  // --- wizard steps and the name screen (SettingsScreenBuilders.cpp)
-  std::shared_ptr<NameEntityAdapter> makeNameEntityAdapter() const;
-  std::shared_ptr<NameEntityViewController> makeNameEntityViewController() const;
-  std::shared_ptr<ProjectLangsAdapter> makeProjectLangsAdapter() const;
-  std::shared_ptr<ProjectLangsViewController> makeProjectLangsViewController() const;
-  std::shared_ptr<FileFormatsViewController> makeFileFormatsViewController() const;
 
   // Empties the caches and listeners of the providers on the older base, in
   // their fixed order; the newer providers keep their state.
@@ -487,7 +467,6 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<FilterProvider2> filterProvider2_;
   LazyMember<ExportTemplateProvider> exportTemplateProvider_;
   LazyMember<OrderProvider> orderProvider_;
-  LazyMember<ApiKeyProvider> apiKeyProvider_;
   LazyMember<BillingAddressProvider2> billingAddressProvider2_;
   LazyMember<TranslationKeyDbProvider> translationKeyDbProvider_;
   LazyMember<NotificationTokenProvider> notificationTokenProvider_;
@@ -518,6 +497,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<ExportWiring> exports_;
   LazyMember<AccountWiring> accounts_;
   LazyMember<OrganizationWiring> organizations_;
+  LazyMember<ApiKeyWiring> apiKeys_;
+  LazyMember<WizardStepWiring> wizardSteps_;
   mutable std::mutex signOutLogMutex_;
   std::vector<std::string> signOutLog_;
 

@@ -34,6 +34,7 @@
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/ApiKeyWiring.h"
 #include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/di/ExportWiring.h"
@@ -444,7 +445,7 @@ TEST(DIFactoryCore, AProviderBuilderMakesAFurtherProviderAndLeavesTheSharedOne) 
   TAVRINE_CHECK_BUILDER(exportTemplateProvider, makeExportTemplateProvider);
   check(d.git().gitIntegrationProvider(), d.git().gitIntegrationProvider(), d.git().makeGitIntegrationProvider(), "git");
   TAVRINE_CHECK_BUILDER(orderProvider, makeOrderProvider);
-  TAVRINE_CHECK_BUILDER(apiKeyProvider, makeApiKeyProvider);
+  TAVRINE_CHECK_BUILDER(apiKeys().apiKeyProvider, apiKeys().makeApiKeyProvider);
   TAVRINE_CHECK_BUILDER(billingAddressProvider2, makeBillingAddressProvider2);
   TAVRINE_CHECK_BUILDER(projectProvider, makeProjectProvider);
   TAVRINE_CHECK_BUILDER(members().projectMemberProvider, members().makeProjectMemberProvider);

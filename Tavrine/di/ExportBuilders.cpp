@@ -12,6 +12,7 @@
 
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/WizardStepWiring.h"
 #include "Tavrine/di/ExportWiring.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/git/CreateGitIntegrationAdapter.h"
@@ -169,11 +170,11 @@ std::shared_ptr<CreateTemplateViewController> ExportWiring::makeCreateTemplateVi
       factory_.genericScheduler);
   wizard->fileFormatsVCFactory = [weak] {
     auto self = weak.lock();
-    return self ? self->makeFileFormatsViewController() : nullptr;
+    return self ? self->wizardSteps().makeFileFormatsViewController() : nullptr;
   };
   wizard->projectLangsVCFactory = [weak] {
     auto self = weak.lock();
-    return self ? self->makeProjectLangsViewController() : nullptr;
+    return self ? self->wizardSteps().makeProjectLangsViewController() : nullptr;
   };
   auto filters = factory_.filterProvider2();
   wizard->savedFilters = [filters, id = project.id] { return filters->entityStreamProjectId(id); };

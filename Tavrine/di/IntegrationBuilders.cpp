@@ -1,8 +1,7 @@
-// The factory's backend call and API-key service, and the Git wiring's
+// The factory's backend call, and the Git wiring's
 // services and runner. Every call builds a new object; the shared pieces are
 // the HTTP client, the network queue and scheduler and the identity client.
 
-#include "Tavrine/api_keys/ApiKeyService.h"
 #include "Tavrine/modules/export/templates/ExportTemplateProvider.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ExportWiring.h"
@@ -51,10 +50,6 @@ BackendCall DIFactory::makeBackendCall() const {
     return session.fetchIdToken();
   };
   return call;
-}
-
-std::shared_ptr<ApiKeyService> DIFactory::makeApiKeyService() const {
-  return std::make_shared<ApiKeyServiceImpl>(makeBackendCall());
 }
 
 std::weak_ptr<const GitWiring> GitWiring::weakSelf() const {

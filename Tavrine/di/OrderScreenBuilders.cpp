@@ -9,6 +9,7 @@
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/BillingScreenBuilders.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/WizardStepWiring.h"
 #include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/modules/email/EmailService.h"
 #include "Tavrine/filters/FilterApplicator.h"
@@ -124,7 +125,7 @@ std::shared_ptr<CreateOrderViewController> makeCreateOrderViewController(DIFacto
   };
   pages.projectLangs = [weak]() -> std::shared_ptr<ProjectLangsViewController> {
     auto self = weak.lock();
-    return self ? self->makeProjectLangsViewController() : nullptr;
+    return self ? self->wizardSteps().makeProjectLangsViewController() : nullptr;
   };
   pages.orderAddons = [weak]() -> std::shared_ptr<OrderAddonsViewController> {
     auto self = weak.lock();

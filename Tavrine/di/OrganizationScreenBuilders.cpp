@@ -16,6 +16,7 @@
 #include "Tavrine/di/BillingScreenBuilders.h"
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/ApiKeyWiring.h"
 #include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/di/MemberWiring.h"
@@ -135,7 +136,7 @@ std::shared_ptr<OrgActionsViewController> OrganizationWiring::makeOrgActionsView
       [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); }, factory_.networkScheduler,
       factory_.organizationProvider2());
   return std::make_shared<OrgActionsViewController>(
-      factory_.genericScheduler, adapter, [self] { return self->makeManageApiKeysViewController(); },
+      factory_.genericScheduler, adapter, [self] { return self->apiKeys().makeManageApiKeysViewController(); },
       [self] { return makeManageAddressesViewController(*self); },
       [self] { return std::make_shared<UpdateOrgViewController>(self->genericScheduler, self->organizations().makeUpdateOrgAdapter()); },
       [self] { return self->members().makeManageMembersViewController(); });

@@ -7,6 +7,7 @@
 #include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/di/OrderScreenBuilders.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/ApiKeyWiring.h"
 #include "Tavrine/di/MachineTranslationWiring.h"
 #include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/di/GitWiring.h"
@@ -216,7 +217,7 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
   };
   addSettingsScreens(self, made.screens);
   addTaskScreens(self, made);
-  made.screens[TaskAction::manageApiKeys] = [self] { return self->makeManageApiKeysViewController(); };
+  made.screens[TaskAction::manageApiKeys] = [self] { return self->apiKeys().makeManageApiKeysViewController(); };
   addOrderScreens(self, made);
   made.screens[TaskAction::manageIntegrations] = [self] { return self->git().makeIntegrationsViewController(); };
   made.screens[ProjectSettingAction::projectMembers] = [self] { return self->members().makeManageMembersViewController(); };

@@ -5,6 +5,7 @@
 
 #include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/WizardStepWiring.h"
 #include "Tavrine/projects/wizard/NameEntityViewController.h"
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
@@ -157,26 +158,30 @@ void addSettingsScreens(const std::shared_ptr<DIFactory>& factory, SettingsScree
 
 // ---- the wizards' steps and the name screen
 
-std::shared_ptr<NameEntityAdapter> DIFactory::makeNameEntityAdapter() const {
-  return std::make_shared<NameEntityAdapter>(genericScheduler, networkScheduler, account.permissionResolver,
-                                             account.userSettingsProvider, account.entityIdGenerator);
+const WizardStepWiring& DIFactory::wizardSteps() const {
+  return *wizardSteps_.get([this] { return std::shared_ptr<WizardStepWiring>(new WizardStepWiring(*this)); });
 }
 
-std::shared_ptr<NameEntityViewController> DIFactory::makeNameEntityViewController() const {
-  return std::make_shared<NameEntityViewController>(makeNameEntityAdapter(), genericScheduler);
+std::shared_ptr<NameEntityAdapter> WizardStepWiring::makeNameEntityAdapter() const {
+  return std::make_shared<NameEntityAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.account.permissionResolver,
+                                             factory_.account.userSettingsProvider, factory_.account.entityIdGenerator);
 }
 
-std::shared_ptr<ProjectLangsAdapter> DIFactory::makeProjectLangsAdapter() const {
-  return std::make_shared<ProjectLangsAdapter>(genericScheduler, networkScheduler, account.userSettingsProvider,
-                                               account.permissionResolver, makeGengoTranslationFeasibility());
+std::shared_ptr<NameEntityViewController> WizardStepWiring::makeNameEntityViewController() const {
+  return std::make_shared<NameEntityViewController>(makeNameEntityAdapter(), factory_.genericScheduler);
 }
 
-std::shared_ptr<ProjectLangsViewController> DIFactory::makeProjectLangsViewController() const {
-  return std::make_shared<ProjectLangsViewController>(genericScheduler, makeProjectLangsAdapter());
+std::shared_ptr<ProjectLangsAdapter> WizardStepWiring::makeProjectLangsAdapter() const {
+  return std::make_shared<ProjectLangsAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.account.userSettingsProvider,
+                                               factory_.account.permissionResolver, factory_.makeGengoTranslationFeasibility());
 }
 
-std::shared_ptr<FileFormatsViewController> DIFactory::makeFileFormatsViewController() const {
-  return std::make_shared<FileFormatsViewController>(genericScheduler, std::make_shared<FileFormatsAdapter>(genericScheduler));
+std::shared_ptr<ProjectLangsViewController> WizardStepWiring::makeProjectLangsViewController() const {
+  return std::make_shared<ProjectLangsViewController>(factory_.genericScheduler, makeProjectLangsAdapter());
+}
+
+std::shared_ptr<FileFormatsViewController> WizardStepWiring::makeFileFormatsViewController() const {
+  return std::make_shared<FileFormatsViewController>(factory_.genericScheduler, std::make_shared<FileFormatsAdapter>(factory_.genericScheduler));
 }
 
 }  // namespace tavrine

@@ -13,6 +13,7 @@
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/WizardStepWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "Tavrine/projects/wizard/NameEntityViewController.h"
@@ -68,17 +69,17 @@ TEST(SettingsScreenBuilders, EverySettingsCardOpensANewListWhoseEditorsHaveTheir
 TEST(SettingsScreenBuilders, WizardStepsAndTheNameScreenAreNewOnEveryCall) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = test::makeBuilderTestFactory("wizard-step-builders");
-  auto langs = factory->makeProjectLangsViewController(), again = factory->makeProjectLangsViewController();
+  auto langs = factory->wizardSteps().makeProjectLangsViewController(), again = factory->wizardSteps().makeProjectLangsViewController();
   EXPECT_NE(langs->projectLangsAdapter, again->projectLangsAdapter);
   EXPECT_EQ(langs->manageEntityAdapter, langs->projectLangsAdapter);
   EXPECT_NE(langs->projectLangsAdapter->gengoTranslationFeasibility, again->projectLangsAdapter->gengoTranslationFeasibility);
   EXPECT_EQ(langs->projectLangsAdapter->transactionMode, TransactionMode::create);
-  auto formats = factory->makeFileFormatsViewController();
+  auto formats = factory->wizardSteps().makeFileFormatsViewController();
   EXPECT_EQ(formats->nonSpecializedAdapter, formats->fileFormatsAdapter);
-  EXPECT_NE(formats->fileFormatsAdapter, factory->makeFileFormatsViewController()->fileFormatsAdapter);
-  auto name = factory->makeNameEntityViewController();
+  EXPECT_NE(formats->fileFormatsAdapter, factory->wizardSteps().makeFileFormatsViewController()->fileFormatsAdapter);
+  auto name = factory->wizardSteps().makeNameEntityViewController();
   EXPECT_EQ(name->createEntityAdapter, name->nameEntityAdapter);
-  EXPECT_NE(name->nameEntityAdapter, factory->makeNameEntityAdapter());
+  EXPECT_NE(name->nameEntityAdapter, factory->wizardSteps().makeNameEntityAdapter());
 }
 
 // In the window: a status list opened from the project's actions. Its form

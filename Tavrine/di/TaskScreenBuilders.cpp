@@ -5,6 +5,7 @@
 
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/WizardStepWiring.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
 #include "Tavrine/projects/wizard/NameEntityViewController.h"
@@ -93,7 +94,7 @@ std::shared_ptr<CreateTaskViewController> makeCreateTaskViewController(const std
   CreateTaskViewController::Factories made;
   made.projectLangsFactory = [weak]() -> std::shared_ptr<ProjectLangsViewController> {
     auto f = weak.lock();
-    return f ? f->makeProjectLangsViewController() : nullptr;
+    return f ? f->wizardSteps().makeProjectLangsViewController() : nullptr;
   };
   made.langAssignmentsFactory = [weak]() -> std::shared_ptr<LangAssignmentViewController> {
     auto f = weak.lock();
@@ -105,7 +106,7 @@ std::shared_ptr<CreateTaskViewController> makeCreateTaskViewController(const std
   };
   made.nameEntityVCFactory = [weak]() -> std::shared_ptr<NameEntityViewController> {
     auto f = weak.lock();
-    return f ? f->makeNameEntityViewController() : nullptr;
+    return f ? f->wizardSteps().makeNameEntityViewController() : nullptr;
   };
   made.savedFilters = [weak]() -> platform::rx::Observable<std::vector<FilterViewModel>> {
     auto f = weak.lock();
