@@ -86,7 +86,6 @@ class ThreadProvider;
 class ScreenshotProvider;
 class BillingAddressProvider;
 class AppVersionDbProvider;
-class TextEntryOptionsProvider;
 class DeleteUserService;
 class ImageDropInteraction;
 class PdfToUIImageConverter;
@@ -130,7 +129,6 @@ class OrganizationWiring;
 class ApiKeyWiring;
 class WizardStepWiring;
 struct FilterViewModel;
-class DummyProvider;
 class TaskStatusTrackerImpl;
 class ExternalLinkOpener;
 class FeatureFlagProvider;
@@ -328,7 +326,6 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<NotificationTokenProvider> makeNotificationTokenProvider() const;
   std::shared_ptr<TagProvider2> makeTagProvider2() const;
   std::shared_ptr<StatusProvider2> makeStatusProvider2() const;
-  std::shared_ptr<DummyProvider> makeDummyProvider() const;  // a new one on each call
   std::shared_ptr<TermProvider2> makeTermProvider2() const;
   // Also the feature-management adapter's own.
   std::shared_ptr<FeatureProvider2> makeFeatureProvider2() const;
@@ -339,7 +336,6 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<AvatarGenerator> makeAvatarGenerator() const;
   std::shared_ptr<UrlPathEncoder> makeUrlPathEncoder() const;
   std::shared_ptr<Translatability> makeTranslatability() const;
-  std::shared_ptr<TextEntryOptionsProvider> makeTextEntryOptionsProvider() const;
   // The account's removal at the backend, with the signed-in user's ID token.
   std::shared_ptr<DeleteUserService> makeDeleteUserService() const;
   std::shared_ptr<ImageDropInteraction> makeImageDropInteraction(

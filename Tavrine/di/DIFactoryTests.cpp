@@ -46,7 +46,6 @@
 #include "Tavrine/app/AppVersionDbProvider.h"
 #include "Tavrine/billing/BillingAddressProvider.h"
 #include "Tavrine/screenshots/records/ScreenshotProvider.h"
-#include "Tavrine/ui_kit/rows/TextEntryOptions.h"
 #include "Tavrine/discussions/SupportMessage.h"
 #include "Tavrine/organizations/providers/OrganizationProvider.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
@@ -56,7 +55,6 @@
 #include "Tavrine/modules/home/HomeAdapter.h"
 #include "Tavrine/shared/SignedInResponder.h"
 #include "Tavrine/modules/key/metadata/StatusProvider2.h"
-#include "Tavrine/ui_kit/forms/DummyProvider.h"
 #include "Tavrine/modules/keylist/ManageKeysAdapter.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
@@ -458,14 +456,9 @@ TEST(DIFactoryCore, AProviderBuilderMakesAFurtherProviderAndLeavesTheSharedOne) 
 
 TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {
   FactoryFixture f;
-  EXPECT_NE(f.factory->makeDummyProvider(), f.factory->makeDummyProvider());
   EXPECT_NE(f.factory->makeFilterApplicator(), f.factory->makeFilterApplicator());
   EXPECT_NE(f.factory->makeTranslatability(), f.factory->makeTranslatability());
   EXPECT_NE(f.factory->makeRemoteFileStorage(), f.factory->makeRemoteFileStorage());
-  auto options1 = f.factory->makeTextEntryOptionsProvider(), options2 = f.factory->makeTextEntryOptionsProvider();
-  EXPECT_NE(options1, options2);
-  EXPECT_EQ(&std::dynamic_pointer_cast<TextEntryOptionsProviderImpl>(options1)->countryProvider,
-            &f.factory->legacyCountryProvider);
   // Without anything stored the generator holds the empty project and no user.
   auto generator = f.factory->makeEmptyTranslationsGenerator();
   ASSERT_TRUE(generator);
@@ -486,15 +479,6 @@ TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {
     ASSERT_TRUE(wizard);
     EXPECT_EQ(wizard->createTemplateAdapter->currentProject().id, "p1");
     EXPECT_TRUE(wizard->exportCompleteVCFactory());
-    // Picked in the Git set-up, a template becomes the integration's export rule.
-    auto git = f.factory->git().makeCreateGitIntegrationAdapter();
-    auto picker = f.factory->exports().makeExportRulePicker(project, member, git);
-    EXPECT_EQ(picker->workflow, ViewWorkflow::integrationCreation);
-    auto rule = ExportTemplateViewModel::initEmpty();
-    rule.id = "rule-1";
-    picker->exportRuleSelectionObserver(rule);
-    ASSERT_TRUE(git->form().exportRule);
-    EXPECT_EQ(git->form().exportRule->id, "rule-1");
   }
   EXPECT_EQ(f.factory->milestoneProvider(), f.factory->milestoneProvider());
   // Signed out, the backend services send nothing: no token to carry.

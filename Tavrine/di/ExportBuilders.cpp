@@ -15,7 +15,6 @@
 #include "Tavrine/di/WizardStepWiring.h"
 #include "Tavrine/di/ExportWiring.h"
 #include "Tavrine/filters/FilterApplicator.h"
-#include "Tavrine/git/CreateGitIntegrationAdapter.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
 #include "Tavrine/modules/export/exporter/MasterFileExporter.h"
@@ -210,17 +209,6 @@ void ExportWiring::registerExportScenes() const {
                                  return self ? self->exports().makeExportCompleteViewController() : nullptr;
                                });
                              });
-}
-
-std::shared_ptr<ExportTemplatesViewController> ExportWiring::makeExportRulePicker(
-    const ProjectViewModel& project, const UserViewModel& user, std::weak_ptr<CreateGitIntegrationAdapter> gitSetUp) const {
-  auto list = makeExportTemplatesViewController(project, user);
-  list->workflow = ViewWorkflow::integrationCreation;
-  list->applyWorkflowToAdapters();
-  list->exportRuleSelectionObserver = [gitSetUp](const ExportTemplateViewModel& rule) {
-    if (auto a = gitSetUp.lock()) a->setFormExportRule(rule);
-  };
-  return list;
 }
 
 }  // namespace tavrine

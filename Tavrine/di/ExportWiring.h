@@ -9,7 +9,6 @@
 namespace tavrine {
 
 class DIFactory;
-class CreateGitIntegrationAdapter;
 class CreateTemplateAdapter;
 class CreateTemplateViewController;
 class ExportCompleteAdapter;
@@ -32,9 +31,6 @@ class ExportWiring final {
                                                                                  const UserViewModel& user) const;
   std::shared_ptr<ExportTemplatesViewController> makeExportTemplatesViewController(const ProjectViewModel& project,
                                                                                    const UserViewModel& user) const;
-  // The templates list picking a template for the Git set-up's export-rule step.
-  std::shared_ptr<ExportTemplatesViewController> makeExportRulePicker(const ProjectViewModel& project, const UserViewModel& user,
-                                                                      std::weak_ptr<CreateGitIntegrationAdapter> gitSetUp) const;
   // The export window of "exportFiles" activities.
   void registerExportScenes() const;
 

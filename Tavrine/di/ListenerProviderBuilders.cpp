@@ -8,7 +8,6 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
 #include "Tavrine/screenshots/records/ScreenshotProvider.h"
-#include "Tavrine/ui_kit/rows/TextEntryOptions.h"
 
 namespace tavrine {
 
@@ -40,10 +39,6 @@ std::shared_ptr<AppVersionDbProvider> DIFactory::makeAppVersionDbProvider() cons
   return std::make_shared<AppVersionDbProvider>(
       networkQueue,
       std::shared_ptr<const TavrineDataReference>(firestoreReference, &firestoreReference->versionReference));
-}
-
-std::shared_ptr<TextEntryOptionsProvider> DIFactory::makeTextEntryOptionsProvider() const {
-  return std::make_shared<TextEntryOptionsProviderImpl>(legacyCountryProvider);
 }
 
 }  // namespace tavrine
