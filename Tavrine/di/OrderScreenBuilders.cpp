@@ -18,6 +18,7 @@
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/orders/OrderProvider.h"
+#include "Tavrine/orders/screens/InvoiceFile.h"
 #include "Tavrine/orders/screens/ManageOrderScreens.h"
 #include "Tavrine/orders/screens/OrderCompleteScreen.h"
 #include "Tavrine/orders/screens/OrderScreens.h"

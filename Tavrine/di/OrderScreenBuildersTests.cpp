@@ -15,7 +15,7 @@
 #include "Tavrine/orders/screens/OrderCompleteScreen.h"
 #include "Tavrine/orders/screens/OrderScreens.h"
 #include "Tavrine/orders/GengoLanguages.h"
-#include "Tavrine/orders/screens/CreateOrderAdapter.h"
+#include "Tavrine/orders/wizard/CreateOrderAdapter.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "platform/ui/NavigationController.h"

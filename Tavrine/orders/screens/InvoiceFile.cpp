@@ -174,18 +174,18 @@ std::optional<std::filesystem::path> InvoiceFileProvider::fileForDrag() const {
 }
 
 InvoiceFileDragInteraction::InvoiceFileDragInteraction(std::shared_ptr<InvoiceFileProvider> provider)
-    : invoiceFileProvider(std::move(provider)) {}
+    : InvoiceFileDrag(provider), provider_(std::move(provider)) {}
 
 QMimeData* InvoiceFileDragInteraction::mimeDataForDrag() {
-  if (!invoiceFileProvider) return nullptr;
-  auto file = invoiceFileProvider->fileForDrag();
+  if (!provider_) return nullptr;
+  auto file = provider_->fileForDrag();
   if (!file) return nullptr;
   auto* data = new QMimeData;
   // A file manager takes the file by its address; other programs may take the bytes of the one type offered.
   data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file->string()))});
   std::ifstream in(*file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  data->setData(QString::fromStdString(invoiceFileProvider->writableType()), QByteArray::fromStdString(bytes));
+  data->setData(QString::fromStdString(provider_->writableType()), QByteArray::fromStdString(bytes));
   return data;
 }
 

@@ -19,6 +19,7 @@
 
 #include "Tavrine/orders/OrderViewModel.h"
 #include "Tavrine/orders/screens/Invoice.h"
+#include "Tavrine/orders/wizard/InvoiceFiles.h"
 #include "Tavrine/ui_kit/rows/FileCells.h"
 #include "platform/rx/Single.h"
 
@@ -27,15 +28,15 @@ class QMimeData;
 
 namespace tavrine {
 
-class InvoiceFileProvider {
+class InvoiceFileProvider : public InvoiceFiles {
  public:
   // `dragFolder` holds the folders of drags; the system's temporary folder when empty.
   explicit InvoiceFileProvider(std::filesystem::path dragFolder = {});
 
-  void set(InvoiceFileType type, InvoicePageSize size, std::optional<InvoiceViewModel> model);
-  InvoiceFileType invoiceFileType() const;
-  InvoicePageSize invoicePageSize() const;
-  std::optional<InvoiceViewModel> invoiceViewModel() const;
+  void set(InvoiceFileType type, InvoicePageSize size, std::optional<InvoiceViewModel> model) override;
+  InvoiceFileType invoiceFileType() const override;
+  InvoicePageSize invoicePageSize() const override;
+  std::optional<InvoiceViewModel> invoiceViewModel() const override;
 
   // The one type offered now: "application/pdf" or "image/jpeg".
   std::string writableType() const;
@@ -45,9 +46,8 @@ class InvoiceFileProvider {
   std::optional<QByteArray> loadData(const std::string& type) const;
   // "<order number>.pdf" or ".jpg"; characters that would leave the folder are replaced.
   std::string fileName() const;
-  // Renders and writes the file into `folder`, replacing one of the same name;
-  // fails with inaccessibleFolder or couldNotDeleteItemAtUrl. Renders on the calling (GUI) thread.
-  platform::rx::Single<bool> saveInvoice(const std::filesystem::path& folder) const;
+  // Renders on the calling (GUI) thread.
+  platform::rx::Single<bool> saveInvoice(const std::filesystem::path& folder) const override;
   // A new private folder holding the file, for a drop into a file manager. GUI thread.
   std::optional<std::filesystem::path> fileForDrag() const;
 
@@ -60,18 +60,13 @@ class InvoiceFileProvider {
 };
 
 // What the receipt cell's file icon hands out: the invoice of the options shown at the moment of the drag.
-class InvoiceFileDragInteraction : public FileDragInteraction {
+class InvoiceFileDragInteraction : public InvoiceFileDrag {
  public:
   explicit InvoiceFileDragInteraction(std::shared_ptr<InvoiceFileProvider> provider);
   QMimeData* mimeDataForDrag() override;
-  const std::shared_ptr<InvoiceFileProvider> invoiceFileProvider;
-};
 
-// The receipt cell's requests: browse for a folder, and the chosen options.
-class DraggableInvoiceDelegate : public DraggableFileDelegate {
- public:
-  virtual void didChooseInvoiceFileType(InvoiceFileType type) = 0;
-  virtual void didChooseInvoicePageSize(InvoicePageSize size) = 0;
+ private:
+  const std::shared_ptr<InvoiceFileProvider> provider_;
 };
 
 class DragInvoiceFileCell : public DragFileCell {

@@ -21,6 +21,7 @@
 #include <fstream>
 
 #include "Tavrine/orders/screens/InvoiceFile.h"
+#include "Tavrine/orders/screens/OrderCostRows.h"
 #include "Tavrine/orders/screens/OrderScreens.h"
 #include "Tavrine/orders/screens/OrderTestSupport.h"
 #include "Tavrine/shared/TavrineError.h"

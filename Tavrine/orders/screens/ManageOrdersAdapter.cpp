@@ -7,7 +7,7 @@
 #include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
 #include "platform/docdb/FieldValue.h"
 #include "Tavrine/orders/screens/OrderCell.h"
-#include "Tavrine/orders/screens/OrderReviewAdapter.h"
+#include "Tavrine/orders/wizard/OrderReviewAdapter.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/RowViewModels.h"

@@ -15,10 +15,10 @@
 #include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 #include "Tavrine/filters/FilterApplicator.h"
-#include "Tavrine/orders/screens/CreateOrderAdapter.h"
-#include "Tavrine/orders/screens/OrderAddonsAdapter.h"
-#include "Tavrine/orders/screens/OrderReviewAdapter.h"
-#include "Tavrine/orders/screens/OrderScopeAdapter.h"
+#include "Tavrine/orders/wizard/CreateOrderAdapter.h"
+#include "Tavrine/orders/wizard/OrderAddonsAdapter.h"
+#include "Tavrine/orders/wizard/OrderReviewAdapter.h"
+#include "Tavrine/orders/wizard/OrderScopeAdapter.h"
 #include "Tavrine/orders/screens/OrderTestSupport.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/settings/SettingsTestSupport.h"
@@ -455,6 +455,8 @@ TEST_F(OrderWizard, StepsScopeAndTheBuiltOrder) {
   send(step(WizardStep::selectLanguage, NavigationIntent::goBack));
   ASSERT_TRUE(test::eventually([&] { return adapter->highlightedStep() == WizardStep::selectScope; }));
   EXPECT_FALSE(adapter->isComplete(WizardStep::selectScope));
+  ASSERT_TRUE(shown.waitForValues(4));
+  EXPECT_EQ(shown.values()[3], WizardStep::selectScope) << "the wizard shows the step it went back to";
   send(step(WizardStep::selectLanguage, NavigationIntent::goForward, {AnyHashable(language("de")), AnyHashable(language("fr"))}));
   OrderAddonsAndProjectBrief addons{{OrderAddon::proQuality}, "Games for children"};
   send(step(WizardStep::orderAddons, NavigationIntent::goForward, {AnyHashable(addons)}));
@@ -512,6 +514,7 @@ TEST_F(OrderWizard, ThePaidOrderGoesToTheOpenerOnlyAfterTheReviewAndCancellingPa
   adapter->cancelPaymentFlow();
   ASSERT_TRUE(cancelled.waitForValues(1));
   ASSERT_TRUE(test::eventually([&] { return adapter->highlightedStep() == WizardStep::selectBillingAddress; }));
+  EXPECT_EQ(shown.settle().back(), WizardStep::selectBillingAddress) << "the address page shows again";
   EXPECT_FALSE(adapter->isComplete(WizardStep::selectBillingAddress));
   EXPECT_FALSE(adapter->isComplete(WizardStep::selectPaymentMethod));
 

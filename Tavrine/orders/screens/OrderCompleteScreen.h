@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "Tavrine/orders/screens/OrderCompleteAdapter.h"
+#include "Tavrine/orders/wizard/OrderCompleteAdapter.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 
 namespace tavrine {

@@ -14,7 +14,9 @@
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "Tavrine/billing/screens/PaymentScreens.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
+#include "Tavrine/orders/screens/InvoiceFile.h"
 #include "Tavrine/orders/screens/OrderCompleteScreen.h"
+#include "Tavrine/orders/screens/OrderCostRows.h"
 #include "Tavrine/orders/screens/OrderScopeCells.h"
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
@@ -24,6 +26,7 @@
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/controls/KeysInScopeView.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/DisplayRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
@@ -51,13 +54,62 @@ void registerCell(ui::CollectionView& view, const char* id) {
   view.registerCell(id, [] { return loadCellFromNib<Cell>(); });
 }
 
+// Each page's cells: what they show and whom they report to.
+void bindCell(const std::shared_ptr<OrderScopeAdapter>& me, ui::CollectionViewCell& cell, const ui::AnyHashable& item) {
+  // The excluded row is an included row too: it comes first, or the included binding would take it.
+  configureBoundCell(cell, item, shown<OrderScopeItemCell, OrderScopeItemViewModel>(),
+                     shown<ExcludedTranslationCell, ExcludedTranslationViewModel>(),
+                     shown<IncludedTranslationCell, IncludedTranslationViewModel>(), boundTo<HeaderCCell>(me),
+                     cellBinding<TotalCostCell, TotalCostViewModel>([](TotalCostCell& total, const TotalCostViewModel& m) {
+                       total.roundCorners(m.purpose);
+                       total.totalCost->setText(screenQs(m.totalCostText));
+                     }),
+                     separatorBinding());
+}
+
+void bindCell(const std::shared_ptr<OrderAddonsAdapter>& me, ui::CollectionViewCell& cell, const ui::AnyHashable& item) {
+  configureBoundCell(cell, item, shown<FooterCCell>(), boundTo<HeaderCCell>(me),
+                     boundTo<OptionWCheckmarkCell, StatefulOrderAddon>(me), boundTo<EditableTextAreaCell>(me),
+                     cellBinding<IncludedOptionCCell, IncludedOptionViewModel>(
+                         [](IncludedOptionCCell& included, const IncludedOptionViewModel& m) {
+                           included.optionTitle->setText(screenQs(m.localizedName));
+                         }),
+                     cellBinding<DisplayOnlyCCell, DisplayOnlyViewModel>(
+                         [](DisplayOnlyCCell& display, const DisplayOnlyViewModel& m) { display.configure(m, {}); }));
+}
+
+template <class Line>
+auto languageCostBinding(const std::shared_ptr<OrderReviewAdapter>& me) {
+  return cellBinding<LanguageCostCell, Line>([&me](LanguageCostCell& cell, const Line& line) {
+    cell.configure(line, std::weak_ptr<LanguageCostDelegate>(me));
+  });
+}
+
+void bindCell(const std::shared_ptr<OrderReviewAdapter>& me, ui::CollectionViewCell& cell, const ui::AnyHashable& item) {
+  configureBoundCell(
+      cell, item, boundTo<ReadOnlyCCell, ReadOnlyViewModel, ReadOnlyInteractionDelegate>(me),
+      languageCostBinding<LanguageCostViewModel>(me), languageCostBinding<LanguageWithoutCostViewModel>(me),
+      languageCostBinding<SkippedLanguageCostViewModel>(me),
+      cellBinding<TotalCostCell, TotalCostViewModel>([](TotalCostCell& total, const TotalCostViewModel& m) {
+        total.roundCorners(m.purpose);
+        total.totalCost->setText(screenQs(m.totalCostText));
+      }),
+      cellBinding<DisplayOnlyCCell, DisplayOnlyViewModel>(
+          [](DisplayOnlyCCell& display, const DisplayOnlyViewModel& m) { display.configure(m, {}); }),
+      shown<HeaderCCell>(), shown<CreditCardCell, PaymentMethodViewModel>(), boundTo<EntitySaveCCell>(me),
+      separatorBinding(), boundTo<FooterCCell>(me),
+      cellBinding<DragInvoiceFileCell, DraggableFileViewModel>([&me](DragInvoiceFileCell& receipt, const DraggableFileViewModel& m) {
+        receipt.configure(m, std::weak_ptr<DraggableInvoiceDelegate>(me));
+      }));
+}
+
 template <typename Adapter>
 ui::CollectionView::CellProvider cellProvider(std::weak_ptr<Adapter> weak) {
   return [weak](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
     auto adapter = weak.lock();
     if (!adapter) return nullptr;
     auto* cell = view.dequeueReusableCell(adapter->reuseIdentifier(path), path);
-    adapter->configureCell(*cell, item);
+    if (cell) bindCell(adapter, *cell, item);
     return cell;
   };
 }
@@ -84,6 +136,27 @@ template <typename Screen>
 std::shared_ptr<Screen> self(Screen* screen) {
   return std::static_pointer_cast<Screen>(screen->weak_from_this().lock());
 }
+
+// The payment-options sheet's delegate calls, told to the wizard's adapter.
+class PaymentSheetRelay final : public PaymentOptionsDelegate {
+ public:
+  explicit PaymentSheetRelay(std::weak_ptr<PaymentSheetReports> reports) : reports_(std::move(reports)) {}
+  void paymentOptionsDidFinish(PaymentOptionsViewController&) override {
+    if (auto r = reports_.lock()) r->paymentSheetDidFinish();
+  }
+  void paymentOptionsDidCancel(PaymentOptionsViewController&) override {
+    if (auto r = reports_.lock()) r->paymentSheetDidCancel();
+  }
+  void paymentOptionsDidSelect(PaymentOptionsViewController&, const platform::payment::PaymentMethodOption& option) override {
+    if (auto r = reports_.lock()) r->paymentSheetDidSelect(option);
+  }
+  void paymentOptionsDidFailToLoad(PaymentOptionsViewController&, std::exception_ptr error) override {
+    if (auto r = reports_.lock()) r->paymentSheetDidFailToLoad(error);
+  }
+
+ private:
+  const std::weak_ptr<PaymentSheetReports> reports_;
+};
 
 // The generic list with a bottom bar for a wizard's Next and Back.
 void addBottomBar(BaseViewController& screen) {
@@ -284,37 +357,6 @@ void OrderAddonsViewController::viewWillDismiss() {
 }
 
 // ---- the review page
-
-void OrderReviewAdapter::configureCell(ui::CollectionViewCell& cell, const ui::AnyHashable& item) {
-  auto me = shared_from_this();
-  if (auto* c = dynamic_cast<ReadOnlyCCell*>(&cell)) {
-    if (const auto* m = item.as<ReadOnlyViewModel>()) c->configure(*m, std::weak_ptr<ReadOnlyInteractionDelegate>(me));
-  } else if (auto* c = dynamic_cast<LanguageCostCell*>(&cell)) {
-    const std::weak_ptr<LanguageCostDelegate> d = me;
-    if (const auto* m = item.as<LanguageCostViewModel>()) c->configure(*m, d);
-    else if (const auto* m = item.as<LanguageWithoutCostViewModel>()) c->configure(*m, d);
-    else if (const auto* m = item.as<SkippedLanguageCostViewModel>()) c->configure(*m, d);
-  } else if (auto* c = dynamic_cast<TotalCostCell*>(&cell)) {
-    if (const auto* m = item.as<TotalCostViewModel>()) {
-      c->roundCorners(m->purpose);
-      c->totalCost->setText(screenQs(m->totalCostText));
-    }
-  } else if (auto* c = dynamic_cast<DisplayOnlyCCell*>(&cell)) {
-    if (const auto* m = item.as<DisplayOnlyViewModel>()) c->configure(*m, {});
-  } else if (auto* c = dynamic_cast<HeaderCCell*>(&cell)) {
-    if (const auto* m = item.as<HeaderWithTitleViewModel>()) c->configure(*m);
-  } else if (auto* c = dynamic_cast<CreditCardCell*>(&cell)) {
-    if (const auto* m = item.as<PaymentMethodViewModel>()) c->configure(*m);
-  } else if (auto* c = dynamic_cast<EntitySaveCCell*>(&cell)) {
-    if (const auto* m = item.as<EntitySaveViewModel>()) c->configure(*m, std::weak_ptr<EntityTransactionDelegate>(me));
-  } else if (auto* c = dynamic_cast<SeparatorCCell*>(&cell)) {
-    if (const auto* m = item.as<SeparatorAlignment>()) c->setSeparatorAlignment(*m);
-  } else if (auto* c = dynamic_cast<FooterCCell*>(&cell)) {
-    if (const auto* m = item.as<FooterViewModel>()) c->configure(*m, std::weak_ptr<FooterInteractionDelegate>(me));
-  } else if (auto* c = dynamic_cast<DragInvoiceFileCell*>(&cell)) {
-    if (const auto* m = item.as<DraggableFileViewModel>()) c->configure(*m, std::weak_ptr<DraggableInvoiceDelegate>(me));
-  }
-}
 
 OrderReviewViewController::OrderReviewViewController(rx::SchedulerPtr genericScheduler,
                                                      std::shared_ptr<OrderReviewAdapter> adapter,
@@ -574,7 +616,8 @@ CreateOrderViewController::CreateOrderViewController(rx::SchedulerPtr genericSch
                                                      std::shared_ptr<CreateOrderAdapter> adapter, Pages p)
     : BaseViewController(std::move(genericScheduler), "GenericCreateTableVC"),
       createOrderAdapter(std::move(adapter)),
-      pages(std::move(p)) {}
+      pages(std::move(p)),
+      paymentSheetRelay(std::make_shared<PaymentSheetRelay>(createOrderAdapter)) {}
 
 void CreateOrderViewController::loadView() {
   auto* root = new QWidget;
@@ -688,10 +731,6 @@ void CreateOrderViewController::configureBindings() {
     });
   onMain(me, a.numberOfKeysInScopeTitle, disposeBag,
          [](Self& s, const std::string& text) { s.keysInScopeView->setScopeNotice(text, false); });
-  // Leaving the payment step goes back to the billing address.
-  onMain(me, a.didCancelPaymentFlowRelay, disposeBag, [](Self& s, bool) {
-    if (s.shownPage && s.shownPage == s.stripePaymentContainer) s.showStepPage(WizardStep::selectBillingAddress);
-  });
   onMain(me, a.errorAlert, disposeBag, [](Self& s, const std::exception_ptr& e) {
     std::weak_ptr<CreateOrderAdapter> adapter = s.createOrderAdapter;
     showErrorAlert(s, e, ui::AlertAction{localized("common_ok"), ui::AlertAction::Style::defaultStyle,
@@ -713,9 +752,7 @@ void CreateOrderViewController::configureBindings() {
 
 void CreateOrderViewController::showStartButton(bool show) { startButton->setVisible(show); }
 
-void CreateOrderViewController::didTapStartButton() {
-  createOrderAdapter->displayWizardStepScreenRelay.accept(WizardStep::selectScope);
-}
+void CreateOrderViewController::didTapStartButton() { createOrderAdapter->start(); }
 
 void CreateOrderViewController::showPage(const std::shared_ptr<BaseViewController>& page, WizardStep step) {
   page->setWizardStep(step);
@@ -812,7 +849,7 @@ void CreateOrderViewController::showStepPage(WizardStep step) {
       if (!pages.paymentContainer) return;
       stripePaymentContainer = pages.paymentContainer();
       if (!stripePaymentContainer) return;
-      stripePaymentContainer->delegate = createOrderAdapter;
+      stripePaymentContainer->delegate = paymentSheetRelay;
       showPage(stripePaymentContainer, step);
       return;
     }

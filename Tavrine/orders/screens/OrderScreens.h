@@ -10,10 +10,10 @@
 #include <memory>
 #include <optional>
 
-#include "Tavrine/orders/screens/CreateOrderAdapter.h"
-#include "Tavrine/orders/screens/OrderAddonsAdapter.h"
-#include "Tavrine/orders/screens/OrderReviewAdapter.h"
-#include "Tavrine/orders/screens/OrderScopeAdapter.h"
+#include "Tavrine/orders/wizard/CreateOrderAdapter.h"
+#include "Tavrine/orders/wizard/OrderAddonsAdapter.h"
+#include "Tavrine/orders/wizard/OrderReviewAdapter.h"
+#include "Tavrine/orders/wizard/OrderScopeAdapter.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
 
@@ -25,6 +25,7 @@ class KeysInScopeView;
 class ManageAddressesViewController;
 class ManageFiltersViewController;
 class OrderCompleteViewController;
+class PaymentOptionsDelegate;
 class ProjectLangsViewController;
 class StripePaymentContainer;
 class TavrineLabel;
@@ -134,6 +135,8 @@ class CreateOrderViewController : public BaseViewController, public KeysInScopeV
   std::shared_ptr<StripePaymentContainer> stripePaymentContainer;
   // The page shown now.
   std::shared_ptr<BaseViewController> shownPage;
+  // What the payment sheet says goes to the adapter through it.
+  const std::shared_ptr<PaymentOptionsDelegate> paymentSheetRelay;
 
   void setupViews() override;
   void configureBindings() override;

@@ -11,6 +11,7 @@
 
 #include "Tavrine/billing/screens/PaymentScreens.h"
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
+#include "Tavrine/orders/screens/OrderCostRows.h"
 #include "Tavrine/orders/screens/OrderScopeCells.h"
 #include "Tavrine/orders/screens/OrderScreens.h"
 #include "Tavrine/orders/screens/OrderTestSupport.h"
@@ -126,6 +127,44 @@ TEST_F(OrderScreens, TheQuoteShowsItsLinesAndNextHandsTheQuotedOrderOn) {
   EXPECT_EQ(sent[0].navigationIntent, NavigationIntent::goForward);
   EXPECT_EQ(sent[0].wizardStep, WizardStep::getQuote);
   EXPECT_EQ(sent[0].first<OrderViewModel>()->amount.toString(), "3.75");
+}
+
+// A language's breakdown lists what it orders and, under them, what it leaves
+// out with the reason: the left-out row is an ordered row too, and must still
+// be drawn as the one it is.
+TEST_F(OrderScreens, TheBreakdownShowsTheTranslationsLeftOutWithTheirReason) {
+  auto adapter = std::make_shared<OrderScopeAdapter>(generic);
+  LangOrderViewModel german;
+  german.language = language("de");
+  german.wordCount = 4;
+  german.jobInfos["1"] = TranslationJobInfoViewModel{"k1", "de", PluralForm::other, 4, Decimal(), {}, std::nullopt};
+  german.excludedJobs = {ExcludedJobInfoViewModel{"k2", "de", PluralForm::other,
+                                                  CannotTranslateReason::includedInAnotherOrder, "ORDER0"}};
+  KeySnapshot start, stop;
+  start.id = "k1";
+  start.key = "start";
+  start.basePhrase = "Start the run";
+  stop.id = "k2";
+  stop.key = "stop";
+  stop.basePhrase = "Stop";
+  adapter->setCostBreakdown({start, stop}, german);
+  auto sheet = std::make_shared<OrderScopeViewController>(generic, adapter);
+  show(sheet, {600, 440});
+  ui::CollectionView* list = sheet->mainView;
+  const int excluded = static_cast<int>(OrderScopeSection::excludedTranslations);
+  ExcludedTranslationCell* row = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    row = list->numberOfSections() > excluded && list->numberOfItems(excluded) == 1
+              ? dynamic_cast<ExcludedTranslationCell*>(list->cellForItem({excluded, 0}))
+              : nullptr;
+    return row && !row->exclusionReason->text().isEmpty();
+  }));
+  EXPECT_EQ(row->translationText->text(), "Stop");
+  auto* ordered = dynamic_cast<IncludedTranslationCell*>(
+      list->cellForItem({static_cast<int>(OrderScopeSection::includedTranslations), 0}));
+  ASSERT_TRUE(ordered);
+  EXPECT_EQ(ordered->translationText->text(), "Start the run");
+  test::saveSettledScreenshot(*window, "order-breakdown-left-out.png");
 }
 
 TEST_F(OrderScreens, SubmitStaysDisabledUntilThePaymentIsOverAndThePaidOrderGoesOn) {

@@ -1,4 +1,4 @@
-#include "Tavrine/orders/screens/CreateOrderAdapter.h"
+#include "Tavrine/orders/wizard/CreateOrderAdapter.h"
 
 #include <random>
 
@@ -36,39 +36,43 @@ std::string CreateOrderAdapter::newConfirmationCode() {
 // ---- reads
 
 std::vector<KnownLanguage> CreateOrderAdapter::requestedLanguages() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return requestedLanguages_;
 }
 OrderAddonsAndProjectBrief CreateOrderAdapter::selectedOrderAddons() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return addons_;
 }
 OrderViewModel CreateOrderAdapter::formOrder() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return formOrder_;
 }
 std::optional<BillingAddressViewModel> CreateOrderAdapter::selectedAddress() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return selectedAddress_;
 }
 std::optional<PaymentMethodViewModel> CreateOrderAdapter::selectedPaymentMethod() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return selectedPaymentMethod_;
 }
 std::vector<TranslationKeyViewModel> CreateOrderAdapter::inScopeKeys() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return inScopeKeys_;
 }
 OrganizationViewModel CreateOrderAdapter::currentOrg() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return currentOrg_;
 }
 std::optional<WizardStep> CreateOrderAdapter::highlightedStep() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return highlighted_;
 }
+std::vector<WizardStep> CreateOrderAdapter::availableWizardSteps() const {
+  platform::MutexLock lock(mutex_);
+  return steps_;
+}
 bool CreateOrderAdapter::isComplete(WizardStep step) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   auto it = completion_.find(step);
   return it != completion_.end() && it->second;
 }
@@ -85,7 +89,7 @@ void CreateOrderAdapter::bind() {
         auto self = weak.lock();
         if (!self) return;
         {
-          std::lock_guard lock(self->mutex_);
+          platform::MutexLock lock(self->mutex_);
           self->signedInUser_ = std::get<0>(scope);
           self->currentOrg_ = std::get<1>(scope);
           self->currentProject_ = std::get<2>(scope);
@@ -99,7 +103,7 @@ void CreateOrderAdapter::bind() {
         auto self = weak.lock();
         if (!self) return;
         const std::string id = self->d.newDocumentId ? self->d.newDocumentId() : std::string();
-        std::lock_guard lock(self->mutex_);
+        platform::MutexLock lock(self->mutex_);
         self->formOrder_ = OrderViewModel::makeEmpty(id);
       })
       .disposed(disposeBag);
@@ -114,7 +118,7 @@ void CreateOrderAdapter::bind() {
         ProjectViewModel project;
         OrganizationViewModel org;
         {
-          std::lock_guard lock(self->mutex_);
+          platform::MutexLock lock(self->mutex_);
           project = self->currentProject_;
           org = self->currentOrg_;
         }
@@ -126,7 +130,7 @@ void CreateOrderAdapter::bind() {
         auto self = weak.lock();
         if (!self) return;
         {
-          std::lock_guard lock(self->mutex_);
+          platform::MutexLock lock(self->mutex_);
           self->allKeys_ = std::get<0>(loaded);
           self->milestones_ = std::get<1>(loaded);
         }
@@ -136,7 +140,7 @@ void CreateOrderAdapter::bind() {
           if (!self) return;
           std::size_t count;
           {
-            std::lock_guard lock(self->mutex_);
+            platform::MutexLock lock(self->mutex_);
             self->inScopeKeys_ = self->allKeys_;
             count = self->inScopeKeys_.size();
           }
@@ -174,7 +178,7 @@ void CreateOrderAdapter::bind() {
     auto self = weak.lock();
     if (!self) return;
     {
-      std::lock_guard lock(self->mutex_);
+      platform::MutexLock lock(self->mutex_);
       self->steps_ = {WizardStep::selectScope,          WizardStep::selectLanguage,      WizardStep::orderAddons,
                       WizardStep::getQuote,             WizardStep::selectBillingAddress, WizardStep::selectPaymentMethod,
                       WizardStep::reviewOrder,          WizardStep::wizardComplete};
@@ -193,7 +197,7 @@ void CreateOrderAdapter::announceScope(std::size_t count) {
 void CreateOrderAdapter::applyScopeFilter(const std::optional<FilterViewModel>& filter) {
   std::size_t count = 0;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!filter || !d.filterApplicator) {
       inScopeKeys_ = allKeys_;
     } else {
@@ -208,7 +212,7 @@ void CreateOrderAdapter::applyScopeFilter(const std::optional<FilterViewModel>& 
 }
 
 std::vector<AnyHashable> CreateOrderAdapter::stepRows() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   std::vector<AnyHashable> rows;
   for (WizardStep s : steps_) {
     auto it = completion_.find(s);
@@ -227,7 +231,7 @@ void CreateOrderAdapter::applySnapshot(bool animated) {
 // ---- steps
 
 WizardStep CreateOrderAdapter::nextStep(WizardStep after) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   auto it = std::find(steps_.begin(), steps_.end(), after);
   if (it == steps_.end()) return WizardStep::endWizard;
   if (std::next(it) == steps_.end()) {
@@ -238,22 +242,29 @@ WizardStep CreateOrderAdapter::nextStep(WizardStep after) {
   return *highlighted_;
 }
 
+void CreateOrderAdapter::start() { displayWizardStepScreenRelay.accept(WizardStep::selectScope); }
+
 void CreateOrderAdapter::goBack(WizardStep from) {
-  std::lock_guard lock(mutex_);
-  completion_[from] = false;
-  auto it = std::find(steps_.begin(), steps_.end(), from);
-  if (it == steps_.end() || it == steps_.begin()) {
-    highlighted_.reset();
-    return;
+  WizardStep previous;
+  {
+    platform::MutexLock lock(mutex_);
+    completion_[from] = false;
+    auto it = std::find(steps_.begin(), steps_.end(), from);
+    if (it == steps_.end() || it == steps_.begin()) {
+      highlighted_.reset();
+      return;
+    }
+    previous = *std::prev(it);
+    highlighted_ = previous;
+    completion_[previous] = false;
   }
-  highlighted_ = *std::prev(it);
-  completion_[*highlighted_] = false;
+  displayWizardStepScreenRelay.accept(previous);
 }
 
 void CreateOrderAdapter::handleStepEvent(const EntityPayload& p) {
   const WizardStep step = p.wizardStep;
   auto complete = [this, step](bool done) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     completion_[step] = done;
   };
   auto navigate = [this, &p, step] {
@@ -282,7 +293,7 @@ void CreateOrderAdapter::handleStepEvent(const EntityPayload& p) {
       }
       bool any;
       {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (all) requestedLanguages_ = languages;
         any = !requestedLanguages_.empty();
       }
@@ -292,7 +303,7 @@ void CreateOrderAdapter::handleStepEvent(const EntityPayload& p) {
     }
     case WizardStep::orderAddons:
       if (const auto* a = p.first<OrderAddonsAndProjectBrief>()) {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         addons_ = *a;
       }
       complete(true);
@@ -301,7 +312,7 @@ void CreateOrderAdapter::handleStepEvent(const EntityPayload& p) {
     case WizardStep::getQuote: {
       bool hasId;
       {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (const auto* o = p.first<OrderViewModel>()) formOrder_ = *o;
         hasId = !formOrder_.id.empty();
       }
@@ -312,7 +323,7 @@ void CreateOrderAdapter::handleStepEvent(const EntityPayload& p) {
     case WizardStep::selectBillingAddress: {
       bool chosen;
       {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (const auto* a = p.first<BillingAddressViewModel>()) selectedAddress_ = *a;
         chosen = selectedAddress_.has_value();
       }
@@ -332,7 +343,7 @@ void CreateOrderAdapter::handleStepEvent(const EntityPayload& p) {
       } else if (p.navigationIntent == NavigationIntent::goForward) {
         const auto* paid = p.first<OrderViewModel>();
         if (paid) {
-          std::lock_guard lock(mutex_);
+          platform::MutexLock lock(mutex_);
           formOrder_ = *paid;
         }
         displayWizardStepScreenRelay.accept(nextStep(step));
@@ -360,7 +371,7 @@ void CreateOrderAdapter::handleStepEvent(const EntityPayload& p) {
 
 void CreateOrderAdapter::cancelPaymentFlow() {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     completion_[WizardStep::selectPaymentMethod] = false;
   }
   goBack(WizardStep::selectPaymentMethod);
@@ -371,7 +382,7 @@ void CreateOrderAdapter::cancelPaymentFlow() {
 // ---- the order
 
 OrderViewModel CreateOrderAdapter::buildOrder(bool isDeleted) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   const auto& f = formOrder_;
   OrderViewModel o = f;
   if (transactionMode == TransactionMode::create && f.id.empty() && d.newDocumentId) o.id = d.newDocumentId();
@@ -411,9 +422,8 @@ OrderViewModel CreateOrderAdapter::buildOrder(bool isDeleted) {
 
 // ---- payment options
 
-void CreateOrderAdapter::paymentOptionsDidSelect(PaymentOptionsViewController&,
-                                                 const platform::payment::PaymentMethodOption& option) {
-  std::lock_guard lock(mutex_);
+void CreateOrderAdapter::paymentSheetDidSelect(const platform::payment::PaymentMethodOption& option) {
+  platform::MutexLock lock(mutex_);
   selectedPaymentMethod_ = PaymentMethodViewModel{option.label, option.isReusable, std::nullopt};
   formOrder_ = formOrder_.withPaymentMethod(*selectedPaymentMethod_);
 }
@@ -430,21 +440,21 @@ std::optional<EntityPayload> CreateOrderAdapter::paymentStepPayload() const {
   return p;
 }
 
-void CreateOrderAdapter::paymentOptionsDidFinish(PaymentOptionsViewController&) {
+void CreateOrderAdapter::paymentSheetDidFinish() {
   if (auto p = paymentStepPayload()) selectedEntitySubject.onNext(*p);
 }
 
-void CreateOrderAdapter::paymentOptionsDidCancel(PaymentOptionsViewController&) {
+void CreateOrderAdapter::paymentSheetDidCancel() {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     selectedPaymentMethod_.reset();
   }
   cancelPaymentFlow();
 }
 
-void CreateOrderAdapter::paymentOptionsDidFailToLoad(PaymentOptionsViewController&, std::exception_ptr error) {
+void CreateOrderAdapter::paymentSheetDidFailToLoad(std::exception_ptr error) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     selectedPaymentMethod_.reset();
   }
   errorAlert.accept(error);

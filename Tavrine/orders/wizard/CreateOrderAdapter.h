@@ -6,7 +6,9 @@
 // EntityPayload on selectedEntitySubject; the adapter updates its state and
 // announces the page to show next. The order it builds from that state goes to
 // the opener only once the review page reports it paid and submitted. Also the
-// receiver of the payment-options sheet's reports.
+// receiver of the payment-options sheet's reports. The adapter chooses every
+// page the wizard shows: forward, back, and back to the address when the
+// payment is left.
 //
 // Threads: step events and set-up on genericScheduler, the key and milestone
 // streams on networkScheduler, filtering on computationScheduler, the payment
@@ -16,16 +18,15 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "Tavrine/billing/screens/PaymentScreens.h"
 #include "Tavrine/filters/FilterViewModel.h"
 #include "Tavrine/milestones/MilestoneViewModel.h"
 #include "Tavrine/orders/OrderViewModel.h"
-#include "Tavrine/orders/screens/OrderAddonsAdapter.h"
+#include "Tavrine/orders/wizard/OrderAddonsAdapter.h"
+#include "Tavrine/orders/wizard/PaymentSheetReports.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/ui_kit/WizardStepAndState.h"
 #include "platform/rx/BehaviorRelay.h"
@@ -33,6 +34,7 @@
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/PublishSubject.h"
+#include "platform/sync/Mutex.h"
 #include "platform/ui/DiffableDataSource.h"
 
 namespace tavrine {
@@ -40,7 +42,7 @@ namespace tavrine {
 class FilterApplicator;
 class UserSettingsProvider;
 
-class CreateOrderAdapter : public PaymentOptionsDelegate, public std::enable_shared_from_this<CreateOrderAdapter> {
+class CreateOrderAdapter : public PaymentSheetReports, public std::enable_shared_from_this<CreateOrderAdapter> {
  public:
   struct Dependencies {
     std::function<platform::rx::Observable<std::vector<TranslationKeyViewModel>>(const std::string& projectId,
@@ -79,8 +81,11 @@ class CreateOrderAdapter : public PaymentOptionsDelegate, public std::enable_sha
   void applySnapshot(bool animated);
   void applyScopeFilter(const std::optional<FilterViewModel>& filter);
   void handleStepEvent(const EntityPayload& payload);
-  WizardStep nextStep(WizardStep after);
-  void goBack(WizardStep from);
+  // The first page, on the start button.
+  void start();
+  WizardStep nextStep(WizardStep after) LOCKS_EXCLUDED(mutex_);
+  // Makes the step before `from` current and shows it (none before the first).
+  void goBack(WizardStep from) LOCKS_EXCLUDED(mutex_);
   // The payment step was left (cancelled, or its error acknowledged).
   void cancelPaymentFlow();
 
@@ -94,14 +99,13 @@ class CreateOrderAdapter : public PaymentOptionsDelegate, public std::enable_sha
   OrganizationViewModel currentOrg() const;
   std::optional<WizardStep> highlightedStep() const;
   bool isComplete(WizardStep step) const;
-  const std::vector<WizardStep>& availableWizardSteps() const { return steps_; }
+  std::vector<WizardStep> availableWizardSteps() const;
 
   // The payment-options sheet.
-  void paymentOptionsDidFinish(PaymentOptionsViewController& options) override;
-  void paymentOptionsDidCancel(PaymentOptionsViewController& options) override;
-  void paymentOptionsDidSelect(PaymentOptionsViewController& options,
-                               const platform::payment::PaymentMethodOption& option) override;
-  void paymentOptionsDidFailToLoad(PaymentOptionsViewController& options, std::exception_ptr error) override;
+  void paymentSheetDidFinish() override;
+  void paymentSheetDidCancel() override;
+  void paymentSheetDidSelect(const platform::payment::PaymentMethodOption& option) override;
+  void paymentSheetDidFailToLoad(std::exception_ptr error) override;
   // The payload the payment step reports to go on.
   std::optional<EntityPayload> paymentStepPayload() const;
 
@@ -109,20 +113,21 @@ class CreateOrderAdapter : public PaymentOptionsDelegate, public std::enable_sha
 
  private:
   void announceScope(std::size_t count);
-  mutable std::mutex mutex_;
-  std::vector<WizardStep> steps_;
-  std::map<WizardStep, bool> completion_;
-  std::optional<WizardStep> highlighted_;
-  std::vector<KnownLanguage> requestedLanguages_;
-  OrderAddonsAndProjectBrief addons_;
-  OrderViewModel formOrder_ = OrderViewModel::makeEmpty("");
-  std::optional<BillingAddressViewModel> selectedAddress_;
-  std::optional<PaymentMethodViewModel> selectedPaymentMethod_;
-  std::vector<TranslationKeyViewModel> inScopeKeys_, allKeys_;
-  std::vector<MilestoneViewModel> milestones_;
-  UserViewModel signedInUser_;
-  OrganizationViewModel currentOrg_ = OrganizationViewModel::initEmpty();
-  ProjectViewModel currentProject_ = ProjectViewModel::makeEmpty();
+  mutable platform::Mutex mutex_;
+  std::vector<WizardStep> steps_ GUARDED_BY(mutex_);
+  std::map<WizardStep, bool> completion_ GUARDED_BY(mutex_);
+  std::optional<WizardStep> highlighted_ GUARDED_BY(mutex_);
+  std::vector<KnownLanguage> requestedLanguages_ GUARDED_BY(mutex_);
+  OrderAddonsAndProjectBrief addons_ GUARDED_BY(mutex_);
+  OrderViewModel formOrder_ GUARDED_BY(mutex_) = OrderViewModel::makeEmpty("");
+  std::optional<BillingAddressViewModel> selectedAddress_ GUARDED_BY(mutex_);
+  std::optional<PaymentMethodViewModel> selectedPaymentMethod_ GUARDED_BY(mutex_);
+  std::vector<TranslationKeyViewModel> inScopeKeys_ GUARDED_BY(mutex_);
+  std::vector<TranslationKeyViewModel> allKeys_ GUARDED_BY(mutex_);
+  std::vector<MilestoneViewModel> milestones_ GUARDED_BY(mutex_);
+  UserViewModel signedInUser_ GUARDED_BY(mutex_);
+  OrganizationViewModel currentOrg_ GUARDED_BY(mutex_) = OrganizationViewModel::initEmpty();
+  ProjectViewModel currentProject_ GUARDED_BY(mutex_) = ProjectViewModel::makeEmpty();
   const platform::rx::PublishRelay<bool> isReadyForFiltering_;
   const platform::rx::ReplaySubject<platform::rx::Unit> formReady_{1};
 };

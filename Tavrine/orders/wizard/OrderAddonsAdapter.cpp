@@ -1,11 +1,6 @@
-#include "Tavrine/orders/screens/OrderAddonsAdapter.h"
+#include "Tavrine/orders/wizard/OrderAddonsAdapter.h"
 
 #include "Tavrine/scope/ListAdapterServices.h"
-#include "Tavrine/ui_kit/forms/CellKinds.h"
-#include "Tavrine/ui_kit/rows/DisplayRows.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
-#include "Tavrine/ui_kit/rows/SelectionRows.h"
-#include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
@@ -28,12 +23,12 @@ OrderAddonsAdapter::OrderAddonsAdapter(rx::SchedulerPtr generic, std::shared_ptr
     : genericScheduler(std::move(generic)), userSettingsProvider(std::move(settings)) {}
 
 std::vector<StatefulOrderAddon> OrderAddonsAdapter::formOrderAddOns() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return addons_;
 }
 
 std::string OrderAddonsAdapter::formProjectBrief() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return brief_;
 }
 
@@ -52,7 +47,7 @@ void OrderAddonsAdapter::load() {
         auto self = weak.lock();
         if (!self) return;
         {
-          std::lock_guard lock(self->mutex_);
+          platform::MutexLock lock(self->mutex_);
           self->brief_ = project.brief;
           const bool chosen = self->alreadySelectedOptionIds.count(kProQualityAddonId) != 0;
           self->addons_.push_back(StatefulOrderAddon{
@@ -131,21 +126,9 @@ std::string OrderAddonsAdapter::reuseIdentifier(platform::ui::IndexPath path) co
   return {};
 }
 
-void OrderAddonsAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto me = shared_from_this();
-  configureBoundCell(cell, item, shown<FooterCCell>(), boundTo<HeaderCCell>(me),
-                     boundTo<OptionWCheckmarkCell, StatefulOrderAddon>(me), boundTo<EditableTextAreaCell>(me),
-                     cellBinding<IncludedOptionCCell, IncludedOptionViewModel>(
-                         [](IncludedOptionCCell& included, const IncludedOptionViewModel& m) {
-                           included.optionTitle->setText(QString::fromStdString(m.localizedName));
-                         }),
-                     cellBinding<DisplayOnlyCCell, DisplayOnlyViewModel>(
-                         [](DisplayOnlyCCell& display, const DisplayOnlyViewModel& m) { display.configure(m, {}); }));
-}
-
 OrderAddonsAndProjectBrief OrderAddonsAdapter::currentSelections() const {
   OrderAddonsAndProjectBrief result;
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   for (const auto& a : addons_)
     if (a.state.selected) result.addons.push_back(a.addon);
   result.brief = brief_;
@@ -156,7 +139,7 @@ void OrderAddonsAdapter::select(const IdentifiableOptionWithName& option, bool s
   if (!isProQuality(option)) return;
   std::optional<int> row;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (std::size_t i = 0; i < addons_.size(); ++i)
       if (addons_[i].id == kProQualityAddonId) {
         addons_[i].state.selected = selected;
@@ -178,7 +161,7 @@ void OrderAddonsAdapter::didRequestInfo(const IdentifiableOptionWithName& option
 
 void OrderAddonsAdapter::didChangeText(const std::string& text, bool heightChanged) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     brief_ = text;
   }
   if (heightChanged) requestNewLayout.accept(true);

@@ -8,7 +8,6 @@
 // GUI thread; the state sits behind a lock. Create with std::make_shared.
 
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,11 +20,8 @@
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/ui/AnyHashable.h"
+#include "platform/sync/Mutex.h"
 #include "platform/ui/DiffableDataSource.h"
-
-namespace platform::ui {
-class CollectionViewCell;
-}
 
 namespace tavrine {
 
@@ -66,7 +62,6 @@ class OrderAddonsAdapter : public BaseNonSpecializedAdapter,
   void applySnapshot(bool animated);
   std::vector<platform::ui::AnyHashable> items(OrderAddonsSection section) const;
   std::string reuseIdentifier(platform::ui::IndexPath path) const;
-  void configureCell(platform::ui::CollectionViewCell& cell, const platform::ui::AnyHashable& item);
   OrderAddonsAndProjectBrief currentSelections() const;
   std::vector<StatefulOrderAddon> formOrderAddOns() const;
   std::string formProjectBrief() const;
@@ -80,9 +75,9 @@ class OrderAddonsAdapter : public BaseNonSpecializedAdapter,
 
  private:
   void select(const IdentifiableOptionWithName& option, bool selected);
-  mutable std::mutex mutex_;
-  std::vector<StatefulOrderAddon> addons_;
-  std::string brief_;
+  mutable platform::Mutex mutex_;
+  std::vector<StatefulOrderAddon> addons_ GUARDED_BY(mutex_);
+  std::string brief_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavrine

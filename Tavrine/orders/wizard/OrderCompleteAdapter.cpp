@@ -1,4 +1,4 @@
-#include "Tavrine/orders/screens/OrderCompleteAdapter.h"
+#include "Tavrine/orders/wizard/OrderCompleteAdapter.h"
 
 #include "Tavrine/modules/email/EmailService.h"
 #include "Tavrine/shared/DateFormatting.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/orders/screens/OrderReviewAdapter.h"
+#include "Tavrine/orders/wizard/OrderReviewAdapter.h"
 
 #include <algorithm>
 #include <set>
@@ -79,7 +79,7 @@ OrderReviewAdapter::OrderReviewAdapter(rx::SchedulerPtr generic, rx::SchedulerPt
 OrderReviewAdapter::~OrderReviewAdapter() {
   std::string held;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!placed_) held = formOrder_.authorizedPaymentId;
   }
   // The user gave the order up: its hold is released, whether or not anyone waits for the answer.
@@ -88,19 +88,19 @@ OrderReviewAdapter::~OrderReviewAdapter() {
 }
 
 OrderViewModel OrderReviewAdapter::formOrder() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return formOrder_;
 }
 void OrderReviewAdapter::setFormOrder(OrderViewModel order) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   formOrder_ = std::move(order);
 }
 ProjectViewModel OrderReviewAdapter::currentProject() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return currentProject_;
 }
 std::vector<UntranslatableKey> OrderReviewAdapter::untranslatableKeys() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return untranslatableKeys_;
 }
 
@@ -126,7 +126,7 @@ void OrderReviewAdapter::load() {
             auto self = weak.lock();
             if (!self) return;
             {
-              std::lock_guard lock(self->mutex_);
+              platform::MutexLock lock(self->mutex_);
               self->currentProject_ = std::get<1>(pair);
               self->signedInUser_ = std::get<0>(pair);
             }
@@ -148,7 +148,7 @@ void OrderReviewAdapter::load() {
             auto self = weak.lock();
             if (!self) return;
             {
-              std::lock_guard lock(self->mutex_);
+              platform::MutexLock lock(self->mutex_);
               self->currentProject_ = project;
             }
             self->isValidFormRelay.accept(false);
@@ -395,7 +395,7 @@ void OrderReviewAdapter::getQuoteFromTranslationServiceProvider() {
       .observeOn(network)
       .doOnNext([weak](const ProjectViewModel& project) {
         if (auto self = weak.lock()) {
-          std::lock_guard lock(self->mutex_);
+          platform::MutexLock lock(self->mutex_);
           self->currentProject_ = project;
         }
       })
@@ -502,13 +502,13 @@ void OrderReviewAdapter::applyQuoteResult(const GengoQuoteResult& quote) {
   order.eta = platform::docdb::Timestamp::now().addingSeconds(quote.estimatedCompletionTime);
   order.clonedLanguages = quote.clonedLanguages;
   order.languageMappings = quote.languageMappings;
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   untranslatableKeys_ = quote.excludedKeys;
   formOrder_ = std::move(order);
 }
 
 void OrderReviewAdapter::clearQuote() {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   auto& o = formOrder_;
   o.keySnapshots.clear();
   // The keys asked for stay: a retry quotes them again.
@@ -566,7 +566,7 @@ void OrderReviewAdapter::submitOrderToTranslationServiceProvider() {
             auto self = weak.lock();
             if (!self) return;
             {
-              std::lock_guard lock(self->mutex_);
+              platform::MutexLock lock(self->mutex_);
               self->placed_ = true;
             }
             self->showLoadingMessage.accept(LoadingMessage::hide);
@@ -589,7 +589,7 @@ void OrderReviewAdapter::submitOrderToTranslationServiceProvider() {
             // Refused by the service: the backend released the payment, so a retry pays again.
             const bool released = submissionReleasedPayment(error);
             if (released) {
-              std::lock_guard lock(self->mutex_);
+              platform::MutexLock lock(self->mutex_);
               self->formOrder_.authorizedPaymentId.clear();
             }
             self->retryAlerts.accept({error, retriable(released ? OrderRetriableAction::retryPayment
@@ -639,7 +639,7 @@ void OrderReviewAdapter::authorizeAndConfirmPayment(std::shared_ptr<PaymentConte
           if (!self || answer.secret.empty())
             return rx::Observable<ConfirmationOutcome>::just({ConfirmationStatus::canceled, std::nullopt, std::nullopt});
           {
-            std::lock_guard lock(self->mutex_);
+            platform::MutexLock lock(self->mutex_);
             self->formOrder_ = self->formOrder_.withAuthorizedPaymentId(answer.paymentId);
           }
           return self->services.chargePaymentService
@@ -656,7 +656,7 @@ void OrderReviewAdapter::authorizeAndConfirmPayment(std::shared_ptr<PaymentConte
         if (!self) return rx::Observable<ConfirmationOutcome>::never();
         std::optional<std::string> lost;
         {
-          std::lock_guard lock(self->mutex_);
+          platform::MutexLock lock(self->mutex_);
           lost = self->paymentOfLostAnswer_;
         }
         if (!lost) return pay(org);
@@ -669,7 +669,7 @@ void OrderReviewAdapter::authorizeAndConfirmPayment(std::shared_ptr<PaymentConte
               if (!self) return rx::Observable<ConfirmationOutcome>::never();
               switch (state) {
                 case PaymentState::succeeded: {
-                  std::lock_guard lock(self->mutex_);
+                  platform::MutexLock lock(self->mutex_);
                   self->paymentOfLostAnswer_.reset();
                   return rx::Observable<ConfirmationOutcome>::just({ConfirmationStatus::succeeded, *lost, std::nullopt});
                 }
@@ -677,7 +677,7 @@ void OrderReviewAdapter::authorizeAndConfirmPayment(std::shared_ptr<PaymentConte
                   return rx::Observable<ConfirmationOutcome>::error(
                       std::make_exception_ptr(std::runtime_error(localized("payment_still_processing"))));
                 case PaymentState::notCharged: {
-                  std::lock_guard lock(self->mutex_);
+                  platform::MutexLock lock(self->mutex_);
                   self->paymentOfLostAnswer_.reset();
                 }
                   return pay(org);
@@ -690,7 +690,7 @@ void OrderReviewAdapter::authorizeAndConfirmPayment(std::shared_ptr<PaymentConte
           [weak, completion](const ConfirmationOutcome& outcome) {
             auto self = weak.lock();
             if (outcome.answerLost && self) {
-              std::lock_guard lock(self->mutex_);
+              platform::MutexLock lock(self->mutex_);
               self->paymentOfLostAnswer_ = outcome.paymentId ? *outcome.paymentId : self->formOrder_.authorizedPaymentId;
             }
             switch (outcome.status) {

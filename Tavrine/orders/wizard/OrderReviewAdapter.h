@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +31,8 @@
 #include "Tavrine/billing/payment/PaymentContext.h"
 #include "Tavrine/orders/OrderViewModel.h"
 #include "Tavrine/orders/ServiceClient.h"
-#include "Tavrine/orders/screens/InvoiceFile.h"
-#include "Tavrine/orders/screens/OrderCostRows.h"
+#include "Tavrine/orders/wizard/InvoiceFiles.h"
+#include "Tavrine/orders/wizard/OrderCostLines.h"
 #include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/LoadingMessage.h"
@@ -44,11 +43,8 @@
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/ui/AnyHashable.h"
+#include "platform/sync/Mutex.h"
 #include "platform/ui/DiffableDataSource.h"
-
-namespace platform::ui {
-class CollectionViewCell;
-}
 
 namespace tavrine {
 
@@ -90,8 +86,8 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
     const LanguageProvider* languageProvider = nullptr;
     std::shared_ptr<const TavrineLogger> tavrineLogger;
     // The invoice saved into a folder, and the one that drags hand out.
-    std::shared_ptr<InvoiceFileProvider> invoiceFileProvider;
-    std::shared_ptr<InvoiceFileDragInteraction> invoiceFileDragInteraction;
+    std::shared_ptr<InvoiceFiles> invoiceFileProvider;
+    std::shared_ptr<InvoiceFileDrag> invoiceFileDragInteraction;
     // How long the quote waits after the page opens or the project changes.
     platform::rx::Duration quoteDelay = std::chrono::seconds(2);
   };
@@ -139,7 +135,6 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
   void applySnapshot(bool animated);
   std::vector<platform::ui::AnyHashable> itemsForSection(OrderReviewSection section);
   std::string reuseIdentifier(platform::ui::IndexPath path) const;
-  void configureCell(platform::ui::CollectionViewCell& cell, const platform::ui::AnyHashable& item);
 
   void getQuoteFromTranslationServiceProvider();
   void submitOrderToTranslationServiceProvider();
@@ -189,15 +184,15 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
   void authorizeAndConfirmPayment(std::shared_ptr<PaymentContext> context, const PaymentResult& result,
                                   ResultCompletion completion);
 
-  mutable std::mutex mutex_;
-  OrderViewModel formOrder_ = OrderViewModel::makeEmpty("");
-  ProjectViewModel currentProject_ = ProjectViewModel::makeEmpty();
-  UserViewModel signedInUser_;
-  std::vector<UntranslatableKey> untranslatableKeys_;
+  mutable platform::Mutex mutex_;
+  OrderViewModel formOrder_ GUARDED_BY(mutex_) = OrderViewModel::makeEmpty("");
+  ProjectViewModel currentProject_ GUARDED_BY(mutex_) = ProjectViewModel::makeEmpty();
+  UserViewModel signedInUser_ GUARDED_BY(mutex_);
+  std::vector<UntranslatableKey> untranslatableKeys_ GUARDED_BY(mutex_);
   // The payment whose confirmation got no answer: asked about before paying again.
-  std::optional<std::string> paymentOfLostAnswer_;
+  std::optional<std::string> paymentOfLostAnswer_ GUARDED_BY(mutex_);
   // The service took the order: its payment is captured, never released.
-  bool placed_ = false;
+  bool placed_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace tavrine

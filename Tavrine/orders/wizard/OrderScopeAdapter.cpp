@@ -1,14 +1,11 @@
-#include "Tavrine/orders/screens/OrderScopeAdapter.h"
+#include "Tavrine/orders/wizard/OrderScopeAdapter.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 
-#include "Tavrine/orders/screens/OrderScopeCells.h"
 #include "Tavrine/ui_kit/OptionRows.h"
-#include "Tavrine/ui_kit/forms/CellKinds.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
 
@@ -177,18 +174,6 @@ std::string OrderScopeAdapter::reuseIdentifier(platform::ui::IndexPath path) con
     case ScopeSec::excludedTranslations: return "ExcludedTranslationCell";
   }
   return {};
-}
-
-void OrderScopeAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto me = shared_from_this();
-  configureBoundCell(cell, item, shown<OrderScopeItemCell, OrderScopeItemViewModel>(),
-                     shown<IncludedTranslationCell, IncludedTranslationViewModel>(),
-                     shown<ExcludedTranslationCell, ExcludedTranslationViewModel>(), boundTo<HeaderCCell>(me),
-                     cellBinding<TotalCostCell, TotalCostViewModel>([](TotalCostCell& total, const TotalCostViewModel& m) {
-                       total.roundCorners(m.purpose);
-                       total.totalCost->setText(QString::fromStdString(m.totalCostText));
-                     }),
-                     separatorBinding());
 }
 
 void OrderScopeAdapter::didTapOnHeaderInfo(const HeaderWithTitleViewModel& header) {

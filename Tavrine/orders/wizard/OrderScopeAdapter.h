@@ -16,7 +16,7 @@
 #include "Tavrine/modules/translations/keys/KeySnapshot.h"
 #include "Tavrine/modules/translations/keys/UntranslatableKey.h"
 #include "Tavrine/orders/OrderRecords.h"
-#include "Tavrine/orders/screens/OrderCostRows.h"
+#include "Tavrine/orders/wizard/OrderCostLines.h"
 #include "Tavrine/shared/AttributedText.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
@@ -26,10 +26,6 @@
 #include "platform/rx/PublishRelay.h"
 #include "platform/ui/AnyHashable.h"
 #include "platform/ui/DiffableDataSource.h"
-
-namespace platform::ui {
-class CollectionViewCell;
-}
 
 namespace tavrine {
 
@@ -83,7 +79,6 @@ class OrderScopeAdapter : public HeaderInfoDelegate, public std::enable_shared_f
   void applySnapshot(bool animated);
   std::vector<platform::ui::AnyHashable> items(OrderScopeSection section) const;
   std::string reuseIdentifier(platform::ui::IndexPath path) const;
-  void configureCell(platform::ui::CollectionViewCell& cell, const platform::ui::AnyHashable& item);
 
   void didTapOnHeaderInfo(const HeaderWithTitleViewModel& header) override;
   void didTapOnSectionButton(int) override {}

@@ -11,32 +11,11 @@
 
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
+#include "Tavrine/ui_kit/rows/DraggableFile.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 
-class QMimeData;
 
 namespace tavrine {
-
-// Supplies the file a drag takes out of a drag-out area (the data of one drag).
-class FileDragInteraction {
- public:
-  virtual ~FileDragInteraction() = default;
-  virtual QMimeData* mimeDataForDrag() = 0;
-};
-
-struct DraggableFileViewModel {
-  std::string title;
-  std::string dragAndDropNotice;
-  std::shared_ptr<FileDragInteraction> fileDragInteraction;
-  // The same texts over another drag object are another item.
-  bool operator==(const DraggableFileViewModel&) const = default;
-};
-
-class DraggableFileDelegate {
- public:
-  virtual ~DraggableFileDelegate() = default;
-  virtual void didRequestToBrowse() = 0;
-};
 
 // Dragging the handle starts a drag with the interaction's data.
 class DragFileCell : public BaseCollectionViewCell {
@@ -76,14 +55,3 @@ class SelectFileCCell : public BaseCollectionViewCell {
 };
 
 }  // namespace tavrine
-
-template <>
-struct std::hash<tavrine::DraggableFileViewModel> {
-  std::size_t operator()(const tavrine::DraggableFileViewModel& m) const {
-    std::size_t h = std::hash<std::string>()(m.title);
-    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-    mix(std::hash<std::string>()(m.dragAndDropNotice));
-    mix(std::hash<const void*>()(m.fileDragInteraction.get()));
-    return h;
-  }
-};

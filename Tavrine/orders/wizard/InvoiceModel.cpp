@@ -1,0 +1,55 @@
+#include "Tavrine/orders/wizard/InvoiceModel.h"
+
+#include "Tavrine/shared/DateFormatting.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+using platform::strings::localized;
+using platform::strings::localizedFormat;
+
+namespace {
+
+double invoiceSeconds(const platform::docdb::Timestamp& t) { return double(t.seconds()) + t.nanoseconds() / 1e9; }
+
+}  // namespace
+
+LanguageCostViewModel makeInvoiceLineItem(const LangOrderViewModel& o, const CurrencyFormatter& formatter,
+                                          SupportedCurrency currency) {
+  const std::string unit = formatter.format(o.unitCost, true, currency);
+  LanguageCostViewModel line;
+  line.language = o.language;
+  line.translationLineItemExplanation = o.language.localizedNameAndCountry + " - " + unit + " x " +
+                                        localizedFormat("number_of_words", {static_cast<int>(o.wordCount)});
+  line.translationCostText = o.formattedAmount.empty() ? formatter.format(o.amount, true, currency) : o.formattedAmount;
+  line.lineItemDescription = localizedFormat("translation_to_specified_language", {o.language.localizedNameAndCountry});
+  line.quantity = std::to_string(o.wordCount);
+  line.pricePerUnit = unit;
+  return line;
+}
+
+InvoiceViewModel makeInvoiceViewModel(const OrderViewModel& order, const CurrencyFormatter& formatter) {
+  InvoiceViewModel m;
+  m.billedToCompany = localizedFormat("title_billed_to_company", {order.billingAddress.name});
+  m.billingAddress = formatMailingAddress(order.billingAddress.postalAddress());
+  m.invoiceNumberLabel = localized("title_order_number") + ":";
+  m.invoiceNumber = order.confirmationCode;
+  m.dateLabel = localized("title_date") + ":";
+  m.invoiceDateLabel = localizedString(invoiceSeconds(order.creationDate), DateTemplate::ddMMyyyy);
+  m.invoiceDate = order.creationDate;
+  m.dueLabel = localized("title_credit_card_charged") + ":";
+  m.dueDate = order.paymentMethod.description;
+  m.orderCost = TotalCostViewModel{formatter.format(order.amount, true, order.currency), TotalCostPurpose::totalCost};
+  // The map is keyed by locale id: its order is the locale order, the same on every invoice.
+  for (const auto& [locale, part] : order.translationsByLanguage)
+    if (part.wordCount >= 1 && part.usdUnitCost > Decimal())
+      m.lineItems.push_back(makeInvoiceLineItem(part, formatter, order.currency));
+  return m;
+}
+
+std::optional<InvoicePageSize> invoicePageSizeFromRaw(int raw) {
+  if (raw < 0 || raw > 2) return std::nullopt;
+  return static_cast<InvoicePageSize>(raw);
+}
+
+}  // namespace tavrine
