@@ -81,12 +81,12 @@ MemberFormState CreateMemberAdapter::form() const {
 }
 
 TavrineRole CreateMemberAdapter::fixedSignedInUsersRole() const {
-  std::lock_guard lock(formMutex_);
+  platform::MutexLock lock(formMutex_);
   return fixedSignedInUsersRole_;
 }
 
 std::vector<KnownLanguage> CreateMemberAdapter::fixedProjectLanguages() const {
-  std::lock_guard lock(formMutex_);
+  platform::MutexLock lock(formMutex_);
   return fixedProjectLanguages_;
 }
 
@@ -105,13 +105,14 @@ void CreateMemberAdapter::bindForm() {
     auto self = weak.lock();
     if (!self) return;
     const KnownLanguage all = KnownLanguage::makeAllLanguages();
+    const std::size_t projectLanguages = self->fixedProjectLanguages().size();
     std::vector<IndexPath> deselect;
     self->changeForm([&](MemberFormState& f) {
       const bool hasAll = f.selectedLanguages.count(all) != 0;
       if (l == all) {
         if (hasAll) return;
         f.selectedLanguages = {all};
-        for (std::size_t i = 0; i < self->fixedProjectLanguages_.size(); ++i)
+        for (std::size_t i = 0; i < projectLanguages; ++i)
           deselect.push_back({static_cast<int>(S::availableLanguages), static_cast<int>(i)});
       } else if (hasAll) {
         f.selectedLanguages = {l};
@@ -160,7 +161,7 @@ void CreateMemberAdapter::loadSignedInUserContext() {
   std::stable_sort(languages.begin(), languages.end(), [](const KnownLanguage& a, const KnownLanguage& b) {
     return QString::fromStdString(a.localeId).compare(QString::fromStdString(b.localeId), Qt::CaseInsensitive) < 0;
   });
-  std::lock_guard lock(formMutex_);
+  platform::MutexLock lock(formMutex_);
   fixedSignedInUsersRole_ = role;
   fixedProjectLanguages_ = std::move(languages);
 }

@@ -16,7 +16,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,6 +34,7 @@
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/PublishSubject.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::images {
 class ImageCodec;
@@ -158,12 +158,12 @@ class CreateMemberAdapter : public BaseCreateEntityAdapter<ProjectMemberViewMode
  private:
   template <typename F>
   auto withForm(F f) const {
-    std::lock_guard lock(formMutex_);
+    platform::MutexLock lock(formMutex_);
     return f(form_);
   }
   template <typename F>
   auto changeForm(F f) {
-    std::lock_guard lock(formMutex_);
+    platform::MutexLock lock(formMutex_);
     return f(form_);
   }
   bool rowAcceptsTaps(const MemberFormState& state) const;
@@ -171,10 +171,10 @@ class CreateMemberAdapter : public BaseCreateEntityAdapter<ProjectMemberViewMode
   LanguageSelectionViewModel languageRow(const KnownLanguage& language, const MemberFormState& state) const;
   bool isCreateWorkflow() const;
 
-  mutable std::mutex formMutex_;
-  MemberFormState form_;
-  TavrineRole fixedSignedInUsersRole_ = TavrineRole::viewer;
-  std::vector<KnownLanguage> fixedProjectLanguages_;
+  mutable platform::Mutex formMutex_;
+  MemberFormState form_ GUARDED_BY(formMutex_);
+  TavrineRole fixedSignedInUsersRole_ GUARDED_BY(formMutex_) = TavrineRole::viewer;
+  std::vector<KnownLanguage> fixedProjectLanguages_ GUARDED_BY(formMutex_);
 };
 
 }  // namespace tavrine

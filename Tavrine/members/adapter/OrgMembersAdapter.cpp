@@ -54,13 +54,13 @@ OrgMembersAdapter::OrgMembersAdapter(rx::SchedulerPtr genericScheduler, rx::Sche
       orgMembersProvider(std::move(members)) {}
 
 std::vector<MemberSelectionViewModel> OrgMembersAdapter::shownRows(MemberSelectionSection section) const {
-  std::lock_guard lock(rowsMutex_);
+  platform::MutexLock lock(rowsMutex_);
   const auto at = static_cast<std::size_t>(section);
   return at < filteredMemberList_.size() ? filteredMemberList_[at] : MemberSelectionRows{};
 }
 
 bool OrgMembersAdapter::isInSearchMode() const {
-  std::lock_guard lock(rowsMutex_);
+  platform::MutexLock lock(rowsMutex_);
   return isInSearchMode_;
 }
 
@@ -118,7 +118,7 @@ void OrgMembersAdapter::applyMembers(const std::vector<ProjectMemberViewModel>& 
     notInCurrent.push_back(std::move(row));
   }
   {
-    std::lock_guard lock(rowsMutex_);
+    platform::MutexLock lock(rowsMutex_);
     allMembersInCurrentProject_ = std::move(inCurrent);
     allMembersNotInCurrentProject_ = std::move(notInCurrent);
     filteredMemberList_ = {allMembersNotInCurrentProject_, allMembersInCurrentProject_};
@@ -151,7 +151,7 @@ void OrgMembersAdapter::applyWithSearchQuery(const std::string& query) {
       return kept;
     };
     {
-      std::lock_guard lock(self->rowsMutex_);
+      platform::MutexLock lock(self->rowsMutex_);
       self->isInSearchMode_ = !trimmed.empty();
       if (trimmed.empty())
         self->filteredMemberList_ = {self->allMembersNotInCurrentProject_, self->allMembersInCurrentProject_};

@@ -16,7 +16,6 @@
 // std::make_shared.
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,7 @@
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/PublishRelay.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -92,11 +92,11 @@ class OrgMembersAdapter : public BaseCreateEntityAdapter<DummyViewModel, MemberS
   static std::string emailOrPhone(const MemberSelectionViewModel& row);
 
  private:
-  mutable std::mutex rowsMutex_;
-  std::vector<MemberSelectionViewModel> allMembersNotInCurrentProject_;
-  std::vector<MemberSelectionViewModel> allMembersInCurrentProject_;
-  std::vector<std::vector<MemberSelectionViewModel>> filteredMemberList_;
-  bool isInSearchMode_ = false;
+  mutable platform::Mutex rowsMutex_;
+  std::vector<MemberSelectionViewModel> allMembersNotInCurrentProject_ GUARDED_BY(rowsMutex_);
+  std::vector<MemberSelectionViewModel> allMembersInCurrentProject_ GUARDED_BY(rowsMutex_);
+  std::vector<std::vector<MemberSelectionViewModel>> filteredMemberList_ GUARDED_BY(rowsMutex_);
+  bool isInSearchMode_ GUARDED_BY(rowsMutex_) = false;
 };
 
 }  // namespace tavrine
