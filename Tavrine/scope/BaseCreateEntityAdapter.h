@@ -53,7 +53,6 @@
 #include "platform/ui/DiffableDataSource.h"
 #include "platform/ui/IndexPath.h"
 
-class QWidget;
 namespace platform::ui {
 class CollectionViewCell;
 }
@@ -107,7 +106,8 @@ class BaseCreateEntityAdapter : public CreateEntityAdapter,
   const platform::rx::PublishRelay<std::exception_ptr> errorAlert;
   const platform::rx::PublishRelay<InfoAlert> infoAlert;
   const platform::rx::PublishRelay<InfoAlert> learnMoreAlert;
-  const platform::rx::PublishRelay<std::pair<QWidget*, std::string>> showToolTipOnViewRelay;
+  // A tooltip's text, at the view that asked for it (the screen keeps which).
+  const platform::rx::PublishRelay<std::string> showToolTipOnViewRelay;
   const platform::rx::PublishRelay<LoadingMessage> loadingIndicator;
   const platform::rx::PublishRelay<LoadingMessage> tavrineSpinner;
   const platform::rx::PublishRelay<EntityPayload> didIndicateToDeleteEntityRelay;

@@ -501,8 +501,8 @@ void CreateTranslationKeyAdapter::didChangeTranslation(const std::string& keyId,
   translationChangedRelay.accept(KeyAndEditedTranslation{keyId, value, state, newText});
 }
 
-void CreateTranslationKeyAdapter::didTapLockedTranslation(const std::string&, QWidget*,
-                                                          const TranslationValueViewModel& value, const UiState& state) {
+void CreateTranslationKeyAdapter::didTapLockedTranslation(const std::string&, const TranslationValueViewModel& value,
+                                                          const UiState& state) {
   InfoAlert alert;
   if (state.userInteractionStatus == UserInteractionStatus::pendingTranslation) {
     alert.title = localized("translations_are_locked");
@@ -516,9 +516,8 @@ void CreateTranslationKeyAdapter::didTapLockedTranslation(const std::string&, QW
 }
 
 void CreateTranslationKeyAdapter::didRequestToChangeTranslationStatus(const std::string&,
-                                                                      const TranslationValueViewModel& value,
-                                                                      QWidget* sourceView) {
-  didIndicateToChangeTranslationStatus.accept({value, sourceView});
+                                                                      const TranslationValueViewModel& value) {
+  didIndicateToChangeTranslationStatus.accept(value);
 }
 
 void CreateTranslationKeyAdapter::didRequestToBrowseForFile(const std::string& localeId) {
@@ -618,8 +617,8 @@ void CreateTranslationKeyAdapter::didChangeCustomAttribute(const CustomAttribute
   refreshSectionItems(CS::requiredAttributes);
 }
 
-void CreateTranslationKeyAdapter::didRequestRequiredAttributeTooltip(QWidget* view) {
-  showToolTipOnViewRelay.accept({view, localized("required_attribute_when_creating_key_tooltip_info")});
+void CreateTranslationKeyAdapter::didRequestRequiredAttributeTooltip() {
+  showToolTipOnViewRelay.accept(localized("required_attribute_when_creating_key_tooltip_info"));
 }
 
 }  // namespace tavrine

@@ -93,7 +93,7 @@ class CreateTranslationKeyAdapter : public BaseCreateEntityAdapter<TranslationKe
   const platform::rx::PublishRelay<EntityType> addAnotherEntityRelay;
   const platform::rx::PublishSubject<EntityPayload> entityModificationSubject;
   const platform::rx::PublishRelay<bool> requestNewLayout;
-  const platform::rx::PublishRelay<std::pair<TranslationValueViewModel, QWidget*>> didIndicateToChangeTranslationStatus;
+  const platform::rx::PublishRelay<TranslationValueViewModel> didIndicateToChangeTranslationStatus;
   const platform::rx::PublishRelay<std::pair<IndexPath, TranslationValueViewModel>> updateTranslationCell;
   const platform::rx::PublishRelay<ProjectViewModel> activeProjectRelay;
   const platform::rx::PublishRelay<KeyAndEditedTranslation> translationChangedRelay;
@@ -134,17 +134,16 @@ class CreateTranslationKeyAdapter : public BaseCreateEntityAdapter<TranslationKe
   // TranslationValueChangedDelegate
   void didChangeTranslation(const std::string& keyId, const TranslationValueViewModel& value, const UiState& state,
                             const std::optional<std::string>& newText, bool needsLayout) override;
-  void didTapTermLink(const std::string&, const TranslationValueViewModel&, const UiState&, const std::string&, ViewRect,
-                      QWidget*) override {}
+  void didTapTermLink(const std::string&, const TranslationValueViewModel&, const UiState&, const std::string&,
+                      ViewRect) override {}
   void didRequestToCompleteTaskJob(const std::string&, const TranslationValueViewModel&, const UiState&,
                                    const std::string&) override {}
-  void didTapLockedTranslation(const std::string& keyId, QWidget* sourceView, const TranslationValueViewModel& value,
+  void didTapLockedTranslation(const std::string& keyId, const TranslationValueViewModel& value,
                                const UiState& state) override;
   void didBeginEditingTranslation(const std::string&, const TranslationValueViewModel&, const UiState&) override {}
   void didFinishEditingTranslation(const std::string&, const TranslationValueViewModel&, const UiState&) override {}
   // TranslationStatusChangedDelegate
-  void didRequestToChangeTranslationStatus(const std::string& keyId, const TranslationValueViewModel& value,
-                                           QWidget* sourceView) override;
+  void didRequestToChangeTranslationStatus(const std::string& keyId, const TranslationValueViewModel& value) override;
   // LocalizableContentReceivingDelegate
   void didRequestToBrowseForFile(const std::string& localeId) override;
   void didReceiveFile(const DroppedFileHandle& file, const std::string& localeId, bool reload) override;
@@ -158,7 +157,7 @@ class CreateTranslationKeyAdapter : public BaseCreateEntityAdapter<TranslationKe
   // CustomAttributesDelegate
   void didChangeCustomAttribute(const CustomAttributesViewModel& row) override;
   void didRequestToRemoveCustomAttribute(const CustomAttributesViewModel&) override {}
-  void didRequestRequiredAttributeTooltip(QWidget* view) override;
+  void didRequestRequiredAttributeTooltip() override;
 
  private:
   template <typename F>

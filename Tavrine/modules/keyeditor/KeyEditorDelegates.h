@@ -1,7 +1,8 @@
 #pragma once
-// What the key editor's cells report to their adapter. Qt-free: a view the
-// report points at travels as an opaque QWidget pointer that only screens
-// dereference. Cells hold their delegate weakly and call it on the main thread.
+// What the key editor's cells report to their adapter. Qt-free: the view a
+// report points at (a status mark, a link) stays with the screen, which shows
+// the adapter's answer there. Cells hold their delegate weakly and call it on
+// the main thread.
 
 #include <optional>
 #include <string>
@@ -13,11 +14,9 @@
 #include "Tavrine/shared/UiState.h"
 #include "Tavrine/shared/coded/MachineTranslationProvider.h"
 
-class QWidget;
-
 namespace tavrine {
 
-// A link rectangle in the reporting view's coordinates.
+// A link rectangle in the coordinates of the view that reported it.
 struct ViewRect {
   double x = 0, y = 0, width = 0, height = 0;
   friend bool operator==(const ViewRect&, const ViewRect&) = default;
@@ -31,11 +30,11 @@ class TranslationValueChangedDelegate {
                                     const UiState& state, const std::optional<std::string>& newText,
                                     bool needsLayout) = 0;
   virtual void didTapTermLink(const std::string& keyId, const TranslationValueViewModel& value, const UiState& state,
-                              const std::string& termId, ViewRect rect, QWidget* textView) = 0;
+                              const std::string& termId, ViewRect rect) = 0;
   virtual void didRequestToCompleteTaskJob(const std::string& keyId, const TranslationValueViewModel& value,
                                            const UiState& state, const std::string& currentText) = 0;
-  virtual void didTapLockedTranslation(const std::string& keyId, QWidget* sourceView,
-                                       const TranslationValueViewModel& value, const UiState& state) = 0;
+  virtual void didTapLockedTranslation(const std::string& keyId, const TranslationValueViewModel& value,
+                                       const UiState& state) = 0;
   virtual void didBeginEditingTranslation(const std::string& keyId, const TranslationValueViewModel& value,
                                           const UiState& state) = 0;
   virtual void didFinishEditingTranslation(const std::string& keyId, const TranslationValueViewModel& value,
@@ -51,8 +50,7 @@ class TranslationValueChangedDelegate {
 class TranslationStatusChangedDelegate {
  public:
   virtual ~TranslationStatusChangedDelegate() = default;
-  virtual void didRequestToChangeTranslationStatus(const std::string& keyId, const TranslationValueViewModel& value,
-                                                   QWidget* sourceView) = 0;
+  virtual void didRequestToChangeTranslationStatus(const std::string& keyId, const TranslationValueViewModel& value) = 0;
 };
 
 class TranslationDescriptionChangedDelegate {
@@ -81,7 +79,7 @@ class CustomAttributesDelegate {
   virtual ~CustomAttributesDelegate() = default;
   virtual void didChangeCustomAttribute(const CustomAttributesViewModel& row) = 0;
   virtual void didRequestToRemoveCustomAttribute(const CustomAttributesViewModel& row) = 0;
-  virtual void didRequestRequiredAttributeTooltip(QWidget* view) = 0;
+  virtual void didRequestRequiredAttributeTooltip() = 0;
 };
 
 class CharacterLimitDelegate {

@@ -297,7 +297,7 @@ void UpdateTranslationKeyAdapter::didChangeTranslation(const std::string& keyId,
 }
 
 void UpdateTranslationKeyAdapter::didTapTermLink(const std::string&, const TranslationValueViewModel&, const UiState&,
-                                                 const std::string& termId, ViewRect rect, QWidget* textView) {
+                                                 const std::string& termId, ViewRect rect) {
   std::optional<std::string> description;
   {
     Lock l(mutex_);
@@ -307,7 +307,7 @@ void UpdateTranslationKeyAdapter::didTapTermLink(const std::string&, const Trans
         break;
       }
   }
-  if (description) displayDescriptionRelay.accept({*description, textView, rect});
+  if (description) displayDescriptionRelay.accept({*description, rect});
 }
 
 void UpdateTranslationKeyAdapter::didRequestToCompleteTaskJob(const std::string& keyId,
@@ -332,8 +332,8 @@ void UpdateTranslationKeyAdapter::didRequestToCompleteTaskJob(const std::string&
   });
 }
 
-void UpdateTranslationKeyAdapter::didTapLockedTranslation(const std::string&, QWidget*,
-                                                          const TranslationValueViewModel& value, const UiState& state) {
+void UpdateTranslationKeyAdapter::didTapLockedTranslation(const std::string&, const TranslationValueViewModel& value,
+                                                          const UiState& state) {
   infoAlert.accept(lockExplanation(value, state.userInteractionStatus));
 }
 
@@ -351,8 +351,7 @@ void UpdateTranslationKeyAdapter::didFinishEditingTranslation(const std::string&
 }
 
 void UpdateTranslationKeyAdapter::didRequestToChangeTranslationStatus(const std::string&,
-                                                                      const TranslationValueViewModel& value,
-                                                                      QWidget* sourceView) {
+                                                                      const TranslationValueViewModel& value) {
   bool enabled = false, hasStatuses = false;
   {
     Lock l(mutex_);
@@ -360,7 +359,7 @@ void UpdateTranslationKeyAdapter::didRequestToChangeTranslationStatus(const std:
     hasStatuses = !state_.statuses.empty();
   }
   if (!enabled) return;
-  if (hasStatuses) didIndicateToChangeTranslationStatus.accept({value, sourceView});
+  if (hasStatuses) didIndicateToChangeTranslationStatus.accept(value);
   else infoAlert.accept({localized("no_translations_statuses_title"), localized("no_translations_statuses_message"), std::nullopt});
 }
 
@@ -529,8 +528,8 @@ void UpdateTranslationKeyAdapter::didRequestToRemoveCustomAttribute(const Custom
   else reloadDataRelay.accept(true);
 }
 
-void UpdateTranslationKeyAdapter::didRequestRequiredAttributeTooltip(QWidget* view) {
-  showToolTipOnViewRelay.accept({view, localized("required_attribute_when_updating_key_tooltip_info")});
+void UpdateTranslationKeyAdapter::didRequestRequiredAttributeTooltip() {
+  showToolTipOnViewRelay.accept(localized("required_attribute_when_updating_key_tooltip_info"));
 }
 
 void UpdateTranslationKeyAdapter::didRequestToAddAnother(EntityType type) {

@@ -152,18 +152,21 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
   const platform::rx::PublishRelay<EntityPayload> didIndicateToDeleteKey;
   const platform::rx::PublishSubject<EntityPayload> entityModificationSubject;
   const platform::rx::PublishRelay<bool> scrollToTopRelay;
-  const platform::rx::PublishRelay<std::tuple<std::string, QWidget*, ViewRect>> displayDescriptionRelay;
+  // A term's description, at the link the user clicked.
+  const platform::rx::PublishRelay<std::pair<std::string, ViewRect>> displayDescriptionRelay;
   const platform::rx::PublishRelay<DoNotWarnMeAlertPayload> doNotWarnMeAlert;
   const platform::rx::PublishRelay<std::string> snackbarMessage;
   const platform::rx::PublishRelay<std::string> pasteboardText;  // the screen puts it on the clipboard
   const platform::rx::PublishRelay<bool> requestNewLayout;
   const platform::rx::PublishRelay<bool> needsNewLayout;
-  const platform::rx::PublishRelay<std::pair<TranslationValueViewModel, QWidget*>> didIndicateToChangeTranslationStatus;
+  // The status list for a value, at the mark the user clicked.
+  const platform::rx::PublishRelay<TranslationValueViewModel> didIndicateToChangeTranslationStatus;
   const platform::rx::PublishRelay<std::pair<IndexPath, TranslationValueViewModel>> updateTranslationCell;
   const platform::rx::PublishRelay<CellSelection> cellSelectionSubject;
   const platform::rx::PublishSubject<bool> autoSaveKeyRelay;
   const platform::rx::PublishRelay<TranslationNotificationUpdatePath> notificationUpdateRelay;
-  const platform::rx::PublishRelay<std::pair<QWidget*, std::string>> showToolTipOnViewRelay;
+  // A tooltip's text, at the button the user clicked.
+  const platform::rx::PublishRelay<std::string> showToolTipOnViewRelay;
   const platform::rx::PublishRelay<TaskJobViewModel> completeTaskJobRelay;
   const platform::rx::PublishRelay<std::pair<Section, bool>> reloadSectionRelay;
   const platform::rx::PublishRelay<std::pair<std::vector<Section>, bool>> reloadSectionsRelay;
@@ -307,7 +310,7 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
   // CustomAttributesDelegate
   void didChangeCustomAttribute(const CustomAttributesViewModel& row) override;
   void didRequestToRemoveCustomAttribute(const CustomAttributesViewModel& row) override;
-  void didRequestRequiredAttributeTooltip(QWidget* view) override;
+  void didRequestRequiredAttributeTooltip() override;
   // IdentifiableOptionWithNameDelegate: the capitalisation radio rows.
   void didSelectOption(const IdentifiableOptionWithName& option) override;
   void chooseCapitalizationOption(CapitalizationOption option);
@@ -322,10 +325,10 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
   void didChangeTranslation(const std::string& keyId, const TranslationValueViewModel& value, const UiState& state,
                             const std::optional<std::string>& newText, bool needsLayout) override;
   void didTapTermLink(const std::string& keyId, const TranslationValueViewModel& value, const UiState& state,
-                      const std::string& termId, ViewRect rect, QWidget* textView) override;
+                      const std::string& termId, ViewRect rect) override;
   void didRequestToCompleteTaskJob(const std::string& keyId, const TranslationValueViewModel& value,
                                    const UiState& state, const std::string& currentText) override;
-  void didTapLockedTranslation(const std::string& keyId, QWidget* sourceView, const TranslationValueViewModel& value,
+  void didTapLockedTranslation(const std::string& keyId, const TranslationValueViewModel& value,
                                const UiState& state) override;
   void didBeginEditingTranslation(const std::string& keyId, const TranslationValueViewModel& value,
                                   const UiState& state) override;
@@ -338,8 +341,7 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
                             bool needsLayout) override;
   void didFinishEditingDescription(const TranslationDescriptionViewModel& viewModel) override;
   // TranslationStatusChangedDelegate
-  void didRequestToChangeTranslationStatus(const std::string& keyId, const TranslationValueViewModel& value,
-                                           QWidget* sourceView) override;
+  void didRequestToChangeTranslationStatus(const std::string& keyId, const TranslationValueViewModel& value) override;
   // CharacterLimitDelegate and PluralSettingDelegate
   void didChangeCharacterLimit(const std::string& text) override;
   void didChangeAbbreviation(bool canAbbreviate) override;

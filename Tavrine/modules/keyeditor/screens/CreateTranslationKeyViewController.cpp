@@ -74,7 +74,8 @@ ui::SectionLayout createKeyLayout(CS section) {
 }
 
 // Fills a dequeued cell with its row; each cell reports to the adapter.
-void fillCell(ui::CollectionViewCell* cell, const ui::AnyHashable& item, const std::shared_ptr<CreateTranslationKeyAdapter>& a) {
+void fillCell(ui::CollectionViewCell* cell, const ui::AnyHashable& item, const std::shared_ptr<CreateTranslationKeyAdapter>& a,
+              const std::shared_ptr<ReportAnchor>& anchor) {
   if (auto* c = dynamic_cast<TranslationKeyNameCell*>(cell)) {
     if (const auto* m = item.as<TranslationKeyIdViewModel>())
       c->configure(*m, std::weak_ptr<EntityNameDelegate>(a), std::weak_ptr<CopyToClipboardDelegate>(a));
@@ -93,7 +94,10 @@ void fillCell(ui::CollectionViewCell* cell, const ui::AnyHashable& item, const s
   } else if (auto* c = dynamic_cast<HeaderCCell*>(cell)) {
     if (const auto* m = item.as<HeaderWithTitleViewModel>()) c->configure(*m, std::weak_ptr<HeaderInfoDelegate>(a));
   } else if (auto* c = dynamic_cast<CustomAttributesCell*>(cell)) {
-    if (const auto* m = item.as<CustomAttributesViewModel>()) c->configure(*m, std::weak_ptr<CustomAttributesDelegate>(a));
+    if (const auto* m = item.as<CustomAttributesViewModel>()) {
+      c->configure(*m, std::weak_ptr<CustomAttributesDelegate>(a));
+      c->reportAnchor = anchor;
+    }
   } else if (auto* c = dynamic_cast<EntitySaveCCell*>(cell)) {
     if (const auto* m = item.as<EntitySaveViewModel>()) c->configure(*m, std::weak_ptr<EntityTransactionDelegate>(a));
   }
@@ -133,13 +137,14 @@ void CreateTranslationKeyViewController::configureCollectionView() {
   registerCell<LocalizableAssetCell>(list, "LocalizableAssetCell");
   registerCell<EmptyFormRow>(list, "EmptyFormRow");
   std::weak_ptr<CreateTranslationKeyAdapter> weak = createTranslationKeyAdapter;
-  list.setCellProvider([weak](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
+  auto anchor = reportAnchor;
+  list.setCellProvider([weak, anchor](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
     auto adapter = weak.lock();
     if (!adapter) return nullptr;
     const std::string id = adapter->reuseIdentifier(path);
     if (!drawn(id)) return view.dequeueReusableCell("EmptyFormRow", path);
     auto* cell = view.dequeueReusableCell(id, path);
-    fillCell(cell, adapter->mappedItem(path).value_or(item), adapter);
+    fillCell(cell, adapter->mappedItem(path).value_or(item), adapter, anchor);
     return cell;
   });
   list.setLayoutProvider([](int section, const ui::AnyHashable&) {
@@ -192,8 +197,9 @@ void CreateTranslationKeyViewController::configureBindings() {
         .disposed(disposeBag);
   }
   on(adapter.loadingIndicator, [](Self& self, LoadingMessage m) { self.showLoadingMessage(m); });
-  on(adapter.showToolTipOnViewRelay, [](Self& self, const std::pair<QWidget*, std::string>& t) {
-    if (t.first && self.mainCollectionView) self.showToolTip(t.first, self.mainCollectionView, t.second, TavrineToolTip::ArrowPosition::any);
+  on(adapter.showToolTipOnViewRelay, [](Self& self, const std::string& text) {
+    if (QWidget* at = self.reportAnchor->view(); at && self.mainCollectionView)
+      self.showToolTip(at, self.mainCollectionView, text, TavrineToolTip::ArrowPosition::any);
   });
   on(adapter.didIndicateToBrowseForFile, [](Self& self, const std::pair<std::vector<std::string>, std::string>& p) {
     self.browseForFiles(p.first, p.second);

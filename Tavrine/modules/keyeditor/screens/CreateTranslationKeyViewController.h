@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Tavrine/modules/keyeditor/screens/ReportAnchor.h"
 #include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
@@ -36,6 +37,8 @@ class CreateTranslationKeyViewController : public GenericCreateCollectionVC {
   std::function<void(const EntityPayload&)> selectNewlyCreatedKeyObserver;
   // Asks for files to open; the default is the native file dialog.
   std::function<QStringList()> chooseFiles;
+  // The view of the cells' last report: the required attributes' tooltip shows there.
+  const std::shared_ptr<ReportAnchor> reportAnchor = std::make_shared<ReportAnchor>();
 
   Q_INVOKABLE void didTapSaveAndDismissButton() override;
   void didSelectDone() override { didTapSaveAndDismissButton(); }

@@ -461,7 +461,8 @@ void CustomAttributesCell::didRequestToRemoveCustomAttribute() {
 
 void CustomAttributesCell::didClickOnRequiredButton() {
   if (!viewModel) return;
-  if (auto d = delegate.lock()) d->didRequestRequiredAttributeTooltip(requiredAttributeButton);
+  if (reportAnchor) reportAnchor->set(requiredAttributeButton);
+  if (auto d = delegate.lock()) d->didRequestRequiredAttributeTooltip();
 }
 
 void CustomAttributesHeaderCell::buildLayout() {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "Tavrine/modules/keyeditor/KeyEditorDelegates.h"
+#include "Tavrine/modules/keyeditor/screens/ReportAnchor.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 
 class QAction;
@@ -124,6 +125,7 @@ class CustomAttributesCell : public BaseCollectionViewCell {
   QPointer<QToolButton> removeButton;
   QPointer<QToolButton> requiredAttributeButton;
   std::weak_ptr<CustomAttributesDelegate> delegate;
+  std::shared_ptr<ReportAnchor> reportAnchor;
   std::optional<CustomAttributesViewModel> viewModel;
 
   void buildLayout();

@@ -33,7 +33,7 @@ struct SettingReports : PluralSettingDelegate, CharacterLimitDelegate, CustomAtt
   void didClickWhileBlocked(UserInteractionStatus status) override { blockedTaps.push_back(status); }
   void didChangeCustomAttribute(const CustomAttributesViewModel& row) override { changed.push_back(row); }
   void didRequestToRemoveCustomAttribute(const CustomAttributesViewModel& row) override { removed.push_back(row); }
-  void didRequestRequiredAttributeTooltip(QWidget*) override { ++tooltips; }
+  void didRequestRequiredAttributeTooltip() override { ++tooltips; }
   void didSelectMachineTranslationProvider(MachineTranslationProvider p) override { providers.push_back(p); }
   void didClickOnTranslate() override { ++translateClicks; }
   void didClickOnAutoTranslateInfo() override {}

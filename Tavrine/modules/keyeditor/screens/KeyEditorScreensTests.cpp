@@ -683,19 +683,19 @@ struct Reports : TranslationValueChangedDelegate, TranslationStatusChangedDelega
     changes.emplace_back(text.value_or(""), needsLayout);
   }
   void didTapTermLink(const std::string&, const TranslationValueViewModel&, const UiState&, const std::string& termId,
-                      ViewRect, QWidget*) override {
+                      ViewRect) override {
     termIds.push_back(termId);
   }
   void didRequestToCompleteTaskJob(const std::string&, const TranslationValueViewModel&, const UiState&,
                                    const std::string&) override {}
-  void didTapLockedTranslation(const std::string&, QWidget*, const TranslationValueViewModel&, const UiState&) override {
+  void didTapLockedTranslation(const std::string&, const TranslationValueViewModel&, const UiState&) override {
     ++blockedTaps;
   }
   void didBeginEditingTranslation(const std::string&, const TranslationValueViewModel&, const UiState&) override { ++began; }
   void didFinishEditingTranslation(const std::string&, const TranslationValueViewModel&, const UiState&) override {
     ++finished;
   }
-  void didRequestToChangeTranslationStatus(const std::string&, const TranslationValueViewModel&, QWidget*) override {}
+  void didRequestToChangeTranslationStatus(const std::string&, const TranslationValueViewModel&) override {}
 };
 
 struct ValueCellTest : ::testing::Test {

@@ -236,7 +236,8 @@ void LocalizableAssetCell::removeFile() {
 
 void LocalizableAssetCell::requestStatusChange() {
   if (!_viewModel || locked()) return;
-  if (auto d = translationStatusDelegate.lock()) d->didRequestToChangeTranslationStatus(_key, *_viewModel, translationStatus);
+  if (reportAnchor) reportAnchor->set(translationStatus);
+  if (auto d = translationStatusDelegate.lock()) d->didRequestToChangeTranslationStatus(_key, *_viewModel);
 }
 
 bool LocalizableAssetCell::eventFilter(QObject* watched, QEvent* event) {

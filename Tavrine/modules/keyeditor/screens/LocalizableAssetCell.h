@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Tavrine/modules/keyeditor/KeyEditorDelegates.h"
+#include "Tavrine/modules/keyeditor/screens/ReportAnchor.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 
 class QLabel;
@@ -40,6 +41,7 @@ class LocalizableAssetCell : public BaseCollectionViewCell {
   QPointer<QToolButton> deleteButton;
   std::weak_ptr<LocalizableContentReceivingDelegate> documentReceivingDelegate;
   std::weak_ptr<TranslationStatusChangedDelegate> translationStatusDelegate;
+  std::shared_ptr<ReportAnchor> reportAnchor;
   std::optional<TranslationValueViewModel> _viewModel;
   std::string _key;
   UserInteractionStatus _cachedInteractionStatus = UserInteractionStatus::notAllowed;

@@ -34,7 +34,7 @@ struct FileRequests : LocalizableContentReceivingDelegate, TranslationStatusChan
                               const std::optional<LocalizableContentViewModel>& content) override {
     removed.push_back({localeId, file, content});
   }
-  void didRequestToChangeTranslationStatus(const std::string&, const TranslationValueViewModel&, QWidget*) override {
+  void didRequestToChangeTranslationStatus(const std::string&, const TranslationValueViewModel&) override {
     ++statusTaps;
   }
 };

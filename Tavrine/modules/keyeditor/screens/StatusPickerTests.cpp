@@ -134,6 +134,7 @@ TEST(StatusPickerScreenTest, AStatusChosenForAValueIsStoredWithTheKey) {
     picker = page->statusPicker.lock();
     return picker && picker->view()->isVisible() && picker->mainView->numberOfItems(0) == 2;
   })) << "the picker lists the project's statuses";
+  EXPECT_EQ(picker->popoverSourceView.data(), static_cast<QWidget*>(cell->translationStatus)) << "it points at the mark clicked";
   // The mark sits at the editor's right edge: the picker stays inside the editor's window, its frame showing.
   QWidget* popover = picker->view()->window();
   QWidget* editor = presenter->window();

@@ -433,12 +433,14 @@ void TranslationValueCell::textViewDidEndEditing() {
 
 void TranslationValueCell::didClickOnTranslationStatus() {
   if (!_viewModel) return;
-  if (auto d = statusDelegate.lock()) d->didRequestToChangeTranslationStatus(_key, *_viewModel, translationStatus);
+  if (reportAnchor) reportAnchor->set(translationStatus);
+  if (auto d = statusDelegate.lock()) d->didRequestToChangeTranslationStatus(_key, *_viewModel);
 }
 
 void TranslationValueCell::didClickWhileBlocked() {
   if (!_viewModel || !_uiState) return;
-  if (auto d = delegate.lock()) d->didTapLockedTranslation(_key, translationLabel, *_viewModel, *_uiState);
+  if (reportAnchor) reportAnchor->set(translationLabel);
+  if (auto d = delegate.lock()) d->didTapLockedTranslation(_key, *_viewModel, *_uiState);
 }
 
 void TranslationValueCell::didClickOnActionButton() {
@@ -460,8 +462,9 @@ void TranslationValueCell::didClickOnLink(const QString& href, const QRect& rect
   const auto first = address.find('=');
   const auto next = address.find('=', first + 1);
   const std::string termId = address.substr(first + 1, next == std::string::npos ? std::string::npos : next - first - 1);
-  d->didTapTermLink(_key, *_viewModel, *_uiState, termId, ViewRect{double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())},
-                    translationText);
+  if (reportAnchor) reportAnchor->set(translationText);
+  d->didTapTermLink(_key, *_viewModel, *_uiState, termId,
+                    ViewRect{double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())});
 }
 
 // ---- BaseTranslationValueCell

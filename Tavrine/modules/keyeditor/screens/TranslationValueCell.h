@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Tavrine/modules/keyeditor/KeyEditorDelegates.h"
+#include "Tavrine/modules/keyeditor/screens/ReportAnchor.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 
 class QLabel;
@@ -69,6 +70,8 @@ class TranslationValueCell : public BaseCollectionViewCell, public ContainsHighl
   bool configuredForSingular = true;
   std::weak_ptr<TranslationValueChangedDelegate> delegate;
   std::weak_ptr<TranslationStatusChangedDelegate> statusDelegate;
+  // Where the screen shows the answer to this row's reports; none: nowhere in particular.
+  std::shared_ptr<ReportAnchor> reportAnchor;
 
   void buildLayout();
   void awakeFromNib() override;

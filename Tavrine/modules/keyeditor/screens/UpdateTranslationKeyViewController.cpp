@@ -76,8 +76,9 @@ class AddRowRelay : public AddAnotherDelegate {
 // Hands each configuration of the adapter to the cell the screen dequeued.
 class ScreenCellSink : public UpdateKeyCellSink {
  public:
-  ScreenCellSink(ui::CollectionViewCell* cell, std::shared_ptr<AddRowRelay> addRows)
-      : cell_(cell), addRows_(std::move(addRows)) {}
+  ScreenCellSink(ui::CollectionViewCell* cell, std::shared_ptr<AddRowRelay> addRows,
+                 std::shared_ptr<ReportAnchor> anchor)
+      : cell_(cell), addRows_(std::move(addRows)), anchor_(std::move(anchor)) {}
   // The item drawn above the cell's, if any.
   std::optional<ui::AnyHashable> rowAbove;
 
@@ -102,23 +103,29 @@ class ScreenCellSink : public UpdateKeyCellSink {
     if (auto* c = dynamic_cast<AutoTranslateCell*>(cell_)) c->configure(provider, std::weak_ptr<AutoTranslateDelegate>(a.lock()));
   }
   void configureCustomAttribute(const CustomAttributesViewModel& model, Adapter a) override {
-    if (auto* c = dynamic_cast<CustomAttributesCell*>(cell_))
+    if (auto* c = dynamic_cast<CustomAttributesCell*>(cell_)) {
       c->configure(model, std::weak_ptr<CustomAttributesDelegate>(a.lock()));
+      c->reportAnchor = anchor_;
+    }
   }
   void configureKeySegment(Adapter a) override {
     if (auto* c = dynamic_cast<KeySegmentCell*>(cell_)) c->delegate = std::weak_ptr<UpdateKeyPageDelegate>(a.lock());
   }
   void configureAsset(const std::string& keyId, const TranslationAndItsState& item, bool showsStatus, const std::string&,
                       UserInteractionStatus status, Adapter a) override {
-    if (auto* c = dynamic_cast<LocalizableAssetCell*>(cell_))
+    if (auto* c = dynamic_cast<LocalizableAssetCell*>(cell_)) {
       c->configure(keyId, item.translation, showsStatus, status, std::weak_ptr<LocalizableContentReceivingDelegate>(a.lock()),
                    std::weak_ptr<TranslationStatusChangedDelegate>(a.lock()));
+      c->reportAnchor = anchor_;
+    }
   }
   void configureValue(const std::string& keyId, const TranslationAndItsState& item, bool isPlural, Adapter a) override {
-    if (auto* c = dynamic_cast<TranslationValueCell*>(cell_))
+    if (auto* c = dynamic_cast<TranslationValueCell*>(cell_)) {
       c->configure(keyId, item.translation, isPlural, item.state, std::weak_ptr<TranslationValueChangedDelegate>(a.lock()),
                    std::weak_ptr<TranslationStatusChangedDelegate>(a.lock()),
                    UpdateTranslationKeyAdapter::valueRowLeadsItsVariant(item.translation, rowAbove));
+      c->reportAnchor = anchor_;
+    }
   }
   void configureHeader(const HeaderWithTitleViewModel& model, bool, Adapter a) override {
     if (auto* c = dynamic_cast<HeaderCCell*>(cell_)) c->configure(model, std::weak_ptr<HeaderInfoDelegate>(a.lock()));
@@ -153,6 +160,7 @@ class ScreenCellSink : public UpdateKeyCellSink {
  private:
   ui::CollectionViewCell* cell_;
   std::shared_ptr<AddRowRelay> addRows_;
+  std::shared_ptr<ReportAnchor> anchor_;
 };
 
 // The name a record card or an add row shows.
@@ -250,14 +258,15 @@ void UpdateTranslationKeyViewController::configureCollectionView() {
   registerUpdateKeyCell<EmptyRow>(list, "EmptyRow");
   std::weak_ptr<UpdateTranslationKeyAdapter> weak = updateKeyAdapter;
   auto addRows = std::make_shared<AddRowRelay>(weak);
-  list.setCellProvider([weak, addRows](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
+  auto anchor = reportAnchor;
+  list.setCellProvider([weak, addRows, anchor](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
     auto adapter = weak.lock();
     if (!adapter) return nullptr;
     // The cell is kept for its item while it stays: it is made for that item, whatever the form holds by now.
     std::string id = adapter->reuseIdentifier(path, item);
     if (!updateKeyDrawn(id)) return view.dequeueReusableCell("EmptyRow", path);
     auto* cell = view.dequeueReusableCell(id, path);
-    ScreenCellSink sink(cell, addRows);
+    ScreenCellSink sink(cell, addRows, anchor);
     if (path.item > 0) sink.rowAbove = view.itemIdentifier({path.section, path.item - 1});
     adapter->configureCell(id, adapter->cellItem(path, item), sink);
     return cell;
@@ -324,8 +333,8 @@ void UpdateTranslationKeyViewController::configureBindings() {
   on(adapter.scrollToTopRelay, [](Self& self, bool) {
     if (self.mainView) self.mainView->verticalScrollBar()->setValue(0);
   });
-  on(adapter.didIndicateToChangeTranslationStatus, [](Self& self, const std::pair<TranslationValueViewModel, QWidget*>& p) {
-    self.presentStatusSelection(p.first, p.second);
+  on(adapter.didIndicateToChangeTranslationStatus, [](Self& self, const TranslationValueViewModel& value) {
+    self.presentStatusSelection(value, self.reportAnchor->view());
   });
   on(adapter.requestNewLayout, [](Self& self, bool) {
     if (self.mainView) self.mainView->invalidateLayout();
@@ -345,8 +354,8 @@ void UpdateTranslationKeyViewController::configureBindings() {
       .disposed(disposeBag);
   on(adapter.snackbarMessage, [](Self& self, const std::string& text) { self.showCopiedToast(text); });
   on(adapter.pasteboardText, [](Self&, const std::string& text) { ui::Pasteboard::setString(text); });
-  on(adapter.displayDescriptionRelay, [](Self& self, const std::tuple<std::string, QWidget*, ViewRect>& d) {
-    self.presentFreeFormText(std::get<0>(d), std::get<1>(d), std::get<2>(d));
+  on(adapter.displayDescriptionRelay, [](Self& self, const std::pair<std::string, ViewRect>& d) {
+    self.presentFreeFormText(d.first, self.reportAnchor->view(), d.second);
   });
   on(adapter.didIndicateToBrowseForFile, [](Self& self, const std::pair<std::vector<std::string>, std::string>& p) {
     self.browseForFiles(p.second);
@@ -356,8 +365,9 @@ void UpdateTranslationKeyViewController::configureBindings() {
   on(adapter.keyInteractionStatusRelay, [](Self& self, UserInteractionStatus status) {
     if (self.enableCloneButtonObserver) self.enableCloneButtonObserver(status == UserInteractionStatus::interactionEnabled);
   });
-  on(adapter.showToolTipOnViewRelay, [](Self& self, const std::pair<QWidget*, std::string>& t) {
-    if (t.first && self.mainView) self.showToolTip(t.first, self.mainView, t.second, TavrineToolTip::ArrowPosition::any);
+  on(adapter.showToolTipOnViewRelay, [](Self& self, const std::string& text) {
+    if (QWidget* at = self.reportAnchor->view(); at && self.mainView)
+      self.showToolTip(at, self.mainView, text, TavrineToolTip::ArrowPosition::any);
   });
   keyAndScreenshotCountSubject.asObservable()
       .observeOn(genericScheduler)

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "Tavrine/modules/keyeditor/screens/ReportAnchor.h"
 #include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
 #include "Tavrine/screenshots/records/ScreenshotViewModel.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
@@ -41,6 +42,9 @@ class UpdateTranslationKeyViewController : public BaseViewController {
 
   const std::shared_ptr<UpdateTranslationKeyAdapter> updateKeyAdapter;
   QPointer<platform::ui::CollectionView> mainView;
+  // The view of the cells' last report: the status list, a term's description
+  // and a tooltip show there.
+  const std::shared_ptr<ReportAnchor> reportAnchor = std::make_shared<ReportAnchor>();
   PickerFactory managePlatformVCFactory, manageTagsVCFactory, manageFeaturesVCFactory, manageMilestonesVCFactory;
   StatusListFactory statusListVCFactory;
 
