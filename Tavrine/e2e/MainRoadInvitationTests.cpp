@@ -16,9 +16,8 @@
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/AppUserSettings.h"
-#include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/AccountWiring.h"
-#include "Tavrine/e2e/InvitationRoadSteps.h"
+#include "Tavrine/di/DIFactory.h"
 #include "Tavrine/e2e/MainRoadTestSupport.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/modules/auth/screens/SignUpViewController.h"
@@ -52,31 +51,16 @@ using e2e::typeInto;
 using platform::strings::localized;
 namespace fs = std::filesystem;
 
-#define ROAD_STEP(condition) ASSERT_TRUE(condition) << describeScreen()
-
 class MainRoadTwoAccounts : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::rx::bindMainSchedulerToQt();
-    Pacing::scale = 0.01;
-    QApplication::setQuitOnLastWindowClosed(false);
+    e2e::prepareRoad();
     dir = test::makeTempDir("two-accounts");
-    DIFactory::Options options;
-    backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
-    options.db = platform::docdb::Database::open({dir / "cache", backend});
-    options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
-    options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
-    options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
-    platform::identity::EmbeddedIdentityOptions identity;
-    identity.folder = dir / "identity";
-    identity.hashCost = platform::identity::PasswordHashCost::minimum();
-    options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
-    options.identityOutbox = dir / "identity" / "outbox";
-    factory = DIFactory::make(options);
+    auto program = e2e::makeEmbeddedProgram(dir);
+    backend = program.backend;
+    factory = program.factory;
     factory->accounts().registerAccountScenes();
-    MainWindow::setRootFactory([f = factory] { return f->makeMainViewController(); });
-    window = MainWindow::open(nullptr);
-    window->resize(1280, 800);
+    window = e2e::openMainWindow(factory);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   }
   void TearDown() override {
@@ -84,9 +68,7 @@ class MainRoadTwoAccounts : public ::testing::Test {
     MainWindow::setRootFactory(nullptr);
   }
 
-  platform::ui::ViewController* center() const {
-    return window->mainViewController()->layout()->model().topViewController(panels::Panel::center());
-  }
+  platform::ui::ViewController* center() const { return e2e::centerOf(window); }
   template <class T>
   T* centerIs(int seconds = 30) const {
     T* screen = nullptr;
@@ -100,14 +82,8 @@ class MainRoadTwoAccounts : public ::testing::Test {
   // The welcome's sign-up button (once per welcome screen placed) until the form shows.
   SignUpViewController* toTheSignUpForm() {
     SignUpViewController* form = nullptr;
-    QPointer<QWidget> clicked;
-    eventually([&] {
-      if (auto* shown = dynamic_cast<WelcomeViewController*>(center()); shown && shown->view() != clicked) {
-        clicked = shown->view();
-        click(shown->signUpWithEmailOrPhone);
-      }
-      return (form = dynamic_cast<SignUpViewController*>(center())) != nullptr;
-    });
+    e2e::throughWelcome([this] { return center(); }, &WelcomeViewController::signUpWithEmailOrPhone,
+                        [&] { return (form = dynamic_cast<SignUpViewController*>(center())) != nullptr; });
     return form;
   }
   // The address verified with the message the embedded service left in its outbox.

@@ -47,6 +47,33 @@
 #include "Tavrine/pickers/PickerTable.h"
 #include "platform/ui/SearchBar.h"
 #include "testsupport/QtTestSupport.h"
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+#include "Tavrine/members/adapter/CreateMemberAdapter.h"
+#include "Tavrine/members/screens/CreateMemberViewController.h"
+#include "Tavrine/members/screens/InviteNewMemberViewController.h"
+#include "Tavrine/members/screens/ManageMembersViewController.h"
+#include "Tavrine/members/screens/MemberCells.h"
+#include "Tavrine/modules/auth/screens/AuthScreenParts.h"
+#include "Tavrine/organizations/screens/PendingInvitationViewController.h"
+#include "Tavrine/ui_kit/forms/FormSections.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/rows/SelectionRows.h"
+#include "platform/strings/Strings.h"
+#include "PanelLayout/Lattiva.h"
+#include "Tavrine/app/MainWindow.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/modules/auth/screens/WelcomeViewController.h"
+#include "platform/cloud/RemoteConfigSource.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/identity/EmbeddedIdentityService.h"
+#include "platform/prefs/InMemoryKeychain.h"
+#include "platform/prefs/InMemoryUserDefaults.h"
+#include "platform/rx/qt/QtMainLoop.h"
+#include "testsupport/TestSupport.h"
 
 namespace tavrine::e2e {
 
@@ -506,6 +533,185 @@ void StepPictures::take(const std::string& name, QWidget* window) {
     taken_.push_back(file.toStdString());
     test::recordPicturedScreens(QList<QWidget*>(windows.begin(), windows.end()), file);
   }
+}
+
+// ---- starting a road and its program
+
+void prepareRoad() {
+  platform::rx::bindMainSchedulerToQt();
+  Pacing::scale = 0.01;
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+EmbeddedProgram makeEmbeddedProgram(const std::filesystem::path& folder) {
+  EmbeddedProgram program;
+  DIFactory::Options options;
+  program.backend = platform::docdb::EmbeddedBackend::open(folder / "backend");
+  options.db = platform::docdb::Database::open({folder / "cache", program.backend});
+  options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
+  options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
+  options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
+  platform::identity::EmbeddedIdentityOptions identity;
+  identity.folder = folder / "identity";
+  identity.hashCost = platform::identity::PasswordHashCost::minimum();
+  program.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
+  options.identityService = program.identityService;
+  options.identityOutbox = folder / "identity" / "outbox";
+  program.factory = DIFactory::make(options);
+  return program;
+}
+
+MainWindow* openMainWindow(const std::shared_ptr<DIFactory>& factory) {
+  MainWindow::setRootFactory([factory] { return factory->makeMainViewController(); });
+  MainWindow* window = MainWindow::open(nullptr);
+  window->resize(1280, 800);
+  return window;
+}
+
+platform::ui::ViewController* centerOf(MainWindow* window) {
+  return window->mainViewController()->layout()->model().topViewController(panels::Panel::center());
+}
+
+bool throughWelcome(const std::function<platform::ui::ViewController*()>& center,
+                    QPointer<QPushButton> WelcomeViewController::*button, const std::function<bool()>& arrived) {
+  QPointer<QWidget> clicked;
+  return eventually([&] {
+    if (auto* shown = dynamic_cast<WelcomeViewController*>(center()); shown && shown->view() != clicked) {
+      clicked = shown->view();
+      click(shown->*button);
+    }
+    return arrived();
+  });
+}
+
+std::vector<std::filesystem::path> copyRoadFiles(const std::filesystem::path& into) {
+  std::filesystem::create_directories(into);
+  std::vector<std::filesystem::path> files;
+  for (const char* name : {"messages.po", "strings.xml", "Localizable.xcstrings"}) {
+    std::filesystem::copy_file(test::fixturePath(std::string("Tavrine/e2e/fixtures/") + name), into / name,
+                               std::filesystem::copy_options::overwrite_existing);
+    files.push_back(into / name);
+  }
+  return files;
+}
+
+// ---- the invitation
+
+
+namespace {
+
+using S = CreateMemberSection;
+
+template <class Cell>
+Cell* formRow(CreateMemberViewController& form, S section, int item = 0) {
+  return dynamic_cast<Cell*>(form.mainTableView->cellForItem({static_cast<int>(section), item}));
+}
+
+}  // namespace
+
+void chooseRole(CreateMemberViewController& form, TavrineRole role) {
+  RadioButtonTCell* found = nullptr;
+  ROAD_STEP(eventually([&] {
+    found = nullptr;
+    for (int i = 0; i < 6 && !found; ++i)
+      if (auto* r = formRow<RadioButtonTCell>(form, S::availableRoles, i);
+          r && r->viewModel && r->viewModel->id == std::string(toRaw(role)))
+        found = r;
+    return found != nullptr;
+  }));
+  click(found->contentView);
+  ROAD_STEP(eventually([&] { return form.createMemberAdapter->form().selectedRole == role; }));
+}
+
+void chooseLanguages(CreateMemberViewController& form, const std::vector<QString>& languages) {
+  for (const auto& language : languages) {
+    LanguageTCell* row = nullptr;
+    ROAD_STEP(eventually([&] {
+      row = nullptr;
+      for (int i = 0; i < form.mainTableView->numberOfItems(static_cast<int>(S::availableLanguages)); ++i)
+        if (auto* r = formRow<LanguageTCell>(form, S::availableLanguages, i);
+            r && r->languageName && plainText(r->languageName).startsWith(language))
+          row = r;
+      return row != nullptr;
+    })) << language.toStdString();
+    const auto before = form.createMemberAdapter->form().selectedLanguages.size();
+    click(row->contentView);
+    ROAD_STEP(eventually([&] { return form.createMemberAdapter->form().selectedLanguages.size() == before + 1; }));
+  }
+}
+
+void typeByMouse(QLineEdit* field, const QString& text) {
+  ROAD_STEP(field);
+  // A click into a window makes it the active one, as the window manager does.
+  if (QWidget* top = field->window(); top && QApplication::activeWindow() != top) {
+    top->activateWindow();
+    QApplication::setActiveWindow(top);
+  }
+  click(field);
+  ROAD_STEP(eventually([&] { return field->hasFocus(); }, 5));
+  QTest::keyClicks(field, text);
+}
+
+void inviteByEmail(const RoadHands& hands, const QString& name, const QString& email, TavrineRole role,
+                   const std::vector<QString>& languages, const std::string& picture) {
+  click(hands.showing(QString::fromStdString(platform::strings::localized("title_members"))));
+  ManageMembersViewController* members = nullptr;
+  ROAD_STEP(eventually([&] { return (members = dynamic_cast<ManageMembersViewController*>(hands.center())) != nullptr; }));
+  CreateNewCCell* create = nullptr;
+  ROAD_STEP(eventually([&] {
+    return (create = dynamic_cast<CreateNewCCell*>(members->mainCollectionView->cellForItem({1, 0}))) != nullptr;
+  }));
+  click(create->createNewButtonContainer);
+  std::shared_ptr<CreateMemberViewController> form;
+  ROAD_STEP(eventually([&] { return (form = members->inspectorVC.lock()) != nullptr && form->view()->isVisible(); }));
+  InviteMemberButtonCell* invite = nullptr;
+  ROAD_STEP(eventually([&] { return (invite = formRow<InviteMemberButtonCell>(*form, S::inviteOrReplaceMember)); }));
+  click(invite->macInviteButton);
+  InviteNewMemberViewController* sheet = nullptr;
+  ROAD_STEP(eventually([&] {
+    auto* presented = dynamic_cast<platform::ui::NavigationController*>(form->presentedViewController());
+    return presented && (sheet = dynamic_cast<InviteNewMemberViewController*>(presented->topViewController()));
+  }));
+  ASSERT_NO_FATAL_FAILURE(typeByMouse(sheet->invitedMemberName->field, name));
+  ASSERT_NO_FATAL_FAILURE(typeByMouse(sheet->invitedMemberEmail->field, email));
+  ROAD_STEP(eventually([&] { return sheet->macStyleBottomBar->primaryButton->isEnabled(); }));
+  click(sheet->macStyleBottomBar->primaryButton);
+  ROAD_STEP(eventually([&] { return form->presentedViewController() == nullptr; }));
+  ROAD_STEP(eventually([&] { return form->createMemberAdapter->form().memberEmail == email.toStdString(); }));
+  ASSERT_NO_FATAL_FAILURE(chooseRole(*form, role));
+  ASSERT_NO_FATAL_FAILURE(chooseLanguages(*form, languages));
+  if (hands.shot) hands.shot(picture);
+  QPushButton* save = form->macStyleBottomBar->primaryButton;
+  ROAD_STEP(eventually([&] { return save->isVisible() && save->isEnabled(); }));
+  click(save);
+  ROAD_STEP(eventually([&] { return members->mainCollectionView->numberOfItems(0) >= 2; }, 30)) << "the invitee is listed";
+}
+
+void signUpByMouse(SignUpViewController& form, const QString& first, const QString& last, const QString& email,
+                   const QString& password, const RoadHands& hands, const std::string& picture) {
+  ASSERT_NO_FATAL_FAILURE(typeByMouse(form.firstNameTextField, first));
+  ASSERT_NO_FATAL_FAILURE(typeByMouse(form.lastNameTextField, last));
+  ASSERT_NO_FATAL_FAILURE(typeByMouse(form.usernameTextField, email));
+  ASSERT_NO_FATAL_FAILURE(typeByMouse(form.passwordTextField, password));
+  ROAD_STEP(eventually([&] {
+    if (!form.tosAcceptanceCheckbox->isChecked()) click(form.tosAcceptanceCheckbox);
+    return form.tosAcceptanceCheckbox->isChecked();
+  }));
+  ROAD_STEP(eventually([&] { return form.signUpButtonMac->isEnabled(); }));
+  if (hands.shot) hands.shot(picture);
+  click(form.signUpButtonMac);
+}
+
+std::optional<ShownInvitation> shownInvitation(PendingInvitationViewController& screen, const QString& organisation) {
+  PendingInviteTCell* row = nullptr;
+  const bool shown = eventually([&] {
+    row = dynamic_cast<PendingInviteTCell*>(screen.mainTableView->cellForItem({1, 0}));
+    // The inviter's name comes a moment after the row.
+    return row && row->orgName->text() == organisation && !row->invitedBy->text().isEmpty();
+  }, 30);
+  if (!shown) return std::nullopt;
+  return ShownInvitation{row->orgName->text(), row->projectName->text(), row->invitedBy->text(),
+                         row->roleAndLanguages->text(), !row->acceptedCheckMark->pixmap().isNull()};
 }
 
 }  // namespace tavrine::e2e

@@ -16,16 +16,42 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "Tavrine/shared/coded/TavrineRole.h"
 #include "platform/ui/DiffableDataSource.h"
+
+// A step of a road that must come; when it does not, what is on screen says why.
+#ifndef ROAD_STEP
+#define ROAD_STEP(condition) ASSERT_TRUE(condition) << ::tavrine::e2e::describeScreen()
+#endif
+
+class QPushButton;
+
+namespace platform::docdb {
+class EmbeddedBackend;
+}
+namespace platform::identity {
+class EmbeddedIdentityService;
+}
+namespace platform::ui {
+class ViewController;
+}
 
 namespace tavrine {
 struct ImportFileViewModel;
+class CreateMemberViewController;
+class DIFactory;
+class MainWindow;
 class ManageKeysViewController;
+class PendingInvitationViewController;
 class SignUpViewController;
+class WelcomeViewController;
 }
 
 namespace tavrine::e2e {
@@ -152,5 +178,62 @@ class StepPictures {
   int next_ = 1;
   std::vector<std::string> taken_;
 };
+
+// --- starting a road and its program
+
+// What every road sets first: the main scheduler on Qt's loop, the screens'
+// pauses at a hundredth, the program kept when its last window closes.
+void prepareRoad();
+// The program as the embedded default runs it: its document store, identity
+// service (the cheapest password hash), settings and keychain of its own
+// under `folder`.
+struct EmbeddedProgram {
+  std::shared_ptr<platform::docdb::EmbeddedBackend> backend;
+  std::shared_ptr<platform::identity::EmbeddedIdentityService> identityService;
+  std::shared_ptr<DIFactory> factory;
+};
+EmbeddedProgram makeEmbeddedProgram(const std::filesystem::path& folder);
+// The main window of `factory`'s program, 1280 by 800; its root factory stays
+// set until the caller resets it.
+MainWindow* openMainWindow(const std::shared_ptr<DIFactory>& factory);
+// The screen in `window`'s centre panel.
+platform::ui::ViewController* centerOf(MainWindow* window);
+// The welcome's `button` clicked until `arrived`. The onboarding may place a
+// new welcome screen while it settles; each one is clicked once (a second
+// click would push a second screen over the first).
+bool throughWelcome(const std::function<platform::ui::ViewController*()>& center,
+                    QPointer<QPushButton> WelcomeViewController::*button, const std::function<bool()>& arrived);
+// The road's files (the small ones of the repository) copied into `into`.
+std::vector<std::filesystem::path> copyRoadFiles(const std::filesystem::path& into);
+
+// --- the invitation: the owner invites an address from the project's members,
+// the invitee signs up with the mouse on each field and button, and the
+// invitation shown is read off its row.
+
+// In the member form: the role's row clicked until the form holds it.
+void chooseRole(CreateMemberViewController& form, TavrineRole role);
+// In the member form: each language's row (starting with these names) clicked, each taken.
+void chooseLanguages(CreateMemberViewController& form, const std::vector<QString>& languages);
+// From the open project's actions: Members, Create a new member, Add member
+// (the name and the address typed), the role and the languages (rows of the
+// member form starting with these names) clicked, Save. Picture "<picture>".
+void inviteByEmail(const RoadHands& hands, const QString& name, const QString& email, TavrineRole role,
+                   const std::vector<QString>& languages, const std::string& picture);
+
+// The sign-up form filled in with the mouse on each field, its terms ticked,
+// picture "<picture>" taken, and its button clicked.
+void signUpByMouse(SignUpViewController& form, const QString& first, const QString& last, const QString& email,
+                   const QString& password, const RoadHands& hands, const std::string& picture);
+
+// The first invitation row as the invitee reads it.
+struct ShownInvitation {
+  QString organisation, project, invitedBy, roleAndLanguages;
+  bool accepted = false;
+};
+// Waits for an invitation row of `organisation` on the screen.
+std::optional<ShownInvitation> shownInvitation(PendingInvitationViewController& screen, const QString& organisation);
+
+// A field clicked into, then typed into.
+void typeByMouse(QLineEdit* field, const QString& text);
 
 }  // namespace tavrine::e2e

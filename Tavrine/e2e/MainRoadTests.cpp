@@ -134,36 +134,20 @@ struct Person {
   QString organization = "Harvard Computation Lab";
 };
 
-// A step of the road that must come; when it does not, what is on screen says why.
-#define ROAD_STEP(condition) ASSERT_TRUE(condition) << describeScreen()
-
 class MainRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     // The widest umask: what the program writes must not depend on it.
     savedUmask = ::umask(0);
-    platform::rx::bindMainSchedulerToQt();
-    Pacing::scale = 0.01;
-    QApplication::setQuitOnLastWindowClosed(false);
+    e2e::prepareRoad();
     dir = test::makeTempDir("main-road");
-    DIFactory::Options options;
-    backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
-    options.db = platform::docdb::Database::open({dir / "cache", backend});
-    options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
-    options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
-    options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
-    platform::identity::EmbeddedIdentityOptions identity;
-    identity.folder = dir / "identity";
-    identity.hashCost = platform::identity::PasswordHashCost::minimum();
-    identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
-    options.identityService = identityService;
-    options.identityOutbox = dir / "identity" / "outbox";
-    factory = DIFactory::make(options);
+    auto program = e2e::makeEmbeddedProgram(dir);
+    backend = program.backend;
+    identityService = program.identityService;
+    factory = program.factory;
     factory->accounts().registerAccountScenes();
     factory->exports().registerExportScenes();
-    MainWindow::setRootFactory([f = factory] { return f->makeMainViewController(); });
-    window = MainWindow::open(nullptr);
-    window->resize(1280, 800);
+    window = e2e::openMainWindow(factory);
   }
 
   void TearDown() override {
@@ -186,31 +170,19 @@ class MainRoad : public ::testing::Test {
     }
   }
 
-  platform::ui::ViewController* center() const {
-    return window->mainViewController()->layout()->model().topViewController(panels::Panel::center());
-  }
+  platform::ui::ViewController* center() const { return e2e::centerOf(window); }
   template <class T>
   T* centerIs() const {
     T* screen = nullptr;
     eventually([&] { return (screen = dynamic_cast<T*>(center())) != nullptr; });
     return screen;
   }
-  // Clicks the button of the welcome screen until `T` is in the centre. The
-  // onboarding may place a new welcome screen while it settles; each one is
-  // clicked once: the screen a click asks for comes through the network
-  // scheduler, and a click while it is on its way pushes a second one over it
-  // (the road would then type into the screen underneath).
+  // Clicks the button of the welcome screen until `T` is in the centre.
   template <class T>
   T* throughWelcome(QPointer<QPushButton> WelcomeViewController::*button) const {
     T* reached = nullptr;
-    QPointer<QWidget> clicked;
-    eventually([&] {
-      if (auto* shown = dynamic_cast<WelcomeViewController*>(center()); shown && shown->view() != clicked) {
-        clicked = shown->view();
-        click(shown->*button);
-      }
-      return (reached = dynamic_cast<T*>(center())) != nullptr;
-    });
+    e2e::throughWelcome([this] { return center(); }, button,
+                        [&] { return (reached = dynamic_cast<T*>(center())) != nullptr; });
     return reached;
   }
   void shot(const std::string& name) { pictures.take(name); }
@@ -221,17 +193,7 @@ class MainRoad : public ::testing::Test {
   }
   // The files of the road in the test's folder: the small ones of the
   // repository, and real ones of the corpus when this machine has it.
-  std::vector<fs::path> roadFiles() {
-    const fs::path into = dir / "files";
-    fs::create_directories(into);
-    std::vector<fs::path> files;
-    for (const char* name : {"messages.po", "strings.xml", "Localizable.xcstrings"}) {
-      fs::copy_file(test::fixturePath(std::string("Tavrine/e2e/fixtures/") + name), into / name,
-                    fs::copy_options::overwrite_existing);
-      files.push_back(into / name);
-    }
-    return files;
-  }
+  std::vector<fs::path> roadFiles() { return e2e::copyRoadFiles(dir / "files"); }
   // The position of the key's row in the list (one row a key, in the list's
   // order), item -1 when it is not listed.
   static platform::ui::IndexPath rowOfKey(ManageKeysViewController& list, const std::string& id) {

@@ -69,21 +69,6 @@ void signIn(e2e::RoadProgram& program, const QString& email, const QString& pass
   ROAD_STEP(program.centerIs<HomeViewController>(90));
 }
 
-// The key's value `valueId` set to `phrase`, the rest of the key as it is.
-docdb::Map withValue(docdb::Map key, const std::string& valueId, const std::string& phrase) {
-  docdb::Map values;
-  if (auto found = key.find("translations"); found != key.end() && found->second.type() == docdb::Value::Type::Map)
-    values = found->second.mapValue();
-  const auto bar = valueId.find('|');
-  values[valueId] = docdb::Value(docdb::Map{{"isBase", false},
-                                            {"localeId", valueId.substr(0, bar)},
-                                            {"pluralForm", "other"},
-                                            {"phrase", phrase},
-                                            {"isDeleted", false}});
-  key["translations"] = docdb::Value(std::move(values));
-  return key;
-}
-
 // The key as the server has it, read through `db`.
 docdb::Map keyOnServer(docdb::Database& db, const std::string& path) {
   auto read = std::make_shared<e2e::Reply<docdb::Map>>();
@@ -112,7 +97,7 @@ docdb::Status writeGerman(e2e::RoadProgram& program, const std::string& keyPath,
   // Merged, so that only the German value is written: a whole document read
   // before the owner's editor saved would put back the owner's older texts,
   // which a translator of German may not change.
-  program.db->document(keyPath).setData(withValue(docdb::Map(), "de|~|other", phrase), true,
+  program.db->document(keyPath).setData(e2e::withValue(docdb::Map(), "de|~|other", phrase), true,
                                         [done](const docdb::Status& s) { done->set(s); });
   eventually([&] { return done->has_value(); }, 60);
   return done->value_or(docdb::Status(docdb::ErrorCode::Unavailable, "no answer"));

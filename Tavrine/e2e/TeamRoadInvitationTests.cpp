@@ -13,7 +13,6 @@
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
-#include "Tavrine/e2e/InvitationRoadSteps.h"
 #include "Tavrine/e2e/TeamRoadTestSupport.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/modules/auth/screens/SignUpViewController.h"

@@ -125,17 +125,6 @@ void backToTheProject(e2e::RoadProgram& program) {
   ROAD_STEP(eventually([&] { return program.showing("Manage translations") != nullptr; }));
 }
 
-// The project's tasks as the server has them, through a member's client.
-std::vector<docdb::DocumentSnapshot> stored(docdb::Database& db, const std::string& collection) {
-  auto read = std::make_shared<e2e::Reply<std::vector<docdb::DocumentSnapshot>>>();
-  db.collection(collection).getDocuments(docdb::Source::Server,
-                                         [read](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
-                                           read->set(status.ok() ? snapshot.documents.all() : std::vector<docdb::DocumentSnapshot>{});
-                                         });
-  eventually([&] { return read->has_value(); }, 30);
-  return read->value_or(std::vector<docdb::DocumentSnapshot>{});
-}
-
 // The team road with the desktop's notification service of the test's own on
 // the run's private session bus, answering the owner's program.
 class TeamRoadTasks : public TeamRoad {
@@ -390,7 +379,7 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
   owner->shot("tasks");
   // Stored with its four jobs, the colleague's.
   ROAD_STEP(eventually([&] {
-    for (const auto& t : stored(*owner->db, "tasks")) {
+    for (const auto& t : e2e::serverDocuments(*owner->db, "tasks")) {
       const auto data = t.data();
       if (data.count("projectId") && data.at("projectId") == docdb::Value(projectId) && data.count("jobs") &&
           data.at("jobs").type() == docdb::Value::Type::Map && data.at("jobs").mapValue().size() == 4)
@@ -571,7 +560,7 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
   owner->shot("task-review-completed");
   // Stored with every job completed.
   bool allDone = false;
-  for (const auto& t : stored(*owner->db, "tasks")) {
+  for (const auto& t : e2e::serverDocuments(*owner->db, "tasks")) {
     const auto data = t.data();
     if (!data.count("projectId") || data.at("projectId") != docdb::Value(projectId)) continue;
     allDone = data.count("jobs") && data.at("jobs").type() == docdb::Value::Type::Map;

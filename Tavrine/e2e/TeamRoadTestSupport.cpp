@@ -262,11 +262,8 @@ RoadProgram::RoadProgram(std::string name_, fs::path folder_, std::shared_ptr<pl
   tokens->follow(factory->firebaseAuth, db);
   // As the program does with its store: refused writes are announced in its window.
   watchStore(db);
-  auto made = factory;
-  MainWindow::setRootFactory([made] { return made->makeMainViewController(); });
-  window = MainWindow::open(nullptr);
+  window = openMainWindow(factory);
   MainWindow::setRootFactory(nullptr);
-  window->resize(1280, 800);
 }
 
 RoadProgram::~RoadProgram() { delete window; }
@@ -281,7 +278,7 @@ std::vector<platform::identity::OutboxMessage> RoadProgram::outboxMessages(
 }
 
 platform::ui::ViewController* RoadProgram::center() const {
-  return window->mainViewController()->layout()->model().topViewController(panels::Panel::center());
+  return centerOf(window);
 }
 
 QWidget* RoadProgram::showing(const QString& text) const {
@@ -334,17 +331,9 @@ void RoadProgram::signUp(const RoadServer& server, const QString& first, const Q
   ROAD_STEP(QTest::qWaitForWindowExposed(window));
   ROAD_STEP(centerIs<WelcomeViewController>());
   shot("welcome");
-  // The onboarding may place a new welcome screen while it settles: each one
-  // is clicked once (a second click would push a second form over the first).
   SignUpViewController* signUp = nullptr;
-  QPointer<QWidget> clicked;
-  ROAD_STEP(eventually([&] {
-    if (auto* shown = dynamic_cast<WelcomeViewController*>(center()); shown && shown->view() != clicked) {
-      clicked = shown->view();
-      click(shown->signUpWithEmailOrPhone);
-    }
-    return (signUp = dynamic_cast<SignUpViewController*>(center())) != nullptr;
-  }));
+  ROAD_STEP(throughWelcome([this] { return center(); }, &WelcomeViewController::signUpWithEmailOrPhone,
+                           [&] { return (signUp = dynamic_cast<SignUpViewController*>(center())) != nullptr; }));
   ASSERT_NO_FATAL_FAILURE(signUpWith(*signUp, first, last, email, password, [&] { shot("sign-up"); }));
 
   // With a team server the message is e-mailed: its code is typed into the screen.
@@ -417,6 +406,33 @@ int RoadProgram::importFiles(const std::vector<fs::path>& files, const std::stri
   return keys;
 }
 
+std::vector<platform::docdb::DocumentSnapshot> serverDocuments(platform::docdb::Database& db,
+                                                               const std::string& collection) {
+  namespace docdb = platform::docdb;
+  auto read = std::make_shared<Reply<std::vector<docdb::DocumentSnapshot>>>();
+  db.collection(collection).getDocuments(docdb::Source::Server,
+                                         [read](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
+                                           read->set(status.ok() ? snapshot.documents.all() : std::vector<docdb::DocumentSnapshot>{});
+                                         });
+  eventually([&] { return read->has_value(); }, 30);
+  return read->value_or(std::vector<docdb::DocumentSnapshot>{});
+}
+
+platform::docdb::Map withValue(platform::docdb::Map key, const std::string& valueId, const std::string& phrase) {
+  namespace docdb = platform::docdb;
+  docdb::Map values;
+  if (auto found = key.find("translations"); found != key.end() && found->second.type() == docdb::Value::Type::Map)
+    values = found->second.mapValue();
+  const auto bar = valueId.find('|');
+  values[valueId] = docdb::Value(docdb::Map{{"isBase", false},
+                                            {"localeId", valueId.substr(0, bar)},
+                                            {"pluralForm", "other"},
+                                            {"phrase", phrase},
+                                            {"isDeleted", false}});
+  key["translations"] = docdb::Value(std::move(values));
+  return key;
+}
+
 }  // namespace tavrine::e2e
 
 namespace tavrine {
@@ -429,9 +445,7 @@ using e2e::typeInto;
 
 void TeamRoad::SetUp() {
   TAVRINE_REQUIRE_POSTGRES();
-  platform::rx::bindMainSchedulerToQt();
-  Pacing::scale = 0.01;
-  QApplication::setQuitOnLastWindowClosed(false);
+  e2e::prepareRoad();
   dir = test::makeTempDir("team-road");
   ownerKeychain = std::make_shared<platform::prefs::InMemoryKeychain>();
   colleagueKeychain = std::make_shared<platform::prefs::InMemoryKeychain>();
@@ -455,17 +469,7 @@ void TeamRoad::openTheTeam(const std::string& backendSettings) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(colleague->window));
 }
 
-std::vector<fs::path> TeamRoad::roadFiles() const {
-  const fs::path into = dir / "files";
-  fs::create_directories(into);
-  std::vector<fs::path> files;
-  for (const char* name : {"messages.po", "strings.xml", "Localizable.xcstrings"}) {
-    fs::copy_file(test::fixturePath(std::string("Tavrine/e2e/fixtures/") + name), into / name,
-                  fs::copy_options::overwrite_existing);
-    files.push_back(into / name);
-  }
-  return files;
-}
+std::vector<fs::path> TeamRoad::roadFiles() const { return e2e::copyRoadFiles(dir / "files"); }
 
 void TeamRoad::quit(std::unique_ptr<e2e::RoadProgram>& program) {
   if (!program) return;
@@ -482,27 +486,6 @@ void TeamRoad::startAgain(std::unique_ptr<e2e::RoadProgram>& program, const std:
 }
 
 namespace {
-
-using S = CreateMemberSection;
-
-template <class Cell>
-Cell* formRow(CreateMemberViewController& form, S section, int item = 0) {
-  return dynamic_cast<Cell*>(form.mainTableView->cellForItem({static_cast<int>(section), item}));
-}
-
-void chooseRole(CreateMemberViewController& form, TavrineRole role) {
-  RadioButtonTCell* found = nullptr;
-  ROAD_STEP(eventually([&] {
-    found = nullptr;
-    for (int i = 0; i < 6 && !found; ++i)
-      if (auto* r = formRow<RadioButtonTCell>(form, S::availableRoles, i);
-          r && r->viewModel && r->viewModel->id == std::string(toRaw(role)))
-        found = r;
-    return found != nullptr;
-  }));
-  click(found->contentView);
-  ROAD_STEP(eventually([&] { return form.createMemberAdapter->form().selectedRole == role; }));
-}
 
 ProjectMemberCell* memberCard(ManageMembersViewController& list, const std::string& email) {
   platform::ui::CollectionView* view = list.mainCollectionView;
@@ -538,39 +521,11 @@ void TeamRoad::ownerWithAProject(const std::string& backendSettings) {
 void TeamRoad::makeTheTeam(const std::string& backendSettings) {
   ASSERT_NO_FATAL_FAILURE(ownerWithAProject(backendSettings));
 
-  // The colleague invited by e-mail from the project's members.
-  click(owner->showing(QString::fromStdString(platform::strings::localized("title_members"))));
-  ManageMembersViewController* members = nullptr;
-  ROAD_STEP(eventually([&] { return (members = owner->centerIs<ManageMembersViewController>(1)) != nullptr; }));
-  ROAD_STEP(eventually([&] { return members->mainCollectionView->numberOfItems(0) == 1; })) << "the owner alone";
-  owner->shot("members");
-  CreateNewCCell* create = nullptr;
-  ROAD_STEP(eventually([&] {
-    return (create = dynamic_cast<CreateNewCCell*>(members->mainCollectionView->cellForItem({1, 0}))) != nullptr;
-  }));
-  click(create->createNewButtonContainer);
-  std::shared_ptr<CreateMemberViewController> form;
-  ROAD_STEP(eventually([&] { return (form = members->inspectorVC.lock()) != nullptr && form->view()->isVisible(); }));
-  InviteMemberButtonCell* invite = nullptr;
-  ROAD_STEP(eventually([&] { return (invite = formRow<InviteMemberButtonCell>(*form, S::inviteOrReplaceMember)); }));
-  click(invite->macInviteButton);
-  InviteNewMemberViewController* sheet = nullptr;
-  ROAD_STEP(eventually([&] {
-    auto* presented = dynamic_cast<platform::ui::NavigationController*>(form->presentedViewController());
-    return presented && (sheet = dynamic_cast<InviteNewMemberViewController*>(presented->topViewController()));
-  }));
-  typeInto(sheet->invitedMemberName->field, "Jean Bartik");
-  typeInto(sheet->invitedMemberEmail->field, kColleagueEmail);
-  ROAD_STEP(eventually([&] { return sheet->macStyleBottomBar->primaryButton->isEnabled(); }));
-  owner->shot("invite-colleague");
-  click(sheet->macStyleBottomBar->primaryButton);
-  ROAD_STEP(eventually([&] { return form->presentedViewController() == nullptr; }));
-  ROAD_STEP(eventually([&] { return form->createMemberAdapter->form().memberEmail == kColleagueEmail.toStdString(); }));
-  ASSERT_NO_FATAL_FAILURE(chooseRole(*form, TavrineRole::developer));
-  owner->shot("member-form-invited");
-  QPushButton* save = form->macStyleBottomBar->primaryButton;
-  ROAD_STEP(eventually([&] { return save->isVisible() && save->isEnabled(); }));
-  click(save);
+  // The colleague invited by e-mail from the project's members, as a developer.
+  ASSERT_NO_FATAL_FAILURE(e2e::inviteByEmail(owner->hands(), "Jean Bartik", kColleagueEmail, TavrineRole::developer, {},
+                                             "member-form-invited"));
+  auto* members = owner->centerIs<ManageMembersViewController>();
+  ROAD_STEP(members);
   // The invitation is the e-mail in the owner's outbox; it names the organisation.
   std::vector<platform::identity::OutboxMessage> invitations;
   ROAD_STEP(eventually([&] {
@@ -579,7 +534,7 @@ void TeamRoad::makeTheTeam(const std::string& backendSettings) {
   }, 30));
   EXPECT_EQ(invitations.back().recipient, kColleagueEmail.toStdString());
   EXPECT_NE(invitations.back().text.find(kOrganization.toStdString()), std::string::npos) << invitations.back().text;
-  ROAD_STEP(eventually([&] { return members->mainCollectionView->numberOfItems(0) == 2; }));
+  ROAD_STEP(eventually([&] { return members->mainCollectionView->numberOfItems(0) == 2; })) << "the owner and the colleague";
   owner->shot("members-invited");
 
   // The colleague signs up with the invited address and accepts.
@@ -609,24 +564,17 @@ void TeamRoad::makeTheTeam(const std::string& backendSettings) {
     return card && card->viewModel->invitationStatus == InvitationStatus::accepted;
   }, 30)) << "the owner's list shows the acceptance";
   click(card->clickableArea);
+  std::shared_ptr<CreateMemberViewController> form;
   ROAD_STEP(eventually([&] {
     form = members->inspectorVC.lock();
     return form && form->createMemberAdapter->form().memberEmail == kColleagueEmail.toStdString() &&
            form->createMemberAdapter->transactionMode() == TransactionMode::update;
   }));
-  ASSERT_NO_FATAL_FAILURE(chooseRole(*form, TavrineRole::translator));
-  LanguageTCell* german = nullptr;
-  ROAD_STEP(eventually([&] {
-    german = nullptr;
-    for (int i = 0; i < form->mainTableView->numberOfItems(static_cast<int>(S::availableLanguages)); ++i)
-      if (auto* r = formRow<LanguageTCell>(*form, S::availableLanguages, i);
-          r && r->languageName && e2e::plainText(r->languageName).startsWith("German"))
-        german = r;
-    return german != nullptr;
-  }));
-  click(german->contentView);
-  ROAD_STEP(eventually([&] { return form->createMemberAdapter->form().selectedLanguages.size() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(e2e::chooseRole(*form, TavrineRole::translator));
+  ASSERT_NO_FATAL_FAILURE(e2e::chooseLanguages(*form, {"German"}));
+  ROAD_STEP(form->createMemberAdapter->form().selectedLanguages.size() == 1);
   owner->shot("member-form-translator");
+  QPushButton* save = form->macStyleBottomBar->primaryButton;
   ROAD_STEP(eventually([&] { return save->isVisible() && save->isEnabled(); }));
   click(save);
   // Stored on the server: translator of German alone.

@@ -20,14 +20,11 @@
 
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/e2e/MainRoadTestSupport.h"
+#include "platform/docdb/DocumentSnapshot.h"
+#include "platform/docdb/Value.h"
 #include "platform/identity/MessageOutbox.h"
 
 #include <gtest/gtest.h>
-
-// A step of a road that must come; when it does not, what is on screen says why.
-#ifndef ROAD_STEP
-#define ROAD_STEP(condition) ASSERT_TRUE(condition) << ::tavrine::e2e::describeScreen()
-#endif
 
 namespace platform::docdb {
 class Database;
@@ -82,6 +79,11 @@ class RoadServer {
   int port_ = 0, backendPort_ = 0;
   pid_t pid_ = -1;
 };
+
+// The documents of a collection as the server has them, through a member's client.
+std::vector<platform::docdb::DocumentSnapshot> serverDocuments(platform::docdb::Database& db, const std::string& collection);
+// The key's value `valueId` ("de|~|other") set to `phrase`, the rest of the key as it is.
+platform::docdb::Map withValue(platform::docdb::Map key, const std::string& valueId, const std::string& phrase);
 
 // Points this process's programs at `server` (its address, CA and backend),
 // as a member's settings do.

@@ -18,32 +18,6 @@ namespace {
 namespace docdb = platform::docdb;
 using e2e::eventually;
 
-// The documents of a collection as the server has them, through a member's client.
-std::vector<docdb::DocumentSnapshot> documentsOf(docdb::Database& db, const std::string& collection) {
-  auto read = std::make_shared<e2e::Reply<std::vector<docdb::DocumentSnapshot>>>();
-  db.collection(collection).getDocuments(docdb::Source::Server,
-                                         [read](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
-                                           read->set(status.ok() ? snapshot.documents.all() : std::vector<docdb::DocumentSnapshot>{});
-                                         });
-  eventually([&] { return read->has_value(); }, 30);
-  return read->value_or(std::vector<docdb::DocumentSnapshot>{});
-}
-
-// The key's value `valueId` set to `phrase`, the rest of the key as it is.
-docdb::Map withValue(docdb::Map key, const std::string& valueId, const std::string& phrase) {
-  docdb::Map values;
-  if (auto found = key.find("translations"); found != key.end() && found->second.type() == docdb::Value::Type::Map)
-    values = found->second.mapValue();
-  const auto bar = valueId.find('|');
-  values[valueId] = docdb::Value(docdb::Map{{"isBase", false},
-                                            {"localeId", valueId.substr(0, bar)},
-                                            {"pluralForm", "other"},
-                                            {"phrase", phrase},
-                                            {"isDeleted", false}});
-  key["translations"] = docdb::Value(std::move(values));
-  return key;
-}
-
 // The outcome of one write through a member's client.
 std::optional<docdb::Status> written(docdb::Database& db, const std::string& path, docdb::Map data) {
   auto done = std::make_shared<e2e::Reply<docdb::Status>>();
@@ -58,7 +32,7 @@ TEST_F(TeamRoad, TwoMembersOnOneTeamServer) {
   // --- The colleague's role ends at German: the team server refuses the rest.
   colleague->activate();
   const std::string keysPath = "projects/" + projectId + "/translationKeys";
-  auto keys = documentsOf(*colleague->db, keysPath);
+  auto keys = e2e::serverDocuments(*colleague->db, keysPath);
   ASSERT_EQ(keys.size(), static_cast<size_t>(importedKeys));
   const docdb::DocumentSnapshot key = keys.front();
   const std::string keyPath = keysPath + "/" + key.documentID();
@@ -66,16 +40,16 @@ TEST_F(TeamRoad, TwoMembersOnOneTeamServer) {
   // On the wire: a batch of the colleague's own, outside the program.
   server::test::RawDocuments raw(server->port(), colleague->idToken());
   docdb::wire::CommitOutcome outcome;
-  ASSERT_TRUE(raw.commit("road-raw-colleague", 1, {server::test::setWrite(keyPath, withValue(key.data(), "fr|~|other", "Lancer la routine"))}, &outcome).ok());
+  ASSERT_TRUE(raw.commit("road-raw-colleague", 1, {server::test::setWrite(keyPath, e2e::withValue(key.data(), "fr|~|other", "Lancer la routine"))}, &outcome).ok());
   EXPECT_EQ(outcome.code(), grpc::StatusCode::PERMISSION_DENIED) << "French is not the colleague's: " << outcome.message();
   ASSERT_TRUE(raw.commit("road-raw-colleague", 2, {server::test::setWrite("projects/" + projectId, {{"name", "Renamed"}, {"organizationId", organizationId}})}, &outcome).ok());
   EXPECT_EQ(outcome.code(), grpc::StatusCode::PERMISSION_DENIED) << "the project's settings are the owner's: " << outcome.message();
-  ASSERT_TRUE(raw.commit("road-raw-colleague", 3, {server::test::setWrite(keyPath, withValue(key.data(), "de|~|other", "Die Routine starten"))}, &outcome).ok());
+  ASSERT_TRUE(raw.commit("road-raw-colleague", 3, {server::test::setWrite(keyPath, e2e::withValue(key.data(), "de|~|other", "Die Routine starten"))}, &outcome).ok());
   EXPECT_EQ(outcome.code(), 0) << "German is the colleague's: " << outcome.message();
 
   // Through the colleague's program: written at once, refused by the server,
   // undone, and the window says so.
-  auto refused = written(*colleague->db, keyPath, withValue(key.data(), "fr|~|other", "Lancer la routine"));
+  auto refused = written(*colleague->db, keyPath, e2e::withValue(key.data(), "fr|~|other", "Lancer la routine"));
   ASSERT_TRUE(refused.has_value());
   EXPECT_EQ(refused->code(), docdb::ErrorCode::PermissionDenied) << refused->toString();
   QWidget* banner = nullptr;
@@ -86,7 +60,7 @@ TEST_F(TeamRoad, TwoMembersOnOneTeamServer) {
     return banner != nullptr;
   }));
   colleague->shot("refused-change");
-  for (const auto& now : documentsOf(*owner->db, keysPath)) {
+  for (const auto& now : e2e::serverDocuments(*owner->db, keysPath)) {
     if (now.documentID() != key.documentID()) continue;
     const auto data = now.data();
     const auto& values = data.at("translations").mapValue();
