@@ -55,15 +55,24 @@ void registerCell(ui::CollectionView& view, const char* id) {
 }
 
 // Each page's cells: what they show and whom they report to.
+auto totalCostBinding() {
+  return cellBinding<TotalCostCell, TotalCostViewModel>([](TotalCostCell& total, const TotalCostViewModel& m) {
+    total.roundCorners(m.purpose);
+    total.totalCost->setText(screenQs(m.totalCostText));
+  });
+}
+
+auto displayOnlyBinding() {
+  return cellBinding<DisplayOnlyCCell, DisplayOnlyViewModel>(
+      [](DisplayOnlyCCell& display, const DisplayOnlyViewModel& m) { display.configure(m, {}); });
+}
+
 void bindCell(const std::shared_ptr<OrderScopeAdapter>& me, ui::CollectionViewCell& cell, const ui::AnyHashable& item) {
   // The excluded row is an included row too: it comes first, or the included binding would take it.
   configureBoundCell(cell, item, shown<OrderScopeItemCell, OrderScopeItemViewModel>(),
                      shown<ExcludedTranslationCell, ExcludedTranslationViewModel>(),
                      shown<IncludedTranslationCell, IncludedTranslationViewModel>(), boundTo<HeaderCCell>(me),
-                     cellBinding<TotalCostCell, TotalCostViewModel>([](TotalCostCell& total, const TotalCostViewModel& m) {
-                       total.roundCorners(m.purpose);
-                       total.totalCost->setText(screenQs(m.totalCostText));
-                     }),
+                     totalCostBinding(),
                      separatorBinding());
 }
 
@@ -74,8 +83,7 @@ void bindCell(const std::shared_ptr<OrderAddonsAdapter>& me, ui::CollectionViewC
                          [](IncludedOptionCCell& included, const IncludedOptionViewModel& m) {
                            included.optionTitle->setText(screenQs(m.localizedName));
                          }),
-                     cellBinding<DisplayOnlyCCell, DisplayOnlyViewModel>(
-                         [](DisplayOnlyCCell& display, const DisplayOnlyViewModel& m) { display.configure(m, {}); }));
+                     displayOnlyBinding());
 }
 
 template <class Line>
@@ -90,12 +98,8 @@ void bindCell(const std::shared_ptr<OrderReviewAdapter>& me, ui::CollectionViewC
       cell, item, boundTo<ReadOnlyCCell, ReadOnlyViewModel, ReadOnlyInteractionDelegate>(me),
       languageCostBinding<LanguageCostViewModel>(me), languageCostBinding<LanguageWithoutCostViewModel>(me),
       languageCostBinding<SkippedLanguageCostViewModel>(me),
-      cellBinding<TotalCostCell, TotalCostViewModel>([](TotalCostCell& total, const TotalCostViewModel& m) {
-        total.roundCorners(m.purpose);
-        total.totalCost->setText(screenQs(m.totalCostText));
-      }),
-      cellBinding<DisplayOnlyCCell, DisplayOnlyViewModel>(
-          [](DisplayOnlyCCell& display, const DisplayOnlyViewModel& m) { display.configure(m, {}); }),
+      totalCostBinding(),
+      displayOnlyBinding(),
       shown<HeaderCCell>(), shown<CreditCardCell, PaymentMethodViewModel>(), boundTo<EntitySaveCCell>(me),
       separatorBinding(), boundTo<FooterCCell>(me),
       cellBinding<DragInvoiceFileCell, DraggableFileViewModel>([&me](DragInvoiceFileCell& receipt, const DraggableFileViewModel& m) {
