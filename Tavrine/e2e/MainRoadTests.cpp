@@ -893,10 +893,15 @@ TEST_F(MainRoad, EveryScreenLeadsBackAndNothingIsLostOnTheWayOut) {
   QTest::keyClick(question, Qt::Key_Escape);
   ROAD_STEP(eventually([&] { return !window->findChild<QMessageBox*>("closeWithRunningWorkAlert"); }));
   EXPECT_TRUE(window->isVisible()) << "Escape keeps the window and the import";
-  // Closed again and stopped: the window goes once the import has.
+  // Closed again and stopped: the window goes once the import has (at once when the import has ended by now;
+  // the window then deletes itself, so it is only reached through `closing`).
   window->close();
-  ROAD_STEP(eventually([&] { return (question = window->findChild<QMessageBox*>("closeWithRunningWorkAlert")) && question->isVisible(); }));
-  click(buttonWithText(QString::fromStdString(localized("close_with_running_work_stop")), question));
+  ROAD_STEP(eventually([&] {
+    return !closing || !closing->isVisible() ||
+           ((question = closing->findChild<QMessageBox*>("closeWithRunningWorkAlert")) && question->isVisible());
+  }));
+  if (closing && closing->isVisible())
+    click(buttonWithText(QString::fromStdString(localized("close_with_running_work_stop")), question));
   ROAD_STEP(eventually([&] { return !closing || !closing->isVisible(); }, 120)) << "the window closes once the import stopped";
   if (closing) {
     EXPECT_FALSE(import->importAdapter->isImporting());
