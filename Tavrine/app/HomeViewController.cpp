@@ -16,6 +16,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/controls/Frames.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/DiffableDataSource.h"
@@ -81,12 +82,7 @@ void HomeViewController::loadView() {
   scroll->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget;
   auto* lay = new QVBoxLayout(content);
-  auto* heading = new QLabel(QString::fromStdString(title()), content);
-  auto font = heading->font();
-  font.setBold(true);
-  font.setPointSizeF(font.pointSizeF() * 1.6);
-  heading->setFont(font);
-  lay->addWidget(heading);
+  lay->addWidget(NavBarWithLogoView::loadFromNib(), 0, Qt::AlignLeft);
   lay->addWidget(section(text("title_projects"), text("home_no_projects"), content));
   lay->addWidget(section(text("title_open_tasks"), text("home_no_tasks"), content));
   lay->addWidget(section(text("title_open_orders"), text("home_no_orders"), content));
@@ -103,15 +99,13 @@ void HomeViewController::loadDashboard() {
   lay->setContentsMargins(0, 0, 0, 0);
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(15, 10, 15, 0);
-  auto* heading = new QLabel(QString::fromStdString(title()), root);
-  auto font = heading->font();
-  font.setBold(true);
-  font.setPointSizeF(font.pointSizeF() * 1.6);
-  heading->setFont(font);
+  // The navigation bar is hidden here: the screen's own header carries the logo.
+  auto* heading = NavBarWithLogoView::loadFromNib();
   auto* add = new QPushButton(text("create_a_new_project_title"), root);
   add->setObjectName(QStringLiteral("addNewProjectButton"));
   addNewProjectButton_ = add;
-  bar->addWidget(heading, 1);
+  bar->addWidget(heading);
+  bar->addStretch(1);
   if (buildBadge) {
     auto* badge = new QLabel(QString::fromStdString(*buildBadge), root);
     badge->setObjectName(QStringLiteral("debugIndicator"));
@@ -293,6 +287,7 @@ void HomeViewController::confirmSignOut() {
 }
 
 void HomeViewController::viewDidLoad() {
+  NavBarWithLogoView::installAsTitleView(navigationItem(), view());
   if (homeAdapter) {
     QPointer<QWidget> view = this->view();
     auto main = platform::rx::MainScheduler::instance();

@@ -30,6 +30,7 @@
 #include "Tavrine/ui_kit/SupportArticle.h"
 #include "Tavrine/app/WebViewController.h"
 #include "Tavrine/ui_kit/CallToActionViewController.h"
+#include "Tavrine/ui_kit/controls/Frames.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
 #include "Tavrine/modules/notification/NotificationHandler.h"
 #include "platform/ui/ProgressHUD.h"
@@ -395,6 +396,12 @@ TEST(HomeScreen, ProjectCardsOpenTheirActionsAndTheButtonOpensTheForm) {
   const int none = static_cast<int>(HomeSection::noProjectsAvailable);
   ASSERT_TRUE(waitUntil([&] { return list->numberOfSections() == 8 && list->numberOfItems(none) == 1; }));
   saveScreenshot(window, "home-no-projects.png");
+  // The logo stands at the head of the screen, as its navigation item's title view.
+  EXPECT_TRUE(qobject_cast<NavBarWithLogoView*>(home->navigationItem().titleView()));
+  const auto logos = window.findChildren<NavBarWithLogoView*>();
+  EXPECT_TRUE(std::any_of(logos.begin(), logos.end(), [](NavBarWithLogoView* logo) {
+    return logo->isVisible() && logo->titleImage->hasImage() && logo->titleImage->isVisible();
+  }));
 
   auto atlas = ProjectViewModel::makeEmpty();
   atlas.id = "p1";

@@ -10,7 +10,10 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/ui/ColorAssets.h"
 
@@ -21,6 +24,9 @@ int rowHeight() {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen && screen->geometry().height() < 568 ? 40 : 62;
 }
+
+// Room kept between the card, or the edited field, and the mask's edges.
+constexpr int kEdgeRoom = 12;
 
 class Mask : public QWidget {
  public:
@@ -74,7 +80,17 @@ PMAlertController::PMAlertController(std::optional<std::string> title, std::opti
   auto* mask = new Mask;
   alertMaskBackground = mask;
   auto* maskLayout = new QVBoxLayout(mask);
-  alertView = new QWidget(mask);
+  maskLayout->setContentsMargins(0, 0, 0, 0);
+  // The card scrolls inside the mask only when the window is too small for it.
+  scroller_ = new QScrollArea(mask);
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setWidgetResizable(true);
+  scroller_->setAutoFillBackground(false);
+  scroller_->viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget;
+  auto* contentLayout = new QVBoxLayout(content);
+  contentLayout->setContentsMargins(kEdgeRoom, kEdgeRoom, kEdgeRoom, kEdgeRoom);
+  alertView = new QWidget(content);
   alertView->setObjectName(QStringLiteral("alertCard"));
   alertView->setAttribute(Qt::WA_StyledBackground);
   alertView->setStyleSheet(QStringLiteral("#alertCard { background: palette(base); border-radius: 5px; }"));
@@ -84,7 +100,10 @@ PMAlertController::PMAlertController(std::optional<std::string> title, std::opti
   shadow->setBlurRadius(16);
   shadow->setColor(QColor(0, 0, 0, 77));
   alertView->setGraphicsEffect(shadow);
-  maskLayout->addWidget(alertView, 0, Qt::AlignCenter);
+  contentLayout->addWidget(alertView, 0, Qt::AlignCenter);
+  scroller_->setWidget(content);
+  content->setAutoFillBackground(false);  // the scroll area turned it on: the mask shows through
+  maskLayout->addWidget(scroller_);
   auto* card = new QVBoxLayout(alertView);
   card->setContentsMargins(20, 16, 20, 8);
   headerView = new QWidget(alertView);
@@ -121,6 +140,7 @@ PMAlertController::PMAlertController(std::optional<std::string> title, std::opti
   stack_->setSpacing(0);
   card->addWidget(alertActionStackView);
   mask->installEventFilter(this);
+  scroller_->viewport()->installEventFilter(this);
   setView(mask);
 }
 
@@ -183,11 +203,88 @@ void PMAlertController::dismissAlertControllerFromBackgroundTap() {
   dismiss(true);
 }
 
+QPoint PMAlertController::alertOrigin() const {
+  return alertView && alertMaskBackground ? alertView->mapTo(alertMaskBackground.data(), QPoint()) : QPoint();
+}
+
+bool PMAlertController::isTextField(const QWidget* widget) const {
+  return widget && std::find(textFields.begin(), textFields.end(), widget) != textFields.end();
+}
+
+void PMAlertController::viewDidAppear(bool animated) {
+  platform::ui::ViewController::viewDidAppear(animated);
+  if (!focusObserver_)
+    focusObserver_ = connect(qApp, &QApplication::focusChanged, this, &PMAlertController::focusMoved);
+  // What the user types at once goes into the first field.
+  if (!textFields.empty()) textFields.front()->setFocus(Qt::OtherFocusReason);
+}
+
+void PMAlertController::viewDidDisappear(bool animated) {
+  disconnect(focusObserver_);
+  focusObserver_ = {};
+  platform::ui::ViewController::viewDidDisappear(animated);
+}
+
+void PMAlertController::focusMoved(QWidget* from, QWidget* to) {
+  if (isTextField(to)) {
+    keyboardWillShow(to);
+    return;
+  }
+  if (isTextField(from)) keyboardWillHide();
+  // A button reached with Tab must not stay below the window's edge either.
+  if (to && alertView && alertView->isAncestorOf(to)) {
+    settleLayout();
+    scroller_->ensureWidgetVisible(to, kEdgeRoom, kEdgeRoom);
+  }
+}
+
+void PMAlertController::keyboardWillShow(QWidget* editedField) {
+  keyboardHasBeenShown = true;
+  if (!editedField || !scroller_) return;
+  settleLayout();
+  if (!tempFrameOrigin) tempFrameOrigin = alertOrigin();
+  // A card that fits has nowhere to scroll; one that does not moves no more than
+  // the field needs, so its title stays in view where it can.
+  scroller_->ensureWidgetVisible(editedField, kEdgeRoom, kEdgeRoom);
+}
+
+void PMAlertController::settleLayout() {
+  // Places are read from the widgets: a pending layout would give the old ones.
+  if (auto* l = alertMaskBackground ? alertMaskBackground->layout() : nullptr) l->activate();
+  if (!scroller_ || !scroller_->widget()) return;
+  if (auto* l = scroller_->widget()->layout()) l->activate();
+  // The scroll area sizes the card's holder on a queued request; ask it now.
+  QEvent request(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(scroller_, &request);
+}
+
+void PMAlertController::keyboardWillHide() {
+  if (!keyboardHasBeenShown) return;
+  if (tempFrameOrigin && scroller_) {
+    QScrollBar* bar = scroller_->verticalScrollBar();
+    bar->setValue(bar->value() + alertOrigin().y() - tempFrameOrigin->y());
+    tempFrameOrigin.reset();
+  }
+  keyboardHasBeenShown = false;
+}
+
+void PMAlertController::keepFocusInView() {
+  QWidget* focused = QApplication::focusWidget();
+  if (!scroller_ || !alertView || !focused || !alertView->isAncestorOf(focused)) return;
+  settleLayout();
+  scroller_->ensureWidgetVisible(focused, kEdgeRoom, kEdgeRoom);
+}
+
 bool PMAlertController::eventFilter(QObject* watched, QEvent* event) {
   if (watched == alertMaskBackground && event->type() == QEvent::MouseButtonPress &&
-      !alertView->geometry().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+      !QRect(alertOrigin(), alertView->size()).contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
     dismissAlertControllerFromBackgroundTap();
     return true;
+  }
+  if (scroller_ && watched == scroller_->viewport() && event->type() == QEvent::Resize) {
+    // The window got shorter while a field was edited: the scroll area has laid
+    // itself out by the time the queued call runs.
+    QTimer::singleShot(0, this, [this] { keepFocusInView(); });
   }
   return platform::ui::ViewController::eventFilter(watched, event);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The program's own alert card: header image, title, description, coloured action
 // buttons (destructive ones in the error colour) and optional text fields, over a
-// dimmed mask of the presenting window.
+// dimmed mask of the presenting window. In a window too short for it the card
+// scrolls inside the mask, and the field being edited is brought into view.
 
 #include <QPixmap>
 #include <QPointer>
@@ -16,6 +17,7 @@
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 
 namespace tavrine {
 
@@ -54,6 +56,10 @@ class PMAlertController : public platform::ui::ViewController {
   std::vector<QLineEdit*> textFields;
   bool gravityDismissAnimation = false;
   bool dismissWithBackgroudTouch = false;
+  // The card's place in the mask before editing moved it, and whether editing has
+  // moved it and not yet ended.
+  std::optional<QPoint> tempFrameOrigin;
+  bool keyboardHasBeenShown = false;
 
   void addAction(PMAlertAction* action);
   void addTextField(QLineEdit* field, std::function<void(QLineEdit&)> configure);
@@ -62,12 +68,29 @@ class PMAlertController : public platform::ui::ViewController {
   void animateDismissWithGravity(PMAlertActionStyle style);
   int arrangedCount() const;
 
+  // Editing of a text field begins: the card and then the field are scrolled into
+  // the mask's visible area; the card's first origin is kept for the end.
+  void keyboardWillShow(QWidget* editedField);
+  // Editing ends: the card goes back to where it stood before.
+  void keyboardWillHide();
+  // Where the card stands in the mask now.
+  QPoint alertOrigin() const;
+
+  void viewDidAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void layoutActionStack();
+  void focusMoved(QWidget* from, QWidget* to);
+  bool isTextField(const QWidget* widget) const;
+  void keepFocusInView();
+  void settleLayout();
   QBoxLayout* stack_ = nullptr;
+  QPointer<QScrollArea> scroller_;
+  QMetaObject::Connection focusObserver_;
 };
 
 }  // namespace tavrine

@@ -24,6 +24,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
 
 using namespace tavrine;
 namespace rx = platform::rx;
@@ -386,4 +387,94 @@ TEST_F(Screens, AlertCardStacksActionsByCount) {
   EXPECT_EQ(host->presentedViewController(), nullptr);
   EXPECT_EQ(ran, 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return ran == 1; }, 1000));
+}
+
+namespace {
+// The card with a header, two fields and two buttons, as the base-language warning has.
+std::shared_ptr<PMAlertController> cardWithTwoFields() {
+  QPixmap header(48, 48);
+  header.fill(Qt::darkYellow);
+  auto card = std::make_shared<PMAlertController>(
+      std::string("Warning"), std::string("Type the project's name twice to replace its base language."), header);
+  card->addTextField(nullptr, [](QLineEdit& f) { f.setPlaceholderText("Project name"); });
+  card->addTextField(nullptr, [](QLineEdit& f) { f.setPlaceholderText("Once more"); });
+  card->addAction(new PMAlertAction(std::string("Cancel"), PMAlertActionStyle::destructive));
+  card->addAction(new PMAlertAction(std::string("Replace"), PMAlertActionStyle::standard));
+  return card;
+}
+
+// The widget lies wholly inside the mask, that is inside the window.
+bool shownInMask(const PMAlertController& card, const QWidget* w) {
+  const QRect r(w->mapTo(card.alertMaskBackground.data(), QPoint()), w->size());
+  return card.alertMaskBackground->rect().contains(r);
+}
+}  // namespace
+
+TEST_F(Screens, AlertCardKeepsTheEditedFieldInAShortWindow) {
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.resize(560, 700);
+  window.makeKeyAndVisible();
+  QApplication::setActiveWindow(&window);
+
+  // Room enough: the card stands whole in the window and editing moves nothing.
+  auto roomy = cardWithTwoFields();
+  roomy->keyboardWillHide();  // no editing began: nothing to undo
+  EXPECT_FALSE(roomy->keyboardHasBeenShown);
+  host->present(roomy);
+  ASSERT_TRUE(test::waitUntil([&] { return roomy->textFields[0]->hasFocus(); }));
+  EXPECT_TRUE(shownInMask(*roomy, roomy->alertView));
+  ASSERT_TRUE(roomy->tempFrameOrigin);
+  EXPECT_EQ(*roomy->tempFrameOrigin, roomy->alertOrigin());
+  test::saveScreenshot(window, "alert_card_roomy_window.png");
+  // A click beside the card reaches the mask through what lies over it.
+  roomy->dismissWithBackgroudTouch = true;
+  QWidget* beside = roomy->alertMaskBackground->childAt(5, 5);
+  ASSERT_TRUE(beside);
+  QTest::mouseClick(beside, Qt::LeftButton, {}, beside->mapFrom(roomy->alertMaskBackground.data(), QPoint(5, 5)));
+  ASSERT_EQ(host->presentedViewController(), nullptr);
+
+  // A window too short for the card: what has the focus is always in view.
+  window.resize(560, 230);
+  ASSERT_TRUE(test::waitUntil([&] { return window.height() == 230; }));
+  auto card = cardWithTwoFields();
+  host->present(card);
+  QLineEdit* first = card->textFields[0];
+  QLineEdit* second = card->textFields[1];
+  ASSERT_TRUE(test::waitUntil([&] { return first->hasFocus(); }));
+  EXPECT_FALSE(shownInMask(*card, card->alertView));
+  EXPECT_TRUE(shownInMask(*card, first));
+  QTest::keyClicks(QApplication::focusWidget(), "Atlas");
+  EXPECT_EQ(first->text(), "Atlas");
+  const QPoint before = *card->tempFrameOrigin;
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(second->hasFocus());
+  EXPECT_TRUE(shownInMask(*card, second));
+  EXPECT_EQ(*card->tempFrameOrigin, before);  // the first origin is kept
+  QTest::keyClicks(second, "Atlas");
+
+  // The window shrinks further while the field is edited.
+  window.resize(560, 190);
+  ASSERT_TRUE(test::waitUntil([&] { return card->alertMaskBackground->height() == window.height(); }));
+  EXPECT_TRUE(test::waitUntil([&] { return shownInMask(*card, second); }));
+  test::saveScreenshot(window, "alert_card_short_window.png");
+
+  // Return ends the editing: the card goes back to where it stood.
+  QTest::keyClick(second, Qt::Key_Return);
+  EXPECT_FALSE(second->hasFocus());
+  EXPECT_FALSE(card->keyboardHasBeenShown);
+  EXPECT_FALSE(card->tempFrameOrigin);
+  EXPECT_EQ(card->alertOrigin().y(), before.y());
+
+  // The buttons are reached with Tab and brought into view too.
+  first->setFocus();
+  QTest::keyClick(first, Qt::Key_Tab);
+  QTest::keyClick(second, Qt::Key_Tab);
+  auto* focused = QApplication::focusWidget();
+  ASSERT_TRUE(qobject_cast<PMAlertAction*>(focused));
+  EXPECT_TRUE(shownInMask(*card, focused));
+  EXPECT_FALSE(card->keyboardHasBeenShown);
+  QTest::mouseClick(focused, Qt::LeftButton, {}, focused->rect().center());
+  EXPECT_EQ(host->presentedViewController(), nullptr);
 }

@@ -20,6 +20,20 @@ namespace platform::ui {
 namespace {
 constexpr const char* kControllerProperty = "platform.ui.controller";
 
+// Keeps a child widget (its parent) covering the widget it filters.
+class FollowParentSize final : public QObject {
+ public:
+  explicit FollowParentSize(QWidget* child) : QObject(child), child_(child) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && watched == child_->parentWidget())
+      child_->setGeometry(child_->parentWidget()->rect());
+    return false;
+  }
+
+ private:
+  QWidget* child_;
+};
+
 KeyPress toKeyPress(const QKeyEvent& e) {
   KeyPress p;
   switch (e.key()) {
@@ -206,6 +220,8 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
   if (style == PresentationStyle::overCurrentContext && over) {
     host = new QWidget(over);
     host->setGeometry(over->rect());
+    // It covers the window as the window is resized.
+    over->installEventFilter(new FollowParentSize(host));
   } else {
     Qt::WindowFlags flags = Qt::Dialog;
     if (style == PresentationStyle::popover) flags = Qt::Popup;

@@ -1,8 +1,10 @@
 #include "Tavrine/ui_kit/controls/Frames.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
+#include "platform/ui/NavigationItem.h"
 
 namespace tavrine {
 
@@ -31,6 +33,33 @@ void NavBarView::setTitle(const std::string& title, bool keepsTitleImage) {
     titleImage->clearImage();
     titleImage->hide();
   }
+}
+
+NavBarWithLogoView::NavBarWithLogoView(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("navBarWithLogoView"));
+  setAccessibleName(QStringLiteral("tavrine"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(scaledPoints(6));
+  titleImage = new ImageView(this, scaledPoints(22));
+  titleImage->setImageName("icon_app_logo");
+  // The logo is the mark and the program's name beside it.
+  auto* name = new QLabel(QStringLiteral("tavrine"), this);
+  QFont bold = name->font();
+  bold.setBold(true);
+  bold.setPointSizeF(bold.pointSizeF() * 1.15);
+  name->setFont(bold);
+  row->addWidget(titleImage);
+  row->addWidget(name);
+}
+
+NavBarWithLogoView* NavBarWithLogoView::loadFromNib() { return new NavBarWithLogoView; }
+
+void NavBarWithLogoView::installAsTitleView(platform::ui::NavigationItem& item, QWidget* owner) {
+  auto* logo = loadFromNib();
+  logo->setParent(owner);
+  logo->hide();
+  item.setTitleView(logo);
 }
 
 TavrineDocumentPicker::TavrineDocumentPicker(std::vector<std::string> contentTypes, bool /*asCopy*/) {

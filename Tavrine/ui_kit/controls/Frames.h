@@ -1,5 +1,5 @@
 #pragma once
-// Views that frame screens: the title view of a navigation item, one column of the
+// Views that frame screens: the title views of navigation items, one column of the
 // main window's split view, and the document picker that carries a tag saying what the
 // picked documents are for. GUI thread.
 
@@ -15,6 +15,10 @@
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "platform/ui/FilePicker.h"
 
+namespace platform::ui {
+class NavigationItem;
+}
+
 namespace tavrine {
 
 class NavBarView : public QWidget {
@@ -29,6 +33,20 @@ class NavBarView : public QWidget {
 
  private:
   explicit NavBarView(QWidget* parent = nullptr);
+};
+
+// The title view of the screens that stand for the program itself (home, welcome,
+// the terms reader): the program's logo.
+class NavBarWithLogoView : public QWidget {
+  Q_OBJECT
+ public:
+  static NavBarWithLogoView* loadFromNib();
+  // A new logo view as the item's title view, kept by `owner` until a bar shows it.
+  static void installAsTitleView(platform::ui::NavigationItem& item, QWidget* owner);
+  QPointer<ImageView> titleImage;
+
+ private:
+  explicit NavBarWithLogoView(QWidget* parent = nullptr);
 };
 
 // The bounds of a column's width; the split view reads and writes them while the user

@@ -43,6 +43,7 @@
 #include <QProgressBar>
 #include <QTabBar>
 #include "Tavrine/modules/auth/screens/WelcomeViewController.h"
+#include "Tavrine/ui_kit/controls/Frames.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "testsupport/QtTestSupport.h"
@@ -101,6 +102,9 @@ TEST_F(AuthScreens, WelcomeOffersEveryWayInAndReportsEachWish) {
     auto sub = onboarding->eventStream.asObservable().subscribe(
         [&](const OnboardingEvent& e) { wishes.push_back(e.rawValue()); });
     QWidget& view = shown(*screen);
+    EXPECT_TRUE(qobject_cast<NavBarWithLogoView*>(screen->navigationItem().titleView()));
+    auto* logo = view.findChild<NavBarWithLogoView*>();
+    ASSERT_TRUE(logo && logo->isVisible() && logo->titleImage->hasImage());
     EXPECT_EQ(screen->signInWithApple->isVisible(), row.appleShown) << int(row.config);
     EXPECT_EQ(screen->debugIndicator->isVisible(), row.badgeShown) << int(row.config);
     // No flag delivered yet: no guest button.
@@ -610,6 +614,11 @@ TEST_F(AccountScreens, TheTermsLinkOfTheSignUpOpensTheTermsThatShipWithTheProgra
   auto* reader = top<PdfReaderViewController>(shown);
   EXPECT_GE(reader->documentView->pageCount(), 1);
   EXPECT_FALSE(reader->errorLabel->isVisible());
+  // Its bar shows the logo in place of the title.
+  auto* logo = qobject_cast<NavBarWithLogoView*>(reader->navigationItem().titleView());
+  ASSERT_TRUE(logo);
+  EXPECT_TRUE(logo->isVisible());
+  EXPECT_TRUE(logo->titleImage->hasImage());
   test::saveScreenshot(*shown.widget, "terms-reader.png");
 }
 

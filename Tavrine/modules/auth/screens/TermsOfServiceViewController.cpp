@@ -18,6 +18,7 @@
 #include "Tavrine/modules/auth/onboarding/TermsOfServiceAdapter.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/controls/Frames.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -110,6 +111,7 @@ void PdfReaderViewController::loadView() {
 
 void PdfReaderViewController::setupViews() {
   setTitle(platform::strings::localized("terms_of_service"));
+  NavBarWithLogoView::installAsTitleView(navigationItem(), view());
   addCloseButton(true, true, true);
   if (!documentView->setDocument(document_)) errorLabel->showText(authText("terms_of_service_could_not_be_shown"));
 }

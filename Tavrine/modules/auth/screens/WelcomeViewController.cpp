@@ -13,6 +13,7 @@
 #include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/controls/Frames.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 
@@ -71,6 +72,9 @@ void WelcomeViewController::loadView() {
   badge->addWidget(debugLabel);
   column->addWidget(debugIndicator);
   column->addStretch(1);
+  // The navigation bar is hidden here: the screen shows the logo itself.
+  column->addWidget(NavBarWithLogoView::loadFromNib(), 0, Qt::AlignHCenter);
+  column->addSpacing(6);
   welcomeToTavrineLabel = new QLabel(root);
   welcomeToTavrineLabel->setObjectName(QStringLiteral("welcomeToTavrineLabel"));
   welcomeToTavrineLabel->setAlignment(Qt::AlignCenter);
@@ -136,6 +140,7 @@ void WelcomeViewController::loadView() {
 void WelcomeViewController::setupViews() {
   showsItsTitleInMacToolbar = true;
   setTitle("tavrine");
+  NavBarWithLogoView::installAsTitleView(navigationItem(), view());
   signInWithEmailOrPhone->setText(authText("sign_in"));
   signUpWithEmailOrPhone->setText(authText("sign_up"));
   signInAnonymously->setText(authText("title_sign_in_anonymously"));

@@ -97,6 +97,8 @@ struct MachineTranslationResponse {
   TranslatedValues translatedValues;
   IneligibleTranslations ineligibleTranslations;
   std::vector<TranslationValueViewModel> missingTranslations;
+  // DeepL only: the base-language phrase each translated value was made from.
+  std::unordered_map<TranslationValueViewModel, std::string> sourcePhrases{};
 
   // The values the provider cannot translate, for the editor's warning.
   std::vector<TranslationValueViewModel> valuesNotSupportedByGoogle() const;

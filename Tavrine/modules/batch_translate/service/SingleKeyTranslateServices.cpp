@@ -55,6 +55,14 @@ std::optional<std::string> deeplRequestSignature(const std::string& sourceText) 
       platform::crypto::hmacSha256(platform::crypto::asBytes(*key), platform::crypto::asBytes(sourceText)));
 }
 
+std::unordered_map<TranslationValueViewModel, std::string> deeplSourcePhrases(
+    const TranslatedValues& translatedValues, const TranslationKeyViewModel& key, const ProjectViewModel& project) {
+  const std::string source = key.baseValueText(project.baseLanguage);
+  std::unordered_map<TranslationValueViewModel, std::string> phrases;
+  for (const auto& [value, text] : translatedValues) phrases.insert_or_assign(value, source);
+  return phrases;
+}
+
 namespace detail {
 
 SingleKeyTranslateRunner::SingleKeyTranslateRunner(SingleKeyServiceParts parts, P provider)
@@ -144,8 +152,13 @@ detail::PreparedTranslation DeeplTranslateServiceImpl::prepare(const Translation
   auto headers = jsonHeaders();
   headers.emplace_back("Authorization", bearer(idToken));
   headers.emplace_back("Request-Signature", *signature);
+  auto read = reader(std::move(*payload), key, project, parts_.responseParser);
   return {std::move(url), std::move(headers), nlohmann::json(entry).dump(),
-          reader(std::move(*payload), key, project, parts_.responseParser)};
+          [read = std::move(read), key, project](const TranslateHttpResponse& answer) {
+            auto out = read(answer);
+            out.sourcePhrases = deeplSourcePhrases(out.translatedValues, key, project);
+            return out;
+          }};
 }
 
 ChatGptTranslateServiceImpl::ChatGptTranslateServiceImpl(

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "Tavrine/modules/batch_translate/requests/TranslationRecords.h"
 #include "Tavrine/projects/ProjectViewModel.h"
@@ -138,6 +139,11 @@ class ChatGptTranslateServiceImpl final : public ChatGptTranslateService, public
   std::shared_ptr<const ChatGptBasePhraseConverter> chatGptBasePhraseConverter_;
   BuildConfig buildConfig_;
 };
+
+// For each translated value, the phrase of the key's base-language value in that
+// language's singular form, as plain text; empty when the key has none.
+std::unordered_map<TranslationValueViewModel, std::string> deeplSourcePhrases(
+    const TranslatedValues& translatedValues, const TranslationKeyViewModel& key, const ProjectViewModel& project);
 
 // The DeepL request signature: Base64 of the HMAC-SHA256 of the source text,
 // keyed with the development pass phrase; nothing when it is not set.

@@ -84,6 +84,7 @@ TEST_F(SingleKeyServiceTest, GoogleRequestAndAnswer) {
   EXPECT_EQ(entry.translationTargets.size(), 2u);
   EXPECT_EQ(outcome.value->requestingKey, greeting);
   EXPECT_EQ(texts(*outcome.value), (std::map<std::string, std::string>{{"fr|~|one", "Bonjour"}, {"de|~|one", "Hallo"}}));
+  EXPECT_TRUE(outcome.value->sourcePhrases.empty());
 }
 
 TEST_F(SingleKeyServiceTest, GoogleSendsEvenWithNothingEligible) {
@@ -119,6 +120,30 @@ TEST_F(SingleKeyServiceTest, DeeplSignsTheSourceText) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->errorCase(), Case::chatGptBaseTranslationIsEmpty);
   EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(SingleKeyServiceTest, DeeplSourcePhrasesComeFromTheSingularBaseValue) {
+  auto other = value("en_US", PluralForm::other, "Hellos [%s]");
+  other.isBaseValue = true;
+  greeting.isPlural = true;
+  greeting.translationValues[other.id()] = other;
+  server.on("POST", "/api/v1/deepl_translation", {200, kAnswer});
+  const auto outcome = translate(deepl());
+  ASSERT_TRUE(outcome.value) << outcome.errorText;
+  ASSERT_FALSE(outcome.value->translatedValues.empty());
+  std::map<std::string, std::string> phrases;
+  for (const auto& [v, phrase] : outcome.value->sourcePhrases) phrases[v.id()] = phrase;
+  std::map<std::string, std::string> expected;
+  for (const auto& [v, text] : outcome.value->translatedValues) expected[v.id()] = "Hello [%s]";
+  EXPECT_EQ(phrases, expected);  // the phrase as written, not as sent
+
+  // A key with no base-language value: an empty phrase for each value.
+  auto french = value("fr", PluralForm::one);
+  TranslationKeyViewModel bare;
+  bare.translationValues[french.id()] = french;
+  const auto none = deeplSourcePhrases({{french, "Bonjour"}}, bare, project);
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_EQ(none.at(french), "");
 }
 
 TEST_F(SingleKeyServiceTest, ChatGptHeadersPerConfiguration) {
