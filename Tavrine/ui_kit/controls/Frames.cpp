@@ -60,6 +60,11 @@ void NavBarWithLogoView::installAsTitleView(platform::ui::NavigationItem& item, 
   logo->setParent(owner);
   logo->hide();
   item.setTitleView(logo);
+  // A bar that showed it deletes it with itself, and the item keeps only a plain
+  // pointer: it must not be handed to the next bar.
+  QObject::connect(logo, &QObject::destroyed, owner, [&item, logo] {
+    if (item.titleView() == logo) item.setTitleView(nullptr);
+  });
 }
 
 TavrineDocumentPicker::TavrineDocumentPicker(std::vector<std::string> contentTypes, bool /*asCopy*/) {

@@ -10,6 +10,7 @@
 #include "Tavrine/ui_kit/controls/Avatar.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
 #include "Tavrine/ui_kit/controls/Progress.h"
+#include "platform/ui/NavigationItem.h"
 
 using namespace tavrine;
 
@@ -84,6 +85,19 @@ TEST(FramesTest, TitleViewColumnAndPickerTag) {
   });
   platform::ui::FilePicker::setResponder(nullptr);
   EXPECT_EQ(answered, (std::vector<std::string>{"save permitted folder", "/tmp/de.xliff"}));
+}
+
+TEST(FramesTest, ALogoTitleViewDeletedWithItsBarLeavesTheItem) {
+  platform::ui::NavigationItem item;
+  QWidget owner;
+  NavBarWithLogoView::installAsTitleView(item, &owner);
+  auto* logo = qobject_cast<NavBarWithLogoView*>(item.titleView());
+  ASSERT_TRUE(logo);
+  EXPECT_TRUE(logo->titleImage->hasImage());
+  auto* bar = new QWidget;
+  logo->setParent(bar);
+  delete bar;  // a bar that showed it goes, and the logo with it
+  EXPECT_EQ(item.titleView(), nullptr);
 }
 
 TEST(FramesTest, AvatarSeedsAndDrawing) {
