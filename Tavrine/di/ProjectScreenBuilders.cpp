@@ -132,7 +132,7 @@ std::shared_ptr<CreateProjectViewController> DIFactory::makeCreateProjectViewCon
       [settings](const ProjectViewModel& project) { settings->saveSelectedProject(project); },
       [self](LanguageSelectionPurpose purpose) { return self->makeLanguageSelectionViewController(purpose); },
       [self](const CountrySelectionConfig& config) { return self->makeCountrySelectionViewController(config); },
-      nullptr);
+      [self]() -> std::shared_ptr<BaseViewController> { return self->makeManageMembersViewController(); });
   if (featureFlagProvider) screen->useModuleCountryPicker = featureFlagProvider->observeBool(FeatureFlag::useTerralogue);
   screen->moduleCountryProvider = countryProvider;
   return screen;
@@ -305,9 +305,11 @@ void DIFactory::setProjectScreenFactories(HomeViewController& home) {
   home.createProjectVCFactory = [self, weak]() -> std::shared_ptr<platform::ui::ViewController> {
     auto form = self->makeCreateProjectViewController();
     form->createProjectAdapter->createsANewProject = true;
-    form->workflow = ViewWorkflow::createEntity;
-    form->applyWorkflowToAdapters();
     auto home = weak.lock();
+    // The first project goes on to its members once stored.
+    form->workflow = home && home->availableProjects().empty() ? ViewWorkflow::initialProjectCreation
+                                                                : ViewWorkflow::createEntity;
+    form->applyWorkflowToAdapters();
     if (!home) return form;
     form->entityModificationObserver = [weak](const EntityPayload& payload) {
       if (auto a = weak.lock()) a->entityModificationSubject.onNext(payload);
