@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
+#include <iterator>
 
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
 #include "Tavrine/modules/project/ProjectFormCells.h"
@@ -372,8 +373,12 @@ void CreateProjectViewController::showProjectMembers() {
       return dynamic_cast<CreateProjectViewController*>(s.get()) != nullptr;
     };
     if (stack.size() < 2 || form(stack.back()) || std::none_of(stack.begin(), stack.end(), form)) return;
+    std::vector<std::shared_ptr<ui::ViewController>> done;
+    std::copy_if(stack.begin(), stack.end(), std::back_inserter(done), form);
     stack.erase(std::remove_if(stack.begin(), stack.end(), form), stack.end());
     guard->setViewControllers(std::move(stack), false);
+    // Each ends as a closed form does: its adapter lets go of its streams.
+    for (const auto& screen : done) static_cast<CreateProjectViewController&>(*screen).viewWillDismiss();
   });
 }
 
