@@ -180,7 +180,9 @@ void SettingsListViewController::openForFilterCreation(const std::set<std::strin
 
 void SettingsListViewController::reportSelection() {
   if (!entitySelectionObserver || !hooks.selectionPayload) return;
-  // Read on the generic scheduler, behind the change that asked for it.
+  // Ticks reach the adapter on the generic scheduler: the choice is read there,
+  // behind the last one, and reported on the GUI thread. The adapter is kept
+  // until then, as a picker closes meanwhile.
   auto observer = entitySelectionObserver;
   auto payload = hooks.selectionPayload;
   auto adapter = manageEntityAdapter;
@@ -236,17 +238,7 @@ void SettingsListViewController::setupViews() {
 }
 
 void SettingsListViewController::didSelectDone() {
-  if (!selecting(workflow) || !entitySelectionObserver || !hooks.selectionPayload) return;
-  // Ticks reach the adapter on the generic scheduler: the choice is read there,
-  // behind the last one, and reported on the GUI thread. The adapter is kept
-  // until then, as the picker closes meanwhile.
-  auto observer = entitySelectionObserver;
-  auto payload = hooks.selectionPayload;
-  auto adapter = manageEntityAdapter;
-  genericScheduler->schedule([observer, payload, adapter] {
-    EntityPayload chosen = payload();
-    rx::MainScheduler::instance()->schedule([observer, chosen = std::move(chosen)] { observer(chosen); });
-  });
+  if (selecting(workflow)) reportSelection();
 }
 
 void presentSettingsPicker(BaseViewController& opener, const std::shared_ptr<SettingsListViewController>& picker) {

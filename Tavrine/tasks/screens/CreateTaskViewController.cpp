@@ -47,15 +47,6 @@ QLabel* pageTitle(const std::string& text, QWidget* parent) {
   return l;
 }
 
-EntityPayload stepReport(WizardStep step, NavigationIntent intent, std::vector<ui::AnyHashable> data = {}) {
-  EntityPayload p;
-  p.data = std::move(data);
-  p.entityType = EntityType::task;
-  p.wizardStep = step;
-  p.navigationIntent = intent;
-  return p;
-}
-
 // The notice's clicks, for the screen (the view holds its delegate weakly).
 class ScopeNoticeRelay final : public KeysInScopeViewDelegate {
  public:
