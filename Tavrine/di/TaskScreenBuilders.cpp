@@ -5,9 +5,9 @@
 
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/di/WizardStepWiring.h"
 #include "Tavrine/filters/FilterProvider2.h"
-#include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
 #include "Tavrine/projects/wizard/NameEntityViewController.h"
@@ -113,10 +113,7 @@ std::shared_ptr<CreateTaskViewController> makeCreateTaskViewController(const std
   made.manageFiltersFactory = [weak]() -> std::shared_ptr<ManageFiltersViewController> {
     auto f = weak.lock();
     if (!f) return nullptr;
-    return f->makeManageFiltersViewController([weak]() -> std::shared_ptr<CreateFilterViewController> {
-      auto self = weak.lock();
-      return self ? self->makeCreateFilterViewController() : nullptr;
-    });
+    return f->keyList().makeManageFiltersViewController();
   };
   return std::make_shared<CreateTaskViewController>(factory->genericScheduler, factory->makeCreateTaskAdapter(),
                                                     std::move(made));
