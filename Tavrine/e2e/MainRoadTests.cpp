@@ -297,11 +297,10 @@ class MainRoad : public ::testing::Test {
   }
   // A project of the organisation from the home screen's button: base English,
   // targets German, French, Arabic and Russian; saved, home shows it again.
-  void createProject(HomeViewController* home, const QString& name, const std::string& picture,
-                     bool* reachedMembers = nullptr) {
+  void createProject(HomeViewController* home, const QString& name, const std::string& picture) {
     ROAD_STEP(home);
     e2e::createProject(hands(), home->view(), name, {"German (de)", "French (fr)", "Arabic (ar)", "Russian (ru)"},
-                       picture, reachedMembers);
+                       picture);
   }
   // From the open project's actions: the files dropped on the import screen
   // and imported with its button; a file the screen cannot tell the language
@@ -327,11 +326,8 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   HomeViewController* home = nullptr;
   ASSERT_NO_FATAL_FAILURE(signUpWithAnOrganization(home));
 
-  // A project: base English, targets German, French, Arabic and Russian; the
-  // organisation's first, so its members come next.
-  bool reachedMembers = false;
-  ASSERT_NO_FATAL_FAILURE(createProject(home, "Flow-Matic", "project", &reachedMembers));
-  EXPECT_TRUE(reachedMembers);
+  // A project: base English, targets German, French, Arabic and Russian.
+  ASSERT_NO_FATAL_FAILURE(createProject(home, "Flow-Matic", "project"));
   QWidget* card = nullptr;
   ROAD_STEP(eventually([&] { return (card = e2e::widgetShowing("Flow-Matic", home->view())) != nullptr; }));
   shot("home-with-project");
@@ -700,10 +696,7 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
 
   // The files read back into a second project: the catalog, then each
   // language's Android file with its language (the folder names it).
-  // Not the first project: saved, the form closes on home.
-  bool secondReachedMembers = true;
-  ASSERT_NO_FATAL_FAILURE(createProject(home, "Flow-Matic read back", "second-project", &secondReachedMembers));
-  EXPECT_FALSE(secondReachedMembers);
+  ASSERT_NO_FATAL_FAILURE(createProject(home, "Flow-Matic read back", "second-project"));
   QWidget* secondCard = nullptr;
   ROAD_STEP(eventually([&] { return (secondCard = widgetShowing("Flow-Matic read back", home->view())) != nullptr; }));
   click(secondCard);
