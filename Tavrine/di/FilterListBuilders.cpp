@@ -1,16 +1,13 @@
-// The filters list with its prebuilt filters, and the filter editor's editors
-// of list criteria and its summary: each call makes new screens with new
-// adapters over the factory's providers.
+// The filters list with its prebuilt filters, and the filter editor's summary:
+// each call makes new screens with new adapters over the factory's providers.
 #include <memory>
 
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/KeyListWiring.h"
-#include "Tavrine/di/KeyRecordStreams.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/filters/PrebuiltFilters.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
-#include "Tavrine/filters/screens/CriterionRecordPickerViewController.h"
 #include "Tavrine/filters/screens/FilterSummaryViewController.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
@@ -26,43 +23,12 @@ namespace {
 // The screens this file builds (see ScreenCatalogue.h).
 const CataloguedScreens filterListScreensCatalogued{
     {"filters", &ManageFiltersViewController::staticMetaObject},
-    {"filter-criterion-picker", &CriterionRecordPickerViewController::staticMetaObject},
     {"filter-summary", &FilterSummaryViewController::staticMetaObject},
 };
 
 }  // namespace
 
 namespace rx = platform::rx;
-
-std::shared_ptr<CriterionRecordPickerViewController> KeyListWiring::makeCriterionRecordPicker(EntityType type) const {
-  const auto& f = factory_;
-  auto streams = std::make_shared<ProviderKeyRecordStreams>(f.statusProvider2(), f.platformProvider2(), f.tagProvider2(),
-                                                            f.featureProvider2(), f.termProvider2(), f.milestoneProvider());
-  const std::string projectId = f.userSettingsProvider->selectedProject().value_or(ProjectViewModel::makeEmpty()).id;
-  using Picker = CriterionRecordPickerAdapter;
-  Picker::RecordStream records;
-  switch (type) {
-    case EntityType::platform:
-      records = Picker::streamOf<PlatformViewModel>([streams, projectId] { return streams->platforms(projectId); },
-                                                    [](const PlatformViewModel& r) { return r.name; });
-      break;
-    case EntityType::tag:
-      records = Picker::streamOf<TagViewModel>([streams, projectId] { return streams->tags(projectId); },
-                                               [](const TagViewModel& r) { return r.name; });
-      break;
-    case EntityType::feature:
-      records = Picker::streamOf<FeatureViewModel>([streams, projectId] { return streams->features(projectId); },
-                                                   [](const FeatureViewModel& r) { return r.name; });
-      break;
-    case EntityType::milestone:
-      records = Picker::streamOf<MilestoneViewModel>([streams, projectId] { return streams->milestones(projectId); },
-                                                     [](const MilestoneViewModel& r) { return r.displayName(); });
-      break;
-    default: return nullptr;
-  }
-  auto adapter = std::make_shared<Picker>(type, rx::MainScheduler::instance(), std::move(records));
-  return std::make_shared<CriterionRecordPickerViewController>(adapter, f.genericScheduler);
-}
 
 std::shared_ptr<FilterSummaryViewController> KeyListWiring::makeFilterSummaryViewController() const {
   auto adapter = std::make_shared<FilterSummaryAdapter>(rx::MainScheduler::instance(), std::make_shared<TextHighlighterImpl>());

@@ -8,7 +8,8 @@
 #include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
-#include "Tavrine/filters/screens/CriterionRecordPickerViewController.h"
+#include "Tavrine/milestones/screens/MilestoneScreens.h"
+#include "Tavrine/projects/settings/SettingsScreens.h"
 #include "Tavrine/filters/screens/FilterSummaryViewController.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
@@ -40,12 +41,25 @@ TEST(FilterListBuilders, ListsEditorsAndSummariesAreNewOnEveryCall) {
   EXPECT_EQ(summary->filterSummaryAdapter->formFilteringTechnique, FilterTechnique::matchAll);
   EXPECT_EQ(summary->filterSummaryAdapter->transactionMode, TransactionMode::create);
   EXPECT_FALSE(summary->filterTechniqueObserver);
-  for (EntityType type : {EntityType::platform, EntityType::tag, EntityType::feature, EntityType::milestone}) {
-    auto picker = factory->keyList().makeCriterionRecordPicker(type);
-    ASSERT_TRUE(picker) << int(type);
-    EXPECT_EQ(picker->pickerAdapter->entityType, type);
+  // The editor's list criteria are the project's own lists, in filter mode.
+  auto editor = factory->keyList().makeCreateFilterViewController();
+  editor->view();
+  using S = CreateFilterSection;
+  for (auto [section, slot] : {std::pair{S::platform, &editor->managePlatformsVC}, std::pair{S::tag, &editor->manageTagsVC},
+                               std::pair{S::feature, &editor->manageFeaturesVC}}) {
+    editor->displayCriterionEditor(section);
+    auto list = std::dynamic_pointer_cast<SettingsListViewController>(*slot);
+    ASSERT_TRUE(list) << int(section);
+    EXPECT_EQ(list->workflow, ViewWorkflow::filterCreation);
+    EXPECT_EQ(list->manageEntityAdapter->workflow(), ViewWorkflow::filterCreation);
+    EXPECT_TRUE(list->entitySelectionObserver);
   }
-  EXPECT_FALSE(factory->keyList().makeCriterionRecordPicker(EntityType::translationKey));
+  editor->displayCriterionEditor(S::milestone);
+  auto milestones = std::dynamic_pointer_cast<ManageMilestonesViewController>(editor->manageMilestoneVC);
+  ASSERT_TRUE(milestones);
+  EXPECT_EQ(milestones->manageMilestonesAdapter->workflow(), ViewWorkflow::filterCreation);
+  EXPECT_TRUE(milestones->milestonesSelectionObserver);
+  editor->viewWillDismiss();
 
   auto menu = factory->makeProjectActionViewController();
   auto card = menu->factories.screens.find(FrequentAction::manageFilters);

@@ -9,7 +9,11 @@
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/filters/FilterRestorator.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
-#include "Tavrine/filters/screens/CriterionRecordPickerViewController.h"
+#include "Tavrine/di/SettingsScreenBuilders.h"
+#include "Tavrine/di/TaskScreenBuilders.h"
+#include "Tavrine/filters/FilterWords.h"
+#include "Tavrine/milestones/screens/MilestoneScreens.h"
+#include "Tavrine/projects/settings/SettingsScreens.h"
 #include "Tavrine/filters/screens/FilterSummaryViewController.h"
 #include "Tavrine/filters/screens/KeyListFilterPresenter.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
@@ -86,6 +90,39 @@ std::shared_ptr<KeyCreatedOrModifiedViewController> KeyListWiring::makeKeyCreate
   });
 }
 
+namespace {
+
+// A criterion's records in filter mode: the settings list of the project's
+// platforms, tags or features with has and has not over it, or the milestones
+// list with its techniques.
+std::shared_ptr<BaseViewController> makeFilterCriterionList(const std::shared_ptr<DIFactory>& factory, EntityType type,
+                                                            const std::vector<std::string>& ids, FilteringMethod method,
+                                                            std::function<void(const EntityPayload&)> report) {
+  if (!factory) return nullptr;
+  if (type == EntityType::milestone) {
+    auto list = makeManageMilestonesViewController(factory);
+    list->workflow = ViewWorkflow::filterCreation;
+    list->applyWorkflowToAdapters();
+    list->manageMilestonesAdapter->preselectEntities(ids, method);
+    list->milestonesSelectionObserver = std::move(report);
+    return list;
+  }
+  const char* subject = type == EntityType::platform ? "common_platform"
+                        : type == EntityType::tag    ? "common_tag"
+                        : type == EntityType::feature ? "common_feature"
+                                                      : nullptr;
+  if (!subject) return nullptr;
+  auto list = makeSettingsListScreen(factory, type);
+  if (!list) return nullptr;
+  const std::string noun = filter_words::loweredLabel(subject);
+  FilteringChoice choice{FilteringMethod::doesHave, filter_words::phrase(noun, FilteringMethod::doesHave),
+                         FilteringMethod::doesNotHave, filter_words::phrase(noun, FilteringMethod::doesNotHave)};
+  list->openForFilterCreation({ids.begin(), ids.end()}, method, std::move(choice), std::move(report));
+  return list;
+}
+
+}  // namespace
+
 std::shared_ptr<CreateFilterViewController> KeyListWiring::makeCreateFilterViewController() const {
   const auto& f = factory_;
   auto streams = std::make_shared<ProviderKeyRecordStreams>(f.statusProvider2(), f.platformProvider2(), f.tagProvider2(),
@@ -127,7 +164,11 @@ std::shared_ptr<CreateFilterViewController> KeyListWiring::makeCreateFilterViewC
   factories.keyAttributes = [self] { return self->makeKeyAttributesViewController(); };
   factories.keyCreation = [self] { return self->makeKeyCreatedOrModifiedViewController(KeyModifiedViewPurpose::keyCreated); };
   factories.translationAttributes = [self] { return self->makeTranslationAttributesViewController(); };
-  factories.recordPicker = [self](EntityType type) { return self->makeCriterionRecordPicker(type); };
+  std::weak_ptr<DIFactory> weak = std::const_pointer_cast<DIFactory>(f.shared_from_this());
+  factories.criterionList = [weak](EntityType type, const std::vector<std::string>& ids, FilteringMethod method,
+                                   std::function<void(const EntityPayload&)> report) {
+    return makeFilterCriterionList(weak.lock(), type, ids, method, std::move(report));
+  };
   factories.filterSummary = [self] { return self->makeFilterSummaryViewController(); };
   return std::make_shared<CreateFilterViewController>(adapter, f.genericScheduler, std::move(factories));
 }

@@ -22,7 +22,6 @@ class KeyAttributesViewController;
 class KeyCreatedOrModifiedViewController;
 class CreateFilterViewController;
 class SortListViewController;
-class CriterionRecordPickerViewController;
 class FilterSummaryViewController;
 class ManageFiltersAdapter;
 class ManageFiltersViewController;
@@ -40,8 +39,7 @@ class KeyListWiring final {
       KeyModifiedViewPurpose purpose) const;
   std::shared_ptr<CreateFilterViewController> makeCreateFilterViewController() const;
   std::shared_ptr<SortListViewController> makeSortListViewController() const;
-  // The editor of a filter's platforms, tags, features or milestones (none for another type), and its summary.
-  std::shared_ptr<CriterionRecordPickerViewController> makeCriterionRecordPicker(EntityType type) const;
+  // The filter editor's summary.
   std::shared_ptr<FilterSummaryViewController> makeFilterSummaryViewController() const;
   std::shared_ptr<ManageFiltersAdapter> makeManageFiltersAdapter() const;
   std::shared_ptr<ManageFiltersViewController> makeManageFiltersViewController(

@@ -132,7 +132,7 @@ std::shared_ptr<CreateProjectViewController> DIFactory::makeCreateProjectViewCon
       [settings](const ProjectViewModel& project) { settings->saveSelectedProject(project); },
       [self](LanguageSelectionPurpose purpose) { return self->makeLanguageSelectionViewController(purpose); },
       [self](const CountrySelectionConfig& config) { return self->makeCountrySelectionViewController(config); },
-      nullptr);
+      [self]() -> std::shared_ptr<BaseViewController> { return self->members().makeManageMembersViewController(); });
   if (featureFlagProvider) screen->useModuleCountryPicker = featureFlagProvider->observeBool(FeatureFlag::useTerralogue);
   screen->moduleCountryProvider = countryProvider;
   return screen;

@@ -5,8 +5,10 @@
 
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/di/WizardStepWiring.h"
 #include "Tavrine/filters/FilterProvider2.h"
+#include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
 #include "Tavrine/projects/wizard/NameEntityViewController.h"
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"
@@ -108,11 +110,10 @@ std::shared_ptr<CreateTaskViewController> makeCreateTaskViewController(const std
     auto f = weak.lock();
     return f ? f->wizardSteps().makeNameEntityViewController() : nullptr;
   };
-  made.savedFilters = [weak]() -> platform::rx::Observable<std::vector<FilterViewModel>> {
+  made.manageFiltersFactory = [weak]() -> std::shared_ptr<ManageFiltersViewController> {
     auto f = weak.lock();
-    const auto project = f ? f->userSettingsProvider->selectedProject() : std::nullopt;
-    if (!project) return platform::rx::Observable<std::vector<FilterViewModel>>::never();
-    return f->filterProvider2()->entityStreamProjectId(project->id);
+    if (!f) return nullptr;
+    return f->keyList().makeManageFiltersViewController();
   };
   return std::make_shared<CreateTaskViewController>(factory->genericScheduler, factory->makeCreateTaskAdapter(),
                                                     std::move(made));

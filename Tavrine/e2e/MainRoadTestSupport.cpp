@@ -37,12 +37,16 @@
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/modules/auth/screens/SignUpViewController.h"
+#include "Tavrine/members/screens/ManageMembersViewController.h"
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
+#include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
+#include "platform/strings/Strings.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "Tavrine/pickers/PickerTable.h"
 #include "platform/ui/SearchBar.h"
@@ -400,7 +404,7 @@ QLineEdit* fieldIn(const RoadHands& hands, const QString& placeholder) {
 }  // namespace
 
 void createProject(const RoadHands& hands, QWidget* home, const QString& name, const std::vector<QString>& targets,
-                   const std::string& picture) {
+                   const std::string& picture, bool* reachedMembers) {
   ASSERT_TRUE(home) << describeScreen();
   auto* newProject = home->findChild<QPushButton*>("addNewProjectButton");
   ASSERT_TRUE(newProject) << describeScreen();
@@ -430,7 +434,31 @@ void createProject(const RoadHands& hands, QWidget* home, const QString& name, c
   QPushButton* save = form->macStyleBottomBar->primaryButton;
   ASSERT_TRUE(eventually([&] { return save->isEnabled(); })) << describeScreen();
   click(save);
-  ASSERT_TRUE(eventually([&] { return dynamic_cast<HomeViewController*>(hands.center()) != nullptr; }, 30))
+  ManageMembersViewController* members = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    members = dynamic_cast<ManageMembersViewController*>(hands.center());
+    return members || dynamic_cast<HomeViewController*>(hands.center()) != nullptr;
+  }, 30)) << describeScreen();
+  if (reachedMembers) *reachedMembers = members != nullptr;
+  if (!members) return;
+  // The first project goes on to its members; the form is no longer behind them.
+  ASSERT_EQ(members->workflow, ViewWorkflow::initialProjectCreation);
+  auto* nav = members->navigationController();
+  ASSERT_TRUE(nav) << describeScreen();
+  ASSERT_TRUE(eventually([&] {
+    const auto& stack = nav->viewControllers();
+    return std::none_of(stack.begin(), stack.end(), [](const auto& s) {
+      return dynamic_cast<CreateProjectViewController*>(s.get()) != nullptr;
+    });
+  })) << describeScreen();
+  QTest::qWait(300);
+  hands.shot(picture + "-members");
+  // Done, in the members' bar, leads home.
+  QAbstractButton* done = buttonWithText(QString::fromStdString(platform::strings::localized("common_done")),
+                                         nav->navigationBar());
+  ASSERT_TRUE(done && onScreen(done)) << describeScreen();
+  click(done);
+  ASSERT_TRUE(eventually([&] { return dynamic_cast<HomeViewController*>(hands.center()) != nullptr; }))
       << describeScreen();
 }
 

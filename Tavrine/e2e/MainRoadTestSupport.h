@@ -137,10 +137,12 @@ struct RoadHands {
   QWidget* showing(const QString& text) const;
 };
 // From home's button: a project named `name`, base English, `targets` ticked
-// in the language picker, saved; home shows again. Pictures "<picture>-base-
-// language", "<picture>-target-languages" and "<picture>-form".
+// in the language picker, saved; home shows again, the organisation's first
+// project after its members step ("<picture>-members"), left by Done; whether
+// it came goes to `reachedMembers`. Pictures "<picture>-base-language",
+// "<picture>-target-languages" and "<picture>-form".
 void createProject(const RoadHands& hands, QWidget* home, const QString& name, const std::vector<QString>& targets,
-                   const std::string& picture);
+                   const std::string& picture, bool* reachedMembers = nullptr);
 // From the open project's actions: `files` dropped on the import screen, a
 // file whose language the screen cannot tell given `language` (a row of the
 // language picker), imported; back on the actions. The results' files in

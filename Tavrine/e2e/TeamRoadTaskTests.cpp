@@ -13,7 +13,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QThread>
@@ -292,12 +291,23 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
   ROAD_STEP(clickItem(tasks->mainCollectionView, at(ManageTasksSection::createNewTask)));
   auto* wizard = owner->centerIs<CreateTaskViewController>(20);
   ROAD_STEP(wizard) << "the create card opens the task wizard";
-  QRadioButton* untranslated = nullptr;
+  // The scope step is the project's filters: the saved one picked from its card.
+  ManageFiltersViewController* scope = nullptr;
+  int untranslated = -1;
   ROAD_STEP(eventually([&] {
-    untranslated = owner->first<QRadioButton>([](QRadioButton* r) { return e2e::shownText(r) == "Untranslated"; });
-    return untranslated != nullptr;
+    scope = dynamic_cast<ManageFiltersViewController*>(wizard->stepScreen.get());
+    if (!scope) return false;
+    const auto saved = scope->manageFiltersAdapter->primaryEntities();
+    for (std::size_t i = 0; i < saved.size(); ++i)
+      if (saved[i].name == "Untranslated") untranslated = static_cast<int>(i);
+    return untranslated >= 0 && scope->mainCollectionView->numberOfItems(
+                                    static_cast<int>(ManageFiltersSection::currentFilters)) == static_cast<int>(saved.size());
   })) << "the scope offers the saved filter";
-  click(untranslated);
+  ROAD_STEP(clickItem(scope->mainCollectionView, at(ManageFiltersSection::currentFilters, untranslated)));
+  ROAD_STEP(eventually([&] {
+    const auto picked = wizard->createTaskAdapter->selectedFilterRelay.value();
+    return picked && picked->name == "Untranslated";
+  }));
   ROAD_STEP(eventually([&] { return wizard->views.nextButton && wizard->views.nextButton->isEnabled(); }));
   ROAD_STEP(eventually([&] { return wizard->createTaskAdapter->inScopeKeys().size() == 4; }));
   owner->shot("task-scope");

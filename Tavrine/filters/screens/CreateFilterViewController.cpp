@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
-#include "Tavrine/filters/screens/CriterionRecordPickerViewController.h"
 #include "Tavrine/filters/screens/FilterSummaryViewController.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
@@ -312,15 +311,11 @@ void CreateFilterViewController::displayCriterionEditor(S section) {
   const auto* option = std::get_if<FilterOptionViewModel>(&row);
   const std::string title = option ? option->name : std::string();
   std::shared_ptr<BaseViewController> editor;
-  const auto openPicker = [&](EntityType type, std::shared_ptr<CriterionRecordPickerViewController>& slot,
-                              std::vector<std::string> ids, FilteringMethod method) {
-    if (!factories_.recordPicker) return false;
-    slot = factories_.recordPicker(type);
+  const auto openPicker = [&](EntityType type, std::shared_ptr<BaseViewController>& slot,
+                              const std::vector<std::string>& ids, FilteringMethod method) {
+    if (!factories_.criterionList) return false;
+    slot = factories_.criterionList(type, ids, method, report);
     if (!slot) return false;
-    slot->workflow = ViewWorkflow::filterCreation;
-    slot->applyWorkflowToAdapters();
-    slot->pickerAdapter->preselect(ids, method);
-    slot->selectionObserver = report;
     editor = slot;
     return true;
   };

@@ -21,7 +21,6 @@ class QPushButton;
 
 namespace tavrine {
 
-class CriterionRecordPickerViewController;
 class FilterSummaryViewController;
 class KeyAttributesViewController;
 class KeyCreatedOrModifiedViewController;
@@ -48,8 +47,12 @@ class CreateFilterViewController : public BaseViewController {
     std::function<std::shared_ptr<KeyAttributesViewController>()> keyAttributes;
     std::function<std::shared_ptr<KeyCreatedOrModifiedViewController>()> keyCreation;
     std::function<std::shared_ptr<TranslationAttributesViewController>()> translationAttributes;
-    // The editor of the platforms, tags, features or milestones of a filter.
-    std::function<std::shared_ptr<CriterionRecordPickerViewController>(EntityType)> recordPicker;
+    // The project's platforms, tags, features or milestones as their list in filter
+    // mode, showing the form's choice (ids and method) and reporting each change of it.
+    std::function<std::shared_ptr<BaseViewController>(EntityType, const std::vector<std::string>& ids,
+                                                      FilteringMethod method,
+                                                      std::function<void(const EntityPayload&)> report)>
+        criterionList;
     std::function<std::shared_ptr<FilterSummaryViewController>()> filterSummary;
   };
 
@@ -72,10 +75,10 @@ class CreateFilterViewController : public BaseViewController {
   QPointer<QPushButton> deleteButton;
 
   // The editors last opened (none before their row was chosen).
-  std::shared_ptr<CriterionRecordPickerViewController> managePlatformsVC;
-  std::shared_ptr<CriterionRecordPickerViewController> manageTagsVC;
-  std::shared_ptr<CriterionRecordPickerViewController> manageFeaturesVC;
-  std::shared_ptr<CriterionRecordPickerViewController> manageMilestoneVC;
+  std::shared_ptr<BaseViewController> managePlatformsVC;
+  std::shared_ptr<BaseViewController> manageTagsVC;
+  std::shared_ptr<BaseViewController> manageFeaturesVC;
+  std::shared_ptr<BaseViewController> manageMilestoneVC;
   std::shared_ptr<FilterSummaryViewController> filterSummaryVC;
   std::shared_ptr<KeyAttributesViewController> keyAttributesVC;
   std::shared_ptr<KeyCreatedOrModifiedViewController> keyCreationVC;

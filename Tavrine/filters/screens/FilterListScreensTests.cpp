@@ -20,7 +20,6 @@
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 #include "Tavrine/filters/FilterCoding.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
-#include "Tavrine/filters/screens/CriterionRecordPickerViewController.h"
 #include "Tavrine/filters/screens/FilterCell.h"
 #include "Tavrine/scope/SelectionPayload.h"
 #include "Tavrine/filters/screens/FilterSummaryViewController.h"
@@ -34,6 +33,11 @@
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/modules/translations/keytext/KeySearchUtils.h"
 #include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/projects/PlatformProvider2.h"
+#include "Tavrine/projects/settings/ManageSettingsAdapters.h"
+#include "Tavrine/projects/settings/ProjectSettingsScreens.h"
+#include "Tavrine/projects/settings/SettingsScreens.h"
+#include "Tavrine/projects/testing/TestRemoteStorage.h"
 #include "Tavrine/projects/TavrineCountry.h"
 #include "Tavrine/shared/ui/TextHighlighter.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
@@ -42,6 +46,8 @@
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "platform/rx/BehaviorSubject.h"
 #include "platform/rx/MainScheduler.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/rx/DispatchQueue.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/CollectionView.h"
@@ -308,50 +314,6 @@ TEST(FilterSummary, ListsTheChosenCriteriaAndCopiesTheIdOfAStoredFilter) {
   EXPECT_EQ(blank->items(FilterSummarySection::filteringTechnique).size(), 1u);
 }
 
-TEST(CriterionRecordPicker, MethodsAndRecordsMakeThePayloadTheFormReads) {
-  rx::BehaviorSubject<std::vector<MilestoneViewModel>> milestones{{m1, m2}};
-  auto picker = std::make_shared<CriterionRecordPickerAdapter>(
-      EntityType::milestone, rx::ImmediateScheduler::instance(),
-      CriterionRecordPickerAdapter::streamOf<MilestoneViewModel>([&] { return milestones.asObservable(); },
-                                                                 [](const MilestoneViewModel& m) { return m.displayName(); }));
-  std::vector<EntityPayload> sent;
-  picker->selectionRelay.asObservable().subscribe([&](const EntityPayload& p) { sent.push_back(p); });
-  picker->preselect({"m2"}, FM::doesHave);
-  picker->bind();
-  ASSERT_EQ(picker->records.size(), 2u);
-  EXPECT_TRUE(picker->isSelected("m2"));
-  picker->toggle("m1");  // records keep their order
-  ASSERT_EQ(sent.back().data.size(), 2u);
-  EXPECT_EQ(sent.back().data[0].as<MilestoneViewModel>()->id, "m1");
-  EXPECT_EQ(sent.back().filteringMethod, FM::doesHave);
-  // An anchor takes one milestone; a designation takes none.
-  picker->chooseMethod(FM::onOrBefore);
-  EXPECT_EQ(sent.back().data.size(), 1u);
-  picker->toggle("m2");
-  ASSERT_EQ(sent.back().data.size(), 1u);
-  EXPECT_EQ(sent.back().data[0].as<MilestoneViewModel>()->id, "m2");
-  picker->chooseMethod(FM::nextMilestone);
-  EXPECT_TRUE(sent.back().data.empty());
-  EXPECT_FALSE(picker->recordsEnabled());
-  const auto before = sent.size();
-  picker->toggle("m1");
-  EXPECT_EQ(sent.size(), before);
-  picker->clear();
-  EXPECT_EQ(sent.back().filteringMethod, FM::none);
-
-  // A record picked before any method means "has it".
-  auto tags = std::make_shared<CriterionRecordPickerAdapter>(
-      EntityType::tag, rx::ImmediateScheduler::instance(),
-      CriterionRecordPickerAdapter::streamOf<TagViewModel>(
-          [] { return rx::Observable<std::vector<TagViewModel>>::just({tagNamed("t1")}); },
-          [](const TagViewModel& t) { return t.name; }));
-  tags->bind();
-  EXPECT_EQ(tags->methods, (std::vector<FM>{FM::doesHave, FM::doesNotHave}));
-  tags->toggle("t1");
-  EXPECT_EQ(tags->payload().filteringMethod, FM::doesHave);
-  EXPECT_EQ(tags->payload().entityType, EntityType::tag);
-}
-
 // ---- the filters list over a store two members share
 
 struct Member : UserSettingsProvider {
@@ -556,6 +518,27 @@ void clickMiddle(QWidget* widget) {
 
 struct Windows : ::testing::Test {
   test::Backend backend;
+  // The project's platforms, Android and iOS, stored once asked for.
+  test::Client platformClient = backend.client("ann-platforms");
+  testing::TestRemoteStorage storage;
+  std::shared_ptr<PlatformProvider2> platformProvider;
+  rx::SchedulerPtr generic =
+      rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  std::shared_ptr<PlatformProvider2> platforms() {
+    if (platformProvider) return platformProvider;
+    platformProvider = std::make_shared<PlatformProvider2>(platformClient.networkQueue, platformClient.networkScheduler,
+                                                           platformClient.projects,
+                                                           std::make_shared<test::FakeRemoteSync>(), storage.remote,
+                                                           storage.cacher);
+    for (const char* name : {"android", "ios"}) {
+      auto platform = platformNamed(name);
+      std::promise<void> saved;
+      platformProvider->save(platform).subscribe([&](const PlatformViewModel&) { saved.set_value(); },
+                                                 [&](std::exception_ptr) { saved.set_value(); });
+      saved.get_future().wait();
+    }
+    return platformProvider;
+  }
   std::unique_ptr<Shared> store;  // the filters list's store, refilled per list
   std::shared_ptr<keylist_test::FakeRecords> records = std::make_shared<keylist_test::FakeRecords>();
   std::shared_ptr<ManageKeysAdapter> keyList;
@@ -577,12 +560,16 @@ struct Windows : ::testing::Test {
     adapter->signedInUserId = "ann";
     adapter->allMilestonesInProject = {m1, m2};
     CreateFilterViewController::Factories f;
-    f.recordPicker = [main](EntityType type) {
-      auto records = CriterionRecordPickerAdapter::streamOf<PlatformViewModel>(
-          [] { return rx::Observable<std::vector<PlatformViewModel>>::just({platformNamed("android"), platformNamed("ios")}); },
-          [](const PlatformViewModel& p) { return p.name; });
-      return std::make_shared<CriterionRecordPickerViewController>(
-          std::make_shared<CriterionRecordPickerAdapter>(type, main, records), main);
+    // The project's platforms list, in filter mode.
+    f.criterionList = [this](EntityType type, const std::vector<std::string>& ids, FM method,
+                             std::function<void(const EntityPayload&)> report) -> std::shared_ptr<BaseViewController> {
+      if (type != EntityType::platform) return nullptr;
+      auto list = std::make_shared<ManagePlatformsAdapter>(generic, platformClient.networkScheduler, platforms(),
+                                                           std::make_shared<Member>("ann"), std::make_shared<Writer>());
+      auto screen = makeManagePlatformsScreen(generic, list, [] { return nullptr; });
+      screen->openForFilterCreation({ids.begin(), ids.end()}, method,
+                                    {FM::doesHave, "Has platform", FM::doesNotHave, "Has no platform"}, std::move(report));
+      return screen;
     };
     f.filterSummary = [main] {
       return std::make_shared<FilterSummaryViewController>(
@@ -648,15 +635,31 @@ TEST_F(Windows, FromTheKeyListAFilterIsBuiltSavedFoundAndApplied) {
   ASSERT_TRUE(test::waitUntil([&] { return editor->view()->isVisible(); }));
   EXPECT_EQ(editor->view()->window(), window);
 
-  // Platform: the picker beside the rows; a click on the middle of "iOS" ticks it.
+  // Platform: the project's platforms list beside the rows; a click on the middle
+  // of "iOS" ticks it, and has is taken as the method.
   clickMiddle(rowOf(*editor->mainCollectionView, {int(S::platform), 0}));
-  ASSERT_TRUE(test::waitUntil([&] { return editor->managePlatformsVC && editor->managePlatformsVC->recordList->count() == 2; }));
-  auto& picker = *editor->managePlatformsVC;
-  const QRect ios = picker.recordList->visualItemRect(picker.recordList->item(1));
-  QTest::mouseClick(picker.recordList->viewport(), Qt::LeftButton, {}, ios.center());
+  std::shared_ptr<SettingsListViewController> picker;
+  ASSERT_TRUE(test::waitUntil([&] {
+    picker = std::dynamic_pointer_cast<SettingsListViewController>(editor->managePlatformsVC);
+    return picker && picker->mainCollectionView->numberOfItems(0) == 2;
+  }));
+  EXPECT_EQ(picker->workflow, ViewWorkflow::filterCreation);
+  EXPECT_EQ(picker->mainCollectionView->numberOfItems(1), 0);  // no create card here
+  ASSERT_TRUE(picker->twoChoiceRadioButton && picker->twoChoiceRadioButton->isVisible());
+  ui::CollectionView& cards = *picker->mainCollectionView;
+  auto shown = std::dynamic_pointer_cast<ManagePlatformsAdapter>(picker->manageEntityAdapter)->primaryEntities();
+  const auto ios = std::find_if(shown.begin(), shown.end(), [](const PlatformViewModel& p) { return p.id == "ios"; });
+  ASSERT_NE(ios, shown.end());
+  clickMiddle(rowOf(cards, {0, static_cast<int>(ios - shown.begin())}));
   ASSERT_TRUE(test::waitUntil([&] { return editor->createFilterAdapter->filteredPlatforms.size() == 1; }));
+  EXPECT_EQ(editor->createFilterAdapter->filteredPlatforms[0].id, "ios");
   EXPECT_EQ(editor->createFilterAdapter->platformFilteringMethod, FM::doesHave);
+  // Has no platform, chosen over the cards, goes to the form at once; then has again.
+  clickMiddle(picker->twoChoiceRadioButton->option2);
+  ASSERT_TRUE(test::waitUntil([&] { return editor->createFilterAdapter->platformFilteringMethod == FM::doesNotHave; }));
   saveSettled(*window, "create-filter-platform.png");
+  clickMiddle(picker->twoChoiceRadioButton->option1);
+  ASSERT_TRUE(test::waitUntil([&] { return editor->createFilterAdapter->platformFilteringMethod == FM::doesHave; }));
 
   // Match any through the summary.
   clickMiddle(rowOf(*editor->mainCollectionView, {int(S::filterSummary), 0}));

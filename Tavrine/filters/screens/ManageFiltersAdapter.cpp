@@ -13,7 +13,7 @@ namespace tavrine {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
-using S = ManageFiltersSection;
+using MS = ManageFiltersSection;
 using platform::strings::localized;
 using platform::strings::localizedFormat;
 
@@ -51,19 +51,19 @@ CreateNewViewModel ManageFiltersAdapter::oneTimeFilterCard() const {
                             std::nullopt, true};
 }
 
-std::vector<ui::AnyHashable> ManageFiltersAdapter::items(S section) {
+std::vector<ui::AnyHashable> ManageFiltersAdapter::items(MS section) {
   std::vector<ui::AnyHashable> rows;
   const ViewWorkflow w = workflow_;
   switch (section) {
-    case S::currentFiltersTitle:
+    case MS::currentFiltersTitle:
       if (w == ViewWorkflow::filterSelection)
         rows.emplace_back(HeaderWithTitleViewModel{localized("title_your_filters"), std::nullopt, true, std::nullopt, 0,
                                                    std::nullopt});
       break;
-    case S::currentFilters:
+    case MS::currentFilters:
       for (const auto& f : filteredEntityList) rows.emplace_back(f);
       break;
-    case S::filterScopeFooterView:
+    case MS::filterScopeFooterView:
       if (isWizard(w)) {
         FooterViewModel footer;
         footer.callout = localized(w == ViewWorkflow::orderCreation  ? "filter_selection_translation_scope"
@@ -73,26 +73,26 @@ std::vector<ui::AnyHashable> ManageFiltersAdapter::items(S section) {
         rows.emplace_back(footer);
       }
       break;
-    case S::createNewFilter:
+    case MS::createNewFilter:
       if (w == ViewWorkflow::manageEntity)
         rows.emplace_back(CreateNewViewModel{localized("create_a_new_filter_title"), "icon_create_new",
                                              localized("create_a_new_filter_body"), EntityType::filter, std::nullopt,
                                              false});
       break;
-    case S::prebuiltFiltersTitle:
+    case MS::prebuiltFiltersTitle:
       if (w == ViewWorkflow::filterSelection)
         rows.emplace_back(HeaderWithTitleViewModel{localized("title_quality_control_filters"),
                                                    localized("builtin_filters_description"), true, std::nullopt, 0,
                                                    std::nullopt});
       break;
-    case S::prebuiltFilters:
+    case MS::prebuiltFilters:
       if (w == ViewWorkflow::filterSelection)
         for (const auto& f : secondaryEntities()) rows.emplace_back(f);
       break;
-    case S::separator1:
+    case MS::separator1:
       if (showsOneTimeFilter(w)) rows.emplace_back(SeparatorAlignment::verticalCenter);
       break;
-    case S::createOneTimeFilter:
+    case MS::createOneTimeFilter:
       if (showsOneTimeFilter(w)) rows.emplace_back(oneTimeFilterCard());
       break;
   }
@@ -100,23 +100,23 @@ std::vector<ui::AnyHashable> ManageFiltersAdapter::items(S section) {
 }
 
 std::string ManageFiltersAdapter::reuseIdentifier(IndexPath path) const {
-  switch (static_cast<S>(path.section)) {
-    case S::currentFilters:
-    case S::prebuiltFilters: return "FilterCell";
-    case S::filterScopeFooterView: return "FooterCCell";
-    case S::createNewFilter:
-    case S::createOneTimeFilter: return "CreateNewCCell";
-    case S::separator1: return "SeparatorCCell";
-    case S::currentFiltersTitle:
-    case S::prebuiltFiltersTitle: return "PaddedHeaderCCell";
+  switch (static_cast<MS>(path.section)) {
+    case MS::currentFilters:
+    case MS::prebuiltFilters: return "FilterCell";
+    case MS::filterScopeFooterView: return "FooterCCell";
+    case MS::createNewFilter:
+    case MS::createOneTimeFilter: return "CreateNewCCell";
+    case MS::separator1: return "SeparatorCCell";
+    case MS::currentFiltersTitle:
+    case MS::prebuiltFiltersTitle: return "PaddedHeaderCCell";
   }
   return "FilterCell";
 }
 
 bool ManageFiltersAdapter::canSelectItem(IndexPath path) const {
   const ViewWorkflow w = workflow_;
-  if (path.section == static_cast<int>(S::currentFilters)) return showsOneTimeFilter(w);
-  if (path.section == static_cast<int>(S::prebuiltFilters)) return w == ViewWorkflow::filterSelection;
+  if (path.section == static_cast<int>(MS::currentFilters)) return showsOneTimeFilter(w);
+  if (path.section == static_cast<int>(MS::prebuiltFilters)) return w == ViewWorkflow::filterSelection;
   return false;
 }
 
@@ -127,7 +127,7 @@ rx::Observable<std::vector<FilterViewModel>> ManageFiltersAdapter::primaryQuery(
   return primaryDataProvider->fetchEntities(params, forceRefresh);
 }
 
-void ManageFiltersAdapter::recordSelectionsToRestore(const std::vector<FilterViewModel>& list, S section) {
+void ManageFiltersAdapter::recordSelectionsToRestore(const std::vector<FilterViewModel>& list, MS section) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     const auto& id = list[i].id;
     if (previouslySelectedEntityIds.count(id) || activeItemIds->contains(id)) {
@@ -140,8 +140,8 @@ void ManageFiltersAdapter::recordSelectionsToRestore(const std::vector<FilterVie
 void ManageFiltersAdapter::takeLists(const std::vector<FilterViewModel>& saved, const std::vector<FilterViewModel>& prebuilt) {
   indexPathsToRestoreSelections.clear();
   areSelectionsRestored = false;
-  recordSelectionsToRestore(saved, S::currentFilters);
-  recordSelectionsToRestore(prebuilt, S::prebuiltFilters);
+  recordSelectionsToRestore(saved, MS::currentFilters);
+  recordSelectionsToRestore(prebuilt, MS::prebuiltFilters);
   setEntityLists(saved, prebuilt);
   filteredEntityList = saved;
   const bool animated = !isInitialLoad;
@@ -185,17 +185,17 @@ void ManageFiltersAdapter::bind() {
 
 void ManageFiltersAdapter::oneTimeFilterChanged(const std::optional<FilterViewModel>& filter) {
   const auto card = oneTimeFilterCard();
-  setMappedItem(IndexPath{static_cast<int>(S::createOneTimeFilter), 0}, AnyHashable(card));
+  setMappedItem(IndexPath{static_cast<int>(MS::createOneTimeFilter), 0}, AnyHashable(card));
   displayActiveInMemoryFilterRelay.accept(card);
   if (!filter) return;
   // The one-time filter replaces every other choice, and is handed on at once.
   previouslySelectedEntityIds.clear();
   activeItemIds->removeAll();
   for (int i = 0; i < static_cast<int>(filteredEntityList.size()); ++i)
-    selectionSubject.accept({IndexPath{static_cast<int>(S::currentFilters), i}, false, SelectionStyle::programmatic, false, {}});
+    selectionSubject.accept({IndexPath{static_cast<int>(MS::currentFilters), i}, false, SelectionStyle::programmatic, false, {}});
   const int prebuiltCount = static_cast<int>(secondaryEntities().size());
   for (int i = 0; i < prebuiltCount; ++i)
-    selectionSubject.accept({IndexPath{static_cast<int>(S::prebuiltFilters), i}, false, SelectionStyle::programmatic, false, {}});
+    selectionSubject.accept({IndexPath{static_cast<int>(MS::prebuiltFilters), i}, false, SelectionStyle::programmatic, false, {}});
   autoApplyFilter.accept(true);
 }
 

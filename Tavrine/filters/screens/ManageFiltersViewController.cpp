@@ -26,30 +26,30 @@ namespace tavrine {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
-using S = ManageFiltersSection;
+using MS = ManageFiltersSection;
 using platform::strings::localized;
 using platform::strings::localizedFormat;
 
 namespace {
 
-ui::SectionLayout filtersLayout(S section, int width) {
+ui::SectionLayout filtersLayout(MS section, int width) {
   const int side = width >= scaledPoints(500) ? 15 : 8;
   ui::SectionLayout layout;
   switch (section) {
-    case S::currentFiltersTitle: layout = ui::SectionLayout::list(scaledPoints(75)); break;
-    case S::currentFilters:
-    case S::prebuiltFilters:
+    case MS::currentFiltersTitle: layout = ui::SectionLayout::list(scaledPoints(75)); break;
+    case MS::currentFilters:
+    case MS::prebuiltFilters:
       layout = ui::SectionLayout::tiles(scaledPoints(240), scaledPoints(55), 10);  // room for a prebuilt name
-      if (section == S::currentFilters) layout.contentInsets.top = 15;
+      if (section == MS::currentFilters) layout.contentInsets.top = 15;
       break;
-    case S::filterScopeFooterView: layout = ui::SectionLayout::list(scaledPoints(50), true); break;
-    case S::createNewFilter:
-    case S::createOneTimeFilter:
+    case MS::filterScopeFooterView: layout = ui::SectionLayout::list(scaledPoints(50), true); break;
+    case MS::createNewFilter:
+    case MS::createOneTimeFilter:
       layout = ui::SectionLayout::list(scaledPoints(150), true);
-      if (section == S::createOneTimeFilter) layout.contentInsets.top = 30;
+      if (section == MS::createOneTimeFilter) layout.contentInsets.top = 30;
       break;
-    case S::prebuiltFiltersTitle: layout = ui::SectionLayout::list(scaledPoints(75) + 45); break;
-    case S::separator1: layout = ui::SectionLayout::list(scaledPoints(30)); break;
+    case MS::prebuiltFiltersTitle: layout = ui::SectionLayout::list(scaledPoints(75) + 45); break;
+    case MS::separator1: layout = ui::SectionLayout::list(scaledPoints(30)); break;
   }
   layout.contentInsets.left = layout.contentInsets.right = side;
   return layout;
@@ -89,7 +89,7 @@ void ManageFiltersViewController::setupViews() {
   list->setCellProvider(makeCollectionCellProvider(weak));
   QPointer<ui::CollectionView> guard(list);
   list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
-    return filtersLayout(static_cast<S>(section), guard ? guard->viewport()->width() : 600);
+    return filtersLayout(static_cast<MS>(section), guard ? guard->viewport()->width() : 600);
   });
   if (!manageFiltersAdapter->dataSource) manageFiltersAdapter->dataSource = std::make_shared<ui::DiffableDataSource>();
   list->setDataSource(manageFiltersAdapter->dataSource);
@@ -108,7 +108,7 @@ void ManageFiltersViewController::setupViews() {
   // Return on a card: edit it when managing, pick it otherwise.
   list->didActivateItem = [weak](ui::IndexPath path) {
     auto a = weak.lock();
-    if (!a || path.section != static_cast<int>(S::currentFilters) || a->canSelectItem(path)) return;
+    if (!a || path.section != static_cast<int>(MS::currentFilters) || a->canSelectItem(path)) return;
     auto source = a->dataSource.get();
     if (!source) return;
     if (auto item = source->itemIdentifier(path))
@@ -239,7 +239,7 @@ void ManageFiltersViewController::showSelection(const CellSelection& c) {
 }
 
 void ManageFiltersViewController::updateOneTimeFilterCard(const CreateNewViewModel& card) {
-  auto* cell = dynamic_cast<CreateNewCCell*>(mainCollectionView->cellForItem({static_cast<int>(S::createOneTimeFilter), 0}));
+  auto* cell = dynamic_cast<CreateNewCCell*>(mainCollectionView->cellForItem({static_cast<int>(MS::createOneTimeFilter), 0}));
   if (cell) cell->configure(card);
 }
 

@@ -233,7 +233,12 @@ void ManageMembersViewController::finishSelection() {
 }
 
 void ManageMembersViewController::didSelectDone() {
-  if (workflow == ViewWorkflow::initialProjectCreation || !memberSelectionObserver) return;
+  // After the first project nobody waits for a choice: Done ends the step.
+  if (workflow == ViewWorkflow::initialProjectCreation) {
+    closeView(this);
+    return;
+  }
+  if (!memberSelectionObserver) return;
   EntityPayload payload;
   for (const auto& member : manageMembersAdapter->primaryEntities())
     if (manageMembersAdapter->activeItemIds->contains(member.id)) payload.data.emplace_back(member);
@@ -249,7 +254,9 @@ void ManageMembersViewController::didRequestToAddNewEntity(QObject*) {
               localized("common_ok"));
     return;
   }
-  if (workflow == ViewWorkflow::manageEntity && mayAddMembers_) showMemberForm(std::nullopt);
+  // After the first project its add-new invites as its create card does.
+  if ((workflow == ViewWorkflow::manageEntity || workflow == ViewWorkflow::initialProjectCreation) && mayAddMembers_)
+    showMemberForm(std::nullopt);
 }
 
 void ManageMembersViewController::confirmRemoval(const ProjectMemberViewModel& member) {

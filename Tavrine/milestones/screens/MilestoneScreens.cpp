@@ -323,6 +323,19 @@ void ManageMilestonesViewController::configureBindings() {
         self->mainCollectionView->allowsMultipleSelection = status == MainViewSelectionStatus::allowsMultipleSelection;
       })
       .disposed(disposeBag);
+  // A milestone picked before any method takes "has": the methods' row shows it.
+  a.filteringMethodRelay.asObservable()
+      .observeOn(main)
+      .subscribe([weak](FilteringMethod method) {
+        auto self = weak.lock();
+        if (!self || !self->mainCollectionView || self->workflow != ViewWorkflow::filterCreation) return;
+        using S = ManageMilestonesSection;
+        for (S section : {S::designationFilteringMethods, S::selectionFilteringMethods, S::anchorFilteringMethods})
+          if (auto* row = dynamic_cast<TwoChoiceRadioButtonCell*>(
+                  self->mainCollectionView->cellForItem({static_cast<int>(section), 0})))
+            row->selectChoice(method);
+      })
+      .disposed(disposeBag);
   a.autoApplyFilter.asObservable()
       .observeOn(genericScheduler)
       .subscribe([weak](bool) {

@@ -5,6 +5,9 @@
 
 #include <unicode/locid.h>
 
+#include <future>
+#include <mutex>
+
 #include <QApplication>
 #include <QToolButton>
 #include <QLineEdit>
@@ -70,7 +73,9 @@ class MilestoneScreens : public ::testing::Test {
     icu::Locale::setDefault(icu::Locale("en_US"), status);
   }
 
-  std::shared_ptr<ManageMilestonesViewController> showList() {
+  // The list in a window; `prepare` sets it up as its opener would before it shows.
+  std::shared_ptr<ManageMilestonesViewController> showList(
+      const std::function<void(ManageMilestonesViewController&)>& prepare = nullptr) {
     auto list = std::make_shared<ManageMilestonesAdapter>(
         generic, client.networkScheduler, provider, scope, permissions,
         [this](const std::string&) {
@@ -90,6 +95,7 @@ class MilestoneScreens : public ::testing::Test {
           lastPicker = picker;
           return picker;
         });
+    if (prepare) prepare(*screen);
     nav = std::make_shared<ui::NavigationController>(screen);
     window = std::make_unique<ui::Window>(nav);
     window->resize(760, 640);
@@ -237,6 +243,66 @@ TEST_F(MilestoneScreens, CreateRenameAndDeleteAMilestone) {
   QTest::mouseClick(confirm, Qt::LeftButton);
   ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(cards) == 0; }));
   EXPECT_EQ(stored(id).at("isDeleted"), docdb::Value(true));
+}
+
+// Beside the filter editor: the technique row, then its methods and the cards;
+// each choice goes to the editor at once.
+TEST_F(MilestoneScreens, InFilterModeEachChoiceOfTechniqueMethodAndMilestoneIsReported) {
+  for (auto [id, name] : {std::pair{"ms1", "Otter"}, std::pair{"ms2", "Badger"}}) {
+    auto m = MilestoneViewModel::makeEmpty();
+    m.id = id;
+    m.projectId = "p1";
+    m.freeFormName = name;
+    std::promise<void> saved;
+    provider->save(m).subscribe([&](const MilestoneViewModel&) { saved.set_value(); },
+                                [&](std::exception_ptr) { saved.set_value(); });
+    saved.get_future().wait();
+  }
+  std::mutex mutex;
+  std::vector<EntityPayload> reported;
+  auto screen = showList([&](ManageMilestonesViewController& list) {
+    list.workflow = ViewWorkflow::filterCreation;
+    list.applyWorkflowToAdapters();
+    list.manageMilestonesAdapter->preselectEntities({}, FilteringMethod::none);
+    list.milestonesSelectionObserver = [&](const EntityPayload& p) {
+      std::lock_guard lock(mutex);
+      reported.push_back(p);
+    };
+  });
+  auto last = [&] {
+    std::lock_guard lock(mutex);
+    return reported.empty() ? std::optional<EntityPayload>() : std::optional<EntityPayload>(reported.back());
+  };
+  ui::CollectionView* view = screen->mainCollectionView;
+  using S = ManageMilestonesSection;
+  const int technique = static_cast<int>(S::milestoneFilteringTechnique);
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(technique) == 1 && view->cellForItem({technique, 0}); }));
+  EXPECT_EQ(view->numberOfItems(static_cast<int>(S::createNewMilestone)), 0);
+  EXPECT_EQ(view->numberOfItems(static_cast<int>(S::currentMilestones)), 0);  // designation: no cards
+
+  // The next milestone, by its designation.
+  const int designation = static_cast<int>(S::designationFilteringMethods);
+  ASSERT_TRUE(test::waitUntil([&] { return dynamic_cast<TwoChoiceRadioButtonCell*>(view->cellForItem({designation, 0})); }));
+  auto* designations = dynamic_cast<TwoChoiceRadioButtonCell*>(view->cellForItem({designation, 0}));
+  QTest::mouseClick(designations->option1, Qt::LeftButton, {}, designations->option1->rect().center());
+  ASSERT_TRUE(test::waitUntil([&] { return last() && last()->filteringMethod == FilteringMethod::nextMilestone; }));
+
+  // By selection: the cards come; a click on one reports it with "has".
+  auto* row = view->cellForItem({technique, 0});
+  QPushButton* selection = nullptr;
+  for (auto* b : row->findChildren<QPushButton*>())
+    if (b->text().toStdString() == platform::strings::localized("title_selection")) selection = b;
+  ASSERT_TRUE(selection);
+  QTest::mouseClick(selection, Qt::LeftButton, {}, selection->rect().center());
+  const int cards = static_cast<int>(S::currentMilestones);
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(cards) == 2 && view->cellForItem({cards, 1}); }));
+  click(*view, {cards, 1});
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto p = last();
+    return p && p->data.size() == 1 && p->filteringMethod == FilteringMethod::doesHave;
+  }));
+  EXPECT_EQ(last()->entityType, EntityType::milestone);
+  test::saveSettledScreenshot(*window, "milestones-filter-mode.png");
 }
 
 }  // namespace

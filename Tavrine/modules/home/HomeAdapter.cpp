@@ -289,8 +289,9 @@ void HomeAdapter::bindActions() {
         })
         .disposed(disposeBag);
   auto saveProject = services.saveSelectedProject;
+  // Cleared in the order home shows: a project card picked at once after it
+  // would otherwise be selected first and then cleared by a late reset.
   willDisplayHomeView.asObservable()
-      .observeOn(networkScheduler)
       .subscribe([saveProject](bool) {
         if (saveProject) saveProject(ProjectViewModel::makeEmpty());
       })

@@ -323,8 +323,10 @@ TEST_F(HomeAdapterTest, SwitchesPermissionsAndTheScreenShowingReachTheSettings) 
   EXPECT_EQ(permissions.values[0].permissions, (std::vector<Permission>{Permission::read, Permission::write,
                                                                         Permission::delete_}));
   adapter->switchOrgSubject.onNext(org("o1"));
-  adapter->willDisplayHomeView.onNext(true);
   scheduler->advanceBy(1);
+  // Home showing clears the project at once: a card picked next is not cleared after it.
+  adapter->willDisplayHomeView.onNext(true);
+  EXPECT_EQ(events.back(), "select project ''");
   // The same organisation again: stored, but neither reloaded nor its customer fetched again.
   EXPECT_EQ(events, (std::vector<std::string>{"customer o1", "select org o1", "select project ''"}));
   EXPECT_EQ(loads.size(), 2u);  // projects and tasks of o1

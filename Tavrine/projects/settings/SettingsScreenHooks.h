@@ -135,6 +135,22 @@ SettingsListHooks settingsListHooks(
     auto a = weak.lock();
     return a ? a->selectionPayload() : EntityPayload{};
   };
+  h.setFilteringMethod = [weak](FilteringMethod method) {
+    if (auto a = weak.lock()) a->filteringMethodRelay.accept(method);
+  };
+  h.connectFilteringMethod = [weak](std::function<void(FilteringMethod)> show, platform::rx::DisposeBag& bag) {
+    if (auto a = weak.lock()) a->filteringMethodRelay.asObservable().subscribe(std::move(show)).disposed(bag);
+  };
+  h.filteringMethodDelegate = [weak]() -> std::weak_ptr<FilteringMethodDelegate> {
+    auto a = weak.lock();
+    if (!a) return {};
+    return std::static_pointer_cast<FilteringMethodDelegate>(a);
+  };
+  h.connectAutoApply = [weak](std::function<void()> changed, platform::rx::DisposeBag& bag) {
+    auto a = weak.lock();
+    if (!a) return;
+    a->autoApplyFilter.asObservable().subscribe([changed = std::move(changed)](bool) { changed(); }).disposed(bag);
+  };
   return h;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/ui/DiffableDataSource.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SearchBar.h"
+#include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 
 namespace tavrine {
@@ -166,8 +167,46 @@ void SettingsListViewController::openForSelection(const std::set<std::string>& a
   if (hooks.preselect) hooks.preselect(alreadyChosen);
 }
 
+void SettingsListViewController::openForFilterCreation(const std::set<std::string>& chosen, FilteringMethod method,
+                                                       FilteringChoice choice,
+                                                       std::function<void(const EntityPayload&)> selectionObserver) {
+  workflow = ViewWorkflow::filterCreation;
+  applyWorkflowToAdapters();
+  entitySelectionObserver = std::move(selectionObserver);
+  filteringChoice_ = std::move(choice);
+  if (hooks.preselect) hooks.preselect(chosen);
+  if (hooks.setFilteringMethod) hooks.setFilteringMethod(method);
+}
+
+void SettingsListViewController::reportSelection() {
+  if (!entitySelectionObserver || !hooks.selectionPayload) return;
+  // Ticks reach the adapter on the generic scheduler: the choice is read there,
+  // behind the last one, and reported on the GUI thread. The adapter is kept
+  // until then, as a picker closes meanwhile.
+  auto observer = entitySelectionObserver;
+  auto payload = hooks.selectionPayload;
+  auto adapter = manageEntityAdapter;
+  genericScheduler->schedule([observer, payload, adapter] {
+    EntityPayload chosen = payload();
+    rx::MainScheduler::instance()->schedule([observer, chosen = std::move(chosen)] { observer(chosen); });
+  });
+}
+
 void SettingsListViewController::setupViews() {
   GenericCollectionVC::setupViews();
+  if (filteringChoice_ && twoChoiceRadioButtonSelector) {
+    // Has or has not, over the cards; the method the form holds shows chosen.
+    auto* box = new QVBoxLayout(twoChoiceRadioButtonSelector);
+    box->setContentsMargins(0, 0, 0, 0);
+    twoChoiceRadioButton = new TwoChoiceRadioButton(twoChoiceRadioButtonSelector);
+    twoChoiceRadioButton->setObjectName("filteringMethodChoice");
+    twoChoiceRadioButton->setFilteringMethods(filteringChoice_->first, filteringChoice_->firstTitle,
+                                              filteringChoice_->second, filteringChoice_->secondTitle);
+    if (hooks.filteringMethodDelegate) twoChoiceRadioButton->delegate = hooks.filteringMethodDelegate();
+    box->addWidget(twoChoiceRadioButton);
+    twoChoiceRadioButtonSelector->show();
+    if (allOrNoneSelector) allOrNoneSelector->hide();
+  }
   // A list that manages its records is the window's screen: the window shows its title.
   if (workflow == ViewWorkflow::manageEntity) showsItsTitleInMacToolbar = true;
   setTitle(localized(hooks.titleKey));
@@ -199,17 +238,7 @@ void SettingsListViewController::setupViews() {
 }
 
 void SettingsListViewController::didSelectDone() {
-  if (!selecting(workflow) || !entitySelectionObserver || !hooks.selectionPayload) return;
-  // Ticks reach the adapter on the generic scheduler: the choice is read there,
-  // behind the last one, and reported on the GUI thread. The adapter is kept
-  // until then, as the picker closes meanwhile.
-  auto observer = entitySelectionObserver;
-  auto payload = hooks.selectionPayload;
-  auto adapter = manageEntityAdapter;
-  genericScheduler->schedule([observer, payload, adapter] {
-    EntityPayload chosen = payload();
-    rx::MainScheduler::instance()->schedule([observer, chosen = std::move(chosen)] { observer(chosen); });
-  });
+  if (selecting(workflow)) reportSelection();
 }
 
 void presentSettingsPicker(BaseViewController& opener, const std::shared_ptr<SettingsListViewController>& picker) {
@@ -281,8 +310,27 @@ void SettingsListViewController::configureBindings() {
         },
         disposeBag);
   }
+  if (filteringChoice_) {
+    QPointer<TwoChoiceRadioButton> control = twoChoiceRadioButton;
+    if (hooks.connectFilteringMethod)
+      hooks.connectFilteringMethod(
+          [main, control](FilteringMethod method) {
+            main->schedule([control, method] {
+              if (control) control->showFilteringMethod(method);
+            });
+          },
+          disposeBag);
+    if (hooks.connectAutoApply)
+      hooks.connectAutoApply(
+          [weak] {
+            if (auto self = weak.lock()) self->reportSelection();
+          },
+          disposeBag);
+  }
+  // Beside the filter editor every change is handed on: no Done.
+  const bool besideAnEditor = filteringChoice_ && presentationStyle != ViewControllerPresentation::viaNavigationStack;
+  if (selecting(workflow) && !besideAnEditor) addPrimaryActionButton(true, PrimaryActionType::done, true, true);
   if (selecting(workflow)) {
-    addPrimaryActionButton(true, PrimaryActionType::done, true, true);
     if (hooks.connectSelection) {
       QPointer<ui::CollectionView> list = mainCollectionView;
       hooks.connectSelection(

@@ -16,6 +16,7 @@
 #include "Tavrine/ui_kit/CellSelection.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
+#include "Tavrine/shared/coded/FilteringMethod.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/ui/CollectionView.h"
@@ -27,6 +28,8 @@ class SearchBar;
 
 namespace tavrine {
 
+class FilteringMethodDelegate;
+class TwoChoiceRadioButton;
 class SettingsListViewController;
 class SettingsFormViewController;
 
@@ -67,6 +70,21 @@ struct SettingsListHooks {
   std::function<void(std::function<void(bool mayAdd)>, platform::rx::DisposeBag&)> connectPermissions;
   // What the screen reports on Done: the chosen records.
   std::function<EntityPayload()> selectionPayload;
+
+  // Filter mode: the adapter's filtering method (set and followed), the control's
+  // receiver of a chosen method, and the adapter's signal after each change of the choice.
+  std::function<void(FilteringMethod)> setFilteringMethod;
+  std::function<void(std::function<void(FilteringMethod)>, platform::rx::DisposeBag&)> connectFilteringMethod;
+  std::function<std::weak_ptr<FilteringMethodDelegate>()> filteringMethodDelegate;
+  std::function<void(std::function<void()>, platform::rx::DisposeBag&)> connectAutoApply;
+};
+
+// The two methods a filter's criterion offers, with their titles.
+struct FilteringChoice {
+  FilteringMethod first = FilteringMethod::doesHave;
+  std::string firstTitle;
+  FilteringMethod second = FilteringMethod::doesNotHave;
+  std::string secondTitle;
 };
 
 // A settings list manages its records (workflow manageEntity, the default) or,
@@ -87,8 +105,14 @@ class SettingsListViewController : public GenericCollectionVC {
   // Makes the list a picker; call before it is shown, then present it (see presentSettingsPicker).
   void openForSelection(const std::set<std::string>& alreadyChosen,
                         std::function<void(const EntityPayload&)> selectionObserver);
-  // Receives the chosen records on Done (selection mode).
+  // Makes the list a filter's criterion beside the filter editor; call before the
+  // view loads. The records `chosen` show ticked and `method` chosen; every change
+  // of either goes to `selectionObserver` at once.
+  void openForFilterCreation(const std::set<std::string>& chosen, FilteringMethod method, FilteringChoice choice,
+                             std::function<void(const EntityPayload&)> selectionObserver);
+  // Receives the chosen records on Done (selection mode), or each change (filter mode).
   std::function<void(const EntityPayload&)> entitySelectionObserver;
+  QPointer<TwoChoiceRadioButton> twoChoiceRadioButton;
   void didSelectDone() override;
 
   void openEditorFor(const std::optional<platform::ui::AnyHashable>& entity);
@@ -100,6 +124,10 @@ class SettingsListViewController : public GenericCollectionVC {
   void configureBars() override;
   void viewWillDisappear(bool animated) override;
   void viewWillDismiss() override;
+
+ private:
+  void reportSelection();
+  std::optional<FilteringChoice> filteringChoice_;
 };
 
 struct SettingsFormHooks {

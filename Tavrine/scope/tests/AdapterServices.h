@@ -3,6 +3,8 @@
 // the list adapters read, all ready at once.
 
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,8 +42,23 @@ class FixedPermissions : public PermissionResolver {
  public:
   bool write = true;
   platform::rx::Observable<bool> membershipReady() const override { return platform::rx::Observable<bool>::just(true); }
-  bool canReadInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
+  bool canReadInProject(EntityType type, const KnownLanguage&, const ProjectViewModel&) const override {
+    std::lock_guard lock(mutex_);
+    askedInProject_.insert(type);
+    return true;
+  }
   bool canWriteInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return write; }
+  // The kinds of record whose rights in a project were asked for.
+  std::set<EntityType> askedInProject() const {
+    std::lock_guard lock(mutex_);
+    return askedInProject_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::set<EntityType> askedInProject_;
+
+ public:
   bool canReadInOrg(EntityType, const std::string&) const override { return true; }
   bool canWriteInOrg(EntityType, const std::string&) const override { return write; }
 };

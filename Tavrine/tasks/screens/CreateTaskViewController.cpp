@@ -1,14 +1,12 @@
 #include "Tavrine/tasks/screens/CreateTaskViewController.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/projects/wizard/NameEntityViewController.h"
@@ -19,6 +17,7 @@
 #include "Tavrine/tasks/screens/LangAssignmentViewController.h"
 #include "Tavrine/tasks/screens/ManageTasksViewController.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/controls/KeysInScopeView.h"
 #include "Tavrine/scope/NameEntityAdapter.h"
 #include "Tavrine/pickers/DateSelectionViewController.h"
@@ -46,15 +45,6 @@ QLabel* pageTitle(const std::string& text, QWidget* parent) {
   f.setPointSizeF(f.pointSizeF() * 1.3);
   l->setFont(f);
   return l;
-}
-
-EntityPayload stepReport(WizardStep step, NavigationIntent intent, std::vector<ui::AnyHashable> data = {}) {
-  EntityPayload p;
-  p.data = std::move(data);
-  p.entityType = EntityType::task;
-  p.wizardStep = step;
-  p.navigationIntent = intent;
-  return p;
 }
 
 // The notice's clicks, for the screen (the view holds its delegate weakly).
@@ -148,7 +138,9 @@ void CreateTaskViewController::configureBindings() {
       .observeOn(main)
       .subscribe([weak](bool valid) {
         auto self = weak.lock();
-        if (self && self->shownStep == WizardStep::selectScope) self->setNextEnabled(valid);
+        if (!self || self->shownStep != WizardStep::selectScope) return;
+        self->setNextEnabled(valid);
+        if (auto filters = self->filtersVC_.lock()) filters->enableNextButtonSubject.onNext(valid);
       })
       .disposed(disposeBag);
   a.reloadViewRelay.asObservable()
@@ -157,16 +149,6 @@ void CreateTaskViewController::configureBindings() {
         if (auto self = weak.lock()) self->reloadStepList();
       })
       .disposed(disposeBag);
-  if (factories.savedFilters)
-    factories.savedFilters()
-        .observeOn(main)
-        .subscribe([weak](const std::vector<FilterViewModel>& filters) {
-          auto self = weak.lock();
-          if (!self) return;
-          self->savedFilters_ = filters;
-          if (self->shownStep == WizardStep::selectScope) self->showStep(WizardStep::selectScope);
-        })
-        .disposed(disposeBag);
   a.bindForm();
 }
 
@@ -211,6 +193,11 @@ void CreateTaskViewController::setNextEnabled(bool enabled) {
   if (views.nextButton) views.nextButton->setEnabled(enabled);
 }
 
+void CreateTaskViewController::didRequestToAddNewEntity(QObject*) {
+  if (auto filters = filtersVC_.lock(); filters && shownStep == WizardStep::selectScope)
+    filters->requestFilterEditor(std::nullopt, false);
+}
+
 void CreateTaskViewController::didClickOnScopeNotice() {
   std::vector<std::string> ids;
   for (const auto& key : createTaskAdapter->inScopeKeys()) ids.push_back(key.id);
@@ -233,6 +220,15 @@ void CreateTaskViewController::showStep(WizardStep step) {
     return;
   }
   if (step == WizardStep::notAStep) return;
+  // The window's add-new serves the filters of the scope step.
+  if (auto* toolbar = sceneToolbarController()) {
+    if (step == WizardStep::selectScope) {
+      toolbar->insertItem(MacToolbarItem::addNew, std::nullopt, *this);
+      toolbar->setItemEnabled(MacToolbarItem::addNew, true, *this);
+    } else {
+      toolbar->removeItem(MacToolbarItem::addNew, *this);
+    }
+  }
   std::weak_ptr<CreateTaskViewController> weak =
       std::static_pointer_cast<CreateTaskViewController>(weak_from_this().lock());
   auto forward = [weak](const EntityPayload& p) {
@@ -303,69 +299,56 @@ void CreateTaskViewController::showStep(WizardStep step) {
 }
 
 QWidget* CreateTaskViewController::makeScopePage() {
-  retireStepScreen();
-  auto* p = new QWidget;
-  auto* layout = new QVBoxLayout(p);
-  const int margin = scaledPoints(20);
-  layout->setContentsMargins(margin, margin, margin, margin);
-  layout->addWidget(pageTitle(name(WizardStep::selectScope), p));
-  auto* content = new QWidget;
-  auto* list = new QVBoxLayout(content);
-  auto* group = new QButtonGroup(content);
-  auto filters = std::make_shared<std::vector<FilterViewModel>>(savedFilters_);
+  if (!factories.manageFiltersFactory) return nullptr;
+  auto filters = factories.manageFiltersFactory();
+  if (!filters) return nullptr;
+  auto& list = *filters->manageFiltersAdapter;
   const auto current = createTaskAdapter->selectedFilterRelay.value();
-  const std::string chosen = scopeChoice_.value_or(current ? current->id : std::string());
-  auto* all = new QRadioButton(createTaskViewControllerQs(localized("all_keys")), content);
-  all->setChecked(chosen.empty());
-  group->addButton(all, -2);
-  list->addWidget(all);
-  for (std::size_t i = 0; i < filters->size(); ++i) {
-    const auto& filter = (*filters)[i];
-    auto* radio = new QRadioButton(createTaskViewControllerQs(filter.name.empty() ? localized("active_one_time_filter") : filter.name), content);
-    radio->setChecked(!chosen.empty() && chosen == filter.id);
-    group->addButton(radio, static_cast<int>(i));
-    list->addWidget(radio);
-  }
-  list->addStretch();
-  auto* scroll = new QScrollArea(p);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(content);
-  layout->addWidget(scroll, 1);
-  auto* buttons = new QHBoxLayout;
-  views.backButton = nullptr;
-  views.nextButton = new QPushButton(createTaskViewControllerQs(localized("common_next")), p);
-  views.nextButton->setObjectName("nextButton");
-  views.nextButton->setDefault(true);
-  buttons->addStretch();
-  buttons->addWidget(views.nextButton);
-  layout->addLayout(buttons);
+  list.previouslySelectedEntityIds = {current ? current->id : std::string()};
+  list.filteringMethodRelay.accept(FilteringMethod::none);
+  list.displayActiveInMemoryFilter(std::nullopt);
   std::weak_ptr<CreateTaskViewController> weak =
       std::static_pointer_cast<CreateTaskViewController>(weak_from_this().lock());
-  // Each choice is reported at once, so the notice counts its keys before Next.
-  connect(group, &QButtonGroup::idClicked, content, [weak, filters](int id) {
+  // Each pick is reported at once, so the notice counts its keys before Next.
+  filters->filterSelectionObserver = [weak](const EntityPayload& payload) {
     auto self = weak.lock();
     if (!self) return;
-    std::vector<ui::AnyHashable> data;
-    if (id >= 0) data.emplace_back((*filters)[static_cast<std::size_t>(id)]);
-    self->scopeChoice_ = id >= 0 ? (*filters)[static_cast<std::size_t>(id)].id : std::string();
-    self->views.scopeView->setScopeNotice(localizedFormat("selected_number_of_keys_for_task", {std::string()}), true);
-    self->report(stepReport(WizardStep::selectScope, NavigationIntent::notApplicable, std::move(data)));
-  });
-  connect(views.nextButton, &QPushButton::clicked, p, [weak] {
-    if (auto self = weak.lock()) self->report(stepReport(WizardStep::selectScope, NavigationIntent::goForward));
-  });
-  setNextEnabled(createTaskAdapter->validScopeForTaskCreation.value());
-  // The keys are loaded once the first page is there.
-  if (!toldFirstScreenLoaded_) {
-    toldFirstScreenLoaded_ = true;
-    createTaskAdapter->didFirstScreenLoadSubject.onNext(true);
+    if (payload.navigationIntent == NavigationIntent::notApplicable && self->views.scopeView)
+      self->views.scopeView->setScopeNotice(localizedFormat("selected_number_of_keys_for_task", {std::string()}), true);
+    self->report(payload);
+  };
+  std::weak_ptr<CreateTaskAdapter> adapter = createTaskAdapter;
+  filters->didFinishLoadingObserver = [adapter](bool loaded) {
+    if (auto a = adapter.lock()) a->didFirstScreenLoadSubject.onNext(loaded);
+  };
+  filtersVC_ = filters;
+  auto* page = screenPage(WizardStep::selectScope, filters);
+  // The first step: nothing to go back to. Next takes the pick, or all keys.
+  if (views.backButton) views.backButton->hide();
+  if (!views.nextButton) {
+    auto* buttons = new QHBoxLayout;
+    const int margin = scaledPoints(20);
+    buttons->setContentsMargins(margin, scaledPoints(8), margin, margin);
+    views.nextButton = new QPushButton(createTaskViewControllerQs(localized("common_next")), page);
+    views.nextButton->setObjectName("nextButton");
+    views.nextButton->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(views.nextButton);
+    if (auto* column = qobject_cast<QVBoxLayout*>(page->layout())) column->addLayout(buttons);
+    std::weak_ptr<ManageFiltersViewController> list = filters;
+    connect(views.nextButton, &QPushButton::clicked, page, [list] {
+      if (auto l = list.lock()) l->emitSelection();
+    });
   }
-  return p;
+  setNextEnabled(createTaskAdapter->validScopeForTaskCreation.value());
+  filters->enableNextButtonSubject.onNext(createTaskAdapter->validScopeForTaskCreation.value());
+  return page;
 }
 
 QWidget* CreateTaskViewController::screenPage(WizardStep step, std::shared_ptr<BaseViewController> screen) {
   retireStepScreen();
+  views.nextButton = nullptr;
+  views.backButton = nullptr;
   stepScreen = screen;
   screen->setWizardStep(step);
   screen->workflow = ViewWorkflow::taskCreation;

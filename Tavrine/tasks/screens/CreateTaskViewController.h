@@ -1,7 +1,7 @@
 #pragma once
 // The task wizard: its five steps listed with their check marks and the current
 // one highlighted, the keys-in-scope notice under them, and the page of the
-// current step beside them: the scope (all keys or a saved filter), the languages,
+// current step beside them: the scope (the filters screen), the languages,
 // the members of each language, the due date, the name. Each page reports to the
 // CreateTaskAdapter, which decides the next step; the finished task goes to
 // `taskTransactionObserver`, whose list stores it. GUI thread.
@@ -25,6 +25,7 @@ namespace tavrine {
 class DateSelectionViewController;
 class KeysInScopeView;
 class LangAssignmentViewController;
+class ManageFiltersViewController;
 class NameEntityViewController;
 class ProjectLangsViewController;
 
@@ -36,8 +37,8 @@ class CreateTaskViewController : public GenericCreateTableVC, public DismissesSp
     std::function<std::shared_ptr<LangAssignmentViewController>()> langAssignmentsFactory;
     std::function<std::shared_ptr<DateSelectionViewController>()> dateSelectionFactory;
     std::function<std::shared_ptr<NameEntityViewController>()> nameEntityVCFactory;
-    // The project's saved filters the scope step offers besides all keys, as they change.
-    std::function<platform::rx::Observable<std::vector<FilterViewModel>>()> savedFilters;
+    // The scope step: the project's filters, one picked or none for all keys.
+    std::function<std::shared_ptr<ManageFiltersViewController>()> manageFiltersFactory;
   };
   CreateTaskViewController(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<CreateTaskAdapter> adapter,
                            Factories factories);
@@ -64,6 +65,7 @@ class CreateTaskViewController : public GenericCreateTableVC, public DismissesSp
   // A step's report: handed to the adapter, then the page of the step it leads back to.
   void report(const EntityPayload& payload);
   Q_INVOKABLE void didClickOnScopeNotice() override;
+  Q_INVOKABLE void didRequestToAddNewEntity(QObject* sender) override;
   const std::type_info& popToViewController() const override;
 
   void setupViews() override;
@@ -75,9 +77,7 @@ class CreateTaskViewController : public GenericCreateTableVC, public DismissesSp
 
  private:
   std::shared_ptr<KeysInScopeViewDelegate> noticeDelegate_;
-  std::vector<FilterViewModel> savedFilters_;
-  std::optional<std::string> scopeChoice_;
-  bool toldFirstScreenLoaded_ = false;
+  std::weak_ptr<ManageFiltersViewController> filtersVC_;
   QWidget* makeScopePage();
   QWidget* screenPage(WizardStep step, std::shared_ptr<BaseViewController> screen);
   void retireStepScreen();

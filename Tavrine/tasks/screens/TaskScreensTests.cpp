@@ -7,6 +7,7 @@
 #include <unicode/locid.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 
 #include <QLineEdit>
@@ -16,6 +17,10 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "Tavrine/data/providers/tests/ProviderTestSupport.h"
+#include "Tavrine/filters/FilterProvider2.h"
+#include "Tavrine/filters/PrebuiltFilters.h"
+#include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/modules/email/EmailService.h"
 #include "Tavrine/projects/wizard/NameEntityViewController.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -167,6 +172,12 @@ TranslationKeyViewModel key(const std::string& id) {
   return k;
 }
 
+struct NoPrebuiltFilters : PrebuiltFilterBuilder {
+  rx::Observable<std::vector<FilterViewModel>> buildPrebuiltFilters(const ProjectViewModel&) override {
+    return rx::Observable<std::vector<FilterViewModel>>::just({});
+  }
+};
+
 class TaskScreens : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -205,6 +216,11 @@ class TaskScreens : public ::testing::Test {
     };
     f.dateSelectionFactory = [this] {
       return std::make_shared<DateSelectionViewController>(generic, std::make_shared<DateSelectionAdapter>());
+    };
+    f.manageFiltersFactory = [this] {
+      auto filters = std::make_shared<ManageFiltersAdapter>(generic, network, filterProvider, settings, permissions,
+                                                            std::make_shared<NoPrebuiltFilters>(), ids);
+      return std::make_shared<ManageFiltersViewController>(filters, generic, nullptr);
     };
     f.nameEntityVCFactory = [this] {
       return std::make_shared<NameEntityViewController>(
@@ -263,9 +279,24 @@ class TaskScreens : public ::testing::Test {
   std::shared_ptr<ui::NavigationController> nav;
   std::unique_ptr<ui::Window> window;
   std::optional<TaskViewModel> started;
+  // The project's saved filters, for the scope step.
+  test::Backend backend;
+  test::Client client = backend.client("me");
+  std::shared_ptr<FilterProvider2> filterProvider = std::make_shared<FilterProvider2>(
+      client.networkQueue, client.networkScheduler, client.projects, std::make_shared<test::FakeRemoteSync>());
 };
 
 TEST_F(TaskScreens, CreateATaskEndToEndThenReviewAndCloseIt) {
+  // A saved filter for the scope step.
+  auto ios = FilterViewModel::makeEmpty();
+  ios.id = "f1";
+  ios.projectId = "p1";
+  ios.name = "iOS keys";
+  ios.createdBy = "me";
+  ios.platform = IdBasedFilter{FilteringMethod::doesHave, {"ios"}};
+  std::promise<std::exception_ptr> stored;
+  filterProvider->store(ios, [&](std::exception_ptr e) { stored.set_value(e); });
+  ASSERT_FALSE(stored.get_future().get());
   auto list = showList();
   ui::CollectionView* cards = list->mainCollectionView;
   const int current = static_cast<int>(ManageTasksSection::currentTasks);
@@ -277,9 +308,20 @@ TEST_F(TaskScreens, CreateATaskEndToEndThenReviewAndCloseIt) {
   auto& v = w->views;
   EXPECT_EQ(w->title(), localized("create_task"));
 
-  // Scope: all keys, counted in the notice.
+  // Scope: the project's filters; none picked is all keys, counted in the notice.
   ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectScope && v.nextButton && v.nextButton->isEnabled(); }));
+  auto* filters = dynamic_cast<ManageFiltersViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(filters);
   ASSERT_TRUE(test::waitUntil([&] { return v.scopeView->scopeNotice->text().contains("2"); }));
+  // A saved filter, picked with the mouse, is the task's scope at once.
+  ui::CollectionView* filterCards = filters->mainCollectionView;
+  const int savedFilters = static_cast<int>(ManageFiltersSection::currentFilters);
+  ASSERT_TRUE(test::waitUntil([&] { return filterCards->numberOfItems(savedFilters) == 1; }));
+  click(*filterCards, {savedFilters, 0});
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto f = w->createTaskAdapter->selectedFilterRelay.value();
+    return f && f->name == "iOS keys" && v.nextButton->isEnabled() && v.scopeView->scopeNotice->text().contains("2");
+  }));
   QTest::qWait(400);
   test::saveScreenshot(*window, "task-wizard-scope.png");
   QTest::mouseClick(v.nextButton, Qt::LeftButton);

@@ -71,7 +71,8 @@ class ProgressAdapter : public BaseViewAdapter2<DummyDbModel, NoEntity, DummySec
       std::vector<MachineTranslationResponse> translations, std::vector<FailedTranslateResponse> failures,
       bool isCanceled);
 
-  EntityType entityType() const override { return EntityType::translationKey; }
+  // The screen shows a job, no record: it asks no rights of its own.
+  EntityType entityType() const override { return EntityType::notAnEntity; }
   std::vector<AnyHashable> items(DummySection) override { return {}; }
 
  private:

@@ -82,6 +82,8 @@ class ProgressAdapterTest : public KeyStoreFixture {
     std::optional<Cancelable<int>> finished;
   };
 
+  std::shared_ptr<FixedPermissions> permissions = std::make_shared<FixedPermissions>();
+
   BatchTranslationRequest request(std::vector<TranslationKeyViewModel> keys) const {
     BatchTranslationRequest r;
     r.keys = std::move(keys);
@@ -94,7 +96,7 @@ class ProgressAdapterTest : public KeyStoreFixture {
   // Runs one job to its outcome; with `expectOutcome` false waits a moment instead.
   Run run(const BatchTranslationRequest& job, bool expectOutcome = true) {
     adapter = std::make_shared<ProgressAdapter>(generic, networkScheduler, std::make_shared<FixedSettings>(project),
-                                                std::make_shared<FixedPermissions>(), creator, writer,
+                                                permissions, creator, writer,
                                                 std::make_shared<PlainPercent>());
     adapter->formBatchTranslationRequest = job;
     auto state = std::make_shared<Run>();
@@ -201,6 +203,9 @@ TEST_F(ProgressAdapterTest, AJobWritesItsTextsAndReportsItsProgress) {
     EXPECT_EQ(*outcome.finished->payload, 2 * c.keys);
     ASSERT_EQ(adapter->formKeysSnapshotAfterTheJob.size(), keys.size());
     EXPECT_EQ(adapter->formKeysSnapshotAfterTheJob[3].translationValues.at("de|~|one").phrase.string, "de:k3");
+
+    // The job is no record of its own: the screen asks no rights of keys.
+    EXPECT_EQ(permissions->askedInProject(), std::set<EntityType>{EntityType::notAnEntity});
 
     auto record = stored("k3");
     EXPECT_EQ(record->translations.at("de|~|one").phrase, "de:k3");

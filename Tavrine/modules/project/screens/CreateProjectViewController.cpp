@@ -6,6 +6,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
+#include <algorithm>
+#include <iterator>
 
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
 #include "Tavrine/modules/project/ProjectFormCells.h"
@@ -357,7 +360,26 @@ void CreateProjectViewController::showProjectMembers() {
   members->viewWillDismissObserver = [weak](ScreenRef screen) {
     if (auto self = weak.lock()) self->connectedViewDismissedSubject.onNext(screen);
   };
-  if (auto* nav = navigationController()) nav->pushViewController(members, true);
+  auto* nav = navigationController();
+  if (!nav) return;
+  nav->pushViewController(members, true);
+  // The new project's forms are done with: Go back from its members leads home,
+  // not into a form again. Taken off once the push has finished.
+  QPointer<ui::NavigationController> guard(nav);
+  QTimer::singleShot(0, nav->view(), [guard] {
+    if (!guard) return;
+    auto stack = guard->viewControllers();
+    const auto form = [](const std::shared_ptr<ui::ViewController>& s) {
+      return dynamic_cast<CreateProjectViewController*>(s.get()) != nullptr;
+    };
+    if (stack.size() < 2 || form(stack.back()) || std::none_of(stack.begin(), stack.end(), form)) return;
+    std::vector<std::shared_ptr<ui::ViewController>> done;
+    std::copy_if(stack.begin(), stack.end(), std::back_inserter(done), form);
+    stack.erase(std::remove_if(stack.begin(), stack.end(), form), stack.end());
+    guard->setViewControllers(std::move(stack), false);
+    // Each ends as a closed form does: its adapter lets go of its streams.
+    for (const auto& screen : done) static_cast<CreateProjectViewController&>(*screen).viewWillDismiss();
+  });
 }
 
 void CreateProjectViewController::confirmLanguageRemoval(const KnownLanguage& language) {
