@@ -141,6 +141,20 @@ class MemberScreens : public ::testing::Test {
     ASSERT_TRUE(eventually([&] { return cards() == 2; })) << "the owner and the project's member";
   }
 
+  // The program's window with `first` as its home screen, in its panels.
+  static std::unique_ptr<MainWindow> mainWindowShowing(std::shared_ptr<BaseViewController> first) {
+    MainWindow::setRootFactory([first] {
+      auto root = std::make_shared<MainViewController>();
+      root->homeVCFactory = [first] { return first; };
+      return root;
+    });
+    auto main = std::make_unique<MainWindow>();
+    MainWindow::setRootFactory(nullptr);
+    main->resize(1280, 800);
+    main->makeKeyAndVisible();
+    return main;
+  }
+
   int cards() const { return list->mainCollectionView->numberOfItems(0); }
 
   ProjectMemberCell* card(const std::string& userId) const {
@@ -490,15 +504,7 @@ TEST_F(MemberScreens, InTheWindowsPanelsAMemberOpensInTheInspectorBesideTheList)
   list = factory->members().makeManageMembersViewController();
   list->workflow = ViewWorkflow::manageEntity;
   list->applyWorkflowToAdapters();
-  MainWindow::setRootFactory([this] {
-    auto root = std::make_shared<MainViewController>();
-    root->homeVCFactory = [this] { return list; };
-    return root;
-  });
-  auto main = std::make_unique<MainWindow>();
-  MainWindow::setRootFactory(nullptr);
-  main->resize(1280, 800);
-  main->makeKeyAndVisible();
+  auto main = mainWindowShowing(list);
   auto& model = main->mainViewController()->layout()->model();
   ASSERT_TRUE(eventually([&] { return list->isViewLoaded() && cards() == 2; }));
   ASSERT_EQ(model.panelHosting(*list), panels::Panel::center());
@@ -542,15 +548,7 @@ TEST_F(MemberScreens, TheOrganisationActionsListEverybodyOnceAndAddNoneThere) {
 
 TEST_F(MemberScreens, LeavingTheOrganisationsMembersTakesTheirFormOutOfTheInspector) {
   auto actions = factory->makeOrgActionsViewController();
-  MainWindow::setRootFactory([actions] {
-    auto root = std::make_shared<MainViewController>();
-    root->homeVCFactory = [actions] { return actions; };
-    return root;
-  });
-  auto main = std::make_unique<MainWindow>();
-  MainWindow::setRootFactory(nullptr);
-  main->resize(1280, 800);
-  main->makeKeyAndVisible();
+  auto main = mainWindowShowing(actions);
   auto& model = main->mainViewController()->layout()->model();
   ui::CollectionView* tiles = nullptr;
   ASSERT_TRUE(eventually([&] {

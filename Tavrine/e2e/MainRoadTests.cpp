@@ -876,9 +876,9 @@ TEST_F(MainRoad, EveryScreenLeadsBackAndNothingIsLostOnTheWayOut) {
   click(buttonOrLabel("Milestones"));
   SettingsListViewController* milestones = nullptr;
   ROAD_STEP(eventually([&] { return (milestones = dynamic_cast<SettingsListViewController*>(center())) != nullptr; }));
-  ROAD_STEP(eventually([&] { return milestones->addNewBarButton && milestones->addNewBarButton->isEnabled(); }));
-  ROAD_STEP(eventually([&] { return milestones->mainCollectionView->cellForItem({1, 0}) != nullptr; }));
-  click(milestones->mainCollectionView->cellForItem({1, 0}));
+  QWidget* createMilestone = nullptr;
+  ROAD_STEP(eventually([&] { return (createMilestone = widgetShowing("Create a new milestone", milestones->view())) != nullptr; }));
+  click(createMilestone);
   QLineEdit* milestoneName = nullptr;
   ROAD_STEP(eventually([&] { return (milestoneName = fieldWithPlaceholder("Milestone name")) != nullptr; }));
   typeInto(milestoneName, "First light");
@@ -912,9 +912,9 @@ TEST_F(MainRoad, EveryScreenLeadsBackAndNothingIsLostOnTheWayOut) {
   ROAD_STEP(eventually([&] {
     auto picker = editor->updateKeyVC->entityPicker.lock();
     milestonePicker = dynamic_cast<SettingsListViewController*>(picker.get());
-    return milestonePicker && milestonePicker->view()->isVisible() && milestonePicker->mainCollectionView->cellForItem({0, 0});
+    return milestonePicker && milestonePicker->view()->isVisible() && widgetShowing("First light", milestonePicker->view());
   })) << "Add a milestone opens the milestones";
-  click(milestonePicker->mainCollectionView->cellForItem({0, 0}));
+  click(widgetShowing("First light", milestonePicker->view()));
   ROAD_STEP(eventually([&] { return !milestonePicker->mainCollectionView->indexPathsForSelectedItems().empty(); }));
   ROAD_STEP(milestonePicker->primaryActionBarButton && milestonePicker->primaryActionBarButton->trigger());
   ROAD_STEP(eventually([&] { return editor->updateKeyVC->updateKeyAdapter->formFields().formMilestones.size() == 1; }));

@@ -251,6 +251,7 @@ TEST(KeyDiscussPageTest, TheComposersHintGoesOnceAMessageIsWritten) {
   page->view()->show();
   s.list("greeting.title").onNext({message("1", "UB", kNoon, "Is \"Sign in\" a button?", "greeting.title")});
   ASSERT_TRUE(test::waitUntil([&] { return page->_tavrineToolTip && page->_tavrineToolTip->isVisible(); }));
+  QTest::qWait(600);  // grown to its size
   test::saveScreenshot(*page->view(), "key-discussion-hint.png");
   QTest::mouseClick(page->messageInputBar->viewport(), Qt::LeftButton);
   QTest::keyClicks(page->messageInputBar, "A button.");

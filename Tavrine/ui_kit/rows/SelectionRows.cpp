@@ -113,6 +113,7 @@ void OptionWCheckmarkCell::prepareForReuse() {
   checkmark->clearImage();
   optionLabel->clear();
   isCellSelected = false;
+  singleChoice = false;
 }
 
 void OptionWCheckmarkCell::configure(const SelectableOptionViewModel& model,
