@@ -547,7 +547,7 @@ TEST_F(MemberScreens, TheOrganisationActionsListEverybodyOnceAndAddNoneThere) {
 }
 
 TEST_F(MemberScreens, LeavingTheOrganisationsMembersTakesTheirFormOutOfTheInspector) {
-  auto actions = factory->makeOrgActionsViewController();
+  auto actions = factory->organizations().makeOrgActionsViewController();
   auto main = mainWindowShowing(actions);
   auto& model = main->mainViewController()->layout()->model();
   ui::CollectionView* tiles = nullptr;
