@@ -148,17 +148,22 @@ PgFailureLimiter::Attempt PgFailureLimiter::begin(const std::string& accountKey,
   std::vector<std::string> names;
   for (const auto& k : keys) names.push_back(k.key);
   bool allowed = false;
+  std::int64_t blockedUntil = 0;
   storage([&] {
     withEntries<Entry>(*pool_, names, nowMs, [&](std::vector<Entry*>& entries, auto) {
       allowed = true;
-      for (size_t i = 0; i < keys.size(); ++i) allowed = allowed && mayTry(*entries[i], keys[i].freeFailures, nowMs);
+      for (size_t i = 0; i < keys.size(); ++i) {
+        if (mayTry(*entries[i], keys[i].freeFailures, nowMs)) continue;
+        allowed = false;
+        blockedUntil = std::max(blockedUntil, entries[i]->blockedUntilMs);
+      }
       if (!allowed) return false;
       for (auto* e : entries) e->underWay += 1;
       return true;
     });
     return 0;
   });
-  if (!allowed) platform::identity::fail(IdentityErrorCode::tooManyRequests);
+  if (!allowed) refuse(blockedUntil, nowMs);
   return attemptOn(std::move(keys));
 }
 
@@ -179,12 +184,12 @@ void PgFailureLimiter::release(const Attempt::Key& key, bool failed, bool succee
 }
 
 void PgFailureLimiter::check(const std::string& key, std::int64_t nowMs) const {
-  bool blocked = storage([&] {
+  const std::int64_t blockedUntil = storage([&] {
     auto c = pool_->acquire();
     PgResult r = c->exec("SELECT blocked_until FROM sign_in_limits WHERE key = $1", {PgParam::text(key)});
-    return r.rows() && nowMs < r.integer(0, 0);
+    return r.rows() ? r.integer(0, 0) : std::int64_t(0);
   });
-  if (blocked) platform::identity::fail(IdentityErrorCode::tooManyRequests);
+  if (nowMs < blockedUntil) refuse(blockedUntil, nowMs);
 }
 
 void PgFailureLimiter::recordFailure(const std::string& key, std::int64_t nowMs) {

@@ -3,6 +3,7 @@
 // e-mail and by phone with a searched dialing code (their messages kept in the
 // outbox folder), a changed role, a refused change and a removal.
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -138,6 +139,20 @@ class MemberScreens : public ::testing::Test {
     window->resize(900, 640);
     window->makeKeyAndVisible();
     ASSERT_TRUE(eventually([&] { return cards() == 2; })) << "the owner and the project's member";
+  }
+
+  // The program's window with `first` as its home screen, in its panels.
+  static std::unique_ptr<MainWindow> mainWindowShowing(std::shared_ptr<BaseViewController> first) {
+    MainWindow::setRootFactory([first] {
+      auto root = std::make_shared<MainViewController>();
+      root->homeVCFactory = [first] { return first; };
+      return root;
+    });
+    auto main = std::make_unique<MainWindow>();
+    MainWindow::setRootFactory(nullptr);
+    main->resize(1280, 800);
+    main->makeKeyAndVisible();
+    return main;
   }
 
   int cards() const { return list->mainCollectionView->numberOfItems(0); }
@@ -489,15 +504,7 @@ TEST_F(MemberScreens, InTheWindowsPanelsAMemberOpensInTheInspectorBesideTheList)
   list = factory->members().makeManageMembersViewController();
   list->workflow = ViewWorkflow::manageEntity;
   list->applyWorkflowToAdapters();
-  MainWindow::setRootFactory([this] {
-    auto root = std::make_shared<MainViewController>();
-    root->homeVCFactory = [this] { return list; };
-    return root;
-  });
-  auto main = std::make_unique<MainWindow>();
-  MainWindow::setRootFactory(nullptr);
-  main->resize(1280, 800);
-  main->makeKeyAndVisible();
+  auto main = mainWindowShowing(list);
   auto& model = main->mainViewController()->layout()->model();
   ASSERT_TRUE(eventually([&] { return list->isViewLoaded() && cards() == 2; }));
   ASSERT_EQ(model.panelHosting(*list), panels::Panel::center());
@@ -537,6 +544,51 @@ TEST_F(MemberScreens, TheOrganisationActionsListEverybodyOnceAndAddNoneThere) {
   ASSERT_TRUE(eventually([&] { return members->mainCollectionView->numberOfItems(0) == 3; })) << "Ada, Bob and Cy";
   EXPECT_EQ(members->mainCollectionView->numberOfItems(1), 0) << "members are added from a project";
   settledScreenshot(*window, "organisation-members.png");
+}
+
+TEST_F(MemberScreens, LeavingTheOrganisationsMembersTakesTheirFormOutOfTheInspector) {
+  auto actions = factory->organizations().makeOrgActionsViewController();
+  auto main = mainWindowShowing(actions);
+  auto& model = main->mainViewController()->layout()->model();
+  ui::CollectionView* tiles = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    tiles = actions->isViewLoaded() ? static_cast<ui::CollectionView*>(actions->mainCollectionView) : nullptr;
+    return tiles && tiles->numberOfItems(0) == 4 && tiles->isVisible();
+  }));
+  QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tiles->rectForItem({0, 3}).center());
+  ManageMembersViewController* members = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    members = dynamic_cast<ManageMembersViewController*>(model.topViewController(panels::Panel::center()));
+    return members && members->mainCollectionView->numberOfItems(0) == 3 && members->view()->isVisible();
+  }));
+  ProjectMemberCell* cy = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    for (int i = 0; i < 3; ++i)
+      if (auto* c = dynamic_cast<ProjectMemberCell*>(members->mainCollectionView->cellForItem({0, i}));
+          c && c->viewModel && c->viewModel->userId == "cy")
+        cy = c;
+    return cy != nullptr;
+  }));
+  click(cy->clickableArea);
+  ASSERT_TRUE(eventually([&] {
+    return dynamic_cast<CreateMemberViewController*>(model.topViewController(panels::Panel::inspector())) != nullptr;
+  }));
+  // Back to the organisation's page, as the user goes: the window's "Go back".
+  QAbstractButton* back = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    back = nullptr;
+    for (auto* b : main->findChildren<QAbstractButton*>())
+      if (b->isVisible() && b->isEnabled() && b->text() == QString::fromStdString(localized("go_back"))) back = b;
+    return back != nullptr;
+  }));
+  click(back);
+  ASSERT_TRUE(eventually([&] { return model.topViewController(panels::Panel::center()) == actions.get(); }));
+  EXPECT_TRUE(eventually([&] {
+    return !model.isPanelVisible(panels::Panel::inspector()) ||
+           !dynamic_cast<CreateMemberViewController*>(model.topViewController(panels::Panel::inspector()));
+  })) << "a member's form stays beside the organisation's page";
+  settledScreenshot(*main, "organisation-page-after-members.png");
+  main.reset();
 }
 
 }  // namespace member_screens

@@ -171,6 +171,9 @@ TEST(SettingsScreensInTheWindow, TheFormOpensBesideTheListAndLeavesWithIt) {
   QTest::keyClick(name, Qt::Key_Return);
   ASSERT_TRUE(eventually([&] { return showing("Translated") != nullptr; })) << "Return did not save the status";
   EXPECT_EQ(centre(), list);
+  // The stored status's form is the owner's to edit, and the window says so.
+  EXPECT_TRUE(eventually([&] { return main->windowTitle().toStdString() == localized("edit_status"); }))
+      << main->windowTitle().toStdString();
   QTest::qWait(400);  // the inspector has settled
   test::saveScreenshot(*main, "statuses-beside-the-form.png");
 

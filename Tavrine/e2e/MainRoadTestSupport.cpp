@@ -409,6 +409,11 @@ void createProject(const RoadHands& hands, QWidget* home, const QString& name, c
   auto* newProject = home->findChild<QPushButton*>("addNewProjectButton");
   ASSERT_TRUE(newProject) << describeScreen();
   click(newProject);
+  ASSERT_NO_FATAL_FAILURE(fillProjectForm(hands, name, targets, picture, reachedMembers));
+}
+
+void fillProjectForm(const RoadHands& hands, const QString& name, const std::vector<QString>& targets,
+                     const std::string& picture, bool* reachedMembers) {
   QLineEdit* projectName = nullptr;
   ASSERT_TRUE(eventually([&] { return (projectName = fieldIn(hands, "Project name")) != nullptr; })) << describeScreen();
   typeInto(projectName, name);

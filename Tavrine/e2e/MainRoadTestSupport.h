@@ -143,6 +143,9 @@ struct RoadHands {
 // "<picture>-target-languages" and "<picture>-form".
 void createProject(const RoadHands& hands, QWidget* home, const QString& name, const std::vector<QString>& targets,
                    const std::string& picture, bool* reachedMembers = nullptr);
+// The new-project form, already open, filled and saved: back on Home.
+void fillProjectForm(const RoadHands& hands, const QString& name, const std::vector<QString>& targets,
+                     const std::string& picture, bool* reachedMembers = nullptr);
 // From the open project's actions: `files` dropped on the import screen, a
 // file whose language the screen cannot tell given `language` (a row of the
 // language picker), imported; back on the actions. The results' files in

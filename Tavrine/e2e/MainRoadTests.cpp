@@ -824,7 +824,9 @@ static void chooseFromMenu(QWidget* window, const char* menuName, const char* ac
 
 // Off the main road: the File menu's export over the key list and back to the
 // project by the list's "<"; the list's prompt left by the toolbar's "Go back";
-// the window closed during a large import asks first, then stops it and closes.
+// a milestone set in the key editor and kept when the editor is left by "Go
+// back"; File > New Project over the key list, and Home's cards after it; the
+// window closed during a large import asks first, then stops it and closes.
 TEST_F(MainRoad, EveryScreenLeadsBackAndNothingIsLostOnTheWayOut) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   HomeViewController* home = nullptr;
@@ -868,6 +870,78 @@ TEST_F(MainRoad, EveryScreenLeadsBackAndNothingIsLostOnTheWayOut) {
   ROAD_STEP(toolbarBackUntil([&] { return center() == actions; }));
   ROAD_STEP(eventually([&] { return buttonOrLabel("Manage exports") != nullptr; }));
   EXPECT_FALSE(widgetShowing("tavrine")) << "the launch view is not back";
+
+  // A milestone of the project, set on a key in the key editor, and the editor
+  // left by the window's "Go back": the milestone is stored.
+  click(buttonOrLabel("Milestones"));
+  SettingsListViewController* milestones = nullptr;
+  ROAD_STEP(eventually([&] { return (milestones = dynamic_cast<SettingsListViewController*>(center())) != nullptr; }));
+  QWidget* createMilestone = nullptr;
+  ROAD_STEP(eventually([&] { return (createMilestone = widgetShowing("Create a new milestone", milestones->view())) != nullptr; }));
+  click(createMilestone);
+  QLineEdit* milestoneName = nullptr;
+  ROAD_STEP(eventually([&] { return (milestoneName = fieldWithPlaceholder("Milestone name")) != nullptr; }));
+  typeInto(milestoneName, "First light");
+  QTest::keyClick(milestoneName, Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return widgetShowing("First light", milestones->view()) != nullptr; })) << "Return saved the milestone";
+  goBackFrom(milestones->view());
+  ROAD_STEP(eventually([&] { return center() == actions && buttonOrLabel("Manage translations") != nullptr; }));
+  keyList = openKeyList();
+  ROAD_STEP(keyList);
+  const std::string milestoneKey = keyList->currentSnapshot().keys.front()->id;
+  {
+    const platform::ui::IndexPath row = rowOfKey(*keyList, milestoneKey);
+    ASSERT_GE(row.item, 0);
+    ROAD_STEP(eventually([&] { return keyList->mainView->cellForItem(row) != nullptr; }));
+    click(keyList->mainView->cellForItem(row));
+  }
+  auto* keys = keyList->findChild<KeyEditorPresenter*>();
+  ROAD_STEP(keys);
+  ROAD_STEP(eventually([&] {
+    auto editor = keys->container();
+    return editor && editor->updateKeyVC && editor->pageControl && editor->pageControl->segmentedControl &&
+           keys->editorView() && keys->editorView()->isVisible();
+  })) << "the key opens in the editor";
+  EXPECT_FALSE(window->findChild<QMessageBox*>()) << "a click on a key row asked for nothing";
+  auto editor = keys->container();
+  click(editor->pageControl->segmentedControl->segmentButton(static_cast<int>(UpdateKeyPage::tags)));
+  QWidget* addMilestone = nullptr;
+  ROAD_STEP(eventually([&] { return (addMilestone = widgetShowing("Add a milestone", keys->editorView())) != nullptr; }));
+  click(addMilestone);
+  SettingsListViewController* milestonePicker = nullptr;
+  ROAD_STEP(eventually([&] {
+    auto picker = editor->updateKeyVC->entityPicker.lock();
+    milestonePicker = dynamic_cast<SettingsListViewController*>(picker.get());
+    return milestonePicker && milestonePicker->view()->isVisible() && widgetShowing("First light", milestonePicker->view());
+  })) << "Add a milestone opens the milestones";
+  click(widgetShowing("First light", milestonePicker->view()));
+  ROAD_STEP(eventually([&] { return !milestonePicker->mainCollectionView->indexPathsForSelectedItems().empty(); }));
+  ROAD_STEP(milestonePicker->primaryActionBarButton && milestonePicker->primaryActionBarButton->trigger());
+  ROAD_STEP(eventually([&] { return editor->updateKeyVC->updateKeyAdapter->formFields().formMilestones.size() == 1; }));
+  ROAD_STEP(eventually([&] { return widgetShowing("First light", keys->editorView()) != nullptr; }));
+  shot("key-editor-milestone");
+  ROAD_STEP(toolbarBackUntil([&] { return center() == actions; })) << "Go back leaves the editor and the list";
+  keyList = openKeyList();
+  ROAD_STEP(keyList);
+  ROAD_STEP(eventually([&] {
+    for (const auto& key : keyList->currentSnapshot().keys)
+      if (key->id == milestoneKey) return key->milestones.size() == 1 && key->milestones.front().displayName() == "First light";
+    return false;
+  })) << "the milestone set before Go back is stored";
+
+  // File > New Project over the key list: the new project is made, and Home's cards still open their projects.
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(window, "fileMenu", "newProjectAction"));
+  ASSERT_NO_FATAL_FAILURE(e2e::fillProjectForm(hands(), "Difference Engine", {"German (de)"}, "new-project-over-the-key-list"));
+  home = centerIs<HomeViewController>();
+  ROAD_STEP(home);
+  QWidget* secondCard = nullptr;
+  ROAD_STEP(eventually([&] { return (secondCard = e2e::widgetShowing("Difference Engine", home->view())) != nullptr; }));
+  shot("home-after-new-project-over-the-key-list");
+  ROAD_STEP(eventually([&] { return (card = e2e::widgetShowing("Analytical Engine", home->view())) != nullptr; }));
+  click(card);
+  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage imports") != nullptr; })) << "Home's card opens its project";
+  actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
 
   // A large import, and the window closed while it runs: asked first; Escape keeps both.
   const fs::path large = dir / "files" / "engine.po";

@@ -42,9 +42,18 @@ http::Headers GithubServiceBase::gitHeaders() const {
 
 namespace {
 
+// A backend without Git settings says so in a whole sentence; shown under
+// "unexpected error" it read as a fault of the program.
+std::optional<std::exception_ptr> notSetUpFailure(const BackendAnswer& answer) {
+  auto text = backendErrorText(answer);
+  if (!text || refusedStatus(answer) != 503) return std::nullopt;
+  return std::make_exception_ptr(std::runtime_error(*text));
+}
+
 // The repository and branch listings' failures: a backend error is
 // installationNotFound for a 404, else unexpectedError with its text.
 std::exception_ptr listingFailure(const BackendAnswer& answer) {
+  if (auto notSetUp = notSetUpFailure(answer)) return *notSetUp;
   if (auto text = backendErrorText(answer)) {
     if (refusedStatus(answer) == 404) return std::make_exception_ptr(TavrineError::installationNotFound());
     return std::make_exception_ptr(TavrineError::unexpectedError(*text));
@@ -67,6 +76,7 @@ rx::Single<T> decodedAnswer(const BackendAnswer& answer, std::exception_ptr (*fa
 }
 
 std::exception_ptr pullRequestFailure(const BackendAnswer& answer) {
+  if (auto notSetUp = notSetUpFailure(answer)) return *notSetUp;
   auto text = backendErrorText(answer);
   return std::make_exception_ptr(TavrineError::errorWhileExecutingPullRequest(text ? *text : failureDescription(answer)));
 }

@@ -264,12 +264,16 @@ TEST(LanguageCardTest, ImageAndRemovalFollowTheWorkflow) {
   LanguageCCell card;
   UiState linked{false, ViewWorkflow::createLinkedEntity, UserInteractionStatus::interactionEnabled, std::nullopt, true};
   card.configure(lang("fr"), linked, recorder);
-  EXPECT_FALSE(card.multiPurposeButton->hasImage());  // desktop: removed through the menu
+  // A remove mark to click, and the same in the context menu.
+  EXPECT_EQ(card.multiPurposeButton->imageName(), "icon_delete_reversed");
   EXPECT_TRUE(card.offersRemoveCommand());
-  card.didRequestToRemoveEntity();
+  card.resize(240, 40);
+  card.show();
+  QTest::mouseClick(card.multiPurposeButton, Qt::LeftButton, {}, card.multiPurposeButton->rect().center());
   linked.userInteractionStatus = UserInteractionStatus::insufficientPermissions;
   card.configure(lang("fr"), linked, recorder);
   EXPECT_FALSE(card.offersRemoveCommand());
+  EXPECT_FALSE(card.multiPurposeButton->hasImage());
 
   UiState filter{true, ViewWorkflow::filterCreation, UserInteractionStatus::interactionEnabled, std::nullopt, true};
   card.configure(lang("de"), filter, recorder);

@@ -144,12 +144,15 @@ void LanguageCCell::configure(const KnownLanguage& language, const UiState& stat
       multiPurposeButton->clearImage();
       break;
     case ViewWorkflow::createLinkedEntity:
-      // On the desktop the card is removed through its context menu, not an image.
+      // The remove mark is the visible way out; the context menu offers the same.
+      multiPurposeButton->setToolTip(QString());
       if (!enabled) {
         multiPurposeButton->clearImage();
         removeAllGestureRecognizers(multiPurposeButton);
-      } else if (!runningInMac) {
+      } else {
         multiPurposeButton->setImageName("icon_delete_reversed");
+        multiPurposeButton->setToolTip(QString::fromStdString(platform::strings::localized("title_remove")));
+        multiPurposeButton->setCursor(Qt::PointingHandCursor);
         removeAllGestureRecognizers(multiPurposeButton);
         addTapGesture(multiPurposeButton, this, "didRequestToRemoveEntity");
       }

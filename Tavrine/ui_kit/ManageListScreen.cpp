@@ -52,11 +52,22 @@ void ManageListScreen::reportDismissal(BaseViewController& screen) {
 bool ManageListScreen::showBesideList(const std::shared_ptr<BaseViewController>& screen, double inspectorWidth) {
   if (sitsInPanels()) {
     screen->presentationStyle = ViewControllerPresentation::asSplitViewInspector;
+    shownBesideList_ = screen;
     showInInspector(screen, inspectorWidth);
     return true;
   }
   pushOverList(screen);
   return false;
+}
+
+void ManageListScreen::viewWillDismiss() {
+  GenericCollectionVC::viewWillDismiss();
+  auto shown = shownBesideList_.lock();
+  shownBesideList_.reset();
+  if (!shown || !sitsInPanels()) return;
+  PanelHosting& host = hostingLayout();
+  const auto panel = host.panelHosting(*shown);
+  if (panel && *panel == Panel::inspector()) host.hidePanel(Panel::inspector(), false);
 }
 
 void ManageListScreen::pushOverList(const std::shared_ptr<BaseViewController>& screen) {

@@ -21,6 +21,9 @@ class ManageListScreen : public GenericCollectionVC {
 
   // The navigation sits in a panel layout, rather than in a plain window.
   bool sitsInPanels() const;
+  // The record this list opened beside it leaves the inspector with the list:
+  // left there it would edit a record of a screen no longer shown.
+  void viewWillDismiss() override;
 
  protected:
   // The navigation bar shown, its toolbar hidden.
@@ -47,6 +50,9 @@ class ManageListScreen : public GenericCollectionVC {
     adapter.tableDataSource = nullptr;
     adapter.disposeBag = platform::rx::DisposeBag();
   }
+
+ private:
+  std::weak_ptr<BaseViewController> shownBesideList_;
 };
 
 }  // namespace tavrine

@@ -164,6 +164,24 @@ TEST_F(EmbeddedIdentityServiceTest, StoresNoPasswordOrRefreshTokenInTheClearAndK
             uid);
 }
 
+TEST(IdentityErrorTest, TheLockoutMessageSaysHowLongToWait) {
+  const struct {
+    std::optional<std::string> seconds;
+    const char* shown;
+  } rows[] = {
+      {"1", "Too many failed attempts. Try again in 1 second."},
+      {"59", "Too many failed attempts. Try again in 59 seconds."},
+      {"60", "Too many failed attempts. Try again in 1 minute."},
+      {"61", "Too many failed attempts. Try again in 2 minutes."},
+      {"900", "Too many failed attempts. Try again in 15 minutes."},
+      {std::nullopt, "Too many failed attempts. Wait a while, then try again."},
+      {"soon", "Too many failed attempts. Wait a while, then try again."},
+  };
+  for (const auto& row : rows)
+    EXPECT_STREQ(IdentityError(IdentityErrorCode::tooManyRequests, row.seconds).what(), row.shown)
+        << row.seconds.value_or("none");
+}
+
 TEST_F(EmbeddedIdentityServiceTest, RepeatedWrongPasswordsMakeTheAccountWaitThenSucceed) {
   signUp();
   const auto attempt = [&](const char* password) {
@@ -172,10 +190,20 @@ TEST_F(EmbeddedIdentityServiceTest, RepeatedWrongPasswordsMakeTheAccountWaitThen
   for (int i = 0; i < 5; ++i) EXPECT_EQ(attempt("guess"), IdentityErrorCode::wrongPassword);
   // Even the right password waits now: a guesser cannot tell.
   EXPECT_EQ(attempt("correct horse"), IdentityErrorCode::tooManyRequests);
+  const auto message = [&] {
+    try {
+      service().signInWithCredential(Credential::emailPassword("ada@example.com", "correct horse"));
+    } catch (const IdentityError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(message(), "Too many failed attempts. Try again in 30 seconds.");
   f.clock.advance(31s);
   EXPECT_EQ(attempt("guess"), IdentityErrorCode::wrongPassword);
   f.clock.advance(31s);  // the wait has doubled
   EXPECT_EQ(attempt("correct horse"), IdentityErrorCode::tooManyRequests);
+  EXPECT_EQ(message(), "Too many failed attempts. Try again in 29 seconds.");
   f.clock.advance(30s);
   EXPECT_NO_THROW(service().signInWithCredential(Credential::emailPassword("ada@example.com", "correct horse")));
   // A success clears the count.

@@ -27,6 +27,12 @@ void FailureLimiter::Attempt::succeeded() {
   limiter_ = nullptr;
 }
 
+void FailureLimiter::refuse(std::int64_t blockedUntilMs, std::int64_t nowMs) {
+  const std::int64_t leftMs = blockedUntilMs - nowMs;
+  if (leftMs <= 0) identity::fail(IdentityErrorCode::tooManyRequests);
+  identity::fail(IdentityErrorCode::tooManyRequests, std::to_string((leftMs + 999) / 1000));
+}
+
 bool FailureLimiter::mayTry(Entry& entry, int freeFailures, std::int64_t nowMs) const {
   if (nowMs < entry.blockedUntilMs) return false;
   // Failures long ago no longer count.
@@ -60,9 +66,16 @@ FailureLimiter::Attempt FailureLimiter::begin(const std::string& accountKey, con
   std::vector<Attempt::Key> keys = keysOf(accountKey, addressKey);
   std::lock_guard lock(mutex_);
   if (entries_.size() > 10'000) prune(nowMs);
+  std::int64_t blockedUntil = 0;
+  bool allowed = true;
   for (const auto& key : keys) {
-    if (!mayTry(entries_[key.key], key.freeFailures, nowMs)) identity::fail(IdentityErrorCode::tooManyRequests);
+    Entry& entry = entries_[key.key];
+    if (!mayTry(entry, key.freeFailures, nowMs)) {
+      allowed = false;
+      blockedUntil = std::max(blockedUntil, entry.blockedUntilMs);
+    }
   }
+  if (!allowed) refuse(blockedUntil, nowMs);
   for (const auto& key : keys) entries_[key.key].underWay += 1;
   return Attempt(this, std::move(keys));
 }
@@ -80,7 +93,7 @@ void FailureLimiter::release(const Attempt::Key& key, bool failed, bool succeede
 void FailureLimiter::check(const std::string& key, std::int64_t nowMs) const {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(key);
-  if (it != entries_.end() && nowMs < it->second.blockedUntilMs) identity::fail(IdentityErrorCode::tooManyRequests);
+  if (it != entries_.end() && nowMs < it->second.blockedUntilMs) refuse(it->second.blockedUntilMs, nowMs);
 }
 
 void FailureLimiter::recordFailure(const std::string& key, std::int64_t nowMs) {

@@ -77,6 +77,9 @@ class FailureLimiter {
     std::int64_t blockedUntilMs = 0;
     std::int64_t lastFailureMs = 0;
   };
+  // Throws tooManyRequests carrying the seconds left to wait (none when the
+  // key only waits for an attempt under way), so the message can say how long.
+  [[noreturn]] static void refuse(std::int64_t blockedUntilMs, std::int64_t nowMs);
   // The keys of one attempt on an account, from a caller address or none.
   std::vector<Attempt::Key> keysOf(const std::string& accountKey, const std::string& addressKey) const;
   Attempt attemptOn(std::vector<Attempt::Key> keys) { return Attempt(this, std::move(keys)); }

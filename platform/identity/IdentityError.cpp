@@ -1,6 +1,7 @@
 #include "platform/identity/IdentityError.h"
 
 #include <array>
+#include <string>
 
 #include "platform/strings/Strings.h"
 
@@ -19,8 +20,29 @@ constexpr std::array kNames = {
 };
 static_assert(kNames.size() == static_cast<std::size_t>(IdentityErrorCode::keychain) + 1);
 
+// "45 seconds", "1 minute", "15 minutes": minutes from a minute on, rounded up.
+std::string waitText(const std::string& seconds) {
+  long long s = 0;
+  try {
+    s = std::stoll(seconds);
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (s <= 0) return {};
+  if (s < 60) return s == 1 ? strings::localized("identity_wait_one_second")
+                            : strings::localizedFormat("identity_wait_seconds", {std::to_string(s)});
+  const long long m = (s + 59) / 60;
+  return m == 1 ? strings::localized("identity_wait_one_minute")
+                : strings::localizedFormat("identity_wait_minutes", {std::to_string(m)});
+}
+
 std::string message(IdentityErrorCode code, const std::optional<std::string>& argument) {
   const std::string key = "identity_error_" + std::string(codeName(code));
+  // The argument is the seconds left, from whichever side refused.
+  if (code == IdentityErrorCode::tooManyRequests) {
+    const std::string wait = argument ? waitText(*argument) : std::string();
+    return wait.empty() ? strings::localized(key) : strings::localizedFormat(key + "_wait", {wait});
+  }
   if (argument) return strings::localizedFormat(key, {*argument});
   return strings::localized(key);
 }

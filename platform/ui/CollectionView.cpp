@@ -292,6 +292,17 @@ std::pair<int, int> CollectionView::visibleItems(const SectionGeometry& g, int t
   return {std::min(g.count, firstRow * g.perRow), std::min(g.count, lastRow * g.perRow)};
 }
 
+namespace {
+// The widgets inside `cell` that Tab stops at, in their present order.
+std::vector<QWidget*> tabStopsOf(QWidget* cell) {
+  std::vector<QWidget*> stops;
+  if ((cell->focusPolicy() & Qt::TabFocus) && !cell->focusProxy()) stops.push_back(cell);
+  for (QWidget* w : cell->findChildren<QWidget*>())
+    if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) stops.push_back(w);
+  return stops;
+}
+}  // namespace
+
 void CollectionView::updateVisibleCells() {
   const int scroll = verticalScrollBar()->value();
   const int top = scroll, bottom = scroll + viewport()->height();
@@ -342,6 +353,16 @@ void CollectionView::updateVisibleCells() {
     cell->setGeometry(r);
     cell->lastPath_ = path;
     cell->show();
+  }
+  // Tab walks the cells in the list's order, not in the order they happened to be made or reused.
+  QWidget* previous = nullptr;
+  for (const auto& [path, item] : wanted) {
+    auto it = visible_.find(item);
+    if (it == visible_.end()) continue;
+    for (QWidget* field : tabStopsOf(it->second)) {
+      if (previous && previous->nextInFocusChain() != field) QWidget::setTabOrder(previous, field);
+      previous = field;
+    }
   }
   settleParkedCell();
   placeCurrentFrame();

@@ -106,12 +106,13 @@ void NavigationBar::rebuild() {
     backButton_ = new QToolButton(this);
     backButton_->setAutoRaise(true);
     backButton_->setIcon(symbolIcon("chevron.left"));
-    // The screen behind may carry a long name (a project's): the button shows its start.
+    // A long title behind (a project's name) reads as a name, not as the way
+    // back: the button then says Back, and the name is in its tool tip.
     constexpr int kLongestBackTitle = 24;
     QString shown = backTitle_->simplified();
     if (shown.size() > kLongestBackTitle) {
       backButton_->setToolTip(shown);
-      shown = shown.left(kLongestBackTitle - 1).trimmed() + QChar(0x2026);
+      shown = QStringLiteral("Back");
     }
     backButton_->setText(shown);
     backButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

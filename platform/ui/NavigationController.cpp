@@ -76,7 +76,8 @@ void NavigationController::showTop() {
   pages_->setCurrentWidget(top->view());
   std::optional<QString> back;
   if (stack_.size() > 1) {
-    std::string prev = stack_[stack_.size() - 2]->title();
+    ViewController& behind = *stack_[stack_.size() - 2];
+    std::string prev = behind.navigationItem().backButtonTitle().value_or(behind.title());
     back = prev.empty() ? QStringLiteral("Back") : QString::fromStdString(prev);
   }
   bar_->setItem(&top->navigationItem(), back);

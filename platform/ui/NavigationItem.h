@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ class NavigationItem {
   void setTitle(std::string t);
   QWidget* titleView() const { return titleView_; }
   void setTitleView(QWidget* view);
+  // What the back button of the screens pushed over this one says, in place
+  // of this title (a screen titled with a record's name says what it is).
+  const std::optional<std::string>& backButtonTitle() const { return backTitle_; }
+  void setBackButtonTitle(std::optional<std::string> t) { backTitle_ = std::move(t); notify(); }
 
   const BarButtonItems& leftBarButtonItems() const { return left_; }
   const BarButtonItems& rightBarButtonItems() const { return right_; }
@@ -51,6 +56,7 @@ class NavigationItem {
   void notify() { observers_.notify(); }
 
   std::string title_;
+  std::optional<std::string> backTitle_;
   QWidget* titleView_ = nullptr;
   BarButtonItems left_, right_;
   bool supplementsBack_ = false, hidesBack_ = false;

@@ -20,6 +20,7 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
 
 using namespace platform::ui;
 
@@ -74,6 +75,38 @@ TEST(ViewController, NavigationStackRunsLifeCycleInOrder) {
   EXPECT_EQ(log, (std::vector<std::string>{"b.willDisappear", "a.willAppear", "b.didDisappear", "a.didAppear"}));
   EXPECT_EQ(b->parentViewController(), nullptr);
   EXPECT_EQ(nav->popViewController(), nullptr);  // never pops the root
+}
+
+TEST(ViewController, TheBackButtonSaysWhereItLeadsInFewWords) {
+  std::vector<std::string> log;
+  auto root = std::make_shared<Recorder>("root", &log);
+  auto nav = std::make_shared<NavigationController>(root);
+  Window window(nav);
+  window.resize(600, 300);
+  window.makeKeyAndVisible();
+  const struct {
+    std::string title;
+    std::optional<std::string> backTitle;
+    QString shown, tip;
+  } rows[] = {
+      {"Tags", std::nullopt, "Tags", ""},
+      {"", std::nullopt, "Back", ""},
+      {"The Analytical Engine of Charles Babbage", std::nullopt, "Back", "The Analytical Engine of Charles Babbage"},
+      {"The Analytical Engine", std::string("Project"), "Project", ""},
+  };
+  for (const auto& row : rows) {
+    root->setTitle(row.title);
+    root->navigationItem().setBackButtonTitle(row.backTitle);
+    auto top = std::make_shared<Recorder>("top", &log);
+    nav->pushViewController(top, false);
+    QToolButton* back = nav->navigationBar()->backButton();
+    ASSERT_TRUE(back && back->isVisible()) << row.title;
+    EXPECT_EQ(back->text(), row.shown) << row.title;
+    EXPECT_EQ(back->toolTip(), row.tip) << row.title;
+    if (row.backTitle) tavrine::test::saveScreenshot(window, "navigation-back-label.png");
+    QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+    EXPECT_EQ(nav->topViewController(), root.get()) << row.title;
+  }
 }
 
 TEST(ViewController, PopToFirstOfAClassMatchesTheExactClassOnly) {

@@ -7,6 +7,7 @@
 
 #include <unicode/locid.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +27,7 @@
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/http/HttpClientImpl.h"
 #include "platform/http/testserver/FakeServer.h"
 #include "platform/rx/DispatchQueue.h"
@@ -168,6 +170,40 @@ TEST_F(BillingScreens, TheFirstAddressIsAddedThroughTheFormAndThePaymentCustomer
   screen->didRequestToAddNewEntity(nullptr);
   EXPECT_EQ(nav->topViewController(), screen.get());
   test::saveSettledScreenshot(*window, "billing-addresses-one.png");
+}
+
+TEST_F(BillingScreens, TypingInTheFormKeepsEachFieldWhereTheUserIs) {
+  auto form = makeForm();
+  show(form);
+  ui::CollectionView* list = form->mainCollectionView;
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfItems(0) == 1; }));
+  form->createAddressAdapter->applySelectedCountries({address("x", "", 0).country});
+  const int fields = static_cast<int>(CreateAddressSection::addressForm);
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfItems(fields) >= 3; }));
+  QTest::qWait(100);
+  auto fieldAt = [&](ui::IndexPath path) {
+    auto* cell = dynamic_cast<FreeFormCCell*>(list->cellForItem(path));
+    return cell ? cell->freeFormText.data() : nullptr;
+  };
+  // Each field clicked and typed into in turn: the rows under the mouse stay put and keep their text.
+  std::vector<std::pair<ui::IndexPath, QString>> typed = {
+      {{0, 0}, "Seaside Games Ltd"}, {{fields, 0}, "12 Harbour Street"}, {{fields, 1}, "Leith"}};
+  for (const auto& [path, text] : typed) {
+    QLineEdit* field = fieldAt(path);
+    ASSERT_TRUE(field) << path.section << "/" << path.item;
+    const QPoint at = field->mapTo(window.get(), field->rect().center());
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    QTest::keyClicks(field, text);
+    QTest::qWait(50);
+    EXPECT_EQ(fieldAt(path), field) << text.toStdString();
+    EXPECT_EQ(field->text(), text);
+    EXPECT_EQ(field->mapTo(window.get(), field->rect().center()), at) << text.toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), field) << text.toStdString();
+  }
+  for (const auto& [path, text] : typed) EXPECT_EQ(fieldAt(path)->text(), text);
+  test::saveSettledScreenshot(*window, "billing-address-typed.png");
 }
 
 TEST_F(BillingScreens, ChoosingAnOrdersAddressRestoresTheEarlierChoiceAndGoesOnWithTheNewOne) {

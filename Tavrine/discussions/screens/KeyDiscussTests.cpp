@@ -2,6 +2,8 @@
 // sending with mentions headless, then the page offscreen with a mention typed.
 #include <gtest/gtest.h>
 
+#include "platform/prefs/InMemoryUserDefaults.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -17,6 +19,7 @@
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
+#include "platform/prefs/InMemoryUserDefaults.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ReplaySubject.h"
 #include "platform/strings/Strings.h"
@@ -234,6 +237,29 @@ TEST(KeyDiscussPageTest, AMentionTypedWithTheAtSignIsSentWithTheMessage) {
 
   page->viewWillDismiss();
   EXPECT_TRUE(page->isDismissed);
+}
+
+TEST(KeyDiscussPageTest, TheComposersHintGoesOnceAMessageIsWritten) {
+  installQtMainScheduler();
+  DiscussionServices s;
+  auto adapter = s.adapter(rx::MainScheduler::instance());
+  auto page = std::make_shared<KeyDiscussViewController>(rx::MainScheduler::instance(), adapter);
+  page->userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
+  adapter->registerKey("greeting.title", {});
+  page->loadViewIfNeeded();
+  page->view()->resize(520, 600);
+  page->view()->show();
+  s.list("greeting.title").onNext({message("1", "UB", kNoon, "Is \"Sign in\" a button?", "greeting.title")});
+  ASSERT_TRUE(test::waitUntil([&] { return page->_tavrineToolTip && page->_tavrineToolTip->isVisible(); }));
+  QTest::qWait(600);  // grown to its size
+  test::saveScreenshot(*page->view(), "key-discussion-hint.png");
+  QTest::mouseClick(page->messageInputBar->viewport(), Qt::LeftButton);
+  QTest::keyClicks(page->messageInputBar, "A button.");
+  QTest::keyClick(page->messageInputBar, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return s.saved.size() == 1; }));
+  EXPECT_TRUE(test::waitUntil([&] { return !page->_tavrineToolTip || !page->_tavrineToolTip->isVisible(); }));
+  test::saveScreenshot(*page->view(), "key-discussion-hint-gone.png");
+  page->viewWillDismiss();
 }
 
 }  // namespace

@@ -361,6 +361,8 @@ void KeyDiscussViewController::configureComposer() {
   connect(messageInputBar, &QTextEdit::textChanged, view(), [this] {
     messageInputBar->setFixedHeight(messageInputBar->sizeHint().height());
     refreshMentionSuggestions();
+    // The hint has done its work once the user writes: it would cover what is typed.
+    if (_tavrineToolTip && !messageInputBar->document()->isEmpty()) _tavrineToolTip->dismissAnimated();
   });
   connect(messageInputBar, &QTextEdit::cursorPositionChanged, view(), [this] { refreshMentionSuggestions(); });
   messageInputBar->onSend = [this] { sendComposedMessage(); };
@@ -452,6 +454,7 @@ void KeyDiscussViewController::sendComposedMessage() {
   messageInputBar->clear();
   messageInputBar->setCurrentCharFormat(QTextCharFormat());
   showMentionSuggestions(false);
+  if (_tavrineToolTip) _tavrineToolTip->dismissAnimated();
   keyDiscussAdapter->addNewMessageRelay.accept(message);
 }
 

@@ -486,6 +486,21 @@ TEST_F(GitScreens, RefusedTokenAndRateLimitShowAPlainErrorAndKeepTheInput) {
   EXPECT_TRUE(w->step3View->verifyButton->isEnabled());
 }
 
+TEST_F(GitScreens, ABackendWithoutGitSettingsSaysSoWithoutCallingItUnexpected) {
+  env.settings.github = {"", "", host.url()};
+  backendClient->attach(std::make_shared<const be::Backend>(env.make()));
+  auto w = wizard();
+  show(w);
+  walkToVerification(w.get(), "ada");
+  ASSERT_TRUE(test::waitUntil([&] { return alertOn(*w) != nullptr; }));
+  const auto message = alertOn(*w)->message().value_or("");
+  EXPECT_NE(message.find("Git delivery is not set up"), std::string::npos) << message;
+  EXPECT_EQ(message.find(localized("unexpected_error")), std::string::npos) << message;
+  test::saveScreenshot(*alertOn(*w)->view()->window(), "git-wizard-backend-not-set-up.png");
+  closeAlert(*w);
+  EXPECT_EQ(w->step3View->accountName->text(), "ada");
+}
+
 TEST_F(GitScreens, CardsShowTheirIntegrationAndRunEditAndDeleteIt) {
   auto legacy = stored("i2", "Legacy strings");
   legacy.company = GitCompany::gitlab;

@@ -214,6 +214,9 @@ TEST_F(ProjectActionAdapterTest, ActionsFollowTheKindOfKeysAndThePermissions) {
   EXPECT_EQ(ids(snapshot, ProjectActionGroup::separator0), std::vector<std::string>{"separator0"});
   EXPECT_EQ(ids(snapshot, ProjectActionGroup::separator1), std::vector<std::string>{"separator1"});
   EXPECT_EQ(actionCard(TaskAction::manageIntegrations).actionBody, "");
+  // The API keys card tells of API keys, not of tasks.
+  EXPECT_EQ(actionCard(TaskAction::manageApiKeys).actionBody, localized("manage_api_keys_description"));
+  EXPECT_NE(actionCard(TaskAction::manageApiKeys).actionBody, actionCard(TaskAction::manageTasks).actionBody);
 }
 
 TEST_F(ProjectActionAdapterTest, MenuFollowsTheSelectedProjectAndDeliversAPendingDestinationOnce) {

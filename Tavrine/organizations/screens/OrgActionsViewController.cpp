@@ -13,6 +13,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/DiffableDataSource.h"
+#include "platform/strings/Strings.h"
 #include "platform/ui/NavigationController.h"
 
 namespace tavrine {
@@ -141,6 +142,7 @@ void OrgActionsViewController::configureBindings() {
 void OrgActionsViewController::applyTitle(const std::string& name) {
   if (name.empty()) return;
   setTitle(name);
+  navigationItem().setBackButtonTitle(platform::strings::localized("common_organization"));
   updateWindowTitle();
 }
 

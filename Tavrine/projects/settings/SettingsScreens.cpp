@@ -435,6 +435,8 @@ void SettingsFormViewController::showTitle() {
   const std::string title = screenTitle();
   setTitle(title);
   if (macTitleView) macTitleView->setText(QString::fromStdString(title));
+  // The rights arrive after the form shows: the window's title follows, or it keeps "Inspect".
+  if (isViewLoaded() && view()->isVisible()) updateWindowTitle();
 }
 
 void SettingsFormViewController::setupViews() {

@@ -176,7 +176,8 @@ void FileFormatsAdapter::configureCell(ui::CollectionViewCell& cell, ui::IndexPa
     if (const auto* m = model->as<HeaderWithTitleViewModel>())
       header->configure(*m, std::static_pointer_cast<HeaderInfoDelegate>(shared_from_this()));
   } else if (auto* option = dynamic_cast<OptionWCheckmarkCell*>(&cell)) {
-    // The list picks the row, so the card takes no clicks of its own.
+    // The list picks the row, so the card takes no clicks of its own; one format per template.
+    option->singleChoice = true;
     if (const auto* f = model->as<SupportedExportFile>())
       option->configure(SelectableOptionViewModel{exportFormatOption(*f), activeItemIds.count(idOf(*f)) > 0, false, false},
                         std::static_pointer_cast<IdentifiableOptionWithNameDelegate>(shared_from_this()));

@@ -282,11 +282,12 @@ TEST_F(WizardStepScreens, FormatCardShowsTheFormatAndLeavesTheClickToTheList) {
   cell->configure(SelectableOptionViewModel{{"zip", "Zip archive", "Why"}, false, false, true}, taps);
   adapter->configureCell(*cell, path);
   EXPECT_EQ(cell->optionLabel->text().toStdString(), platform::strings::localized("file_format_android_strings"));
-  EXPECT_EQ(cell->checkmark->imageName(), "icon_selected_square");
+  // One format per template: a radio mark.
+  EXPECT_EQ(cell->checkmark->imageName(), "icon_radio_button_selected");
   EXPECT_FALSE(cell->infoButton->isVisible());
   QTest::mouseClick(cell->cardBackground, Qt::LeftButton);  // the earlier option's tap is gone
   EXPECT_EQ(taps->count, 0);
-  EXPECT_EQ(cell->checkmark->imageName(), "icon_selected_square");
+  EXPECT_EQ(cell->checkmark->imageName(), "icon_radio_button_selected");
   ASSERT_TRUE(cell->viewModel1);
   EXPECT_EQ(cell->viewModel1->option, exportFormatOption(SupportedExportFile::androidXml));
   EXPECT_EQ(exportFormatOption(SupportedExportFile::androidXml).id, identity(SupportedExportFile::androidXml));

@@ -706,6 +706,8 @@ void EditableTextAreaCell::buildLayout() {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(scaledPoints(15), scaledPoints(4), scaledPoints(15), scaledPoints(4));
   textArea = new TavrineTextView(this);
+  // A form's text: Tab goes on to the next field, as from the one-line fields.
+  textArea->setTabChangesFocus(true);
   textArea->setBorderWidth(1);
   textArea->setBorderColor(kitColor("color_label_border"));
   textArea->applyStyle();

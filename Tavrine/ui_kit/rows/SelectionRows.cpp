@@ -101,18 +101,26 @@ void OptionWCheckmarkCell::awakeFromNib() {
   setFocusProxy(cardBackground);
 }
 
+namespace {
+const char* markOf(bool selected, bool singleChoice) {
+  if (singleChoice) return selected ? kRadioOn : kRadioOff;
+  return selected ? kSquareOn : kSquareOff;
+}
+}  // namespace
+
 void OptionWCheckmarkCell::prepareForReuse() {
   BaseCollectionViewCell::prepareForReuse();
   checkmark->clearImage();
   optionLabel->clear();
   isCellSelected = false;
+  singleChoice = false;
 }
 
 void OptionWCheckmarkCell::configure(const SelectableOptionViewModel& model,
                                      std::weak_ptr<IdentifiableOptionWithNameDelegate> d) {
   optionLabel->setText(qs(model.option.name));
   isCellSelected = model.isSelected;
-  checkmark->setImageName(isCellSelected ? kSquareOn : kSquareOff);
+  checkmark->setImageName(markOf(isCellSelected, singleChoice));
   infoButton->setVisible(!model.option.description.empty());
   removeAllGestureRecognizers(cardBackground);
   if (model.allowsSelection) addTapGesture(cardBackground, this, "didClickOnOption");
@@ -150,12 +158,12 @@ void OptionWCheckmarkCell::didClickOnLearnMore() {
 
 void OptionWCheckmarkCell::selectCell() {
   isCellSelected = true;
-  checkmark->setImageName(kSquareOn);
+  checkmark->setImageName(markOf(true, singleChoice));
 }
 
 void OptionWCheckmarkCell::deselectCell() {
   isCellSelected = false;
-  checkmark->setImageName(kSquareOff);
+  checkmark->setImageName(markOf(false, singleChoice));
 }
 
 OptionWCheckmarkView::OptionWCheckmarkView(QWidget* parent) : QWidget(parent) {

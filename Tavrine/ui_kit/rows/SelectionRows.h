@@ -44,6 +44,8 @@ class OptionWCheckmarkCell : public BaseCollectionViewCell, public SelectableCel
   std::optional<StatefulOrderAddon> viewModel4;
   std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate;
   bool isCellSelected = false;
+  // One option of several that exclude each other: a radio mark, not a check box.
+  bool singleChoice = false;
   // The width of the add-ons list's cards in a regular or compact window.
   static int preferredWidth(bool horizontallyRegular);
 

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -352,6 +353,28 @@ TEST_F(AccountScreens, SignInShowsWhatWentWrongThenSignsIn) {
   // Return went to the field alone: the screen's own Return did not sign in again.
   QTest::qWait(Pacing::ms(std::chrono::seconds(4)) + 100);
   EXPECT_EQ(std::count(events.begin(), events.end(), "signInRequestSucceeded"), 1);
+}
+
+TEST_F(AccountScreens, ALockedOutSignInSaysHowLongToWait) {
+  makeAccount("grace@example.com", "flowmatic 59");
+  auto screen = signInScreen(signInForm());
+  auto shown = test::showInStack(screen);
+  test::typeInto(screen->usernameTextField, "grace@example.com");
+  test::typeInto(screen->passwordTextField, "wrong one");
+  const QRegularExpression wait("Try again in \\d+ seconds\\.");
+  QString shownText;
+  // The free failures, then the wait.
+  for (int i = 0; i < 8 && !wait.match(shownText).hasMatch(); ++i) {
+    ASSERT_TRUE(test::waitUntil([&] { return screen->signInButtonMac->isEnabled(); }));
+    QTest::mouseClick(screen->signInButtonMac, Qt::LeftButton, {}, screen->signInButtonMac->rect().center());
+    ASSERT_TRUE(eventually([&] { return screen->errorLabelContainer->isVisible(); }));
+    shownText = screen->errorLabelContainer->text();
+    test::typeInto(screen->passwordTextField, "wrong one");
+  }
+  EXPECT_TRUE(wait.match(shownText).hasMatch()) << shownText.toStdString();
+  QTest::mouseClick(screen->signInButtonMac, Qt::LeftButton, {}, screen->signInButtonMac->rect().center());
+  ASSERT_TRUE(eventually([&] { return screen->errorLabelContainer->isVisible(); }));
+  test::saveScreenshot(*shown.widget, "sign-in-screen-locked-out.png");
 }
 
 TEST_F(AccountScreens, AForgottenPasswordIsResetFromTheOutboxMessage) {

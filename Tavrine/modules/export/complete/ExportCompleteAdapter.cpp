@@ -153,7 +153,7 @@ ExportFileDeliveryViewModel ExportCompleteAdapter::deliveryForRun(const ProjectV
                                                                   const ExportTemplateViewModel& t) const {
   auto delivery = t.fileDeliveryOptions;
   if (delivery.fileDelivery != ExportFileDelivery::fileSystem || !dependencies.grantedFolder) return delivery;
-  const auto granted = dependencies.grantedFolder(project.id, t.id);
+  const auto granted = grantedFolderFor(project.id, t.id);
   if (!granted) return delivery;
   const DynamicPathHelperImpl helper;
   const auto format = project.keyType == ProjectKeyType::localizableAssets ? SupportedExportFile::variousLocalizableDocument
@@ -187,11 +187,18 @@ void ExportCompleteAdapter::startRun(const ProjectViewModel& project) {
   loadingMessage.accept(LoadingMessage::hide);
 }
 
+std::optional<std::filesystem::path> ExportCompleteAdapter::grantedFolderFor(const std::string& projectId,
+                                                                           const std::string& templateId) const {
+  if (!dependencies.grantedFolder) return std::nullopt;
+  if (auto own = dependencies.grantedFolder(projectId, templateId)) return own;
+  return dependencies.grantedFolder(projectId, "");
+}
+
 std::vector<std::filesystem::path> ExportCompleteAdapter::baseFolders(const ProjectViewModel& project) const {
   const auto t = formExportTemplate();
   const DynamicPathHelperImpl helper;
   const auto& delivery = t.fileDeliveryOptions;
-  const auto granted = dependencies.grantedFolder ? dependencies.grantedFolder(project.id, t.id) : std::nullopt;
+  const auto granted = grantedFolderFor(project.id, t.id);
   std::vector<std::filesystem::path> out;
   auto add = [&](const std::string& given, const std::string& fallback) {
     const std::string pathTemplate = isBlank(given) ? fallback : given;
@@ -215,7 +222,7 @@ std::vector<std::filesystem::path> ExportCompleteAdapter::baseFolders(const Proj
 
 bool ExportCompleteAdapter::folderGranted(const ProjectViewModel& project) {
   if (!dependencies.grantedFolder) return true;
-  const auto granted = dependencies.grantedFolder(project.id, formExportTemplate().id);
+  const auto granted = grantedFolderFor(project.id, formExportTemplate().id);
   for (const auto& folder : baseFolders(project)) {
     if (!granted || folder.is_relative() || !isWithin(folder, *granted)) {
       requestAccessToBaseFolderRelay.accept(folder);
@@ -329,7 +336,10 @@ void ExportCompleteAdapter::save(const std::filesystem::path& permissionGrantedU
     project = currentProject_;
     templateId = formExportTemplate_.id;
   }
-  if (dependencies.rememberGrantedFolder) dependencies.rememberGrantedFolder(project.id, templateId, permissionGrantedUrl);
+  if (dependencies.rememberGrantedFolder) {
+    dependencies.rememberGrantedFolder(project.id, templateId, permissionGrantedUrl);
+    dependencies.rememberGrantedFolder(project.id, "", permissionGrantedUrl);
+  }
   if (project.keyType == ProjectKeyType::localizableAssets) {
     runLocalizableAssetsExport(project);
   } else {

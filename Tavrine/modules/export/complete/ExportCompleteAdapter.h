@@ -87,6 +87,9 @@ class ExportCompleteAdapter : public BaseNonSpecializedAdapter,
                                                     const ExportTemplateViewModel& exportTemplate);
   // The folders a folder delivery of the template writes below (its paths' fixed leading folders).
   std::vector<std::filesystem::path> baseFolders(const ProjectViewModel& project) const;
+  // The template's own grant, else the last folder granted for the project: a
+  // one-time export has a new template each run and would ask every time.
+  std::optional<std::filesystem::path> grantedFolderFor(const std::string& projectId, const std::string& templateId) const;
 
   const Dependencies dependencies;
   const platform::rx::PublishRelay<std::shared_ptr<ExportFileDragInteraction>> fileDragInteractionRelay;

@@ -149,6 +149,24 @@ TEST_F(ExportCompleteAdapterTest, AFolderDeliveryRunsOnlyIntoAGrantedFolder) {
   again->load();
   EXPECT_EQ(asked.size(), 2u);
   EXPECT_EQ(exporter->textExports, 2);
+
+  // A one-time export is a new template each run: the project's folder serves it too ...
+  auto once = exportTemplate(ExportFileDelivery::fileSystem, "~/Exports/{project_name}/{locale_id}.json");
+  once.id = "once-1";
+  make(once)->load();
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(exporter->textExports, 3);
+  // ... while one that writes outside it still asks, and another project has no grant.
+  once.id = "once-2";
+  once.fileDeliveryOptions.dynamicPath = "/srv/out/{locale_id}.json";
+  make(once)->load();
+  EXPECT_EQ(asked.size(), 3u);
+  settings->project.accept(project("p2"));
+  once.fileDeliveryOptions.dynamicPath = "~/Exports/{project_name}/{locale_id}.json";
+  const auto askedBefore = asked.size();
+  make(once)->load();
+  EXPECT_GT(asked.size(), askedBefore);
+  EXPECT_EQ(exporter->textExports, 3);
 }
 
 TEST_F(ExportCompleteAdapterTest, ARelativePathTemplateLiesInThePickedFolderNotAtTheRoot) {

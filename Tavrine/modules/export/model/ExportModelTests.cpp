@@ -77,6 +77,20 @@ TEST(ExportModel, OptionsPerFormatAndDefaultPaths) {
   const auto json = helper.pathDescription(SupportedExportFile::json, ProjectKeyType::editableText);
   EXPECT_EQ(strings.text, json.text + " " + platform::strings::localized("additional_information_for_apple_strings_file"));
   EXPECT_NE(helper.pathDescription(SupportedExportFile::json, ProjectKeyType::localizableAssets).helpLink, json.helpLink);
+  // The hint tells of every placeholder the format's own paths use.
+  using F = SupportedExportFile;
+  for (F f : {F::appleStrings, F::xcodeStringCatalog, F::json, F::csv, F::unrealEnginePo, F::androidXml,
+              F::visualStudioResources, F::unityXliff, F::variousLocalizableDocument}) {
+    const auto kind = f == F::variousLocalizableDocument ? ProjectKeyType::localizableAssets : ProjectKeyType::editableText;
+    const std::string hint = helper.pathDescription(f, kind).text;
+    for (auto d : {ExportFileDelivery::zipArchive, ExportFileDelivery::fileSystem, ExportFileDelivery::gitRepository}) {
+      const std::string path = helper.defaultPathTemplate(f, d);
+      for (auto open = path.find('{'); open != std::string::npos; open = path.find('{', open + 1)) {
+        const std::string token = path.substr(open, path.find('}', open) - open + 1);
+        EXPECT_NE(hint.find(token), std::string::npos) << token << " in " << path;
+      }
+    }
+  }
 }
 
 TEST(ExportModel, BlankValuesPerLanguageAndCategory) {

@@ -22,6 +22,7 @@
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/pickers/LanguageRows.h"
+#include "Tavrine/ui_kit/controls/KitImages.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
@@ -241,9 +242,35 @@ TEST_F(TemplateScreens, TheWizardBuildsNamesAndSavesANewTemplateThenRunsIt) {
   EXPECT_FALSE(v.nextButton->isEnabled()) << "no format chosen yet: nothing could be saved or run";
   click(*formatList, *json);
   ASSERT_TRUE(test::waitUntil([&] { return v.nextButton->isEnabled(); }));
+  {
+    // One format per template: the rows wear radio marks, and a second click moves the mark.
+    auto* chosen = dynamic_cast<OptionWCheckmarkCell*>(formatList->cellForItem(*json));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->checkmark->imageName().value_or(""), std::string(kRadioOn));
+    const auto csv = rowShowing(*formatList, QString::fromStdString(exportFormatName(SupportedExportFile::csv)));
+    ASSERT_TRUE(csv);
+    click(*formatList, *csv);
+    ASSERT_TRUE(test::waitUntil([&] { return formats->fileFormatsAdapter->selectedFileFormatRelay.value() == SupportedExportFile::csv; }));
+    const auto markOf = [&](ui::IndexPath row) {
+      auto* cell = dynamic_cast<OptionWCheckmarkCell*>(formatList->cellForItem(row));
+      return cell ? cell->checkmark->imageName().value_or("") : std::string();
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return markOf(*csv) == kRadioOn && markOf(*json) == kRadioOff; }))
+        << markOf(*csv) << " " << markOf(*json);
+    click(*formatList, *json);
+    ASSERT_TRUE(test::waitUntil([&] { return formats->fileFormatsAdapter->selectedFileFormatRelay.value() == SupportedExportFile::json; }));
+    EXPECT_TRUE(test::waitUntil([&] { return markOf(*csv) == kRadioOff && markOf(*json) == kRadioOn; }))
+        << markOf(*csv) << " " << markOf(*json);
+  }
   QTest::qWait(400);  // past the push animation
   test::saveScreenshot(*window, "export-wizard-format.png");
+  // The buttons keep their place from a step screen to the wizard's own pages.
+  const auto spot = [&](QPushButton* b) { return QRect(b->mapTo(window.get(), QPoint()), b->size()); };
+  const QRect nextOnFormats = spot(v.nextButton);
   ASSERT_TRUE(next(WizardStep::selectScope));
+  QTest::qWait(100);
+  EXPECT_EQ(spot(v.nextButton), nextOnFormats);
+  const QRect backOnScope = spot(v.backButton);
   ASSERT_TRUE(next(WizardStep::selectLanguage));
   auto* languages = dynamic_cast<ProjectLangsViewController*>(wizard->stepScreen.get());
   ASSERT_TRUE(languages);
@@ -265,8 +292,11 @@ TEST_F(TemplateScreens, TheWizardBuildsNamesAndSavesANewTemplateThenRunsIt) {
   ASSERT_TRUE(test::waitUntil([&] {
     return languages->mainCollectionView->indexPathsForSelectedItems().size() == 1 && v.nextButton->isEnabled();
   }));
+  EXPECT_EQ(spot(v.backButton), backOnScope) << "the languages step";
   ASSERT_TRUE(next(WizardStep::fileDeliveryOptions));
   EXPECT_TRUE(v.nextButton->isEnabled());
+  EXPECT_EQ(spot(v.nextButton), nextOnFormats);
+  EXPECT_EQ(spot(v.backButton), backOnScope);
   auto* path = v.stepPage->findChild<QLineEdit*>("dynamicPath");
   ASSERT_TRUE(path);
   QTest::keyClicks(path, "   ");
@@ -303,6 +333,20 @@ TEST_F(TemplateScreens, TheWizardBuildsNamesAndSavesANewTemplateThenRunsIt) {
   // Done at the run ends the wizard.
   v.nextButton->click();
   EXPECT_TRUE(test::waitUntil([&] { return nav->topViewController() == list.get(); }));
+}
+
+TEST_F(TemplateScreens, ExportOnceIsTitledAsItsCardAndSavesNoTemplate) {
+  auto list = show(ViewWorkflow::manageEntity);
+  ASSERT_TRUE(test::waitUntil([&] { return list->exportOnceCard && list->exportOnceCard->isVisible(); }));
+  QTest::mouseClick(list->exportOnceCard, Qt::LeftButton);  // the middle of the card
+  auto* wizard = dynamic_cast<CreateTemplateViewController*>(nav->topViewController());
+  ASSERT_TRUE(wizard);
+  EXPECT_EQ(wizard->title(), localized("export_only"));
+  const auto steps = wizard->createTemplateAdapter->items();
+  EXPECT_TRUE(std::none_of(steps.begin(), steps.end(),
+                           [](const WizardStepAndState& s) { return s.step == WizardStep::nameTemplate; }));
+  QTest::qWait(400);  // past the push animation
+  test::saveScreenshot(*window, "export-once-wizard.png");
 }
 
 TEST_F(TemplateScreens, TheScopeStepOpensTheFilterEditorAndTheKeysInScopeAndTakesTheFilterBack) {

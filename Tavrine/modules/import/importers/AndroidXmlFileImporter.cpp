@@ -169,7 +169,17 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
     ++children;
     const bool isString = std::strcmp(child.name(), "string") == 0;
     const bool isPlurals = std::strcmp(child.name(), "plurals") == 0;
-    if ((!isString && !isPlurals) || !child.attribute("name") || !isUsableKeyName(child.attribute("name").value())) continue;
+    if (!isString && !isPlurals) {
+      const std::string element = "<" + std::string(child.name()) + ">";
+      noteSkippedKey(child.attribute("name") ? child.attribute("name").value() : element,
+                     ("a " + element + " element, which is not a <string> or <plurals>").c_str());
+      continue;
+    }
+    if (!child.attribute("name")) {
+      noteSkippedKey("<" + std::string(child.name()) + ">", "an element without a name");
+      continue;
+    }
+    if (!isUsableKeyName(child.attribute("name").value())) continue;
     named.push_back(child);
   }
   const std::size_t keysBefore = keys.size();

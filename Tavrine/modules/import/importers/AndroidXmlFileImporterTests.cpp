@@ -37,6 +37,11 @@ TEST(AndroidXmlFileImporter, ReadsStringsWithTheirHardCases) {
   }
   // 13 entries; the nameless string, the array and the plurals without a usable item are skipped.
   EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(11, 3));
+  // The results name what they can; the plural without a usable item is counted.
+  EXPECT_EQ(result.importedFiles[0].status.skippedEntries,
+            (std::vector<std::string>{"\"<string>\": an element without a name",
+                                      "\"planets\": a <string-array> element, which is not a <string> or <plurals>",
+                                      "1 entry of the file could not be read as a key of this format"}));
 }
 
 // Names the database cannot take as ids are skipped and counted; "/" is an ordinary character.

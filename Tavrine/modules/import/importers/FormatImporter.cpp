@@ -102,6 +102,8 @@ FileImportResult FormatImporter::importFiles(const std::vector<ImportFileViewMod
   return result;
 }
 
+void noteSkippedKey(std::string_view name, const char* why) { noteSkipped(name, why); }
+
 bool isUsableKeyName(std::string_view name) {
   if (name.empty()) {
     std::printf("key skipped: its name is empty\n");

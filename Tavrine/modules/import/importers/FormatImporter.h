@@ -94,6 +94,8 @@ void buildKeysInParts(std::size_t count, std::vector<TranslationKeyViewModel>& k
 // False for names a key document cannot carry (empty, or over 1,500 bytes);
 // such entries are skipped with a console line giving the reason.
 bool isUsableKeyName(std::string_view name);
+// Names a key of the file being read that is left out, and why, for its results.
+void noteSkippedKey(std::string_view name, const char* why);
 
 // The document id of a name longer than the store takes: its first bytes
 // (whole characters), an ellipsis and the SHA-256 of the whole name, so two

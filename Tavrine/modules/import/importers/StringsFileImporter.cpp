@@ -27,7 +27,11 @@ void StringsFileImporter::importFile(ImportFileViewModel file, const KnownLangua
   std::vector<StringsFileEntry*> usable;
   usable.reserve(entries->size());
   for (auto& entry : *entries) {
-    if (entry.value && isUsableKeyName(entry.key)) usable.push_back(&entry);
+    if (!entry.value) {
+      noteSkippedKey(entry.key, "it has no value");
+      continue;
+    }
+    if (isUsableKeyName(entry.key)) usable.push_back(&entry);
   }
   const int built = static_cast<int>(usable.size());
   // One date for the whole file, as the other readers take it.

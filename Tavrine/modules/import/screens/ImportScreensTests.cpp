@@ -182,6 +182,41 @@ struct ImportScreens : ::testing::Test {
   }
 };
 
+TEST_F(ImportScreens, APartialImportsNoteNamesTheKeysItLeftOut) {
+  auto adapter = std::make_shared<ImportResultsAdapter>();
+  auto file = ImportFileViewModel::empty();
+  file.id = "f1";
+  file.fileName = "strings.xml";
+  file.status = ImportFileStatus::partiallyImported(10, 2);
+  file.status.skippedEntries = {"\"<string>\": an element without a name",
+                                "\"planets\": a <string-array> element, which is not a <string> or <plurals>"};
+  adapter->importFileList.files = {file};
+  auto results = std::make_shared<ImportResultsViewController>(generic, adapter);
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.resize(900, 500);
+  window.makeKeyAndVisible();
+  host->present(std::make_shared<ui::NavigationController>(results), false);
+  ImportResultCell* cell = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto cells = results->rows ? results->rows->findChildren<ImportResultCell*>() : QList<ImportResultCell*>();
+    cell = cells.isEmpty() ? nullptr : cells.front();
+    return cell && cell->infoButton->isVisible();
+  }));
+  QTest::mouseClick(cell->infoButton, Qt::LeftButton, {}, cell->infoButton->rect().center());
+  ui::AlertController* alert = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    alert = dynamic_cast<ui::AlertController*>(results->presentedViewController());
+    return alert != nullptr;
+  }));
+  const auto message = alert->message().value_or("");
+  EXPECT_NE(message.find("\"planets\""), std::string::npos) << message;
+  EXPECT_NE(message.find("\"<string>\""), std::string::npos) << message;
+  test::saveScreenshot(*alert->view()->window(), "import-results-left-out-keys.png");
+  QTest::keyClick(alert->view(), Qt::Key_Escape);
+  EXPECT_TRUE(test::waitUntil([&] { return results->presentedViewController() == nullptr; }));
+}
+
 TEST_F(ImportScreens, DropChooseImportAndSeeResults) {
   auto screen = makeScreen();
   std::vector<std::vector<TranslationKeyViewModel>> keysAfter;

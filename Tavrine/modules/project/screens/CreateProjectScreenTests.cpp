@@ -3,6 +3,7 @@
 // project shown for editing, and the actions menu opening the screens of its cards.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QLabel>
@@ -170,6 +171,30 @@ TEST_F(CreateProjectScreenTest, NewProjectIsTypedCompletedAndSaved) {
   EXPECT_EQ(project->name, "Atlas");
   EXPECT_EQ(project->additionalLanguages.size(), 2u);
   EXPECT_EQ(payloads[0].transactionMode, TransactionMode::createOrUpdate);
+}
+
+TEST_F(CreateProjectScreenTest, TheNameIsBoundedAndTabWalksNameDescriptionAndBaseLanguage) {
+  auto screen = open();
+  ui::CollectionView* list = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 19 && list->numberOfItems(1) == 3; }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto* name = list->cellForItem({1, 0})->findChild<QLineEdit*>();
+  auto* description = list->cellForItem({1, 1})->findChild<QLineEdit*>();
+  auto* base = list->cellForItem({1, 2})->findChild<QLineEdit*>();
+  ASSERT_TRUE(name && description && base);
+  // A pasted wall of text keeps the names' limit, whole letters only.
+  name->setFocus();
+  name->insert(QString(QChar(0x00e9)) + QString(10000, QChar('x')));
+  EXPECT_EQ(name->text().size(), kMaxEntityNameLength);
+  const std::string kept = "\xC3\xA9" + std::string(kMaxEntityNameLength - 1, 'x');
+  EXPECT_TRUE(test::waitUntil([&] { return adapter->formProjectName() == kept; })) << adapter->formProjectName().size();
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), description);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), base) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+  test::saveScreenshot(*window, "project-create-tab-to-base-language.png");
 }
 
 TEST_F(CreateProjectScreenTest, ExistingProjectOpensForEditing) {

@@ -16,6 +16,7 @@
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/strings/Strings.h"
 #include "platform/ui/NavigationController.h"
 
 namespace tavrine {
@@ -101,7 +102,10 @@ void ProjectActionViewController::configureBindings() {
   on(adapter.errorAlerts, [](ProjectActionViewController& self, const std::exception_ptr& e) { showErrorAlert(self, e); });
   on(adapter.loadingIndicator, [](ProjectActionViewController& self, LoadingMessage m) { self.showLoadingMessage(m); });
   on(adapter.projectNameSubject, [](ProjectActionViewController& self, const std::string& name) {
-    if (!name.empty()) self.setTitle(name);
+    if (name.empty()) return;
+    self.setTitle(name);
+    // The screens above say "< Project": a project's whole name is no back label.
+    self.navigationItem().setBackButtonTitle(platform::strings::localized("common_project"));
   });
   on(adapter.autoDismissViewRelay, [](ProjectActionViewController& self, rx::Unit) { self.closeView(&self); });
   on(adapter.pendingDestinationRelay, [](ProjectActionViewController& self, const ProjectActionDestination& d) {
