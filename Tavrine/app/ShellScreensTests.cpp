@@ -717,4 +717,3 @@ TEST(ExternalLinks, AnAddressTheDesktopCannotOpenIsOfferedToCopy) {
 }  // namespace
 }  // namespace tavrine
 
-#include "ShellScreensTests.moc"
