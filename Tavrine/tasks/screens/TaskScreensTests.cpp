@@ -16,7 +16,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "Tavrine/modules/email/EmailService.h"
+#include "Tavrine/email/EmailService.h"
 #include "Tavrine/projects/wizard/NameEntityViewController.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/settings/SettingsScreenTestSupport.h"
