@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Tavrine/members/Membership.h"
-#include "Tavrine/modules/preferences/AuthenticatedUserDetails.h"
+#include "Tavrine/preferences/AuthenticatedUserDetails.h"
 #include "Tavrine/organizations/OrganizationViewModel.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/ui_kit/BaseViewController.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Tavrine/members/MemberRows.h"
-#include "Tavrine/modules/key/metadata/PlaceholderContentViewModel.h"
+#include "Tavrine/key/metadata/PlaceholderContentViewModel.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/forms/PlaygroundSizes.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"

@@ -7,7 +7,7 @@
 
 #include "Tavrine/filters/SortAndOrderCoding.h"
 #include "Tavrine/members/Membership.h"
-#include "Tavrine/modules/preferences/UserSettingsProvider.h"
+#include "Tavrine/preferences/UserSettingsProvider.h"
 #include "Tavrine/organizations/OrganizationCoding.h"
 #include "Tavrine/projects/ProjectCoding.h"
 #include "Tavrine/users/UserViewModel.h"

@@ -21,7 +21,7 @@
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "Tavrine/di/AppUserSettings.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "testsupport/AwaitSingle.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"

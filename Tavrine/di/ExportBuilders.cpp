@@ -25,7 +25,7 @@
 #include "Tavrine/modules/export/screens/ExportFilesWindow.h"
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/modules/export/templates/ExportTemplateProvider.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/projects/wizard/FileFormatsViewController.h"
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"

@@ -11,7 +11,7 @@
 #include "Tavrine/filters/screens/FilterSummaryViewController.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
-#include "Tavrine/modules/key/metadata/StatusProvider2.h"
+#include "Tavrine/key/metadata/StatusProvider2.h"
 #include "Tavrine/shared/ui/TextHighlighter.h"
 #include "platform/rx/MainScheduler.h"
 #include "Tavrine/di/ScreenCatalogue.h"

@@ -22,18 +22,18 @@
 #include "Tavrine/modules/keyeditor/screens/KeyCreatedOrModifiedViewController.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
-#include "Tavrine/modules/preferences/UserSettingsProvider.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/preferences/UserSettingsProvider.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/projects/providers/ProjectMemberProviders.h"
 #include "Tavrine/di/AppUserSettings.h"
-#include "Tavrine/modules/key/metadata/StatusProvider2.h"
+#include "Tavrine/key/metadata/StatusProvider2.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/scope/UserSettingsProviderAdapter.h"
 #include "Tavrine/pickers/DateSelectionViewController.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Transform.h"
 #include "Tavrine/di/ScreenCatalogue.h"
-#include "Tavrine/modules/preferences/SortingPreference.h"
+#include "Tavrine/preferences/SortingPreference.h"
 
 namespace tavrine {
 

@@ -15,7 +15,7 @@
 #include "Tavrine/modules/import/adapters/ImportSettingsStub.h"
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyProvider.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "platform/cloud/RemoteConfigSource.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "Tavrine/modules/email/SmsServiceImpl.h"
+#include "Tavrine/email/SmsServiceImpl.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "platform/identity/MessageOutbox.h"
 #include "platform/rx/Single.h"

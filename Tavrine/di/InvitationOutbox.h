@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "Tavrine/modules/email/EmailService.h"
-#include "Tavrine/modules/email/SmsService.h"
+#include "Tavrine/email/EmailService.h"
+#include "Tavrine/email/SmsService.h"
 
 namespace tavrine {
 

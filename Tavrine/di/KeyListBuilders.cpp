@@ -20,14 +20,14 @@
 #include "Tavrine/members/ProjectPermissions.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/modules/auth/BackendCall.h"
-#include "Tavrine/modules/key/metadata/StatusProvider2.h"
+#include "Tavrine/key/metadata/StatusProvider2.h"
 #include "Tavrine/modules/keylist/ManageKeysAdapter.h"
 #include "Tavrine/modules/keylist/TranslationAttributesAdapter.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
-#include "Tavrine/modules/translations/keys/RemoteKeyChanges.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
-#include "Tavrine/modules/translations/keytext/KeySearchUtils.h"
+#include "Tavrine/translations/keys/RemoteKeyChanges.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/translations/keytext/KeySearchUtils.h"
 #include "Tavrine/tasks/TaskProvider.h"
 #include "Tavrine/projects/providers/ProjectMemberProviders.h"
 #include "Tavrine/tasks/TaskStatusTracker.h"
@@ -35,7 +35,7 @@
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Transform.h"
 #include "Tavrine/di/ScreenCatalogue.h"
-#include "Tavrine/modules/preferences/SortingPreference.h"
+#include "Tavrine/preferences/SortingPreference.h"
 
 namespace tavrine {
 

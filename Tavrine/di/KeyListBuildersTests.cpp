@@ -12,7 +12,7 @@
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "testsupport/AwaitSingle.h"
 #include "testsupport/QtTestSupport.h"

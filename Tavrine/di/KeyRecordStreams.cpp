@@ -1,9 +1,9 @@
 #include "Tavrine/di/KeyRecordStreams.h"
 
 #include "Tavrine/milestones/MilestoneProvider.h"
-#include "Tavrine/modules/key/metadata/StatusProvider2.h"
-#include "Tavrine/modules/key/metadata/TagProvider2.h"
-#include "Tavrine/modules/key/metadata/TermProvider2.h"
+#include "Tavrine/key/metadata/StatusProvider2.h"
+#include "Tavrine/key/metadata/TagProvider2.h"
+#include "Tavrine/key/metadata/TermProvider2.h"
 #include "Tavrine/projects/FeatureProvider2.h"
 #include "Tavrine/projects/PlatformProvider2.h"
 

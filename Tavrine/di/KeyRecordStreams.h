@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 
 namespace tavrine {
 

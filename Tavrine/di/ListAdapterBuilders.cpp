@@ -7,7 +7,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/milestones/MilestoneDesignation.h"
 #include "Tavrine/milestones/adapter/ManageMilestonesAdapter.h"
-#include "Tavrine/modules/email/EmailService.h"
+#include "Tavrine/email/EmailService.h"
 #include "Tavrine/projects/providers/ProjectProvider.h"
 #include "Tavrine/projects/providers/ProjectMemberProviders.h"
 #include "Tavrine/tasks/TaskProvider.h"

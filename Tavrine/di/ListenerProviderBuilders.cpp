@@ -6,7 +6,7 @@
 #include "Tavrine/billing/BillingAddressProvider.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/DIFactory.h"
-#include "Tavrine/modules/storage/RemoteFileStorage.h"
+#include "Tavrine/storage/RemoteFileStorage.h"
 #include "Tavrine/screenshots/records/ScreenshotProvider.h"
 
 namespace tavrine {

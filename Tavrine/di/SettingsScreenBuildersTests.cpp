@@ -23,7 +23,7 @@
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/TavrineRoles.h"
-#include "Tavrine/modules/preferences/UserSettingsProvider.h"
+#include "Tavrine/preferences/UserSettingsProvider.h"
 #include "Tavrine/organizations/OrganizationViewModel.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/ui_kit/ToolbarController.h"

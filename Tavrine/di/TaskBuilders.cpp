@@ -7,7 +7,7 @@
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/projects/providers/ProjectMemberProviders.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/tasks/TaskJobs.h"

@@ -6,7 +6,7 @@
 #include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/ProviderErrors.h"
 #include "Tavrine/data/providers/ProviderQueries.h"
-#include "Tavrine/modules/storage/RemoteFileStorage.h"
+#include "Tavrine/storage/RemoteFileStorage.h"
 #include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {

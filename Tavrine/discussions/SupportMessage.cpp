@@ -6,7 +6,7 @@
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/discussions/MessageDates.h"
-#include "Tavrine/modules/storage/RemoteFileStorage.h"
+#include "Tavrine/storage/RemoteFileStorage.h"
 #include "Tavrine/shared/BuildSettings.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/TavrineError.h"

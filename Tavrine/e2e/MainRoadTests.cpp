@@ -76,7 +76,7 @@
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/ui_kit/controls/SegmentedControl.h"
 #include "Tavrine/pickers/PickerControls.h"
-#include "Tavrine/modules/export/model/ExportFormats.h"
+#include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"

@@ -47,7 +47,7 @@
 #include "Tavrine/git/screens/GitIntegrationCell.h"
 #include "Tavrine/git/screens/GithubIntStepViews.h"
 #include "Tavrine/git/screens/IntegrationsViewController.h"
-#include "Tavrine/modules/export/model/ExportFormats.h"
+#include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"

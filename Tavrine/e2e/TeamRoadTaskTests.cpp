@@ -41,7 +41,7 @@
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
 #include "Tavrine/modules/notification/NotificationHandler.h"
 #include "Tavrine/projects/wizard/NameEntityViewController.h"
-#include "Tavrine/modules/translations/settings/ColorSelectionRows.h"
+#include "Tavrine/translations/settings/ColorSelectionRows.h"
 #include "Tavrine/pickers/CalendarViews.h"
 #include "Tavrine/projects/settings/SettingsScreens.h"
 #include "Tavrine/pickers/DateSelectionViewController.h"

@@ -15,8 +15,8 @@
 
 #include "Tavrine/filters/AttributeFiltering.h"
 #include "Tavrine/filters/FilterViewModel.h"
-#include "Tavrine/modules/key/metadata/StatusViewModel.h"
-#include "Tavrine/modules/key/metadata/TagViewModel.h"
+#include "Tavrine/key/metadata/StatusViewModel.h"
+#include "Tavrine/key/metadata/TagViewModel.h"
 #include "Tavrine/milestones/MilestoneViewModel.h"
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/projects/Platform.h"

@@ -4,8 +4,8 @@
 #include <unicode/unistr.h>
 
 #include "Tavrine/members/MemberLiteViewModel.h"
-#include "Tavrine/modules/key/metadata/TranslationIssueInfo.h"
-#include "Tavrine/modules/key/metadata/StatusViewModel.h"
+#include "Tavrine/key/metadata/TranslationIssueInfo.h"
+#include "Tavrine/key/metadata/StatusViewModel.h"
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/IcuUtf8.h"

@@ -14,7 +14,7 @@
 #include "Tavrine/members/MemberLiteViewModel.h"
 #include "Tavrine/filters/MethodBasedFilter.h"
 #include "Tavrine/filters/QueryBasedFilter.h"
-#include "Tavrine/modules/key/metadata/StatusViewModel.h"
+#include "Tavrine/key/metadata/StatusViewModel.h"
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/shared/coded/TranslationIssue.h"
 

@@ -10,7 +10,7 @@
 
 #include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/filters/FilterViewModel.h"
-#include "Tavrine/modules/key/metadata/StatusViewModel.h"
+#include "Tavrine/key/metadata/StatusViewModel.h"
 #include "Tavrine/users/UserProvider2.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/shared/coded/CodedEnum.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "Tavrine/modules/translations/keys/SortAndOrder.h"
+#include "Tavrine/translations/keys/SortAndOrder.h"
 #include "Tavrine/shared/coded/CodedEnum.h"
 #include "platform/plist/Coding.h"
 

@@ -6,8 +6,8 @@
 
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/modules/export/exporter/MasterFileExporter.h"
-#include "Tavrine/modules/storage/FileCacher.h"
-#include "Tavrine/modules/storage/RemoteFileStorage.h"
+#include "Tavrine/storage/FileCacher.h"
+#include "Tavrine/storage/RemoteFileStorage.h"
 #include "Tavrine/shared/BackgroundTaskRunner.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/TavrineError.h"

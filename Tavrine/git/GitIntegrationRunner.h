@@ -23,7 +23,7 @@
 
 #include "Tavrine/git/ExportRule.h"
 #include "Tavrine/git/GithubServices.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/git/GenericProgressAdapter.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/PublishRelay.h"

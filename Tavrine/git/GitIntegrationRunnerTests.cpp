@@ -10,7 +10,7 @@
 #include "Tavrine/milestones/MilestoneViewModel.h"
 #include "Tavrine/modules/export/exporter/MasterFileExporter.h"
 #include "Tavrine/modules/export/generators/ExportTestSupport.h"
-#include "Tavrine/modules/export/model/ExportFormats.h"
+#include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/testing/TestRemoteStorage.h"
 #include "Tavrine/shared/BackgroundTaskRunner.h"

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <set>
 
-#include "Tavrine/modules/batch_translate/providers/ProviderLanguages.h"
+#include "Tavrine/batch_translate/providers/ProviderLanguages.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/TavrineLogger.h"

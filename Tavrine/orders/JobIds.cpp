@@ -4,7 +4,7 @@
 #include <charconv>
 #include <vector>
 
-#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/translations/detection/BasePlaceholderDetector.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/TextUtils.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Tavrine/data/providers/OrderStatus.h"
-#include "Tavrine/modules/translations/keys/UntranslatableKey.h"
+#include "Tavrine/translations/keys/UntranslatableKey.h"
 #include "Tavrine/orders/Decimal.h"
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/shared/coded/OrderAddon.h"

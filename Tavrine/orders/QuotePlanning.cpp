@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Tavrine/modules/batch_translate/rules/Translatability.h"
-#include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
+#include "Tavrine/batch_translate/rules/Translatability.h"
+#include "Tavrine/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/SharedOptional.h"
 #include "Tavrine/shared/TextUtils.h"

@@ -12,8 +12,8 @@
 
 #include "Tavrine/backend/BackendExchange.h"
 #include "Tavrine/backend/IdTokenProvider.h"
-#include "Tavrine/modules/batch_translate/rules/Translatability.h"
-#include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
+#include "Tavrine/batch_translate/rules/Translatability.h"
+#include "Tavrine/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/TavrineError.h"

@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "Tavrine/backend/IdTokenProvider.h"
-#include "Tavrine/modules/batch_translate/rules/Translatability.h"
-#include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
+#include "Tavrine/batch_translate/rules/Translatability.h"
+#include "Tavrine/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/orders/ServiceClient.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/BuildSettings.h"

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Tavrine/modules/batch_translate/providers/ServiceProviderLanguageMappings.h"
-#include "Tavrine/modules/translations/keys/UntranslatableKey.h"
+#include "Tavrine/batch_translate/providers/ServiceProviderLanguageMappings.h"
+#include "Tavrine/translations/keys/UntranslatableKey.h"
 #include "Tavrine/orders/OrderRecords.h"
 #include "Tavrine/projects/KnownLanguage.h"
 

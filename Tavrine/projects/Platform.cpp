@@ -1,6 +1,6 @@
 #include "Tavrine/projects/Platform.h"
 
-#include "Tavrine/modules/storage/FileCacher.h"
+#include "Tavrine/storage/FileCacher.h"
 #include "Tavrine/data/SoftDeletion.h"
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/shared/Constants.h"

@@ -5,8 +5,8 @@
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/ProviderQueries.h"
-#include "Tavrine/modules/storage/FileCacher.h"
-#include "Tavrine/modules/storage/RemoteFileStorage.h"
+#include "Tavrine/storage/FileCacher.h"
+#include "Tavrine/storage/RemoteFileStorage.h"
 #include "Tavrine/shared/TextCompare.h"
 #include "Tavrine/shared/TextUtils.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "Tavrine/modules/storage/FileCacher.h"
-#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/storage/FileCacher.h"
+#include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/shared/TextCompare.h"
 
 namespace tavrine {

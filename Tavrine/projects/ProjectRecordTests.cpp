@@ -7,7 +7,7 @@
 #include "Tavrine/projects/testing/TestFileCacher.h"
 #include "Tavrine/projects/Platform.h"
 #include "Tavrine/projects/PrebuiltPlatform.h"
-#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/shared/Constants.h"

@@ -2,7 +2,7 @@
 
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/data/SoftDeletion.h"
-#include "Tavrine/modules/storage/FileCacher.h"
+#include "Tavrine/storage/FileCacher.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/TextUtils.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/modules/storage/ImageWrapper.h"
+#include "Tavrine/storage/ImageWrapper.h"
 #include "Tavrine/projects/ActiveMilestone.h"
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/projects/TavrineCountry.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/tasks/TaskViewModel.h"
 
 namespace tavrine {

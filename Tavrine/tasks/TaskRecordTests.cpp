@@ -4,7 +4,7 @@
 
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/filters/FilterViewModel.h"
-#include "Tavrine/modules/translations/keys/TranslationSorter.h"
+#include "Tavrine/translations/keys/TranslationSorter.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/tasks/TaskJobs.h"
 #include "Tavrine/tasks/TaskRecord.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Tavrine/modules/translations/keys/TranslationSorter.h"
+#include "Tavrine/translations/keys/TranslationSorter.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/TextUtils.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
+#include "Tavrine/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/shared/coded/UserInteractionStatus.h"
 #include "Tavrine/tasks/TaskViewModel.h"
 #include "platform/docdb/Timestamp.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/translations/detection/BasePlaceholderDetector.h"
 
 namespace {
 

@@ -57,7 +57,7 @@
 #include "Tavrine/modules/import/importers/StringCatalogImporter.h"
 #include "Tavrine/modules/import/importers/StringsFileImporter.h"
 #include "Tavrine/modules/import/importers/XliffFileImporter.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/modules/import/adapters/ImportSettingsStub.h"
 #include "Tavrine/modules/import/adapters/ImportWriteGate.h"
 #include "Tavrine/modules/import/importers/MasterFileImporter.h"

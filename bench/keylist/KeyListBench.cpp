@@ -17,7 +17,7 @@
 #include "Tavrine/modules/keylist/KeyListTestSupport.h"
 #include "bench/keys/LocalKeyCache.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
-#include "Tavrine/modules/translations/keytext/KeySearchUtils.h"
+#include "Tavrine/translations/keytext/KeySearchUtils.h"
 #include "Tavrine/shared/HeapArenas.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "platform/rx/MainScheduler.h"

@@ -37,7 +37,7 @@
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/HeapArenas.h"
 #include "Tavrine/ui_kit/BaseViewController.h"

@@ -13,7 +13,7 @@
 
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RemoteSync.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"

@@ -1,5 +1,6 @@
 // Reads every #include "..." of the source tree and fails on an include that
-// the layer table (layers.txt at the repository root) does not allow.
+// the layer table (layers.txt at the repository root) does not allow, or that
+// reaches up from a room into a folder the table says stands above it.
 //   tavrine_layer_check SOURCE_DIR [BUILD_DIR]
 // Prints one line per refused include (file:line: ...) and exits 1 when there is
 // any, or when the table itself is malformed or has a cycle.
@@ -29,9 +30,18 @@ struct Unit {
   int line = 0;
 };
 
+// "folder above: rooms": no file of those rooms, tests included, includes a
+// file of the folder, whatever their units' lines allow.
+struct Floor {
+  std::string folder;
+  std::vector<std::string> below;
+  int line = 0;
+};
+
 struct Table {
   std::vector<std::string> roots{"."};
   std::map<std::string, Unit> units;
+  std::vector<Floor> floors;
   std::vector<std::string> errors;
 };
 
@@ -70,8 +80,10 @@ Table readTable(const fs::path& file) {
       it->second.line = number;
     } else if (head.size() == 2 && head[1] == "tests") {
       table.units[head[0]].testUses = tail;
+    } else if (head.size() == 2 && head[1] == "above") {
+      table.floors.push_back({head[0], tail, number});
     } else {
-      table.errors.push_back(where + "expected \"folder:\" or \"folder tests:\"");
+      table.errors.push_back(where + "expected \"folder:\", \"folder tests:\" or \"folder above:\"");
     }
   }
   for (const auto& [name, unit] : table.units) {
@@ -137,6 +149,10 @@ std::optional<std::string> unitOf(const Table& table, const std::string& path) {
   return best;
 }
 
+bool within(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
 bool isSource(const fs::path& p) {
   static const std::set<std::string> kinds{".h", ".hpp", ".cpp", ".cc", ".c", ".def", ".inc"};
   return kinds.count(p.extension().string()) > 0;
@@ -154,6 +170,11 @@ int main(int argc, char** argv) {
       argc > 2 ? std::optional<fs::path>(fs::weakly_canonical(argv[2])) : std::nullopt;
   Table table = readTable(root / "layers.txt");
   if (auto cycle = findCycle(table)) table.errors.push_back("layers.txt: the table has a cycle: " + *cycle);
+  // A misspelt room would hold the rule for nothing.
+  for (const auto& floor : table.floors)
+    for (const auto& room : floor.below)
+      if (!fs::is_directory(root / room))
+        table.errors.push_back("layers.txt:" + std::to_string(floor.line) + ": " + room + " is not a folder");
   for (const auto& e : table.errors) std::cout << e << "\n";
   if (!table.errors.empty()) return 1;
 
@@ -208,6 +229,18 @@ int main(int argc, char** argv) {
           }
         }
         if (target.empty()) target = included;
+      }
+      const Floor* over = nullptr;
+      const std::string* room = nullptr;
+      for (const auto& floor : table.floors)
+        if (within(target, floor.folder))
+          for (const auto& r : floor.below)
+            if (within(rel, r)) over = &floor, room = &r;
+      if (over) {
+        ++refused;
+        std::cout << rel << ":" << number << ": includes \"" << included << "\": " << *room << " stands below "
+                  << over->folder << " (layers.txt)\n";
+        continue;
       }
       const auto to = unitOf(table, target);
       if (!to || *to == *from || may.count(*to)) continue;

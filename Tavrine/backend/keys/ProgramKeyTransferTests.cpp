@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Tavrine/modules/export/generators/ExportTestSupport.h"
-#include "Tavrine/modules/translations/keys/KeyConversionContext.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/translations/keys/KeyConversionContext.h"
+#include "Tavrine/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "platform/backend/ApiKeys.h"
 #include "platform/backend/tests/BackendTestSupport.h"

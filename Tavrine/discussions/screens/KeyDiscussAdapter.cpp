@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <iostream>
 
-#include "Tavrine/modules/storage/FileCacher.h"
-#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/storage/FileCacher.h"
+#include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/coded/LogEvent.h"
 #include "Tavrine/scope/ListAdapterServices.h"

@@ -12,7 +12,7 @@
 
 #include "Tavrine/discussions/screens/KeyDiscussAdapter.h"
 #include "Tavrine/scope/tests/AdapterServices.h"
-#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "platform/rx/ReplaySubject.h"

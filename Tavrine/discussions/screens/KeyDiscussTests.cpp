@@ -15,7 +15,7 @@
 #include "Tavrine/discussions/screens/KeyDiscussTestSupport.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/scope/tests/AdapterServices.h"
-#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"

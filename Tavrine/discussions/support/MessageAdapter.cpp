@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
-#include "Tavrine/modules/storage/FileCacher.h"
-#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/storage/FileCacher.h"
+#include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "platform/rx/ops/Combine.h"

@@ -12,7 +12,7 @@
 #include "Tavrine/discussions/support/MessageAdapter.h"
 #include "Tavrine/discussions/support/ThreadAdapter.h"
 #include "Tavrine/scope/tests/AdapterServices.h"
-#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "platform/prefs/InMemoryUserDefaults.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "Tavrine/modules/translations/keys/SortAndOrder.h"
+#include "Tavrine/translations/keys/SortAndOrder.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/EntityPayload.h"

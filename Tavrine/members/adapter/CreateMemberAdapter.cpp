@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "Tavrine/members/TavrineRoles.h"
-#include "Tavrine/modules/email/EmailService.h"
-#include "Tavrine/modules/email/SmsService.h"
+#include "Tavrine/email/EmailService.h"
+#include "Tavrine/email/SmsService.h"
 #include "Tavrine/shared/Result.h"
 #include "Tavrine/shared/TavrineAnalytics.h"
 #include "Tavrine/ui_kit/OptionRows.h"

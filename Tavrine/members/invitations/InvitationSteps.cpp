@@ -2,8 +2,8 @@
 
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/RecordSupport.h"
-#include "Tavrine/modules/email/EmailService.h"
-#include "Tavrine/modules/email/SmsService.h"
+#include "Tavrine/email/EmailService.h"
+#include "Tavrine/email/SmsService.h"
 #include "Tavrine/shared/Result.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/users/UserProvider.h"

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "Tavrine/modules/keyeditor/KeyEditorDelegates.h"
-#include "Tavrine/modules/translations/keys/KeyAndEditedTranslation.h"
-#include "Tavrine/modules/translations/keys/KeyRules.h"
-#include "Tavrine/modules/translations/keys/SingularValueReduction.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyIdViewModel.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/KeyAndEditedTranslation.h"
+#include "Tavrine/translations/keys/KeyRules.h"
+#include "Tavrine/translations/keys/SingularValueReduction.h"
+#include "Tavrine/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/translations/keys/TranslationKeyIdViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/screenshots/records/ScreenshotViewModel.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"

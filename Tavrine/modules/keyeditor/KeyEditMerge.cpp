@@ -1,8 +1,8 @@
 #include "Tavrine/modules/keyeditor/KeyEditMerge.h"
 
-#include "Tavrine/modules/translations/keys/FunctionalComparers.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
-#include "Tavrine/modules/translations/keys/TranslationValueDbModel.h"
+#include "Tavrine/translations/keys/FunctionalComparers.h"
+#include "Tavrine/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/translations/keys/TranslationValueDbModel.h"
 
 namespace tavrine {
 

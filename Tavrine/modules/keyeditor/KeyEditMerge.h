@@ -5,7 +5,7 @@
 // meantime survives. Values are matched by their ids; a value the member did
 // not touch keeps the newer version's text, state and files.
 
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 
 namespace tavrine {
 

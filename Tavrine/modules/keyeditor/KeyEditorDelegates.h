@@ -8,9 +8,9 @@
 #include <string>
 
 #include "Tavrine/modules/keyeditor/KeyEditorRows.h"
-#include "Tavrine/modules/translations/keys/KeyRules.h"
-#include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
-#include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
+#include "Tavrine/translations/keys/KeyRules.h"
+#include "Tavrine/translations/keys/LocalizableContentViewModel.h"
+#include "Tavrine/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/shared/UiState.h"
 #include "Tavrine/shared/coded/MachineTranslationProvider.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Tavrine/discussions/Mention.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 
 namespace tavrine {

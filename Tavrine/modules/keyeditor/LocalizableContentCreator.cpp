@@ -1,8 +1,8 @@
 #include "Tavrine/modules/keyeditor/LocalizableContentCreator.h"
 
-#include "Tavrine/modules/storage/FileCacher.h"
-#include "Tavrine/modules/storage/UrlPathEncoder.h"
-#include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
+#include "Tavrine/storage/FileCacher.h"
+#include "Tavrine/storage/UrlPathEncoder.h"
+#include "Tavrine/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"

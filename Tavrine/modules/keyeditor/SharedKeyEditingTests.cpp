@@ -7,7 +7,7 @@
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/modules/keyeditor/KeyEditMerge.h"
 #include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/translations/keys/TranslationKeyDbModel.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/rx/ConcurrentScheduler.h"

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "Tavrine/modules/translations/detection/TermDetector.h"
-#include "Tavrine/modules/translations/keys/KeyRules.h"
+#include "Tavrine/translations/detection/TermDetector.h"
+#include "Tavrine/translations/keys/KeyRules.h"
 #include "Tavrine/projects/SupportedBaseLanguage.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "platform/strings/Strings.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Tavrine/modules/key/notifications/RealtimeNotification.h"
+#include "Tavrine/key/notifications/RealtimeNotification.h"
 
 namespace tavrine {
 

@@ -2,7 +2,7 @@
 // the key it is asked to show.
 #include "Tavrine/members/PermissionResolver.h"
 #include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/tasks/TaskValues.h"
 #include "platform/rx/ops/Combine.h"

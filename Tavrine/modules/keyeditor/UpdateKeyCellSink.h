@@ -9,11 +9,11 @@
 #include <string>
 
 #include "Tavrine/milestones/MilestoneViewModel.h"
-#include "Tavrine/modules/key/metadata/TagViewModel.h"
+#include "Tavrine/key/metadata/TagViewModel.h"
 #include "Tavrine/modules/keyeditor/KeyEditorDelegates.h"
 #include "Tavrine/modules/keyeditor/KeyEditorRows.h"
-#include "Tavrine/modules/translations/keys/SingularValueReduction.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyIdViewModel.h"
+#include "Tavrine/translations/keys/SingularValueReduction.h"
+#include "Tavrine/translations/keys/TranslationKeyIdViewModel.h"
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/projects/Platform.h"
 #include "Tavrine/ui_kit/EntityInteractionDelegate2.h"

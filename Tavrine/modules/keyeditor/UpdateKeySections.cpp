@@ -5,7 +5,7 @@
 
 #include "Tavrine/modules/keyeditor/UpdateKeyCellSink.h"
 #include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
-#include "Tavrine/modules/translations/keytext/TextCapitalizer.h"
+#include "Tavrine/translations/keytext/TextCapitalizer.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/strings/Strings.h"

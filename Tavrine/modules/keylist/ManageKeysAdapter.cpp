@@ -6,7 +6,7 @@
 
 #include "Tavrine/discussions/UnreadMentionDetector.h"
 #include "Tavrine/filters/FilterApplicator.h"
-#include "Tavrine/modules/translations/keys/TranslationSorter.h"
+#include "Tavrine/translations/keys/TranslationSorter.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/tasks/AssignedKeys.h"
 #include "Tavrine/shared/TextUtils.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <random>
 
-#include "Tavrine/modules/storage/FileCacher.h"
-#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/storage/FileCacher.h"
+#include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/shared/TavrineAnalytics.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TextCompare.h"

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
-#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/TavrineAnalytics.h"
 #include "Tavrine/shared/TavrineError.h"

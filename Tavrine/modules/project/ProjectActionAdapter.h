@@ -22,7 +22,7 @@
 #include "Tavrine/data/DbQueryParams.h"
 #include "Tavrine/git/GithubResponses.h"
 #include "Tavrine/git/records/GitIntegrationViewModel.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/shared/coded/FrequentAction.h"
 #include "Tavrine/shared/coded/ProjectSettingAction.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "Tavrine/modules/translations/keys/KeyRules.h"
+#include "Tavrine/translations/keys/KeyRules.h"
 #include "Tavrine/shared/HashCombine.h"
 
 namespace tavrine {

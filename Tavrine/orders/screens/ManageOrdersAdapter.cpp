@@ -4,7 +4,7 @@
 
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/coded/KeySubCollection.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "platform/docdb/FieldValue.h"
 #include "Tavrine/orders/screens/OrderCell.h"
 #include "Tavrine/orders/wizard/OrderReviewAdapter.h"

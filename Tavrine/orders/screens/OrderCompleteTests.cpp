@@ -11,7 +11,7 @@
 #include <QTest>
 #include <mutex>
 
-#include "Tavrine/modules/email/EmailService.h"
+#include "Tavrine/email/EmailService.h"
 #include "Tavrine/orders/screens/OrderCompleteScreen.h"
 #include "Tavrine/orders/screens/OrderTestSupport.h"
 #include "Tavrine/shared/Result.h"

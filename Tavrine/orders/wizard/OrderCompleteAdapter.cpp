@@ -1,6 +1,6 @@
 #include "Tavrine/orders/wizard/OrderCompleteAdapter.h"
 
-#include "Tavrine/modules/email/EmailService.h"
+#include "Tavrine/email/EmailService.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/PersonName.h"
 #include "Tavrine/shared/TextUtils.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/modules/batch_translate/eligibility/MachineTranslationEligibility.h"
-#include "Tavrine/modules/translations/keys/KeySnapshot.h"
-#include "Tavrine/modules/translations/keys/UntranslatableKey.h"
+#include "Tavrine/batch_translate/eligibility/MachineTranslationEligibility.h"
+#include "Tavrine/translations/keys/KeySnapshot.h"
+#include "Tavrine/translations/keys/UntranslatableKey.h"
 #include "Tavrine/orders/OrderRecords.h"
 #include "Tavrine/orders/wizard/OrderCostLines.h"
 #include "Tavrine/shared/AttributedText.h"

@@ -1,7 +1,7 @@
 #include "Tavrine/projects/settings/CreatePlatformAdapter.h"
 
-#include "Tavrine/modules/storage/FileCacher.h"
-#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/storage/FileCacher.h"
+#include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/projects/settings/PlatformCell.h"
 #include "Tavrine/projects/settings/SettingsRows.h"
 #include "Tavrine/shared/TavrineError.h"

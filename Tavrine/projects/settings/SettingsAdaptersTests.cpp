@@ -2,7 +2,7 @@
 
 #include <unicode/locid.h>
 
-#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/projects/settings/CreateFeatureAdapter.h"
 #include "Tavrine/projects/settings/CreatePlatformAdapter.h"
 #include "Tavrine/projects/settings/SettingsTestSupport.h"

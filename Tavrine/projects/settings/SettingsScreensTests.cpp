@@ -12,7 +12,7 @@
 #include "CountryDatabase/CountryProvider.h"
 #include "CountryDatabase/picker/CountryPicker.h"
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
-#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/projects/settings/FeatureCell.h"
 #include "Tavrine/projects/settings/MilestoneCell.h"
 #include "Tavrine/shared/DateFormatting.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "Tavrine/modules/batch_translate/rules/Translatability.h"
+#include "Tavrine/batch_translate/rules/Translatability.h"
 #include "Tavrine/projects/SupportedBaseLanguage.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "platform/rx/ops/Combine.h"

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Scheduler.h"

@@ -4,7 +4,7 @@
 #include <future>
 #include <map>
 
-#include "Tavrine/modules/batch_translate/rules/Translatability.h"
+#include "Tavrine/batch_translate/rules/Translatability.h"
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/statistics/KeyStatistics.h"

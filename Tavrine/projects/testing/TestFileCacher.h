@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "Tavrine/modules/storage/FileCacher.h"
-#include "Tavrine/modules/storage/FileManager.h"
+#include "Tavrine/storage/FileCacher.h"
+#include "Tavrine/storage/FileManager.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "platform/cloud/CrashReporterRecorder.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"

@@ -5,9 +5,9 @@
 #include <future>
 #include <memory>
 
-#include "Tavrine/modules/storage/ImageCompressor.h"
-#include "Tavrine/modules/storage/RemoteFileStorage.h"
-#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/storage/ImageCompressor.h"
+#include "Tavrine/storage/RemoteFileStorage.h"
+#include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/projects/testing/TestFileCacher.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "platform/filestore/FileStoreImpl.h"

@@ -1,6 +1,6 @@
 #include "Tavrine/projects/wizard/FileFormatsAdapter.h"
 
-#include "Tavrine/modules/export/model/ExportFormats.h"
+#include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"

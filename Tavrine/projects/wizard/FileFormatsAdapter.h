@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/modules/import/options/SupportedExportFile.h"
+#include "Tavrine/projects/SupportedExportFile.h"
 #include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
 #include "Tavrine/ui_kit/OptionRows.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Tavrine/data/DummyDbModel.h"
-#include "Tavrine/modules/batch_translate/providers/ServiceProviderLanguageMappings.h"
+#include "Tavrine/batch_translate/providers/ServiceProviderLanguageMappings.h"
 #include "Tavrine/orders/GengoLanguages.h"
 #include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"

@@ -13,7 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "Tavrine/modules/export/model/ExportFormats.h"
+#include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/settings/SettingsScreenTestSupport.h"
 #include "Tavrine/projects/settings/SettingsTestSupport.h"

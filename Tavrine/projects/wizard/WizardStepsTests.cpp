@@ -6,7 +6,7 @@
 
 #include <unicode/locid.h>
 
-#include "Tavrine/modules/export/model/ExportFormats.h"
+#include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/settings/SettingsTestSupport.h"
 #include "Tavrine/projects/wizard/FileFormatsAdapter.h"

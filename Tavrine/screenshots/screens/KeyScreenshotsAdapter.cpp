@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "Tavrine/members/PermissionResolver.h"
-#include "Tavrine/modules/storage/FileCacher.h"
-#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/storage/FileCacher.h"
+#include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/screenshots/records/ScreenshotProvider2.h"
 #include "Tavrine/shared/TavrineError.h"

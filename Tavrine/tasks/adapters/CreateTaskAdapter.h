@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "Tavrine/milestones/MilestoneViewModel.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/tasks/LangAssignment.h"
 #include "Tavrine/tasks/TaskViewModel.h"
 #include "Tavrine/ui_kit/WizardStepAndState.h"

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <set>
 
-#include "Tavrine/modules/email/EmailService.h"
+#include "Tavrine/email/EmailService.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TextUtils.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include "Tavrine/modules/email/EmailService.h"
+#include "Tavrine/email/EmailService.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/tasks/adapters/ManageTasksAdapter.h"
 #include "Tavrine/ui_kit/OptionRows.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <set>
 
-#include "Tavrine/modules/email/EmailService.h"
+#include "Tavrine/email/EmailService.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/ui_kit/RowViewModels.h"

@@ -2,7 +2,7 @@
 
 #include <unicode/locid.h>
 
-#include "Tavrine/modules/email/EmailService.h"
+#include "Tavrine/email/EmailService.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/tasks/adapters/ReviewTaskAdapter.h"

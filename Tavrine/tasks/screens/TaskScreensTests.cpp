@@ -21,7 +21,7 @@
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/filters/PrebuiltFilters.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
-#include "Tavrine/modules/email/EmailService.h"
+#include "Tavrine/email/EmailService.h"
 #include "Tavrine/projects/wizard/NameEntityViewController.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/settings/SettingsScreenTestSupport.h"

@@ -6,7 +6,7 @@
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/provider/Authenticator.h"
 #include "Tavrine/modules/auth/provider/UserSession.h"
-#include "Tavrine/modules/preferences/AuthenticatedUserDetails.h"
+#include "Tavrine/preferences/AuthenticatedUserDetails.h"
 #include "Tavrine/users/UserProvider.h"
 
 namespace tavrine {

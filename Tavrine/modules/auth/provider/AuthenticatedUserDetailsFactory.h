@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Tavrine/modules/preferences/AuthenticatedUserDetails.h"
+#include "Tavrine/preferences/AuthenticatedUserDetails.h"
 
 namespace platform::identity {
 class User;

@@ -5,9 +5,9 @@
 #include <unordered_set>
 
 #include "Tavrine/modules/batch_translate/adapters/TranslationValueWriter.h"
-#include "Tavrine/modules/batch_translate/providers/LanguageConverters.h"
-#include "Tavrine/modules/batch_translate/providers/MachineTranslationProviders.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/batch_translate/providers/LanguageConverters.h"
+#include "Tavrine/batch_translate/providers/MachineTranslationProviders.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/shared/BuildConfig.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "platform/rx/Observable.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
+#include "Tavrine/translations/keys/TranslationValueViewModel.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/rx/Fwd.h"
 #include "platform/rx/Scheduler.h"

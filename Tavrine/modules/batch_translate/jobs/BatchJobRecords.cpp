@@ -1,7 +1,7 @@
 #include "Tavrine/modules/batch_translate/jobs/BatchJobRecords.h"
 
 #include "Tavrine/shared/HashCombine.h"
-#include "Tavrine/modules/batch_translate/providers/MachineTranslationProviders.h"
+#include "Tavrine/batch_translate/providers/MachineTranslationProviders.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {

@@ -13,9 +13,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Tavrine/modules/batch_translate/eligibility/MachineTranslationEligibility.h"
+#include "Tavrine/batch_translate/eligibility/MachineTranslationEligibility.h"
 #include "Tavrine/modules/batch_translate/requests/TranslationRecords.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/shared/coded/BatchTranslateJobStatus.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Tavrine/modules/translations/keys/ValueVariant.h"
+#include "Tavrine/translations/keys/ValueVariant.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/TextUtils.h"

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "Tavrine/modules/batch_translate/payloads/BatchTranslatePayloadGenerator.h"
-#include "Tavrine/modules/batch_translate/providers/LanguageConverters.h"
-#include "Tavrine/modules/batch_translate/rules/Translatability.h"
-#include "Tavrine/modules/translations/detection/HtmlTagDetectorImpl.h"
-#include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
+#include "Tavrine/batch_translate/providers/LanguageConverters.h"
+#include "Tavrine/batch_translate/rules/Translatability.h"
+#include "Tavrine/translations/detection/HtmlTagDetectorImpl.h"
+#include "Tavrine/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/projects/LanguageProvider.h"
 
 namespace tavrine::mt_testing {

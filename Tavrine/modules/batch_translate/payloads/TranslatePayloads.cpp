@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "Tavrine/modules/batch_translate/providers/LanguageConverters.h"
-#include "Tavrine/modules/batch_translate/rules/Translatability.h"
-#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
-#include "Tavrine/modules/translations/detection/HtmlTagDetector.h"
-#include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
+#include "Tavrine/batch_translate/providers/LanguageConverters.h"
+#include "Tavrine/batch_translate/rules/Translatability.h"
+#include "Tavrine/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/translations/detection/HtmlTagDetector.h"
+#include "Tavrine/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/TextUtils.h"
 

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Tavrine/modules/batch_translate/providers/ProviderLanguages.h"
+#include "Tavrine/batch_translate/providers/ProviderLanguages.h"
 #include "Tavrine/modules/batch_translate/requests/TranslationRecords.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/shared/coded/MimeType.h"

@@ -12,9 +12,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Tavrine/modules/batch_translate/eligibility/MachineTranslationEligibility.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
-#include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
+#include "Tavrine/batch_translate/eligibility/MachineTranslationEligibility.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/shared/coded/MachineTranslationProvider.h"
 
 namespace tavrine {

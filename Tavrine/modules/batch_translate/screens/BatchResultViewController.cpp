@@ -10,7 +10,7 @@
 
 #include <ctime>
 
-#include "Tavrine/modules/batch_translate/providers/MachineTranslationProviders.h"
+#include "Tavrine/batch_translate/providers/MachineTranslationProviders.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/GenericScreens.h"

@@ -18,7 +18,7 @@
 #include "Tavrine/modules/batch_translate/adapters/tests/KeyStoreFixture.h"
 #include "Tavrine/modules/batch_translate/jobs/ChainedBatchJobCreator.h"
 #include "Tavrine/modules/batch_translate/payloads/MtTestFixture.h"
-#include "Tavrine/modules/batch_translate/providers/LanguageConverters.h"
+#include "Tavrine/batch_translate/providers/LanguageConverters.h"
 #include "Tavrine/modules/batch_translate/requests/TranslationJson.h"
 #include "Tavrine/modules/batch_translate/screens/BatchResultViewController.h"
 #include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "Tavrine/modules/batch_translate/jobs/ChainedBatchJobCreator.h"
-#include "Tavrine/modules/batch_translate/providers/MachineTranslationProviders.h"
+#include "Tavrine/batch_translate/providers/MachineTranslationProviders.h"
 #include "Tavrine/modules/batch_translate/screens/BatchResultViewController.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"

@@ -1,13 +1,13 @@
 #include "Tavrine/modules/batch_translate/service/MachineTranslationFactory.h"
 
 #include "Tavrine/modules/batch_translate/payloads/BatchTranslatePayloadGenerator.h"
-#include "Tavrine/modules/batch_translate/providers/LanguageConverters.h"
-#include "Tavrine/modules/batch_translate/rules/CountryAssociation.h"
-#include "Tavrine/modules/batch_translate/rules/Translatability.h"
+#include "Tavrine/batch_translate/providers/LanguageConverters.h"
+#include "Tavrine/batch_translate/rules/CountryAssociation.h"
+#include "Tavrine/batch_translate/rules/Translatability.h"
 #include "Tavrine/modules/batch_translate/service/BatchTranslateServiceImpl.h"
 #include "Tavrine/modules/batch_translate/service/SingleKeyTranslateServices.h"
-#include "Tavrine/modules/translations/detection/HtmlTagDetectorImpl.h"
-#include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
+#include "Tavrine/translations/detection/HtmlTagDetectorImpl.h"
+#include "Tavrine/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/TavrineCountry.h"
 

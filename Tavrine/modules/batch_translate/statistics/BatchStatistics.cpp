@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Tavrine/modules/batch_translate/rules/Translatability.h"
+#include "Tavrine/batch_translate/rules/Translatability.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/TextUtils.h"

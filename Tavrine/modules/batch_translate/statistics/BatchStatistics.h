@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "platform/rx/Fwd.h"

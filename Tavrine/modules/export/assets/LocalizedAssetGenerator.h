@@ -12,7 +12,7 @@
 #include "Tavrine/modules/export/model/ExportProgress.h"
 #include "Tavrine/modules/export/model/ExportResults.h"
 #include "Tavrine/modules/export/paths/DynamicPathParser.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 
 namespace tavrine {

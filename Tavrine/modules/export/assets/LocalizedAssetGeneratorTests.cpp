@@ -3,7 +3,7 @@
 #include "Tavrine/modules/export/assets/LocalizedAssetGenerator.h"
 #include "Tavrine/modules/export/exporter/MasterFileExporter.h"
 #include "Tavrine/modules/export/generators/ExportTestSupport.h"
-#include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
+#include "Tavrine/translations/keys/LocalizableContentViewModel.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavrine::localized_asset_generator_tests {

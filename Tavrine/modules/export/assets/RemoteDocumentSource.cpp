@@ -2,8 +2,8 @@
 
 #include <future>
 
-#include "Tavrine/modules/storage/RemoteFileStorage.h"
-#include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
+#include "Tavrine/storage/RemoteFileStorage.h"
+#include "Tavrine/translations/keys/LocalizableContentViewModel.h"
 
 namespace tavrine {
 

@@ -27,8 +27,8 @@
 #include "Tavrine/modules/import/importers/StringsDictFileImporter.h"
 #include "Tavrine/modules/import/importers/StringsFileImporter.h"
 #include "Tavrine/modules/import/importers/XliffFileImporter.h"
-#include "Tavrine/modules/translations/keys/KeyConversionContext.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/translations/keys/KeyConversionContext.h"
+#include "Tavrine/translations/keys/TranslationKeyDbModel.h"
 #include "platform/json/ParseJson.h"
 
 namespace tavrine::corpus_round_trip_tests {

@@ -19,7 +19,7 @@
 #include "Tavrine/modules/export/model/SerializedExportFile.h"
 #include "Tavrine/modules/export/paths/DynamicPathHelper.h"
 #include "Tavrine/modules/export/paths/DynamicPathParser.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/shared/TavrineError.h"
 

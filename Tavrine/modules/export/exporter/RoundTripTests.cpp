@@ -5,7 +5,7 @@
 
 #include "Tavrine/modules/export/exporter/MasterFileExporter.h"
 #include "Tavrine/modules/export/generators/ExportTestSupport.h"
-#include "Tavrine/modules/export/model/ExportFormats.h"
+#include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/modules/import/importers/AndroidXmlFileImporter.h"
 #include "Tavrine/modules/import/importers/CsvAndJsonFileImporter.h"
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"

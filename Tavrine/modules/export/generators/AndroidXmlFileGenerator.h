@@ -11,7 +11,7 @@
 #include "Tavrine/modules/export/model/ExportProgress.h"
 #include "Tavrine/modules/export/model/ExportResults.h"
 #include "Tavrine/modules/export/model/SerializedExportFile.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 
 namespace tavrine {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
-#include "Tavrine/modules/translations/detection/LiteralBrackets.h"
+#include "Tavrine/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/translations/detection/LiteralBrackets.h"
 #include "Tavrine/shared/IcuUtf8.h"
 
 namespace tavrine {

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "Tavrine/modules/translations/detection/PlaceholderComponents.h"
+#include "Tavrine/translations/detection/PlaceholderComponents.h"
 
 #include "Tavrine/modules/export/model/ExportFileOptions.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/shared/coded/CapitalizationOption.h"
 
 namespace tavrine {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/modules/export/generators/BaseFileGenerator.h"
-#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/translations/detection/BasePlaceholderDetector.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "Tavrine/modules/export/generators/BaseFileGenerator.h"
 #include "Tavrine/modules/export/model/ExportProgress.h"
 #include "Tavrine/modules/export/model/SerializedExportFile.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 
 namespace tavrine {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Tavrine/modules/export/model/SerializedExportFile.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
 
 namespace tavrine::test {

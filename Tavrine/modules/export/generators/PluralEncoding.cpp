@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
-#include "Tavrine/modules/translations/keys/PluralTranslationValue.h"
+#include "Tavrine/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/translations/keys/PluralTranslationValue.h"
 #include "Tavrine/projects/SupportedBaseLanguage.h"
 
 namespace tavrine {

@@ -7,7 +7,7 @@
 #include "Tavrine/modules/export/generators/StringsFileGenerator.h"
 #include "Tavrine/modules/export/model/ExportError.h"
 #include "Tavrine/modules/import/importers/StringCatalogImporter.h"
-#include "Tavrine/modules/translations/keys/ValueVariant.h"
+#include "Tavrine/translations/keys/ValueVariant.h"
 #include "Tavrine/projects/PluralCategories.h"
 
 namespace tavrine {

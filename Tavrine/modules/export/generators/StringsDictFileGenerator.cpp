@@ -5,10 +5,10 @@
 
 #include "Tavrine/modules/export/generators/StringsFileGenerator.h"
 #include "Tavrine/modules/export/model/ExportError.h"
-#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/translations/detection/BasePlaceholderDetector.h"
 #include "Tavrine/modules/import/importers/StringCatalogImporter.h"
 #include "Tavrine/modules/import/importers/StringsDictFileImporter.h"
-#include "Tavrine/modules/translations/keys/ValueVariant.h"
+#include "Tavrine/translations/keys/ValueVariant.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "platform/plist/PropertyList.h"
 #include "platform/json/ParseJson.h"

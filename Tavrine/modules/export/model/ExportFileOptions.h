@@ -3,7 +3,7 @@
 
 #include "Tavrine/modules/import/model/ImportFileOptions.h"
 #include "Tavrine/modules/import/options/IndentationOption.h"
-#include "Tavrine/modules/import/options/SupportedExportFile.h"
+#include "Tavrine/projects/SupportedExportFile.h"
 
 namespace tavrine {
 

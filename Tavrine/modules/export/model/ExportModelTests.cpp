@@ -3,12 +3,12 @@
 #include "Tavrine/modules/export/generators/ExportTestSupport.h"
 #include "Tavrine/modules/export/model/BodyText.h"
 #include "Tavrine/modules/export/model/ExportOptionAvailability.h"
-#include "Tavrine/modules/export/model/ExportFormats.h"
+#include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/modules/export/model/ExportResults.h"
 #include "Tavrine/modules/export/model/LocalizableContent.h"
 #include "Tavrine/modules/export/paths/DynamicPathHelper.h"
-#include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
-#include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
+#include "Tavrine/translations/keys/MergeEmptyTranslations.h"
+#include "Tavrine/translations/keys/TranslationValueViewModel.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine::export_model_tests {

@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "Tavrine/modules/export/model/ExportFormats.h"
+#include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "platform/strings/Strings.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Tavrine/modules/export/model/SerializedExportFile.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/shared/coded/CodedEnum.h"
 
 namespace tavrine {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
+#include "Tavrine/translations/keys/LocalizableContentViewModel.h"
 
 namespace tavrine {
 

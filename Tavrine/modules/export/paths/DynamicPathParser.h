@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "Tavrine/modules/export/model/ExportResults.h"
-#include "Tavrine/modules/import/options/SupportedExportFile.h"
+#include "Tavrine/projects/SupportedExportFile.h"
 #include "Tavrine/projects/KnownLanguage.h"
 
 namespace tavrine {

@@ -4,7 +4,7 @@
 
 #include "Tavrine/modules/export/generators/ExportTestSupport.h"
 #include "Tavrine/modules/export/paths/DynamicPathParser.h"
-#include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
+#include "Tavrine/translations/keys/LocalizableContentViewModel.h"
 
 namespace tavrine::dynamic_path_parser_tests {
 namespace {

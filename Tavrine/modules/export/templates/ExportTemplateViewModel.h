@@ -16,7 +16,7 @@
 #include "Tavrine/filters/FilterDbModel.h"
 #include "Tavrine/filters/FilterViewModel.h"
 #include "Tavrine/modules/export/model/ExportFileOptions.h"
-#include "Tavrine/modules/export/model/ExportFormats.h"
+#include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/modules/export/model/ExportResults.h"
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/shared/coded/KnownOS.h"

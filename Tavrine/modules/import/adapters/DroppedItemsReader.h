@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Tavrine/modules/import/analysis/FileTypeIdentifier.h"
-#include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
+#include "Tavrine/translations/keys/LocalizableContentViewModel.h"
 
 namespace tavrine {
 

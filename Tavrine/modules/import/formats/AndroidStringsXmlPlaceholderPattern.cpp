@@ -1,6 +1,6 @@
 #include "Tavrine/modules/import/formats/AndroidStringsXmlPlaceholderPattern.h"
 
-#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/translations/detection/BasePlaceholderDetector.h"
 
 namespace tavrine {
 

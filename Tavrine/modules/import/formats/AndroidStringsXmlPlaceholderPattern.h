@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Tavrine/modules/translations/detection/PlaceholderComponents.h"
-#include "Tavrine/modules/translations/detection/PlaceholderPattern.h"
+#include "Tavrine/translations/detection/PlaceholderComponents.h"
+#include "Tavrine/translations/detection/PlaceholderPattern.h"
 
 namespace tavrine {
 

@@ -2,10 +2,10 @@
 #include "Tavrine/projects/PluralCategories.h"
 
 #include "Tavrine/modules/import/formats/AndroidStringsXmlPlaceholderPattern.h"
-#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
-#include "Tavrine/modules/translations/detection/LiteralBrackets.h"
-#include "Tavrine/modules/translations/keys/PluralHandlers.h"
-#include "Tavrine/modules/translations/keys/PluralTranslationValue.h"
+#include "Tavrine/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/translations/detection/LiteralBrackets.h"
+#include "Tavrine/translations/keys/PluralHandlers.h"
+#include "Tavrine/translations/keys/PluralTranslationValue.h"
 #include "Tavrine/shared/TextUtils.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Tavrine/modules/import/importers/ImportContext.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/modules/import/model/ImportFileViewModel.h"
 #include "Tavrine/shared/coded/PluralForm.h"
 
@@ -104,7 +104,7 @@ std::string boundedKeyId(std::string_view name);
 
 }  // namespace tavrine
 
-#include "Tavrine/modules/translations/detection/PlaceholderComponents.h"
+#include "Tavrine/translations/detection/PlaceholderComponents.h"
 
 namespace tavrine {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Tavrine/modules/import/model/ImportFileOptions.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 
 namespace tavrine {
 

@@ -18,7 +18,7 @@
 #include "Tavrine/modules/import/importers/FormatImporter.h"
 #include "Tavrine/modules/import/importers/ImportContext.h"
 #include "Tavrine/modules/import/importers/KeyImportingMerger.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyProvider.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/Single.h"

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "Tavrine/modules/import/support/TextDecoding.h"
-#include "Tavrine/modules/translations/keys/KeyIdRules.h"
+#include "Tavrine/translations/keys/KeyIdRules.h"
 #include "Tavrine/modules/import/support/NativePlaceholders.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/shared/TextUtils.h"

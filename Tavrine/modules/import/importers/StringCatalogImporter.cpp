@@ -9,7 +9,7 @@
 
 #include "Tavrine/modules/import/support/JsonDocument.h"
 #include "Tavrine/modules/import/support/NativePlaceholders.h"
-#include "Tavrine/modules/translations/keys/ValueVariant.h"
+#include "Tavrine/translations/keys/ValueVariant.h"
 #include "Tavrine/projects/PluralCategories.h"
 
 namespace tavrine {

@@ -10,7 +10,7 @@
 #include "Tavrine/modules/import/analysis/FileVersionAnalyzer.h"
 #include "Tavrine/modules/import/analysis/LineEndingAnalyzer.h"
 #include "Tavrine/modules/import/model/ImportFileViewModel.h"
-#include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
+#include "Tavrine/translations/keys/LocalizableContentViewModel.h"
 
 namespace tavrine {
 

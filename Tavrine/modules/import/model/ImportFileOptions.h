@@ -10,7 +10,7 @@
 #include "Tavrine/modules/import/options/NewLine.h"
 #include "Tavrine/shared/coded/SupportedFileEncoding.h"
 #include "Tavrine/shared/coded/TextOption.h"
-#include "Tavrine/modules/translations/detection/SupportedPlaceholderPattern.h"
+#include "Tavrine/translations/detection/SupportedPlaceholderPattern.h"
 
 namespace tavrine {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/modules/translations/detection/SupportedPlaceholderPattern.h"
+#include "Tavrine/translations/detection/SupportedPlaceholderPattern.h"
 #include "Tavrine/shared/coded/CodedEnum.h"
 
 namespace tavrine {

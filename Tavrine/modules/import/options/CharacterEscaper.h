@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Tavrine/modules/import/options/SupportedExportFile.h"
+#include "Tavrine/projects/SupportedExportFile.h"
 
 namespace tavrine {
 

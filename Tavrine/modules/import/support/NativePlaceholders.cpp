@@ -4,7 +4,7 @@
 
 #include "Tavrine/modules/import/formats/AndroidStringsXmlPlaceholderPattern.h"
 #include "Tavrine/modules/import/importers/FormatImporter.h"
-#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/translations/detection/BasePlaceholderDetector.h"
 
 namespace tavrine {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Tavrine/modules/keyeditor/screens/ReportAnchor.h"
-#include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
+#include "Tavrine/translations/keys/LocalizableContentViewModel.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"

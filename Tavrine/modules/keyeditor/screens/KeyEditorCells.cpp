@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Tavrine/modules/batch_translate/providers/MachineTranslationProviders.h"
+#include "Tavrine/batch_translate/providers/MachineTranslationProviders.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorText.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "platform/strings/Strings.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "Tavrine/modules/key/metadata/StatusViewModel.h"
+#include "Tavrine/key/metadata/StatusViewModel.h"
 #include "Tavrine/modules/keylist/TranslationAttributesAdapter.h"
 #include "Tavrine/ui_kit/CellSelection.h"
 #include "platform/rx/PublishRelay.h"

@@ -21,7 +21,7 @@
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/modules/keylist/KeyListTestSupport.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
-#include "Tavrine/modules/translations/keytext/KeySearchUtils.h"
+#include "Tavrine/translations/keytext/KeySearchUtils.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"

@@ -16,8 +16,8 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/modules/keyeditor/screens/KeyEditorText.h"
-#include "Tavrine/modules/translations/keytext/TranslationValueHighlighter.h"
-#include "Tavrine/modules/translations/keys/ValueVariant.h"
+#include "Tavrine/translations/keytext/TranslationValueHighlighter.h"
+#include "Tavrine/translations/keys/ValueVariant.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/shared/coded/CodedEnum.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"

@@ -22,7 +22,7 @@
 #include "Tavrine/modules/keylist/screens/KeyFormCells.h"
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateKeyLayout.h"
-#include "Tavrine/modules/translations/settings/StatusTagCells.h"
+#include "Tavrine/translations/settings/StatusTagCells.h"
 #include "Tavrine/projects/settings/FeatureCell.h"
 #include "Tavrine/projects/settings/MilestoneCell.h"
 #include "Tavrine/projects/settings/PlatformCell.h"

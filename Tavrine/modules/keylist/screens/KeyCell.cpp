@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "Tavrine/modules/keylist/screens/StyledAttributedText.h"
-#include "Tavrine/modules/translations/settings/StatusTagCells.h"
+#include "Tavrine/translations/settings/StatusTagCells.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "platform/strings/Strings.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Tavrine/modules/keylist/screens/StyledAttributedText.h"
-#include "Tavrine/modules/translations/keys/UpdateSingleKeyPayload2.h"
+#include "Tavrine/translations/keys/UpdateSingleKeyPayload2.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 

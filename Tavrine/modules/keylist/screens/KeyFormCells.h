@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "Tavrine/modules/translations/keys/TranslationKeyIdViewModel.h"
+#include "Tavrine/translations/keys/TranslationKeyIdViewModel.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/UpdateKeyPage.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "Tavrine/filters/rows/FilterMethodRows.h"
-#include "Tavrine/modules/key/metadata/TranslationIssueInfo.h"
-#include "Tavrine/modules/translations/settings/StatusTagCells.h"
+#include "Tavrine/key/metadata/TranslationIssueInfo.h"
+#include "Tavrine/translations/settings/StatusTagCells.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"

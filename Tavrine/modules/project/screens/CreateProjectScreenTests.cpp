@@ -16,7 +16,7 @@
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "Tavrine/modules/project/ProjectActionCell.h"
-#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Tavrine/modules/auth/provider/Authenticator.h"
-#include "Tavrine/modules/preferences/AuthenticatedUserDetails.h"
+#include "Tavrine/preferences/AuthenticatedUserDetails.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/PublishSubject.h"
 

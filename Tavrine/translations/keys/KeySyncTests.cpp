@@ -1,0 +1,430 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <limits>
+#include <thread>
+
+#include "testsupport/AwaitSingle.h"
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/data/RemoteSync.h"
+#include "Tavrine/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/rx/BehaviorSubject.h"
+#include "platform/rx/ConcurrentScheduler.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/rx/ops/Transform.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine {
+namespace {
+
+namespace docdb = platform::docdb;
+namespace rx = platform::rx;
+using Keys = std::vector<TranslationKeyViewModel>;
+
+class Foreign : public KeyForeignRecordStreams {
+ public:
+  rx::BehaviorSubject<std::vector<StatusViewModel>> statusSubject{{}};
+  rx::Observable<std::vector<StatusViewModel>> statuses(const std::string&) override { return statusSubject.asObservable(); }
+  rx::Observable<std::vector<PlatformViewModel>> platforms(const std::string&) override {
+    return rx::Observable<std::vector<PlatformViewModel>>::just({});
+  }
+  rx::Observable<std::vector<TagViewModel>> tags(const std::string&) override {
+    return rx::Observable<std::vector<TagViewModel>>::just({});
+  }
+  rx::Observable<std::vector<FeatureViewModel>> features(const std::string&) override {
+    return rx::Observable<std::vector<FeatureViewModel>>::just({});
+  }
+  rx::Observable<std::vector<MilestoneViewModel>> milestones(const std::string&) override {
+    return rx::Observable<std::vector<MilestoneViewModel>>::just({});
+  }
+  rx::Observable<std::vector<TermViewModel>> terms(const std::string& orgId) override {
+    if (orgId.empty()) return rx::Observable<std::vector<TermViewModel>>::never();
+    return rx::Observable<std::vector<TermViewModel>>::just({});
+  }
+};
+
+class FakeRemoteSync : public RemoteSync {
+ public:
+  void saveLastSyncDate(DataEntityType, docdb::Timestamp, const std::string&) override {}
+  std::optional<docdb::Timestamp> lastSyncDate(DataEntityType, const std::string&) const override { return {}; }
+  std::optional<docdb::Timestamp> lastTranslationKeysSyncDate(const std::string& projectId) const override {
+    std::lock_guard lock(mutex);
+    auto it = dates.find(projectId);
+    return it == dates.end() ? std::nullopt : std::optional(it->second);
+  }
+  void saveTypeSyncDate(const std::string& parentId, docdb::Timestamp timestamp, DataEntityType) override {
+    std::lock_guard lock(mutex);
+    dates[parentId] = timestamp;
+  }
+  mutable std::mutex mutex;
+  std::map<std::string, docdb::Timestamp> dates;
+};
+
+using test::await;
+
+class KeySyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto dir = tavrine::test::makeTempDir("db");
+    backend = docdb::EmbeddedBackend::open(dir / "backend");
+    ref = std::make_shared<FirestoreReference>(docdb::Database::open({dir / "cache", backend}));
+    provider = std::make_shared<TranslationKeyProvider2>(dependencies());
+  }
+
+  TranslationKeyProvider2::Dependencies dependencies() {
+    auto network = rx::DispatchQueue::serial("io.tavrine.queue.network");
+    auto keysIo = rx::DispatchQueue::concurrent("io.tavrine.queue.keys_io", 4);
+    TranslationKeyProvider2::Dependencies d;
+    d.networkQueue = network;
+    d.networkScheduler = rx::SerialDispatchQueueScheduler::make(network);
+    d.reference = std::shared_ptr<const TavrineDataReference>(ref, &ref->projectReference);
+    d.remoteSync = remoteSync;
+    d.languageProvider = std::shared_ptr<const LanguageProvider>(&LanguageProviderImpl::shared(), [](auto*) {});
+    d.foreignRecords = foreign;
+    d.batchWriteProvider = ref->batchWriteProvider;
+    d.keysIoQueue = keysIo;
+    d.keysIoScheduler = rx::ConcurrentScheduler::make(keysIo);
+    return d;
+  }
+
+  void put(const std::string& id, std::optional<int> bucket, bool deleted = false, std::string phrase = "p") {
+    docdb::Map data{{"basePhrase", phrase}, {"isDeleted", deleted}, {"modifiedDate", docdb::Timestamp::now()}};
+    if (bucket) data["bucket"] = *bucket;
+    ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id).setData(data);
+  }
+
+  Keys firstEmission(const std::string& org = "O1", std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+    std::promise<Keys> done;
+    auto once = std::make_shared<std::once_flag>();
+    auto subscription = provider->keysWithAttributes("P1", org).subscribe(
+        [&, once](const Keys& keys) { std::call_once(*once, [&] { done.set_value(keys); }); },
+        [&, once](std::exception_ptr e) { std::call_once(*once, [&] { done.set_exception(e); }); });
+    auto future = done.get_future();
+    if (future.wait_for(wait) != std::future_status::ready) {
+      subscription.dispose();
+      throw std::runtime_error("no keys");
+    }
+    subscription.dispose();
+    return future.get();
+  }
+
+  static std::string ids(const Keys& keys) {
+    std::string out;
+    for (const auto& k : keys) out += k.id + ",";
+    return out;
+  }
+
+  std::shared_ptr<docdb::EmbeddedBackend> backend;
+  std::shared_ptr<FirestoreReference> ref;
+  std::shared_ptr<FakeRemoteSync> remoteSync = std::make_shared<FakeRemoteSync>();
+  std::shared_ptr<Foreign> foreign = std::make_shared<Foreign>();
+  std::shared_ptr<TranslationKeyProvider2> provider;
+};
+
+TranslationKeyViewModel key(std::string id, bool deleted = false, std::string phrase = "") {
+  TranslationKeyViewModel k;
+  k.id = std::move(id);
+  k.isDeleted = deleted;
+  k.basePhrase = std::move(phrase);
+  return k;
+}
+
+TEST(KeyMergeTest, ServerKeysReplaceAppendOrRemove) {
+  std::vector<Keys> groups{{key("b", false, "server"), key("new"), key("c", true), key("gone", true)},
+                           {key("a"), key("b")}, {key("c")}, {}, {key("d")}};
+  auto merged = TranslationKeyProvider2::mergeKeyGroups(groups, 4);
+  ASSERT_EQ(merged.size(), 4u);
+  EXPECT_EQ(merged[0].id, "a");
+  EXPECT_EQ(merged[1].id, "b");
+  EXPECT_EQ(merged[1].basePhrase.string, "server");
+  EXPECT_EQ(merged[2].id, "d");
+  EXPECT_EQ(merged[3].id, "new");
+  EXPECT_TRUE(TranslationKeyProvider2::mergeKeyGroups({{}}, 4).empty());
+}
+
+TEST_F(KeySyncTest, LoadsCacheGroupsAndTheServerDelta) {
+  put("k18", 18);
+  put("k0", 0);
+  put("k7", 7);
+  put("old", 3, true);
+  put("nobucket", std::nullopt);
+  auto keys = firstEmission();
+  // Cached keys by bucket group; the key without bucket comes from the delta only.
+  EXPECT_EQ(ids(keys), "k0,k7,k18,nobucket,");
+  EXPECT_TRUE(remoteSync->lastTranslationKeysSyncDate("P1"));
+}
+
+// A load builds keys straight from the stored bytes: each must be the key the
+// record reader makes of the decoded document, mistyped and odd fields
+// included, from the cache and from the server delta alike.
+TEST_F(KeySyncTest, LoadedKeysAreTheRecordsOfTheirDecodedDocuments) {
+  StatusViewModel done;
+  done.id = "S1";
+  done.name = "Done";
+  foreign->statusSubject.onNext({done});
+  const docdb::Timestamp when(1700000000, 5);
+  docdb::Map values{
+      {"fr|~|one", docdb::Map{{"phrase", "un"}, {"localeId", "fr"}, {"pluralForm", "one"}, {"statusId", "S1"},
+                              {"issues", docdb::Array{1, 2}}, {"providedBy", 2}, {"modifiedDate", when},
+                              {"createdBy", "u1"}, {"isBase", true}, {"associatedTaskId", "T"}}},
+      {"de|~|other", docdb::Map{{"phrase", 7}, {"localeId", 3}, {"issues", docdb::Array{1, "x"}}, {"statusId", "none"},
+                                {"creationDate", "yesterday"}, {"isDeleted", "yes"}, {"unknown", docdb::Map{}}}},
+      {"it|~|other", docdb::Map{{"localizableContent", docdb::Map{{"relativePath", "f/a.png"}, {"fileName", "a.png"}}},
+                                {"associatedConfirmationCode", "C"}, {"createdBy", "u3"}, {"modifiedBy", "u3"}}},
+      {"xx|~|other", "not a map"},
+      // Packed as it is read: no issue, no hold, no file, yet mistyped fields.
+      {"es|~|other", docdb::Map{{"phrase", 7}, {"localeId", 3}, {"isBase", "no"}, {"providedBy", 9},
+                                {"modifiedDate", "now"}, {"createdBy", 5}, {"statusId", "S1"},
+                                {"issues", docdb::Array{}}, {"isDeleted", true}, {"variant", 1}}},
+      {"fr|~|other|~|device:mac", docdb::Map{{"phrase", "cliquer"}, {"localeId", "fr"}, {"pluralForm", "other"},
+                                             {"variant", "device:mac"}}},
+      // Authors of one length that differ only in their last bytes.
+      {"pt|~|other", docdb::Map{{"phrase", "sim"}, {"localeId", "pt"}, {"createdBy", "member-000000001"},
+                                {"modifiedBy", "member-000000002"}, {"issues", docdb::Array{}}}},
+      {"ru|~|other", docdb::Map{{"phrase", "da"}, {"localeId", "ru"}, {"createdBy", "member-000000002"},
+                                {"modifiedBy", "member-000000001"}}},
+      // Names of a field's size that differ from it in their last byte only.
+      {"sv|~|other", docdb::Map{{"phrase", "ja"}, {"phrasf", "nej"}, {"localeIe", "x"}, {"localeId", "sv"},
+                                {"createdBz", "u7"}, {"creationDatf", when}, {"isBasf", true}, {"variane", "v"}}},
+  };
+  docdb::Map stored{{"basePhrase", "Base"}, {"bucket", 2}, {"modifiedDate", docdb::Timestamp::now()},
+                    {"platforms", docdb::Array{"a", 3, "a"}}, {"customAttributes", docdb::Map{{"x", "1"}, {"y", 2}}},
+                    {"charLimit", "40"}, {"id", "other"}, {"translations", values},
+                    {"description", "About it"}, {"secondaryId", 9}, {"isPlural", "yes"}, {"hasScreenshots", true},
+                    {"capitalization", 2}, {"creationDate", "long ago"}, {"createdBy", "u9"}, {"modifiedBy", 4},
+                    {"isDeleted", false}, {"tags", "not an array"}, {"projectId", "elsewhere"},
+                    {"features", docdb::Array{"f"}}, {"milestones", 3}, {"tagz", docdb::Array{"t"}},
+                    {"bucketz", 5}, {"translationz", docdb::Map{}}};
+  ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", "k/1").setData(stored);
+
+  KeyConversionContext context;
+  context.languageProvider = &LanguageProviderImpl::shared();
+  context.statuses = {{"S1", done}};
+  auto record = TranslationKeyDbModel::initFromDictionary(stored);
+  record.id = "k/1";
+  record.projectId = "P1";
+  const auto expected = record.toViewModel(context);
+  ASSERT_EQ(expected.translationValues.size(), 8u);
+  EXPECT_EQ(expected.translationValues.at("ru|~|other").createdBy, "member-000000002");
+  EXPECT_EQ(expected.translationValues.at("fr|~|other|~|device:mac").variant, "device:mac");
+  EXPECT_TRUE(expected.translationValues.at("es|~|other").translationStatus);
+  // The record reader tells names apart as the cursor's reader does: its near
+  // misses are checked here on their own.
+  const auto& nearMisses = expected.translationValues.at("sv|~|other");
+  EXPECT_EQ(nearMisses.phrase.string, "ja");
+  EXPECT_EQ(nearMisses.localeId, "sv");
+  EXPECT_NE(nearMisses.createdBy, "u7");
+  EXPECT_NE(nearMisses.creationDate, when);
+  EXPECT_FALSE(nearMisses.isBaseValue);
+  EXPECT_EQ(nearMisses.variant, "");
+
+  backend->setOffline(true);
+  auto cached = firstEmission();
+  ASSERT_EQ(cached.size(), 1u);
+  EXPECT_TRUE(cached[0].translationValues.isPacked());
+  EXPECT_EQ(cached[0], expected);
+  backend->setOffline(false);
+  remoteSync->dates.clear();
+  auto delta = firstEmission();
+  ASSERT_EQ(delta.size(), 1u);
+  EXPECT_EQ(delta[0], expected);
+}
+
+// Keys whose values list other languages, or the same ones at other places,
+// each get their own values' languages, however the load splits them.
+TEST_F(KeySyncTest, KeysOfDifferentLanguagesEachKeepTheirOwn) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"de", "fr"}, {"de", "fr"}, {"es", "fr"}, {"fr"}, {"fr", "ja", "pt-BR"}, {}, {"de", "fr", "it"}, {"pt-BR", "zz"},
+  };
+  KeyConversionContext context;
+  context.languageProvider = &LanguageProviderImpl::shared();
+  std::vector<TranslationKeyViewModel> expected;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    docdb::Map values;
+    for (const auto& locale : rows[i]) {
+      values.emplace(locale + "|~|other", docdb::Map{{"localeId", locale}, {"phrase", locale}});
+    }
+    docdb::Map stored{{"bucket", 1}, {"modifiedDate", docdb::Timestamp(1700000000, 0)}, {"translations", values}};
+    const std::string id = "k" + std::to_string(i);
+    ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id).setData(stored);
+    auto record = TranslationKeyDbModel::initFromDictionary(stored);
+    record.id = id;
+    record.projectId = "P1";
+    expected.push_back(record.toViewModel(context));
+  }
+  backend->setOffline(true);
+  auto loaded = firstEmission();
+  ASSERT_EQ(loaded.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(loaded[i], expected[i]) << "k" << i;
+}
+
+TEST_F(KeySyncTest, FailedDeltaKeepsCachedKeysAndTheOldDate) {
+  put("k1", 1);
+  backend->setOffline(true);
+  auto keys = firstEmission();
+  EXPECT_EQ(ids(keys), "k1,");
+  EXPECT_FALSE(remoteSync->lastTranslationKeysSyncDate("P1"));
+}
+
+// The cached keys come in the order of the four bucket-ordered group
+// queries one after another: bucket, then id, whatever the stored kind of the
+// bucket; no group holds a bucket between or past the groups' ranges.
+TEST_F(KeySyncTest, CachedKeysComeByBucketThenIdAsTheGroupQueriesGiveThem) {
+  const std::vector<std::pair<std::string, docdb::Value>> rows{
+      {"z", docdb::Value(std::int64_t{7})},  {"a", docdb::Value(7.0)},          {"m", docdb::Value(std::int64_t{0})},
+      {"half", docdb::Value(5.5)},           {"late", docdb::Value(23.0)},      {"past", docdb::Value(std::int64_t{24})},
+      {"below", docdb::Value(-1.0)},         {"nan", docdb::Value(std::numeric_limits<double>::quiet_NaN())}, {"text", docdb::Value("3")},
+      {"b", docdb::Value(std::int64_t{12})}, {"c", docdb::Value(std::int64_t{6})}, {"y", docdb::Value(std::int64_t{0})},
+      {"e", docdb::Value(std::int64_t{6})},  {"d", docdb::Value(6.0)},          {"frac", docdb::Value(6.5)},
+  };
+  for (const auto& [id, bucket] : rows) {
+    ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id)
+        .setData({{"basePhrase", id}, {"bucket", bucket}});
+  }
+  put("gone", 7, true);
+  // Acknowledged first: a cache read of a collection with pending writes comes in one part.
+  std::promise<void> written;
+  ref->firestoreDb->waitForPendingWrites([&](const docdb::Status&) { written.set_value(); });
+  written.get_future().wait();
+  backend->setOffline(true);
+  auto context = std::make_shared<KeyConversionContext>();
+  context->languageProvider = &LanguageProviderImpl::shared();
+  // Read in one part, and in parts that end anywhere, converted in any order.
+  for (const std::size_t partSize : {1000, 1, 2, 5}) {
+    TranslationKeyProvider2::Behaviour behaviour;
+    behaviour.cachedPartSize = partSize;
+    provider = std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour);
+    EXPECT_EQ(ids(firstEmission()), "m,y,c,d,e,frac,a,z,b,late,") << partSize;
+
+    auto groups = await(provider->syncKeys("P1", context, 4).take(1).asSingle());
+    std::vector<std::string> seen;
+    for (const auto& group : groups) seen.push_back(ids(group));
+    EXPECT_EQ(seen, (std::vector<std::string>{"", "m,y,", "c,d,e,frac,a,z,", "b,", "late,"})) << partSize;
+  }
+}
+
+// Enough keys that the ordered array is filled in several slices at once.
+TEST_F(KeySyncTest, ManyCachedKeysComeInOrderAcrossSlices) {
+  auto batch = ref->batchWriteProvider->writeBatch();
+  std::vector<std::pair<int, std::string>> expected;
+  for (int i = 0; i < 3000; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "k%04d", i);
+    const bool deleted = i % 97 == 0;
+    batch.setData(ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id),
+                  {{"basePhrase", id}, {"bucket", (i * 7) % 24}, {"isDeleted", deleted}});
+    if (!deleted) expected.emplace_back((i * 7) % 24, id);
+  }
+  batch.commit();
+  std::promise<void> written;
+  ref->firestoreDb->waitForPendingWrites([&](const docdb::Status&) { written.set_value(); });
+  written.get_future().wait();
+  backend->setOffline(true);
+  std::sort(expected.begin(), expected.end());
+  std::string want;
+  for (const auto& [bucket, id] : expected) want += id + ",";
+  TranslationKeyProvider2::Behaviour behaviour;
+  behaviour.cachedPartSize = 7;
+  provider = std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour);
+  EXPECT_EQ(ids(firstEmission()), want);
+}
+
+TEST_F(KeySyncTest, BlankOrganisationNeverLoads) {
+  EXPECT_THROW(firstEmission("", std::chrono::milliseconds(800)), std::runtime_error);
+}
+
+TEST_F(KeySyncTest, BatchImportSkipsNamesTheDatabaseCannotTake) {
+  Keys keys;
+  for (int i = 0; i < 1201; ++i) {
+    auto k = TranslationKeyViewModel::makeEmpty();
+    k.id = "key" + std::to_string(i);
+    k.projectId = "P1";
+    keys.push_back(k);
+  }
+  auto empty = TranslationKeyViewModel::makeEmpty();
+  empty.projectId = "P1";
+  keys.insert(keys.begin() + 3, empty);
+  auto huge = keys[0];
+  huge.id = std::string(1501, 'x');
+  keys.push_back(huge);
+  auto result = await(provider->batchImport(keys));
+  ASSERT_EQ(result.keys->size(), 1201u);
+  EXPECT_EQ((*result.keys)[3].id, "key3");
+  ASSERT_EQ(result.skipped.size(), 2u);
+  EXPECT_EQ(result.skipped[0].keyId, "");
+  EXPECT_FALSE(result.skipped[1].reason.empty());
+  EXPECT_EQ(firstEmission().size(), 1201u);
+}
+
+TEST_F(KeySyncTest, SaveAndSoftDelete) {
+  auto k = TranslationKeyViewModel::makeEmpty();
+  k.id = "greeting";
+  k.projectId = "P1";
+  k.basePhrase = "Hello";
+  await(provider->save(k));
+  auto keys = firstEmission();
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].basePhrase.string, "Hello");
+  auto deleted = k.markedDeleted("u1");
+  await(provider->update(deleted));
+  EXPECT_TRUE(firstEmission().empty());
+  auto empty = k;
+  empty.id = "";
+  EXPECT_THROW(await(provider->save(empty)), TavrineError);
+}
+
+}  // namespace
+}  // namespace tavrine
+
+namespace tavrine {
+namespace {
+
+TEST_F(KeySyncTest, TheFirstLoadDoesNotWaitForTheQuietTime) {
+  put("k1", 1);
+  TranslationKeyProvider2::Behaviour behaviour;
+  behaviour.quietTime = std::chrono::hours(1);
+  provider = std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour);
+  EXPECT_EQ(ids(firstEmission()), "k1,");
+}
+
+TEST_F(KeySyncTest, OlderProviderImportsTheImportFormAndRemovesForGood) {
+  auto older = std::make_shared<TranslationKeyProvider>(dependencies());
+  put("k1", 1);
+  ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", "k1")
+      .setData({{"charLimit", 40}}, true);
+  auto k = TranslationKeyViewModel::makeEmpty();
+  k.id = "k1";
+  k.projectId = "P1";
+  k.basePhrase = "imported";
+  k.modifiedDate = docdb::Timestamp(1700000000, 0);
+  auto result = await(older->batchImport({k}));
+  EXPECT_EQ(result.keys->size(), 1u);
+
+  std::promise<Keys> done;
+  auto once = std::make_shared<std::once_flag>();
+  auto sub = older->keysWithAttributes("P1", "O1").subscribe([&, once](const Keys& keys) {
+    std::call_once(*once, [&] { done.set_value(keys); });
+  });
+  auto keys = done.get_future().get();
+  sub.dispose();
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].basePhrase.string, "imported");
+  EXPECT_EQ(keys[0].charLimit, 40);  // the import form leaves other fields alone
+  EXPECT_EQ(remoteSync->lastTranslationKeysSyncDate("P1"), docdb::Timestamp(1700000000, 0));
+
+  await(older->deleteKey(k, true));
+  EXPECT_TRUE(firstEmission().empty());
+}
+
+}  // namespace
+}  // namespace tavrine

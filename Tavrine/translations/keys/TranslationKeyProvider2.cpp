@@ -1,0 +1,985 @@
+#include "Tavrine/translations/keys/TranslationKeyProvider2.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <iterator>
+#include <limits>
+#include <mutex>
+#include <tuple>
+#include <unordered_map>
+
+#include "Tavrine/data/StoreFailureText.h"
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/data/RecordFields.h"
+#include "Tavrine/data/RemoteSync.h"
+#include "Tavrine/storage/FileCacher.h"
+#include "Tavrine/storage/RemoteFileStorage.h"
+#include "Tavrine/translations/keys/KeyFieldChanges.h"
+#include "Tavrine/translations/keys/KeyIdRules.h"
+#include "Tavrine/translations/keys/KeyImportDocument.h"
+#include "Tavrine/translations/keys/OrderLockFields.h"
+#include "Tavrine/translations/keys/PackedTranslationValues.h"
+#include "Tavrine/screenshots/records/ScreenshotProvider2.h"
+#include "Tavrine/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/shared/DateFormatting.h"
+#include "Tavrine/shared/HeapArenas.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "Tavrine/shared/TavrineLogger.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/Executor.h"
+#include "platform/docdb/Query.h"
+#include "platform/docdb/QueryParts.h"
+#include "platform/docdb/QuerySnapshot.h"
+#include "platform/docdb/WriteBatch.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/RxError.h"
+#include "platform/rx/ops/Combine.h"
+#include "platform/rx/ops/Errors.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Time.h"
+#include "platform/rx/ops/Transform.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace docdb = platform::docdb;
+using Keys = std::vector<TranslationKeyViewModel>;
+
+namespace {
+
+// Lines written at once share one time stamp: formatting it reads the
+// host's zone and builds a formatter each time.
+void printProgress(const std::vector<std::string>& lines) {
+  const auto time = docdb::Timestamp::now();
+  const double now = static_cast<double>(time.seconds()) + time.nanoseconds() / 1e9;
+  const std::string stamp = formattedInCurrentTimeZone(now, DateFormat::logStamp);
+  for (const auto& text : lines) std::printf("%s%s\n", stamp.c_str(), text.c_str());
+  std::fflush(stdout);
+}
+void printProgress(const std::string& text) { printProgress(std::vector<std::string>{text}); }
+
+template <class T>
+std::map<std::string, T> byId(const std::vector<T>& records) {
+  std::map<std::string, T> out;
+  for (const auto& r : records) out.emplace(r.id, r);
+  return out;
+}
+
+// Keys from the server past which a load hands its freed memory back.
+constexpr std::size_t kLargeServerDelta = 5000;
+// Keys of a cache read whose packed values share one block (tens of KB).
+constexpr std::size_t kKeysPerSlab = 32;
+
+// One document to one key in `key`, a key as default-made, read in one pass
+// from `fields`, the document's stored entries: the data with the load's
+// project id and the document id over what it holds.
+void storedKey(docdb::FieldCursor fields, std::string_view documentId, const std::string& projectId,
+               const KeyConversionContext& foreign, StoredValueLanguages* languages, TranslationKeyViewModel& key,
+               PackedValueSlab* slab = nullptr) {
+  TranslationKeyDbModel::viewModelFromStored(fields, foreign, languages, key, slab);
+  // Copies made at their size: assigned into the empty ids, a long one would
+  // get room to grow, which the list would hold with the key.
+  key.projectId = std::string(projectId);
+  key.id = std::string(documentId);
+  key.key = AttributedText(key.id);
+}
+// Documents to keys in snapshot order, each built in its place; a deleted
+// key of a cache read gives none.
+Keys keyViewModels(const docdb::QuerySnapshot& snapshot, const std::string& projectId, bool fromCache,
+                   const KeyConversionContext& foreign) {
+  Keys keys;
+  keys.reserve(snapshot.documents.size());
+  StoredValueLanguages languages(*foreign.languageProvider);
+  for (const auto& document : snapshot.documents) {
+    storedKey(document.storedFields(), document.documentID(), projectId, foreign, &languages, keys.emplace_back());
+    if (fromCache && keys.back().isDeleted) keys.pop_back();
+  }
+  return keys;
+}
+
+// Where a stored key goes in a load, read before the rest of it: its bucket
+// as the bucket-ordered queries see it (a number, ints and doubles alike;
+// anything else has no place in any group) and its deletion mark. The first
+// entry of a name stands, as when decoding.
+struct StoredKeyPlace {
+  std::optional<double> bucket;
+  bool deleted = false;
+};
+StoredKeyPlace placeOfStoredKey(docdb::FieldCursor entries) {
+  StoredKeyPlace place;
+  bool bucketSeen = false, deletedSeen = false;
+  while ((!bucketSeen || !deletedSeen) && entries.next()) {
+    const std::string_view name = entries.name();
+    if (!bucketSeen && name == "bucket") {
+      bucketSeen = true;
+      if (const auto i = entries.integer()) {
+        place.bucket = static_cast<double>(*i);
+      } else if (entries.type() == docdb::Value::Type::Double) {
+        const double d = *entries.value().ifDouble();
+        if (d == d) place.bucket = d;  // NaN sorts before every bucket
+      }
+    } else if (!deletedSeen && name == "isDeleted") {
+      deletedSeen = true;
+      place.deleted = entries.boolean().value_or(false);
+    }
+  }
+  return place;
+}
+
+// The cache read of a load: the collection's parts are read and converted at
+// once on the keys queue, each part building its live keys straight into the
+// places of its documents in one array (deleted keys and buckets in no group
+// are left out, read from those two fields alone). Once every part is
+// converted, the keys are ordered by bucket and then by document id in that
+// array, as the groups' queries ordered by "bucket" would give them one after
+// another.
+struct CachedPartsRead {
+  std::string projectId;
+  std::shared_ptr<const KeyConversionContext> foreign;
+  int groupCount = 4;
+  int bucketSpan = 6;
+  // One place per document; a place without a live key keeps no bucket.
+  Keys slots;
+  std::vector<std::optional<double>> buckets;
+  std::mutex mutex;
+  std::exception_ptr error;
+  std::atomic<bool> finished{false};
+
+  void begin(std::size_t documents) {
+    // Megabytes of fresh memory, written at once below.
+    slots.reserve(documents);
+    populateForWriting(slots.data(), documents * sizeof(TranslationKeyViewModel));
+    slots.resize(documents);
+    buckets.resize(documents);
+  }
+
+  void fail(std::exception_ptr e) {
+    std::lock_guard lock(mutex);
+    if (!error) error = std::move(e);
+  }
+
+  bool failed() {
+    std::lock_guard lock(mutex);
+    return error != nullptr;
+  }
+
+  void convert(std::size_t first, const std::vector<docdb::StoredDocument>& documents) {
+    StoredValueLanguages languages(*foreign->languageProvider);
+    try {
+      // The packed values of a few dozen keys at a time in one block: what a
+      // copy of one key keeps alive stays small.
+      PackedValueSlab slab;
+      for (std::size_t i = 0; i < documents.size(); ++i) {
+        const auto& document = documents[i];
+        const auto place = placeOfStoredKey(document.fields);
+        if (place.bucket && !place.deleted && groupOf(*place.bucket) >= 0) {
+          storedKey(document.fields, document.id, projectId, *foreign, &languages, slots[first + i], &slab);
+          buckets[first + i] = *place.bucket;
+          if (slab.size() == kKeysPerSlab) slab.seal();
+        }
+      }
+      slab.seal();
+    } catch (...) {
+      fail(std::current_exception());
+    }
+  }
+
+  // The live places ordered by bucket and then by place, with room for the
+  // other places after them. Whole buckets, as keys are written, are counted
+  // into place; a fraction in a group takes a stable sort of the places,
+  // which come in order.
+  std::vector<std::uint32_t> liveInOrder() const {
+    const auto whole = static_cast<std::size_t>(groupCount * bucketSpan);
+    std::vector<std::uint32_t> starts(whole + 1, 0);
+    std::size_t count = 0;
+    bool counted = true;
+    for (const auto& bucket : buckets) {
+      if (!bucket) continue;
+      ++count;
+      const double b = *bucket;
+      if (b >= 0 && b < static_cast<double>(whole) && b == static_cast<double>(static_cast<std::size_t>(b))) {
+        ++starts[static_cast<std::size_t>(b) + 1];
+      } else {
+        counted = false;
+      }
+    }
+    std::vector<std::uint32_t> order;
+    order.reserve(slots.size());
+    if (counted) {
+      order.resize(count);
+      for (std::size_t b = 1; b <= whole; ++b) starts[b] += starts[b - 1];
+      for (std::uint32_t place = 0; place < buckets.size(); ++place) {
+        if (buckets[place]) order[starts[static_cast<std::size_t>(*buckets[place])]++] = place;
+      }
+      return order;
+    }
+    for (std::uint32_t place = 0; place < buckets.size(); ++place) {
+      if (buckets[place]) order.push_back(place);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return *buckets[a] < *buckets[b]; });
+    return order;
+  }
+
+  // The keys in one array, ordered, and where each group ends in it.
+  std::pair<Keys, std::vector<std::size_t>> ordered() {
+    // Which place's key goes to each place: the live ones in order, the rest after them.
+    std::vector<std::uint32_t> source = liveInOrder();
+    const std::size_t live = source.size();
+    std::vector<std::size_t> groupEnds(static_cast<std::size_t>(groupCount), 0);
+    for (std::size_t rank = 0; rank < live; ++rank) {
+      groupEnds[static_cast<std::size_t>(groupOf(*buckets[source[rank]]))] = rank + 1;
+    }
+    for (std::uint32_t place = 0; place < slots.size(); ++place) {
+      if (!buckets[place]) source.push_back(place);
+    }
+    buckets = {};
+    for (std::size_t g = 1; g < groupEnds.size(); ++g) groupEnds[g] = std::max(groupEnds[g], groupEnds[g - 1]);
+    // In place, cycle by cycle, each key moved once (one held aside per
+    // cycle): no second array of keys. The places a cycle visits are
+    // scattered over the array, so the keys a few steps ahead are fetched
+    // while the current one moves.
+    constexpr int ahead = 6;
+    auto fetch = [&](std::uint32_t place) {
+      const auto* bytes = reinterpret_cast<const char*>(&slots[place]);
+      for (std::size_t line = 0; line < sizeof(TranslationKeyViewModel); line += 64) {
+        __builtin_prefetch(bytes + line, 1);
+      }
+    };
+    std::vector<bool> placed(slots.size(), false);
+    for (std::uint32_t start = 0; start < slots.size(); ++start) {
+      if (placed[start] || source[start] == start) continue;
+      TranslationKeyViewModel held = std::move(slots[start]);
+      std::uint32_t at = start;
+      std::uint32_t next = start;
+      for (int step = 0; step < ahead; ++step) fetch(next = source[next]);
+      while (source[at] != start) {
+        fetch(next = source[next]);
+        slots[at] = std::move(slots[source[at]]);
+        placed[at] = true;
+        at = source[at];
+      }
+      slots[at] = std::move(held);
+      placed[at] = true;
+    }
+    slots.resize(live);
+    return {std::move(slots), std::move(groupEnds)};
+  }
+
+  // The keys in one array, or cut into one array per group.
+  std::vector<Keys> groups(bool joined) {
+    auto [keys, groupEnds] = ordered();
+    std::vector<Keys> out;
+    if (joined) {
+      out.push_back(std::move(keys));
+      return out;
+    }
+    std::size_t from = 0;
+    for (const auto end : groupEnds) {
+      out.emplace_back(std::make_move_iterator(keys.begin() + static_cast<std::ptrdiff_t>(from)),
+                       std::make_move_iterator(keys.begin() + static_cast<std::ptrdiff_t>(end)));
+      from = end;
+    }
+    return out;
+  }
+
+  int groupOf(double bucket) const {
+    for (int g = 0; g < groupCount; ++g) {
+      if (bucket >= g * bucketSpan && bucket <= g * bucketSpan + bucketSpan - 1) return g;
+    }
+    return -1;
+  }
+};
+
+std::string contentType(SupportedFileUti uti) {
+  switch (uti) {
+    case SupportedFileUti::png: return "image/png";
+    case SupportedFileUti::jpeg: return "image/jpeg";
+    case SupportedFileUti::svg: return "image/svg+xml";
+    case SupportedFileUti::pdf: return "application/pdf";
+    case SupportedFileUti::json: return "application/json";
+    default: return "application/octet-stream";
+  }
+}
+
+// Every single, each once; the values in order. An empty list succeeds at once.
+template <class T>
+rx::Single<std::vector<T>> all(std::vector<rx::Single<T>> singles) {
+  if (singles.empty()) return rx::Single<std::vector<T>>::just({});
+  std::vector<rx::Observable<T>> sources;
+  for (auto& s : singles) sources.push_back(s.asObservable());
+  return rx::combineLatest(std::move(sources)).take(1).asSingle();
+}
+
+}  // namespace
+
+TranslationKeyProvider2::TranslationKeyProvider2(Dependencies dependencies)
+    : TranslationKeyProvider2(std::move(dependencies), Behaviour()) {}
+
+TranslationKeyProvider2::TranslationKeyProvider2(Dependencies dependencies, Behaviour behaviour)
+    : d_(std::move(dependencies)), behaviour_(behaviour) {}
+
+rx::Observable<Keys> TranslationKeyProvider2::keysWithAttributes(const std::string& projectId,
+                                                                 const std::string& organizationId) {
+  auto& f = *d_.foreignRecords;
+  auto first = rx::combineLatest(f.statuses(projectId).distinctUntilChanged(), f.platforms(projectId).distinctUntilChanged(),
+                                 f.tags(projectId).distinctUntilChanged());
+  auto second = rx::combineLatest(f.features(projectId).distinctUntilChanged(),
+                                  f.milestones(projectId).distinctUntilChanged(), f.terms(organizationId).distinctUntilChanged());
+  std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
+  auto languages = d_.languageProvider;
+  auto files = d_.fileCacher;
+  auto contexts = rx::combineLatest(first, second)
+      .observeOn(d_.networkScheduler)
+      .map([languages, files](const auto& tuple) {
+        const auto& [a, b] = tuple;
+        auto context = std::make_shared<KeyConversionContext>();
+        context->languageProvider = languages.get();
+        context->fileCacher = files.get();
+        context->statuses = byId(std::get<0>(a));
+        context->platforms = byId(std::get<1>(a));
+        context->tags = byId(std::get<2>(a));
+        context->features = byId(std::get<0>(b));
+        context->milestones = byId(std::get<1>(b));
+        context->terms = std::get<2>(b);
+        // Keep the language table alive as long as the context.
+        context->languageOwner = languages;
+        context->fileCacherOwner = files;
+        return std::shared_ptr<const KeyConversionContext>(std::move(context));
+      });
+  // The first load starts at once; changes that follow within the quiet time
+  // are taken together, the newest at its end.
+  if (behaviour_.quietTime) contexts = contexts.throttle(*behaviour_.quietTime, d_.networkScheduler);
+  return contexts
+      .flatMapLatest([weak, projectId](const std::shared_ptr<const KeyConversionContext>& context) {
+        auto self = weak.lock();
+        if (!self) return rx::Observable<KeyGroups>::empty();
+        return self->loadKeyGroups(projectId, context, cacheGroupCount, true);
+      })
+      // The cached groups arrive one after another in one array.
+      .map([keysQueue = d_.keysIoScheduler](const KeyGroups& groups) {
+        const bool large = !groups->empty() && groups->front().size() >= kLargeServerDelta;
+        auto keys = mergeKeyGroups(std::move(*groups), 1);
+        // A large delta (a first sync) peaked at several times what the keys
+        // hold; its answer and the cached keys it replaced are freed by now,
+        // and that memory goes back to the system.
+        if (large) keysQueue->schedule([] { releaseFreedHeap(); });
+        return keys;
+      });
+}
+
+rx::Observable<std::vector<Keys>> TranslationKeyProvider2::syncKeys(const std::string& projectId,
+                                                                    std::shared_ptr<const KeyConversionContext> foreign,
+                                                                    int groupCount) {
+  return loadKeyGroups(projectId, std::move(foreign), groupCount, false).map([](const KeyGroups& groups) {
+    return std::move(*groups);
+  });
+}
+
+rx::Observable<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::loadKeyGroups(
+    const std::string& projectId, std::shared_ptr<const KeyConversionContext> foreign, int groupCount, bool joined) {
+  std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
+  return rx::Observable<KeyGroups>::deferred([weak, projectId, foreign, groupCount, joined]() {
+    auto self = weak.lock();
+    if (!self) return rx::Observable<KeyGroups>::empty();
+    const auto now = docdb::Timestamp::now();
+    auto last = self->d_.remoteSync ? self->d_.remoteSync->lastTranslationKeysSyncDate(projectId) : std::nullopt;
+    if (last) {
+      std::printf("last time we synced the keys was on: %s\n",
+                  formattedInCurrentTimeZone(static_cast<double>(last->seconds()), DateFormat::logStamp).c_str());
+    } else {
+      std::printf("we never synced the keys for this project %s\n", projectId.c_str());
+    }
+    const auto bound = last ? last->addingSeconds(-self->behaviour_.deltaOverlapSeconds) : referenceDate();
+    const bool fromNewest = self->behaviour_.syncDateFromNewestModification;
+
+    // The new date is stored only once the delta it covers has been read, so
+    // that a failed delta is asked for again next time.
+    auto remoteSync = self->d_.remoteSync;
+    auto server = self->readServerDelta(projectId, bound, foreign)
+                      .map([remoteSync, projectId, now, fromNewest](const ServerRead& read) {
+                        if (read.succeeded && remoteSync) {
+                          if (!fromNewest) {
+                            remoteSync->saveTypeSyncDate(projectId, now, DataEntityType::translationKey);
+                          } else if (read.newestModification) {
+                            remoteSync->saveTypeSyncDate(projectId, *read.newestModification,
+                                                         DataEntityType::translationKey);
+                          }
+                        }
+                        return read.keys;
+                      })
+                      .observeOn(self->d_.networkScheduler);
+    auto cached = self->readCachedGroups(projectId, groupCount, joined, foreign).observeOn(self->d_.keysIoScheduler);
+    // The delta is asked for first: the backend answers it while the cache
+    // is read (the read's scan runs on the subscribing thread).
+    return rx::zip(server, cached)
+        .map([](const std::tuple<std::shared_ptr<Keys>, KeyGroups>& reads) {
+          const auto& [serverKeys, groups] = reads;
+          auto all = std::make_shared<std::vector<Keys>>();
+          all->reserve(groups->size() + 1);
+          all->push_back(std::move(*serverKeys));
+          for (auto& group : *groups) all->push_back(std::move(group));
+          return all;
+        })
+        .asObservable()
+        .observeOn(self->d_.networkScheduler);
+  });
+}
+
+rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCachedGroups(
+    const std::string& projectId, int groupCount, bool joined, std::shared_ptr<const KeyConversionContext> foreign) {
+  std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
+  return rx::Single<KeyGroups>::create([weak, projectId, groupCount, joined,
+                                        foreign](rx::SingleObserver<KeyGroups> observer) {
+    auto self = weak.lock();
+    if (!self) return rx::Disposable();  // stays silent
+    auto queue = self->d_.keysIoQueue;
+    const auto partSize = std::max<std::size_t>(1, self->behaviour_.cachedPartSize);
+    auto read = std::make_shared<CachedPartsRead>();
+    read->projectId = projectId;
+    read->foreign = foreign;
+    read->groupCount = groupCount;
+    read->bucketSpan = bucketCount / groupCount;
+    auto finish = [read, observer, joined](const docdb::Status& status) {
+      if (read->finished.exchange(true)) return;
+      if (!status.ok()) read->fail(std::make_exception_ptr(docdb::DocdbError(status)));
+      if (read->error) {
+        read->slots = {};
+        observer.onError(std::make_exception_ptr(
+            TavrineError::cannotDownloadTranslationKeys(failureInWords(read->error))));
+        return;
+      }
+      auto groups = std::make_shared<std::vector<Keys>>(read->groups(joined));
+      // Logged once the keys are on their way, off the load's path.
+      observer.onSuccess(groups);
+      std::vector<std::string> lines;
+      for (int g = 0; g < read->groupCount; ++g) {
+        lines.push_back(" - downloading of data from firestore db is finished for bucket: " +
+                        std::to_string(g * read->bucketSpan));
+      }
+      printProgress(lines);
+    };
+    docdb::ParallelParts parts;
+    parts.begin = [read](std::size_t documents) { read->begin(documents); };
+    parts.storedPart = [read](std::size_t first, const std::vector<docdb::StoredDocument>& documents) {
+      if (!read->failed()) read->convert(first, documents);
+    };
+    parts.end = finish;
+    parts.readers = self->behaviour_.cachedReaders ? self->behaviour_.cachedReaders
+                                                   : std::min<std::size_t>(defaultCachedReaders, heapArenaLimit());
+    try {
+      docdb::readDocumentsInParallelParts(
+          self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId), docdb::Source::Cache,
+          partSize, std::move(parts), [queue](docdb::Task task) { queue->async(std::move(task)); });
+    } catch (...) {
+      read->fail(std::current_exception());
+      finish(docdb::Status());
+    }
+    return rx::Disposable();
+  });
+}
+
+rx::Single<Keys> TranslationKeyProvider2::readCachedKeys(const std::string& projectId, int fromBucket, int toBucket,
+                                                         std::shared_ptr<const KeyConversionContext> foreign) {
+  std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
+  return rx::Single<Keys>::create([weak, projectId, fromBucket, toBucket, foreign](rx::SingleObserver<Keys> observer) {
+    auto self = weak.lock();
+    if (!self) return rx::Disposable();  // stays silent
+    auto queue = self->d_.keysIoQueue;
+    self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId)
+        .orderBy("bucket")
+        .startAt({fromBucket})
+        .endAt({toBucket})
+        .getDocuments(
+            docdb::Source::Cache,
+            [observer, projectId, foreign, fromBucket](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
+              if (!status.ok()) {
+                observer.onError(std::make_exception_ptr(TavrineError::cannotDownloadTranslationKeys(storeFailureText(status))));
+                return;
+              }
+              auto keys = keyViewModels(snapshot, projectId, true, *foreign);
+              printProgress(" - downloading of data from firestore db is finished for bucket: " + std::to_string(fromBucket));
+              observer.onSuccess(keys);
+            },
+            [queue](docdb::Task task) { queue->async(std::move(task)); });
+    return rx::Disposable();
+  });
+}
+
+rx::Single<TranslationKeyProvider2::ServerRead> TranslationKeyProvider2::readServerDelta(
+    const std::string& projectId, docdb::Timestamp since, std::shared_ptr<const KeyConversionContext> foreign) {
+  std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
+  return rx::Single<ServerRead>::create([weak, projectId, since, foreign](rx::SingleObserver<ServerRead> observer) {
+    auto self = weak.lock();
+    if (!self) return rx::Disposable();
+    printProgress(" - download from the remote started");
+    auto queue = self->d_.networkQueue;
+    self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId)
+        .whereField("modifiedDate", docdb::FilterOp::Greater, since)
+        .getDocuments(
+            docdb::Source::Server,
+            [observer, projectId, foreign](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
+              // A failed delta still lets the cached keys through.
+              if (!status.ok()) return observer.onSuccess(ServerRead{});
+              auto keys = std::make_shared<Keys>(keyViewModels(snapshot, projectId, false, *foreign));
+              std::optional<docdb::Timestamp> newest;
+              for (const auto& k : *keys) {
+                if (!newest || k.modifiedDate > *newest) newest = k.modifiedDate;
+              }
+              printProgress(" - downloading of data from remote firestore db is finished");
+              observer.onSuccess(ServerRead{std::move(keys), true, newest});
+            },
+            [queue](docdb::Task task) { queue->async(std::move(task)); });
+    return rx::Disposable();
+  });
+}
+
+rx::Single<Keys> TranslationKeyProvider2::readModifiedKeys(const std::string& projectId, docdb::Timestamp since,
+                                                           std::shared_ptr<const KeyConversionContext> foreign) {
+  return readServerDelta(projectId, since, std::move(foreign)).map([](const ServerRead& read) { return *read.keys; });
+}
+
+std::size_t TranslationKeyProvider2::upsert(Keys& keys, const TranslationKeyViewModel& key) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].id == key.id) {
+      keys[i] = key;
+      return i;
+    }
+  }
+  keys.push_back(key);
+  return keys.size() - 1;
+}
+
+void TranslationKeyProvider2::cachedKeyViewModel(const docdb::DocumentSnapshot& document, const std::string& projectId,
+                                                 const KeyConversionContext& foreign, StoredValueLanguages* languages,
+                                                 TranslationKeyViewModel& into) {
+  storedKey(document.storedFields(), document.documentID(), projectId, foreign, languages, into);
+}
+
+Keys TranslationKeyProvider2::mergeKeyGroups(const std::vector<Keys>& groups, int groupCount) {
+  return mergeKeyGroups(std::vector<Keys>(groups), groupCount);
+}
+
+// The cached groups in order, then each server key: a deleted one removes the
+// first key with its id, any other replaces it in place or is appended. Ids
+// index the positions of the live keys, so a large delta costs no scans.
+Keys TranslationKeyProvider2::mergeKeyGroups(std::vector<Keys>&& groups, int groupCount) {
+  Keys result;
+  if (groups.size() < static_cast<std::size_t>(groupCount) + 1) return result;
+  std::size_t cached = 0;
+  for (int g = 1; g <= groupCount; ++g) cached += groups[g].size();
+  // A load's cached keys come in one array: it becomes the result, unmoved.
+  int first = 1;
+  if (groupCount >= 1) {
+    result = std::move(groups[1]);
+    first = 2;
+  }
+  result.reserve(cached);
+  for (int g = first; g <= groupCount; ++g) std::move(groups[g].begin(), groups[g].end(), std::back_inserter(result));
+  if (groups[0].empty()) return result;
+
+  std::unordered_map<std::string, std::deque<std::size_t>> live;
+  live.reserve(result.size());
+  for (std::size_t i = 0; i < result.size(); ++i) live[result[i].id].push_back(i);
+  std::vector<bool> removed(result.size(), false);
+  for (auto& key : groups[0]) {
+    auto it = live.find(key.id);
+    const bool present = it != live.end() && !it->second.empty();
+    if (key.isDeleted) {
+      if (present) {
+        removed[it->second.front()] = true;
+        it->second.pop_front();
+      }
+    } else if (present) {
+      result[it->second.front()] = std::move(key);
+    } else {
+      live[key.id].push_back(result.size());
+      removed.push_back(false);
+      result.push_back(std::move(key));
+    }
+  }
+  if (std::find(removed.begin(), removed.end(), true) == removed.end()) return result;
+  Keys kept;
+  kept.reserve(result.size());
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    if (!removed[i]) kept.push_back(std::move(result[i]));
+  }
+  return kept;
+}
+
+namespace {
+
+// A stored file's deletion by path: blank paths succeed at once; the cached
+// copy goes first; a missing object counts as deleted. Failing silently, any
+// other failure gives false instead of an error.
+rx::Single<bool> deleteStoredFile(const std::shared_ptr<RemoteFileStorageImpl>& storage,
+                                  const std::shared_ptr<FileCacher>& files, const std::string& path, bool silently,
+                                  const rx::SchedulerPtr& scheduler) {
+  if (isBlank(path) || !storage) return rx::Single<bool>::just(true);
+  auto reference = storage->rootReference().child(path);
+  auto removeCached = files ? files->deleteCachedFile(reference.fullPath()) : rx::Single<bool>::just(true);
+  return removeCached.flatMap([storage, reference, silently](bool) {
+                       return silently ? storage->makeDeleteSingleFailingSilently(reference)
+                                       : storage->makeDeleteSingle(reference);
+                     })
+      .observeOn(scheduler);
+}
+
+}  // namespace
+
+rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const TranslationKeyViewModel& key) {
+  if (auto reason = unstorableKeyNameReason(key.id)) {
+    return rx::Single<TranslationKeyViewModel>::error(
+        std::make_exception_ptr(TavrineError::cannotCreateOrUpdateTranslationKey(*reason)));
+  }
+  auto self = shared_from_this();
+  auto storage = d_.remoteFileStorage;
+  auto files = d_.fileCacher;
+  auto scheduler = d_.networkScheduler;
+  const std::optional<TranslationKeyViewModel> baseline = takeEditBaseline(key);
+
+  // The screenshots of a key never saved before go first: the key document
+  // is written only once they are stored.
+  auto stored = rx::Single<TranslationKeyViewModel>::just(key).observeOn(scheduler);
+  if (key.creationDate == key.modifiedDate && !key.screenshots.empty() && d_.screenshotProvider) {
+    auto screenshots = d_.screenshotProvider;
+    stored = stored.flatMap([screenshots, scheduler](const TranslationKeyViewModel& k) {
+      std::vector<rx::Observable<ScreenshotViewModel>> saves;
+      for (const auto& shot : k.screenshots) saves.push_back(screenshots->save(shot).asObservable());
+      return rx::combineLatest(std::move(saves))
+          .take(1)
+          .asSingle()
+          .observeOn(scheduler)
+          .retry(5)
+          .map([k](const std::vector<ScreenshotViewModel>&) { return k; });
+    });
+  }
+
+  std::vector<rx::Single<FileBytes>> uploads;
+  std::vector<std::string> replaced;
+  for (const auto& [id, value] : key.translationValues) {
+    if (!value.localizableContent) continue;
+    const auto& content = *value.localizableContent;
+    if (content.previousRelativePath) replaced.push_back(*content.previousRelativePath);
+    if (content.tempFileReference && storage) {
+      const auto& file = *content.tempFileReference;
+      FileBytes bytes(file.dataContents.begin(), file.dataContents.end());
+      uploads.push_back(storage->uploadData(storage->rootReference().child(content.relativePath), bytes,
+                                            contentType(file.fileUti))
+                            .observeOn(scheduler)
+                            .retry(5));
+    }
+  }
+  // Upload first, delete what they replace only after: a failed upload leaves
+  // the record pointing at a file that still exists.
+  return stored
+      .flatMap([uploads](const TranslationKeyViewModel& k) {
+        return all(uploads).map([k](const std::vector<FileBytes>&) { return k; });
+      })
+      .flatMap([storage, files, replaced, scheduler](const TranslationKeyViewModel& k) {
+        std::vector<rx::Single<bool>> deletions;
+        for (const auto& path : replaced) {
+          if (isBlank(path)) continue;
+          deletions.push_back(deleteStoredFile(storage, files, path, true, scheduler).retry(5));
+        }
+        return all(std::move(deletions)).map([k](const std::vector<bool>&) { return k; });
+      })
+      .flatMap([self, baseline](const TranslationKeyViewModel& k) {
+        return rx::Single<TranslationKeyViewModel>::create([self, k, baseline](rx::SingleObserver<TranslationKeyViewModel> observer) {
+                 auto record = k.toDbModel();
+                 auto document =
+                     self->d_.reference->subCollection(ProjectSubCollection::translationKeys, k.projectId).document(k.id);
+                 if (baseline) {
+                   // Only what this edit changed; the key's identity goes along so the
+                   // document stays whole even if it was removed meanwhile.
+                   auto changes = changedFields(baseline->toDbModel().toDictionary(), record.toDictionary());
+                   auto whole = record.toDictionary();
+                   for (const char* field : {"id", "projectId", "bucket", "creationDate", "createdBy"})
+                     if (auto it = whole.find(field); it != whole.end()) changes.insert_or_assign(field, it->second);
+                   document.setData(std::move(changes), true);
+                 } else {
+                   document.setData(record.toDictionary());
+                 }
+                 observer.onSuccess(k);
+                 return rx::Disposable();
+               })
+            .subscribeOn(self->d_.networkScheduler);
+      })
+      .map([](const TranslationKeyViewModel& k) {
+        TranslationValueMap values;
+        for (const auto& [id, value] : k.translationValues) {
+          auto copy = value;
+          if (copy.localizableContent) {
+            auto content = *copy.localizableContent;
+            content.tempFileReference.reset();
+            content.previousRelativePath.reset();
+            copy.localizableContent = std::move(content);
+          }
+          values.emplace(id, std::move(copy));
+        }
+        return k.withTranslationValues(std::move(values), k.modifiedDate);
+      });
+}
+
+void TranslationKeyProvider2::expectEdit(const TranslationKeyViewModel& edited, const TranslationKeyViewModel& baseline) {
+  if (edited.id != baseline.id || edited.projectId != baseline.projectId) return;
+  std::lock_guard lock(editsMutex_);
+  edits_.insert_or_assign({edited.projectId, edited.id}, std::make_pair(edited, baseline));
+}
+
+std::optional<TranslationKeyViewModel> TranslationKeyProvider2::takeEditBaseline(const TranslationKeyViewModel& key) {
+  std::lock_guard lock(editsMutex_);
+  auto it = edits_.find({key.projectId, key.id});
+  if (it == edits_.end() || !(it->second.first == key)) return std::nullopt;
+  auto baseline = std::move(it->second.second);
+  edits_.erase(it);
+  return baseline;
+}
+
+rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::_deleteScreenshotsIfNecessary(
+    const TranslationKeyViewModel& originalKey) {
+  if (!d_.screenshotProvider) return rx::Single<TranslationKeyViewModel>::just(originalKey);
+  DbQueryParams params;
+  params.projectId = originalKey.projectId;
+  params.keyId = originalKey.id;
+  std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
+  auto scheduler = d_.networkScheduler;
+  return d_.screenshotProvider->fetchEntities(params, true)
+      .observeOn(scheduler)
+      .take(1)
+      .asSingle()
+      .flatMap([weak, originalKey, scheduler](const std::vector<ScreenshotViewModel>& screenshots) {
+        auto self = weak.lock();
+        if (!self) return rx::Single<TranslationKeyViewModel>::never();
+        std::vector<rx::Single<bool>> deletions;
+        for (const auto& shot : screenshots) {
+          deletions.push_back(
+              deleteStoredFile(self->d_.remoteFileStorage, self->d_.fileCacher, shot.relativePath, false, scheduler));
+        }
+        auto logger = self->d_.logger;
+        return all(std::move(deletions))
+            .retry(5)
+            .map([originalKey](const std::vector<bool>&) { return originalKey; })
+            .catchError([logger, originalKey](std::exception_ptr error) {
+              if (logger) {
+                logger->logError("cannot delete screenshots while deleting a key", error, __FILE__,
+                                 "_deleteScreenshotsIfNecessary(originalKey:)", __LINE__);
+              }
+              return rx::Single<TranslationKeyViewModel>::just(originalKey);
+            });
+      });
+}
+
+rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::update(const TranslationKeyViewModel& key) {
+  if (auto reason = unstorableKeyNameReason(key.id)) {
+    return rx::Single<TranslationKeyViewModel>::error(
+        std::make_exception_ptr(TavrineError::cannotDeleteTranslationKey(*reason)));
+  }
+  auto self = shared_from_this();
+  auto scheduler = d_.networkScheduler;
+  return rx::Single<TranslationKeyViewModel>::just(key)
+      .observeOn(scheduler)
+      .flatMap([self](const TranslationKeyViewModel& k) { return self->_deleteScreenshotsIfNecessary(k); })
+      .flatMap([self, scheduler](const TranslationKeyViewModel& k) {
+        std::vector<rx::Single<bool>> deletions;
+        for (const auto& [id, value] : k.translationValues) {
+          if (!value.localizableContent) continue;
+          deletions.push_back(deleteStoredFile(self->d_.remoteFileStorage, self->d_.fileCacher,
+                                               value.localizableContent->relativePath, true, scheduler)
+                                  .retry(5));
+        }
+        return all(std::move(deletions)).map([k](const std::vector<bool>&) { return k; });
+      })
+      .flatMap([self](const TranslationKeyViewModel& k) {
+        return rx::Single<TranslationKeyViewModel>::create([self, k](rx::SingleObserver<TranslationKeyViewModel> observer) {
+                 auto record = k.toDbModel();
+                 self->d_.reference->subDocument(ProjectSubCollection::translationKeys, k.projectId, k.id)
+                     .setData({{"isDeleted", true}, {"modifiedDate", record.modifiedDate}, {"modifiedBy", record.modifiedBy}},
+                              true);
+                 observer.onSuccess(k);
+                 return rx::Disposable();
+               })
+            .subscribeOn(self->d_.networkScheduler);
+      });
+}
+
+rx::Single<bool> TranslationKeyProvider2::lockKeys(const OrderKeyLock& order) {
+  const auto projectId = order.projectId;
+  const auto confirmationCode = order.confirmationCode;
+  const auto createdBy = order.createdBy;
+  const auto snapshots = order.keySnapshots;
+  const auto jobs = order.jobs;
+  std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
+  return rx::Single<bool>::create([weak, projectId, confirmationCode, createdBy, snapshots,
+                                   jobs](rx::SingleObserver<bool> observer) {
+    auto self = weak.lock();
+    if (!self) return rx::Disposable();  // stays silent
+    try {
+      auto batch = self->d_.batchWriteProvider->writeBatch();
+      auto keys = self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId);
+      for (const auto& snapshot : snapshots) {
+        // A name that cannot be a document id has no document to lock.
+        if (unstorableKeyNameReason(snapshot.id)) continue;
+        const auto now = docdb::Timestamp::now();
+        docdb::Map translations;
+        for (const auto& job : jobs) {
+          if (job.keyId != snapshot.id) continue;
+          const std::string form(toRaw(job.pluralForm));
+          translations[translationValueId(job.localeId, form)] = docdb::Map{
+              {"localeId", job.localeId},     {"pluralForm", form}, {"associatedConfirmationCode", confirmationCode},
+              {"creationDate", now},          {"modifiedDate", now}, {"createdBy", createdBy},
+              {"modifiedBy", createdBy}};
+        }
+        batch.setData(keys.document(snapshot.id),
+                      {{"translations", std::move(translations)},
+                       {"modifiedBy", createdBy},
+                       {"modifiedDate", now},
+                       {"secondaryId", snapshot.secondaryId}},
+                      true);
+      }
+      batch.commit([observer](const docdb::Status& status) {
+        if (!status.ok()) {
+          observer.onError(std::make_exception_ptr(TavrineError::translationKeysAreNotLocked(storeFailureText(status))));
+          return;
+        }
+        observer.onSuccess(true);
+      });
+    } catch (const std::exception& e) {
+      observer.onError(std::make_exception_ptr(TavrineError::translationKeysAreNotLocked(e.what())));
+    }
+    return rx::Disposable();
+  });
+}
+
+rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(const Keys& keys, bool replace) {
+  return batchImport(std::make_shared<const Keys>(keys), replace);
+}
+
+rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_ptr<const Keys> keys, bool replace) {
+  if (!keys) keys = std::make_shared<const Keys>();
+  // The chunks each write a range of the storable keys, which become the
+  // result's keys: the caller's own list unless a name must be skipped.
+  std::vector<SkippedKey> skipped;
+  std::shared_ptr<const Keys> storable = keys;
+  for (std::size_t i = 0; i < keys->size(); ++i) {
+    if (!unstorableKeyNameReason((*keys)[i].id)) continue;
+    auto kept = std::make_shared<Keys>(keys->begin(), keys->begin() + static_cast<std::ptrdiff_t>(i));
+    for (; i < keys->size(); ++i) {
+      const auto& key = (*keys)[i];
+      if (auto reason = unstorableKeyNameReason(key.id)) {
+        skipped.push_back({key.id, *reason});
+      } else {
+        kept->push_back(key);
+      }
+    }
+    storable = std::move(kept);
+  }
+  std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
+  // The chunks are made and committed off the network queue, which the rest
+  // of the program shares, by a few lanes on the keys queue, each taking the
+  // next chunk not yet taken: a lane slowed by the others' syncs or the heap's
+  // locks takes fewer, rather than ending last with its fixed share. The
+  // cache stores the records of the commits that meet with one write and one
+  // sync, so the lanes that wait while one syncs go to the disk together next.
+  const auto scheduler = d_.keysIoScheduler ? d_.keysIoScheduler : d_.networkScheduler;
+  const std::size_t chunks = (storable->size() + importBatchSize - 1) / importBatchSize;
+  const std::size_t lanes = std::min<std::size_t>(chunks, importLanes);
+  // A failed chunk does not stop the others: each lane reports the first
+  // error of its chunks as a value, and the first one ends the import once
+  // every chunk has run.
+  using ChunkOutcome = std::exception_ptr;
+  std::vector<rx::Single<ChunkOutcome>> jobs;
+  auto nextChunk = std::make_shared<std::atomic<std::size_t>>(0);
+  for (std::size_t lane = 0; lane < lanes; ++lane) {
+    const bool importMap = behaviour_.importMapForm;
+    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, storable, nextChunk, importMap,
+                                                     replace](rx::SingleObserver<ChunkOutcome> observer) {
+                     auto self = weak.lock();
+                     if (!self) return rx::Disposable();
+                     // The lane ends when the last of its commits is answered.
+                     struct Lane {
+                       std::mutex mutex;
+                       std::size_t open = 1;  // the loop below until it ends
+                       ChunkOutcome first;
+                     };
+                     auto state = std::make_shared<Lane>();
+                     auto settle = [state, observer](ChunkOutcome error) {
+                       ChunkOutcome outcome;
+                       {
+                         std::lock_guard lock(state->mutex);
+                         if (error && !state->first) state->first = error;
+                         if (--state->open > 0) return;
+                         outcome = state->first;
+                       }
+                       observer.onSuccess(outcome);
+                     };
+                     auto logger = self->d_.logger;
+                     const std::size_t size = storable->size();
+                     for (std::size_t start; (start = nextChunk->fetch_add(importBatchSize)) < size;) {
+                       const std::size_t end = std::min(size, start + importBatchSize);
+                       auto batch = self->d_.batchWriteProvider->writeBatch();
+                       try {
+                         // The keys of one project share their collection, whose path is made once.
+                         std::optional<docdb::CollectionReference> collection;
+                         const std::string* collectionProject = nullptr;
+                         for (std::size_t i = start; i < end; ++i) {
+                           const auto& key = (*storable)[i];
+                           if (!collectionProject || *collectionProject != key.projectId) {
+                             collection.emplace(
+                                 self->d_.reference->subCollection(ProjectSubCollection::translationKeys, key.projectId));
+                             collectionProject = &key.projectId;
+                           }
+                           auto document = collection->document(key.id);
+                           if (importMap)
+                             batch.setData(std::move(document), keyImportFields(key), !replace);
+                           else
+                             batch.setData(std::move(document), key.toDbModel().toDictionary(), !replace);
+                         }
+                       } catch (...) {
+                         // A chunk the database refuses to take fails alone.
+                         std::lock_guard lock(state->mutex);
+                         if (!state->first) state->first = std::current_exception();
+                         continue;
+                       }
+                       if (!importMap) {
+                         batch.commit();
+                         continue;
+                       }
+                       {
+                         std::lock_guard lock(state->mutex);
+                         ++state->open;
+                       }
+                       // The older import waits for the server; offline it finishes when the connection returns.
+                       batch.commit([settle, logger](const docdb::Status& status) {
+                         if (status.ok()) {
+                           settle(nullptr);
+                           return;
+                         }
+                         if (logger) {
+                           logger->logEvent(LogEvent::batchCommitErrorForKeys, nullptr,
+                                            "while saving keys to db in batches", __FILE__, "batchImport(keys:)", __LINE__);
+                         }
+                         settle(std::make_exception_ptr(docdb::DocdbError(status)));
+                       });
+                     }
+                     settle(nullptr);
+                     return rx::Disposable();
+                   }).subscribeOn(scheduler));
+  }
+  auto shared = std::make_shared<std::vector<SkippedKey>>(std::move(skipped));
+  return all(std::move(jobs)).map([storable, shared](const std::vector<ChunkOutcome>& chunks) {
+    for (const auto& error : chunks) {
+      if (error) std::rethrow_exception(error);
+    }
+    BatchImportResult result;
+    result.keys = storable;
+    result.skipped = *shared;
+    return result;
+  });
+}
+
+}  // namespace tavrine

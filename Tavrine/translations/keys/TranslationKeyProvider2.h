@@ -1,0 +1,217 @@
+#pragma once
+// A project's translation keys, joined with its statuses, platforms, tags,
+// features, milestones and the organisation's glossary terms. A load reads
+// the local cache in four bucket groups in parallel plus one server delta
+// (keys modified since the last sync less 90 minutes) and merges them by id.
+// Writes: one key (save), soft deletion, batch import in chunks of 500.
+// Writes do not wait for the server. Lives for the process; create with
+// std::make_shared (closures hold it weakly).
+// Threads: what it holds is fixed at construction; loads decode on the keys queue and
+// deliver on networkScheduler, so it may be called from any thread.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tavrine/translations/keys/OrderLockFields.h"
+#include "Tavrine/key/metadata/TermViewModel.h"
+#include "Tavrine/translations/keys/KeyConversionContext.h"
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
+#include "platform/rx/Observable.h"
+#include "platform/rx/Scheduler.h"
+#include "platform/rx/Single.h"
+
+namespace platform::docdb {
+class DocumentSnapshot;
+}
+namespace platform::rx {
+class DispatchQueue;
+}
+
+namespace tavrine {
+
+class BatchWriteProvider;
+class FileCacher;
+class LanguageProvider;
+class RemoteFileStorageImpl;
+class RemoteSync;
+class ScreenshotProvider2;
+class TavrineDataReference;
+class TavrineLogger;
+class TranslationKeyDbProvider;
+
+// The entity streams of the six record kinds a key load joins.
+class KeyForeignRecordStreams {
+ public:
+  virtual ~KeyForeignRecordStreams() = default;
+  virtual platform::rx::Observable<std::vector<StatusViewModel>> statuses(const std::string& projectId) = 0;
+  virtual platform::rx::Observable<std::vector<PlatformViewModel>> platforms(const std::string& projectId) = 0;
+  virtual platform::rx::Observable<std::vector<TagViewModel>> tags(const std::string& projectId) = 0;
+  virtual platform::rx::Observable<std::vector<FeatureViewModel>> features(const std::string& projectId) = 0;
+  virtual platform::rx::Observable<std::vector<MilestoneViewModel>> milestones(const std::string& projectId) = 0;
+  virtual platform::rx::Observable<std::vector<TermViewModel>> terms(const std::string& orgId) = 0;
+};
+
+// A key the batch import could not write, and why.
+struct SkippedKey {
+  std::string keyId;
+  std::string reason;
+  friend bool operator==(const SkippedKey&, const SkippedKey&) = default;
+};
+
+struct BatchImportResult {
+  // Handed to the database, in input order; the caller's own list when none
+  // was skipped. Null only where nothing was handed over.
+  std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys;
+  std::vector<SkippedKey> skipped;
+};
+
+class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationKeyProvider2> {
+ public:
+  struct Dependencies {
+    std::shared_ptr<platform::rx::DispatchQueue> networkQueue;
+    platform::rx::SchedulerPtr networkScheduler;
+    std::shared_ptr<const TavrineDataReference> reference;  // the projects collection
+    std::shared_ptr<RemoteSync> remoteSync;
+    std::shared_ptr<const LanguageProvider> languageProvider;
+    std::shared_ptr<KeyForeignRecordStreams> foreignRecords;
+    std::shared_ptr<TranslationKeyDbProvider> translationKeyDbProvider;
+    std::shared_ptr<const BatchWriteProvider> batchWriteProvider;
+    std::shared_ptr<platform::rx::DispatchQueue> keysIoQueue;  // concurrent "io.tavrine.queue.keys_io"
+    platform::rx::SchedulerPtr keysIoScheduler;
+    std::shared_ptr<RemoteFileStorageImpl> remoteFileStorage;  // may be null: no file transfers
+    std::shared_ptr<FileCacher> fileCacher;
+    std::shared_ptr<ScreenshotProvider2> screenshotProvider;  // may be null: keys without screenshots
+    std::shared_ptr<TavrineLogger> logger;
+  };
+
+  static constexpr int bucketCount = 24;
+  static constexpr int cacheGroupCount = 4;
+  static constexpr std::int64_t deltaOverlapSeconds = 5400;
+  static constexpr std::size_t importBatchSize = 500;
+  // Chunks of an import made and committed at once.
+  static constexpr std::size_t importLanes = 4;
+  static constexpr std::chrono::milliseconds quietTime{250};
+  // More readers shorten a load little: the scan before them, the array of
+  // keys and its ordering after them take as long as four readers' parts,
+  // and each reader's work costs more CPU the more run at once (ten readers
+  // cost a load a fifth to a third more CPU than four, for a few ms less).
+  static constexpr std::size_t defaultCachedReaders = 4;
+
+  // What tells the two generations of key providers apart.
+  struct Behaviour {
+    std::optional<std::chrono::milliseconds> quietTime = std::chrono::milliseconds(250);
+    std::int64_t deltaOverlapSeconds = 5400;
+    // Store the newest "modifiedDate" a delta delivered instead of the load's start time.
+    bool syncDateFromNewestModification = false;
+    // Write the import map form and wait for each commit.
+    bool importMapForm = false;
+    // Documents per part of a load's cache read: small enough that the
+    // parts share out evenly over the readers, large enough that a part
+    // outweighs its hop.
+    std::size_t cachedPartSize = 250;
+    // Parts read and converted at once on the keys queue; 0: defaultCachedReaders,
+    // or one per heap arena where there are fewer (limitHeapArenas), since
+    // more would wait on the arenas' locks.
+    std::size_t cachedReaders = 0;
+  };
+
+  explicit TranslationKeyProvider2(Dependencies dependencies);
+  TranslationKeyProvider2(Dependencies dependencies, Behaviour behaviour);
+  virtual ~TranslationKeyProvider2() = default;
+
+  // The project's keys, again after every change of the joined records that
+  // survives the quiet time. Ends with cannotDownloadTranslationKeys when a
+  // cache read fails.
+  platform::rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(const std::string& projectId,
+                                                                                    const std::string& organizationId);
+  // One load: the server keys first, then one array per cache group.
+  platform::rx::Observable<std::vector<std::vector<TranslationKeyViewModel>>> syncKeys(
+      const std::string& projectId, std::shared_ptr<const KeyConversionContext> foreign, int groupCount);
+  platform::rx::Single<std::vector<TranslationKeyViewModel>> readCachedKeys(
+      const std::string& projectId, int fromBucket, int toBucket, std::shared_ptr<const KeyConversionContext> foreign);
+  platform::rx::Single<std::vector<TranslationKeyViewModel>> readModifiedKeys(
+      const std::string& projectId, platform::docdb::Timestamp since, std::shared_ptr<const KeyConversionContext> foreign);
+
+  static std::vector<TranslationKeyViewModel> mergeKeyGroups(const std::vector<std::vector<TranslationKeyViewModel>>& groups,
+                                                             int groupCount);
+  static std::vector<TranslationKeyViewModel> mergeKeyGroups(std::vector<std::vector<TranslationKeyViewModel>>&& groups,
+                                                             int groupCount);
+  // A cached document's key as a load builds it, in `into`, a key as
+  // default-made (a load has left the deleted ones out before). Throws
+  // DocdbError(DataLoss) when its bytes do not decode.
+  static void cachedKeyViewModel(const platform::docdb::DocumentSnapshot& document, const std::string& projectId,
+                                 const KeyConversionContext& foreign, StoredValueLanguages* languages,
+                                 TranslationKeyViewModel& into);
+  // Replaces the first element with the same id, or appends; the element's index.
+  static std::size_t upsert(std::vector<TranslationKeyViewModel>& keys, const TranslationKeyViewModel& key);
+
+  // Stores a new key's screenshots, uploads new value files and deletes the
+  // files they replace only after, then writes the whole document. The key
+  // comes back without files still to upload or delete.
+  platform::rx::Single<TranslationKeyViewModel> save(const TranslationKeyViewModel& key);
+  // The next save of exactly `edited` writes only the fields it changed from
+  // `baseline` (the stored version its edit started from), so that another
+  // member's concurrent change of another field of the key survives it. A save
+  // of anything else, or a renamed key, still writes the whole document.
+  void expectEdit(const TranslationKeyViewModel& edited, const TranslationKeyViewModel& baseline);
+  // The soft delete: the screenshots' files (read from the server; a read
+  // failure fails the deletion) and the values' files go, the document gets
+  // isDeleted, modifiedDate and modifiedBy merged.
+  platform::rx::Single<TranslationKeyViewModel> update(const TranslationKeyViewModel& key);
+  // Deletes the files of the key's screenshots; deletions that still fail
+  // after five attempts are logged and the key goes on.
+  platform::rx::Single<TranslationKeyViewModel> _deleteScreenshotsIfNecessary(const TranslationKeyViewModel& originalKey);
+  // Marks the values the order's jobs ask for with its confirmation code, in
+  // one batch; true once committed, else translationKeysAreNotLocked.
+  platform::rx::Single<bool> lockKeys(const OrderKeyLock& order);
+  // Merge writes in batches of 500; keys whose names cannot be document ids
+  // are skipped with the reason, never failing the batch. With `replace`
+  // each document is written whole, so nothing of an earlier key of the same
+  // id survives. A failed commit ends the stream with its error once every
+  // chunk has been tried.
+  platform::rx::Single<BatchImportResult> batchImport(const std::vector<TranslationKeyViewModel>& keys,
+                                                      bool replace = false);
+  // The same over a shared list, which the writes read in place.
+  platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
+                                                      bool replace = false);
+
+ private:
+  struct ServerRead {
+    std::shared_ptr<std::vector<TranslationKeyViewModel>> keys = std::make_shared<std::vector<TranslationKeyViewModel>>();
+    bool succeeded = false;
+    std::optional<platform::docdb::Timestamp> newestModification;
+  };
+  platform::rx::Single<ServerRead> readServerDelta(const std::string& projectId, platform::docdb::Timestamp since,
+                                                   std::shared_ptr<const KeyConversionContext> foreign);
+  // A load's arrays travel between its stages by pointer and are moved out
+  // by the one stage that consumes them.
+  using KeyGroups = std::shared_ptr<std::vector<std::vector<TranslationKeyViewModel>>>;
+  // The server keys, then the cached groups: `joined`, one after another in one array.
+  platform::rx::Observable<KeyGroups> loadKeyGroups(const std::string& projectId,
+                                                    std::shared_ptr<const KeyConversionContext> foreign, int groupCount,
+                                                    bool joined);
+  // The cached keys of every bucket group from one read of the collection,
+  // decoded and converted on the keys queue in `groupCount` slices at once;
+  // `joined`, the groups one after another in one array.
+  platform::rx::Single<KeyGroups> readCachedGroups(const std::string& projectId, int groupCount, bool joined,
+                                                   std::shared_ptr<const KeyConversionContext> foreign);
+
+  // The baseline registered for exactly this key, taken out.
+  std::optional<TranslationKeyViewModel> takeEditBaseline(const TranslationKeyViewModel& key);
+
+  Dependencies d_;
+  Behaviour behaviour_;
+  std::mutex editsMutex_;
+  // Per project and key id: the edited key expected next and its baseline.
+  std::map<std::pair<std::string, std::string>, std::pair<TranslationKeyViewModel, TranslationKeyViewModel>> edits_;
+
+ protected:
+  const Dependencies& dependencies() const { return d_; }
+};
+
+}  // namespace tavrine

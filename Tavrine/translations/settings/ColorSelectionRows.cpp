@@ -1,0 +1,108 @@
+#include "Tavrine/translations/settings/ColorSelectionRows.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+
+#include "Tavrine/shared/HexColor.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/shared/ui/ViewExtensions.h"
+#include "Tavrine/ui_kit/controls/Gestures.h"
+#include "Tavrine/ui_kit/controls/KitImages.h"
+#include "Tavrine/ui_kit/controls/PrebuiltColors.h"
+#include "Tavrine/ui_kit/controls/StyledTextInput.h"
+#include "Tavrine/ui_kit/controls/StyledViews.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+
+namespace tavrine {
+
+QColor qColorOf(const RgbaColor& c) { return QColor::fromRgbF(c.red, c.green, c.blue, c.alpha); }
+
+RgbaColor rgbaColorOf(const QColor& c) { return RgbaColor{c.redF(), c.greenF(), c.blueF(), c.alphaF()}; }
+
+std::vector<platform::ui::AnyHashable> paletteItems(UserInteractionStatus status) {
+  std::vector<platform::ui::AnyHashable> cards;
+  for (PrebuiltColors color : allPrebuiltColors()) {
+    const std::string code(rawValue(color));
+    cards.emplace_back(ColorCardViewModel{code, qColorOf(rgbaColorWithHex(code)), status});
+  }
+  return cards;
+}
+
+EntityColorSelectionCell::EntityColorSelectionCell(QWidget* parent) : BaseCollectionViewCell(parent) {
+  auto* line = new QHBoxLayout(this);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(scaledPoints(8));
+  leftInputGroupBackground = new TavrineView(this);
+  leftInputGroupBackground->setCornerRadius(6);
+  leftInputGroupBackground->setBackgroundColor(QApplication::palette().color(QPalette::Base));
+  leftInputGroupBackground->applyStyle();
+  auto* field = new QHBoxLayout(leftInputGroupBackground);
+  field->setContentsMargins(scaledPoints(10), 2, scaledPoints(6), 2);
+  entityIcon = new ImageView(leftInputGroupBackground, scaledPoints(20));
+  staticHashLabel = new TavrineLabel(QStringLiteral("#"), leftInputGroupBackground);
+  hexColorTextField = new QLineEdit(leftInputGroupBackground);
+  hexColorTextField->setFrame(false);
+  hexColorTextField->setMaxLength(8);
+  field->addWidget(entityIcon);
+  field->addWidget(staticHashLabel);
+  field->addWidget(hexColorTextField, 1);
+  rightInputGroupBackground = new TavrineView(this);
+  rightInputGroupBackground->setCornerRadius(6);
+  rightInputGroupBackground->setFixedWidth(scaledPoints(45));
+  rightInputGroupBackground->setToolTip(QStringLiteral("#"));
+  auto* swatch = new QHBoxLayout(rightInputGroupBackground);
+  swatch->setContentsMargins(0, 0, 0, 0);
+  swatchNoColourMark = new ImageView(rightInputGroupBackground, scaledPoints(20));
+  swatchNoColourMark->setImageName(std::string(kMissingColor));
+  swatchNoColourMark->hide();
+  swatch->addWidget(swatchNoColourMark, 0, Qt::AlignCenter);
+  line->addWidget(leftInputGroupBackground, 1);
+  line->addWidget(rightInputGroupBackground);
+  addTapGesture(rightInputGroupBackground, this, "didTapSwatch");
+  connect(hexColorTextField, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // The form does not configure the row again while it is typed in: the row
+    // shows the typed colour itself.
+    const auto typed = rgbaColorWithHexOrNil(text.toStdString());
+    showColour(typed ? std::optional<QColor>(qColorOf(*typed)) : std::nullopt);
+    if (auto d = delegate.lock()) d->hexTextDidChange(text.toStdString());
+  });
+  drawsSelection = false;
+}
+
+void EntityColorSelectionCell::configure(const EntityColorSelectionViewModel& model,
+                                         std::weak_ptr<EntityColorReceiver> newDelegate) {
+  if (hexColorTextField->text().toStdString() != model.hexString)
+    hexColorTextField->setText(QString::fromStdString(model.hexString));
+  hexColorTextField->setPlaceholderText(QString::fromStdString(model.textFieldPlaceholder));
+  hexColorTextField->setReadOnly(model.userInteractionStatus != UserInteractionStatus::interactionEnabled);
+  viewModel = model;
+  rightInputGroupBackground->setBorderColor(QApplication::palette().color(QPalette::Mid));
+  rightInputGroupBackground->setBorderWidth(1);
+  showColour(model.entityColor ? std::optional<QColor>(qColorOf(*model.entityColor)) : std::nullopt);
+  delegate = std::move(newDelegate);
+}
+
+void EntityColorSelectionCell::showColour(const std::optional<QColor>& colour) {
+  if (colour)
+    entityIcon->setImageName(viewModel ? std::optional<std::string>(viewModel->entityTemplateImage) : std::nullopt);
+  else
+    entityIcon->setImageName(std::string(kMissingColor));
+  entityIcon->setTintColor(colour.value_or(Qt::transparent));
+  rightInputGroupBackground->setBackgroundColor(colour.value_or(Qt::transparent));
+  rightInputGroupBackground->applyStyle();
+  swatchNoColourMark->setVisible(!colour);
+}
+
+void EntityColorSelectionCell::prepareForReuse() {
+  hexColorTextField->clear();
+  entityIcon->clearImage();
+  viewModel.reset();
+}
+
+void EntityColorSelectionCell::didTapSwatch() {
+  if (!viewModel) return;
+  if (auto d = delegate.lock()) d->copyHexText(viewModel->hexString);
+}
+
+}  // namespace tavrine

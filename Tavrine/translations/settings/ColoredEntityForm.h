@@ -1,0 +1,211 @@
+#pragma once
+// What the status and tag forms share: a name and a colour, typed as six hex digits
+// or picked from the palette, valid when both are there; the id, hex, palette, save
+// and delete rows; a new entity starts with a random palette colour. The concrete
+// form names its sections, placeholder and icon, and builds its entity.
+//
+// Threads: the cells call in on the GUI thread, rebuilds run on the generic
+// scheduler; the form values sit behind one lock. Create with std::make_shared.
+
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "Tavrine/translations/settings/ColorSelectionRows.h"
+#include "Tavrine/projects/settings/SettingsRows.h"
+#include "Tavrine/shared/HexColor.h"
+#include "Tavrine/ui_kit/controls/PrebuiltColors.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+template <typename Entity, typename Section>
+class ColoredEntityForm : public BaseCreateEntityAdapter<Entity, Section>,
+                          public EntityNameDelegate,
+                          public EntityColorReceiver,
+                          public ColorPickerReceiver {
+ public:
+  using Base = BaseCreateEntityAdapter<Entity, Section>;
+  using AnyHashable = platform::ui::AnyHashable;
+  using IndexPath = platform::ui::IndexPath;
+
+  // The sections of the form, in its own enumeration.
+  struct Layout {
+    Section id, name, hex, footer, palette, save, del;
+    std::string namePlaceholderKey;
+    std::string templateImage;
+  };
+
+  ColoredEntityForm(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
+                    std::shared_ptr<PermissionResolver> permissionResolver,
+                    std::shared_ptr<UserSettingsProvider> userSettingsProvider,
+                    std::shared_ptr<EntityIdGenerator> entityIdGenerator, Layout layout)
+      : Base(std::move(genericScheduler), std::move(networkScheduler), std::move(permissionResolver),
+             std::move(userSettingsProvider), std::move(entityIdGenerator)),
+        layout(std::move(layout)) {}
+
+  const Layout layout;
+
+  std::string formName() const { return withFields([](Fields& f) { return f.name; }); }
+  std::string formHexText() const { return withFields([](Fields& f) { return f.hex; }); }
+  std::optional<RgbaColor> formColor() const { return withFields([](Fields& f) { return f.color; }); }
+
+  // Whether the colour rows are shown (tags: only where the organisation colours them).
+  virtual bool showsColorRows() const { return true; }
+
+  std::vector<AnyHashable> items(Section section) override {
+    using platform::strings::localized;
+    const bool canEdit = this->canUserEditEntity();
+    const UserInteractionStatus status = this->userInteractionStatusForEntity();
+    const bool updating = this->transactionMode() == TransactionMode::update;
+    const Fields f = withFields([](Fields& fields) { return fields; });
+    if (section == layout.id) {
+      if (!updating) return {};
+      return {AnyHashable(entityIdRow(this->registeredEntity().id))};
+    }
+    if (section == layout.name)
+      return {AnyHashable(EntityNameViewModel{f.name, localized(layout.namePlaceholderKey), TextFieldPurpose::name, status})};
+    if (section == layout.hex) {
+      if (!showsColorRows()) return {};
+      return {AnyHashable(EntityColorSelectionViewModel{f.hex, f.color, "FFFFFF", layout.templateImage, status})};
+    }
+    if (section == layout.footer) {
+      if (!showsColorRows() || !canEdit) return {};
+      return {AnyHashable(calloutFooter(localized("prebuilt_colors_selection_title")))};
+    }
+    if (section == layout.palette) {
+      if (!showsColorRows() || !canEdit) return {};
+      return paletteItems(status);
+    }
+    if (section == layout.save) {
+      if (!canEdit || this->runningInMac) return {};
+      return {AnyHashable(saveRow(this->validFormRelay().value()))};
+    }
+    if (section == layout.del) {
+      if (!updating || !canEdit || this->runningInMac) return {};
+      return {AnyHashable(EntityDeleteViewModel::standard())};
+    }
+    return {};
+  }
+
+  std::string reuseIdentifier(IndexPath path) const override {
+    const Section s = static_cast<Section>(path.section);
+    if (s == layout.id) return "EntityIdCCell";
+    if (s == layout.hex) return "EntityColorSelectionCell";
+    if (s == layout.footer) return "FooterCCell";
+    if (s == layout.palette) return "ColorCardCell";
+    if (s == layout.save) return "EntitySaveCCell";
+    if (s == layout.del) return "EntityDeleteCCell";
+    return "EntityNameCCell";
+  }
+
+  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override {
+    auto me = std::static_pointer_cast<ColoredEntityForm>(this->shared_from_this());
+    if (auto* id = dynamic_cast<EntityIdCCell*>(&cell)) {
+      if (const auto* m = item.as<EntityIdViewModel>()) id->configure(*m, std::weak_ptr<CopyToClipboardDelegate>(me));
+    } else if (auto* name = dynamic_cast<EntityNameCCell*>(&cell)) {
+      if (const auto* m = item.as<EntityNameViewModel>()) name->configure(*m, std::weak_ptr<EntityNameDelegate>(me));
+    } else if (auto* hex = dynamic_cast<EntityColorSelectionCell*>(&cell)) {
+      if (const auto* m = item.as<EntityColorSelectionViewModel>())
+        hex->configure(*m, std::weak_ptr<EntityColorReceiver>(me));
+    } else if (auto* footer = dynamic_cast<FooterCCell*>(&cell)) {
+      if (const auto* m = item.as<FooterViewModel>()) footer->configure(*m);
+    } else if (auto* card = dynamic_cast<ColorCardCell*>(&cell)) {
+      if (const auto* m = item.as<ColorCardViewModel>()) card->configure(*m, std::weak_ptr<ColorPickerReceiver>(me));
+    } else if (auto* save = dynamic_cast<EntitySaveCCell*>(&cell)) {
+      if (const auto* m = item.as<EntitySaveViewModel>())
+        save->configure(*m, std::weak_ptr<EntityTransactionDelegate>(me));
+    } else if (auto* del = dynamic_cast<EntityDeleteCCell*>(&cell)) {
+      if (const auto* m = item.as<EntityDeleteViewModel>())
+        del->configure(*m, std::weak_ptr<EntityTransactionDelegate>(me));
+    }
+  }
+
+  void validateForm() override {
+    const Fields f = withFields([](Fields& fields) { return fields; });
+    this->publishValidity(!f.name.empty() && f.color.has_value());
+    this->refreshSectionItems(layout.save);
+  }
+
+  void bindForm() override {
+    Base::bindForm();
+    auto weak = std::weak_ptr<ColoredEntityForm>(std::static_pointer_cast<ColoredEntityForm>(this->shared_from_this()));
+    this->formReadySubject.asObservable()
+        .take(1)
+        .observeOn(this->genericScheduler)
+        .subscribe([weak](const platform::rx::Unit&) {
+          if (auto s = weak.lock()) s->reloadViewRelay.accept(false);
+        })
+        .disposed(this->disposeBag);
+  }
+
+  // ---- the rows
+  void didChangeName(const std::string& text, TextFieldPurpose) override {
+    withFields([&](Fields& f) { f.name = text; });
+    this->refreshSectionItems(layout.name);
+    validateForm();
+  }
+  void hexTextDidChange(const std::string& text) override {
+    withFields([&](Fields& f) {
+      f.hex = text;
+      f.color = rgbaColorWithHexOrNil(text);
+    });
+    this->refreshSectionItems(layout.hex);
+    validateForm();
+  }
+  void copyHexText(const std::string& text) override { this->copyToClipboard(text); }
+  void didPickColor(const QColor& color) override {
+    const RgbaColor picked = rgbaColorOf(color);
+    withFields([&](Fields& f) {
+      f.hex = hexString(picked);
+      f.color = picked;
+    });
+    validateForm();
+    this->refreshSectionItems(layout.hex);
+    this->reloadSectionRelay.accept(layout.hex);
+  }
+
+ protected:
+  // Name and colour of an entity shown, or of a new one (a random palette colour).
+  void showValues(const std::string& name, const std::optional<RgbaColor>& color) {
+    withFields([&](Fields& f) {
+      f.name = name;
+      f.color = color;
+      f.hex = color ? hexString(*color) : std::string();
+    });
+  }
+  void showNewValues() {
+    static thread_local std::mt19937 random{std::random_device{}()};
+    const auto& all = allPrebuiltColors();
+    const auto pick = all[std::uniform_int_distribution<std::size_t>(0, all.size() - 1)(random)];
+    const std::string code(rawValue(pick));
+    withFields([&](Fields& f) {
+      f.name.clear();
+      f.hex = code;
+      f.color = rgbaColorWithHexOrNil(code);
+    });
+  }
+  // The colour to save: the form's, else transparent.
+  RgbaColor colorToSave() const { return formColor().value_or(RgbaColor{0, 0, 0, 0}); }
+
+ private:
+  struct Fields {
+    std::string name;
+    std::string hex;
+    std::optional<RgbaColor> color;
+  };
+  template <typename F>
+  auto withFields(F f) const {
+    std::lock_guard lock(fieldsMutex_);
+    return f(fields_);
+  }
+  mutable std::mutex fieldsMutex_;
+  mutable Fields fields_;
+};
+
+}  // namespace tavrine
