@@ -302,6 +302,15 @@ class MainRoad : public ::testing::Test {
     e2e::createProject(hands(), home->view(), name, {"German (de)", "French (fr)", "Arabic (ar)", "Russian (ru)"},
                        picture);
   }
+  // From Home: the project's card clicked, its actions shown. A picture of
+  // Home first when `homePicture` is given.
+  void openProject(HomeViewController* home, const QString& name, const std::string& homePicture = {}) {
+    QWidget* card = nullptr;
+    ROAD_STEP(eventually([&] { return (card = e2e::widgetShowing(name, home->view())) != nullptr; }));
+    if (!homePicture.empty()) shot(homePicture);
+    click(card);
+    ROAD_STEP(eventually([&] { return buttonOrLabel("Manage imports") != nullptr; }));
+  }
   // From the open project's actions: the files dropped on the import screen
   // and imported with its button; a file the screen cannot tell the language
   // of gets `language` (a row of the language picker). Back on the actions afterwards.
@@ -328,11 +337,7 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
 
   // A project: base English, targets German, French, Arabic and Russian.
   ASSERT_NO_FATAL_FAILURE(createProject(home, "Flow-Matic", "project"));
-  QWidget* card = nullptr;
-  ROAD_STEP(eventually([&] { return (card = e2e::widgetShowing("Flow-Matic", home->view())) != nullptr; }));
-  shot("home-with-project");
-  click(card);
-  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage imports") != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(openProject(home, "Flow-Matic", "home-with-project"));
   shot("project-actions");
 
   // Import: the files dropped on the import screen, imported with its button.
@@ -697,10 +702,7 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   // The files read back into a second project: the catalog, then each
   // language's Android file with its language (the folder names it).
   ASSERT_NO_FATAL_FAILURE(createProject(home, "Flow-Matic read back", "second-project"));
-  QWidget* secondCard = nullptr;
-  ROAD_STEP(eventually([&] { return (secondCard = widgetShowing("Flow-Matic read back", home->view())) != nullptr; }));
-  click(secondCard);
-  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage imports") != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(openProject(home, "Flow-Matic read back"));
   std::vector<ImportFileViewModel> readBack;
   ASSERT_NO_FATAL_FAILURE(importFiles({catalogFile}, "read-back-catalog", readBack));
   ASSERT_EQ(readBack.size(), 1u);
@@ -832,10 +834,7 @@ TEST_F(MainRoad, EveryScreenLeadsBackAndNothingIsLostOnTheWayOut) {
   HomeViewController* home = nullptr;
   ASSERT_NO_FATAL_FAILURE(signUpWithAnOrganization(home));
   ASSERT_NO_FATAL_FAILURE(createProject(home, "Analytical Engine", "project"));
-  QWidget* card = nullptr;
-  ROAD_STEP(eventually([&] { return (card = e2e::widgetShowing("Analytical Engine", home->view())) != nullptr; }));
-  click(card);
-  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage imports") != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(openProject(home, "Analytical Engine"));
   std::vector<ImportFileViewModel> importedFiles;
   ASSERT_NO_FATAL_FAILURE(importFiles(roadFiles(), "import", importedFiles));
   auto* actions = centerIs<ProjectActionViewController>();
@@ -937,9 +936,8 @@ TEST_F(MainRoad, EveryScreenLeadsBackAndNothingIsLostOnTheWayOut) {
   QWidget* secondCard = nullptr;
   ROAD_STEP(eventually([&] { return (secondCard = e2e::widgetShowing("Difference Engine", home->view())) != nullptr; }));
   shot("home-after-new-project-over-the-key-list");
-  ROAD_STEP(eventually([&] { return (card = e2e::widgetShowing("Analytical Engine", home->view())) != nullptr; }));
-  click(card);
-  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage imports") != nullptr; })) << "Home's card opens its project";
+  // Home's card still opens its project.
+  ASSERT_NO_FATAL_FAILURE(openProject(home, "Analytical Engine"));
   actions = centerIs<ProjectActionViewController>();
   ROAD_STEP(actions);
 
@@ -1010,10 +1008,7 @@ TEST_F(FreshInstallWithADeeplKey, TranslatesABatchOfImportedKeys) {
   HomeViewController* home = nullptr;
   ASSERT_NO_FATAL_FAILURE(signUpWithAnOrganization(home));
   ASSERT_NO_FATAL_FAILURE(createProject(home, "Flow-Matic", "mt-project"));
-  QWidget* card = nullptr;
-  ROAD_STEP(eventually([&] { return (card = e2e::widgetShowing("Flow-Matic", home->view())) != nullptr; }));
-  click(card);
-  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage imports") != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(openProject(home, "Flow-Matic"));
   std::vector<ImportFileViewModel> importedFiles;
   ASSERT_NO_FATAL_FAILURE(importFiles(roadFiles(), "mt-import", importedFiles));
 
@@ -1125,10 +1120,7 @@ TEST_F(MentionOnTheDesktop, AMentionByAnotherMemberIsShownAndOpensTheDiscussion)
   HomeViewController* home = nullptr;
   ASSERT_NO_FATAL_FAILURE(signUpWithAnOrganization(home));
   ASSERT_NO_FATAL_FAILURE(createProject(home, "Flow-Matic", "mention-project"));
-  QWidget* card = nullptr;
-  ROAD_STEP(eventually([&] { return (card = e2e::widgetShowing("Flow-Matic", home->view())) != nullptr; }));
-  click(card);
-  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage imports") != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(openProject(home, "Flow-Matic"));
   std::vector<ImportFileViewModel> importedFiles;
   ASSERT_NO_FATAL_FAILURE(importFiles(roadFiles(), "mention-import", importedFiles));
   const auto grace = factory->userSettingsProvider->signedInUser();
