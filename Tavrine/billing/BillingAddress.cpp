@@ -15,16 +15,6 @@ namespace docdb = platform::docdb;
 
 namespace {
 
-using Part = std::optional<std::string> BillingAddressDbModel::*;
-constexpr std::array<std::pair<const char*, Part>, 6> kOptionalParts{{
-    {"province", &BillingAddressDbModel::province},
-    {"city", &BillingAddressDbModel::city},
-    {"addressLine2", &BillingAddressDbModel::addressLine2},
-    {"postalCode", &BillingAddressDbModel::postalCode},
-    {"neighborhood", &BillingAddressDbModel::neighborhood},
-    {"district", &BillingAddressDbModel::district},
-}};
-
 enum class Layout { postalCodeBeforeCity, cityStatePostalCode, postalCodeLast, largestFirst };
 
 Layout layoutOf(std::string_view isoCountryCode) {
@@ -70,8 +60,6 @@ docdb::Map BillingAddressDbModel::toDictionary() const {
   docdb::Map map{{"id", id},
                  {"orgId", orgId},
                  {"name", name},
-                 {"email", email},
-                 {"addressLine1", addressLine1},
                  {"alpha3CountryCode", alpha3CountryCode},
                  {"isPrimary", isPrimary},
                  {"modifiedDate", modifiedDate},
@@ -79,20 +67,16 @@ docdb::Map BillingAddressDbModel::toDictionary() const {
                  {"createdBy", createdBy},
                  {"modifiedBy", modifiedBy},
                  {"isDeleted", isDeleted}};
-  for (const auto& [key, part] : kOptionalParts) {
-    if (this->*part) map[key] = *(this->*part);
-  }
+  addressParts().writeTo(map);
   return map;
 }
 
 BillingAddressDbModel BillingAddressDbModel::initFromDictionary(const docdb::Map& map) {
   BillingAddressDbModel a;
+  a.addressParts() = AddressParts::readFrom(map);
   a.id = record::text(map, "id", fallbackEntityId);
   a.orgId = record::text(map, "orgId", fallbackOrgId);
   a.name = record::text(map, "name");
-  a.email = record::text(map, "email");
-  a.addressLine1 = record::text(map, "addressLine1");
-  for (const auto& [key, part] : kOptionalParts) a.*part = record::optionalText(map, key);
   a.alpha3CountryCode = record::text(map, "alpha3CountryCode", "_UK");
   a.isPrimary = record::flag(map, "isPrimary");
   a.modifiedDate = record::timestamp(map, "modifiedDate");
@@ -105,17 +89,10 @@ BillingAddressDbModel BillingAddressDbModel::initFromDictionary(const docdb::Map
 
 BillingAddressViewModel BillingAddressDbModel::toViewModel(const LegacyCountryProvider& countries) const {
   BillingAddressViewModel v;
+  v.addressParts() = addressParts();
   v.id = id;
   v.orgId = orgId;
   v.name = name;
-  v.email = email;
-  v.addressLine1 = addressLine1;
-  v.addressLine2 = addressLine2;
-  v.neighborhood = neighborhood;
-  v.city = city;
-  v.district = district;
-  v.province = province;
-  v.postalCode = postalCode;
   v.country = countries.country(alpha3CountryCode);
   v.isPrimary = isPrimary;
   v.modifiedDate = modifiedDate;
@@ -128,17 +105,25 @@ BillingAddressViewModel BillingAddressDbModel::toViewModel(const LegacyCountryPr
 
 BillingAddressViewModel BillingAddressViewModel::makeEmpty() {
   BillingAddressViewModel a;
-  for (auto* part : {&a.addressLine2, &a.neighborhood, &a.city, &a.district, &a.province, &a.postalCode}) {
-    *part = std::string();
-  }
+  a.presentEmptyOptionalParts();
   a.creationDate = a.modifiedDate = docdb::Timestamp::now();
   return a;
 }
 
 BillingAddressDbModel BillingAddressViewModel::toDbModel() const {
-  return {id,          orgId,      name,          email,        addressLine1, addressLine2,
-          neighborhood, city,      district,      province,     postalCode,   country.alpha3Code,
-          isPrimary,   modifiedDate, creationDate, createdBy,   modifiedBy,   isDeleted};
+  BillingAddressDbModel a;
+  a.addressParts() = addressParts();
+  a.id = id;
+  a.orgId = orgId;
+  a.name = name;
+  a.alpha3CountryCode = country.alpha3Code;
+  a.isPrimary = isPrimary;
+  a.modifiedDate = modifiedDate;
+  a.creationDate = creationDate;
+  a.createdBy = createdBy;
+  a.modifiedBy = modifiedBy;
+  a.isDeleted = isDeleted;
+  return a;
 }
 
 BillingAddressViewModel BillingAddressViewModel::markedDeleted(const std::string& userId) const {

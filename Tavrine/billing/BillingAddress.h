@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "Tavrine/projects/AddressParts.h"
 #include "Tavrine/projects/TavrineCountry.h"
 #include "Tavrine/shared/UiState.h"
 #include "platform/docdb/Timestamp.h"
@@ -20,18 +21,10 @@ namespace tavrine {
 
 struct BillingAddressViewModel;
 
-struct BillingAddressDbModel {
+struct BillingAddressDbModel : AddressParts {
   std::string id;
   std::string orgId;
   std::string name;
-  std::string email;
-  std::string addressLine1;
-  std::optional<std::string> addressLine2;
-  std::optional<std::string> neighborhood;
-  std::optional<std::string> city;
-  std::optional<std::string> district;
-  std::optional<std::string> province;
-  std::optional<std::string> postalCode;
   std::string alpha3CountryCode;
   bool isPrimary = false;
   platform::docdb::Timestamp modifiedDate;
@@ -62,20 +55,12 @@ struct PostalAddress {
   friend bool operator==(const PostalAddress&, const PostalAddress&) = default;
 };
 
-struct BillingAddressViewModel {
+struct BillingAddressViewModel : AddressParts {
   using BackingDbModel = BillingAddressDbModel;
 
   std::string id;
   std::string orgId;
   std::string name;
-  std::string email;
-  std::string addressLine1;
-  std::optional<std::string> addressLine2;
-  std::optional<std::string> neighborhood;
-  std::optional<std::string> city;
-  std::optional<std::string> district;
-  std::optional<std::string> province;
-  std::optional<std::string> postalCode;
   TavrineCountry country = TavrineCountry::unknownCountry();
   bool isPrimary = false;
   platform::docdb::Timestamp modifiedDate;

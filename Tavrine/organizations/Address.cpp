@@ -7,55 +7,34 @@ namespace tavrine {
 
 namespace docdb = platform::docdb;
 
-namespace {
-
-constexpr const char* kOptionalParts[] = {"addressLine2", "neighborhood", "city", "district", "province", "postalCode"};
-
-template <class Address>
-auto optionalParts(Address& a) {
-  return std::array{&a.addressLine2, &a.neighborhood, &a.city, &a.district, &a.province, &a.postalCode};
-}
-
-}  // namespace
-
 docdb::Map AddressDbModel::toDictionary() const {
-  docdb::Map map{{"label", label}, {"email", email}, {"addressLine1", addressLine1}, {"alpha3CountryCode", alpha3CountryCode}};
-  const auto parts = optionalParts(*this);
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (*parts[i]) map.emplace(kOptionalParts[i], **parts[i]);
-  }
+  docdb::Map map{{"label", label}, {"alpha3CountryCode", alpha3CountryCode}};
+  addressParts().writeTo(map);
   return map;
 }
 
 AddressDbModel AddressDbModel::initFromDictionary(const docdb::Map& map) {
   AddressDbModel a;
+  a.addressParts() = AddressParts::readFrom(map);
   a.label = record::text(map, "label");
-  a.email = record::text(map, "email");
-  a.addressLine1 = record::text(map, "addressLine1");
-  const auto parts = optionalParts(a);
-  for (std::size_t i = 0; i < parts.size(); ++i) *parts[i] = record::optionalText(map, kOptionalParts[i]);
   a.alpha3CountryCode = record::text(map, "alpha3CountryCode", TavrineCountry::unknownCountry().alpha3Code);
   return a;
 }
 
 AddressViewModel AddressDbModel::toViewModel(const LegacyCountryProvider& countries) const {
   AddressViewModel v;
+  v.addressParts() = addressParts();
   v.label = label;
-  v.email = email;
-  v.addressLine1 = addressLine1;
-  v.addressLine2 = addressLine2;
-  v.neighborhood = neighborhood;
-  v.city = city;
-  v.district = district;
-  v.province = province;
-  v.postalCode = postalCode;
   v.country = countries.country(alpha3CountryCode);
   return v;
 }
 
 AddressDbModel AddressViewModel::toDbModel() const {
-  return {label, email, addressLine1, addressLine2, neighborhood, city, district, province, postalCode,
-          country.alpha3Code};
+  AddressDbModel a;
+  a.addressParts() = addressParts();
+  a.label = label;
+  a.alpha3CountryCode = country.alpha3Code;
+  return a;
 }
 
 }  // namespace tavrine

@@ -1,13 +1,15 @@
 #pragma once
 // A postal address as an organisation document stores it (AddressDbModel,
 // the country as its alpha-3 code) and as screens carry it (AddressViewModel,
-// the country resolved). Plain values; the reader never fails.
+// the country resolved): a label beside the postal parts. Plain values; the
+// reader never fails.
 
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "Tavrine/projects/AddressParts.h"
 #include "Tavrine/projects/TavrineCountry.h"
 #include "platform/docdb/Value.h"
 
@@ -15,16 +17,8 @@ namespace tavrine {
 
 struct AddressViewModel;
 
-struct AddressDbModel {
+struct AddressDbModel : AddressParts {
   std::string label;
-  std::string email;
-  std::string addressLine1;
-  std::optional<std::string> addressLine2;
-  std::optional<std::string> neighborhood;
-  std::optional<std::string> city;
-  std::optional<std::string> district;
-  std::optional<std::string> province;
-  std::optional<std::string> postalCode;
   std::string alpha3CountryCode;
 
   // The optional parts only when set.
@@ -36,16 +30,8 @@ struct AddressDbModel {
   friend bool operator==(const AddressDbModel&, const AddressDbModel&) = default;
 };
 
-struct AddressViewModel {
+struct AddressViewModel : AddressParts {
   std::string label;
-  std::string email;
-  std::string addressLine1;
-  std::optional<std::string> addressLine2;
-  std::optional<std::string> neighborhood;
-  std::optional<std::string> city;
-  std::optional<std::string> district;
-  std::optional<std::string> province;
-  std::optional<std::string> postalCode;
   TavrineCountry country = TavrineCountry::unknownCountry();
 
   static AddressViewModel makeEmpty() { return {}; }

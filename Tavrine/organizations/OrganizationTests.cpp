@@ -51,8 +51,9 @@ TEST(OrganizationRecordTest, WritesTenKeysOrElevenAndConvertsTheCountry) {
   EXPECT_FALSE(o.toDictionary().contains("automaticallyAddCountries"));
   EXPECT_EQ(OrganizationDbModel::initFromDictionary(o.toDictionary()), o);
 
-  o.address = AddressDbModel{"HQ", "a@b.c", "Street 1", std::nullopt, std::nullopt, "Berlin", std::nullopt, std::nullopt,
-                             "10115", "XYZ"};
+  o.address = AddressDbModel{{"a@b.c", "Street 1", std::nullopt, std::nullopt, "Berlin", std::nullopt, std::nullopt,
+                              "10115"},
+                             "HQ", "XYZ"};
   const auto map = o.toDictionary();
   EXPECT_EQ(map.size(), 11u);
   EXPECT_EQ(map.at("address").ifMap()->size(), 6u);  // four always, city and postal code
@@ -70,8 +71,9 @@ TEST(OrganizationRecordTest, WritesTenKeysOrElevenAndConvertsTheCountry) {
 
 TEST(OrganizationRecordTest, AnAddressIsEmptyExactlyWithoutAKnownCountry) {
   const auto& countries = LegacyCountryProviderImpl::shared();
-  AddressDbModel stored{"HQ", "a@b.c", "Street 1", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                        std::nullopt, std::nullopt, "_WW"};
+  AddressDbModel stored{{"a@b.c", "Street 1", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                         std::nullopt},
+                        "HQ", "_WW"};
   const AddressViewModel worldwide = stored.toViewModel(countries);
   EXPECT_EQ(worldwide.country, TavrineCountry::worldwide());
   EXPECT_FALSE(worldwide.isEmpty());
