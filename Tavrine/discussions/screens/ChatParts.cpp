@@ -2,7 +2,14 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <span>
 
 #include "Tavrine/screenshots/screens/ScreenshotViewer.h"
@@ -11,11 +18,18 @@
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/controls/KitColors.h"
 #include "platform/images/ImageCodecImpl.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/ColorAssets.h"
 #include "platform/ui/NavigationController.h"
 
 namespace tavrine {
 
+using platform::strings::localized;
+
 namespace {
+
+// The property of a completed mention's characters: the member's id.
+constexpr int kMemberIdProperty = QTextFormat::UserProperty + 1;
 
 // A message's image at full size, in a sheet over the conversation.
 class ChatImageViewerScreen : public BaseViewController {
@@ -80,6 +94,129 @@ std::shared_ptr<platform::ui::NavigationController> chatImageViewerSheet(platfor
   auto navigation = std::make_shared<platform::ui::NavigationController>(viewer);
   navigation->modalPresentationStyle = platform::ui::PresentationStyle::pageSheet;
   return navigation;
+}
+
+// ---- the composer
+
+ChatComposer::ChatComposer(QWidget* parent) : QTextEdit(parent) {
+  setObjectName("messageInputBar");
+  setAcceptRichText(false);
+  setTabChangesFocus(true);
+  setPlaceholderText(QString::fromStdString(localized("user_can_type_indicator")));
+  document()->setDocumentMargin(8);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Base, systemBackgroundColor());
+  setPalette(pal);
+  setFrameShape(QFrame::StyledPanel);
+  // Connected first, so a page's own reaction to a change sees the new height.
+  connect(this, &QTextEdit::textChanged, this, [this] { fitHeight(); });
+  fitHeight();
+}
+
+void ChatComposer::fitHeight() { setFixedHeight(sizeHint().height()); }
+
+QSize ChatComposer::sizeHint() const {
+  const int lines = std::clamp(int(document()->size().height() / fontMetrics().lineSpacing()), 1, 5);
+  return {QTextEdit::sizeHint().width(), lines * fontMetrics().lineSpacing() + 24};
+}
+
+std::vector<std::string> ChatComposer::mentionedMemberIds() const {
+  std::vector<std::string> ids;
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      const QVariant id = fragment.charFormat().property(kMemberIdProperty);
+      if (id.isValid()) ids.push_back(id.toString().toStdString());
+    }
+  return ids;
+}
+
+std::optional<QString> ChatComposer::mentionPrefix() const {
+  QTextCursor cursor = textCursor();
+  const QString before = cursor.block().text().left(cursor.positionInBlock());
+  const int at = before.lastIndexOf('@');
+  if (at < 0) return std::nullopt;
+  if (at > 0 && !before[at - 1].isSpace()) return std::nullopt;
+  QTextCursor probe(cursor.block());
+  probe.setPosition(cursor.block().position() + at + 1);
+  if (probe.charFormat().property(kMemberIdProperty).isValid()) return std::nullopt;
+  const QString prefix = before.mid(at + 1);
+  if (prefix.contains(' ') && prefix.size() > 30) return std::nullopt;
+  return prefix;
+}
+
+void ChatComposer::insertMention(const std::string& text, const std::string& memberId) {
+  QTextCursor cursor = textCursor();
+  const QString before = cursor.block().text().left(cursor.positionInBlock());
+  const int at = before.lastIndexOf('@');
+  if (at >= 0) cursor.setPosition(cursor.block().position() + at, QTextCursor::KeepAnchor);
+  QTextCharFormat mention;
+  mention.setForeground(QColor::fromRgb(platform::ui::kSystemBlue));
+  QColor back = QColor::fromRgb(platform::ui::kSystemBlue);
+  back.setAlphaF(0.1);
+  mention.setBackground(back);
+  mention.setProperty(kMemberIdProperty, QString::fromStdString(memberId));
+  cursor.insertText("@" + QString::fromStdString(text), mention);
+  cursor.insertText(" ", QTextCharFormat());
+  setTextCursor(cursor);
+  setCurrentCharFormat(QTextCharFormat());
+}
+
+bool ChatComposer::event(QEvent* event) {
+  // Tab completes a mention while the list is open (it would move the focus first).
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab && onKey &&
+      onKey(static_cast<QKeyEvent*>(event)))
+    return true;
+  return QTextEdit::event(event);
+}
+
+void ChatComposer::keyPressEvent(QKeyEvent* event) {
+  if (onKey && onKey(event)) return;
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & Qt::ShiftModifier)) {
+    if (onSend) onSend();
+    return;
+  }
+  if (event->key() == Qt::Key_Backspace && !textCursor().hasSelection()) {
+    // A completed mention goes whole.
+    QTextCursor cursor = textCursor();
+    QTextCursor before(document());
+    before.setPosition(std::max(0, cursor.position() - 1));
+    before.setPosition(cursor.position(), QTextCursor::KeepAnchor);
+    const QVariant id = before.charFormat().property(kMemberIdProperty);
+    if (id.isValid() && cursor.position() > 0) {
+      int start = cursor.position();
+      QTextCursor probe(document());
+      while (start > 0) {
+        probe.setPosition(start - 1);
+        probe.setPosition(start, QTextCursor::KeepAnchor);
+        if (probe.charFormat().property(kMemberIdProperty) != id) break;
+        --start;
+      }
+      cursor.setPosition(start, QTextCursor::KeepAnchor);
+      cursor.removeSelectedText();
+      setCurrentCharFormat(QTextCharFormat());
+      return;
+    }
+  }
+  QTextEdit::keyPressEvent(event);
+}
+
+ChatComposerArea makeChatComposerArea(QWidget* parent) {
+  ChatComposerArea c;
+  c.area = new QWidget(parent);
+  c.area->setObjectName("composer");
+  c.stack = new QVBoxLayout(c.area);
+  c.stack->setContentsMargins(12, 6, 12, 10);
+  c.stack->setSpacing(4);
+  c.row = new QHBoxLayout;
+  c.composer = new ChatComposer(c.area);
+  c.sendButton = new QPushButton(QString::fromStdString(localized("title_send")), c.area);
+  c.sendButton->setObjectName("sendButton");
+  c.row->addWidget(c.composer, 1);
+  c.row->addWidget(c.sendButton, 0, Qt::AlignBottom);
+  c.stack->addLayout(c.row);
+  return c;
 }
 
 }  // namespace tavrine

@@ -1,21 +1,27 @@
 #pragma once
 // What the key discussion and the support conversation draw their messages with: the
-// bubble and its colour, a message's image, and the sheet that shows an image at full
-// size. GUI thread.
+// bubble and its colour, a message's image, the sheet that shows an image at full
+// size, and the composer under the messages. GUI thread.
 
 #include <QColor>
 #include <QImage>
+#include <QTextEdit>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/images/RgbaImage.h"
 #include "platform/rx/Scheduler.h"
 
+class QHBoxLayout;
+class QKeyEvent;
 class QPaintEvent;
+class QPushButton;
+class QVBoxLayout;
 
 namespace platform::ui {
 class NavigationController;
@@ -51,5 +57,39 @@ std::shared_ptr<platform::ui::NavigationController> chatImageViewerSheet(platfor
                                                                          const ActiveScreenshotInfo& info,
                                                                          const std::optional<std::string>& title,
                                                                          std::function<void()> onDismiss);
+
+// The composer: Return sends, Shift+Return breaks the line, a completed
+// mention is removed whole by Backspace. It grows with its text up to five lines.
+class ChatComposer : public QTextEdit {
+  Q_OBJECT
+ public:
+  explicit ChatComposer(QWidget* parent = nullptr);
+  std::function<void()> onSend;
+  std::function<bool(QKeyEvent*)> onKey;  // true: taken by the mention list
+  // The member ids of the completed mentions in the text, in order.
+  std::vector<std::string> mentionedMemberIds() const;
+  void insertMention(const std::string& text, const std::string& memberId);
+  // The text after the "@" being typed, or nothing when no mention is being typed.
+  std::optional<QString> mentionPrefix() const;
+  // Fits the height to the text; the composer does it itself on every change it reports.
+  void fitHeight();
+
+  QSize sizeHint() const override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The area under a conversation's messages: what a page shows above the row
+// goes into `stack` before the row, buttons before the composer into `row`.
+struct ChatComposerArea {
+  QWidget* area = nullptr;
+  QVBoxLayout* stack = nullptr;
+  QHBoxLayout* row = nullptr;
+  ChatComposer* composer = nullptr;
+  QPushButton* sendButton = nullptr;
+};
+ChatComposerArea makeChatComposerArea(QWidget* parent);
 
 }  // namespace tavrine

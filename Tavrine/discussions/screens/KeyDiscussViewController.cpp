@@ -43,9 +43,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-// The property of a completed mention's characters: the member's id.
-constexpr int kMemberIdProperty = QTextFormat::UserProperty + 1;
-
 }  // namespace
 
 // ---- the message row
@@ -186,103 +183,6 @@ bool MessageCell2::eventFilter(QObject* watched, QEvent* event) {
   return BaseTableViewCell::eventFilter(watched, event);
 }
 
-// ---- the composer
-
-ChatComposer::ChatComposer(QWidget* parent) : QTextEdit(parent) {
-  setObjectName("messageInputBar");
-  setAcceptRichText(false);
-  setTabChangesFocus(true);
-  setPlaceholderText(qs(localized("user_can_type_indicator")));
-  document()->setDocumentMargin(8);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-}
-
-QSize ChatComposer::sizeHint() const {
-  const int lines = std::clamp(int(document()->size().height() / fontMetrics().lineSpacing()), 1, 5);
-  return {QTextEdit::sizeHint().width(), lines * fontMetrics().lineSpacing() + 24};
-}
-
-std::vector<std::string> ChatComposer::mentionedMemberIds() const {
-  std::vector<std::string> ids;
-  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-      const QTextFragment fragment = it.fragment();
-      const QVariant id = fragment.charFormat().property(kMemberIdProperty);
-      if (id.isValid()) ids.push_back(id.toString().toStdString());
-    }
-  return ids;
-}
-
-std::optional<QString> ChatComposer::mentionPrefix() const {
-  QTextCursor cursor = textCursor();
-  const QString before = cursor.block().text().left(cursor.positionInBlock());
-  const int at = before.lastIndexOf('@');
-  if (at < 0) return std::nullopt;
-  if (at > 0 && !before[at - 1].isSpace()) return std::nullopt;
-  QTextCursor probe(cursor.block());
-  probe.setPosition(cursor.block().position() + at + 1);
-  if (probe.charFormat().property(kMemberIdProperty).isValid()) return std::nullopt;
-  const QString prefix = before.mid(at + 1);
-  if (prefix.contains(' ') && prefix.size() > 30) return std::nullopt;
-  return prefix;
-}
-
-void ChatComposer::insertMention(const std::string& text, const std::string& memberId) {
-  QTextCursor cursor = textCursor();
-  const QString before = cursor.block().text().left(cursor.positionInBlock());
-  const int at = before.lastIndexOf('@');
-  if (at >= 0) cursor.setPosition(cursor.block().position() + at, QTextCursor::KeepAnchor);
-  QTextCharFormat mention;
-  mention.setForeground(QColor::fromRgb(ui::kSystemBlue));
-  QColor back = QColor::fromRgb(ui::kSystemBlue);
-  back.setAlphaF(0.1);
-  mention.setBackground(back);
-  mention.setProperty(kMemberIdProperty, QString::fromStdString(memberId));
-  cursor.insertText("@" + qs(text), mention);
-  cursor.insertText(" ", QTextCharFormat());
-  setTextCursor(cursor);
-  setCurrentCharFormat(QTextCharFormat());
-}
-
-bool ChatComposer::event(QEvent* event) {
-  // Tab completes a mention while the list is open (it would move the focus first).
-  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab && onKey &&
-      onKey(static_cast<QKeyEvent*>(event)))
-    return true;
-  return QTextEdit::event(event);
-}
-
-void ChatComposer::keyPressEvent(QKeyEvent* event) {
-  if (onKey && onKey(event)) return;
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & Qt::ShiftModifier)) {
-    if (onSend) onSend();
-    return;
-  }
-  if (event->key() == Qt::Key_Backspace && !textCursor().hasSelection()) {
-    // A completed mention goes whole.
-    QTextCursor cursor = textCursor();
-    QTextCursor before(document());
-    before.setPosition(std::max(0, cursor.position() - 1));
-    before.setPosition(cursor.position(), QTextCursor::KeepAnchor);
-    const QVariant id = before.charFormat().property(kMemberIdProperty);
-    if (id.isValid() && cursor.position() > 0) {
-      int start = cursor.position();
-      QTextCursor probe(document());
-      while (start > 0) {
-        probe.setPosition(start - 1);
-        probe.setPosition(start, QTextCursor::KeepAnchor);
-        if (probe.charFormat().property(kMemberIdProperty) != id) break;
-        --start;
-      }
-      cursor.setPosition(start, QTextCursor::KeepAnchor);
-      cursor.removeSelectedText();
-      setCurrentCharFormat(QTextCharFormat());
-      return;
-    }
-  }
-  QTextEdit::keyPressEvent(event);
-}
-
 // ---- the page
 
 KeyDiscussViewController::KeyDiscussViewController(rx::SchedulerPtr genericScheduler,
@@ -304,23 +204,14 @@ void KeyDiscussViewController::loadView() {
   mainView->setObjectName("messages");
   mainView->setFrameShape(QFrame::NoFrame);
   column->addWidget(mainView, 1);
-  auto* composerArea = new QWidget(root);
-  composerArea->setObjectName("composer");
-  auto* stack = new QVBoxLayout(composerArea);
-  stack->setContentsMargins(12, 6, 12, 10);
-  stack->setSpacing(4);
-  mentionSuggestions = new QListWidget(composerArea);
+  const ChatComposerArea composer = makeChatComposerArea(root);
+  mentionSuggestions = new QListWidget(composer.area);
   mentionSuggestions->setObjectName("mentionSuggestions");
   mentionSuggestions->hide();
-  stack->addWidget(mentionSuggestions);
-  auto* row = new QHBoxLayout;
-  messageInputBar = new ChatComposer(composerArea);
-  sendButton = new QPushButton(qs(localized("title_send")), composerArea);
-  sendButton->setObjectName("sendButton");
-  row->addWidget(messageInputBar, 1);
-  row->addWidget(sendButton, 0, Qt::AlignBottom);
-  stack->addLayout(row);
-  column->addWidget(composerArea);
+  composer.stack->insertWidget(0, mentionSuggestions);
+  messageInputBar = composer.composer;
+  sendButton = composer.sendButton;
+  column->addWidget(composer.area);
   setView(root);
 }
 
@@ -353,13 +244,8 @@ void KeyDiscussViewController::configureMessagesTable() {
 }
 
 void KeyDiscussViewController::configureComposer() {
-  QPalette pal = messageInputBar->palette();
-  pal.setColor(QPalette::Base, systemBackgroundColor());
-  messageInputBar->setPalette(pal);
-  messageInputBar->setFrameShape(QFrame::StyledPanel);
-  messageInputBar->setFixedHeight(messageInputBar->sizeHint().height());
+  messageInputBar->fitHeight();
   connect(messageInputBar, &QTextEdit::textChanged, view(), [this] {
-    messageInputBar->setFixedHeight(messageInputBar->sizeHint().height());
     refreshMentionSuggestions();
     // The hint has done its work once the user writes: it would cover what is typed.
     if (_tavrineToolTip && !messageInputBar->document()->isEmpty()) _tavrineToolTip->dismissAnimated();

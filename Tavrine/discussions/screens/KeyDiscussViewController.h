@@ -6,13 +6,13 @@
 // reload button. A thin renderer of KeyDiscussAdapter. GUI thread only.
 
 #include <QPointer>
-#include <QTextEdit>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Tavrine/discussions/screens/ChatParts.h"
 #include "Tavrine/discussions/screens/KeyDiscussAdapter.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
@@ -50,27 +50,6 @@ class MessageCell2 : public BaseTableViewCell {
   void fitBubble();
   QHBoxLayout* bubbleRow_ = nullptr;
   std::optional<platform::images::RgbaImage> shownImage_;
-};
-
-// The composer: Return sends, Shift+Return breaks the line, a completed
-// mention is removed whole by Backspace.
-class ChatComposer : public QTextEdit {
-  Q_OBJECT
- public:
-  explicit ChatComposer(QWidget* parent = nullptr);
-  std::function<void()> onSend;
-  std::function<bool(QKeyEvent*)> onKey;  // true: taken by the mention list
-  // The member ids of the completed mentions in the text, in order.
-  std::vector<std::string> mentionedMemberIds() const;
-  void insertMention(const std::string& text, const std::string& memberId);
-  // The text after the "@" being typed, or nothing when no mention is being typed.
-  std::optional<QString> mentionPrefix() const;
-
- QSize sizeHint() const override;
-
- protected:
-  bool event(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 };
 
 class KeyDiscussViewController : public BaseViewController {

@@ -16,7 +16,6 @@
 #include "Tavrine/discussions/MessageDates.h"
 #include "Tavrine/discussions/screens/ChatParts.h"
 #include "Tavrine/discussions/screens/KeyDiscussAdapter.h"
-#include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/screenshots/screens/ScreenshotViewer.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/shared/ui/ImportableImageFile.h"
@@ -311,11 +310,8 @@ void MessageViewController::loadView() {
   mainView->setObjectName("messages");
   mainView->setFrameShape(QFrame::NoFrame);
   column->addWidget(mainView, 1);
-  auto* composerArea = new QWidget(root);
-  composerArea->setObjectName("composer");
-  auto* stack = new QVBoxLayout(composerArea);
-  stack->setContentsMargins(12, 6, 12, 10);
-  stack->setSpacing(4);
+  const ChatComposerArea composer = makeChatComposerArea(root);
+  QWidget* composerArea = composer.area;
   sendErrorLabel = new QLabel(composerArea);
   sendErrorLabel->setObjectName("sendErrorLabel");
   sendErrorLabel->setWordWrap(true);
@@ -323,15 +319,14 @@ void MessageViewController::loadView() {
   red.setColor(QPalette::WindowText, QColor(0xd7, 0x00, 0x15));
   sendErrorLabel->setPalette(red);
   sendErrorLabel->hide();
-  stack->addWidget(sendErrorLabel);
+  composer.stack->insertWidget(0, sendErrorLabel);
   attachmentStrip = new QWidget(composerArea);
   attachmentStrip->setObjectName("attachmentStrip");
   auto* strip = new QHBoxLayout(attachmentStrip);
   strip->setContentsMargins(0, 0, 0, 0);
   strip->addStretch(1);
   attachmentStrip->hide();
-  stack->addWidget(attachmentStrip);
-  auto* row = new QHBoxLayout;
+  composer.stack->insertWidget(1, attachmentStrip);
   auto* left = new QHBoxLayout;
   left->setSpacing(4);
   const int button = scaledPoints(36);
@@ -347,13 +342,9 @@ void MessageViewController::loadView() {
     b->setFixedSize(button, button);
     left->addWidget(b);
   }
-  row->addLayout(left);
-  messageInputBar = new ChatComposer(composerArea);
-  sendButton = new QPushButton(qs(localized("title_send")), composerArea);
-  sendButton->setObjectName("sendButton");
-  row->addWidget(messageInputBar, 1);
-  row->addWidget(sendButton, 0, Qt::AlignBottom);
-  stack->addLayout(row);
+  composer.row->insertLayout(0, left);
+  messageInputBar = composer.composer;
+  sendButton = composer.sendButton;
   column->addWidget(composerArea);
   setView(root);
 }
@@ -411,13 +402,8 @@ void MessageViewController::setupTable() {
 }
 
 void MessageViewController::setupComposer() {
-  QPalette pal = messageInputBar->palette();
-  pal.setColor(QPalette::Base, systemBackgroundColor());
-  messageInputBar->setPalette(pal);
-  messageInputBar->setFrameShape(QFrame::StyledPanel);
-  messageInputBar->setFixedHeight(messageInputBar->sizeHint().height());
+  messageInputBar->fitHeight();
   connect(messageInputBar, &QTextEdit::textChanged, view(), [this] {
-    messageInputBar->setFixedHeight(messageInputBar->sizeHint().height());
     updateSendButton();
     draftTimer_.start();
   });
@@ -470,7 +456,7 @@ void MessageViewController::switchDraft(const std::string& threadId) {
   if (messageInputBar) {
     const QSignalBlocker quiet(messageInputBar);
     messageInputBar->clear();
-    messageInputBar->setFixedHeight(messageInputBar->sizeHint().height());
+    messageInputBar->fitHeight();
   }
   updateSendButton();
 }
@@ -498,7 +484,7 @@ void MessageViewController::didPressSend() {
     const QSignalBlocker quiet(messageInputBar);
     messageInputBar->clear();
   }
-  messageInputBar->setFixedHeight(messageInputBar->sizeHint().height());
+  messageInputBar->fitHeight();
   attachments_.clear();
   refreshAttachments();
   sendErrorLabel->hide();
