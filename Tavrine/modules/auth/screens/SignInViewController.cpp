@@ -6,14 +6,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
-#include "Tavrine/modules/auth/screens/AuthScreenParts.h"
-#include "Tavrine/pickers/InviteEntryViews.h"
 #include "Tavrine/modules/auth/screens/ResetPasswordViewController.h"
 #include "Tavrine/modules/auth/screens/VerifyPhoneViewController.h"
 #include "Tavrine/modules/auth/sign_in/NonceProvider.h"
@@ -24,7 +21,6 @@
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
-#include "Tavrine/ui_kit/ToolbarController.h"
 #include "platform/identity/IdentityError.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -63,7 +59,7 @@ SignInViewController::SignInViewController(std::shared_ptr<OnboardingState> onbo
                                            std::shared_ptr<TavrineLogger> tavrineLogger, BuildConfig buildConfig,
                                            VerifyPhoneFactory verifyPhoneVCFactory,
                                            ResetPasswordFactory resetPasswordVCFactory)
-    : BaseViewController(std::move(genericScheduler), "SignInViewController"),
+    : AccountFormViewController(std::move(genericScheduler), "SignInViewController"),
       onboardingState(std::move(onboardingState)),
       signInAdapter(std::move(signInAdapter)),
       federatedFlow(std::move(flow)),
@@ -87,16 +83,9 @@ std::weak_ptr<SignInViewController> SignInViewController::weakScreen() {
 }
 
 void SignInViewController::loadView() {
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("signInScreen"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* root = new QWidget;
-  auto* outer = new QHBoxLayout(root);
-  auto* col = new QVBoxLayout;
-  outer->addStretch(1);
-  outer->addLayout(col, 3);
-  outer->addStretch(1);
+  const FormFrame frame = beginForm("signInScreen");
+  QWidget* root = frame.root;
+  QVBoxLayout* col = frame.column;
   auto group = [root, col](const char* name) {
     auto* w = new QWidget(root);
     w->setObjectName(QString::fromLatin1(name));
@@ -110,7 +99,6 @@ void SignInViewController::loadView() {
     b->setObjectName(QString::fromLatin1(name));
     return b;
   };
-  col->addStretch(1);
   signInMethodSegmentedControl = new QTabBar(root);
   signInMethodSegmentedControl->setObjectName(QStringLiteral("signInMethodSegmentedControl"));
   signInMethodSegmentedControl->setExpanding(false);
@@ -118,40 +106,18 @@ void SignInViewController::loadView() {
 
   auto [email, emailLay] = group("emailSignInFields");
   emailSignInFields = email;
-  usernameTextField = new QLineEdit(email);
-  usernameTextField->setObjectName(QStringLiteral("usernameTextField"));
-  passwordTextField = new QLineEdit(email);
-  passwordTextField->setObjectName(QStringLiteral("passwordTextField"));
-  passwordTextField->setEchoMode(QLineEdit::Password);
-  emailLay->addWidget(usernameTextField);
-  emailLay->addWidget(passwordTextField);
+  addCredentialFields(email, emailLay);
 
   auto [phone, phoneLay] = group("phoneSignInFields");
   phoneSignInFields = phone;
-  phoneNumberContainer = new QWidget(phone);
-  auto* pc = new QVBoxLayout(phoneNumberContainer);
-  pc->setContentsMargins(0, 0, 0, 0);
-  phoneNumberView = new InviteByPhoneView(phoneNumberContainer);
-  pc->addWidget(phoneNumberView);
-  howToProvidePhoneNumber = new QLabel(phone);
-  howToProvidePhoneNumber->setObjectName(QStringLiteral("howToProvidePhoneNumber"));
-  howToProvidePhoneNumber->setWordWrap(true);
-  phoneLay->addWidget(phoneNumberContainer);
-  phoneLay->addWidget(howToProvidePhoneNumber);
+  addPhoneEntry(phone, phoneLay);
 
   auto [tos, tosLay] = group("tosContainer");
   tosContainer = tos;
   guestAccountDescriptionLabel = new QLabel(tos);
   guestAccountDescriptionLabel->setWordWrap(true);
-  auto* tosRow = new QHBoxLayout;
-  tosAcceptanceCheckbox = new QCheckBox(tos);
-  tosAcceptanceCheckbox->setObjectName(QStringLiteral("tosAcceptanceCheckbox"));
-  termsAndConditionsLabel = new QLabel(tos);
-  termsAndConditionsLabel->setObjectName(QStringLiteral("termsAndConditionsLabel"));
-  tosRow->addWidget(tosAcceptanceCheckbox);
-  tosRow->addWidget(termsAndConditionsLabel, 1);
   tosLay->addWidget(guestAccountDescriptionLabel);
-  tosLay->addLayout(tosRow);
+  tosLay->addLayout(makeTermsRow(tos));
 
   auto [buttons, buttonsLay] = group("signInButtonContainer");
   signInButtonContainer = buttons;
@@ -190,31 +156,16 @@ void SignInViewController::loadView() {
                      static_cast<QWidget*>(instructionsForFederatedLogin), static_cast<QWidget*>(federatedSignInActivity)})
     fedLay->addWidget(w);
 
-  errorLabelContainer = new NoticeBox(NoticeBox::Tone::error, root);
-  errorLabelContainer->setObjectName(QStringLiteral("errorLabelContainer"));
-  col->addWidget(errorLabelContainer);
-  col->addStretch(2);
-  scroll->setWidget(root);
-  setView(scroll);
+  finishForm(frame);
 }
 
 void SignInViewController::setupViews() {
-  // Also when the screen is shown before any appearance is reported.
-  focusFirstFieldSoon();
-  showsItsTitleInMacToolbar = true;
-  setTitle(platform::strings::localized("sign_in"));
-  addCloseButton(true, true, true);
+  setupFormTexts("sign_in");
   const SignUpMethod requested = signInAdapter->requestedSignInMethod.load();
-  usernameTextField->setPlaceholderText(authText("member_email_placeholder"));
-  passwordTextField->setPlaceholderText(authText("title_password"));
   instructionsForFederatedLogin->setText(authText("federated_login_instructions"));
   signInButtonMac->setText(requested == SignUpMethod::anonymous ? authText("title_sign_in_anonymously")
                                                                 : authText("sign_in"));
   resetPasswordButton->setText(authText("forget_your_password"));
-  howToProvidePhoneNumber->setTextFormat(Qt::RichText);
-  howToProvidePhoneNumber->setText(authText("special_characters_in_phone_number").toHtmlEscaped() +
-                                   QStringLiteral(" <a href=\"learn-more\">%1</a>").arg(authText("common_learn_more")));
-  QObject::connect(howToProvidePhoneNumber, &QLabel::linkActivated, view(), [this] { didTapOnHowToEnterPhoneNumber(); });
   guestAccountDescriptionLabel->setText(authText("guest_account_description"));
   if (requested == SignUpMethod::anonymous) {
     tosContainer->show();
@@ -316,19 +267,7 @@ void SignInViewController::configureBindings() {
     hideError();
     adapter->passwordRelay.accept(trimmedText(text));
   });
-  QObject::connect(tosAcceptanceCheckbox, &QCheckBox::toggled, v, [this, adapter](bool on) {
-    hideError();
-    adapter->tosAcceptanceRelay.accept(on);
-  });
-  QObject::connect(phoneNumberView, &InviteByPhoneView::dialingCodeRequested, v, [this] {
-    presentDialingCodePicker(*this, countryCodeSelectionVCFactory, phoneNumberView);
-  });
-  QObject::connect(phoneNumberView, &InviteByPhoneView::dialingCodeChanged, v, [adapter](const QString& code) {
-    adapter->dialingCodeWithPrefixRelay.accept(trimmedText(code));
-  });
-  QObject::connect(phoneNumberView, &InviteByPhoneView::numberChanged, v, [adapter](const QString& number) {
-    adapter->phoneNumberRelay.accept(number.toStdString());
-  });
+  bindFormCommon(adapter, signInButtonMac);
   auto methodChanged = [this, adapter] {
     auto m = currentMethod();
     if (!m) return;
@@ -361,22 +300,9 @@ void SignInViewController::configureBindings() {
           self->federatedProgress(m, false);
       })
       .disposed(disposeBag);
-  signInAdapter->validFormRelay().asObservable()
-      .observeOn(main)
-      .subscribe([weak](const ValidForm& form) {
-        auto self = weak.lock();
-        if (self && self->signInButtonMac) self->signInButtonMac->setEnabled(form.isFormValid && form.canUserEditEntity);
-      })
-      .disposed(disposeBag);
   QObject::connect(signInButtonMac, &QPushButton::clicked, v, [this] { requestSignIn(); });
   onReturnIn(usernameTextField, [this] { didPressEnter(*this); });
   onReturnIn(passwordTextField, [this] { didPressEnter(*this); });
-  infoAlert.asObservable()
-      .observeOn(main)
-      .subscribe([weak](const std::pair<std::string, std::string>& alert) {
-        if (auto self = weak.lock()) showAlert(*self, alert.first, alert.second);
-      })
-      .disposed(disposeBag);
   QObject::connect(resetPasswordButton, &QPushButton::clicked, v, [this] { pushResetPassword(); });
   signInAdapter->signInAnonymouslyResultRelay.asObservable()
       .observeOn(main)
@@ -451,11 +377,6 @@ void SignInViewController::didPressEnter(BaseViewController&) {
 }
 
 void SignInViewController::didTapOnTermsAndConditions() { openLink(termsOfServiceUrl()); }
-
-void SignInViewController::didTapOnHowToEnterPhoneNumber() {
-  infoAlert.accept({platform::strings::localized("title_how_to_provide_phone_number"),
-                    platform::strings::localized("message_how_to_provide_phone_number")});
-}
 
 void SignInViewController::pushVerifyPhone() {
   auto* nav = navigationController();
@@ -670,20 +591,6 @@ void SignInViewController::handleCredential(SignUpMethod method, const platform:
     signInAdapter->signInWithMicrosoftCredential(credential);
   else if (method == SignUpMethod::github)
     signInAdapter->signInWithGithubCredential(credential);
-}
-
-void SignInViewController::viewWillAppear(bool animated) {
-  BaseViewController::viewWillAppear(animated);
-  focusFirstFieldSoon();
-  if (auto* nav = navigationController()) {
-    nav->setNavigationBarHidden(true, false);
-    nav->setToolbarHidden(true, false);
-  }
-  if (auto* toolbar = sceneToolbarController()) {
-    toolbar->removeAllItems();
-    toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
-    toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
-  }
 }
 
 void SignInViewController::viewDidDisappear(bool animated) {

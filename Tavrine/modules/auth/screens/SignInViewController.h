@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "Tavrine/modules/auth/onboarding/RequestedSignInMethodTarget.h"
+#include "Tavrine/modules/auth/screens/AccountFormViewController.h"
 #include "Tavrine/modules/auth/screens/FederatedSignIn.h"
 #include "Tavrine/shared/BuildConfig.h"
-#include "Tavrine/ui_kit/BaseViewController.h"
 #include "platform/rx/PublishRelay.h"
 
 class QCheckBox;
@@ -50,7 +50,7 @@ struct SignInSegments {
 };
 SignInSegments signInSegments(BuildConfig config, SignUpMethod requested);
 
-class SignInViewController : public BaseViewController,
+class SignInViewController : public AccountFormViewController,
                              public EnterPressedReactor,
                              public RequestedSignInMethodTarget {
   Q_OBJECT
@@ -75,22 +75,11 @@ class SignInViewController : public BaseViewController,
   const BuildConfig buildConfig;
   const VerifyPhoneFactory verifyPhoneVCFactory;
   const ResetPasswordFactory resetPasswordVCFactory;
-  // (title, message) pairs shown as alerts.
-  const platform::rx::PublishRelay<std::pair<std::string, std::string>> infoAlert;
-
-  QPointer<QLineEdit> usernameTextField, passwordTextField;
-  QPointer<QWidget> phoneNumberContainer;
-  QPointer<InviteByPhoneView> phoneNumberView;
-  // Makes the dialing-code picker the phone entry opens; set by the factory.
-  std::function<std::shared_ptr<DialingCodeSelectionViewController>()> countryCodeSelectionVCFactory;
   QPointer<QPushButton> resetPasswordButton, signInButtonMac;
   QPointer<QTabBar> signInMethodSegmentedControl;
   QPointer<QWidget> emailSignInFields, phoneSignInFields, signInButtonContainer, forgetYourPasswordFields;
-  QPointer<NoticeBox> errorLabelContainer;
-  QPointer<QLabel> howToProvidePhoneNumber;
   QPointer<QWidget> tosContainer;
-  QPointer<QLabel> guestAccountDescriptionLabel, termsAndConditionsLabel;
-  QPointer<QCheckBox> tosAcceptanceCheckbox;
+  QPointer<QLabel> guestAccountDescriptionLabel;
   QPointer<QWidget> federatedSignInFields;
   QPointer<QPushButton> signInWithAppleButton, signInWithGoogleButton, signInWithGithubButton, signInWithMicrosoftButton;
   QPointer<QLabel> instructionsForFederatedLogin;
@@ -110,7 +99,6 @@ class SignInViewController : public BaseViewController,
 
   void didPressEnter(BaseViewController& screen) override;
   Q_INVOKABLE void didTapOnTermsAndConditions();
-  Q_INVOKABLE void didTapOnHowToEnterPhoneNumber();
   void pushVerifyPhone();
   void pushResetPassword();
 
@@ -118,7 +106,6 @@ class SignInViewController : public BaseViewController,
   void loadView() override;
   void setupViews() override;
   void configureBindings() override;
-  void viewWillAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;
 
  private:

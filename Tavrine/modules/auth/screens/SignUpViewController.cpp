@@ -5,20 +5,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
-#include "Tavrine/modules/auth/screens/AuthScreenParts.h"
-#include "Tavrine/pickers/InviteEntryViews.h"
 #include "Tavrine/modules/auth/screens/VerifyPhoneViewController.h"
 #include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
 #include "Tavrine/modules/auth/verification/VerifyPhoneAdapter.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
-#include "Tavrine/ui_kit/ToolbarController.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -33,7 +29,7 @@ SignUpViewController::SignUpViewController(platform::rx::SchedulerPtr genericSch
                                            std::shared_ptr<ExternalLinkOpener> externalLinkOpener,
                                            VerifyPhoneFactory verifyPhoneVCFactory,
                                            std::shared_ptr<TavrineLogger> tavrineLogger, TermsFactory termsVCFactory)
-    : BaseViewController(std::move(genericScheduler), "SignUpViewController"),
+    : AccountFormViewController(std::move(genericScheduler), "SignUpViewController"),
       signUpAdapter(std::move(signUpAdapter)),
       onboardingState(std::move(onboardingState)),
       externalLinkOpener(std::move(externalLinkOpener)),
@@ -47,17 +43,9 @@ SignUpViewController::SignUpViewController(platform::rx::SchedulerPtr genericSch
 SignUpViewController::~SignUpViewController() = default;
 
 void SignUpViewController::loadView() {
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("signUpScreen"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* root = new QWidget;
-  auto* outer = new QHBoxLayout(root);
-  auto* col = new QVBoxLayout;
-  outer->addStretch(1);
-  outer->addLayout(col, 3);
-  outer->addStretch(1);
-  col->addStretch(1);
+  const FormFrame frame = beginForm("signUpScreen");
+  QWidget* root = frame.root;
+  QVBoxLayout* col = frame.column;
   auto field = [root, col](const char* name) {
     auto* f = new QLineEdit(root);
     f->setObjectName(QString::fromLatin1(name));
@@ -70,61 +58,28 @@ void SignUpViewController::loadView() {
   col->addWidget(signUpMethodsSegmentedControl, 0, Qt::AlignHCenter);
   firstNameTextField = field("firstNameTextField");
   lastNameTextField = field("lastNameTextField");
-  usernameTextField = field("usernameTextField");
-  passwordTextField = field("passwordTextField");
-  passwordTextField->setEchoMode(QLineEdit::Password);
+  addCredentialFields(root, col);
   passwordInstructions = new QLabel(root);
   passwordInstructions->setObjectName(QStringLiteral("passwordInstructions"));
   passwordInstructions->setWordWrap(true);
   passwordInstructions->setForegroundRole(QPalette::PlaceholderText);
   col->addWidget(passwordInstructions);
-  phoneNumberContainer = new QWidget(root);
-  auto* pc = new QVBoxLayout(phoneNumberContainer);
-  pc->setContentsMargins(0, 0, 0, 0);
-  phoneNumberView = new InviteByPhoneView(phoneNumberContainer);
-  pc->addWidget(phoneNumberView);
-  col->addWidget(phoneNumberContainer);
-  howToProvidePhoneNumber = new QLabel(root);
-  howToProvidePhoneNumber->setObjectName(QStringLiteral("howToProvidePhoneNumber"));
-  howToProvidePhoneNumber->setWordWrap(true);
-  col->addWidget(howToProvidePhoneNumber);
-  auto* tos = new QHBoxLayout;
-  tosAcceptanceCheckbox = new QCheckBox(root);
-  tosAcceptanceCheckbox->setObjectName(QStringLiteral("tosAcceptanceCheckbox"));
-  termsAndConditionsLabel = new QLabel(root);
-  termsAndConditionsLabel->setObjectName(QStringLiteral("termsAndConditionsLabel"));
-  tos->addWidget(tosAcceptanceCheckbox);
-  tos->addWidget(termsAndConditionsLabel, 1);
-  col->addLayout(tos);
+  addPhoneEntry(root, col);
+  col->addLayout(makeTermsRow(root));
   signUpButtonMac = new QPushButton(root);
   signUpButtonMac->setObjectName(QStringLiteral("signUpButtonMac"));
   signUpButtonMac->setDefault(true);
   signUpButtonMac->setEnabled(false);  // until the form's first validity arrives
   col->addWidget(signUpButtonMac);
-  errorLabelContainer = new NoticeBox(NoticeBox::Tone::error, root);
-  errorLabelContainer->setObjectName(QStringLiteral("errorLabelContainer"));
-  col->addWidget(errorLabelContainer);
-  col->addStretch(2);
-  scroll->setWidget(root);
-  setView(scroll);
+  finishForm(frame);
 }
 
 void SignUpViewController::setupViews() {
-  // Also when the screen is shown before any appearance is reported.
-  focusFirstFieldSoon();
-  showsItsTitleInMacToolbar = true;
-  setTitle(platform::strings::localized("sign_up"));
-  addCloseButton(true, true, true);
-  usernameTextField->setPlaceholderText(authText("member_email_placeholder"));
-  passwordTextField->setPlaceholderText(authText("title_password"));
+  setupFormTexts("sign_up");
   passwordInstructions->setText(authText("your_password_must_be_more_than_eight_chars_long"));
   firstNameTextField->setPlaceholderText(authText("title_first_name"));
   lastNameTextField->setPlaceholderText(authText("title_family_name"));
   signUpButtonMac->setText(authText("sign_up"));
-  howToProvidePhoneNumber->setTextFormat(Qt::RichText);
-  howToProvidePhoneNumber->setText(authText("special_characters_in_phone_number").toHtmlEscaped() +
-                                   QStringLiteral(" <a href=\"learn-more\">%1</a>").arg(authText("common_learn_more")));
-  QObject::connect(howToProvidePhoneNumber, &QLabel::linkActivated, view(), [this] { didTapOnHowToEnterPhoneNumber(); });
   errorLabelContainer->clear();
   setTermsSentence(termsAndConditionsLabel);
   QObject::connect(termsAndConditionsLabel, &QLabel::linkActivated, view(), [this] { didTapOnTermsAndConditions(); });
@@ -173,14 +128,7 @@ void SignUpViewController::configureBindings() {
   bindText(lastNameTextField, adapter->lastNameRelay, false);
   bindText(usernameTextField, adapter->emailAddressRelay, true);
   bindText(passwordTextField, adapter->passwordRelay, false);
-  QObject::connect(phoneNumberView, &InviteByPhoneView::dialingCodeRequested, v, [this] {
-    presentDialingCodePicker(*this, countryCodeSelectionVCFactory, phoneNumberView);
-  });
-  QObject::connect(phoneNumberView, &InviteByPhoneView::dialingCodeChanged, v, [adapter](const QString& code) {
-    adapter->dialingCodeWithPrefixRelay.accept(trimmedText(code));
-  });
-  QObject::connect(phoneNumberView, &InviteByPhoneView::numberChanged, v,
-                   [adapter](const QString& number) { adapter->phoneNumberRelay.accept(number.toStdString()); });
+  bindFormCommon(adapter, signUpButtonMac);
   auto methodChanged = [this, adapter] {
     auto m = currentMethod();
     if (!m) return;
@@ -189,13 +137,6 @@ void SignUpViewController::configureBindings() {
   };
   QObject::connect(signUpMethodsSegmentedControl, &QTabBar::currentChanged, v, methodChanged);
   methodChanged();
-  adapter->validFormRelay().asObservable()
-      .observeOn(main)
-      .subscribe([weak](const ValidForm& form) {
-        auto self = weak.lock();
-        if (self && self->signUpButtonMac) self->signUpButtonMac->setEnabled(form.isFormValid && form.canUserEditEntity);
-      })
-      .disposed(disposeBag);
   QObject::connect(signUpButtonMac, &QPushButton::clicked, v, [this] { submit(); });
   adapter->signupResultRelay.asObservable()
       .observeOn(main)
@@ -213,16 +154,6 @@ void SignUpViewController::configureBindings() {
         self->errorLabelContainer->showText(shownFailureText(result.second));
       })
       .disposed(disposeBag);
-  infoAlert.asObservable()
-      .observeOn(main)
-      .subscribe([weak](const std::pair<std::string, std::string>& alert) {
-        if (auto self = weak.lock()) showAlert(*self, alert.first, alert.second);
-      })
-      .disposed(disposeBag);
-  QObject::connect(tosAcceptanceCheckbox, &QCheckBox::toggled, v, [this, adapter](bool on) {
-    errorLabelContainer->clear();
-    adapter->tosAcceptanceRelay.accept(on);
-  });
   adapter->bindForm();
   adapter->validateForm();
 }
@@ -253,25 +184,6 @@ void SignUpViewController::didTapOnTermsAndConditions() {
     return;
   }
   if (externalLinkOpener) externalLinkOpener->open(termsOfServiceUrl());
-}
-
-void SignUpViewController::didTapOnHowToEnterPhoneNumber() {
-  infoAlert.accept({platform::strings::localized("title_how_to_provide_phone_number"),
-                    platform::strings::localized("message_how_to_provide_phone_number")});
-}
-
-void SignUpViewController::viewWillAppear(bool animated) {
-  BaseViewController::viewWillAppear(animated);
-  focusFirstFieldSoon();
-  if (auto* nav = navigationController()) {
-    nav->setNavigationBarHidden(true, false);
-    nav->setToolbarHidden(true, false);
-  }
-  if (auto* toolbar = sceneToolbarController()) {
-    toolbar->removeAllItems();
-    toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
-    toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
-  }
 }
 
 }  // namespace tavrine

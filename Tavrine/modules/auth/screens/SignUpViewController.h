@@ -10,8 +10,8 @@
 #include <map>
 #include <memory>
 
+#include "Tavrine/modules/auth/screens/AccountFormViewController.h"
 #include "Tavrine/shared/coded/SignUpMethod.h"
-#include "Tavrine/ui_kit/BaseViewController.h"
 #include "platform/rx/PublishRelay.h"
 
 class QCheckBox;
@@ -31,7 +31,7 @@ class TavrineLogger;
 class VerifyPhoneViewController;
 struct OnboardingState;
 
-class SignUpViewController : public BaseViewController {
+class SignUpViewController : public AccountFormViewController {
   Q_OBJECT
  public:
   using VerifyPhoneFactory = std::function<std::shared_ptr<VerifyPhoneViewController>()>;
@@ -50,28 +50,18 @@ class SignUpViewController : public BaseViewController {
   const VerifyPhoneFactory verifyPhoneVCFactory;
   const std::shared_ptr<TavrineLogger> tavrineLogger;
   const TermsFactory termsVCFactory;
-  const platform::rx::PublishRelay<std::pair<std::string, std::string>> infoAlert;
-
-  QPointer<QLineEdit> usernameTextField, passwordTextField, firstNameTextField, lastNameTextField;
-  QPointer<QWidget> phoneNumberContainer;
-  QPointer<InviteByPhoneView> phoneNumberView;
-  // Makes the dialing-code picker the phone entry opens; set by the factory.
-  std::function<std::shared_ptr<DialingCodeSelectionViewController>()> countryCodeSelectionVCFactory;
+  QPointer<QLineEdit> firstNameTextField, lastNameTextField;
   QPointer<QPushButton> signUpButtonMac;
   QPointer<QTabBar> signUpMethodsSegmentedControl;
-  QPointer<NoticeBox> errorLabelContainer;
-  QPointer<QLabel> termsAndConditionsLabel, howToProvidePhoneNumber, passwordInstructions;
-  QPointer<QCheckBox> tosAcceptanceCheckbox;
+  QPointer<QLabel> passwordInstructions;
 
   std::optional<SignUpMethod> currentMethod() const;
   Q_INVOKABLE void didTapOnTermsAndConditions();
-  Q_INVOKABLE void didTapOnHowToEnterPhoneNumber();
 
  protected:
   void loadView() override;
   void setupViews() override;
   void configureBindings() override;
-  void viewWillAppear(bool animated) override;
 
  private:
   void showFields(SignUpMethod method);

@@ -1,0 +1,126 @@
+#include "Tavrine/modules/auth/screens/AccountFormViewController.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+AccountFormViewController::FormFrame AccountFormViewController::beginForm(const char* objectName) {
+  FormFrame f;
+  f.scroll = new QScrollArea;
+  f.scroll->setObjectName(QString::fromLatin1(objectName));
+  f.scroll->setWidgetResizable(true);
+  f.scroll->setFrameShape(QFrame::NoFrame);
+  f.root = new QWidget;
+  auto* outer = new QHBoxLayout(f.root);
+  f.column = new QVBoxLayout;
+  outer->addStretch(1);
+  outer->addLayout(f.column, 3);
+  outer->addStretch(1);
+  f.column->addStretch(1);
+  return f;
+}
+
+void AccountFormViewController::finishForm(const FormFrame& f) {
+  errorLabelContainer = new NoticeBox(NoticeBox::Tone::error, f.root);
+  errorLabelContainer->setObjectName(QStringLiteral("errorLabelContainer"));
+  f.column->addWidget(errorLabelContainer);
+  f.column->addStretch(2);
+  f.scroll->setWidget(f.root);
+  setView(f.scroll);
+}
+
+void AccountFormViewController::addCredentialFields(QWidget* parent, QVBoxLayout* layout) {
+  usernameTextField = new QLineEdit(parent);
+  usernameTextField->setObjectName(QStringLiteral("usernameTextField"));
+  passwordTextField = new QLineEdit(parent);
+  passwordTextField->setObjectName(QStringLiteral("passwordTextField"));
+  passwordTextField->setEchoMode(QLineEdit::Password);
+  layout->addWidget(usernameTextField);
+  layout->addWidget(passwordTextField);
+}
+
+void AccountFormViewController::addPhoneEntry(QWidget* parent, QVBoxLayout* layout) {
+  phoneNumberContainer = new QWidget(parent);
+  auto* pc = new QVBoxLayout(phoneNumberContainer);
+  pc->setContentsMargins(0, 0, 0, 0);
+  phoneNumberView = new InviteByPhoneView(phoneNumberContainer);
+  pc->addWidget(phoneNumberView);
+  howToProvidePhoneNumber = new QLabel(parent);
+  howToProvidePhoneNumber->setObjectName(QStringLiteral("howToProvidePhoneNumber"));
+  howToProvidePhoneNumber->setWordWrap(true);
+  layout->addWidget(phoneNumberContainer);
+  layout->addWidget(howToProvidePhoneNumber);
+}
+
+QHBoxLayout* AccountFormViewController::makeTermsRow(QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  tosAcceptanceCheckbox = new QCheckBox(parent);
+  tosAcceptanceCheckbox->setObjectName(QStringLiteral("tosAcceptanceCheckbox"));
+  termsAndConditionsLabel = new QLabel(parent);
+  termsAndConditionsLabel->setObjectName(QStringLiteral("termsAndConditionsLabel"));
+  row->addWidget(tosAcceptanceCheckbox);
+  row->addWidget(termsAndConditionsLabel, 1);
+  return row;
+}
+
+void AccountFormViewController::setupFormTexts(const char* titleKey) {
+  // Also when the screen is shown before any appearance is reported.
+  focusFirstFieldSoon();
+  showsItsTitleInMacToolbar = true;
+  setTitle(platform::strings::localized(titleKey));
+  addCloseButton(true, true, true);
+  usernameTextField->setPlaceholderText(authText("member_email_placeholder"));
+  passwordTextField->setPlaceholderText(authText("title_password"));
+  howToProvidePhoneNumber->setTextFormat(Qt::RichText);
+  howToProvidePhoneNumber->setText(authText("special_characters_in_phone_number").toHtmlEscaped() +
+                                   QStringLiteral(" <a href=\"learn-more\">%1</a>").arg(authText("common_learn_more")));
+  QObject::connect(howToProvidePhoneNumber, &QLabel::linkActivated, view(), [this] { didTapOnHowToEnterPhoneNumber(); });
+}
+
+void AccountFormViewController::bindValidityAndAlerts(const platform::rx::BehaviorRelay<ValidForm>& valid,
+                                                      QPushButton* submit) {
+  auto weak = weakSelf();
+  auto main = platform::rx::MainScheduler::instance();
+  QPointer<QPushButton> button(submit);
+  valid.asObservable()
+      .observeOn(main)
+      .subscribe([weak, button](const ValidForm& form) {
+        if (weak.lock() && button) button->setEnabled(form.isFormValid && form.canUserEditEntity);
+      })
+      .disposed(disposeBag);
+  infoAlert.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const std::pair<std::string, std::string>& alert) {
+        if (auto self = weak.lock()) showAlert(*self, alert.first, alert.second);
+      })
+      .disposed(disposeBag);
+}
+
+void AccountFormViewController::didTapOnHowToEnterPhoneNumber() {
+  infoAlert.accept({platform::strings::localized("title_how_to_provide_phone_number"),
+                    platform::strings::localized("message_how_to_provide_phone_number")});
+}
+
+void AccountFormViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  focusFirstFieldSoon();
+  if (auto* nav = navigationController()) {
+    nav->setNavigationBarHidden(true, false);
+    nav->setToolbarHidden(true, false);
+  }
+  if (auto* toolbar = sceneToolbarController()) {
+    toolbar->removeAllItems();
+    toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
+    toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
+  }
+}
+
+}  // namespace tavrine
