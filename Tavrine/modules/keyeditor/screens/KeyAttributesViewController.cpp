@@ -182,57 +182,22 @@ void KeyAttributesViewController::setupNavigationBar() {
   setupPanelNavigationBar(platform::strings::localized("title_key_attributes"), true);
 }
 
-void KeyAttributesViewController::reloadAll() { reloadSections({}); }
-
-void KeyAttributesViewController::reloadSections(const std::vector<S>& sections) {
-  std::vector<int> raw;
-  for (S s : sections) raw.push_back(static_cast<int>(s));
-  const auto& a = *keyAttributesAdapter;
-  applyRowCounts(*mainCollectionView, a.numberOfSections(), [&](int s) { return a.numberOfItems(static_cast<S>(s)); }, raw);
-}
-
-void KeyAttributesViewController::showSelection(KeyAttributesIndexPath path, bool selected) {
-  showCellSelection(static_cast<int>(path.section), path.item, selected);
-}
+void KeyAttributesViewController::reloadAll() { reloadPanelSections(*keyAttributesAdapter, std::vector<S>{}); }
 
 void KeyAttributesViewController::configureBindings() {
+  bindPanelRelays(keyAttributesAdapter, delegates_);
   const auto main = rx::MainScheduler::instance();
   auto self = [weak = weakSelf()] { return std::static_pointer_cast<KeyAttributesViewController>(weak.lock()); };
-  auto& a = *keyAttributesAdapter;
-  a.cellSelectionRelay.asObservable().observeOn(main).subscribe([self](const std::pair<KeyAttributesIndexPath, bool>& p) {
-    if (auto me = self()) me->showSelection(p.first, p.second);
-  }).disposed(disposeBag);
-  a.clearSectionsRelay.asObservable().observeOn(main).subscribe([self](const std::vector<S>& sections) {
-    if (auto me = self()) me->reloadSections(sections);
-  }).disposed(disposeBag);
   // A burst of changes (typing) leaves as one criteria update. The form is locked, but the
   // editor is handed the payload on the main thread like every other screen's report.
-  a.autoApplyFilter.asObservable()
+  keyAttributesAdapter->autoApplyFilter.asObservable()
       .debounce(std::chrono::milliseconds(300), genericScheduler)
       .observeOn(main)
       .subscribe([self](bool) {
         if (auto me = self()) me->didSelectDone();
       })
       .disposed(disposeBag);
-  a.didIndicateToSelectDate.asObservable().observeOn(main).subscribe(
-      [self](const std::optional<platform::docdb::Timestamp>& date) {
-        if (auto me = self()) me->presentDatePicker(date, me->delegates_);
-      }).disposed(disposeBag);
-  a.updateSelectedDateRelay.asObservable().observeOn(main).subscribe(
-      [self](const std::pair<KeyAttributesIndexPath, std::string>& p) {
-        if (auto me = self()) me->showDateText(static_cast<int>(p.first.section), p.first.item, p.second);
-      }).disposed(disposeBag);
-  a.reloadMainView.asObservable().observeOn(main).subscribe([self](bool) {
-    if (auto me = self()) me->reloadAll();
-  }).disposed(disposeBag);
-  a.restoreInitialSelections.asObservable()
-      .delay(std::chrono::milliseconds(200), main)
-      .observeOn(main)
-      .subscribe([self](const KeyAttributesIndexPath& path) {
-        if (auto me = self()) me->showSelection(path, true);
-      })
-      .disposed(disposeBag);
-  a.loadData();
+  keyAttributesAdapter->loadData();
 }
 
 EntityPayload KeyAttributesViewController::selectionPayload() const {

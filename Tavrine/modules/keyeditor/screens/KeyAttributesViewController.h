@@ -45,9 +45,7 @@ class KeyAttributesViewController : public FilterPanelViewController {
   class CellDelegates;
   void setupCollectionView();
   void setupNavigationBar() override;
-  void reloadSections(const std::vector<KeyAttributesSection>& sections);
   void reloadAll();
-  void showSelection(KeyAttributesIndexPath path, bool selected);
 
   std::shared_ptr<CellDelegates> delegates_;
 };

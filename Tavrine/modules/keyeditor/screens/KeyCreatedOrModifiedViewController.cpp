@@ -163,53 +163,18 @@ void KeyCreatedOrModifiedViewController::setupCollectionView() {
   // Several members and languages may be chosen; the adapter keeps them and drives the look.
   view->allowsSelection = false;
   view->allowsMultipleSelection = true;
-  reloadSections({});
+  reloadPanelSections(*keyCreatedOrModifiedAdapter, std::vector<MS>{});
 }
 
 void KeyCreatedOrModifiedViewController::setupNavigationBar() {
   setupPanelNavigationBar(localizedTitle(keyModifiedViewPurpose), false);
 }
 
-void KeyCreatedOrModifiedViewController::reloadSections(const std::vector<MS>& sections) {
-  std::vector<int> raw;
-  for (MS s : sections) raw.push_back(static_cast<int>(s));
-  const auto& a = *keyCreatedOrModifiedAdapter;
-  applyRowCounts(*mainCollectionView, a.numberOfSections(), [&](int s) { return a.numberOfItems(static_cast<MS>(s)); }, raw);
-}
-
-void KeyCreatedOrModifiedViewController::showSelection(KeyCreatedOrModifiedIndexPath path, bool selected) {
-  showCellSelection(static_cast<int>(path.section), path.item, selected);
-}
-
 void KeyCreatedOrModifiedViewController::configureBindings() {
+  bindPanelRelays(keyCreatedOrModifiedAdapter, delegates_);
   const auto main = rx::MainScheduler::instance();
   auto self = [weak = weakSelf()] { return std::static_pointer_cast<KeyCreatedOrModifiedViewController>(weak.lock()); };
   auto& a = *keyCreatedOrModifiedAdapter;
-  a.clearSectionsRelay.asObservable().observeOn(main).subscribe([self](const std::vector<MS>& sections) {
-    if (auto me = self()) me->reloadSections(sections);
-  }).disposed(disposeBag);
-  a.didIndicateToSelectDate.asObservable().observeOn(main).subscribe(
-      [self](const std::optional<platform::docdb::Timestamp>& date) {
-        if (auto me = self()) me->presentDatePicker(date, me->delegates_);
-      }).disposed(disposeBag);
-  a.updateSelectedDateRelay.asObservable().observeOn(main).subscribe(
-      [self](const std::pair<KeyCreatedOrModifiedIndexPath, std::string>& p) {
-        if (auto me = self()) me->showDateText(static_cast<int>(p.first.section), p.first.item, p.second);
-      }).disposed(disposeBag);
-  a.reloadMainView.asObservable().observeOn(main).subscribe([self](bool) {
-    if (auto me = self()) me->reloadSections({});
-  }).disposed(disposeBag);
-  a.cellSelectionRelay.asObservable().observeOn(main).subscribe(
-      [self](const std::pair<KeyCreatedOrModifiedIndexPath, bool>& p) {
-        if (auto me = self()) me->showSelection(p.first, p.second);
-      }).disposed(disposeBag);
-  a.restoreInitialSelections.asObservable()
-      .delay(std::chrono::milliseconds(200), main)
-      .observeOn(main)
-      .subscribe([self](const KeyCreatedOrModifiedIndexPath& path) {
-        if (auto me = self()) me->showSelection(path, true);
-      })
-      .disposed(disposeBag);
   // No pause: every applied change leaves at once.
   a.autoApplyFilter.asObservable().observeOn(main).subscribe([self](bool) {
     if (auto me = self()) me->didSelectDone();

@@ -39,8 +39,6 @@ class KeyCreatedOrModifiedViewController : public FilterPanelViewController {
   class CellDelegates;
   void setupCollectionView();
   void setupNavigationBar() override;
-  void reloadSections(const std::vector<KeyCreatedOrModifiedSection>& sections);
-  void showSelection(KeyCreatedOrModifiedIndexPath path, bool selected);
 
   std::shared_ptr<CellDelegates> delegates_;
 };
