@@ -4,6 +4,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "Tavrine/modules/auth/screens/VerifyPhoneViewController.h"
+#include "Tavrine/modules/auth/verification/VerifyPhoneAdapter.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "platform/rx/MainScheduler.h"
@@ -107,6 +109,17 @@ void AccountFormViewController::bindValidityAndAlerts(const platform::rx::Behavi
 void AccountFormViewController::didTapOnHowToEnterPhoneNumber() {
   infoAlert.accept({platform::strings::localized("title_how_to_provide_phone_number"),
                     platform::strings::localized("message_how_to_provide_phone_number")});
+}
+
+void AccountFormViewController::pushVerifyPhone(const VerifyPhoneFactory& factory, SignInOrUpViewModel info) {
+  auto* nav = navigationController();
+  if (!factory || !nav) return;
+  auto screen = factory();
+  screen->presentationStyle = ViewControllerPresentation::viaNavigationStack;
+  screen->workflow = ViewWorkflow::accountSetup;
+  screen->applyWorkflowToAdapters();
+  screen->verifyPhoneAdapter->setFormSignUpInfo(std::move(info));
+  nav->pushViewController(screen, true);
 }
 
 void AccountFormViewController::viewWillAppear(bool animated) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "Tavrine/modules/auth/SignInOrUpViewModel.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 #include "Tavrine/pickers/InviteEntryViews.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
@@ -27,9 +28,13 @@ class QVBoxLayout;
 
 namespace tavrine {
 
+class VerifyPhoneViewController;
+
 class AccountFormViewController : public BaseViewController {
   Q_OBJECT
  public:
+  using VerifyPhoneFactory = std::function<std::shared_ptr<VerifyPhoneViewController>()>;
+
   // (title, message) pairs shown as alerts.
   const platform::rx::PublishRelay<std::pair<std::string, std::string>> infoAlert;
 
@@ -72,6 +77,9 @@ class AccountFormViewController : public BaseViewController {
   // alerts shown.
   template <class Adapter>
   void bindFormCommon(const std::shared_ptr<Adapter>& adapter, QPushButton* submit);
+
+  // Phone verification on this screen's stack, for the account the form describes.
+  void pushVerifyPhone(const VerifyPhoneFactory& factory, SignInOrUpViewModel info);
 
   void viewWillAppear(bool animated) override;
 

@@ -12,11 +12,9 @@
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/screens/ResetPasswordViewController.h"
-#include "Tavrine/modules/auth/screens/VerifyPhoneViewController.h"
 #include "Tavrine/modules/auth/sign_in/NonceProvider.h"
 #include "Tavrine/modules/auth/sign_in/SignInAdapter.h"
 #include "Tavrine/modules/auth/verification/ResetPasswordAdapter.h"
-#include "Tavrine/modules/auth/verification/VerifyPhoneAdapter.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextUtils.h"
@@ -379,14 +377,7 @@ void SignInViewController::didPressEnter(BaseViewController&) {
 void SignInViewController::didTapOnTermsAndConditions() { openLink(termsOfServiceUrl()); }
 
 void SignInViewController::pushVerifyPhone() {
-  auto* nav = navigationController();
-  if (!verifyPhoneVCFactory || !nav) return;
-  auto screen = verifyPhoneVCFactory();
-  screen->presentationStyle = ViewControllerPresentation::viaNavigationStack;
-  screen->workflow = ViewWorkflow::accountSetup;
-  screen->applyWorkflowToAdapters();
-  screen->verifyPhoneAdapter->setFormSignUpInfo(signInAdapter->signInInfo());
-  nav->pushViewController(screen, true);
+  AccountFormViewController::pushVerifyPhone(verifyPhoneVCFactory, signInAdapter->signInInfo());
 }
 
 void SignInViewController::pushResetPassword() {

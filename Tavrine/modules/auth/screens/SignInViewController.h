@@ -55,7 +55,6 @@ class SignInViewController : public AccountFormViewController,
                              public RequestedSignInMethodTarget {
   Q_OBJECT
  public:
-  using VerifyPhoneFactory = std::function<std::shared_ptr<VerifyPhoneViewController>()>;
   using ResetPasswordFactory = std::function<std::shared_ptr<ResetPasswordViewController>()>;
 
   SignInViewController(std::shared_ptr<OnboardingState> onboardingState, platform::rx::SchedulerPtr genericScheduler,

@@ -10,9 +10,7 @@
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
-#include "Tavrine/modules/auth/screens/VerifyPhoneViewController.h"
 #include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
-#include "Tavrine/modules/auth/verification/VerifyPhoneAdapter.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "platform/rx/MainScheduler.h"
@@ -166,14 +164,7 @@ void SignUpViewController::submit() {
     auto adapter = signUpAdapter;
     afterDelay(view(), std::chrono::seconds(1), [adapter] { adapter->didClickonSignUpByEmail.accept(platform::rx::Unit{}); });
   } else if (m == SignUpMethod::phone) {
-    auto* nav = navigationController();
-    if (!verifyPhoneVCFactory || !nav) return;
-    auto screen = verifyPhoneVCFactory();
-    screen->presentationStyle = ViewControllerPresentation::viaNavigationStack;
-    screen->workflow = ViewWorkflow::accountSetup;
-    screen->applyWorkflowToAdapters();
-    screen->verifyPhoneAdapter->setFormSignUpInfo(signUpAdapter->signUpInfo());
-    nav->pushViewController(screen, true);
+    pushVerifyPhone(verifyPhoneVCFactory, signUpAdapter->signUpInfo());
   }
 }
 

@@ -34,7 +34,6 @@ struct OnboardingState;
 class SignUpViewController : public AccountFormViewController {
   Q_OBJECT
  public:
-  using VerifyPhoneFactory = std::function<std::shared_ptr<VerifyPhoneViewController>()>;
   // The terms of service inside the program; none: the web page.
   using TermsFactory = std::function<std::shared_ptr<platform::ui::ViewController>()>;
 
