@@ -32,6 +32,21 @@ std::string filterDateText(const std::optional<platform::docdb::Timestamp>& date
 // The row that shows the date and opens the date picker.
 DropdownViewModel filterDateRow(const std::optional<platform::docdb::Timestamp>& date);
 
+// A row of a panel: its section and its place in it.
+template <class Section>
+struct FilterPanelIndexPath {
+  Section section = Section{};
+  int item = 0;
+  friend bool operator==(const FilterPanelIndexPath&, const FilterPanelIndexPath&) = default;
+};
+
+// The section of a raw value, none outside the panel's `count` sections.
+template <class Section, int count>
+std::optional<Section> filterPanelSection(int raw) {
+  if (raw < 0 || raw >= count) return std::nullopt;
+  return static_cast<Section>(raw);
+}
+
 template <class Section, class IndexPath>
 class FilterPanelAdapter {
  public:

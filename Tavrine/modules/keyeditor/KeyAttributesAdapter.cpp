@@ -95,8 +95,7 @@ bool contains(const std::vector<MemberLiteViewModel>& members, const MemberLiteV
 }  // namespace
 
 std::optional<KeyAttributesSection> keyAttributesSection(int raw) {
-  if (raw < 0 || raw >= kKeyAttributesSectionCount) return std::nullopt;
-  return static_cast<S>(raw);
+  return filterPanelSection<S, kKeyAttributesSectionCount>(raw);
 }
 
 KeyAttributesAdapter::KeyAttributesAdapter(rx::SchedulerPtr genericSerialScheduler, rx::SchedulerPtr networkScheduler,

@@ -53,11 +53,7 @@ enum class KeyAttributesSection : int {
 inline constexpr int kKeyAttributesSectionCount = 23;
 std::optional<KeyAttributesSection> keyAttributesSection(int raw);
 
-struct KeyAttributesIndexPath {
-  KeyAttributesSection section = KeyAttributesSection::keySearchTitle;
-  int item = 0;
-  friend bool operator==(const KeyAttributesIndexPath&, const KeyAttributesIndexPath&) = default;
-};
+using KeyAttributesIndexPath = FilterPanelIndexPath<KeyAttributesSection>;
 
 using KeyAttributesRow = std::variant<HeaderWithTitleViewModel, FilterScopeSelectionViewModel, EntityNameViewModel,
                                       StatefulMemberLite, DropdownViewModel>;

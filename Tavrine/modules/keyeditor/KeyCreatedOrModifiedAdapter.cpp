@@ -66,8 +66,7 @@ std::string localizedTitle(KeyModifiedViewPurpose purpose) {
 }
 
 std::optional<KeyCreatedOrModifiedSection> keyCreatedOrModifiedSection(int raw) {
-  if (raw < 0 || raw >= kKeyCreatedOrModifiedSectionCount) return std::nullopt;
-  return static_cast<MS>(raw);
+  return filterPanelSection<MS, kKeyCreatedOrModifiedSectionCount>(raw);
 }
 
 KeyCreatedOrModifiedAdapter::KeyCreatedOrModifiedAdapter(KeyModifiedViewPurpose purpose,

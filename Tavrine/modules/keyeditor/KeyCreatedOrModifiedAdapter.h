@@ -35,11 +35,7 @@ enum class KeyCreatedOrModifiedSection : int {
 inline constexpr int kKeyCreatedOrModifiedSectionCount = 9;
 std::optional<KeyCreatedOrModifiedSection> keyCreatedOrModifiedSection(int raw);
 
-struct KeyCreatedOrModifiedIndexPath {
-  KeyCreatedOrModifiedSection section = KeyCreatedOrModifiedSection::languageScopeTitle;
-  int item = 0;
-  friend bool operator==(const KeyCreatedOrModifiedIndexPath&, const KeyCreatedOrModifiedIndexPath&) = default;
-};
+using KeyCreatedOrModifiedIndexPath = FilterPanelIndexPath<KeyCreatedOrModifiedSection>;
 
 // A language to scope translation criteria to, and whether it is chosen.
 struct ScopedLanguageRow {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Tavrine/filters/rows/FilterMethodRows.h"
+#include "Tavrine/modules/keyeditor/screens/KeyCriteriaCells.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
@@ -124,11 +125,8 @@ void KeyAttributesViewController::setupViews() {
 
 void KeyAttributesViewController::setupCollectionView() {
   auto* view = mainCollectionView.data();
-  view->registerCell("HeaderCCell", [] { return loadCellFromNib<HeaderCCell>(); });
-  view->registerCell("RadioButtonCCell", [] { return loadCellFromNib<RadioButtonCCell>(); });
+  registerKeyCriteriaCells(*view);
   view->registerCell("EntityNameCCell", [] { return loadCellFromNib<EntityNameCCell>(); });
-  view->registerCell("DropdownCCell", [] { return loadCellFromNib<DropdownCCell>(); });
-  view->registerCell("MemberLiteCell", [] { return loadCellFromNib<MemberLiteCell>(); });
 
   std::weak_ptr<KeyAttributesAdapter> weakAdapter = keyAttributesAdapter;
   QPointer<ui::CollectionView> weakView(view);
@@ -158,17 +156,9 @@ void KeyAttributesViewController::setupCollectionView() {
     auto d = weakDelegates.lock();
     if (!a || !d || !s) return cell;
     const auto row = a->cellViewModel(at);
-    if (auto* header = dynamic_cast<HeaderCCell*>(cell)) {
-      if (auto* m = std::get_if<HeaderWithTitleViewModel>(&row)) header->configure(*m, std::weak_ptr<HeaderInfoDelegate>(a));
-    } else if (auto* radio = dynamic_cast<RadioButtonCCell*>(cell)) {
-      if (auto* m = std::get_if<FilterScopeSelectionViewModel>(&row))
-        configureFilterMethodRow(*radio, *m, std::weak_ptr<FilteringScopeSelectionDelegate>(d));
-    } else if (auto* name = dynamic_cast<EntityNameCCell*>(cell)) {
+    if (configureKeyCriteriaCell(cell, keyCriteriaRow(row), {a, d, a, a})) return cell;
+    if (auto* name = dynamic_cast<EntityNameCCell*>(cell)) {
       if (auto* m = std::get_if<EntityNameViewModel>(&row)) name->configure(*m, std::weak_ptr<EntityNameDelegate>(a));
-    } else if (auto* dropdown = dynamic_cast<DropdownCCell*>(cell)) {
-      if (auto* m = std::get_if<DropdownViewModel>(&row)) dropdown->configure(*m, std::weak_ptr<DropdownMenuDelegate>(a));
-    } else if (auto* member = dynamic_cast<MemberLiteCell*>(cell)) {
-      if (auto* m = std::get_if<StatefulMemberLite>(&row)) member->configure(*m, std::weak_ptr<EntityInteractionDelegate>(a));
     }
     return cell;
   });

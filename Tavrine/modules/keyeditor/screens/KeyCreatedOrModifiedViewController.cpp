@@ -2,6 +2,7 @@
 
 #include "Tavrine/filters/rows/FilterMethodRows.h"
 #include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
+#include "Tavrine/modules/keyeditor/screens/KeyCriteriaCells.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
@@ -103,10 +104,7 @@ void KeyCreatedOrModifiedViewController::setupViews() {
 
 void KeyCreatedOrModifiedViewController::setupCollectionView() {
   auto* view = mainCollectionView.data();
-  view->registerCell("HeaderCCell", [] { return loadCellFromNib<HeaderCCell>(); });
-  view->registerCell("RadioButtonCCell", [] { return loadCellFromNib<RadioButtonCCell>(); });
-  view->registerCell("DropdownCCell", [] { return loadCellFromNib<DropdownCCell>(); });
-  view->registerCell("MemberLiteCell", [] { return loadCellFromNib<MemberLiteCell>(); });
+  registerKeyCriteriaCells(*view);
   view->registerCell("LanguageCCell", [] { return loadCellFromNib<LanguageCCell>(); });
 
   std::weak_ptr<KeyCreatedOrModifiedAdapter> weakAdapter = keyCreatedOrModifiedAdapter;
@@ -140,16 +138,8 @@ void KeyCreatedOrModifiedViewController::setupCollectionView() {
     auto d = weakDelegates.lock();
     if (!a || !d || !s) return cell;
     const auto row = a->cellViewModel(at);
-    if (auto* header = dynamic_cast<HeaderCCell*>(cell)) {
-      if (auto* m = std::get_if<HeaderWithTitleViewModel>(&row)) header->configure(*m, std::weak_ptr<HeaderInfoDelegate>(a));
-    } else if (auto* radio = dynamic_cast<RadioButtonCCell*>(cell)) {
-      if (auto* m = std::get_if<FilterScopeSelectionViewModel>(&row))
-        configureFilterMethodRow(*radio, *m, std::weak_ptr<FilteringScopeSelectionDelegate>(d));
-    } else if (auto* dropdown = dynamic_cast<DropdownCCell*>(cell)) {
-      if (auto* m = std::get_if<DropdownViewModel>(&row)) dropdown->configure(*m, std::weak_ptr<DropdownMenuDelegate>(a));
-    } else if (auto* member = dynamic_cast<MemberLiteCell*>(cell)) {
-      if (auto* m = std::get_if<StatefulMemberLite>(&row)) member->configure(*m, std::weak_ptr<EntityInteractionDelegate>(d));
-    } else if (auto* language = dynamic_cast<LanguageCCell*>(cell)) {
+    if (configureKeyCriteriaCell(cell, keyCriteriaRow(row), {a, d, a, d})) return cell;
+    if (auto* language = dynamic_cast<LanguageCCell*>(cell)) {
       if (auto* m = std::get_if<ScopedLanguageRow>(&row)) {
         const UiState state{m->selected, a->workflow(), UserInteractionStatus::interactionEnabled, std::nullopt, true};
         language->viewModel1 = StatefulLanguage{m->language.id, m->language, state};
