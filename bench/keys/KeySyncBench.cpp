@@ -150,6 +150,19 @@ BENCHMARK(BM_DocdbEmptyServerDelta)->Unit(benchmark::kMillisecond)->Iterations(5
 // scan then decompresses every block, which a load from the cache does not:
 // that made the bare scan two to four times as dear as over the cache's own
 // uncompressed tables.
+// The open cache's folder copied for a bare scan. A compaction may remove a
+// table while the copy walks the folder: the copy is then taken again.
+void copyLiveCache(const std::filesystem::path& from, const std::filesystem::path& copy) {
+  for (int attempt = 0;; ++attempt) {
+    std::filesystem::remove_all(copy);
+    std::error_code error;
+    std::filesystem::copy(from, copy, std::filesystem::copy_options::recursive, error);
+    if (!error || attempt == 20) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::filesystem::remove(copy / "LOCK");
+}
+
 leveldb::Status openCopyOfCache(const std::filesystem::path& copy, leveldb::DB** db) {
   leveldb::Options options;
   options.compression = leveldb::kNoCompression;
@@ -162,9 +175,7 @@ leveldb::Status openCopyOfCache(const std::filesystem::path& copy, leveldb::DB**
 void BM_RawLevelDbScanOfCache(benchmark::State& state) {
   auto& w = world();
   const auto copy = w.dir / "cache-copy";
-  std::filesystem::remove_all(copy);
-  std::filesystem::copy(w.dir / "cache", copy, std::filesystem::copy_options::recursive);
-  std::filesystem::remove(copy / "LOCK");
+  copyLiveCache(w.dir / "cache", copy);
   leveldb::DB* raw = nullptr;
   if (!openCopyOfCache(copy, &raw).ok()) {
     state.SkipWithError("cannot open the copy of the cache");
@@ -329,8 +340,7 @@ const LoadCost& loadCost(int keys) {
   // A copy for the bare scans: the open database holds the folder's lock.
   // An offline load only reads the cache, so the copy is taken before.
   const auto copy = w.dir / "cache-copy";
-  std::filesystem::copy(w.dir / "cache", copy, std::filesystem::copy_options::recursive);
-  std::filesystem::remove(copy / "LOCK");
+  copyLiveCache(w.dir / "cache", copy);
   leveldb::DB* raw = nullptr;
   std::unique_ptr<leveldb::DB> db;
   if (openCopyOfCache(copy, &raw).ok()) {

@@ -251,6 +251,12 @@ enum PackedFlag : unsigned char {
   kPackedProvider = 1 << 6,        // then the provider; none is a human
   kPackedSameAuthors = 1 << 7,     // modified by its creator: one author
 };
+// A whole value's byte is kPackedWhole alone, so bytes with it and more set
+// are free: these lead a value whose flags, authors, dates, status and
+// provider are the last packed value's of its key; only its shape (the
+// next number after the last one's, or written) and its text follow.
+constexpr unsigned char kPackedRepeatNextShape = 0xFF;
+constexpr unsigned char kPackedRepeatShape = 0xFE;
 
 // A number into a buffer with room for it (ten bytes at most).
 inline char* putVarint(char* out, std::uint64_t n) {
@@ -384,6 +390,40 @@ std::size_t PackedTranslationValues::Builder::size() const { return building_.co
   // issues and the text.
   char* const start = room(1 + 9 * 10 + (withIssues ? 10 * (issues->size() + 1) : 0) + phrase.size());
   char* at = start + 1;
+  // The status's number among the key's, found before the flags are final.
+  std::uint32_t statusNumber = 0;
+  if (status && *status) {
+    auto& statuses = statuses_;
+    std::size_t n = 0;
+    while (n < statuses.size() && !(statuses[n] == *status)) ++n;
+    if (n == statuses.size()) statuses.push_back(*status);
+    statusNumber = static_cast<std::uint32_t>(n);
+  }
+  {
+    unsigned char full = flags;
+    if (createdBy == modifiedBy) full |= kPackedSameAuthors;
+    if (creationDate == modifiedDate) full |= kPackedSameDates;
+    if (status && *status) full |= kPackedStatus;
+    if (withIssues) full |= kPackedIssues;
+    if (providedBy != TranslationProvidedBy::human) full |= kPackedProvider;
+    auto& last = lastHeader_;
+    if (last.set && building_.count_ > 0 && !withIssues && full == last.flags && createdBy == last.createdBy &&
+        modifiedBy == last.modifiedBy && statusNumber == last.status && providedBy == last.providedBy &&
+        creationDate == last.creationDate && modifiedDate == last.modifiedDate) {
+      if (shape == last.shape + 1) {
+        *start = static_cast<char>(kPackedRepeatNextShape);
+      } else {
+        *start = static_cast<char>(kPackedRepeatShape);
+        at = putVarint(at, shape);
+      }
+      last.shape = shape;
+      at = putVarint(at, phrase.size());
+      at = putBytes(at, phrase);
+      used_ = static_cast<std::size_t>(at - bytes_.data());
+      return;
+    }
+    last = {full, shape, createdBy, modifiedBy, statusNumber, creationDate, modifiedDate, providedBy, true};
+  }
   at = putVarint(at, shape);
   at = putVarint(at, createdBy);
   if (createdBy == modifiedBy) {
@@ -400,11 +440,7 @@ std::size_t PackedTranslationValues::Builder::size() const { return building_.co
   if (status && *status) {
     flags |= kPackedStatus;
     // The values of a key share a few statuses, each kept once.
-    auto& statuses = building_.statuses_;
-    std::size_t n = 0;
-    while (n < statuses.size() && !(statuses[n] == *status)) ++n;
-    if (n == statuses.size()) statuses.push_back(*status);
-    at = putVarint(at, n);
+    at = putVarint(at, statusNumber);
   }
   if (withIssues) {
     flags |= kPackedIssues;
@@ -440,9 +476,9 @@ bool PackedTranslationValues::Builder::add(const InternedText& id, const Transla
   } else {
     char* at = room(1 + 10);
     *at++ = static_cast<char>(kPackedWhole);
-    at = putVarint(at, building_.wholes_.size());
+    at = putVarint(at, wholes_.size());
     used_ = static_cast<std::size_t>(at - bytes_.data());
-    building_.wholes_.emplace_back(id, value);
+    wholes_.emplace_back(id, value);
   }
   last_ = id;
   lastId_ = last_;
@@ -633,6 +669,18 @@ template <bool kLaidOut>
   return stopped;
 }
 
+std::unique_ptr<const PackedTranslationValues::Extras> PackedTranslationValues::Builder::takeExtras() {
+  if (statuses_.empty() && wholes_.empty()) return nullptr;
+  auto extras = std::make_unique<Extras>();
+  extras->statuses = std::move(statuses_);
+  extras->statuses.shrink_to_fit();
+  extras->wholes = std::move(wholes_);
+  extras->wholes.shrink_to_fit();
+  statuses_.clear();
+  wholes_.clear();
+  return extras;
+}
+
 struct PackedTranslationValues::Owned : PackedTranslationValues {
   std::string bytes;
 };
@@ -644,10 +692,7 @@ std::shared_ptr<const PackedTranslationValues> PackedTranslationValues::Builder:
   packed->bytes.assign(bytes_.data() + begin_, used_ - begin_);
   packed->bytes_ = packed->bytes.data();
   packed->count_ = building_.count_;
-  packed->statuses_ = std::move(building_.statuses_);
-  packed->statuses_.shrink_to_fit();
-  packed->wholes_ = std::move(building_.wholes_);
-  packed->wholes_.shrink_to_fit();
+  packed->extras_ = takeExtras();
   building_ = PackedTranslationValues();
   used_ = begin_;
   return packed;
@@ -662,8 +707,7 @@ void PackedTranslationValues::Builder::finishInto(TranslationValueMap& into) {
     into = TranslationValueMap();
     return;
   }
-  building_.statuses_.shrink_to_fit();
-  building_.wholes_.shrink_to_fit();
+  building_.extras_ = takeExtras();
   slab_->staged_.push_back({std::move(building_), begin_, &into});
   building_ = PackedTranslationValues();
   slab_->used_ = begin_ = used_;
@@ -711,12 +755,26 @@ PackedTranslationValues::Reader::Reader(const PackedTranslationValues& packed)
 bool PackedTranslationValues::Reader::next(Entry& into) {
   if (left_ == 0) return false;
   --left_;
-  const auto flags = static_cast<unsigned char>(*at_++);
-  if (flags & kPackedWhole) {
-    into = packed_->wholes_[getVarint(at_)];
+  const auto lead = static_cast<unsigned char>(*at_++);
+  const bool repeat = lead == kPackedRepeatNextShape || lead == kPackedRepeatShape;
+  if (!repeat && (lead & kPackedWhole)) {
+    into = packed_->extras_->wholes[getVarint(at_)];
     return true;
   }
-  const auto& shape = ShapeNumbering::shared().at(static_cast<std::uint32_t>(getVarint(at_)));
+  auto& last = last_;
+  if (repeat) {
+    last.shape = lead == kPackedRepeatNextShape ? last.shape + 1 : static_cast<std::uint32_t>(getVarint(at_));
+  } else {
+    last.flags = lead;
+    last.shape = static_cast<std::uint32_t>(getVarint(at_));
+    last.createdBy = static_cast<std::uint32_t>(getVarint(at_));
+    last.modifiedBy = lead & kPackedSameAuthors ? last.createdBy : static_cast<std::uint32_t>(getVarint(at_));
+    last.creationDate = getDate(at_);
+    last.modifiedDate = lead & kPackedSameDates ? last.creationDate : getDate(at_);
+    if (lead & kPackedStatus) last.status = static_cast<std::uint32_t>(getVarint(at_));
+  }
+  const unsigned char flags = last.flags;
+  const auto& shape = ShapeNumbering::shared().at(last.shape);
   auto& value = into.second;
   into.first = shape.id;
   value.localeId = shape.localeId;
@@ -724,17 +782,21 @@ bool PackedTranslationValues::Reader::next(Entry& into) {
   value.variant = shape.variant;
   value.pluralForm = shape.pluralForm;
   const auto& authors = AuthorNumbering::shared();
-  value.createdBy = authors.at(static_cast<std::uint32_t>(getVarint(at_)));
-  value.modifiedBy = flags & kPackedSameAuthors ? value.createdBy : authors.at(static_cast<std::uint32_t>(getVarint(at_)));
-  value.creationDate = getDate(at_);
-  value.modifiedDate = flags & kPackedSameDates ? value.creationDate : getDate(at_);
-  value.translationStatus =
-      flags & kPackedStatus ? packed_->statuses_[getVarint(at_)] : SharedOptional<StatusViewModel>();
+  value.createdBy = authors.at(last.createdBy);
+  value.modifiedBy = flags & kPackedSameAuthors ? value.createdBy : authors.at(last.modifiedBy);
+  value.creationDate = last.creationDate;
+  value.modifiedDate = last.modifiedDate;
+  value.translationStatus = flags & kPackedStatus ? packed_->extras_->statuses[last.status] : SharedOptional<StatusViewModel>();
   value.issues.clear();
-  if (flags & kPackedIssues) {
-    for (auto n = getVarint(at_); n > 0; --n) value.issues.push_back(enumOf<TranslationIssue>(getVarint(at_)));
+  if (!repeat) {
+    // A repeat never follows a value with issues.
+    if (flags & kPackedIssues) {
+      for (auto n = getVarint(at_); n > 0; --n) value.issues.push_back(enumOf<TranslationIssue>(getVarint(at_)));
+    }
+    last.providedBy =
+        flags & kPackedProvider ? enumOf<TranslationProvidedBy>(getVarint(at_)) : TranslationProvidedBy::human;
   }
-  value.providedBy = flags & kPackedProvider ? enumOf<TranslationProvidedBy>(getVarint(at_)) : TranslationProvidedBy::human;
+  value.providedBy = last.providedBy;
   const auto length = getVarint(at_);
   value.phrase.string.assign(at_, length);
   value.phrase.runs.clear();

@@ -64,6 +64,13 @@ class PackedTranslationValues {
     const PackedTranslationValues* packed_;
     const char* at_;
     std::size_t left_;
+    // The last packed value's parts, which a repeat takes over.
+    struct Header {
+      unsigned char flags = 0;
+      std::uint32_t shape = 0, createdBy = 0, modifiedBy = 0, status = 0;
+      platform::docdb::Timestamp creationDate, modifiedDate;
+      TranslationProvidedBy providedBy = TranslationProvidedBy::human;
+    } last_;
   };
 
   std::size_t size() const { return count_; }
@@ -73,9 +80,13 @@ class PackedTranslationValues {
  private:
   friend class PackedValueSlab;
   struct Owned;
+  // What few keys have: their values' statuses, and the values kept whole.
+  struct Extras {
+    std::vector<SharedOptional<StatusViewModel>> statuses;
+    std::vector<Entry> wholes;
+  };
   std::uint32_t count_ = 0;
-  std::vector<SharedOptional<StatusViewModel>> statuses_;
-  std::vector<Entry> wholes_;
+  std::unique_ptr<const Extras> extras_;  // null when neither is there
   const char* bytes_ = nullptr;  // its own block's or its slab's
 };
 
@@ -163,6 +174,19 @@ class PackedTranslationValues::Builder {
     return a.size() < b.size();
   }
 
+  // The last packed value's parts in the key being built: the values of a
+  // key mostly share their dates, authors and flags, which a repeat leaves out.
+  struct LastHeader {
+    unsigned char flags = 0;
+    std::uint32_t shape = 0, createdBy = 0, modifiedBy = 0, status = 0;
+    platform::docdb::Timestamp creationDate, modifiedDate;
+    TranslationProvidedBy providedBy = TranslationProvidedBy::human;
+    bool set = false;
+  } lastHeader_;
+  // The extras of what is added, moved into it when finished.
+  std::unique_ptr<const Extras> takeExtras();
+  std::vector<SharedOptional<StatusViewModel>> statuses_;
+  std::vector<Entry> wholes_;
   // What is added; its bytes are those from `begin_` to `used_`.
   PackedTranslationValues building_;
   Recent* recent_;  // this thread's, kept from key to key

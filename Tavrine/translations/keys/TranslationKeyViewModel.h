@@ -39,24 +39,26 @@ struct TranslationKeyViewModel {
   AttributedText basePhrase;
   TranslationValueMap translationValues;
   AttributedText description;
-  bool isPlural = false;
   std::vector<PlatformViewModel> platforms;
   std::vector<ScreenshotViewModel> screenshots;
-  bool areScreenshotsLoaded = false;
-  bool hasScreenshots = false;
   std::vector<TagViewModel> tags;
   std::int64_t charLimit = 0;
   std::vector<FeatureViewModel> features;
   std::vector<MilestoneViewModel> milestones;
   std::int64_t bucket = 0;
-  bool isDeleted = false;
   std::map<std::string, std::string> customAttributes;
   platform::docdb::Timestamp modifiedDate;
   platform::docdb::Timestamp creationDate;
   std::string createdBy;
   std::string modifiedBy;
   std::vector<Warning> warnings;
+  // The flags together after the last member: a project holds every key, and
+  // each flag placed alone would take eight bytes.
   CapitalizationOption capitalizationPreference = CapitalizationOption::original;
+  bool isPlural = false;
+  bool areScreenshotsLoaded = false;
+  bool hasScreenshots = false;
+  bool isDeleted = false;
 
   // The custom attribute naming the string table of the key.
   static constexpr std::string_view tableNameAttributeKey = "table_name";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <functional>
 #include <thread>
 
 #include "Tavrine/projects/testing/TestFileCacher.h"
@@ -464,6 +465,71 @@ TEST(PackedTranslationValuesTest, KeysSharingASlabReadBackAsTheyWere) {
   EXPECT_EQ(std::vector(kept.begin(), kept.end()), valuesOfKey(6));
   EXPECT_EQ(changed.at("de|~|other").phrase.string, "Changed");
   EXPECT_EQ(changed.at("ja|~|other").phrase.string, "ja ");
+}
+
+// The values of a key mostly share their dates, authors and flags, and the
+// packer writes those once for a run of them: a value that differs from the
+// one before in any single part, or that follows a value kept whole, must
+// still read back with its own parts.
+TEST(PackedTranslationValuesTest, ValuesSharingTheirPartsReadBackAsTheyWere) {
+  const auto& languages = LanguageProviderImpl::shared();
+  StatusViewModel reviewed;
+  reviewed.id = "s1";
+  reviewed.name = "Reviewed";
+  auto value = [&](const char* locale) {
+    TranslationValueViewModel v;
+    v.localeId = locale;
+    v.language = languages.languageForStoredLocaleId(locale);
+    v.phrase = std::string("Text in ") + locale;
+    v.creationDate = docdb::Timestamp(1600000000, 0);
+    v.modifiedDate = v.creationDate;
+    v.createdBy = "u1";
+    v.modifiedBy = "u1";
+    return v;
+  };
+  using Change = std::function<void(TranslationValueViewModel&)>;
+  const std::vector<std::pair<const char*, Change>> cases = {
+      {"af", [](auto&) {}},
+      {"ar", [](auto&) {}},  // a repeat
+      {"bg", [](auto& v) { v.isBaseValue = true; }},
+      {"ca", [](auto&) {}},
+      {"cs", [](auto& v) { v.modifiedDate = docdb::Timestamp(1600000001, 0); }},
+      {"da", [](auto&) {}},
+      {"de", [](auto& v) { v.creationDate = v.modifiedDate = docdb::Timestamp(1600000000, 1); }},
+      {"el", [](auto& v) { v.modifiedBy = "u2"; }},
+      {"en", [&](auto& v) { v.translationStatus = reviewed; }},
+      {"es", [&](auto& v) { v.translationStatus = reviewed; }},  // a repeat with a status
+      {"et", [](auto& v) { v.providedBy = TranslationProvidedBy::deeplBot; }},
+      {"fa", [](auto& v) { v.providedBy = TranslationProvidedBy::deeplBot; }},
+      {"fi", [](auto& v) { v.issues = {TranslationIssue::caseMismatch}; }},
+      {"fr", [](auto& v) { v.issues = {TranslationIssue::caseMismatch}; }},  // issues are written each time
+      {"he", [](auto&) {}},
+      {"hi", [](auto& v) { v.associatedTaskId = std::string("T-1"); }},  // kept whole
+      {"hr", [](auto&) {}},  // a repeat of the value before the whole one
+      {"hu", [](auto& v) { v.isDeleted = true; }},
+      {"id", [](auto& v) { v.variant = "device:ipad"; }},  // another shape
+      {"it", [](auto& v) { v.phrase = ""; }},
+  };
+  std::vector<TranslationValueMap::value_type> values;
+  for (const auto& [locale, change] : cases) {
+    auto v = value(locale);
+    change(v);
+    values.emplace_back(v.id(), std::move(v));
+  }
+  // Each key of a slab starts afresh: the second key's first value repeats nothing.
+  PackedValueSlab slab;
+  std::vector<TranslationValueMap> maps(3);
+  for (std::size_t k = 0; k < maps.size(); ++k) {
+    PackedTranslationValues::Builder builder(&slab);
+    for (std::size_t i = k; i < values.size(); i += k + 1) ASSERT_TRUE(builder.add(values[i].first, values[i].second));
+    builder.finishInto(maps[k]);
+  }
+  slab.seal();
+  for (std::size_t k = 0; k < maps.size(); ++k) {
+    std::vector<TranslationValueMap::value_type> expected;
+    for (std::size_t i = k; i < values.size(); i += k + 1) expected.push_back(values[i]);
+    EXPECT_EQ(std::vector(maps[k].begin(), maps[k].end()), expected) << k;
+  }
 }
 
 // A load packs a key's stored values in runs: a run stops on the first entry
