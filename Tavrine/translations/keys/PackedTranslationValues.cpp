@@ -257,6 +257,10 @@ enum PackedFlag : unsigned char {
 // next number after the last one's, or written) and its text follow.
 constexpr unsigned char kPackedRepeatNextShape = 0xFF;
 constexpr unsigned char kPackedRepeatShape = 0xFE;
+// Then a count byte: that many values in a row, this one the first, each a
+// repeat with the next shape, each only its text (the values of a key
+// mostly come so: one byte for the run instead of one a value).
+constexpr unsigned char kPackedRepeatRun = 0xFD;
 
 // A number into a buffer with room for it (ten bytes at most).
 inline char* putVarint(char* out, std::uint64_t n) {
@@ -411,7 +415,23 @@ std::size_t PackedTranslationValues::Builder::size() const { return building_.co
         modifiedBy == last.modifiedBy && statusNumber == last.status && providedBy == last.providedBy &&
         creationDate == last.creationDate && modifiedDate == last.modifiedDate) {
       if (shape == last.shape + 1) {
-        *start = static_cast<char>(kPackedRepeatNextShape);
+        // On with the run the value before ended, or a run begun.
+        if (last.runAt != 0 && last.runEnd == used_ &&
+            static_cast<unsigned char>(bytes_[last.runAt]) < 0xFF) {
+          bytes_[last.runAt] = static_cast<char>(static_cast<unsigned char>(bytes_[last.runAt]) + 1);
+          at = start;
+        } else {
+          *start = static_cast<char>(kPackedRepeatRun);
+          *at = 1;
+          last.runAt = used_ + 1;
+          ++at;
+        }
+        last.shape = shape;
+        at = putVarint(at, phrase.size());
+        at = putBytes(at, phrase);
+        used_ = static_cast<std::size_t>(at - bytes_.data());
+        last.runEnd = used_;
+        return;
       } else {
         *start = static_cast<char>(kPackedRepeatShape);
         at = putVarint(at, shape);
@@ -422,7 +442,7 @@ std::size_t PackedTranslationValues::Builder::size() const { return building_.co
       used_ = static_cast<std::size_t>(at - bytes_.data());
       return;
     }
-    last = {full, shape, createdBy, modifiedBy, statusNumber, creationDate, modifiedDate, providedBy, true};
+    last = {full, shape, createdBy, modifiedBy, statusNumber, creationDate, modifiedDate, providedBy, true, 0, 0};
   }
   at = putVarint(at, shape);
   at = putVarint(at, createdBy);
@@ -755,7 +775,16 @@ PackedTranslationValues::Reader::Reader(const PackedTranslationValues& packed)
 bool PackedTranslationValues::Reader::next(Entry& into) {
   if (left_ == 0) return false;
   --left_;
-  const auto lead = static_cast<unsigned char>(*at_++);
+  unsigned char lead = kPackedRepeatNextShape;
+  if (runLeft_ > 0) {
+    --runLeft_;
+  } else {
+    lead = static_cast<unsigned char>(*at_++);
+    if (lead == kPackedRepeatRun) {
+      runLeft_ = static_cast<unsigned char>(*at_++) - 1u;
+      lead = kPackedRepeatNextShape;
+    }
+  }
   const bool repeat = lead == kPackedRepeatNextShape || lead == kPackedRepeatShape;
   if (!repeat && (lead & kPackedWhole)) {
     into = packed_->extras_->wholes[getVarint(at_)];

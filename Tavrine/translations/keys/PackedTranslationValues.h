@@ -71,6 +71,7 @@ class PackedTranslationValues {
       platform::docdb::Timestamp creationDate, modifiedDate;
       TranslationProvidedBy providedBy = TranslationProvidedBy::human;
     } last_;
+    unsigned runLeft_ = 0;  // of the run of repeats being read
   };
 
   std::size_t size() const { return count_; }
@@ -182,6 +183,9 @@ class PackedTranslationValues::Builder {
     platform::docdb::Timestamp creationDate, modifiedDate;
     TranslationProvidedBy providedBy = TranslationProvidedBy::human;
     bool set = false;
+    // The count byte of the run of repeats written last (0: none) and
+    // where that run's bytes end.
+    std::size_t runAt = 0, runEnd = 0;
   } lastHeader_;
   // The extras of what is added, moved into it when finished.
   std::unique_ptr<const Extras> takeExtras();

@@ -530,6 +530,18 @@ TEST(PackedTranslationValuesTest, ValuesSharingTheirPartsReadBackAsTheyWere) {
     for (std::size_t i = k; i < values.size(); i += k + 1) expected.push_back(values[i]);
     EXPECT_EQ(std::vector(maps[k].begin(), maps[k].end()), expected) << k;
   }
+  // A run longer than one count byte holds, of values met for the first time.
+  std::vector<TranslationValueMap::value_type> many;
+  for (int i = 0; i < 600; ++i) {
+    auto v = value("ko");
+    v.variant = "run" + std::to_string(1000 + i);
+    v.phrase = std::to_string(i);
+    many.emplace_back(v.id(), std::move(v));
+  }
+  PackedTranslationValues::Builder builder;
+  for (const auto& [id, v] : many) ASSERT_TRUE(builder.add(id, v));
+  const TranslationValueMap packed(builder.finish());
+  EXPECT_EQ(std::vector(packed.begin(), packed.end()), many);
 }
 
 // A load packs a key's stored values in runs: a run stops on the first entry
