@@ -931,7 +931,7 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                            if (!collectionProject || *collectionProject != key.projectId) {
                              collection.emplace(
                                  self->d_.reference->subCollection(ProjectSubCollection::translationKeys, key.projectId));
-                             collectionProject = &key.projectId;
+                             collectionProject = &key.projectId.str();
                            }
                            auto document = collection->document(key.id);
                            if (importMap)

@@ -14,6 +14,7 @@
 
 #include "Tavrine/key/metadata/TagViewModel.h"
 #include "Tavrine/shared/AttributedText.h"
+#include "Tavrine/shared/InternedText.h"
 #include "Tavrine/translations/keys/KeySnapshot.h"
 #include "Tavrine/milestones/MilestoneViewModel.h"
 #include "Tavrine/screenshots/records/ScreenshotViewModel.h"
@@ -33,7 +34,9 @@ enum class Warning { requiresTranslation, partOfTask, pendingTranslationOrder };
 
 struct TranslationKeyViewModel {
   std::string id;
-  std::string projectId;
+  // The project's and the authors' ids are few and repeat from key to key:
+  // kept once in the process.
+  InternedText projectId;
   AttributedText key;
   std::string secondaryId;
   AttributedText basePhrase;
@@ -49,8 +52,8 @@ struct TranslationKeyViewModel {
   std::map<std::string, std::string> customAttributes;
   platform::docdb::Timestamp modifiedDate;
   platform::docdb::Timestamp creationDate;
-  std::string createdBy;
-  std::string modifiedBy;
+  InternedText createdBy;
+  InternedText modifiedBy;
   std::vector<Warning> warnings;
   // The flags together after the last member: a project holds every key, and
   // each flag placed alone would take eight bytes.

@@ -426,7 +426,7 @@ void BatchTranslateAdapter::eraseTranslations(const BatchTranslationRequest& req
         const std::string userId = self->signedInUser.id;
         std::vector<KeyValueChanges> changes;
         for (const auto& key : request.keys) {
-          KeyValueChanges change{key.projectId.empty() ? request.projectSettings.id : key.projectId, key.id, {}, saveTime};
+          KeyValueChanges change{key.projectId.empty() ? request.projectSettings.id : key.projectId.str(), key.id, {}, saveTime};
           for (const auto& [id, value] : key.translationValues) {
             if (!request.inScopeLanguages.contains(value.language)) continue;
             auto erased = value;

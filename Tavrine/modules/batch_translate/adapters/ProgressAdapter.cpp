@@ -168,7 +168,7 @@ rx::Observable<Results> ProgressAdapter::applyTranslationResponse(std::vector<Ma
   std::vector<KeyValueChanges> changes;
   for (const auto& plan : plans) {
     if (plan.values.empty()) continue;
-    KeyValueChanges change{plan.key.projectId.empty() ? request.projectSettings.id : plan.key.projectId,
+    KeyValueChanges change{plan.key.projectId.empty() ? request.projectSettings.id : plan.key.projectId.str(),
                            plan.key.id,
                            {},
                            jobDate};
