@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextBlock>
@@ -62,6 +63,82 @@ void ChatBubble::paintEvent(QPaintEvent*) {
 QColor incomingBubbleColor() {
   if (auto c = namedColor("color_incoming_chat_bubble")) return *c;
   return QApplication::palette().color(QPalette::AlternateBase).darker(104);
+}
+
+void ChatMessageCell::buildFrame() {
+  drawsSelection = false;
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(12, 4, 12, 4);
+  column->setSpacing(2);
+  auto small = [this](const char* name) {
+    auto* label = new QLabel(this);
+    label->setObjectName(name);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    return label;
+  };
+  relativeDayLabel = small("relativeDayLabel");
+  relativeDayLabel->setAlignment(Qt::AlignCenter);
+  senderNameLabel = small("senderNameLabel");
+  column->addWidget(relativeDayLabel);
+  column->addWidget(senderNameLabel);
+  bubbleRow_ = new QHBoxLayout;
+  bubbleRow_->setSpacing(0);
+  column->addLayout(bubbleRow_);
+  deliveredTimeLabel = small("deliveredTimeLabel");
+  column->addWidget(deliveredTimeLabel);
+}
+
+void ChatMessageCell::clearFrame() {
+  for (QLabel* label : {relativeDayLabel.data(), senderNameLabel.data(), deliveredTimeLabel.data()}) {
+    label->clear();
+    label->hide();
+  }
+}
+
+void ChatMessageCell::placeBubble(QWidget* bubble, bool outgoing) {
+  while (bubbleRow_->count() > 0) delete bubbleRow_->takeAt(0);
+  if (outgoing) bubbleRow_->addStretch(1);
+  bubbleRow_->addWidget(bubble);
+  if (!outgoing) bubbleRow_->addStretch(1);
+  bubble->show();
+}
+
+void ChatMessageCell::showFrameTexts(bool outgoing, const std::optional<std::string>& relativeDay,
+                                     const std::optional<std::string>& sender,
+                                     const std::optional<std::string>& delivered) {
+  const Qt::Alignment side = outgoing ? Qt::AlignRight : Qt::AlignLeft;
+  if (relativeDay) {
+    relativeDayLabel->setText(QString::fromStdString(*relativeDay));
+    relativeDayLabel->show();
+  }
+  if (sender) {
+    senderNameLabel->setText(QString::fromStdString(*sender));
+    senderNameLabel->setAlignment(side);
+    senderNameLabel->show();
+  }
+  if (delivered) {
+    deliveredTimeLabel->setText(QString::fromStdString(*delivered));
+    deliveredTimeLabel->setAlignment(side);
+    deliveredTimeLabel->show();
+  }
+}
+
+void ChatMessageCell::colourTextBubble(QWidget* bubble, QLabel* text, bool outgoing) {
+  static_cast<ChatBubble*>(bubble)->fill = outgoing ? primaryBlue() : incomingBubbleColor();
+  QPalette pal = text->palette();
+  pal.setColor(QPalette::WindowText, outgoing ? QColor(Qt::white) : QApplication::palette().color(QPalette::WindowText));
+  text->setPalette(pal);
+}
+
+void ChatMessageCell::fitTextBubble(std::initializer_list<QWidget*> bubbles, QLabel* text) {
+  const int widest = std::max(scaledPoints(160), width() * 3 / 4);
+  for (QWidget* bubble : bubbles) bubble->setMaximumWidth(widest);
+  const int textWidth =
+      text->fontMetrics().boundingRect(QRect(0, 0, widest, 10000), Qt::TextWordWrap, text->text()).width();
+  text->setMinimumWidth(std::min(textWidth + 2, widest - 24));
 }
 
 QImage chatDisplayImage(const platform::images::RgbaImage& image) {

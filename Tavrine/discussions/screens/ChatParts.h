@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPointer>
 #include <QTextEdit>
 #include <QWidget>
 #include <filesystem>
@@ -14,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "Tavrine/ui_kit/BaseCells.h"
 #include "platform/images/RgbaImage.h"
 #include "platform/rx/Scheduler.h"
 
 class QHBoxLayout;
 class QKeyEvent;
+class QLabel;
 class QPaintEvent;
 class QPushButton;
 class QVBoxLayout;
@@ -43,6 +46,32 @@ class ChatBubble : public QWidget {
 
 // The fill of a bubble of another member's message.
 QColor incomingBubbleColor();
+
+// The frame of a message row: the day heading and the sender's name above
+// the row the bubble keeps to its side in, the delivered time below.
+class ChatMessageCell : public BaseTableViewCell {
+  Q_OBJECT
+ public:
+  QPointer<QLabel> relativeDayLabel, senderNameLabel, deliveredTimeLabel;
+
+ protected:
+  // The labels and the (empty) bubble row in place.
+  void buildFrame();
+  // The labels empty and hidden.
+  void clearFrame();
+  // `bubble` alone in the row, on the right for an outgoing message.
+  void placeBubble(QWidget* bubble, bool outgoing);
+  // The labels given, on the message's side; the others stay hidden.
+  void showFrameTexts(bool outgoing, const std::optional<std::string>& relativeDay,
+                      const std::optional<std::string>& sender, const std::optional<std::string>& delivered);
+  // A text bubble in the fill of its side, its text white on an outgoing one.
+  static void colourTextBubble(QWidget* bubble, QLabel* text, bool outgoing);
+  // The bubbles keep to their side and leave a quarter of the row free on the
+  // other; a wrapping text asks for little width, so a short one stays on one line.
+  void fitTextBubble(std::initializer_list<QWidget*> bubbles, QLabel* text);
+
+  QHBoxLayout* bubbleRow_ = nullptr;
+};
 
 QImage chatDisplayImage(const platform::images::RgbaImage& image);
 

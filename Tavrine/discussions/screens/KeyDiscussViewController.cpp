@@ -48,21 +48,7 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 // ---- the message row
 
 void MessageCell2::buildLayout() {
-  drawsSelection = false;
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 4, 12, 4);
-  column->setSpacing(2);
-  relativeDayLabel = new QLabel(this);
-  relativeDayLabel->setObjectName("relativeDayLabel");
-  relativeDayLabel->setAlignment(Qt::AlignCenter);
-  relativeDayLabel->setForegroundRole(QPalette::PlaceholderText);
-  senderNameLabel = new QLabel(this);
-  senderNameLabel->setObjectName("senderNameLabel");
-  senderNameLabel->setForegroundRole(QPalette::PlaceholderText);
-  column->addWidget(relativeDayLabel);
-  column->addWidget(senderNameLabel);
-  bubbleRow_ = new QHBoxLayout;
-  bubbleRow_->setSpacing(0);
+  buildFrame();
   auto* textBubble = new ChatBubble(this);
   textMessageContainer = textBubble;
   textMessageContainer->setObjectName("textMessageContainer");
@@ -82,24 +68,13 @@ void MessageCell2::buildLayout() {
   imageMessage->setCursor(Qt::PointingHandCursor);
   imageMessage->installEventFilter(this);
   imagePad->addWidget(imageMessage);
-  column->addLayout(bubbleRow_);
-  deliveredTimeLabel = new QLabel(this);
-  deliveredTimeLabel->setObjectName("deliveredTimeLabel");
-  deliveredTimeLabel->setForegroundRole(QPalette::PlaceholderText);
-  QFont small = deliveredTimeLabel->font();
-  small.setPointSizeF(small.pointSizeF() * 0.85);
-  deliveredTimeLabel->setFont(small);
-  relativeDayLabel->setFont(small);
-  senderNameLabel->setFont(small);
-  column->addWidget(deliveredTimeLabel);
   prepareForReuse();
 }
 
 void MessageCell2::prepareForReuse() {
-  for (QLabel* label : {relativeDayLabel.data(), senderNameLabel.data(), textMessage.data(), deliveredTimeLabel.data()}) {
-    label->clear();
-    label->hide();
-  }
+  clearFrame();
+  textMessage->clear();
+  textMessage->hide();
   imageMessage->clear();
   textMessageContainer->hide();
   imageMessageContainer->hide();
@@ -112,7 +87,6 @@ void MessageCell2::configure(const MessageDisplayConfig& c) {
   config = c;
   const bool outgoing = c.isOutgoingMessage;
   const auto& m = c.message;
-  while (bubbleRow_->count() > 0) bubbleRow_->takeAt(0);
   QWidget* shown = nullptr;
   if (m.messageType == ChatMessageType::image) {
     shownImage_ = chatMessageImage(m.temporaryMediaReference, m.iconFullLocalUrl);
@@ -126,44 +100,17 @@ void MessageCell2::configure(const MessageDisplayConfig& c) {
   } else {
     textMessage->setText(qs(m.body));
     textMessage->show();
-    auto* bubble = static_cast<ChatBubble*>(textMessageContainer.data());
-    bubble->fill = outgoing ? primaryBlue() : incomingBubbleColor();
-    QPalette pal = textMessage->palette();
-    pal.setColor(QPalette::WindowText, outgoing ? QColor(Qt::white) : QApplication::palette().color(QPalette::WindowText));
-    textMessage->setPalette(pal);
+    colourTextBubble(textMessageContainer, textMessage, outgoing);
     shown = textMessageContainer;
   }
   fitBubble();
-  if (outgoing) bubbleRow_->addStretch(1);
-  bubbleRow_->addWidget(shown);
-  if (!outgoing) bubbleRow_->addStretch(1);
-  shown->show();
-  const Qt::Alignment side = outgoing ? Qt::AlignRight : Qt::AlignLeft;
-  if (c.shouldShowRelativeDate) {
-    relativeDayLabel->setText(qs(m.localizedRelativeCreationDateText));
-    relativeDayLabel->show();
-  }
-  if (c.shouldShowSenderName) {
-    senderNameLabel->setText(qs(senderDisplayName(m.messageCreator)));
-    senderNameLabel->setAlignment(side);
-    senderNameLabel->show();
-  }
-  if (c.shouldShowDeliveredDate) {
-    deliveredTimeLabel->setText(qs(m.localizedShortDeliveryDateText));
-    deliveredTimeLabel->setAlignment(side);
-    deliveredTimeLabel->show();
-  }
+  placeBubble(shown, outgoing);
+  showFrameTexts(outgoing, c.shouldShowRelativeDate ? std::optional(m.localizedRelativeCreationDateText) : std::nullopt,
+                 c.shouldShowSenderName ? std::optional(senderDisplayName(m.messageCreator)) : std::nullopt,
+                 c.shouldShowDeliveredDate ? std::optional(m.localizedShortDeliveryDateText) : std::nullopt);
 }
 
-void MessageCell2::fitBubble() {
-  // The bubble keeps to its side and leaves a quarter of the row free on the other.
-  const int widest = std::max(scaledPoints(160), width() * 3 / 4);
-  for (QWidget* bubble : {textMessageContainer.data(), imageMessageContainer.data()}) bubble->setMaximumWidth(widest);
-  // A wrapping label asks for little width: a short message stays on one line.
-  const int textWidth = textMessage->fontMetrics().boundingRect(QRect(0, 0, widest, 10000), Qt::TextWordWrap,
-                                                                textMessage->text()).width();
-  textMessage->setMinimumWidth(std::min(textWidth + 2, widest - 24));
-}
+void MessageCell2::fitBubble() { fitTextBubble({textMessageContainer.data(), imageMessageContainer.data()}, textMessage); }
 
 void MessageCell2::resizeEvent(QResizeEvent* event) {
   BaseTableViewCell::resizeEvent(event);

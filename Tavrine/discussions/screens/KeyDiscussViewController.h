@@ -29,10 +29,10 @@ class UserDefaults;
 namespace tavrine {
 
 // One message row: a day heading, the sender's name, the bubble, the delivered time.
-class MessageCell2 : public BaseTableViewCell {
+class MessageCell2 : public ChatMessageCell {
   Q_OBJECT
  public:
-  QPointer<QLabel> relativeDayLabel, senderNameLabel, textMessage, imageMessage, deliveredTimeLabel;
+  QPointer<QLabel> textMessage, imageMessage;
   QPointer<QWidget> textMessageContainer, imageMessageContainer;
   std::optional<MessageDisplayConfig> config;
   std::function<void(const platform::images::RgbaImage&, MessageCell2*)> onImageTap;
@@ -48,7 +48,6 @@ class MessageCell2 : public BaseTableViewCell {
 
  private:
   void fitBubble();
-  QHBoxLayout* bubbleRow_ = nullptr;
   std::optional<platform::images::RgbaImage> shownImage_;
 };
 

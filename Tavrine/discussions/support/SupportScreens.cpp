@@ -144,17 +144,7 @@ void ThreadCell::paintEvent(QPaintEvent* event) {
 // ---- the message rows
 
 void MessageCell::buildLayout() {
-  drawsSelection = false;
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 4, 12, 4);
-  column->setSpacing(2);
-  relativeDayLabel = smallLabel(this, "relativeDayLabel");
-  relativeDayLabel->setAlignment(Qt::AlignCenter);
-  senderNameLabel = smallLabel(this, "senderNameLabel");
-  column->addWidget(relativeDayLabel);
-  column->addWidget(senderNameLabel);
-  bubbleRow_ = new QHBoxLayout;
-  bubbleRow_->setSpacing(0);
+  buildFrame();
   auto* bubble = new ChatBubble(this);
   messageContainer = bubble;
   messageContainer->setObjectName("messageContainer");
@@ -166,70 +156,33 @@ void MessageCell::buildLayout() {
   messageLabel->setTextFormat(Qt::PlainText);
   messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   pad->addWidget(messageLabel);
-  column->addLayout(bubbleRow_);
-  deliveredTimeLabel = smallLabel(this, "deliveredTimeLabel");
-  column->addWidget(deliveredTimeLabel);
   MessageCell::prepareForReuse();
 }
 
 void MessageCell::prepareForReuse() {
-  for (QLabel* label : {relativeDayLabel.data(), senderNameLabel.data(), deliveredTimeLabel.data()}) {
-    label->clear();
-    label->hide();
-  }
+  clearFrame();
   if (messageLabel) messageLabel->clear();
-}
-
-void MessageCell::placeBubble(QWidget* bubble, bool outgoing) {
-  while (bubbleRow_->count() > 0) delete bubbleRow_->takeAt(0);
-  if (outgoing) bubbleRow_->addStretch(1);
-  bubbleRow_->addWidget(bubble);
-  if (!outgoing) bubbleRow_->addStretch(1);
-  bubble->show();
 }
 
 void MessageCell::showLabels(const SupportMessageDisplayConfig& c) {
   const auto& m = c.message;
-  const Qt::Alignment side = c.isOutgoingMessage ? Qt::AlignRight : Qt::AlignLeft;
-  if (c.shouldShowRelativeDate) {
-    relativeDayLabel->setText(qs(m.localizedRelativeCreationDateText));
-    relativeDayLabel->show();
-  }
-  if (c.shouldShowSenderName) {
-    senderNameLabel->setText(qs(senderDisplayName(m.messageCreator)));
-    senderNameLabel->setAlignment(side);
-    senderNameLabel->show();
-  }
-  if (c.shouldShowDeliveredDate) {
-    deliveredTimeLabel->setText(qs(m.localizedShortDeliveryDateText));
-    deliveredTimeLabel->setAlignment(side);
-    deliveredTimeLabel->show();
-  }
+  showFrameTexts(c.isOutgoingMessage,
+                 c.shouldShowRelativeDate ? std::optional(m.localizedRelativeCreationDateText) : std::nullopt,
+                 c.shouldShowSenderName ? std::optional(senderDisplayName(m.messageCreator)) : std::nullopt,
+                 c.shouldShowDeliveredDate ? std::optional(m.localizedShortDeliveryDateText) : std::nullopt);
 }
 
 void MessageCell::configure(const SupportMessageDisplayConfig& c) {
   prepareForReuse();
   const bool outgoing = c.isOutgoingMessage;
   messageLabel->setText(qs(c.message.body));
-  static_cast<ChatBubble*>(messageContainer.data())->fill = outgoing ? primaryBlue() : incomingBubbleColor();
-  QPalette pal = messageLabel->palette();
-  pal.setColor(QPalette::WindowText, outgoing ? QColor(Qt::white) : QApplication::palette().color(QPalette::WindowText));
-  messageLabel->setPalette(pal);
+  colourTextBubble(messageContainer, messageLabel, outgoing);
   fitBubble();
   placeBubble(messageContainer, outgoing);
   showLabels(c);
 }
 
-void MessageCell::fitBubble() {
-  // The bubble keeps to its side and leaves a quarter of the row free on the other.
-  const int widest = std::max(scaledPoints(160), width() * 3 / 4);
-  messageContainer->setMaximumWidth(widest);
-  // A wrapping label asks for little width: a short message stays on one line.
-  const int textWidth = messageLabel->fontMetrics()
-                            .boundingRect(QRect(0, 0, widest, 10000), Qt::TextWordWrap, messageLabel->text())
-                            .width();
-  messageLabel->setMinimumWidth(std::min(textWidth + 2, widest - 24));
-}
+void MessageCell::fitBubble() { fitTextBubble({messageContainer.data()}, messageLabel); }
 
 void MessageCell::resizeEvent(QResizeEvent* event) {
   BaseTableViewCell::resizeEvent(event);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Tavrine/discussions/screens/ChatParts.h"
 #include "Tavrine/discussions/support/CreateThreadAdapter.h"
 #include "Tavrine/discussions/support/MessageAdapter.h"
 #include "Tavrine/discussions/support/ThreadAdapter.h"
@@ -47,10 +48,10 @@ class ThreadCell : public BaseCollectionViewCell {
 };
 
 // One message of a thread: the day heading, the sender's name, the bubble, the delivered time.
-class MessageCell : public BaseTableViewCell {
+class MessageCell : public ChatMessageCell {
   Q_OBJECT
  public:
-  QPointer<QLabel> relativeDayLabel, senderNameLabel, messageLabel, deliveredTimeLabel;
+  QPointer<QLabel> messageLabel;
   QPointer<QWidget> messageContainer;
   void buildLayout();
   void prepareForReuse() override;
@@ -59,9 +60,7 @@ class MessageCell : public BaseTableViewCell {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   virtual void fitBubble();
-  void placeBubble(QWidget* bubble, bool outgoing);
   void showLabels(const SupportMessageDisplayConfig& config);
-  QHBoxLayout* bubbleRow_ = nullptr;
 };
 
 // An image message: the picture in place of the text; a click reports it.
