@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -256,6 +257,45 @@ TEST(SharedBackendTest, DocumentsThatLeftAQueryAreTakenForGoneWhereverTheirField
   auto waitingInvites = alice->collection("invites").whereField("status", FilterOp::Equal, waiting);
   EXPECT_EQ(ids(getDocs(waitingInvites, Source::Server)), (std::vector<std::string>{"a", "d", "f"}));
   EXPECT_EQ(ids(getDocs(alice->collection("invites"), Source::Cache)), (std::vector<std::string>{"a", "c", "d", "f"}));
+}
+
+// A server answer over documents the cache already holds at their versions
+// leaves those as they are and takes what changed since: a large answer,
+// whose documents are checked and looked up on several threads at once.
+TEST(SharedBackendTest, AnAnswerOverCachedDocumentsKeepsThemAndTakesTheChanges) {
+  Env env;
+  constexpr int kDocs = 5000;
+  auto name = [](int i) {
+    std::string id = std::to_string(i);
+    return "keys/k" + std::string(5 - id.size(), '0') + id;
+  };
+  {
+    auto alice = env.client("alice");
+    auto batch = alice->batch();
+    for (int i = 0; i < kDocs; ++i) batch.setData(alice->document(name(i)), {{"n", Value(int64_t(i))}});
+    ASSERT_TRUE(waitFor([&](Completion c) { batch.commit(c); }).ok());
+  }
+  {
+    auto bob = env.client("bob");
+    ASSERT_EQ(getDocs(bob->collection("keys"), Source::Server).documents.size(), size_t(kDocs));
+  }
+  // While bob is closed: one document changes, one goes.
+  {
+    auto alice = env.client("alice");
+    ASSERT_TRUE(waitFor([&](Completion c) { alice->document(name(1)).setData({{"n", Value(int64_t(-1))}}, c); }).ok());
+    ASSERT_TRUE(waitFor([&](Completion c) { alice->document(name(2)).deleteDocument(c); }).ok());
+  }
+  auto bob = env.client("bob");
+  for (Source source : {Source::Server, Source::Cache}) {
+    auto docs = getDocs(bob->collection("keys"), source);
+    ASSERT_EQ(docs.documents.size(), size_t(kDocs - 1));
+    std::map<std::string, int64_t> values;
+    for (const auto& d : docs.documents) values[d.documentID()] = *d.get("n")->ifInteger();
+    EXPECT_EQ(values.at("k00001"), -1);
+    EXPECT_FALSE(values.count("k00002"));
+    EXPECT_EQ(values.at("k00000"), 0);
+    EXPECT_EQ(values.at("k04999"), 4999);
+  }
 }
 
 // A client's own write that takes a document out of a query may be applied

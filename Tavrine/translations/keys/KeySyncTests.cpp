@@ -164,6 +164,29 @@ TEST_F(KeySyncTest, LoadsCacheGroupsAndTheServerDelta) {
   EXPECT_TRUE(remoteSync->lastTranslationKeysSyncDate("P1"));
 }
 
+// A first sync takes every key from the answer through the cache: another
+// member's keys this cache never held come once each, a key of no group's
+// bucket too, and one deleted at the server goes.
+TEST_F(KeySyncTest, AFirstSyncShowsTheServersKeysOnceEach) {
+  put("mine", 1);
+  put("shared", 3);
+  std::promise<void> written;
+  {
+    FirestoreReference other(docdb::Database::open({test::makeTempDir("other"), backend}));
+    auto keys = [&](const std::string& id) {
+      return other.projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id);
+    };
+    auto batch = other.batchWriteProvider->writeBatch();
+    batch.setData(keys("theirs"), {{"basePhrase", "t"}, {"bucket", 2}, {"modifiedDate", docdb::Timestamp::now()}});
+    batch.setData(keys("between"), {{"basePhrase", "b"}, {"bucket", 5.5}, {"modifiedDate", docdb::Timestamp::now()}});
+    batch.setData(keys("shared"), {{"isDeleted", true}, {"modifiedDate", docdb::Timestamp::now()}}, true);
+    batch.commit([&](const docdb::Status&) { written.set_value(); });
+    written.get_future().wait();
+  }
+  EXPECT_EQ(ids(firstEmission()), "mine,theirs,between,");
+  EXPECT_TRUE(remoteSync->lastTranslationKeysSyncDate("P1"));
+}
+
 // A load builds keys straight from the stored bytes: each must be the key the
 // record reader makes of the decoded document, mistyped and odd fields
 // included, from the cache and from the server delta alike.

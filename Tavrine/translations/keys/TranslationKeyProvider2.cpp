@@ -130,6 +130,30 @@ StoredKeyPlace placeOfStoredKey(docdb::FieldCursor entries) {
   return place;
 }
 
+// Whether a cache read of `groupCount` bucket groups holds a key of this bucket.
+bool inSomeGroup(double bucket, int groupCount) {
+  const int span = TranslationKeyProvider2::bucketCount / groupCount;
+  for (int g = 0; g < groupCount; ++g) {
+    if (bucket >= g * span && bucket <= g * span + span - 1) return true;
+  }
+  return false;
+}
+
+// The keys of a server answer that a cache read of `groupCount` groups made
+// after it leaves out although a load keeps them: live keys of no group's
+// bucket. The answer is in the cache by then, so the read has the rest.
+Keys keysOutsideGroups(const docdb::QuerySnapshot& snapshot, const std::string& projectId,
+                       const KeyConversionContext& foreign, int groupCount) {
+  Keys keys;
+  StoredValueLanguages languages(*foreign.languageProvider);
+  for (const auto& document : snapshot.documents) {
+    const auto place = placeOfStoredKey(document.storedFields());
+    if (place.deleted || (place.bucket && inSomeGroup(*place.bucket, groupCount))) continue;
+    storedKey(document.storedFields(), document.documentID(), projectId, foreign, &languages, keys.emplace_back());
+  }
+  return keys;
+}
+
 // The cache read of a load: the collection's parts are read and converted at
 // once on the keys queue, each part building its live keys straight into the
 // places of its documents in one array (deleted keys and buckets in no group
@@ -414,6 +438,41 @@ rx::Observable<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::load
                       })
                       .observeOn(self->d_.networkScheduler);
     auto cached = self->readCachedGroups(projectId, groupCount, joined, foreign).observeOn(self->d_.keysIoScheduler);
+    auto join = [](const std::shared_ptr<Keys>& serverKeys, KeyGroups& groups) {
+      auto all = std::make_shared<std::vector<Keys>>();
+      all->reserve(groups->size() + 1);
+      all->push_back(std::move(*serverKeys));
+      for (auto& group : *groups) all->push_back(std::move(group));
+      return all;
+    };
+    if (!last && !fromNewest) {
+      // A first sync: the answer holds every key, and once it is in the
+      // cache one read of the cache has them all, converted in parallel,
+      // where keys from both reads cost two conversions and twice the
+      // memory. Only the answer's keys such a read leaves out are converted
+      // from it; a failed answer leaves the cache read alone, as below.
+      auto weakSelf = std::weak_ptr<TranslationKeyProvider2>(self);
+      return self->readServerDelta(projectId, bound, foreign, groupCount)
+          .map([remoteSync, projectId, now](const ServerRead& read) {
+            if (read.succeeded && remoteSync) remoteSync->saveTypeSyncDate(projectId, now, DataEntityType::translationKey);
+            return read;
+          })
+          .flatMap([weakSelf, projectId, groupCount, joined, foreign, join](const ServerRead& read) {
+            auto self = weakSelf.lock();
+            if (!self) return rx::Single<KeyGroups>::never();
+            auto keysQueue = self->d_.keysIoScheduler;
+            return self->readCachedGroups(projectId, groupCount, joined, foreign)
+                .observeOn(keysQueue)
+                .map([serverKeys = read.keys, large = read.answered >= kLargeServerDelta, keysQueue,
+                      join](KeyGroups groups) {
+                  // The answer is freed by now: its memory goes back to the system.
+                  if (large) keysQueue->schedule([] { releaseFreedHeap(); });
+                  return join(serverKeys, groups);
+                });
+          })
+          .asObservable()
+          .observeOn(self->d_.networkScheduler);
+    }
     // The delta is asked for first: the backend answers it while the cache
     // is read (the read's scan runs on the subscribing thread).
     return rx::zip(server, cached)
@@ -511,9 +570,11 @@ rx::Single<Keys> TranslationKeyProvider2::readCachedKeys(const std::string& proj
 }
 
 rx::Single<TranslationKeyProvider2::ServerRead> TranslationKeyProvider2::readServerDelta(
-    const std::string& projectId, docdb::Timestamp since, std::shared_ptr<const KeyConversionContext> foreign) {
+    const std::string& projectId, docdb::Timestamp since, std::shared_ptr<const KeyConversionContext> foreign,
+    int groupsReadAfter) {
   std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
-  return rx::Single<ServerRead>::create([weak, projectId, since, foreign](rx::SingleObserver<ServerRead> observer) {
+  return rx::Single<ServerRead>::create([weak, projectId, since, foreign,
+                                         groupsReadAfter](rx::SingleObserver<ServerRead> observer) {
     auto self = weak.lock();
     if (!self) return rx::Disposable();
     printProgress(" - download from the remote started");
@@ -522,9 +583,15 @@ rx::Single<TranslationKeyProvider2::ServerRead> TranslationKeyProvider2::readSer
         .whereField("modifiedDate", docdb::FilterOp::Greater, since)
         .getDocuments(
             docdb::Source::Server,
-            [observer, projectId, foreign](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
+            [observer, projectId, foreign, groupsReadAfter](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
               // A failed delta still lets the cached keys through.
               if (!status.ok()) return observer.onSuccess(ServerRead{});
+              if (groupsReadAfter > 0) {
+                auto keys = std::make_shared<Keys>(keysOutsideGroups(snapshot, projectId, *foreign, groupsReadAfter));
+                printProgress(" - downloading of data from remote firestore db is finished");
+                observer.onSuccess(ServerRead{std::move(keys), true, std::nullopt, snapshot.documents.size()});
+                return;
+              }
               auto keys = std::make_shared<Keys>(keyViewModels(snapshot, projectId, false, *foreign));
               std::optional<docdb::Timestamp> newest;
               for (const auto& k : *keys) {

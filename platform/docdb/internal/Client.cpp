@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <cstdio>
 #include <future>
 #include <iostream>
@@ -201,6 +202,8 @@ std::string randomId() {
 
 // The bytes of a server answer written into the cache at once.
 constexpr size_t kServerAnswerPart = 8 << 20;
+// Documents of a server answer one thread prepares, at the least.
+constexpr size_t kArrivalsATask = 2048;
 
 // Reused buffers give back their memory once they held an unusually big batch.
 void trim(leveldb::WriteBatch& batch, std::string& buffer) {
@@ -1058,6 +1061,29 @@ bool Client::shouldReplace(const std::string& key, int64_t version) {
   return cached <= version;
 }
 
+bool Client::shouldReplaceWith(const std::string& key, int64_t docVersion, int64_t version) {
+  return replacesCached(key, docVersion, version, versionsKnown_, maxCachedVersion_);
+}
+
+bool Client::replacesCached(const std::string& key, int64_t docVersion, int64_t version, bool versionsKnown,
+                            int64_t maxCachedVersion) const {
+  if (versionsKnown && docVersion > maxCachedVersion) return true;
+  std::string raw;
+  if (!cache_->get(key, &raw)) return true;
+  int64_t cached;
+  if (!readCachedVersion(raw, &cached)) return true;
+  // The cache holds this very version of the document (versions are the
+  // backend's commits): writing it again would only cost the store its
+  // bytes, a whole collection's on a sync of what the cache already has.
+  if (cached == docVersion) {
+    bool exists;
+    std::string_view fields;
+    int64_t blob, blobWrite;
+    if (readCachedFields(raw, &exists, &fields, &blob, &blobWrite) && exists) return false;
+  }
+  return cached <= version;
+}
+
 bool Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const wire::Document* doc,
                        int64_t version, std::string* fieldsOut) {
   if (doc) {
@@ -1087,7 +1113,7 @@ bool Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, con
   bool plain, laidOut = false;
   if (!checkEncodedMap(doc.fields, &plain, &laidOut))
     throw DocdbError(ErrorCode::DataLoss, "unreadable document from the server");
-  bool replace = shouldReplace(key, version);
+  bool replace = shouldReplaceWith(key, doc.version, version);
   maxCachedVersion_ = std::max(maxCachedVersion_, version);
   if (replace) {
     std::string record;
@@ -2273,14 +2299,60 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
     // guessed before it (a document taken for gone below). A large answer
     // goes into the cache in parts: each document stands alone, and one
     // batch of a whole collection would hold it twice more in memory.
-    for (auto& d : resp.documents) {
-      ResourcePath path = decodeRawPath(d.path);
+    // What each document needs before the cache takes it, on several
+    // threads at once for a large answer: its path and key, the check of
+    // its fields (as the peer stored them) and whether the cache holds it
+    // already. The cache changes only under cacheMu_, held here. A document
+    // that fails its check fails the answer before anything is written.
+    struct Arrival {
+      ResourcePath path;
+      std::string key;
+      bool laidOut = false;
+      bool replace = false;
+    };
+    const size_t count = resp.documents.size();
+    std::vector<Arrival> arrivals(count);
+    const size_t tasks = std::clamp<size_t>(count / kArrivalsATask, 1, DocumentStore::scanThreads());
+    std::vector<std::exception_ptr> failures(tasks);
+    const bool versionsKnown = versionsKnown_;
+    const int64_t maxCached = maxCachedVersion_;
+    auto prepare = [&](size_t t) {
+      try {
+        for (size_t i = count * t / tasks; i < count * (t + 1) / tasks; ++i) {
+          const RawDocument& d = resp.documents[i];
+          Arrival& a = arrivals[i];
+          a.path = decodeRawPath(d.path);
+          a.key = DocumentStore::documentKey(a.path);
+          bool plain;
+          if (!checkEncodedMap(d.fields, &plain, &a.laidOut))
+            throw DocdbError(ErrorCode::DataLoss, "unreadable document from the server");
+          a.replace = replacesCached(a.key, d.version, std::max(d.version, resp.readVersion), versionsKnown, maxCached);
+        }
+      } catch (...) {
+        failures[t] = std::current_exception();
+      }
+    };
+    if (tasks == 1)
+      prepare(0);
+    else
+      runInParallel(tasks, prepare);
+    for (auto& failure : failures)
+      if (failure) std::rethrow_exception(failure);
+    std::string record;
+    for (size_t i = 0; i < count; ++i) {
+      const RawDocument& d = resp.documents[i];
+      Arrival& a = arrivals[i];
+      maxCachedVersion_ = std::max(maxCachedVersion_, std::max(d.version, resp.readVersion));
+      if (a.replace) {
+        encodeCachedDocument(d.path, decodeRawTimestamp(d.updateTime), d.version, &d.fields, record, a.laidOut);
+        b.Put(a.key, record);
+        if (a.key.compare(0, prefix.size(), prefix) == 0 && a.key.find('/', prefix.size()) == std::string::npos)
+          written.push_back({a.key.substr(prefix.size()), d.fields});
+      }
       std::string fields;
-      std::string key = DocumentStore::documentKey(path);
-      if (putRemote(b, path, d, std::max(d.version, resp.readVersion), owner ? nullptr : &fields) &&
-          key.compare(0, prefix.size(), prefix) == 0 && key.find('/', prefix.size()) == std::string::npos)
-        written.push_back({key.substr(prefix.size()), d.fields});
-      seen.insert(std::move(key));
+      if (!owner) fields.assign(d.fields);
+      ResourcePath path = std::move(a.path);
+      seen.insert(std::move(a.key));
       if (decoded) {
         decoded->push_back(Document{std::move(path),
                                     owner ? DocumentData::fromShared(owner, d.fields)

@@ -223,6 +223,12 @@ class Client : public std::enable_shared_from_this<Client> {
   std::vector<LocalDoc> localQuery(const QueryPlan& plan);
   std::optional<LocalDoc> localDocument(const ResourcePath& path, bool* pending);
   bool shouldReplace(const std::string& key, int64_t version);
+  // The same for a document of `docVersion` known as of `version`: a cached
+  // record of that very version stays.
+  bool shouldReplaceWith(const std::string& key, int64_t docVersion, int64_t version);
+  // The same against the given knowledge of the cache's versions, reading only (any thread).
+  bool replacesCached(const std::string& key, int64_t docVersion, int64_t version, bool versionsKnown,
+                      int64_t maxCachedVersion) const;
   // Caches a backend version (`doc` null: known missing) unless a newer one
   // is cached; true when it went into `batch`.
   bool putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const wire::Document* doc, int64_t version,
