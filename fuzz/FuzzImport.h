@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Tavrine/modules/import/model/SupportedImportFile.h"
+#include "Tavrine/import/model/SupportedImportFile.h"
 
 namespace tavrine::fuzz {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "Tavrine/modules/import/support/JsonDocument.h"
+#include "Tavrine/import/support/JsonDocument.h"
 #include "fuzz/FuzzImport.h"
 #include "platform/json/ParseJson.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "Tavrine/api_keys/ApiKeyRecords.h"
-#include "Tavrine/modules/auth/BackendCall.h"
+#include "Tavrine/backend/BackendCall.h"
 #include "platform/rx/Single.h"
 
 namespace tavrine {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "Tavrine/api_keys/ApiKeyService.h"
-#include "Tavrine/modules/auth/BackendCallTestSupport.h"
+#include "Tavrine/backend/BackendCallTestSupport.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "testsupport/AwaitSingle.h"
 

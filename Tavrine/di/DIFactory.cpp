@@ -54,7 +54,7 @@
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RemoteSync.h"
 #include "Tavrine/billing/BillingAddressProvider2.h"
-#include "Tavrine/modules/export/templates/ExportTemplateProvider.h"
+#include "Tavrine/export/templates/ExportTemplateProvider.h"
 #include "Tavrine/orders/OrderProvider.h"
 #include "Tavrine/key/metadata/StatusProvider2.h"
 #include "Tavrine/key/metadata/TagProvider2.h"

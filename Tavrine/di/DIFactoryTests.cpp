@@ -67,7 +67,7 @@
 #include "Tavrine/git/GitIntegrationRunner.h"
 #include "Tavrine/git/GithubServices.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
-#include "Tavrine/modules/auth/BackendCall.h"
+#include "Tavrine/backend/BackendCall.h"
 #include "Tavrine/members/MembershipProvider.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/batch_translate/rules/Translatability.h"

@@ -15,11 +15,12 @@
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
 #include "Tavrine/projects/settings/SettingsScreens.h"
 #include "Tavrine/filters/screens/FilterSummaryViewController.h"
-#include "Tavrine/filters/screens/KeyListFilterPresenter.h"
+#include "Tavrine/modules/keylist/screens/KeyListFilterPresenter.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/filters/screens/SortListViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyCreatedOrModifiedViewController.h"
+#include "Tavrine/modules/keyeditor/screens/FilterCriteriaPanels.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
 #include "Tavrine/preferences/UserSettingsProvider.h"
@@ -161,9 +162,14 @@ std::shared_ptr<CreateFilterViewController> KeyListWiring::makeCreateFilterViewC
 
   auto self = this->self();
   CreateFilterViewController::Factories factories;
-  factories.keyAttributes = [self] { return self->makeKeyAttributesViewController(); };
-  factories.keyCreation = [self] { return self->makeKeyCreatedOrModifiedViewController(KeyModifiedViewPurpose::keyCreated); };
-  factories.translationAttributes = [self] { return self->makeTranslationAttributesViewController(); };
+  factories.keyAttributes = keyAttributesCriteriaPanel([self] { return self->makeKeyAttributesViewController(); });
+  factories.keyCreation = keyCreationCriteriaPanel(
+      [self] { return self->makeKeyCreatedOrModifiedViewController(KeyModifiedViewPurpose::keyCreated); });
+  const auto translationAttributes = [self] { return self->makeTranslationAttributesViewController(); };
+  factories.baseValueAttributes =
+      translationAttributesCriteriaPanel(translationAttributes, TranslationAttributesViewPurpose::baseValue);
+  factories.translationAttributes =
+      translationAttributesCriteriaPanel(translationAttributes, TranslationAttributesViewPurpose::translation);
   std::weak_ptr<DIFactory> weak = std::const_pointer_cast<DIFactory>(f.shared_from_this());
   factories.criterionList = [weak](EntityType type, const std::vector<std::string>& ids, FilteringMethod method,
                                    std::function<void(const EntityPayload&)> report) {

@@ -40,13 +40,16 @@ const CataloguedScreens gitScreensCatalogued{
 std::shared_ptr<CreateGitIntegrationViewController> GitWiring::makeCreateGitIntegrationViewController() const {
   std::weak_ptr<const DIFactory> weak = factory_.shared_from_this();
   // The rules are those of the project the wizard runs in, for the user signed in.
-  auto templates = [weak]() -> std::shared_ptr<ExportTemplatesViewController> {
+  auto templates = [weak](std::function<void(const ExportTemplateViewModel&)> picked)
+      -> std::shared_ptr<BaseViewController> {
     auto self = weak.lock();
     if (!self) return nullptr;
     auto project = self->userSettingsProvider->selectedProject();
     auto user = self->userSettingsProvider->signedInUser();
     if (!project || !user) return nullptr;
-    return self->exports().makeExportTemplatesViewController(*project, *user);
+    auto list = self->exports().makeExportTemplatesViewController(*project, *user);
+    list->exportRuleSelectionObserver = std::move(picked);
+    return list;
   };
   return std::make_shared<CreateGitIntegrationViewController>(factory_.genericScheduler,
                                                               makeCreateGitIntegrationAdapter(), BuildConfig::current(),

@@ -2,7 +2,7 @@
 // services and runner. Every call builds a new object; the shared pieces are
 // the HTTP client, the network queue and scheduler and the identity client.
 
-#include "Tavrine/modules/export/templates/ExportTemplateProvider.h"
+#include "Tavrine/export/templates/ExportTemplateProvider.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ExportWiring.h"
 #include "Tavrine/di/GitWiring.h"
@@ -12,9 +12,9 @@
 #include "Tavrine/git/GitIntegrationRunner.h"
 #include "Tavrine/git/GithubServices.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
-#include "Tavrine/modules/auth/BackendCall.h"
+#include "Tavrine/backend/BackendCall.h"
 #include "Tavrine/modules/auth/provider/UserSession.h"
-#include "Tavrine/modules/export/exporter/MasterFileExporter.h"
+#include "Tavrine/export/exporter/MasterFileExporter.h"
 #include "Tavrine/storage/FileCacher.h"
 #include "Tavrine/storage/RemoteFileStorage.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"

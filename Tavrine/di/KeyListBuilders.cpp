@@ -19,7 +19,7 @@
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/members/ProjectPermissions.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
-#include "Tavrine/modules/auth/BackendCall.h"
+#include "Tavrine/backend/BackendCall.h"
 #include "Tavrine/key/metadata/StatusProvider2.h"
 #include "Tavrine/modules/keylist/ManageKeysAdapter.h"
 #include "Tavrine/modules/keylist/TranslationAttributesAdapter.h"

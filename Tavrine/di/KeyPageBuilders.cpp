@@ -18,7 +18,7 @@
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/app/AppDelegate.h"
 #include "Tavrine/data/FirestoreReference.h"
-#include "Tavrine/modules/auth/BackendCall.h"
+#include "Tavrine/backend/BackendCall.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/modules/notification/CloudMessaging.h"
 #include "Tavrine/modules/notification/NotificationHandler.h"

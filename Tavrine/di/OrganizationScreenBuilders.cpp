@@ -23,7 +23,7 @@
 #include "Tavrine/di/SupportBuilders.h"
 #include "Tavrine/members/screens/ManageMembersViewController.h"
 #include "PanelLayout/Lattiva.h"
-#include "Tavrine/modules/auth/BackendCall.h"
+#include "Tavrine/backend/BackendCall.h"
 #include "Tavrine/organizations/adapter/CreateOrgAdapter.h"
 #include "Tavrine/organizations/adapter/OrgActionsAdapter.h"
 #include "Tavrine/organizations/adapter/OrgSwitcherAdapter.h"

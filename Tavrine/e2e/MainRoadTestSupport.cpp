@@ -33,7 +33,7 @@
 
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/modules/import/adapters/ImportAdapter.h"
-#include "Tavrine/modules/import/model/ImportFileViewModel.h"
+#include "Tavrine/import/model/ImportFileViewModel.h"
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/modules/auth/screens/SignUpViewController.h"

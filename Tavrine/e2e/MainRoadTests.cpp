@@ -80,7 +80,7 @@
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
-#include "Tavrine/modules/export/templates/ExportTemplateViewModel.h"
+#include "Tavrine/export/templates/ExportTemplateViewModel.h"
 #include "Tavrine/projects/wizard/FileFormatsViewController.h"
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/modules/export/templates/ExportTemplateProvider.h"
+#include "Tavrine/export/templates/ExportTemplateProvider.h"
 #include "Tavrine/git/GithubServices.h"
 #include "Tavrine/git/records/GitIntegrationViewModel.h"
 #include "Tavrine/ui_kit/ViewSection.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Tavrine/filters/FilterViewModel.h"
-#include "Tavrine/modules/export/model/ExportFileOptions.h"
-#include "Tavrine/modules/export/model/ExportResults.h"
-#include "Tavrine/modules/export/templates/ExportTemplateViewModel.h"
+#include "Tavrine/export/model/ExportFileOptions.h"
+#include "Tavrine/export/model/ExportResults.h"
+#include "Tavrine/export/templates/ExportTemplateViewModel.h"
 
 namespace tavrine {
 

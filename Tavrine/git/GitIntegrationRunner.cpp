@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "Tavrine/filters/FilterApplicator.h"
-#include "Tavrine/modules/export/exporter/MasterFileExporter.h"
+#include "Tavrine/export/exporter/MasterFileExporter.h"
 #include "Tavrine/storage/FileCacher.h"
 #include "Tavrine/storage/RemoteFileStorage.h"
 #include "Tavrine/shared/BackgroundTaskRunner.h"

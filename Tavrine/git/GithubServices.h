@@ -15,7 +15,7 @@
 
 #include "Tavrine/git/GithubResponses.h"
 #include "Tavrine/git/records/GitIntegrationViewModel.h"
-#include "Tavrine/modules/auth/BackendCall.h"
+#include "Tavrine/backend/BackendCall.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/users/UserViewModel.h"
 #include "platform/rx/Single.h"

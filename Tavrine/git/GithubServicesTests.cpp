@@ -2,7 +2,7 @@
 
 #include "Tavrine/git/GithubServices.h"
 #include "Tavrine/git/RepositoryTree.h"
-#include "Tavrine/modules/auth/BackendCallTestSupport.h"
+#include "Tavrine/backend/BackendCallTestSupport.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "platform/strings/Strings.h"
 #include "testsupport/AwaitSingle.h"

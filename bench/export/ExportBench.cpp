@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/modules/export/exporter/MasterFileExporter.h"
+#include "Tavrine/export/exporter/MasterFileExporter.h"
 #include "Tavrine/projects/LanguageProvider.h"
 
 namespace tavrine {

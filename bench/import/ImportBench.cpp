@@ -18,14 +18,14 @@
 
 #include <zip.h>
 
-#include "Tavrine/modules/import/importers/AndroidXmlFileImporter.h"
-#include "Tavrine/modules/import/importers/CsvAndJsonFileImporter.h"
-#include "Tavrine/modules/import/importers/PoFileImporter.h"
-#include "Tavrine/modules/import/importers/ResourcesFileImporter.h"
-#include "Tavrine/modules/import/importers/StringCatalogImporter.h"
-#include "Tavrine/modules/import/importers/StringsDictFileImporter.h"
-#include "Tavrine/modules/import/importers/StringsFileImporter.h"
-#include "Tavrine/modules/import/importers/XliffFileImporter.h"
+#include "Tavrine/import/importers/AndroidXmlFileImporter.h"
+#include "Tavrine/import/importers/CsvAndJsonFileImporter.h"
+#include "Tavrine/import/importers/PoFileImporter.h"
+#include "Tavrine/import/importers/ResourcesFileImporter.h"
+#include "Tavrine/import/importers/StringCatalogImporter.h"
+#include "Tavrine/import/importers/StringsDictFileImporter.h"
+#include "Tavrine/import/importers/StringsFileImporter.h"
+#include "Tavrine/import/importers/XliffFileImporter.h"
 #include "Tavrine/projects/LanguageProvider.h"
 
 namespace tavrine {

@@ -5,10 +5,10 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "Tavrine/modules/export/exporter/MasterFileExporter.h"
-#include "Tavrine/modules/export/model/ExportFileOptions.h"
-#include "Tavrine/modules/import/importers/MasterFileImporter.h"
-#include "Tavrine/modules/import/model/ImportFormats.h"
+#include "Tavrine/export/exporter/MasterFileExporter.h"
+#include "Tavrine/export/model/ExportFileOptions.h"
+#include "Tavrine/import/importers/MasterFileImporter.h"
+#include "Tavrine/import/model/ImportFormats.h"
 #include "Tavrine/translations/keys/KeyConversionContext.h"
 #include "Tavrine/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/projects/LanguageProvider.h"

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Tavrine/modules/export/generators/ExportTestSupport.h"
+#include "Tavrine/export/generators/ExportTestSupport.h"
 #include "Tavrine/translations/keys/KeyConversionContext.h"
 #include "Tavrine/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/projects/LanguageProvider.h"

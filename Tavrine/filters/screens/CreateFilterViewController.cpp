@@ -9,9 +9,6 @@
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/filters/screens/FilterSummaryViewController.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
-#include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
-#include "Tavrine/modules/keyeditor/screens/KeyCreatedOrModifiedViewController.h"
-#include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
@@ -319,6 +316,13 @@ void CreateFilterViewController::displayCriterionEditor(S section) {
     editor = slot;
     return true;
   };
+  const auto openPanel = [&](const CriteriaPanelFactory& make, std::shared_ptr<BaseViewController>& slot) {
+    if (!make) return false;
+    slot = make(a, report);
+    if (!slot) return false;
+    editor = slot;
+    return true;
+  };
   const auto idsOf = [](const auto& records) {
     std::vector<std::string> ids;
     for (const auto& r : records) ids.push_back(r.id);
@@ -348,46 +352,18 @@ void CreateFilterViewController::displayCriterionEditor(S section) {
       editor = filterSummaryVC;
       break;
     }
-    case S::keyAttributes: {
-      if (!factories_.keyAttributes) return;
-      keyAttributesVC = factories_.keyAttributes();
-      keyAttributesVC->workflow = ViewWorkflow::filterCreation;
-      keyAttributesVC->applyWorkflowToAdapters();
-      keyAttributesVC->keyAttributesAdapter->restoreSelections(a.keyAttributesFiltering);
-      keyAttributesVC->keyAttributesSelectionObserver = report;
-      editor = keyAttributesVC;
+    case S::keyAttributes:
+      if (!openPanel(factories_.keyAttributes, keyAttributesVC)) return;
       break;
-    }
-    case S::keyCreation: {
-      if (!factories_.keyCreation) return;
-      keyCreationVC = factories_.keyCreation();
-      keyCreationVC->workflow = ViewWorkflow::filterCreation;
-      keyCreationVC->applyWorkflowToAdapters();
-      if (a.keyCreationFiltering)
-        keyCreationVC->keyCreatedOrModifiedAdapter->restoreSelections(ui::AnyHashable(*a.keyCreationFiltering));
-      keyCreationVC->keyCreationSelectionObserver = report;
-      editor = keyCreationVC;
+    case S::keyCreation:
+      if (!openPanel(factories_.keyCreation, keyCreationVC)) return;
       break;
-    }
     case S::baseValueAttributes:
-    case S::translationAttributes: {
-      if (!factories_.translationAttributes) return;
-      auto panel = factories_.translationAttributes();
-      panel->workflow = ViewWorkflow::filterCreation;
-      panel->applyWorkflowToAdapters();
-      if (section == S::baseValueAttributes) {
-        panel->attributesViewPurpose = TranslationAttributesViewPurpose::baseValue;
-        panel->translationAttributesAdapter->configureForBaseValue(a.baseValueAttributesFiltering);
-        baseValueAttributeVC = panel;
-      } else {
-        panel->attributesViewPurpose = TranslationAttributesViewPurpose::translation;
-        panel->translationAttributesAdapter->configureForTranslation(a.translationAttributesFiltering);
-        translationAttributeVC = panel;
-      }
-      panel->translationAttributesSelectionObserver = report;
-      editor = panel;
+      if (!openPanel(factories_.baseValueAttributes, baseValueAttributeVC)) return;
       break;
-    }
+    case S::translationAttributes:
+      if (!openPanel(factories_.translationAttributes, translationAttributeVC)) return;
+      break;
     default: return;
   }
   editor->viewWillDismissObserver = dismissed;

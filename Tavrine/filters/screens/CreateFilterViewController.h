@@ -22,11 +22,8 @@ class QPushButton;
 namespace tavrine {
 
 class FilterSummaryViewController;
-class KeyAttributesViewController;
-class KeyCreatedOrModifiedViewController;
 class NavBarView;
 class TavrineLabel;
-class TranslationAttributesViewController;
 
 // A criterion row: its title on the left, what was chosen on the right.
 class FilterOptionCell : public BaseCollectionViewCell {
@@ -43,10 +40,18 @@ class FilterOptionCell : public BaseCollectionViewCell {
 class CreateFilterViewController : public BaseViewController {
   Q_OBJECT
  public:
+  // A criteria panel of the key list's and key editor's screens (key
+  // attributes, key created, base value, translations) in the filter-making
+  // workflow, showing the form's choice and reporting each change of it.
+  // The wiring builds them: those screens stand above this one.
+  using CriteriaPanelFactory = std::function<std::shared_ptr<BaseViewController>(
+      const CreateFilterAdapter& form, std::function<void(const EntityPayload&)> report)>;
+
   struct Factories {
-    std::function<std::shared_ptr<KeyAttributesViewController>()> keyAttributes;
-    std::function<std::shared_ptr<KeyCreatedOrModifiedViewController>()> keyCreation;
-    std::function<std::shared_ptr<TranslationAttributesViewController>()> translationAttributes;
+    CriteriaPanelFactory keyAttributes;
+    CriteriaPanelFactory keyCreation;
+    CriteriaPanelFactory baseValueAttributes;
+    CriteriaPanelFactory translationAttributes;
     // The project's platforms, tags, features or milestones as their list in filter
     // mode, showing the form's choice (ids and method) and reporting each change of it.
     std::function<std::shared_ptr<BaseViewController>(EntityType, const std::vector<std::string>& ids,
@@ -80,10 +85,10 @@ class CreateFilterViewController : public BaseViewController {
   std::shared_ptr<BaseViewController> manageFeaturesVC;
   std::shared_ptr<BaseViewController> manageMilestoneVC;
   std::shared_ptr<FilterSummaryViewController> filterSummaryVC;
-  std::shared_ptr<KeyAttributesViewController> keyAttributesVC;
-  std::shared_ptr<KeyCreatedOrModifiedViewController> keyCreationVC;
-  std::shared_ptr<TranslationAttributesViewController> baseValueAttributeVC;
-  std::shared_ptr<TranslationAttributesViewController> translationAttributeVC;
+  std::shared_ptr<BaseViewController> keyAttributesVC;
+  std::shared_ptr<BaseViewController> keyCreationVC;
+  std::shared_ptr<BaseViewController> baseValueAttributeVC;
+  std::shared_ptr<BaseViewController> translationAttributeVC;
   std::optional<CreateFilterSection> shownSection() const { return shownSection_; }
 
   void setupViews() override;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Tavrine/data/GithubBranchDbModel.h"
-#include "Tavrine/modules/export/templates/ExportTemplateViewModel.h"
+#include "Tavrine/export/templates/ExportTemplateViewModel.h"
 #include "Tavrine/git/records/GithubRepository.h"
 
 namespace tavrine {

@@ -4,7 +4,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
@@ -35,10 +34,10 @@ InfoAlert plainAlert(const char* title, const char* message) {
 
 CreateGitIntegrationViewController::CreateGitIntegrationViewController(
     rx::SchedulerPtr genericScheduler, std::shared_ptr<CreateGitIntegrationAdapter> gitAdapter, BuildConfig config,
-    std::function<std::shared_ptr<ExportTemplatesViewController>()> templatesFactory)
+    ExportRulePickerFactory pickerFactory)
     : BaseViewController(std::move(genericScheduler), "CreateGitIntegrationViewController"),
       adapter(std::move(gitAdapter)),
-      exportTemplatesVCFactory(std::move(templatesFactory)),
+      exportRulePickerFactory(std::move(pickerFactory)),
       buildConfig(config) {
   createEntityAdapter = adapter;
 }
@@ -256,18 +255,17 @@ void CreateGitIntegrationViewController::revealExportRuleStep() {
 }
 
 void CreateGitIntegrationViewController::didRequestToSelectExportRule() {
-  if (!exportTemplatesVCFactory) return;
-  auto list = exportTemplatesVCFactory();
+  if (!exportRulePickerFactory) return;
+  auto weak = std::weak_ptr<CreateGitIntegrationViewController>(
+      std::static_pointer_cast<CreateGitIntegrationViewController>(weakSelf().lock()));
+  auto list = exportRulePickerFactory([weak](const ExportTemplateViewModel& rule) {
+    if (auto self = weak.lock()) self->exportRulesSelectionSubject.onNext(rule);
+  });
   if (!list) return;
   list->workflow = ViewWorkflow::integrationCreation;
   list->applyWorkflowToAdapters();
-  auto weak = std::weak_ptr<CreateGitIntegrationViewController>(
-      std::static_pointer_cast<CreateGitIntegrationViewController>(weakSelf().lock()));
   list->viewWillDismissObserver = [weak](ScreenRef screen) {
     if (auto self = weak.lock()) self->connectedViewDismissedSubject.onNext(screen);
-  };
-  list->exportRuleSelectionObserver = [weak](const ExportTemplateViewModel& rule) {
-    if (auto self = weak.lock()) self->exportRulesSelectionSubject.onNext(rule);
   };
   list->presentationStyle = ViewControllerPresentation::viaNavigationStack;
   if (auto* nav = navigationController()) nav->pushViewController(list, true);

@@ -21,14 +21,18 @@ class QVBoxLayout;
 
 namespace tavrine {
 
-class ExportTemplatesViewController;
-
 class CreateGitIntegrationViewController : public BaseViewController, public GithubIntegrationDelegate {
   Q_OBJECT
  public:
+  // The export templates list, opened to pick the rule: it reports the
+  // template picked and closes itself. The export screens stand above the Git
+  // screens, so the wiring makes it.
+  using ExportRulePickerFactory =
+      std::function<std::shared_ptr<BaseViewController>(std::function<void(const ExportTemplateViewModel&)> picked)>;
+
   CreateGitIntegrationViewController(platform::rx::SchedulerPtr genericScheduler,
                                      std::shared_ptr<CreateGitIntegrationAdapter> adapter, BuildConfig buildConfig,
-                                     std::function<std::shared_ptr<ExportTemplatesViewController>()> exportTemplatesVCFactory);
+                                     ExportRulePickerFactory exportRulePickerFactory);
 
   std::function<void(const EntityPayload&)> entityModificationObserver;
   QPointer<QScrollArea> mainScrollView;
@@ -44,7 +48,7 @@ class CreateGitIntegrationViewController : public BaseViewController, public Git
   QPointer<GithubIntStep7View> step7View;
   QPointer<GithubIntStep8View> step8View;
   const std::shared_ptr<CreateGitIntegrationAdapter> adapter;
-  const std::function<std::shared_ptr<ExportTemplatesViewController>()> exportTemplatesVCFactory;
+  const ExportRulePickerFactory exportRulePickerFactory;
   const BuildConfig buildConfig;
   const platform::rx::PublishSubject<ExportTemplateViewModel> exportRulesSelectionSubject;
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <set>
 
@@ -23,7 +24,6 @@
 #include "Tavrine/git/screens/GitIntegrationCell.h"
 #include "Tavrine/git/screens/IntegrationsViewController.h"
 #include "Tavrine/git/screens/ProgressWindow.h"
-#include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/projects/settings/SettingsTestSupport.h"
 #include "Tavrine/shared/BuildSettings.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
@@ -94,6 +94,34 @@ ExportTemplateViewModel rule(const std::string& id, const std::string& name, Exp
   t.fileDeliveryOptions.fileDelivery = delivery;
   return t;
 }
+
+// Stands in for the export templates list, which stands above these screens.
+class RulePicker : public BaseViewController {
+ public:
+  RulePicker(rx::SchedulerPtr scheduler, std::vector<ExportTemplateViewModel> rules,
+             std::function<void(const ExportTemplateViewModel&)> picked)
+      : BaseViewController(std::move(scheduler), "RulePicker"), rules_(std::move(rules)), picked_(std::move(picked)) {}
+
+  std::vector<QPushButton*> cards;
+
+  void setupViews() override {
+    auto* layout = new QVBoxLayout(view());
+    for (const auto& r : rules_) {
+      auto* card = new QPushButton(QString::fromStdString(r.name), view());
+      layout->addWidget(card);
+      cards.push_back(card);
+      QObject::connect(card, &QPushButton::clicked, view(), [this, r] {
+        viewWillDismiss();
+        dismissOrPop();
+        picked_(r);
+      });
+    }
+  }
+
+ private:
+  std::vector<ExportTemplateViewModel> rules_;
+  std::function<void(const ExportTemplateViewModel&)> picked_;
+};
 
 GitIntegrationViewModel stored(const std::string& id, const std::string& name) {
   auto v = GitIntegrationViewModel::initEmpty();
@@ -172,20 +200,14 @@ class GitScreens : public ::testing::Test {
     return c;
   }
 
-  std::shared_ptr<ExportTemplatesViewController> templates() {
-    ExportTemplatesAdapter::Dependencies d;
-    d.entityStream = [](const DbQueryParams&) {
-      return rx::Observable<std::vector<ExportTemplateViewModel>>::just(
-          {rule("r-zip", "Strings as a zip", ExportFileDelivery::zipArchive),
-           rule("r-git", "Strings to Git", ExportFileDelivery::gitRepository)});
-    };
-    d.save = [](const ExportTemplateViewModel& t) { return rx::Single<ExportTemplateViewModel>::just(t); };
-    d.update = [](const ExportTemplateViewModel& t) { return rx::Single<ExportTemplateViewModel>::just(t); };
-    d.genericScheduler = d.networkScheduler = rx::ImmediateScheduler::instance();
-    UserViewModel user;
-    user.id = "u1";
-    auto adapter = std::make_shared<ExportTemplatesAdapter>(std::move(d), scope->project.value(), user);
-    return std::make_shared<ExportTemplatesViewController>(adapter, nullptr, rx::ImmediateScheduler::instance());
+  // The export templates list as the wizard sees it: a card per rule, which
+  // reports its rule and closes the list.
+  std::shared_ptr<RulePicker> templates(std::function<void(const ExportTemplateViewModel&)> picked) {
+    return std::make_shared<RulePicker>(
+        generic,
+        std::vector{rule("r-zip", "Strings as a zip", ExportFileDelivery::zipArchive),
+                    rule("r-git", "Strings to Git", ExportFileDelivery::gitRepository)},
+        std::move(picked));
   }
 
   std::shared_ptr<CreateGitIntegrationViewController> wizard() {
@@ -196,7 +218,7 @@ class GitScreens : public ::testing::Test {
           return rx::Single<std::optional<ExportTemplateViewModel>>::just(std::nullopt);
         });
     auto screen = std::make_shared<CreateGitIntegrationViewController>(generic, adapter, BuildConfig::devDebug,
-                                                                       [this] { return templates(); });
+                                                                       [this](auto picked) { return templates(std::move(picked)); });
     lastWizard = screen;
     return screen;
   }
@@ -353,11 +375,12 @@ TEST_F(GitScreens, WizardWalksEveryStepToAStoredIntegration) {
   ASSERT_TRUE(w->step6View);
   auto pick = [&](const char* name) {
     click(w->step6View->selectTemplateButton);
-    ASSERT_TRUE(test::waitUntil([&] { return dynamic_cast<ExportTemplatesViewController*>(nav->topViewController()); }));
-    auto* picker = static_cast<ExportTemplatesViewController*>(nav->topViewController());
-    ASSERT_TRUE(test::waitUntil([&] { return picker->cards.size() == 2; }));
-    for (auto& c : picker->cards)
-      if (c && c->viewModel && c->viewModel->name == name) click(c->cardBackground);
+    ASSERT_TRUE(test::waitUntil([&] { return dynamic_cast<RulePicker*>(nav->topViewController()); }));
+    auto* picker = static_cast<RulePicker*>(nav->topViewController());
+    EXPECT_EQ(picker->workflow, ViewWorkflow::integrationCreation);
+    ASSERT_EQ(picker->cards.size(), 2u);
+    for (auto* c : picker->cards)
+      if (c->text() == QString::fromUtf8(name)) click(c);
     ASSERT_TRUE(test::waitUntil([&] { return nav->topViewController() == w; }));
   };
   pick("Strings as a zip");

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "Tavrine/backend/BackendCall.h"
 #include "Tavrine/shared/BackendErrorResponse.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "platform/http/HttpClient.h"
@@ -15,22 +16,6 @@ namespace tavrine {
 
 namespace rx = platform::rx;
 namespace http = platform::http;
-
-std::string percentEncodedPathSegment(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 DeleteUserServiceImpl::DeleteUserServiceImpl(std::shared_ptr<http::HttpClient> httpClient,
                                              std::shared_ptr<rx::DispatchQueue> networkingQueue,

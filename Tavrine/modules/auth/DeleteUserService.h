@@ -48,8 +48,4 @@ class DeleteUserServiceImpl : public DeleteUserService, public std::enable_share
   const BuildConfig buildConfig;
 };
 
-// A text as one URL path segment: everything but letters, digits and "-._~"
-// percent-encoded.
-std::string percentEncodedPathSegment(const std::string& text);
-
 }  // namespace tavrine

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "Tavrine/modules/import/analysis/UtiText.h"
+#include "Tavrine/import/analysis/UtiText.h"
 #include "Tavrine/modules/keyeditor/LocalizableContentCreator.h"
 #include "Tavrine/storage/FileCacher.h"
 #include "Tavrine/storage/UrlPathEncoder.h"

@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "Tavrine/modules/batch_translate/service/SingleKeyTranslateServices.h"
-#include "Tavrine/modules/import/analysis/UtiText.h"
+#include "Tavrine/import/analysis/UtiText.h"
 #include "Tavrine/modules/keyeditor/LocalizableContentCreator.h"
 #include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
 #include "Tavrine/storage/FileCacher.h"

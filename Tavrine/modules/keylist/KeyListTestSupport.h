@@ -4,6 +4,7 @@
 
 #include "Tavrine/discussions/UnreadMentionDetector.h"
 #include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/translations/keys/KeyTestSupport.h"
 #include "Tavrine/modules/keylist/ManageKeysAdapter.h"
 #include "platform/rx/BehaviorSubject.h"
 #include "platform/rx/PublishSubject.h"
@@ -13,19 +14,7 @@ namespace tavrine::keylist_test {
 namespace rx = platform::rx;
 using platform::docdb::Timestamp;
 
-inline TranslationKeyViewModel makeKey(const std::string& id, const std::string& text = "", std::int64_t modified = 10) {
-  TranslationKeyViewModel key;
-  key.id = id;
-  key.key = AttributedText(id);
-  key.basePhrase = AttributedText(text);
-  TranslationValueViewModel value;
-  value.localeId = "en";
-  value.phrase = AttributedText(text);
-  key.translationValues["en|~|other"] = value;
-  key.creationDate = Timestamp{1, 0};
-  key.modifiedDate = Timestamp{modified, 0};
-  return key;
-}
+using key_test::makeKey;
 
 // What the permission resolver gives an owner (every right) and a translator (reading) on keys.
 inline PermissionAwareEntity ownerKeyRights() {

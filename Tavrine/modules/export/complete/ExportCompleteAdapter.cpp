@@ -4,7 +4,7 @@
 
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
-#include "Tavrine/modules/export/paths/DynamicPathHelper.h"
+#include "Tavrine/export/paths/DynamicPathHelper.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/ops/Combine.h"

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "Tavrine/milestones/MilestoneViewModel.h"
-#include "Tavrine/modules/export/exporter/MasterFileExporter.h"
-#include "Tavrine/modules/export/templates/ExportTemplateViewModel.h"
+#include "Tavrine/export/exporter/MasterFileExporter.h"
+#include "Tavrine/export/templates/ExportTemplateViewModel.h"
 #include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/LoadingMessage.h"
 

@@ -7,7 +7,7 @@
 #include "Tavrine/modules/export/complete/ExportErrorsAdapter.h"
 #include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
 #include "Tavrine/modules/export/complete/ExportRunTestSupport.h"
-#include "Tavrine/modules/export/generators/ExportTestSupport.h"
+#include "Tavrine/export/generators/ExportTestSupport.h"
 #include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/strings/Strings.h"

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "Tavrine/modules/export/model/ExportResults.h"
+#include "Tavrine/export/model/ExportResults.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 
 namespace tavrine {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "Tavrine/modules/export/exporter/MasterFileExporter.h"
+#include "Tavrine/export/exporter/MasterFileExporter.h"
 
 namespace tavrine {
 

@@ -9,9 +9,9 @@
 #include <map>
 
 #include "Tavrine/filters/FilterApplicator.h"
-#include "Tavrine/modules/export/exporter/MasterFileExporter.h"
-#include "Tavrine/modules/export/generators/ExportTestSupport.h"
-#include "Tavrine/modules/export/templates/ExportTemplateViewModel.h"
+#include "Tavrine/export/exporter/MasterFileExporter.h"
+#include "Tavrine/export/generators/ExportTestSupport.h"
+#include "Tavrine/export/templates/ExportTemplateViewModel.h"
 #include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/BehaviorRelay.h"
 

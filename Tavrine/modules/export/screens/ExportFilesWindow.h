@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
-#include "Tavrine/modules/export/templates/ExportTemplateViewModel.h"
+#include "Tavrine/export/templates/ExportTemplateViewModel.h"
 
 namespace tavrine {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Tavrine/milestones/MilestoneViewModel.h"
-#include "Tavrine/modules/export/templates/ExportTemplateViewModel.h"
+#include "Tavrine/export/templates/ExportTemplateViewModel.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/shared/coded/ViewWorkflow.h"
 #include "Tavrine/ui_kit/EntityPayload.h"

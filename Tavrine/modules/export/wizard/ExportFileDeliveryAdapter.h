@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "Tavrine/modules/export/templates/ExportTemplateViewModel.h"
-#include "Tavrine/modules/export/paths/DynamicPathHelper.h"
+#include "Tavrine/export/templates/ExportTemplateViewModel.h"
+#include "Tavrine/export/paths/DynamicPathHelper.h"
 #include "Tavrine/shared/coded/TransactionMode.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 

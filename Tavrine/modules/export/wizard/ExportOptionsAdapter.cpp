@@ -4,7 +4,7 @@
 
 #include "Tavrine/modules/export/wizard/ExportTemplatesAdapter.h"
 #include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
-#include "Tavrine/modules/import/model/SupportedPluralHandling.h"
+#include "Tavrine/import/model/SupportedPluralHandling.h"
 #include "Tavrine/translations/detection/SupportedPlaceholderPattern.h"
 #include "platform/strings/Strings.h"
 

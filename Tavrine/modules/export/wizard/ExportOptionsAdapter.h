@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/modules/export/model/ExportOptionAvailability.h"
-#include "Tavrine/modules/export/templates/ExportTemplateViewModel.h"
+#include "Tavrine/export/model/ExportOptionAvailability.h"
+#include "Tavrine/export/templates/ExportTemplateViewModel.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/shared/coded/TransactionMode.h"
 #include "Tavrine/ui_kit/EntityPayload.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "Tavrine/data/DbQueryParams.h"
-#include "Tavrine/modules/export/templates/ExportTemplateViewModel.h"
+#include "Tavrine/export/templates/ExportTemplateViewModel.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/shared/coded/ViewWorkflow.h"
 #include "Tavrine/shared/coded/WizardStep.h"

@@ -2,7 +2,7 @@
 
 #include <unicode/locid.h>
 
-#include "Tavrine/modules/export/generators/ExportTestSupport.h"
+#include "Tavrine/export/generators/ExportTestSupport.h"
 #include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
 #include "Tavrine/modules/export/wizard/ExportFileDeliveryAdapter.h"
 #include "Tavrine/modules/export/wizard/ExportOptionsAdapter.h"

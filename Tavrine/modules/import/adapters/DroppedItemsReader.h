@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/modules/import/analysis/FileTypeIdentifier.h"
+#include "Tavrine/import/analysis/FileTypeIdentifier.h"
 #include "Tavrine/translations/keys/LocalizableContentViewModel.h"
 
 namespace tavrine {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Tavrine/modules/import/model/ImportFileConstruction.h"
-#include "Tavrine/modules/import/model/ImportFormats.h"
+#include "Tavrine/import/model/ImportFileConstruction.h"
+#include "Tavrine/import/model/ImportFormats.h"
 
 namespace tavrine {
 namespace {

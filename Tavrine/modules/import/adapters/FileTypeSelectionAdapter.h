@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "Tavrine/modules/import/model/ImportFileViewModel.h"
+#include "Tavrine/import/model/ImportFileViewModel.h"
 #include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "platform/rx/PublishRelay.h"
 

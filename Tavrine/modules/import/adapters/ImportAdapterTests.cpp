@@ -8,7 +8,7 @@
 #include "Tavrine/modules/import/adapters/FileTypeSelectionAdapter.h"
 #include "Tavrine/modules/import/adapters/ImportAdapter.h"
 #include "Tavrine/modules/import/adapters/ImportResultsAdapter.h"
-#include "Tavrine/modules/import/model/ImportFormats.h"
+#include "Tavrine/import/model/ImportFormats.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/strings/Strings.h"

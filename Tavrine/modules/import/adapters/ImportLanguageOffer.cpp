@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Tavrine/modules/import/importers/CsvAndJsonFileImporter.h"
-#include "Tavrine/modules/import/importers/StringCatalogImporter.h"
+#include "Tavrine/import/importers/CsvAndJsonFileImporter.h"
+#include "Tavrine/import/importers/StringCatalogImporter.h"
 
 namespace tavrine {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "Tavrine/modules/import/model/ImportFileViewModel.h"
+#include "Tavrine/import/model/ImportFileViewModel.h"
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "platform/rx/Observable.h"

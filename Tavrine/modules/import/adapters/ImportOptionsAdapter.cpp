@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Tavrine/modules/import/model/ImportFormats.h"
-#include "Tavrine/modules/import/model/SupportedFileVersionNames.h"
+#include "Tavrine/import/model/ImportFormats.h"
+#include "Tavrine/import/model/SupportedFileVersionNames.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {

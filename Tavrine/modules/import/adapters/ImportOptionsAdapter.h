@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/modules/import/model/ImportOptionAvailability.h"
-#include "Tavrine/modules/import/model/ImportFileViewModel.h"
+#include "Tavrine/import/model/ImportOptionAvailability.h"
+#include "Tavrine/import/model/ImportFileViewModel.h"
 #include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "platform/rx/BehaviorRelay.h"

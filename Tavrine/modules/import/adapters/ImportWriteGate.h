@@ -9,7 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "Tavrine/modules/import/importers/MasterFileImporter.h"
+#include "Tavrine/import/importers/MasterFileImporter.h"
 
 namespace tavrine {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Tavrine/modules/import/importers/MasterFileImporter.h"
+#include "Tavrine/import/importers/MasterFileImporter.h"
 #include "Tavrine/scope/ListAdapterServices.h"
 
 namespace tavrine {

@@ -2,8 +2,8 @@
 
 #include <QMimeDatabase>
 
-#include "Tavrine/modules/import/analysis/FileTypeIdentifier.h"
-#include "Tavrine/modules/import/model/FileTypeCatalog.h"
+#include "Tavrine/import/analysis/FileTypeIdentifier.h"
+#include "Tavrine/import/model/FileTypeCatalog.h"
 
 namespace tavrine {
 

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Tavrine/modules/import/model/ImportFormats.h"
+#include "Tavrine/import/model/ImportFormats.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/modules/import/adapters/ImportResultsAdapter.h"
-#include "Tavrine/modules/import/model/ImportFormats.h"
+#include "Tavrine/import/model/ImportFormats.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"

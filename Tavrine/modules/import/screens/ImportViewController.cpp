@@ -12,7 +12,7 @@
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/ui_kit/SupportArticle.h"
-#include "Tavrine/modules/import/model/ImportFormats.h"
+#include "Tavrine/import/model/ImportFormats.h"
 #include "Tavrine/modules/import/screens/FileTypeSelectionViewController.h"
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
 #include "Tavrine/modules/import/screens/ImportOptionsViewController.h"

@@ -16,7 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "Tavrine/modules/import/analysis/FileTypeIdentifier.h"
+#include "Tavrine/import/analysis/FileTypeIdentifier.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"

@@ -1,0 +1,406 @@
+#include "Tavrine/export/exporter/MasterFileExporter.h"
+
+#include <algorithm>
+#include <set>
+
+#include "Tavrine/export/archive/ZipFileArchiver.h"
+#include "Tavrine/export/assets/LocalizedAssetGenerator.h"
+#include "Tavrine/export/generators/AndroidXmlFileGenerator.h"
+#include "Tavrine/export/generators/CsvFileGenerator.h"
+#include "Tavrine/export/generators/JsonFileGenerator.h"
+#include "Tavrine/export/generators/PoFileGenerator.h"
+#include "Tavrine/export/generators/ReswFileGenerator.h"
+#include "Tavrine/export/generators/StringCatalogFileGenerator.h"
+#include "Tavrine/export/generators/StringsDictFileGenerator.h"
+#include "Tavrine/export/generators/StringsFileGenerator.h"
+#include "Tavrine/export/generators/XliffFileGenerator.h"
+#include "Tavrine/export/model/ExportError.h"
+#include "Tavrine/shared/TavrineLogger.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "platform/fs/SafePath.h"
+
+namespace tavrine {
+
+namespace {
+
+constexpr std::string_view zipArchiveType = "public.zip-archive";
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+bool keyHasVariantValues(const TranslationKeyViewModel& key) {
+  return std::any_of(key.translationValues.begin(), key.translationValues.end(),
+                     [](const auto& value) { return !value.second.variant.empty(); });
+}
+
+// An Apple strings export writes plural keys, and singular keys with
+// variants, to the .stringsdict beside the .strings file.
+bool goesToStringsDict(const TranslationKeyViewModel& key) { return key.isPlural || keyHasVariantValues(key); }
+
+// Names, in the first file of each language and table, the variant values
+// (a device's text, a substitution's forms) the format has no place for:
+// they are left out, never dropped unsaid.
+// A file of every language (CSV) names them all.
+template <class Carries>
+void nameVariantsLeftOut(std::vector<SerializedExportFile>& files, const std::vector<TranslationKeyViewModel>& keys,
+                         const std::string& fallbackTable, const Carries& carries, bool everyLanguage = false) {
+  std::set<std::pair<std::string, std::string>> named;
+  for (auto& file : files) {
+    const std::string table = file.targetTableName.value_or(fallbackTable);
+    if (!named.insert({file.targetLanguage.localeId, table}).second) continue;
+    for (const auto& key : keys) {
+      if (tableNameOf(key, fallbackTable) != table) continue;
+      std::vector<std::string> variants;
+      for (const auto& [id, value] : key.translationValues) {
+        if (value.variant.empty() || (!everyLanguage && value.localeId != file.targetLanguage.localeId) ||
+            carries(key, value)) {
+          continue;
+        }
+        const std::string named = everyLanguage ? value.localeId + " " + value.variant.str() : value.variant.str();
+        if (std::find(variants.begin(), variants.end(), named) == variants.end()) variants.push_back(named);
+      }
+      if (variants.empty()) continue;
+      std::sort(variants.begin(), variants.end());
+      std::string list;
+      for (const auto& variant : variants) list += (list.empty() ? "" : ", ") + variant;
+      file.leftOutEntries.push_back(key.id + ": its " + (everyLanguage ? "" : file.targetLanguage.localeId + " ") +
+                                    "variants (" + list + ") have no place in this format");
+    }
+  }
+}
+
+}  // namespace
+
+MasterFileExporterImpl::MasterFileExporterImpl(std::shared_ptr<LocalizedAssetGenerator> assets, DynamicPathParserImpl parser)
+    : assets_(std::move(assets)), parser_(std::move(parser)), options_(defaultExportOptions(SupportedExportFile::csv)) {
+  project_.id.clear();
+}
+
+MasterFileExporterImpl::~MasterFileExporterImpl() = default;
+
+void MasterFileExporterImpl::configure(ProjectViewModel project, std::vector<TranslationKeyViewModel> inScopeKeys,
+                                       std::vector<KnownLanguage> targetLanguages, SupportedExportFile format,
+                                       ExportFileSpecsViewModel exportOptions,
+                                       ExportFileDeliveryViewModel deliveryOptions) {
+  project_ = std::move(project);
+  keys_ = std::move(inScopeKeys);
+  // Sorted once here rather than copied for every delivery.
+  std::stable_sort(keys_.begin(), keys_.end(), [](const auto& a, const auto& b) { return lower(a.id) < lower(b.id); });
+  targetLanguages_ = std::move(targetLanguages);
+  format_ = format;
+  options_ = std::move(exportOptions);
+  delivery_ = std::move(deliveryOptions);
+}
+
+std::unique_ptr<ExportProgress> MasterFileExporterImpl::makeExportProgress() const {
+  auto progress = std::make_unique<ExportProgress>();
+  const auto count = static_cast<std::int64_t>(expectedFileCount());
+  if (project_.keyType == ProjectKeyType::localizableAssets) {
+    progress->totalUnitCount = count;
+  } else {
+    progress->totalUnitCount = 2 * count;
+    progress->cancellable = format_ != SupportedExportFile::xcodeStringCatalog;
+  }
+  return progress;
+}
+
+std::string MasterFileExporterImpl::defaultTableName() const {
+  const auto& name = options_.defaultTableNameOption.rawValue();
+  if (!isBlank(name)) return name;
+  switch (format_) {
+    case SupportedExportFile::appleStrings:
+    case SupportedExportFile::xcodeStringCatalog:
+      return "Localizable";
+    case SupportedExportFile::unrealEnginePo:
+      return isBlank(project_.name) ? "localizable" : project_.name;
+    // The formats' own option defaults (see defaultExportOptions).
+    case SupportedExportFile::json:
+    case SupportedExportFile::csv:
+      return "i18n";
+    case SupportedExportFile::androidXml:
+    case SupportedExportFile::visualStudioResources:
+      return "strings";
+    case SupportedExportFile::unityXliff:
+      return "string_assets";
+    case SupportedExportFile::variousLocalizableDocument:
+    case SupportedExportFile::unsupported:
+      break;
+  }
+  return "strings";
+}
+
+std::set<std::string> MasterFileExporterImpl::tableNames() const {
+  std::set<std::string> names;
+  const auto fallback = defaultTableName();
+  for (const auto& key : keys_) names.insert(tableNameOf(key, fallback));
+  return names;
+}
+
+std::size_t MasterFileExporterImpl::expectedFileCount() const {
+  const auto languages = targetLanguages_.size();
+  if (project_.keyType == ProjectKeyType::localizableAssets) return keys_.size() * languages;
+  const auto tables = tableNames().size();
+  switch (format_) {
+    case SupportedExportFile::appleStrings: {
+      const auto fallback = defaultTableName();
+      std::set<std::string> singular, plural;
+      for (const auto& key : keys_) (goesToStringsDict(key) ? plural : singular).insert(tableNameOf(key, fallback));
+      return languages * (singular.size() + plural.size());
+    }
+    case SupportedExportFile::xcodeStringCatalog:
+      return tables;
+    // Every generator below is asked per language and table and writes one
+    // file each time.
+    case SupportedExportFile::json:
+    case SupportedExportFile::csv:
+    case SupportedExportFile::unrealEnginePo:
+    case SupportedExportFile::androidXml:
+    case SupportedExportFile::visualStudioResources:
+    case SupportedExportFile::unityXliff:
+      return tables * languages;
+    case SupportedExportFile::variousLocalizableDocument:
+    case SupportedExportFile::unsupported:
+      break;
+  }
+  return 0;
+}
+
+std::vector<SerializedExportFile> MasterFileExporterImpl::generateExportFiles(ExportProgress* progress,
+                                                                            std::vector<KeyLeftOut>* leftOut) const {
+  const auto& keys = keys_;
+  std::vector<SerializedExportFile> files;
+  const auto& options = options_;
+  const auto tables = tableNames();
+  const auto perLanguageAndTable = [&](auto&& call) {
+    for (const auto& language : targetLanguages_) {
+      for (const auto& table : tables) call(language, table);
+    }
+  };
+  switch (format_) {
+    case SupportedExportFile::appleStrings: {
+      std::vector<TranslationKeyViewModel> singular, plural;
+      for (const auto& key : keys) (goesToStringsDict(key) ? plural : singular).push_back(key);
+      const StringsFileGeneratorImpl strings;
+      const StringsDictFileGeneratorImpl dict;
+      if (!singular.empty()) {
+        perLanguageAndTable([&](const auto& l, const auto& t) { strings.generateTable(t, singular, options, l, progress, files); });
+      }
+      if (!plural.empty()) {
+        perLanguageAndTable([&](const auto& l, const auto& t) { dict.generateStringsDictFile(t, plural, options, l, progress, files); });
+      }
+      nameVariantsLeftOut(files, keys, defaultTableName(), &StringsDictFileGeneratorImpl::carries);
+      return files;
+    }
+    case SupportedExportFile::xcodeStringCatalog:
+      // A catalog carries every variant.
+      return StringCatalogFileGeneratorImpl().generate(keys, targetLanguages_, tables, project_, options, progress);
+    case SupportedExportFile::json: {
+      const JsonFileGeneratorImpl json;
+      perLanguageAndTable([&](const auto& l, const auto& t) { json.generateTable(t, keys, options, l, progress, files); });
+      break;
+    }
+    case SupportedExportFile::csv:
+      files = CsvFileGeneratorImpl().generate(keys, targetLanguages_, tables, options, progress);
+      break;
+    case SupportedExportFile::unrealEnginePo: {
+      const PoFileGeneratorImpl po;
+      const auto fallback = defaultTableName();
+      perLanguageAndTable([&](const auto& l, const auto& t) { po.generatePoFile(t, fallback, options, l, keys, progress, files); });
+      break;
+    }
+    case SupportedExportFile::androidXml:
+      files = AndroidXmlFileGeneratorImpl().generateAndroidXmlFiles(keys, targetLanguages_, tables, options, progress,
+                                                                    leftOut);
+      break;
+    case SupportedExportFile::visualStudioResources: {
+      const ReswFileGeneratorImpl resw;
+      perLanguageAndTable([&](const auto& l, const auto& t) { resw.generateTable(t, keys, options, l, progress, files); });
+      break;
+    }
+    case SupportedExportFile::unityXliff: {
+      const XliffFileGeneratorImpl xliff;
+      perLanguageAndTable([&](const auto& l, const auto& t) {
+        xliff.generateXliffDocument(t, options, project_.baseLanguage, l, keys, progress, files);
+      });
+      break;
+    }
+    case SupportedExportFile::variousLocalizableDocument:
+    case SupportedExportFile::unsupported:
+      break;
+  }
+  nameVariantsLeftOut(files, keys, defaultTableName(), [](const auto&, const auto&) { return false; },
+                      format_ == SupportedExportFile::csv);
+  return files;
+}
+
+std::string MasterFileExporterImpl::pathTemplateFor(const SerializedExportFile& file, ExportFileDelivery delivery) const {
+  if (file.targetLanguage == project_.baseLanguage && delivery_.baseDynamicPath) {
+    if (!isBlank(*delivery_.baseDynamicPath)) return *delivery_.baseDynamicPath;
+    return pathHelper_.defaultBasePathTemplate(file.targetFileFormat, delivery);
+  }
+  if (!isBlank(delivery_.dynamicPath)) return delivery_.dynamicPath;
+  return pathHelper_.defaultPathTemplate(file.targetFileFormat, delivery);
+}
+
+std::string MasterFileExporterImpl::expandedPath(const SerializedExportFile& file, ExportFileDelivery delivery) const {
+  std::string path = parser_.expand(pathTemplateFor(file, delivery), std::nullopt, project_.name, file.targetLanguage,
+                                    nullptr, nullptr, file.targetTableName);
+  if (file.associatedExportFile) {
+    if (auto companion = pluralDictionaryPath(path, file.targetFileFormat)) path = *companion;
+  }
+  return path;
+}
+
+std::optional<ConfinedTarget> MasterFileExporterImpl::fileSystemPath(const SerializedExportFile& file,
+                                                                     std::string* why) const {
+  return confinedTemplateTarget(parser_, pathTemplateFor(file, ExportFileDelivery::fileSystem),
+                              expandedPath(file, ExportFileDelivery::fileSystem), why);
+}
+
+std::optional<TavrineError> MasterFileExporterImpl::addFiles(ZipArchiveWriter& archive,
+                                                             const std::vector<SerializedExportFile>& files,
+                                                             ExportProgress* progress,
+                                                             EditableTextExportResult& result) const {
+  const ZipFileArchiverImpl archiver;
+  std::optional<TavrineError> first;
+  for (const auto& file : files) {
+    const auto path = expandedPath(file, ExportFileDelivery::zipArchive);
+    const auto entry = relativeExportPath(path);
+    const auto added = archiver.addSerializedExportFile(archive, file, entry.value_or(path), progress);
+    result.record({file.targetLanguage, file.targetFileFormat, file.associatedExportFile, entry.value_or(path)},
+                  added.result);
+    for (const auto& left : file.leftOutEntries) result.leftOutEntries.push_back(entry.value_or(path) + ": " + left);
+    if (added.error) {
+      logEvent(LogEvent::failureToAddFileToZipArchiveWhileExporting, std::make_exception_ptr(*added.error),
+               "error while adding files to archive", __FILE__, __func__, __LINE__);
+      if (!first) first = added.error;
+    }
+  }
+  return first;
+}
+
+ZipFileExportResult MasterFileExporterImpl::exportZipArchivedTextFiles(const std::filesystem::path& folder,
+                                                                       ExportProgress* progress) const {
+  if (!isConfigured()) throw TavrineError::zipFileCannotBeCreated();
+  const auto location = folder / "tavrine.zip";
+  std::error_code ec;
+  const auto makeFolder = [&] {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw TavrineError::couldNotCreateZipFileAtUrl(ec.message());
+  };
+  // Only a file may be replaced; a folder of that name stays as it is.
+  const auto replaceable = [&] {
+    std::error_code e;
+    const auto status = std::filesystem::symlink_status(location, e);
+    if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return;
+    throw TavrineError::couldNotDeleteItemAtUrl(location.string(), "not a file");
+  };
+  ZipFileExportResult out;
+  out.fileUrl = location.string();
+  out.result.fileDelivery = delivery_.fileDelivery;
+  if (project_.keyType == ProjectKeyType::localizableAssets) {
+    makeFolder();
+    replaceable();
+    const auto temporary = assets_ ? assets_->temporaryArchivePath() : std::filesystem::path();
+    std::filesystem::rename(temporary, location, ec);
+    if (ec) {
+      const auto error = TavrineError::couldNotCreateZipFileAtUrl(ec.message());
+      logEvent(LogEvent::failureToMoveFile, std::make_exception_ptr(error),
+               "encountered an error while moving temp zip file from the cache folder.", __FILE__, __func__, __LINE__);
+      throw error;
+    }
+    out.result.numberOfFilesWithoutIssues = 1;
+    return out;
+  }
+  // Everything is generated before the folder is touched, so a failing
+  // generator leaves the earlier archive as it was.
+  const auto files = generateExportFiles(progress, &out.result.keysLeftOut);
+  if (progress && progress->isCancelled()) throw TavrineError::jobCanceled();
+  makeFolder();
+  const auto partial = folder / "tavrine.zip.partial";
+  std::optional<TavrineError> failed;
+  // Whatever has the temporary name (a leftover, a planted link) goes; it is never written through.
+  std::filesystem::remove(partial, ec);
+  try {
+    ZipArchiveWriter archive(partial);
+    failed = addFiles(archive, files, progress, out.result);
+    archive.close();
+  } catch (const ExportError& e) {
+    std::filesystem::remove(partial, ec);
+    throw TavrineError::couldNotCreateZipFileAtUrl(e.what());
+  }
+  try {
+    replaceable();
+  } catch (...) {
+    std::filesystem::remove(partial, ec);
+    throw;
+  }
+  std::filesystem::rename(partial, location, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    throw TavrineError::couldNotDeleteItemAtUrl(location.string(), ec.message());
+  }
+  // The archive keeps the files that could be added; the export still fails.
+  if (failed) throw *failed;
+  return out;
+}
+
+EditableTextExportResult MasterFileExporterImpl::exportEditableTextToFileSystem(ExportProgress* progress) const {
+  EditableTextExportResult result;
+  result.fileDelivery = ExportFileDelivery::fileSystem;
+  if (!isConfigured()) return result;
+  const auto files = generateExportFiles(progress, &result.keysLeftOut);
+  if (progress && progress->isCancelled()) throw TavrineError::jobCanceled();
+  for (const auto& file : files) {
+    std::string why;
+    const auto target = fileSystemPath(file, &why);
+    const auto content = encodedContent(file);
+    auto outcome = SingleContentExportResult::success;
+    if (!target) {
+      outcome = SingleContentExportResult::couldNotWriteToLocalDisk;
+    } else if (!content) {
+      outcome = SingleContentExportResult::fileEncodingFailed;
+    } else {
+      outcome = writeConfined(*target, *content);
+    }
+    if (progress) progress->advance();
+    result.record({file.targetLanguage, file.targetFileFormat, file.associatedExportFile,
+                   target ? target->path().string() : expandedPath(file, ExportFileDelivery::fileSystem)},
+                  outcome);
+    const auto where = target ? target->path().string() : expandedPath(file, ExportFileDelivery::fileSystem);
+    for (const auto& left : file.leftOutEntries) result.leftOutEntries.push_back(where + ": " + left);
+  }
+  return result;
+}
+
+LocalizableContentExportResult MasterFileExporterImpl::exportLocalizableContent(ExportProgress& progress) const {
+  if (!assets_) throw ExportError("no asset generator is set up for this export");
+  return assets_->exportLocalizedAssets(keys_, targetLanguages_, project_, delivery_, progress);
+}
+
+std::vector<std::string> MasterFileExporterImpl::writableTypeIdentifiersForItemProvider() {
+  return {std::string(zipArchiveType)};
+}
+
+std::optional<std::string> MasterFileExporterImpl::loadData(std::string_view typeIdentifier, ExportProgress* progress) const {
+  if (typeIdentifier != zipArchiveType || !isConfigured()) return std::nullopt;
+  const auto files = generateExportFiles(progress);
+  EditableTextExportResult ignored;
+  try {
+    ZipArchiveWriter archive;
+    if (auto failed = addFiles(archive, files, progress, ignored)) {
+      logError("encountered a problem while creating a zip archive", std::make_exception_ptr(*failed), __FILE__,
+               __func__, __LINE__);
+      throw *failed;
+    }
+    return archive.closeToBytes();
+  } catch (const ExportError&) {
+    logError("encountered a problem while creating a zip archive", std::current_exception(), __FILE__, __func__, __LINE__);
+    throw TavrineError::zipFileCannotBeCreated();
+  }
+}
+
+}  // namespace tavrine

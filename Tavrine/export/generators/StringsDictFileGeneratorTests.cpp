@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "Tavrine/export/generators/ExportTestSupport.h"
+#include "Tavrine/export/generators/StringsDictFileGenerator.h"
+#include "Tavrine/export/model/ExportError.h"
+#include "Tavrine/import/importers/ImportTestSupport.h"
+#include "Tavrine/import/importers/StringsDictFileImporter.h"
+#include "platform/plist/PropertyList.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine::strings_dict_file_generator_tests {
+namespace {
+
+using namespace tavrine::test;
+
+std::vector<SerializedExportFile> generate(const std::vector<TranslationKeyViewModel>& keys, const std::string& table,
+                                           const std::string& locale = "en") {
+  std::vector<SerializedExportFile> out;
+  StringsDictFileGeneratorImpl().generateStringsDictFile(
+      table, keys, defaultExportOptions(SupportedExportFile::appleStrings), exportLanguage(locale), nullptr, out);
+  return out;
+}
+
+const platform::plist::Dictionary& variableOf(const platform::plist::Value& root, const std::string& key) {
+  return *root.asDictionary()->find(key)->asDictionary()->find("VARIABLE")->asDictionary();
+}
+
+TEST(StringsDictFileGenerator, WritesValueTypesAndTheLanguagesForms) {
+  const auto days = exportKey("days", {{"en", PluralForm::one, "[%d] day"}, {"en", PluralForm::other, "[%d] days"}}, true);
+  const auto km = exportKey("km", {{"en", PluralForm::other, "[%.1f] km of [%d]"}}, true);
+  const auto odd = exportKey("odd", {{"en", PluralForm::zero, "z"}, {"en", PluralForm::many, "m"}}, true);
+  auto other = exportKey("info", {{"en", PluralForm::other, "x"}}, true);
+  other.customAttributes["table_name"] = "InfoPlist";
+  const auto out = generate({days, km, odd, other}, "Localizable");
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].associatedExportFile, AssociatedExportFile::appleStringsDictFile);
+  const auto root = platform::plist::read(*out[0].serializedContent);
+  EXPECT_EQ(root.asDictionary()->size(), 3u);
+  const auto& v = variableOf(root, "days");
+  EXPECT_EQ(*v.find("NSStringFormatSpecTypeKey")->asString(), "NSStringPluralRuleType");
+  EXPECT_EQ(*v.find("NSStringFormatValueTypeKey")->asString(), "ld");
+  EXPECT_EQ(*v.find("one")->asString(), "%d day");
+  EXPECT_EQ(*v.find("other")->asString(), "%d days");
+  EXPECT_EQ(*variableOf(root, "km").find("NSStringFormatValueTypeKey")->asString(), "lf");
+  const auto& o = variableOf(root, "odd");
+  // An explicit zero is kept in every language; only forms with a value are
+  // written, and "other", which the platform needs; "many" is no English form.
+  EXPECT_EQ(o.size(), 4u);  // format type, value type, zero, other
+  EXPECT_EQ(*o.find("zero")->asString(), "z");
+  EXPECT_EQ(*o.find("other")->asString(), "");
+  EXPECT_FALSE(o.contains("one"));
+  EXPECT_TRUE(generate({days}, "InfoPlist").empty());
+}
+
+TEST(StringsDictFileGenerator, RoundTripsQuotesAndBackslashesUnchanged) {
+  const std::string tricky = "a \\ b \"c\" <d> & [%d]";
+  const auto key = exportKey("k \"q\" \\", {{"en", PluralForm::one, tricky}, {"en", PluralForm::other, "[%d] more"}}, true);
+  const auto out = generate({key}, "Localizable");
+  ASSERT_EQ(out.size(), 1u);
+  const auto& text = *out[0].serializedContent;
+  if (tavrine::test::haveTool("xmllint")) {
+    const auto path = makeTempDir() / "Localizable.stringsdict";
+    std::ofstream(path) << text;
+    EXPECT_EQ(std::system(("xmllint --noout --nonet " + path.string()).c_str()), 0) << text;
+  }
+  const auto result = StringsDictFileImporter().importFiles(
+      {importFile(text, SupportedImportFile::appleStringsDict)}, importContext());
+  ASSERT_EQ(result.convertedKeys.size(), 1u);
+  EXPECT_EQ(result.convertedKeys[0].id, "k \"q\" \\");
+  EXPECT_EQ(textOf(result.convertedKeys[0], "en", "one"), tricky);
+  EXPECT_EQ(textOf(result.convertedKeys[0], "en", "other"), "[%d] more");
+}
+
+TEST(StringsDictFileGenerator, TextThatIsNoUtf8FailsTheExport) {
+  const auto bad = exportKey("k", {{"en", PluralForm::other, std::string("\xFF\xFE")}}, true);
+  EXPECT_THROW(generate({bad}, "Localizable"), ExportError);
+}
+
+// Each row's keys as a file, compared byte for byte with the stored file
+// (TAVRINE_UPDATE_EXPECTED=1 rewrites them).
+TEST(StringsDictFileGenerator, StoredOutputs) {
+  const auto files = exportKey("files", {{"en", PluralForm::one, "[%d] file"}, {"en", PluralForm::other, "[%d] files"}}, true);
+  const auto days = exportKey("days", {{"ru", PluralForm::one, "[%d] день"}, {"ru", PluralForm::few, "[%d] дня"},
+                                       {"ru", PluralForm::many, "[%d] дней"}, {"ru", PluralForm::other, "[%d] дня"}},
+                              true);
+  const struct {
+    std::string name, locale;
+    std::vector<TranslationKeyViewModel> keys;
+  } rows[] = {
+      {"en.stringsdict", "en", {files}},
+      {"ru.stringsdict", "ru", {days}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto out = generate(row.keys, "Localizable", row.locale);
+    ASSERT_EQ(out.size(), 1u);
+    expectMatchesStoredFile(storedOutput("stringsdict", row.name), contentOf(out[0]));
+  }
+}
+}  // namespace
+}  // namespace tavrine::strings_dict_file_generator_tests

@@ -1,0 +1,151 @@
+#include "Tavrine/import/importers/KeyImportingMerger.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
+#include "Tavrine/shared/TextUtils.h"
+
+namespace tavrine {
+
+namespace {
+
+// Whether each imported key is new and named once. The names' hashes go in
+// an open table of indexes: a node-based set of 100,000 names cost most of
+// a large import's merge in allocations.
+bool allNewAndNamedOnce(const std::vector<TranslationKeyViewModel>& imported,
+                        const std::unordered_map<std::string_view, const TranslationKeyViewModel*>& existingById) {
+  std::size_t size = 16;
+  while (size < imported.size() * 2) size *= 2;
+  const std::size_t mask = size - 1;
+  std::vector<std::uint32_t> slots(size, 0);  // index + 1 of the key there; 0: free
+  std::vector<std::size_t> hashes(imported.size());
+  const std::hash<std::string_view> hash;
+  for (std::size_t k = 0; k < imported.size(); ++k) {
+    const std::string_view id = imported[k].id;
+    if (!existingById.empty() && existingById.count(id)) return false;
+    const std::size_t h = hashes[k] = hash(id);
+    std::size_t i = h & mask;
+    for (; slots[i] != 0; i = (i + 1) & mask) {
+      const std::size_t other = slots[i] - 1;
+      if (hashes[other] == h && imported[other].id == id) return false;
+    }
+    slots[i] = static_cast<std::uint32_t>(k + 1);
+  }
+  return true;
+}
+
+}  // namespace
+
+void KeyImportingMergerImpl::mergeTranslationValues(const TranslationValueMap& source,
+                                                    TranslationValueMap& target) {
+  for (const auto& [id, value] : source) target.insert_or_assign(id, value);
+}
+
+void KeyImportingMergerImpl::mergeCustomAttributes(const std::map<std::string, std::string>& source,
+                                                   std::map<std::string, std::string>& target) {
+  for (const auto& [name, value] : source) target.insert_or_assign(name, value);
+}
+
+TranslationKeyViewModel KeyImportingMergerImpl::withExisting(const TranslationKeyViewModel& existing,
+                                                             const TranslationKeyViewModel& imported) {
+  TranslationKeyViewModel merged = imported;
+  merged.secondaryId = existing.secondaryId;
+  if (imported.description.string.empty() && !existing.description.string.empty()) {
+    merged.description = existing.description;
+  }
+  merged.isPlural = existing.isPlural || imported.isPlural;
+  merged.bucket = existing.bucket;
+  merged.customAttributes = existing.customAttributes;
+  mergeCustomAttributes(imported.customAttributes, merged.customAttributes);
+  merged.creationDate = existing.creationDate;
+  merged.createdBy = existing.createdBy;
+  return merged;
+}
+
+TranslationKeyViewModel KeyImportingMergerImpl::withDuplicate(const TranslationKeyViewModel& earlier,
+                                                              const TranslationKeyViewModel& later) {
+  TranslationKeyViewModel merged = earlier;
+  merged.id = later.id;
+  merged.projectId = later.projectId;
+  merged.key = later.key;
+  merged.secondaryId = randomDocumentId();
+  if (isBlank(earlier.basePhrase.string) && isNotBlank(later.basePhrase.string)) merged.basePhrase = later.basePhrase;
+  if (isBlank(earlier.description.string) && isNotBlank(later.description.string)) {
+    merged.description = later.description;
+  }
+  mergeTranslationValues(later.translationValues, merged.translationValues);
+  merged.isPlural = earlier.isPlural || later.isPlural;
+  mergeCustomAttributes(later.customAttributes, merged.customAttributes);
+  return merged;
+}
+
+ImportKeyStatistics KeyImportingMergerImpl::merge(std::vector<TranslationKeyViewModel> imported,
+                                                  const std::vector<TranslationKeyViewModel>& existing,
+                                                  KeyMergingStrategy strategy) const {
+  auto statistics = mergeKeys(std::move(imported), existing, strategy);
+  statistics.allKeysAfterImport = keysAfterImport(existing, statistics.mergedKeys);
+  return statistics;
+}
+
+ImportKeyStatistics KeyImportingMergerImpl::mergeKeys(std::vector<TranslationKeyViewModel> imported,
+                                                      const std::vector<TranslationKeyViewModel>& existing,
+                                                      KeyMergingStrategy strategy) const {
+  // The first existing key of each id is the one met.
+  std::unordered_map<std::string_view, const TranslationKeyViewModel*> existingById;
+  existingById.reserve(existing.size());
+  for (const auto& key : existing) existingById.emplace(key.id, &key);
+  ImportKeyStatistics statistics;
+  statistics.numberOfKeysBeforeImport = static_cast<int>(existing.size());
+  // The usual import, new keys each named once, is the list as it came:
+  // nothing is moved or copied for it.
+  if (strategy != KeyMergingStrategy::updateExistingKeysOnly) {
+    if (imported.size() < UINT32_MAX && allNewAndNamedOnce(imported, existingById)) {
+      statistics.numberOfKeysThatWillBeInserted = static_cast<int>(imported.size());
+      statistics.mergedKeys = std::move(imported);
+      return statistics;
+    }
+  }
+  std::unordered_map<std::string, std::size_t> mergedIndex;
+  mergedIndex.reserve(imported.size());
+  std::vector<TranslationKeyViewModel> merged;
+  merged.reserve(imported.size());
+  for (auto& key : imported) {
+    if (const auto it = mergedIndex.find(key.id); it != mergedIndex.end()) {
+      merged[it->second] = withDuplicate(merged[it->second], key);
+    } else if (const auto old = existingById.find(key.id); old != existingById.end()) {
+      mergedIndex.emplace(key.id, merged.size());
+      merged.push_back(withExisting(*old->second, key));
+      ++statistics.numberOfKeysThatWillBeUpdated;
+    } else if (strategy != KeyMergingStrategy::updateExistingKeysOnly) {
+      mergedIndex.emplace(key.id, merged.size());
+      merged.push_back(std::move(key));
+      ++statistics.numberOfKeysThatWillBeInserted;
+    }
+  }
+  statistics.mergedKeys = std::move(merged);
+  return statistics;
+}
+
+std::vector<TranslationKeyViewModel> KeyImportingMerger::keysAfterImport(
+    const std::vector<TranslationKeyViewModel>& existing, const std::vector<TranslationKeyViewModel>& merged) {
+  std::unordered_map<std::string_view, std::size_t> index;
+  index.reserve(existing.size() + merged.size());
+  std::vector<TranslationKeyViewModel> after;
+  after.reserve(existing.size() + merged.size());
+  for (const auto& key : existing) {
+    if (index.emplace(key.id, after.size()).second) after.push_back(key);
+  }
+  for (const auto& key : merged) {
+    if (const auto old = index.find(key.id); old != index.end()) {
+      after[old->second] = key;
+    } else {
+      index.emplace(key.id, after.size());
+      after.push_back(key);
+    }
+  }
+  return after;
+}
+
+}  // namespace tavrine

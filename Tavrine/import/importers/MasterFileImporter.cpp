@@ -1,0 +1,230 @@
+#include "Tavrine/import/importers/MasterFileImporter.h"
+
+#include <algorithm>
+
+#include <set>
+#include <tuple>
+
+#include "Tavrine/import/importers/AndroidXmlFileImporter.h"
+#include "Tavrine/import/importers/CsvAndJsonFileImporter.h"
+#include "Tavrine/import/importers/PoFileImporter.h"
+#include "Tavrine/import/importers/ResourcesFileImporter.h"
+#include "Tavrine/import/importers/StringCatalogImporter.h"
+#include "Tavrine/import/importers/StringsDictFileImporter.h"
+#include "Tavrine/import/importers/StringsFileImporter.h"
+#include "Tavrine/import/importers/XliffFileImporter.h"
+#include "platform/rx/ops/Combine.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Transform.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+using Keys = std::vector<TranslationKeyViewModel>;
+using Files = std::vector<ImportFileViewModel>;
+
+rx::Observable<Keys> TranslationKeyProviderImportStore::keysWithAttributes(const std::string& projectId,
+                                                                          const std::string& organizationId) {
+  return provider_->keysWithAttributes(projectId, organizationId);
+}
+
+rx::Single<TranslationKeyViewModel> TranslationKeyProviderImportStore::deleteKey(const TranslationKeyViewModel& key) {
+  return provider_->deleteKey(key, true);
+}
+
+rx::Single<BatchImportResult> TranslationKeyProviderImportStore::batchImport(std::shared_ptr<const Keys> keys,
+                                                                           bool replace) {
+  return provider_->batchImport(std::move(keys), replace);
+}
+
+MasterFileImporterImpl::Dependencies MasterFileImporterImpl::withStandardImporters(
+    rx::SchedulerPtr genericScheduler, rx::SchedulerPtr networkScheduler, rx::SchedulerPtr computationScheduler,
+    std::shared_ptr<const ImportSession> session, std::shared_ptr<ImportKeyStore> keys) {
+  Dependencies d;
+  d.stringsFileImporter = std::make_shared<StringsFileImporter>();
+  d.stringsDictFileImporter = std::make_shared<StringsDictFileImporter>();
+  d.androidXmlFileImporter = std::make_shared<AndroidXmlFileImporter>();
+  d.csvFileImporter = std::make_shared<CsvAndJsonFileImporter>();
+  d.xliffFileImporter = std::make_shared<XliffFileImporter>();
+  d.resourcesFileImporter = std::make_shared<ResourcesFileImporter>();
+  d.poFileImporter = std::make_shared<PoFileImporter>();
+  d.stringCatalogImporter = std::make_shared<StringCatalogImporter>();
+  d.genericScheduler = std::move(genericScheduler);
+  d.networkScheduler = std::move(networkScheduler);
+  d.computationScheduler = std::move(computationScheduler);
+  d.userSettingsProvider = std::move(session);
+  d.keyImportingMerger = std::make_shared<KeyImportingMergerImpl>();
+  d.translationKeyProvider = std::move(keys);
+  return d;
+}
+
+std::vector<ImportGroup> MasterFileImporterImpl::importByFormat(const Files& files) const {
+  const std::pair<SupportedImportFile, std::shared_ptr<const FormatImporter>> order[] = {
+      {SupportedImportFile::appleStrings, d_.stringsFileImporter},
+      {SupportedImportFile::appleStringsDict, d_.stringsDictFileImporter},
+      {SupportedImportFile::xliff, d_.xliffFileImporter},
+      {SupportedImportFile::xcodeStringCatalog, d_.stringCatalogImporter},
+      {SupportedImportFile::androidXmlStrings, d_.androidXmlFileImporter},
+      {SupportedImportFile::resourcesFile, d_.resourcesFileImporter},
+      {SupportedImportFile::csv, d_.csvFileImporter},
+      {SupportedImportFile::excel, d_.csvFileImporter},
+      {SupportedImportFile::json, d_.csvFileImporter},
+      {SupportedImportFile::poFile, d_.poFileImporter},
+  };
+  std::vector<ImportGroup> groups;
+  for (const auto& [format, importer] : order) {
+    ImportGroup group{format, importer, {}};
+    for (const auto& file : files) {
+      if (file.supportedImportFile == format) group.files.push_back(file);
+    }
+    if (!group.files.empty() && importer) groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
+std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles(const Files& files,
+                                                                                 KeyMergingStrategy strategy) {
+  return importFiles(files, strategy, {});
+}
+
+std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles(
+    const Files& files, KeyMergingStrategy strategy, const std::vector<KnownLanguage>& addedLanguages) {
+  auto byFormat = importByFormat(files);
+  if (byFormat.empty()) return std::nullopt;
+  // Shared, not captured by value: each step's copy of a large file's
+  // contents costs milliseconds.
+  auto groups = std::make_shared<const std::vector<ImportGroup>>(std::move(byFormat));
+  std::weak_ptr<const MasterFileImporterImpl> weak = weak_from_this();
+  const auto network = d_.networkScheduler;
+  const auto computation = d_.computationScheduler;
+  // The keys travel between the steps behind shared pointers and are moved
+  // out at the merge: a copy of a large import costs as much as reading it.
+  using Parsed = std::shared_ptr<FileImportResult>;
+  using Existing = std::shared_ptr<const Keys>;
+  return d_.userSettingsProvider->currentContext()
+      .take(1)
+      .observeOn(network)
+      .flatMap([weak, groups, strategy, network, computation, addedLanguages](ImportContext context) {
+        auto self = weak.lock();
+        if (!self) return rx::Observable<ImportOutcome>::empty();
+        for (const auto& language : addedLanguages) {
+          if (std::find(context.additionalLanguages.begin(), context.additionalLanguages.end(), language) ==
+                  context.additionalLanguages.end() &&
+              context.baseLanguage != language) {
+            context.additionalLanguages.push_back(language);
+          }
+        }
+        // Each format group on its own task, so different formats read in parallel.
+        std::vector<rx::Single<Parsed>> reads;
+        for (std::size_t i = 0; i < groups->size(); ++i) {
+          reads.push_back(rx::Single<Parsed>::create([groups, i, context](rx::SingleObserver<Parsed> o) {
+                            const auto& group = (*groups)[i];
+                            o.onSuccess(std::make_shared<FileImportResult>(group.importer->importFiles(group.files, context)));
+                            return rx::Disposable();
+                          }).subscribeOn(computation));
+        }
+        auto parsed = rx::zip(std::move(reads)).observeOn(computation).map([](const std::vector<Parsed>& results) {
+          if (results.size() == 1) return results.front();
+          auto joined = std::make_shared<FileImportResult>();
+          for (const auto& result : results) {
+            std::move(result->importedFiles.begin(), result->importedFiles.end(), std::back_inserter(joined->importedFiles));
+            std::move(result->convertedKeys.begin(), result->convertedKeys.end(), std::back_inserter(joined->convertedKeys));
+          }
+          return joined;
+        });
+        auto existing = self->d_.translationKeyProvider->keysWithAttributes(context.projectId, context.organizationId)
+                            .take(1)
+                            .map([](const Keys& keys) { return std::make_shared<const Keys>(keys); })
+                            .asSingle()
+                            .observeOn(network);
+        return rx::zip(parsed, existing)
+            .asObservable()
+            .observeOn(network)
+            .flatMap([weak, strategy](const std::tuple<Parsed, Existing>& both) {
+              auto self = weak.lock();
+              if (!self) return rx::Observable<ImportOutcome>::empty();
+              const auto& [result, existingKeys] = both;
+              return self
+                  ->mergeAndSave(std::move(result->convertedKeys), existingKeys, std::move(result->importedFiles),
+                                 strategy)
+                  .asObservable();
+            })
+            .observeOn(network);
+      });
+}
+
+rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, std::shared_ptr<const Keys> existing, Files files,
+                                                               KeyMergingStrategy strategy) const {
+  if (imported.empty()) {
+    ImportOutcome outcome;
+    outcome.statistics.numberOfKeysBeforeImport = static_cast<int>(existing->size());
+    outcome.statistics.allKeysAfterImport = *existing;
+    outcome.importedFiles = std::move(files);
+    return rx::Single<ImportOutcome>::just(std::move(outcome));
+  }
+  auto store = d_.translationKeyProvider;
+  const auto network = d_.networkScheduler;
+  // The outcome is built once, in place; the writes read its merged keys.
+  auto outcome = std::make_shared<ImportOutcome>();
+  outcome->importedFiles = std::move(files);
+  // The writes read the merged keys where the outcome holds them, until its
+  // single delivery moves it on.
+  const auto mergedOf = [](const std::shared_ptr<ImportOutcome>& built) {
+    return std::shared_ptr<const Keys>(built, &built->statistics.mergedKeys);
+  };
+  // The project's keys after the import, for its statistics, are copied
+  // while the merged keys are written.
+  using After = std::shared_ptr<Keys>;
+  const auto computation = d_.computationScheduler ? d_.computationScheduler : network;
+  const auto keysAfter = [computation](std::shared_ptr<const Keys> before, std::shared_ptr<const ImportOutcome> built) {
+    return rx::Single<After>::create([before = std::move(before), built = std::move(built)](rx::SingleObserver<After> o) {
+             o.onSuccess(std::make_shared<Keys>(KeyImportingMerger::keysAfterImport(*before, built->statistics.mergedKeys)));
+             return rx::Disposable();
+           })
+        .subscribeOn(computation);
+  };
+  const auto deliver = [](const std::shared_ptr<ImportOutcome>& built, const BatchImportResult& written,
+                          const After& after) {
+    built->skippedKeys = written.skipped;
+    built->statistics.allKeysAfterImport = std::move(*after);
+    return std::move(*built);
+  };
+  if (strategy != KeyMergingStrategy::removeExistingKeys) {
+    outcome->statistics = d_.keyImportingMerger->mergeKeys(std::move(imported), *existing, strategy);
+    auto written = rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf] {
+                     return store->batchImport(mergedOf(outcome), false);
+                   }).subscribeOn(network);
+    return rx::zip(std::move(written), keysAfter(existing, outcome))
+        .map([outcome, deliver](const std::tuple<BatchImportResult, After>& both) {
+          return deliver(outcome, std::get<0>(both), std::get<1>(both));
+        });
+  }
+  // Every imported key is new to the project, written whole over any old
+  // document of its name; the old keys outside the import go afterwards.
+  outcome->statistics = d_.keyImportingMerger->mergeKeys(std::move(imported), {}, strategy);
+  using Skipped = std::shared_ptr<const BatchImportResult>;
+  auto written =
+      rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf] {
+        return store->batchImport(mergedOf(outcome), true);
+      })
+          .subscribeOn(network)
+          .flatMap([store, network, old = std::move(existing)](const BatchImportResult& result) {
+            std::vector<rx::Single<TranslationKeyViewModel>> deletions;
+            if (result.keys && !result.keys->empty()) {
+              std::set<std::string> kept;
+              for (const auto& key : *result.keys) kept.insert(key.id);
+              for (const auto& key : *old) {
+                if (!kept.count(key.id)) deletions.push_back(store->deleteKey(key).subscribeOn(network));
+              }
+            }
+            Skipped skipped = std::make_shared<const BatchImportResult>(BatchImportResult{{}, result.skipped});
+            return rx::zip(std::move(deletions)).map([skipped](const Keys&) { return skipped; });
+          });
+  return rx::zip(std::move(written), keysAfter(std::make_shared<const Keys>(), outcome))
+      .map([outcome, deliver](const std::tuple<Skipped, After>& both) {
+        return deliver(outcome, *std::get<0>(both), std::get<1>(both));
+      });
+}
+
+}  // namespace tavrine

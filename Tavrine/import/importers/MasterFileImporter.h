@@ -1,0 +1,151 @@
+#pragma once
+// The one entry of an import: the files are grouped by format in a fixed
+// order, each group is read by its importer on the computation scheduler,
+// and the keys are merged with the project's and written in chunks of 500.
+//
+// The road runs once per import: the project's keys are read once, so a
+// later delivery of the key stream (a colleague's edit, a new tag) never
+// writes the imported texts again over what changed since. Removing the
+// existing keys writes the new keys first, each document whole, and only
+// then deletes the old keys the import does not hold; a failed write
+// deletes nothing, so the project is never left without its keys.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tavrine/import/importers/FormatImporter.h"
+#include "Tavrine/import/importers/ImportContext.h"
+#include "Tavrine/import/importers/KeyImportingMerger.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider.h"
+#include "platform/rx/Observable.h"
+#include "platform/rx/Scheduler.h"
+#include "platform/rx/Single.h"
+
+namespace tavrine {
+
+// What an import delivers: the statistics as merged (not read back), the
+// files as the importers returned them, and the keys whose names the
+// database refused.
+struct ImportOutcome {
+  ImportKeyStatistics statistics;
+  std::vector<ImportFileViewModel> importedFiles;
+  std::vector<SkippedKey> skippedKeys;
+  friend bool operator==(const ImportOutcome&, const ImportOutcome&) = default;
+};
+
+// The selected project and the signed-in user, as the importers need them.
+class ImportSession {
+ public:
+  virtual ~ImportSession() = default;
+  // Replays the latest pair to a new subscriber, then every change.
+  virtual platform::rx::Observable<ImportContext> currentContext() const = 0;
+};
+
+// What an import asks of the key provider.
+class ImportKeyStore {
+ public:
+  virtual ~ImportKeyStore() = default;
+  virtual platform::rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(
+      const std::string& projectId, const std::string& organizationId) = 0;
+  // Removes the key's document for good.
+  virtual platform::rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) = 0;
+  // Merge writes in chunks of 500, or whole documents with `replace`; ends
+  // with the first failed commit's error once every chunk has been tried.
+  // The list is shared, not copied: an import's keys weigh as much as its
+  // file takes to read.
+  virtual platform::rx::Single<BatchImportResult> batchImport(
+      std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys, bool replace) = 0;
+};
+
+// The key provider itself as the import's store.
+class TranslationKeyProviderImportStore : public ImportKeyStore {
+ public:
+  explicit TranslationKeyProviderImportStore(std::shared_ptr<TranslationKeyProvider> provider)
+      : provider_(std::move(provider)) {}
+  platform::rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(
+      const std::string& projectId, const std::string& organizationId) override;
+  platform::rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) override;
+  platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
+                                                      bool replace) override;
+
+ private:
+  std::shared_ptr<TranslationKeyProvider> provider_;
+};
+
+// One format's files and the importer that reads them.
+struct ImportGroup {
+  SupportedImportFile format = SupportedImportFile::unsupported;
+  std::shared_ptr<const FormatImporter> importer;
+  std::vector<ImportFileViewModel> files;
+};
+
+class MasterFileImporter {
+ public:
+  virtual ~MasterFileImporter() = default;
+  // None when not one file can go to an importer (no files, or only
+  // unsupported ones). Otherwise one outcome, or the error of a failed write
+  // or deletion; nothing runs until it is subscribed.
+  virtual std::optional<platform::rx::Observable<ImportOutcome>> importFiles(
+      const std::vector<ImportFileViewModel>& files, KeyMergingStrategy strategy) = 0;
+  // The same, the languages just added to the project counted among its own
+  // whether or not the project read already holds them.
+  virtual std::optional<platform::rx::Observable<ImportOutcome>> importFiles(
+      const std::vector<ImportFileViewModel>& files, KeyMergingStrategy strategy,
+      const std::vector<KnownLanguage>& addedLanguages) {
+    (void)addedLanguages;
+    return importFiles(files, strategy);
+  }
+};
+
+class MasterFileImporterImpl : public MasterFileImporter,
+                               public std::enable_shared_from_this<MasterFileImporterImpl> {
+ public:
+  struct Dependencies {
+    std::shared_ptr<const FormatImporter> stringsFileImporter;
+    std::shared_ptr<const FormatImporter> stringsDictFileImporter;
+    std::shared_ptr<const FormatImporter> androidXmlFileImporter;
+    std::shared_ptr<const FormatImporter> csvFileImporter;
+    std::shared_ptr<const FormatImporter> xliffFileImporter;
+    std::shared_ptr<const FormatImporter> resourcesFileImporter;
+    std::shared_ptr<const FormatImporter> poFileImporter;
+    std::shared_ptr<const FormatImporter> stringCatalogImporter;
+    platform::rx::SchedulerPtr genericScheduler;
+    platform::rx::SchedulerPtr networkScheduler;
+    platform::rx::SchedulerPtr computationScheduler;
+    std::shared_ptr<const ImportSession> userSettingsProvider;
+    std::shared_ptr<const KeyImportingMerger> keyImportingMerger;
+    std::shared_ptr<ImportKeyStore> translationKeyProvider;
+  };
+
+  // The eight format importers and the merger of this module, the rest as given.
+  static Dependencies withStandardImporters(platform::rx::SchedulerPtr genericScheduler,
+                                            platform::rx::SchedulerPtr networkScheduler,
+                                            platform::rx::SchedulerPtr computationScheduler,
+                                            std::shared_ptr<const ImportSession> session,
+                                            std::shared_ptr<ImportKeyStore> keys);
+
+  // Create with std::make_shared: the stream's closures hold it weakly.
+  explicit MasterFileImporterImpl(Dependencies dependencies) : d_(std::move(dependencies)) {}
+
+  std::optional<platform::rx::Observable<ImportOutcome>> importFiles(const std::vector<ImportFileViewModel>& files,
+                                                                     KeyMergingStrategy strategy) override;
+  std::optional<platform::rx::Observable<ImportOutcome>> importFiles(const std::vector<ImportFileViewModel>& files,
+                                                                     KeyMergingStrategy strategy,
+                                                                     const std::vector<KnownLanguage>& addedLanguages) override;
+
+  // The non-empty format groups in dispatch order, each keeping the files' order.
+  std::vector<ImportGroup> importByFormat(const std::vector<ImportFileViewModel>& files) const;
+
+  // Deletes (after writing, for removeExistingKeys), merges and writes.
+  platform::rx::Single<ImportOutcome> mergeAndSave(std::vector<TranslationKeyViewModel> imported,
+                                                   std::shared_ptr<const std::vector<TranslationKeyViewModel>> existing,
+                                                   std::vector<ImportFileViewModel> files,
+                                                   KeyMergingStrategy strategy) const;
+
+ private:
+  Dependencies d_;
+};
+
+}  // namespace tavrine

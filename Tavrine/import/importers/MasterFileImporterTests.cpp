@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/data/RemoteSync.h"
+#include "Tavrine/import/importers/ImportTestSupport.h"
+#include "Tavrine/import/importers/MasterFileImporter.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/DocumentSnapshot.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/rx/ConcurrentScheduler.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+
+namespace tavrine {
+namespace {
+
+using namespace tavrine::test;
+namespace rx = platform::rx;
+namespace docdb = platform::docdb;
+using Keys = std::vector<TranslationKeyViewModel>;
+
+class FixedSession : public ImportSession {
+ public:
+  rx::Observable<ImportContext> currentContext() const override {
+    auto context = importContext("en");
+    context.projectId = "P1";
+    context.organizationId = "O1";
+    return rx::Observable<ImportContext>::just(context);
+  }
+};
+
+// Records every write and deletion in the order they were asked for.
+class FakeStore : public ImportKeyStore {
+ public:
+  std::vector<Keys> deliveries{{}};
+  std::exception_ptr writeError;
+  bool refuseAllNames = false;
+
+  rx::Observable<Keys> keysWithAttributes(const std::string&, const std::string&) override {
+    return rx::Observable<Keys>::from(deliveries);
+  }
+  rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) override {
+    record("delete " + key.id);
+    return rx::Single<TranslationKeyViewModel>::just(key);
+  }
+  rx::Single<BatchImportResult> batchImport(std::shared_ptr<const Keys> list, bool replace) override {
+    const Keys& keys = *list;
+    std::vector<std::string> ids;
+    for (const auto& key : keys) ids.push_back(key.id);
+    std::sort(ids.begin(), ids.end());
+    std::string line = replace ? "replace" : "merge";
+    for (const auto& id : ids) line += " " + id;
+    record(line);
+    if (writeError) return rx::Single<BatchImportResult>::error(writeError);
+    BatchImportResult result;
+    if (refuseAllNames) {
+      for (const auto& key : keys) result.skipped.push_back({key.id, "refused"});
+      result.keys = std::make_shared<const Keys>();
+    } else {
+      result.keys = list;
+    }
+    return rx::Single<BatchImportResult>::just(result);
+  }
+
+  std::vector<std::string> calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  void record(std::string call) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+  }
+  std::mutex mutex_;
+  std::vector<std::string> calls_;
+};
+
+TranslationKeyViewModel existingKey(const std::string& id) {
+  auto key = TranslationKeyViewModel::makeEmpty();
+  key.id = id;
+  key.projectId = "P1";
+  key.key = AttributedText(id);
+  return key;
+}
+
+ImportFileViewModel stringsFile(const std::string& contents, const std::string& localeId = "de") {
+  return importFile(contents, SupportedImportFile::appleStrings, localeId);
+}
+
+ImportOutcome await(const rx::Observable<ImportOutcome>& stream) {
+  auto done = std::make_shared<std::promise<ImportOutcome>>();
+  auto once = std::make_shared<std::once_flag>();
+  auto subscription = stream.subscribe(
+      [done, once](const ImportOutcome& outcome) { std::call_once(*once, [&] { done->set_value(outcome); }); },
+      [done, once](std::exception_ptr e) { std::call_once(*once, [&] { done->set_exception(e); }); });
+  auto future = done->get_future();
+  if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    subscription.dispose();
+    throw std::runtime_error("the import delivered nothing");
+  }
+  return future.get();
+}
+
+class MasterImport : public ::testing::Test {
+ protected:
+  std::shared_ptr<MasterFileImporterImpl> importer(std::shared_ptr<ImportKeyStore> keys) {
+    auto network = rx::DispatchQueue::serial("io.tavrine.queue.network");
+    auto computation = rx::DispatchQueue::concurrent("io.tavrine.queue.computation", 3);
+    return std::make_shared<MasterFileImporterImpl>(MasterFileImporterImpl::withStandardImporters(
+        rx::SerialDispatchQueueScheduler::make(network), rx::SerialDispatchQueueScheduler::make(network),
+        rx::ConcurrentScheduler::make(computation), std::make_shared<FixedSession>(), std::move(keys)));
+  }
+
+  // The stream holds the importer weakly: keep it alive while it runs.
+  ImportOutcome run(KeyMergingStrategy strategy, std::vector<ImportFileViewModel> files) {
+    auto master = importer(store);
+    auto stream = master->importFiles(files, strategy);
+    if (!stream) throw std::runtime_error("no stream");
+    return await(*stream);
+  }
+
+  std::shared_ptr<FakeStore> store = std::make_shared<FakeStore>();
+};
+
+TEST_F(MasterImport, GroupsFilesByFormatInDispatchOrder) {
+  const SupportedImportFile dropped[] = {
+      SupportedImportFile::poFile,         SupportedImportFile::json,          SupportedImportFile::unsupported,
+      SupportedImportFile::excel,          SupportedImportFile::csv,           SupportedImportFile::resourcesFile,
+      SupportedImportFile::androidXmlStrings, SupportedImportFile::xcodeStringCatalog, SupportedImportFile::xliff,
+      SupportedImportFile::appleStringsDict,  SupportedImportFile::appleStrings,       SupportedImportFile::poFile,
+  };
+  std::vector<ImportFileViewModel> files;
+  for (const auto format : dropped) {
+    files.push_back(importFile("", format));
+    files.back().id = std::to_string(files.size());
+  }
+  auto master = importer(store);
+  const auto groups = master->importByFormat(files);
+  std::vector<SupportedImportFile> order;
+  for (const auto& group : groups) order.push_back(group.format);
+  EXPECT_EQ(order, (std::vector<SupportedImportFile>{
+                       SupportedImportFile::appleStrings, SupportedImportFile::appleStringsDict, SupportedImportFile::xliff,
+                       SupportedImportFile::xcodeStringCatalog, SupportedImportFile::androidXmlStrings,
+                       SupportedImportFile::resourcesFile, SupportedImportFile::csv, SupportedImportFile::excel,
+                       SupportedImportFile::json, SupportedImportFile::poFile}));
+  // One importer serves the three tabular groups, each called on its own.
+  EXPECT_EQ(groups[6].importer, groups[8].importer);
+  ASSERT_EQ(groups.back().files.size(), 2u);
+  EXPECT_EQ(groups.back().files[0].id, "1");
+  EXPECT_EQ(groups.back().files[1].id, "12");
+
+  EXPECT_FALSE(master->importFiles({}, KeyMergingStrategy::mergeWithExistingKeys));
+  EXPECT_FALSE(master->importFiles({importFile("", SupportedImportFile::unsupported)},
+                                   KeyMergingStrategy::mergeWithExistingKeys));
+}
+
+TEST_F(MasterImport, MergesWritesAndReportsFiles) {
+  store->deliveries = {{existingKey("a")}};
+  auto noLanguage = stringsFile("\"c\" = \"C\";");
+  noLanguage.selectedLanguage.reset();
+  const auto outcome = run(KeyMergingStrategy::mergeWithExistingKeys,
+                           {importFile("{\"b\":\"B\"}", SupportedImportFile::json, "de"), noLanguage,
+                            stringsFile("\"a\" = \"A\";\n\"b\" = \"B2\";")});
+  EXPECT_EQ(store->calls(), (std::vector<std::string>{"merge a b"}));
+  EXPECT_EQ(outcome.statistics.numberOfKeysBeforeImport, 1);
+  EXPECT_EQ(outcome.statistics.numberOfKeysThatWillBeUpdated, 1);
+  EXPECT_EQ(outcome.statistics.numberOfKeysThatWillBeInserted, 1);
+  // Files come back grouped by format: .strings before JSON, not in drop order.
+  ASSERT_EQ(outcome.importedFiles.size(), 3u);
+  EXPECT_EQ(outcome.importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::notAssociatedWithALanguage));
+  EXPECT_EQ(outcome.importedFiles[2].supportedImportFile, SupportedImportFile::json);
+  // The .strings file is read first, so the JSON value of b comes later and wins.
+  for (const auto& key : outcome.statistics.mergedKeys) {
+    if (key.id == "b") {
+      EXPECT_EQ(textOf(key, "de", "one"), "B");
+    }
+  }
+}
+
+TEST_F(MasterImport, UpdateOnlyWritesOnlyKnownNames) {
+  store->deliveries = {{existingKey("a")}};
+  const auto outcome = run(KeyMergingStrategy::updateExistingKeysOnly, {stringsFile("\"a\" = \"A\";\n\"new\" = \"N\";")});
+  EXPECT_EQ(store->calls(), (std::vector<std::string>{"merge a"}));
+  EXPECT_EQ(outcome.statistics.numberOfKeysThatWillBeInserted, 0);
+}
+
+// Removing existing keys: the new keys go in first, whole, and only then the
+// old keys the import does not hold are deleted.
+TEST_F(MasterImport, RemoveExistingWritesFirstThenDeletesTheRest) {
+  store->deliveries = {{existingKey("a"), existingKey("old1"), existingKey("old2")}};
+  const auto outcome = run(KeyMergingStrategy::removeExistingKeys, {stringsFile("\"a\" = \"A\";\n\"b\" = \"B\";")});
+  const auto calls = store->calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], "replace a b");
+  EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.end()),
+            (std::vector<std::string>{"delete old1", "delete old2"}));
+  EXPECT_EQ(outcome.statistics.numberOfKeysThatWillBeInserted, 2);
+  EXPECT_EQ(outcome.statistics.allKeysAfterImport.size(), 2u);
+}
+
+TEST_F(MasterImport, RemoveExistingNeverLeavesTheProjectWithoutKeys) {
+  store->deliveries = {{existingKey("a"), existingKey("b")}};
+  // Files that yield no keys: nothing written, nothing deleted.
+  auto outcome = run(KeyMergingStrategy::removeExistingKeys, {stringsFile("/* only a comment */")});
+  EXPECT_TRUE(store->calls().empty());
+  EXPECT_EQ(outcome.statistics.allKeysAfterImport.size(), 2u);
+  EXPECT_EQ(outcome.statistics.numberOfKeysBeforeImport, 2);
+
+  // A failed write ends the import with its error and deletes nothing.
+  store->writeError = std::make_exception_ptr(std::runtime_error("commit refused"));
+  EXPECT_THROW(run(KeyMergingStrategy::removeExistingKeys, {stringsFile("\"c\" = \"C\";")}), std::runtime_error);
+  EXPECT_EQ(store->calls(), (std::vector<std::string>{"replace c"}));
+
+  // Every name refused by the database: the old keys stay.
+  store = std::make_shared<FakeStore>();
+  store->deliveries = {{existingKey("a")}};
+  store->refuseAllNames = true;
+  outcome = run(KeyMergingStrategy::removeExistingKeys, {stringsFile("\"c\" = \"C\";")});
+  EXPECT_EQ(store->calls(), (std::vector<std::string>{"replace c"}));
+  EXPECT_EQ(outcome.skippedKeys.size(), 1u);
+}
+
+// A later delivery of the project's keys does not run the import again.
+TEST_F(MasterImport, RunsOncePerImportWhateverTheKeyStreamRedelivers) {
+  for (const auto strategy : {KeyMergingStrategy::removeExistingKeys, KeyMergingStrategy::mergeWithExistingKeys}) {
+    store = std::make_shared<FakeStore>();
+    store->deliveries = {{existingKey("old")}, {existingKey("old"), existingKey("x")}, {existingKey("y")}};
+    std::vector<ImportOutcome> outcomes;
+    auto master = importer(store);
+    auto stream = *master->importFiles({stringsFile("\"a\" = \"A\";")}, strategy);
+    std::promise<void> completed;
+    stream.subscribe([&](const ImportOutcome& outcome) { outcomes.push_back(outcome); }, {},
+                     [&] { completed.set_value(); });
+    ASSERT_EQ(completed.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(outcomes.size(), 1u);
+    const auto calls = store->calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const auto& c) { return c.rfind("delete", 0) != 0; }), 1);
+    if (strategy == KeyMergingStrategy::removeExistingKeys) {
+      EXPECT_EQ(calls, (std::vector<std::string>{"replace a", "delete old"}));
+    }
+  }
+}
+
+class FakeRemoteSync : public RemoteSync {
+ public:
+  void saveLastSyncDate(DataEntityType, docdb::Timestamp, const std::string&) override {}
+  std::optional<docdb::Timestamp> lastSyncDate(DataEntityType, const std::string&) const override { return {}; }
+  std::optional<docdb::Timestamp> lastTranslationKeysSyncDate(const std::string&) const override { return {}; }
+  void saveTypeSyncDate(const std::string&, docdb::Timestamp, DataEntityType) override {}
+};
+
+class NoForeignRecords : public KeyForeignRecordStreams {
+ public:
+  template <class T>
+  static rx::Observable<std::vector<T>> none() {
+    return rx::Observable<std::vector<T>>::just({});
+  }
+  rx::Observable<std::vector<StatusViewModel>> statuses(const std::string&) override { return none<StatusViewModel>(); }
+  rx::Observable<std::vector<PlatformViewModel>> platforms(const std::string&) override {
+    return none<PlatformViewModel>();
+  }
+  rx::Observable<std::vector<TagViewModel>> tags(const std::string&) override { return none<TagViewModel>(); }
+  rx::Observable<std::vector<FeatureViewModel>> features(const std::string&) override { return none<FeatureViewModel>(); }
+  rx::Observable<std::vector<MilestoneViewModel>> milestones(const std::string&) override {
+    return none<MilestoneViewModel>();
+  }
+  rx::Observable<std::vector<TermViewModel>> terms(const std::string&) override { return none<TermViewModel>(); }
+};
+
+// The key provider of the import on an embedded database.
+struct KeyDatabase {
+  KeyDatabase() {
+    const auto dir = makeTempDir("db");
+    backend = docdb::EmbeddedBackend::open(dir / "backend");
+    ref = std::make_shared<FirestoreReference>(docdb::Database::open({dir / "cache", backend}));
+    auto network = rx::DispatchQueue::serial("io.tavrine.queue.network");
+    auto keysIo = rx::DispatchQueue::concurrent("io.tavrine.queue.keys_io", 4);
+    d.networkQueue = network;
+    d.networkScheduler = rx::SerialDispatchQueueScheduler::make(network);
+    d.reference = std::shared_ptr<const TavrineDataReference>(ref, &ref->projectReference);
+    d.remoteSync = std::make_shared<FakeRemoteSync>();
+    d.languageProvider = std::shared_ptr<const LanguageProvider>(&LanguageProviderImpl::shared(), [](auto*) {});
+    d.foreignRecords = std::make_shared<NoForeignRecords>();
+    d.batchWriteProvider = ref->batchWriteProvider;
+    d.keysIoQueue = keysIo;
+    d.keysIoScheduler = rx::ConcurrentScheduler::make(keysIo);
+    provider = std::make_shared<TranslationKeyProvider>(d);
+  }
+  docdb::DocumentReference doc(const std::string& id) const {
+    return ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id);
+  }
+  docdb::DocumentSnapshot read(const std::string& id) const {
+    std::promise<docdb::DocumentSnapshot> done;
+    doc(id).getDocument(docdb::Source::Cache, [&](const docdb::DocumentSnapshot& s, const docdb::Status&) {
+      done.set_value(s);
+    });
+    return done.get_future().get();
+  }
+
+  std::shared_ptr<docdb::EmbeddedBackend> backend;
+  std::shared_ptr<FirestoreReference> ref;
+  TranslationKeyProvider::Dependencies d;
+  std::shared_ptr<TranslationKeyProvider> provider;
+};
+
+// The whole road against the key provider on a real database.
+TEST_F(MasterImport, RemoveExistingReplacesDocumentsOnTheDatabase) {
+  KeyDatabase db;
+  const auto& d = db.d;
+  auto doc = [&](const std::string& id) { return db.doc(id); };
+  auto provider = db.provider;
+  for (const char* id : {"kept", "gone"}) {
+    doc(id).setData({{"basePhrase", "old"},
+                     {"charLimit", 40},
+                     {"bucket", 3},
+                     {"isDeleted", false},
+                     {"modifiedDate", docdb::Timestamp::now()},
+                     {"translations", docdb::Map{{"fr|~|one", docdb::Map{{"phrase", "vieux"}}}}}});
+  }
+  auto master = std::make_shared<MasterFileImporterImpl>(MasterFileImporterImpl::withStandardImporters(
+      d.networkScheduler, d.networkScheduler, rx::ConcurrentScheduler::make(rx::DispatchQueue::global()),
+      std::make_shared<FixedSession>(), std::make_shared<TranslationKeyProviderImportStore>(provider)));
+  std::string contents;
+  for (int i = 0; i < 501; ++i) contents += "\"k" + std::to_string(i) + "\" = \"v\";\n";
+  contents += "\"kept\" = \"neu\";\n";
+  const auto outcome =
+      await(*master->importFiles({stringsFile(contents)}, KeyMergingStrategy::removeExistingKeys));
+  EXPECT_EQ(outcome.statistics.numberOfKeysThatWillBeInserted, 502);
+
+  auto read = [&](const std::string& id) { return db.read(id); };
+  EXPECT_FALSE(read("gone").exists());
+  const auto kept = read("kept");
+  ASSERT_TRUE(kept.exists());
+  const auto data = kept.data();
+  EXPECT_FALSE(data.count("charLimit"));  // written whole: nothing of the old key survives
+  const auto* values = data.at("translations").ifMap();
+  ASSERT_NE(values, nullptr);
+  EXPECT_FALSE(values->count("fr|~|one"));
+  EXPECT_TRUE(values->count("de|~|one"));
+  EXPECT_TRUE(read("k500").exists());
+}
+
+// A chunk the database refuses fails alone: the chunks before and after it
+// are committed, and the write ends with the refusal.
+TEST_F(MasterImport, AFailedChunkFailsAloneAndEndsTheWriteWithItsError) {
+  KeyDatabase db;
+  Keys keys;
+  for (int i = 0; i < 1001; ++i) keys.push_back(existingKey("k" + std::to_string(i)));
+  keys[700].projectId = "";  // no such collection path
+  std::promise<BatchImportResult> done;
+  db.provider->batchImport(keys, false).subscribe([&](const BatchImportResult& r) { done.set_value(r); },
+                                                  [&](std::exception_ptr e) { done.set_exception(e); });
+  EXPECT_THROW(done.get_future().get(), docdb::DocdbError);
+  EXPECT_TRUE(db.read("k0").exists());
+  EXPECT_FALSE(db.read("k600").exists());
+  EXPECT_TRUE(db.read("k1000").exists());
+}
+
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,39 @@
+#pragma once
+// Gettext PO files, read line by line over the UTF-8 bytes as gettext reads
+// them: comments, context, msgid, msgid_plural and the translations of each
+// entry. Quoted strings are decoded as gettext defines them (adjacent
+// literals concatenated, C escapes resolved), so stored texts hold no
+// escapes and a round trip through the PO generator gives the same text.
+// Plural translations go to the categories the file's own Plural-Forms
+// formula gives them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Tavrine/import/importers/FormatImporter.h"
+
+namespace tavrine {
+
+class PoFileImporter : public FormatImporter {
+ public:
+  // The text of a run of quoted lines, one per line, without the quotes.
+  static std::string unquotePoLines(const std::string& text);
+
+  // The key name of an entry with a context: "context::msgid". The context
+  // stays in its attribute too, and the PO export takes it off the name.
+  static constexpr std::string_view kContextSeparator = "::";
+  // The attribute that keeps a file's Plural-Forms formula on its plural keys
+  // of that language, where the formula's forms are not the language's categories.
+  static std::string pluralFormsAttribute(std::string_view localeId);
+  static std::string poKeyName(std::string_view messageContext, std::string_view messageId);
+  // The msgid of a key named by poKeyName; any other name as it is.
+  static std::string messageIdOf(std::string_view keyName, std::string_view messageContext);
+
+ protected:
+  void importFile(ImportFileViewModel file, const KnownLanguage& language, const ImportContext& context,
+                  std::vector<TranslationKeyViewModel>& keys, std::vector<ImportFileViewModel>& files) const override;
+};
+
+}  // namespace tavrine

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Tavrine/import/importers/ImportTestSupport.h"
+#include "Tavrine/import/importers/PoFileImporter.h"
+
+#include <set>
+
+namespace tavrine {
+namespace {
+
+using namespace tavrine::test;
+
+FileImportResult importPo(const std::string& contents, const std::string& localeId = "de",
+                          UnrealTextCollapseMode mode = UnrealTextCollapseMode::identicalTextIdentityAndSourceText,
+                          NewLine newLine = NewLine::unixStyle) {
+  auto file = importFile(contents, SupportedImportFile::poFile, localeId);
+  file.fileSpecs.unrealTextCollapseMode = mode;
+  file.fileSpecs.newLine = newLine;
+  return PoFileImporter().importFiles({file}, importContext("en"));
+}
+
+TEST(PoFileImporter, ReadsEntriesCommentsAndContexts) {
+  const auto result = importPo(importFixture("po/de.po"));
+  struct Row {
+    std::string key, form, text;
+  } rows[] = {
+      {"Save", "one", "Speichern"},
+      {"Menu::Open", "one", "\xC3\x96" "ffnen"},
+      {"Welcome\nback", "one", "Willkommen [%s], 50%"},
+      {"%d file", "one", "[%d] Datei"},
+      {"%d file", "other", "[%d] Dateien"},
+      {"Quoted", "one", "Say \"hi\"\tnow"},
+      {"Missing", "one", ""},
+  };
+  for (const auto& row : rows) {
+    const auto* key = findKey(result, row.key);
+    ASSERT_NE(key, nullptr) << row.key;
+    EXPECT_EQ(textOf(*key, "de", row.form), row.text) << row.key;
+    EXPECT_EQ(key->basePhrase.string, "");
+  }
+  const auto* save = findKey(result, "Save");
+  EXPECT_TRUE(save->customAttributes.empty());  // the header's comments stay with the header
+  EXPECT_EQ(save->description.string, "");
+  const auto* open = findKey(result, "Menu::Open");
+  EXPECT_EQ(open->description.string, "Button title\nShown on the toolbar");
+  EXPECT_EQ(open->customAttributes.at("source_code_ref"), "src/menu.cpp:12");
+  EXPECT_EQ(open->customAttributes.at("unreal_engine_id"), "Menu");
+  EXPECT_TRUE(findKey(result, "%d file")->isPlural);
+  EXPECT_FALSE(save->isPlural);
+  // The previous-value comment neither makes a key nor takes the next entry's place.
+  EXPECT_EQ(findKey(result, "Old text"), nullptr);
+  EXPECT_EQ(result.convertedKeys.size(), 6u);
+  // The capitalised keyword starts a section with an empty msgid: not counted.
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(6));
+}
+
+TEST(PoFileImporter, ContextAttributeFollowsTheCollapseMode) {
+  const std::string text = "msgid \"a\"\nmsgstr \"b\"\n\nmsgctxt \"Menu\"\nmsgid \"c\"\nmsgstr \"d\"\n";
+  EXPECT_EQ(findKey(importPo(text, "de", UnrealTextCollapseMode::identicalNamespaceAndSourceText), "Menu::c")
+                ->customAttributes.at("unreal_engine_namespace"),
+            "Menu");
+  EXPECT_EQ(findKey(importPo(text, "de", UnrealTextCollapseMode::fileIsNotExportedFromUnreal), "Menu::c")
+                ->customAttributes.at("message_context"),
+            "Menu");
+}
+
+// gettext tells entries apart by (msgctxt, msgid): each pair is a key, and
+// nothing of an entry is lost on the way in.
+TEST(PoFileImporter, EveryEntryIsAKeyOfItsOwn) {
+  const std::string longId(2000, 'h');
+  const auto result = importPo(
+      "msgctxt \"noun\"\nmsgid \"Open\"\nmsgstr \"Offen\"\n\nmsgctxt \"verb\"\nmsgid \"Open\"\nmsgstr \"\xC3\x96" "ffnen\"\n\n"
+      "msgid \"Open\"\nmsgstr \"Auf\"\n\n"
+      "msgid \"" + longId + "\"\nmsgstr \"Hilfe\"\n\nmsgid \"" + longId + "x\"\nmsgstr \"Mehr Hilfe\"\n\n"
+      "#, c-format\nmsgid \"%d file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"%d Datei\"\nmsgstr[1] \"%d Dateien\"\n");
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(6));
+  const struct {
+    std::string name, text;
+  } rows[] = {{"noun::Open", "Offen"}, {"verb::Open", "\xC3\x96" "ffnen"}, {"Open", "Auf"}};
+  for (const auto& row : rows) {
+    const auto* key = findKey(result, row.name);
+    ASSERT_NE(key, nullptr) << row.name;
+    EXPECT_EQ(textOf(*key, "de", "one"), row.text);
+  }
+  EXPECT_EQ(findKey(result, "verb::Open")->customAttributes.at("unreal_engine_id"), "verb");
+  // A msgid past what a document id holds is the whole name, with a bounded id of its own.
+  std::set<std::string> ids;
+  for (const auto& key : result.convertedKeys) {
+    if (key.key.string.size() < 2000) continue;
+    EXPECT_LE(key.id.size(), 1500u);
+    EXPECT_EQ(key.id.substr(0, 1400), longId.substr(0, 1400));
+    ids.insert(key.id);
+  }
+  EXPECT_EQ(ids.size(), 2u);
+  const auto* plural = findKey(result, "%d file");
+  EXPECT_EQ(plural->customAttributes.at("msgid_plural"), "%d files");
+  EXPECT_EQ(plural->customAttributes.at("translation_flags"), "c-format");
+  EXPECT_EQ(PoFileImporter::messageIdOf("verb::Open", "verb"), "Open");
+  EXPECT_EQ(PoFileImporter::messageIdOf("Open", "verb"), "Open");
+}
+
+// msgstr[i] goes to the categories whose numbers the file's own formula
+// sends to i; without a formula, to those of the formula the export writes.
+TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
+  const auto header = [](const std::string& rule) {
+    return "msgid \"\"\nmsgstr \"Plural-Forms: " + rule + "\\n\"\n\n";
+  };
+  const std::string four =
+      "msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[0] \"a\"\nmsgstr[1] \"b\"\nmsgstr[2] \"c\"\nmsgstr[3] \"d\"\n";
+  const std::string ruOneAlone =
+      "nplurals=4; plural=(n==1) ? 0 : (n%10==1 && n%100!=11) ? 3 : ((n%10 >= 2 && n%10 <=4 && (n%100 < 12 || n%100 > 14)) ? 1 : 2);";
+  const struct {
+    std::string text, locale;
+    std::map<std::string, std::string> values;
+    std::string kept = {};  // the formula kept for the export, where its forms are not the language's categories
+  } rows[] = {
+      {four, "ru", {{"one", "a"}, {"few", "b"}, {"many", "c"}}},
+      {header("nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);") + four,
+       "ru", {{"one", "a"}, {"few", "b"}, {"many", "c"}}},
+      // Czech: n=21 is not "one"; "many" is for fractions, which gettext has no index for.
+      {header("nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;") + four, "cs",
+       {{"one", "a"}, {"few", "b"}, {"other", "c"}}},
+      {header("nplurals=2; plural=(n != 1);") + four, "he", {{"one", "a"}, {"two", "b"}, {"other", "b"}}},
+      {header("nplurals=3; plural=(n==1 ? 0 : n==2 ? 1 : 2);") + four, "he", {{"one", "a"}, {"two", "b"}, {"other", "c"}}},
+      {header("nplurals=2; plural=(n > 1);") + four, "fr", {{"one", "a"}, {"many", "b"}, {"other", "b"}}},
+      // Portuguese "one" holds 0 and 1; gettext's formula sends 0 with the others, 1 to msgstr[0].
+      {header("nplurals=2; plural=(n != 1);") + four, "pt", {{"one", "a"}, {"many", "b"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
+      {header("nplurals=2; plural=(n != 1);") + four, "pt_BR", {{"one", "a"}, {"many", "b"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
+      // msgstr[0] for 1 alone while Russian `one` holds 21 too: the form for 21, 31 ... is `one`, the
+      // form left over takes the category gettext has no index for, and the formula is kept.
+      {header(ruOneAlone) + four, "ru", {{"one", "d"}, {"few", "b"}, {"many", "c"}, {"other", "a"}}, ruOneAlone},
+      {header("nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);") + four, "ru",
+       {{"one", "a"}, {"few", "b"}, {"many", "c"}}, "nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);"},
+      // Indexes in another order than the categories'.
+      {header("nplurals=2; plural=n==1 ? 1 : 0;") + four, "en", {{"one", "b"}, {"other", "a"}}},
+      {four, "zh_Hans", {{"other", "a"}}},
+      {header("nplurals=2; plural=n >>> 1;") + four, "en", {{"one", "a"}, {"other", "b"}}},  // unreadable: the language's
+      // A plural entry without msgstr[0] keeps the forms it has.
+      {"msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[1] \"bar\"\n", "en", {{"other", "bar"}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.locale + "\n" + row.text);
+    const auto result = importPo(row.text, row.locale);
+    ASSERT_EQ(result.convertedKeys.size(), 1u);
+    const auto& key = result.convertedKeys[0];
+    EXPECT_TRUE(key.isPlural);
+    std::map<std::string, std::string> values;
+    for (const auto& [id, value] : key.translationValues) values[std::string(toRaw(value.pluralForm))] = value.phrase.string;
+    EXPECT_EQ(values, row.values);
+    const auto kept = key.customAttributes.find(PoFileImporter::pluralFormsAttribute(row.locale));
+    EXPECT_EQ(kept == key.customAttributes.end() ? std::string() : kept->second, row.kept);
+  }
+  const auto en = importPo(four, "en").convertedKeys.at(0);
+  EXPECT_EQ(en.basePhrase.string, "a");
+  EXPECT_TRUE(en.translationValues.begin()->second.isBaseValue);
+}
+
+// A file of over a megabyte is read in parts on several threads: its keys
+// are those a whole read gives, in the file's order. Where the only places
+// to cut fall inside entries (a note parted from its msgid by a blank
+// line), the file is read whole.
+TEST(PoFileImporter, LargeFilesReadInPartsAsTheyReadWhole) {
+  constexpr int kGroups = 5000;
+  std::string parted = "msgid \"\"\nmsgstr \"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n";
+  for (int g = 0; g < kGroups; ++g) {
+    const auto n = std::to_string(g);
+    parted += "#. note " + n + "\n#: src/f.cpp:" + n + "\nmsgid \"name." + n + "\"\nmsgstr \"Text " + n + "\"\n\n" +
+              "msgctxt \"ctx\"\nmsgid \"name." + n + "\"\nmsgstr \"In context " + n + "\"\n\n" +
+              "msgid \"file." + n + "\"\nmsgid_plural \"files\"\nmsgstr[0] \"Datei " + n + "\"\nmsgstr[1] \"Dateien " + n +
+              "\"\n\n#~ msgid \"old." + n + "\"\n#~ msgstr \"x\"\n\n";
+  }
+  ASSERT_GT(parted.size(), 1u << 20);
+  const auto result = importPo(parted);
+  ASSERT_EQ(result.convertedKeys.size(), 3u * kGroups);
+  for (int g = 0; g < kGroups; ++g) {
+    const auto n = std::to_string(g);
+    const auto& plain = result.convertedKeys[3 * g];
+    const auto& inContext = result.convertedKeys[3 * g + 1];
+    const auto& plural = result.convertedKeys[3 * g + 2];
+    ASSERT_EQ(plain.id, "name." + n);
+    EXPECT_EQ(plain.description.string, "note " + n);
+    EXPECT_EQ(plain.customAttributes.at("source_code_ref"), "src/f.cpp:" + n);
+    EXPECT_EQ(textOf(plain, "de", "one"), "Text " + n);
+    ASSERT_EQ(inContext.id, "ctx::name." + n);
+    EXPECT_EQ(textOf(inContext, "de", "one"), "In context " + n);
+    ASSERT_EQ(plural.id, "file." + n);
+    EXPECT_EQ(textOf(plural, "de", "other"), "Dateien " + n);
+  }
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(3 * kGroups, kGroups));
+
+  std::string uncuttable;
+  for (int g = 0; g < 40000; ++g)
+    uncuttable += "msgid \"k." + std::to_string(g) + "\"\nmsgstr \"v\"\n#. note " + std::to_string(g + 1) + "\n\n";
+  ASSERT_GT(uncuttable.size(), 1u << 20);
+  const auto whole = importPo(uncuttable);
+  ASSERT_EQ(whole.convertedKeys.size(), 40000u);
+  for (int g = 1; g < 40000; ++g) ASSERT_EQ(whole.convertedKeys[g].description.string, "note " + std::to_string(g)) << g;
+}
+
+// Obsolete entries are no live keys: left out, and counted as left out.
+TEST(PoFileImporter, ObsoleteEntriesAreSkippedAndCounted) {
+  const auto result = importPo(
+      "# header note\nmsgid \"\"\nmsgstr \"\"\n\n#. live\nmsgid \"a\"\nmsgstr \"b\"\n\n"
+      "#~ msgid \"old\"\n#~ msgstr \"\"\n#~ \"alt\"\n\n#~ msgctxt \"x\"\n#~ msgid \"older\"\n#~ msgstr \"c\"\n"
+      "msgid \"bi-\"\"segmented\"\nmsgstr \"zwei\" \"teilig\"\n");
+  ASSERT_EQ(result.convertedKeys.size(), 2u);
+  EXPECT_EQ(result.convertedKeys[0].id, "a");
+  EXPECT_EQ(result.convertedKeys[0].description.string, "live");
+  EXPECT_EQ(result.convertedKeys[1].id, "bi-segmented");
+  EXPECT_EQ(textOf(result.convertedKeys[1], "de", "one"), "zweiteilig");
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(2, 2));
+  ASSERT_EQ(result.importedFiles[0].status.skippedEntries.size(), 1u);
+  EXPECT_NE(result.importedFiles[0].status.skippedEntries[0].find("2 obsolete"), std::string::npos);
+}
+
+TEST(PoFileImporter, LineEndingsEncodingsAndBlankFiles) {
+  const auto crlf = importPo("msgid \"a\"\r\nmsgstr \"\"\r\n\"one\\n\"\r\n\"two\"\r\n", "de",
+                             UnrealTextCollapseMode::notApplicable, NewLine::windowsStyle);
+  EXPECT_EQ(textOf(crlf.convertedKeys.at(0), "de", "one"), "one\ntwo");
+
+  auto utf16 = importFile(std::string("\xFF\xFEm\0s\0g\0i\0d\0 \0\"\0a\0\"\0", 20), SupportedImportFile::poFile, "de");
+  utf16.fileSpecs.fileEncoding = SupportedFileEncoding::utf16LE;
+  EXPECT_EQ(PoFileImporter().importFiles({utf16}, importContext()).convertedKeys.at(0).id, "a");
+
+  // Keywords parted from their strings by tabs and spaces.
+  const auto tabs = importPo("msgctxt\t \"Menu\"\nmsgid\t\t \"Open\"\nmsgstr\t\"\xC3\x96" "ffnen\"\n\n"
+                             "msgid  \"f\"\nmsgid_plural\t\"fs\"\nmsgstr[0]\t\"a\"\nmsgstr[1]  \"b\"\n");
+  EXPECT_EQ(textOf(*findKey(tabs, "Menu::Open"), "de", "one"), "\xC3\x96" "ffnen");
+  EXPECT_EQ(textOf(*findKey(tabs, "f"), "de", "other"), "b");
+
+  EXPECT_EQ(importPo("  \n\t").importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
+  EXPECT_EQ(importPo("# only a comment").importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileHoldsNoKeys));
+}
+
+// Stored texts hold no escapes: gettext's C escapes are decoded, and the
+// quoted lines of one keyword are concatenated (wrapped lines stay one line).
+TEST(PoFileImporter, DecodesQuotedStrings) {
+  const struct {
+    const char* file;
+    const char* text;
+  } rows[] = {
+      {R"("" "Welcome\n" "back")", "Welcome\nback"},
+      {"\"a wrapped \"\n   \"line\"", "a wrapped line"},
+      {R"("say \"hi\"")", "say \"hi\""},
+      {R"("C:\\temp\\")", "C:\\temp\\"},
+      {R"("tab\there\r\nnext")", "tab\there\r\nnext"},
+      {R"("bell\a \f\v\b \' \?")", "bell\a \f\v\b ' ?"},
+      {R"("\303\244 \x41")", "\xC3\xA4 A"},
+      {R"("\377 not text")", "\\377 not text"},  // a byte that is not UTF-8 stays written out
+      {R"("\q unknown")", "\\q unknown"},
+      {R"("ends" # note)", "ends"},
+      {"   ", ""},
+  };
+  for (const auto& row : rows) {
+    std::string lines = row.file;
+    for (std::size_t at; (at = lines.find("\" \"")) != std::string::npos;) lines.replace(at, 3, "\"\n\"");
+    EXPECT_EQ(PoFileImporter::unquotePoLines(lines), row.text) << row.file;
+  }
+}
+
+// A 100 MB line is read as a view of the file: the import fits in a fraction
+// of the 1.9 GB it once took. Run in a child process under an address-space
+// limit, which sanitizer builds cannot use.
+TEST(PoFileImporter, HugeLineImportsWithinBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers reserve address space";
+#else
+  const std::string text = "msgid \"big\"\nmsgstr \"" + std::string(100'000'000, 'x') + "\"\n";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // What the process already holds, and 1 GB more.
+    unsigned long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + (1ULL << 30);
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+      const auto result = importPo(text);
+      _exit(result.convertedKeys.size() == 1 && textOf(result.convertedKeys[0], "de", "one").size() == 100'000'000 ? 0 : 2);
+    } catch (...) {
+      _exit(3);
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+#endif
+}
+
+}  // namespace
+}  // namespace tavrine

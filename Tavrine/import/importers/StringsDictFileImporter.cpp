@@ -1,0 +1,165 @@
+#include "Tavrine/import/importers/StringsDictFileImporter.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Tavrine/import/support/NativePlaceholders.h"
+#include "platform/plist/PropertyList.h"
+
+namespace tavrine {
+namespace {
+
+const platform::plist::Dictionary* dictionaryAt(const platform::plist::Dictionary& in, std::string_view key) {
+  const auto* value = in.find(key);
+  return value ? value->asDictionary() : nullptr;
+}
+
+const std::string* stringAt(const platform::plist::Dictionary& in, std::string_view key) {
+  const auto* value = in.find(key);
+  return value ? value->asString() : nullptr;
+}
+
+// One "%#@name@" (or positional "%1$#@name@") reference of a format.
+struct Reference {
+  std::size_t start = 0, end = 0;
+  std::string name;
+};
+
+std::vector<Reference> referencesIn(const std::string& format) {
+  std::vector<Reference> out;
+  for (std::size_t at = format.find('%'); at != std::string::npos; at = format.find('%', at + 1)) {
+    std::size_t i = at + 1;
+    while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
+    if (i > at + 1) {
+      if (i >= format.size() || format[i] != '$') continue;
+      ++i;
+    }
+    if (format.compare(i, 2, "#@") != 0) {
+      if (i < format.size() && format[i] == '%') ++at;  // "%%" is a literal percent sign
+      continue;
+    }
+    const auto close = format.find('@', i + 2);
+    if (close == std::string::npos || close == i + 2) continue;
+    out.push_back({at, close + 1, format.substr(i + 2, close - i - 2)});
+    at = close;
+  }
+  return out;
+}
+
+// The string members of a variable dictionary, as the generator writes them back.
+nlohmann::json stringsOf(const platform::plist::Dictionary& dictionary) {
+  auto out = nlohmann::json::object();
+  for (const auto& [name, value] : dictionary) {
+    if (const auto* text = value.asString()) out[name] = *text;
+  }
+  return out;
+}
+
+}  // namespace
+
+void StringsDictFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& language,
+                                         const ImportContext& context, std::vector<TranslationKeyViewModel>& keys,
+                                         std::vector<ImportFileViewModel>& files) const {
+  platform::plist::Value root;
+  try {
+    root = platform::plist::read(std::string_view(file.fileContents));
+  } catch (const std::exception&) {
+    file.status = ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead);
+    files.push_back(std::move(file));
+    return;
+  }
+  const auto* entries = root.asDictionary();
+  if (!entries) {
+    // A readable list that is no dictionary holds no entries this format knows.
+    file.status = ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidPropertyList);
+    files.push_back(std::move(file));
+    return;
+  }
+  int built = 0;
+  std::vector<std::string> skipped;
+  for (const auto& [name, value] : *entries) {
+    const auto skip = [&, &name = name](const std::string& why) { skipped.push_back("\"" + name + "\": " + why); };
+    const auto* entry = value.asDictionary();
+    const auto* plain = value.asString();
+    if (!entry && !plain) {
+      skip("the entry is neither a dictionary nor a text");
+      continue;
+    }
+    if (!isUsableKeyName(name)) {
+      skip("the name cannot be a key");
+      continue;
+    }
+    // A text, or a format that names no variable, is what the app shows as it is.
+    const auto plainKey = [&, &name = name](const std::string& text) {
+      keys.push_back(KeyFactory{context}.singularKey(name, language,
+                                                   bracketNativePlaceholders(text, NativePlaceholderStyle::stringsFile)));
+      ++built;
+    };
+    if (plain) {
+      plainKey(*plain);
+      continue;
+    }
+    const auto* format = stringAt(*entry, "NSStringLocalizedFormatKey");
+    if (!format) {
+      skip("no NSStringLocalizedFormatKey text");
+      continue;
+    }
+    const auto references = referencesIn(*format);
+    if (references.empty()) {
+      plainKey(*format);
+      continue;
+    }
+    // The first variable selects the form; the others are written back as they are.
+    const auto& primary = references.front();
+    const auto* variable = dictionaryAt(*entry, primary.name);
+    if (!variable) {
+      skip("no dictionary for the variable \"" + primary.name + "\"");
+      continue;
+    }
+    const auto* specType = stringAt(*variable, "NSStringFormatSpecTypeKey");
+    if (!specType || *specType != "NSStringPluralRuleType") {
+      skip("the variable \"" + primary.name + "\" is no plural rule");
+      continue;
+    }
+    const std::string prefix = format->substr(0, primary.start);
+    const std::string suffix = format->substr(primary.end);
+    KeyFactory factory{context};
+    const bool base = factory.isBase(language);
+    TranslationKeyViewModel key = factory.key(name);
+    key.isPlural = true;
+    // Every form the file has, `zero` too: Apple honours an explicit zero in every language.
+    for (const auto form : allCases<PluralForm>()) {
+      const auto* text = stringAt(*variable, toRaw(form));
+      if (!text) continue;
+      const std::string shown = prefix + *text + suffix;
+      auto v = factory.value(language, form, bracketNativePlaceholders(shown, NativePlaceholderStyle::stringsFile), base);
+      key.translationValues.emplace(v.id(), std::move(v));
+    }
+    if (key.translationValues.empty()) {
+      skip("the variable \"" + primary.name + "\" has no text for any plural form");
+      continue;
+    }
+    const auto* valueType = stringAt(*variable, "NSStringFormatValueTypeKey");
+    const bool simpleType = !valueType || *valueType == "ld" || *valueType == "lf";
+    if (!prefix.empty() || !suffix.empty() || references.size() > 1 || !simpleType) {
+      nlohmann::json kept = {{"format", *format}, {"variable", primary.name}, {"prefix", prefix}, {"suffix", suffix}};
+      if (valueType) kept["valueType"] = *valueType;
+      for (const auto& other : references) {
+        if (other.name == primary.name) continue;
+        if (const auto* dictionary = dictionaryAt(*entry, other.name)) kept["variables"][other.name] = stringsOf(*dictionary);
+      }
+      try {
+        key.customAttributes.emplace(entryAttributeKey(language.localeId), kept.dump());
+      } catch (const nlohmann::json::exception&) {
+        // Text that is no UTF-8 cannot be kept; the values still hold the texts.
+      }
+    }
+    factory.setPluralBasePhrase(key, language);
+    keys.push_back(std::move(key));
+    ++built;
+  }
+  file.status = ImportFileStatus::imported(built, static_cast<int>(entries->size()) - built);
+  file.status.skippedEntries = std::move(skipped);
+  files.push_back(std::move(file));
+}
+
+}  // namespace tavrine

@@ -1,0 +1,26 @@
+#pragma once
+// Apple .stringsdict files (XML or binary property lists): every entry whose
+// format names a plural variable becomes a plural key. Each form's value is
+// the whole text the app shows: the format with the variable's form in its
+// place. When the format is more than the variable ("Hello %@, %#@count@"),
+// or names several variables, the format and the other variables are kept in
+// the key's "stringsdict_entry|~|<locale>" attribute for the generator.
+
+#include <string>
+#include <string_view>
+
+#include "Tavrine/import/importers/FormatImporter.h"
+
+namespace tavrine {
+
+class StringsDictFileImporter : public FormatImporter {
+ public:
+  static std::string entryAttributeKey(std::string_view localeId) { return "stringsdict_entry|~|" + std::string(localeId); }
+
+ protected:
+  void importFile(ImportFileViewModel file, const KnownLanguage& language, const ImportContext& context,
+                  std::vector<TranslationKeyViewModel>& keys, std::vector<ImportFileViewModel>& files) const override;
+  bool catchesExceptions() const override { return false; }
+};
+
+}  // namespace tavrine

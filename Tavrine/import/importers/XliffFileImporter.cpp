@@ -1,0 +1,229 @@
+#include "Tavrine/import/importers/XliffFileImporter.h"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "Tavrine/import/importers/EntryConversion.h"
+#include "Tavrine/import/support/TextDecoding.h"
+#include "Tavrine/import/support/Xml.h"
+#include "Tavrine/shared/TextUtils.h"
+
+namespace tavrine {
+namespace {
+
+bool named(const pugi::xml_node& node, const char* name) {
+  return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+}
+
+std::string noteText(const pugi::xml_node& node) { return trimWhitespace(innerText(node)); }
+
+void reject(ImportFileViewModel& file, ImportFailReason reason, std::vector<ImportFileViewModel>& files) {
+  file.status = ImportFileStatus::rejected(reason);
+  files.push_back(std::move(file));
+}
+
+}  // namespace
+
+std::string xliffVersionOf(const pugi::xml_node& root) {
+  const std::string_view declared = root.attribute("version").value();
+  // 1.1 documents have the elements of 1.2, and often no version attribute at all.
+  if (declared == "1.1") return "1.2";
+  if (!declared.empty()) return std::string(declared);
+  return std::string_view(root.attribute("xmlns").value()) == "urn:oasis:names:tc:xliff:document:2.0" ? "2.0" : "1.2";
+}
+
+std::string xliffKeyNameInFile(std::string_view original, std::string_view unitName) {
+  std::string name(original);
+  name += kXliffFileSeparator;
+  name += unitName;
+  return name;
+}
+
+std::string xliffUnitNameOf(std::string_view keyName, std::string_view original) {
+  if (!original.empty() && keyName.size() > original.size() + kXliffFileSeparator.size() &&
+      keyName.starts_with(original) && keyName.substr(original.size()).starts_with(kXliffFileSeparator)) {
+    keyName.remove_prefix(original.size() + kXliffFileSeparator.size());
+  }
+  return std::string(keyName);
+}
+
+int countOccurrences(std::string_view text, std::string_view literal) {
+  int count = 0;
+  for (auto at = text.find(literal); at != std::string_view::npos; at = text.find(literal, at + literal.size())) ++count;
+  return count;
+}
+
+namespace {
+
+// Segment markers (<mrk mtype="seg">) only cut a text into sentences: the
+// value is their text, so they give way to what they hold.
+void unwrapSegmentMarkers(pugi::xml_node node) {
+  for (auto child = node.first_child(); child;) {
+    auto next = child.next_sibling();
+    if (child.type() == pugi::node_element && std::string_view(child.name()) == "mrk" &&
+        std::string_view(child.attribute("mtype").value()) == "seg") {
+      unwrapSegmentMarkers(child);
+      for (auto inner = child.first_child(); inner;) {
+        auto following = inner.next_sibling();
+        node.insert_move_before(inner, child);
+        inner = following;
+      }
+      node.remove_child(child);
+    } else if (child.type() == pugi::node_element) {
+      unwrapSegmentMarkers(child);
+    }
+    child = next;
+  }
+}
+
+}  // namespace
+
+std::optional<ParsedTranslationData> XliffFileImporter::parseUnit(const pugi::xml_node& unit,
+                                                                  SupportedFileVersion version, Attributes attributes,
+                                                                  bool takeSource) {
+  const auto id = unit.attribute("id");
+  if (!id) return std::nullopt;
+  const bool v12 = version == SupportedFileVersion::version1_2;
+  const auto name = unit.attribute(v12 ? "resname" : "name");
+  std::string keyName = id.value();
+  if (name && isNotBlank(name.value())) {
+    keyName = name.value();
+    attributes["key_id"] = id.value();
+  }
+  std::string description;
+  const auto addNote = [&](const pugi::xml_node& note) {
+    const auto t = noteText(note);
+    if (t.empty()) return;
+    if (!description.empty()) description += '\n';
+    description += t;
+  };
+  if (v12) {
+    for (auto note : unit.children("note")) addNote(note);
+  } else {
+    for (auto note : unit.child("notes").children()) {
+      if (note.type() == pugi::node_element) addNote(note);
+    }
+  }
+  const char* side = takeSource ? "source" : "target";
+  if (v12) {
+    auto text = unit.child(side);
+    unwrapSegmentMarkers(text);
+    return ParsedTranslationData{keyName, inlineValue(text, text && preservesSpace(text)), description,
+                                 std::move(attributes)};
+  }
+  // A 2.0 unit's text runs over all its segments and the ignorable text
+  // between them; an ignorable without a target keeps its source there.
+  std::vector<pugi::xml_node> parts;
+  bool translated = takeSource;
+  for (auto child : unit.children()) {
+    const bool segment = named(child, "segment");
+    if (!segment && !named(child, "ignorable")) continue;
+    auto part = child.child(side);
+    if (segment && part) translated = true;
+    if (!part && !takeSource && !segment) part = child.child("source");
+    parts.push_back(part);
+  }
+  const bool keepSpace = !parts.empty() && parts.front() && preservesSpace(parts.front());
+  return ParsedTranslationData{keyName, translated ? inlineValue(parts, keepSpace) : std::string(), description,
+                               std::move(attributes)};
+}
+
+std::vector<ParsedTranslationData> XliffFileImporter::parseGroup(const pugi::xml_node& group,
+                                                                 SupportedFileVersion version, Attributes attributes,
+                                                                 bool takeSource) {
+  std::vector<ParsedTranslationData> units;
+  const bool v12 = version == SupportedFileVersion::version1_2;
+  if (!v12 && version != SupportedFileVersion::version2_0) return units;
+  if (const auto id = group.attribute("id")) attributes["group_id"] = id.value();
+  if (const auto name = group.attribute(v12 ? "resname" : "name")) attributes["group_name"] = name.value();
+  for (auto child : group.children()) {
+    if (!named(child, v12 ? "trans-unit" : "unit")) continue;
+    if (auto unit = parseUnit(child, version, attributes, takeSource)) units.push_back(std::move(*unit));
+  }
+  return units;
+}
+
+void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& language,
+                                   const ImportContext& context, std::vector<TranslationKeyViewModel>& keys,
+                                   std::vector<ImportFileViewModel>& files) const {
+  pugi::xml_document document;
+  if (!loadXml(document, file.fileContents, /*keepWhitespaceText=*/true)) return reject(file, ImportFailReason::fileCannotBeRead, files);
+  const auto version = file.fileSpecs.fileVersion;
+  int counted = 0;
+  // Counted on the decoded text, so UTF-16 files count their units too.
+  if (const auto decoded = decodeText(file.fileContents)) {
+    if (version == SupportedFileVersion::version1_2) counted = countOccurrences(*decoded, "</trans-unit>");
+    if (version == SupportedFileVersion::version2_0) counted = countOccurrences(*decoded, "</unit>");
+  }
+  const auto root = document.document_element();
+  if (xliffVersionOf(root) != toRaw(version)) return reject(file, ImportFailReason::versionMismatch, files);
+  if (!root.child("file")) return reject(file, ImportFailReason::fileIsNotAValidXliff, files);
+  const bool v12 = version == SupportedFileVersion::version1_2;
+  if (!v12 && version != SupportedFileVersion::version2_0)
+    return reject(file, ImportFailReason::versionNotSupported, files);
+
+  const bool takeSource = context.baseLanguage && *context.baseLanguage == language;
+  std::vector<ParsedTranslationData> units;
+  Attributes attributes;
+  // The <file> element each unit came from, and its "original".
+  std::vector<std::pair<std::size_t, std::string>> fileOfUnit;
+  std::size_t fileIndex = 0;
+  for (auto fileElement : root.children("file")) {
+    const std::string original = fileElement.attribute("original").value();
+    if (const auto original = fileElement.attribute("original"); original && isNotBlank(original.value()))
+      attributes["file_name"] = original.value();
+    pugi::xml_node container = fileElement;
+    if (v12) {
+      const auto external = fileElement.child("header").child("skl").child("external-file");
+      if (const auto uid = external.attribute("uid"); uid && isNotBlank(uid.value())) attributes["file_id"] = uid.value();
+      if (const auto href = external.attribute("href")) attributes["file_url"] = href.value();
+      container = fileElement.child("body");
+      if (!container) return reject(file, ImportFailReason::fileIsNotAValidXliff, files);
+    } else if (const auto id = fileElement.attribute("id"); id && isNotBlank(id.value())) {
+      attributes["file_id"] = id.value();
+    }
+    for (auto child : container.children()) {
+      if (named(child, "group")) {
+        for (auto& unit : parseGroup(child, version, attributes, takeSource)) units.push_back(std::move(unit));
+      } else if (named(child, v12 ? "trans-unit" : "unit")) {
+        if (auto unit = parseUnit(child, version, attributes, takeSource)) units.push_back(std::move(*unit));
+      }
+    }
+    fileOfUnit.resize(units.size(), {fileIndex, original});
+    ++fileIndex;
+  }
+  // Units of different <file> elements are different keys, though their
+  // names agree: a name an earlier file holds is named after its file.
+  if (fileIndex > 1) {
+    std::unordered_map<std::string_view, std::pair<std::size_t, std::string_view>> firstFile;
+    std::vector<std::size_t> renamed;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      const auto [it, inserted] = firstFile.try_emplace(units[i].key, fileOfUnit[i].first, fileOfUnit[i].second);
+      if (!inserted && it->second.first != fileOfUnit[i].first && isNotBlank(fileOfUnit[i].second) &&
+          fileOfUnit[i].second != it->second.second) {
+        renamed.push_back(i);
+      }
+    }
+    for (const auto i : renamed) units[i].key = xliffKeyNameInFile(fileOfUnit[i].second, units[i].key);
+  }
+  // The names are checked here, where a skipped one is noted for the file;
+  // the keys of the others are built in parts.
+  std::vector<ParsedTranslationData*> usable;
+  usable.reserve(units.size());
+  for (auto& unit : units) {
+    if (isUsableKeyName(unit.key)) usable.push_back(&unit);
+  }
+  const int built = static_cast<int>(usable.size());
+  keys.reserve(keys.size() + usable.size());
+  const KeyFactory factory{context};
+  const auto imported = factory.language(language);
+  buildKeysInParts(usable.size(), keys, [&](std::size_t i, std::vector<TranslationKeyViewModel>& into) {
+    into.push_back(convertParsedUnit(std::move(*usable[i]), file, imported, factory));
+  });
+  // Self-closed units add no closing tag; a file never counts fewer entries than keys.
+  const int skipped = std::max(counted, static_cast<int>(units.size())) - built;
+  file.status = ImportFileStatus::imported(built, skipped);
+  files.push_back(std::move(file));
+}
+
+}  // namespace tavrine

@@ -1,0 +1,65 @@
+#include "Tavrine/import/options/CharacterEscaper.h"
+
+namespace tavrine {
+namespace {
+
+std::string replaceEach(std::string_view text, char target, std::string_view replacement) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == target) {
+      out += replacement;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string CharacterEscaperImpl::escape(std::string_view text, SupportedExportFile format) const {
+  switch (format) {
+    case SupportedExportFile::appleStrings:
+      return replaceEach(replaceEach(text, '\\', "\\\\"), '"', "\\\"");
+    case SupportedExportFile::csv:
+      return replaceEach(text, '"', "\"\"");
+    case SupportedExportFile::androidXml: {
+      // The ampersand goes first so that the entities written after it stay single.
+      std::string out;
+      out.reserve(text.size());
+      for (char c : text) {
+        switch (c) {
+          case '&': out += "&amp;"; break;
+          case '<': out += "&lt;"; break;
+          case '>': out += "&gt;"; break;
+          case '\'': out += "&apos;"; break;
+          case '"': out += "&quot;"; break;
+          default: out += c;
+        }
+      }
+      return out;
+    }
+    default:
+      return std::string(text);
+  }
+}
+
+std::string joinedWithLimit(std::string_view separator, std::string_view prefix, std::string_view suffix, long limit,
+                            std::string_view truncation, const std::vector<std::string>& elements) {
+  std::string out(prefix);
+  std::size_t taken = 0;
+  for (const auto& element : elements) {
+    if (limit >= 0 && taken == static_cast<std::size_t>(limit)) {
+      out += truncation;
+      return out;
+    }
+    if (taken > 0) out += separator;
+    out += element;
+    ++taken;
+  }
+  out += suffix;
+  return out;
+}
+
+}  // namespace tavrine
