@@ -13,6 +13,7 @@
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/PanelHosting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/strings/Strings.h"
@@ -58,6 +59,22 @@ ui::SectionLayout orderListLayout(int section, int width) {
   return l;
 }
 
+// An order's card, the create card and the finished orders' title.
+void bindOrderListCell(const std::shared_ptr<ManageOrdersAdapter>& me, ui::CollectionViewCell& cell,
+                       const ui::AnyHashable& item) {
+  configureBoundCell(cell, item,
+                     cellBinding<OrderCell, OrderViewModel>([&me](OrderCell& card, const OrderViewModel& order) {
+                       auto shown = me->card(order);
+                       card.configure(order, shown.progress, shown.progressText, shown.state,
+                                      std::weak_ptr<EntityInteractionDelegate2>(me));
+                     }),
+                     cellBinding<CreateNewCCell, CreateNewViewModel>([&me](CreateNewCCell& add, const CreateNewViewModel& m) {
+                       add.configure(m);
+                       add.delegate = std::weak_ptr<CreateNewEntityDelegate>(me);
+                     }),
+                     shown<HeaderCCell>());
+}
+
 }  // namespace
 
 ManageOrdersViewController::ManageOrdersViewController(
@@ -88,7 +105,7 @@ void ManageOrdersViewController::setupViews() {
         auto a = weak.lock();
         if (!a) return nullptr;
         auto* cell = view.dequeueReusableCell(a->reuseIdentifier(path), path);
-        if (cell) a->configureCell(*cell, item);
+        if (cell) bindOrderListCell(a, *cell, item);
         return cell;
       });
   QPointer<ui::CollectionView> guard(list);

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "Tavrine/orders/screens/ManageOrdersAdapter.h"
+#include "Tavrine/orders/wizard/ManageOrdersAdapter.h"
 #include "Tavrine/ui_kit/ManageListScreen.h"
 
 namespace tavrine {

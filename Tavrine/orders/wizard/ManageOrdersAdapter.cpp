@@ -1,4 +1,4 @@
-#include "Tavrine/orders/screens/ManageOrdersAdapter.h"
+#include "Tavrine/orders/wizard/ManageOrdersAdapter.h"
 
 #include <algorithm>
 
@@ -6,13 +6,10 @@
 #include "Tavrine/data/coded/KeySubCollection.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "platform/docdb/FieldValue.h"
-#include "Tavrine/orders/screens/OrderCell.h"
 #include "Tavrine/orders/wizard/OrderReviewAdapter.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
-#include "Tavrine/ui_kit/rows/EntityRows.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -247,23 +244,12 @@ std::string ManageOrdersAdapter::reuseIdentifier(IndexPath path) const {
   }
 }
 
-void ManageOrdersAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto me = std::static_pointer_cast<ManageOrdersAdapter>(shared_from_this());
-  if (auto* card = dynamic_cast<OrderCell*>(&cell)) {
-    const auto* order = item.as<OrderViewModel>();
-    if (!order) return;
-    const float ratio = percentage(order->id);
-    card->configure(*order, ratio, percentFormatter ? percentFormatter->format(ratio) : std::string(),
-                    UiState{activeItemIds->contains(order->id), workflow_, interactionStatus, std::nullopt, true},
-                    std::weak_ptr<EntityInteractionDelegate2>(me));
-  } else if (auto* add = dynamic_cast<CreateNewCCell*>(&cell)) {
-    if (const auto* m = item.as<CreateNewViewModel>()) {
-      add->configure(*m);
-      add->delegate = std::weak_ptr<CreateNewEntityDelegate>(me);
-    }
-  } else if (auto* header = dynamic_cast<HeaderCCell*>(&cell)) {
-    if (const auto* m = item.as<HeaderWithTitleViewModel>()) header->configure(*m);
-  }
+ManageOrdersAdapter::OrderCard ManageOrdersAdapter::card(const OrderViewModel& order) {
+  OrderCard card;
+  card.progress = percentage(order.id);
+  card.progressText = percentFormatter ? percentFormatter->format(card.progress) : std::string();
+  card.state = UiState{activeItemIds->contains(order.id), workflow_, interactionStatus, std::nullopt, true};
+  return card;
 }
 
 void ManageOrdersAdapter::activateItem(IndexPath path) {

@@ -25,11 +25,8 @@
 #include "Tavrine/orders/OrderProvider.h"
 #include "Tavrine/orders/OrderViewModel.h"
 #include "Tavrine/scope/BaseViewAdapter2.h"
+#include "Tavrine/shared/UiState.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
-
-namespace platform::ui {
-class CollectionViewCell;
-}
 
 namespace tavrine {
 
@@ -105,7 +102,14 @@ class ManageOrdersAdapter : public BaseViewAdapter2<OrderDbModel, OrderViewModel
   platform::rx::Observable<std::vector<OrderViewModel>> primaryQuery(bool forceRefresh) override;
   void performTransaction(const OrderViewModel& order, NavigationIntent intent) override;
   void didPerformTransaction(const OrderViewModel& order, TransactionMode mode, NavigationIntent intent) override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item);
+  // What an order's card shows beside the order: its share of completed jobs,
+  // as a ratio and as text, and its state in the list.
+  struct OrderCard {
+    float progress = 0;
+    std::string progressText;
+    UiState state;
+  };
+  OrderCard card(const OrderViewModel& order);
   // Enter on a card: the order opens, the create card starts an order.
   void activateItem(IndexPath path);
   // While managing, the arrow keys move over the cards (the current one is selected).
