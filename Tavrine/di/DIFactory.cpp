@@ -468,20 +468,6 @@ std::shared_ptr<ExportTemplateProvider> DIFactory::makeExportTemplateProvider() 
 const std::shared_ptr<ExportTemplateProvider>& DIFactory::exportTemplateProvider() const {
   return exportTemplateProvider_.get([this] { return makeExportTemplateProvider(); });
 }
-std::shared_ptr<OrderProvider> DIFactory::makeOrderProvider() const {
-  auto provider = std::make_shared<OrderProvider>(networkQueue, networkScheduler,
-                                                  referenceOf(firestoreReference, firestoreReference->orderReference),
-                                                  remoteSync, languageProvider, std::make_shared<CurrencyFormatterImpl>(),
-                                                  legacyCountryProvider);
-  // The backend stores what the translation service delivers, and other members
-  // place orders: the lists follow, and the delivered texts reach the keys.
-  provider->otherClientsWrites =
-      arrivalsIn(firestoreReference->firestoreDb, firestoreReference->orderReference.mainCollection());
-  return provider;
-}
-const std::shared_ptr<OrderProvider>& DIFactory::orderProvider() const {
-  return orderProvider_.get([this] { return makeOrderProvider(); });
-}
 std::shared_ptr<BillingAddressProvider2> DIFactory::makeBillingAddressProvider2() const {
   return newerProvider<BillingAddressProvider2>(*this, firestoreReference->organizationReference);
 }
@@ -526,25 +512,6 @@ std::shared_ptr<FeatureProvider2> DIFactory::makeFeatureProvider2() const {
                                             referenceOf(firestoreReference, firestoreReference->projectReference),
                                             remoteSync, unownedCountries(legacyCountryProvider));
 }
-std::shared_ptr<TaskProvider> DIFactory::makeTaskProvider() const {
-  TaskMemberSource members = [this](const std::string& orgId, const std::string& projectId) {
-    return observeProjectMembers(orgId, projectId, false).map([](const std::vector<ProjectMemberViewModel>& list) {
-      std::vector<MemberLiteViewModel> lite;
-      for (const auto& member : list) lite.push_back(member.lite());
-      return lite;
-    });
-  };
-  auto provider = std::make_shared<TaskProvider>(networkQueue, networkScheduler,
-                                                 referenceOf(firestoreReference, firestoreReference->taskReference),
-                                                 remoteSync, unownedLanguages(languageProvider), std::move(members),
-                                                 filterProvider2());
-  // Managers make and close tasks, assignees complete their jobs, each at their
-  // own program: home, the task list and the review follow what they write.
-  provider->otherClientsWrites =
-      arrivalsIn(firestoreReference->firestoreDb, firestoreReference->taskReference.mainCollection());
-  return provider;
-}
-
 const std::shared_ptr<TagProvider2>& DIFactory::tagProvider2() const {
   return tagProvider2_.get([this] { return makeTagProvider2(); });
 }
@@ -570,9 +537,6 @@ const std::shared_ptr<ScreenshotProvider2>& DIFactory::screenshotProvider2() con
                                                  referenceOf(firestoreReference, firestoreReference->projectReference),
                                                  remoteSync, makeRemoteFileStorage(), fileCacher);
   });
-}
-const std::shared_ptr<TaskProvider>& DIFactory::taskProvider() const {
-  return taskProvider_.get([this] { return makeTaskProvider(); });
 }
 const std::shared_ptr<MilestoneProvider>& DIFactory::milestoneProvider() const {
   return milestoneProvider_.get([this] {

@@ -72,10 +72,7 @@ class TermProvider2;
 class PlatformProvider2;
 class FeatureProvider2;
 class ScreenshotProvider2;
-class TaskProvider;
-class GengoLanguageConverter;
 class BaseViewController;
-class ManageTasksAdapter;
 class ManageMilestonesAdapter;
 class TranslationKeyProvider;
 class TranslationKeyProvider2;
@@ -128,8 +125,9 @@ class AccountWiring;
 class OrganizationWiring;
 class ApiKeyWiring;
 class WizardStepWiring;
+class OrderWiring;
+class TaskWiring;
 struct FilterViewModel;
-class TaskStatusTrackerImpl;
 class ExternalLinkOpener;
 class FeatureFlagProvider;
 class FileCacher;
@@ -154,7 +152,6 @@ class MainAdapter;
 struct MainAdapterOnboarding;
 class MainViewController;
 class MentionProvider;
-class OrderProvider;
 class PermissionDecoder;
 class OrganizationProvider2;
 class BillingAddressProvider2;
@@ -176,13 +173,6 @@ class UserProvider2;
 struct UserViewModel;
 template <class InputElement, class OutputElement>
 class ArrayOfArraysCreator;
-class CreateTaskAdapter;
-class GengoQuoteService;
-class GengoTranslationFeasibility;
-class GengoTranslationService;
-struct ServiceClientDependencies;
-class ReviewTaskAdapter;
-class TaskToJobsConverter;
 struct ProjectMemberViewModel;
 
 // The account services as the shell's and the lists' adapters read them. The
@@ -275,7 +265,6 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<KeyMessageProvider>& keyMessageProvider() const;
   const std::shared_ptr<FilterProvider2>& filterProvider2() const;
   const std::shared_ptr<ExportTemplateProvider>& exportTemplateProvider() const;
-  const std::shared_ptr<OrderProvider>& orderProvider() const;
   const std::shared_ptr<BillingAddressProvider2>& billingAddressProvider2() const;
   const std::shared_ptr<TranslationKeyDbProvider>& translationKeyDbProvider() const;
   const std::shared_ptr<NotificationTokenProvider>& notificationTokenProvider() const;
@@ -285,12 +274,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<PlatformProvider2>& platformProvider2() const;
   const std::shared_ptr<FeatureProvider2>& featureProvider2() const;
   const std::shared_ptr<ScreenshotProvider2>& screenshotProvider2() const;
-  const std::shared_ptr<TaskProvider>& taskProvider() const;
   const std::shared_ptr<MilestoneProvider>& milestoneProvider() const;
-  // Task and job of every value of the tracked project (key list, key editor).
-  const std::shared_ptr<TaskStatusTrackerImpl>& taskStatusTracker() const;
-  // Only the accessor above calls it: one tracker for the process.
-  std::shared_ptr<TaskStatusTrackerImpl> makeTaskStatusTracker() const;
   // Both read the shared status, platform, tag, feature, term, screenshot and
   // key-document providers; each has its own remote file storage.
   const std::shared_ptr<TranslationKeyProvider>& translationKeyProvider() const;
@@ -318,7 +302,6 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<MentionProvider> makeMentionProvider() const;
   std::shared_ptr<FilterProvider2> makeFilterProvider2() const;
   std::shared_ptr<ExportTemplateProvider> makeExportTemplateProvider() const;
-  std::shared_ptr<OrderProvider> makeOrderProvider() const;
   std::shared_ptr<BillingAddressProvider2> makeBillingAddressProvider2() const;
   std::shared_ptr<ProjectProvider> makeProjectProvider() const;
   std::shared_ptr<OrganizationProvider2> makeOrganizationProvider2() const;
@@ -329,7 +312,6 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<TermProvider2> makeTermProvider2() const;
   // Also the feature-management adapter's own.
   std::shared_ptr<FeatureProvider2> makeFeatureProvider2() const;
-  std::shared_ptr<TaskProvider> makeTaskProvider() const;
   std::shared_ptr<TranslationKeyProvider> makeTranslationKeyProvider() const;
   std::shared_ptr<TranslationKeyProvider2> makeTranslationKeyProvider2() const;
   std::shared_ptr<CountryAssociation> makeCountryAssociation() const;
@@ -382,6 +364,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const OrganizationWiring& organizations() const;
   const ApiKeyWiring& apiKeys() const;
   const WizardStepWiring& wizardSteps() const;
+  const OrderWiring& orders() const;
+  const TaskWiring& tasks() const;
   // Opens the discussion a mention notification points to; one for the process.
   const std::shared_ptr<DeeplinkManagerImpl>& deeplinkManager() const;
   // This installation's messaging client, one for the process, made when the
@@ -423,24 +407,13 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   void setProjectScreenFactories(HomeViewController& home);
   // The screens the home screen's side-menu entries open.
   void setHomeSideMenuFactories(HomeViewController& home);
-  // --- tasks (TaskBuilders.cpp)
+  // --- the project's members as the task screens read them (TaskBuilders.cpp)
   // The project's accepted and invited members; with reloadUsersOnChange the users are read again after user writes.
   platform::rx::Observable<std::vector<ProjectMemberViewModel>> observeProjectMembers(const std::string& orgId,
                                                                                       const std::string& projectId,
                                                                                       bool reloadUsersOnChange) const;
-  std::shared_ptr<TaskToJobsConverter> makeTaskToJobsConverter() const;
-  std::shared_ptr<CreateTaskAdapter> makeCreateTaskAdapter() const;
-  std::shared_ptr<ReviewTaskAdapter> makeReviewTaskAdapter() const;
-  // --- human-translation services (OrderBuilders.cpp)
-  ServiceClientDependencies makeServiceClientDependencies() const;
-  // The service's language pairs come from the bundle's GengoLanguagePairs.json.
-  std::unique_ptr<GengoLanguageConverter> makeGengoLanguageConverter() const;
-  std::shared_ptr<GengoTranslationFeasibility> makeGengoTranslationFeasibility() const;
-  std::shared_ptr<GengoQuoteService> makeGengoQuoteService() const;
-  std::shared_ptr<GengoTranslationService> makeGengoTranslationService() const;
   // --- API keys (ApiKeyScreenBuilders.cpp): each call builds anew
-  // --- list adapters of the member, task and milestone lists (ListAdapterBuilders.cpp): new on every call
-  std::shared_ptr<ManageTasksAdapter> makeManageTasksAdapter() const;
+  // --- the milestone list's adapter (ListAdapterBuilders.cpp): new on every call
   std::shared_ptr<ManageMilestonesAdapter> makeManageMilestonesAdapter() const;
 
   // Empties the caches and listeners of the providers on the older base, in
@@ -462,7 +435,6 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<KeyMessageProvider> keyMessageProvider_;
   LazyMember<FilterProvider2> filterProvider2_;
   LazyMember<ExportTemplateProvider> exportTemplateProvider_;
-  LazyMember<OrderProvider> orderProvider_;
   LazyMember<BillingAddressProvider2> billingAddressProvider2_;
   LazyMember<TranslationKeyDbProvider> translationKeyDbProvider_;
   LazyMember<NotificationTokenProvider> notificationTokenProvider_;
@@ -472,9 +444,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<PlatformProvider2> platformProvider2_;
   LazyMember<FeatureProvider2> featureProvider2_;
   LazyMember<ScreenshotProvider2> screenshotProvider2_;
-  LazyMember<TaskProvider> taskProvider_;
   LazyMember<MilestoneProvider> milestoneProvider_;
-  LazyMember<TaskStatusTrackerImpl> taskStatusTracker_;
   LazyMember<TranslationKeyProvider> translationKeyProvider_;
   LazyMember<TranslationKeyProvider2> translationKeyProvider2_;
   LazyMember<ProjectProvider> projectProvider_;
@@ -495,6 +465,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<OrganizationWiring> organizations_;
   LazyMember<ApiKeyWiring> apiKeys_;
   LazyMember<WizardStepWiring> wizardSteps_;
+  LazyMember<OrderWiring> orders_;
+  LazyMember<TaskWiring> tasks_;
   mutable std::mutex signOutLogMutex_;
   std::vector<std::string> signOutLog_;
 

@@ -34,6 +34,8 @@
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/OrderWiring.h"
+#include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/di/ApiKeyWiring.h"
 #include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/di/AccountWiring.h"
@@ -349,8 +351,8 @@ TEST(DIFactoryCore, TheKeyListShowsTheStoredKeysOverTheSharedProviders) {
   EXPECT_NE(one, two);
   EXPECT_NE(one->services.records, two->services.records);
   EXPECT_NE(one->services.unreadMentionDetector, two->services.unreadMentionDetector);
-  EXPECT_EQ(f.factory->taskStatusTracker(), f.factory->taskStatusTracker());
-  EXPECT_EQ(f.factory->taskStatusTracker()->taskProvider, f.factory->taskProvider());
+  EXPECT_EQ(f.factory->tasks().taskStatusTracker(), f.factory->tasks().taskStatusTracker());
+  EXPECT_EQ(f.factory->tasks().taskStatusTracker()->taskProvider, f.factory->tasks().taskProvider());
 
   platform::rx::bindMainSchedulerToQt();
   auto screen = f.factory->keyList().makeManageKeysViewController();
@@ -442,7 +444,7 @@ TEST(DIFactoryCore, AProviderBuilderMakesAFurtherProviderAndLeavesTheSharedOne) 
   TAVRINE_CHECK_BUILDER(filterProvider2, makeFilterProvider2);
   TAVRINE_CHECK_BUILDER(exportTemplateProvider, makeExportTemplateProvider);
   check(d.git().gitIntegrationProvider(), d.git().gitIntegrationProvider(), d.git().makeGitIntegrationProvider(), "git");
-  TAVRINE_CHECK_BUILDER(orderProvider, makeOrderProvider);
+  TAVRINE_CHECK_BUILDER(orders().orderProvider, orders().makeOrderProvider);
   TAVRINE_CHECK_BUILDER(apiKeys().apiKeyProvider, apiKeys().makeApiKeyProvider);
   TAVRINE_CHECK_BUILDER(billingAddressProvider2, makeBillingAddressProvider2);
   TAVRINE_CHECK_BUILDER(projectProvider, makeProjectProvider);

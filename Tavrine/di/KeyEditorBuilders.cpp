@@ -6,6 +6,7 @@
 
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/di/KeyEditorWiring.h"
 #include "Tavrine/di/KeyRecordStreams.h"
 #include "Tavrine/di/SettingsScreenBuilders.h"
@@ -169,8 +170,8 @@ std::shared_ptr<UpdateTranslationKeyAdapter> KeyEditorWiring::makeUpdateTranslat
   s.textCapitalizer = std::make_shared<TextCapitalizerImpl>();
   s.textHighlighter = std::make_shared<TextHighlighterImpl>();
   s.realtimeNotification = std::make_shared<RealtimeNotificationImpl>(
-      std::make_shared<TranslationErrorDetectorImpl>(std::make_shared<TermDetectorImpl>()), factory_.taskStatusTracker());
-  s.tasks = std::make_shared<TrackedKeyEditorTasks>(factory_.taskStatusTracker());
+      std::make_shared<TranslationErrorDetectorImpl>(std::make_shared<TermDetectorImpl>()), factory_.tasks().taskStatusTracker());
+  s.tasks = std::make_shared<TrackedKeyEditorTasks>(factory_.tasks().taskStatusTracker());
   s.translationStateGenerator = std::make_shared<TranslationStateGeneratorImpl>(factory_.permissionResolver);
   s.customAttributeConverter = std::make_shared<CustomAttributeConverterImpl>(factory_.textUtils);
   s.attributedTextComparer = std::make_shared<AttributedTextComparerImpl>();

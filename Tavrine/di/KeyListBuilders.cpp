@@ -8,6 +8,7 @@
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/di/KeyEditorWiring.h"
 #include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/di/KeyListWiring.h"
@@ -72,8 +73,8 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
         keys_(factory.translationKeyProvider2()),
         milestones_(factory.milestoneProvider()),
         mentions_(factory.mentionProvider()),
-        tasks_(factory.taskProvider()),
-        tracker_(factory.taskStatusTracker()),
+        tasks_(factory.tasks().taskProvider()),
+        tracker_(factory.tasks().taskStatusTracker()),
         settings_(factory.userSettingsProvider),
         permissions_(factory.permissionResolver),
         mentionService_(std::move(mentionService)) {}

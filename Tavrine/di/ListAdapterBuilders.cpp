@@ -1,4 +1,5 @@
-// The factory's list adapters of the task and milestone lists. Every
+// The factory's list adapter of the milestone list (the task list's is in
+// TaskBuilders.cpp). Every
 // call builds a new adapter; the record providers, schedulers, settings and
 // permission resolver are the factory's shared ones.
 
@@ -10,22 +11,8 @@
 #include "Tavrine/email/EmailService.h"
 #include "Tavrine/projects/providers/ProjectProvider.h"
 #include "Tavrine/projects/providers/ProjectMemberProviders.h"
-#include "Tavrine/tasks/TaskProvider.h"
-#include "Tavrine/tasks/adapters/ManageTasksAdapter.h"
 
 namespace tavrine {
-
-std::shared_ptr<ManageTasksAdapter> DIFactory::makeManageTasksAdapter() const {
-  std::weak_ptr<const DIFactory> weak = shared_from_this();
-  TaskNotificationMembers members = [weak](const std::string& orgId, const std::string& projectId) {
-    auto self = weak.lock();
-    return self ? self->observeProjectMembers(orgId, projectId, false)
-                : platform::rx::Observable<std::vector<ProjectMemberViewModel>>::never();
-  };
-  return std::make_shared<ManageTasksAdapter>(genericScheduler, networkScheduler, taskProvider(),
-                                              account.userSettingsProvider, account.permissionResolver,
-                                              makeEmailService(), std::move(members));
-}
 
 std::shared_ptr<ManageMilestonesAdapter> DIFactory::makeManageMilestonesAdapter() const {
   auto projects = projectProvider();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/members/adapter/ManageMembersAdapter.h"
@@ -50,8 +51,8 @@ TEST(ListAdapterBuilders, EachCallBuildsANewListOverTheSharedProviders) {
                                      factory->members().projectMemberProvider2());
   EXPECT_EQ(members->orgMemberProvider, factory->members().orgMemberProvider2());
 
-  auto tasks = factory->makeManageTasksAdapter();
-  expectNewAdapterOverSharedServices(*factory, tasks, factory->makeManageTasksAdapter(), factory->taskProvider());
+  auto tasks = factory->tasks().makeManageTasksAdapter();
+  expectNewAdapterOverSharedServices(*factory, tasks, factory->tasks().makeManageTasksAdapter(), factory->tasks().taskProvider());
   EXPECT_TRUE(tasks->emailService);
   ASSERT_TRUE(tasks->projectMembers);
 

@@ -1,4 +1,4 @@
-#include "Tavrine/di/OrderScreenBuilders.h"
+#include "Tavrine/di/OrderWiring.h"
 
 #include "Tavrine/app/AuxiliaryWindows.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
@@ -17,6 +17,7 @@
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/orders/GengoLanguages.h"
 #include "Tavrine/orders/OrderProvider.h"
 #include "Tavrine/orders/screens/InvoiceFile.h"
 #include "Tavrine/orders/screens/ManageOrderScreens.h"
@@ -64,17 +65,18 @@ class UnconfiguredPayments final : public platform::payment::PaymentService {
   }
 };
 
-std::shared_ptr<OrderScopeViewController> makeOrderScopeViewController(DIFactory& f) {
+std::shared_ptr<OrderScopeViewController> makeOrderScopeViewController(const DIFactory& f) {
   return std::make_shared<OrderScopeViewController>(f.genericScheduler,
                                                     std::make_shared<OrderScopeAdapter>(f.genericScheduler));
 }
 
 }  // namespace
 
-std::shared_ptr<OrderReviewViewController> makeOrderReviewViewController(DIFactory& f) {
+std::shared_ptr<OrderReviewViewController> OrderWiring::makeOrderReviewViewController() const {
+  const auto& f = factory_;
   OrderReviewAdapter::Services s;
   s.currencyFormatter = std::make_shared<CurrencyFormatterImpl>();
-  s.quoteProvider = f.makeGengoQuoteService();
+  s.quoteProvider = makeGengoQuoteService();
   s.userSettingsProvider = f.account.userSettingsProvider;
   s.decimalToCentConverter = std::make_shared<DecimalToCentConverterImpl>();
   s.authorizePaymentService = std::make_shared<AuthorizePaymentServiceImpl>(
@@ -86,14 +88,14 @@ std::shared_ptr<OrderReviewViewController> makeOrderReviewViewController(DIFacto
   else
     payments = std::make_shared<UnconfiguredPayments>();
   s.chargePaymentService = std::make_shared<ChargePaymentImpl>(payments, f.networkScheduler);
-  s.translationJobService = f.makeGengoTranslationService();
+  s.translationJobService = makeGengoTranslationService();
   s.permissionResolver = f.account.permissionResolver;
   s.languageProvider = &f.languageProvider;
   s.tavrineLogger = f.tavrineLogger;
   s.invoiceFileProvider = std::make_shared<InvoiceFileProvider>();
   s.invoiceFileDragInteraction = std::make_shared<InvoiceFileDragInteraction>(std::make_shared<InvoiceFileProvider>());
   auto adapter = std::make_shared<OrderReviewAdapter>(f.genericScheduler, f.networkScheduler, s);
-  std::weak_ptr<DIFactory> weak = f.shared_from_this();
+  std::weak_ptr<const DIFactory> weak = f.shared_from_this();
   return std::make_shared<OrderReviewViewController>(
       f.genericScheduler, adapter, [weak]() -> std::shared_ptr<OrderScopeViewController> {
         auto self = weak.lock();
@@ -101,7 +103,8 @@ std::shared_ptr<OrderReviewViewController> makeOrderReviewViewController(DIFacto
       });
 }
 
-std::shared_ptr<CreateOrderViewController> makeCreateOrderViewController(DIFactory& f) {
+std::shared_ptr<CreateOrderViewController> OrderWiring::makeCreateOrderViewController() const {
+  const auto& f = factory_;
   CreateOrderAdapter::Dependencies d;
   auto keys = f.translationKeyProvider2();
   d.keysWithAttributes = [keys](const std::string& projectId, const std::string& orgId) {
@@ -118,7 +121,8 @@ std::shared_ptr<CreateOrderViewController> makeCreateOrderViewController(DIFacto
   d.computationScheduler = f.computationScheduler;
   auto adapter = std::make_shared<CreateOrderAdapter>(d);
 
-  std::weak_ptr<DIFactory> weak = f.shared_from_this();
+  std::weak_ptr<DIFactory> weak = std::const_pointer_cast<DIFactory>(f.shared_from_this());
+  auto wiring = weakSelf();
   CreateOrderViewController::Pages pages;
   pages.manageFilters = [weak]() -> std::shared_ptr<ManageFiltersViewController> {
     auto self = weak.lock();
@@ -135,9 +139,9 @@ std::shared_ptr<CreateOrderViewController> makeCreateOrderViewController(DIFacto
         self->genericScheduler,
         std::make_shared<OrderAddonsAdapter>(self->genericScheduler, self->account.userSettingsProvider));
   };
-  pages.orderReview = [weak]() -> std::shared_ptr<OrderReviewViewController> {
-    auto self = weak.lock();
-    return self ? makeOrderReviewViewController(*self) : nullptr;
+  pages.orderReview = [wiring]() -> std::shared_ptr<OrderReviewViewController> {
+    auto self = wiring.lock();
+    return self ? self->makeOrderReviewViewController() : nullptr;
   };
   pages.manageAddresses = [weak]() -> std::shared_ptr<ManageAddressesViewController> {
     auto self = weak.lock();
@@ -147,9 +151,10 @@ std::shared_ptr<CreateOrderViewController> makeCreateOrderViewController(DIFacto
     auto self = weak.lock();
     return self ? makePaymentContainerScreen(*self) : nullptr;
   };
-  pages.orderComplete = [weak]() -> std::shared_ptr<OrderCompleteViewController> {
-    auto self = weak.lock();
-    return self ? std::make_shared<OrderCompleteViewController>(self->genericScheduler, makeOrderCompleteAdapter(*self))
+  pages.orderComplete = [wiring]() -> std::shared_ptr<OrderCompleteViewController> {
+    auto self = wiring.lock();
+    return self ? std::make_shared<OrderCompleteViewController>(self->factory_.genericScheduler,
+                                                                self->makeOrderCompleteAdapter())
                 : nullptr;
   };
   pages.openKeysInScope = [](const std::vector<std::string>& keyIds) {
@@ -160,7 +165,8 @@ std::shared_ptr<CreateOrderViewController> makeCreateOrderViewController(DIFacto
   return wizard;
 }
 
-std::shared_ptr<OrderCompleteAdapter> makeOrderCompleteAdapter(DIFactory& f) {
+std::shared_ptr<OrderCompleteAdapter> OrderWiring::makeOrderCompleteAdapter() const {
+  const auto& f = factory_;
   auto projects = f.projectProvider();
   auto settings = f.userSettingsProvider;
   return std::make_shared<OrderCompleteAdapter>(
@@ -173,9 +179,10 @@ std::shared_ptr<OrderCompleteAdapter> makeOrderCompleteAdapter(DIFactory& f) {
       std::make_shared<CurrencyFormatterImpl>());
 }
 
-std::shared_ptr<ManageOrdersAdapter> makeManageOrdersAdapter(DIFactory& f) {
+std::shared_ptr<ManageOrdersAdapter> OrderWiring::makeManageOrdersAdapter() const {
+  const auto& f = factory_;
   return std::make_shared<ManageOrdersAdapter>(
-      f.genericScheduler, f.networkScheduler, f.orderProvider(), f.account.userSettingsProvider,
+      f.genericScheduler, f.networkScheduler, orderProvider(), f.account.userSettingsProvider,
       f.account.permissionResolver,
       std::make_shared<ProviderOrderKeyWriter>(
           f.translationKeyProvider2(), f.networkScheduler,
@@ -183,25 +190,25 @@ std::shared_ptr<ManageOrdersAdapter> makeManageOrdersAdapter(DIFactory& f) {
       std::make_shared<OrderPercentageCalculatorImpl>(), std::make_shared<PercentFormatterImpl>());
 }
 
-std::shared_ptr<ManageOrdersViewController> makeManageOrdersViewController(DIFactory& f) {
-  std::weak_ptr<DIFactory> weak = f.shared_from_this();
+std::shared_ptr<ManageOrdersViewController> OrderWiring::makeManageOrdersViewController() const {
+  auto wiring = weakSelf();
   return std::make_shared<ManageOrdersViewController>(
-      f.genericScheduler, makeManageOrdersAdapter(f),
-      [weak]() -> std::shared_ptr<CreateOrderViewController> {
-        auto self = weak.lock();
-        return self ? makeCreateOrderViewController(*self) : nullptr;
+      factory_.genericScheduler, makeManageOrdersAdapter(),
+      [wiring]() -> std::shared_ptr<CreateOrderViewController> {
+        auto self = wiring.lock();
+        return self ? self->makeCreateOrderViewController() : nullptr;
       },
-      [weak]() -> std::shared_ptr<OrderReviewViewController> {
-        auto self = weak.lock();
-        return self ? makeOrderReviewViewController(*self) : nullptr;
+      [wiring]() -> std::shared_ptr<OrderReviewViewController> {
+        auto self = wiring.lock();
+        return self ? self->makeOrderReviewViewController() : nullptr;
       });
 }
 
-void addOrderScreens(const std::shared_ptr<DIFactory>& factory, ProjectActionViewController::Factories& made) {
-  std::weak_ptr<DIFactory> weak = factory;
-  made.screens[TaskAction::orderTranslations] = [weak]() -> std::shared_ptr<BaseViewController> {
-    auto self = weak.lock();
-    return self ? makeManageOrdersViewController(*self) : nullptr;
+void OrderWiring::addOrderScreens(ProjectActionViewController::Factories& made) const {
+  auto wiring = weakSelf();
+  made.screens[TaskAction::orderTranslations] = [wiring]() -> std::shared_ptr<BaseViewController> {
+    auto self = wiring.lock();
+    return self ? self->makeManageOrdersViewController() : nullptr;
   };
 }
 

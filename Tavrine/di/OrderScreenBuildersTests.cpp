@@ -9,7 +9,7 @@
 
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryTestSupport.h"
-#include "Tavrine/di/OrderScreenBuilders.h"
+#include "Tavrine/di/OrderWiring.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "Tavrine/orders/screens/ManageOrderScreens.h"
 #include "Tavrine/orders/screens/OrderCompleteScreen.h"
@@ -38,7 +38,7 @@ TEST(OrderScreenBuilders, TheProjectCardOpensTheOrdersWhoseWizardAndSummariesAre
   auto list = std::dynamic_pointer_cast<ManageOrdersViewController>(card->second());
   ASSERT_TRUE(list);
   EXPECT_EQ(list->manageEntityAdapter, list->manageOrdersAdapter);
-  EXPECT_EQ(list->manageOrdersAdapter->orderProvider, factory->orderProvider());
+  EXPECT_EQ(list->manageOrdersAdapter->orderProvider, factory->orders().orderProvider());
   EXPECT_TRUE(std::dynamic_pointer_cast<ProviderOrderKeyWriter>(list->manageOrdersAdapter->keyProvider));
   EXPECT_FALSE(list->manageOrdersAdapter->phantomOrder());
 
@@ -70,7 +70,7 @@ TEST(OrderScreenBuilders, TheShippedLanguagePairsOrderEnglishIntoOtherLanguages)
   const auto en = *languages.languageForStoredLocaleId("en");
   const auto fr = *languages.languageForStoredLocaleId("fr");
   const auto de = *languages.languageForStoredLocaleId("de");
-  const auto mappings = factory->makeGengoTranslationFeasibility()->languageMappings(en, {fr, de});
+  const auto mappings = factory->orders().makeGengoTranslationFeasibility()->languageMappings(en, {fr, de});
   ASSERT_EQ(mappings.gengoMappings.size(), 3u);
   EXPECT_EQ(mappings.gengoMappings.at(fr).gengoCode, "fr");
   EXPECT_EQ(mappings.gengoMappings.at(de).gengoCode, "de");
@@ -81,7 +81,7 @@ TEST(OrderScreenBuilders, TheShippedLanguagePairsOrderEnglishIntoOtherLanguages)
 TEST(OrderScreenBuilders, TheWizardsScopeStepHasANextThatGoesOnToTheLanguages) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = test::makeBuilderTestFactory("order-scope-next");
-  auto list = makeManageOrdersViewController(*factory);
+  auto list = factory->orders().makeManageOrdersViewController();
   auto wizard = list->createOrderVCFactory();
   ASSERT_TRUE(wizard);
   auto nav = std::make_shared<platform::ui::NavigationController>(wizard);
@@ -113,7 +113,7 @@ TEST(OrderScreenBuilders, TheOrdersFollowWhatAnotherClientWrites) {
 
   std::mutex mutex;
   std::optional<TranslationJobInfoViewModel> seen;
-  auto subscription = mine->orderProvider()->entityStreamOrgId("o1").subscribe(
+  auto subscription = mine->orders().orderProvider()->entityStreamOrgId("o1").subscribe(
       [&](const std::vector<OrderViewModel>& orders) {
         std::lock_guard lock(mutex);
         for (const auto& o : orders)
@@ -127,7 +127,7 @@ TEST(OrderScreenBuilders, TheOrdersFollowWhatAnotherClientWrites) {
   auto& fr = order.translationsByLanguage["fr"];
   fr.jobInfos["7"] = {"k1", "fr", PluralForm::other, 2, Decimal(), TranslationJobStatus::submitted, std::nullopt};
   std::atomic<bool> saved = false;
-  elsewhere->orderProvider()->save(order).subscribe([&](const OrderViewModel&) { saved = true; }, [](std::exception_ptr) {});
+  elsewhere->orders().orderProvider()->save(order).subscribe([&](const OrderViewModel&) { saved = true; }, [](std::exception_ptr) {});
   ASSERT_TRUE(test::waitUntil([&] { return saved.load(); }));
   ASSERT_TRUE(test::waitUntil([&] {
     std::lock_guard lock(mutex);
@@ -137,7 +137,7 @@ TEST(OrderScreenBuilders, TheOrdersFollowWhatAnotherClientWrites) {
   fr.jobInfos["7"].status = TranslationJobStatus::completed;
   fr.jobInfos["7"].translation = "Bonjour";
   saved = false;
-  elsewhere->orderProvider()->save(order).subscribe([&](const OrderViewModel&) { saved = true; }, [](std::exception_ptr) {});
+  elsewhere->orders().orderProvider()->save(order).subscribe([&](const OrderViewModel&) { saved = true; }, [](std::exception_ptr) {});
   ASSERT_TRUE(test::waitUntil([&] { return saved.load(); }));
   EXPECT_TRUE(test::waitUntil([&] {
     std::lock_guard lock(mutex);

@@ -5,8 +5,9 @@
 #include <atomic>
 
 #include "Tavrine/api_keys/screens/ApiKeyScreens.h"
-#include "Tavrine/di/OrderScreenBuilders.h"
+#include "Tavrine/di/OrderWiring.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/di/ApiKeyWiring.h"
 #include "Tavrine/di/MachineTranslationWiring.h"
 #include "Tavrine/di/MemberWiring.h"
@@ -216,9 +217,9 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
     return screen;
   };
   addSettingsScreens(self, made.screens);
-  addTaskScreens(self, made);
+  tasks().addTaskScreens(made);
   made.screens[TaskAction::manageApiKeys] = [self] { return self->apiKeys().makeManageApiKeysViewController(); };
-  addOrderScreens(self, made);
+  orders().addOrderScreens(made);
   made.screens[TaskAction::manageIntegrations] = [self] { return self->git().makeIntegrationsViewController(); };
   made.screens[ProjectSettingAction::projectMembers] = [self] { return self->members().makeManageMembersViewController(); };
   made.screens[FrequentAction::manageFilters] = [self]() -> std::shared_ptr<BaseViewController> {
@@ -242,13 +243,13 @@ std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {
   s.saveSelectedOrganization = [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); };
   s.saveSelectedProject = [settings](const ProjectViewModel& project) { settings->saveSelectedProject(project); };
   s.permissionsChanged = [settings] { return settings->observableDidPermissionsChangeRelay.asObservable(); };
-  auto tasks = taskProvider();
+  auto tasks = this->tasks().taskProvider();
   s.tasksOfOrganization = [tasks](const std::string& orgId) {
     DbQueryParams params;
     params.orgId = orgId;
     return tasks->entityStream(params);
   };
-  auto orders = orderProvider();
+  auto orders = this->orders().orderProvider();
   s.ordersOfOrganization = [orders](const std::string& orgId) {
     DbQueryParams params;
     params.orgId = orgId;

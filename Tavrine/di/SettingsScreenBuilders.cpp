@@ -5,6 +5,7 @@
 
 #include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/OrderWiring.h"
 #include "Tavrine/di/WizardStepWiring.h"
 #include "Tavrine/projects/wizard/NameEntityViewController.h"
 #include "Tavrine/storage/FileCacher.h"
@@ -173,7 +174,7 @@ std::shared_ptr<NameEntityViewController> WizardStepWiring::makeNameEntityViewCo
 
 std::shared_ptr<ProjectLangsAdapter> WizardStepWiring::makeProjectLangsAdapter() const {
   return std::make_shared<ProjectLangsAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.account.userSettingsProvider,
-                                               factory_.account.permissionResolver, factory_.makeGengoTranslationFeasibility());
+                                               factory_.account.permissionResolver, factory_.orders().makeGengoTranslationFeasibility());
 }
 
 std::shared_ptr<ProjectLangsViewController> WizardStepWiring::makeProjectLangsViewController() const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/di/KeyEditorWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include <QTest>
@@ -30,7 +31,7 @@ std::shared_ptr<DIFactory> makeFactory() { return test::makeBuilderTestFactory("
 TEST(TaskBuilders, EachCallBuildsNewAdaptersWithTheirServices) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = makeFactory();
-  auto wizard = factory->makeCreateTaskAdapter(), other = factory->makeCreateTaskAdapter();
+  auto wizard = factory->tasks().makeCreateTaskAdapter(), other = factory->tasks().makeCreateTaskAdapter();
   EXPECT_NE(wizard, other);
   EXPECT_TRUE(wizard->services.filterApplicator);
   EXPECT_TRUE(wizard->services.translationKeys);
@@ -39,11 +40,11 @@ TEST(TaskBuilders, EachCallBuildsNewAdaptersWithTheirServices) {
   EXPECT_TRUE(wizard->services.taskToJobsConverter);
   EXPECT_NE(wizard->services.taskToJobsConverter, other->services.taskToJobsConverter);
 
-  auto review = factory->makeReviewTaskAdapter();
+  auto review = factory->tasks().makeReviewTaskAdapter();
   EXPECT_TRUE(review->services.projectMembers);
   EXPECT_TRUE(review->services.emailService);
   EXPECT_TRUE(review->services.percentFormatter);
-  EXPECT_TRUE(factory->taskProvider()->projectMembers);
+  EXPECT_TRUE(factory->tasks().taskProvider()->projectMembers);
 }
 
 // The key editor's tasks are the program's tracker, the one its notices ask
@@ -64,7 +65,7 @@ TEST(TaskBuilders, TheKeyEditorCompletesJobsThroughTheProgramsTracker) {
       .disposed(bag);
   ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
   EXPECT_FALSE(answer->has_value());
-  EXPECT_EQ(factory->taskStatusTracker()->trackedTaskCount(), 0u);
+  EXPECT_EQ(factory->tasks().taskStatusTracker()->trackedTaskCount(), 0u);
 }
 
 // A manager makes a task at their own program, an assignee completes a job at
@@ -94,7 +95,7 @@ TEST(TaskBuilders, TheTasksFollowWhatAnotherMembersProgramWrites) {
   std::vector<TaskViewModel> listed;
   int lists = 0;
   platform::rx::DisposeBag bag;
-  factory->taskProvider()->entityStream(params).subscribe([&](const std::vector<TaskViewModel>& tasks) {
+  factory->tasks().taskProvider()->entityStream(params).subscribe([&](const std::vector<TaskViewModel>& tasks) {
     listed = tasks;
     ++lists;
   }).disposed(bag);

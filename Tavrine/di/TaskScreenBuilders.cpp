@@ -1,11 +1,12 @@
-// The factory's task and milestone screens. Navigation closures hold the factory
-// weakly and build anew on every call.
+// The task and milestone screens. Navigation closures hold the factory or the
+// task wiring weakly and build anew on every call.
 
 #include "Tavrine/di/TaskScreenBuilders.h"
 
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/KeyListWiring.h"
+#include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/di/WizardStepWiring.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
@@ -67,12 +68,12 @@ std::shared_ptr<ManageMilestonesViewController> makeManageMilestonesViewControll
       });
 }
 
-std::shared_ptr<LangAssignmentViewController> makeLangAssignmentViewController(const std::shared_ptr<DIFactory>& factory) {
-  auto adapter = std::make_shared<LangAssignmentAdapter>(factory->genericScheduler, factory->networkScheduler,
-                                                         factory->account.permissionResolver,
-                                                         factory->account.userSettingsProvider,
-                                                         factory->account.entityIdGenerator);
-  std::weak_ptr<DIFactory> weak = factory;
+std::shared_ptr<LangAssignmentViewController> TaskWiring::makeLangAssignmentViewController() const {
+  const auto& f = factory_;
+  auto adapter = std::make_shared<LangAssignmentAdapter>(f.genericScheduler, f.networkScheduler,
+                                                         f.account.permissionResolver, f.account.userSettingsProvider,
+                                                         f.account.entityIdGenerator);
+  std::weak_ptr<const DIFactory> weak = f.shared_from_this();
   MemberPickerFactory pickers = [weak](const TempLangAssignmentViewModel& row,
                                        std::function<void(const EntityPayload&)> picked)
       -> std::shared_ptr<BaseViewController> {
@@ -84,23 +85,24 @@ std::shared_ptr<LangAssignmentViewController> makeLangAssignmentViewController(c
         f->genericScheduler, f->observeProjectMembers(project->organizationId, project->id, false), row,
         std::move(picked));
   };
-  return std::make_shared<LangAssignmentViewController>(factory->genericScheduler, adapter, std::move(pickers));
+  return std::make_shared<LangAssignmentViewController>(f.genericScheduler, adapter, std::move(pickers));
 }
 
-std::shared_ptr<SaveTaskViewController> makeSaveTaskViewController(const DIFactory& factory) {
-  return std::make_shared<SaveTaskViewController>(factory.genericScheduler, std::make_shared<SaveTaskAdapter>());
+std::shared_ptr<SaveTaskViewController> TaskWiring::makeSaveTaskViewController() const {
+  return std::make_shared<SaveTaskViewController>(factory_.genericScheduler, std::make_shared<SaveTaskAdapter>());
 }
 
-std::shared_ptr<CreateTaskViewController> makeCreateTaskViewController(const std::shared_ptr<DIFactory>& factory) {
-  std::weak_ptr<DIFactory> weak = factory;
+std::shared_ptr<CreateTaskViewController> TaskWiring::makeCreateTaskViewController() const {
+  std::weak_ptr<const DIFactory> weak = factory_.shared_from_this();
+  auto wiring = weakSelf();
   CreateTaskViewController::Factories made;
   made.projectLangsFactory = [weak]() -> std::shared_ptr<ProjectLangsViewController> {
     auto f = weak.lock();
     return f ? f->wizardSteps().makeProjectLangsViewController() : nullptr;
   };
-  made.langAssignmentsFactory = [weak]() -> std::shared_ptr<LangAssignmentViewController> {
-    auto f = weak.lock();
-    return f ? makeLangAssignmentViewController(f) : nullptr;
+  made.langAssignmentsFactory = [wiring]() -> std::shared_ptr<LangAssignmentViewController> {
+    auto self = wiring.lock();
+    return self ? self->makeLangAssignmentViewController() : nullptr;
   };
   made.dateSelectionFactory = [weak]() -> std::shared_ptr<DateSelectionViewController> {
     auto f = weak.lock();
@@ -115,46 +117,45 @@ std::shared_ptr<CreateTaskViewController> makeCreateTaskViewController(const std
     if (!f) return nullptr;
     return f->keyList().makeManageFiltersViewController();
   };
-  return std::make_shared<CreateTaskViewController>(factory->genericScheduler, factory->makeCreateTaskAdapter(),
-                                                    std::move(made));
+  return std::make_shared<CreateTaskViewController>(factory_.genericScheduler, makeCreateTaskAdapter(), std::move(made));
 }
 
-std::shared_ptr<ReviewTaskViewController> makeReviewTaskViewController(const std::shared_ptr<DIFactory>& factory) {
-  std::weak_ptr<DIFactory> weak = factory;
+std::shared_ptr<ReviewTaskViewController> TaskWiring::makeReviewTaskViewController() const {
+  auto wiring = weakSelf();
   return std::make_shared<ReviewTaskViewController>(
-      factory->makeReviewTaskAdapter(), factory->genericScheduler, [weak]() -> std::shared_ptr<CreateTaskViewController> {
-        auto f = weak.lock();
-        return f ? makeCreateTaskViewController(f) : nullptr;
+      makeReviewTaskAdapter(), factory_.genericScheduler, [wiring]() -> std::shared_ptr<CreateTaskViewController> {
+        auto self = wiring.lock();
+        return self ? self->makeCreateTaskViewController() : nullptr;
       });
 }
 
-std::shared_ptr<ManageTasksViewController> makeManageTasksViewController(
-    const std::shared_ptr<DIFactory>& factory,
-    std::function<std::shared_ptr<BaseViewController>(const std::optional<TaskViewModel>&)> keys) {
-  std::weak_ptr<DIFactory> weak = factory;
+std::shared_ptr<ManageTasksViewController> TaskWiring::makeManageTasksViewController(
+    std::function<std::shared_ptr<BaseViewController>(const std::optional<TaskViewModel>&)> keys) const {
+  auto wiring = weakSelf();
   return std::make_shared<ManageTasksViewController>(
-      factory->genericScheduler,
-      [weak]() -> std::shared_ptr<CreateTaskViewController> {
-        auto f = weak.lock();
-        return f ? makeCreateTaskViewController(f) : nullptr;
+      factory_.genericScheduler,
+      [wiring]() -> std::shared_ptr<CreateTaskViewController> {
+        auto self = wiring.lock();
+        return self ? self->makeCreateTaskViewController() : nullptr;
       },
-      [weak]() -> std::shared_ptr<ReviewTaskViewController> {
-        auto f = weak.lock();
-        return f ? makeReviewTaskViewController(f) : nullptr;
+      [wiring]() -> std::shared_ptr<ReviewTaskViewController> {
+        auto self = wiring.lock();
+        return self ? self->makeReviewTaskViewController() : nullptr;
       },
-      [keys](const TaskViewModel& task) { return keys ? keys(task) : nullptr; }, factory->makeManageTasksAdapter());
+      [keys](const TaskViewModel& task) { return keys ? keys(task) : nullptr; }, makeManageTasksAdapter());
 }
 
-void addTaskScreens(const std::shared_ptr<DIFactory>& factory, ProjectActionViewController::Factories& made) {
-  std::weak_ptr<DIFactory> weak = factory;
+void TaskWiring::addTaskScreens(ProjectActionViewController::Factories& made) const {
+  std::weak_ptr<DIFactory> weak = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
   made.screens[FrequentAction::manageMilestones] = [weak]() -> std::shared_ptr<BaseViewController> {
     auto f = weak.lock();
     return f ? makeManageMilestonesViewController(f) : nullptr;
   };
   auto keys = made.keys;
-  made.screens[TaskAction::manageTasks] = [weak, keys]() -> std::shared_ptr<BaseViewController> {
-    auto f = weak.lock();
-    return f ? makeManageTasksViewController(f, keys) : nullptr;
+  auto wiring = weakSelf();
+  made.screens[TaskAction::manageTasks] = [wiring, keys]() -> std::shared_ptr<BaseViewController> {
+    auto self = wiring.lock();
+    return self ? self->makeManageTasksViewController(keys) : nullptr;
   };
 }
 

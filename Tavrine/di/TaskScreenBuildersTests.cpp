@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/di/KeyEditorWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/di/TaskScreenBuilders.h"
@@ -32,7 +33,7 @@ namespace task_screen_builders {
 TEST(TaskScreenBuilders, EachCallBuildsNewScreensAndTheActionsMenuOpensThem) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = test::makeBuilderTestFactory("task-screen-builders");
-  auto wizard = makeCreateTaskViewController(factory), other = makeCreateTaskViewController(factory);
+  auto wizard = factory->tasks().makeCreateTaskViewController(), other = factory->tasks().makeCreateTaskViewController();
   EXPECT_NE(wizard, other);
   EXPECT_NE(wizard->createTaskAdapter, other->createTaskAdapter);
   EXPECT_TRUE(wizard->factories.projectLangsFactory && wizard->factories.langAssignmentsFactory &&
@@ -41,18 +42,18 @@ TEST(TaskScreenBuilders, EachCallBuildsNewScreensAndTheActionsMenuOpensThem) {
   ASSERT_TRUE(assign);
   EXPECT_EQ(assign->langAssignmentsAdapter->workflow(), ViewWorkflow::createLinkedEntity);
   EXPECT_NE(assign, wizard->factories.langAssignmentsFactory());
-  auto review = makeReviewTaskViewController(factory);
+  auto review = factory->tasks().makeReviewTaskViewController();
   ASSERT_TRUE(review->createTaskVCFactory);
   EXPECT_NE(review->createTaskVCFactory(), nullptr);
 
-  auto list = makeManageTasksViewController(factory, {});
+  auto list = factory->tasks().makeManageTasksViewController({});
   EXPECT_TRUE(list->manageTasksAdapter->primaryDataProvider);
-  EXPECT_NE(list->manageTasksAdapter, makeManageTasksViewController(factory, {})->manageTasksAdapter);
+  EXPECT_NE(list->manageTasksAdapter, factory->tasks().makeManageTasksViewController({})->manageTasksAdapter);
   auto milestones = makeManageMilestonesViewController(factory);
   EXPECT_NE(milestones->manageMilestonesAdapter, makeManageMilestonesViewController(factory)->manageMilestonesAdapter);
 
   ProjectActionViewController::Factories made;
-  addTaskScreens(factory, made);
+  factory->tasks().addTaskScreens(made);
   ASSERT_TRUE(made.screens.count(TaskAction::manageTasks));
   ASSERT_TRUE(made.screens.count(FrequentAction::manageMilestones));
   EXPECT_TRUE(std::dynamic_pointer_cast<ManageTasksViewController>(made.screens[TaskAction::manageTasks]()));
@@ -88,9 +89,9 @@ TEST(TaskScreenBuilders, TheSaveTaskStepHandsOverTheTypedNameOrCancels) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = test::makeBuilderTestFactory("save-task-step");
   for (const bool saves : {true, false}) {
-    auto step = makeSaveTaskViewController(*factory);
+    auto step = factory->tasks().makeSaveTaskViewController();
     ASSERT_TRUE(step);
-    EXPECT_NE(step->saveTaskAdapter, makeSaveTaskViewController(*factory)->saveTaskAdapter);
+    EXPECT_NE(step->saveTaskAdapter, factory->tasks().makeSaveTaskViewController()->saveTaskAdapter);
     std::vector<std::string> names;
     std::vector<NavigationIntent> moves;
     step->taskNameObserver = [&](const std::string& name) { names.push_back(name); };
