@@ -1,6 +1,8 @@
 #include "AccessRules/AccessRules.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace tavrine::access {
 
@@ -76,6 +78,40 @@ std::optional<Role> roleFromId(std::string_view id) {
 
 bool isAlwaysAllowed(int entityType) { return contains(kAlwaysAllowed, entityType); }
 bool isReferenceType(int entityType) { return contains(kReferenceTypes, entityType); }
+
+namespace {
+// How much a membership grants, to order those of one scope: by role, then
+// by its languages (every language widest).
+int breadth(const Membership& m) {
+  int rank = 0;
+  switch (roleOf(m)) {
+    case Role::viewer: rank = 0; break;
+    case Role::translator: rank = 1; break;
+    case Role::developer: rank = 2; break;
+    case Role::owner: rank = 3; break;
+    case Role::superUser: rank = 4; break;
+  }
+  const bool every = std::find(m.languages.begin(), m.languages.end(), kAllLanguages) != m.languages.end();
+  return rank * 1000 + (every ? 999 : static_cast<int>(std::min<std::size_t>(m.languages.size(), 998)));
+}
+}  // namespace
+
+std::vector<std::size_t> rulesOrder(std::span<const Membership> memberships) {
+  std::map<std::pair<std::string_view, std::string_view>, std::size_t> scopeAt;
+  auto scope = [&](std::size_t i) { return std::pair<std::string_view, std::string_view>{memberships[i].orgId, memberships[i].projectId}; };
+  std::vector<std::size_t> order(memberships.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+    scopeAt.emplace(scope(i), scopeAt.size());
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const auto x = scope(a), y = scope(b);
+    if (x.second.empty() != y.second.empty()) return x.second.empty();
+    if (x != y) return scopeAt.at(x) < scopeAt.at(y);
+    return breadth(memberships[a]) < breadth(memberships[b]);
+  });
+  return order;
+}
 
 bool canInOrg(std::span<const Membership> memberships, int entityType, std::string_view orgId) {
   if (entityType == entity::notAnEntity) return false;

@@ -76,6 +76,25 @@ struct Membership {
   std::vector<std::string> languages;  // locale ids
 };
 
+// The order in which the rules read one user's memberships, as indices into
+// them: the organisation's own first, then within a scope (an organisation,
+// or one of its projects) the narrowest, so that the first of a scope, which
+// decides, never grants more than another live one of the same scope; scopes
+// otherwise keep the order they came in. Stores return them in no fixed order.
+std::vector<std::size_t> rulesOrder(std::span<const Membership> memberships);
+// The memberships, and the records they were read from beside them, put in that order.
+template <class Record>
+void putInRulesOrder(std::vector<Membership>& memberships, std::vector<Record>& records) {
+  std::vector<Membership> table;
+  std::vector<Record> sorted;
+  for (std::size_t at : rulesOrder(memberships)) {
+    table.push_back(std::move(memberships[at]));
+    sorted.push_back(std::move(records[at]));
+  }
+  memberships = std::move(table);
+  records = std::move(sorted);
+}
+
 // The organisation rule: the first membership of the organisation decides.
 bool canInOrg(std::span<const Membership> memberships, int entityType, std::string_view orgId);
 // The project rule: the organisation rule, else the first membership of the

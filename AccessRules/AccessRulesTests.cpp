@@ -88,6 +88,23 @@ TEST(AccessRules, TheFirstMatchingMembershipDecides) {
   EXPECT_FALSE(canInProject(elsewhere, Verb::read, translationKey, kUnknownLanguage, "P", "O"));
 }
 
+// Put in the rules' order, the membership that decides a scope is its
+// organisation's own, else the narrowest of the scope; other scopes keep
+// their order.
+TEST(AccessRules, TheRulesOrderPutsTheOrganisationFirstAndTheNarrowestOfAScope) {
+  std::vector<Membership> table{member(Role::developer, "O", "P"), member(Role::viewer, "O", "Q"),
+                                member(Role::translator, "O", "P", {"de", "fr"}), member(Role::owner, "O"),
+                                member(Role::translator, "O", "P", {"de"}), member(Role::translator, "O", "P", {"_all_"})};
+  std::vector<int> records{0, 1, 2, 3, 4, 5};
+  putInRulesOrder(table, records);
+  EXPECT_EQ(records, (std::vector<int>{3, 4, 2, 5, 0, 1}));
+  EXPECT_TRUE(canInOrg(table, project, "O")) << "the owner decides the organisation";
+  table.erase(table.begin());
+  EXPECT_FALSE(canInProject(table, Verb::write, translationValue, "fr", "P", "O")) << "German alone decides P";
+  EXPECT_FALSE(canInProject(table, Verb::write, translationKey, kUnknownLanguage, "P", "O"));
+  EXPECT_TRUE(canInProject(table, Verb::read, translationKey, kUnknownLanguage, "Q", "O"));
+}
+
 TEST(AccessRules, RoleIdsAreExactAndUnknownIdsReadAsViewer) {
   EXPECT_EQ(roleFromId("JTBHmjAf9fIT9aWMgLxD"), Role::owner);
   EXPECT_FALSE(roleFromId("jtbhmjaf9fit9awmglxd"));

@@ -122,6 +122,7 @@ struct Who {
           if (l.type() == Value::Type::String) t.languages.push_back(localeId(l.stringValue()));
       table.push_back(std::move(t));
     }
+    access::putInRulesOrder(table, memberships);
   }
   bool isUser(const std::string& userId) const {
     if (userId.empty()) return false;

@@ -577,23 +577,32 @@ void TeamRoad::makeTheTeam(const std::string& backendSettings) {
   QPushButton* save = form->macStyleBottomBar->primaryButton;
   ROAD_STEP(eventually([&] { return save->isVisible() && save->isEnabled(); }));
   click(save);
-  // Stored on the server: translator of German alone.
+  // Stored on the server: translator of German alone, the colleague's one
+  // membership of the organisation. A server read shows the owner's own
+  // writes still on their way too, so the change counts only once it is no
+  // longer pending: until then the server still holds the developer.
   ROAD_STEP(eventually([&] {
     auto read = std::make_shared<e2e::Reply<bool>>();
     owner->db->collection("membership").getDocuments(
         platform::docdb::Source::Server,
         [this, read](const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status) {
+          int live = 0;
           bool stored = false;
           for (const auto& d : snapshot.documents) {
             auto m = MembershipDbModel::initFromDictionary(d.data());
-            if (m.userId == colleagueUserId && m.projectId == projectId && m.role == std::string(toRaw(TavrineRole::translator)) &&
-                m.languages.size() == 1 && m.languages.front().rfind("de", 0) == 0 &&
+            if (m.userId != colleagueUserId || m.orgId != organizationId || m.isDeleted ||
+                m.invitationStatus == static_cast<std::int64_t>(InvitationStatus::declined))
+              continue;
+            ++live;
+            if (!d.metadata().hasPendingWrites && m.projectId == projectId &&
+                m.role == std::string(toRaw(TavrineRole::translator)) && m.languages.size() == 1 &&
+                m.languages.front().rfind("de", 0) == 0 &&
                 m.invitationStatus == static_cast<std::int64_t>(InvitationStatus::accepted)) {
               colleagueMembershipId = d.documentID();
               stored = true;
             }
           }
-          read->set(status.ok() && stored);
+          read->set(status.ok() && !snapshot.metadata.fromCache && stored && live == 1);
         });
     eventually([&] { return read->has_value(); }, 10);
     return read->value_or(false);

@@ -187,6 +187,7 @@ Caller Backend::Impl::authenticate(const BackendRequest& request) const {
         if (l.type() == Value::Type::String) t.languages.push_back(localeId(l.stringValue()));
     caller.table.push_back(std::move(t));
   }
+  tavrine::access::putInRulesOrder(caller.table, caller.memberships);
   return caller;
 }
 

@@ -330,6 +330,116 @@ TEST_F(AccessRulesTest, ARoleTakenAwayIsNotOvertakenByAWriteTheOldRoleAllowed) {
   EXPECT_EQ(written.code(), grpc::StatusCode::PERMISSION_DENIED) << written.message();
 }
 
+// Two live memberships of one person in one scope, whichever the database
+// returns first: the narrower decides. The organisation's own membership
+// stands before any of its projects'.
+TEST_F(AccessRulesTest, OfTwoMembershipsOfOneScopeTheNarrowerDecides) {
+  const char* const kDeveloper = "X5eclJ9J91RR6ehgvy04";
+  DocumentStorage storage(std::make_shared<PgPool>(database, 1), std::make_shared<TeamRules>());
+  Caller serverFlow;
+  serverFlow.service = true;
+  int64_t batch = 0;
+  auto serve = [&](docdb::internal::Write w) {
+    ASSERT_TRUE(storage.commit(serverFlow, docdb::internal::encodeCommitRecord("seed-beside", ++batch, {w})).ok());
+  };
+  auto beside = [](const char* user, const char* project, const char* role, int status) {
+    return Map{{"userId", user}, {"orgId", "o1"}, {"projectId", project}, {"role", role}, {"invitationStatus", status}};
+  };
+  const Map german{{"translations", Map{{"de", Map{{"text", "Servus"}}}}}};
+  const Map renamed{{"name", "Renamed"}};
+  // The person's own membership as the fixture made it, written again after
+  // the other one so that the database meets it second.
+  const std::map<std::string, std::pair<std::string, Map>> own = {
+      {"translator",
+       {"membership/m-translator",
+        {{"id", "m-translator"}, {"userId", "u-translator"}, {"orgId", "o1"}, {"projectId", "p1"}, {"role", kTranslator},
+         {"invitationStatus", 76}, {"languages", docdb::Array{"fr-CA"}}}}},
+      {"owner",
+       {"membership/m-owner",
+        {{"id", "m-owner"}, {"userId", "u-owner"}, {"orgId", "o1"}, {"projectId", ""}, {"role", kOwner},
+         {"invitationStatus", 76}, {"isDeleted", false}}}},
+  };
+  struct Case {
+    const char* name;
+    const char* who;
+    Map membership;
+    const char* path;
+    Map fields;
+    bool allowed;
+  };
+  Map everyLanguage = beside("u-translator", "p1", kTranslator, 76);
+  everyLanguage["languages"] = docdb::Array{"_all_"};
+  const std::vector<Case> cases = {
+      {"a developer invitation beside a translator's membership", "translator",
+       beside("u-translator", "p1", kDeveloper, 42), "projects/p1/translationKeys/k1", german, false},
+      {"a developer membership beside a translator's, the project renamed", "translator",
+       beside("u-translator", "p1", kDeveloper, 76), "projects/p1", renamed, false},
+      {"a translator of every language beside one of French", "translator", everyLanguage,
+       "projects/p1/translationKeys/k1", german, false},
+      {"an owner who is also a project's viewer", "owner", beside("u-owner", "p1", kViewer, 76), "projects/p1", renamed,
+       true},
+  };
+  for (const auto& c : cases)
+    for (bool ownAfter : {false, true}) {
+      serve(setWrite("membership/m-beside", c.membership));
+      if (ownAfter) serve(setWrite(own.at(c.who).first, own.at(c.who).second));
+      auto status = write(as(c.who), c.path, c.fields, true);
+      EXPECT_EQ(status.ok(), c.allowed) << c.name << (ownAfter ? ", their own written after" : "") << ": "
+                                        << status.message();
+      serve(deleteWrite("membership/m-beside"));
+    }
+}
+
+// A member's own change still on its way is in that member's server reads
+// (the client shows its pending writes over what the server answers), but
+// not yet in the rules: a check that the server narrowed a role waits until
+// the change is no longer pending.
+TEST_F(AccessRulesTest, ANarrowingStillOnItsWayIsInTheOwnersReadsButNotInTheRules) {
+  ASSERT_TRUE(write(as("owner"), "projects/p1/tags/first", {{"name", "first"}}, false).ok());
+  PgConnection hold(database), watch(database);
+  PgResult client = watch.exec("SELECT client_id FROM docdb_clients WHERE owner = $1", {PgParam::text(uids["owner"])});
+  ASSERT_EQ(client.rows(), 1);
+  // The owner's next batch waits at its client's row, before it locks or
+  // checks anything.
+  hold.exec("BEGIN");
+  hold.exec("SELECT 1 FROM docdb_clients WHERE client_id = $1 FOR UPDATE", {PgParam::text(std::string(client.bytes(0, 0)))});
+  auto narrowed = std::make_shared<std::promise<docdb::Status>>();
+  auto future = narrowed->get_future();
+  as("owner").document("membership/m-translator").setData({{"role", kViewer}}, true,
+                                                           [narrowed](const docdb::Status& s) { narrowed->set_value(s); });
+  bool held = false;
+  for (int i = 0; i < 500 && !held; ++i) {
+    held = watch.exec("SELECT count(*) FROM pg_locks WHERE locktype = 'transactionid' AND NOT granted").integer(0, 0) > 0;
+    if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(held) << "the owner's batch reaches the server";
+
+  docdb::Status read;
+  auto seen = docdb::test::getDoc(as("owner").document("membership/m-translator"), docdb::Source::Server, &read);
+  ASSERT_TRUE(read.ok()) << read.message();
+  EXPECT_EQ(seen.data().at("role"), Value(kViewer));
+  EXPECT_TRUE(seen.metadata().hasPendingWrites);
+  EXPECT_FALSE(seen.metadata().fromCache);
+  RawDocuments translator(server->port(), tokens["translator"]);
+  auto french = [](const char* text) {
+    return setWrite("projects/p1/translationKeys/k1",
+                    {{"basePhrase", "Hello"},
+                     {"translations", Map{{"fr_CA", Map{{"text", text}}}, {"de", Map{{"text", "Hallo"}}}}}});
+  };
+  docdb::wire::CommitOutcome outcome;
+  ASSERT_TRUE(translator.commit("c-translator", 1, {french("Salut")}, &outcome).ok());
+  EXPECT_EQ(outcome.code(), 0) << "the server still holds the translator: " << outcome.message();
+
+  hold.exec("ROLLBACK");
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(future.get().ok());
+  seen = docdb::test::getDoc(as("owner").document("membership/m-translator"), docdb::Source::Server, &read);
+  EXPECT_EQ(seen.data().at("role"), Value(kViewer));
+  EXPECT_FALSE(seen.metadata().hasPendingWrites);
+  ASSERT_TRUE(translator.commit("c-translator", 2, {french("Coucou")}, &outcome).ok());
+  EXPECT_EQ(outcome.code(), grpc::StatusCode::PERMISSION_DENIED) << outcome.message();
+}
+
 TEST_F(AccessRulesTest, NonMembersReadNothingOfTheTeam) {
   docdb::Status st;
   docdb::test::getDoc(as("outsider").document("projects/p1"), docdb::Source::Server, &st);
