@@ -65,20 +65,22 @@ QColor incomingBubbleColor() {
   return QApplication::palette().color(QPalette::AlternateBase).darker(104);
 }
 
+QLabel* chatSmallLabel(QWidget* parent, const char* objectName) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(objectName);
+  label->setForegroundRole(QPalette::PlaceholderText);
+  QFont small = label->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  label->setFont(small);
+  return label;
+}
+
 void ChatMessageCell::buildFrame() {
   drawsSelection = false;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 4, 12, 4);
   column->setSpacing(2);
-  auto small = [this](const char* name) {
-    auto* label = new QLabel(this);
-    label->setObjectName(name);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    return label;
-  };
+  auto small = [this](const char* name) { return chatSmallLabel(this, name); };
   relativeDayLabel = small("relativeDayLabel");
   relativeDayLabel->setAlignment(Qt::AlignCenter);
   senderNameLabel = small("senderNameLabel");

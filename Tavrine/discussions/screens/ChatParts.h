@@ -47,6 +47,9 @@ class ChatBubble : public QWidget {
 // The fill of a bubble of another member's message.
 QColor incomingBubbleColor();
 
+// A label of a row's small print (dates, names): dimmed, a little smaller.
+QLabel* chatSmallLabel(QWidget* parent, const char* objectName);
+
 // The frame of a message row: the day heading and the sender's name above
 // the row the bubble keeps to its side in, the delivered time below.
 class ChatMessageCell : public BaseTableViewCell {

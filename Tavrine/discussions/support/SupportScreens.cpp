@@ -53,16 +53,6 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 QColor paleBlue() { return namedColor("color_pale_blue").value_or(QColor(220, 234, 255)); }
 
-QLabel* smallLabel(QWidget* parent, const char* name) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(name);
-  label->setForegroundRole(QPalette::PlaceholderText);
-  QFont small = label->font();
-  small.setPointSizeF(small.pointSizeF() * 0.85);
-  label->setFont(small);
-  return label;
-}
-
 }  // namespace
 
 // ---- the thread row
@@ -95,7 +85,7 @@ void ThreadCell::buildLayout() {
   bold.setBold(true);
   threadSubject->setFont(bold);
   threadSubject->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  lastMessageDate = smallLabel(this, "lastMessageDate");
+  lastMessageDate = chatSmallLabel(this, "lastMessageDate");
   lastMessageDate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   lastMessage = new QLabel(this);
   lastMessage->setObjectName("lastMessage");
