@@ -49,6 +49,16 @@ struct ParallelParts {
   // that only reads them makes no snapshot (two allocations and the client's
   // count) a document.
   std::function<void(std::size_t first, const std::vector<StoredDocument>& part)> storedPart;
+  // When set, each part comes here instead, as soon as the scan has read it,
+  // while it reads the rest, and `begin` is not called: the count is known
+  // only at the end. The scan reads a few key ranges at once; `first` is the
+  // place of the part's first document in its `range`, and the result is
+  // range 0's documents, then range 1's, and so on, in id order but for ids
+  // with "%" or "/", whose stored form sorts differently. Parts come on
+  // executor tasks, at most `readers` at once, or on a scanning thread that
+  // finds `readers` parts already waiting. What does not stream comes as
+  // range 0's one part.
+  std::function<void(std::size_t range, std::size_t first, const std::vector<StoredDocument>& part)> streamedPart;
   // Last and once, after every part's callback has returned, on the thread of
   // the last one. An error skips the parts not read yet and comes here.
   std::function<void(const Status& status)> end;

@@ -699,6 +699,84 @@ TEST_F(QueryTest, StoredPartsAreTheWholeReadsDocuments) {
   expect(coll.whereField("n", FilterOp::Less, 5), 2, 1);
 }
 
+// The same handed on while the scan reads: the parts put together by range
+// and place are the whole read's documents, whichever executor runs them.
+std::shared_ptr<StoredRead> readStreamedParts(const Query& query, size_t size, size_t readers, Executor executor) {
+  auto got = std::make_shared<StoredRead>();
+  auto byPlace = std::make_shared<std::map<std::pair<size_t, size_t>, std::vector<std::pair<std::string, Map>>>>();
+  ParallelParts parts;
+  parts.readers = readers;
+  parts.begin = [](size_t) { ADD_FAILURE() << "a streamed read knows no count before its parts"; };
+  parts.streamedPart = [got, byPlace](size_t range, size_t first, const std::vector<StoredDocument>& part) {
+    std::vector<std::pair<std::string, Map>> documents;
+    for (const auto& d : part) {
+      Map fields;
+      for (auto entries = d.fields; entries.next();) fields.emplace(std::string(entries.name()), entries.value());
+      documents.emplace_back(std::string(d.id), std::move(fields));
+    }
+    std::lock_guard lock(got->mu);
+    EXPECT_TRUE(byPlace->emplace(std::make_pair(range, first), std::move(documents)).second);
+  };
+  parts.end = [got, byPlace](const Status& status) {
+    {
+      std::lock_guard lock(got->mu);
+      for (auto& [at, documents] : *byPlace) {
+        got->parts[got->documents.size()] = documents.size();
+        std::move(documents.begin(), documents.end(), std::back_inserter(got->documents));
+      }
+      got->status = status;
+    }
+    got->done.set_value();
+  };
+  readDocumentsInParallelParts(query, Source::Cache, size, std::move(parts), std::move(executor));
+  got->done.get_future().wait();
+  return got;
+}
+
+TEST_F(QueryTest, StreamedPartsAreTheWholeReadsDocuments) {
+  ASSERT_TRUE(waitFor([&](Completion c) {
+    auto b = db->batch();
+    for (const char* id : {"k%1", "k.1", "f"}) b.setData(coll.document(id), {{"id", id}});
+    for (int i = 0; i < 300; ++i) b.setData(coll.document("m" + std::to_string(i)), {{"n", i}, {"t", "x"}});
+    b.commit(c);
+  }).ok());
+  ASSERT_TRUE(waitFor([&](Completion c) { coll.document("f").deleteDocument(c); }).ok());
+  auto whole = getDocs(coll);
+  ASSERT_GT(whole.count(), 300u);
+  // The documents in the batch's kept record, then read from the store's files.
+  for (bool reopened : {false, true}) {
+    if (reopened) {
+      db->close();
+      db.reset();
+      db = env.client();
+      coll = db->collection(coll.path());
+    }
+    for (size_t size : {1, 7, 1000})
+      for (size_t readers : {1, 3}) {
+        SCOPED_TRACE(std::string(reopened ? "reopened, " : "") + "part size " + std::to_string(size) + ", readers " +
+                     std::to_string(readers));
+        auto got = readStreamedParts(coll, size, readers, threadPerTask());
+        auto& ids = got->documents;
+        // Put together by place, the stored forms' order: "k%1" is stored escaped.
+        std::stable_sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        expectStoredReadHolds(*got, whole);
+        EXPECT_EQ(readStreamedParts(coll, size, readers, immediateExecutor())->documents.size(), whole.count());
+      }
+  }
+  // What does not stream comes as one part of range 0.
+  auto filtered = readStreamedParts(coll.whereField("t", FilterOp::Equal, "x"), 2, 3, threadPerTask());
+  EXPECT_EQ(filtered->parts, (std::map<size_t, size_t>{{0, 300}}));
+}
+
+// A streamed read of a closed database ends with the close's error.
+TEST_F(QueryTest, AStreamedReadOfAClosedDatabaseEndsWithItsError) {
+  ASSERT_TRUE(waitFor([&](Completion c) { coll.document("z").setData({{"n", 1}}, c); }).ok());
+  db->close();
+  auto got = readStreamedParts(coll, 2, 2, threadPerTask());
+  EXPECT_EQ(got->status.code(), ErrorCode::Cancelled);
+  EXPECT_TRUE(got->documents.empty());
+}
+
 // A listener added through the reference of a document read in parallel
 // parts is removed as any other once the read's documents are gone: the
 // registration's hold on the client is the client's own.

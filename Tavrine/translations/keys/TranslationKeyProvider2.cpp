@@ -6,6 +6,7 @@
 #include <deque>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <tuple>
 #include <unordered_map>
@@ -173,14 +174,6 @@ struct CachedPartsRead {
   std::exception_ptr error;
   std::atomic<bool> finished{false};
 
-  void begin(std::size_t documents) {
-    // Megabytes of fresh memory, written at once below.
-    slots.reserve(documents);
-    populateForWriting(slots.data(), documents * sizeof(TranslationKeyViewModel));
-    slots.resize(documents);
-    buckets.resize(documents);
-  }
-
   void fail(std::exception_ptr e) {
     std::lock_guard lock(mutex);
     if (!error) error = std::move(e);
@@ -191,7 +184,66 @@ struct CachedPartsRead {
     return error != nullptr;
   }
 
-  void convert(std::size_t first, const std::vector<docdb::StoredDocument>& documents) {
+  // Parts as the scan hands them on, by range and place in it, put in one
+  // array once all have come.
+  struct Part {
+    Keys keys;
+    std::vector<std::optional<double>> buckets;
+  };
+  std::map<std::pair<std::size_t, std::size_t>, Part> parts;
+
+  void convertStreamed(std::size_t range, std::size_t first, const std::vector<docdb::StoredDocument>& documents) {
+    Part part;
+    part.keys.resize(documents.size());
+    part.buckets.resize(documents.size());
+    convertInto(documents, part.keys.data(), part.buckets.data());
+    std::lock_guard lock(mutex);
+    parts.emplace(std::make_pair(range, first), std::move(part));
+  }
+
+  // The streamed parts in their order, each let go once moved; then in id
+  // order, which a stored id with "%" or "/" in it may have left.
+  void joinParts() {
+    std::size_t total = 0;
+    for (const auto& [at, part] : parts) total += part.keys.size();
+    // Megabytes of fresh memory, written at once below.
+    slots.reserve(total);
+    populateForWriting(slots.data(), total * sizeof(TranslationKeyViewModel));
+    buckets.reserve(total);
+    for (auto& [at, part] : parts) {
+      std::move(part.keys.begin(), part.keys.end(), std::back_inserter(slots));
+      buckets.insert(buckets.end(), part.buckets.begin(), part.buckets.end());
+      part = {};
+    }
+    parts.clear();
+    const std::string* previous = nullptr;
+    bool inOrder = true;
+    for (std::size_t place = 0; place < slots.size() && inOrder; ++place) {
+      if (!buckets[place]) continue;
+      inOrder = !previous || *previous < slots[place].id;
+      previous = &slots[place].id;
+    }
+    if (inOrder) return;
+    std::vector<std::uint32_t> byId(slots.size());
+    for (std::uint32_t place = 0; place < byId.size(); ++place) byId[place] = place;
+    std::stable_sort(byId.begin(), byId.end(), [&](std::uint32_t a, std::uint32_t b) {
+      if (bool(buckets[a]) != bool(buckets[b])) return bool(buckets[a]);
+      return buckets[a] && slots[a].id < slots[b].id;
+    });
+    Keys sorted;
+    sorted.reserve(slots.size());
+    std::vector<std::optional<double>> sortedBuckets;
+    sortedBuckets.reserve(slots.size());
+    for (const auto place : byId) {
+      sorted.push_back(std::move(slots[place]));
+      sortedBuckets.push_back(buckets[place]);
+    }
+    slots = std::move(sorted);
+    buckets = std::move(sortedBuckets);
+  }
+
+  void convertInto(const std::vector<docdb::StoredDocument>& documents, TranslationKeyViewModel* keys,
+                   std::optional<double>* keyBuckets) {
     StoredValueLanguages languages(*foreign->languageProvider);
     try {
       // The packed values of a few dozen keys at a time in one block: what a
@@ -201,8 +253,8 @@ struct CachedPartsRead {
         const auto& document = documents[i];
         const auto place = placeOfStoredKey(document.fields);
         if (place.bucket && !place.deleted && groupOf(*place.bucket) >= 0) {
-          storedKey(document.fields, document.id, projectId, *foreign, &languages, slots[first + i], &slab);
-          buckets[first + i] = *place.bucket;
+          storedKey(document.fields, document.id, projectId, *foreign, &languages, keys[i], &slab);
+          keyBuckets[i] = *place.bucket;
           if (slab.size() == kKeysPerSlab) slab.seal();
         }
       }
@@ -506,8 +558,10 @@ rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCach
     auto finish = [read, observer, joined](const docdb::Status& status) {
       if (read->finished.exchange(true)) return;
       if (!status.ok()) read->fail(std::make_exception_ptr(docdb::DocdbError(status)));
+      if (!read->error) read->joinParts();
       if (read->error) {
         read->slots = {};
+        read->parts = {};
         observer.onError(std::make_exception_ptr(
             TavrineError::cannotDownloadTranslationKeys(failureInWords(read->error))));
         return;
@@ -523,9 +577,10 @@ rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCach
       printProgress(lines);
     };
     docdb::ParallelParts parts;
-    parts.begin = [read](std::size_t documents) { read->begin(documents); };
-    parts.storedPart = [read](std::size_t first, const std::vector<docdb::StoredDocument>& documents) {
-      if (!read->failed()) read->convert(first, documents);
+    // Converted as the scan reads them, so that the load ends about when the scan does.
+    parts.streamedPart = [read](std::size_t range, std::size_t first,
+                                const std::vector<docdb::StoredDocument>& documents) {
+      if (!read->failed()) read->convertStreamed(range, first, documents);
     };
     parts.end = finish;
     parts.readers = self->behaviour_.cachedReaders ? self->behaviour_.cachedReaders

@@ -2743,21 +2743,70 @@ bool streamsInParts(const QueryPlan& query, Source source) {
 }
 }  // namespace
 
+// One key range of a collection's scan.
+struct Client::ScanPart {
+  std::vector<CollectionEntry> entries;
+  std::unordered_map<int64_t, size_t> uses;
+  bool escaped = false;
+  std::optional<CopyArena> arena;
+  DocumentStore::MappedKeeper mapped;
+  // The fields of a document stored whole, copied in one allocation
+  // with their owner. A read that hands them on keeps them where a
+  // mapped table file holds them, else copies them into the arena:
+  // a copy of every document was most of a large collection's scan.
+  std::shared_ptr<const void> keep(const DocumentStore& store, std::string_view fields, std::string_view* kept) {
+    if (!arena) return CopyArena::copyAlone(fields, kept);
+    auto file = mapped.keep(store, fields);
+    if (!file) return arena->copy(fields, kept);
+    *kept = fields;
+    return file;
+  }
+  // The entry of a scanned key; false for a deleted document. Throws on an unreadable one.
+  bool scan(const DocumentStore& store, std::string_view prefix, std::string_view key, std::string_view v,
+            CollectionEntry* e) {
+    bool exists, laidOut;
+    std::string_view fields;
+    int64_t blob, blobWrite;
+    if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite, &laidOut)) throw DocdbError(ErrorCode::DataLoss, "");
+    if (!exists) return false;
+    std::string_view id = key.substr(prefix.size());
+    escaped = escaped || id.find('%') != std::string_view::npos;
+    e->id = ResourcePath::unescapeSegment(id);
+    if (blob) {
+      e->blob = blob;
+      e->blobWrite = blobWrite;
+    } else {
+      std::string_view kept;
+      auto owner = keep(store, fields, &kept);
+      e->data = DocumentData::fromShared(std::move(owner), kept, laidOut);
+    }
+    return true;
+  }
+};
+
+std::shared_ptr<const DocumentStore> Client::storeToScan(const QueryPlan& query, bool* pendingHere, Status* status) {
+  std::lock_guard lock(mu_);
+  *pendingHere = false;
+  for (auto& b : pending_)
+    if (!b.held)
+      for (auto& w : *b.writes) *pendingHere = *pendingHere || w.path.isChildOf(query.collection);
+  if (closed_) {
+    *status = closedStatus();
+    return nullptr;
+  }
+  return cache_;
+}
+
+// Two ranges at most: each thread more steps the same entries at more
+// CPU (at 100,000 keys eight ranges cost a load 7-10% more CPU than
+// two, and took about 50 ms off the key list's open of 280-340 ms).
+size_t Client::scanRanges() { return std::min<size_t>(DocumentStore::scanThreads(), 2); }
+
 bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<CollectionEntry>* entries,
                                    std::unordered_map<int64_t, size_t>* uses, Status* status, bool handedOn,
                                    std::shared_ptr<const DocumentStore>* scanned) {
   bool escaped = false, pendingHere = false;
-  std::shared_ptr<const DocumentStore> store;
-  {
-    std::lock_guard lock(mu_);
-    for (auto& b : pending_)
-      if (!b.held)
-        for (auto& w : *b.writes) pendingHere = pendingHere || w.path.isChildOf(query.collection);
-    if (closed_)
-      *status = closedStatus();
-    else
-      store = cache_;
-  }
+  std::shared_ptr<const DocumentStore> store = storeToScan(query, &pendingHere, status);
   // Not under the client's lock, so that the server's answers and the
   // listeners go on meanwhile: the scan reads the store as it stood at one
   // moment, and a write made after the check above is in it only once it is
@@ -2766,29 +2815,7 @@ bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<Collectio
     std::string prefix = DocumentStore::collectionPrefix(query.collection);
     if (store && !pendingHere) {
       // Read in key ranges at once, each into a part of its own.
-      struct Part {
-        std::vector<CollectionEntry> entries;
-        std::unordered_map<int64_t, size_t> uses;
-        bool escaped = false;
-        std::optional<CopyArena> arena;
-        DocumentStore::MappedKeeper mapped;
-        // The fields of a document stored whole, copied in one allocation
-        // with their owner. A read that hands them on keeps them where a
-        // mapped table file holds them, else copies them into the arena:
-        // a copy of every document was most of a large collection's scan.
-        std::shared_ptr<const void> keep(const DocumentStore& store, std::string_view fields,
-                                         std::string_view* kept) {
-          if (!arena) return CopyArena::copyAlone(fields, kept);
-          auto file = mapped.keep(store, fields);
-          if (!file) return arena->copy(fields, kept);
-          *kept = fields;
-          return file;
-        }
-      };
-      // Two ranges at most: each thread more steps the same entries at more
-      // CPU (at 100,000 keys eight ranges cost a load 7-10% more CPU than
-      // two, and took about 50 ms off the key list's open of 280-340 ms).
-      std::vector<Part> parts(std::min<size_t>(DocumentStore::scanThreads(), 2));
+      std::vector<ScanPart> parts(scanRanges());
       if (handedOn)
         for (auto& part : parts) part.arena.emplace();
       try {
@@ -2797,26 +2824,11 @@ bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<Collectio
         store->scanInParts(
             prefix, parts.size(),
             [&](size_t at, std::string_view key, std::string_view v) {
-              Part& part = parts[at];
-              bool exists, laidOut;
-              std::string_view fields;
-              int64_t blob, blobWrite;
-              if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite, &laidOut))
-                throw DocdbError(ErrorCode::DataLoss, "");
-              if (!exists) return;
-              std::string_view id = key.substr(prefix.size());
-              part.escaped = part.escaped || id.find('%') != std::string_view::npos;
-              CollectionEntry& e = part.entries.emplace_back();
-              e.id = ResourcePath::unescapeSegment(id);
-              if (blob) {
-                e.blob = blob;
-                e.blobWrite = blobWrite;
-                ++part.uses[blob];
-              } else {
-                std::string_view kept;
-                auto owner = part.keep(*store, fields, &kept);
-                e.data = DocumentData::fromShared(std::move(owner), kept, laidOut);
-              }
+              ScanPart& part = parts[at];
+              CollectionEntry e;
+              if (!part.scan(*store, prefix, key, v, &e)) return;
+              if (e.blob) ++part.uses[e.blob];
+              part.entries.push_back(std::move(e));
             },
             false);
         size_t total = entries->size();
@@ -3035,13 +3047,16 @@ void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query
     getDocuments(
         query, source,
         [parts](const QuerySnapshot& s, const Status& status) {
-          parts.begin(status.ok() ? s.documents.size() : 0);
+          if (!parts.streamedPart) parts.begin(status.ok() ? s.documents.size() : 0);
           if (status.ok() && !s.documents.empty()) {
-            if (parts.storedPart) {
+            if (parts.storedPart || parts.streamedPart) {
               std::vector<StoredDocument> stored;
               stored.reserve(s.documents.size());
               for (const auto& d : s.documents) stored.push_back({d.documentID(), d.storedFields()});
-              parts.storedPart(0, stored);
+              if (parts.streamedPart)
+                parts.streamedPart(0, 0, stored);
+              else
+                parts.storedPart(0, stored);
             } else {
               parts.part(0, s.documents);
             }
@@ -3051,6 +3066,10 @@ void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query
         exec);
   };
   if (!streamsInParts(*query, source)) return whole();
+  if (parts.streamedPart) {
+    if (!streamStoredParts(query, partSize, parts, exec)) whole();
+    return;
+  }
   auto read = std::make_shared<ParallelRead>();
   std::unordered_map<int64_t, size_t> uses;
   Status status;
@@ -3105,6 +3124,173 @@ void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query
       }
     });
   }
+}
+
+// A streamed read: the parts the scan has read and no reader has taken yet,
+// and the readers at work. The kept records its documents point into are
+// read once each and held until the read ends, as the scan may still meet
+// documents of a record whose others are handed on already.
+struct Client::StreamedRead {
+  struct Part {
+    size_t range = 0, first = 0;
+    std::vector<CollectionEntry> entries;
+  };
+  std::shared_ptr<const DocumentStore> store;
+  ParallelParts callbacks;
+  Executor exec;
+  std::mutex mu;
+  std::deque<Part> waiting;
+  size_t readersAtWork = 0;
+  bool scanEnded = false, ended = false;
+  std::atomic<bool> failed{false};
+  Status status;
+  std::mutex recordsMu;
+  std::unordered_map<int64_t, std::shared_ptr<const Kept>> records;
+
+  void fail(Status s) {
+    std::lock_guard lock(mu);
+    if (status.ok()) status = std::move(s);
+    failed = true;
+  }
+};
+
+namespace {
+// Thrown into the scan to stop it once the read has failed.
+struct StopScan {};
+}  // namespace
+
+bool Client::streamStoredParts(const std::shared_ptr<const QueryPlan>& query, size_t partSize,
+                               const ParallelParts& parts, const Executor& exec) {
+  bool pendingHere = false;
+  Status status;
+  auto store = storeToScan(*query, &pendingHere, &status);
+  if (pendingHere) return false;
+  auto read = std::make_shared<StreamedRead>();
+  read->store = store;
+  read->callbacks = parts;
+  read->callbacks.readers = std::max<size_t>(parts.readers, 1);
+  read->exec = exec;
+  if (!status.ok()) read->fail(status);
+  partSize = std::max<size_t>(partSize, 1);
+  if (store && status.ok()) {
+    std::string prefix = DocumentStore::collectionPrefix(query->collection);
+    struct Range {
+      ScanPart scan;
+      size_t handedOn = 0;  // documents of the range in parts pushed
+    };
+    std::vector<Range> ranges(scanRanges());
+    for (auto& range : ranges) range.scan.arena.emplace();
+    auto push = [&](size_t at) {
+      auto& range = ranges[at];
+      const size_t first = range.handedOn;
+      range.handedOn += range.scan.entries.size();
+      pushStreamed(read, at, first, std::move(range.scan.entries));
+      range.scan.entries = {};
+    };
+    try {
+      store->scanInParts(
+          prefix, ranges.size(),
+          [&](size_t at, std::string_view key, std::string_view v) {
+            if (read->failed) throw StopScan();
+            auto& range = ranges[at];
+            if (range.scan.entries.empty()) range.scan.entries.reserve(partSize);
+            CollectionEntry e;
+            if (!range.scan.scan(*store, prefix, key, v, &e)) return;
+            range.scan.entries.push_back(std::move(e));
+            if (range.scan.entries.size() == partSize) push(at);
+          },
+          false);
+      for (size_t at = 0; at < ranges.size(); ++at)
+        if (!ranges[at].scan.entries.empty()) push(at);
+    } catch (const DocdbError&) {
+      read->fail(unreadableCacheStatus());
+    } catch (const StopScan&) {
+    }
+  }
+  std::unique_lock lock(read->mu);
+  read->scanEnded = true;
+  endStreamedIfDone(read, lock);
+  return true;
+}
+
+void Client::pushStreamed(const std::shared_ptr<StreamedRead>& read, size_t range, size_t first,
+                          std::vector<CollectionEntry> entries) {
+  bool startReader = false, readHere = false;
+  {
+    std::lock_guard lock(read->mu);
+    if (read->failed) return;
+    // A bounded wait: with every reader busy (or none able to start, as on a
+    // queue whose threads are all taken) the scanning thread reads the part.
+    if (read->waiting.size() >= read->callbacks.readers) {
+      readHere = true;
+    } else {
+      read->waiting.push_back({range, first, std::move(entries)});
+      if (read->readersAtWork < read->callbacks.readers) {
+        ++read->readersAtWork;
+        startReader = true;
+      }
+    }
+  }
+  if (readHere) readStreamedPart(*read, range, first, entries);
+  auto self = shared_from_this();
+  if (startReader) read->exec([self, read] { self->drainStreamed(read); });
+}
+
+void Client::drainStreamed(const std::shared_ptr<StreamedRead>& read) {
+  for (;;) {
+    StreamedRead::Part part;
+    {
+      std::unique_lock lock(read->mu);
+      if (read->waiting.empty() || read->failed) {
+        read->waiting.clear();
+        --read->readersAtWork;
+        endStreamedIfDone(read, lock);
+        return;
+      }
+      part = std::move(read->waiting.front());
+      read->waiting.pop_front();
+    }
+    readStreamedPart(*read, part.range, part.first, part.entries);
+  }
+}
+
+void Client::readStreamedPart(StreamedRead& read, size_t range, size_t first, std::vector<CollectionEntry>& entries) {
+  if (read.failed) return;
+  if (closedSeen_) return read.fail(closedStatus());
+  std::vector<StoredDocument> part;
+  part.reserve(entries.size());
+  std::shared_ptr<const Kept> kept;
+  for (auto& e : entries) {
+    if (!e.blob) {
+      part.push_back({e.id, e.data ? fieldCursorOf(e.data->encoded(), e.data->laidOut()) : FieldCursor()});
+      continue;
+    }
+    if (!kept || kept->id != e.blob) {
+      std::lock_guard lock(read.recordsMu);
+      auto& held = read.records[e.blob];
+      if (!held) held = keptRecordInPlace(read.store, e.blob);
+      kept = held;
+    }
+    if (!kept || e.blobWrite < 0 || size_t(e.blobWrite) >= kept->fields.size())
+      return read.fail(unreadableCacheStatus());
+    part.push_back({e.id, fieldCursorOf(kept->fields[size_t(e.blobWrite)], kept->laidOut)});
+  }
+  if (!read.failed) read.callbacks.streamedPart(range, first, part);
+  part.clear();
+  entries.clear();
+}
+
+// The end, once the scan has ended and no reader is at work; `lock` holds read->mu.
+void Client::endStreamedIfDone(const std::shared_ptr<StreamedRead>& read, std::unique_lock<std::mutex>& lock) {
+  if (!read->scanEnded || read->readersAtWork > 0 || read->ended) return;
+  read->ended = true;
+  Status status = read->status;
+  lock.unlock();
+  {
+    std::lock_guard records(read->recordsMu);
+    read->records.clear();
+  }
+  read->callbacks.end(status);
 }
 
 void Client::getDocument(const ResourcePath& path, Source source, DocumentCallback callback, Executor executor) {

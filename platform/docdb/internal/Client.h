@@ -257,6 +257,21 @@ class Client : public std::enable_shared_from_this<Client> {
     int64_t blob = 0, blobWrite = 0;
   };
   struct ParallelRead;
+  struct ScanPart;
+  struct StreamedRead;
+  // The store a scan of the query's collection reads (null when closed, with
+  // `status` set), and whether writes to the collection are pending. Takes mu_.
+  std::shared_ptr<const DocumentStore> storeToScan(const QueryPlan& query, bool* pendingHere, Status* status);
+  static size_t scanRanges();
+  // A whole collection's stored documents handed on in parts while the scan
+  // still reads the rest; false (and nothing read) when writes to it are pending.
+  bool streamStoredParts(const std::shared_ptr<const QueryPlan>& query, size_t partSize, const ParallelParts& parts,
+                         const Executor& exec);
+  void pushStreamed(const std::shared_ptr<StreamedRead>& read, size_t range, size_t first,
+                    std::vector<CollectionEntry> entries);
+  void drainStreamed(const std::shared_ptr<StreamedRead>& read);
+  void readStreamedPart(StreamedRead& read, size_t range, size_t first, std::vector<CollectionEntry>& entries);
+  void endStreamedIfDone(const std::shared_ptr<StreamedRead>& read, std::unique_lock<std::mutex>& lock);
   // The collection's cached entries in id order, and how many point into
   // each kept record; false (and nothing scanned) when writes to the
   // collection are pending. Takes mu_ for a moment. `handedOn`: the reader
