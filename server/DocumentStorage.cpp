@@ -530,9 +530,8 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
     appendCommitResponseHead(answer, commitTime, next);
     if (!clientId.empty()) appendLengthField(event, 1, clientId);
     if (next != 0) appendVarintField(event, 2, uint64_t(next));
-    // New documents are copied in; those that existed are replaced.
-    std::vector<std::string> replaced[4];  // paths, collections, ids, bodies
-    PgCopyRows newDocs(5);
+    // New documents are inserted, those that existed replaced.
+    std::vector<std::string> added[4], replaced[4];  // paths, collections, ids, bodies
     std::string stored, scratch;
     for (auto& t : touched) {
       const bool exists = t.after.has_value();
@@ -552,32 +551,31 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
                            exists || t.before ? std::optional<std::string_view>(stored) : std::nullopt, false, 0,
                            scratch);
       if (!exists) continue;
-      if (!t.before) {
-        newDocs.beginRow();
-        newDocs.bytes(t.key);
-        newDocs.bytes(t.path.parent().canonical());
-        newDocs.bytes(t.path.lastSegment());
-        newDocs.bytes(stored);
-        newDocs.bigint(next);
-        continue;
-      }
-      replaced[0].push_back(t.key);
-      replaced[1].push_back(t.path.parent().canonical());
-      replaced[2].push_back(t.path.lastSegment());
-      replaced[3].push_back(stored);
+      auto& into = t.before ? replaced : added;
+      into[0].push_back(t.key);
+      into[1].push_back(t.path.parent().canonical());
+      into[2].push_back(t.path.lastSegment());
+      into[3].push_back(stored);
     }
-    if (!replaced[0].empty())
-      c->exec("INSERT INTO documents SELECT p, c, i, b, $5::bigint FROM unnest($1::bytea[], $2::bytea[], $3::bytea[], "
-              "$4::bytea[]) u(p, c, i, b) ON CONFLICT (path) DO UPDATE SET body = excluded.body, version = excluded.version",
-              {PgParam::byteaArray(replaced[0]), PgParam::byteaArray(replaced[1]), PgParam::byteaArray(replaced[2]),
-               PgParam::byteaArray(replaced[3]), PgParam::integer(next)});
-    c->copyIn("documents", newDocs);
+    // Everything after the version is sent at once with the commit: the
+    // version's lock, which every commit waits for, is held for one round
+    // trip, not one a statement.
+    std::vector<PgStatement> last;
+    auto documents = [&](std::vector<std::string>* rows, const char* conflict) {
+      if (rows[0].empty()) return;
+      last.push_back({std::string("INSERT INTO documents SELECT p, c, i, b, $5::bigint FROM unnest($1::bytea[], "
+                                  "$2::bytea[], $3::bytea[], $4::bytea[]) u(p, c, i, b)") + conflict,
+                      {PgParam::byteaArray(rows[0]), PgParam::byteaArray(rows[1]), PgParam::byteaArray(rows[2]),
+                       PgParam::byteaArray(rows[3]), PgParam::integer(next)}});
+    };
+    documents(replaced, " ON CONFLICT (path) DO UPDATE SET body = excluded.body, version = excluded.version");
+    documents(added, "");
     // The change and its notification in one statement.
-    c->exec("WITH logged AS (INSERT INTO docdb_changes (version, origin, event) VALUES ($1, $2, $3)) "
-            "SELECT pg_notify('docdb_changes', $4)",
-            {PgParam::integer(next), PgParam::text(clientId), PgParam::bytes(event),
-             PgParam::text(std::to_string(next))});
-    tx.commit();
+    last.push_back({"WITH logged AS (INSERT INTO docdb_changes (version, origin, event) VALUES ($1, $2, $3)) "
+                    "SELECT pg_notify('docdb_changes', $4)",
+                    {PgParam::integer(next), PgParam::text(clientId), PgParam::bytes(event),
+                     PgParam::text(std::to_string(next))}});
+    tx.commitAfter(std::move(last));
     return {0, {}, std::move(answer)};
   } catch (const DocdbError& e) {
     return {kInvalid, e.status().message(), {}};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "server/Log.h"
 
@@ -122,6 +123,59 @@ PgResult PgConnection::exec(const std::string& sql, const std::vector<PgParam>& 
     throw e;
   }
   return PgResult(r);
+}
+
+std::vector<PgResult> PgConnection::execAll(const std::vector<PgStatement>& statements) {
+  if (PQenterPipelineMode(c_) != 1) throw errorOf(c_, nullptr);
+  // Out of pipeline mode however this ends; a connection left in it is broken.
+  struct Leave {
+    pg_conn* c;
+    ~Leave() {
+      if (PQpipelineStatus(c) != PQ_PIPELINE_OFF && PQexitPipelineMode(c) != 1) PQreset(c);
+    }
+  } leave{c_};
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+  for (const auto& s : statements) {
+    values.assign(s.params.size(), nullptr);
+    lengths.assign(s.params.size(), 0);
+    formats.assign(s.params.size(), 0);
+    for (size_t i = 0; i < s.params.size(); ++i) {
+      values[i] = s.params[i].null ? nullptr : s.params[i].value.data();
+      lengths[i] = int(s.params[i].value.size());
+      formats[i] = s.params[i].binary ? 1 : 0;
+    }
+    if (PQsendQueryParams(c_, s.sql.c_str(), int(s.params.size()), nullptr, values.data(), lengths.data(),
+                          formats.data(), 1) != 1)
+      throw errorOf(c_, nullptr);
+  }
+  if (PQpipelineSync(c_) != 1) throw errorOf(c_, nullptr);
+  std::vector<PgResult> out;
+  std::optional<PgError> failure;
+  // Each statement's result and the end of its results, then the sync's.
+  for (size_t n = 0; n <= statements.size(); ++n) {
+    pg_result* r = PQgetResult(c_);
+    if (!r) {
+      // Nothing more comes on a connection that broke.
+      if (!failure) failure = errorOf(c_, nullptr);
+      break;
+    }
+    const auto status = PQresultStatus(r);
+    if (n == statements.size() || status == PGRES_PIPELINE_SYNC) {
+      PQclear(r);
+      break;
+    }
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+      out.emplace_back(r);
+    } else {
+      if (!failure && status != PGRES_PIPELINE_ABORTED) failure = errorOf(c_, r);
+      PQclear(r);
+    }
+    if (pg_result* end = PQgetResult(c_)) PQclear(end);  // NULL: the statement's results are done
+  }
+  if (!failure && PQstatus(c_) != CONNECTION_OK) failure = errorOf(c_, nullptr);
+  if (failure) throw *failure;
+  return out;
 }
 
 PgCopyRows::PgCopyRows(int16_t columns) : columns_(columns) {}
@@ -288,6 +342,13 @@ PgTransaction::~PgTransaction() {
 void PgTransaction::commit() {
   done_ = true;
   c_.exec("COMMIT");
+}
+std::vector<PgResult> PgTransaction::commitAfter(std::vector<PgStatement> last) {
+  last.push_back({"COMMIT", {}});
+  std::vector<PgResult> results = c_.execAll(last);
+  done_ = true;
+  results.pop_back();
+  return results;
 }
 
 }  // namespace tavrine::server

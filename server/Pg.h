@@ -90,6 +90,12 @@ class PgResult {
   pg_result* r_;
 };
 
+// A statement and its parameters, for PgConnection::execAll.
+struct PgStatement {
+  std::string sql;
+  std::vector<PgParam> params;
+};
+
 class PgConnection {
  public:
   // Throws PgError; gives up after `connect_timeout` (10 s unless the
@@ -101,6 +107,13 @@ class PgConnection {
 
   // Throws PgError; results come in binary form.
   PgResult exec(const std::string& sql, const std::vector<PgParam>& params = {});
+  // Sends all of `statements` at once and then reads their results (libpq's
+  // pipeline mode): one round trip where one each would wait for the
+  // database, and for this thread to be scheduled, in turn. Throws the first
+  // failure's PgError; the statements after a failure are not run. Their
+  // results must be small (no more than a socket buffer holds), as the
+  // statements are all sent before any result is read.
+  std::vector<PgResult> execAll(const std::vector<PgStatement>& statements);
   // Copies `rows` into `table` (one of ours, named by the caller); throws PgError.
   void copyIn(const std::string& table, const PgCopyRows& rows);
   // Several statements at once, without parameters (migrations).
@@ -161,6 +174,10 @@ class PgTransaction {
   explicit PgTransaction(PgConnection& c);
   ~PgTransaction();
   void commit();
+  // Runs `last` and the commit in one round trip (PgConnection::execAll):
+  // committed once this returns; on a PgError nothing of it is, and the
+  // transaction is rolled back when it goes.
+  std::vector<PgResult> commitAfter(std::vector<PgStatement> last);
 
  private:
   PgConnection& c_;

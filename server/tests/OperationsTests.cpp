@@ -340,6 +340,39 @@ TEST(ServerOperationsTest, DatabaseErrorsAreRetriedOrAnsweredPlainly) {
   EXPECT_EQ(st.error_message().find("4711"), std::string::npos) << st.error_message();
 }
 
+// The statements sent with a commit in one round trip: a failure among them
+// is the first one's, nothing of the transaction is stored, and the
+// connection is as usable as after any failed statement.
+TEST(ServerOperationsTest, AFailureAmongStatementsSentWithTheCommitStoresNothing) {
+  TAVRINE_REQUIRE_POSTGRES();
+  std::string database = PgCluster::shared()->createDatabase();
+  PgConnection c(database), other(database);
+  c.execScript("CREATE TABLE t (k integer PRIMARY KEY)");
+  auto count = [&] { return other.exec("SELECT count(*)::bigint FROM t").integer(0, 0); };
+  {
+    PgTransaction tx(c);
+    c.exec("INSERT INTO t VALUES (1)");
+    try {
+      tx.commitAfter({{"INSERT INTO t VALUES (2)", {}},
+                      {"INSERT INTO t VALUES ($1)", {PgParam::integer(1)}},
+                      {"INSERT INTO t VALUES (3)", {}}});
+      ADD_FAILURE() << "a duplicate key was committed";
+    } catch (const PgError& e) {
+      EXPECT_EQ(e.sqlState(), "23505") << e.what();
+    }
+  }
+  EXPECT_EQ(count(), 0);
+  EXPECT_EQ(c.exec("SELECT 41 + 1").rows(), 1);
+  {
+    PgTransaction tx(c);
+    auto results = tx.commitAfter({{"INSERT INTO t VALUES ($1) RETURNING k::bigint", {PgParam::integer(7)}},
+                                   {"INSERT INTO t VALUES (8)", {}}});
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].integer(0, 0), 7);
+  }
+  EXPECT_EQ(count(), 2);
+}
+
 // A failure a retry can mend apart from one it cannot: the client gives up
 // on the second kind alone, hears which change it was, and what it sent
 // after that change is stored.
