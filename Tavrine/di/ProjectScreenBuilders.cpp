@@ -306,9 +306,11 @@ void DIFactory::setProjectScreenFactories(HomeViewController& home) {
   home.createProjectVCFactory = [self, weak]() -> std::shared_ptr<platform::ui::ViewController> {
     auto form = self->makeCreateProjectViewController();
     form->createProjectAdapter->createsANewProject = true;
-    form->workflow = ViewWorkflow::createEntity;
-    form->applyWorkflowToAdapters();
     auto home = weak.lock();
+    // The first project goes on to its members once stored.
+    form->workflow = home && home->availableProjects().empty() ? ViewWorkflow::initialProjectCreation
+                                                                : ViewWorkflow::createEntity;
+    form->applyWorkflowToAdapters();
     if (!home) return form;
     form->entityModificationObserver = [weak](const EntityPayload& payload) {
       if (auto a = weak.lock()) a->entityModificationSubject.onNext(payload);

@@ -297,10 +297,11 @@ class MainRoad : public ::testing::Test {
   }
   // A project of the organisation from the home screen's button: base English,
   // targets German, French, Arabic and Russian; saved, home shows it again.
-  void createProject(HomeViewController* home, const QString& name, const std::string& picture) {
+  void createProject(HomeViewController* home, const QString& name, const std::string& picture,
+                     bool* reachedMembers = nullptr) {
     ROAD_STEP(home);
     e2e::createProject(hands(), home->view(), name, {"German (de)", "French (fr)", "Arabic (ar)", "Russian (ru)"},
-                       picture);
+                       picture, reachedMembers);
   }
   // From Home: the project's card clicked, its actions shown. A picture of
   // Home first when `homePicture` is given.
@@ -335,8 +336,11 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   HomeViewController* home = nullptr;
   ASSERT_NO_FATAL_FAILURE(signUpWithAnOrganization(home));
 
-  // A project: base English, targets German, French, Arabic and Russian.
-  ASSERT_NO_FATAL_FAILURE(createProject(home, "Flow-Matic", "project"));
+  // A project: base English, targets German, French, Arabic and Russian; the
+  // organisation's first, so its members come next.
+  bool reachedMembers = false;
+  ASSERT_NO_FATAL_FAILURE(createProject(home, "Flow-Matic", "project", &reachedMembers));
+  EXPECT_TRUE(reachedMembers);
   ASSERT_NO_FATAL_FAILURE(openProject(home, "Flow-Matic", "home-with-project"));
   shot("project-actions");
 
@@ -701,7 +705,10 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
 
   // The files read back into a second project: the catalog, then each
   // language's Android file with its language (the folder names it).
-  ASSERT_NO_FATAL_FAILURE(createProject(home, "Flow-Matic read back", "second-project"));
+  // Not the first project: saved, the form closes on home.
+  bool secondReachedMembers = true;
+  ASSERT_NO_FATAL_FAILURE(createProject(home, "Flow-Matic read back", "second-project", &secondReachedMembers));
+  EXPECT_FALSE(secondReachedMembers);
   ASSERT_NO_FATAL_FAILURE(openProject(home, "Flow-Matic read back"));
   std::vector<ImportFileViewModel> readBack;
   ASSERT_NO_FATAL_FAILURE(importFiles({catalogFile}, "read-back-catalog", readBack));
