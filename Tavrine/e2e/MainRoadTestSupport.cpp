@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QProcess>
 #include <QTimer>
+#include <QToolBar>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -45,6 +46,7 @@
 #include "platform/strings/Strings.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -108,6 +110,17 @@ QAbstractButton* buttonWithText(const QString& text, QWidget* root) {
   auto found = visibleWidgets<QAbstractButton>(
       root, [&](QAbstractButton* b) { return b->isEnabled() && onScreen(b) && shownText(b) == text; });
   return found.empty() ? nullptr : found.front();
+}
+
+QAbstractButton* toolbarButton(QWidget* window, const std::string& identifier) {
+  for (auto* bar : visibleWidgets<QToolBar>(window)) {
+    for (QAction* action : bar->actions()) {
+      if (action->objectName() != QString::fromStdString(identifier) || !action->isEnabled()) continue;
+      auto* button = qobject_cast<QAbstractButton*>(bar->widgetForAction(action));
+      if (button && button->isVisible() && button->isEnabled()) return button;
+    }
+  }
+  return nullptr;
 }
 
 QString plainText(const QLabel* label) {
@@ -458,6 +471,16 @@ void fillProjectForm(const RoadHands& hands, const QString& name, const std::vec
   })) << describeScreen();
   QTest::qWait(300);
   hands.shot(picture + "-members");
+  // The window's add-new invites a member from here, as on the members list.
+  QAbstractButton* addNew = nullptr;
+  ASSERT_TRUE(eventually([&] { return (addNew = toolbarButton(hands.window, identifier(MacToolbarItem::addNew))) != nullptr; }))
+      << "the owner may add members after the first project\n" << describeScreen();
+  click(addNew);
+  ASSERT_TRUE(eventually([&] {
+    auto form = members->inspectorVC.lock();
+    return form && form->isViewLoaded() && form->view()->isVisible();
+  })) << "add-new opens the member form\n" << describeScreen();
+  hands.shot(picture + "-members-add");
   // Done, in the members' bar, leads home.
   QAbstractButton* done = buttonWithText(QString::fromStdString(platform::strings::localized("common_done")),
                                          nav->navigationBar());

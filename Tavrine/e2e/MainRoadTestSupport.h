@@ -107,6 +107,9 @@ QString plainText(const QLabel* label);
 bool onScreen(const QWidget* widget);
 // The first visible, enabled button showing `text` (in `root`, or in any window).
 QAbstractButton* buttonWithText(const QString& text, QWidget* root = nullptr);
+// The window toolbar's button for the item named `identifier` (in `window`, or in
+// any window), once it shows enabled.
+QAbstractButton* toolbarButton(QWidget* window, const std::string& identifier);
 // The first visible widget that shows `text` as its own (a label, a button).
 QWidget* widgetShowing(const QString& text, QWidget* root = nullptr);
 

@@ -49,6 +49,7 @@
 #include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/e2e/DesktopNotifications.h"
 #include "Tavrine/e2e/MainRoadTestSupport.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/shared/BuildConfig.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/modules/auth/screens/SignInViewController.h"
@@ -882,9 +883,12 @@ TEST_F(MainRoad, EveryScreenLeadsBackAndNothingIsLostOnTheWayOut) {
   click(buttonOrLabel("Milestones"));
   SettingsListViewController* milestones = nullptr;
   ROAD_STEP(eventually([&] { return (milestones = dynamic_cast<SettingsListViewController*>(center())) != nullptr; }));
-  QWidget* createMilestone = nullptr;
-  ROAD_STEP(eventually([&] { return (createMilestone = widgetShowing("Create a new milestone", milestones->view())) != nullptr; }));
-  click(createMilestone);
+  // The owner adds it with the window's add-new, as the create card would.
+  ROAD_STEP(eventually([&] { return widgetShowing("Create a new milestone", milestones->view()) != nullptr; }));
+  QAbstractButton* addNewMilestone = nullptr;
+  ROAD_STEP(eventually([&] { return (addNewMilestone = e2e::toolbarButton(window, identifier(MacToolbarItem::addNew))) != nullptr; }))
+      << "the toolbar's add-new is enabled for the owner";
+  click(addNewMilestone);
   QLineEdit* milestoneName = nullptr;
   ROAD_STEP(eventually([&] { return (milestoneName = fieldWithPlaceholder("Milestone name")) != nullptr; }));
   typeInto(milestoneName, "First light");

@@ -408,6 +408,7 @@ void StripePaymentContainer::presentPaymentOptions() {
   nav->preferredContentSize = runningInMac ? QSize(scaledPoints(779), scaledPoints(617)) : QSize(600, 600);
   navControllerForStripePayments = nav;
   STPPaymentVC = options;
+  lastOptions_ = options;
   present(nav, true);
 }
 
@@ -488,7 +489,10 @@ void StripePaymentContainer::didTapOnCallout(const FooterViewModel& model) {
 }
 
 void StripePaymentContainer::didSelectBack() {
-  if (auto options = STPPaymentVC.lock())
+  // Also once the sheet has gone (it failed to load, or was closed): the step is left either way.
+  auto options = STPPaymentVC.lock();
+  if (!options) options = lastOptions_;
+  if (options)
     if (auto d = delegate.lock()) d->paymentOptionsDidCancel(*options);
 }
 
@@ -501,6 +505,7 @@ void StripePaymentContainer::didSelectDone() {
 void StripePaymentContainer::viewWillDismiss() {
   BaseViewController::viewWillDismiss();
   navControllerForStripePayments.reset();
+  lastOptions_.reset();
 }
 
 }  // namespace tavrine

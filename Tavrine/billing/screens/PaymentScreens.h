@@ -141,6 +141,8 @@ class StripePaymentContainer : public BaseViewController,
  private:
   void dismissOptions(std::function<void()> then);
   void setPrimaryEnabled(bool enabled);
+  // The options last shown: Go back reports through them after their sheet has gone.
+  std::shared_ptr<PaymentOptionsViewController> lastOptions_;
 };
 
 }  // namespace tavrine

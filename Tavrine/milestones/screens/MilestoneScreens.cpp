@@ -1,5 +1,7 @@
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -214,6 +216,17 @@ SettingsListHooks milestoneListHooks(const std::shared_ptr<ManageMilestonesAdapt
   };
   h.editsInInspector = [weak](bool inInspector) {
     if (auto a = weak.lock()) a->editorInInspector = inInspector;
+  };
+  // The window's add-new follows the same right as the create card.
+  h.connectPermissions = [weak](std::function<void(bool)> show, rx::DisposeBag& bag) {
+    auto a = weak.lock();
+    if (!a) return;
+    a->userPermissionsRelay.asObservable()
+        .subscribe([show = std::move(show)](const PermissionAwareEntity& permissions) {
+          show(std::find(permissions.permissions.begin(), permissions.permissions.end(), Permission::write) !=
+               permissions.permissions.end());
+        })
+        .disposed(bag);
   };
   return h;
 }

@@ -652,9 +652,8 @@ void CreateOrderViewController::loadView() {
   auto* pageColumnLayout = new QVBoxLayout(pageColumn);
   pageColumnLayout->setContentsMargins(0, 0, 0, 0);
   pageColumnLayout->setSpacing(0);
+  // No layout of its own: the page pinned in it gets one and follows the area's size.
   pageArea = new QWidget(pageColumn);
-  auto* pageLayout = new QVBoxLayout(pageArea);
-  pageLayout->setContentsMargins(0, 0, 0, 0);
   pageColumnLayout->addWidget(pageArea, 1);
   pageButtons = new QWidget(pageColumn);
   auto* buttons = new QHBoxLayout(pageButtons);
@@ -766,6 +765,8 @@ void CreateOrderViewController::showPage(const std::shared_ptr<BaseViewControlle
   auto previous = shownPage;
   shownPage = page;
   addChildAndRemoveOthers(*this, page, pageArea);
+  // The wizard's own Next serves the scope page only, once it is shown.
+  pageButtons->setVisible(step == WizardStep::selectScope);
   // The page's close and back buttons step back in the wizard instead of closing it.
   if (page->macStyleBottomBar && page->macStyleBottomBar->cancelButton) {
     QPushButton* back = page->macStyleBottomBar->cancelButton;
@@ -783,7 +784,7 @@ void CreateOrderViewController::showPage(const std::shared_ptr<BaseViewControlle
 void CreateOrderViewController::showStepPage(WizardStep step) {
   auto observer = stepObserver();
   auto& a = *createOrderAdapter;
-  pageButtons->setVisible(step == WizardStep::selectScope);
+  if (step != WizardStep::selectScope) pageButtons->hide();
   switch (step) {
     case WizardStep::notAStep: showStartButton(true); return;
     case WizardStep::endWizard: closeView(this); return;

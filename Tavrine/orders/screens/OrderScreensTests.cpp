@@ -3,6 +3,8 @@
 // page, a language's breakdown sheet and the wizard's steps beside a page.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <unicode/locid.h>
 
 #include <QPushButton>
@@ -316,11 +318,38 @@ TEST_F(OrderScreens, WithoutThePaymentSettingsThePaymentStepSaysWhichAndThatNoth
   EXPECT_NE(said.find("paymentServiceHost"), std::string::npos) << said;
   EXPECT_NE(said.find("paymentPublishableKey"), std::string::npos) << said;
   EXPECT_NE(said.find("Nothing was charged"), std::string::npos) << said;
+  // The page's bar has the way back every step has, in sight and on top.
+  QPushButton* back = wizard->stripePaymentContainer->macStyleBottomBar->cancelButton;
+  const auto reachable = [&](QWidget* b) {
+    return b->isVisible() && window->childAt(b->mapTo(window.get(), b->rect().center())) == b;
+  };
+  EXPECT_TRUE(reachable(back)) << "Go back is hidden or covered";
+  EXPECT_EQ(back->text().toStdString(), platform::strings::localized("go_back"));
+  EXPECT_FALSE(wizard->pageNextButton->isVisible()) << "the scope page's Next belongs to the scope page";
   test::saveSettledScreenshot(*window, "order-payment-not-set-up.png");
   test::saveScreenshot(*alert->view()->window(), "order-payment-not-set-up-alert.png");
   QTest::keyClick(alert->view()->window()->focusWidget() ? alert->view()->window()->focusWidget() : alert->view(), Qt::Key_Return);
   ASSERT_TRUE(test::waitUntil([&] { return wizard->presentedViewController() == nullptr; }));
+  EXPECT_TRUE(test::waitUntil([&] { return adapter->highlightedStep() == WizardStep::selectBillingAddress; }))
+      << "OK leads back to the billing address";
   EXPECT_EQ(backend.requestCount(), 0u) << "nothing was asked of the backend, nothing charged";
+
+  // Shown again, with its alert closed: Go back clicked with the mouse steps back too,
+  // though the options sheet has long gone.
+  wizard->showStepPage(WizardStep::selectPaymentMethod);
+  ASSERT_TRUE(test::waitUntil([&] {
+    return (alert = dynamic_cast<ui::AlertController*>(wizard->presentedViewController())) && alert->view()->isVisible();
+  }));
+  alert->dismiss(false);
+  ASSERT_TRUE(test::waitUntil([&] { return wizard->presentedViewController() == nullptr; }));
+  std::atomic<int> cancelled{0};
+  auto counting = adapter->didCancelPaymentFlowRelay.asObservable().subscribe([&](bool) { ++cancelled; });
+  back = wizard->stripePaymentContainer->macStyleBottomBar->cancelButton;
+  ASSERT_TRUE(test::waitUntil([&] { return reachable(back); }));
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_TRUE(test::waitUntil([&] { return cancelled.load() == 1; })) << "Go back did nothing";
+  EXPECT_EQ(adapter->highlightedStep(), WizardStep::selectBillingAddress);
+  counting.dispose();
 }
 
 }  // namespace
