@@ -571,6 +571,7 @@ TranslationKeyProvider2::Dependencies keyProviderDependencies(const DIFactory& f
   d.remoteFileStorage = f.makeRemoteFileStorage();
   d.fileCacher = f.fileCacher;
   d.logger = f.tavrineLogger;
+  d.keysImported = f.keysImported;
   return d;
 }
 

@@ -24,6 +24,7 @@
 #include "Tavrine/app/SideMenuActions.h"
 #include "Tavrine/shared/coded/EntityType.h"
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
+#include "platform/rx/PublishSubject.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Scheduler.h"
 
@@ -230,6 +231,9 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const platform::rx::SchedulerPtr computationScheduler;
   const platform::rx::SchedulerPtr networkScheduler;
   const platform::rx::SchedulerPtr keysIoScheduler;
+  // The projects this program's key imports wrote to, shared by its key providers.
+  const std::shared_ptr<const platform::rx::PublishSubject<std::string>> keysImported =
+      std::make_shared<const platform::rx::PublishSubject<std::string>>();
   const std::shared_ptr<TavrineLogger> tavrineLogger;
   const std::shared_ptr<platform::prefs::UserDefaults> userDefaults;
   const std::shared_ptr<platform::prefs::Keychain> keychain;

@@ -79,10 +79,14 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
         permissions_(factory.permissionResolver),
         mentionService_(std::move(mentionService)) {}
 
-  // The provider's keys, loaded again after other members' changes.
+  // The provider's keys, loaded again after other members' changes and this program's imports
+  // (from any screen or window) into the project.
   rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(const std::string& projectId,
                                                                           const std::string& organizationId) override {
     std::weak_ptr<TranslationKeyProvider2> keys = keys_;
+    auto imported = keys_->keysImported()
+                        .filter([projectId](const std::string& project) { return project == projectId; })
+                        .map([](const std::string&) { return true; });
     return keysReloadedOnRemoteChanges(
         database_, projectId,
         [keys, projectId, organizationId] {
@@ -90,7 +94,7 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
           return provider ? provider->keysWithAttributes(projectId, organizationId)
                           : rx::Observable<std::vector<TranslationKeyViewModel>>::empty();
         },
-        remoteKeyChangesQuietTime, network_);
+        remoteKeyChangesQuietTime, network_, std::move(imported));
   }
   rx::Single<TranslationKeyViewModel> saveKey(const TranslationKeyViewModel& key) override { return keys_->save(key); }
   // The provider's update is the soft delete.

@@ -496,6 +496,14 @@ void importFiles(const RoadHands& hands, const std::vector<std::filesystem::path
   ImportViewController* import = nullptr;
   ASSERT_TRUE(eventually([&] { return (import = dynamic_cast<ImportViewController*>(hands.center())) != nullptr; }))
       << describeScreen();
+  ASSERT_NO_FATAL_FAILURE(importOnScreen(hands, *import, files, picture, imported, language));
+  click(import->macStyleBottomBar->cancelButton);
+  ASSERT_TRUE(eventually([&] { return hands.showing("Manage translations") != nullptr; })) << describeScreen();
+}
+
+void importOnScreen(const RoadHands& hands, ImportViewController& screen, const std::vector<std::filesystem::path>& files,
+                    const std::string& picture, std::vector<ImportFileViewModel>& imported, const QString& language) {
+  ImportViewController* import = &screen;
   ASSERT_TRUE(eventually([&] { return import->dropCell && import->dropCell->isVisible(); })) << describeScreen();
   dropFiles(import->dropCell->dragAndDropArea, files);
   // Counted in the list the adapter publishes: its own list is its scheduler's.
@@ -540,8 +548,6 @@ void importFiles(const RoadHands& hands, const std::vector<std::filesystem::path
   hands.shot(picture + "-results");
   click(buttonWithText("Close", results->view()->window()));
   ASSERT_TRUE(eventually([&] { return import->presentedViewController() == nullptr; })) << describeScreen();
-  click(import->macStyleBottomBar->cancelButton);
-  ASSERT_TRUE(eventually([&] { return hands.showing("Manage translations") != nullptr; })) << describeScreen();
 }
 
 void StepPictures::take(const std::string& name, QWidget* window) {

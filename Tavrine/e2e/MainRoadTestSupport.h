@@ -47,6 +47,7 @@ namespace tavrine {
 struct ImportFileViewModel;
 class CreateMemberViewController;
 class DIFactory;
+class ImportViewController;
 class MainWindow;
 class ManageKeysViewController;
 class PendingInvitationViewController;
@@ -155,6 +156,10 @@ void fillProjectForm(const RoadHands& hands, const QString& name, const std::vec
 // `imported`. Pictures "<picture>-dropped", "-file-language", "-files", "-results".
 void importFiles(const RoadHands& hands, const std::vector<std::filesystem::path>& files, const std::string& picture,
                  std::vector<ImportFileViewModel>& imported, const QString& language = "English (en)");
+// The same on an import screen already shown, up to its results closed; the screen stays.
+void importOnScreen(const RoadHands& hands, ImportViewController& screen, const std::vector<std::filesystem::path>& files,
+                    const std::string& picture, std::vector<ImportFileViewModel>& imported,
+                    const QString& language = "English (en)");
 
 void click(QWidget* widget);
 template <class T>

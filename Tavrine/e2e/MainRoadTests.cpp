@@ -870,6 +870,36 @@ TEST_F(MainRoad, EveryScreenLeadsBackAndNothingIsLostOnTheWayOut) {
   EXPECT_TRUE(visibleWidgets<ManageKeysViewController>(nullptr).empty());
   shot("back-from-the-key-list");
 
+  // File > Import Files... with the key list open: the keys the import writes show in the
+  // list left open beside it, without opening the list again.
+  keyList = openKeyList();
+  ROAD_STEP(keyList);
+  QPointer<ManageKeysViewController> listUnderImport(keyList);
+  const fs::path late = dir / "files" / "late.po";
+  {
+    std::ofstream out(late);
+    out << "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\"Language: en\\n\"\n\n"
+        << "msgid \"late arrival\"\nmsgstr \"Late arrival\"\n";
+  }
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(window, "fileMenu", "importAction"));
+  ImportViewController* importOverList = nullptr;
+  ROAD_STEP(eventually([&] { return (importOverList = dynamic_cast<ImportViewController*>(center())) != nullptr; }));
+  {
+    std::vector<ImportFileViewModel> lateFiles;
+    ASSERT_NO_FATAL_FAILURE(e2e::importOnScreen(hands(), *importOverList, {late}, "import-over-the-key-list", lateFiles));
+  }
+  ROAD_STEP(eventually([&] { return listUnderImport && listUnderImport->isVisible(); }))
+      << "the key list is there as it was left";
+  ROAD_STEP(eventually([&] {
+    for (const auto& key : listUnderImport->currentSnapshot().keys)
+      if (key->key.string == "late arrival") return true;
+    return false;
+  })) << "the key list shows the key the import just wrote";
+  ROAD_STEP(eventually([&] { return widgetShowing("late arrival", listUnderImport.data()) != nullptr; }));
+  shot("key-list-after-an-import-over-it");
+  goBackFrom(listUnderImport.data());
+  ROAD_STEP(eventually([&] { return center() == actions && buttonOrLabel("Manage exports") != nullptr; }));
+
   // The list's prompt left by the window's "Go back": the project's actions again, never an empty window.
   keyList = openKeyList();
   ROAD_STEP(keyList);

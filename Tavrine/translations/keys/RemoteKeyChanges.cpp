@@ -3,6 +3,7 @@
 #include "Tavrine/data/FirestoreReference.h"
 #include "platform/docdb/Database.h"
 #include "platform/rx/ReplaySubject.h"
+#include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Time.h"
 #include "platform/rx/ops/Transform.h"
@@ -14,17 +15,18 @@ namespace rx = platform::rx;
 rx::Observable<std::vector<TranslationKeyViewModel>> keysReloadedOnRemoteChanges(
     std::shared_ptr<FirestoreReference> database, const std::string& projectId,
     std::function<rx::Observable<std::vector<TranslationKeyViewModel>>()> load, std::chrono::milliseconds quietTime,
-    rx::SchedulerPtr scheduler) {
+    rx::SchedulerPtr scheduler, rx::Observable<bool> alsoOn) {
   using Keys = std::vector<TranslationKeyViewModel>;
   return rx::Observable<Keys>::create([database, projectId, load = std::move(load), quietTime,
-                                       scheduler = std::move(scheduler)](rx::AnyObserver<Keys> observer) {
+                                       scheduler = std::move(scheduler),
+                                       alsoOn = std::move(alsoOn)](rx::AnyObserver<Keys> observer) {
     // Listening from the start, so that what arrives while the first keys load is not missed:
     // replayed, it is one reload once they are out. Replayed too: a load that delivers at once
     // does so before the arrivals' side is subscribed.
     auto arrived = std::make_shared<rx::ReplaySubject<bool>>(1);
     auto loaded = std::make_shared<rx::ReplaySubject<bool>>(1);
-    rx::Disposable listening =
-        remoteKeyChanges(database, projectId).subscribe([arrived](const bool&) { arrived->onNext(true); });
+    rx::Disposable listening = rx::merge(remoteKeyChanges(database, projectId), alsoOn)
+                                   .subscribe([arrived](const bool&) { arrived->onNext(true); });
     rx::Disposable keys = loaded->asObservable()
                               .take(1)
                               .flatMapLatest([arrived](bool) { return arrived->asObservable(); })

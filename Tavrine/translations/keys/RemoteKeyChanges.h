@@ -24,10 +24,12 @@ inline constexpr std::chrono::milliseconds remoteKeyChangesQuietTime{1000};
 // Changes are looked for from the subscription on, by when they reach the team's store, not by
 // the keys' own dates: an edit made offline elsewhere before the list opened and delivered later
 // reloads the keys too. What arrives while the first keys load is one reload after them.
+// `alsoOn` reloads them the same way: this client's writes that bypass its keys (an import).
 platform::rx::Observable<std::vector<TranslationKeyViewModel>> keysReloadedOnRemoteChanges(
     std::shared_ptr<FirestoreReference> database, const std::string& projectId,
     std::function<platform::rx::Observable<std::vector<TranslationKeyViewModel>>()> load,
-    std::chrono::milliseconds quietTime, platform::rx::SchedulerPtr scheduler);
+    std::chrono::milliseconds quietTime, platform::rx::SchedulerPtr scheduler,
+    platform::rx::Observable<bool> alsoOn = platform::rx::Observable<bool>::never());
 
 // True each time other clients' writes to the project's keys arrive in this client's cache
 // (see Database::addArrivalListener); this client's own writes are left out. Keeps

@@ -397,7 +397,9 @@ TranslationKeyProvider2::TranslationKeyProvider2(Dependencies dependencies)
     : TranslationKeyProvider2(std::move(dependencies), Behaviour()) {}
 
 TranslationKeyProvider2::TranslationKeyProvider2(Dependencies dependencies, Behaviour behaviour)
-    : d_(std::move(dependencies)), behaviour_(behaviour) {}
+    : d_(std::move(dependencies)), behaviour_(behaviour) {
+  if (!d_.keysImported) d_.keysImported = std::make_shared<const platform::rx::PublishSubject<std::string>>();
+}
 
 rx::Observable<Keys> TranslationKeyProvider2::keysWithAttributes(const std::string& projectId,
                                                                  const std::string& organizationId) {
@@ -1093,7 +1095,9 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                    }).subscribeOn(scheduler));
   }
   auto shared = std::make_shared<std::vector<SkippedKey>>(std::move(skipped));
-  return all(std::move(jobs)).map([storable, shared](const std::vector<ChunkOutcome>& chunks) {
+  return all(std::move(jobs)).map([weak, storable, shared](const std::vector<ChunkOutcome>& chunks) {
+    // Lists open on the project load its keys again, whatever part of the import was written.
+    if (auto self = weak.lock(); self && !storable->empty()) self->d_.keysImported->onNext(storable->front().projectId);
     for (const auto& error : chunks) {
       if (error) std::rethrow_exception(error);
     }

@@ -22,6 +22,7 @@
 #include "Tavrine/translations/keys/KeyConversionContext.h"
 #include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "platform/rx/Observable.h"
+#include "platform/rx/PublishSubject.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/Single.h"
 
@@ -87,6 +88,9 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
     std::shared_ptr<FileCacher> fileCacher;
     std::shared_ptr<ScreenshotProvider2> screenshotProvider;  // may be null: keys without screenshots
     std::shared_ptr<TavrineLogger> logger;
+    // Told the project of each batch import (see keysImported); providers of the same store
+    // share one. Null: one of its own.
+    std::shared_ptr<const platform::rx::PublishSubject<std::string>> keysImported;
   };
 
   static constexpr int bucketCount = 24;
@@ -179,6 +183,9 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // The same over a shared list, which the writes read in place.
   platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
                                                       bool replace = false);
+  // The project of each batch import once its writes are handed to the database (failed
+  // chunks or not): this client's own writes, which no arrival from the server announces.
+  platform::rx::Observable<std::string> keysImported() const { return d_.keysImported->asObservable(); }
 
  private:
   struct ServerRead {
