@@ -1,10 +1,7 @@
 #include "Tavrine/tasks/screens/CreateTaskViewController.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
@@ -17,6 +14,7 @@
 #include "Tavrine/tasks/screens/LangAssignmentViewController.h"
 #include "Tavrine/tasks/screens/ManageTasksViewController.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/WizardFrame.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/controls/KeysInScopeView.h"
 #include "Tavrine/scope/NameEntityAdapter.h"
@@ -37,15 +35,6 @@ using platform::strings::localizedFormat;
 namespace {
 
 QString createTaskViewControllerQs(const std::string& s) { return QString::fromStdString(s); }
-
-QLabel* pageTitle(const std::string& text, QWidget* parent) {
-  auto* l = new QLabel(createTaskViewControllerQs(text), parent);
-  QFont f = l->font();
-  f.setBold(true);
-  f.setPointSizeF(f.pointSizeF() * 1.3);
-  l->setFont(f);
-  return l;
-}
 
 // The notice's clicks, for the screen (the view holds its delegate weakly).
 class ScopeNoticeRelay final : public KeysInScopeViewDelegate {
@@ -70,29 +59,10 @@ CreateTaskViewController::CreateTaskViewController(rx::SchedulerPtr genericSched
 const std::type_info& CreateTaskViewController::popToViewController() const { return typeid(ManageTasksViewController); }
 
 void CreateTaskViewController::loadView() {
-  auto* root = new QWidget;
-  auto* layout = new QHBoxLayout(root);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  auto* side = new QWidget(root);
-  side->setObjectName("wizardSteps");
-  side->setFixedWidth(scaledPoints(260));
-  side->setStyleSheet("#wizardSteps { background: palette(alternate-base); border-right: 1px solid palette(mid); }");
-  auto* sideLayout = new QVBoxLayout(side);
-  sideLayout->setContentsMargins(scaledPoints(14), scaledPoints(16), scaledPoints(14), scaledPoints(16));
-  views.stepList = new QVBoxLayout;
-  views.stepList->setSpacing(0);
-  sideLayout->addLayout(views.stepList);
-  sideLayout->addStretch();
-  views.scopeView = new KeysInScopeView(side);
+  views.scopeView = new KeysInScopeView;
   keysInScopeView = views.scopeView.data();
-  sideLayout->addWidget(views.scopeView);
-  auto* area = new QWidget(root);
-  views.stepArea = new QVBoxLayout(area);
-  views.stepArea->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(side);
-  layout->addWidget(area, 1);
-  setView(root);
+  views.frame = new WizardFrame(views.scopeView);
+  setView(views.frame);
 }
 
 void CreateTaskViewController::setupViews() {
@@ -161,24 +131,11 @@ void CreateTaskViewController::viewWillDismiss() {
 }
 
 void CreateTaskViewController::reloadStepList() {
-  if (!views.stepList) return;
-  while (auto* item = views.stepList->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
-  for (const auto& any : createTaskAdapter->items(CreateTaskSection::createTaskProcess)) {
-    const auto* s = any.as<WizardStepAndState>();
-    if (!s) continue;
-    auto* row = new QLabel(QString(s->completed ? "✓  " : "○  ") + createTaskViewControllerQs(name(s->step)));
-    row->setObjectName("wizardStepRow");
-    row->setMinimumHeight(scaledPoints(55));
-    row->setProperty("completed", s->completed);
-    row->setProperty("highlighted", s->highlighted);
-    row->setStyleSheet(s->highlighted ? "#wizardStepRow { background: palette(highlight); color: palette(highlighted-text);"
-                                        " border-radius: 6px; padding-left: 8px; font-weight: 600; }"
-                                      : "#wizardStepRow { padding-left: 8px; }");
-    views.stepList->addWidget(row);
-  }
+  if (!views.frame) return;
+  std::vector<WizardStepAndState> steps;
+  for (const auto& any : createTaskAdapter->items(CreateTaskSection::createTaskProcess))
+    if (const auto* s = any.as<WizardStepAndState>()) steps.push_back(*s);
+  views.frame->showSteps(steps);
 }
 
 void CreateTaskViewController::report(const EntityPayload& payload) {
@@ -291,9 +248,8 @@ void CreateTaskViewController::showStep(WizardStep step) {
     default: return;
   }
   if (!next) return;
-  if (views.stepPage) views.stepPage->deleteLater();
+  views.frame->showPage(next);
   views.stepPage = next;
-  views.stepArea->addWidget(next);
   shownStep = step;
   reloadStepList();
 }
@@ -325,16 +281,7 @@ QWidget* CreateTaskViewController::makeScopePage() {
   auto* page = screenPage(WizardStep::selectScope, filters);
   // The first step: nothing to go back to. Next takes the pick, or all keys.
   if (views.backButton) views.backButton->hide();
-  if (!views.nextButton) {
-    auto* buttons = new QHBoxLayout;
-    const int margin = scaledPoints(20);
-    buttons->setContentsMargins(margin, scaledPoints(8), margin, margin);
-    views.nextButton = new QPushButton(createTaskViewControllerQs(localized("common_next")), page);
-    views.nextButton->setObjectName("nextButton");
-    views.nextButton->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(views.nextButton);
-    if (auto* column = qobject_cast<QVBoxLayout*>(page->layout())) column->addLayout(buttons);
+  if (!filters->macStyleBottomBar && views.nextButton) {
     std::weak_ptr<ManageFiltersViewController> list = filters;
     connect(views.nextButton, &QPushButton::clicked, page, [list] {
       if (auto l = list.lock()) l->emitSelection();
@@ -347,8 +294,6 @@ QWidget* CreateTaskViewController::makeScopePage() {
 
 QWidget* CreateTaskViewController::screenPage(WizardStep step, std::shared_ptr<BaseViewController> screen) {
   retireStepScreen();
-  views.nextButton = nullptr;
-  views.backButton = nullptr;
   stepScreen = screen;
   screen->setWizardStep(step);
   screen->workflow = ViewWorkflow::taskCreation;
@@ -356,19 +301,15 @@ QWidget* CreateTaskViewController::screenPage(WizardStep step, std::shared_ptr<B
   // With Go back in its bottom bar; the wizard decides where back leads.
   screen->presentationStyle = ViewControllerPresentation::viaNavigationStack;
   addChild(screen);
-  auto* p = new QWidget;
-  auto* layout = new QVBoxLayout(p);
-  const int margin = scaledPoints(20);
-  layout->setContentsMargins(0, margin, 0, 0);
-  layout->setSpacing(0);
-  auto* title = pageTitle(name(step), p);
-  title->setContentsMargins(margin, 0, margin, scaledPoints(6));
-  layout->addWidget(title);
-  layout->addWidget(screen->view(), 1);
+  auto* p = WizardFrame::titledPage(name(step), screen->view());
+  // The screen's own bar, in the frame's one place for it; a screen without one gets the frame's.
   if (screen->macStyleBottomBar) {
-    views.nextButton = screen->macStyleBottomBar->primaryButton;
-    views.backButton = screen->macStyleBottomBar->cancelButton;
+    views.frame->useScreenBar(screen->macStyleBottomBar);
+  } else {
+    views.frame->useOwnBar();
   }
+  views.nextButton = views.frame->nextButton();
+  views.backButton = views.frame->backButton();
   if (views.backButton) {
     // Back reports the step's move back instead of closing the wizard's screen.
     QObject::disconnect(views.backButton, &QPushButton::clicked, nullptr, nullptr);

@@ -18,7 +18,6 @@
 #include "platform/rx/Observable.h"
 
 class QPushButton;
-class QVBoxLayout;
 
 namespace tavrine {
 
@@ -28,6 +27,7 @@ class LangAssignmentViewController;
 class ManageFiltersViewController;
 class NameEntityViewController;
 class ProjectLangsViewController;
+class WizardFrame;
 
 class CreateTaskViewController : public GenericCreateTableVC, public DismissesSplitViewController {
   Q_OBJECT
@@ -49,10 +49,10 @@ class CreateTaskViewController : public GenericCreateTableVC, public DismissesSp
   ViewPurpose viewPurpose = ViewPurpose::inspect;
 
   struct Views {
-    QPointer<QVBoxLayout> stepList;
+    QPointer<WizardFrame> frame;
     QPointer<KeysInScopeView> scopeView;
-    QPointer<QVBoxLayout> stepArea;
     QPointer<QWidget> stepPage;
+    // The buttons of the bar under the page, for the step shown.
     QPointer<QPushButton> nextButton;
     QPointer<QPushButton> backButton;
   } views;

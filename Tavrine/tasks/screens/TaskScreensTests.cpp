@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <optional>
 #include <QScrollBar>
 #include <QTest>
 
@@ -324,6 +325,17 @@ TEST_F(TaskScreens, CreateATaskEndToEndThenReviewAndCloseIt) {
   }));
   QTest::qWait(400);
   test::saveScreenshot(*window, "task-wizard-scope.png");
+  // The bar under the page keeps its buttons in one place from step to step.
+  const auto spot = [&](QPushButton* b) { return QRect(b->mapTo(window.get(), QPoint()), b->size()); };
+  const QRect nextOnScope = spot(v.nextButton);
+  std::optional<QRect> backSpot;
+  const auto barStaysPut = [&](const char* step) {
+    QTest::qWait(100);
+    EXPECT_EQ(spot(v.nextButton), nextOnScope) << step;
+    ASSERT_TRUE(v.backButton && v.backButton->isVisible()) << step;
+    if (!backSpot) backSpot = spot(v.backButton);
+    EXPECT_EQ(spot(v.backButton), *backSpot) << step;
+  };
   QTest::mouseClick(v.nextButton, Qt::LeftButton);
 
   // Languages: German and French.
@@ -336,6 +348,8 @@ TEST_F(TaskScreens, CreateATaskEndToEndThenReviewAndCloseIt) {
   click(*langList, {1, shown - 2}, Qt::ControlModifier);
   click(*langList, {1, shown - 1}, Qt::ControlModifier);
   ASSERT_TRUE(test::waitUntil([&] { return languages->projectLangsAdapter->chosenLanguages().size() == 2 && v.nextButton->isEnabled(); }));
+  barStaysPut("languages");
+  test::saveScreenshot(*window, "task-wizard-languages.png");
   QTest::mouseClick(v.nextButton, Qt::LeftButton);
 
   // Members: Ann for German; for French Cy is refused (no access), Bo is taken.
@@ -372,6 +386,7 @@ TEST_F(TaskScreens, CreateATaskEndToEndThenReviewAndCloseIt) {
   QTest::mouseClick(people->viewport(), Qt::LeftButton, {}, people->visualItemRect(people->item(2)).center());  // Bo
   ASSERT_TRUE(test::waitUntil([&] { return assign->langAssignmentsAdapter->assignments().size() == 2 && v.nextButton->isEnabled(); }));
   QTest::qWait(400);
+  barStaysPut("members");
   test::saveScreenshot(*window, "task-wizard-assign.png");
   QTest::mouseClick(v.nextButton, Qt::LeftButton);
 
@@ -382,6 +397,8 @@ TEST_F(TaskScreens, CreateATaskEndToEndThenReviewAndCloseIt) {
   const Date due = calendar::addDays(calendar::startOfDay(dates->dateSelectionAdapter->today), 10);
   dates->dateSelectionAdapter->select(due);
   ASSERT_TRUE(test::waitUntil([&] { return v.nextButton->isEnabled(); }));
+  barStaysPut("due date");
+  test::saveScreenshot(*window, "task-wizard-due-date.png");
   QTest::mouseClick(v.nextButton, Qt::LeftButton);
   ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::nameTask; }));
   auto* naming = dynamic_cast<NameEntityViewController*>(w->stepScreen.get());
@@ -392,6 +409,8 @@ TEST_F(TaskScreens, CreateATaskEndToEndThenReviewAndCloseIt) {
   name->selectAll();
   QTest::keyClicks(name, "Spring release");
   ASSERT_TRUE(test::waitUntil([&] { return v.nextButton->isEnabled(); }));
+  barStaysPut("name");
+  test::saveScreenshot(*window, "task-wizard-name.png");
   QTest::mouseClick(v.nextButton, Qt::LeftButton);
 
   // The wizard closes; the list stored the task with its jobs in one write.

@@ -24,6 +24,7 @@
 #include "Tavrine/shared/BuildSettings.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/WizardFrame.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "platform/rx/MainScheduler.h"
@@ -90,32 +91,13 @@ CreateTemplateViewController::CreateTemplateViewController(
       exportCompleteVCFactory(std::move(runFactory)) {}
 
 void CreateTemplateViewController::loadView() {
-  auto* root = new QWidget;
-  auto* layout = new QHBoxLayout(root);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  auto* side = new QWidget(root);
-  side->setObjectName("wizardSteps");
-  side->setFixedWidth(scaled(260));
-  side->setStyleSheet("#wizardSteps { background: #f4f5f7; border-right: 1px solid #dddddd; }");
-  auto* sideLayout = new QVBoxLayout(side);
-  sideLayout->setContentsMargins(scaled(14), scaled(16), scaled(14), scaled(16));
-  views.stepList = new QVBoxLayout;
-  views.stepList->setSpacing(0);
-  sideLayout->addLayout(views.stepList);
-  sideLayout->addStretch();
-  views.scopeNotice = note("", side);
+  views.scopeNotice = note("", nullptr);
   // A link: it opens the keys it counts.
   views.scopeNotice->setTextFormat(Qt::RichText);
   views.scopeNotice->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   connect(views.scopeNotice, &QLabel::linkActivated, this, [this](const QString&) { didClickOnScopeNotice(); });
-  sideLayout->addWidget(views.scopeNotice);
-  auto* area = new QWidget(root);
-  views.stepArea = new QVBoxLayout(area);
-  views.stepArea->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(side);
-  layout->addWidget(area, 1);
-  setView(root);
+  views.frame = new WizardFrame(views.scopeNotice);
+  setView(views.frame);
 }
 
 void CreateTemplateViewController::setupViews() {
@@ -217,22 +199,7 @@ void CreateTemplateViewController::viewWillDismiss() {
 }
 
 void CreateTemplateViewController::reloadStepList() {
-  if (!views.stepList) return;
-  while (auto* item = views.stepList->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
-  for (const auto& s : createTemplateAdapter->items()) {
-    auto* row = new QLabel(QString(s.completed ? "✓  " : "○  ") + q(name(s.step)));
-    row->setObjectName("wizardStepRow");
-    row->setMinimumHeight(scaled(55));
-    row->setProperty("completed", s.completed);
-    row->setProperty("highlighted", s.highlighted);
-    row->setStyleSheet(s.highlighted ? "#wizardStepRow { background: #dfe8fb; border-radius: 6px; padding-left: 8px;"
-                                       " font-weight: 600; }"
-                                     : "#wizardStepRow { padding-left: 8px; }");
-    views.stepList->addWidget(row);
-  }
+  if (views.frame) views.frame->showSteps(createTemplateAdapter->items());
 }
 
 void CreateTemplateViewController::report(EntityPayload payload) {
@@ -245,33 +212,17 @@ void CreateTemplateViewController::report(EntityPayload payload) {
 
 QWidget* CreateTemplateViewController::page(WizardStep step, QWidget* content,
                                             const std::function<EntityPayload(NavigationIntent)>& payload) {
-  auto* p = new QWidget;
-  auto* layout = new QVBoxLayout(p);
-  const int margin = scaled(20);
-  // Laid out as the step screens are, so that the buttons stay in one place from step to step.
-  layout->setContentsMargins(0, margin, 0, 0);
-  layout->setSpacing(0);
-  auto* title = groupTitle(name(step), p);
-  QFont f = title->font();
-  f.setPointSizeF(f.pointSizeF() * 1.3);
-  title->setFont(f);
-  title->setContentsMargins(margin, 0, margin, scaled(6));
-  layout->addWidget(title);
-  auto* scroll = new QScrollArea(p);
+  auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(content);
+  const int margin = scaled(20);
   content->setContentsMargins(margin, 0, margin, 0);
-  layout->addWidget(scroll, 1);
-  auto* bar = new MacStyleBottomBar(p);
-  bar->setFixedHeight(34);
-  layout->addWidget(bar);
+  auto* p = WizardFrame::titledPage(name(step), scroll);
+  MacStyleBottomBar* bar = views.frame->useOwnBar();
   views.backButton = bar->cancelButton;
   views.nextButton = bar->primaryButton;
-  views.backButton->setText(q(localized("go_back")));
-  views.nextButton->setText(q(localized(step == WizardStep::wizardComplete ? "common_done" : "common_next")));
-  views.backButton->setEnabled(true);
-  views.nextButton->setEnabled(true);
+  if (step == WizardStep::wizardComplete) views.nextButton->setText(q(localized("common_done")));
   const auto steps = createTemplateAdapter->items();
   views.backButton->setVisible(!steps.empty() && steps.front().step != step);
   std::weak_ptr<CreateTemplateViewController> weak =
@@ -303,14 +254,13 @@ void CreateTemplateViewController::showStepScreen(WizardStep step) {
     default: return;
   }
   if (!next) return;  // a step screen nobody can build
-  if (views.stepPage) views.stepPage->deleteLater();
   if (stepScreen && step != WizardStep::chooseFileFormat && step != WizardStep::selectLanguage) retireStepScreen();
   if (exportCompleteScreen && step != WizardStep::wizardComplete) {
     exportCompleteScreen->removeFromParent();
     exportCompleteScreen.reset();
   }
+  views.frame->showPage(next);
   views.stepPage = next;
-  views.stepArea->addWidget(next);
   shownStep = step;
 }
 
@@ -323,20 +273,10 @@ QWidget* CreateTemplateViewController::stepScreenPage(WizardStep step, const std
   // With Go back in its bottom bar; the wizard decides where back leads.
   screen->presentationStyle = ViewControllerPresentation::viaNavigationStack;
   addChild(screen);
-  auto* p = new QWidget;
-  auto* layout = new QVBoxLayout(p);
-  const int margin = scaled(20);
-  layout->setContentsMargins(0, margin, 0, 0);
-  layout->setSpacing(0);
-  auto* title = groupTitle(name(step), p);
-  QFont f = title->font();
-  f.setPointSizeF(f.pointSizeF() * 1.3);
-  title->setFont(f);
-  title->setContentsMargins(margin, 0, margin, scaled(6));
-  layout->addWidget(title);
-  layout->addWidget(screen->view(), 1);
-  views.nextButton = screen->macStyleBottomBar->primaryButton;
-  views.backButton = screen->macStyleBottomBar->cancelButton;
+  auto* p = WizardFrame::titledPage(name(step), screen->view());
+  views.frame->useScreenBar(screen->macStyleBottomBar);
+  views.nextButton = views.frame->nextButton();
+  views.backButton = views.frame->backButton();
   // Back reports the step's move back instead of closing the wizard's screen.
   QObject::disconnect(views.backButton, &QPushButton::clicked, nullptr, nullptr);
   std::weak_ptr<WizardStepScreen> weak = screen;

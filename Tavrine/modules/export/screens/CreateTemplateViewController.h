@@ -22,13 +22,13 @@
 
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 namespace tavrine {
 
 class ExportCompleteViewController;
 class FileFormatsViewController;
 class ProjectLangsViewController;
+class WizardFrame;
 class WizardStepScreen;
 
 class CreateTemplateViewController : public BaseViewController {
@@ -49,10 +49,10 @@ class CreateTemplateViewController : public BaseViewController {
   ViewPurpose viewPurpose = ViewPurpose::inspect;
 
   struct Views {
-    QPointer<QVBoxLayout> stepList;
+    QPointer<WizardFrame> frame;
     QPointer<QLabel> scopeNotice;
-    QPointer<QVBoxLayout> stepArea;
     QPointer<QWidget> stepPage;
+    // The buttons of the bar under the page, for the step shown.
     QPointer<QPushButton> nextButton;
     QPointer<QPushButton> backButton;
   } views;
@@ -92,14 +92,14 @@ class CreateTemplateViewController : public BaseViewController {
   QWidget* makeScopePage();
   QWidget* makeLanguagesPage();
   // The page of a step screen: the step's title over the screen, whose bottom bar
-  // carries Next and Go back.
+  // carries Next and Go back in the frame's place for it.
   QWidget* stepScreenPage(WizardStep step, const std::shared_ptr<WizardStepScreen>& screen);
   void retireStepScreen();
   QWidget* makeOptionsPage();
   QWidget* makeDeliveryPage();
   QWidget* makeNamePage();
   QWidget* makeRunPage();
-  // The page's title, its content and the back and next buttons.
+  // The page's title over its content; the frame's own bar's Go back and Next report `payload`.
   QWidget* page(WizardStep step, QWidget* content, const std::function<EntityPayload(NavigationIntent)>& payload);
 };
 

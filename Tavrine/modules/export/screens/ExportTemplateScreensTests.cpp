@@ -376,7 +376,12 @@ TEST_F(TemplateScreens, TheScopeStepOpensTheFilterEditorAndTheKeysInScopeAndTake
   };
   using Rows = std::vector<std::pair<QString, bool>>;
   ASSERT_TRUE(test::waitUntil([&] { return radios().size() == 2; }));
-  QTest::mouseClick(wizard->views.stepPage->findChildren<QRadioButton*>()[1], Qt::LeftButton);
+  {
+    // On its mark: a radio row takes clicks on its mark and text, not on the empty width after them.
+    auto* openKeys = wizard->views.stepPage->findChildren<QRadioButton*>()[1];
+    ASSERT_TRUE(test::waitUntil([&] { return openKeys->isVisible(); }));
+    QTest::mouseClick(openKeys, Qt::LeftButton, {}, QPoint(8, openKeys->height() / 2));
+  }
 
   // A filter saved meanwhile joins the list; the choice not yet reported stays.
   filters.accept({named("f1", "Open keys"), named("f2", "Plurals")});

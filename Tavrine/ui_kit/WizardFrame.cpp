@@ -1,0 +1,154 @@
+#include "Tavrine/ui_kit/WizardFrame.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+namespace {
+// As every screen's bottom bar: 44 points.
+constexpr int kBarHeight = 34;
+}  // namespace
+
+WizardFrame::WizardFrame(QWidget* notice, QWidget* parent) : QWidget(parent) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* side = new QWidget(this);
+  side->setObjectName("wizardSteps");
+  side->setFixedWidth(scaledPoints(260));
+  side->setStyleSheet("#wizardSteps { background: palette(alternate-base); border-right: 1px solid palette(mid); }");
+  auto* sideLayout = new QVBoxLayout(side);
+  sideLayout->setContentsMargins(scaledPoints(14), scaledPoints(16), scaledPoints(14), scaledPoints(16));
+  steps_ = new QVBoxLayout;
+  steps_->setSpacing(0);
+  sideLayout->addLayout(steps_);
+  sideLayout->addStretch();
+  if (notice) {
+    notice->setParent(side);
+    sideLayout->addWidget(notice);
+  }
+  auto* column = new QWidget(this);
+  auto* columnLayout = new QVBoxLayout(column);
+  columnLayout->setContentsMargins(0, 0, 0, 0);
+  columnLayout->setSpacing(0);
+  auto* area = new QWidget(column);
+  pageArea_ = new QVBoxLayout(area);
+  pageArea_->setContentsMargins(0, 0, 0, 0);
+  columnLayout->addWidget(area, 1);
+  barPlace_ = new QWidget(column);
+  barPlace_->setObjectName("wizardButtonBar");
+  barPlace_->setFixedHeight(kBarHeight);
+  auto* barLayout = new QVBoxLayout(barPlace_);
+  barLayout->setContentsMargins(0, 0, 0, 0);
+  columnLayout->addWidget(barPlace_);
+  own_ = new MacStyleBottomBar(barPlace_);
+  own_->setFixedHeight(kBarHeight);
+  barLayout->addWidget(own_);
+  shown_ = own_;
+  layout->addWidget(side);
+  layout->addWidget(column, 1);
+}
+
+void WizardFrame::showSteps(const std::vector<WizardStepAndState>& steps) {
+  while (auto* item = steps_->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  for (const auto& s : steps) {
+    auto* row = new QLabel(QString(s.completed ? "✓  " : "○  ") + QString::fromStdString(name(s.step)));
+    row->setObjectName("wizardStepRow");
+    row->setMinimumHeight(scaledPoints(55));
+    row->setProperty("completed", s.completed);
+    row->setProperty("highlighted", s.highlighted);
+    row->setStyleSheet(s.highlighted ? "#wizardStepRow { background: palette(highlight); color: palette(highlighted-text);"
+                                       " border-radius: 6px; padding-left: 8px; font-weight: 600; }"
+                                     : "#wizardStepRow { padding-left: 8px; }");
+    steps_->addWidget(row);
+  }
+}
+
+QWidget* WizardFrame::titledPage(const std::string& title, QWidget* content) {
+  auto* p = new QWidget;
+  auto* layout = new QVBoxLayout(p);
+  const int margin = scaledPoints(20);
+  layout->setContentsMargins(0, margin, 0, 0);
+  layout->setSpacing(0);
+  auto* label = new QLabel(QString::fromStdString(title), p);
+  label->setObjectName("wizardPageTitle");
+  QFont f = label->font();
+  f.setBold(true);
+  f.setPointSizeF(f.pointSizeF() * 1.3);
+  label->setFont(f);
+  label->setContentsMargins(margin, 0, margin, scaledPoints(6));
+  layout->addWidget(label);
+  if (content) layout->addWidget(content, 1);
+  return p;
+}
+
+void WizardFrame::showPage(QWidget* page) {
+  if (page_ == page) return;
+  if (page_) {
+    // Out of the way at once; its own click may still be running.
+    pageArea_->removeWidget(page_);
+    page_->hide();
+    page_->deleteLater();
+  }
+  page_ = page;
+  if (page) pageArea_->addWidget(page);
+}
+
+void WizardFrame::giveBackLentBar() {
+  if (!shown_ || shown_ == own_) return;
+  MacStyleBottomBar* lent = shown_;
+  barPlace_->layout()->removeWidget(lent);
+  lent->hide();
+  // Back with its screen, which is on its way out; gone with it.
+  if (lentFrom_)
+    lent->setParent(lentFrom_);
+  else
+    lent->deleteLater();
+  lentFrom_ = nullptr;
+  shown_ = nullptr;
+}
+
+MacStyleBottomBar* WizardFrame::useOwnBar() {
+  giveBackLentBar();
+  shown_ = own_;
+  for (QPushButton* b : {own_->cancelButton.data(), own_->primaryButton.data()}) {
+    QObject::disconnect(b, &QPushButton::clicked, nullptr, nullptr);
+    b->setEnabled(true);
+    b->show();
+  }
+  own_->cancelButton->setText(QString::fromStdString(platform::strings::localized("go_back")));
+  own_->primaryButton->setText(QString::fromStdString(platform::strings::localized("common_next")));
+  own_->show();
+  return own_;
+}
+
+void WizardFrame::useScreenBar(MacStyleBottomBar* bar) {
+  if (!bar) {
+    useOwnBar();
+    return;
+  }
+  if (bar == shown_) return;
+  giveBackLentBar();
+  own_->hide();
+  lentFrom_ = bar->parentWidget();
+  bar->setParent(barPlace_);
+  bar->setFixedHeight(kBarHeight);
+  barPlace_->layout()->addWidget(bar);
+  bar->show();
+  shown_ = bar;
+}
+
+QPushButton* WizardFrame::backButton() const { return shown_ ? shown_->cancelButton.data() : nullptr; }
+QPushButton* WizardFrame::nextButton() const { return shown_ ? shown_->primaryButton.data() : nullptr; }
+
+}  // namespace tavrine
