@@ -219,7 +219,9 @@ TEST_F(DocumentServerTest, AWatcherThatDoesNotReadIsBoundedAndEndedNotHeldFor) {
     if (event.changes_size()) ++seen;
   EXPECT_EQ(seen, 100);
   EXPECT_FALSE(reading->ended(std::chrono::milliseconds(0)));
-  EXPECT_EQ(server.watchQueuedBytes(), 0);
+  // A message leaves the queue when gRPC reports it written, which may come
+  // after the client has already read it.
+  EXPECT_TRUE(eventually([&] { return server.watchQueuedBytes() == 0; }, 10'000)) << server.watchQueuedBytes();
 }
 
 // New documents and their index rows are copied into the database in bulk,
