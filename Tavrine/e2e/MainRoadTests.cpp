@@ -965,7 +965,7 @@ TEST_F(MainRoad, EveryScreenLeadsBackAndNothingIsLostOnTheWayOut) {
   ROAD_STEP(keyList);
   ROAD_STEP(eventually([&] {
     for (const auto& key : keyList->currentSnapshot().keys)
-      if (key->id == milestoneKey) return key->milestones.size() == 1 && key->milestones.front().displayName() == "First light";
+      if (key->id == milestoneKey) return key->milestones().size() == 1 && key->milestones().front().displayName() == "First light";
     return false;
   })) << "the milestone set before Go back is stored";
 

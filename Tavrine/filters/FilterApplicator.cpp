@@ -303,28 +303,28 @@ class FilterApplicatorImpl::Pass {
       if (all && !*outcome) decided = true, result = false;
       if (!all && *outcome) decided = true, result = true;
     };
-    contribute(idSetCheckOf(filter_.platform, key.platforms));
-    if (!decided) contribute(idSetCheckOf(filter_.tag, key.tags));
+    contribute(idSetCheckOf(filter_.platform, key.platforms()));
+    if (!decided) contribute(idSetCheckOf(filter_.tag, key.tags()));
     std::set<std::string> milestoneIds;
     if (!decided && (filter_.milestone || filter_.milestoneAnchor || filter_.milestoneDesignation)) {
-      milestoneIds = idsOf(key.milestones);
+      milestoneIds = idsOf(key.milestones());
       contribute(idSetCheck(filter_.milestone, milestoneIds));
       if (!decided) contribute(milestoneAnchorCheck(milestoneIds));
       if (!decided) contribute(milestoneDesignationCheck(milestoneIds));
     }
-    if (!decided) contribute(idSetCheckOf(filter_.feature, key.features));
+    if (!decided) contribute(idSetCheckOf(filter_.feature, key.features()));
     if (!decided && keyText_) contribute(matchOne(*keyText_, key.id));
     if (!decided) contribute(flagCheck(filter_.hasDescription, FM::doesHave, FM::doesNotHave, isNotBlank(key.description.string)));
     if (!decided) contribute(flagCheck(filter_.hasScreenshot, FM::doesHave, FM::doesNotHave, key.hasScreenshots));
     if (!decided && descriptionText_) contribute(matchOne(*descriptionText_, key.description.string));
     if (!decided) contribute(flagCheck(filter_.isPlural, FM::is, FM::isNot, key.isPlural));
     if (!decided) contribute(flagCheck(filter_.hasCharLimit, FM::doesHave, FM::doesNotHave, key.charLimit > 0));
-    if (!decided) contribute(flagCheck(filter_.hasTag, FM::doesHave, FM::doesNotHave, !key.tags.empty()));
-    if (!decided) contribute(flagCheck(filter_.hasPlatform, FM::doesHave, FM::doesNotHave, !key.platforms.empty()));
-    if (!decided) contribute(flagCheck(filter_.hasMilestone, FM::doesHave, FM::doesNotHave, !key.milestones.empty()));
+    if (!decided) contribute(flagCheck(filter_.hasTag, FM::doesHave, FM::doesNotHave, !key.tags().empty()));
+    if (!decided) contribute(flagCheck(filter_.hasPlatform, FM::doesHave, FM::doesNotHave, !key.platforms().empty()));
+    if (!decided) contribute(flagCheck(filter_.hasMilestone, FM::doesHave, FM::doesNotHave, !key.milestones().empty()));
     if (!decided && customAttributes_) {
       std::string text;
-      for (const auto& [name, value] : key.customAttributes) text += "|~|" + name + "|~|" + value;
+      for (const auto& [name, value] : key.customAttributes()) text += "|~|" + name + "|~|" + value;
       contribute(matchOne(*customAttributes_, text));
     }
     if (!decided && keyModified_) contribute(keyModified_->matches(key.modifiedDate));
@@ -534,7 +534,7 @@ class FilterApplicatorImpl::Pass {
     const std::set<std::string>* translatable = nullptr;
     if (applyTranslatability) {
       if (scope.translatable) return *scope.translatable;
-      translatable = &translatableIds(key.features);
+      translatable = &translatableIds(key.features());
       if (translatable->empty()) {
         translatableBuffer_.clear();
         return *(scope.translatable = &translatableBuffer_);

@@ -125,9 +125,9 @@ TEST_F(FilterApplicatorTest, TextComparison) {
 
 TEST_F(FilterApplicatorTest, KeyAttributeChecks) {
   auto k = key("a");
-  k.tags = {TagViewModel{}};
-  k.tags[0].id = "t1";
-  k.customAttributes = {{"colour", "red"}};
+  k.setTags({TagViewModel{}});
+  k.mutableTags()[0].id = "t1";
+  k.setCustomAttributes({{"colour", "red"}});
   k.charLimit = 0;
   FilterViewModel f;
   f.tag = IdBasedFilter{FM::doesHave, {"t1"}};
@@ -160,7 +160,7 @@ TEST_F(FilterApplicatorTest, MilestoneChecks) {
   const auto m3 = milestone("m3", "Three", Timestamp(300, 0), MilestoneDesignation::none);
   milestones = {m1, m2, m3};
   auto k = key("a");
-  k.milestones = {m1, m3};
+  k.setMilestones({m1, m3});
   FilterViewModel f;
   f.milestoneAnchor = IdBasedFilter{FM::onOrBefore, {"m3"}};
   EXPECT_TRUE(matches(k, f));
@@ -282,7 +282,7 @@ TEST_F(FilterApplicatorTest, TranslatabilityNarrowsTheScope) {
   auto k = key("a");
   FeatureViewModel canada;
   canada.availableIn = {LegacyCountryProviderImpl::shared().countryByAlpha2("CA")};
-  k.features = {canada};
+  k.setFeatures({canada});
   setValue(k, "fr_CA", "Bonjour");
   FilterViewModel f;
   f.isBlank = MethodBasedFilter{FM::is};
@@ -300,8 +300,8 @@ TEST_F(FilterApplicatorTest, LargePassSelectsLikeTheKeyByKeyPredicate) {
   canada.availableIn = {LegacyCountryProviderImpl::shared().countryByAlpha2("CA")};
   for (int i = 0; i < 45'000; ++i) {
     auto k = key("key_" + std::to_string(i));
-    if (i % 3 == 0) k.tags = {TagViewModel{}};
-    if (i % 11 == 0) k.features = {canada};
+    if (i % 3 == 0) k.setTags({TagViewModel{}});
+    if (i % 11 == 0) k.setFeatures({canada});
     k.isPlural = i % 13 == 0;
     setValue(k, "en", i % 5 ? "Open [%s]" : "Open", true);
     if (i % 7) setValue(k, "fr", i % 4 ? "Ouvrir [%s]" : "");

@@ -64,7 +64,7 @@ QuoteJobPlan planQuoteJobs(const std::string& orderId, const std::string& organi
         excludedKeys.insert_or_assign(key.id, UntranslatableKey{key.id, key, CannotTranslateReason::emptyBasePhrase});
         continue;
       }
-      auto needed = tools.translatability.translatableLanguages(key.features, project, true);
+      auto needed = tools.translatability.translatableLanguages(key.features(), project, true);
       if (std::find(needed.begin(), needed.end(), KnownLanguage::makeAllLanguages()) != needed.end()) {
         needed = project.additionalLanguages;
       }

@@ -187,7 +187,7 @@ struct Planner {
 TEST(QuotePlanning, JobsClonesAndExclusions) {
   Planner planner;
   auto onlyFrench = key("kf", "Bonjour");
-  onlyFrench.features.resize(1);
+  onlyFrench.mutableFeatures().resize(1);
   auto held = key("kh", "Held", true);
   auto heldValue = value("ru", PluralForm::one, "", false);
   heldValue.associatedConfirmationCode = "ORD-7";

@@ -46,7 +46,7 @@ struct Fixture {
       k.key = k.id;
       TagViewModel tag;
       tag.id = i % 3 == 0 ? "tag_release" : "tag_other";
-      k.tags = {tag};
+      k.setTags({tag});
       auto add = [&](const KnownLanguage& language, bool base, int n) {
         TranslationValueViewModel v;
         v.isBaseValue = base;

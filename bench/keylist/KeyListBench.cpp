@@ -53,7 +53,7 @@ const std::vector<TranslationKeyViewModel>& projectKeys() {
       }
       PlatformViewModel platform;
       platform.name = i % 2 ? "iOS" : "Android";
-      key.platforms = {platform};
+      key.setPlatforms({platform});
       keys.push_back(std::move(key));
     }
     return keys;

@@ -63,7 +63,7 @@ std::string LocalizedAssetGeneratorImpl::assetFilePath(const TranslationKeyViewM
                                                        const std::string& pathTemplate) const {
   if (isBlank(pathTemplate)) return defaultAssetFileName(key, value);
   const LocalizableContentViewModel* document = value.localizableContent ? &*value.localizableContent : nullptr;
-  return parser_.expand(pathTemplate, key.id, project.name, value.language, document, &key.customAttributes, std::nullopt);
+  return parser_.expand(pathTemplate, key.id, project.name, value.language, document, &key.customAttributes(), std::nullopt);
 }
 
 SingleContentExportResult LocalizedAssetGeneratorImpl::writeToFileSystem(const std::string& data,

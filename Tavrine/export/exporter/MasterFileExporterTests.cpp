@@ -82,7 +82,7 @@ TEST(MasterFileExporter, EveryFormatsZipLayoutCountsAndProgress) {
 
 TEST(MasterFileExporter, TablesAndTheCountOfEveryFileGenerated) {
   auto menu = exportKey("open", {{"en", PluralForm::one, "Open"}});
-  menu.customAttributes["table_name"] = "Menu";
+  menu.mutableCustomAttributes()["table_name"] = "Menu";
   const auto plain = exportKey("close", {{"en", PluralForm::one, "Close"}});
   auto e = exporter(SupportedExportFile::appleStrings, {menu, plain});
   auto options = defaultExportOptions(SupportedExportFile::appleStrings);
@@ -151,7 +151,7 @@ TEST(MasterFileExporter, KeysAreSortedByIdWithoutRegardToCase) {
 TEST(MasterFileExporter, FileSystemExportStaysBelowTheTemplatesFolder) {
   const auto home = makeTempDir();
   auto keys = sampleKeys();
-  keys[0].customAttributes["table_name"] = "../../escape";
+  keys[0].mutableCustomAttributes()["table_name"] = "../../escape";
   ExportFileDeliveryViewModel delivery{ExportFileDelivery::fileSystem, "  ", "~/Documents/{project_name}/base/{table_name}.xml"};
   auto p = project("../..");
   auto result = exporter(SupportedExportFile::androidXml, keys, delivery, home.string(), p).exportEditableTextToFileSystem(nullptr);

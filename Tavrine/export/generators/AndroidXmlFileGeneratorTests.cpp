@@ -50,7 +50,7 @@ TEST(AndroidXmlFileGenerator, WritesDocumentWithIndentationPluralsAndComments) {
   options.newLine = NewLine::windowsStyle;
   // Only the forms the key has: no empty item for "many", no <plurals> for a language without values.
   auto ru = exportKey("ru", {{"ru", PluralForm::one, "1"}, {"ru", PluralForm::few, ""}, {"ru", PluralForm::other, "n"}}, true);
-  ru.customAttributes["translatable"] = "false";
+  ru.mutableCustomAttributes()["translatable"] = "false";
   const auto russian = generate({files, ru}, {"ru"}, {"strings"}, options);
   EXPECT_EQ(*russian[0].serializedContent,
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<resources>\r\n\t<plurals name=\"ru\" translatable=\"false\">\r\n"
@@ -91,7 +91,7 @@ TEST(AndroidXmlFileGenerator, KeysWhoseNamesAreNoResourceNamesAreLeftOutAndNamed
 
 TEST(AndroidXmlFileGenerator, OneFilePerLanguageAndTable) {
   auto error = exportKey("e", {{"en", PluralForm::one, "E"}, {"de", PluralForm::one, "F"}});
-  error.customAttributes["table_name"] = "errors";
+  error.mutableCustomAttributes()["table_name"] = "errors";
   const auto plain = exportKey("p", {{"en", PluralForm::one, "P"}});
   const auto out = generate({error, plain}, {"en", "de"}, {"errors", "strings"});
   ASSERT_EQ(out.size(), 4u);

@@ -180,8 +180,8 @@ std::string valueText(const TranslationKeyViewModel& key, const std::string& loc
 }
 
 std::string customAttribute(const TranslationKeyViewModel& key, const std::string& name) {
-  const auto it = key.customAttributes.find(name);
-  return it == key.customAttributes.end() ? std::string() : it->second;
+  const auto it = key.customAttributes().find(name);
+  return it == key.customAttributes().end() ? std::string() : it->second;
 }
 
 std::string languageTag(std::string localeId) {

@@ -170,8 +170,8 @@ void JsonFileGeneratorImpl::generateTable(const std::string& tableName,
                                           ExportProgress* progress, std::vector<SerializedExportFile>& results) const {
   std::map<std::string, Entry> document;
   for (const auto& key : keys) {
-    const auto suffixed = key.customAttributes.find(std::string(CsvAndJsonFileImporter::pluralSuffixesAttributeKey));
-    if (key.isPlural && suffixed != key.customAttributes.end() && !suffixed->second.empty()) {
+    const auto suffixed = key.customAttributes().find(std::string(CsvAndJsonFileImporter::pluralSuffixesAttributeKey));
+    if (key.isPlural && suffixed != key.customAttributes().end() && !suffixed->second.empty()) {
       // Read from members with plural suffixes: written back as them.
       for (const auto& [form, text] : pluralTranslations(*this, key, language)) {
         if (!text.empty()) document[key.id + suffixed->second + std::string(toRaw(form))] = convertPlaceholders(text, options);

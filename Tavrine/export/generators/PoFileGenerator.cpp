@@ -98,8 +98,8 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
     int most = 0;
     for (const auto& key : keys) {
       if (!key.isPlural || tableNameOf(key, defaultTableName) != tableName) continue;
-      const auto it = key.customAttributes.find(formulaAttribute);
-      if (it == key.customAttributes.end() || it->second.empty()) continue;
+      const auto it = key.customAttributes().find(formulaAttribute);
+      if (it == key.customAttributes().end() || it->second.empty()) continue;
       if (const int count = ++votes[it->second]; count > most) {
         most = count;
         kept = it->second;

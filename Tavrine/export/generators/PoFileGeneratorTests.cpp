@@ -36,7 +36,7 @@ TEST(PoFileGenerator, HeaderEntriesAndPlurals) {
   options.newLine = NewLine::unixStyle;
   auto save = exportKey("Save", {{"de", PluralForm::one, "Speichern"}});
   save.description = AttributedText("Button title");
-  save.customAttributes = {{"unreal_engine_namespace", " "}, {"unreal_engine_id", "Menu"}};
+  save.setCustomAttributes({{"unreal_engine_namespace", " "}, {"unreal_engine_id", "Menu"}});
   const auto files = exportKey("files", {{"de", PluralForm::one, "[%d] Datei"}, {"de", PluralForm::other, "[%d] Dateien"}},
                                true);
   // msgfmt --check refuses a msgstr ending in a line feed when its msgid does not.
@@ -75,7 +75,7 @@ TEST(PoFileGenerator, EntriesGettextWouldRefuseAreLeftOutAndNamed) {
     expectMsgfmtAccepts(*out[0].serializedContent);
   }
   auto fuzzy = exportKey("Line", {{"de", PluralForm::one, "Zeile\n"}});
-  fuzzy.customAttributes["translation_flags"] = "fuzzy";
+  fuzzy.mutableCustomAttributes()["translation_flags"] = "fuzzy";
   std::vector<SerializedExportFile> out;
   PoFileGeneratorImpl().generatePoFile("Localizable", "Localizable", unix, exportLanguage("de"), {fuzzy}, nullptr, out);
   EXPECT_NE(out.at(0).serializedContent->find("#, fuzzy\nmsgid \"Line\"\nmsgstr \"Zeile\\n\"\n"), std::string::npos)
@@ -94,9 +94,9 @@ TEST(PoFileGenerator, EntriesKeepWhatTheyCameWith) {
   auto unix = defaultExportOptions(SupportedExportFile::unrealEnginePo);
   unix.newLine = NewLine::unixStyle;
   auto files = exportKey("%lu file", {{"de", PluralForm::one, "[%lu] Datei"}, {"de", PluralForm::other, "[%lu] Dateien"}}, true);
-  files.customAttributes = {{"translation_flags", "c-format"}, {"msgid_plural", "%lu files"}};
+  files.setCustomAttributes({{"translation_flags", "c-format"}, {"msgid_plural", "%lu files"}});
   auto verb = exportKey("verb::Open", {{"de", PluralForm::one, "\xC3\x96" "ffnen"}});
-  verb.customAttributes = {{"message_context", "verb"}};
+  verb.setCustomAttributes({{"message_context", "verb"}});
   const std::string longId(2000, 'h');
   auto help = exportKey("hhh\xE2\x80\xA6" "digest", {{"de", PluralForm::one, "Hilfe"}});
   help.key = AttributedText(longId);
@@ -124,7 +124,7 @@ TEST(PoFileGenerator, PluralFormsMatchTheMsgstrLinesWritten) {
 
 TEST(PoFileGenerator, EachTableHoldsItsOwnKeysAndRoundTrips) {
   auto error = exportKey("error", {{"de", PluralForm::one, "Fehler"}});
-  error.customAttributes["table_name"] = "Errors";
+  error.mutableCustomAttributes()["table_name"] = "Errors";
   const auto plain = exportKey("hello", {{"de", PluralForm::one, "Hallo [%1$s]"}});
   const auto multi = exportKey("multi", {{"de", PluralForm::one, "Zeile eins\nZeile zwei"}});
   const auto plural = exportKey("files", {{"de", PluralForm::one, "[%d] Datei"}, {"de", PluralForm::other, "[%d] Dateien"}}, true);
@@ -185,9 +185,9 @@ TEST(PoFileGenerator, ContextsAndControlCharactersSurvive) {
   auto unix = defaultExportOptions(SupportedExportFile::unrealEnginePo);
   unix.newLine = NewLine::unixStyle;
   auto menu = exportKey("Menu::Open", {{"de", PluralForm::one, "\xC3\x96" "ffnen"}});
-  menu.customAttributes = {{"message_context", "Menu"}};
+  menu.setCustomAttributes({{"message_context", "Menu"}});
   auto file = exportKey("File::Open", {{"de", PluralForm::one, "Datei \xC3\xB6" "ffnen"}});
-  file.customAttributes = {{"message_context", "File"}};
+  file.setCustomAttributes({{"message_context", "File"}});
   const auto bell = exportKey("bell", {{"de", PluralForm::one, "a\ab\bc\fd\ve\x01" "f\x1B"}});
   const auto text = generate({menu, file, bell}, "de", unix);
   EXPECT_NE(text.find("msgctxt \"Menu\"\nmsgid \"Open\""), std::string::npos) << text;
@@ -197,8 +197,8 @@ TEST(PoFileGenerator, ContextsAndControlCharactersSurvive) {
   imported.fileSpecs.unrealTextCollapseMode = UnrealTextCollapseMode::fileIsNotExportedFromUnreal;
   const auto result = PoFileImporter().importFiles({imported}, importContext("en"));
   ASSERT_EQ(result.convertedKeys.size(), 3u);
-  EXPECT_EQ(result.convertedKeys[0].customAttributes.at("message_context"), "Menu");
-  EXPECT_EQ(result.convertedKeys[1].customAttributes.at("message_context"), "File");
+  EXPECT_EQ(result.convertedKeys[0].customAttributes().at("message_context"), "Menu");
+  EXPECT_EQ(result.convertedKeys[1].customAttributes().at("message_context"), "File");
   EXPECT_EQ(textOf(result.convertedKeys[2], "de", "one"), "a\ab\bc\fd\ve\x01" "f\x1B");
 }
 
@@ -222,9 +222,9 @@ TEST(PoFileGenerator, StoredOutputs) {
   unix.placeHolderPattern = SupportedPlaceholderPattern::printfStyle;
   auto save = exportKey("Save", {{"de", PluralForm::one, "Speichern"}});
   save.description = AttributedText("Button title\nsecond line");
-  save.customAttributes = {{"message_context", "Menu"}};
+  save.setCustomAttributes({{"message_context", "Menu"}});
   auto files = exportKey("%d file", {{"de", PluralForm::one, "[%d] Datei"}, {"de", PluralForm::other, "[%d] Dateien"}}, true);
-  files.customAttributes = {{"msgid_plural", "%d files"}, {"translation_flags", "c-format"}};
+  files.setCustomAttributes({{"msgid_plural", "%d files"}, {"translation_flags", "c-format"}});
   const auto days = exportKey("%d day", {{"ru", PluralForm::one, "[%d] день"}, {"ru", PluralForm::few, "[%d] дня"},
                                          {"ru", PluralForm::many, "[%d] дней"}, {"ru", PluralForm::other, "[%d] дня"}},
                               true);
@@ -269,7 +269,7 @@ TEST(PoFileGenerator, StoredOutputs) {
   const auto reread = PoFileImporter().importFiles({again}, importContext("en")).convertedKeys;
   ASSERT_EQ(reread.size(), minutes.size());
   for (std::size_t i = 0; i < reread.size(); ++i) {
-    EXPECT_EQ(reread[i].customAttributes, minutes[i].customAttributes);
+    EXPECT_EQ(reread[i].customAttributes(), minutes[i].customAttributes());
     for (const auto& [id, value] : minutes[i].translationValues) EXPECT_EQ(textOf(reread[i], "ru", std::string(toRaw(value.pluralForm))), value.phrase.string) << id.str();
   }
 }

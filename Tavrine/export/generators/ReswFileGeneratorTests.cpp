@@ -28,7 +28,7 @@ TEST(ReswFileGenerator, LayoutEscapingAndTables) {
   auto key = exportKey("greeting", {{"de", PluralForm::one, "a & <b>\nc\td"}});
   key.description = AttributedText("note");
   auto other = exportKey("other", {});
-  other.customAttributes["table_name"] = "Errors";
+  other.mutableCustomAttributes()["table_name"] = "Errors";
   const auto out = generate({key, other}, "strings");
   ASSERT_EQ(out.size(), 1u);
   const auto& text = *out[0].serializedContent;

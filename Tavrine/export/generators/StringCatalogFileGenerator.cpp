@@ -165,8 +165,8 @@ std::vector<SerializedExportFile> StringCatalogFileGeneratorImpl::generate(
         return written(*value, language);
       };
       Json stored;
-      if (const auto it = key.customAttributes.find(std::string(StringCatalogImporter::entryAttributeKey));
-          it != key.customAttributes.end()) {
+      if (const auto it = key.customAttributes().find(std::string(StringCatalogImporter::entryAttributeKey));
+          it != key.customAttributes().end()) {
         stored = Json::parse(it->second, nullptr, false);
         if (!stored.is_object()) stored = Json();
       }
@@ -230,8 +230,8 @@ std::vector<SerializedExportFile> StringCatalogFileGeneratorImpl::generate(
     std::string version = "1.0";
     for (const auto& key : keys) {
       if (tableNameOf(key, fallback) != table) continue;
-      if (const auto it = key.customAttributes.find(std::string(StringCatalogImporter::versionAttributeKey));
-          it != key.customAttributes.end() && !it->second.empty()) {
+      if (const auto it = key.customAttributes().find(std::string(StringCatalogImporter::versionAttributeKey));
+          it != key.customAttributes().end() && !it->second.empty()) {
         version = it->second;
         break;
       }

@@ -36,7 +36,7 @@ std::vector<SerializedExportFile> generate(const std::vector<TranslationKeyViewM
 TEST(StringCatalogFileGenerator, DocumentLayout) {
   auto days = exportKey("days", {{"ru", PluralForm::one, "[%d] день"}, {"ru", PluralForm::other, "[%d] дней"}}, true);
   auto path = exportKey("a/b", {{"ru", PluralForm::one, "x/y"}});
-  path.customAttributes["table_name"] = "Localizable";
+  path.mutableCustomAttributes()["table_name"] = "Localizable";
   const auto missing = exportKey("missing", {});
   const auto files = generate({path, days, missing}, {"ru"});
   ASSERT_EQ(files.size(), 1u);
@@ -98,7 +98,7 @@ TEST(StringCatalogFileGenerator, DocumentLayout) {
 
 TEST(StringCatalogFileGenerator, TablesCapitalizationAndProgress) {
   auto menu = exportKey("open", {{"en", PluralForm::one, "open [%1$s]"}});
-  menu.customAttributes["table_name"] = "Menu";
+  menu.mutableCustomAttributes()["table_name"] = "Menu";
   menu.capitalizationPreference = CapitalizationOption::upperCase;
   const auto plain = exportKey("close", {{"en", PluralForm::one, "Close"}});
   auto options = defaultExportOptions(SupportedExportFile::xcodeStringCatalog);

@@ -35,8 +35,8 @@ struct StringsDictSubstitution {
 StringsDictSubstitution stringsDictSubstitutionOf(const TranslationKeyViewModel& key, const std::string& code,
                                       const std::string& name) {
   StringsDictSubstitution shape;
-  const auto it = key.customAttributes.find(std::string(StringCatalogImporter::entryAttributeKey));
-  if (it == key.customAttributes.end()) return shape;
+  const auto it = key.customAttributes().find(std::string(StringCatalogImporter::entryAttributeKey));
+  if (it == key.customAttributes().end()) return shape;
   const auto stored = platform::parseJsonOrDiscarded(it->second);
   if (!stored.is_object() || !stored.contains("localizations") || !stored["localizations"].is_object()) return shape;
   const auto& localizations = stored["localizations"];
@@ -61,8 +61,8 @@ StringsDictSubstitution stringsDictSubstitutionOf(const TranslationKeyViewModel&
 // The device whose text the language's own value is: "other", or the first
 // device of a localization that had no "other".
 std::string stringsDictOwnDevice(const TranslationKeyViewModel& key, const std::string& code) {
-  const auto it = key.customAttributes.find(std::string(StringCatalogImporter::entryAttributeKey));
-  if (it == key.customAttributes.end()) return "other";
+  const auto it = key.customAttributes().find(std::string(StringCatalogImporter::entryAttributeKey));
+  if (it == key.customAttributes().end()) return "other";
   const auto stored = platform::parseJsonOrDiscarded(it->second);
   const nlohmann::json* at = &stored;
   for (const std::string name : {"localizations", code.c_str(), "variations", "device"}) {
@@ -170,8 +170,8 @@ void StringsDictFileGeneratorImpl::generateStringsDictFile(const std::string& ta
     const std::string otherText = valueText(key, language.localeId, PluralForm::other);
     // A format with text around the variable, or with more variables, as the file had it.
     nlohmann::json kept;
-    if (const auto it = key.customAttributes.find(StringsDictFileImporter::entryAttributeKey(language.localeId));
-        it != key.customAttributes.end()) {
+    if (const auto it = key.customAttributes().find(StringsDictFileImporter::entryAttributeKey(language.localeId));
+        it != key.customAttributes().end()) {
       kept = platform::parseJsonOrDiscarded(it->second);
       if (!kept.is_object() || !kept.contains("format") || !kept["format"].is_string()) kept = nlohmann::json();
     }

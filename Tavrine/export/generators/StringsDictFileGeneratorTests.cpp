@@ -33,7 +33,7 @@ TEST(StringsDictFileGenerator, WritesValueTypesAndTheLanguagesForms) {
   const auto km = exportKey("km", {{"en", PluralForm::other, "[%.1f] km of [%d]"}}, true);
   const auto odd = exportKey("odd", {{"en", PluralForm::zero, "z"}, {"en", PluralForm::many, "m"}}, true);
   auto other = exportKey("info", {{"en", PluralForm::other, "x"}}, true);
-  other.customAttributes["table_name"] = "InfoPlist";
+  other.mutableCustomAttributes()["table_name"] = "InfoPlist";
   const auto out = generate({days, km, odd, other}, "Localizable");
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].associatedExportFile, AssociatedExportFile::appleStringsDictFile);

@@ -6,8 +6,8 @@
 namespace tavrine {
 
 std::string tableNameOf(const TranslationKeyViewModel& key, const std::string& fallback) {
-  const auto it = key.customAttributes.find(std::string(TranslationKeyViewModel::tableNameAttributeKey));
-  return it == key.customAttributes.end() ? fallback : it->second;
+  const auto it = key.customAttributes().find(std::string(TranslationKeyViewModel::tableNameAttributeKey));
+  return it == key.customAttributes().end() ? fallback : it->second;
 }
 
 

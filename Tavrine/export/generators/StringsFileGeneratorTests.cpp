@@ -47,7 +47,7 @@ TEST(StringsFileGenerator, WritesEscapedEntriesCommentsAndLineEnds) {
 
 TEST(StringsFileGenerator, SplitsKeysByTable) {
   auto error = exportKey("e", {{"en", PluralForm::one, "Bad"}});
-  error.customAttributes["table_name"] = "Errors";
+  error.mutableCustomAttributes()["table_name"] = "Errors";
   const auto plain = exportKey("p", {{"en", PluralForm::one, "Fine"}});
   EXPECT_EQ(*generate({error, plain}, "Errors")[0].serializedContent, "\"e\" = \"Bad\";\n");
   EXPECT_EQ(*generate({error, plain}, "Localizable")[0].serializedContent, "\"p\" = \"Fine\";\n");

@@ -32,10 +32,10 @@ void expectWellFormed(const std::string& text) {
 
 TEST(XliffFileGenerator, Version12Layout) {
   auto title = exportKey("Title", {{"en", PluralForm::one, "Title & <b>"}, {"de", PluralForm::one, "Titel"}});
-  title.customAttributes = {{"key_id", "42"}, {"file_name", "Main.strings"}, {"file_id", "f1"}};
+  title.setCustomAttributes({{"key_id", "42"}, {"file_name", "Main.strings"}, {"file_id", "f1"}});
   title.description = AttributedText("First\nSecond");
   auto grouped = exportKey("open", {{"en", PluralForm::one, "Open"}, {"de", PluralForm::one, ""}});
-  grouped.customAttributes = {{"group_id", "g1"}};
+  grouped.setCustomAttributes({{"group_id", "g1"}});
   const auto missing = exportKey("missing", {{"en", PluralForm::one, "Only source"}});
   auto options = defaultExportOptions(SupportedExportFile::unityXliff);
   options.placeHolderPattern = SupportedPlaceholderPattern::printfStyle;
@@ -135,10 +135,10 @@ std::vector<TranslationKeyViewModel> importedXliff(const std::string& fixture, S
 // stored file (TAVRINE_UPDATE_EXPECTED=1 rewrites them).
 TEST(XliffFileGenerator, StoredOutputs) {
   auto title = exportKey("Title", {{"en", PluralForm::one, "Title"}, {"de", PluralForm::one, "Titel"}});
-  title.customAttributes = {{"file_name", "Main.strings"}, {"file_id", "f1"}, {"key_id", "42"}};
+  title.setCustomAttributes({{"file_name", "Main.strings"}, {"file_id", "f1"}, {"key_id", "42"}});
   title.description = AttributedText("First note\nSecond note");
   auto open = exportKey("menu.open", {{"en", PluralForm::one, "Open [%@]"}, {"de", PluralForm::one, "[%@] \xC3\xB6" "ffnen"}});
-  open.customAttributes = {{"file_name", "Main.strings"}, {"group_id", "g1"}, {"group_name", "Menu"}};
+  open.setCustomAttributes({{"file_name", "Main.strings"}, {"group_id", "g1"}, {"group_name", "Menu"}});
   const auto files = exportKey("files", {{"en", PluralForm::one, "[%d] file"}, {"en", PluralForm::other, "[%d] files"},
                                          {"de", PluralForm::one, "[%d] Datei"}, {"de", PluralForm::other, "[%d] Dateien"}},
                                true);

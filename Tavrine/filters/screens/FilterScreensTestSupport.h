@@ -114,15 +114,15 @@ const MilestoneViewModel m2 = milestone("m2", 2000, MilestoneDesignation::next);
 // Four keys: ios with tag t1, feature f1 and milestone m1; android with m2; web with t1; one bare key.
 inline std::vector<TranslationKeyViewModel> projectKeys() {
   auto ios = makeKey("ios.title");
-  ios.platforms = {platformNamed("ios")};
-  ios.tags = {tagNamed("t1")};
-  ios.features = {featureNamed("f1")};
-  ios.milestones = {m1};
+  ios.setPlatforms({platformNamed("ios")});
+  ios.setTags({tagNamed("t1")});
+  ios.setFeatures({featureNamed("f1")});
+  ios.setMilestones({m1});
   auto android = makeKey("android.title");
-  android.platforms = {platformNamed("android")};
-  android.milestones = {m2};
+  android.setPlatforms({platformNamed("android")});
+  android.setMilestones({m2});
   auto web = makeKey("web.title");
-  web.tags = {tagNamed("t1")};
+  web.setTags({tagNamed("t1")});
   return {ios, android, web, makeKey("bare")};
 }
 

@@ -180,7 +180,7 @@ TEST_F(FormFixture, HasMilestoneWithNoMilestonePickedMeansAnyMilestone) {
   spring.id = "m1";
   spring.freeFormName = "Spring";
   auto inSpring = makeKey("menu.open", "Open");
-  inSpring.milestones = {spring};
+  inSpring.setMilestones({spring});
   keys.onNext({inSpring, makeKey("menu.close", "Close"), makeKey("title", "Title")});
   form->registerFilterToEdit(std::nullopt, false);
   form->bind();

@@ -204,9 +204,9 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
       if (key.translationValues.empty()) return;
       factory.setPluralBasePhrase(key, imported);
     }
-    if (characterData) key.customAttributes[std::string(characterDataAttributeKey)] = "true";
+    if (characterData) key.mutableCustomAttributes()[std::string(characterDataAttributeKey)] = "true";
     if (std::strcmp(child.attribute("translatable").value(), "false") == 0) {
-      key.customAttributes[std::string(translatableAttributeKey)] = "false";
+      key.mutableCustomAttributes()[std::string(translatableAttributeKey)] = "false";
     }
     into.push_back(std::move(key));
   });

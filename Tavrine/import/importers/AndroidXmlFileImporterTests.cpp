@@ -67,14 +67,14 @@ TEST(AndroidXmlFileImporter, LargeFilesKeepTheirOrderAndEachKeysParts) {
     const auto& plural = result.convertedKeys[3 * g + 2];
     ASSERT_EQ(plain.id, "s" + n);
     EXPECT_EQ(textOf(plain, "en", "one"), "Text " + n);
-    EXPECT_TRUE(plain.customAttributes.empty()) << n;
+    EXPECT_TRUE(plain.customAttributes().empty()) << n;
     ASSERT_EQ(data.id, "c" + n);
     EXPECT_EQ(textOf(data, "en", "one"), "<b>" + n + "</b>");
-    EXPECT_EQ(data.customAttributes.at("translatable"), "false");
-    EXPECT_EQ(data.customAttributes.size(), 2u);  // and the character data's mark
+    EXPECT_EQ(data.customAttributes().at("translatable"), "false");
+    EXPECT_EQ(data.customAttributes().size(), 2u);  // and the character data's mark
     ASSERT_EQ(plural.id, "p" + n);
     EXPECT_EQ(textOf(plural, "en", "other"), "many " + n);
-    EXPECT_TRUE(plural.customAttributes.empty()) << n;
+    EXPECT_TRUE(plural.customAttributes().empty()) << n;
   }
   EXPECT_EQ(result.importedFiles[0].status.notImported, 2);
 }
@@ -149,8 +149,8 @@ TEST(AndroidXmlFileImporter, ReadsTextsAsTheAppShowsThem) {
       "<resources><string name=\"a\"> \"<b> x</b>\" <i> y </i> </string>"
       "<string name=\"t\" translatable=\"false\">T</string></resources>");
   EXPECT_EQ(textOf(*findKey(result, "a"), "en", "one"), "<b> x</b> <i>y </i>");
-  EXPECT_EQ(findKey(result, "t")->customAttributes.at("translatable"), "false");
-  EXPECT_TRUE(findKey(result, "a")->customAttributes.empty());
+  EXPECT_EQ(findKey(result, "t")->customAttributes().at("translatable"), "false");
+  EXPECT_TRUE(findKey(result, "a")->customAttributes().empty());
 }
 
 }  // namespace

@@ -304,7 +304,7 @@ void CsvAndJsonFileImporter::parseJsonFile(ImportFileViewModel file, const Known
     }
     TranslationKeyViewModel key = factory.key(base);
     key.isPlural = true;
-    key.customAttributes.emplace(std::string(pluralSuffixesAttributeKey), "_");
+    key.mutableCustomAttributes().emplace(std::string(pluralSuffixesAttributeKey), "_");
     for (const auto form : pluralForms(language)) {
       const auto it = texts.find(form);
       if (it == texts.end() || isBlank(it->second)) continue;

@@ -84,7 +84,7 @@ std::optional<TranslationKeyViewModel> icuPluralKey(const ParsedTranslationData&
   TranslationKeyViewModel key = factory.key(unit.key);
   key.isPlural = true;
   key.description = AttributedText(unit.description);
-  key.customAttributes = unit.customAttributes;
+  key.setCustomAttributes(unit.customAttributes);
   for (const auto& [form, text] : texts) {
     if (isBlank(text)) continue;
     auto value = factory.value(language, form, icuArguments ? bracketedPlaceholders(text, SupportedPlaceholderPattern::icuStyle) : text,
@@ -126,7 +126,7 @@ TranslationKeyViewModel convertParsedUnit(ParsedTranslationData unit, const Impo
       const bool base = factory.isBase(language);
       TranslationKeyViewModel key = factory.key(unit.key);
       key.isPlural = true;
-      key.customAttributes = unit.customAttributes;
+      key.setCustomAttributes(unit.customAttributes);
       for (const auto form : pluralForms(*language)) {
         const auto& text = plurals->text(form);
         if (!text || isBlank(*text)) continue;  // a blank form is no value
@@ -142,7 +142,7 @@ TranslationKeyViewModel convertParsedUnit(ParsedTranslationData unit, const Impo
   TranslationKeyViewModel key =
       factory.singularKey(std::move(unit.key), language, bracketedPlaceholders(unit.rawTranslations, pattern));
   key.description = AttributedText(std::move(unit.description));
-  key.customAttributes = std::move(unit.customAttributes);
+  key.setCustomAttributes(std::move(unit.customAttributes));
   return key;
 }
 

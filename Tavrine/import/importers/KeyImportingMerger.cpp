@@ -57,8 +57,8 @@ TranslationKeyViewModel KeyImportingMergerImpl::withExisting(const TranslationKe
   }
   merged.isPlural = existing.isPlural || imported.isPlural;
   merged.bucket = existing.bucket;
-  merged.customAttributes = existing.customAttributes;
-  mergeCustomAttributes(imported.customAttributes, merged.customAttributes);
+  merged.setCustomAttributes(existing.customAttributes());
+  mergeCustomAttributes(imported.customAttributes(), merged.mutableCustomAttributes());
   merged.creationDate = existing.creationDate;
   merged.createdBy = existing.createdBy;
   return merged;
@@ -77,7 +77,7 @@ TranslationKeyViewModel KeyImportingMergerImpl::withDuplicate(const TranslationK
   }
   mergeTranslationValues(later.translationValues, merged.translationValues);
   merged.isPlural = earlier.isPlural || later.isPlural;
-  mergeCustomAttributes(later.customAttributes, merged.customAttributes);
+  mergeCustomAttributes(later.customAttributes(), merged.mutableCustomAttributes());
   return merged;
 }
 

@@ -16,9 +16,9 @@ TranslationKeyViewModel keyIn(const std::string& name, const std::string& locale
 TEST(KeyImportingMerger, FoldsLanguagesAndCountsUpdatesAndInserts) {
   auto existing = keyIn("Title", "en", "Old");
   existing.description = AttributedText("kept");
-  existing.customAttributes = {{"a", "1"}, {"b", "2"}};
+  existing.setCustomAttributes({{"a", "1"}, {"b", "2"}});
   auto importedEn = keyIn("Title", "en", "");
-  importedEn.customAttributes = {{"b", "3"}};
+  importedEn.setCustomAttributes({{"b", "3"}});
   importedEn.basePhrase = AttributedText("");
   const auto importedDe = keyIn("Title", "de", "Titel");
   const auto fresh = keyIn("title", "en", "lower");  // differs only in case: a new key
@@ -39,7 +39,7 @@ TEST(KeyImportingMerger, FoldsLanguagesAndCountsUpdatesAndInserts) {
   EXPECT_NE(title.secondaryId, existing.secondaryId);  // the duplicate rule draws a new one
   EXPECT_EQ(title.description.string, "kept");
   EXPECT_EQ(title.basePhrase.string, "");
-  EXPECT_EQ(title.customAttributes, (std::map<std::string, std::string>{{"a", "1"}, {"b", "3"}}));
+  EXPECT_EQ(title.customAttributes(), (std::map<std::string, std::string>{{"a", "1"}, {"b", "3"}}));
   EXPECT_EQ(stats.allKeysAfterImport[0], title);
 }
 

@@ -466,17 +466,17 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
         description += joinedLines(entry.translator);
       }
       key.description = AttributedText(std::move(description));
-      if (isNotBlank(messageContext)) key.customAttributes.emplace(contextName, std::move(messageContext));
-      if (!entry.reference.empty()) key.customAttributes.emplace("source_code_ref", joinedLines(entry.reference));
-      if (!entry.flags.empty()) key.customAttributes.emplace("translation_flags", joinedLines(entry.flags));
+      if (isNotBlank(messageContext)) key.mutableCustomAttributes().emplace(contextName, std::move(messageContext));
+      if (!entry.reference.empty()) key.mutableCustomAttributes().emplace("source_code_ref", joinedLines(entry.reference));
+      if (!entry.flags.empty()) key.mutableCustomAttributes().emplace("translation_flags", joinedLines(entry.flags));
       if (entry.hasPluralId) {
         if (auto pluralId = decodeLiterals(entry.pluralId); pluralId != key.key.string) {
-          key.customAttributes.emplace("msgid_plural", std::move(pluralId));
+          key.mutableCustomAttributes().emplace("msgid_plural", std::move(pluralId));
         }
       }
       if (!entry.plurals.empty()) {
         key.isPlural = true;
-        if (!indexes.keptFormula.empty()) key.customAttributes.emplace(formulaAttribute, indexes.keptFormula);
+        if (!indexes.keptFormula.empty()) key.mutableCustomAttributes().emplace(formulaAttribute, indexes.keptFormula);
         for (const auto& [form, index] : indexes.read) {
           const auto it = entry.plurals.find(index);
           if (it == entry.plurals.end()) continue;

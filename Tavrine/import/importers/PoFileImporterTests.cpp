@@ -43,12 +43,12 @@ TEST(PoFileImporter, ReadsEntriesCommentsAndContexts) {
     EXPECT_EQ(key->basePhrase.string, "");
   }
   const auto* save = findKey(result, "Save");
-  EXPECT_TRUE(save->customAttributes.empty());  // the header's comments stay with the header
+  EXPECT_TRUE(save->customAttributes().empty());  // the header's comments stay with the header
   EXPECT_EQ(save->description.string, "");
   const auto* open = findKey(result, "Menu::Open");
   EXPECT_EQ(open->description.string, "Button title\nShown on the toolbar");
-  EXPECT_EQ(open->customAttributes.at("source_code_ref"), "src/menu.cpp:12");
-  EXPECT_EQ(open->customAttributes.at("unreal_engine_id"), "Menu");
+  EXPECT_EQ(open->customAttributes().at("source_code_ref"), "src/menu.cpp:12");
+  EXPECT_EQ(open->customAttributes().at("unreal_engine_id"), "Menu");
   EXPECT_TRUE(findKey(result, "%d file")->isPlural);
   EXPECT_FALSE(save->isPlural);
   // The previous-value comment neither makes a key nor takes the next entry's place.
@@ -61,10 +61,10 @@ TEST(PoFileImporter, ReadsEntriesCommentsAndContexts) {
 TEST(PoFileImporter, ContextAttributeFollowsTheCollapseMode) {
   const std::string text = "msgid \"a\"\nmsgstr \"b\"\n\nmsgctxt \"Menu\"\nmsgid \"c\"\nmsgstr \"d\"\n";
   EXPECT_EQ(findKey(importPo(text, "de", UnrealTextCollapseMode::identicalNamespaceAndSourceText), "Menu::c")
-                ->customAttributes.at("unreal_engine_namespace"),
+                ->customAttributes().at("unreal_engine_namespace"),
             "Menu");
   EXPECT_EQ(findKey(importPo(text, "de", UnrealTextCollapseMode::fileIsNotExportedFromUnreal), "Menu::c")
-                ->customAttributes.at("message_context"),
+                ->customAttributes().at("message_context"),
             "Menu");
 }
 
@@ -86,7 +86,7 @@ TEST(PoFileImporter, EveryEntryIsAKeyOfItsOwn) {
     ASSERT_NE(key, nullptr) << row.name;
     EXPECT_EQ(textOf(*key, "de", "one"), row.text);
   }
-  EXPECT_EQ(findKey(result, "verb::Open")->customAttributes.at("unreal_engine_id"), "verb");
+  EXPECT_EQ(findKey(result, "verb::Open")->customAttributes().at("unreal_engine_id"), "verb");
   // A msgid past what a document id holds is the whole name, with a bounded id of its own.
   std::set<std::string> ids;
   for (const auto& key : result.convertedKeys) {
@@ -97,8 +97,8 @@ TEST(PoFileImporter, EveryEntryIsAKeyOfItsOwn) {
   }
   EXPECT_EQ(ids.size(), 2u);
   const auto* plural = findKey(result, "%d file");
-  EXPECT_EQ(plural->customAttributes.at("msgid_plural"), "%d files");
-  EXPECT_EQ(plural->customAttributes.at("translation_flags"), "c-format");
+  EXPECT_EQ(plural->customAttributes().at("msgid_plural"), "%d files");
+  EXPECT_EQ(plural->customAttributes().at("translation_flags"), "c-format");
   EXPECT_EQ(PoFileImporter::messageIdOf("verb::Open", "verb"), "Open");
   EXPECT_EQ(PoFileImporter::messageIdOf("Open", "verb"), "Open");
 }
@@ -151,8 +151,8 @@ TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
     std::map<std::string, std::string> values;
     for (const auto& [id, value] : key.translationValues) values[std::string(toRaw(value.pluralForm))] = value.phrase.string;
     EXPECT_EQ(values, row.values);
-    const auto kept = key.customAttributes.find(PoFileImporter::pluralFormsAttribute(row.locale));
-    EXPECT_EQ(kept == key.customAttributes.end() ? std::string() : kept->second, row.kept);
+    const auto kept = key.customAttributes().find(PoFileImporter::pluralFormsAttribute(row.locale));
+    EXPECT_EQ(kept == key.customAttributes().end() ? std::string() : kept->second, row.kept);
   }
   const auto en = importPo(four, "en").convertedKeys.at(0);
   EXPECT_EQ(en.basePhrase.string, "a");
@@ -183,7 +183,7 @@ TEST(PoFileImporter, LargeFilesReadInPartsAsTheyReadWhole) {
     const auto& plural = result.convertedKeys[3 * g + 2];
     ASSERT_EQ(plain.id, "name." + n);
     EXPECT_EQ(plain.description.string, "note " + n);
-    EXPECT_EQ(plain.customAttributes.at("source_code_ref"), "src/f.cpp:" + n);
+    EXPECT_EQ(plain.customAttributes().at("source_code_ref"), "src/f.cpp:" + n);
     EXPECT_EQ(textOf(plain, "de", "one"), "Text " + n);
     ASSERT_EQ(inContext.id, "ctx::name." + n);
     EXPECT_EQ(textOf(inContext, "de", "one"), "In context " + n);

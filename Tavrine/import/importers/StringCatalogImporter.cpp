@@ -386,8 +386,8 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     };
     auto& key = into.emplace_back(NewKey{factory, name});
     key.isPlural = isPlural;
-    if (!table.empty()) key.customAttributes.emplace(std::string(TranslationKeyViewModel::tableNameAttributeKey), table);
-    if (!version.empty()) key.customAttributes.emplace(std::string(versionAttributeKey), version);
+    if (!table.empty()) key.mutableCustomAttributes().emplace(std::string(TranslationKeyViewModel::tableNameAttributeKey), table);
+    if (!version.empty()) key.mutableCustomAttributes().emplace(std::string(versionAttributeKey), version);
     if (!plain) {
       // Written as the library dumps {"entry": {...}, "implicit": ..., "localizations": {...}}, its
       // members in name order, without building that tree.
@@ -416,7 +416,7 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
         shape += '}';
       }
       shape += '}';
-      key.customAttributes.emplace(std::string(entryAttributeKey), std::string(shape));
+      key.mutableCustomAttributes().emplace(std::string(entryAttributeKey), std::string(shape));
     }
     key.translationValues.reserve(texts.size());
     for (auto& collected : texts) {

@@ -51,7 +51,7 @@ TEST(StringCatalogImporter, SingularAndPluralEntriesOfTheProjectLanguages) {
   const auto* empty = findKey(result, "empty");
   EXPECT_EQ(empty->translationValues.size(), 1u);
   EXPECT_EQ(textOf(*empty, "en", "one"), "empty");
-  EXPECT_TRUE(greeting->customAttributes.empty());
+  EXPECT_TRUE(greeting->customAttributes().empty());
 }
 
 // Codes name project languages by BCP 47, script and region included; a
@@ -137,8 +137,8 @@ TEST(StringCatalogImporter, RealFileShapes) {
 
 TEST(StringCatalogImporter, TableNameAndRejections) {
   const auto tabled = importCatalog(R"({"strings":{"a":{}}})", "Settings");
-  EXPECT_EQ(tabled.convertedKeys.at(0).customAttributes.at("table_name"), "Settings");
-  EXPECT_TRUE(importCatalog(R"({"strings":{"a":{}}})", "Localizable").convertedKeys.at(0).customAttributes.empty());
+  EXPECT_EQ(tabled.convertedKeys.at(0).customAttributes().at("table_name"), "Settings");
+  EXPECT_TRUE(importCatalog(R"({"strings":{"a":{}}})", "Localizable").convertedKeys.at(0).customAttributes().empty());
   EXPECT_EQ(importCatalog(R"({"strings":{}})").importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileHoldsNoKeys));
   for (const auto* bad : {"[]", "{", R"({"strings":[]})", R"({"version":"1.0"})"}) {
     EXPECT_EQ(importCatalog(bad).importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidJson))
@@ -161,9 +161,9 @@ TEST(StringCatalogImporter, EntriesReadOneAtATimeAsTheWholeDocumentReadsThem) {
   const auto& bear = result.convertedKeys[1];
   EXPECT_EQ(bear.id, "b\xC3\xA4r");
   EXPECT_EQ(textOf(bear, "de", "one"), "B\xC3\xA4r");
-  EXPECT_EQ(bear.customAttributes.at("string_catalog_version"), "1.1");
+  EXPECT_EQ(bear.customAttributes().at("string_catalog_version"), "1.1");
   // The comment and the localization read are kept for the export, as the file has them.
-  const auto shape = platform::parseJson(bear.customAttributes.at(std::string(StringCatalogImporter::entryAttributeKey)));
+  const auto shape = platform::parseJson(bear.customAttributes().at(std::string(StringCatalogImporter::entryAttributeKey)));
   EXPECT_EQ(shape.at("entry").at("comment"), "Tier");
   EXPECT_EQ(shape.at("localizations").at("de").at("stringUnit").at("value"), "B\xC3\xA4r");
   // A fault anywhere refuses the whole file, also past the last entry.
@@ -209,7 +209,7 @@ TEST(StringCatalogImporter, LargeCatalogsBuildTheKeysTheirEntriesBuildApart) {
   }
   const auto shapeOf = [](const TranslationKeyViewModel& key) {
     std::string shape = key.id + (key.isPlural ? " plural " : " ") + key.basePhrase.string + "\n";
-    for (const auto& [name, value] : key.customAttributes) shape += name + "=" + value + "\n";
+    for (const auto& [name, value] : key.customAttributes()) shape += name + "=" + value + "\n";
     std::vector<std::string> values;
     for (const auto& [id, value] : key.translationValues)
       values.push_back(std::string(id) + " " + value.localeId.str() + " " + std::string(toRaw(value.pluralForm)) + " " +

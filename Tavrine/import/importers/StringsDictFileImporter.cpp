@@ -148,7 +148,7 @@ void StringsDictFileImporter::importFile(ImportFileViewModel file, const KnownLa
         if (const auto* dictionary = dictionaryAt(*entry, other.name)) kept["variables"][other.name] = stringsOf(*dictionary);
       }
       try {
-        key.customAttributes.emplace(entryAttributeKey(language.localeId), kept.dump());
+        key.mutableCustomAttributes().emplace(entryAttributeKey(language.localeId), kept.dump());
       } catch (const nlohmann::json::exception&) {
         // Text that is no UTF-8 cannot be kept; the values still hold the texts.
       }

@@ -40,17 +40,17 @@ TEST(XliffFileImporter, Version12UnitsGroupsAndAttributes) {
   EXPECT_EQ(result.convertedKeys.size(), std::size(rows));
   const auto* title = findKey(result, "Title");
   EXPECT_EQ(title->description.string, "First note\nSecond note");
-  EXPECT_EQ(title->customAttributes, (std::map<std::string, std::string>{{"file_name", "Main.strings"},
+  EXPECT_EQ(title->customAttributes(), (std::map<std::string, std::string>{{"file_name", "Main.strings"},
                                                                           {"file_id", "f1"},
                                                                           {"file_url", "http://example.com/main"},
                                                                           {"key_id", "42"}}));
-  EXPECT_EQ(findKey(result, "spaces")->customAttributes.count("key_id"), 0u);
-  const auto& menu = findKey(result, "menu.open")->customAttributes;
+  EXPECT_EQ(findKey(result, "spaces")->customAttributes().count("key_id"), 0u);
+  const auto& menu = findKey(result, "menu.open")->customAttributes();
   EXPECT_EQ(menu.at("group_id"), "g1");
   EXPECT_EQ(menu.at("group_name"), "Menu");
-  EXPECT_EQ(findKey(result, "outside")->customAttributes.count("group_id"), 0u);
+  EXPECT_EQ(findKey(result, "outside")->customAttributes().count("group_id"), 0u);
   // The second file has no name of its own and keeps the first one's.
-  EXPECT_EQ(findKey(result, "second")->customAttributes.at("file_name"), "Main.strings");
+  EXPECT_EQ(findKey(result, "second")->customAttributes().at("file_name"), "Main.strings");
   // 9 closing tags: the unit without id and the nested group's unit are not imported.
   EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(7, 2));
 
@@ -103,11 +103,11 @@ TEST(XliffFileImporter, Version20) {
   // Every segment, with the ignorable text between them.
   EXPECT_EQ(textOf(*title, "fr", "one"), "Titre Deuxi\xC3\xA8me");
   EXPECT_EQ(title->description.string, "N1\nN2");
-  EXPECT_EQ(title->customAttributes.at("key_id"), "u1");
-  EXPECT_EQ(title->customAttributes.at("file_id"), "f1");
-  EXPECT_EQ(findKey(result, "u2")->customAttributes.at("group_name"), "Grp");
-  EXPECT_EQ(findKey(result, "u3")->customAttributes.at("file_name"), "A");
-  EXPECT_EQ(findKey(result, "u3")->customAttributes.at("file_id"), "f2");
+  EXPECT_EQ(title->customAttributes().at("key_id"), "u1");
+  EXPECT_EQ(title->customAttributes().at("file_id"), "f1");
+  EXPECT_EQ(findKey(result, "u2")->customAttributes().at("group_name"), "Grp");
+  EXPECT_EQ(findKey(result, "u3")->customAttributes().at("file_name"), "A");
+  EXPECT_EQ(findKey(result, "u3")->customAttributes().at("file_id"), "f2");
   EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(3));
 }
 
@@ -229,7 +229,7 @@ TEST(ResourcesFileImporter, DataEntriesValuesAndComments) {
   const auto* greeting = findKey(result, "Greeting");
   EXPECT_EQ(textOf(*greeting, "de", "one"), "  Hello {0}  ");  // xml:space="preserve" keeps the spaces
   EXPECT_EQ(greeting->description.string, "Shown at start");
-  EXPECT_TRUE(greeting->customAttributes.empty());
+  EXPECT_TRUE(greeting->customAttributes().empty());
   EXPECT_EQ(textOf(*findKey(result, "Twice"), "de", "one"), "second");
   EXPECT_EQ(textOf(*findKey(result, "NoValue"), "de", "one"), "");
   // A file reference is no text: skipped like the entry without a name.

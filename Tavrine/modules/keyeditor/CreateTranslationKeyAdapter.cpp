@@ -230,20 +230,20 @@ TranslationKeyViewModel CreateTranslationKeyAdapter::buildKey(bool isDeleted) co
   }
   key.description = copied.description;
   key.isPlural = copied.isPlural;
-  key.platforms = copied.platforms;
-  key.tags = copied.tags;
+  key.setPlatforms(copied.platforms());
+  key.setTags(copied.tags());
   key.charLimit = copied.charLimit;
-  key.features = copied.features;
-  key.milestones = copied.milestones;
-  key.warnings = copied.warnings;
+  key.setFeatures(copied.features());
+  key.setMilestones(copied.milestones());
+  key.setWarnings(copied.warnings());
   key.capitalizationPreference = copied.capitalizationPreference;
   std::set<std::string> required(project.requiredAttributes.begin(), project.requiredAttributes.end());
   for (const auto& row : f.formRequiredAttributes) {
     if (isBlank(row.key)) continue;
-    if (isNotBlank(row.value)) key.customAttributes[row.key] = row.value;
-    else if (!required.count(row.key)) key.customAttributes[row.key] = "";
+    if (isNotBlank(row.value)) key.mutableCustomAttributes()[row.key] = row.value;
+    else if (!required.count(row.key)) key.mutableCustomAttributes()[row.key] = "";
   }
-  for (const auto& [name, v] : copied.customAttributes) key.customAttributes.emplace(name, v);
+  for (const auto& [name, v] : copied.customAttributes()) key.mutableCustomAttributes().emplace(name, v);
   key.creationDate = key.modifiedDate = now;
   key.createdBy = key.modifiedBy = userId;
   key.isDeleted = isDeleted;
@@ -304,7 +304,7 @@ rx::Single<TranslationKeyViewModel> CreateTranslationKeyAdapter::withCopiedFiles
       TranslationKeyViewModel result = key;
       result.translationValues.clear();
       for (const auto& v : list) result.translationValues[v.id()] = v;
-      result.screenshots = shots;
+      result.setScreenshots(shots);
       result.areScreenshotsLoaded = true;
       result.hasScreenshots = !shots.empty();
       return result;
@@ -374,8 +374,8 @@ void CreateTranslationKeyAdapter::loadBaseValue() {
 
   std::map<std::string, std::string> attributes;
   for (const auto& name : project.requiredAttributes) {
-    auto it = copied.customAttributes.find(name);
-    attributes[name] = it != copied.customAttributes.end() ? it->second : "";
+    auto it = copied.customAttributes().find(name);
+    attributes[name] = it != copied.customAttributes().end() ? it->second : "";
   }
   auto rows = services.customAttributeConverter->addMissingRequiredAttributes(attributes,
                                                                               UserInteractionStatus::interactionEnabled, project);

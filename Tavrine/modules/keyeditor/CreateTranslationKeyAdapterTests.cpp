@@ -213,8 +213,8 @@ TEST_F(CreateKeyTest, ACopyTakesEveryValueScreenshotAndDocument) {
   EXPECT_EQ(key.translationValues.at("de|~|one").phrase.string, "Hallo");
   const auto& copiedDoc = *key.translationValues.at("fr|~|one").localizableContent;
   EXPECT_NE(copiedDoc.relativePath.find("/keys/greeting_copy/documents/fr/"), std::string::npos) << copiedDoc.relativePath;
-  ASSERT_EQ(key.screenshots.size(), 1u);
-  EXPECT_EQ(key.screenshots[0].keyId, "greeting_copy");
+  ASSERT_EQ(key.screenshots().size(), 1u);
+  EXPECT_EQ(key.screenshots()[0].keyId, "greeting_copy");
   EXPECT_TRUE(key.hasScreenshots);
 }
 

@@ -15,17 +15,17 @@ TranslationKeyViewModel mergeKeyEdits(const TranslationKeyViewModel& loaded, con
   // Key fields, compared as stored.
   if (before.description != after.description) out.description = edited.description;
   if (before.isPlural != after.isPlural) out.isPlural = edited.isPlural;
-  if (before.platforms != after.platforms) out.platforms = edited.platforms;
-  if (before.tags != after.tags) out.tags = edited.tags;
-  if (before.features != after.features) out.features = edited.features;
-  if (before.milestones != after.milestones) out.milestones = edited.milestones;
+  if (before.platforms != after.platforms) out.setPlatforms(edited.platforms());
+  if (before.tags != after.tags) out.setTags(edited.tags());
+  if (before.features != after.features) out.setFeatures(edited.features());
+  if (before.milestones != after.milestones) out.setMilestones(edited.milestones());
   if (before.charLimit != after.charLimit) out.charLimit = edited.charLimit;
   if (before.capitalization != after.capitalization) out.capitalizationPreference = edited.capitalizationPreference;
-  if (before.customAttributes != after.customAttributes) out.customAttributes = edited.customAttributes;
+  if (before.customAttributes != after.customAttributes) out.setCustomAttributes(edited.customAttributes());
   if (before.secondaryId != after.secondaryId) out.secondaryId = edited.secondaryId;
   if (before.hasScreenshots != after.hasScreenshots) {
     out.hasScreenshots = edited.hasScreenshots;
-    out.screenshots = edited.screenshots;
+    out.setScreenshots(edited.screenshots());
   }
   if (before.isDeleted != after.isDeleted) out.isDeleted = edited.isDeleted;
 

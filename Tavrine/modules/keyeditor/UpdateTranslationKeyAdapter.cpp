@@ -217,11 +217,11 @@ void UpdateTranslationKeyAdapter::populateForm(const std::optional<TranslationKe
     f.formTranslationCreatedBy = key->createdBy;
     f.formIsPlural = key->isPlural;
     f.formDescription = key->description;
-    f.formPlatforms = key->platforms;
-    f.formTags = key->tags;
+    f.formPlatforms = key->platforms();
+    f.formTags = key->tags();
     f.formCharacterLimit = key->charLimit;
-    f.formFeatures = key->features;
-    f.formMilestones = key->milestones;
+    f.formFeatures = key->features();
+    f.formMilestones = key->milestones();
     f.formKeyBucket = key->bucket;
 
     std::vector<TranslationValueViewModel> values;
@@ -255,7 +255,7 @@ void UpdateTranslationKeyAdapter::populateForm(const std::optional<TranslationKe
         f.formFeatures, services.translatability->translatableLanguages(f.formFeatures, f.projectSettings, true),
         f.projectSettings);
     f.formCustomAttributes = services.customAttributeConverter->addMissingRequiredAttributes(
-        key->customAttributes, state_.keyInteractionStatus, f.projectSettings);
+        key->customAttributes(), state_.keyInteractionStatus, f.projectSettings);
     f.formHasScreenshots = key->hasScreenshots;
     f.formTranslationKeyId = key->id;
     f.formSecondaryIdentifier = key->secondaryId;

@@ -141,7 +141,7 @@ TEST_F(UpdateKeyTest, CellsAreMadeForTheRowsTheViewDraws) {
   key.translationValues[mac.id()] = mac;
   PlatformViewModel ios;
   ios.id = "ios";
-  key.platforms = {ios};
+  key.setPlatforms({ios});
   open(key);
   const int values = static_cast<int>(S::addtnlTranslations), platforms = static_cast<int>(S::platforms);
   const auto shownId = [&](IndexPath path, const AnyHashable& drawn) {
@@ -239,7 +239,7 @@ TEST_F(UpdateKeyTest, EveryKindOfEditIsReportedOnce) {
          t.adapter->didChangeCustomAttribute(row);
          t.adapter->autoSaveKeyRelay.onNext(true);
        },
-       [](const TranslationKeyViewModel& k) { EXPECT_EQ(k.customAttributes.at(" context "), "menu"); }},
+       [](const TranslationKeyViewModel& k) { EXPECT_EQ(k.customAttributes().at(" context "), "menu"); }},
       {"linked platform (saves by itself)",
        [ios](UpdateKeyTest& t) {
          EntityPayload payload;
@@ -248,8 +248,8 @@ TEST_F(UpdateKeyTest, EveryKindOfEditIsReportedOnce) {
          t.adapter->entitySelectionSubject.onNext(payload);
        },
        [](const TranslationKeyViewModel& k) {
-         ASSERT_EQ(k.platforms.size(), 1u);
-         EXPECT_EQ(k.platforms[0].id, "ios");
+         ASSERT_EQ(k.platforms().size(), 1u);
+         EXPECT_EQ(k.platforms()[0].id, "ios");
        }},
   };
   for (const auto& c : cases) {
@@ -275,7 +275,7 @@ TEST_F(UpdateKeyTest, EditsThatChangeNothingReportNothing) {
   PlatformViewModel a, b;
   a.id = "a";
   b.id = "b";
-  key.platforms = {a, b};
+  key.setPlatforms({a, b});
   open(key);
   adapter->didFinishEditingTranslation("greeting", formValue("fr|~|one"), {});  // no keystroke
   run();
@@ -397,8 +397,8 @@ TEST_F(UpdateKeyTest, RemovingLinkedEntitiesSavesOnlyForPlatformsAndTags) {
   tag.id = "t";
   FeatureViewModel feature;
   feature.id = "f";
-  key.tags = {tag};
-  key.features = {feature};
+  key.setTags({tag});
+  key.setFeatures({feature});
   open(key);
   adapter->didRequestToDeleteEntity(AnyHashable(feature), EntityType::feature);
   run();
@@ -406,8 +406,8 @@ TEST_F(UpdateKeyTest, RemovingLinkedEntitiesSavesOnlyForPlatformsAndTags) {
   adapter->didRequestToDeleteEntity(AnyHashable(tag), EntityType::tag);
   run();
   ASSERT_EQ(saved.size(), 1u);
-  EXPECT_TRUE(savedKey().tags.empty());
-  EXPECT_TRUE(savedKey().features.empty()) << "the feature removal goes out with the next save";
+  EXPECT_TRUE(savedKey().tags().empty());
+  EXPECT_TRUE(savedKey().features().empty()) << "the feature removal goes out with the next save";
 }
 
 TEST_F(UpdateKeyTest, SectionsPerPageKeyTypeAndRights) {
@@ -614,7 +614,7 @@ TEST_F(UpdateKeyTest, CellBinding) {
   for (const char* id : {"a", "b", "c"}) {
     PlatformViewModel p;
     p.id = id;
-    key.platforms.push_back(p);
+    key.mutablePlatforms().push_back(p);
   }
   open(key);
   adapter->didSelectPage(UpdateKeyPage::tags);

@@ -27,7 +27,7 @@ bool hasPendingFiles(const TranslationKeyViewModel& key) {
   for (const auto& [id, value] : key.translationValues) {
     if (value.localizableContent && value.localizableContent->tempFileReference) return true;
   }
-  return !key.screenshots.empty();
+  return !key.screenshots().empty();
 }
 
 bool isLocked(const TranslationKeyViewModel& key) {

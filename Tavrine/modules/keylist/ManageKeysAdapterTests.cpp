@@ -321,7 +321,7 @@ TEST_F(Fixture, AMilestoneMadeCurrentMeanwhileCountsForTheAppliedFilter) {
     bool keyMatchesFilter(const TranslationKeyViewModel& key, const FilterViewModel&,
                           const std::vector<MilestoneViewModel>& milestones, const ProjectViewModel&) const override {
       for (const auto& m : milestones)
-        for (const auto& in : key.milestones)
+        for (const auto& in : key.milestones())
           if (m.releaseStatus == MilestoneDesignation::current && in.id == m.id) return true;
       return false;
     }
@@ -336,7 +336,7 @@ TEST_F(Fixture, AMilestoneMadeCurrentMeanwhileCountsForTheAppliedFilter) {
   spring.freeFormName = "Spring";
   records->milestoneList = rx::BehaviorSubject<std::vector<MilestoneViewModel>>({spring});
   auto inSpring = makeKey("menu.open");
-  inSpring.milestones = {spring};
+  inSpring.setMilestones({spring});
   start({inSpring, makeKey("title")});
   chooseFilter("current milestone");
   EXPECT_TRUE(shownIds().empty());
@@ -426,12 +426,12 @@ TEST_F(Fixture, NewKeyShowsAllKeysReplacesADuplicateAndOpensOnceStored) {
   start({makeKey("b"), makeKey("c")});
   adapter->apply("cc");
   auto fresh = makeKey("a", "", 1);  // modified == created: new
-  fresh.screenshots.push_back(ScreenshotViewModel{});
+  fresh.mutableScreenshots().push_back(ScreenshotViewModel{});
   EntityPayload announce;
   announce.data = {fresh};
   adapter->showCallToActionViewIfNecessaryRelay.onNext(announce);
   EXPECT_EQ(notices.back(), CallToAction::waitWhileWeAreCreatingKey);
-  fresh.screenshots.clear();
+  fresh.mutableScreenshots().clear();
   adapter->save(fresh, NavigationIntent::notApplicable);
   EXPECT_EQ(shownIds(), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(adapter->savedSearchQuery, "cc");  // the search text stays

@@ -66,7 +66,7 @@ KeyStatisticsViewModel KeyStatisticsCalculatorImpl::count(const Keys& keys, cons
     for (const auto& language : project.additionalLanguages) {
       bool examine = language == project.baseLanguage;
       if (!examine) {
-        if (!needed) needed = translatability->translatableLanguages(key.features, project, true);
+        if (!needed) needed = translatability->translatableLanguages(key.features(), project, true);
         examine = isTranslatable(*needed, language);
       }
       if (examine && markIfBlank(key, language, project, blank)) break;

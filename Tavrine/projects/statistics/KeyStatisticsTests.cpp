@@ -43,7 +43,7 @@ TranslationKeyViewModel key(const std::string& id, std::int64_t bucket, std::vec
   if (feature) {
     FeatureViewModel f;
     f.id = feature;
-    k.features.push_back(f);
+    k.mutableFeatures().push_back(f);
   }
   for (const auto& entry : values) {
     const auto eq = entry.find('=');

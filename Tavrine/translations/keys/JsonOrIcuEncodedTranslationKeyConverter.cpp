@@ -65,7 +65,7 @@ struct Builder {
     k.translationValues = std::move(values);
     k.description = AttributedText(input.description);
     k.isPlural = isPlural;
-    k.customAttributes = input.customAttributes;
+    k.setCustomAttributes(input.customAttributes);
     k.bucket = randomKeyBucket();
     k.modifiedDate = k.creationDate = now;
     k.createdBy = k.modifiedBy = input.userId;

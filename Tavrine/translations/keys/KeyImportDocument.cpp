@@ -37,7 +37,7 @@ platform::docdb::EncodedFields keyImportFields(const TranslationKeyViewModel& ke
   e.boolean("isDeleted", false);
   if (!isBlank(key.description.string)) e.text("description", key.description.string);
   e.beginMap();
-  for (auto it = key.customAttributes.rbegin(); it != key.customAttributes.rend(); ++it) e.text(it->first, it->second);
+  for (auto it = key.customAttributes().rbegin(); it != key.customAttributes().rend(); ++it) e.text(it->first, it->second);
   e.endMap("customAttributes");
   e.timestamp("creationDate", key.creationDate);
   e.text("createdBy", key.createdBy);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Tavrine/translations/keys/KeyConversionContext.h"
 #include "Tavrine/translations/keys/KeyImportDocument.h"
 #include "Tavrine/translations/keys/KeySnapshot.h"
@@ -131,7 +133,7 @@ TEST(TranslationKeyDbModelTest, ImportDocumentOfAKeyIsItsRecordsImportMap) {
   plural.isPlural = true;
   plural.basePhrase = AttributedText("");
   plural.description = AttributedText(" ");
-  plural.customAttributes = {{"table_name", "Main"}, {"cdata", "true"}};
+  plural.setCustomAttributes({{"table_name", "Main"}, {"cdata", "true"}});
   for (auto w : {value("de", PluralForm::one, "Hallo"), value("de", PluralForm::other, "Hallo alle"),
                  value("de", PluralForm::other, "%d Sachen", "substitution:count")}) {
     w.isDeleted = w.variant.str().empty() ? false : true;
@@ -193,13 +195,13 @@ TEST(TranslationKeyDbModelTest, ConvertsToViewModelAndBack) {
   context.platforms = {{"a", a}};
   auto vm = k.toViewModel(context);
   EXPECT_EQ(vm.key, AttributedText("greeting"));
-  EXPECT_EQ(vm.platforms.size(), 1u);
+  EXPECT_EQ(vm.platforms().size(), 1u);
   EXPECT_EQ(vm.capitalizationPreference, CapitalizationOption::original);
   ASSERT_EQ(vm.translationValues.count("fr|~|one"), 1u);
   EXPECT_EQ(vm.translationValues.at("fr|~|one").translationStatus->name, "Done");
-  EXPECT_TRUE(vm.warnings.empty());
+  EXPECT_TRUE(vm.warnings().empty());
 
-  vm.platforms.push_back(a);
+  vm.mutablePlatforms().push_back(a);
   vm.capitalizationPreference = CapitalizationOption::upperCase;
   auto db = vm.toDbModel();
   EXPECT_EQ(db.platforms, std::set<std::string>{"a"});
@@ -272,6 +274,91 @@ TEST(TranslationKeyViewModelTest, BlankKeyHoldsAndCopies) {
   EXPECT_TRUE(deleted.isDeleted);
   EXPECT_GT(deleted.modifiedDate, named.modifiedDate);
   EXPECT_EQ(deleted.markedDeleted("u2"), deleted);
+}
+
+// The lists sit apart from the rest of a key: a key with none of them and
+// keys with each of them compare, hash, copy and convert as whole values.
+TEST(TranslationKeyViewModelTest, KeysWithAndWithoutListsBehaveAsValues) {
+  KeyConversionContext context;
+  context.languageProvider = &LanguageProviderImpl::shared();
+  PlatformViewModel ios;
+  ios.id = "ios";
+  TagViewModel tag;
+  tag.id = "t1";
+  FeatureViewModel feature;
+  feature.id = "f1";
+  MilestoneViewModel milestone;
+  milestone.id = "m1";
+  context.platforms = {{"ios", ios}};
+  context.tags = {{"t1", tag}};
+  context.features = {{"f1", feature}};
+  context.milestones = {{"m1", milestone}};
+
+  auto bare = sampleKey();
+  bare.platforms.clear();
+  bare.customAttributes.clear();
+  const auto base = bare.toViewModel(context);
+  EXPECT_FALSE(base.lists.allocated());  // a loaded key without lists holds none
+
+  using Edit = std::function<void(TranslationKeyViewModel&)>;
+  const std::vector<std::pair<const char*, Edit>> cases = {
+      {"platforms", [&](auto& k) { k.setPlatforms({ios}); }},
+      {"screenshots", [&](auto& k) { k.setScreenshots({ScreenshotViewModel{}}); }},
+      {"tags", [&](auto& k) { k.setTags({tag}); }},
+      {"features", [&](auto& k) { k.setFeatures({feature}); }},
+      {"milestones", [&](auto& k) { k.setMilestones({milestone}); }},
+      {"custom attributes", [&](auto& k) { k.mutableCustomAttributes()["table_name"] = "Main"; }},
+      {"warnings", [&](auto& k) { k.setWarnings({Warning::partOfTask}); }},
+      {"all", [&](auto& k) {
+         k.setPlatforms({ios});
+         k.setTags({tag});
+         k.setFeatures({feature});
+         k.setMilestones({milestone});
+         k.setCustomAttributes({{"table_name", "Main"}});
+         k.setWarnings({Warning::requiresTranslation});
+       }},
+  };
+  const std::hash<TranslationKeyViewModel> hash;
+  for (const auto& [name, edit] : cases) {
+    SCOPED_TRACE(name);
+    auto key = base;
+    edit(key);
+    EXPECT_TRUE(key.lists.allocated());
+    EXPECT_NE(key, base);
+    EXPECT_NE(hash(key), hash(base));
+
+    // A copy is equal and hashes alike, and editing it leaves the original.
+    auto copy = key;
+    EXPECT_EQ(copy, key);
+    EXPECT_EQ(hash(copy), hash(key));
+    copy.mutableWarnings().push_back(Warning::pendingTranslationOrder);
+    EXPECT_NE(copy, key);
+    auto assigned = base;
+    assigned = key;
+    EXPECT_EQ(assigned, key);
+    auto moved = std::move(assigned);
+    EXPECT_EQ(moved, key);
+
+    // The stored record keeps the lists it stores, and reads back to the same.
+    const auto stored = key.toDbModel();
+    EXPECT_EQ(stored.toViewModel(context).toDbModel(), stored);
+  }
+
+  // Lists emptied again are no lists: equal, same hash, and set empty on a
+  // key without lists they allocate nothing.
+  auto emptied = base;
+  emptied.mutableTags().push_back(tag);
+  emptied.mutableTags().clear();
+  EXPECT_TRUE(emptied.lists.allocated());
+  EXPECT_EQ(emptied, base);
+  EXPECT_EQ(hash(emptied), hash(base));
+  auto reset = base;
+  reset.setTags({tag});
+  reset.setTags({});
+  EXPECT_FALSE(reset.lists.allocated());
+  reset.setPlatforms({});
+  EXPECT_FALSE(reset.lists.allocated());
+  EXPECT_EQ(reset, base);
 }
 
 TEST(KeySnapshotTest, StoredElementFallsBackFieldByField) {

@@ -94,7 +94,7 @@ class KeyWriteTest : public ::testing::Test {
 
 TEST_F(KeyWriteTest, NewKeyStoresItsScreenshotsBeforeTheDocument) {
   auto k = newKey();
-  k.screenshots = {shot("s1"), shot("s2")};
+  k.setScreenshots({shot("s1"), shot("s2")});
 
   // A screenshot that cannot be stored keeps the key document unwritten.
   storage.makeUnreachable();
@@ -114,14 +114,14 @@ TEST_F(KeyWriteTest, NewKeyStoresItsScreenshotsBeforeTheDocument) {
   // Saved before (modified later than created): no screenshot is uploaded.
   auto again = k;
   again.modifiedDate = k.creationDate.addingSeconds(60);
-  again.screenshots = {shot("s3")};
+  again.setScreenshots({shot("s3")});
   await(provider->save(again));
   EXPECT_FALSE(storage.stored("projects/P1/keys/greeting/screenshots/s3.jpg"));
 }
 
 TEST_F(KeyWriteTest, DeletionRemovesScreenshotFilesAndKeepsGoingWhenTheyCannotBeRemoved) {
   auto k = newKey();
-  k.screenshots = {shot("s1")};
+  k.setScreenshots({shot("s1")});
   await(provider->save(k));
   ASSERT_TRUE(storage.stored("projects/P1/keys/greeting/screenshots/s1.jpg"));
   std::promise<void> settled;

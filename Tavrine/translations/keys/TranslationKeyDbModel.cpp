@@ -311,22 +311,25 @@ void fillViewModel(Record&& record, const KeyConversionContext& context, Transla
     ++hint;
   }
   vm.isPlural = record.isPlural;
-  auto pick = [](const std::set<std::string>& ids, const auto& table, auto& out) {
+  auto pick = [](const std::set<std::string>& ids, const auto& table) {
+    std::vector<std::decay_t<decltype(table.begin()->second)>> out;
     for (const auto& i : ids) {
       if (auto it = table.find(i); it != table.end()) out.push_back(it->second);
     }
+    return out;
   };
-  pick(record.platforms, context.platforms, vm.platforms);
-  pick(record.tags, context.tags, vm.tags);
-  pick(record.features, context.features, vm.features);
-  pick(record.milestones, context.milestones, vm.milestones);
-  vm.screenshots = context.screenshots;
+  // Set only through the setters: a key with no lists then allocates none.
+  vm.setPlatforms(pick(record.platforms, context.platforms));
+  vm.setTags(pick(record.tags, context.tags));
+  vm.setFeatures(pick(record.features, context.features));
+  vm.setMilestones(pick(record.milestones, context.milestones));
+  vm.setScreenshots(context.screenshots);
   vm.areScreenshotsLoaded = context.areScreenshotsLoaded;
   vm.hasScreenshots = record.hasScreenshots;
   vm.charLimit = record.charLimit;
   vm.bucket = record.bucket;
   vm.isDeleted = record.isDeleted;
-  vm.customAttributes = std::forward<Record>(record).customAttributes;
+  vm.setCustomAttributes(std::forward<Record>(record).customAttributes);
   vm.modifiedDate = record.modifiedDate;
   vm.creationDate = record.creationDate;
   vm.createdBy = std::forward<Record>(record).createdBy;

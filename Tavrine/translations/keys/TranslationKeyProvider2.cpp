@@ -769,11 +769,11 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const Translat
   // The screenshots of a key never saved before go first: the key document
   // is written only once they are stored.
   auto stored = rx::Single<TranslationKeyViewModel>::just(key).observeOn(scheduler);
-  if (key.creationDate == key.modifiedDate && !key.screenshots.empty() && d_.screenshotProvider) {
+  if (key.creationDate == key.modifiedDate && !key.screenshots().empty() && d_.screenshotProvider) {
     auto screenshots = d_.screenshotProvider;
     stored = stored.flatMap([screenshots, scheduler](const TranslationKeyViewModel& k) {
       std::vector<rx::Observable<ScreenshotViewModel>> saves;
-      for (const auto& shot : k.screenshots) saves.push_back(screenshots->save(shot).asObservable());
+      for (const auto& shot : k.screenshots()) saves.push_back(screenshots->save(shot).asObservable());
       return rx::combineLatest(std::move(saves))
           .take(1)
           .asSingle()

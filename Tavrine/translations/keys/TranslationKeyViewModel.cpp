@@ -9,6 +9,11 @@
 
 namespace tavrine {
 
+const TranslationKeyLists& TranslationKeyListsBox::none() {
+  static const TranslationKeyLists empty;
+  return empty;
+}
+
 TranslationKeyViewModel TranslationKeyViewModel::makeEmpty() {
   TranslationKeyViewModel k;
   k.bucket = randomKeyBucket();
@@ -43,15 +48,15 @@ TranslationKeyDbModel TranslationKeyViewModel::toDbModel() const {
   db.description = description.string;
   for (const auto& [valueId, value] : translationValues) db.translations.emplace(valueId, value.toDbModel());
   db.isPlural = isPlural;
-  for (const auto& p : platforms) db.platforms.insert(p.id);
-  for (const auto& t : tags) db.tags.insert(t.id);
+  for (const auto& p : platforms()) db.platforms.insert(p.id);
+  for (const auto& t : tags()) db.tags.insert(t.id);
   db.charLimit = charLimit;
-  for (const auto& f : features) db.features.insert(f.id);
-  for (const auto& m : milestones) db.milestones.insert(m.id);
+  for (const auto& f : features()) db.features.insert(f.id);
+  for (const auto& m : milestones()) db.milestones.insert(m.id);
   db.bucket = bucket;
   db.hasScreenshots = hasScreenshots;
   db.capitalization = toRaw(capitalizationPreference);
-  db.customAttributes = customAttributes;
+  db.customAttributes = customAttributes();
   db.modifiedDate = modifiedDate;
   db.creationDate = creationDate;
   db.createdBy = createdBy;
@@ -91,7 +96,7 @@ TranslationKeyViewModel TranslationKeyViewModel::withHighlightedTexts(Attributed
 TranslationKeyViewModel TranslationKeyViewModel::withScreenshots(std::vector<ScreenshotViewModel> list) const {
   auto copy = *this;
   copy.hasScreenshots = !list.empty();
-  copy.screenshots = std::move(list);
+  copy.setScreenshots(std::move(list));
   copy.areScreenshotsLoaded = true;
   return copy;
 }
@@ -127,23 +132,23 @@ std::size_t std::hash<tavrine::TranslationKeyViewModel>::operator()(const tavrin
   hashCombine(h, k.translationValues);
   hashCombine(h, k.description);
   hashCombine(h, k.isPlural);
-  hashCombine(h, k.platforms);
-  hashCombine(h, k.screenshots);
+  hashCombine(h, k.platforms());
+  hashCombine(h, k.screenshots());
   hashCombine(h, k.areScreenshotsLoaded);
   hashCombine(h, k.hasScreenshots);
-  hashCombine(h, k.tags);
+  hashCombine(h, k.tags());
   hashCombine(h, k.charLimit);
-  hashCombine(h, k.features);
-  hashCombine(h, k.milestones);
+  hashCombine(h, k.features());
+  hashCombine(h, k.milestones());
   hashCombine(h, k.bucket);
   hashCombine(h, k.isDeleted);
-  hashCombine(h, k.customAttributes);
+  hashCombine(h, k.customAttributes());
   hashCombine(h, k.modifiedDate);
   hashCombine(h, k.creationDate);
   hashCombine(h, k.createdBy);
   hashCombine(h, k.modifiedBy);
-  tavrine::hashMix(h, k.warnings.size());
-  for (auto w : k.warnings) tavrine::hashMix(h, static_cast<std::size_t>(w));
+  tavrine::hashMix(h, k.warnings().size());
+  for (auto w : k.warnings()) tavrine::hashMix(h, static_cast<std::size_t>(w));
   hashCombine(h, toRaw(k.capitalizationPreference));
   return h;
 }

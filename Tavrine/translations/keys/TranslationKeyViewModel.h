@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,61 @@ struct TranslationKeyDbModel;
 // A display warning of a key.
 enum class Warning { requiresTranslation, partOfTask, pendingTranslationOrder };
 
+// The lists of a key. Most keys have none of them, so a key keeps them apart,
+// behind one pointer that stays null while all are empty.
+struct TranslationKeyLists {
+  std::vector<PlatformViewModel> platforms;
+  std::vector<ScreenshotViewModel> screenshots;
+  std::vector<TagViewModel> tags;
+  std::vector<FeatureViewModel> features;
+  std::vector<MilestoneViewModel> milestones;
+  std::map<std::string, std::string> customAttributes;
+  std::vector<Warning> warnings;
+
+  bool empty() const {
+    return platforms.empty() && screenshots.empty() && tags.empty() && features.empty() && milestones.empty() &&
+           customAttributes.empty() && warnings.empty();
+  }
+  friend bool operator==(const TranslationKeyLists&, const TranslationKeyLists&) = default;
+};
+
+// The lists held by value: copied with the key, and no lists equal to all
+// lists empty.
+class TranslationKeyListsBox {
+ public:
+  TranslationKeyListsBox() = default;
+  TranslationKeyListsBox(const TranslationKeyListsBox& other)
+      : lists_(other.lists_ ? std::make_unique<TranslationKeyLists>(*other.lists_) : nullptr) {}
+  TranslationKeyListsBox(TranslationKeyListsBox&&) noexcept = default;
+  TranslationKeyListsBox& operator=(const TranslationKeyListsBox& other) {
+    if (this != &other) lists_ = other.lists_ ? std::make_unique<TranslationKeyLists>(*other.lists_) : nullptr;
+    return *this;
+  }
+  TranslationKeyListsBox& operator=(TranslationKeyListsBox&&) noexcept = default;
+
+  const TranslationKeyLists& get() const { return lists_ ? *lists_ : none(); }
+  TranslationKeyLists& edit() {
+    if (!lists_) lists_ = std::make_unique<TranslationKeyLists>();
+    return *lists_;
+  }
+  // Sets one list; an empty one set on a key with no lists allocates nothing.
+  template <class List>
+  void set(List TranslationKeyLists::*member, List value) {
+    if (value.empty() && !lists_) return;
+    edit().*member = std::move(value);
+    if (lists_->empty()) lists_.reset();
+  }
+  bool allocated() const { return lists_ != nullptr; }
+
+  friend bool operator==(const TranslationKeyListsBox& a, const TranslationKeyListsBox& b) {
+    return a.lists_ == b.lists_ || a.get() == b.get();
+  }
+
+ private:
+  static const TranslationKeyLists& none();
+  std::unique_ptr<TranslationKeyLists> lists_;
+};
+
 struct TranslationKeyViewModel {
   std::string id;
   // The project's and the authors' ids are few and repeat from key to key:
@@ -42,19 +98,15 @@ struct TranslationKeyViewModel {
   AttributedText basePhrase;
   TranslationValueMap translationValues;
   AttributedText description;
-  std::vector<PlatformViewModel> platforms;
-  std::vector<ScreenshotViewModel> screenshots;
-  std::vector<TagViewModel> tags;
   std::int64_t charLimit = 0;
-  std::vector<FeatureViewModel> features;
-  std::vector<MilestoneViewModel> milestones;
   std::int64_t bucket = 0;
-  std::map<std::string, std::string> customAttributes;
   platform::docdb::Timestamp modifiedDate;
   platform::docdb::Timestamp creationDate;
   InternedText createdBy;
   InternedText modifiedBy;
-  std::vector<Warning> warnings;
+  // Platforms, screenshots, tags, features, milestones, custom attributes
+  // and warnings: read and set through the accessors below.
+  TranslationKeyListsBox lists;
   // The flags together after the last member: a project holds every key, and
   // each flag placed alone would take eight bytes.
   CapitalizationOption capitalizationPreference = CapitalizationOption::original;
@@ -65,6 +117,35 @@ struct TranslationKeyViewModel {
 
   // The custom attribute naming the string table of the key.
   static constexpr std::string_view tableNameAttributeKey = "table_name";
+
+  const std::vector<PlatformViewModel>& platforms() const { return lists.get().platforms; }
+  const std::vector<ScreenshotViewModel>& screenshots() const { return lists.get().screenshots; }
+  const std::vector<TagViewModel>& tags() const { return lists.get().tags; }
+  const std::vector<FeatureViewModel>& features() const { return lists.get().features; }
+  const std::vector<MilestoneViewModel>& milestones() const { return lists.get().milestones; }
+  const std::map<std::string, std::string>& customAttributes() const { return lists.get().customAttributes; }
+  const std::vector<Warning>& warnings() const { return lists.get().warnings; }
+
+  void setPlatforms(std::vector<PlatformViewModel> v) { lists.set(&TranslationKeyLists::platforms, std::move(v)); }
+  void setScreenshots(std::vector<ScreenshotViewModel> v) {
+    lists.set(&TranslationKeyLists::screenshots, std::move(v));
+  }
+  void setTags(std::vector<TagViewModel> v) { lists.set(&TranslationKeyLists::tags, std::move(v)); }
+  void setFeatures(std::vector<FeatureViewModel> v) { lists.set(&TranslationKeyLists::features, std::move(v)); }
+  void setMilestones(std::vector<MilestoneViewModel> v) { lists.set(&TranslationKeyLists::milestones, std::move(v)); }
+  void setCustomAttributes(std::map<std::string, std::string> v) {
+    lists.set(&TranslationKeyLists::customAttributes, std::move(v));
+  }
+  void setWarnings(std::vector<Warning> v) { lists.set(&TranslationKeyLists::warnings, std::move(v)); }
+
+  // In-place edits; they give the key its lists if it had none.
+  std::vector<PlatformViewModel>& mutablePlatforms() { return lists.edit().platforms; }
+  std::vector<ScreenshotViewModel>& mutableScreenshots() { return lists.edit().screenshots; }
+  std::vector<TagViewModel>& mutableTags() { return lists.edit().tags; }
+  std::vector<FeatureViewModel>& mutableFeatures() { return lists.edit().features; }
+  std::vector<MilestoneViewModel>& mutableMilestones() { return lists.edit().milestones; }
+  std::map<std::string, std::string>& mutableCustomAttributes() { return lists.edit().customAttributes; }
+  std::vector<Warning>& mutableWarnings() { return lists.edit().warnings; }
 
   // The blank key of the create-key editor: random bucket, both dates now,
   // both authors the placeholder author.

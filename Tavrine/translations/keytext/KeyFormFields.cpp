@@ -43,10 +43,10 @@ TranslationKeyViewModel buildKey(const KeyFormFields& form, bool deleted, platfo
     if (isBlank(attribute.key)) continue;
     if (isBlank(attribute.value)) {
       if (std::find(required.begin(), required.end(), attribute.key) != required.end()) continue;
-      key.customAttributes.insert_or_assign(attribute.key, std::string());
+      key.mutableCustomAttributes().insert_or_assign(attribute.key, std::string());
     } else {
       // A later row of the same name wins, as a later value of one id does.
-      key.customAttributes.insert_or_assign(attribute.key, attribute.value);
+      key.mutableCustomAttributes().insert_or_assign(attribute.key, attribute.value);
     }
   }
 
@@ -56,13 +56,13 @@ TranslationKeyViewModel buildKey(const KeyFormFields& form, bool deleted, platfo
   key.secondaryId = form.formSecondaryIdentifier;
   key.description = form.formDescription;
   key.isPlural = form.formIsPlural;
-  key.platforms = form.formPlatforms;
+  key.setPlatforms(form.formPlatforms);
   key.areScreenshotsLoaded = false;
   key.hasScreenshots = form.formHasScreenshots;
-  key.tags = form.formTags;
+  key.setTags(form.formTags);
   key.charLimit = form.formCharacterLimit;
-  key.features = form.formFeatures;
-  key.milestones = form.formMilestones;
+  key.setFeatures(form.formFeatures);
+  key.setMilestones(form.formMilestones);
   key.bucket = form.formKeyBucket;
   key.isDeleted = deleted;
   key.modifiedDate = now;

@@ -51,7 +51,7 @@ TEST(KeyFormTest, RebuildsTheKeyFromTheForm) {
   EXPECT_TRUE(key.translationValues.count("de|~|one"));
   EXPECT_FALSE(key.translationValues.count("fr|~|one"));
   const std::map<std::string, std::string> attributes{{" spaced key ", " spaced value "}, {"optional", ""}};
-  EXPECT_EQ(key.customAttributes, attributes);
+  EXPECT_EQ(key.customAttributes(), attributes);
   EXPECT_EQ(key.createdBy, "author");
   EXPECT_EQ(key.creationDate, (Timestamp{100, 0}));
   EXPECT_EQ(key.modifiedDate, now);

@@ -25,14 +25,14 @@ TranslationKeyViewModel sampleKey() {
   key.translationValues["de|~|other"] = de;
   TagViewModel tag;
   tag.name = "Payments";
-  key.tags = {tag};
+  key.setTags({tag});
   MilestoneViewModel milestone;
   milestone.namingStyle = MilestoneNamingStyle::majorMinorPatch;
   milestone.major = "2";
   milestone.minor = "1";
   milestone.patch = "3";
-  key.milestones = {milestone};
-  key.customAttributes = {{"ownerTeam", "growth"}};
+  key.setMilestones({milestone});
+  key.setCustomAttributes({{"ownerTeam", "growth"}});
   return key;
 }
 

@@ -13,19 +13,19 @@ bool keyContains(const TranslationKeyViewModel& key, const SearchWord& word, con
   }
   if (word.isContainedIn(key.key.string)) return true;
   if (word.isContainedIn(key.description.string)) return true;
-  for (const auto& tag : key.tags) {
+  for (const auto& tag : key.tags()) {
     if (word.isContainedIn(tag.name)) return true;
   }
-  for (const auto& feature : key.features) {
+  for (const auto& feature : key.features()) {
     if (word.isContainedIn(feature.name)) return true;
   }
-  for (const auto& milestone : key.milestones) {
+  for (const auto& milestone : key.milestones()) {
     if (word.isContainedIn(milestone.displayName())) return true;
   }
-  for (const auto& platform : key.platforms) {
+  for (const auto& platform : key.platforms()) {
     if (word.isContainedIn(platform.name)) return true;
   }
-  for (const auto& [name, value] : key.customAttributes) {
+  for (const auto& [name, value] : key.customAttributes()) {
     if (word.isContainedIn(name) || word.isContainedIn(value)) return true;
   }
   return false;

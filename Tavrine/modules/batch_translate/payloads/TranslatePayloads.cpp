@@ -36,7 +36,7 @@ std::optional<TranslateRequestPayload<Language>> classify(const PayloadConverter
 
   const auto candidates = key.isPlural ? parts.emptyTranslationsGenerator->blankTargetPluralValues()
                                        : parts.emptyTranslationsGenerator->blankTargetValues();
-  const auto answer = parts.translatability->translatableLanguages(key.features, project, true);
+  const auto answer = parts.translatability->translatableLanguages(key.features(), project, true);
   const std::unordered_set<KnownLanguage> translatable(answer.begin(), answer.end());
   const bool everyLanguage = translatable.contains(KnownLanguage::makeAllLanguages());
   const std::string baseText = key.baseValueText(project.baseLanguage);

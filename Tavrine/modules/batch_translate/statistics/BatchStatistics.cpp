@@ -113,7 +113,7 @@ BatchStatisticsViewModel BatchStatisticsCalculatorImpl::countGroup(const Keys& k
     std::int64_t keyBlanks = 0;
     for (const auto& language : project.additionalLanguages) {
       if (language == project.baseLanguage || !languages.contains(language)) continue;
-      if (!translatable) translatable = translatability->translatableLanguages(key.features, project, true);
+      if (!translatable) translatable = translatability->translatableLanguages(key.features(), project, true);
       if (!isTranslatable(*translatable, language)) continue;
       const std::int64_t n = blankCount(key, language);
       if (n < 1) continue;

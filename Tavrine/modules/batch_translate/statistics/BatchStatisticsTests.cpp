@@ -163,7 +163,7 @@ TEST_F(BatchStatisticsTest, OnlyChosenTargetLanguagesThatTheKeyNeedsCount) {
   rules->byFeature = {{"canada", {lang("fr")}}, {"everywhere", {KnownLanguage::makeAllLanguages()}}, {"nowhere", {}}};
   auto k = [&](const std::string& id, const FeatureViewModel& f) {
     auto result = key(id, 0, {"en|~|one=Hi"});
-    result.features = {f};
+    result.setFeatures({f});
     return result;
   };
   const std::vector<TranslationKeyViewModel> keys{k("canada", canada), k("everywhere", everywhere), k("nowhere", nowhere),

@@ -385,7 +385,7 @@ TEST_F(EditorFromListTest, TheListsActionsFromTheEditorsBarReachTheListAndSaveTh
 
 TEST_F(EditorFromListTest, TheDescriptionAndTheAdvancedSettingsAreStoredWhenTheWindowCloses) {
   auto key = keyeditor_test::greetingKey();
-  key.customAttributes = {{"owner", "web"}};
+  key.setCustomAttributes({{"owner", "web"}});
   showKeys({key});
   ASSERT_TRUE(openFirstKey("fr|~|one"));
   auto* window = presenter->window();
@@ -419,7 +419,7 @@ TEST_F(EditorFromListTest, TheDescriptionAndTheAdvancedSettingsAreStoredWhenTheW
   const auto& saved = records->saved.back();
   EXPECT_EQ(saved.description.string, "Shown on the start screen");
   EXPECT_EQ(saved.charLimit, 80);
-  EXPECT_EQ(saved.customAttributes, (std::map<std::string, std::string>{{"owner", "web"}}));
+  EXPECT_EQ(saved.customAttributes(), (std::map<std::string, std::string>{{"owner", "web"}}));
   EXPECT_EQ(textOf(saved, "fr|~|one"), "Bonjour") << "values nobody touched are kept";
 }
 
@@ -570,10 +570,10 @@ TEST_F(EditorFromListTest, TheTagsPageShowsTheKeysRecordsAndTheAdvancedPageItsCa
   milestone.id = "m1";
   milestone.freeFormName = "Spring release";
   milestone.estimatedReleaseDate = platform::docdb::Timestamp(1773532800, 0);  // 15 March 2026, UTC
-  key.platforms = {platform};
-  key.tags = {tag};
-  key.features = {feature};
-  key.milestones = {milestone};
+  key.setPlatforms({platform});
+  key.setTags({tag});
+  key.setFeatures({feature});
+  key.setMilestones({milestone});
   showKeys({key});
   ASSERT_TRUE(openFirstKey("fr|~|one"));
   auto* window = presenter->window();
@@ -629,8 +629,8 @@ TEST_F(EditorFromListTest, TheTagsPageShowsTheKeysRecordsAndTheAdvancedPageItsCa
   ASSERT_TRUE(test::waitUntil([&] { return !presenter->window(); }));
   ASSERT_FALSE(records->saved.empty());
   const auto& saved = records->saved.back();
-  EXPECT_TRUE(saved.tags.empty());
-  EXPECT_EQ(saved.platforms.size(), 1u);
+  EXPECT_TRUE(saved.tags().empty());
+  EXPECT_EQ(saved.platforms().size(), 1u);
   EXPECT_EQ(saved.capitalizationPreference, CapitalizationOption::upperCase);
 }
 

@@ -164,7 +164,7 @@ void KeyCell::configure(const UpdateSingleKeyPayload2& payload) {
   translationKey->setText(attributedTextHtml(payload.key.key));
   translationKey->setToolTip(QString::fromStdString(payload.key.key.string));
   translationValue->setText(attributedTextHtml(payload.key.basePhrase));
-  const auto platforms = sortedByName(payload.key.platforms);
+  const auto platforms = sortedByName(payload.key.platforms());
   for (std::size_t i = 0; i < platformIcons.size(); ++i) {
     auto& icon = platformIcons[i];
     icon->clear();
@@ -180,7 +180,7 @@ void KeyCell::configure(const UpdateSingleKeyPayload2& payload) {
   else
     platformMore->setText(QString::fromStdString(
         platform::strings::localizedFormat("plus_n_more", {static_cast<int>(platforms.size()) - 5})));
-  sortedTags = sortedByName(payload.key.tags);
+  sortedTags = sortedByName(payload.key.tags());
   setBackground(payload.uiState.selected);
   deletable = payload.deletable;
   deleteButton->setVisible(deletable && payload.uiState.workflow == ViewWorkflow::manageEntity &&

@@ -48,12 +48,12 @@ std::vector<TranslationKeyViewModel> manyKeys(int count) {
     if (i % 3 == 0) {
       TagViewModel tag;
       tag.name = i % 2 ? "Onboarding" : "Release 2.1";
-      key.tags = {tag};
+      key.setTags({tag});
     }
     PlatformViewModel ios, android;
     ios.name = "iOS";
     android.name = "Android";
-    key.platforms = {ios, android};
+    key.setPlatforms({ios, android});
     keys.push_back(std::move(key));
   }
   return keys;
@@ -324,7 +324,7 @@ TEST(KeyCellTest, PlatformsTagsDotAndDeleteFollowThePayload) {
   for (const char* name : {"beta", "Alpha", "alpha", "d", "e", "f"}) {
     PlatformViewModel p;
     p.name = name;
-    payload.key.platforms.push_back(p);
+    payload.key.mutablePlatforms().push_back(p);
   }
   payload.uiState.workflow = ViewWorkflow::manageEntity;
   payload.uiState.userInteractionStatus = UserInteractionStatus::insufficientPermissions;
@@ -340,7 +340,7 @@ TEST(KeyCellTest, PlatformsTagsDotAndDeleteFollowThePayload) {
   cell->uiState.userInteractionStatus = UserInteractionStatus::insufficientPermissions;
   EXPECT_TRUE(cell->contextMenuTitles().empty());
 
-  payload.key.platforms.resize(5);
+  payload.key.mutablePlatforms().resize(5);
   payload.hasNotifications = false;
   payload.uiState = UiState{false, ViewWorkflow::displayOnlyFilteredItems, UserInteractionStatus::interactionEnabled, std::nullopt, true};
   cell->uiState = payload.uiState;
@@ -375,7 +375,7 @@ TEST(KeyCellTest, TagChipsShowTheTagsColourWhereTheOrganisationShowsIt) {
   TagViewModel release;
   release.name = "Release 2.1";
   release.tagColor = RgbaColor{0.9, 0.2, 0.1, 1};
-  payload.key.tags = {release};
+  payload.key.setTags({release});
   for (const bool colours : {true, false}) {
     payload.uiState.displayTagColor = colours;
     cell->uiState = payload.uiState;
