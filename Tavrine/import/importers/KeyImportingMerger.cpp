@@ -58,7 +58,10 @@ TranslationKeyViewModel KeyImportingMergerImpl::withExisting(const TranslationKe
   merged.isPlural = existing.isPlural || imported.isPlural;
   merged.bucket = existing.bucket;
   merged.setCustomAttributes(existing.customAttributes());
-  mergeCustomAttributes(imported.customAttributes(), merged.mutableCustomAttributes());
+  // Only a key with attributes to merge is given its lists.
+  if (!imported.customAttributes().empty()) {
+    mergeCustomAttributes(imported.customAttributes(), merged.mutableCustomAttributes());
+  }
   merged.creationDate = existing.creationDate;
   merged.createdBy = existing.createdBy;
   return merged;
@@ -77,7 +80,7 @@ TranslationKeyViewModel KeyImportingMergerImpl::withDuplicate(const TranslationK
   }
   mergeTranslationValues(later.translationValues, merged.translationValues);
   merged.isPlural = earlier.isPlural || later.isPlural;
-  mergeCustomAttributes(later.customAttributes(), merged.mutableCustomAttributes());
+  if (!later.customAttributes().empty()) mergeCustomAttributes(later.customAttributes(), merged.mutableCustomAttributes());
   return merged;
 }
 
