@@ -18,10 +18,13 @@
 
 namespace bench {
 
-inline std::shared_ptr<tavrine::DIFactory> programFactory(const std::filesystem::path& dir) {
+// `backend`: another folder's backend (a member's client over the same data).
+inline std::shared_ptr<tavrine::DIFactory> programFactory(const std::filesystem::path& dir,
+                                                         const std::filesystem::path& backend = {}) {
   namespace docdb = platform::docdb;
   tavrine::DIFactory::Options options;
-  options.db = docdb::Database::open({dir / "cache", docdb::EmbeddedBackend::open(dir / "backend")});
+  options.db = docdb::Database::open(
+      {dir / "cache", docdb::EmbeddedBackend::open(backend.empty() ? dir / "backend" : backend)});
   options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
   // A file, as the program's: the last sync's date outlives the process.
   options.userDefaults = std::make_shared<platform::prefs::UserDefaultsImpl>(dir / "defaults.json");

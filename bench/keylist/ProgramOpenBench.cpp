@@ -101,6 +101,8 @@ struct OpenTimes {
   double wallMs = 0;
   double threadCpuMs = 0;
   double processCpuMs = 0;
+  // The first rows painted, which a list may show before it holds every key.
+  double firstRowsMs = 0;
   // The pane showed its spinner before the rows came.
   bool progressShown = false;
 };
@@ -112,13 +114,15 @@ struct Project {
   std::shared_ptr<DIFactory> factory;
   ProjectActionViewController::Factories screens;
 
-  // Seeds a new folder; with `existing`, opens that folder as it was left.
-  explicit Project(int keys, const std::filesystem::path& existing = {}) {
+  // Seeds a new folder; with `existing`, opens that folder as it was left;
+  // with `client` too, a member's own cache and settings in that folder over
+  // the backend of `existing`.
+  explicit Project(int keys, const std::filesystem::path& existing = {}, const std::filesystem::path& client = {}) {
     dir = !existing.empty() ? existing
                             : std::filesystem::temp_directory_path() /
                                   ("keylist_program_bench_" + std::to_string(::getpid()) + "_" + std::to_string(keys));
     if (existing.empty()) std::filesystem::remove_all(dir);
-    factory = bench::programFactory(dir);
+    factory = client.empty() ? bench::programFactory(dir) : bench::programFactory(client, dir / "backend");
     ProjectViewModel project = ProjectViewModel::makeEmpty();
     project.id = "P";
     bench::signInOwner(*factory, project);
@@ -196,14 +200,22 @@ struct Project {
     window->makeKeyAndVisible();
     ManageKeysViewController* list = nullptr;
     bool progressShown = false;
+    OpenTimes times;
+    auto sinceStart = [&] {
+      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
     while (!list || list->mainView->numberOfItems(0) != keys) {
       QApplication::processEvents(QEventLoop::WaitForMoreEvents);
       if (!list) list = window->findChild<ManageKeysViewController*>();
       if (list && list->loadingSpinner && list->loadingSpinner->isVisible()) progressShown = true;
+      if (list && times.firstRowsMs == 0 && list->mainView->numberOfItems(0) > 0) {
+        list->mainView->viewport()->repaint();
+        times.firstRowsMs = sinceStart();
+      }
     }
     list->mainView->viewport()->repaint();
-    OpenTimes times;
-    times.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    times.wallMs = sinceStart();
+    if (times.firstRowsMs == 0) times.firstRowsMs = times.wallMs;
     times.threadCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - threadStart;
     times.processCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart;
     times.progressShown = progressShown;
@@ -239,14 +251,7 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
   static std::map<int, std::unique_ptr<Project>> projects;
   auto& project = projects[keys];
   if (!project) project = std::make_unique<Project>(keys);
-  // The first open syncs the whole project from the backend, as a member's
-  // first open of a project does: its resident peak, and what stays after it.
-  bench::resetPeakResident();
-  const double beforeSync = bench::residentMegabytes();
-  const double syncMs = project->open(keys).wallMs;  // caches and syncs: every later open finds the keys cached
-  const double syncPeak = bench::peakResidentMegabytes();
-  ::malloc_trim(0);
-  const double afterSync = bench::residentMegabytes();
+  project->open(keys);  // syncs: every later open finds the keys cached
   std::vector<double> walls, threadCpu, processCpu, firstOpens;
   int withProgress = 0;
   for (auto _ : state) {
@@ -276,6 +281,34 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
     if (::pclose(out) == 0 && ms >= 0) firstOpens.push_back(ms);
   }
   if (firstOpens.size() != 5) state.SkipWithError("the first open in a new process did not end");
+  // A member's first open of the project: a process of its own with an
+  // empty cache and no last sync, over the backend the row seeded, so that
+  // every key comes from the backend and is written into the new cache.
+  std::map<std::string, std::vector<double>> syncs;
+  for (int i = 0; i < 3; ++i) {
+    const auto client = project->dir / ("member_" + std::to_string(i));
+    std::filesystem::remove_all(client);
+    FILE* out = ::popen((std::filesystem::read_symlink("/proc/self/exe").string() + " --sync-open " +
+                         project->dir.string() + " " + std::to_string(keys) + " " + client.string())
+                            .c_str(),
+                        "r");
+    if (!out) break;
+    std::map<std::string, double> one;
+    char line[256];
+    while (std::fgets(line, sizeof line, out))
+      if (const char* eq = std::strchr(line, '=')) one[std::string(line, static_cast<std::size_t>(eq - line))] = std::atof(eq + 1);
+    const bool ok = ::pclose(out) == 0 && one.count("sync_open_ms");
+    std::error_code ignored;
+    std::filesystem::remove_all(client, ignored);
+    if (!ok) continue;
+    for (const auto& [name, value] : one) syncs[name].push_back(value);
+  }
+  if (syncs["sync_open_ms"].size() != 3) state.SkipWithError("a syncing first open in a new process did not end");
+  const double syncMs = median(syncs["sync_open_ms"]);
+  const double syncPeak = median(syncs["sync_peak_MB"]);
+  const double afterSync = median(syncs["after_sync_MB"]);
+  const double beforeSync = median(syncs["before_sync_MB"]);
+  state.counters["sync_all_keys_ms"] = median(syncs["sync_all_keys_ms"]);
   const double ms = median(walls);
   const double firstMs = median(firstOpens);
   state.counters["keys"] = keys;
@@ -428,6 +461,27 @@ int main(int argc, char** argv) {
       ms = project.open(keys).wallMs;
     }
     std::printf("first_open_ms=%.3f\n", ms);
+    std::fflush(stdout);
+    return 0;
+  }
+  // A member's syncing first open: an empty cache of its own over the seeded backend.
+  if (argc == 5 && std::strcmp(argv[1], "--sync-open") == 0) {
+    const int keys = std::atoi(argv[3]);
+    OpenTimes times;
+    double before = 0, peak = 0, after = 0;
+    {
+      Project project(keys, argv[2], argv[4]);
+      LanguageProviderImpl::shared().languageForStoredLocaleId("en");
+      ::malloc_trim(0);
+      before = bench::residentMegabytes();
+      bench::resetPeakResident();
+      times = project.open(keys);
+      peak = bench::peakResidentMegabytes();
+      ::malloc_trim(0);
+      after = bench::residentMegabytes();
+    }
+    std::printf("sync_open_ms=%.3f\nsync_all_keys_ms=%.3f\nbefore_sync_MB=%.1f\nsync_peak_MB=%.1f\nafter_sync_MB=%.1f\n",
+                times.firstRowsMs, times.wallMs, before, peak, after);
     std::fflush(stdout);
     return 0;
   }
