@@ -667,6 +667,9 @@ Outcome DocumentStorage::query(const Caller& caller, const wire::StructuredQuery
     }
     auto c = pool_->acquire();
     response->set_read_version(c->exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0));
+    std::optional<std::string> pageFrom;
+    bool pageInclusive = true;
+    if (plan.pagesById(&pageFrom, &pageInclusive)) return queryPage(caller, plan, sql, params, pageFrom, pageInclusive, *c, response);
     PgResult r = c->exec(sql, params);
     std::vector<Document> candidates;
     std::map<ResourcePath, std::string_view> bodies;
@@ -694,6 +697,58 @@ Outcome DocumentStorage::query(const Caller& caller, const wire::StructuredQuery
     return databaseFailure(e, "read");
   } catch (const DocdbError& e) {
     return {kInvalid, e.status().message(), {}};
+  }
+}
+
+// A page by document id, read from the collection's index by id in runs of
+// the page's size from its first id on, rather than the whole collection.
+// The page is the whole answer's: documents the caller may not read are
+// left out of it before its limit counts, so a page short of its limit is
+// the collection's last.
+Outcome DocumentStorage::queryPage(const Caller& caller, const QueryPlan& plan, const std::string& sql,
+                                   std::vector<PgParam> params, std::optional<std::string> from, bool inclusive,
+                                   PgConnection& c, wire::QueryResponse* response) {
+  QueryPlan whole = plan;
+  whole.limit = 0;
+  const auto limit = static_cast<size_t>(plan.limit);
+  const std::string head = "SELECT d.body, d.doc_id FROM" + sql.substr(sql.find(" documents d WHERE"));
+  const size_t fixed = params.size();
+  Reader reader{[&]() -> PgConnection& { return c; }, {}, {}};
+  DocumentLookup lookup = reader.lookup();
+  size_t answered = 0;
+  for (;;) {
+    params.resize(fixed);
+    std::string run = head;
+    if (from) {
+      params.push_back(PgParam::bytes(*from));
+      run += std::string(" AND d.doc_id ") + (inclusive ? ">= $" : "> $") + std::to_string(params.size());
+    }
+    params.push_back(PgParam::integer(int64_t(limit)));
+    run += " ORDER BY d.doc_id LIMIT $" + std::to_string(params.size());
+    PgResult r = c.exec(run, params);
+    std::vector<Document> candidates;
+    std::map<ResourcePath, std::string_view> bodies;
+    candidates.reserve(size_t(r.rows()));
+    for (int i = 0; i < r.rows(); ++i) {
+      wire::Document d;
+      if (!decodeBody(r.bytes(i, 0), &d, nullptr)) return dataLoss();
+      try {
+        candidates.push_back(decodeDocument(d));
+      } catch (const DocdbError&) {
+        return dataLoss();
+      }
+      bodies.emplace(candidates.back().path, r.bytes(i, 0));
+    }
+    for (const Document& d : whole.run(std::move(candidates))) {
+      if (!rules_->checkRead(caller, d.path, d.fields(), lookup).empty()) continue;
+      std::string_view body = bodies.at(d.path);
+      response->add_documents()->ParseFromArray(body.data(), int(body.size()));
+      if (++answered == limit) return {};
+    }
+    if (size_t(r.rows()) < limit) return {};
+    const std::string_view last = r.bytes(r.rows() - 1, 1);
+    from = std::string(last);
+    inclusive = false;
   }
 }
 

@@ -4,6 +4,7 @@
 // PostgreSQL answers from the index of document fields.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,9 @@ class GetResponse;
 class StructuredQuery;
 class QueryResponse;
 }  // namespace platform::docdb::wire
+namespace platform::docdb::internal {
+struct QueryPlan;
+}
 
 namespace tavrine::server {
 
@@ -77,6 +81,9 @@ class DocumentStorage {
 
  private:
   Outcome commitOnce(const Caller& caller, std::string_view record);
+  Outcome queryPage(const Caller& caller, const platform::docdb::internal::QueryPlan& plan, const std::string& sql,
+                    std::vector<PgParam> params, std::optional<std::string> from, bool inclusive, PgConnection& c,
+                    platform::docdb::wire::QueryResponse* response);
 
   std::shared_ptr<PgPool> pool_;
   std::shared_ptr<const AccessRules> rules_;

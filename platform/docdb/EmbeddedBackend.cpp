@@ -17,5 +17,6 @@ void EmbeddedBackend::setRejectWrites(bool reject) { server_->setRejectWrites(re
 void EmbeddedBackend::setDelayAcknowledgements(bool delay) { server_->setDelayAcknowledgements(delay); }
 void EmbeddedBackend::setClock(std::function<Timestamp()> clock) { server_->setClock(std::move(clock)); }
 void EmbeddedBackend::setHoldWatchEvents(bool hold) { server_->setHoldWatchEvents(hold); }
+void EmbeddedBackend::setQueriesAnswered(int count) { server_->setQueriesAnswered(count); }
 
 }  // namespace platform::docdb

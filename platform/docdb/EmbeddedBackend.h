@@ -33,6 +33,9 @@ class EmbeddedBackend {
   void setDelayAcknowledgements(bool delay);
   void setClock(std::function<Timestamp()> clock);
   void setHoldWatchEvents(bool hold);
+  // Answers that many more queries, then refuses the others as offline;
+  // negative: answers every query again.
+  void setQueriesAnswered(int count);
 
   internal::BackendServer& server() { return *server_; }
 

@@ -196,6 +196,87 @@ TEST_F(QueryTest, BackendQueriesAfterTheFirstSeeEveryLaterWrite) {
   EXPECT_EQ(ids(getDocs(low, Source::Server)), (V{"g", "c", "e"}));
 }
 
+// A collection read from the backend page by page in id order, each page
+// asked after the last id of the one before, gives the whole answer's
+// documents once each: across ids whose escaped "/" and "%" sort otherwise
+// in the store, with a filter, and with another member's writes between
+// pages, where each page is the whole answer's as it stands then.
+TEST(QueryPagesTest, PagesByIdAreTheWholeAnswerCut) {
+  using V = std::vector<std::string>;
+  Env env;
+  auto db = env.client();
+  auto other = env.client("other");
+  auto keys = db->collection("projects/p1/keys");
+  auto theirs = other->collection("projects/p1/keys");
+  const auto docId = FieldPath::documentId();
+  const V seeded = {"a",     "a/b",    "a-b",   "a.b",    "a&",    "a%",    "a/",  "a.", "b", "key.1", "key/1",
+                    "key-1", "key.10", "key%2F", "x.y/z", "x.y.z", "x/y.z", "x/", "x.", "\xc3\xa9", "z"};
+  ASSERT_TRUE(waitFor([&](Completion c) {
+    auto b = other->batch();
+    for (size_t i = 0; i < seeded.size(); ++i) b.setData(theirs.document(seeded[i]), {{"n", int64_t(i % 2)}});
+    b.commit(c);
+  }).ok());
+  auto whole = [&](const Query& q) { return ids(getDocs(q.orderBy(docId), Source::Server)); };
+  // The whole answer's ids after `after` (all without), the first `limit`.
+  auto slice = [](const V& all, const std::optional<std::string>& after, size_t limit, bool inclusive = false) {
+    V out;
+    for (const auto& id : all)
+      if ((!after || id > *after || (inclusive && id == *after)) && out.size() < limit) out.push_back(id);
+    return out;
+  };
+  auto page = [&](const Query& q, const std::optional<std::string>& after, int64_t limit) {
+    Query paged = q.orderBy(docId).limit(limit);
+    if (after) paged = paged.startAfter({*after});
+    Status st;
+    auto snap = getDocs(paged, Source::Server, &st);
+    EXPECT_TRUE(st.ok()) << st.message();
+    return ids(snap);
+  };
+  const Query all = keys;
+  const Query odd = keys.whereField("n", FilterOp::Equal, 1);
+  for (const Query* q : {&all, &odd}) {
+    const V expected = whole(*q);
+    ASSERT_EQ(expected.size(), q == &all ? seeded.size() : seeded.size() / 2);
+    for (int64_t limit : {1, 2, 3, 7, 100}) {
+      V read;
+      std::optional<std::string> after;
+      for (;;) {
+        V got = page(*q, after, limit);
+        ASSERT_EQ(got, slice(expected, after, size_t(limit))) << "limit " << limit << " after " << after.value_or("-");
+        read.insert(read.end(), got.begin(), got.end());
+        if (got.size() < size_t(limit)) break;
+        after = got.back();
+      }
+      EXPECT_EQ(read, expected) << "limit " << limit;
+    }
+  }
+  EXPECT_EQ(ids(getDocs(keys.orderBy(docId).startAt({"key.1"}).limit(2), Source::Server)), (V{"key.1", "key.10"}));
+  // Writes between pages: one before the cursor, one after it, one ahead deleted.
+  std::optional<std::string> after;
+  V read;
+  for (int n = 0;; ++n) {
+    V got = page(all, after, 3);
+    ASSERT_EQ(got, slice(whole(all), after, 3)) << "page " << n;
+    read.insert(read.end(), got.begin(), got.end());
+    if (got.size() < 3) break;
+    after = got.back();
+    if (n == 1) {
+      ASSERT_TRUE(waitFor([&](Completion c) {
+        auto b = other->batch();
+        b.setData(theirs.document("a.a"), {{"n", 0}});
+        b.setData(theirs.document("key.2"), {{"n", 0}});
+        b.deleteDocument(theirs.document("x.y.z"));
+        b.commit(c);
+      }).ok());
+    }
+  }
+  V expected = seeded;
+  expected.erase(std::find(expected.begin(), expected.end(), "x.y.z"));
+  expected.push_back("key.2");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(read, expected);
+}
+
 // An unlimited server answer takes the cached documents it leaves out for
 // gone; after the first, the client finds them through its index of the
 // filtered field, which follows each answer's writes. A cache query of the

@@ -158,6 +158,90 @@ class NoSecrets final : public AccessRules {
   std::string checkFile(const Caller&, const std::string&, bool, const DocumentLookup&) const override { return {}; }
 };
 
+// Rules that let nobody read a document whose id begins with "h-".
+class NoHidden final : public AccessRules {
+ public:
+  std::string checkRead(const Caller&, const ResourcePath& path, const Map&, const DocumentLookup&) const override {
+    return path.lastSegment().rfind("h-", 0) == 0 ? "hidden" : "";
+  }
+  std::string checkWrite(const Caller&, const ResourcePath&, const std::optional<Map>&, const std::optional<Map>&,
+                         const DocumentLookup&) const override {
+    return {};
+  }
+  std::string checkFile(const Caller&, const std::string&, bool, const DocumentLookup&) const override { return {}; }
+};
+
+// A collection read page by page in id order, each page asked after the
+// last id of the one before, is the whole answer cut: what the caller may
+// not read is left out of the pages as of the whole answer (a run of them
+// longer than a page included), with a filter, and with writes between
+// pages, each page the whole answer's as it stands then.
+TEST_F(DocumentServerTest, PagesByIdAreTheWholeAnswerCutWithTheRulesOnEachPage) {
+  auto server = std::make_unique<TeamServer>(replicaConfig(database), std::make_shared<NoHidden>());
+  auto writer = openMember(settingsFor({server->port()}));
+  auto reader = openMember(settingsFor({server->port()}));
+  using V = std::vector<std::string>;
+  const V seeded = {"a", "a/b", "a-b", "a.b", "b", "h-1", "h-2", "h-3", "h-4", "h-5", "key.1", "key/1", "key.10", "x", "\xc3\xa9"};
+  auto theirs = writer->collection("projects/p/keys");
+  for (size_t i = 0; i < seeded.size(); ++i) ASSERT_TRUE(put(theirs.document(seeded[i]), {{"n", int64_t(i % 2)}}).ok());
+  auto keys = reader->collection("projects/p/keys");
+  const auto docId = FieldPath::documentId();
+  auto page = [&](const Query& q, const std::optional<std::string>& after, int64_t limit) {
+    Query paged = q.orderBy(docId).limit(limit);
+    if (after) paged = paged.startAfter({*after});
+    Status st;
+    auto got = ids(getDocs(paged, Source::Server, &st));
+    EXPECT_TRUE(st.ok()) << st.message();
+    return got;
+  };
+  auto whole = [&](const Query& q) {
+    Status st;
+    auto got = ids(getDocs(q, Source::Server, &st));
+    EXPECT_TRUE(st.ok()) << st.message();
+    std::sort(got.begin(), got.end());
+    return got;
+  };
+  auto slice = [](const V& all, const std::optional<std::string>& after, size_t limit) {
+    V out;
+    for (const auto& id : all)
+      if ((!after || id > *after) && out.size() < limit) out.push_back(id);
+    return out;
+  };
+  const Query all = keys;
+  const Query odd = keys.whereField("n", FilterOp::Equal, 1);
+  for (const Query* q : {&all, &odd}) {
+    const V expected = whole(*q);
+    for (const auto& id : expected) EXPECT_NE(id.rfind("h-", 0), 0u) << id;
+    for (int64_t limit : {1, 2, 3, 50}) {
+      V read;
+      std::optional<std::string> after;
+      for (;;) {
+        V got = page(*q, after, limit);
+        ASSERT_EQ(got, slice(expected, after, size_t(limit))) << "limit " << limit << " after " << after.value_or("-");
+        read.insert(read.end(), got.begin(), got.end());
+        if (got.size() < size_t(limit)) break;
+        after = got.back();
+      }
+      EXPECT_EQ(read, expected) << "limit " << limit;
+    }
+  }
+  std::optional<std::string> after;
+  V read;
+  for (int n = 0;; ++n) {
+    V got = page(all, after, 2);
+    ASSERT_EQ(got, slice(whole(all), after, 2)) << "page " << n;
+    read.insert(read.end(), got.begin(), got.end());
+    if (got.size() < 2) break;
+    after = got.back();
+    if (n == 1) {
+      ASSERT_TRUE(put(theirs.document("a.a"), {{"n", 0}}).ok());  // before the cursor
+      ASSERT_TRUE(put(theirs.document("key.2"), {{"n", 0}}).ok());
+      ASSERT_TRUE(waitFor([&](Completion c) { theirs.document("x").deleteDocument(c); }).ok());
+    }
+  }
+  EXPECT_EQ(read, (V{"a", "a-b", "a.b", "a/b", "b", "key.1", "key.10", "key.2", "key/1", "\xc3\xa9"}));
+}
+
 // A client that reads nothing holds no more than its queue's bound on the
 // server, and only of what it may read; past the bound its stream ends
 // with a status its client answers by reading again, and a reading watcher

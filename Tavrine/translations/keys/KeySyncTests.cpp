@@ -168,6 +168,11 @@ TEST_F(KeySyncTest, LoadsCacheGroupsAndTheServerDelta) {
 // member's keys this cache never held come once each, a key of no group's
 // bucket too, and one deleted at the server goes.
 TEST_F(KeySyncTest, AFirstSyncShowsTheServersKeysOnceEach) {
+  // Pages of two: the answer comes in several.
+  TranslationKeyProvider2::Behaviour behaviour;
+  behaviour.serverPageSize = 2;
+  behaviour.firstServerPageSize = 2;
+  provider = std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour);
   put("mine", 1);
   put("shared", 3);
   std::promise<void> written;
@@ -184,6 +189,47 @@ TEST_F(KeySyncTest, AFirstSyncShowsTheServersKeysOnceEach) {
     written.get_future().wait();
   }
   EXPECT_EQ(ids(firstEmission()), "mine,theirs,between,");
+  EXPECT_TRUE(remoteSync->lastTranslationKeysSyncDate("P1"));
+}
+
+// A first sync reads the keys page by page. Cut short by a failed page, it
+// keeps the pages before it in the cache and shows them, and leaves the
+// date unset; the next load syncs again and shows every key once, with
+// what changed at the server meanwhile.
+TEST_F(KeySyncTest, AFirstSyncCutShortKeepsItsPagesAndSyncsAgain) {
+  TranslationKeyProvider2::Behaviour behaviour;
+  behaviour.quietTime = std::nullopt;
+  behaviour.serverPageSize = 2;
+  behaviour.firstServerPageSize = 2;
+  provider = std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour);
+  FirestoreReference other(docdb::Database::open({test::makeTempDir("other"), backend}));
+  auto write = [&](const std::vector<std::pair<std::string, docdb::Map>>& keys) {
+    auto batch = other.batchWriteProvider->writeBatch();
+    for (auto [id, data] : keys) {
+      data["modifiedDate"] = docdb::Timestamp::now();
+      batch.setData(other.projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id), data, true);
+    }
+    std::promise<void> written;
+    batch.commit([&](const docdb::Status&) { written.set_value(); });
+    written.get_future().wait();
+  };
+  write({{"a", {{"bucket", 20}}},
+         {"b", {{"bucket", 1}, {"basePhrase", "before"}}},
+         {"c", {{"bucket", 2}, {"isDeleted", true}}},
+         {"d", {{"bucket", 5}}},
+         {"e", {}},
+         {"f", {{"bucket", 0}}},
+         {"g", {{"bucket", 9}}}});
+  // The pages [a, b] and [c, d] come, the third fails.
+  backend->setQueriesAnswered(2);
+  EXPECT_EQ(ids(firstEmission()), "b,d,a,");
+  EXPECT_FALSE(remoteSync->lastTranslationKeysSyncDate("P1"));
+  backend->setQueriesAnswered(-1);
+  write({{"b", {{"basePhrase", "after"}}}, {"h", {{"bucket", 3}}}});
+  provider = std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour);
+  const auto keys = firstEmission();
+  EXPECT_EQ(ids(keys), "f,b,h,d,g,a,e,");
+  EXPECT_EQ(keys[1].basePhrase.string, "after");
   EXPECT_TRUE(remoteSync->lastTranslationKeysSyncDate("P1"));
 }
 

@@ -371,6 +371,119 @@ struct CachedPartsRead {
   }
 };
 
+// A first sync's pages, read one after another and converted on the keys
+// queue in parts as they come; ends once the last page (short of its
+// size) is converted, or at the first failure.
+struct ServerPages : std::enable_shared_from_this<ServerPages> {
+  docdb::Query collection;
+  std::shared_ptr<platform::rx::DispatchQueue> networkQueue, keysQueue;
+  std::size_t pageSize = 4000, firstPageSize = 1000, partSize = 250;
+  bool joined = true;
+  CachedPartsRead read;
+  std::function<void(TranslationKeyProvider2::PagedServerRead)> done;
+
+  std::mutex mutex;
+  Keys outside;               // under mutex
+  std::size_t converting = 0;  // parts not yet converted, under mutex
+  bool lastArrived = false;    // under mutex
+  std::size_t pages = 0, answered = 0;  // on the page's callback, one at a time
+  std::atomic<bool> ended{false};
+
+  explicit ServerPages(docdb::Query query) : collection(std::move(query)) {}
+
+  void request(const std::string* after) {
+    auto query = collection.orderBy(docdb::FieldPath::documentId())
+                     .limit(static_cast<std::int64_t>(after ? pageSize : firstPageSize));
+    if (after) query = query.startAfter({docdb::Value(*after)});
+    query.getDocuments(
+        docdb::Source::Server,
+        [self = shared_from_this()](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
+          self->arrived(snapshot, status);
+        },
+        [queue = networkQueue](docdb::Task task) { queue->async(std::move(task)); });
+  }
+
+  void arrived(const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
+    if (ended) return;
+    if (!status.ok()) return end(false);
+    const std::size_t asked = pages == 0 ? firstPageSize : pageSize;
+    const std::size_t page = pages++;
+    auto documents = std::make_shared<const docdb::QueryDocuments>(snapshot.documents);
+    const std::size_t count = documents->size();
+    answered += count;
+    const bool last = count < asked;
+    const std::size_t parts = (count + partSize - 1) / partSize;
+    {
+      std::lock_guard lock(mutex);
+      converting += parts;
+      lastArrived = last;
+    }
+    // The next page is asked for before this one is converted.
+    if (!last) request(&(*documents)[count - 1].documentID());
+    for (std::size_t first = 0; first < count; first += partSize) {
+      keysQueue->async([self = shared_from_this(), documents, page, first, n = std::min(partSize, count - first)] {
+        self->convert(*documents, page, first, n);
+      });
+    }
+    if (parts == 0) finishIfConverted();
+  }
+
+  void convert(const docdb::QueryDocuments& documents, std::size_t page, std::size_t first, std::size_t n) {
+    if (!ended && !read.failed()) {
+      std::vector<docdb::StoredDocument> part;
+      part.reserve(n);
+      for (std::size_t i = first; i < first + n; ++i)
+        part.push_back({documents[i].documentID(), documents[i].storedFields()});
+      read.convertStreamed(page, first, part);
+      // The live keys of no group's bucket, which a cache read leaves out.
+      Keys others;
+      try {
+        StoredValueLanguages languages(*read.foreign->languageProvider);
+        for (const auto& document : part) {
+          const auto place = placeOfStoredKey(document.fields);
+          if (place.deleted || (place.bucket && inSomeGroup(*place.bucket, read.groupCount))) continue;
+          storedKey(document.fields, document.id, read.projectId, *read.foreign, &languages, others.emplace_back());
+        }
+      } catch (...) {
+        read.fail(std::current_exception());
+      }
+      if (!others.empty()) {
+        std::lock_guard lock(mutex);
+        std::move(others.begin(), others.end(), std::back_inserter(outside));
+      }
+    }
+    {
+      std::lock_guard lock(mutex);
+      --converting;
+    }
+    finishIfConverted();
+  }
+
+  void finishIfConverted() {
+    {
+      std::lock_guard lock(mutex);
+      if (!lastArrived || converting > 0) return;
+    }
+    end(!read.failed());
+  }
+
+  void end(bool succeeded) {
+    if (ended.exchange(true)) return;
+    TranslationKeyProvider2::PagedServerRead result;
+    result.answered = answered;
+    if (succeeded) {
+      read.joinParts();
+      result.groups = std::make_shared<std::vector<Keys>>(read.groups(joined));
+      std::lock_guard lock(mutex);
+      result.outside = std::make_shared<Keys>(std::move(outside));
+      result.succeeded = true;
+    }
+    read.slots = {};
+    read.parts = {};
+    done(std::move(result));
+  }
+};
+
 std::string contentType(SupportedFileUti uti) {
   switch (uti) {
     case SupportedFileUti::png: return "image/png";
@@ -500,29 +613,28 @@ rx::Observable<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::load
       return all;
     };
     if (!last && !fromNewest) {
-      // A first sync: the answer holds every key, and once it is in the
-      // cache one read of the cache has them all, converted in parallel,
-      // where keys from both reads cost two conversions and twice the
-      // memory. Only the answer's keys such a read leaves out are converted
-      // from it; a failed answer leaves the cache read alone, as below.
+      // A first sync reads every key from the server page by page, each
+      // page cached and converted as the next one comes. The date is stored
+      // once the last page is: a sync cut short (a failed page, the program
+      // closed) leaves it unset, so that the next load syncs again; the pages
+      // before are cached by then, and a cache read shows them with the rest.
       auto weakSelf = std::weak_ptr<TranslationKeyProvider2>(self);
-      return self->readServerDelta(projectId, bound, foreign, groupCount)
-          .map([remoteSync, projectId, now](const ServerRead& read) {
-            if (read.succeeded && remoteSync) remoteSync->saveTypeSyncDate(projectId, now, DataEntityType::translationKey);
-            return read;
-          })
-          .flatMap([weakSelf, projectId, groupCount, joined, foreign, join](const ServerRead& read) {
+      return self->readServerPages(projectId, foreign, groupCount, joined)
+          .flatMap([weakSelf, remoteSync, projectId, now, groupCount, joined, foreign,
+                    join](const PagedServerRead& read) {
             auto self = weakSelf.lock();
             if (!self) return rx::Single<KeyGroups>::never();
             auto keysQueue = self->d_.keysIoScheduler;
+            // The pages are freed by now: their memory goes back to the system.
+            if (read.answered >= kLargeServerDelta) keysQueue->schedule([] { releaseFreedHeap(); });
+            if (read.succeeded) {
+              if (remoteSync) remoteSync->saveTypeSyncDate(projectId, now, DataEntityType::translationKey);
+              KeyGroups groups = read.groups;
+              return rx::Single<KeyGroups>::just(join(read.outside, groups));
+            }
             return self->readCachedGroups(projectId, groupCount, joined, foreign)
                 .observeOn(keysQueue)
-                .map([serverKeys = read.keys, large = read.answered >= kLargeServerDelta, keysQueue,
-                      join](KeyGroups groups) {
-                  // The answer is freed by now: its memory goes back to the system.
-                  if (large) keysQueue->schedule([] { releaseFreedHeap(); });
-                  return join(serverKeys, groups);
-                });
+                .map([join](KeyGroups groups) { return join(std::make_shared<Keys>(), groups); });
           })
           .asObservable()
           .observeOn(self->d_.networkScheduler);
@@ -595,6 +707,35 @@ rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCach
       read->fail(std::current_exception());
       finish(docdb::Status());
     }
+    return rx::Disposable();
+  });
+}
+
+rx::Single<TranslationKeyProvider2::PagedServerRead> TranslationKeyProvider2::readServerPages(
+    const std::string& projectId, std::shared_ptr<const KeyConversionContext> foreign, int groupCount, bool joined) {
+  std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
+  return rx::Single<PagedServerRead>::create([weak, projectId, foreign, groupCount,
+                                              joined](rx::SingleObserver<PagedServerRead> observer) {
+    auto self = weak.lock();
+    if (!self) return rx::Disposable();
+    printProgress(" - download from the remote started");
+    auto pages = std::make_shared<ServerPages>(
+        self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId));
+    pages->networkQueue = self->d_.networkQueue;
+    pages->keysQueue = self->d_.keysIoQueue;
+    pages->pageSize = std::max<std::size_t>(1, self->behaviour_.serverPageSize);
+    pages->firstPageSize = std::max<std::size_t>(1, self->behaviour_.firstServerPageSize);
+    pages->partSize = std::max<std::size_t>(1, self->behaviour_.cachedPartSize);
+    pages->joined = joined;
+    pages->read.projectId = projectId;
+    pages->read.foreign = foreign;
+    pages->read.groupCount = groupCount;
+    pages->read.bucketSpan = bucketCount / groupCount;
+    pages->done = [observer](PagedServerRead read) {
+      if (read.succeeded) printProgress(" - downloading of data from remote firestore db is finished");
+      observer.onSuccess(std::move(read));
+    };
+    pages->request(nullptr);
     return rx::Disposable();
   });
 }

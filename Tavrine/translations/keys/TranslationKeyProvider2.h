@@ -122,6 +122,10 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
     // or one per heap arena where there are fewer (limitHeapArenas), since
     // more would wait on the arenas' locks.
     std::size_t cachedReaders = 0;
+    // Keys per page of a first sync's read from the server, the first page
+    // smaller so that its keys come soon.
+    std::size_t serverPageSize = 4000;
+    std::size_t firstServerPageSize = 1000;
   };
 
   explicit TranslationKeyProvider2(Dependencies dependencies);
@@ -187,6 +191,15 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // chunks or not): this client's own writes, which no arrival from the server announces.
   platform::rx::Observable<std::string> keysImported() const { return d_.keysImported->asObservable(); }
 
+  // A first sync's read of every key from the server, page by page.
+  struct PagedServerRead {
+    bool succeeded = false;
+    // The live keys of no group's bucket, then the groups as a cache read gives them.
+    std::shared_ptr<std::vector<TranslationKeyViewModel>> outside;
+    std::shared_ptr<std::vector<std::vector<TranslationKeyViewModel>>> groups;
+    std::size_t answered = 0;
+  };
+
  private:
   struct ServerRead {
     std::shared_ptr<std::vector<TranslationKeyViewModel>> keys = std::make_shared<std::vector<TranslationKeyViewModel>>();
@@ -203,6 +216,12 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // A load's arrays travel between its stages by pointer and are moved out
   // by the one stage that consumes them.
   using KeyGroups = std::shared_ptr<std::vector<std::vector<TranslationKeyViewModel>>>;
+  // Every key from the server, page by page in id order: each page is in the
+  // cache when it comes and is converted while the next one is asked for.
+  // Fails (succeeded false) with the pages before the failed one cached.
+  platform::rx::Single<PagedServerRead> readServerPages(const std::string& projectId,
+                                                        std::shared_ptr<const KeyConversionContext> foreign,
+                                                        int groupCount, bool joined);
   // The server keys, then the cached groups: `joined`, one after another in one array.
   platform::rx::Observable<KeyGroups> loadKeyGroups(const std::string& projectId,
                                                     std::shared_ptr<const KeyConversionContext> foreign, int groupCount,

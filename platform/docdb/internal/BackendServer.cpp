@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <queue>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -106,6 +107,10 @@ class BackendServer::Service final
     std::lock_guard lock(mu_);
     holdAnswers_ = hold;
     cv_.notify_all();
+  }
+  void setQueriesAnswered(int count) {
+    std::lock_guard lock(mu_);
+    queriesAnswered_ = count;
   }
 
   // Commits arrive as raw bytes and are read in place (no parse into
@@ -801,7 +806,8 @@ class BackendServer::Service final
   }
   grpc::Status runQuery(const wire::StructuredQuery* req, std::string& answer) {
     std::unique_lock lock(mu_);
-    if (offline_ || stopping_) return unavailable();
+    if (offline_ || stopping_ || queriesAnswered_ == 0) return unavailable();
+    if (queriesAnswered_ > 0) --queriesAnswered_;
     waitForStoreWrite(lock);
     try {
       QueryPlan plan = decodeQuery(*req);
@@ -822,11 +828,14 @@ class BackendServer::Service final
         DocumentStore::MappedKeeper mapped;
       };
       const std::string prefix = DocumentStore::collectionPrefix(plan.collection);
-      const FilterTerm* indexed = CacheIndex::indexableFilter(plan);
+      std::optional<std::string> pageFrom;
+      bool pageInclusive = true;
+      const bool paged = plan.pagesById(&pageFrom, &pageInclusive);
+      const FilterTerm* indexed = paged ? nullptr : CacheIndex::indexableFilter(plan);
       const uint64_t generation = store_->generation(prefix);
       std::vector<CacheIndex::Entry*> hits;
       const bool fromIndex = indexed && index_.candidates(prefix, *indexed, generation, &hits);
-      std::vector<Part> parts(fromIndex ? 1 : DocumentStore::scanThreads());
+      std::vector<Part> parts(fromIndex || paged ? 1 : DocumentStore::scanThreads());
       if (indexed && !fromIndex)
         for (auto& part : parts) part.building.emplace(prefix, indexed->field, generation);
       bool failedChecksum = false;
@@ -863,7 +872,13 @@ class BackendServer::Service final
         }
         consider(part, document, key, false);
       };
-      if (fromIndex) {
+      if (paged) {
+        readPage(plan, prefix, pageFrom, pageInclusive, [&](std::string_view key, std::string_view v) {
+          const size_t before = parts[0].docs.size();
+          considerChecked(parts[0], key, v);
+          return parts[0].docs.size() > before;
+        }, [&] { return parts[0].bad; }, parts[0].docs);
+      } else if (fromIndex) {
         // In key order, as a scan finds them; each is tested whole below.
         std::vector<std::string> keys;
         for (CacheIndex::Entry* h : hits)
@@ -934,6 +949,73 @@ class BackendServer::Service final
     }
   }
 
+  // A page by document id read from its first id on, rather than the whole
+  // collection. Keys hold ids escaped, which keeps the ids' order but for
+  // "/": its "%2F" sorts before the characters '&' to '.', which sort before
+  // "/" in an id. So ids after the cursor are the keys from its own on (less
+  // those of smaller ids) and, where the cursor has one of those characters,
+  // the keys of its first part followed by an escaped "/"; these ranges are
+  // read in key order. The read ends once `limit` documents match and no key
+  // still to come can hold a smaller id than the largest of them: any such
+  // key shares that id's part before its first "/" and goes on with one of
+  // '&' to '.', so it comes before that part followed by "/". `take` tests a
+  // document into `docs` (the candidates, a superset of the page): false
+  // when it is not one; `failed` ends the read.
+  void readPage(const QueryPlan& plan, const std::string& prefix, const std::optional<std::string>& from,
+                bool inclusive, const std::function<bool(std::string_view, std::string_view)>& take,
+                const std::function<bool()>& failed, std::vector<Document>& docs) {
+    struct Range {
+      std::string start, within;
+    };
+    std::vector<Range> ranges;
+    std::string escaped = prefix;
+    if (from) {
+      for (char c : *from) {
+        if (c >= '&' && c <= '.') ranges.push_back({escaped + "%2F", escaped + "%2F"});
+        ResourcePath::appendEscaped(escaped, std::string_view(&c, 1));
+      }
+    }
+    ranges.push_back({escaped, prefix});
+    // The matching ids so far, the largest on top, `limit` at most.
+    std::priority_queue<std::string> largest;
+    const auto limit = static_cast<size_t>(plan.limit);
+    std::string bound;  // the first key that cannot hold a smaller id than the top's; empty: none left
+    bool done = false;
+    for (const auto& range : ranges) {
+      if (done) break;
+      store_->scanFrom(range.within, range.start, [&](std::string_view key, std::string_view v) {
+        if (largest.size() >= limit && (bound.empty() || key >= bound)) {
+          done = true;
+          return false;
+        }
+        if (!take(key, v)) {
+          done = failed();
+          return !done;
+        }
+        const Document& d = docs.back();
+        const std::string& id = d.path.lastSegment();
+        if (from && (id < *from || (id == *from && !inclusive))) {
+          docs.pop_back();
+          return true;
+        }
+        if (!plan.matches(d)) return true;
+        largest.push(id);
+        if (largest.size() > limit) largest.pop();
+        if (largest.size() >= limit) {
+          const std::string& top = largest.top();
+          const size_t slash = top.find('/');
+          bound.clear();
+          if (slash != std::string::npos) {
+            bound = prefix;
+            ResourcePath::appendEscaped(bound, std::string_view(top).substr(0, slash));
+            bound += '/';
+          }
+        }
+        return true;
+      });
+    }
+  }
+
   grpc::Status Watch(grpc::ServerContext* ctx, const wire::WatchRequest* req,
                      grpc::ServerWriter<wire::WatchEvent>* writer) override {
     std::unique_lock lock(mu_);
@@ -996,6 +1078,7 @@ class BackendServer::Service final
   bool delay_ = false;
   bool holdEvents_ = false;
   bool holdAnswers_ = false;
+  int queriesAnswered_ = -1;  // negative: every one
   bool stopping_ = false;
   std::function<Timestamp()> clock_;
   std::map<std::string, int64_t> applied_;  // what appliedKey holds, as read
@@ -1042,5 +1125,6 @@ void BackendServer::setDelayAcknowledgements(bool delay) { service_->setDelay(de
 void BackendServer::setClock(std::function<Timestamp()> clock) { service_->setClock(std::move(clock)); }
 void BackendServer::setHoldWatchEvents(bool hold) { service_->setHoldWatchEvents(hold); }
 void BackendServer::setHoldAnswers(bool hold) { service_->setHoldAnswers(hold); }
+void BackendServer::setQueriesAnswered(int count) { service_->setQueriesAnswered(count); }
 
 }  // namespace platform::docdb::internal

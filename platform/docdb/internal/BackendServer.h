@@ -34,6 +34,9 @@ class BackendServer {
   void setHoldWatchEvents(bool hold);
   // Commits are applied, but their answers wait until the switch is off.
   void setHoldAnswers(bool hold);
+  // Answers that many more queries, then refuses the others as offline;
+  // negative: answers every query again.
+  void setQueriesAnswered(int count);
 
   class Service;
 

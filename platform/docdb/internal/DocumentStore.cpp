@@ -770,6 +770,20 @@ void DocumentStore::scanRange(const std::string& prefix, const std::string& from
   if (!endedThere) fail(folder_, leveldb::Status::Corruption("a scan ended at a damaged key"), "cannot read the document store at");
 }
 
+void DocumentStore::scanFrom(const std::string& prefix, const std::string& from,
+                             const std::function<bool(std::string_view, std::string_view)>& visit) const {
+  leveldb::ReadOptions ro;
+  ro.verify_checksums = true;
+  std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(ro));
+  for (it->Seek(from < prefix ? prefix : from); it->Valid(); it->Next()) {
+    const leveldb::Slice k = it->key(), v = it->value();
+    if (!k.starts_with(prefix) ||
+        !visit(std::string_view(k.data(), k.size()), std::string_view(v.data(), v.size())))
+      break;
+  }
+  if (!it->status().ok()) fail(folder_, it->status(), "cannot read the document store at");
+}
+
 size_t DocumentStore::scanThreads() {
   static const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
   return threads;

@@ -130,6 +130,10 @@ class DocumentStore {
   // cache, so a verified read after it checks what it reads.
   void scan(const std::string& prefix, const std::function<void(std::string_view key, std::string_view value)>& visit,
             bool verify = true) const;
+  // Calls `visit` for each key with the prefix from `from` on, in key order,
+  // until it returns false; every block read is checked. Throws on a read error.
+  void scanFrom(const std::string& prefix, const std::string& from,
+                const std::function<bool(std::string_view key, std::string_view value)>& visit) const;
   // The same in up to `parts` (and scanThreads()) consecutive key ranges of
   // about equal size, scanned at once, one of them on the caller's thread:
   // `visit` gets the range's number, and the keys of range i all come before

@@ -70,6 +70,22 @@ std::vector<OrderTerm> QueryPlan::effectiveOrders() const {
   return out;
 }
 
+bool QueryPlan::pagesById(std::optional<std::string>* from, bool* inclusive) const {
+  if (limit <= 0 || end) return false;
+  const auto ordered = effectiveOrders();
+  if (ordered.size() != 1 || !ordered[0].field.isDocumentId() || ordered[0].descending) return false;
+  for (const auto& f : filters)
+    if (f.field.isDocumentId()) return false;
+  from->reset();
+  *inclusive = true;
+  if (start) {
+    if (start->values.size() != 1 || start->values[0].type() != Value::Type::String) return false;
+    *from = start->values[0].stringValue();
+    *inclusive = start->inclusive;
+  }
+  return true;
+}
+
 // The document id as a value comparable with `like`: text ids for text, paths
 // for references.
 static Value idValue(const Document& doc, const Value& like) {

@@ -65,6 +65,11 @@ struct QueryPlan {
   // The ids a filter on the document id (== or in, of texts) names, so the
   // documents can be looked up rather than scanned; false without one.
   bool idLookups(std::vector<std::string>* ids) const;
+  // A page of the collection read by document id: ordered by the id alone,
+  // ascending, with a limit, no filter on the id and no cursor but a start at
+  // an id of text. `*from` is that id (none: the first page), `*inclusive`
+  // whether it is in the page. Such a page can be read from its first id on.
+  bool pagesById(std::optional<std::string>* from, bool* inclusive) const;
   // What a caller already knows of each candidate, by position.
   struct Known {
     std::vector<char> matched;           // non-zero: matches, not tested again
