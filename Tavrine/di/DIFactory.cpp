@@ -572,6 +572,7 @@ TranslationKeyProvider2::Dependencies keyProviderDependencies(const DIFactory& f
   d.fileCacher = f.fileCacher;
   d.logger = f.tavrineLogger;
   d.keysImported = f.keysImported;
+  if (const auto& db = f.firestoreReference->firestoreDb) d.firstRowsFolder = db->cacheFolder() / "key-list-first-rows";
   return d;
 }
 

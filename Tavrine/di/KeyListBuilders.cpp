@@ -96,6 +96,12 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
         },
         remoteKeyChangesQuietTime, network_, std::move(imported));
   }
+  // What the provider keeps of the project's first rows, until the whole load is in.
+  rx::Observable<std::vector<TranslationKeyViewModel>> firstKeys(const std::string& projectId,
+                                                                 const std::string& organizationId,
+                                                                 SortAndOrder sorting) override {
+    return keys_->firstKeys(projectId, organizationId, sorting);
+  }
   rx::Single<TranslationKeyViewModel> saveKey(const TranslationKeyViewModel& key) override { return keys_->save(key); }
   // The provider's update is the soft delete.
   rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) override {

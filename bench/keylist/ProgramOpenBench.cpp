@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
@@ -103,6 +104,11 @@ struct OpenTimes {
   double processCpuMs = 0;
   // The first rows painted, which a list may show before it holds every key.
   double firstRowsMs = 0;
+  // Those first rows were the stored first rows, shown before every key was in.
+  bool firstRowsOnly = false;
+  // The process's resident peak (since the caller reset it) and its size once every key is in.
+  double peakMB = 0;
+  double afterMB = 0;
   // The pane showed its spinner before the rows came.
   bool progressShown = false;
 };
@@ -207,15 +213,20 @@ struct Project {
     while (!list || list->mainView->numberOfItems(0) != keys) {
       QApplication::processEvents(QEventLoop::WaitForMoreEvents);
       if (!list) list = window->findChild<ManageKeysViewController*>();
-      if (list && list->loadingSpinner && list->loadingSpinner->isVisible()) progressShown = true;
+      if (list && ((list->loadingSpinner && list->loadingSpinner->isVisible()) ||
+                   (list->loadingBar && list->loadingBar->isVisible())))
+        progressShown = true;
       if (list && times.firstRowsMs == 0 && list->mainView->numberOfItems(0) > 0) {
         list->mainView->viewport()->repaint();
         times.firstRowsMs = sinceStart();
+        times.firstRowsOnly = list->currentSnapshot().firstRowsOnly;
       }
     }
     list->mainView->viewport()->repaint();
     times.wallMs = sinceStart();
     if (times.firstRowsMs == 0) times.firstRowsMs = times.wallMs;
+    times.peakMB = bench::peakResidentMegabytes();
+    times.afterMB = bench::residentMegabytes();
     times.threadCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - threadStart;
     times.processCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart;
     times.progressShown = progressShown;
@@ -252,15 +263,16 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
   auto& project = projects[keys];
   if (!project) project = std::make_unique<Project>(keys);
   project->open(keys);  // syncs: every later open finds the keys cached
-  std::vector<double> walls, threadCpu, processCpu, firstOpens;
-  int withProgress = 0;
+  std::vector<double> walls, firstRows, threadCpu, processCpu, firstOpens, firstOpenRows, openPeaks, afterOpens;
+  int withProgress = 0, withFirstRows = 0;
   for (auto _ : state) {
     const OpenTimes times = project->open(keys);
     walls.push_back(times.wallMs);
+    firstRows.push_back(times.firstRowsMs);
     threadCpu.push_back(times.threadCpuMs);
     processCpu.push_back(times.processCpuMs);
     withProgress += times.progressShown ? 1 : 0;
-    state.SetIterationTime(times.wallMs / 1000);
+    state.SetIterationTime(times.firstRowsMs / 1000);
   }
   // The first open of a process started afresh over the folder. The
   // program that synced the project runs on after it while leveldb merges
@@ -274,11 +286,22 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
   for (int i = 0; i < 5; ++i) {
     FILE* out = ::popen(child.c_str(), "r");
     if (!out) break;
-    double ms = -1;
+    double ms = -1, rowsMs = -1, rowsOnly = 0, peak = 0, after = 0;
     char line[256];
-    while (std::fgets(line, sizeof line, out))
-      if (std::strncmp(line, "first_open_ms=", 14) == 0) ms = std::atof(line + 14);
-    if (::pclose(out) == 0 && ms >= 0) firstOpens.push_back(ms);
+    while (std::fgets(line, sizeof line, out)) {
+      std::sscanf(line, "all_keys_ms=%lf", &ms);
+      std::sscanf(line, "first_rows_ms=%lf", &rowsMs);
+      std::sscanf(line, "first_rows_only=%lf", &rowsOnly);
+      std::sscanf(line, "open_peak_MB=%lf", &peak);
+      std::sscanf(line, "after_open_MB=%lf", &after);
+    }
+    if (::pclose(out) == 0 && ms >= 0 && rowsMs >= 0) {
+      firstOpens.push_back(ms);
+      firstOpenRows.push_back(rowsMs);
+      withFirstRows += rowsOnly > 0 ? 1 : 0;
+      openPeaks.push_back(peak);
+      afterOpens.push_back(after);
+    }
   }
   if (firstOpens.size() != 5) state.SkipWithError("the first open in a new process did not end");
   // A member's first open of the project: a process of its own with an
@@ -309,11 +332,25 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
   const double afterSync = median(syncs["after_sync_MB"]);
   const double beforeSync = median(syncs["before_sync_MB"]);
   state.counters["sync_all_keys_ms"] = median(syncs["sync_all_keys_ms"]);
-  const double ms = median(walls);
-  const double firstMs = median(firstOpens);
+  const double ms = median(firstRows);
+  const double firstMs = median(firstOpenRows);
   state.counters["keys"] = keys;
+  // The timed figure: click to the first painted rows, in a process started afresh.
+  state.counters["first_rows_ms"] = firstMs;
+  // Beside it: until the list holds every key, and the share of those opens whose first
+  // rows were the stored ones, shown before every key was in.
+  state.counters["all_keys_ms"] = median(firstOpens);
+  state.counters["first_rows_shown"] =
+      firstOpens.empty() ? 0 : static_cast<double>(withFirstRows) / static_cast<double>(firstOpens.size());
+  // The same opens' resident peak, and what the process holds once every key is in.
+  const double openPeak = median(openPeaks), afterOpen = median(afterOpens);
+  state.counters["open_peak_MB"] = openPeak;
+  state.counters["after_open_MB"] = afterOpen;
+  if (afterOpen > 0) state.counters["open_peak_ratio"] = openPeak / afterOpen;
+  state.counters["open_peak_goal"] = 1.5;
+  // The opens in the seeding process, its caches warm: first rows, and every key.
   state.counters["open_ms"] = ms;
-  state.counters["first_open_ms"] = firstMs;
+  state.counters["open_all_keys_ms"] = median(walls);
   state.counters["before_sync_MB"] = beforeSync;
   state.counters["sync_peak_MB"] = syncPeak;
   state.counters["sync_open_ms"] = syncMs;
@@ -453,14 +490,16 @@ int main(int argc, char** argv) {
   // The row's child: one open over a folder the row left, its time on standard output.
   if (argc == 4 && std::strcmp(argv[1], "--first-open") == 0) {
     const int keys = std::atoi(argv[3]);
-    double ms = 0;
+    OpenTimes times;
     {
       Project project(keys, argv[2]);
       // The project's screen, before the click, has looked up its languages.
       LanguageProviderImpl::shared().languageForStoredLocaleId("en");
-      ms = project.open(keys).wallMs;
+      bench::resetPeakResident();
+      times = project.open(keys);
     }
-    std::printf("first_open_ms=%.3f\n", ms);
+    std::printf("all_keys_ms=%.3f\nfirst_rows_ms=%.3f\nfirst_rows_only=%d\nopen_peak_MB=%.1f\nafter_open_MB=%.1f\n",
+                times.wallMs, times.firstRowsMs, times.firstRowsOnly ? 1 : 0, times.peakMB, times.afterMB);
     std::fflush(stdout);
     return 0;
   }

@@ -20,6 +20,8 @@ Database::Database(std::shared_ptr<internal::Client> client) : client_(std::move
 
 Database::~Database() { close(); }
 
+std::filesystem::path Database::cacheFolder() const { return client_->folder(); }
+
 ListenerRegistration Database::addArrivalListener(const CollectionReference& collection, ArrivalCallback callback,
                                                   Executor executor) {
   return ListenerRegistration(client_,

@@ -46,6 +46,8 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   Settings settings() const;
+  // The cache's folder; what is kept beside the cache's records goes below it.
+  std::filesystem::path cacheFolder() const;
   void setSettings(const Settings& settings);
 
   // Paths as text split on "/" (see ResourcePath.h); a collection path has an

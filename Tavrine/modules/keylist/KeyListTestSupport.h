@@ -44,6 +44,13 @@ class FakeRecords : public ManageKeysRecords {
     ++keyLoads;
     return keys.asObservable();
   }
+  rx::PublishSubject<std::vector<TranslationKeyViewModel>> firstRows;
+  std::vector<SortAndOrder> firstRowsAsked;
+  rx::Observable<std::vector<TranslationKeyViewModel>> firstKeys(const std::string&, const std::string&,
+                                                                 SortAndOrder sorting) override {
+    firstRowsAsked.push_back(sorting);
+    return firstRows.asObservable();
+  }
   rx::Single<TranslationKeyViewModel> saveKey(const TranslationKeyViewModel& key) override {
     saved.push_back(key);
     if (saveError) return rx::Single<TranslationKeyViewModel>::error(*saveError);

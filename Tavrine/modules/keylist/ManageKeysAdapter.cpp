@@ -92,6 +92,28 @@ bool replaceById(std::vector<KeyRef>& keys, const KeyRef& key) {
   return true;
 }
 
+// The keys as shared immutable keys, where they arrive: the provider hands over a fresh
+// array, which is taken over whole (no key is copied) and every key points into it. The
+// array is freed on the computation scheduler once its last key is let go of: that is often
+// the GUI thread (the screen's rows, as the list closes or a reload replaces them), which
+// thousands of keys would stall.
+auto sharedKeyRefs(platform::rx::SchedulerPtr release) {
+  return [release = std::move(release)](std::vector<TranslationKeyViewModel> keys) {
+    using Keys = std::vector<TranslationKeyViewModel>;
+    std::shared_ptr<const Keys> block(new Keys(std::move(keys)), [release](const Keys* gone) {
+      if (release) {
+        release->schedule([gone] { delete gone; });
+      } else {
+        delete gone;
+      }
+    });
+    auto refs = std::make_shared<std::vector<KeyRef>>();
+    refs->reserve(block->size());
+    for (const auto& key : *block) refs->emplace_back(block, &key);
+    return std::shared_ptr<const std::vector<KeyRef>>(std::move(refs));
+  };
+}
+
 EntityPayload payloadOf(std::vector<platform::ui::AnyHashable> data, EntityType type, TransactionMode mode) {
   EntityPayload payload;
   payload.data = std::move(data);
@@ -149,7 +171,7 @@ void ManageKeysAdapter::configureBindings() {
     const bool couldDelete = self->hasDeletePermission();
     self->userPermissions = p;
     // The empty row offers adding a key only to writers, the rows deleting only to those who may.
-    if (changed && self->areKeysLoadedIntoView &&
+    if (changed && (self->areKeysLoadedIntoView || self->showsFirstRowsOnly()) &&
         (self->filteredEntityList.empty() || couldDelete != self->hasDeletePermission()))
       self->applySnapshot(false);
   }).disposed(disposeBag);
@@ -172,6 +194,7 @@ void ManageKeysAdapter::configureBindings() {
   // stays live, so a later pair of mentions and tasks only redraws the rows' marks.
   const bool loads = workflow == ViewWorkflow::manageEntity ||
                      workflow == ViewWorkflow::displayOnlyFilteredItemsInSeparateScene;
+  if (loads && !isBlank(currentProject.id)) keysLoading_ = true;
   if (loads) {
     formReadySubject.asObservable().take(1).observeOn(network).subscribe([weak](bool) {
       auto self = weak.lock();
@@ -184,7 +207,10 @@ void ManageKeysAdapter::configureBindings() {
             const std::string projectId = self->currentProject.id;
             if (isBlank(projectId)) return;
             self->displayLoadingSpinner.accept(true);
-            self->onGeneric([](ManageKeysAdapter& s) { s.loadKeys(); });
+            self->onGeneric([](ManageKeysAdapter& s) {
+              s.loadFirstRows();
+              s.loadKeys();
+            });
             // The milestones stay followed: a milestone made current, or one
             // added, counts for the filter on the list at once.
             auto firstMilestones = std::make_shared<bool>(true);
@@ -212,7 +238,7 @@ void ManageKeysAdapter::configureBindings() {
                         self->allTasksInProject = std::get<1>(pair);
                         self->services.unreadMentionDetector->detectUnreadMentions(std::get<0>(pair),
                                                                                     self->signedInUser.id);
-                        if (self->areKeysLoadedIntoView) self->applySnapshot(true);
+                        if (self->areKeysLoadedIntoView || self->showsFirstRowsOnly()) self->applySnapshot(true);
                       })
                       .disposed(self->disposeBag);
                 })
@@ -232,6 +258,14 @@ void ManageKeysAdapter::configureBindings() {
     self->latestNewKeyPayload_ = payload;
     if (const auto* key = payload.first<TranslationKeyViewModel>(); key && hasPendingFiles(*key))
       self->goToCallToActionView.accept(CallToAction::waitWhileWeAreCreatingKey);
+  }).disposed(disposeBag);
+
+  // The first rows are not what a chosen filter shows: they go at once.
+  selectedFilterSubject.asObservable().observeOn(generic).subscribe([weak](const EntityPayload& payload) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->filterChosen_ = payload.first<FilterViewModel>() != nullptr;
+    if (self->filterChosen_) self->endFirstRows(true);
   }).disposed(disposeBag);
 
   // A filter is applied only once the milestones are known.
@@ -256,8 +290,10 @@ void ManageKeysAdapter::configureBindings() {
 
   didSelectOneItemRelay.asObservable().observeOn(generic).subscribe([weak](int item) {
     auto self = weak.lock();
-    if (!self || item < 0 || static_cast<std::size_t>(item) >= self->filteredEntityList.size()) return;
-    const auto& key = self->filteredEntityList[static_cast<std::size_t>(item)];
+    if (!self) return;
+    const auto& shown = self->displayedList();
+    if (item < 0 || static_cast<std::size_t>(item) >= shown.size()) return;
+    const auto key = shown[static_cast<std::size_t>(item)];
     self->activeItemIds->add(key->id);
     self->didIndicateToSelectEntity.accept(*key);
   }).disposed(disposeBag);
@@ -268,6 +304,11 @@ void ManageKeysAdapter::configureBindings() {
     if (!self) return;
     self->currentlySelectedSorting = sorting;
     self->sortLists();
+    // The first rows of another order are other keys.
+    if (self->keysLoading_) {
+      self->previewEntityList_.clear();
+      self->loadFirstRows();
+    }
     self->applySnapshot(true);
   }).disposed(disposeBag);
 
@@ -289,41 +330,101 @@ void ManageKeysAdapter::configureBindings() {
 void ManageKeysAdapter::loadKeys() {
   std::weak_ptr<ManageKeysAdapter> weak = weak_from_this();
   keysSubscription_.dispose();
-  // The keys become shared immutable keys where they arrive, and only pointers travel to
-  // the generic scheduler. The provider hands over a fresh array: it is taken over whole
-  // (no key is copied) and every key points into it. The array is freed on the computation
-  // scheduler once its last key is let go of: that is often the GUI thread (the screen's
-  // rows, as the list closes or a reload replaces them), which thousands of keys would stall.
+  // Only pointers travel to the generic scheduler.
   keysSubscription_ = services.records->keysWithAttributes(currentProject.id, currentOrg.id)
-                          .map([release = services.computationScheduler](std::vector<TranslationKeyViewModel> keys) {
-                            using Keys = std::vector<TranslationKeyViewModel>;
-                            std::shared_ptr<const Keys> block(new Keys(std::move(keys)), [release](const Keys* gone) {
-                              if (release) {
-                                release->schedule([gone] { delete gone; });
-                              } else {
-                                delete gone;
-                              }
-                            });
-                            auto refs = std::make_shared<std::vector<KeyRef>>();
-                            refs->reserve(block->size());
-                            for (const auto& key : *block) refs->emplace_back(block, &key);
-                            return std::shared_ptr<const std::vector<KeyRef>>(std::move(refs));
-                          })
+                          .map(sharedKeyRefs(services.computationScheduler))
                           .observeOn(services.genericScheduler)
                           .subscribe(
                               [weak](const std::shared_ptr<const std::vector<KeyRef>>& keys) {
                                 if (auto self = weak.lock()) self->applyLoadedKeys(*keys);
                               },
                               [weak](std::exception_ptr error) {
-                                if (auto self = weak.lock()) {
-                                  self->displayLoadingSpinner.accept(false);
-                                  self->errorAlerts.accept(error);
-                                }
+                                auto self = weak.lock();
+                                if (!self) return;
+                                self->displayLoadingSpinner.accept(false);
+                                // The first rows alone would pass for the list.
+                                self->endFirstRows(true);
+                                self->keysLoading_ = false;
+                                self->changedWhileLoading_.clear();
+                                self->errorAlerts.accept(error);
+                                for (auto& work : std::exchange(self->waitingForAllKeys_, {})) work(*self);
                               });
   keysSubscription_.disposed(disposeBag);
 }
 
-void ManageKeysAdapter::applyLoadedKeys(const std::vector<KeyRef>& keys) {
+bool ManageKeysAdapter::firstRowsAllowed() const {
+  const auto& applied = currentlyAppliedFilterRelay.value();
+  return workflow == ViewWorkflow::manageEntity && !formAssociatedTask && keysLoading_ && !areKeysLoadedIntoView &&
+         !isInSearchMode && !filterChosen_ && !(applied && applied->filter);
+}
+
+bool ManageKeysAdapter::showsFirstRowsOnly() const { return !previewEntityList_.empty() && firstRowsAllowed(); }
+
+const std::vector<KeyRef>& ManageKeysAdapter::displayedList() const {
+  return showsFirstRowsOnly() ? previewEntityList_ : filteredEntityList;
+}
+
+void ManageKeysAdapter::loadFirstRows() {
+  previewSubscription_.dispose();
+  if (!firstRowsAllowed()) return;
+  std::weak_ptr<ManageKeysAdapter> weak = weak_from_this();
+  const SortAndOrder sorting = currentlySelectedSorting;
+  previewSubscription_ = services.records->firstKeys(currentProject.id, currentOrg.id, sorting)
+                             .map(sharedKeyRefs(services.computationScheduler))
+                             .observeOn(services.genericScheduler)
+                             .subscribe(
+                                 [weak, sorting](const std::shared_ptr<const std::vector<KeyRef>>& keys) {
+                                   if (auto self = weak.lock()) self->applyFirstRows(*keys, sorting);
+                                 },
+                                 // Without its first rows the list waits for the whole load.
+                                 [](std::exception_ptr) {});
+  previewSubscription_.disposed(disposeBag);
+}
+
+void ManageKeysAdapter::applyFirstRows(std::vector<KeyRef> keys, SortAndOrder sorting) {
+  if (!firstRowsAllowed() || !(sorting == currentlySelectedSorting)) return;
+  sortRefs(keys, sorting);
+  const bool shown = showsFirstRowsOnly();
+  previewEntityList_ = std::move(keys);
+  if (shown || !previewEntityList_.empty()) applySnapshot(false);
+}
+
+void ManageKeysAdapter::endFirstRows(bool redraw) {
+  previewSubscription_.dispose();
+  const bool shown = showsFirstRowsOnly();
+  previewEntityList_.clear();
+  if (shown && redraw) applySnapshot(false);
+}
+
+void ManageKeysAdapter::whenAllKeysLoaded(std::function<void(ManageKeysAdapter&)> work) {
+  if (keysLoading_) {
+    waitingForAllKeys_.push_back(std::move(work));
+  } else {
+    work(*this);
+  }
+}
+
+void ManageKeysAdapter::applyLoadedKeys(const std::vector<KeyRef>& loaded) {
+  previewSubscription_.dispose();
+  previewEntityList_.clear();
+  keysLoading_ = false;
+  // What this list stored while the load was on its way stands over what the load read.
+  std::vector<KeyRef> merged;
+  const bool changes = !changedWhileLoading_.empty();
+  if (changes) {
+    merged = loaded;
+    for (const auto& [id, changed] : std::exchange(changedWhileLoading_, {})) {
+      auto it = std::find_if(merged.begin(), merged.end(), [&id = id](const KeyRef& k) { return k->id == id; });
+      if (!changed) {
+        if (it != merged.end()) merged.erase(it);
+      } else if (it == merged.end()) {
+        merged.push_back(changed);
+      } else if (!((*it)->modifiedDate > changed->modifiedDate)) {
+        *it = changed;
+      }
+    }
+  }
+  const std::vector<KeyRef>& keys = changes ? merged : loaded;
   if (projectKeysObserver) projectKeysObserver(keys);
   std::vector<KeyRef> refs;
   if (formAssociatedTask) {
@@ -354,7 +455,18 @@ void ManageKeysAdapter::applyLoadedKeys(const std::vector<KeyRef>& keys) {
   keysChanged();
   if (activeBefore && activeNow && !(*activeBefore == *activeNow)) activeKeyReloaded.accept(*activeNow);
   refreshHiddenLocales();
-  filteredEntityList = isInSearchMode ? searchResult(primaryEntityList) : primaryEntityList;
+  // A filter applied stays applied to the keys loaded again (or chosen before they came).
+  const auto& applied = currentlyAppliedFilterRelay.value();
+  if (isInSearchMode) {
+    filteredEntityList = searchResult(primaryEntityList);
+  } else if (applied && applied->filter) {
+    filteredEntityList.clear();
+    for (const auto& key : primaryEntityList)
+      if (services.filterApplicator->keyMatchesFilter(*key, *applied->filter, allMilestonesInProject, currentProject))
+        filteredEntityList.push_back(key);
+  } else {
+    filteredEntityList = primaryEntityList;
+  }
   areKeysLoadedIntoView = true;
   if (isInitialLoad) {
     isInitialLoad = false;
@@ -363,6 +475,7 @@ void ManageKeysAdapter::applyLoadedKeys(const std::vector<KeyRef>& keys) {
   } else {
     applySnapshot(true);
   }
+  for (auto& work : std::exchange(waitingForAllKeys_, {})) work(*this);
 }
 
 // --- filtering and sorting --------------------------------------------------
@@ -479,6 +592,7 @@ void ManageKeysAdapter::apply(const std::string& searchQuery) {
     refreshHiddenLocales();
     isInSearchMode = true;
     savedSearchQuery = trimmed;
+    endFirstRows(false);
     auto words = searchWords();
     auto prepared = std::make_shared<std::vector<SearchWord>>();
     for (const auto& word : words) prepared->emplace_back(word);
@@ -536,6 +650,8 @@ std::string ManageKeysAdapter::zeroKeysText() const {
 
 std::optional<EmptyResultViewModel> ManageKeysAdapter::emptyResult() const {
   if (!filteredEntityList.empty()) return std::nullopt;
+  // No result is known of keys still loading: the pane shows that they load.
+  if (keysLoading_) return std::nullopt;
   EmptyResultViewModel row;
   row.iconName = "icon_wave";
   const bool filtered = currentlyAppliedFilterRelay.value() && currentlyAppliedFilterRelay.value()->filter;
@@ -587,8 +703,9 @@ UiState ManageKeysAdapter::rowState(const std::string& keyId) const {
 
 ManageKeysSnapshot ManageKeysAdapter::makeSnapshot(bool animated) const {
   ManageKeysSnapshot snapshot;
-  snapshot.keys = filteredEntityList;
-  snapshot.emptyResult = emptyResult();
+  snapshot.firstRowsOnly = showsFirstRowsOnly();
+  snapshot.keys = snapshot.firstRowsOnly ? previewEntityList_ : filteredEntityList;
+  snapshot.emptyResult = snapshot.firstRowsOnly ? std::nullopt : emptyResult();
   snapshot.animated = animated;
   snapshot.rowsToSelect = indexPathsToRestoreSelections;
   snapshot.scrollToSelection = shouldScrollToItemAfterSelectionsRestored;
@@ -664,6 +781,13 @@ void ManageKeysAdapter::save(const TranslationKeyViewModel& key, NavigationInten
 
 void ManageKeysAdapter::didSaveKey(const TranslationKeyViewModel& key) {
   auto ref = std::make_shared<const TranslationKeyViewModel>(key);
+  if (keysLoading_) {
+    changedWhileLoading_.emplace_back(key.id, ref);
+    if (showsFirstRowsOnly()) {
+      if (replaceById(previewEntityList_, ref)) applySnapshot(true);
+      return;
+    }
+  }
   if (isNewlyCreated(key)) {
     insertNewKey(ref);
     applySnapshot(true);
@@ -749,6 +873,10 @@ void ManageKeysAdapter::deleteKey(const TranslationKeyViewModel& key) {
           [weak, id](const TranslationKeyViewModel&) {
             auto self = weak.lock();
             if (!self) return;
+            if (self->keysLoading_) {
+              self->changedWhileLoading_.emplace_back(id, nullptr);
+              std::erase_if(self->previewEntityList_, [&id](const KeyRef& k) { return k->id == id; });
+            }
             self->removeKey(id);
             self->applySnapshot(true);
             self->loadingMessageRelay.accept(LoadingMessage::hide);

@@ -15,6 +15,10 @@
 // Keys are shared, immutable values: both lists hold pointers to the same
 // keys, so a filter or a search copies no key. The search marks are made
 // when a row is configured, for the rows on screen only.
+//
+// While the whole load of a large project is on its way, the list may show
+// its first rows from records().firstKeys: shown only, never taken for the
+// list (no search, filter, count or name check runs over them).
 
 #include <any>
 #include <set>
@@ -70,6 +74,13 @@ class ManageKeysRecords {
   virtual ~ManageKeysRecords() = default;
   virtual platform::rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(
       const std::string& projectId, const std::string& organizationId) = 0;
+  // The list's first rows in `sorting` as far as they can be had before the whole load
+  // (keysWithAttributes) arrives, in any order: each array replaces the rows shown until
+  // then. None by default.
+  virtual platform::rx::Observable<std::vector<TranslationKeyViewModel>> firstKeys(
+      const std::string& /*projectId*/, const std::string& /*organizationId*/, SortAndOrder /*sorting*/) {
+    return platform::rx::Observable<std::vector<TranslationKeyViewModel>>::empty();
+  }
   virtual platform::rx::Single<TranslationKeyViewModel> saveKey(const TranslationKeyViewModel& key) = 0;
   virtual platform::rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) = 0;
   virtual platform::rx::Observable<std::vector<MilestoneViewModel>> milestones(const std::string& projectId) = 0;
@@ -108,6 +119,8 @@ struct ManageKeysSnapshot {
   bool displayTagColor = true;
   // The user's rights let the rows offer deleting their key.
   bool keysDeletable = false;
+  // Only the first rows, shown while every key is still loading.
+  bool firstRowsOnly = false;
 };
 
 // The row at `item` of the snapshot: the key with the search marks, its state and its dot.
@@ -225,9 +238,23 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
   // The words of the saved search, without duplicates.
   std::vector<std::string> searchWords() const;
 
+  // Whether the rows shown are the first rows only, the whole list still loading.
+  bool showsFirstRowsOnly() const;
+  // Runs `work` once the list holds every key of the project (at once when it does, or
+  // when no load is under way): what needs them all (the new key's name check) waits.
+  void whenAllKeysLoaded(std::function<void(ManageKeysAdapter&)> work);
+
  private:
   void loadKeys();
   void applyLoadedKeys(const std::vector<KeyRef>& keys);
+  // The first rows while the whole load is on its way; see ManageKeysRecords::firstKeys.
+  bool firstRowsAllowed() const;
+  void loadFirstRows();
+  void applyFirstRows(std::vector<KeyRef> keys, SortAndOrder sorting);
+  // Drops the first rows (a search, a filter or another sort needs every key), redrawn.
+  void endFirstRows(bool redraw);
+  // The rows a click on the list picks from.
+  const std::vector<KeyRef>& displayedList() const;
   std::vector<KeyRef> searchResult(const std::vector<KeyRef>& keys) const;
   void applyFilterResult(const FilterViewModel& filter, bool isEphemeral, std::vector<KeyRef> result);
   void clearFilter();
@@ -263,6 +290,17 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
   std::set<std::string> hiddenLocales_;
   void refreshHiddenLocales();
   platform::rx::Disposable keysSubscription_;
+
+  std::vector<KeyRef> previewEntityList_;
+  platform::rx::Disposable previewSubscription_;
+  // From the start of the first load until its answer (or its failure).
+  bool keysLoading_ = false;
+  // A filter was chosen: the first rows are not what the list would show.
+  bool filterChosen_ = false;
+  std::vector<std::function<void(ManageKeysAdapter&)>> waitingForAllKeys_;
+  // Keys saved (or, null, deleted) while the first load was on its way: its answer may
+  // have been read before them.
+  std::vector<std::pair<std::string, KeyRef>> changedWhileLoading_;
 };
 
 }  // namespace tavrine

@@ -570,5 +570,162 @@ TEST_F(Fixture, AWindowOfKeysInScopeListsExactlyThoseKeys) {
   ASSERT_TRUE(adapter->emptyResult());
   EXPECT_EQ(adapter->emptyResult()->resultText, platform::strings::localized("filter_results_in_zero_keys"));
 }
+
+std::vector<std::string> idsOf(const ManageKeysSnapshot& snapshot) {
+  std::vector<std::string> ids;
+  for (const auto& k : snapshot.keys) ids.push_back(k->id);
+  return ids;
+}
+
+// The first rows show, sorted, while the whole load is on its way, and are never taken for
+// the list; the whole load replaces them, and first rows that come after it are ignored.
+TEST_F(Fixture, FirstRowsShowUntilTheWholeLoadReplacesThem) {
+  records->sorting.onNext(SortAndOrder{SortOption::alphabetically, OrderOption::descending});
+  std::vector<bool> spinner;
+  adapter->displayLoadingSpinner.asObservable().subscribe([&](bool on) { spinner.push_back(on); }).disposed(bag);
+  int counted = 0;
+  adapter->projectKeysObserver = [&](const std::vector<KeyRef>&) { ++counted; };
+  adapter->configureBindings();
+  adapter->formReadySubject.onNext(true);
+  ASSERT_EQ(records->firstRowsAsked.size(), 1u);
+  EXPECT_EQ(records->firstRowsAsked[0], (SortAndOrder{SortOption::alphabetically, OrderOption::descending}));
+  records->firstRows.onNext({makeKey("b"), makeKey("d")});
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_EQ(idsOf(snapshots[0]), (std::vector<std::string>{"d", "b"}));
+  EXPECT_TRUE(snapshots[0].firstRowsOnly);
+  EXPECT_FALSE(snapshots[0].emptyResult);
+  // A later array replaces them (a key deleted since is simply not there).
+  records->firstRows.onNext({makeKey("d")});
+  EXPECT_EQ(idsOf(snapshots.back()), (std::vector<std::string>{"d"}));
+  EXPECT_TRUE(adapter->showsFirstRowsOnly());
+  EXPECT_TRUE(adapter->primaryEntityList.empty());
+  EXPECT_EQ(counted, 0) << "the first rows are no count of the project's keys";
+  EXPECT_EQ(spinner, (std::vector<bool>{true})) << "the pane shows that it still loads";
+  // A click picks from the rows shown.
+  adapter->didSelectOneItemRelay.accept(0);
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(selected[0].id, "d");
+
+  records->keys.onNext({makeKey("a"), makeKey("b"), makeKey("c"), makeKey("d"), makeKey("e")});
+  EXPECT_EQ(idsOf(snapshots.back()), (std::vector<std::string>{"e", "d", "c", "b", "a"}));
+  EXPECT_FALSE(snapshots.back().firstRowsOnly);
+  EXPECT_FALSE(snapshots.back().animated);
+  EXPECT_EQ(snapshots.back().activeKeyId, "d") << "the key picked from the first rows stays active";
+  EXPECT_EQ(spinner, (std::vector<bool>{true, false}));
+  EXPECT_EQ(counted, 1);
+  const auto drawn = snapshots.size();
+  records->firstRows.onNext({makeKey("z")});
+  EXPECT_EQ(snapshots.size(), drawn) << "first rows after the whole load are ignored";
+  EXPECT_FALSE(adapter->showsFirstRowsOnly());
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"e", "d", "c", "b", "a"}));
+}
+
+// Where the list would not show the first rows of the project as they are (a filter, a
+// search, a task's keys, a window of chosen keys), none are shown; a search or a filter
+// chosen while they show takes them away, and its result waits for the whole load.
+TEST_F(Fixture, NoFirstRowsUnderAFilterASearchOrATask) {
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> before;  // as the list opens
+    std::function<void(Fixture&)> after;   // once the first rows show
+    std::optional<std::vector<std::string>> whole;  // what the whole load then shows
+  };
+  TaskViewModel task;
+  task.id = "t1";
+  const std::vector<Case> cases = {
+      {"a filter chosen first", [](Fixture& f) { f.chooseFilter("an"); }, nullptr, {{"banana"}}},
+      {"a search typed first", [](Fixture& f) { f.adapter->apply("apple"); }, nullptr, {{"apple"}}},
+      {"a task's keys", [task](Fixture& f) { f.adapter->formAssociatedTask = task; }, nullptr, std::nullopt},
+      {"a window of chosen keys",
+       [](Fixture& f) {
+         f.adapter->workflow = ViewWorkflow::displayOnlyFilteredItemsInSeparateScene;
+         f.adapter->previouslySelectedEntityIds = {"banana"};
+       },
+       nullptr, {{"banana"}}},
+      {"a search typed later", nullptr, [](Fixture& f) { f.adapter->apply("apple"); }, {{"apple"}}},
+      {"a filter chosen later", nullptr, [](Fixture& f) { f.chooseFilter("an"); }, {{"banana"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bag = rx::DisposeBag();
+    snapshots.clear();
+    records = std::make_shared<FakeRecords>();
+    SetUp();
+    adapter->configureBindings();
+    if (c.before) c.before(*this);
+    adapter->formReadySubject.onNext(true);
+    records->firstRows.onNext({makeKey("apple"), makeKey("banana")});
+    std::size_t from = 0;
+    if (c.after) {
+      ASSERT_EQ(snapshots.size(), 1u);
+      EXPECT_TRUE(snapshots[0].firstRowsOnly);
+      c.after(*this);
+      from = 1;
+    }
+    for (std::size_t i = from; i < snapshots.size(); ++i) {
+      EXPECT_FALSE(snapshots[i].firstRowsOnly);
+      EXPECT_TRUE(snapshots[i].keys.empty());
+      EXPECT_FALSE(snapshots[i].emptyResult) << "no result is known before the keys are in";
+    }
+    EXPECT_FALSE(adapter->showsFirstRowsOnly());
+    if (!c.whole) continue;  // a task's keys come from its jobs
+    records->keys.onNext({makeKey("apple"), makeKey("banana"), makeKey("cherry")});
+    EXPECT_EQ(shownIds(), *c.whole);
+  }
+}
+
+// What needs every key waits for the whole load (the new key's name check); what this
+// list stores meanwhile stands over an answer that was read before it.
+TEST_F(Fixture, WhatIsDoneWhileTheFirstRowsShowCountsOnceTheWholeLoadIsIn) {
+  adapter->configureBindings();
+  adapter->formReadySubject.onNext(true);
+  records->firstRows.onNext({makeKey("a", "old"), makeKey("b"), makeKey("c")});
+  std::vector<std::size_t> namesChecked;
+  adapter->whenAllKeysLoaded([&](ManageKeysAdapter& a) { namesChecked.push_back(a.primaryEntityList.size()); });
+  EXPECT_TRUE(namesChecked.empty());
+
+  adapter->save(makeKey("a", "edited", 20), NavigationIntent::notApplicable);
+  EXPECT_EQ(snapshots.back().keys.front()->basePhrase.string, "edited") << "the row shows what was stored";
+  adapter->deleteKey(makeKey("b"));
+  EXPECT_EQ(idsOf(snapshots.back()), (std::vector<std::string>{"a", "c"}));
+
+  // The answer was read before both changes.
+  records->keys.onNext({makeKey("a", "old"), makeKey("b"), makeKey("c"), makeKey("d")});
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"a", "c", "d"}));
+  EXPECT_EQ(adapter->primaryEntityList.front()->basePhrase.string, "edited");
+  EXPECT_EQ(namesChecked, (std::vector<std::size_t>{3}));
+  adapter->whenAllKeysLoaded([&](ManageKeysAdapter& a) { namesChecked.push_back(a.primaryEntityList.size()); });
+  EXPECT_EQ(namesChecked, (std::vector<std::size_t>{3, 3})) << "at once once loaded";
+  // A later reload is the store's word again.
+  records->keys.onNext({makeKey("a", "theirs", 30)});
+  EXPECT_EQ(adapter->primaryEntityList.front()->basePhrase.string, "theirs");
+}
+
+// A failed whole load takes the first rows away: alone they would pass for the list.
+TEST_F(Fixture, AFailedWholeLoadTakesTheFirstRowsAway) {
+  adapter->configureBindings();
+  adapter->formReadySubject.onNext(true);
+  records->firstRows.onNext({makeKey("a")});
+  bool checked = false;
+  adapter->whenAllKeysLoaded([&](ManageKeysAdapter&) { checked = true; });
+  records->keys.onError(std::make_exception_ptr(std::runtime_error("the cache is unreadable")));
+  EXPECT_FALSE(snapshots.back().firstRowsOnly);
+  EXPECT_TRUE(snapshots.back().keys.empty());
+  EXPECT_TRUE(checked);
+}
+
+// Another sort asks again for its own first rows.
+TEST_F(Fixture, AnotherSortWhileLoadingAsksForItsOwnFirstRows) {
+  adapter->configureBindings();
+  adapter->formReadySubject.onNext(true);
+  records->firstRows.onNext({makeKey("a"), makeKey("b")});
+  const SortAndOrder newest{SortOption::modifiedDate, OrderOption::descending};
+  records->sorting.onNext(newest);
+  ASSERT_EQ(records->firstRowsAsked.size(), 2u);
+  EXPECT_EQ(records->firstRowsAsked[1], newest);
+  EXPECT_TRUE(snapshots.back().keys.empty()) << "the first rows of the other order are gone";
+  records->firstRows.onNext({makeKey("x", "", 5), makeKey("y", "", 50)});
+  EXPECT_EQ(idsOf(snapshots.back()), (std::vector<std::string>{"y", "x"}));
+}
 }  // namespace
 }  // namespace tavrine

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <fstream>
 #include <future>
 #include <limits>
 #include <thread>
@@ -10,6 +12,7 @@
 #include "testsupport/AwaitSingle.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RemoteSync.h"
+#include "Tavrine/translations/keys/FirstRowIds.h"
 #include "Tavrine/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
@@ -72,10 +75,41 @@ class FakeRemoteSync : public RemoteSync {
 
 using test::await;
 
+// Runs work on `inner` and tells when none is left: what a load leaves to run after it.
+class TrackedScheduler final : public rx::Scheduler {
+ public:
+  explicit TrackedScheduler(rx::SchedulerPtr inner) : inner_(std::move(inner)) {}
+  rx::Disposable schedule(std::function<void()> work) override { return inner_->schedule(tracked(std::move(work))); }
+  rx::Disposable scheduleAfter(rx::Duration delay, std::function<void()> work) override {
+    return inner_->scheduleAfter(delay, tracked(std::move(work)));
+  }
+  void waitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return running_ == 0; });
+  }
+
+ private:
+  std::function<void()> tracked(std::function<void()> work) {
+    {
+      std::lock_guard lock(mutex_);
+      ++running_;
+    }
+    return [this, work = std::move(work)] {
+      work();
+      std::lock_guard lock(mutex_);
+      if (--running_ == 0) idle_.notify_all();
+    };
+  }
+  rx::SchedulerPtr inner_;
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  int running_ = 0;
+};
+
 class KeySyncTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto dir = tavrine::test::makeTempDir("db");
+    dir = tavrine::test::makeTempDir("db");
     backend = docdb::EmbeddedBackend::open(dir / "backend");
     ref = std::make_shared<FirestoreReference>(docdb::Database::open({dir / "cache", backend}));
     provider = std::make_shared<TranslationKeyProvider2>(dependencies());
@@ -93,7 +127,7 @@ class KeySyncTest : public ::testing::Test {
     d.foreignRecords = foreign;
     d.batchWriteProvider = ref->batchWriteProvider;
     d.keysIoQueue = keysIo;
-    d.keysIoScheduler = rx::ConcurrentScheduler::make(keysIo);
+    d.keysIoScheduler = keysIoScheduler = std::make_shared<TrackedScheduler>(rx::ConcurrentScheduler::make(keysIo));
     return d;
   }
 
@@ -124,6 +158,8 @@ class KeySyncTest : public ::testing::Test {
     return out;
   }
 
+  std::filesystem::path dir;
+  std::shared_ptr<TrackedScheduler> keysIoScheduler;
   std::shared_ptr<docdb::EmbeddedBackend> backend;
   std::shared_ptr<FirestoreReference> ref;
   std::shared_ptr<FakeRemoteSync> remoteSync = std::make_shared<FakeRemoteSync>();
@@ -493,6 +529,57 @@ TEST_F(KeySyncTest, OlderProviderImportsTheImportFormAndRemovesForGood) {
 
   await(older->deleteKey(k, true));
   EXPECT_TRUE(firstEmission().empty());
+}
+
+// The next open shows the first rows the last whole load had, read from the cache by id
+// and joined as a load joins them; a key deleted since is left out, one added since is not
+// there yet. A missing, torn or foreign file gives none, and never an error.
+TEST_F(KeySyncTest, FirstKeysAreTheLastWholeLoadsFirstRowsReadByIdAndJoined) {
+  auto withRows = dependencies();
+  withRows.firstRowsFolder = dir / "first-rows";
+  provider = std::make_shared<TranslationKeyProvider2>(withRows);
+  for (const char* id : {"d", "B", "a", "c", "e"}) put(id, 1, false, std::string("phrase ") + id);
+  put("gone", 2, true);
+  put("nowhere", std::nullopt);
+  const SortAndOrder byName{SortOption::alphabetically, OrderOption::ascending};
+  auto firstKeys = [&](const std::shared_ptr<TranslationKeyProvider2>& from, SortAndOrder sorting) {
+    return await(from->firstKeys("P1", "O1", sorting).toArray().asSingle());
+  };
+  ASSERT_EQ(firstKeys(provider, byName).size(), 1u);
+  EXPECT_TRUE(firstKeys(provider, byName)[0].empty()) << "nothing stored yet";
+
+  EXPECT_EQ(firstEmission().size(), 6u) << "the first sync's answer keeps the key of no bucket";
+  keysIoScheduler->waitUntilIdle();
+  put("c", 1, true);
+  put("aa", 1);
+  auto reopened = std::make_shared<TranslationKeyProvider2>(withRows);
+  auto shown = firstKeys(reopened, byName);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(ids(shown[0]), "a,B,d,e,") << "as a cache read, without the key of no bucket";
+  EXPECT_EQ(shown[0][0].basePhrase.string, "phrase a");
+  EXPECT_EQ(shown[0][0].projectId, "P1");
+  auto newest = firstKeys(reopened, SortAndOrder{SortOption::modifiedDate, OrderOption::descending});
+  EXPECT_EQ(newest.at(0).size(), 4u);
+
+  // A torn file, another project's, or none.
+  const auto file = firstRowIdsFile(withRows.firstRowsFolder, "P1");
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_FALSE(bytes.empty());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 3);
+  EXPECT_TRUE(firstKeys(reopened, byName).at(0).empty());
+  FirstRowIds theirs;
+  theirs.projectId = "P2";
+  theirs.byOrder[0] = {"a"};
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << encodedFirstRowIds(theirs);
+  EXPECT_TRUE(firstKeys(reopened, byName).at(0).empty());
+  std::filesystem::remove(file);
+  EXPECT_TRUE(firstKeys(reopened, byName).at(0).empty());
+  // Without a folder nothing is kept or read.
+  EXPECT_TRUE(await(std::make_shared<TranslationKeyProvider2>(dependencies())->firstKeys("P1", "O1", byName).toArray().asSingle()).empty());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "Tavrine/data/RemoteSync.h"
 #include "Tavrine/storage/FileCacher.h"
 #include "Tavrine/storage/RemoteFileStorage.h"
+#include "Tavrine/translations/keys/FirstRowIds.h"
 #include "Tavrine/translations/keys/KeyFieldChanges.h"
 #include "Tavrine/translations/keys/KeyIdRules.h"
 #include "Tavrine/translations/keys/KeyImportDocument.h"
@@ -514,17 +515,16 @@ TranslationKeyProvider2::TranslationKeyProvider2(Dependencies dependencies, Beha
   if (!d_.keysImported) d_.keysImported = std::make_shared<const platform::rx::PublishSubject<std::string>>();
 }
 
-rx::Observable<Keys> TranslationKeyProvider2::keysWithAttributes(const std::string& projectId,
-                                                                 const std::string& organizationId) {
+rx::Observable<std::shared_ptr<const KeyConversionContext>> TranslationKeyProvider2::conversionContexts(
+    const std::string& projectId, const std::string& organizationId) {
   auto& f = *d_.foreignRecords;
   auto first = rx::combineLatest(f.statuses(projectId).distinctUntilChanged(), f.platforms(projectId).distinctUntilChanged(),
                                  f.tags(projectId).distinctUntilChanged());
   auto second = rx::combineLatest(f.features(projectId).distinctUntilChanged(),
                                   f.milestones(projectId).distinctUntilChanged(), f.terms(organizationId).distinctUntilChanged());
-  std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
   auto languages = d_.languageProvider;
   auto files = d_.fileCacher;
-  auto contexts = rx::combineLatest(first, second)
+  return rx::combineLatest(first, second)
       .observeOn(d_.networkScheduler)
       .map([languages, files](const auto& tuple) {
         const auto& [a, b] = tuple;
@@ -542,6 +542,12 @@ rx::Observable<Keys> TranslationKeyProvider2::keysWithAttributes(const std::stri
         context->fileCacherOwner = files;
         return std::shared_ptr<const KeyConversionContext>(std::move(context));
       });
+}
+
+rx::Observable<Keys> TranslationKeyProvider2::keysWithAttributes(const std::string& projectId,
+                                                                 const std::string& organizationId) {
+  std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
+  auto contexts = conversionContexts(projectId, organizationId);
   // The first load starts at once; changes that follow within the quiet time
   // are taken together, the newest at its end.
   if (behaviour_.quietTime) contexts = contexts.throttle(*behaviour_.quietTime, d_.networkScheduler);
@@ -552,15 +558,91 @@ rx::Observable<Keys> TranslationKeyProvider2::keysWithAttributes(const std::stri
         return self->loadKeyGroups(projectId, context, cacheGroupCount, true);
       })
       // The cached groups arrive one after another in one array.
-      .map([keysQueue = d_.keysIoScheduler](const KeyGroups& groups) {
+      .map([weak, projectId, keysQueue = d_.keysIoScheduler](const KeyGroups& groups) {
         const bool large = !groups->empty() && groups->front().size() >= kLargeServerDelta;
         auto keys = mergeKeyGroups(std::move(*groups), 1);
         // A large delta (a first sync) peaked at several times what the keys
         // hold; its answer and the cached keys it replaced are freed by now,
         // and that memory goes back to the system.
         if (large) keysQueue->schedule([] { releaseFreedHeap(); });
+        if (auto self = weak.lock()) self->keepFirstRows(projectId, keys);
         return keys;
       });
+}
+
+void TranslationKeyProvider2::keepFirstRows(const std::string& projectId, const Keys& keys) {
+  if (d_.firstRowsFolder.empty()) return;
+  auto rows = std::make_shared<const FirstRowIds>(firstRowIdsOf(projectId, keys));
+  {
+    std::lock_guard lock(firstRowsMutex_);
+    auto& kept = firstRowsKept_[projectId];
+    if (kept && *kept == *rows) return;
+    kept = rows;
+  }
+  std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
+  d_.keysIoScheduler->schedule([weak, projectId, rows] {
+    auto self = weak.lock();
+    if (!self) return;
+    // One write at a time, the newest only: an older list never lands over a newer one.
+    std::lock_guard writing(self->firstRowsWriteMutex_);
+    {
+      std::lock_guard lock(self->firstRowsMutex_);
+      if (self->firstRowsKept_[projectId] != rows) return;
+    }
+    storeFirstRowIds(self->d_.firstRowsFolder, *rows);
+  });
+}
+
+rx::Observable<Keys> TranslationKeyProvider2::firstKeys(const std::string& projectId, const std::string& organizationId,
+                                                        SortAndOrder sorting) {
+  if (d_.firstRowsFolder.empty()) return rx::Observable<Keys>::empty();
+  std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
+  // The stored ids and their documents, read while the joined records are read.
+  using Documents = std::shared_ptr<const std::vector<docdb::DocumentSnapshot>>;
+  auto documents = rx::Single<Documents>::create([weak, projectId, sorting](rx::SingleObserver<Documents> observer) {
+    auto out = std::make_shared<std::vector<docdb::DocumentSnapshot>>();
+    auto self = weak.lock();
+    if (!self) return rx::Disposable();  // stays silent
+    auto rows = readFirstRowIds(self->d_.firstRowsFolder, projectId);
+    if (rows) {
+      {
+        std::lock_guard lock(self->firstRowsMutex_);
+        auto& kept = self->firstRowsKept_[projectId];
+        if (!kept) kept = std::make_shared<const FirstRowIds>(*rows);
+      }
+      const auto collection = self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId);
+      const auto& ids = rows->ids(sorting);
+      out->reserve(ids.size());
+      for (const auto& id : ids) {
+        collection.document(id).getDocument(
+            docdb::Source::Cache,
+            [out](const docdb::DocumentSnapshot& document, const docdb::Status& status) {
+              if (status.ok() && document.exists()) out->push_back(document);
+            },
+            docdb::immediateExecutor());
+      }
+    }
+    observer.onSuccess(std::move(out));
+    return rx::Disposable();
+  });
+  return rx::zip(conversionContexts(projectId, organizationId).take(1),
+                 documents.subscribeOn(d_.keysIoScheduler).asObservable())
+      .observeOn(d_.keysIoScheduler)
+      .map([projectId](const std::tuple<std::shared_ptr<const KeyConversionContext>, Documents>& read) {
+        const auto& [foreign, documents] = read;
+        Keys keys;
+        keys.reserve(documents->size());
+        StoredValueLanguages languages(*foreign->languageProvider);
+        for (const auto& document : *documents) {
+          // What the whole load would leave out stays out: deleted keys, keys of no bucket.
+          const auto place = placeOfStoredKey(document.storedFields());
+          if (place.deleted || !place.bucket || !inSomeGroup(*place.bucket, cacheGroupCount)) continue;
+          storedKey(document.storedFields(), document.documentID(), projectId, *foreign, &languages, keys.emplace_back());
+        }
+        return keys;
+      })
+      // No first rows are no failure: the whole load tells of what went wrong.
+      .catchAndReturn(Keys{});
 }
 
 rx::Observable<std::vector<Keys>> TranslationKeyProvider2::syncKeys(const std::string& projectId,
@@ -604,7 +686,11 @@ rx::Observable<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::load
                         return read.keys;
                       })
                       .observeOn(self->d_.networkScheduler);
-    auto cached = self->readCachedGroups(projectId, groupCount, joined, foreign).observeOn(self->d_.keysIoScheduler);
+    // The scan runs where it is subscribed: on the keys queue, so that the network
+    // queue stays free for the other records an open reads meanwhile.
+    auto cached = self->readCachedGroups(projectId, groupCount, joined, foreign)
+                      .subscribeOn(self->d_.keysIoScheduler)
+                      .observeOn(self->d_.keysIoScheduler);
     auto join = [](const std::shared_ptr<Keys>& serverKeys, KeyGroups& groups) {
       auto all = std::make_shared<std::vector<Keys>>();
       all->reserve(groups->size() + 1);
@@ -633,6 +719,7 @@ rx::Observable<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::load
               return rx::Single<KeyGroups>::just(join(read.outside, groups));
             }
             return self->readCachedGroups(projectId, groupCount, joined, foreign)
+                .subscribeOn(keysQueue)
                 .observeOn(keysQueue)
                 .map([join](KeyGroups groups) { return join(std::make_shared<Keys>(), groups); });
           })
@@ -640,7 +727,7 @@ rx::Observable<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::load
           .observeOn(self->d_.networkScheduler);
     }
     // The delta is asked for first: the backend answers it while the cache
-    // is read (the read's scan runs on the subscribing thread).
+    // is read.
     return rx::zip(server, cached)
         .map([](const std::tuple<std::shared_ptr<Keys>, KeyGroups>& reads) {
           const auto& [serverKeys, groups] = reads;

@@ -10,6 +10,7 @@
 // deliver on networkScheduler, so it may be called from any thread.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "Tavrine/translations/keys/OrderLockFields.h"
 #include "Tavrine/key/metadata/TermViewModel.h"
 #include "Tavrine/translations/keys/KeyConversionContext.h"
+#include "Tavrine/translations/keys/SortAndOrder.h"
 #include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/PublishSubject.h"
@@ -36,6 +38,7 @@ class DispatchQueue;
 namespace tavrine {
 
 class BatchWriteProvider;
+struct FirstRowIds;
 class FileCacher;
 class LanguageProvider;
 class RemoteFileStorageImpl;
@@ -91,6 +94,9 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
     // Told the project of each batch import (see keysImported); providers of the same store
     // share one. Null: one of its own.
     std::shared_ptr<const platform::rx::PublishSubject<std::string>> keysImported;
+    // Where the first rows of each project's key list are kept (see FirstRowIds.h), beside
+    // the local cache; empty: none are kept or shown.
+    std::filesystem::path firstRowsFolder;
   };
 
   static constexpr int bucketCount = 24;
@@ -137,6 +143,14 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // cache read fails.
   platform::rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(const std::string& projectId,
                                                                                     const std::string& organizationId);
+  // The first rows of the key list in `sorting`, as the last whole load of the project
+  // left them (see firstRowsFolder): read from the local cache by id and joined as
+  // keysWithAttributes joins them, once, in the list's order. A key deleted since is left
+  // out; none at all when nothing usable is stored. Never fails. Each whole load of
+  // keysWithAttributes keeps the first rows it had for the next open.
+  platform::rx::Observable<std::vector<TranslationKeyViewModel>> firstKeys(const std::string& projectId,
+                                                                           const std::string& organizationId,
+                                                                           SortAndOrder sorting);
   // One load: the server keys first, then one array per cache group.
   platform::rx::Observable<std::vector<std::vector<TranslationKeyViewModel>>> syncKeys(
       const std::string& projectId, std::shared_ptr<const KeyConversionContext> foreign, int groupCount);
@@ -232,6 +246,12 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   platform::rx::Single<KeyGroups> readCachedGroups(const std::string& projectId, int groupCount, bool joined,
                                                    std::shared_ptr<const KeyConversionContext> foreign);
 
+  // The joined records of a load, again after each change of them.
+  platform::rx::Observable<std::shared_ptr<const KeyConversionContext>> conversionContexts(
+      const std::string& projectId, const std::string& organizationId);
+  // Keeps the whole load's first rows for the next open, written off the caller's thread.
+  void keepFirstRows(const std::string& projectId, const std::vector<TranslationKeyViewModel>& keys);
+
   // The baseline registered for exactly this key, taken out.
   std::optional<TranslationKeyViewModel> takeEditBaseline(const TranslationKeyViewModel& key);
 
@@ -240,6 +260,10 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   std::mutex editsMutex_;
   // Per project and key id: the edited key expected next and its baseline.
   std::map<std::pair<std::string, std::string>, std::pair<TranslationKeyViewModel, TranslationKeyViewModel>> edits_;
+  std::mutex firstRowsMutex_, firstRowsWriteMutex_;
+  // Per project, what its file holds as far as this provider knows: an unchanged list is
+  // not written again.
+  std::map<std::string, std::shared_ptr<const FirstRowIds>> firstRowsKept_;
 
  protected:
   const Dependencies& dependencies() const { return d_; }

@@ -84,6 +84,7 @@ class Client : public std::enable_shared_from_this<Client> {
   Settings settings();
   void setSettings(const Settings& settings);
   void markStarted();
+  const std::filesystem::path& folder() const { return folder_; }
 
   // Validates (throws DocdbError) unless the caller did, applies locally,
   // stores the batch's record in the cache and queues it; returns once it is

@@ -237,13 +237,16 @@ void KeyEditorPresenter::presentCreateKey(const std::optional<TranslationKeyView
   // The open key's edits are saved before the form takes the user away.
   if (container_) container_->willUserChangeContext.onNext(true);
   QPointer<KeyEditorPresenter> self(this);
-  // The list's keys belong to its scheduler; the form is made on the GUI thread.
-  onList([self, keyToCopy](ManageKeysAdapter& a) {
-    std::set<std::string> ids;
-    for (const auto& key : a.primaryEntityList) ids.insert(key->id);
-    const ProjectKeyType keyType = a.currentProject.keyType;
-    rx::MainScheduler::instance()->schedule([self, keyToCopy, ids = std::move(ids), keyType]() mutable {
-      if (self) self->showCreateForm(keyToCopy, std::move(ids), keyType);
+  // The list's keys belong to its scheduler; the form is made on the GUI thread. The name
+  // check needs every key: the form waits for a load still on its way.
+  onList([self, keyToCopy](ManageKeysAdapter& list) {
+    list.whenAllKeysLoaded([self, keyToCopy](ManageKeysAdapter& a) {
+      std::set<std::string> ids;
+      for (const auto& key : a.primaryEntityList) ids.insert(key->id);
+      const ProjectKeyType keyType = a.currentProject.keyType;
+      rx::MainScheduler::instance()->schedule([self, keyToCopy, ids = std::move(ids), keyType]() mutable {
+        if (self) self->showCreateForm(keyToCopy, std::move(ids), keyType);
+      });
     });
   });
 }

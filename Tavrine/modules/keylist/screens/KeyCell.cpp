@@ -200,6 +200,10 @@ void KeyCell::applyTags() {
     tagsLayout->insertWidget(static_cast<int>(i), chip.release());
   }
   tagsContainer->setVisible(!sortedTags.empty());
+  // A reused row, hidden until placed, keeps the sizes its layouts measured for the key it
+  // showed before: measured again, a row that gained a tag line is not cut.
+  clickableAreaContainer->layout()->invalidate();
+  clickableAreaContainer->updateGeometry();
 }
 
 void KeyCell::requestSelection() {

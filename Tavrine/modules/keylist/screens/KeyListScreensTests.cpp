@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -398,5 +400,43 @@ TEST(KeyCellTest, TagChipsShowTheTagsColourWhereTheOrganisationShowsIt) {
   test::saveScreenshot(*cell, "key-cell-tag-colours.png");
 }
 
+
+// While the whole list loads, its first rows show under a thin busy bar (the spinner would
+// cover them) and open on a click; the whole list replaces them at the top.
+TEST_F(ScreenFixture, TheFirstRowsShowUnderABusyBarUntilTheWholeListIsIn) {
+  records->permissions.onNext(ownerKeyRights());
+  ASSERT_TRUE(test::waitUntil([&] { return screen->loadingSpinner && screen->loadingSpinner->isVisible(); }));
+  auto keys = manyKeys(300);
+  records->firstRows.onNext({keys.begin() + 1, keys.begin() + 40});
+  ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(0) == 39; }));
+  ASSERT_TRUE(screen->loadingBar);
+  EXPECT_TRUE(screen->loadingBar->isVisible());
+  EXPECT_FALSE(screen->loadingSpinner->isVisible());
+  EXPECT_LE(screen->loadingBar->geometry().bottom(), screen->mainView->geometry().top());
+  test::saveScreenshot(*screen, "key-list-first-rows.png");
+  auto* row = screen->mainView->cellForItem({0, 2});
+  ASSERT_TRUE(row);
+  QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->activeItemIds->contains("screen.00003.title"); }));
+
+  records->keys.onNext(keys);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(0) == 300; }));
+  EXPECT_TRUE(test::waitUntil([&] { return !screen->loadingBar && !screen->loadingSpinner; }));
+  EXPECT_FALSE(screen->currentSnapshot().firstRowsOnly);
+  // The key opened from the first rows stays selected, in sight.
+  ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->cellForItem({0, 3}) != nullptr; }));
+  auto* opened = dynamic_cast<KeyCell*>(screen->mainView->cellForItem({0, 3}));
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(opened->translationKey->text().contains("screen.00003.title"));
+  EXPECT_TRUE(opened->uiState.selected);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  // Rows reused for other keys than they showed are as tall as what they show now.
+  for (int item = 3; item < 10; ++item) {
+    auto* shown = dynamic_cast<KeyCell*>(screen->mainView->cellForItem({0, item}));
+    ASSERT_TRUE(shown) << item;
+    EXPECT_EQ(shown->height(), shown->heightForWidth(shown->width())) << item;
+  }
+  test::saveScreenshot(*screen, "key-list-first-rows-replaced.png");
+}
 }  // namespace
 }  // namespace tavrine

@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -259,6 +260,7 @@ void ManageKeysViewController::viewDidLoad() {
 void ManageKeysViewController::applySnapshot(const ManageKeysSnapshot& snapshot,
                                              std::shared_ptr<ui::DiffableSnapshot> built) {
   snapshot_ = snapshot;
+  showFirstRowsLoading(snapshot.firstRowsOnly && loadingSpinner);
   // The rows on screen are drawn again (their key may have changed); the others are
   // configured when they scroll into view.
   std::vector<ui::AnyHashable> shown;
@@ -286,11 +288,32 @@ void ManageKeysViewController::showLoading(bool loading) {
   if (!loading) {
     if (loadingSpinner) loadingSpinner->deleteLater();
     loadingSpinner.clear();
+    showFirstRowsLoading(false);
     return;
   }
   if (loadingSpinner) return;
   loadingSpinner = TavrineSpinner::loadFromNib();
   placeSpinner(loadingSpinner, this);
+}
+
+// The first rows are not to be covered: a thin busy bar above them says the rest still loads.
+void ManageKeysViewController::showFirstRowsLoading(bool shown) {
+  if (loadingSpinner) loadingSpinner->setVisible(!shown);
+  if (!shown) {
+    if (loadingBar) loadingBar->deleteLater();
+    loadingBar.clear();
+    return;
+  }
+  if (loadingBar) return;
+  loadingBar = new QProgressBar(this);
+  loadingBar->setObjectName("firstRowsLoadingBar");
+  loadingBar->setRange(0, 0);
+  loadingBar->setTextVisible(false);
+  loadingBar->setMaximumHeight(scaledPoints(6));
+  loadingBar->setAccessibleName(QString::fromStdString(platform::strings::localized("common_loading")));
+  auto* box = static_cast<QVBoxLayout*>(layout());
+  box->insertWidget(box->indexOf(mainView), loadingBar);
+  loadingBar->show();
 }
 
 void ManageKeysViewController::requestDeletion(int row) {

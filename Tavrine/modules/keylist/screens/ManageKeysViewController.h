@@ -17,6 +17,7 @@
 #include "platform/rx/DisposeBag.h"
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 
@@ -52,6 +53,8 @@ class ManageKeysViewController : public QWidget {
   QPointer<QPushButton> whereAreMyKeysButton;
   // Over the list while the project's keys load for the first time.
   QPointer<TavrineSpinner> loadingSpinner;
+  // In its place, above the rows, while the list shows only its first rows and the rest loads.
+  QPointer<QProgressBar> loadingBar;
   // Set by the opener: the key to show in the editor beside the list.
   std::function<void(const TranslationKeyViewModel&)> showKeyInEditor;
   // Set by the opener: the create-key form, empty or with a key to copy.
@@ -88,6 +91,7 @@ class ManageKeysViewController : public QWidget {
   void onGeneric(std::function<void(ManageKeysAdapter&)> work);
   void requestDeletion(int row);
   void showLoading(bool loading);
+  void showFirstRowsLoading(bool shown);
 
   platform::rx::SchedulerPtr mainScheduler_;
   platform::rx::DisposeBag disposeBag_;
