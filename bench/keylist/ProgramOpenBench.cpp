@@ -194,6 +194,16 @@ struct Project {
     done.get_future().wait();
   }
 
+  void drainQueues() {
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    for (const auto& queue :
+         {factory->genericScheduler, factory->networkScheduler, factory->keysIoScheduler, factory->computationScheduler}) {
+      std::promise<void> drained;
+      queue->schedule([&] { drained.set_value(); });
+      drained.get_future().wait();
+    }
+  }
+
   // The card's click: the screen made as the card makes it, shown in its window, until
   // the list holds every key and its first rows are painted.
   OpenTimes open(int keys) {
@@ -226,22 +236,20 @@ struct Project {
     times.wallMs = sinceStart();
     if (times.firstRowsMs == 0) times.firstRowsMs = times.wallMs;
     times.peakMB = bench::peakResidentMegabytes();
-    times.afterMB = bench::residentMegabytes();
     times.threadCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - threadStart;
     times.processCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart;
     times.progressShown = progressShown;
+    // What the process holds with the list open once the open's work is done and its
+    // freed memory handed back.
+    drainQueues();
+    ::malloc_trim(0);
+    times.afterMB = bench::residentMegabytes();
     screen->viewWillDismiss();
     window.reset();
     screen.reset();
     // The keys and the screen go before the next open: the factory's queues
     // finish what the closed list left them (freeing its keys among it).
-    for (int i = 0; i < 20; ++i) QApplication::processEvents();
-    for (const auto& queue :
-         {factory->genericScheduler, factory->networkScheduler, factory->keysIoScheduler, factory->computationScheduler}) {
-      std::promise<void> drained;
-      queue->schedule([&] { drained.set_value(); });
-      drained.get_future().wait();
-    }
+    drainQueues();
     // A block begun before the marker on a pool (the freeing of the keys) may still run:
     // it ends before the next open, whose CPU clock would count it.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "Tavrine/translations/keys/TranslationKeyViewModel.h"
-#include "Tavrine/translations/keys/TranslationSorter.h"
+#include "Tavrine/shared/TextCompare.h"
 #include "platform/fs/Folders.h"
 
 namespace tavrine {
@@ -61,34 +61,101 @@ struct Reader {
   }
 };
 
-constexpr SortAndOrder orderOfSlot(std::size_t slot) {
-  return SortAndOrder{static_cast<SortOption>(slot / 2), slot % 2 ? OrderOption::descending : OrderOption::ascending};
-}
-
 }  // namespace
 
 std::size_t FirstRowIds::orderSlot(SortAndOrder sorting) {
   return static_cast<std::size_t>(sorting.sort) * 2 + (sorting.order == OrderOption::descending ? 1 : 0);
 }
 
+namespace {
+
+// The first bytes of a name lower-cased, and whether all of it is ASCII: two such heads
+// that differ order as the names do ignoring case (see compareCaseInsensitive), and two
+// ASCII names compare byte by byte lower-cased, so no comparison folds them.
+struct NameHead {
+  std::uint64_t high = 0, low = 0;
+  bool ascii = true;
+};
+
+NameHead nameHead(const std::string& name) {
+  NameHead head;
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) >= 0x80) head.ascii = false;
+  if (!head.ascii) return head;
+  for (std::size_t at = 0; at < 16 && at < name.size(); ++at) {
+    unsigned char c = static_cast<unsigned char>(name[at]);
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    (at < 8 ? head.high : head.low) |= std::uint64_t(c) << (8 * (7 - at % 8));
+  }
+  return head;
+}
+
+int compareAsciiIgnoringCase(const std::string& a, const std::string& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t at = 0; at < common; ++at) {
+    unsigned char x = static_cast<unsigned char>(a[at]), y = static_cast<unsigned char>(b[at]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+template <class Less>
+std::vector<std::string> firstIds(const std::vector<TranslationKeyViewModel>& keys, std::size_t kept, Less less) {
+  std::vector<std::uint32_t> places(keys.size());
+  std::iota(places.begin(), places.end(), 0u);
+  // Only the first rows are put in order: each other key costs about one comparison.
+  std::partial_sort(places.begin(), places.begin() + static_cast<std::ptrdiff_t>(kept), places.end(), less);
+  std::vector<std::string> ids;
+  ids.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) ids.push_back(keys[places[i]].id);
+  return ids;
+}
+
+}  // namespace
+
+// Each order as keyPrecedes has it, equal keys by their place in `keys`.
 FirstRowIds firstRowIdsOf(std::string projectId, const std::vector<TranslationKeyViewModel>& keys, std::size_t rows) {
   FirstRowIds out;
   out.projectId = std::move(projectId);
   const std::size_t kept = std::min(rows, keys.size());
-  std::vector<std::uint32_t> places(keys.size());
-  for (std::size_t slot = 0; slot < FirstRowIds::orderCount; ++slot) {
-    const SortAndOrder sorting = orderOfSlot(slot);
-    std::iota(places.begin(), places.end(), 0u);
-    // Only the first rows are put in order: each other key costs about one comparison.
-    std::partial_sort(places.begin(), places.begin() + static_cast<std::ptrdiff_t>(kept), places.end(),
-                      [&](std::uint32_t a, std::uint32_t b) {
-                        if (keyPrecedes(keys[a], keys[b], sorting)) return true;
-                        if (keyPrecedes(keys[b], keys[a], sorting)) return false;
-                        return a < b;
-                      });
-    auto& ids = out.byOrder[slot];
-    ids.reserve(kept);
-    for (std::size_t i = 0; i < kept; ++i) ids.push_back(keys[places[i]].id);
+  std::vector<NameHead> heads;
+  heads.reserve(keys.size());
+  for (const auto& key : keys) heads.push_back(nameHead(key.id));
+  std::vector<std::pair<std::int64_t, std::int32_t>> created, modified;
+  created.reserve(keys.size());
+  modified.reserve(keys.size());
+  for (const auto& key : keys) {
+    created.emplace_back(key.creationDate.seconds(), key.creationDate.nanoseconds());
+    modified.emplace_back(key.modifiedDate.seconds(), key.modifiedDate.nanoseconds());
+  }
+  for (const bool ascending : {true, false}) {
+    out.byOrder[FirstRowIds::orderSlot({SortOption::alphabetically, ascending ? OrderOption::ascending
+                                                                              : OrderOption::descending})] =
+        firstIds(keys, kept, [&](std::uint32_t a, std::uint32_t b) {
+          const NameHead& x = heads[a];
+          const NameHead& y = heads[b];
+          int order = 0;
+          if (x.ascii && y.ascii) {
+            order = x.high != y.high ? (x.high < y.high ? -1 : 1)
+                    : x.low != y.low ? (x.low < y.low ? -1 : 1)
+                                     : compareAsciiIgnoringCase(keys[a].id, keys[b].id);
+          } else {
+            order = compareCaseInsensitive(keys[a].id, keys[b].id);
+          }
+          if (order != 0) return ascending ? order < 0 : order > 0;
+          return a < b;
+        });
+    for (const auto& [option, stamps] : {std::pair{SortOption::creationDate, &created},
+                                         std::pair{SortOption::modifiedDate, &modified}}) {
+      const auto& at = *stamps;
+      out.byOrder[FirstRowIds::orderSlot({option, ascending ? OrderOption::ascending : OrderOption::descending})] =
+          firstIds(keys, kept, [&](std::uint32_t a, std::uint32_t b) {
+            if (at[a] != at[b]) return ascending ? at[a] < at[b] : at[a] > at[b];
+            return a < b;
+          });
+    }
   }
   return out;
 }

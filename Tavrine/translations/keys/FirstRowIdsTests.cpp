@@ -42,6 +42,13 @@ TEST(FirstRowIds, AreTheFirstRowsOfEachOrderOfTheList) {
     EXPECT_EQ(rows.ids(c.sorting), c.ids);
   }
   EXPECT_EQ(firstRowIdsOf("P1", keys, 10).ids({}).size(), 4u) << "a project of fewer keys keeps them all";
+  // Names alike in their first bytes but for case, and names that are not ASCII there.
+  const auto names = firstRowIdsOf("P1", {keyOf("screen.settings.title.b", 1, 1), keyOf("\u00C9t\u00E9", 1, 1),
+                                          keyOf("Screen.Settings.Title.a", 1, 1), keyOf("eclair", 1, 1)});
+  EXPECT_EQ(names.ids({SortOption::alphabetically, OrderOption::ascending}),
+            (std::vector<std::string>{"eclair", "Screen.Settings.Title.a", "screen.settings.title.b", "\u00C9t\u00E9"}));
+  EXPECT_EQ(names.ids({SortOption::alphabetically, OrderOption::descending}),
+            (std::vector<std::string>{"\u00C9t\u00E9", "screen.settings.title.b", "Screen.Settings.Title.a", "eclair"}));
   EXPECT_TRUE(firstRowIdsOf("P1", {}, 10).ids({}).empty());
 }
 
