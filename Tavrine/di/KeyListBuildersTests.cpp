@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <filesystem>
 
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/KeyListWiring.h"
@@ -12,7 +13,9 @@
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/translations/keys/FirstRowIds.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
+#include "platform/rx/ops/Transform.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "testsupport/AwaitSingle.h"
 #include "testsupport/QtTestSupport.h"
@@ -99,5 +102,41 @@ TEST(KeyListBuilders, TheAddButtonFollowsTheMembersRightToWriteKeys) {
   }
 }
 
+
+// A whole load of the list keeps its first rows beside the cache; the program's next start
+// over that cache has them by id before it reads every key.
+TEST(KeyListBuilders, TheNextStartHasTheFirstRowsTheLastLoadKept) {
+  platform::rx::bindMainSchedulerToQt();
+  const auto dir = test::makeTempDir("key-list-first-rows");
+  auto backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
+  const auto overCache = [&](DIFactory::Options& options) {
+    options.db = platform::docdb::Database::open({dir / "cache", backend});
+  };
+  const Timestamp created(1600000000, 0);
+  {
+    auto factory = test::makeBuilderTestFactory("key-list-first-rows-1", overCache);
+    for (const char* id : {"b", "a", "c"}) test::await(factory->translationKeyProvider2()->save(keyOf(id, id, created)));
+    auto list = factory->keyList().makeManageKeysViewController();
+    list->manageKeysAdapter->currentProject.id = "P1";
+    list->manageKeysAdapter->currentOrg.id = "O1";
+    list->viewDidLoad();
+    list->show();
+    ASSERT_TRUE(test::waitUntil([&] { return list->currentSnapshot().keys.size() == 3; }));
+    // Renamed into place once whole.
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return std::filesystem::exists(firstRowIdsFile(dir / "cache" / "key-list-first-rows", "P1")); }));
+    list->viewWillDismiss();
+  }
+  auto restarted = test::makeBuilderTestFactory("key-list-first-rows-2", overCache);
+  const auto first = test::await(
+      restarted->translationKeyProvider2()
+          ->firstKeys("P1", "O1", SortAndOrder{SortOption::alphabetically, OrderOption::descending})
+          .toArray()
+          .asSingle());
+  ASSERT_EQ(first.size(), 1u);
+  std::vector<std::string> ids;
+  for (const auto& key : first[0]) ids.push_back(key.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"c", "b", "a"}));
+}
 }  // namespace
 }  // namespace tavrine
