@@ -71,6 +71,12 @@ void getDocumentsInParts(const Query& query, Source source, std::size_t partSize
       ->getDocumentsInParts(query.*PartsOfQuery::plan, source, partSize, std::move(callback), std::move(executor));
 }
 
+void readServerPages(const Query& query, std::size_t firstPageSize, std::size_t pageSize, PageCallback callback,
+                     Executor executor) {
+  (query.*PartsOfQuery::client)
+      ->readServerPages(query.*PartsOfQuery::plan, firstPageSize, pageSize, std::move(callback), std::move(executor));
+}
+
 void readDocumentsInParallelParts(const Query& query, Source source, std::size_t partSize, ParallelParts parts,
                                   Executor executor) {
   (query.*PartsOfQuery::client)

@@ -11,6 +11,7 @@
 #include "platform/docdb/Executor.h"
 #include "platform/docdb/FieldCursor.h"
 #include "platform/docdb/Query.h"
+#include "platform/docdb/QuerySnapshot.h"
 #include "platform/docdb/Source.h"
 #include "platform/docdb/Status.h"
 
@@ -72,5 +73,20 @@ struct ParallelParts {
 // close's error once the parts being read are handed over.
 void readDocumentsInParallelParts(const Query& query, Source source, std::size_t partSize, ParallelParts parts,
                                   Executor executor);
+
+// A page of a read by pages; `last` on the final one.
+using PageCallback = std::function<void(const QuerySnapshot& page, bool last, const Status& status)>;
+
+// A collection's documents read from the server page by page in id order
+// (`query`'s filters, without an ordering, limit or cursor of its own), each
+// page asked for after the last id of the one before: `firstPageSize`
+// documents, then `pageSize` each. Each page is cached as a server answer is
+// and handed to `executor` in order; the next page is read while one is
+// cached, and at most two wait for it. `last` comes on the final page (short
+// of its size) or with a failure's status (an empty page), after which none
+// does. Throws DocdbError(InvalidArgument) for a query with an ordering,
+// limit or cursor.
+void readServerPages(const Query& query, std::size_t firstPageSize, std::size_t pageSize, PageCallback callback,
+                     Executor executor = {});
 
 }  // namespace platform::docdb

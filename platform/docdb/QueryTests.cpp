@@ -10,6 +10,7 @@
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/FieldValue.h"
+#include "platform/docdb/QueryParts.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 
 using namespace platform::docdb;
@@ -275,6 +276,68 @@ TEST(QueryPagesTest, PagesByIdAreTheWholeAnswerCut) {
   expected.push_back("key.2");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(read, expected);
+}
+
+// A read by pages hands over the whole answer's documents in id order, page
+// after page, each cached by the time it comes; a failed page ends it with
+// its status, after the pages before it, which stay cached.
+TEST(QueryPagesTest, AReadByPagesCachesEachPageAndEndsAtTheFirstFailure) {
+  using V = std::vector<std::string>;
+  Env env;
+  auto db = env.client();
+  auto other = env.client("other");
+  V seeded;
+  ASSERT_TRUE(waitFor([&](Completion c) {
+    auto b = other->batch();
+    for (int i = 0; i < 11; ++i) {
+      seeded.push_back("k." + std::to_string(i) + (i % 3 ? "" : "/x"));
+      b.setData(other->collection("projects/p1/keys").document(seeded.back()), {{"n", i}});
+    }
+    b.commit(c);
+  }).ok());
+  std::sort(seeded.begin(), seeded.end());
+  auto keys = db->collection("projects/p1/keys");
+  struct Page {
+    V ids;
+    V cached;
+    bool last;
+    Status status;
+  };
+  auto readAll = [&] {
+    std::vector<Page> pages;
+    std::promise<void> ended;
+    readServerPages(keys, 2, 3, [&](const QuerySnapshot& page, bool last, const Status& status) {
+      pages.push_back({ids(page), ids(getDocs(keys)), last, status});
+      if (last) ended.set_value();
+    }, immediateExecutor());
+    ended.get_future().wait();
+    return pages;
+  };
+  auto pages = readAll();
+  // Two, then three a page: the last one, after eleven, is empty.
+  ASSERT_EQ(pages.size(), 5u);
+  V read;
+  for (const auto& p : pages) {
+    EXPECT_TRUE(p.status.ok()) << p.status.message();
+    for (const auto& id : p.ids) EXPECT_NE(std::find(p.cached.begin(), p.cached.end(), id), p.cached.end()) << id;
+    read.insert(read.end(), p.ids.begin(), p.ids.end());
+  }
+  EXPECT_EQ(read, seeded);
+  EXPECT_EQ(pages[0].ids.size(), 2u);
+  EXPECT_TRUE(pages.back().last);
+  // On a fresh cache, the third page fails.
+  auto fresh = env.client("fresh");
+  keys = fresh->collection("projects/p1/keys");
+  env.backend->setQueriesAnswered(2);
+  pages = readAll();
+  env.backend->setQueriesAnswered(-1);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_FALSE(pages[1].last);
+  EXPECT_TRUE(pages[2].last);
+  EXPECT_EQ(pages[2].status.code(), ErrorCode::Unavailable);
+  EXPECT_TRUE(pages[2].ids.empty());
+  EXPECT_EQ(ids(getDocs(keys)), V(seeded.begin(), seeded.begin() + 5));
+  EXPECT_THROW(readServerPages(keys.limit(2), 2, 2, [](const QuerySnapshot&, bool, const Status&) {}), DocdbError);
 }
 
 // An unlimited server answer takes the cached documents it leaves out for

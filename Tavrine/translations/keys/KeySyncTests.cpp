@@ -16,6 +16,7 @@
 #include "Tavrine/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/translations/keys/TranslationSorter.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "platform/docdb/Database.h"
@@ -267,6 +268,55 @@ TEST_F(KeySyncTest, AFirstSyncCutShortKeepsItsPagesAndSyncsAgain) {
   EXPECT_EQ(ids(keys), "f,b,h,d,g,a,e,");
   EXPECT_EQ(keys[1].basePhrase.string, "after");
   EXPECT_TRUE(remoteSync->lastTranslationKeysSyncDate("P1"));
+}
+
+// While a first sync reads its pages, the first rows of the keys stored so
+// far come in the list's sort, live keys only, and the stream ends with the
+// sync; a project synced before has none to send.
+TEST_F(KeySyncTest, AFirstSyncsPagesShowTheirFirstRowsAsTheyCome) {
+  TranslationKeyProvider2::Behaviour behaviour;
+  behaviour.quietTime = std::nullopt;
+  behaviour.serverPageSize = 2;
+  behaviour.firstServerPageSize = 2;
+  provider = std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour);
+  {
+    FirestoreReference other(docdb::Database::open({test::makeTempDir("other"), backend}));
+    auto batch = other.batchWriteProvider->writeBatch();
+    for (const char* id : {"a", "B", "c", "d", "e", "f", "g"}) {
+      const bool deleted = std::string(id) == "f";
+      batch.setData(other.projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id),
+                    {{"bucket", 3}, {"isDeleted", deleted}, {"modifiedDate", docdb::Timestamp::now()}});
+    }
+    std::promise<void> written;
+    batch.commit([&](const docdb::Status&) { written.set_value(); });
+    written.get_future().wait();
+  }
+  const SortAndOrder sorting{SortOption::alphabetically, OrderOption::descending};
+  std::mutex mutex;
+  std::vector<std::string> previews;
+  std::promise<void> completed;
+  auto watching = provider->firstSyncedKeys("P1", sorting, 3).subscribe(
+      [&](const Keys& keys) {
+        std::lock_guard lock(mutex);
+        previews.push_back(ids(keys));
+        EXPECT_LE(keys.size(), 3u);
+        for (std::size_t i = 1; i < keys.size(); ++i) EXPECT_TRUE(keyPrecedes(keys[i - 1], keys[i], sorting));
+        for (const auto& k : keys) EXPECT_NE(k.id, "f");
+      },
+      [&](std::exception_ptr) { ADD_FAILURE() << "an error"; }, [&] { completed.set_value(); });
+  EXPECT_EQ(ids(firstEmission()), "B,a,c,d,e,g,");
+  ASSERT_EQ(completed.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(previews.empty());
+  }
+  watching.dispose();
+  // Synced now: nothing more to come.
+  bool ended = false, sent = false;
+  provider->firstSyncedKeys("P1", sorting).subscribe([&](const Keys&) { sent = true; }, [](std::exception_ptr) {},
+                                                     [&] { ended = true; });
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(sent);
 }
 
 // A load builds keys straight from the stored bytes: each must be the key the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <iterator>
@@ -25,6 +26,7 @@
 #include "Tavrine/translations/keys/PackedTranslationValues.h"
 #include "Tavrine/screenshots/records/ScreenshotProvider2.h"
 #include "Tavrine/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/translations/keys/TranslationSorter.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/HeapArenas.h"
 #include "Tavrine/shared/TavrineError.h"
@@ -364,6 +366,15 @@ struct CachedPartsRead {
     return out;
   }
 
+  // The live keys converted so far, under the lock; `visit` sees each.
+  template <class Visit>
+  void visitLive(Visit visit) {
+    std::lock_guard lock(mutex);
+    for (const auto& [at, part] : parts)
+      for (std::size_t i = 0; i < part.keys.size(); ++i)
+        if (part.buckets[i]) visit(part.keys[i]);
+  }
+
   int groupOf(double bucket) const {
     for (int g = 0; g < groupCount; ++g) {
       if (bucket >= g * bucketSpan && bucket <= g * bucketSpan + bucketSpan - 1) return g;
@@ -372,9 +383,61 @@ struct CachedPartsRead {
   }
 };
 
-// A first sync's pages, read one after another and converted on the keys
-// queue in parts as they come; ends once the last page (short of its
-// size) is converted, or at the first failure.
+}  // namespace
+
+// Who watches a project's first sync for its first rows.
+struct TranslationKeyProvider2::SyncPreviews {
+  struct Watcher {
+    std::string projectId;
+    SortAndOrder sorting;
+    std::size_t rows = 0;
+    rx::AnyObserver<Keys> observer;
+  };
+  std::mutex mutex;
+  std::uint64_t next = 0;
+  std::map<std::uint64_t, Watcher> watchers;
+
+  std::uint64_t add(Watcher watcher) {
+    std::lock_guard lock(mutex);
+    watchers.emplace(++next, std::move(watcher));
+    return next;
+  }
+  void remove(std::uint64_t id) {
+    std::lock_guard lock(mutex);
+    watchers.erase(id);
+  }
+  std::vector<Watcher> of(const std::string& projectId) {
+    std::vector<Watcher> out;
+    std::lock_guard lock(mutex);
+    for (const auto& [id, w] : watchers)
+      if (w.projectId == projectId) out.push_back(w);
+    return out;
+  }
+  // Ends the watchers of the project.
+  void complete(const std::string& projectId) {
+    std::vector<Watcher> ended;
+    {
+      std::lock_guard lock(mutex);
+      for (auto it = watchers.begin(); it != watchers.end();) {
+        if (it->second.projectId != projectId) {
+          ++it;
+          continue;
+        }
+        ended.push_back(std::move(it->second));
+        it = watchers.erase(it);
+      }
+    }
+    for (auto& w : ended) w.observer.onCompleted();
+  }
+};
+
+namespace {
+
+// Between two previews of a first sync's keys: about what a list repaints in.
+constexpr auto kPreviewInterval = std::chrono::milliseconds(300);
+
+// A first sync's pages, converted on the keys queue in parts as they come;
+// ends once the last page is converted, or at the first failure.
 struct ServerPages : std::enable_shared_from_this<ServerPages> {
   docdb::Query collection;
   std::shared_ptr<platform::rx::DispatchQueue> networkQueue, keysQueue;
@@ -389,38 +452,34 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
   bool lastArrived = false;    // under mutex
   std::size_t pages = 0, answered = 0;  // on the page's callback, one at a time
   std::atomic<bool> ended{false};
+  std::shared_ptr<TranslationKeyProvider2::SyncPreviews> previews;
+  std::mutex previewMutex;
+  std::optional<std::chrono::steady_clock::time_point> lastPreview;  // under previewMutex
 
   explicit ServerPages(docdb::Query query) : collection(std::move(query)) {}
 
-  void request(const std::string* after) {
-    auto query = collection.orderBy(docdb::FieldPath::documentId())
-                     .limit(static_cast<std::int64_t>(after ? pageSize : firstPageSize));
-    if (after) query = query.startAfter({docdb::Value(*after)});
-    query.getDocuments(
-        docdb::Source::Server,
-        [self = shared_from_this()](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
-          self->arrived(snapshot, status);
+  void start() {
+    docdb::readServerPages(
+        collection, firstPageSize, pageSize,
+        [self = shared_from_this()](const docdb::QuerySnapshot& page, bool last, const docdb::Status& status) {
+          self->arrived(page, last, status);
         },
         [queue = networkQueue](docdb::Task task) { queue->async(std::move(task)); });
   }
 
-  void arrived(const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
+  void arrived(const docdb::QuerySnapshot& snapshot, bool last, const docdb::Status& status) {
     if (ended) return;
     if (!status.ok()) return end(false);
-    const std::size_t asked = pages == 0 ? firstPageSize : pageSize;
     const std::size_t page = pages++;
     auto documents = std::make_shared<const docdb::QueryDocuments>(snapshot.documents);
     const std::size_t count = documents->size();
     answered += count;
-    const bool last = count < asked;
     const std::size_t parts = (count + partSize - 1) / partSize;
     {
       std::lock_guard lock(mutex);
       converting += parts;
       lastArrived = last;
     }
-    // The next page is asked for before this one is converted.
-    if (!last) request(&(*documents)[count - 1].documentID());
     for (std::size_t first = 0; first < count; first += partSize) {
       keysQueue->async([self = shared_from_this(), documents, page, first, n = std::min(partSize, count - first)] {
         self->convert(*documents, page, first, n);
@@ -457,7 +516,38 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
       std::lock_guard lock(mutex);
       --converting;
     }
+    preview();
     finishIfConverted();
+  }
+
+  // The first rows of the keys converted so far to each watcher: the first
+  // time at once, then once an interval has passed.
+  void preview() {
+    if (!previews || ended) return;
+    const auto watchers = previews->of(read.projectId);
+    if (watchers.empty()) return;
+    std::unique_lock emitting(previewMutex, std::try_to_lock);
+    if (!emitting) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (lastPreview && now - *lastPreview < kPreviewInterval) return;
+    lastPreview = now;
+    for (const auto& w : watchers) {
+      std::vector<const TranslationKeyViewModel*> live;
+      read.visitLive([&](const TranslationKeyViewModel& k) { live.push_back(&k); });
+      Keys first;
+      {
+        std::lock_guard lock(mutex);
+        for (const auto& k : outside) live.push_back(&k);
+        const auto rows = std::min(w.rows, live.size());
+        const auto precedes = [&](const TranslationKeyViewModel* a, const TranslationKeyViewModel* b) {
+          return keyPrecedes(*a, *b, w.sorting);
+        };
+        std::partial_sort(live.begin(), live.begin() + static_cast<std::ptrdiff_t>(rows), live.end(), precedes);
+        first.reserve(rows);
+        for (std::size_t i = 0; i < rows; ++i) first.push_back(*live[i]);
+      }
+      w.observer.onNext(std::move(first));
+    }
   }
 
   void finishIfConverted() {
@@ -481,6 +571,7 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
     }
     read.slots = {};
     read.parts = {};
+    if (previews) previews->complete(read.projectId);
     done(std::move(result));
   }
 };
@@ -511,7 +602,7 @@ TranslationKeyProvider2::TranslationKeyProvider2(Dependencies dependencies)
     : TranslationKeyProvider2(std::move(dependencies), Behaviour()) {}
 
 TranslationKeyProvider2::TranslationKeyProvider2(Dependencies dependencies, Behaviour behaviour)
-    : d_(std::move(dependencies)), behaviour_(behaviour) {
+    : d_(std::move(dependencies)), behaviour_(behaviour), previews_(std::make_shared<SyncPreviews>()) {
   if (!d_.keysImported) d_.keysImported = std::make_shared<const platform::rx::PublishSubject<std::string>>();
 }
 
@@ -818,12 +909,38 @@ rx::Single<TranslationKeyProvider2::PagedServerRead> TranslationKeyProvider2::re
     pages->read.foreign = foreign;
     pages->read.groupCount = groupCount;
     pages->read.bucketSpan = bucketCount / groupCount;
+    pages->previews = self->previews_;
     pages->done = [observer](PagedServerRead read) {
       if (read.succeeded) printProgress(" - downloading of data from remote firestore db is finished");
       observer.onSuccess(std::move(read));
     };
-    pages->request(nullptr);
+    try {
+      pages->start();
+    } catch (...) {
+      pages->end(false);
+    }
     return rx::Disposable();
+  });
+}
+
+rx::Observable<Keys> TranslationKeyProvider2::firstSyncedKeys(const std::string& projectId, SortAndOrder sorting,
+                                                               std::size_t rows) {
+  auto previews = previews_;
+  auto remoteSync = d_.remoteSync;
+  return rx::Observable<Keys>::create([previews, remoteSync, projectId, sorting,
+                                       rows](rx::AnyObserver<Keys> observer) {
+    auto synced = [&] { return !remoteSync || remoteSync->lastTranslationKeysSyncDate(projectId).has_value(); };
+    if (synced()) {
+      observer.onCompleted();
+      return rx::Disposable::create();
+    }
+    const auto id = previews->add({projectId, sorting, rows, observer});
+    // A sync that ended meanwhile sends nothing more.
+    if (synced()) {
+      previews->remove(id);
+      observer.onCompleted();
+    }
+    return rx::Disposable::create([previews, id] { previews->remove(id); });
   });
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Tavrine/translations/keys/SortAndOrder.h"
 #include "Tavrine/translations/keys/OrderLockFields.h"
 #include "Tavrine/key/metadata/TermViewModel.h"
 #include "Tavrine/translations/keys/KeyConversionContext.h"
@@ -205,6 +206,16 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // chunks or not): this client's own writes, which no arrival from the server announces.
   platform::rx::Observable<std::string> keysImported() const { return d_.keysImported->asObservable(); }
 
+  // While the project's first sync reads its pages (the keys of a project
+  // never synced): the first `rows` keys stored so far in `sorting`, again as
+  // more pages are in, the first at once and then every few hundred
+  // milliseconds; completes once the sync ends, and at once when the project
+  // was synced before.
+  platform::rx::Observable<std::vector<TranslationKeyViewModel>> firstSyncedKeys(const std::string& projectId,
+                                                                                 SortAndOrder sorting,
+                                                                                 std::size_t rows = 200);
+  struct SyncPreviews;
+
   // A first sync's read of every key from the server, page by page.
   struct PagedServerRead {
     bool succeeded = false;
@@ -257,6 +268,7 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
 
   Dependencies d_;
   Behaviour behaviour_;
+  std::shared_ptr<SyncPreviews> previews_;
   std::mutex editsMutex_;
   // Per project and key id: the edited key expected next and its baseline.
   std::map<std::pair<std::string, std::string>, std::pair<TranslationKeyViewModel, TranslationKeyViewModel>> edits_;

@@ -203,7 +203,7 @@ std::string randomId() {
 // The bytes of a server answer written into the cache at once.
 constexpr size_t kServerAnswerPart = 8 << 20;
 // Documents of a server answer one thread prepares, at the least.
-constexpr size_t kArrivalsATask = 2048;
+constexpr size_t kArrivalsATask = 512;
 
 // Reused buffers give back their memory once they held an unusually big batch.
 void trim(leveldb::WriteBatch& batch, std::string& buffer) {
@@ -2733,6 +2733,135 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
     }
     exec([callback, snap = std::move(snap), status] { callback(snap, status); });
   });
+}
+
+// The state of one read by pages. Pages are read on the client's thread for
+// server reads and cached, in order, on a thread of the read's own.
+struct Client::PagedRead {
+  std::shared_ptr<const QueryPlan> query;
+  size_t firstPageSize = 1, pageSize = 1;
+  PageCallback callback;
+  Executor exec;
+  std::unique_ptr<SerialQueue> cacher = std::make_unique<SerialQueue>("docdb.pages");
+  std::mutex mu;
+  size_t waiting = 0;                    // pages read and not yet cached, under mu
+  std::optional<std::string> heldAfter;  // the next page's cursor while two wait, under mu
+  std::atomic<bool> ended{false};
+
+  // Hands a page over once: none after the last.
+  void deliver(QuerySnapshot snap, bool last, Status status) {
+    if (ended) return;
+    if (last) ended = true;
+    exec([callback = callback, snap = std::move(snap), last, status] { callback(snap, last, status); });
+  }
+};
+
+void Client::readServerPages(std::shared_ptr<const QueryPlan> query, size_t firstPageSize, size_t pageSize,
+                             PageCallback callback, Executor executor) {
+  query->validate();
+  refuseCommitVersionFilters(*query);
+  if (!query->orders.empty() || query->limit || query->start || query->end)
+    throw DocdbError(ErrorCode::InvalidArgument, "a read by pages orders and cuts its pages itself");
+  auto read = std::make_shared<PagedRead>();
+  read->query = std::move(query);
+  read->firstPageSize = std::max<size_t>(1, firstPageSize);
+  read->pageSize = std::max<size_t>(1, pageSize);
+  read->callback = std::move(callback);
+  read->exec = resolve(std::move(executor));
+  readPage(read, std::nullopt);
+}
+
+void Client::readPage(const std::shared_ptr<PagedRead>& read, std::optional<std::string> after) {
+  auto self = shared_from_this();
+  const bool posted = remote_->post([self, read, after] {
+    auto plan = std::make_shared<QueryPlan>(*read->query);
+    plan->orders = {{FieldPath::documentId(), false}};
+    plan->limit = int64_t(after ? read->pageSize : read->firstPageSize);
+    if (after) plan->start = CursorBound{{Value(*after)}, false};
+    auto answer = std::make_shared<QueryAnswer>();
+    grpc::Status st;
+    bool closed;
+    {
+      std::lock_guard lock(self->mu_);
+      closed = self->closed_;
+    }
+    if (!closed && !read->ended) {
+      grpc::ClientContext ctx;
+      ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+      st = runQuery(*self->rpc_->generic, ctx, *plan, answer.get());
+    }
+    const size_t count = answer->documents.size();
+    bool last = closed || !st.ok() || count < size_t(plan->limit);
+    bool unreadable = false;
+    std::optional<std::string> next;
+    if (!last) {
+      try {
+        next = decodeRawPath(answer->documents.back().path).lastSegment();
+      } catch (const DocdbError&) {
+        unreadable = last = true;
+      }
+    }
+    bool readOn = false;
+    {
+      std::lock_guard lock(read->mu);
+      ++read->waiting;
+      if (next) {
+        if (read->waiting < 2)
+          readOn = true;
+        else
+          read->heldAfter = next;
+      }
+    }
+    // The page shows the ids its answer covers with this client's pending
+    // writes over them, none cut by the limit: a pending document there
+    // would push one of the answer's out, which the next page, asked after
+    // the answer's last id, would not bring back.
+    auto shown = std::make_shared<QueryPlan>(*plan);
+    shown->limit = 0;
+    if (next) shown->end = CursorBound{{Value(*next)}, true};
+    read->cacher->post([self, read, plan, shown, answer, st, closed, last, unreadable] {
+      QuerySnapshot snap;
+      Status status = closed        ? closedStatus()
+                      : !st.ok()    ? fromGrpc(st)
+                      : unreadable ? Status(ErrorCode::DataLoss, "unreadable document from the server")
+                                    : Status();
+      if (status.ok() && !read->ended) {
+        Outbox out;
+        std::unique_lock lock(self->mu_);
+        try {
+          if (self->closed_) {
+            status = closedStatus();
+          } else {
+            std::vector<Document> docs;
+            self->applyServerDocuments(plan.get(), nullptr, answer.get(), &docs, answer->owner);
+            bool newerInCache;
+            {
+              std::lock_guard c(self->cacheMu_);
+              newerInCache = self->maxCachedVersion_ > answer->readVersion;
+            }
+            snap = self->makeQuerySnapshot(
+                newerInCache ? self->localQuery(*shown) : self->overlayAndRun(*shown, std::move(docs)), false);
+            self->recomputeCollection(plan->collection, out);
+          }
+        } catch (const DocdbError& e) {
+          status = e.status();
+        }
+        lock.unlock();
+        self->flush(out);
+      }
+      *answer = QueryAnswer();
+      read->deliver(std::move(snap), last || !status.ok(), status);
+      std::optional<std::string> held;
+      {
+        std::lock_guard lock(read->mu);
+        --read->waiting;
+        held.swap(read->heldAfter);
+      }
+      if (held && !read->ended) self->readPage(read, std::move(held));
+    });
+    if (readOn) self->readPage(read, std::move(next));
+  });
+  if (!posted) read->deliver({}, true, closedStatus());
 }
 
 namespace {

@@ -103,6 +103,9 @@ class Client : public std::enable_shared_from_this<Client> {
                            PartCallback callback, Executor executor);
   void readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query, Source source, size_t partSize,
                                     ParallelParts parts, Executor executor);
+  // See readServerPages (QueryParts.h).
+  void readServerPages(std::shared_ptr<const QueryPlan> query, size_t firstPageSize, size_t pageSize,
+                       PageCallback callback, Executor executor);
   uint64_t listenDocument(const ResourcePath& path, DocumentCallback callback, Executor executor);
   uint64_t listenQuery(std::shared_ptr<const QueryPlan> query, QueryCallback callback, Executor executor);
   // See CollectionReference::addArrivalListener; removed by removeListener.
@@ -126,6 +129,9 @@ class Client : public std::enable_shared_from_this<Client> {
   using LocalDoc = internal::LocalDoc;
 
  private:
+  struct PagedRead;
+  // Reads the page after `after` (none: the first) and hands it to the read's cacher.
+  void readPage(const std::shared_ptr<PagedRead>& read, std::optional<std::string> after);
   struct Rpc;
   // What an acknowledgement reads of a batch's own record, read on the
   // acknowledgements' queue while the backend works on the send: the
