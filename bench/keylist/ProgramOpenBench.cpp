@@ -6,7 +6,9 @@
 // and synced, as on any open but the first: one open before the timed ones
 // caches and syncs them. The goal's figure is the first open of a process
 // started afresh over that folder, as a user's first click after starting
-// the program; the opens after it in one process are `open_ms`.
+// the program; the opens after it in one process are `open_ms`. A member's
+// first open, which syncs every key into an empty cache of its own, is timed
+// in processes of its own over the same backend (`sync_open_ms`).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
