@@ -295,6 +295,10 @@ TEST_F(KeySyncTest, AFirstSyncsPagesShowTheirFirstRowsAsTheyCome) {
   std::mutex mutex;
   std::vector<std::string> previews;
   std::promise<void> completed;
+  std::promise<Keys> whole;
+  auto once = std::make_shared<std::once_flag>();
+  auto loading = provider->keysWithAttributes("P1", "O1").subscribe(
+      [&, once](const Keys& keys) { std::call_once(*once, [&] { whole.set_value(keys); }); });
   auto watching = provider->firstSyncedKeys("P1", sorting, 3).subscribe(
       [&](const Keys& keys) {
         std::lock_guard lock(mutex);
@@ -304,14 +308,22 @@ TEST_F(KeySyncTest, AFirstSyncsPagesShowTheirFirstRowsAsTheyCome) {
         for (const auto& k : keys) EXPECT_NE(k.id, "f");
       },
       [&](std::exception_ptr) { ADD_FAILURE() << "an error"; }, [&] { completed.set_value(); });
-  EXPECT_EQ(ids(firstEmission()), "B,a,c,d,e,g,");
+  auto loaded = whole.get_future();
+  ASSERT_EQ(loaded.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(ids(loaded.get()), "B,a,c,d,e,g,");
+  loading.dispose();
   ASSERT_EQ(completed.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   {
     std::lock_guard lock(mutex);
     ASSERT_FALSE(previews.empty());
   }
   watching.dispose();
-  // Synced now: nothing more to come.
+  // Synced now, or no load on its way: nothing to come.
+  bool alone = false;
+  std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour)
+      ->firstSyncedKeys("P2", sorting)
+      .subscribe([](const Keys&) {}, [](std::exception_ptr) {}, [&] { alone = true; });
+  EXPECT_TRUE(alone);
   bool ended = false, sent = false;
   provider->firstSyncedKeys("P1", sorting).subscribe([&](const Keys&) { sent = true; }, [](std::exception_ptr) {},
                                                      [&] { ended = true; });

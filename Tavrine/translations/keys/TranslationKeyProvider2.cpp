@@ -396,12 +396,41 @@ struct TranslationKeyProvider2::SyncPreviews {
   std::mutex mutex;
   std::uint64_t next = 0;
   std::map<std::uint64_t, Watcher> watchers;
+  // Whole loads of never synced projects still to give their keys.
+  std::map<std::string, int> loads;
 
+  // 0: no load of the project is on its way, so no sync is to come.
   std::uint64_t add(Watcher watcher) {
     std::lock_guard lock(mutex);
+    if (loads[watcher.projectId] == 0) return 0;
     watchers.emplace(++next, std::move(watcher));
     return next;
   }
+  void beginLoad(const std::string& projectId) {
+    std::lock_guard lock(mutex);
+    ++loads[projectId];
+  }
+  void endLoad(const std::string& projectId) {
+    bool last;
+    {
+      std::lock_guard lock(mutex);
+      last = --loads[projectId] == 0;
+    }
+    if (last) complete(projectId);
+  }
+  // A whole load on its way, from its subscription to its first keys or its end.
+  struct PendingLoad {
+    std::shared_ptr<SyncPreviews> previews;
+    std::string projectId;
+    std::atomic<bool> ended{false};
+    PendingLoad(std::shared_ptr<SyncPreviews> p, std::string id) : previews(std::move(p)), projectId(std::move(id)) {
+      previews->beginLoad(projectId);
+    }
+    ~PendingLoad() { end(); }
+    void end() {
+      if (!ended.exchange(true)) previews->endLoad(projectId);
+    }
+  };
   void remove(std::uint64_t id) {
     std::lock_guard lock(mutex);
     watchers.erase(id);
@@ -642,7 +671,22 @@ rx::Observable<Keys> TranslationKeyProvider2::keysWithAttributes(const std::stri
   // The first load starts at once; changes that follow within the quiet time
   // are taken together, the newest at its end.
   if (behaviour_.quietTime) contexts = contexts.throttle(*behaviour_.quietTime, d_.networkScheduler);
-  return contexts
+  // Watchers of a first sync's first rows wait for a load of a project never synced.
+  auto previews = previews_;
+  auto remoteSync = d_.remoteSync;
+  auto announced = [previews, remoteSync, projectId](rx::Observable<Keys> whole) {
+    return rx::Observable<Keys>::deferred([previews, remoteSync, projectId, whole] {
+      if (!remoteSync || remoteSync->lastTranslationKeysSyncDate(projectId)) return whole;
+      auto pending = std::make_shared<SyncPreviews::PendingLoad>(previews, projectId);
+      rx::DoHooks<Keys> hooks;
+      hooks.onNext = [pending](const Keys&) { pending->end(); };
+      hooks.onError = [pending](std::exception_ptr) { pending->end(); };
+      hooks.onCompleted = [pending] { pending->end(); };
+      hooks.onDispose = [pending] { pending->end(); };
+      return whole.doOn(std::move(hooks));
+    });
+  };
+  return announced(contexts
       .flatMapLatest([weak, projectId](const std::shared_ptr<const KeyConversionContext>& context) {
         auto self = weak.lock();
         if (!self) return rx::Observable<KeyGroups>::empty();
@@ -658,7 +702,7 @@ rx::Observable<Keys> TranslationKeyProvider2::keysWithAttributes(const std::stri
         if (large) keysQueue->schedule([] { releaseFreedHeap(); });
         if (auto self = weak.lock()) self->keepFirstRows(projectId, keys);
         return keys;
-      });
+      }));
 }
 
 void TranslationKeyProvider2::keepFirstRows(const std::string& projectId, const Keys& keys) {
@@ -686,7 +730,9 @@ void TranslationKeyProvider2::keepFirstRows(const std::string& projectId, const 
 
 rx::Observable<Keys> TranslationKeyProvider2::firstKeys(const std::string& projectId, const std::string& organizationId,
                                                         SortAndOrder sorting) {
-  if (d_.firstRowsFolder.empty()) return rx::Observable<Keys>::empty();
+  // A project never synced has no first rows kept: its first sync's pages give them, after.
+  auto synced = firstSyncedKeys(projectId, sorting, FirstRowIds::rowsKept);
+  if (d_.firstRowsFolder.empty()) return synced;
   std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
   // The stored ids and their documents, read while the joined records are read.
   using Documents = std::shared_ptr<const std::vector<docdb::DocumentSnapshot>>;
@@ -716,7 +762,7 @@ rx::Observable<Keys> TranslationKeyProvider2::firstKeys(const std::string& proje
     observer.onSuccess(std::move(out));
     return rx::Disposable();
   });
-  return rx::zip(conversionContexts(projectId, organizationId).take(1),
+  auto stored = rx::zip(conversionContexts(projectId, organizationId).take(1),
                  documents.subscribeOn(d_.keysIoScheduler).asObservable())
       .observeOn(d_.keysIoScheduler)
       .map([projectId](const std::tuple<std::shared_ptr<const KeyConversionContext>, Documents>& read) {
@@ -734,6 +780,7 @@ rx::Observable<Keys> TranslationKeyProvider2::firstKeys(const std::string& proje
       })
       // No first rows are no failure: the whole load tells of what went wrong.
       .catchAndReturn(Keys{});
+  return rx::concat(std::move(stored), std::move(synced));
 }
 
 rx::Observable<std::vector<Keys>> TranslationKeyProvider2::syncKeys(const std::string& projectId,
@@ -935,7 +982,11 @@ rx::Observable<Keys> TranslationKeyProvider2::firstSyncedKeys(const std::string&
       return rx::Disposable::create();
     }
     const auto id = previews->add({projectId, sorting, rows, observer});
-    // A sync that ended meanwhile sends nothing more.
+    // No load on its way, or a sync that ended meanwhile: nothing more comes.
+    if (id == 0) {
+      observer.onCompleted();
+      return rx::Disposable::create();
+    }
     if (synced()) {
       previews->remove(id);
       observer.onCompleted();

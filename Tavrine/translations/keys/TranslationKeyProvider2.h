@@ -148,7 +148,8 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // left them (see firstRowsFolder): read from the local cache by id and joined as
   // keysWithAttributes joins them, once, in the list's order. A key deleted since is left
   // out; none at all when nothing usable is stored. Never fails. Each whole load of
-  // keysWithAttributes keeps the first rows it had for the next open.
+  // keysWithAttributes keeps the first rows it had for the next open. Then, while the
+  // project's first sync reads its pages, those of firstSyncedKeys.
   platform::rx::Observable<std::vector<TranslationKeyViewModel>> firstKeys(const std::string& projectId,
                                                                            const std::string& organizationId,
                                                                            SortAndOrder sorting);
@@ -210,7 +211,7 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // never synced): the first `rows` keys stored so far in `sorting`, again as
   // more pages are in, the first at once and then every few hundred
   // milliseconds; completes once the sync ends, and at once when the project
-  // was synced before.
+  // was synced before or no load of keysWithAttributes is on its way.
   platform::rx::Observable<std::vector<TranslationKeyViewModel>> firstSyncedKeys(const std::string& projectId,
                                                                                  SortAndOrder sorting,
                                                                                  std::size_t rows = 200);
