@@ -614,6 +614,25 @@ Outcome DocumentStorage::get(const Caller& caller, const wire::GetRequest& reque
   }
 }
 
+namespace {
+// The documents of a query's rows (their bodies first), and each one's body
+// by path; false when one does not decode.
+bool decodeRows(const PgResult& r, std::vector<Document>* candidates, std::map<ResourcePath, std::string_view>* bodies) {
+  candidates->reserve(size_t(r.rows()));
+  for (int i = 0; i < r.rows(); ++i) {
+    wire::Document d;
+    if (!decodeBody(r.bytes(i, 0), &d, nullptr)) return false;
+    try {
+      candidates->push_back(decodeDocument(d));
+    } catch (const DocdbError&) {
+      return false;
+    }
+    bodies->emplace(candidates->back().path, r.bytes(i, 0));
+  }
+  return true;
+}
+}  // namespace
+
 Outcome DocumentStorage::query(const Caller& caller, const wire::StructuredQuery& request,
                                wire::QueryResponse* response) {
   try {
@@ -673,17 +692,7 @@ Outcome DocumentStorage::query(const Caller& caller, const wire::StructuredQuery
     PgResult r = c->exec(sql, params);
     std::vector<Document> candidates;
     std::map<ResourcePath, std::string_view> bodies;
-    candidates.reserve(size_t(r.rows()));
-    for (int i = 0; i < r.rows(); ++i) {
-      wire::Document d;
-      if (!decodeBody(r.bytes(i, 0), &d, nullptr)) return dataLoss();
-      try {
-        candidates.push_back(decodeDocument(d));
-      } catch (const DocdbError&) {
-        return dataLoss();
-      }
-      bodies.emplace(candidates.back().path, r.bytes(i, 0));
-    }
+    if (!decodeRows(r, &candidates, &bodies)) return dataLoss();
     Reader reader{[&]() -> PgConnection& { return *c; }, {}, {}};
     DocumentLookup lookup = reader.lookup();
     // Documents the caller may not read are left out of the answer.
@@ -728,17 +737,7 @@ Outcome DocumentStorage::queryPage(const Caller& caller, const QueryPlan& plan, 
     PgResult r = c.exec(run, params);
     std::vector<Document> candidates;
     std::map<ResourcePath, std::string_view> bodies;
-    candidates.reserve(size_t(r.rows()));
-    for (int i = 0; i < r.rows(); ++i) {
-      wire::Document d;
-      if (!decodeBody(r.bytes(i, 0), &d, nullptr)) return dataLoss();
-      try {
-        candidates.push_back(decodeDocument(d));
-      } catch (const DocdbError&) {
-        return dataLoss();
-      }
-      bodies.emplace(candidates.back().path, r.bytes(i, 0));
-    }
+    if (!decodeRows(r, &candidates, &bodies)) return dataLoss();
     for (const Document& d : whole.run(std::move(candidates))) {
       if (!rules_->checkRead(caller, d.path, d.fields(), lookup).empty()) continue;
       std::string_view body = bodies.at(d.path);

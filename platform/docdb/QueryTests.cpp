@@ -218,59 +218,30 @@ TEST(QueryPagesTest, PagesByIdAreTheWholeAnswerCut) {
     b.commit(c);
   }).ok());
   auto whole = [&](const Query& q) { return ids(getDocs(q.orderBy(docId), Source::Server)); };
-  // The whole answer's ids after `after` (all without), the first `limit`.
-  auto slice = [](const V& all, const std::optional<std::string>& after, size_t limit, bool inclusive = false) {
-    V out;
-    for (const auto& id : all)
-      if ((!after || id > *after || (inclusive && id == *after)) && out.size() < limit) out.push_back(id);
-    return out;
-  };
-  auto page = [&](const Query& q, const std::optional<std::string>& after, int64_t limit) {
-    Query paged = q.orderBy(docId).limit(limit);
-    if (after) paged = paged.startAfter({*after});
-    Status st;
-    auto snap = getDocs(paged, Source::Server, &st);
-    EXPECT_TRUE(st.ok()) << st.message();
-    return ids(snap);
-  };
   const Query all = keys;
   const Query odd = keys.whereField("n", FilterOp::Equal, 1);
   for (const Query* q : {&all, &odd}) {
     const V expected = whole(*q);
     ASSERT_EQ(expected.size(), q == &all ? seeded.size() : seeded.size() / 2);
     for (int64_t limit : {1, 2, 3, 7, 100}) {
-      V read;
-      std::optional<std::string> after;
-      for (;;) {
-        V got = page(*q, after, limit);
-        ASSERT_EQ(got, slice(expected, after, size_t(limit))) << "limit " << limit << " after " << after.value_or("-");
-        read.insert(read.end(), got.begin(), got.end());
-        if (got.size() < size_t(limit)) break;
-        after = got.back();
-      }
-      EXPECT_EQ(read, expected) << "limit " << limit;
+      auto slice = [&](const std::optional<std::string>& after) { return idsAfter(expected, after, size_t(limit)); };
+      EXPECT_EQ(readPagesById(*q, limit, slice), expected) << "limit " << limit;
     }
   }
   EXPECT_EQ(ids(getDocs(keys.orderBy(docId).startAt({"key.1"}).limit(2), Source::Server)), (V{"key.1", "key.10"}));
   // Writes between pages: one before the cursor, one after it, one ahead deleted.
-  std::optional<std::string> after;
-  V read;
-  for (int n = 0;; ++n) {
-    V got = page(all, after, 3);
-    ASSERT_EQ(got, slice(whole(all), after, 3)) << "page " << n;
-    read.insert(read.end(), got.begin(), got.end());
-    if (got.size() < 3) break;
-    after = got.back();
-    if (n == 1) {
-      ASSERT_TRUE(waitFor([&](Completion c) {
-        auto b = other->batch();
-        b.setData(theirs.document("a.a"), {{"n", 0}});
-        b.setData(theirs.document("key.2"), {{"n", 0}});
-        b.deleteDocument(theirs.document("x.y.z"));
-        b.commit(c);
-      }).ok());
-    }
-  }
+  const V read = readPagesById(
+      all, 3, [&](const std::optional<std::string>& after) { return idsAfter(whole(all), after, 3); },
+      [&](int page) {
+        if (page != 1) return;
+        ASSERT_TRUE(waitFor([&](Completion c) {
+          auto b = other->batch();
+          b.setData(theirs.document("a.a"), {{"n", 0}});
+          b.setData(theirs.document("key.2"), {{"n", 0}});
+          b.deleteDocument(theirs.document("x.y.z"));
+          b.commit(c);
+        }).ok());
+      });
   V expected = seeded;
   expected.erase(std::find(expected.begin(), expected.end(), "x.y.z"));
   expected.push_back("key.2");

@@ -32,6 +32,8 @@ using platform::docdb::test::eventually;
 using platform::docdb::test::getDoc;
 using platform::docdb::test::getDocs;
 using platform::docdb::test::ids;
+using platform::docdb::test::idsAfter;
+using platform::docdb::test::readPagesById;
 using platform::docdb::test::Recorder;
 using platform::docdb::test::waitFor;
 
@@ -185,15 +187,6 @@ TEST_F(DocumentServerTest, PagesByIdAreTheWholeAnswerCutWithTheRulesOnEachPage) 
   auto theirs = writer->collection("projects/p/keys");
   for (size_t i = 0; i < seeded.size(); ++i) ASSERT_TRUE(put(theirs.document(seeded[i]), {{"n", int64_t(i % 2)}}).ok());
   auto keys = reader->collection("projects/p/keys");
-  const auto docId = FieldPath::documentId();
-  auto page = [&](const Query& q, const std::optional<std::string>& after, int64_t limit) {
-    Query paged = q.orderBy(docId).limit(limit);
-    if (after) paged = paged.startAfter({*after});
-    Status st;
-    auto got = ids(getDocs(paged, Source::Server, &st));
-    EXPECT_TRUE(st.ok()) << st.message();
-    return got;
-  };
   auto whole = [&](const Query& q) {
     Status st;
     auto got = ids(getDocs(q, Source::Server, &st));
@@ -201,44 +194,24 @@ TEST_F(DocumentServerTest, PagesByIdAreTheWholeAnswerCutWithTheRulesOnEachPage) 
     std::sort(got.begin(), got.end());
     return got;
   };
-  auto slice = [](const V& all, const std::optional<std::string>& after, size_t limit) {
-    V out;
-    for (const auto& id : all)
-      if ((!after || id > *after) && out.size() < limit) out.push_back(id);
-    return out;
-  };
   const Query all = keys;
   const Query odd = keys.whereField("n", FilterOp::Equal, 1);
   for (const Query* q : {&all, &odd}) {
     const V expected = whole(*q);
     for (const auto& id : expected) EXPECT_NE(id.rfind("h-", 0), 0u) << id;
     for (int64_t limit : {1, 2, 3, 50}) {
-      V read;
-      std::optional<std::string> after;
-      for (;;) {
-        V got = page(*q, after, limit);
-        ASSERT_EQ(got, slice(expected, after, size_t(limit))) << "limit " << limit << " after " << after.value_or("-");
-        read.insert(read.end(), got.begin(), got.end());
-        if (got.size() < size_t(limit)) break;
-        after = got.back();
-      }
-      EXPECT_EQ(read, expected) << "limit " << limit;
+      auto slice = [&](const std::optional<std::string>& after) { return idsAfter(expected, after, size_t(limit)); };
+      EXPECT_EQ(readPagesById(*q, limit, slice), expected) << "limit " << limit;
     }
   }
-  std::optional<std::string> after;
-  V read;
-  for (int n = 0;; ++n) {
-    V got = page(all, after, 2);
-    ASSERT_EQ(got, slice(whole(all), after, 2)) << "page " << n;
-    read.insert(read.end(), got.begin(), got.end());
-    if (got.size() < 2) break;
-    after = got.back();
-    if (n == 1) {
-      ASSERT_TRUE(put(theirs.document("a.a"), {{"n", 0}}).ok());  // before the cursor
-      ASSERT_TRUE(put(theirs.document("key.2"), {{"n", 0}}).ok());
-      ASSERT_TRUE(waitFor([&](Completion c) { theirs.document("x").deleteDocument(c); }).ok());
-    }
-  }
+  const V read = readPagesById(
+      all, 2, [&](const std::optional<std::string>& after) { return idsAfter(whole(all), after, 2); },
+      [&](int page) {
+        if (page != 1) return;
+        ASSERT_TRUE(put(theirs.document("a.a"), {{"n", 0}}).ok());  // before the cursor
+        ASSERT_TRUE(put(theirs.document("key.2"), {{"n", 0}}).ok());
+        ASSERT_TRUE(waitFor([&](Completion c) { theirs.document("x").deleteDocument(c); }).ok());
+      });
   EXPECT_EQ(read, (V{"a", "a-b", "a.b", "a/b", "b", "key.1", "key.10", "key.2", "key/1", "\xc3\xa9"}));
 }
 

@@ -153,6 +153,28 @@ class KeySyncTest : public ::testing::Test {
     return future.get();
   }
 
+  // Pages of two and no quiet time: a first sync reads several pages.
+  static TranslationKeyProvider2::Behaviour pagesOfTwo() {
+    TranslationKeyProvider2::Behaviour behaviour;
+    behaviour.quietTime = std::nullopt;
+    behaviour.serverPageSize = 2;
+    behaviour.firstServerPageSize = 2;
+    return behaviour;
+  }
+
+  // Another member's keys, each merged with its modification date now.
+  void writeAsAnotherMember(const std::vector<std::pair<std::string, docdb::Map>>& keys) {
+    if (!other) other = std::make_unique<FirestoreReference>(docdb::Database::open({test::makeTempDir("other"), backend}));
+    auto batch = other->batchWriteProvider->writeBatch();
+    for (auto [id, data] : keys) {
+      data["modifiedDate"] = docdb::Timestamp::now();
+      batch.setData(other->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id), data, true);
+    }
+    std::promise<void> written;
+    batch.commit([&](const docdb::Status&) { written.set_value(); });
+    written.get_future().wait();
+  }
+
   static std::string ids(const Keys& keys) {
     std::string out;
     for (const auto& k : keys) out += k.id + ",";
@@ -166,6 +188,7 @@ class KeySyncTest : public ::testing::Test {
   std::shared_ptr<FakeRemoteSync> remoteSync = std::make_shared<FakeRemoteSync>();
   std::shared_ptr<Foreign> foreign = std::make_shared<Foreign>();
   std::shared_ptr<TranslationKeyProvider2> provider;
+  std::unique_ptr<FirestoreReference> other;
 };
 
 TranslationKeyViewModel key(std::string id, bool deleted = false, std::string phrase = "") {
@@ -205,11 +228,7 @@ TEST_F(KeySyncTest, LoadsCacheGroupsAndTheServerDelta) {
 // member's keys this cache never held come once each, a key of no group's
 // bucket too, and one deleted at the server goes.
 TEST_F(KeySyncTest, AFirstSyncShowsTheServersKeysOnceEach) {
-  // Pages of two: the answer comes in several.
-  TranslationKeyProvider2::Behaviour behaviour;
-  behaviour.serverPageSize = 2;
-  behaviour.firstServerPageSize = 2;
-  provider = std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour);
+  provider = std::make_shared<TranslationKeyProvider2>(dependencies(), pagesOfTwo());
   put("mine", 1);
   put("shared", 3);
   std::promise<void> written;
@@ -234,35 +253,21 @@ TEST_F(KeySyncTest, AFirstSyncShowsTheServersKeysOnceEach) {
 // date unset; the next load syncs again and shows every key once, with
 // what changed at the server meanwhile.
 TEST_F(KeySyncTest, AFirstSyncCutShortKeepsItsPagesAndSyncsAgain) {
-  TranslationKeyProvider2::Behaviour behaviour;
-  behaviour.quietTime = std::nullopt;
-  behaviour.serverPageSize = 2;
-  behaviour.firstServerPageSize = 2;
+  const auto behaviour = pagesOfTwo();
   provider = std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour);
-  FirestoreReference other(docdb::Database::open({test::makeTempDir("other"), backend}));
-  auto write = [&](const std::vector<std::pair<std::string, docdb::Map>>& keys) {
-    auto batch = other.batchWriteProvider->writeBatch();
-    for (auto [id, data] : keys) {
-      data["modifiedDate"] = docdb::Timestamp::now();
-      batch.setData(other.projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id), data, true);
-    }
-    std::promise<void> written;
-    batch.commit([&](const docdb::Status&) { written.set_value(); });
-    written.get_future().wait();
-  };
-  write({{"a", {{"bucket", 20}}},
-         {"b", {{"bucket", 1}, {"basePhrase", "before"}}},
-         {"c", {{"bucket", 2}, {"isDeleted", true}}},
-         {"d", {{"bucket", 5}}},
-         {"e", {}},
-         {"f", {{"bucket", 0}}},
-         {"g", {{"bucket", 9}}}});
+  writeAsAnotherMember({{"a", {{"bucket", 20}}},
+                        {"b", {{"bucket", 1}, {"basePhrase", "before"}}},
+                        {"c", {{"bucket", 2}, {"isDeleted", true}}},
+                        {"d", {{"bucket", 5}}},
+                        {"e", {}},
+                        {"f", {{"bucket", 0}}},
+                        {"g", {{"bucket", 9}}}});
   // The pages [a, b] and [c, d] come, the third fails.
   backend->setQueriesAnswered(2);
   EXPECT_EQ(ids(firstEmission()), "b,d,a,");
   EXPECT_FALSE(remoteSync->lastTranslationKeysSyncDate("P1"));
   backend->setQueriesAnswered(-1);
-  write({{"b", {{"basePhrase", "after"}}}, {"h", {{"bucket", 3}}}});
+  writeAsAnotherMember({{"b", {{"basePhrase", "after"}}}, {"h", {{"bucket", 3}}}});
   provider = std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour);
   const auto keys = firstEmission();
   EXPECT_EQ(ids(keys), "f,b,h,d,g,a,e,");
@@ -274,23 +279,12 @@ TEST_F(KeySyncTest, AFirstSyncCutShortKeepsItsPagesAndSyncsAgain) {
 // far come in the list's sort, live keys only, and the stream ends with the
 // sync; a project synced before has none to send.
 TEST_F(KeySyncTest, AFirstSyncsPagesShowTheirFirstRowsAsTheyCome) {
-  TranslationKeyProvider2::Behaviour behaviour;
-  behaviour.quietTime = std::nullopt;
-  behaviour.serverPageSize = 2;
-  behaviour.firstServerPageSize = 2;
+  const auto behaviour = pagesOfTwo();
   provider = std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour);
-  {
-    FirestoreReference other(docdb::Database::open({test::makeTempDir("other"), backend}));
-    auto batch = other.batchWriteProvider->writeBatch();
-    for (const char* id : {"a", "B", "c", "d", "e", "f", "g"}) {
-      const bool deleted = std::string(id) == "f";
-      batch.setData(other.projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id),
-                    {{"bucket", 3}, {"isDeleted", deleted}, {"modifiedDate", docdb::Timestamp::now()}});
-    }
-    std::promise<void> written;
-    batch.commit([&](const docdb::Status&) { written.set_value(); });
-    written.get_future().wait();
-  }
+  std::vector<std::pair<std::string, docdb::Map>> keys;
+  for (const char* id : {"a", "B", "c", "d", "e", "f", "g"})
+    keys.push_back({id, {{"bucket", 3}, {"isDeleted", std::string(id) == "f"}}});
+  writeAsAnotherMember(keys);
   const SortAndOrder sorting{SortOption::alphabetically, OrderOption::descending};
   std::mutex mutex;
   std::vector<std::string> previews;

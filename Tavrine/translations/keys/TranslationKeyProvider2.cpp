@@ -143,21 +143,6 @@ bool inSomeGroup(double bucket, int groupCount) {
   return false;
 }
 
-// The keys of a server answer that a cache read of `groupCount` groups made
-// after it leaves out although a load keeps them: live keys of no group's
-// bucket. The answer is in the cache by then, so the read has the rest.
-Keys keysOutsideGroups(const docdb::QuerySnapshot& snapshot, const std::string& projectId,
-                       const KeyConversionContext& foreign, int groupCount) {
-  Keys keys;
-  StoredValueLanguages languages(*foreign.languageProvider);
-  for (const auto& document : snapshot.documents) {
-    const auto place = placeOfStoredKey(document.storedFields());
-    if (place.deleted || (place.bucket && inSomeGroup(*place.bucket, groupCount))) continue;
-    storedKey(document.storedFields(), document.documentID(), projectId, foreign, &languages, keys.emplace_back());
-  }
-  return keys;
-}
-
 // The cache read of a load: the collection's parts are read and converted at
 // once on the keys queue, each part building its live keys straight into the
 // places of its documents in one array (deleted keys and buckets in no group
@@ -1023,11 +1008,9 @@ rx::Single<Keys> TranslationKeyProvider2::readCachedKeys(const std::string& proj
 }
 
 rx::Single<TranslationKeyProvider2::ServerRead> TranslationKeyProvider2::readServerDelta(
-    const std::string& projectId, docdb::Timestamp since, std::shared_ptr<const KeyConversionContext> foreign,
-    int groupsReadAfter) {
+    const std::string& projectId, docdb::Timestamp since, std::shared_ptr<const KeyConversionContext> foreign) {
   std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
-  return rx::Single<ServerRead>::create([weak, projectId, since, foreign,
-                                         groupsReadAfter](rx::SingleObserver<ServerRead> observer) {
+  return rx::Single<ServerRead>::create([weak, projectId, since, foreign](rx::SingleObserver<ServerRead> observer) {
     auto self = weak.lock();
     if (!self) return rx::Disposable();
     printProgress(" - download from the remote started");
@@ -1036,15 +1019,9 @@ rx::Single<TranslationKeyProvider2::ServerRead> TranslationKeyProvider2::readSer
         .whereField("modifiedDate", docdb::FilterOp::Greater, since)
         .getDocuments(
             docdb::Source::Server,
-            [observer, projectId, foreign, groupsReadAfter](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
+            [observer, projectId, foreign](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
               // A failed delta still lets the cached keys through.
               if (!status.ok()) return observer.onSuccess(ServerRead{});
-              if (groupsReadAfter > 0) {
-                auto keys = std::make_shared<Keys>(keysOutsideGroups(snapshot, projectId, *foreign, groupsReadAfter));
-                printProgress(" - downloading of data from remote firestore db is finished");
-                observer.onSuccess(ServerRead{std::move(keys), true, std::nullopt, snapshot.documents.size()});
-                return;
-              }
               auto keys = std::make_shared<Keys>(keyViewModels(snapshot, projectId, false, *foreign));
               std::optional<docdb::Timestamp> newest;
               for (const auto& k : *keys) {

@@ -231,14 +231,9 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
     std::shared_ptr<std::vector<TranslationKeyViewModel>> keys = std::make_shared<std::vector<TranslationKeyViewModel>>();
     bool succeeded = false;
     std::optional<platform::docdb::Timestamp> newestModification;
-    // Documents in the answer.
-    std::size_t answered = 0;
   };
-  // With `groupsReadAfter`, a cache read of that many groups follows the
-  // answer: only the keys it would leave out are converted.
   platform::rx::Single<ServerRead> readServerDelta(const std::string& projectId, platform::docdb::Timestamp since,
-                                                   std::shared_ptr<const KeyConversionContext> foreign,
-                                                   int groupsReadAfter = 0);
+                                                   std::shared_ptr<const KeyConversionContext> foreign);
   // A load's arrays travel between its stages by pointer and are moved out
   // by the one stage that consumes them.
   using KeyGroups = std::shared_ptr<std::vector<std::vector<TranslationKeyViewModel>>>;

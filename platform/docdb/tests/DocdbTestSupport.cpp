@@ -163,4 +163,32 @@ bool eventually(const std::function<bool()>& cond, int timeoutMs) {
   return cond();
 }
 
+std::vector<std::string> idsAfter(const std::vector<std::string>& all, const std::optional<std::string>& after,
+                                  size_t limit) {
+  std::vector<std::string> out;
+  for (const auto& id : all)
+    if ((!after || id > *after) && out.size() < limit) out.push_back(id);
+  return out;
+}
+
+std::vector<std::string> readPagesById(
+    const Query& query, int64_t limit,
+    const std::function<std::vector<std::string>(const std::optional<std::string>& after)>& expected,
+    const std::function<void(int page)>& between) {
+  std::vector<std::string> read;
+  std::optional<std::string> after;
+  for (int n = 0;; ++n) {
+    Query paged = query.orderBy(FieldPath::documentId()).limit(limit);
+    if (after) paged = paged.startAfter({*after});
+    Status st;
+    auto got = ids(getDocs(paged, Source::Server, &st));
+    EXPECT_TRUE(st.ok()) << st.message();
+    EXPECT_EQ(got, expected(after)) << "limit " << limit << ", page " << n << " after " << after.value_or("-");
+    read.insert(read.end(), got.begin(), got.end());
+    if (got.size() < size_t(limit) || !st.ok()) return read;
+    after = got.back();
+    if (between) between(n);
+  }
+}
+
 }  // namespace platform::docdb::test

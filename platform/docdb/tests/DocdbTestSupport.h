@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -102,6 +103,18 @@ class Recorder {
 };
 
 std::vector<std::string> ids(const QuerySnapshot& s);
+// The ids of `all` after `after` (every one without), the first `limit`.
+std::vector<std::string> idsAfter(const std::vector<std::string>& all, const std::optional<std::string>& after,
+                                  size_t limit);
+// A query read from the server page by page in id order, each page asked
+// after the last id of the one before, until one is short of `limit`: the
+// ids in the order read. `expected` gives what each page should hold, as the
+// whole answer stands when it is asked, from the id it is asked after;
+// `between` runs after each page but the last, with its number.
+std::vector<std::string> readPagesById(
+    const Query& query, int64_t limit,
+    const std::function<std::vector<std::string>(const std::optional<std::string>& after)>& expected,
+    const std::function<void(int page)>& between = {});
 // Polls `cond` until true or the time is up.
 bool eventually(const std::function<bool()>& cond, int timeoutMs = 5000);
 
