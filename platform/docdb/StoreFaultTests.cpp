@@ -404,8 +404,8 @@ TEST(StoreFaultTest, SyncedWritesSurviveAPowerCutAcrossAChangeOfLog) {
   StoresOnPowerCut stores;
   PowerCutEnv& env = stores.env;
   auto root = tavrine::test::makeTempDir("power-cut-logs");
-  constexpr int kThreads = 4, kEach = 50;
-  const std::string value(400 << 10, 'v');  // 80 MB in all
+  constexpr int kThreads = 4, kEach = 100;
+  const std::string value(400 << 10, 'v');  // 160 MB in all, past the write buffer
   auto keyOf = [](int t, int i) { return "m" + std::to_string(t) + "-" + std::to_string(1000 + i); };
   {
     auto store = internal::DocumentStore::open(root / "store", "cache");

@@ -407,13 +407,12 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
   options.env = env.get();
   options.create_if_missing = true;
   options.paranoid_checks = true;
-  // An import of 100,000 keys writes about 75 MB into each store: with a
-  // 32 MB buffer that made two or three table files of each store while
-  // it ran, and lookups of the new keys through them set off a compaction,
-  // all on the same disk as the synced writes. The log (and so what a
-  // commit waits for) is the same either way; an open replays at most
-  // this much of it.
-  options.write_buffer_size = 64 << 20;
+  // An import of 100,000 keys writes 80-90 MB into each store: with a
+  // smaller buffer each store wrote its memory table out as a table file
+  // of 50-60 MB while the import ran, on the same disk as the synced
+  // writes. The log (and so what a commit waits for) is the same either
+  // way; an open replays at most this much of it.
+  options.write_buffer_size = 128 << 20;
   // Documents are small records written in bursts: CPU on a burst is
   // scarcer than disk space.
   options.compression = leveldb::kNoCompression;
