@@ -79,7 +79,7 @@ std::unique_ptr<leveldb::DB> openRaw(const std::string& name) {
   leveldb::Options o;
   o.create_if_missing = true;
   // The options of docdb's stores that bear on writing.
-  o.write_buffer_size = 64 << 20;
+  o.write_buffer_size = 128 << 20;
   o.compression = leveldb::kNoCompression;
   leveldb::DB* db;
   leveldb::DB::Open(o, freshDir(name).string(), &db);

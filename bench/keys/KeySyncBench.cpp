@@ -166,7 +166,7 @@ void copyLiveCache(const std::filesystem::path& from, const std::filesystem::pat
 leveldb::Status openCopyOfCache(const std::filesystem::path& copy, leveldb::DB** db) {
   leveldb::Options options;
   options.compression = leveldb::kNoCompression;
-  options.write_buffer_size = 64 << 20;
+  options.write_buffer_size = 128 << 20;
   return leveldb::DB::Open(options, copy.string(), db);
 }
 
