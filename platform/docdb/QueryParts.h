@@ -89,4 +89,12 @@ using PageCallback = std::function<void(const QuerySnapshot& page, bool last, co
 void readServerPages(const Query& query, std::size_t firstPageSize, std::size_t pageSize, PageCallback callback,
                      Executor executor = {});
 
+// Returns once everything the query's client has put into its cache so far,
+// server answers included, is on the disk: server answers are cached without
+// a sync of their own, so whoever records that an answer was read (a last
+// sync's date kept elsewhere) syncs first, or a power cut can leave the
+// record without the documents. Throws DocdbError as a failed write does,
+// and for a closed client.
+void syncCache(const Query& query);
+
 }  // namespace platform::docdb

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/QueryParts.h"
 #include "platform/docdb/StoreRepair.h"
 #include "platform/docdb/internal/DocumentStore.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
@@ -394,6 +395,53 @@ TEST(StoreFaultTest, APowerCutLosesNoWriteWhoseCommitReturned) {
     EXPECT_EQ(getDocs(db->collection("notes"), Source::Cache).count(), size_t(kThreads * kEach));
     waitForPendingWrites(*db);
     EXPECT_EQ(getDocs(db->collection("notes"), Source::Server).count(), size_t(kThreads * kEach));
+  }
+}
+
+// Server answers are cached without a sync of their own; once syncCache has
+// returned, a power cut leaves every document of the answer in the cache,
+// read whole or by pages (whoever keeps a record of the read elsewhere
+// relies on it).
+TEST(StoreFaultTest, AnAnswerSyncedToTheCacheSurvivesAPowerCut) {
+  StoresOnPowerCut stores;
+  PowerCutEnv& env = stores.env;
+  constexpr int kDocs = 40;
+  for (bool byPages : {false, true}) {
+    SCOPED_TRACE(byPages ? "read by pages" : "read whole");
+    auto root = tavrine::test::makeTempDir("power-cut-answer");
+    {
+      auto backend = EmbeddedBackend::open(root / "backend");
+      {
+        auto writer = Database::open({root / "writer", backend});
+        for (int i = 0; i < kDocs; ++i) writer->document("keys/k" + std::to_string(100 + i)).setData({{"i", i}});
+        waitForPendingWrites(*writer);
+      }
+      auto db = Database::open({root / "cache", backend});
+      const Query keys = db->collection("keys");
+      if (byPages) {
+        std::mutex mu;
+        std::condition_variable cv;
+        bool done = false;
+        readServerPages(keys, 7, 7, [&](const QuerySnapshot&, bool last, const Status& status) {
+          EXPECT_TRUE(status.ok()) << status.toString();
+          if (!last) return;
+          std::lock_guard lock(mu);
+          done = true;
+          cv.notify_all();
+        });
+        std::unique_lock lock(mu);
+        cv.wait(lock, [&] { return done; });
+      } else {
+        ASSERT_EQ(getDocs(keys, Source::Server).count(), size_t(kDocs));
+      }
+      syncCache(keys);
+      env.freeze();  // the power goes before the stores close (a close syncs)
+    }
+    env.powerCut();
+    auto backend = EmbeddedBackend::open(root / "backend");
+    backend->setOffline(true);
+    auto db = Database::open({root / "cache", backend});
+    EXPECT_EQ(getDocs(db->collection("keys"), Source::Cache).count(), size_t(kDocs));
   }
 }
 

@@ -447,6 +447,17 @@ struct TranslationKeyProvider2::SyncPreviews {
 
 namespace {
 
+// Whether what the query's client has cached so far reached the disk.
+bool cacheSynced(const docdb::Query& query) {
+  try {
+    docdb::syncCache(query);
+    return true;
+  } catch (const docdb::DocdbError& e) {
+    std::printf("the keys read from the server could not be synced to the disk: %s\n", e.what());
+    return false;
+  }
+}
+
 // Between two previews of a first sync's keys: about what a list repaints in.
 constexpr auto kPreviewInterval = std::chrono::milliseconds(300);
 
@@ -484,6 +495,8 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
   void arrived(const docdb::QuerySnapshot& snapshot, bool last, const docdb::Status& status) {
     if (ended) return;
     if (!status.ok()) return end(false);
+    // The sync's date is kept apart from the cache: every page goes to the disk before it.
+    if (last && !cacheSynced(collection)) return end(false);
     const std::size_t page = pages++;
     auto documents = std::make_shared<const docdb::QueryDocuments>(snapshot.documents);
     const std::size_t count = documents->size();
@@ -1015,22 +1028,24 @@ rx::Single<TranslationKeyProvider2::ServerRead> TranslationKeyProvider2::readSer
     if (!self) return rx::Disposable();
     printProgress(" - download from the remote started");
     auto queue = self->d_.networkQueue;
-    self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId)
-        .whereField("modifiedDate", docdb::FilterOp::Greater, since)
-        .getDocuments(
-            docdb::Source::Server,
-            [observer, projectId, foreign](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
-              // A failed delta still lets the cached keys through.
-              if (!status.ok()) return observer.onSuccess(ServerRead{});
-              auto keys = std::make_shared<Keys>(keyViewModels(snapshot, projectId, false, *foreign));
-              std::optional<docdb::Timestamp> newest;
-              for (const auto& k : *keys) {
-                if (!newest || k.modifiedDate > *newest) newest = k.modifiedDate;
-              }
-              printProgress(" - downloading of data from remote firestore db is finished");
-              observer.onSuccess(ServerRead{std::move(keys), true, newest});
-            },
-            [queue](docdb::Task task) { queue->async(std::move(task)); });
+    auto delta = self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId)
+                     .whereField("modifiedDate", docdb::FilterOp::Greater, since);
+    delta.getDocuments(
+        docdb::Source::Server,
+        [observer, projectId, foreign, delta](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
+          // A failed delta still lets the cached keys through.
+          if (!status.ok()) return observer.onSuccess(ServerRead{});
+          auto keys = std::make_shared<Keys>(keyViewModels(snapshot, projectId, false, *foreign));
+          std::optional<docdb::Timestamp> newest;
+          for (const auto& k : *keys) {
+            if (!newest || k.modifiedDate > *newest) newest = k.modifiedDate;
+          }
+          printProgress(" - downloading of data from remote firestore db is finished");
+          // The answer counts as read (its date kept, apart from the cache) only once it is on the disk.
+          const bool durable = cacheSynced(delta);
+          observer.onSuccess(ServerRead{std::move(keys), durable, newest});
+        },
+        [queue](docdb::Task task) { queue->async(std::move(task)); });
     return rx::Disposable();
   });
 }

@@ -2771,6 +2771,16 @@ void Client::readServerPages(std::shared_ptr<const QueryPlan> query, size_t firs
   readPage(read, std::nullopt);
 }
 
+void Client::syncCache() {
+  std::shared_ptr<DocumentStore> cache;
+  {
+    std::lock_guard lock(mu_);
+    if (closed_ || !cache_) throw DocdbError(closedStatus());
+    cache = cache_;  // close() lets go of its own under mu_
+  }
+  cache->sync();
+}
+
 void Client::readPage(const std::shared_ptr<PagedRead>& read, std::optional<std::string> after) {
   auto self = shared_from_this();
   const bool posted = remote_->post([self, read, after] {

@@ -106,6 +106,8 @@ class Client : public std::enable_shared_from_this<Client> {
   // See readServerPages (QueryParts.h).
   void readServerPages(std::shared_ptr<const QueryPlan> query, size_t firstPageSize, size_t pageSize,
                        PageCallback callback, Executor executor);
+  // See syncCache (QueryParts.h).
+  void syncCache();
   uint64_t listenDocument(const ResourcePath& path, DocumentCallback callback, Executor executor);
   uint64_t listenQuery(std::shared_ptr<const QueryPlan> query, QueryCallback callback, Executor executor);
   // See CollectionReference::addArrivalListener; removed by removeListener.
