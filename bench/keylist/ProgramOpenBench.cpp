@@ -42,6 +42,7 @@
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/shared/HeapArenas.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
@@ -125,7 +126,10 @@ struct Project {
   // Seeds a new folder; with `existing`, opens that folder as it was left;
   // with `client` too, a member's own cache and settings in that folder over
   // the backend of `existing`.
-  explicit Project(int keys, const std::filesystem::path& existing = {}, const std::filesystem::path& client = {}) {
+  // With `languages`, the project has the languages its keys are written in, as a real one
+  // has; the filter's criteria on translations look at those only.
+  explicit Project(int keys, const std::filesystem::path& existing = {}, const std::filesystem::path& client = {},
+                   bool languages = false) {
     dir = !existing.empty() ? existing
                             : std::filesystem::temp_directory_path() /
                                   ("keylist_program_bench_" + std::to_string(::getpid()) + "_" + std::to_string(keys));
@@ -133,6 +137,12 @@ struct Project {
     factory = client.empty() ? bench::programFactory(dir) : bench::programFactory(client, dir / "backend");
     ProjectViewModel project = ProjectViewModel::makeEmpty();
     project.id = "P";
+    if (languages) {
+      const auto locales = seededLocales();
+      project.baseLanguage = LanguageProviderImpl::shared().supportedLanguages().at(locales.front());
+      for (std::size_t i = 1; i < locales.size(); ++i)
+        project.additionalLanguages.push_back(LanguageProviderImpl::shared().supportedLanguages().at(locales[i]));
+    }
     bench::signInOwner(*factory, project);
     setProjectActionScreenFactories(*factory, screens);
     if (existing.empty()) seed(keys);
@@ -153,12 +163,17 @@ struct Project {
   Project(const Project&) = delete;
   Project& operator=(const Project&) = delete;
 
-  void seed(int keys) {
+  static std::vector<std::string> seededLocales() {
     std::vector<std::string> locales;
     for (const auto& [id, language] : LanguageProviderImpl::shared().supportedLanguages()) {
       if (locales.size() == kLanguages) break;
       locales.push_back(id);
     }
+    return locales;
+  }
+
+  void seed(int keys) {
+    const auto locales = seededLocales();
     auto& ref = *factory->firestoreReference;
     const docdb::Timestamp old(1600000000, 0);
     for (int start = 0; start < keys; start += 500) {
@@ -178,7 +193,8 @@ struct Project {
           TranslationValueDbModel value;
           value.isBase = locale == locales.front();
           value.localeId = locale;
-          value.pluralForm = "other";
+          // A key that is not plural has each language's singular form, as the program writes it.
+          value.pluralForm = std::string(toRaw(singularForm(LanguageProviderImpl::shared().supportedLanguages().at(locale))));
           value.phrase = "Translated text of key " + std::to_string(i);
           value.creationDate = old;
           value.modifiedDate = old;
@@ -404,10 +420,11 @@ enum class GapCase { open, filter, keystroke };
 std::unique_ptr<Project> gapProject;
 constexpr int kGapKeys = 100000;
 constexpr double kGapGoalMs = 50;
+constexpr int kGapFilterKeys = 1111;
 
 void BM_LongestGuiGap(benchmark::State& state, GapCase what) {
   if (!gapProject) {
-    gapProject = std::make_unique<Project>(kGapKeys);
+    gapProject = std::make_unique<Project>(kGapKeys, std::filesystem::path(), std::filesystem::path(), true);
     gapProject->open(kGapKeys);  // syncs: the measured opens find the keys cached
   }
   auto& project = *gapProject;
@@ -442,6 +459,8 @@ void BM_LongestGuiGap(benchmark::State& state, GapCase what) {
       recorder.start();
       list->manageKeysAdapter->selectedFilterSubject.onNext(payload);
       waitUntil([&] { return rows() != kGapKeys; });
+      // Key 42, 420-429, 4200-4299 and 42000-42999.
+      if (rows() != kGapFilterKeys) state.SkipWithError("the filter did not show its keys");
     } else if (what == GapCase::keystroke) {
       QLineEdit* field = list->searchBar->field();
       field->setFocus();

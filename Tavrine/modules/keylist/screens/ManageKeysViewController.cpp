@@ -37,9 +37,19 @@ constexpr const char* kEmptyResultCell = "EmptyResultCCell";
 // The empty row's item; key ids are never this.
 const std::string kEmptyItem = "\x01no keys";
 
-// The list's item table: a row per key, and the empty row when there is one.
-std::shared_ptr<ui::DiffableSnapshot> rowsOf(const ManageKeysSnapshot& snapshot) {
-  auto rows = std::make_shared<ui::DiffableSnapshot>();
+// Rows from which the item table is freed off the GUI thread.
+constexpr std::size_t kRowsFreedElsewhere = 10000;
+
+// The list's item table: a row per key, and the empty row when there is one. The view
+// lets go of it on the GUI thread when the next one comes (a filter, a search); a table
+// of 100,000 rows takes 10 ms and more to free, so a large one is freed on `release`.
+std::shared_ptr<ui::DiffableSnapshot> rowsOf(const ManageKeysSnapshot& snapshot,
+                                             const platform::rx::SchedulerPtr& release) {
+  auto rows = snapshot.keys.size() < kRowsFreedElsewhere || !release
+                  ? std::make_shared<ui::DiffableSnapshot>()
+                  : std::shared_ptr<ui::DiffableSnapshot>(new ui::DiffableSnapshot, [release](ui::DiffableSnapshot* gone) {
+                      release->schedule([gone] { delete gone; });
+                    });
   rows->appendSections({ui::AnyHashable(0), ui::AnyHashable(1)});
   std::vector<ui::AnyHashable> items;
   items.reserve(snapshot.keys.size());
@@ -182,7 +192,9 @@ void ManageKeysViewController::viewDidLoad() {
   // The item table of thousands of rows is made on the adapter's thread, with the keys
   // it has just sorted still in its cache; the GUI thread only applies it.
   adapter.snapshotRelay.asObservable()
-      .map([](const ManageKeysSnapshot& s) { return std::make_pair(s, rowsOf(s)); })
+      .map([release = adapter.services.computationScheduler](const ManageKeysSnapshot& s) {
+        return std::make_pair(s, rowsOf(s, release));
+      })
       .observeOn(mainScheduler_)
       .subscribe([self](const std::pair<ManageKeysSnapshot, std::shared_ptr<ui::DiffableSnapshot>>& s) {
         if (self) self->applySnapshot(s.first, s.second);
