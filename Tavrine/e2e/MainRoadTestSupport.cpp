@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QDropEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
@@ -588,7 +589,23 @@ void StepPictures::take(const std::string& name, QWidget* window) {
     QPainter painter(&picture);
     for (auto* w : windows) {
       if (w == main) continue;
-      painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - main->mapToGlobal(QPoint(0, 0)), w->grab());
+      const QPoint at = w->mapToGlobal(QPoint(0, 0)) - main->mapToGlobal(QPoint(0, 0));
+      painter.drawPixmap(at, w->grab());
+      // The frame a window manager would draw, so that a window of its own
+      // does not read as part of the one under it.
+      const QPalette& palette = w->palette();
+      const QRect frame(at, w->size());
+      if (!w->windowTitle().isEmpty()) {
+        const QRect bar(frame.left(), frame.top() - 24, frame.width(), 24);
+        painter.fillRect(bar, palette.color(QPalette::Window).darker(115));
+        painter.setPen(palette.color(QPalette::WindowText));
+        painter.drawText(bar, Qt::AlignCenter, w->windowTitle());
+        painter.setPen(palette.color(QPalette::Dark));
+        painter.drawRect(frame.united(bar).adjusted(-1, -1, 0, 0));
+      } else {
+        painter.setPen(palette.color(QPalette::Dark));
+        painter.drawRect(frame.adjusted(-1, -1, 0, 0));
+      }
     }
   }
   if (!picture.isNull() && picture.save(file)) {
