@@ -475,7 +475,8 @@ std::optional<GettextFormulaForms> gettextFormulaForms(std::string_view formula,
       if (it == indexesOf.end()) continue;
       const auto index = *it->second.begin();
       out.read.emplace_back(form, index);
-      if (!out.categoryOfIndex[index]) out.categoryOfIndex[index] = form;
+      // An index that holds several categories is written from `other`, the general one, where it has it.
+      if (!out.categoryOfIndex[index] || form == PluralForm::other) out.categoryOfIndex[index] = form;
     }
   } else {
     // Each index takes the category it serves most numbers of, the largest

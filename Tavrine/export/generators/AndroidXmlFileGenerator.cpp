@@ -147,6 +147,14 @@ std::string AndroidXmlFileGeneratorImpl::valueFor(const TranslationKeyViewModel&
       customAttribute(key, std::string(characterDataAttributeKey)) == "true");
 }
 
+std::string resourceNameOf(const TranslationKeyViewModel& key) {
+  // Only a string keeps a name of its own: a key turned plural is written under its own name.
+  if (!key.isPlural) {
+    if (auto name = customAttribute(key, std::string(resourceNameAttributeKey)); !name.empty()) return name;
+  }
+  return key.id;
+}
+
 bool isValidAndroidResourceName(std::string_view name) {
   static const std::set<std::string_view> keywords = {
       "abstract", "assert", "boolean", "break", "byte", "case", "catch", "char", "class", "const", "continue",
@@ -170,7 +178,7 @@ std::vector<SerializedExportFile> AndroidXmlFileGeneratorImpl::generateAndroidXm
   std::vector<const TranslationKeyViewModel*> named;
   named.reserve(keys.size());
   for (const auto& key : keys) {
-    if (isValidAndroidResourceName(key.id)) {
+    if (isValidAndroidResourceName(resourceNameOf(key))) {
       named.push_back(&key);
     } else if (leftOut) {
       leftOut->push_back({key.id, platform::strings::localized("export_android_invalid_resource_name")});
@@ -201,7 +209,7 @@ std::vector<SerializedExportFile> AndroidXmlFileGeneratorImpl::generateAndroidXm
           body += ind + "<!-- " + xmlCommentText(key.description.string) + " -->" + nl;
         }
         std::string attributes = " name=\"";
-        for (char c : key.id) appendXmlEscaped(attributes, c);
+        for (char c : resourceNameOf(key)) appendXmlEscaped(attributes, c);
         attributes += '"';
         if (customAttribute(key, std::string(translatableAttributeKey)) == "false") attributes += " translatable=\"false\"";
         if (!key.isPlural) {

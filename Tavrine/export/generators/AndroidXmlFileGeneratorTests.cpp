@@ -149,12 +149,19 @@ TEST(AndroidXmlFileGenerator, StoredOutputs) {
   described.description = AttributedText("Button title");
   const auto quoted = exportKey("quoted", {{"de", PluralForm::one, "It's \"ok\" & <b>"}});
   const auto files = exportKey("files", {{"de", PluralForm::one, "[%d] Datei"}, {"de", PluralForm::other, "[%d] Dateien"}}, true);
+  // A string and a plurals read with one name go back as two elements of that name.
+  const auto bothTypes = AndroidXmlFileImporter()
+                             .importFiles({importFile(importFixture("android/string-and-plurals.xml"),
+                                                      SupportedImportFile::androidXmlStrings, "de")},
+                                          importContext("en"))
+                             .convertedKeys;
   const struct {
     std::string name;
     std::vector<TranslationKeyViewModel> keys;
   } rows[] = {
       {"strings.xml", {described, quoted, files}},
       {"empty.xml", {}},
+      {"string-and-plurals.xml", bothTypes},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -163,6 +170,16 @@ TEST(AndroidXmlFileGenerator, StoredOutputs) {
     const auto out = generate(row.keys, {"de"}, {"strings"}, options);
     ASSERT_LE(out.size(), 1u);
     expectMatchesStoredFile(storedOutput("android", row.name), out.empty() ? std::string() : contentOf(out[0]));
+  }
+  const auto out = generate(bothTypes, {"de"}, {"strings"});
+  const auto reread = AndroidXmlFileImporter().importFiles(
+      {importFile(contentOf(out.at(0)), SupportedImportFile::androidXmlStrings, "de")}, importContext("en"));
+  ASSERT_EQ(reread.convertedKeys.size(), bothTypes.size());
+  for (const auto& key : bothTypes) {
+    const auto* again = findKey(reread, key.id);
+    ASSERT_NE(again, nullptr) << key.id;
+    EXPECT_EQ(again->isPlural, key.isPlural) << key.id;
+    EXPECT_EQ(again->customAttributes(), key.customAttributes()) << key.id;
   }
 }
 }  // namespace

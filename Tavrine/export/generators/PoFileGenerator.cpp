@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "Tavrine/export/generators/StringsFileGenerator.h"
 #include "Tavrine/import/importers/PoFileImporter.h"
@@ -106,7 +107,24 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
       }
     }
   }
-  const auto keptForms = kept.empty() ? std::nullopt : gettextFormulaForms(kept, language);
+  auto keptForms = kept.empty() ? std::nullopt : gettextFormulaForms(kept, language);
+  if (keptForms && keptForms->exact) {
+    // A formula of fewer forms than the language's categories holds only
+    // while no key has a value in a category it has no form of.
+    std::set<PluralForm> held;
+    for (const auto& form : keptForms->categoryOfIndex) {
+      if (form) held.insert(*form);
+    }
+    for (const auto& key : keys) {
+      if (!key.isPlural || tableNameOf(key, defaultTableName) != tableName || !keptForms) continue;
+      for (const auto& [id, value] : key.translationValues) {
+        if (value.localeId == language.localeId && value.variant.empty() && !held.count(value.pluralForm)) {
+          keptForms.reset();
+          break;
+        }
+      }
+    }
+  }
   if (!keptForms) kept.clear();
   std::string content = "msgid \"\"" + nl + "msgstr \"\"" + nl;
   for (const std::string& field : {std::string("MIME-Version: 1.0"), std::string("Content-Type: text/plain; charset=UTF-8"),
@@ -154,6 +172,19 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
     }
     if (!isBlank(flags)) {
       for (const auto& line : splitLines(flags)) entry += "#, " + line + nl;
+    }
+    for (const auto& [keyword, attribute] : {std::pair{"msgctxt", previousContextAttributeKey},
+                                             std::pair{"msgid", previousIdAttributeKey},
+                                             std::pair{"msgid_plural", previousPluralIdAttributeKey}}) {
+      const auto it = key.customAttributes().find(std::string(attribute));
+      if (it == key.customAttributes().end()) continue;
+      // Each line of the previous text, continuation lines included, behind "#| ".
+      const auto lines = poLine(keyword, it->second, nl);
+      for (std::size_t at = 0; at < lines.size();) {
+        const auto end = lines.find(nl, at);
+        entry += "#| " + lines.substr(at, end - at) + nl;
+        at = end == std::string::npos ? lines.size() : end + nl.size();
+      }
     }
     if (!context.empty()) entry += poLine("msgctxt", context, nl);
     entry += poLine("msgid", messageId, nl);

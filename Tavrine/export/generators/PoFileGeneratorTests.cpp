@@ -249,6 +249,20 @@ TEST(PoFileGenerator, StoredOutputs) {
       {"ru-one-alone", "ru", minutes, {}},
       {"ru-one-alone-and-others", "ru", [&] { auto keys = minutes; keys.push_back(days); return keys; }(), {}},
       {"ru-twenty-one-with-many", "ru", [&] { auto keys = hours; keys.push_back(days); return keys; }(), {"%d day"}},
+      // A fuzzy entry's "#|" lines go back with it.
+      {"fuzzy-previous", "de", importedPo("po/fuzzy-previous.po", "de"), {}},
+      // Two forms that serve French's three categories go back as the file had them...
+      {"fr-two-forms", "fr", importedPo("po/fr-two-forms.po", "fr"), {}},
+      // ...until a key holds a value of the category the file had no form of.
+      {"fr-two-forms-and-many", "fr",
+       [&] {
+         auto keys = importedPo("po/fr-two-forms.po", "fr");
+         keys.push_back(exportKey("%d million", {{"fr", PluralForm::one, "[%d] million"}, {"fr", PluralForm::many, "[%d] de millions"},
+                                                 {"fr", PluralForm::other, "[%d] millions"}},
+                                  true));
+         return keys;
+       }(),
+       {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -262,15 +276,21 @@ TEST(PoFileGenerator, StoredOutputs) {
     EXPECT_EQ(named, row.named);
   }
   // What the file kept reads back as it was imported.
-  std::vector<SerializedExportFile> out;
-  PoFileGeneratorImpl().generatePoFile("Localizable", "Localizable", unix, exportLanguage("ru"), minutes, nullptr, out);
-  auto again = importFile(*out.at(0).serializedContent, SupportedImportFile::poFile, "ru");
-  again.fileSpecs.unrealTextCollapseMode = UnrealTextCollapseMode::fileIsNotExportedFromUnreal;
-  const auto reread = PoFileImporter().importFiles({again}, importContext("en")).convertedKeys;
-  ASSERT_EQ(reread.size(), minutes.size());
-  for (std::size_t i = 0; i < reread.size(); ++i) {
-    EXPECT_EQ(reread[i].customAttributes(), minutes[i].customAttributes());
-    for (const auto& [id, value] : minutes[i].translationValues) EXPECT_EQ(textOf(reread[i], "ru", std::string(toRaw(value.pluralForm))), value.phrase.string) << id.str();
+  for (const auto& [fixture, locale] : {std::pair{"po/ru-one-alone.po", "ru"}, std::pair{"po/fuzzy-previous.po", "de"},
+                                        std::pair{"po/fr-two-forms.po", "fr"}}) {
+    SCOPED_TRACE(fixture);
+    const auto keys = importedPo(fixture, locale);
+    std::vector<SerializedExportFile> out;
+    PoFileGeneratorImpl().generatePoFile("Localizable", "Localizable", unix, exportLanguage(locale), keys, nullptr, out);
+    const auto reread = importedPoText(*out.at(0).serializedContent, locale);
+    ASSERT_EQ(reread.size(), keys.size());
+    for (std::size_t i = 0; i < reread.size(); ++i) {
+      EXPECT_EQ(reread[i].customAttributes(), keys[i].customAttributes());
+      EXPECT_EQ(reread[i].translationValues.size(), keys[i].translationValues.size());
+      for (const auto& [id, value] : keys[i].translationValues) {
+        EXPECT_EQ(textOf(reread[i], locale, std::string(toRaw(value.pluralForm))), value.phrase.string) << id.str();
+      }
+    }
   }
 }
 

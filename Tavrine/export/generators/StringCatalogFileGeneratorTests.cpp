@@ -170,6 +170,7 @@ TEST(StringCatalogFileGenerator, StoredOutputs) {
       {"layout", {hello, files, onlyEnglish}, false},
       {"devices-without-other", importedCatalog(importFixture("xcstrings/devices-without-other.xcstrings")).convertedKeys, true},
       {"empty-translated", importedCatalog(importFixture("xcstrings/empty-translated.xcstrings")).convertedKeys, true},
+      {"not-translated", importedCatalog(importFixture("xcstrings/not-translated.xcstrings")).convertedKeys, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

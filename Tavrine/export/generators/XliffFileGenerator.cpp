@@ -117,8 +117,8 @@ void XliffFileGeneratorImpl::generateXliffDocument(const std::string& tableName,
 
   std::vector<std::string> markups;
   // A value holding inline markup is written as that markup.
-  const auto setValue = [&](pugi::xml_node node, const std::string& text) {
-    if (text.find('<') == std::string::npos) return setText(node, text);
+  const auto setValue = [&](pugi::xml_node node, const std::string& text, bool characterData) {
+    if (characterData || text.find('<') == std::string::npos) return setText(node, text);
     pugi::xml_document fragment;
     if (!parseValueMarkup(text, fragment)) return setText(node, text);
     setText(node, markupStandIn(markups.size()));
@@ -178,8 +178,9 @@ void XliffFileGeneratorImpl::generateXliffDocument(const std::string& tableName,
     const auto edged = [](const std::string& text) { return !text.empty() && trimWhitespace(text).size() != text.size(); };
     if (edged(source) || (target && edged(*target))) unit.append_attribute("xml:space") = "preserve";
     auto segment = v12 ? unit : unit.append_child("segment");
-    setValue(segment.append_child("source"), source);
-    if (target) setValue(segment.append_child("target"), *target);
+    const bool characterData = customAttribute(key, std::string(xliffCharacterDataAttributeKey)) == "true";
+    setValue(segment.append_child("source"), source, characterData);
+    if (target) setValue(segment.append_child("target"), *target, characterData);
     if (!isBlank(key.description.string)) {
       auto notes = v12 ? unit : unit.append_child("notes");
       for (const auto& line : noteLines(key.description.string)) setText(notes.append_child("note"), line);

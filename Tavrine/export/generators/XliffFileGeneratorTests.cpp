@@ -162,6 +162,9 @@ TEST(XliffFileGenerator, StoredOutputs) {
       {"literal-brackets.xlf", SupportedFileVersion::version1_2,
        importedXliff("xliff/literal-brackets.xlf", SupportedFileVersion::version1_2, SupportedPlaceholderPattern::icuStyle),
        SupportedPlaceholderPattern::icuStyle},
+      // Escaped markup read as its characters is escaped again.
+      {"escaped-markup-2.0.xlf", SupportedFileVersion::version2_0,
+       importedXliff("xliff/escaped-markup-2.0.xlf", SupportedFileVersion::version2_0)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,6 +1,7 @@
 #include "Tavrine/import/importers/AndroidXmlFileImporter.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "Tavrine/import/support/NativePlaceholders.h"
 #include "Tavrine/import/support/TextDecoding.h"
@@ -143,6 +144,8 @@ std::string AndroidTextReader::beforeTag() {
 
 std::string readAndroidText(std::string_view raw) { return AndroidTextReader().read(raw); }
 
+std::string androidStringKeyBesidePlurals(std::string_view name) { return std::string(name) + " (string)"; }
+
 void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& language,
                                         const ImportContext& context, std::vector<TranslationKeyViewModel>& keys,
                                         std::vector<ImportFileViewModel>& files) const {
@@ -182,6 +185,16 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
     if (!isUsableKeyName(child.attribute("name").value())) continue;
     named.push_back(child);
   }
+  // Names a <plurals> and a <string> both have: the string gets a key of its own.
+  std::unordered_set<std::string_view> pluralNames;
+  for (const auto& child : named) {
+    if (std::strcmp(child.name(), "plurals") == 0) pluralNames.insert(child.attribute("name").value());
+  }
+  std::vector<std::string> renamed;
+  for (const auto& child : named) {
+    const std::string_view name = child.attribute("name").value();
+    if (std::strcmp(child.name(), "string") == 0 && pluralNames.count(name)) renamed.emplace_back(name);
+  }
   const std::size_t keysBefore = keys.size();
   buildKeysInParts(named.size(), keys, [&](std::size_t i, std::vector<TranslationKeyViewModel>& into) {
     const auto child = named[i];
@@ -189,7 +202,12 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
     TranslationKeyViewModel key;
     bool characterData = false;
     if (std::strcmp(child.name(), "string") == 0) {
-      key = factory.singularKey(name, imported, converted(child, characterData));
+      if (!renamed.empty() && pluralNames.count(name)) {
+        key = factory.singularKey(androidStringKeyBesidePlurals(name), imported, converted(child, characterData));
+        key.mutableCustomAttributes()[std::string(resourceNameAttributeKey)] = name;
+      } else {
+        key = factory.singularKey(name, imported, converted(child, characterData));
+      }
     } else {
       const bool base = imported.base;
       key = factory.key(name);
@@ -212,6 +230,10 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
   });
   built = static_cast<int>(keys.size() - keysBefore);
   file.status = ImportFileStatus::imported(built, children - built);
+  for (const auto& name : renamed) {
+    file.status.notes.push_back("\"" + name + "\": a <string> and a <plurals> of this name; the string is the key \"" +
+                                androidStringKeyBesidePlurals(name) + "\"");
+  }
   files.push_back(std::move(file));
 }
 

@@ -41,5 +41,10 @@ inline constexpr std::string_view translatableAttributeKey = "translatable";
 // Set to "true" on a key whose text reads as markup but was character data
 // in the file (CDATA or escaped), so the export writes it as text again.
 inline constexpr std::string_view characterDataAttributeKey = "android_character_data";
+// A <string> and a <plurals> may share a name (two resource types): the
+// string is then the key "<name> (string)", and this attribute keeps the
+// name the export writes it under.
+inline constexpr std::string_view resourceNameAttributeKey = "android_resource_name";
+std::string androidStringKeyBesidePlurals(std::string_view name);
 
 }  // namespace tavrine

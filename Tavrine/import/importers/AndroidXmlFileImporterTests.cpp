@@ -44,6 +44,28 @@ TEST(AndroidXmlFileImporter, ReadsStringsWithTheirHardCases) {
                                       "1 entry of the file could not be read as a key of this format"}));
 }
 
+// A <string> and a <plurals> of one name are two resources: two keys, the
+// string named after its type, and the results say so.
+TEST(AndroidXmlFileImporter, AStringBesideAPluralsOfItsNameIsAKeyOfItsOwn) {
+  const auto result = importAndroid(importFixture("android/string-and-plurals.xml"), "de");
+  ASSERT_EQ(result.convertedKeys.size(), 3u);
+  const auto* plural = findKey(result, "seconds");
+  ASSERT_NE(plural, nullptr);
+  EXPECT_TRUE(plural->isPlural);
+  EXPECT_EQ(textOf(*plural, "de", "one"), "[%d] Sekunde");
+  EXPECT_EQ(textOf(*plural, "de", "other"), "[%d] Sekunden");
+  const auto* string = findKey(result, "seconds (string)");
+  ASSERT_NE(string, nullptr);
+  EXPECT_FALSE(string->isPlural);
+  EXPECT_EQ(textOf(*string, "de", "one"), "Sekunden");
+  EXPECT_EQ(string->customAttributes().at("android_resource_name"), "seconds");
+  EXPECT_TRUE(findKey(result, "title")->customAttributes().empty());
+  const auto& status = result.importedFiles[0].status;
+  EXPECT_EQ(status, ImportFileStatus::fullyImported(3));
+  EXPECT_EQ(status.notes, (std::vector<std::string>{"\"seconds\": a <string> and a <plurals> of this name; the string "
+                                                    "is the key \"seconds (string)\""}));
+}
+
 // Names the database cannot take as ids are skipped and counted; "/" is an ordinary character.
 // A large file's keys are built on several threads: in file order, each
 // with its own values and attributes; a plural without a known quantity and

@@ -118,18 +118,24 @@ using Literals = std::vector<std::string_view>;
 struct PoEntry {
   std::vector<std::string_view> translator, extracted, reference, flags;
   Literals context, id, pluralId, singular;
+  // The "#|" lines: the texts a fuzzy entry was made from.
+  Literals previousContext, previousId, previousPluralId;
   bool hasContext = false, hasId = false, hasPluralId = false, hasSingular = false;
   std::map<std::size_t, Literals> plurals;
   bool obsolete = false;
 
   void clear() {
-    for (auto* list : {&translator, &extracted, &reference, &flags, &context, &id, &pluralId, &singular}) list->clear();
+    for (auto* list : {&translator, &extracted, &reference, &flags, &context, &id, &pluralId, &singular,
+                       &previousContext, &previousId, &previousPluralId}) {
+      list->clear();
+    }
     hasContext = hasId = hasPluralId = hasSingular = false;
     plurals.clear();
     obsolete = false;
   }
   bool empty() const {
-    return translator.empty() && extracted.empty() && reference.empty() && flags.empty() && !hasContext && !hasId &&
+    return translator.empty() && extracted.empty() && reference.empty() && flags.empty() && previousId.empty() &&
+           previousContext.empty() && previousPluralId.empty() && !hasContext && !hasId &&
            !hasPluralId && !hasSingular && plurals.empty() && !obsolete;
   }
   // Starts one of the entry's texts.
@@ -179,6 +185,7 @@ class PoScanner {
     if (current_.hasId && !stopped_) stopped_ = !take_(current_);
     current_.clear();
     open_ = nullptr;
+    openPrevious_ = nullptr;
   }
   void startIfDone() {
     if (current_.hasId) finish();
@@ -202,12 +209,13 @@ class PoScanner {
       startIfDone();
       open_ = nullptr;
       const auto kind = line.size() > 1 ? line[1] : ' ';
+      if (kind != '|') openPrevious_ = nullptr;
       auto text = [&] { return trimmedLeft(line.substr(2)); };
       switch (kind) {
         case '.': current_.extracted.push_back(text()); break;
         case ':': current_.reference.push_back(text()); break;
         case ',': current_.flags.push_back(text()); break;
-        case '|': break;  // the previous text of the entry
+        case '|': readPrevious(text()); break;
         default:
           if (kind == ' ' || kind == '\t') {
             auto comment = trimmedLeft(line.substr(1));
@@ -217,6 +225,7 @@ class PoScanner {
       }
       return;
     }
+    openPrevious_ = nullptr;
     if (line.front() == '"') {
       if (open_) collectLiterals(line, *open_);
       return;
@@ -252,6 +261,24 @@ class PoScanner {
     if (open_) collectLiterals(rest, *open_);
   }
 
+  // "#| msgid "...", its context, its plural and their continuation lines.
+  void readPrevious(std::string_view line) {
+    std::string_view rest;
+    if (keyword(line, "msgctxt", rest)) {
+      openPrevious_ = &current_.previousContext;
+    } else if (keyword(line, "msgid_plural", rest)) {
+      openPrevious_ = &current_.previousPluralId;
+    } else if (keyword(line, "msgid", rest)) {
+      openPrevious_ = &current_.previousId;
+    } else if (line.starts_with('"')) {
+      rest = line;
+    } else {
+      openPrevious_ = nullptr;
+      return;
+    }
+    if (openPrevious_) collectLiterals(rest, *openPrevious_);
+  }
+
   // `line` is `name`, white space and a string.
   static bool keyword(std::string_view line, std::string_view name, std::string_view& rest) {
     if (!line.starts_with(name) || line.size() == name.size()) return false;
@@ -265,6 +292,7 @@ class PoScanner {
   Take take_;
   PoEntry current_;
   Literals* open_ = nullptr;
+  Literals* openPrevious_ = nullptr;
   bool stopped_ = false;
 };
 
@@ -343,6 +371,18 @@ PluralIndexes pluralIndexes(const std::string& header, const KnownLanguage& lang
     std::string formula = header.substr(field + 13, lineEnd == std::string::npos ? std::string::npos : lineEnd - field - 13);
     formula = std::string(trimmingWhiteSpaceAndNewlines(formula));
     if (const auto forms = gettextFormulaForms(formula, language); forms && !forms->read.empty()) {
+      const auto indexes = static_cast<std::size_t>(
+          std::count_if(forms->categoryOfIndex.begin(), forms->categoryOfIndex.end(), [](const auto& form) { return form.has_value(); }));
+      if (forms->exact && forms->read.size() > indexes) {
+        // Fewer forms than the language has categories (French "n > 1"): each
+        // form is the one category it is written from, and the file's formula
+        // is kept, so no category gets a copy the file did not write.
+        for (std::size_t i = 0; i < forms->categoryOfIndex.size(); ++i) {
+          if (const auto form = forms->categoryOfIndex[i]) out.read.emplace_back(*form, i);
+        }
+        out.keptFormula = std::move(formula);
+        return out;
+      }
       out.read = forms->read;
       if (!forms->exact) out.keptFormula = std::move(formula);
       return out;
@@ -469,6 +509,11 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
       if (isNotBlank(messageContext)) key.mutableCustomAttributes().emplace(contextName, std::move(messageContext));
       if (!entry.reference.empty()) key.mutableCustomAttributes().emplace("source_code_ref", joinedLines(entry.reference));
       if (!entry.flags.empty()) key.mutableCustomAttributes().emplace("translation_flags", joinedLines(entry.flags));
+      for (const auto& [attribute, literals] : {std::pair{previousContextAttributeKey, &entry.previousContext},
+                                                std::pair{previousIdAttributeKey, &entry.previousId},
+                                                std::pair{previousPluralIdAttributeKey, &entry.previousPluralId}}) {
+        if (!literals->empty()) key.mutableCustomAttributes().emplace(std::string(attribute), decodeLiterals(*literals));
+      }
       if (entry.hasPluralId) {
         if (auto pluralId = decodeLiterals(entry.pluralId); pluralId != key.key.string) {
           key.mutableCustomAttributes().emplace("msgid_plural", std::move(pluralId));

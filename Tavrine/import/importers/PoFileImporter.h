@@ -16,6 +16,12 @@
 
 namespace tavrine {
 
+// The "#|" texts of an entry (what a fuzzy translation was made from), kept
+// on its key and written back by the PO export.
+inline constexpr std::string_view previousContextAttributeKey = "previous_msgctxt";
+inline constexpr std::string_view previousIdAttributeKey = "previous_msgid";
+inline constexpr std::string_view previousPluralIdAttributeKey = "previous_msgid_plural";
+
 class PoFileImporter : public FormatImporter {
  public:
   // The text of a run of quoted lines, one per line, without the quotes.

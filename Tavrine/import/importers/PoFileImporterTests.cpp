@@ -7,6 +7,7 @@
 #include "Tavrine/import/importers/ImportTestSupport.h"
 #include "Tavrine/import/importers/PoFileImporter.h"
 
+#include <map>
 #include <set>
 
 namespace tavrine {
@@ -105,6 +106,33 @@ TEST(PoFileImporter, EveryEntryIsAKeyOfItsOwn) {
 
 // msgstr[i] goes to the categories whose numbers the file's own formula
 // sends to i; without a formula, to those of the formula the export writes.
+// The "#|" texts of a fuzzy entry (context, msgid, plural; continued over
+// lines) stay with its key.
+TEST(PoFileImporter, PreviousTextsOfFuzzyEntriesAreKept) {
+  const auto result = importPo(importFixture("po/fuzzy-previous.po"), "de", UnrealTextCollapseMode::fileIsNotExportedFromUnreal);
+  ASSERT_EQ(result.convertedKeys.size(), 4u);
+  const struct {
+    std::string key;
+    std::map<std::string, std::string> previous;
+  } rows[] = {
+      {"menu::Open a file", {{"previous_msgctxt", "menu"}, {"previous_msgid", "Open file"}}},
+      {"One file selected", {{"previous_msgid", "One file"}, {"previous_msgid_plural", "%d files"}}},
+      {"A long text that goes over two lines", {{"previous_msgid", "A long text that\ngoes over lines"}}},
+      {"Close", {}},
+  };
+  for (const auto& row : rows) {
+    const auto* key = findKey(result, row.key);
+    ASSERT_NE(key, nullptr) << row.key;
+    std::map<std::string, std::string> previous;
+    for (const auto& [name, value] : key->customAttributes()) {
+      if (name.starts_with("previous_")) previous[name] = value;
+    }
+    EXPECT_EQ(previous, row.previous) << row.key;
+  }
+  EXPECT_EQ(textOf(*findKey(result, "One file selected"), "de", "other"), "[%d] Dateien");
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(4));
+}
+
 TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
   const auto header = [](const std::string& rule) {
     return "msgid \"\"\nmsgstr \"Plural-Forms: " + rule + "\\n\"\n\n";
@@ -124,9 +152,11 @@ TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
       // Czech: n=21 is not "one"; "many" is for fractions, which gettext has no index for.
       {header("nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;") + four, "cs",
        {{"one", "a"}, {"few", "b"}, {"other", "c"}}},
-      {header("nplurals=2; plural=(n != 1);") + four, "he", {{"one", "a"}, {"two", "b"}, {"other", "b"}}},
+      // Fewer forms than categories, each category's numbers at one index: each
+      // form is the category it is written from, and the formula is kept.
+      {header("nplurals=2; plural=(n != 1);") + four, "he", {{"one", "a"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
       {header("nplurals=3; plural=(n==1 ? 0 : n==2 ? 1 : 2);") + four, "he", {{"one", "a"}, {"two", "b"}, {"other", "c"}}},
-      {header("nplurals=2; plural=(n > 1);") + four, "fr", {{"one", "a"}, {"many", "b"}, {"other", "b"}}},
+      {header("nplurals=2; plural=(n > 1);") + four, "fr", {{"one", "a"}, {"other", "b"}}, "nplurals=2; plural=(n > 1);"},
       // Portuguese "one" holds 0 and 1; gettext's formula sends 0 with the others, 1 to msgstr[0].
       {header("nplurals=2; plural=(n != 1);") + four, "pt", {{"one", "a"}, {"many", "b"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
       {header("nplurals=2; plural=(n != 1);") + four, "pt_BR", {{"one", "a"}, {"many", "b"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},

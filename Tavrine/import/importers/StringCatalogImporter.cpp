@@ -373,7 +373,10 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
       }
       if (texts.size() > before) kept.push_back(localization);
     });
-    const bool implicitSource = source && !namesSource;
+    // A key not to be translated keeps no value where the file gives none.
+    std::string translate;
+    entry.member("shouldTranslate").dump(translate);
+    const bool implicitSource = source && !namesSource && translate != "false";
     if (implicitSource) {
       texts.push_back({source, std::nullopt, name, {}});
       plain = false;

@@ -56,6 +56,19 @@ TEST(StringCatalogImporter, SingularAndPluralEntriesOfTheProjectLanguages) {
 
 // Codes name project languages by BCP 47, script and region included; a
 // code the file also names exactly keeps its own language.
+// A key without a source localization shows its own name in the source
+// language, unless it is not to be translated: then it has no value there.
+TEST(StringCatalogImporter, AKeyNotToBeTranslatedGetsNoSourceTextOfItsName) {
+  const auto result = importCatalog(importFixture("xcstrings/not-translated.xcstrings"));
+  ASSERT_EQ(result.convertedKeys.size(), 2u);
+  EXPECT_EQ(textOf(*findKey(result, "Hello"), "en", "one"), "Hello");
+  EXPECT_EQ(textOf(*findKey(result, "Hello"), "de", "one"), "Hallo");
+  const auto* brand = findKey(result, "Tavrine");
+  ASSERT_NE(brand, nullptr);
+  EXPECT_TRUE(brand->translationValues.empty());
+  EXPECT_EQ(brand->basePhrase.string, "");
+}
+
 TEST(StringCatalogImporter, LanguageCodesMatchByLikelySubtags) {
   const struct {
     std::string code;

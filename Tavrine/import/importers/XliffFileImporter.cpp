@@ -105,11 +105,17 @@ std::optional<ParsedTranslationData> XliffFileImporter::parseUnit(const pugi::xm
     }
   }
   const char* side = takeSource ? "source" : "target";
+  // Text that reads as markup but is none (escaped or CDATA in the file) is
+  // kept as the characters it means; the key says so, for the export.
+  bool characterData = false;
+  const auto marked = [&](std::string value) {
+    if (characterData) attributes[std::string(xliffCharacterDataAttributeKey)] = "true";
+    return ParsedTranslationData{keyName, std::move(value), description, std::move(attributes)};
+  };
   if (v12) {
     auto text = unit.child(side);
     unwrapSegmentMarkers(text);
-    return ParsedTranslationData{keyName, inlineValue(text, text && preservesSpace(text)), description,
-                                 std::move(attributes)};
+    return marked(inlineValue(text, text && preservesSpace(text), &characterData));
   }
   // A 2.0 unit's text runs over all its segments and the ignorable text
   // between them; an ignorable without a target keeps its source there.
@@ -124,8 +130,7 @@ std::optional<ParsedTranslationData> XliffFileImporter::parseUnit(const pugi::xm
     parts.push_back(part);
   }
   const bool keepSpace = !parts.empty() && parts.front() && preservesSpace(parts.front());
-  return ParsedTranslationData{keyName, translated ? inlineValue(parts, keepSpace) : std::string(), description,
-                               std::move(attributes)};
+  return marked(translated ? inlineValue(parts, keepSpace, &characterData) : std::string());
 }
 
 std::vector<ParsedTranslationData> XliffFileImporter::parseGroup(const pugi::xml_node& group,

@@ -33,6 +33,9 @@ class XliffFileImporter : public FormatImporter {
 // the document has too (an app's and its extensions' Info.plist strings):
 // "original::name", a key of its own. The export takes the prefix off again.
 inline constexpr std::string_view kXliffFileSeparator = "::";
+// Marks a key whose texts are characters that read as markup ("&lt;i&gt;"
+// in the file): the export writes them escaped, not as elements.
+inline constexpr std::string_view xliffCharacterDataAttributeKey = "xliff_character_data";
 std::string xliffKeyNameInFile(std::string_view original, std::string_view unitName);
 // The unit's name in its <file>: the key name without its file's prefix.
 std::string xliffUnitNameOf(std::string_view keyName, std::string_view original);

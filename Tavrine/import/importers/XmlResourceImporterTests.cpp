@@ -111,6 +111,27 @@ TEST(XliffFileImporter, Version20) {
   EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(3));
 }
 
+// Escaped markup (or a CDATA section) is text: the characters it means, the
+// key marked so that the export escapes them again; inline elements stay markup.
+TEST(XliffFileImporter, EscapedMarkupIsTheTextItMeans) {
+  const auto v20 = importXliff(importFixture("xliff/escaped-markup-2.0.xlf"), SupportedFileVersion::version2_0, "de");
+  const auto* italic = findKey(v20, "italic");
+  ASSERT_NE(italic, nullptr);
+  EXPECT_EQ(textOf(*italic, "de", "one"), "Dr\xC3\xBC" "cke <i>Sichern</i>");
+  EXPECT_EQ(italic->customAttributes().at("xliff_character_data"), "true");
+  EXPECT_FALSE(findKey(v20, "plain")->customAttributes().count("xliff_character_data"));
+  const auto v12 = importXliff(
+      "<xliff version=\"1.2\"><file original=\"a\"><body>"
+      "<trans-unit id=\"cdata\"><source>s</source><target><![CDATA[<b>fett</b>]]></target></trans-unit>"
+      "<trans-unit id=\"inline\"><source>s</source><target>Tippe <g id=\"1\">hier</g></target></trans-unit>"
+      "</body></file></xliff>",
+      SupportedFileVersion::version1_2, "de");
+  EXPECT_EQ(textOf(*findKey(v12, "cdata"), "de", "one"), "<b>fett</b>");
+  EXPECT_EQ(findKey(v12, "cdata")->customAttributes().at("xliff_character_data"), "true");
+  EXPECT_EQ(textOf(*findKey(v12, "inline"), "de", "one"), "Tippe <g id=\"1\">hier</g>");
+  EXPECT_FALSE(findKey(v12, "inline")->customAttributes().count("xliff_character_data"));
+}
+
 // A large file's keys are built on several threads, ICU plurals among
 // them: in file order, each with its own values.
 TEST(XliffFileImporter, LargeFilesKeepTheirOrderAndTheirPlurals) {

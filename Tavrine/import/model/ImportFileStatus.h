@@ -42,12 +42,15 @@ struct ImportFileStatus {
   ImportFailReason reason = ImportFailReason::fileCannotBeRead;  // rejected
   // Why entries were left out, one line each ("\"a\": its format names no plural variable").
   std::vector<std::string> skippedEntries;
+  // What was read otherwise than the file's names say, one line each (two
+  // resources of one name kept as two keys).
+  std::vector<std::string> notes;
 
-  static ImportFileStatus fullyImported(int keys) { return {Kind::fullyImported, keys, 0, {}, {}}; }
+  static ImportFileStatus fullyImported(int keys) { return {Kind::fullyImported, keys, 0, {}, {}, {}}; }
   static ImportFileStatus partiallyImported(int keys, int notImported) {
-    return {Kind::partiallyImported, keys, notImported, {}, {}};
+    return {Kind::partiallyImported, keys, notImported, {}, {}, {}};
   }
-  static ImportFileStatus rejected(ImportFailReason reason) { return {Kind::rejected, 0, 0, reason, {}}; }
+  static ImportFileStatus rejected(ImportFailReason reason) { return {Kind::rejected, 0, 0, reason, {}, {}}; }
   static ImportFileStatus notYetImported() { return {}; }
   // Fully imported when nothing was left out, partially otherwise.
   static ImportFileStatus imported(int keys, int notImported) {

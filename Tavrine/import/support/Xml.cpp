@@ -195,21 +195,32 @@ std::string inlineXml(const pugi::xml_node& parent) {
   return out;
 }
 
-std::string inlineValue(const std::vector<pugi::xml_node>& parts, bool keepSpace) {
+std::string inlineValue(const std::vector<pugi::xml_node>& parts, bool keepSpace, bool* characterData) {
+  // Asked for character data, only elements are markup: CDATA sections are text.
+  const auto isMarkup = [&](const pugi::xml_node& part) {
+    if (!characterData) return hasInlineMarkup(part);
+    for (auto child : part.children()) {
+      if (child.type() == pugi::node_element) return true;
+    }
+    return false;
+  };
   bool markup = false;
-  for (const auto& part : parts) markup = markup || hasInlineMarkup(part);
+  for (const auto& part : parts) markup = markup || isMarkup(part);
   std::string out;
   if (!markup) {
     for (const auto& part : parts) out += innerText(part);
     if (!keepSpace) out = trimWhitespace(out);
-    return readsAsMarkup(out) ? cdataSection(out) : out;
+    if (!readsAsMarkup(out)) return out;
+    if (!characterData) return cdataSection(out);
+    *characterData = true;
+    return out;
   }
   for (const auto& part : parts) out += inlineXml(part);
   return keepSpace ? out : trimWhitespace(out);
 }
 
-std::string inlineValue(const pugi::xml_node& node, bool keepSpace) {
-  return inlineValue(std::vector<pugi::xml_node>{node}, keepSpace);
+std::string inlineValue(const pugi::xml_node& node, bool keepSpace, bool* characterData) {
+  return inlineValue(std::vector<pugi::xml_node>{node}, keepSpace, characterData);
 }
 
 bool preservesSpace(pugi::xml_node node) {

@@ -31,8 +31,10 @@ bool hasInlineMarkup(const pugi::xml_node& node);
 // The value of the content of the given elements, one after the other,
 // trimmed of white space at both ends. Null nodes add nothing.
 // With `keepSpace` (xml:space="preserve") the text keeps its leading and trailing white space.
-std::string inlineValue(const std::vector<pugi::xml_node>& parts, bool keepSpace = false);
-std::string inlineValue(const pugi::xml_node& node, bool keepSpace = false);
+// Given `characterData`, a plain text that would read as markup is returned
+// as it is and `*characterData` set, in place of its CDATA section.
+std::string inlineValue(const std::vector<pugi::xml_node>& parts, bool keepSpace = false, bool* characterData = nullptr);
+std::string inlineValue(const pugi::xml_node& node, bool keepSpace = false, bool* characterData = nullptr);
 // Whether the element or its nearest ancestor that says it says xml:space="preserve".
 bool preservesSpace(pugi::xml_node node);
 // Reads a value as markup: true when it is well-formed XML content with at

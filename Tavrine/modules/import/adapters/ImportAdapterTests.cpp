@@ -497,6 +497,13 @@ TEST(ImportResultsAdapter, OutcomesAndExplanations) {
   a.didRequestInfo(file);
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].message, platform::strings::localized("file_versions_do_not_match"));
+  // A whole file with a note (two resources of one name kept apart) offers it too.
+  file.status = ImportFileStatus::fullyImported(3);
+  file.status.notes = {"\"seconds\": a <string> and a <plurals> of this name"};
+  EXPECT_TRUE(resultText(file).showsInfoButton);
+  a.didRequestInfo(file);
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[1].message, file.status.notes[0]);
 }
 
 }  // namespace

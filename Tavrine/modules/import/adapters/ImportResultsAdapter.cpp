@@ -12,7 +12,7 @@ ImportResultText resultText(const ImportFileViewModel& file) {
   const auto& s = file.status;
   switch (s.kind) {
     case Kind::fullyImported:
-      return {localizedFormat("number_of_imported_keys", {s.keys}), false, "icon_cell_checked"};
+      return {localizedFormat("number_of_imported_keys", {s.keys}), !s.notes.empty(), "icon_cell_checked"};
     case Kind::partiallyImported:
       return {localizedFormat("number_of_imported_keys", {s.keys}) + " | " +
                   localizedFormat("number_of_rejected_keys", {s.notImported}),
@@ -40,6 +40,11 @@ void ImportResultsAdapter::didRequestInfo(const ImportFileViewModel& file) {
   if (file.status.kind == Kind::partiallyImported) {
     std::string message = localized("import_file_partially_imported_explanation");
     for (const auto& line : file.status.skippedEntries) message += "\n" + line;
+    for (const auto& line : file.status.notes) message += "\n" + line;
+    infoAlert.accept({localized("title_results"), message, std::nullopt});
+  } else if (file.status.kind == Kind::fullyImported && !file.status.notes.empty()) {
+    std::string message;
+    for (const auto& line : file.status.notes) message += (message.empty() ? "" : "\n") + line;
     infoAlert.accept({localized("title_results"), message, std::nullopt});
   } else if (file.status.kind == Kind::rejected) {
     infoAlert.accept({localized("title_results"), localized(localizationKey(file.status.reason)), std::nullopt});
