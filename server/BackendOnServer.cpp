@@ -196,6 +196,7 @@ BackendServer::BackendServer(BackendServerConfig config, std::shared_ptr<platfor
     if (auto q = req.target.find('?'); q != std::string::npos) in.query = req.target.substr(q + 1);
     for (const auto& [name, value] : req.headers) in.headers.emplace_back(name, value);
     in.body = std::move(body);
+    in.remoteAddress = req.remote_addr;
     auto out = backend->handle(in);
     res.status = out.status;
     std::string type = "application/json";

@@ -418,6 +418,29 @@ FakeGitHost::FakeGitHost(std::string appIdIn, std::string ownerIn, std::string r
     server.onRequest("GET", kind + owner + "/installation", [this, installation, unauthorised](const RecordedRequest& r) {
       return appSigned(r) ? jsonAnswer(200, installation) : unauthorised();
     });
+  // The user sign-in: the code buys the owner's person's token once, for the address it was issued with.
+  server.onRequest("POST", "/login/oauth/access_token", [this](const RecordedRequest& r) {
+    auto fields = formFields(r.body);
+    std::lock_guard lock(mutex_);
+    auto issued = codes_.find(fields["code"]);
+    if (r.header("Accept").value_or("") != "application/json" || fields["client_id"] != clientId ||
+        fields["client_secret"] != clientSecret || issued == codes_.end() || issued->second != fields["redirect_uri"]) {
+      ++refused_;
+      return jsonAnswer(200, {{"error", "bad_verification_code"}, {"error_description", "The code passed is incorrect or expired."}});
+    }
+    codes_.erase(issued);
+    return jsonAnswer(200, {{"access_token", "ghu_road_owner"}, {"token_type", "bearer"}, {"scope", ""}});
+  });
+  server.onRequest("GET", "/user/installations", [this, installation, unauthorised](const RecordedRequest& r) {
+    if (r.header("Authorization").value_or("") != "Bearer ghu_road_owner") {
+      std::lock_guard lock(mutex_);
+      ++refused_;
+      return unauthorised();
+    }
+    json reached = installation;
+    reached["account"]["type"] = "User";
+    return jsonAnswer(200, {{"total_count", 1}, {"installations", json::array({reached})}});
+  });
   server.onRequest("POST", "/app/installations/" + std::to_string(installationId) + "/access_tokens",
                    [this, unauthorised](const RecordedRequest& r) {
                      if (!appSigned(r)) return unauthorised();
@@ -577,6 +600,17 @@ bool FakeGitHost::appSigned(const RecordedRequest& r) {
   return ok;
 }
 
+std::string FakeGitHost::signInAsOwner(const std::string& signInUrl) {
+  const std::string page = server.url() + "/login/oauth/authorize?";
+  if (signInUrl.rfind(page, 0) != 0) return {};
+  auto fields = formFields(signInUrl.substr(page.size()));
+  if (fields["client_id"] != clientId || fields["state"].empty() || fields["redirect_uri"].rfind("https://", 0) != 0) return {};
+  std::lock_guard lock(mutex_);
+  const std::string code = "road-code-" + std::to_string(next_++);
+  codes_[code] = fields["redirect_uri"];
+  return "code=" + code + "&state=" + formEncoded(fields["state"]);
+}
+
 bool FakeGitHost::installationSigned(const RecordedRequest& r) {
   std::lock_guard lock(mutex_);
   if (r.header("Authorization").value_or("") == "Bearer " + token_) return true;
@@ -617,7 +651,9 @@ std::string DeliveryServices::backendSettingsJson() const {
   return json{{"stripe", {{"secretKey", payments.secretKey}, {"url", payments.url()}}},
               {"gengo", {{"publicKey", translations.publicKey}, {"privateKey", translations.privateKey},
                          {"url", translations.url()}}},
-              {"github", {{"appId", git.appId}, {"privateKey", git.appPrivateKeyPem()}, {"url", git.url()}}}}
+              {"github", {{"appId", git.appId}, {"privateKey", git.appPrivateKeyPem()}, {"url", git.url()},
+                          {"clientId", git.clientId}, {"clientSecret", git.clientSecret}, {"webUrl", git.url()},
+                          {"callbackUrl", "https://localhost/api/github/v1/connections/callback"}}}}
       .dump();
 }
 

@@ -96,6 +96,8 @@ class FakePaymentService {
 
 // The Git host as an app sees it: the app's installation on account `owner`
 // with one repository (`repository`, id `repositoryId`) and its branch "main";
+// the user sign-in of the app (a code for the owner's person, its user token,
+// the installations that token reaches: the owner's);
 // installation tokens for the app's JWT (RS256 with issuer `appId`), and the
 // blobs, tree, commit, branch and pull request of a delivery, kept to be read.
 class FakeGitHost {
@@ -117,11 +119,20 @@ class FakeGitHost {
   int refusedRequests() const;
   std::string url() const { return server.url(); }
   const std::string appId, owner, repository;
+  // The app's OAuth client, for the user sign-in that connects an account.
+  const std::string clientId = "Iv1.road", clientSecret = "road-client-secret";
   platform::http::test::FakeServer server;
+
+  // The host's sign-in page at `signInUrl` ("<host>/login/oauth/authorize?..."),
+  // where `owner`'s own person signs in: the query the host sends the browser
+  // back to the app's callback with ("code=...&state=..."); empty when the
+  // address is not the app's sign-in.
+  std::string signInAsOwner(const std::string& signInUrl);
 
  private:
   bool appSigned(const platform::http::test::RecordedRequest& r);
   bool installationSigned(const platform::http::test::RecordedRequest& r);
+  std::map<std::string, std::string> codes_;  // a sign-in's code -> the redirect address it was given for
   std::string privateKeyPem_, publicKeyPem_;
   mutable std::mutex mutex_;
   std::map<std::string, std::string> blobs_;                                 // sha -> content

@@ -591,7 +591,7 @@ std::map<std::string, std::string> unzipped(const fs::path& archive, const fs::p
   return files;
 }
 
-void deliverToGit(Owner& owner, e2e::DeliveryServices& services) {
+void deliverToGit(Owner& owner, e2e::DeliveryServices& services, const std::string& backendUrl) {
   // The rule the integration exports by, and the same export as a zip archive to compare with.
   click(owner.showing("Manage exports"));
   ASSERT_NO_FATAL_FAILURE(makeExportTemplate(owner, "Catalog to Git", ExportFileDelivery::gitRepository, {}));
@@ -629,6 +629,23 @@ void deliverToGit(Owner& owner, e2e::DeliveryServices& services) {
   typeInto(w->step3View->accountName, QString::fromStdString(services.git.owner));
   owner.shot("git-wizard-account");
   QTest::keyClick(w->step3View->accountName, Qt::Key_Return);
+  // Not connected to the organisation yet: the owner signs in with the host,
+  // whose browser comes back to the team's backend with the code and state.
+  ROAD_STEP(eventually([&] { return w->step3View->connectButton->isVisible(); }, 30)) << "the account is connected first";
+  owner.shot("git-wizard-not-connected");
+  std::string signIn;
+  w->openSignInPage = [&](const std::string& url) { signIn = url; };
+  click(w->step3View->connectButton);
+  ROAD_STEP(eventually([&] { return !signIn.empty(); }, 30));
+  const std::string back = services.git.signInAsOwner(signIn);
+  ROAD_STEP(!back.empty()) << signIn;
+  platform::http::HttpRequest callback;
+  callback.url = backendUrl + "/api/github/v1/connections/callback?" + back;
+  callback.minStatus = 0;
+  callback.maxStatus = 999;
+  const auto page = owner.factory->httpClient->perform(std::move(callback));
+  ROAD_STEP(page.status == 200) << page.status << " " << page.body;
+  click(w->step3View->verifyButton);
   ROAD_STEP(eventually([&] { return w->step4View && w->step4View->isVisible(); }, 30)) << "the host knows the account";
   ROAD_STEP(w->step4View->repositorySelector->text() == QString::fromStdString(services.git.repository));
   owner.shot("git-wizard-repository");
@@ -802,7 +819,7 @@ TEST_F(TeamRoadDelivery, TheOwnerDeliversTheProjectToGitAsAPullRequestOfTheExpor
   owner->factory->git().registerProgressScene();
   auto o = delivery_road::ownerOf(*owner, dir / "owner-files");
   o.shotOfWindow = [this](const std::string& name, QWidget* window) { pictures.take("owner-" + name, window); };
-  ASSERT_NO_FATAL_FAILURE(delivery_road::deliverToGit(o, delivery)) << delivery_road::lastLines(server->log());
+  ASSERT_NO_FATAL_FAILURE(delivery_road::deliverToGit(o, delivery, server->backendUrl())) << delivery_road::lastLines(server->log());
   colleague->activate();
   ASSERT_NO_FATAL_FAILURE(delivery_road::anotherOrganisationIsRefused(*colleague, *server, delivery, kColleagueEmail,
                                                                      kColleaguePassword))

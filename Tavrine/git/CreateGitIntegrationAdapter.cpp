@@ -192,6 +192,26 @@ void CreateGitIntegrationAdapter::fetchAccountRepositories() {
       .disposed(disposeBag);
 }
 
+void CreateGitIntegrationAdapter::startAccountConnection() {
+  const Form f = form();
+  if (f.accountOwnersName.empty()) {
+    signInRelay.accept({std::nullopt, std::make_exception_ptr(GitWizardError())});
+    return;
+  }
+  auto weak = std::weak_ptr<CreateGitIntegrationAdapter>(
+      std::static_pointer_cast<CreateGitIntegrationAdapter>(shared_from_this()));
+  githubRepoService->startConnection(f.accountOwnersName, f.githubAccountType, currentProject().id)
+      .observeOn(networkScheduler)
+      .subscribe(
+          [weak](const std::string& url) {
+            if (auto self = weak.lock()) self->signInRelay.accept({url, nullptr});
+          },
+          [weak](std::exception_ptr error) {
+            if (auto self = weak.lock()) self->signInRelay.accept({std::nullopt, error});
+          })
+      .disposed(disposeBag);
+}
+
 void CreateGitIntegrationAdapter::fetchRepositoryBranches() {
   const Form f = form();
   if (!f.selectedRepo) {

@@ -75,6 +75,12 @@ class CreateGitIntegrationAdapter : public BaseCreateEntityAdapter<GitIntegratio
   const platform::rx::PublishRelay<GitListing<GithubRepositoryViewModel>> accountRepositoriesRelay;
   const platform::rx::PublishRelay<GitListing<GithubBranchViewModel>> repoBranchesRelay;
   const platform::rx::PublishRelay<bool> step5FinishedRelay;
+  // The Git host's sign-in address that connects the account, or the error that stopped it.
+  struct SignIn {
+    std::optional<std::string> url;
+    std::exception_ptr error;
+  };
+  const platform::rx::PublishRelay<SignIn> signInRelay;
 
   // The form, as a copy.
   struct Form {
@@ -107,6 +113,8 @@ class CreateGitIntegrationAdapter : public BaseCreateEntityAdapter<GitIntegratio
   void setGitAccountType(GitAccountType type);
   void setAccountOwnersName(const std::string& name);
   void fetchAccountRepositories();
+  // Asks for the sign-in that connects the account named in the form to the project's organisation.
+  void startAccountConnection();
   void selectRepository(const GithubRepositoryViewModel& repository);
   void fetchRepositoryBranches();
 

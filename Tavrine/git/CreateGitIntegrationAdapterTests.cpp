@@ -60,6 +60,10 @@ struct Repos : GithubRepoService {
     if (failure) return rx::Single<std::vector<RepositoryResponse>>::error(failure);
     return rx::Single<std::vector<RepositoryResponse>>::just(answer);
   }
+  rx::Single<std::string> startConnection(const std::string& login, GitAccountType, const std::string&) override {
+    asked.push_back("connect " + login);
+    return rx::Single<std::string>::just("https://git.example/login/oauth/authorize?state=s");
+  }
   std::vector<std::string> asked;
   std::vector<RepositoryResponse> answer;
   std::exception_ptr failure;

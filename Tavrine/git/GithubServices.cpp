@@ -1,7 +1,10 @@
 #include "Tavrine/git/GithubServices.h"
 
+#include "Tavrine/shared/BackendErrorResponse.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/TavrineError.h"
+#include "platform/http/HttpError.h"
+#include "platform/json/ParseJson.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Transform.h"
 
@@ -50,12 +53,23 @@ std::optional<std::exception_ptr> notSetUpFailure(const BackendAnswer& answer) {
   return std::make_exception_ptr(std::runtime_error(*text));
 }
 
+// The "errorCode" of a refused answer's backend error, empty without one.
+std::string backendErrorCode(const BackendAnswer& answer) {
+  const auto failed = http::asHttpError(answer.error);
+  if (!failed || !failed->response()) return {};
+  const auto decoded = BackendErrorResponse::decode(failed->response()->body);
+  return decoded ? decoded->errorCode : std::string();
+}
+
 // The repository and branch listings' failures: a backend error is
-// installationNotFound for a 404, else unexpectedError with its text.
+// installationNotFound for a 404, GitAccountNotConnected for an account not
+// yet connected, else unexpectedError with its text.
 std::exception_ptr listingFailure(const BackendAnswer& answer) {
   if (auto notSetUp = notSetUpFailure(answer)) return *notSetUp;
   if (auto text = backendErrorText(answer)) {
     if (refusedStatus(answer) == 404) return std::make_exception_ptr(TavrineError::installationNotFound());
+    if (refusedStatus(answer) == 403 && backendErrorCode(answer) == "gitAccountNotConnected")
+      return std::make_exception_ptr(GitAccountNotConnected(*text));
     return std::make_exception_ptr(TavrineError::unexpectedError(*text));
   }
   return std::make_exception_ptr(TavrineError::unexpectedError(failureDescription(answer)));
@@ -109,6 +123,25 @@ rx::Single<std::vector<RepositoryResponse>> GithubRepoServiceImpl::fetchReposito
   return exchange<std::vector<RepositoryResponse>>(std::weak_ptr<GithubRepoServiceImpl>(shared_from_this()),
                                                    http::Method::get, path, "", &listingFailure,
                                                    [](const std::string& body) { return decodeRepositories(body); });
+}
+
+rx::Single<std::string> GithubRepoServiceImpl::startConnection(const std::string& accountLogin,
+                                                               GitAccountType accountType,
+                                                               const std::string& projectId) {
+  const std::string body = nlohmann::json{{"projectId", projectId},
+                                          {"accountType", accountType == GitAccountType::user ? "user" : "org"},
+                                          {"accountLogin", accountLogin}}
+                               .dump();
+  return exchange<std::string>(std::weak_ptr<GithubRepoServiceImpl>(shared_from_this()), http::Method::post,
+                               "/api/github/v1/connections", body, &listingFailure, [](const std::string& text) {
+                                 const auto answer = platform::parseJsonOrDiscarded(text);
+                                 const std::string url =
+                                     answer.is_object() ? answer.value("signInUrl", std::string()) : std::string();
+                                 // Only the host's web page, never another scheme the desktop would open.
+                                 if (url.rfind("https://", 0) != 0 && url.rfind("http://127.0.0.1", 0) != 0)
+                                   throw TavrineError::unexpectedError("the backend gave no sign-in address");
+                                 return url;
+                               });
 }
 
 rx::Single<std::vector<BranchResponse>> GithubBranchServiceImpl::fetchBranches(std::int64_t repositoryId,

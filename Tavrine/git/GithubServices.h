@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,27 @@
 
 namespace tavrine {
 
+// A listing of an account that is not yet connected to the project's
+// organisation; the backend's text.
+class GitAccountNotConnected : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class GithubRepoService {
  public:
   virtual ~GithubRepoService() = default;
   // GET /api/github/v1/repos/{user|org}/{accountLogin}?projectId={projectId}: the
-  // account is connected to the project's organisation, and to no other.
+  // account is connected to the project's organisation, and to no other;
+  // GitAccountNotConnected before it is connected.
   virtual platform::rx::Single<std::vector<RepositoryResponse>> fetchRepositories(const std::string& accountLogin,
                                                                                  GitAccountType accountType,
                                                                                  const std::string& projectId) = 0;
+  // POST /api/github/v1/connections: the Git host's sign-in address that
+  // connects the account to the project's organisation once someone who
+  // manages the app's installation on it signs in there.
+  virtual platform::rx::Single<std::string> startConnection(const std::string& accountLogin, GitAccountType accountType,
+                                                            const std::string& projectId) = 0;
 };
 
 class GithubBranchService {
@@ -85,6 +99,8 @@ class GithubRepoServiceImpl : public GithubRepoService,
   platform::rx::Single<std::vector<RepositoryResponse>> fetchRepositories(const std::string& accountLogin,
                                                                          GitAccountType accountType,
                                                                          const std::string& projectId) override;
+  platform::rx::Single<std::string> startConnection(const std::string& accountLogin, GitAccountType accountType,
+                                                    const std::string& projectId) override;
 };
 
 class GithubBranchServiceImpl : public GithubBranchService,

@@ -52,6 +52,12 @@ bool flagIs(const Map& m, const char* key, bool wanted) {
   return it != m.end() && it->second.type() == Value::Type::Boolean && it->second.booleanValue() == wanted;
 }
 
+// A membership whose invitation was declined.
+bool declined(const Map& m) {
+  auto it = m.find("invitationStatus");
+  return it != m.end() && it->second.type() == Value::Type::Integer && it->second.integerValue() == 80;
+}
+
 // "a,b,,c" as its non-empty parts.
 std::vector<std::string> listOf(const std::string& text, char separator = ',') {
   std::vector<std::string> out;
@@ -140,9 +146,15 @@ Backend::Impl::KeyHolder Backend::Impl::authenticateApiKey(const BackendRequest&
   const std::string publicKey = key.substr(0, dot);
   const bool wellFormed = dot != std::string::npos && publicKey.size() == 20 &&
                           std::all_of(publicKey.begin(), publicKey.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+  // A key being guessed at costs one Argon2id check per failure only so often.
+  if (wellFormed)
+    if (const int wait = apiKeyFailures->wait(publicKey))
+      throw Refusal(429, "tooManyFailures", "too many wrong secrets for this API key; try again later", wait);
   auto secret = wellFormed ? services.store->get(std::string(kApiKeySecrets) + "/" + publicKey) : std::nullopt;
-  if (!secret || !apiKeyMatches(*secret, key.substr(dot + 1)))
+  if (!secret || !apiKeyMatches(*secret, key.substr(dot + 1))) {
+    if (secret) apiKeyFailures->count(publicKey);
     throw Refusal(401, "unauthenticated", "the API key is not valid");
+  }
   // The record says whether the key still holds, checked on every call.
   auto record = services.store->get(std::string(kApiKeys) + "/" + publicKey);
   if (!record || !flagIs(*record, "isRevoked", false))
@@ -155,6 +167,22 @@ Backend::Impl::KeyHolder Backend::Impl::authenticateApiKey(const BackendRequest&
   if (!has(granted) || !has(selected))
     throw Refusal(403, "permissionDenied",
                   std::string("the API key does not grant ") + (scope == kImportKeysScope ? "importing keys" : "exporting keys"));
+  // A key is its creator's: it ends with their membership of the organisation.
+  const std::string creator = text(*secret, "createdBy");
+  std::vector<StoredDocument> users;
+  if (!creator.empty()) {
+    users = services.store->where("users", "firebaseUserId", creator);
+  } else if (auto user = services.store->get("users/" + text(*record, "createdBy"))) {
+    users.push_back({text(*record, "createdBy"), *user});
+  }
+  const bool member = std::any_of(users.begin(), users.end(), [&](const StoredDocument& user) {
+    const auto memberships = services.store->where("membership", "userId", user.id);
+    return std::any_of(memberships.begin(), memberships.end(), [&](const StoredDocument& m) {
+      return text(m.data, "orgId") == orgId && !flagIs(m.data, "isDeleted", true) && !declined(m.data);
+    });
+  });
+  if (!member)
+    throw Refusal(401, "unauthenticated", "the API key's creator is no longer a member of its organisation, so the key has ended");
   return {orgId, text(*record, "createdBy")};
 }
 

@@ -126,5 +126,45 @@ TEST(AccountDeletion, RemovesTheRecordsThenTheAccountAndCanBeSentAgain) {
   EXPECT_EQ(del("ada", "a%2").status, 400);
 }
 
+TEST(ApiKeys, AKeyEndsWithItsCreatorsMembershipAndWrongSecretsForItAreLimited) {
+  test::TestBackend env;
+  test::addMember(*env.store, "owner", "o1", "", Role::owner);
+  env.store->put("projects/p1", {{"organizationId", "o1"}});
+  auto backend = env.make();
+  auto made = platform::parseJson(backend.handle(test::post("/api/createapikey/v1", keyRequest("o1", {kExport}), "owner")).body);
+  const std::string key = made["publicKey"].get<std::string>() + "." + made["privateKey"].get<std::string>();
+  auto exportWith = [&](const std::string& k) {
+    BackendRequest r;
+    r.path = "/api/v1/projects/p1/keys/export";
+    r.headers = {{"Authorization", "Bearer " + k}};
+    return backend.handle(r);
+  };
+  // Past the key's checks, this backend serves no export: 503 stands for "let in".
+  ASSERT_EQ(exportWith(key).status, 503);
+
+  // Guessing at the secret: each wrong one counts, and after five the key is refused before any check.
+  const std::string wrong = made["publicKey"].get<std::string>() + ".guess";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(exportWith(wrong).status, 401);
+  auto r = exportWith(wrong);
+  EXPECT_EQ(r.status, 429);
+  EXPECT_TRUE(http::findHeader(r.headers, "Retry-After"));
+  EXPECT_EQ(exportWith(key).status, 429) << "the key waits out the guessing";
+  // Made-up public parts cost no hash check and stay 401.
+  EXPECT_EQ(exportWith("ABCDEFGHIJKLMNOPQRST.nothing").status, 401);
+
+  // The creator leaves the organisation: the key ends with the membership.
+  auto fresh = env.make();
+  made = platform::parseJson(fresh.handle(test::post("/api/createapikey/v1", keyRequest("o1", {kExport}), "owner")).body);
+  const std::string second = made["publicKey"].get<std::string>() + "." + made["privateKey"].get<std::string>();
+  BackendRequest call;
+  call.path = "/api/v1/projects/p1/keys/export";
+  call.headers = {{"Authorization", "Bearer " + second}};
+  ASSERT_EQ(fresh.handle(call).status, 503);
+  env.store->commit({{"membership/m-owner-o1-", Map{{"isDeleted", Value(true)}}, true}});
+  r = fresh.handle(call);
+  EXPECT_EQ(r.status, 401);
+  EXPECT_NE(platform::parseJson(r.body)["errorMessage"].get<std::string>().find("no longer a member"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace platform::backend

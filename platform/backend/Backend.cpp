@@ -93,6 +93,38 @@ int PerKeyLimiter::wait(const std::string& key) {
   return 0;
 }
 
+int WindowLimiter::waitLocked(const std::string& key, std::chrono::steady_clock::time_point now) {
+  auto it = windows_.find(key);
+  if (it == windows_.end() || now - it->second.start >= window_ || it->second.calls < limit_) return 0;
+  const auto left = std::chrono::duration_cast<std::chrono::seconds>(window_ - (now - it->second.start)).count();
+  return static_cast<int>(std::max<long long>(1, left));
+}
+
+int WindowLimiter::wait(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  return waitLocked(key, std::chrono::steady_clock::now());
+}
+
+void WindowLimiter::count(const std::string& key) {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(key);
+  if (it == windows_.end() && windows_.size() >= capacity_) {
+    auto oldest = std::min_element(windows_.begin(), windows_.end(),
+                                   [](auto& a, auto& b) { return a.second.start < b.second.start; });
+    windows_.erase(oldest);
+  }
+  auto& w = windows_[key];
+  if (w.calls == 0 || now - w.start >= window_) w = {now, 0};
+  ++w.calls;
+}
+
+int WindowLimiter::take(const std::string& key) {
+  if (const int w = wait(key)) return w;
+  count(key);
+  return 0;
+}
+
 // name=value pairs of a query or a form body, decoded; a broken escape refuses the call.
 std::map<std::string, std::string> formValues(const std::string& text) {
   std::map<std::string, std::string> out;
@@ -231,12 +263,12 @@ std::optional<Refusal> Budget::spent() const {
   if (callerHasGone())
     return Refusal(503, "callerGone", "the caller stopped waiting, so nothing more was sent to the provider");
   if (left() <= std::chrono::milliseconds(0))
-    return Refusal(504, "timeLimit", "not sent: the request used up the backend's time for it; translate the rest again");
+    return Refusal(504, "timeLimit", "not sent: the request used up the backend's time for it; " + afterTimeLimit);
   return std::nullopt;
 }
 
-Budget Backend::Impl::budgetOf(const BackendRequest& request) const {
-  return Budget{std::chrono::steady_clock::now() + settings.requestTimeLimit, request.callerGone};
+Budget Backend::Impl::budgetOf(const BackendRequest& request, std::string afterTimeLimit) const {
+  return Budget{std::chrono::steady_clock::now() + settings.requestTimeLimit, request.callerGone, std::move(afterTimeLimit)};
 }
 
 http::HttpResponse Backend::Impl::callProvider(http::HttpRequest request, const std::string& provider,
@@ -326,7 +358,10 @@ BackendResponse Backend::handle(const BackendRequest& request) const {
     if (post && path == "/api/human_translation/v1/quote") return humanTranslationQuote(*impl_, request);
     if (post && path == "/api/human_translation/v1/jobs") return humanTranslationJobs(*impl_, request);
     if (post && path == "/api/github/v1/pull_requests/create") return gitPullRequest(*impl_, request);
+    if (post && path == "/api/github/v1/connections") return gitConnectionStart(*impl_, request);
+    if (post && path == "/api/github/v1/connections/disconnect") return gitDisconnect(*impl_, request);
     const bool get = request.method == http::Method::get;
+    if (get && path == "/api/github/v1/connections/callback") return gitConnectionCallback(*impl_, request);
     constexpr std::string_view kRepos = "/api/github/v1/repos/", kBranches = "/api/github/v1/branches/";
     if (get && path.rfind(kRepos, 0) == 0) {
       const std::string rest = path.substr(kRepos.size());

@@ -38,6 +38,8 @@ struct BackendRequest {
   // Whether the caller has stopped waiting (cancelled, timed out, gone);
   // none: it waits. No provider call is started for a caller that has gone.
   std::function<bool()> callerGone{};
+  // The caller's network address as the listener saw it; empty in process.
+  std::string remoteAddress{};
 };
 
 struct BackendResponse {

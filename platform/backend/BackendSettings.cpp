@@ -83,6 +83,10 @@ BackendSettings parseBackendSettings(const std::string& text) {
   read(github, "appId", s.github.appId);
   read(github, "privateKey", s.github.privateKeyPem);
   read(github, "url", s.github.url);
+  read(github, "clientId", s.github.clientId);
+  read(github, "clientSecret", s.github.clientSecret);
+  read(github, "webUrl", s.github.webUrl);
+  read(github, "callbackUrl", s.github.callbackUrl);
   const auto& gengo = section(root, "gengo");
   read(gengo, "publicKey", s.gengo.publicKey);
   read(gengo, "privateKey", s.gengo.privateKey);
@@ -110,13 +114,16 @@ BackendSettings parseBackendSettings(const std::string& text) {
     s.requestTimeLimit = std::chrono::seconds(it->get<int>());
   }
 
-  for (auto* url : {&s.deepl.url, &s.google.url, &s.chat.url, &s.stripe.url, &s.github.url, &s.gengo.url, &s.email.serviceUrl, &s.sms.url})
+  for (auto* url : {&s.deepl.url, &s.google.url, &s.chat.url, &s.stripe.url, &s.github.url, &s.github.webUrl, &s.gengo.url, &s.email.serviceUrl, &s.sms.url})
     *url = trimmedSlash(*url);
   checkAddress(s.deepl.url, "deepl");
   checkAddress(s.google.url, "google");
   checkAddress(s.chat.url, "chat");
   checkAddress(s.stripe.url, "stripe");
   checkAddress(s.github.url, "github");
+  checkAddress(s.github.webUrl, "github");
+  // The host sends the sign-in's code there.
+  checkAddress(s.github.callbackUrl, "github");
   checkAddress(s.gengo.url, "gengo");
   checkAddress(s.email.serviceUrl, "email");
   checkAddress(s.email.smtpUrl, "email");

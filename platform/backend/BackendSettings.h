@@ -41,11 +41,18 @@ struct BackendSettings {
     std::string url = "https://api.stripe.com";
     std::string apiVersion = "2023-10-16";
   } stripe;
-  // The Git host's REST interface, as an app.
+  // The Git host's REST interface, as an app. An account is connected to an
+  // organisation through the host's user sign-in for the app: its OAuth
+  // client, the host's web address and the backend's address that the host
+  // sends the signed-in user back to (".../api/github/v1/connections/callback").
   struct Github {
     std::string appId;
     std::string privateKeyPem;
     std::string url = "https://api.github.com";
+    std::string clientId;
+    std::string clientSecret;
+    std::string webUrl = "https://github.com";
+    std::string callbackUrl;
   } github;
   // The human-translation service, asked to confirm the jobs its callbacks name.
   struct Gengo {

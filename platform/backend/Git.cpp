@@ -72,6 +72,8 @@ std::string appJwt(const BackendSettings::Github& github) {
 
 struct Host {
   const Backend::Impl& b;
+  // The request's: no call to the host starts once it is spent or its caller has gone.
+  const Budget* budget = nullptr;
 
   // The answer of a 2xx; a 404 is `notFound`, a 422 comes back for the caller to read.
   http::HttpResponse send(http::Method method, const std::string& path, const std::string& bearer,
@@ -87,7 +89,7 @@ struct Host {
       request.headers.emplace_back("Content-Type", "application/json");
       request.body = body->dump();
     }
-    auto response = b.callProvider(std::move(request), kGitProvider, true);
+    auto response = b.callProvider(std::move(request), kGitProvider, true, budget);
     if (response.status == 404) throw Refusal(404, "notFound", "the Git host does not know " + path);
     if (response.status == 401 || response.status == 403)
       throw Refusal(502, "providerRefusedKey", "the Git host refused the app's credentials");
@@ -189,15 +191,15 @@ std::vector<std::pair<std::string, std::string>> unzipped(const std::string& arc
   return files;
 }
 
-std::string readArchive(const Backend::Impl& b, const std::string& path) {
+std::string readArchive(const Backend::Impl& b, const std::string& path, const Budget& budget) {
   if (!b.services.files) throw Refusal(503, "unavailable", "the backend has no file store");
   auto promise = std::make_shared<std::promise<std::optional<std::string>>>();
   auto future = promise->get_future();
   b.services.files->getData(path, kMaxArchive, [promise](std::optional<filestore::Bytes> data, std::exception_ptr) {
     promise->set_value(data ? std::optional<std::string>(std::string(data->begin(), data->end())) : std::nullopt);
   });
-  if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
-    throw Refusal(504, "unavailable", "the file store did not answer in time");
+  if (future.wait_for(std::max(std::chrono::milliseconds(0), budget.left())) != std::future_status::ready)
+    throw Refusal(504, "timeLimit", "the file store did not give the export archive in time; nothing was delivered");
   auto data = future.get();
   if (!data) throw Refusal(404, "notFound", "there is no export archive " + path);
   return *data;
@@ -234,7 +236,8 @@ BackendResponse gitRepositories(const Backend::Impl& b, const BackendRequest& re
   const std::string orgId = deliveryOrg(b, caller, projectOfQuery(request));
   requireGitConfigured(b.settings);
   if (kind != "user" && kind != "org") throw Refusal(404, "notFound", "the account kind is user or org");
-  Host host{b};
+  const Budget budget = b.budgetOf(request);
+  Host host{b, &budget};
   std::int64_t installation = 0;
   try {
     installation = gitInteger(host.get((kind == "user" ? "/users/" : "/orgs/") + segment(login) + "/installation",
@@ -245,20 +248,16 @@ BackendResponse gitRepositories(const Backend::Impl& b, const BackendRequest& re
     throw;
   }
   if (installation <= 0) throw Refusal(502, "providerAnswerUnreadable", "the Git host named no installation for " + login);
-  // The installation is the organisation's that connects it first; no other reaches it.
+  // Only an organisation that connected the installation (through the host's
+  // sign-in, below) reaches it.
   {
-    static std::mutex claiming;
-    std::lock_guard lock(claiming);
-    const std::string path = std::string(kConnections) + "/" + std::to_string(installation);
-    auto connected = b.services.store->get(path);
-    if (connected && text(*connected, "orgId") != orgId)
-      throw Refusal(403, "permissionDenied", "the Git account " + login + " is connected to another organisation");
+    auto connected = b.services.store->get(std::string(kConnections) + "/" + std::to_string(installation));
     if (!connected)
-      b.services.store->commit({{path, Map{{"orgId", Value(orgId)},
-                                           {"account", Value(login)},
-                                           {"kind", Value(kind)},
-                                           {"connectedBy", Value(caller.uid)},
-                                           {"connectedAt", Value(docdb::Timestamp::now())}}}});
+      throw Refusal(403, "gitAccountNotConnected",
+                    "the Git account " + login +
+                        " is not connected to this organisation yet: connect it by signing in with the Git host");
+    if (text(*connected, "orgId") != orgId)
+      throw Refusal(403, "permissionDenied", "the Git account " + login + " is connected to another organisation");
   }
   const std::string token = host.installationToken(installation);
   json repositories = json::array();
@@ -320,7 +319,8 @@ BackendResponse gitBranches(const Backend::Impl& b, const BackendRequest& reques
   const std::int64_t id = std::strtoll(repositoryId.c_str(), nullptr, 10);
   if (id <= 0) throw Refusal(400, "invalidRequest", "the repository id must be a number");
   const Repository repo = repositoryOf(b, id, orgId);
-  Host host{b};
+  const Budget budget = b.budgetOf(request);
+  Host host{b, &budget};
   const std::string token = host.installationToken(repo.installation);
   json branches = json::array();
   for (int page = 1; page <= 20; ++page) {
@@ -363,9 +363,12 @@ BackendResponse gitPullRequest(const Backend::Impl& b, const BackendRequest& req
   const std::string title = textField(body, "prTitle");
   if (source.empty() || branch.empty() || title.empty()) throw Refusal(400, "invalidRequest", "the branches and title must be named");
   const Repository repo = repositoryOf(b, id, orgId);
-  const auto files = unzipped(readArchive(b, archivePath));
+  const Budget budget = b.budgetOf(request);
+  const auto files = unzipped(readArchive(b, archivePath, budget));
 
-  Host host{b};
+  // Every step checks the budget first: a delivery the program has given up
+  // on (and reported as failed) opens no pull request afterwards.
+  Host host{b, &budget};
   const std::string token = host.installationToken(repo.installation);
   const std::string base = "/repos/" + segment(repo.owner) + "/" + segment(repo.name);
   const std::string head = str(host.get(base + "/git/ref/heads/" + segment(source), token).value("object", json::object()), "sha");
@@ -394,11 +397,17 @@ BackendResponse gitPullRequest(const Backend::Impl& b, const BackendRequest& req
   auto opened = host.send(http::Method::post, base + "/pulls", token, json{{"title", title}, {"head", made}, {"base", source}, {"body", prBody}});
   if (opened.status == 422) throw Refusal(422, "providerRejected", "the Git host refused the pull request from " + made);
   pr = Host::parse(opened);
+  // The pull request is open: a label that cannot be set no longer fails the delivery.
+  std::string labelFailure;
   if (const std::string label = textField(body, "labelName", false); !label.empty()) {
     std::string color = textField(body, "labelColorInHex", false);
-    host.send(http::Method::post, base + "/labels", token, json{{"name", label}, {"color", color.empty() ? "345BE1" : color}});
-    host.send(http::Method::post, base + "/issues/" + std::to_string(gitInteger(pr, "number")) + "/labels", token,
-              json{{"labels", json::array({label})}});
+    try {
+      host.send(http::Method::post, base + "/labels", token, json{{"name", label}, {"color", color.empty() ? "345BE1" : color}});
+      host.send(http::Method::post, base + "/issues/" + std::to_string(gitInteger(pr, "number")) + "/labels", token,
+                json{{"labels", json::array({label})}});
+    } catch (const Refusal& r) {
+      labelFailure = "The label " + label + " was not set: " + r.what() + ".";
+    }
   }
   json answer{{"repositoryId", id},
               {"prUrl", str(pr, "html_url")},
@@ -407,8 +416,241 @@ BackendResponse gitPullRequest(const Backend::Impl& b, const BackendRequest& req
               {"createdAt", epochSeconds(str(pr, "created_at"))},
               {"prNumber", gitInteger(pr, "number")},
               {"newBranchName", made}};
-  if (made != branch) answer["message"] = "From the new branch " + made + " (" + branch + " exists).";
+  std::string message;
+  if (made != branch) message = "From the new branch " + made + " (" + branch + " exists).";
+  if (!labelFailure.empty()) message += (message.empty() ? "" : " ") + labelFailure;
+  if (!message.empty()) answer["message"] = message;
   return jsonResponse(answer);
+}
+
+
+// ---- connecting an account: the host's user sign-in for the app
+//
+// An installation is connected to an organisation only on the host's word
+// that the person connecting may reach it: a member who may deliver the
+// project starts a sign-in for one account and gets the host's sign-in
+// address with a state that the backend issued to that organisation; the
+// host sends the signed-in person back to the callback with a code and that
+// state; the code buys a user token, and the installations that token may
+// reach must include the named account's. The state is used once, within
+// fifteen minutes. The app's setup redirect, when it asks for the sign-in on
+// installation, lands on the same callback with the installation's id, which
+// must then be the one found.
+
+namespace {
+
+// A sign-in in progress, by the SHA-256 of its state: the organisation, the
+// person and the account it was started for, and when it ends.
+constexpr std::string_view kConnectionStates = "gitConnectionStates";
+constexpr std::int64_t kStateSeconds = 15 * 60;
+
+std::mutex& connecting() {
+  static std::mutex m;
+  return m;
+}
+
+std::string stateDigest(const std::string& state) {
+  return crypto::toHex(crypto::sha256(crypto::asBytes(state)));
+}
+
+void requireSignInConfigured(const BackendSettings& s) {
+  requireGitConfigured(s);
+  if (s.github.clientId.empty() || s.github.clientSecret.empty() || s.github.callbackUrl.empty())
+    throw Refusal(503, "providerNotConfigured",
+                  "connecting a Git account is not set up: the backend's settings have no client id, client secret or "
+                  "callback address of the Git app");
+}
+
+// A login as the host spells them: letters, digits, "-", "_" and ".", at most 100.
+void checkLogin(const std::string& login) {
+  const bool ok = !login.empty() && login.size() <= 100 && std::all_of(login.begin(), login.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+  });
+  if (!ok) throw Refusal(400, "invalidRequest", "the request names no valid Git account");
+}
+
+bool sameLogin(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string htmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The page the person's browser shows at the end of the sign-in.
+BackendResponse signInPage(int status, const std::string& sentence) {
+  BackendResponse out;
+  out.status = status;
+  out.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tavrine</title></head><body><p>" +
+             htmlEscaped(sentence) + "</p></body></html>";
+  // The address carried a one-time code: neither kept nor passed on.
+  out.headers = {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}, {"Referrer-Policy", "no-referrer"}};
+  return out;
+}
+
+// The user token a sign-in's code buys at the host's web address.
+std::string userToken(const Backend::Impl& b, const Budget& budget, const std::string& code) {
+  const auto& github = b.settings.github;
+  http::HttpRequest request;
+  request.method = http::Method::post;
+  request.url = github.webUrl + "/login/oauth/access_token";
+  request.headers = {{"Accept", "application/json"},
+                     {"Content-Type", "application/x-www-form-urlencoded"},
+                     {"User-Agent", "tavrine-backend"}};
+  request.body = formEncoded({{"client_id", github.clientId},
+                              {"client_secret", github.clientSecret},
+                              {"code", code},
+                              {"redirect_uri", github.callbackUrl}});
+  const auto response = b.callProvider(std::move(request), kGitProvider, true, &budget);
+  const auto answer = platform::parseJsonOrDiscarded(response.body);
+  if (!answer.is_object()) throw Refusal(502, "providerAnswerUnreadable", "the Git host's sign-in answered with something that is not JSON");
+  // A refused code comes as a 200 with "error".
+  if (answer.contains("error") || response.status >= 400)
+    throw Refusal(403, "signInRefused", "the Git host did not accept the sign-in (" + str(answer, "error") + "); connect again");
+  const std::string token = str(answer, "access_token");
+  if (token.empty()) throw Refusal(502, "providerAnswerUnreadable", "the Git host's sign-in gave no token");
+  return token;
+}
+
+}  // namespace
+
+BackendResponse gitConnectionStart(const Backend::Impl& b, const BackendRequest& request) {
+  const Caller caller = b.authenticate(request);
+  const json body = parseBody(request);
+  const std::string orgId = deliveryOrg(b, caller, textField(body, "projectId"));
+  requireSignInConfigured(b.settings);
+  const std::string kind = textField(body, "accountType"), login = textField(body, "accountLogin");
+  if (kind != "user" && kind != "org") throw Refusal(400, "invalidRequest", "\"accountType\" is user or org");
+  checkLogin(login);
+  const std::string state = crypto::randomString(40, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+  const auto now = docdb::Timestamp::now();
+  std::vector<BackendStore::Write> writes;
+  // One sign-in in progress per person: an earlier one ends now.
+  for (const auto& earlier : b.services.store->where(std::string(kConnectionStates), "uid", caller.uid))
+    writes.push_back({std::string(kConnectionStates) + "/" + earlier.id, std::nullopt});
+  writes.push_back({std::string(kConnectionStates) + "/" + stateDigest(state),
+                    Map{{"orgId", Value(orgId)},
+                        {"uid", Value(caller.uid)},
+                        {"kind", Value(kind)},
+                        {"account", Value(login)},
+                        {"expiresAt", Value(now.addingSeconds(kStateSeconds))}}});
+  b.services.store->commit(std::move(writes));
+  const auto& github = b.settings.github;
+  const std::string address = github.webUrl + "/login/oauth/authorize?" +
+                              formEncoded({{"client_id", github.clientId}, {"redirect_uri", github.callbackUrl}, {"state", state}});
+  return jsonResponse({{"signInUrl", address}, {"expiresInSeconds", kStateSeconds}});
+}
+
+BackendResponse gitConnectionCallback(const Backend::Impl& b, const BackendRequest& request) {
+  std::map<std::string, std::string> query;
+  try {
+    query = formValues(request.query);
+  } catch (const Refusal&) {
+    return signInPage(400, "The address is broken. Start connecting the Git account again in Tavrine.");
+  }
+  const auto value = [&](const char* key) {
+    auto it = query.find(key);
+    return it == query.end() ? std::string() : it->second;
+  };
+  const std::string state = value("state"), code = value("code");
+  if (state.empty() || state.size() > 200 || code.empty() || code.size() > 200)
+    return signInPage(400, value("error").empty()
+                               ? "The address holds no sign-in. Start connecting the Git account again in Tavrine."
+                               : "The sign-in at the Git host was not completed. Start connecting the Git account again in Tavrine.");
+  try {
+    requireSignInConfigured(b.settings);
+  } catch (const Refusal& r) {
+    return signInPage(503, std::string("Connecting a Git account is not set up on this backend: ") + r.what() + ".");
+  }
+  // The state is spent whatever happens next: a second use of it is refused.
+  std::optional<Map> started;
+  {
+    std::lock_guard lock(connecting());
+    const std::string path = std::string(kConnectionStates) + "/" + stateDigest(state);
+    started = b.services.store->get(path);
+    if (started) b.services.store->commit({{path, std::nullopt}});
+  }
+  const auto expires = started ? started->find("expiresAt") : Map::const_iterator{};
+  if (!started || expires == started->end() || expires->second.type() != Value::Type::Timestamp ||
+      expires->second.timestampValue() < docdb::Timestamp::now())
+    return signInPage(400, "This sign-in is not valid or has expired. Start connecting the Git account again in Tavrine.");
+  const std::string orgId = text(*started, "orgId"), kind = text(*started, "kind"), login = text(*started, "account");
+  const std::string namedInstallation = value("installation_id");
+
+  const Budget budget = b.budgetOf(request);
+  Host host{b, &budget};
+  std::int64_t installation = 0;
+  try {
+    const std::string token = userToken(b, budget, code);
+    // The installations of the app that the signed-in person may reach.
+    for (int page = 1; page <= 20 && !installation; ++page) {
+      const auto answer = host.get("/user/installations?per_page=100&page=" + std::to_string(page), token);
+      const auto list = answer.is_object() ? answer.value("installations", json::array()) : json::array();
+      for (const auto& i : list) {
+        const auto account = i.is_object() ? i.value("account", json::object()) : json::object();
+        const std::string type = str(account, "type");
+        if (sameLogin(str(account, "login"), login) && (kind == "user" ? type == "User" : type == "Organization")) {
+          installation = gitInteger(i, "id");
+          break;
+        }
+      }
+      if (list.size() < 100) break;
+    }
+  } catch (const Refusal& r) {
+    return signInPage(r.status == 403 ? 403 : 502, std::string("The Git account could not be connected: ") + r.what() + ".");
+  }
+  if (installation <= 0 || (!namedInstallation.empty() && namedInstallation != std::to_string(installation)))
+    return signInPage(403, "The account you signed in with cannot reach the app's installation on " + login +
+                               ", so it was not connected. Sign in as someone who may manage that account's installation.");
+  {
+    std::lock_guard lock(connecting());
+    const std::string path = std::string(kConnections) + "/" + std::to_string(installation);
+    auto connected = b.services.store->get(path);
+    if (connected && text(*connected, "orgId") != orgId)
+      return signInPage(409, "The Git account " + login +
+                                 " is connected to another organisation. An owner of that organisation disconnects it first.");
+    if (!connected)
+      b.services.store->commit({{path, Map{{"orgId", Value(orgId)},
+                                           {"account", Value(login)},
+                                           {"kind", Value(kind)},
+                                           {"connectedBy", Value(text(*started, "uid"))},
+                                           {"connectedAt", Value(docdb::Timestamp::now())}}}});
+  }
+  return signInPage(200, "The Git account " + login + " is connected. Go back to Tavrine and press Verify.");
+}
+
+BackendResponse gitDisconnect(const Backend::Impl& b, const BackendRequest& request) {
+  const Caller caller = b.authenticate(request);
+  const json body = parseBody(request);
+  const std::string orgId = textField(body, "organizationId"), login = textField(body, "accountLogin");
+  if (orgId.empty() || orgId.find('/') != std::string::npos) throw Refusal(400, "invalidRequest", "the request names no organisation");
+  checkLogin(login);
+  if (!caller.administersOrg(orgId))
+    throw Refusal(403, "permissionDenied", "only an owner of the organisation disconnects its Git accounts");
+  std::vector<BackendStore::Write> writes;
+  json installations = json::array();
+  std::lock_guard lock(connecting());
+  for (const auto& c : b.services.store->where(std::string(kConnections), "orgId", orgId)) {
+    if (!sameLogin(text(c.data, "account"), login)) continue;
+    writes.push_back({std::string(kConnections) + "/" + c.id, std::nullopt});
+    installations.push_back(c.id);
+  }
+  if (writes.empty()) throw Refusal(404, "notFound", "the Git account " + login + " is not connected to the organisation");
+  b.services.store->commit(std::move(writes));
+  return jsonResponse({{"disconnected", installations}});
 }
 
 }  // namespace platform::backend

@@ -3,11 +3,14 @@
 #include <openssl/pem.h>
 #include <zip.h>
 
+#include <atomic>
 #include <future>
+#include <tuple>
 #include <nlohmann/json.hpp>
 
 #include "platform/crypto/Crypto.h"
 #include "platform/filestore/FileStoreImpl.h"
+#include "platform/backend/internal/BackendParts.h"
 #include "platform/backend/tests/BackendTestSupport.h"
 #include "testsupport/TestSupport.h"
 #include "platform/json/ParseJson.h"
@@ -18,6 +21,8 @@ namespace {
 using nlohmann::json;
 using tavrine::access::Role;
 using http::test::CannedResponse;
+
+const char* const kCallback = "https://backend.example/api/github/v1/connections/callback";
 
 // A fresh RSA key, as PEM, and the key itself for checking signatures.
 struct AppKey {
@@ -66,7 +71,14 @@ std::string zipOf(const std::vector<std::pair<std::string, std::string>>& files)
 class GitDelivery : public ::testing::Test {
  protected:
   void SetUp() override {
-    env.settings.github = {"1234", appKey.pem, host.url()};
+    env.settings.github.appId = "1234";
+    env.settings.github.privateKeyPem = appKey.pem;
+    env.settings.github.url = host.url();
+    env.settings.github.clientId = "Iv1.client";
+    env.settings.github.clientSecret = "client-secret";
+    env.settings.github.webUrl = host.url();
+    env.settings.github.callbackUrl = kCallback;
+    test::addMember(*env.store, "boss", "o1", "", Role::owner);
     env.store->put("projects/p1", {{"organizationId", "o1"}});
     test::addMember(*env.store, "dev", "o1", "p1", Role::developer);
     test::addMember(*env.store, "translator", "o1", "p1", Role::translator, {"de"});
@@ -90,7 +102,93 @@ class GitDelivery : public ::testing::Test {
     });
     host.on("GET", "/repositories/42/branches",
             {200, R"([{"name": "main", "commit": {"sha": "c0", "url": "https://git.example/c0"}, "protected": true}])"});
+    // The host's user sign-in for apps: a code buys that person's user token,
+    // which lists the installations they may reach.
+    host.onRequest("POST", "/login/oauth/access_token", [this](const http::test::RecordedRequest& r) {
+      auto form = formValues(r.body);
+      if (form["client_id"] != "Iv1.client" || form["client_secret"] != "client-secret" || form["redirect_uri"] != kCallback)
+        return CannedResponse{200, R"({"error": "incorrect_client_credentials"})"};
+      const auto person = codes.find(form["code"]);
+      if (person == codes.end())
+        return CannedResponse{200, R"({"error": "bad_verification_code", "error_description": "The code passed is incorrect or expired."})"};
+      const std::string user = person->second;
+      codes.erase(person);
+      return CannedResponse{200, json{{"access_token", "ghu_" + user}, {"token_type", "bearer"}, {"scope", ""}}.dump()};
+    });
+    host.onRequest("GET", "/user/installations", [this](const http::test::RecordedRequest& r) {
+      const std::string auth = r.header("Authorization").value_or("");
+      if (auth.rfind("Bearer ghu_", 0) != 0) return CannedResponse{401, R"({"message": "Bad credentials"})"};
+      json list = json::array();
+      for (const auto& [id, login, type] : reaches[auth.substr(11)])
+        list.push_back({{"id", id}, {"account", {{"login", login}, {"type", type}}}, {"app_id", 1234}});
+      return CannedResponse{200, json{{"total_count", list.size()}, {"installations", list}}.dump()};
+    });
+    reaches["ada-admin"] = {{7, "ada", "User"}};
+    reaches["mallory"] = {{8, "eve", "User"}};
     backend.emplace(env.make());
+  }
+  // A sign-in for `login`, started by `uid` for `project`, finished at the host by `person`:
+  // the answer of the callback the host sends the browser to.
+  // The state of a sign-in that `uid` starts for `login`, checked in the host's sign-in address; empty when refused.
+  std::string start(const std::string& uid, const std::string& project, const std::string& login,
+                    BackendResponse* answer = nullptr) {
+    const auto started = backend->handle(test::post(
+        "/api/github/v1/connections", json{{"projectId", project}, {"accountType", "user"}, {"accountLogin", login}}.dump(), uid));
+    if (answer) *answer = started;
+    if (started.status != 200) return {};
+    const std::string signIn = platform::parseJson(started.body)["signInUrl"];
+    EXPECT_EQ(signIn.rfind(host.url() + "/login/oauth/authorize?", 0), 0u) << signIn;
+    auto fields = formValues(signIn.substr(signIn.find('?') + 1));
+    EXPECT_EQ(fields["client_id"], "Iv1.client");
+    EXPECT_EQ(fields["redirect_uri"], kCallback);
+    return lastState = fields["state"];
+  }
+  // A sign-in for `login`, started by `uid` for `project`, finished at the host by `person`:
+  // the answer of the callback the host sends the browser to.
+  BackendResponse connect(const std::string& uid, const std::string& project, const std::string& login,
+                          const std::string& person, const std::string& extraQuery = "") {
+    BackendResponse started;
+    const std::string state = start(uid, project, login, &started);
+    if (state.empty()) return started;
+    const std::string code = "code-" + std::to_string(++signIns);
+    codes[code] = person;
+    return callback("code=" + code + "&state=" + state + extraQuery);
+  }
+  BackendResponse callback(const std::string& query) {
+    BackendRequest r;
+    r.method = http::Method::get;
+    r.path = "/api/github/v1/connections/callback";
+    r.query = query;
+    return backend->handle(r);
+  }
+  std::string connectedOrg(int installation) {
+    auto c = env.store->get("gitConnections/" + std::to_string(installation));
+    return c ? text(*c, "orgId") : std::string();
+  }
+  // Each request the host received, checked against the host's documented interface.
+  std::vector<std::string> breaches() {
+    std::vector<std::string> out;
+    for (const auto& q : host.requests()) {
+      const std::string auth = q.header("Authorization").value_or("");
+      const std::string what = q.method + " " + q.path;
+      if (q.path == "/login/oauth/access_token") {
+        auto form = formValues(q.body);
+        if (q.method != "POST" || q.header("Accept").value_or("") != "application/json" || !auth.empty() ||
+            form["client_id"].empty() || form["client_secret"].empty() || form["code"].empty())
+          out.push_back(what + ": not the documented exchange of a code");
+        continue;
+      }
+      if (q.header("Accept").value_or("") != "application/vnd.github+json" ||
+          q.header("X-GitHub-Api-Version").value_or("") != "2022-11-28" || !q.header("User-Agent"))
+        out.push_back(what + ": without the documented headers");
+      const bool jwt = std::count(auth.begin(), auth.end(), '.') == 2;
+      const std::string_view tail = "/installation";
+      const bool asApp = q.path.rfind("/app/", 0) == 0 ||
+                         (q.path.size() > tail.size() && q.path.compare(q.path.size() - tail.size(), tail.size(), tail) == 0);
+      if (q.path == "/user/installations" ? auth.rfind("Bearer ghu_", 0) != 0 : asApp ? !jwt : auth.rfind("Bearer ghs_", 0) != 0)
+        out.push_back(what + ": with the wrong kind of token");
+    }
+    return out;
   }
   void storeArchive(const std::string& path, const std::string& zip) {
     std::promise<void> stored;
@@ -135,9 +233,15 @@ class GitDelivery : public ::testing::Test {
   std::shared_ptr<filestore::FileStoreImpl> files;
   std::vector<std::string> jwts;
   std::optional<Backend> backend;
+  std::map<std::string, std::string> codes;  // a sign-in's code -> the person who signed in
+  std::map<std::string, std::vector<std::tuple<int, std::string, std::string>>> reaches;  // person -> installations
+  std::string lastState;
+  int signIns = 0;
 };
 
 TEST_F(GitDelivery, ListsTheInstallationsRepositoriesAndBranchesWithASignedAppToken) {
+  ASSERT_EQ(connect("dev", "p1", "ada", "ada-admin").status, 200);
+  jwts.clear();
   EXPECT_EQ(get("/api/github/v1/repos/user/ada?projectId=p1", "translator").status, 403);
   EXPECT_EQ(get("/api/github/v1/repos/user/ada", "dev").status, 400) << "no project named";
   auto r = get("/api/github/v1/repos/user/ada?projectId=p1", "dev");
@@ -174,6 +278,7 @@ TEST_F(GitDelivery, ListsTheInstallationsRepositoriesAndBranchesWithASignedAppTo
 }
 
 TEST_F(GitDelivery, APullRequestCarriesTheArchivesFilesInOneCommitOverTheSourceBranch) {
+  ASSERT_EQ(connect("dev", "p1", "ada", "ada-admin").status, 200);
   ASSERT_EQ(get("/api/github/v1/repos/user/ada?projectId=p1", "dev").status, 200);
   const std::string archive = "git_integration/2026-12-27/projects/p1/integration_id/i1.zip";
   const std::string zip = zipOf({{"en.lproj/Localizable.strings", "\"a\" = \"A\";\n"}, {"de.lproj/Localizable.strings", "\"a\" = \"Ä\";\n"}});
@@ -243,11 +348,12 @@ TEST_F(GitDelivery, APullRequestCarriesTheArchivesFilesInOneCommitOverTheSourceB
 }
 
 TEST_F(GitDelivery, AnotherOrganisationReachesNeitherTheAccountNorItsRepositories) {
-  // ada's installation is connected by o1, whose developer lists it first.
+  // ada's installation is connected to o1, eve's (repository 43) to o2.
+  ASSERT_EQ(connect("dev", "p1", "ada", "ada-admin").status, 200);
   ASSERT_EQ(get("/api/github/v1/repos/user/ada?projectId=p1", "dev").status, 200);
-  // eve's installation (repository 43) is connected by o2.
   host.on("GET", "/users/eve/installation", {200, R"({"id": 8, "account": {"login": "eve"}})"});
   host.on("POST", "/app/installations/8/access_tokens", {201, R"({"token": "ghs_eve"})"});
+  ASSERT_EQ(connect("rival", "p2", "eve", "mallory").status, 200);
   ASSERT_EQ(get("/api/github/v1/repos/user/eve?projectId=p2", "rival").status, 200);
   acceptDeliveries();
   for (const auto& p : {"git_integration/2026-12-27/projects/p1/integration_id/i1.zip",
@@ -276,6 +382,7 @@ TEST_F(GitDelivery, AnotherOrganisationReachesNeitherTheAccountNorItsRepositorie
 }
 
 TEST_F(GitDelivery, ABranchThatExistsIsNeverMovedAndTheDefaultBranchNeverWritten) {
+  ASSERT_EQ(connect("dev", "p1", "ada", "ada-admin").status, 200);
   ASSERT_EQ(get("/api/github/v1/repos/user/ada?projectId=p1", "dev").status, 200);
   storeArchive("git_integration/2026-12-27/projects/p1/integration_id/i1.zip", zipOf({{"de.strings", "x"}}));
   struct Case {
@@ -318,6 +425,100 @@ TEST_F(GitDelivery, ABranchThatExistsIsNeverMovedAndTheDefaultBranchNeverWritten
   host.on("POST", "/repos/ada/app/git/refs", {422, R"({"message": "Reference already exists"})"});
   const auto r = pullRequest("dev", "p1", 42, "late");
   EXPECT_EQ(r.status, 409) << r.body;
+}
+
+TEST_F(GitDelivery, AnAccountIsConnectedOnlyOnTheHostsWordThatThePersonSigningInReachesIt) {
+  struct Step {
+    const char* what;
+    std::function<BackendResponse()> call;
+    int status;                // what the caller (or the browser) got
+    std::string connectedTo;   // installation 7's organisation afterwards
+  };
+  const std::string notConnected = "";
+  const std::vector<Step> steps{
+      {"o1 lists ada before anyone connected it", [&] { return get("/api/github/v1/repos/user/ada?projectId=p1", "dev"); }, 403, notConnected},
+      {"o2 names ada and signs in as someone who reaches only eve", [&] { return connect("rival", "p2", "ada", "mallory"); }, 403, notConnected},
+      {"o2 lists ada after that", [&] { return get("/api/github/v1/repos/user/ada?projectId=p2", "rival"); }, 403, notConnected},
+      {"that state once more", [&] { codes["again"] = "ada-admin"; return callback("code=again&state=" + lastState); }, 400, notConnected},
+      {"a state the backend never issued", [&] { codes["forged"] = "ada-admin"; return callback("code=forged&state=forged"); }, 400, notConnected},
+      {"a code the host refuses", [&] { return callback("code=unknown&state=" + start("dev", "p1", "ada")); }, 403, notConnected},
+      {"a setup redirect naming another installation", [&] { return connect("dev", "p1", "ada", "ada-admin", "&installation_id=8&setup_action=install"); }, 403, notConnected},
+      {"a translator of o1 starts a sign-in", [&] { return connect("translator", "p1", "ada", "ada-admin"); }, 403, notConnected},
+      {"o1's developer signs in as ada's admin", [&] { return connect("dev", "p1", "ada", "ada-admin"); }, 200, "o1"},
+      {"o2 signs in as ada's admin as well", [&] { return connect("rival", "p2", "ada", "ada-admin"); }, 409, "o1"},
+      {"o2 lists ada", [&] { return get("/api/github/v1/repos/user/ada?projectId=p2", "rival"); }, 403, "o1"},
+      {"o1 lists ada", [&] { return get("/api/github/v1/repos/user/ada?projectId=p1", "dev"); }, 200, "o1"},
+  };
+  for (const auto& step : steps) {
+    const auto r = step.call();
+    EXPECT_EQ(r.status, step.status) << step.what << ": " << r.body;
+    EXPECT_EQ(connectedOrg(7), step.connectedTo) << step.what;
+  }
+  EXPECT_EQ(platform::parseJson(get("/api/github/v1/repos/user/ada?projectId=p2", "rival").body)["errorCode"], "permissionDenied");
+  // The sign-in's page is the backend's own, with nothing of the address in it.
+  const auto page = connect("dev", "p1", "ada", "ada-admin");
+  EXPECT_EQ(http::findHeader(page.headers, "Content-Type").value_or(""), "text/html; charset=utf-8");
+  EXPECT_NE(page.body.find("connected"), std::string::npos);
+  EXPECT_EQ(page.body.find(lastState), std::string::npos);
+  for (const auto& breach : breaches()) ADD_FAILURE() << breach;
+  // The host was asked for the user's installations with the user's own token, never the app's.
+  int asked = 0;
+  for (const auto& q : host.requests()) asked += q.path == "/user/installations";
+  EXPECT_GE(asked, 3);
+
+  // A sign-in left for more than fifteen minutes is no longer good.
+  ASSERT_FALSE(start("rival", "p2", "eve").empty());
+  for (auto& [path, data] : env.store->docs)
+    if (path.rfind("gitConnectionStates/", 0) == 0) data["expiresAt"] = Value(docdb::Timestamp::now().addingSeconds(-1));
+  codes["late"] = "mallory";
+  EXPECT_EQ(callback("code=late&state=" + lastState).status, 400);
+  EXPECT_EQ(connectedOrg(8), "");
+}
+
+TEST_F(GitDelivery, AnOwnerDisconnectsAnAccountAndItsRepositoriesCloseToTheOrganisation) {
+  ASSERT_EQ(connect("dev", "p1", "ada", "ada-admin").status, 200);
+  ASSERT_EQ(get("/api/github/v1/repos/user/ada?projectId=p1", "dev").status, 200);
+  auto disconnect = [&](const std::string& uid, const std::string& org) {
+    return backend->handle(test::post("/api/github/v1/connections/disconnect",
+                                      json{{"organizationId", org}, {"accountLogin", "ada"}}.dump(), uid));
+  };
+  EXPECT_EQ(disconnect("dev", "o1").status, 403) << "a developer connects, only an owner disconnects";
+  EXPECT_EQ(disconnect("rival", "o1").status, 403);
+  EXPECT_EQ(disconnect("rival", "o2").status, 404);
+  EXPECT_EQ(connectedOrg(7), "o1");
+  const auto r = disconnect("boss", "o1");
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(platform::parseJson(r.body)["disconnected"], json::array({"7"}));
+  EXPECT_EQ(connectedOrg(7), "");
+  EXPECT_EQ(platform::parseJson(get("/api/github/v1/repos/user/ada?projectId=p1", "dev").body)["errorCode"], "gitAccountNotConnected");
+  EXPECT_EQ(get("/api/github/v1/branches/42?projectId=p1", "dev").status, 403);
+  // Free again: another organisation connects it with the host's word.
+  EXPECT_EQ(connect("rival", "p2", "ada", "ada-admin").status, 200);
+  EXPECT_EQ(connectedOrg(7), "o2");
+}
+
+TEST_F(GitDelivery, APullRequestIsNotOpenedOnceTheCallerHasGone) {
+  ASSERT_EQ(connect("dev", "p1", "ada", "ada-admin").status, 200);
+  ASSERT_EQ(get("/api/github/v1/repos/user/ada?projectId=p1", "dev").status, 200);
+  storeArchive("git_integration/2026-12-27/projects/p1/integration_id/i1.zip", zipOf({{"a.strings", "x"}, {"b.strings", "y"}}));
+  acceptDeliveries();
+  host.on("GET", "/repos/ada/app/git/ref/heads/tavrine", {404, R"({"message": "Not Found"})"});
+  // The caller gives up while the second blob is written.
+  std::atomic<bool> gone{false};
+  int blobs = 0;
+  host.onRequest("POST", "/repos/ada/app/git/blobs", [&](const http::test::RecordedRequest&) {
+    if (++blobs == 2) gone = true;
+    return CannedResponse{201, R"({"sha": "b1"})"};
+  });
+  const json request{{"repositoryId", 42}, {"sourceBranchName", "main"}, {"newBranchName", "tavrine"},
+                     {"zippedFilePath", "git_integration/2026-12-27/projects/p1/integration_id/i1.zip"}, {"prTitle", "T"}};
+  auto call = test::post("/api/github/v1/pull_requests/create", request.dump(), "dev");
+  call.callerGone = [&] { return gone.load(); };
+  EXPECT_EQ(backend->handle(call).status, 503);
+  for (const auto& q : host.requests()) {
+    EXPECT_NE(q.path, "/repos/ada/app/pulls");
+    EXPECT_NE(q.path, "/repos/ada/app/git/refs");
+  }
 }
 
 }  // namespace

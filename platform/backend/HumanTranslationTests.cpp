@@ -120,6 +120,21 @@ TEST_F(JobCallback, AJobIsAskedAboutAtMostOnceInAWhile) {
   // Another job is not held up by it.
   EXPECT_NE(callback("78").status, 429);
   EXPECT_EQ(service.requestCount(), 2u);
+
+  // Another number each time, from one address: that address's allowance runs out.
+  auto from = [&](const std::string& address, int number) {
+    BackendRequest r = test::post(kAddress, "job=%7B%22job_id%22%3A" + std::to_string(number) + "%7D", "");
+    r.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    r.query = kQuery;
+    r.remoteAddress = address;
+    return backend.handle(r);
+  };
+  service.clearRequests();
+  int refused = 0;
+  for (int n = 1000; n < 1100; ++n) refused += from("203.0.113.9", n).status == 429;
+  EXPECT_EQ(refused, 40);
+  EXPECT_EQ(service.requestCount(), 60u) << "a signed request per allowed call only";
+  EXPECT_NE(from("198.51.100.4", 2000).status, 429) << "another address goes on";
 }
 
 }  // namespace

@@ -269,7 +269,7 @@ BackendResponse translateSingle(const Backend::Impl& b, const BackendRequest& re
   checkMayTranslate(caller, projectId, orgId, entries);
   requireConfigured(b.settings, provider);
   auto items = itemsOf(entries);
-  run(b, b.budgetOf(request), provider, items);
+  run(b, b.budgetOf(request, "translate the rest again"), provider, items);
   // One key: a failure of every target is the failure of the request.
   bool any = items.empty();
   for (const auto& i : items) any = any || i.translation.has_value();
@@ -296,7 +296,7 @@ BackendResponse translateBatch(const Backend::Impl& b, const BackendRequest& req
   requireConfigured(b.settings, provider);
 
   auto items = itemsOf(entries);
-  run(b, b.budgetOf(request), provider, items);
+  run(b, b.budgetOf(request, "translate the rest again"), provider, items);
   bool any = items.empty();
   for (const auto& i : items) any = any || i.translation.has_value();
   // Nothing came through and the provider is the cause: the whole batch fails so.

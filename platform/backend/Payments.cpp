@@ -38,7 +38,7 @@ std::string orgOfCustomer(const Backend::Impl& b, const Caller& caller, const st
 }
 
 json call(const Backend::Impl& b, http::Method method, const std::string& path, const Fields& fields,
-          const std::string& idempotencyKey, const std::string& apiVersion = {}) {
+          const std::string& idempotencyKey, const std::string& apiVersion = {}, const Budget* budget = nullptr) {
   http::HttpRequest request;
   request.method = method;
   request.url = b.settings.stripe.url + path;
@@ -47,7 +47,17 @@ json call(const Backend::Impl& b, http::Method method, const std::string& path, 
                      {"Stripe-Version", apiVersion.empty() ? b.settings.stripe.apiVersion : apiVersion}};
   if (!idempotencyKey.empty()) request.headers.emplace_back("Idempotency-Key", idempotencyKey);
   request.body = formEncoded(fields);
-  auto response = b.callProvider(std::move(request), kProvider, true);
+  http::HttpResponse response;
+  try {
+    response = b.callProvider(std::move(request), kProvider, true, budget);
+  } catch (const Refusal& r) {
+    // Without an answer a write may have been made: say so, not only "later".
+    if (r.code == "providerTimeout" && method == http::Method::post)
+      throw Refusal(504, "providerTimeout",
+                    "the payment service did not answer in time, so the payment may already be held or taken; try "
+                    "again: the same request is not charged twice");
+    throw;
+  }
   auto answer = platform::parseJsonOrDiscarded(response.body);
   if (response.status >= 400) {
     std::string message = "the payment service refused the request", code, type;
@@ -85,6 +95,7 @@ std::string idempotencyKey(const BackendRequest& request, const std::string& pur
 
 BackendResponse stripeCustomer(const Backend::Impl& b, const BackendRequest& request) {
   const Caller caller = b.authenticate(request);
+  const Budget budget = b.budgetOf(request);
   const json body = parseBody(request);
   const std::string orgId = textField(body, "orgId");
   checkBilling(caller, orgId);
@@ -123,26 +134,28 @@ BackendResponse stripeCustomer(const Backend::Impl& b, const BackendRequest& req
     const std::string details = formEncoded(fields);
     const auto digest = crypto::sha256({reinterpret_cast<const std::uint8_t*>(details.data()), details.size()});
     const std::string key = "customer-" + orgId + "-" + crypto::toHex(digest).substr(0, 32);
-    auto made = call(b, http::Method::post, "/v1/customers", fields, key);
+    auto made = call(b, http::Method::post, "/v1/customers", fields, key, {}, &budget);
     customerId = field(made, "id");
     if (customerId.empty()) throw Refusal(502, "providerAnswerUnreadable", "the payment service's customer has no id");
     b.services.store->commit({{"organizations/" + orgId, Map{{"stripeCustomerId", Value(customerId)}}, true}});
     status = "created";
   } else {
-    call(b, http::Method::post, "/v1/customers/" + customerId, fields, idempotencyKey(request, "update-" + customerId));
+    call(b, http::Method::post, "/v1/customers/" + customerId, fields, idempotencyKey(request, "update-" + customerId), {},
+         &budget);
     status = "updated";
   }
   if (auto pm = textField(body, "paymentMethodId", false); !pm.empty()) {
     call(b, http::Method::post, "/v1/payment_methods/" + formEncoded({{"", pm}}).substr(1) + "/attach",
-         {{"customer", customerId}}, "attach-" + pm + "-" + customerId);
+         {{"customer", customerId}}, "attach-" + pm + "-" + customerId, {}, &budget);
     call(b, http::Method::post, "/v1/customers/" + customerId, {{"invoice_settings[default_payment_method]", pm}},
-         idempotencyKey(request, "default-" + pm));
+         idempotencyKey(request, "default-" + pm), {}, &budget);
   }
   return jsonResponse({{"stripeCustomerId", customerId}, {"status", status}});
 }
 
 BackendResponse ephemeralKey(const Backend::Impl& b, const BackendRequest& request) {
   const Caller caller = b.authenticate(request);
+  const Budget budget = b.budgetOf(request);
   const json body = parseBody(request);
   const std::string customerId = textField(body, "customerId");
   orgOfCustomer(b, caller, customerId);
@@ -150,7 +163,7 @@ BackendResponse ephemeralKey(const Backend::Impl& b, const BackendRequest& reque
   const std::string version = textField(body, "stripeApiVersion", false);
   // The key is the payment sheet's: passed on as the service made it.
   auto key = call(b, http::Method::post, "/v1/ephemeral_keys", {{"customer", customerId}},
-                  idempotencyKey(request, "ephemeral-" + customerId), version);
+                  idempotencyKey(request, "ephemeral-" + customerId), version, &budget);
   return jsonResponse(key);
 }
 
@@ -172,39 +185,57 @@ PaymentHold paymentHold(const Backend::Impl& b, const std::string& paymentId) {
     throw Refusal(400, "invalidRequest", "the request names no payment");
   auto held = b.services.store->get(kHolds + paymentId);
   if (!held) throw Refusal(404, "notFound", "the backend authorised no payment " + paymentId);
-  return {paymentId, text(*held, "orgId"), text(*held, "orderKey"), text(*held, "state"), text(*held, "placedAnswer")};
+  PaymentHold hold;
+  hold.id = paymentId;
+  hold.orgId = text(*held, "orgId");
+  hold.orderKey = text(*held, "orderKey");
+  hold.state = text(*held, "state");
+  hold.placedAnswer = text(*held, "placedAnswer");
+  if (auto it = held->find("centAmount"); it != held->end() && it->second.type() == Value::Type::Integer)
+    hold.centAmount = it->second.integerValue();
+  hold.currency = text(*held, "currency");
+  if (auto it = held->find("placingSince"); it != held->end() && it->second.type() == Value::Type::Timestamp)
+    hold.placingSince = it->second.timestampValue().seconds();
+  return hold;
 }
 
 void setHoldState(const Backend::Impl& b, const std::string& paymentId, const std::string& state,
                   const std::string& placedAnswer) {
   Map update{{"state", Value(state)}, {"modifiedDate", Value(docdb::Timestamp::now())}};
   if (!placedAnswer.empty()) update["placedAnswer"] = Value(placedAnswer);
+  // From when the service may hold the order: its listings are read from then on.
+  if (state == "placing") update["placingSince"] = Value(docdb::Timestamp::now());
   b.services.store->commit({{kHolds + paymentId, update, true}});
 }
 
-std::string intentStatus(const Backend::Impl& b, const std::string& paymentId) {
+PaymentIntent paymentIntent(const Backend::Impl& b, const std::string& paymentId, const Budget* budget) {
   requirePaymentsConfigured(b.settings);
-  return field(call(b, http::Method::get, "/v1/payment_intents/" + formEncoded({{"", paymentId}}).substr(1), {}, {}),
-               "status");
+  const auto intent =
+      call(b, http::Method::get, "/v1/payment_intents/" + formEncoded({{"", paymentId}}).substr(1), {}, {}, {}, budget);
+  PaymentIntent out{field(intent, "status"), 0, field(intent, "currency")};
+  if (auto it = intent.find("amount"); it != intent.end() && it->is_number_integer()) out.amount = it->get<std::int64_t>();
+  for (auto& c : out.currency) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
 }
 
-void captureHold(const Backend::Impl& b, const std::string& paymentId) {
+void captureHold(const Backend::Impl& b, const std::string& paymentId, const Budget* budget) {
   requirePaymentsConfigured(b.settings);
   // One capture however often this is retried: the service answers a repeat as the first.
   call(b, http::Method::post, "/v1/payment_intents/" + formEncoded({{"", paymentId}}).substr(1) + "/capture", {},
-       "capture-" + paymentId);
+       "capture-" + paymentId, {}, budget);
   setHoldState(b, paymentId, "captured");
 }
 
-void cancelHold(const Backend::Impl& b, const std::string& paymentId, const std::string& reason) {
+void cancelHold(const Backend::Impl& b, const std::string& paymentId, const std::string& reason, const Budget* budget) {
   requirePaymentsConfigured(b.settings);
   call(b, http::Method::post, "/v1/payment_intents/" + formEncoded({{"", paymentId}}).substr(1) + "/cancel",
-       {{"cancellation_reason", reason}}, "cancel-" + paymentId);
+       {{"cancellation_reason", reason}}, "cancel-" + paymentId, {}, budget);
   setHoldState(b, paymentId, "canceled");
 }
 
 BackendResponse authorizePayment(const Backend::Impl& b, const BackendRequest& request) {
   const Caller caller = b.authenticate(request);
+  const Budget budget = b.budgetOf(request);
   const json body = parseBody(request);
   const std::string customerId = textField(body, "stripeCustomerId");
   const std::string orgId = orgOfCustomer(b, caller, customerId);
@@ -234,10 +265,11 @@ BackendResponse authorizePayment(const Backend::Impl& b, const BackendRequest& r
                             same->second.integerValue() == cents && text(held.data, "currency") == currency &&
                             text(held.data, "customerId") == customerId;
     if (!sameAmount) {
-      cancelHold(b, held.id, "abandoned");
+      cancelHold(b, held.id, "abandoned", &budget);
       continue;
     }
-    auto intent = call(b, http::Method::get, "/v1/payment_intents/" + formEncoded({{"", held.id}}).substr(1), {}, {});
+    auto intent =
+        call(b, http::Method::get, "/v1/payment_intents/" + formEncoded({{"", held.id}}).substr(1), {}, {}, {}, &budget);
     if (field(intent, "status") == "canceled") {
       setHoldState(b, held.id, "canceled");
       continue;
@@ -253,7 +285,7 @@ BackendResponse authorizePayment(const Backend::Impl& b, const BackendRequest& r
                       {"capture_method", "manual"},
                       {"metadata[orgId]", orgId},
                       {"metadata[orderId]", order}},
-                     "intent-" + orgId + "-" + order + "-" + std::to_string(attempts + 1));
+                     "intent-" + orgId + "-" + order + "-" + std::to_string(attempts + 1), {}, &budget);
   const std::string id = field(intent, "id"), secret = field(intent, "client_secret");
   if (id.empty() || secret.empty()) throw Refusal(502, "providerAnswerUnreadable", "the payment intent has no id or secret");
   b.services.store->commit({{kHolds + id, Map{{"orgId", Value(orgId)},
@@ -269,13 +301,22 @@ BackendResponse authorizePayment(const Backend::Impl& b, const BackendRequest& r
 
 BackendResponse cancelPayment(const Backend::Impl& b, const BackendRequest& request) {
   const Caller caller = b.authenticate(request);
+  const Budget budget = b.budgetOf(request);
   const json body = parseBody(request);
   const PaymentHold hold = paymentHold(b, textField(body, "paymentId"));
   checkBilling(caller, hold.orgId);
   if (hold.state == "canceled") return jsonResponse({{"paymentId", hold.id}, {"status", "canceled"}});
-  if (hold.state != "authorized")
+  if (hold.state == "placing") {
+    // A placing that got no answer: the service may hold the order, whose payment is then owed.
+    if (auto taken = orderAtTheService(b, hold, &budget)) {
+      setHoldState(b, hold.id, "placed", *taken);
+      captureHold(b, hold.id);
+      throw Refusal(409, "orderAlreadyPaid",
+                    "the translation service had taken the order before it was given up; it stays placed and paid");
+    }
+  } else if (hold.state != "authorized")
     throw Refusal(409, "orderAlreadyPaid", "the order is placed with the translation service; its payment stays");
-  cancelHold(b, hold.id, "abandoned");
+  cancelHold(b, hold.id, "abandoned", &budget);
   return jsonResponse({{"paymentId", hold.id}, {"status", "canceled"}});
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/backend/internal/BackendParts.h"
 #include "platform/backend/tests/BackendTestSupport.h"
@@ -136,6 +137,12 @@ class OrderPlacing : public ::testing::Test {
   struct Intent {
     std::string id, key, status = "requires_payment_method";
     long amount = 0;
+    std::string currency;
+  };
+  // A job the translation service took, as its listings show it.
+  struct TakenJob {
+    std::string number, customData;
+    int order = 0;
   };
   void SetUp() override {
     env.settings.stripe.secretKey = "sk_test_secret";
@@ -152,13 +159,16 @@ class OrderPlacing : public ::testing::Test {
       const std::string key = r.header("Idempotency-Key").value_or("");
       for (const auto& i : intents)
         if (i.key == key) return answer(i);
-      Intent made{"pi_" + std::to_string(intents.size() + 1), key};
+      Intent made;
+      made.id = "pi_" + std::to_string(intents.size() + 1);
+      made.key = key;
       const auto at = r.body.find("amount=");
       made.amount = std::atol(r.body.c_str() + at + 7);
+      made.currency = formValues(r.body)["currency"];
       intents.push_back(made);
       return answer(made);
     });
-    for (int n = 1; n <= 3; ++n) {
+    for (int n = 1; n <= 9; ++n) {
       const std::string id = "pi_" + std::to_string(n), path = "/v1/payment_intents/" + id;
       payments.onRequest("GET", path, [this, id](const http::test::RecordedRequest&) { return answer(*intent(id)); });
       for (const char* step : {"capture", "cancel"})
@@ -175,24 +185,95 @@ class OrderPlacing : public ::testing::Test {
           return answer(*i);
         });
     }
-    placeAnswers({{200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5501, "credits_used": "1.20", "currency": "USD"}})"}});
+    placeAnswers({{200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5501, "credits_used": "10.00", "currency": "USD"}})"}});
+    // The service as it documents itself: each job priced at `price`; the jobs
+    // of an order it answers "ok" to are taken, and listed from then on.
+    translation.onRequest("POST", "/v2/translate/service/quote", [this](const http::test::RecordedRequest& r) {
+      json jobs = json::object();
+      std::lock_guard lock(mutex);
+      const auto data = platform::parseJson(formValues(r.body)["data"]);
+      for (const auto& [id, job] : data["jobs"].items())
+        jobs[id] = {{"custom_data", job.value("custom_data", "")}, {"unit_count", 1}, {"credits", price}, {"currency", priceCurrency}};
+      return CannedResponse{200, json{{"opstat", "ok"}, {"response", {{"jobs", jobs}}}}.dump()};
+    });
+    translation.onRequest("POST", "/v2/translate/jobs", [this](const http::test::RecordedRequest& r) {
+      std::lock_guard lock(mutex);
+      auto a = placing[std::min(placed++, placing.size() - 1)];
+      const auto said = platform::parseJsonOrDiscarded(a.body);
+      if (said.is_object() && said.value("opstat", "") == "ok" && !a.headers.size()) {
+        const int order = said["response"].value("order_id", 0);
+        const auto data = platform::parseJson(formValues(r.body)["data"]);
+        for (const auto& [id, job] : data["jobs"].items())
+          taken.push_back({std::to_string(8000 + taken.size()), job.value("custom_data", ""), order});
+      }
+      a.headers.clear();
+      return a;
+    });
+    translation.onRequest("GET", "/v2/translate/jobs", [this](const http::test::RecordedRequest&) {
+      std::lock_guard lock(mutex);
+      if (listingFails) return CannedResponse{503, "Service Unavailable", "text/plain"};
+      json listed = json::array();
+      std::string ids;
+      for (const auto& j : taken) {
+        listed.push_back({{"job_id", j.number}, {"ctime", 1798365600}});
+        ids += (ids.empty() ? "" : ",") + j.number;
+      }
+      if (!ids.empty()) {
+        json jobs = json::array();
+        for (const auto& j : taken)
+          jobs.push_back({{"job_id", j.number}, {"custom_data", j.customData}, {"order_id", std::to_string(j.order)},
+                          {"credits", price}, {"currency", priceCurrency}, {"status", "available"}});
+        translation.on("GET", "/v2/translate/jobs/" + ids, {200, json{{"opstat", "ok"}, {"response", {{"jobs", jobs}}}}.dump()});
+      }
+      return CannedResponse{200, json{{"opstat", "ok"}, {"response", listed}}.dump()};
+    });
     backend.emplace(env.make());
   }
   CannedResponse answer(const Intent& i) {
     return {200, json{{"id", i.id}, {"object", "payment_intent"}, {"client_secret", i.id + "_secret"},
-                      {"status", i.status}, {"amount", i.amount}}.dump()};
+                      {"status", i.status}, {"amount", i.amount}, {"currency", i.currency}}.dump()};
+  }
+  // Each request the translation service got, against its documented interface:
+  // signed with the team's keys, at a path it has, with nothing it does not read.
+  std::vector<std::string> breaches() {
+    std::vector<std::string> out;
+    for (const auto& q : translation.requests()) {
+      const std::string what = q.method + " " + q.path;
+      auto fields = formValues(q.method == "GET" ? q.query : q.body);
+      if (fields["api_key"] != "public-key" || fields["api_sig"].size() != 40 || fields["ts"].empty())
+        out.push_back(what + ": not signed with the team's keys");
+      if (q.header("Idempotency-Key")) out.push_back(what + ": a header the service does not document");
+      const bool documented =
+          (q.method == "POST" && (q.path == "/v2/translate/service/quote" || q.path == "/v2/translate/jobs")) ||
+          (q.method == "GET" && q.path.rfind("/v2/translate/job", 0) == 0);
+      if (!documented) out.push_back(what + ": not in the service's interface");
+      if (q.method == "GET" && q.path == "/v2/translate/jobs" && std::atoi(fields["count"].c_str()) > 200)
+        out.push_back(what + ": lists more than 200 jobs");
+    }
+    return out;
+  }
+  int ordersAtTheService() {
+    std::lock_guard lock(mutex);
+    std::set<int> orders;
+    for (const auto& j : taken) orders.insert(j.order);
+    return static_cast<int>(orders.size());
   }
   Intent* intent(const std::string& id) {
     for (auto& i : intents)
       if (i.id == id) return &i;
     return nullptr;
   }
+  // The service's answers to placings, in turn (the last one repeats). An
+  // answer with any header stands for one that never reached the backend:
+  // the service did not take that order.
   void placeAnswers(std::vector<CannedResponse> answers) {
-    translation.onSequence("POST", "/v2/translate/jobs", std::move(answers));
+    std::lock_guard lock(mutex);
+    placing = std::move(answers);
+    placed = 0;
   }
-  std::string authorise(const std::string& order, long cents = 1000) {
+  std::string authorise(const std::string& order, long cents = 1000, const std::string& currency = "USD") {
     auto r = test::post("/api/v1/authorize_payment",
-                        json{{"centAmount", cents}, {"currencyCode", "USD"}, {"stripeCustomerId", "cus_1"}}.dump(), "owner");
+                        json{{"centAmount", cents}, {"currencyCode", currency}, {"stripeCustomerId", "cus_1"}}.dump(), "owner");
     r.headers.emplace_back("Idempotency-Key", order);
     auto answer = backend->handle(r);
     EXPECT_EQ(answer.status, 200) << answer.body;
@@ -215,7 +296,7 @@ class OrderPlacing : public ::testing::Test {
   }
   int placings() {
     int n = 0;
-    for (const auto& r : translation.requests()) n += r.path == "/v2/translate/jobs";
+    for (const auto& r : translation.requests()) n += r.method == "POST" && r.path == "/v2/translate/jobs";
     return n;
   }
   std::string holdState(const std::string& id) { return env.store->get("payments/" + id)->at("state").stringValue(); }
@@ -227,6 +308,11 @@ class OrderPlacing : public ::testing::Test {
   std::vector<Intent> intents;
   std::set<std::string> stepKeys;
   int captures = 0, cancels = 0;
+  std::vector<CannedResponse> placing;
+  std::size_t placed = 0;
+  std::vector<TakenJob> taken;
+  bool listingFails = false;
+  std::string price = "10.00", priceCurrency = "USD";
 };
 
 TEST_F(OrderPlacing, AnOrderHoldsOneAmountHoweverOftenItsAuthorisationIsSent) {
@@ -258,7 +344,7 @@ TEST_F(OrderPlacing, TheAmountIsCapturedOnceTheServiceTakesTheOrderAndARetryChar
   const auto form = formValues(sent.body);
   EXPECT_EQ(form.at("api_key"), "public-key");
   EXPECT_EQ(form.at("api_sig").size(), 40u);
-  EXPECT_EQ(sent.header("Idempotency-Key").value_or(""), "order-o1-ord1");
+  EXPECT_FALSE(sent.header("Idempotency-Key")) << "the service documents no such header";
 
   // Sent again (a lost answer): the same answer, no second order, no second charge.
   r = place(id);
@@ -340,6 +426,134 @@ TEST_F(OrderPlacing, OnlyWhoMayOrderForTheProjectQuotesOrPlacesAndOnlyItsOwnJobs
   EXPECT_EQ(r.status, 503);
   EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "providerNotConfigured");
   EXPECT_NE(platform::parseJson(r.body)["errorMessage"].get<std::string>().find("no keys"), std::string::npos);
+}
+
+TEST_F(OrderPlacing, ASecondPlacingWhileTheFirstRunsWaitsForItAndOrdersNothingMore) {
+  placeAnswers({{200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5501, "credits_used": "10.00", "currency": "USD"}})",
+                 "application/json", {}, std::chrono::milliseconds(800)}});
+  const std::string id = authorise("ord1");
+  confirm(id);
+  BackendResponse first, second;
+  std::thread other([&] { first = place(id); });
+  // The second arrives while the service still works on the first.
+  for (int i = 0; i < 500 && placings() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(placings(), 1);
+  second = place(id);
+  other.join();
+  EXPECT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(second.status, 200) << second.body;
+  EXPECT_EQ(platform::parseJson(second.body)["response"]["order_id"], 5501);
+  EXPECT_EQ(placings(), 1);
+  EXPECT_EQ(ordersAtTheService(), 1);
+  EXPECT_EQ(captures, 1);
+  for (const auto& b : breaches()) ADD_FAILURE() << b;
+}
+
+TEST_F(OrderPlacing, APlacingWithoutAnAnswerIsLookedUpAtTheServiceBeforeAnythingIsSentAgain) {
+  env.settings.providerTimeout = std::chrono::milliseconds(300);
+  backend.emplace(env.make());
+  const CannedResponse late{200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5501, "credits_used": "10.00", "currency": "USD"}})",
+                            "application/json", {}, std::chrono::milliseconds(1500)};
+  const CannedResponse lost{200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5509}})", "application/json",
+                            {{"X-Lost", "1"}}, std::chrono::milliseconds(1500)};
+  const CannedResponse prompt{200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5502, "credits_used": "10.00", "currency": "USD"}})"};
+  struct Case {
+    const char* what;
+    std::vector<CannedResponse> answers;
+    bool listingFails;
+    int retried;           // the Retry's status
+    int placings, orders;  // jobs requests the service got, orders it holds
+    int captures;
+    std::string state;
+  };
+  const std::vector<Case> cases{
+      {"taken, answered after the wait: found, not sent again", {late}, false, 200, 1, 1, 1, "captured"},
+      {"never taken: sent again once", {lost, prompt}, false, 200, 2, 1, 1, "captured"},
+      {"the service cannot tell: nothing sent, the hold kept", {late}, true, 503, 1, 1, 0, "placing"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard lock(mutex);
+      taken.clear();
+      listingFails = c.listingFails;
+    }
+    translation.clearRequests();
+    placeAnswers(c.answers);
+    const int capturedBefore = captures;
+    const std::string order = "ord" + std::to_string(++n);
+    const std::string id = authorise(order);
+    confirm(id);
+    auto r = place(id, "owner", order);
+    EXPECT_EQ(r.status, 504) << r.body;
+    EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "orderOutcomeUnknown");
+    EXPECT_NE(r.body.find("may already be placed"), std::string::npos) << r.body;
+    EXPECT_EQ(holdState(id), "placing");
+    r = place(id, "owner", order);
+    EXPECT_EQ(r.status, c.retried) << r.body;
+    EXPECT_EQ(placings(), c.placings);
+    EXPECT_EQ(ordersAtTheService(), c.orders);
+    EXPECT_EQ(captures - capturedBefore, c.captures);
+    EXPECT_EQ(holdState(id), c.state);
+    if (c.retried == 200) {
+      EXPECT_EQ(platform::parseJson(r.body)["response"]["job_count"], 1);
+    }
+    for (const auto& b : breaches()) ADD_FAILURE() << b;
+  }
+
+  // Given up after a placing without an answer that the service took: the order stays paid, nothing released.
+  {
+    std::lock_guard lock(mutex);
+    taken.clear();
+    listingFails = false;
+  }
+  placeAnswers({late});
+  const std::string id = authorise("ord9");
+  confirm(id);
+  ASSERT_EQ(place(id, "owner", "ord9").status, 504);
+  const int cancelsBefore = cancels;
+  const auto r = backend->handle(test::post("/api/v1/cancel_payment", json{{"paymentId", id}}.dump(), "owner"));
+  EXPECT_EQ(r.status, 409) << r.body;
+  EXPECT_EQ(holdState(id), "captured");
+  EXPECT_EQ(cancels, cancelsBefore);
+}
+
+TEST_F(OrderPlacing, AnOrderIsPlacedOnlyUnderAHoldOfThePriceTheServiceQuotesForItsJobs) {
+  struct Case {
+    const char* what;
+    long cents;
+    std::string currency, price;
+    int status;
+    std::string state;
+  };
+  const std::vector<Case> cases{
+      {"a hold of one cent", 1, "USD", "10.00", 402, "canceled"},
+      {"the right amount in another currency", 1000, "EUR", "10.00", 402, "canceled"},
+      {"more than the price", 1001, "USD", "10.009", 402, "canceled"},
+      {"the price, a fraction of a cent dropped", 1000, "USD", "10.009", 200, "captured"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    {
+      std::lock_guard lock(mutex);
+      price = c.price;
+    }
+    const std::string order = "ord" + std::to_string(++n);
+    const int before = placings();
+    const std::string id = authorise(order, c.cents, c.currency);
+    confirm(id);
+    const auto r = place(id, "owner", order);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+    EXPECT_EQ(holdState(id), c.state) << c.what;
+    EXPECT_EQ(placings() - before, c.status == 200 ? 1 : 0) << c.what;
+    if (c.status == 402) {
+      EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "paymentDoesNotMatchPrice") << c.what;
+    }
+  }
+  EXPECT_EQ(captures, 1);
+  EXPECT_EQ(cancels, 3);
+  for (const auto& b : breaches()) ADD_FAILURE() << b;
 }
 
 }  // namespace

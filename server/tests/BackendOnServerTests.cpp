@@ -7,9 +7,13 @@
 #include <nlohmann/json.hpp>
 
 #include <future>
+#include "platform/docdb/internal/WireFormat.h"
+#include "platform/docdb/internal/Write.h"
 #include "platform/http/HttpClientImpl.h"
+#include "platform/http/testserver/FakeServer.h"
 #include "platform/identity/IdentityService.h"
 #include "server/BackendOnServer.h"
+#include "server/DocumentStorage.h"
 #include "server/tests/PgCluster.h"
 #include "server/tests/ServerTestSupport.h"
 #include "testsupport/TestSupport.h"
@@ -140,6 +144,110 @@ TEST_F(BackendOnServerTest, RefusesSettingsOthersCouldRead) {
   EXPECT_THROW(BackendServerConfig::fromFile(file), std::runtime_error);
   std::ofstream(file) << R"({"backend": {"settingsFile": "/etc/tavrine/backend.json"}})";
   EXPECT_EQ(BackendServerConfig::fromFile(file)->listen, "0.0.0.0:7444");
+}
+
+// The order road on the team server: the translation service takes the order
+// but answers only after 40 seconds; the backend's answer says the order may
+// be placed, and the program's Retry finds it at the service: one order
+// there, one capture of its payment.
+TEST_F(BackendOnServerTest, AnOrderTheServiceAnswersLateIsPlacedOnceAndCapturedOnceAfterARetry) {
+  using platform::http::test::CannedResponse;
+  using platform::http::test::RecordedRequest;
+  platform::http::test::FakeServer payments, translation;
+  std::mutex mutex;
+  std::string intentStatus = "requires_payment_method";
+  int captures = 0, orders = 0;
+  std::vector<std::string> taken;  // the custom data of the jobs the service took
+  auto intent = [&] {
+    return CannedResponse{200, json{{"id", "pi_1"}, {"object", "payment_intent"}, {"client_secret", "pi_1_secret"},
+                                    {"status", intentStatus}, {"amount", 1000}, {"currency", "usd"}}.dump()};
+  };
+  payments.onRequest("POST", "/v1/payment_intents", [&](const RecordedRequest&) { std::lock_guard l(mutex); return intent(); });
+  payments.onRequest("GET", "/v1/payment_intents/pi_1", [&](const RecordedRequest&) { std::lock_guard l(mutex); return intent(); });
+  payments.onRequest("POST", "/v1/payment_intents/pi_1/capture", [&](const RecordedRequest&) {
+    std::lock_guard l(mutex);
+    if (intentStatus == "requires_capture") ++captures;
+    intentStatus = "succeeded";
+    return intent();
+  });
+  const std::string job = "o1|~|p1|~|ord1|~|k1|~|j1|~|fr|~|other";
+  translation.on("POST", "/v2/translate/service/quote",
+                 {200, json{{"opstat", "ok"}, {"response", {{"jobs", {{"job_1", {{"credits", "10.00"}, {"currency", "USD"}}}}}}}}.dump()});
+  translation.onRequest("POST", "/v2/translate/jobs", [&](const RecordedRequest&) {
+    std::lock_guard l(mutex);
+    ++orders;
+    taken.push_back(job);
+    return CannedResponse{200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5501, "credits_used": "10.00", "currency": "USD"}})",
+                          "application/json", {}, std::chrono::seconds(40)};
+  });
+  translation.onRequest("GET", "/v2/translate/jobs", [&](const RecordedRequest&) {
+    std::lock_guard l(mutex);
+    json listed = json::array();
+    if (!taken.empty()) listed.push_back({{"job_id", "9001"}, {"ctime", 1798365600}});
+    return CannedResponse{200, json{{"opstat", "ok"}, {"response", listed}}.dump()};
+  });
+  translation.on("GET", "/v2/translate/jobs/9001",
+                 {200, json{{"opstat", "ok"}, {"response", {{"jobs", json::array({{{"job_id", "9001"}, {"custom_data", job},
+                                                                                  {"order_id", "5501"}, {"credits", "10.00"},
+                                                                                  {"currency", "USD"}}})}}}}.dump()});
+  std::ofstream(settingsFile) << json{{"stripe", {{"secretKey", "sk_road"}, {"url", payments.url()}}},
+                                      {"gengo", {{"publicKey", "pub"}, {"privateKey", "priv"}, {"url", translation.url()}}},
+                                      {"requestTimeLimitSeconds", 3}}
+                                     .dump();
+  BackendServer backend(backendConfig(), team->identity(), team->documents());
+
+  // The owner of o1, with its project and customer, as the team's records hold them.
+  auto grant = team->identity()->createAccount("owner@example.org", "correct horse 1");
+  std::vector<platform::docdb::internal::Write> writes;
+  auto set = [&](const std::string& path, platform::docdb::Map fields) {
+    platform::docdb::internal::Write w;
+    w.path = platform::docdb::ResourcePath::parse(path);
+    w.fields = std::move(fields);
+    writes.push_back(std::move(w));
+  };
+  set("users/u-owner", {{"id", "u-owner"}, {"firebaseUserId", grant.account.uid}, {"email", "owner@example.org"}});
+  set("membership/m-owner", {{"id", "m-owner"}, {"userId", "u-owner"}, {"orgId", "o1"}, {"projectId", ""},
+                             {"role", "JTBHmjAf9fIT9aWMgLxD"}, {"invitationStatus", 76}, {"isDeleted", false}});
+  set("organizations/o1", {{"id", "o1"}, {"stripeCustomerId", "cus_1"}});
+  set("projects/p1", {{"id", "p1"}, {"organizationId", "o1"}});
+  Caller serverFlow;
+  serverFlow.service = true;
+  ASSERT_TRUE(team->documents()->commit(serverFlow, platform::docdb::internal::encodeCommitRecord("seed", 1, writes)).ok());
+
+  // The program's client: the team's authority, its 30-second wait.
+  const std::string authority = TestTls::get().certificate;
+  platform::http::HttpClientImpl program([&](const std::string&) { return authority; });
+  const std::string base = "https://localhost:" + std::to_string(backend.port());
+  auto call = [&](const std::string& path, const json& body, const std::string& idempotency = {}) {
+    platform::http::HttpRequest r;
+    r.method = platform::http::Method::post;
+    r.url = base + path;
+    r.headers = {{"Authorization", "Bearer " + grant.idToken}, {"Content-Type", "application/json"}};
+    if (!idempotency.empty()) r.headers.emplace_back("Idempotency-Key", idempotency);
+    r.body = body.dump();
+    r.timeout = std::chrono::seconds(30);
+    r.minStatus = 0;
+    r.maxStatus = 999;
+    return program.perform(std::move(r));
+  };
+  auto held = call("/api/v1/authorize_payment", {{"centAmount", 1000}, {"currencyCode", "USD"}, {"stripeCustomerId", "cus_1"}}, "ord1");
+  ASSERT_EQ(held.status, 200) << held.body;
+  {
+    std::lock_guard l(mutex);
+    intentStatus = "requires_capture";  // the card holder confirmed it
+  }
+  const json order{{"projectId", "p1"}, {"orderId", "ord1"}, {"paymentId", "pi_1"},
+                   {"data", json{{"jobs", {{"job_1", {{"body_src", "Hello"}, {"lc_src", "en"}, {"lc_tgt", "fr"},
+                                                       {"custom_data", job}}}}}}.dump()}};
+  const auto first = call("/api/human_translation/v1/jobs", order);
+  EXPECT_EQ(first.status, 504) << first.body;
+  EXPECT_NE(first.body.find("may already be placed"), std::string::npos) << first.body;
+  const auto retried = call("/api/human_translation/v1/jobs", order);
+  ASSERT_EQ(retried.status, 200) << retried.body;
+  EXPECT_EQ(platform::parseJson(retried.body)["response"]["order_id"], 5501);
+  std::lock_guard l(mutex);
+  EXPECT_EQ(orders, 1) << "one order at the service";
+  EXPECT_EQ(captures, 1) << "one capture";
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "Tavrine/git/screens/CreateGitIntegrationViewController.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -126,6 +129,8 @@ void CreateGitIntegrationViewController::configureBindings() {
   // The listings' answers are shown a moment later, so the spinner is seen.
   onMain(adapter->accountRepositoriesRelay.asObservable().delay(std::chrono::seconds(1), genericScheduler),
          [](Self& s, const GitListing<GithubRepositoryViewModel>& r) { s.handleAccountRepositories(r); });
+  onMain(adapter->signInRelay.asObservable(),
+         [](Self& s, const CreateGitIntegrationAdapter::SignIn& signIn) { s.handleSignIn(signIn); });
   onMain(adapter->repoBranchesRelay.asObservable().delay(std::chrono::seconds(1), genericScheduler),
          [](Self& s, const GitListing<GithubBranchViewModel>& r) { s.handleRepositoryBranches(r); });
   onMain(exportRulesSelectionSubject.asObservable(), [](Self& s, const ExportTemplateViewModel& rule) {
@@ -214,6 +219,13 @@ void CreateGitIntegrationViewController::didSelectGitAccountType(GitAccountType 
 void CreateGitIntegrationViewController::handleAccountRepositories(const GitListing<GithubRepositoryViewModel>& result) {
   if (!step3View) return;
   if (!result.isSuccess()) {
+    try {
+      std::rethrow_exception(result.error);
+    } catch (const GitAccountNotConnected&) {
+      step3View->showNotConnected(adapter->form().accountOwnersName);
+      return;
+    } catch (...) {
+    }
     step3View->resetVerification();
     showErrorAlert(*this, result.error);
     return;
@@ -227,6 +239,21 @@ void CreateGitIntegrationViewController::handleAccountRepositories(const GitList
   auto* step = reveal(step4View);
   step->configure(*result.items, adapter->form().selectedRepo, 5, weakDelegate());
   append(step);
+}
+
+void CreateGitIntegrationViewController::handleSignIn(const CreateGitIntegrationAdapter::SignIn& signIn) {
+  if (!step3View) return;
+  if (!signIn.url) {
+    step3View->resetConnect();
+    showErrorAlert(*this, signIn.error);
+    return;
+  }
+  if (openSignInPage) {
+    openSignInPage(*signIn.url);
+  } else {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(*signIn.url)));
+  }
+  step3View->showSignInOpened();
 }
 
 void CreateGitIntegrationViewController::handleRepositoryBranches(const GitListing<GithubBranchViewModel>& result) {

@@ -72,6 +72,9 @@ class CreateGitIntegrationViewController : public BaseViewController, public Git
   void showInfoAlert(const InfoAlert& alert) override;
 
   void handleAccountRepositories(const GitListing<GithubRepositoryViewModel>& result);
+  void handleSignIn(const CreateGitIntegrationAdapter::SignIn& signIn);
+  // Opens the Git host's sign-in page in the browser (tests pass a recorder).
+  std::function<void(const std::string& url)> openSignInPage;
   void handleRepositoryBranches(const GitListing<GithubBranchViewModel>& result);
   // A rule that delivers to a Git repository becomes the form's; any other is refused.
   bool acceptExportRule(const ExportTemplateViewModel& rule);

@@ -59,6 +59,7 @@ using platform::http::test::CannedResponse;
 using platform::strings::localized;
 
 constexpr const char* kInstallPage = "https://git.example/apps/tavrine-dev/installations/new";
+constexpr const char* kCallback = "https://backend.example/api/github/v1/connections/callback";
 
 // The Git app's key, made fresh for the run.
 struct AppKey {
@@ -164,9 +165,11 @@ class GitScreens : public ::testing::Test {
   }
 
   GitScreens() : db(dbBackend.client("c")) {
-    env.settings.github = {"1234", appKey.pem, host.url()};
+    env.settings.github = {"1234", appKey.pem, host.url(), "Iv1.client", "client-secret", host.url(), kCallback};
     env.store->put("projects/p1", {{"organizationId", "o1"}});
     be::test::addMember(*env.store, "dev", "o1", "p1", tavrine::access::Role::developer);
+    // ada's installation was connected to o1 through the host's sign-in.
+    env.store->put("gitConnections/7", {{"orgId", "o1"}, {"account", "ada"}, {"kind", "user"}});
     backendClient->attach(std::make_shared<const be::Backend>(env.make()));
     host.onRequest("POST", "/app/installations/7/access_tokens", [](const platform::http::test::RecordedRequest&) {
       return CannedResponse{201, R"({"token": "ghs_installation", "expires_at": "2026-12-28T00:00:00Z"})"};
@@ -509,8 +512,59 @@ TEST_F(GitScreens, RefusedTokenAndRateLimitShowAPlainErrorAndKeepTheInput) {
   EXPECT_TRUE(w->step3View->verifyButton->isEnabled());
 }
 
+TEST_F(GitScreens, AnAccountNotYetConnectedIsConnectedBySigningInWithTheHost) {
+  env.store->docs.erase("gitConnections/7");
+  // The host's sign-in: the code of ada's admin buys a token that reaches ada's installation.
+  host.onRequest("POST", "/login/oauth/access_token", [](const platform::http::test::RecordedRequest& r) {
+    if (r.body.find("code=ada-code") == std::string::npos || r.body.find("client_secret=client-secret") == std::string::npos)
+      return CannedResponse{200, R"({"error": "bad_verification_code"})"};
+    return CannedResponse{200, R"({"access_token": "ghu_ada", "token_type": "bearer"})"};
+  });
+  host.onRequest("GET", "/user/installations", [](const platform::http::test::RecordedRequest& r) {
+    if (r.header("Authorization").value_or("") != "Bearer ghu_ada") return CannedResponse{401, R"({"message": "Bad credentials"})"};
+    return CannedResponse{200, R"({"total_count": 1, "installations": [{"id": 7, "account": {"login": "ada", "type": "User"}}]})"};
+  });
+  auto w = wizard();
+  std::vector<std::string> opened;
+  w->openSignInPage = [&](const std::string& url) { opened.push_back(url); };
+  show(w);
+  walkToVerification(w.get(), "ada");
+  auto* step = w->step3View.data();
+  ASSERT_TRUE(test::waitUntil([&] { return step->connectButton->isVisible(); }));
+  EXPECT_FALSE(alertOn(*w)) << "not connected is a step of the wizard, not an error";
+  EXPECT_TRUE(step->connectLabel->text().contains("ada is not connected"));
+  EXPECT_TRUE(step->connectButton->hasFocus());
+  EXPECT_FALSE(step->connectButton->accessibleName().isEmpty());
+  EXPECT_TRUE(step->verifyButton->isEnabled());
+  EXPECT_FALSE(w->step4View);
+  screenshot("git-wizard-4-not-connected.png");
+
+  // Space on the focused button opens the host's sign-in in the browser.
+  QTest::keyClick(step->connectButton, Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return !opened.empty(); }));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].rfind(host.url() + "/login/oauth/authorize?", 0), 0u) << opened[0];
+  EXPECT_TRUE(step->connectLabel->text().contains("browser"));
+  screenshot("git-wizard-4-sign-in-opened.png");
+
+  // The browser comes back to the backend with the host's code and the state.
+  const auto at = opened[0].find("state=");
+  ASSERT_NE(at, std::string::npos);
+  const std::string state = opened[0].substr(at + 6, opened[0].find('&', at) - at - 6);
+  be::BackendRequest back;
+  back.path = "/api/github/v1/connections/callback";
+  back.query = "code=ada-code&state=" + state;
+  const auto page = env.make().handle(back);
+  ASSERT_EQ(page.status, 200) << page.body;
+
+  click(step->verifyButton);
+  ASSERT_TRUE(test::waitUntil([&] { return w->step4View != nullptr; }));
+  EXPECT_FALSE(step->connectButton->isVisible());
+  EXPECT_TRUE(step->verifiedLabel->isVisible());
+}
+
 TEST_F(GitScreens, ABackendWithoutGitSettingsSaysSoWithoutCallingItUnexpected) {
-  env.settings.github = {"", "", host.url()};
+  env.settings.github = {"", "", host.url(), "", "", host.url(), ""};
   backendClient->attach(std::make_shared<const be::Backend>(env.make()));
   auto w = wizard();
   show(w);

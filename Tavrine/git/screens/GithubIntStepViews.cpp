@@ -305,6 +305,17 @@ GithubIntStep3View::GithubIntStep3View(QWidget* parent) : GithubIntStepView(pare
   });
   connect(verifyButton, &QPushButton::clicked, this, [this] { didClickVerifyButton(); });
   connect(infoButton, &QToolButton::clicked, this, [this] { showLearnMore("github_account_name_verification"); });
+  connectLabel = plainLabel(this);
+  connectLabel->hide();
+  connectButton = new QPushButton(this);
+  connectButton->setAutoDefault(true);
+  connectButton->hide();
+  auto* connectRow = new QHBoxLayout;
+  connectRow->addWidget(connectButton);
+  connectRow->addStretch(1);
+  body_->addWidget(connectLabel);
+  body_->addLayout(connectRow);
+  connect(connectButton, &QPushButton::clicked, this, [this] { didClickConnectButton(); });
 }
 
 void GithubIntStep3View::configure(const std::string& stored, int number, std::weak_ptr<GithubIntegrationDelegate> d) {
@@ -336,10 +347,44 @@ void GithubIntStep3View::didClickVerifyButton() {
   adapter->fetchAccountRepositories();
 }
 
+void GithubIntStep3View::didClickConnectButton() {
+  connectButton->setEnabled(false);
+  setSpinnerRunning(true);
+  auto d = delegate.lock();
+  if (auto adapter = d ? d->gitAdapter() : nullptr) adapter->startAccountConnection();
+}
+
+void GithubIntStep3View::showNotConnected(const std::string& account) {
+  resetVerification();
+  connectLabel->setText(stepQs(localizedFormat("git_account_not_connected", {account})));
+  connectButton->setText(stepQs(localized("git_sign_in_to_connect")));
+  connectButton->setAccessibleName(connectButton->text());
+  connectButton->setEnabled(true);
+  connectLabel->show();
+  connectButton->show();
+  connectButton->setFocus(Qt::OtherFocusReason);
+}
+
+void GithubIntStep3View::showSignInOpened() {
+  setSpinnerRunning(false);
+  connectLabel->setText(stepQs(localized("git_finish_sign_in_then_verify")));
+  connectButton->setText(stepQs(localized("git_open_sign_in_again")));
+  connectButton->setAccessibleName(connectButton->text());
+  connectButton->setEnabled(true);
+  verifyButton->setFocus(Qt::OtherFocusReason);
+}
+
+void GithubIntStep3View::resetConnect() {
+  setSpinnerRunning(false);
+  connectButton->setEnabled(true);
+}
+
 void GithubIntStep3View::markVerified() {
   visualStepView->setStepState(StepState::middle());
   verifyButton->hide();
   verifiedLabel->show();
+  connectLabel->hide();
+  connectButton->hide();
   setSpinnerRunning(false);
 }
 

@@ -121,11 +121,20 @@ class GithubIntStep3View : public GithubIntStepView {
   QPointer<QLineEdit> accountName;
   QPointer<TavrineButton2> verifyButton;
   QPointer<TavrineLabel> verifiedLabel;
+  // Shown while the account is not connected to the organisation: what to do, and the sign-in.
+  QPointer<TavrineLabel> connectLabel;
+  QPointer<QPushButton> connectButton;
   void configure(const std::string& stored, int number, std::weak_ptr<GithubIntegrationDelegate> delegate);
   void didChangeAccountName();
   void didClickVerifyButton();
+  void didClickConnectButton();
   void markVerified();
   void resetVerification();
+  // The account is not connected to the organisation yet: the sign-in is offered.
+  void showNotConnected(const std::string& account);
+  // The sign-in page is open in the browser: verify again once it is done.
+  void showSignInOpened();
+  void resetConnect();
 };
 
 class GithubIntStep4View : public GithubIntStepView {

@@ -5,6 +5,8 @@
 // that never came; the submission after payment; the wizard's steps, scope
 // and built order; the add-ons page; the scope sheet's order of rows.
 #include <gtest/gtest.h>
+#include <thread>
+#include <atomic>
 #include <nlohmann/json.hpp>
 
 #include <condition_variable>
@@ -280,6 +282,29 @@ TEST_F(OrderReview, ARefusedOrderIsPaidAgainAndAGivenUpOneReleasesItsHold) {
   ASSERT_TRUE(releases->waitFor(2));
   std::lock_guard lock(releases->mutex);
   EXPECT_EQ(std::set<std::string>(releases->ids.begin(), releases->ids.end()), (std::set<std::string>{"pi_5", "pi_7"}));
+}
+
+TEST_F(OrderReview, AGivenUpOrdersReleaseThatTheBackendRefusesIsTriedAgain) {
+  backend.on("POST", "/api/v1/authorize_payment", {200, R"({"paymentId":"pi_8","clientSecret":"pi_8_secret"})"});
+  auto asked = std::make_shared<std::atomic<int>>(0);
+  backend.onRequest("POST", "/api/v1/cancel_payment", [asked](const platform::http::test::RecordedRequest&) {
+    if (++*asked < 3)
+      return platform::http::test::CannedResponse{
+          503, R"({"errorNumber":503,"errorCode":"providerUnavailable","errorMessage":"the payment service is unavailable"})"};
+    return platform::http::test::CannedResponse{200, R"({"status":"canceled"})"};
+  });
+  payments->outcomes = {{platform::payment::ConfirmationStatus::succeeded, "pi_8", std::nullopt, false}};
+  jobs->fail = true;
+  auto adapter = make(OrderSummaryPurpose::prePaymentReview);
+  adapter->setFormOrder(quotedOrder());
+  auto context = paymentContext(adapter);
+  test::Events<std::pair<std::exception_ptr, RetriableAction>> retries(adapter->retryAlerts.asObservable());
+  adapter->requestToPay();
+  ASSERT_TRUE(retries.waitForValues(1));
+  adapter.reset();
+  context.reset();
+  for (int i = 0; i < 2000 && *asked < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(*asked, 3) << "refused twice, released the third time";
 }
 
 TEST_F(OrderReview, ARetryAfterALostAnswerAsksWhereThePaymentStandsBeforePayingAgain) {

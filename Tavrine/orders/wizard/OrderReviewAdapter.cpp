@@ -14,6 +14,7 @@
 #include "Tavrine/scope/ListAdapterServices.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "platform/rx/ops/Combine.h"
+#include "platform/rx/ops/Errors.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Time.h"
@@ -82,9 +83,29 @@ OrderReviewAdapter::~OrderReviewAdapter() {
     platform::MutexLock lock(mutex_);
     if (!placed_) held = formOrder_.authorizedPaymentId;
   }
-  // The user gave the order up: its hold is released, whether or not anyone waits for the answer.
-  if (!held.empty() && services.authorizePaymentService)
-    services.authorizePaymentService->cancelPayment(held).subscribe([](bool) {}, [](std::exception_ptr) {});
+  // The user gave the order up: its hold is released, whether or not anyone
+  // waits for the answer; tried three times, and a release that still fails
+  // is logged, since the amount then stays held on the card.
+  if (!held.empty() && services.authorizePaymentService) {
+    auto logger = services.tavrineLogger;
+    auto service = services.authorizePaymentService;
+    // A refused release answers false: a failure to try again.
+    rx::Single<bool>::deferred([service, held] {
+      return service->cancelPayment(held).map([held](bool released) {
+        if (!released) throw std::runtime_error("the backend did not release the payment " + held);
+        return released;
+      });
+    })
+        .retry(3)
+        .subscribe(
+        [](bool) {},
+        [logger, held](std::exception_ptr error) {
+          if (logger)
+            logger->logEvent(LogEvent::errorWhileSubmittingOrderToServiceProvider, error,
+                             "the payment " + held + " of a given-up order could not be released", kSourceFile,
+                             "~OrderReviewAdapter()", __LINE__);
+        });
+  }
 }
 
 OrderViewModel OrderReviewAdapter::formOrder() const {

@@ -3,6 +3,7 @@
 // checked caller, and the provider exchange with its retries.
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,11 +68,39 @@ class PerKeyLimiter {
   std::map<std::string, std::chrono::steady_clock::time_point> last_;
 };
 
+// At most `limit` counted calls per key in a window of `window`, for many
+// keys: a flood for one key waits, others go on. Remembers at most
+// `capacity` keys, the oldest window forgotten first.
+class WindowLimiter {
+ public:
+  WindowLimiter(std::chrono::seconds window, int limit, std::size_t capacity = 10000)
+      : window_(window), limit_(limit), capacity_(capacity) {}
+  // Zero while the key has room in its window, else the wait in whole seconds; counts nothing.
+  int wait(const std::string& key);
+  void count(const std::string& key);
+  // wait() and, when zero, count().
+  int take(const std::string& key);
+
+ private:
+  struct Window {
+    std::chrono::steady_clock::time_point start;
+    int calls = 0;
+  };
+  int waitLocked(const std::string& key, std::chrono::steady_clock::time_point now);
+  std::mutex mutex_;
+  std::chrono::seconds window_;
+  int limit_;
+  std::size_t capacity_;
+  std::map<std::string, Window> windows_;
+};
+
 // What a request may still spend on providers: until its deadline, while
 // its caller waits.
 struct Budget {
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
   std::function<bool()> callerGone;
+  // What the caller does about what was not sent once the time is up.
+  std::string afterTimeLimit = "try again";
 
   bool callerHasGone() const { return callerGone && callerGone(); }
   std::chrono::milliseconds left() const;
@@ -78,11 +108,24 @@ struct Budget {
   std::optional<Refusal> spent() const;
 };
 
+// The payment holds whose orders this process is placing now: a second
+// placing of the same order waits for the first instead of sending it again.
+struct PlacingOrders {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::set<std::string> holds;
+};
+
 struct Backend::Impl {
   BackendSettings settings;
   BackendServices services;
   // The human-translation service is asked about a job at most this often.
   std::shared_ptr<PerKeyLimiter> jobConfirmations = std::make_shared<PerKeyLimiter>(std::chrono::seconds(10));
+  std::shared_ptr<PlacingOrders> placing = std::make_shared<PlacingOrders>();
+  // Job callbacks from one address: each costs a signed request to the service.
+  std::shared_ptr<WindowLimiter> callbacksByAddress = std::make_shared<WindowLimiter>(std::chrono::seconds(60), 60);
+  // Wrong secrets for one API key, each an Argon2id check.
+  std::shared_ptr<WindowLimiter> apiKeyFailures = std::make_shared<WindowLimiter>(std::chrono::seconds(60), 5);
 
   // 401 without a valid "Authorization: Bearer <ID token>".
   Caller authenticate(const BackendRequest& request) const;
@@ -103,7 +146,7 @@ struct Backend::Impl {
   http::HttpResponse callProvider(http::HttpRequest request, const std::string& provider, bool passRefusals = false,
                                   const Budget* budget = nullptr) const;
   // The budget of a request that has just arrived.
-  Budget budgetOf(const BackendRequest& request) const;
+  Budget budgetOf(const BackendRequest& request, std::string afterTimeLimit = "try again") const;
 };
 
 nlohmann::json parseBody(const BackendRequest& request);
@@ -128,6 +171,10 @@ BackendResponse gitRepositories(const Backend::Impl& backend, const BackendReque
                                 const std::string& login);
 BackendResponse gitBranches(const Backend::Impl& backend, const BackendRequest& request, const std::string& repositoryId);
 BackendResponse gitPullRequest(const Backend::Impl& backend, const BackendRequest& request);
+// The host's user sign-in that connects a Git account to an organisation, and its undoing.
+BackendResponse gitConnectionStart(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse gitConnectionCallback(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse gitDisconnect(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse notifyUser(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse translationJobCallback(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse registerInstallation(const Backend::Impl& backend, const BackendRequest& request);
@@ -141,15 +188,32 @@ BackendResponse deleteUser(const Backend::Impl& backend, const BackendRequest& r
 // "placed" once it took it (its answer kept), "captured", or "canceled".
 struct PaymentHold {
   std::string id, orgId, orderKey, state, placedAnswer;
+  std::int64_t centAmount = 0;
+  std::string currency;            // lower case, as the payment service spells it
+  std::int64_t placingSince = 0;   // seconds since 1970, once "placing"
+};
+// A payment intent as the payment service tells it.
+struct PaymentIntent {
+  std::string status;  // "requires_capture" once the card holder confirmed it
+  std::int64_t amount = 0;
+  std::string currency;
 };
 // 404 for a payment the backend did not authorise.
 PaymentHold paymentHold(const Backend::Impl& backend, const std::string& paymentId);
 void setHoldState(const Backend::Impl& backend, const std::string& paymentId, const std::string& state,
                   const std::string& placedAnswer = {});
-// The payment intent's status at the service ("requires_capture" once the card holder confirmed it).
-std::string intentStatus(const Backend::Impl& backend, const std::string& paymentId);
-void captureHold(const Backend::Impl& backend, const std::string& paymentId);
-void cancelHold(const Backend::Impl& backend, const std::string& paymentId, const std::string& reason);
+// The payment intent at the service. Calls to the service stop at `budget` when one is given.
+PaymentIntent paymentIntent(const Backend::Impl& backend, const std::string& paymentId, const Budget* budget = nullptr);
+void captureHold(const Backend::Impl& backend, const std::string& paymentId, const Budget* budget = nullptr);
+// Released at the service; a failure is logged and thrown.
+void cancelHold(const Backend::Impl& backend, const std::string& paymentId, const std::string& reason,
+                const Budget* budget = nullptr);
+
+// The order that the human-translation service holds for the hold's order
+// (found in its job listing by the order's reference) as the answer of its
+// placing; none when the service holds none. orderOutcomeUnknown when the
+// service cannot tell.
+std::optional<std::string> orderAtTheService(const Backend::Impl& backend, const PaymentHold& hold, const Budget* budget);
 
 // The registrations of installations for mention notices, by token; each
 // holds the notices not yet shown in its "notices" sub-collection.
