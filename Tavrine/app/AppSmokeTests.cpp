@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "Tavrine/shared/BuildSettings.h"
+#include "platform/docdb/StoreRepair.h"
+#include "platform/identity/EmbeddedIdentityService.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -220,6 +222,95 @@ TEST(AppSmoke, ADamagedLogOfSavedChangesOffersARepairAndNamesTheFile) {
   EXPECT_EQ(r.output.find("main window shown"), std::string::npos) << r.output;
   EXPECT_TRUE(storeFiles(store) == before) << "the store's files changed";
   EXPECT_GT(std::filesystem::file_size(shot), 100u);
+}
+
+// The accounts of this machine, damaged: a zeroed byte in the log that holds
+// an account, or no CURRENT file. The start names the store and the file and
+// offers their repair; quitting leaves every file as it was, and the account
+// is still there, not taken for a new empty store.
+TEST(AppSmoke, ADamagedAccountsStoreOffersARepairAndKeepsTheAccount) {
+  const auto data = dataFolderWithStores();
+  const auto store = data / "identity" / "accounts";
+  for (const bool noCurrent : {false, true}) {
+    SCOPED_TRACE(noCurrent ? "no CURRENT file" : "a zeroed byte in the log");
+    std::filesystem::remove_all(store);
+    platform::identity::EmbeddedIdentityOptions options;
+    options.folder = data / "identity";
+    options.hashCost = platform::identity::PasswordHashCost::minimum();
+    std::string uid;
+    {
+      platform::identity::EmbeddedIdentityService service(options);
+      uid = service.createAccount("ada@example.com", "correct horse").account.uid;
+    }
+    std::filesystem::path damaged = store / "CURRENT";
+    if (noCurrent) {
+      std::filesystem::remove(damaged);
+    } else {
+      for (auto& e : std::filesystem::directory_iterator(store))
+        if (e.path().extension() == ".log" && (damaged.filename() == "CURRENT" || e.path() > damaged)) damaged = e.path();
+      std::string bytes = tavrine::test::readFile(damaged);
+      ASSERT_GT(bytes.size(), 200u);
+      size_t at = bytes.size() - 40;  // inside the account's batch, the log's last record
+      while (at > 0 && bytes[at] == '\0') --at;
+      bytes[at] = '\0';
+      tavrine::test::writeFile(damaged, bytes);
+    }
+    const auto before = storeFiles(store);
+    const auto shot = screenshotPath(noCurrent ? "startup-accounts-no-current.png" : "startup-accounts-repair-offer.png");
+    auto r = runProgram(TAVRINE_APP_BINARY, "--quit-after 200 --screenshot '" + shot + "'");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    for (const std::string& part :
+         std::vector<std::string>{"Tavrine cannot open its data: a file of it is damaged", store.string(),
+                                  damaged.string(), "Repair first keeps a copy", "the damaged data was left as it is"})
+      EXPECT_NE(r.output.find(part), std::string::npos) << part << " in " << r.output;
+    EXPECT_EQ(r.output.find("main window shown"), std::string::npos) << r.output;
+    EXPECT_TRUE(storeFiles(store) == before) << "the store's files changed";
+    EXPECT_GT(std::filesystem::file_size(shot), 100u);
+    // Repaired, the account signs in as before.
+    platform::docdb::RepairOutcome outcome;
+    try {
+      platform::identity::checkAccountsStore(data / "identity");
+      ADD_FAILURE() << "opened";
+    } catch (const platform::docdb::DamagedStoreError& e) {
+      outcome = platform::docdb::repairStore(e.damage());
+    }
+    if (noCurrent) {
+      EXPECT_TRUE(outcome.lost.empty()) << ::testing::PrintToString(outcome.lost);
+      platform::identity::EmbeddedIdentityService service(options);
+      EXPECT_EQ(service.signInWithCredential(platform::identity::Credential::emailPassword("ada@example.com",
+                                                                                          "correct horse"))
+                    .account.uid,
+                uid);
+    } else {
+      ASSERT_FALSE(outcome.lost.empty());
+      EXPECT_NE(outcome.lost[0].find(damaged.filename().string()), std::string::npos) << outcome.lost[0];
+    }
+  }
+}
+
+// The banner's Repair starts Tavrine again on the store a read found damaged:
+// the start offers its repair before it opens the data; a folder that is
+// not a store of the data folder is not repaired, and the start goes on.
+TEST(AppSmoke, ARepairAskedForByTheBannerIsOfferedFirstAndOnlyForTheDatasStores) {
+  const auto data = dataFolderWithStores();
+  const auto store = data / "docdb" / "backend";
+  const auto before = storeFiles(store);
+  const auto shot = screenshotPath("startup-repair-asked-by-banner.png");
+  auto r = runProgram(TAVRINE_APP_BINARY, "--quit-after 200 --screenshot '" + shot + "' --repair-store '" +
+                                              store.string() + "' --repair-file 000005.ldb");
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  for (const std::string& part : std::vector<std::string>{"a read found a damaged block in 000005.ldb",
+                                                          store.string(), "Repair first keeps a copy",
+                                                          "the damaged data was left as it is"})
+    EXPECT_NE(r.output.find(part), std::string::npos) << part << " in " << r.output;
+  EXPECT_EQ(r.output.find("main window shown"), std::string::npos) << r.output;
+  EXPECT_TRUE(storeFiles(store) == before) << "the store's files changed";
+  EXPECT_GT(std::filesystem::file_size(shot), 100u);
+  auto other = runProgram(TAVRINE_APP_BINARY, "--quit-after 50 --repair-store /etc");
+  EXPECT_EQ(other.exitCode, 0) << other.output;
+  EXPECT_NE(other.output.find("not a store of the data folder, not repaired: /etc"), std::string::npos)
+      << other.output;
+  EXPECT_NE(other.output.find("main window shown"), std::string::npos) << other.output;
 }
 
 // A second start on the data folder of a running Tavrine brings that one's

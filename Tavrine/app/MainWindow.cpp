@@ -555,7 +555,12 @@ MainWindow::MainWindow(const VondrelashirePluginApi* plugin) : plugin_(plugin) {
   bannerBar_->addWidget(banner);
   addToolBar(Qt::TopToolBarArea, bannerBar_);
   bannerBar_->hide();
-  connect(bannerRetry_, &QPushButton::clicked, this, [] { retryStore(); });
+  connect(bannerRetry_, &QPushButton::clicked, this, [this] {
+    if (bannerRepairs_)
+      repairDamagedStore();
+    else
+      retryStore();
+  });
   auto* poll = new QTimer(this);
   poll->setInterval(1000);
   connect(poll, &QTimer::timeout, this, &MainWindow::refreshStoreBanner);
@@ -598,7 +603,10 @@ void MainWindow::refreshStoreBanner() {
   std::string text = banner->headline + "\n" + banner->advice;
   if (!banner->detail.empty()) text += "\n" + banner->detail;
   bannerText_->setText(QString::fromStdString(text));
-  bannerRetry_->setVisible(banner->offersRetry);
+  // One button: Repair where a read found damage, else Retry.
+  bannerRepairs_ = banner->offersRepair;
+  bannerRetry_->setText(bannerRepairs_ ? QStringLiteral("Repair") : QStringLiteral("Retry"));
+  bannerRetry_->setVisible(banner->offersRetry || banner->offersRepair);
   bannerBar_->show();
 }
 
@@ -638,6 +646,9 @@ void MainWindow::rememberGeometry() const {
   QSettings saved(windowStateFile(), QSettings::IniFormat);
   saved.setValue(QStringLiteral("geometry"), saveGeometry());
   saved.setValue(QStringLiteral("maximised"), isMaximized());
+  // QSettings writes a new file with the umask's mode; the data's files are the user's alone.
+  saved.sync();
+  platform::fs::makePrivate(windowStateFile().toStdString());
 }
 
 std::vector<MainWindow*> MainWindow::openMainWindows() { return registry(); }

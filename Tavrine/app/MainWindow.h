@@ -181,6 +181,7 @@ class MainWindow : public platform::ui::Window {
   QToolBar* bannerBar_ = nullptr;
   QLabel* bannerText_ = nullptr;
   QPushButton* bannerRetry_ = nullptr;
+  bool bannerRepairs_ = false;  // the banner's button is Repair, not Retry
   std::unique_ptr<QtToolbarSurface> surface_;
   SceneToolbarController toolbarController_;
   std::shared_ptr<MainViewController> main_;

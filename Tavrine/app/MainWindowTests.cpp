@@ -23,6 +23,8 @@
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "testsupport/QtTestSupport.h"
+#include "platform/fs/Folders.h"
+#include <sys/stat.h>
 
 namespace tavrine {
 namespace {
@@ -112,6 +114,8 @@ TEST(StoreStatusBanner, SaysWhatWentWrongAndWhatToDo) {
        "were lost. 1 change was not saved", "Check your most recent", false},
       {{K::cannotSave, "cannot write the document store at /d/cache: IO error", 0},
        "cannot be saved", "data folder", true},
+      {{K::damaged, "cannot read the document store at /d/backend: Corruption: block checksum mismatch", 0},
+       "a file of it is damaged", "Choose Repair", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.headline);
@@ -121,6 +125,7 @@ TEST(StoreStatusBanner, SaysWhatWentWrongAndWhatToDo) {
     EXPECT_NE(banner->advice.find(c.advice), std::string::npos) << banner->advice;
     EXPECT_EQ(banner->detail, c.status.detail);
     EXPECT_EQ(banner->offersRetry, c.retry);
+    EXPECT_EQ(banner->offersRepair, c.status.kind == K::damaged);
   }
 }
 
@@ -159,12 +164,31 @@ TEST(MainWindowScene, TheSavingBannerShowsWhileTheStoreFails) {
     window.refreshStoreBanner();
     EXPECT_TRUE(window.storeBanner()->isVisible());
     EXPECT_FALSE(retry->isVisible());
+    // A read found a damaged block: the same button repairs, by keyboard too.
+    int repairs = 0;
+    setStoreRepairAction([&] { ++repairs; });
+    status = {StoreStatus::Kind::damaged,
+              "cannot read the document store at /home/user/.local/share/Tavrine/docdb/backend: Corruption: "
+              "/home/user/.local/share/Tavrine/docdb/backend/000005.ldb: block checksum mismatch",
+              0};
+    window.refreshStoreBanner();
+    ASSERT_TRUE(retry->isVisible());
+    EXPECT_EQ(retry->text(), "Repair");
+    EXPECT_NE(text->text().indexOf("a file of it is damaged"), -1) << text->text().toStdString();
+    EXPECT_NE(text->text().indexOf("000005.ldb"), -1) << text->text().toStdString();
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    test::saveScreenshot(window, "main-window-damaged-store-banner.png");
+    retry->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(retry, Qt::Key_Space);
+    EXPECT_EQ(repairs, 1);
+    EXPECT_EQ(retries, 1);
     status = {};
     // The window reads the state by itself.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.storeBanner()->isVisible(); }, 3000));
   }
   setStoreStatusSource(nullptr);
   setStoreRetryAction(nullptr);
+  setStoreRepairAction(nullptr);
 }
 
 TEST(MainWindowScene, SecondWindowOpensAndOnlyTheLastOneEndsTheProgram) {
@@ -185,10 +209,16 @@ TEST(MainWindowScene, SecondWindowOpensAndOnlyTheLastOneEndsTheProgram) {
     });
   });
   QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+  const mode_t mask = ::umask(022);
   EXPECT_EQ(QCoreApplication::exec(), 0);
+  ::umask(mask);
   EXPECT_TRUE(ended);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(MainWindow::openMainWindows().empty());
+  // The last one kept its size, in a file of the user's alone whatever the umask.
+  struct stat st {};
+  ASSERT_EQ(::stat((platform::fs::configDir() / "main-window.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(MainWindowScene, OpenTavrineOnlyWhenNoMainWindowIsOpen) {

@@ -11,6 +11,10 @@ std::function<void()>& retryAction() {
   static std::function<void()> r;
   return r;
 }
+std::function<void()>& repairAction() {
+  static std::function<void()> r;
+  return r;
+}
 }  // namespace
 
 std::optional<StoreBanner> storeBannerFor(const StoreStatus& status) {
@@ -32,6 +36,12 @@ std::optional<StoreBanner> storeBannerFor(const StoreStatus& status) {
       banner.advice = "Check the disk and the data folder named below, then choose Retry.";
       banner.offersRetry = true;
       break;
+    case StoreStatus::Kind::damaged:
+      banner.headline = "Part of your data cannot be read: a file of it is damaged.";
+      banner.advice = "Choose Repair: Tavrine starts again, keeps a copy of the damaged data, saves what can "
+                      "still be read and tells you what could not be saved.";
+      banner.offersRepair = true;
+      break;
   }
   if (status.refusedWrites == 1)
     banner.headline += " 1 change was not saved.";
@@ -48,6 +58,12 @@ void setStoreRetryAction(std::function<void()> retry) { retryAction() = std::mov
 
 void retryStore() {
   if (retryAction()) retryAction()();
+}
+
+void setStoreRepairAction(std::function<void()> repair) { repairAction() = std::move(repair); }
+
+void repairDamagedStore() {
+  if (repairAction()) repairAction()();
 }
 
 }  // namespace tavrine

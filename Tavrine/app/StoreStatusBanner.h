@@ -15,6 +15,7 @@ struct StoreStatus {
     diskFull,    // a store's disk is full: nothing is saved until it is opened again
     writesLost,  // writes stored before the last stop were lost
     cannotSave,  // a store fails writes for another reason
+    damaged,     // a read found a damaged block of a store: what it holds cannot be read until repaired
   };
   Kind kind = Kind::ok;
   std::string detail;  // the store's own words: which store, where, why
@@ -26,6 +27,7 @@ struct StoreBanner {
   std::string advice;
   std::string detail;
   bool offersRetry = false;  // "Retry" starts Tavrine again, which opens the stores afresh
+  bool offersRepair = false;  // "Repair" starts Tavrine again, which offers the damaged store's repair
 };
 
 // None while saving works.
@@ -39,5 +41,8 @@ StoreStatus currentStoreStatus();
 // What "Retry" does: set by the program (it starts a new Tavrine once this one has ended).
 void setStoreRetryAction(std::function<void()> retry);
 void retryStore();
+// What "Repair" does: set by the program (a new Tavrine offers the repair once this one has ended).
+void setStoreRepairAction(std::function<void()> repair);
+void repairDamagedStore();
 
 }  // namespace tavrine

@@ -24,6 +24,7 @@
 #include "platform/docdb/DocumentReference.h"
 #include "platform/docdb/StoreRepair.h"
 #include "platform/fs/Folders.h"
+#include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/remote/ServerSettings.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/ui/BannerPresenter.h"
@@ -254,8 +255,13 @@ void watchStore(const std::shared_ptr<platform::docdb::Database>& db) {
     auto db = weak.lock();
     const platform::docdb::Status status = db ? db->writeStatus() : platform::docdb::Status();
     StoreStatus out;
+    if (status.ok()) refused = 0;
     if (status.ok()) {
-      refused = 0;
+      // Writes work; a read may have found a damaged block.
+      if (auto found = platform::docdb::damageFoundByReads()) {
+        out.kind = StoreStatus::Kind::damaged;
+        out.detail = found->message;
+      }
       return out;
     }
     out.detail = status.message();
@@ -278,6 +284,30 @@ void watchStore(const std::shared_ptr<platform::docdb::Database>& db) {
     }
     QCoreApplication::exit(0);
   });
+  // A store is repaired closed: a new Tavrine offers it once this one has ended.
+  setStoreRepairAction([] {
+    const auto found = platform::docdb::damageFoundByReads();
+    if (!found) return;
+    const QStringList arguments{QStringLiteral("--wait-for-pid"), QString::number(QCoreApplication::applicationPid()),
+                                QStringLiteral("--repair-store"),
+                                QString::fromStdString(found->damage.folder.string()), QStringLiteral("--repair-file"),
+                                QString::fromStdString(found->damage.file)};
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments)) {
+      qWarning("cannot start Tavrine again");
+      return;
+    }
+    QCoreApplication::exit(0);
+  });
+}
+
+std::optional<platform::docdb::StoreDamage> storeToRepair(const std::string& folder, const std::string& file) {
+  const auto data = platform::fs::dataDir();
+  const std::filesystem::path asked = std::filesystem::path(folder).lexically_normal();
+  for (const auto& [at, kind] : {std::pair{data / "docdb" / "cache", "cache"}, std::pair{data / "docdb" / "backend", "backend"},
+                                 std::pair{data / "identity" / "accounts", "accounts"}})
+    if (asked == at.lexically_normal())
+      return platform::docdb::StoreDamage{at, kind, file.find('/') == std::string::npos && file != ".." ? file : ""};
+  return std::nullopt;
 }
 
 void waitForProcessToEnd(long long pid) {
@@ -408,11 +438,22 @@ bool offerRepair(const platform::docdb::DamagedStoreError& e, const StartupMessa
 
 std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options) {
   const QString folder = QString::fromStdString(platform::fs::dataDir().string());
+  if (options.repair) {
+    const auto& damage = *options.repair;
+    const platform::docdb::DamagedStoreError asked(
+        damage, "a read found a damaged block" + (damage.file.empty() ? std::string() : " in " + damage.file) +
+                    " of the document store at " + damage.folder.string());
+    if (!offerRepair(asked, options)) return kExitDataCannotBeOpened;
+  }
   // Each damaged store is offered one repair; the open is tried again after it.
   std::vector<std::filesystem::path> repaired;
   while (true) {
     try {
       watchStore(platform::docdb::Database::instance());
+      // The accounts of this machine (none with a team server) are checked
+      // now too, so that a damaged store of them is offered its repair
+      // before a sign-in could take it for an empty one.
+      if (!platform::remote::configuredServer()) platform::identity::checkAccountsStore();
       break;
     } catch (const platform::docdb::DamagedStoreError& e) {
       const auto& at = e.damage().folder;

@@ -26,7 +26,14 @@ namespace tavrine {
 struct StartupMessageOptions {
   int closeAfterMs = -1;  // closes itself after that long; -1: waits for the user
   QString screenshot;     // saves a picture of itself there first
+  // A store of the data whose repair the banner's Repair asked for (a read
+  // found a damaged block in it); offered before the data is opened.
+  std::optional<platform::docdb::StoreDamage> repair;
 };
+
+// The store a "--repair-store <folder> [--repair-file <name>]" start names,
+// when it is one of the data's stores (else none): its kind from the folder.
+std::optional<platform::docdb::StoreDamage> storeToRepair(const std::string& folder, const std::string& file);
 
 // What the start offers when a store of the data is damaged: the words of
 // the message and the ways back. Logic only; makeRepairOfferBox renders it.

@@ -72,6 +72,7 @@ class GrantedFolders {
     auto stored = settings();
     stored.setValue(QString::fromStdString(key), QString::fromStdString(folder.string()));
     stored.sync();
+    platform::fs::makePrivate(stored.fileName().toStdString());
   }
 
  private:

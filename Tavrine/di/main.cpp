@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
 
   int quitAfterMs = -1;
   QString screenshot;
+  std::string repairStore, repairFile;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
       quitAfterMs = std::atoi(argv[++i]);
@@ -51,12 +52,22 @@ int main(int argc, char** argv) {
       screenshot = QString::fromLocal8Bit(argv[++i]);
     } else if (std::strcmp(argv[i], "--wait-for-pid") == 0 && i + 1 < argc) {
       tavrine::waitForProcessToEnd(std::atoll(argv[++i]));
+    } else if (std::strcmp(argv[i], "--repair-store") == 0 && i + 1 < argc) {
+      repairStore = argv[++i];
+    } else if (std::strcmp(argv[i], "--repair-file") == 0 && i + 1 < argc) {
+      repairFile = argv[++i];
     }
+  }
+  // Only a store of this data folder is repaired: a folder named otherwise is ignored.
+  std::optional<platform::docdb::StoreDamage> repair;
+  if (!repairStore.empty()) {
+    repair = tavrine::storeToRepair(repairStore, repairFile);
+    if (!repair) qWarning("not a store of the data folder, not repaired: %s", repairStore.c_str());
   }
 
   // A data folder another Tavrine has open, or data that cannot be read: the
   // user is told in a message of its own, and nothing is built over it.
-  if (auto status = tavrine::openDataFolderOrExplain({quitAfterMs, screenshot})) return *status;
+  if (auto status = tavrine::openDataFolderOrExplain({quitAfterMs, screenshot, repair})) return *status;
 
   // The alerts' links go where the program's other links go: the desktop, or a message to copy them from.
   tavrine::setLinkOpener([](const std::string& url) { tavrine::ExternalLinkOpenerImpl().open(url); });

@@ -684,10 +684,31 @@ TEST(RobustnessTest, ALogCutShortThatDroppedPendingWritesIsReported) {
     if (e.path().extension() == ".log") log = e.path();
   ASSERT_FALSE(log.empty());
   std::filesystem::resize_file(log, std::filesystem::file_size(log) - 1000);
+  // The mark of the log's last sync says what is gone: the open offers the
+  // repair, which names the log; the batches' mark says the same once open.
+  std::optional<StoreDamage> damage;
+  try {
+    Database::open({root / "cache", backend});
+    ADD_FAILURE() << "opened";
+  } catch (const DamagedStoreError& e) {
+    damage = e.damage();
+    EXPECT_NE(e.status().message().find("the log ends before what its last sync covered"), std::string::npos)
+        << e.what();
+  }
+  ASSERT_TRUE(damage);
+  EXPECT_EQ(damage->file, log.filename().string());
+  const RepairOutcome outcome = repairStore(*damage);
+  ASSERT_EQ(outcome.lost.size(), 1u) << ::testing::PrintToString(outcome.lost);
+  EXPECT_NE(outcome.lost[0].find(log.filename().string()), std::string::npos) << outcome.lost[0];
+  EXPECT_EQ(outcome.pendingWrites, 4u);
   auto db = Database::open({root / "cache", backend});
   EXPECT_EQ(db->pendingWriteCount(), 4u);
   EXPECT_EQ(db->writeStatus().code(), ErrorCode::DataLoss);
   EXPECT_NE(db->writeStatus().message().find("lost pending writes"), std::string::npos) << db->writeStatus().message();
+  // What was kept is sent.
+  backend->setOffline(false);
+  waitForPendingWrites(*db);
+  EXPECT_EQ(getDocs(db->collection("notes"), Source::Server).documents.size(), 4u);
 }
 
 // The backend's document records, each led by a checksum of its own that its

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -176,7 +177,9 @@ LoggedRecords storeWithRecords(const char* name, const std::vector<std::string>&
 // the files as they are.
 TEST(StoreFaultTest, ADamagedLogRecordIsDroppedOnlyWhereItHoldsNoSavedChange) {
   const std::string big(9000, 'x');
-  enum Damage { flip, tornFromAPage };
+  // A power cut takes the mark of the last sync with it (it is never
+  // synced); zeros where the mark says a sync covered the bytes are damage.
+  enum Damage { flip, tornFromAPage, zeroedFromAPage, lengthRunsPastTheEnd };
   const struct {
     const char* name;
     std::vector<std::string> values;
@@ -190,6 +193,13 @@ TEST(StoreFaultTest, ADamagedLogRecordIsDroppedOnlyWhereItHoldsNoSavedChange) {
       {"the newest log's tail a power cut left unwritten", {"a", big}, 1, tornFromAPage, {"!format", "k0"}, ""},
       {"a change between changes", {"a", "b", "c"}, 1, flip, {}, "holding 1 change"},
       {"the last change, damaged inside", {"a", "b"}, 1, flip, {}, "which may hold saved changes"},
+      {"the synced last change zeroed from a page", {"a", big}, 1, zeroedFromAPage, {}, "is corrupt: in "},
+      {"the synced last change's length running past the log's end",
+       {"a", "b"},
+       1,
+       lengthRunsPastTheEnd,
+       {},
+       "a record runs past the end of the log, inside what its last sync covered"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -198,10 +208,13 @@ TEST(StoreFaultTest, ADamagedLogRecordIsDroppedOnlyWhereItHoldsNoSavedChange) {
     std::string bytes = tavrine::test::readFile(logged.log);
     if (row.damage == flip) {
       bytes[start + 10] = char(bytes[start + 10] ^ 0x04);
+    } else if (row.damage == lengthRunsPastTheEnd) {
+      bytes[start + 5] = char(bytes[start + 5] ^ 0x10);  // the length's high byte: 4 KB more
     } else {
       const uint64_t page = (start / 4096 + 1) * 4096;
       ASSERT_LT(page, bytes.size());
       std::fill(bytes.begin() + long(page), bytes.end(), '\0');
+      if (row.damage == tornFromAPage) std::filesystem::remove(logged.folder / "SYNCED");
     }
     tavrine::test::writeFile(logged.log, bytes);
     const auto before = tavrine::test::readFile(logged.log);
@@ -231,10 +244,111 @@ TEST(StoreFaultTest, ADamagedLogRecordIsDroppedOnlyWhereItHoldsNoSavedChange) {
       EXPECT_EQ(e.damage().kind, "cache");
       EXPECT_EQ(e.damage().file, logged.log.filename().string());
       const std::string message = e.status().message();
-      for (const std::string& part : {std::string("is corrupt: in "),
-                                      logged.log.filename().string() + ": ", std::string(row.said)})
+      for (const std::string& part : {"in " + logged.log.filename().string() + ": ", std::string(row.said)})
         EXPECT_NE(message.find(part), std::string::npos) << part << " in " << message;
       EXPECT_EQ(tavrine::test::readFile(logged.log), before) << "the log changed";
+    }
+  }
+}
+
+// Each store's damage, as a start meets it: the open refuses the store and
+// names the file (leaving every file as it was); the repair keeps a copy,
+// saves what can be read, says what could not be saved (never nothing when
+// records are gone), and the store opens with what it counted. Each store
+// holds 9 records: its kind's, 5 in a table, then 3 synced one by one in its
+// newest log.
+TEST(StoreFaultTest, EveryStoreRefusesItsDamageAndItsRepairCountsWhatItKept) {
+  enum Harm { zeroedLogByte, lengthRunsPastTheEnd, logCutShort, noCurrent, tableMissing, logMissing };
+  const struct {
+    const char* name;
+    Harm damage;
+    const char* told;  // in the open's message
+    bool lost;         // the repair says something could not be saved, naming the file
+    size_t kept;       // records after the repair
+  } rows[] = {
+      {"a zeroed byte in a synced record", zeroedLogByte, "is corrupt: in ", true, 8},
+      {"the last record's length running past the log's end", lengthRunsPastTheEnd,
+       "a record runs past the end of the log", true, 8},
+      {"the log cut short before its last sync", logCutShort, "the log ends before what its last sync covered",
+       true, 8},
+      {"no CURRENT file", noCurrent, "no CURRENT file", false, 9},
+      {"a table file missing", tableMissing, "which the store's index names, is missing", true, 4},
+      {"the newest log missing", logMissing, "the log is missing", true, 6},
+  };
+  for (const char* kind : {"cache", "backend", "accounts"}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(kind) + ": " + row.name);
+      const auto folder = tavrine::test::makeTempDir("store-damage") / kind;
+      std::vector<uint64_t> ends;
+      size_t before = 0;
+      {
+        auto store = internal::DocumentStore::open(folder, kind);
+        leveldb::WriteBatch first;
+        for (int i = 0; i < 5; ++i) first.Put("t" + std::to_string(i), "in the table " + std::to_string(i));
+        store->write(first, true);
+      }
+      {
+        auto store = internal::DocumentStore::open(folder, kind);  // the log into a table
+        for (int i = 0; i < 3; ++i) {
+          leveldb::WriteBatch b;
+          b.Put("l" + std::to_string(i), "in the log " + std::to_string(i));
+          store->write(b, true);
+          ends.push_back(std::filesystem::file_size(newestLog(folder)));
+        }
+        before = store->countRecords();
+      }
+      ASSERT_EQ(before, 9u);
+      const auto log = newestLog(folder);
+      std::string file = log.filename().string();
+      switch (row.damage) {
+        case zeroedLogByte:
+        case lengthRunsPastTheEnd: {
+          std::string bytes = tavrine::test::readFile(log);
+          if (row.damage == zeroedLogByte)
+            bytes[ends[1] - 1] = '\0';  // the second record's last byte
+          else
+            bytes[ends[1] + 5] = char(bytes[ends[1] + 5] ^ 0x10);  // the last record's length: 4 KB more
+          tavrine::test::writeFile(log, bytes);
+          break;
+        }
+        case logCutShort: std::filesystem::resize_file(log, ends[2] - 5); break;
+        case noCurrent:
+          file = "CURRENT";
+          std::filesystem::remove(folder / file);
+          break;
+        case tableMissing:
+          file = largestTable(folder).filename().string();
+          std::filesystem::remove(folder / file);
+          break;
+        case logMissing: std::filesystem::remove(log); break;
+      }
+      const auto damaged = storeFilesOf(folder);
+      std::optional<StoreDamage> damage;
+      try {
+        internal::DocumentStore::open(folder, kind);
+        ADD_FAILURE() << "opened";
+      } catch (const DamagedStoreError& e) {
+        damage = e.damage();
+        EXPECT_NE(e.status().message().find(row.told), std::string::npos) << e.what();
+        EXPECT_NE(e.status().message().find(file), std::string::npos) << e.what();
+      }
+      ASSERT_TRUE(damage);
+      EXPECT_EQ(damage->file, file);
+      EXPECT_EQ(damage->kind, kind);
+      EXPECT_TRUE(storeFilesOf(folder) == damaged) << "the refused store's files changed";
+      const RepairOutcome outcome = repairStore(*damage);
+      EXPECT_TRUE(storeFilesOf(outcome.keptCopy) == damaged) << "the copy is not the store as it was";
+      EXPECT_EQ(!outcome.lost.empty(), row.lost) << ::testing::PrintToString(outcome.lost);
+      if (row.lost) {
+        EXPECT_TRUE(std::any_of(outcome.lost.begin(), outcome.lost.end(),
+                                [&](const std::string& l) { return l.find(file) != std::string::npos; }))
+            << ::testing::PrintToString(outcome.lost);
+      }
+      EXPECT_EQ(outcome.records, row.kept);
+      auto store = internal::DocumentStore::open(folder, kind);
+      EXPECT_EQ(store->countRecords(), row.kept);
+      store.reset();
+      EXPECT_NO_THROW(internal::DocumentStore::open(folder, kind)) << "a repaired store opens again";
     }
   }
 }
@@ -294,7 +408,21 @@ TEST(StoreFaultTest, ARepairSavesTheReadableBlocksOfADamagedTable) {
   internal::DocumentStore::open(folder, "backend").reset();  // the log into a table
   const auto table = largestTable(folder);
   damageFile(table, Damage::flippedBit, size_t(std::filesystem::file_size(table) / 2));
-  const RepairOutcome outcome = repairStore({folder, "backend", ""});
+  // The store opens; the read that meets the block fails and is noted, for
+  // the banner that offers the repair.
+  forgetDamageFoundByReads();
+  {
+    auto store = internal::DocumentStore::open(folder, "backend");
+    EXPECT_THROW(store->scan("k", [](std::string_view, std::string_view) {}), DocdbError);
+  }
+  const auto found = damageFoundByReads();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->damage.folder, folder);
+  EXPECT_EQ(found->damage.kind, "backend");
+  EXPECT_EQ(found->damage.file, table.filename().string());
+  EXPECT_NE(found->message.find("block checksum mismatch"), std::string::npos) << found->message;
+  forgetDamageFoundByReads();
+  const RepairOutcome outcome = repairStore(found->damage);
   ASSERT_EQ(outcome.lost.size(), 1u) << ::testing::PrintToString(outcome.lost);
   EXPECT_NE(outcome.lost[0].find("table file " + table.filename().string() + ": part of it could not be read"),
             std::string::npos)
@@ -363,6 +491,51 @@ TEST(StoreFaultTest, ARepairKeepsACopyAndSavesWhatCanBeRead) {
     EXPECT_EQ(ids, (std::set<std::string>{"sent", "n1", "n3"}));
     EXPECT_TRUE(db->writeStatus().ok()) << db->writeStatus().toString();
   }
+}
+
+// A cache whose table file is gone: the repair names it, counts only the
+// changes not yet sent that it can still send, and those are sent.
+TEST(StoreFaultTest, ACacheWithoutItsTableKeepsAndSendsTheChangesInItsLog) {
+  auto root = tavrine::test::makeTempDir("repair-no-table");
+  auto backend = EmbeddedBackend::open(root / "backend");
+  backend->setOffline(true);
+  {
+    auto db = Database::open({root / "cache", backend});
+    for (int i = 0; i < 20; ++i) db->document("notes/old" + std::to_string(i)).setData({{"i", i}});
+  }
+  {
+    auto db = Database::open({root / "cache", backend});  // the log into a table
+    for (int i = 0; i < 3; ++i) db->document("notes/new" + std::to_string(i)).setData({{"i", i}});
+  }
+  const auto table = largestTable(root / "cache");
+  ASSERT_FALSE(table.empty());
+  std::filesystem::remove(table);
+  std::optional<StoreDamage> damage;
+  try {
+    Database::open({root / "cache", backend});
+    ADD_FAILURE() << "opened";
+  } catch (const DamagedStoreError& e) {
+    damage = e.damage();
+  }
+  ASSERT_TRUE(damage);
+  EXPECT_EQ(damage->file, table.filename().string());
+  const RepairOutcome outcome = repairStore(*damage);
+  ASSERT_FALSE(outcome.lost.empty());
+  EXPECT_NE(outcome.lost[0].find("table file " + table.filename().string() + " is missing"), std::string::npos)
+      << outcome.lost[0];
+  EXPECT_EQ(outcome.pendingWrites, 3u);
+  // The table held the id the cache sent them under: they go out with the
+  // first account that signs in, as writes of a cache of before ids per
+  // account do, and are never held for good.
+  auto db = Database::open({root / "cache", backend});
+  EXPECT_EQ(db->pendingWriteCount() + db->heldWriteCount(), outcome.pendingWrites);
+  db->setAccount("ada");
+  EXPECT_EQ(db->pendingWriteCount(), outcome.pendingWrites);
+  backend->setOffline(false);
+  EXPECT_TRUE(eventually([&] { return db->pendingWriteCount() == 0; })) << db->pendingWriteCount() << " not sent";
+  std::set<std::string> ids;
+  for (auto& d : getDocs(db->collection("notes"), Source::Server).documents) ids.insert(d.documentID());
+  EXPECT_EQ(ids, (std::set<std::string>{"new0", "new1", "new2"}));
 }
 
 // What a power cut leaves: every byte a store wrote and did not sync is

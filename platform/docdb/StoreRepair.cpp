@@ -27,6 +27,38 @@ void syncToDisk(const std::filesystem::path& path, bool folder) {
                    (full ? "the disk is full: cannot " : "cannot ") + what + ": " + ec.message());
 }
 
+// One file copied and synced, with the error the system gave (the
+// standard library's copy can report a full disk as an input/output error).
+void copyOneFile(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    ec.assign(errno, std::generic_category());
+    return;
+  }
+  const int out = platform::fs::openPrivateFile(to, O_WRONLY | O_CREAT | O_TRUNC);
+  if (out < 0) {
+    ec.assign(errno, std::generic_category());
+    ::close(in);
+    return;
+  }
+  char buffer[1 << 16];
+  while (!ec) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ec.assign(errno, std::generic_category());
+    if (n <= 0) break;
+    for (ssize_t done = 0; done < n && !ec;) {
+      const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ec.assign(w < 0 ? errno : ENOSPC, std::generic_category());
+      else done += w;
+    }
+  }
+  if (!ec && ::fdatasync(out) != 0) ec.assign(errno, std::generic_category());
+  if (::close(out) != 0 && !ec) ec.assign(errno, std::generic_category());
+  ::close(in);
+}
+
 // A copy of the store's files (not its lock), each on the disk before it returns.
 void copyStoreFiles(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::error_code ec;
@@ -41,9 +73,7 @@ void copyStoreFiles(const std::filesystem::path& from, const std::filesystem::pa
       std::filesystem::create_directory(target, ec);
       platform::fs::makePrivate(target);
     } else if (entry.is_regular_file()) {
-      std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::overwrite_existing, ec);
-      platform::fs::makePrivate(target);
-      syncToDisk(target, false);
+      copyOneFile(entry.path(), target, ec);
     }
     if (ec) cannotRepair("copy " + entry.path().string() + " to " + target.string(), ec);
   }
@@ -80,7 +110,13 @@ RepairOutcome repairStore(const StoreDamage& damage, RepairWay way) {
     throw DocdbError(ErrorCode::NotFound, "there is no document store at " + folder.string());
   // The folder as it was, first: whatever the repair does, nothing is lost for good.
   outcome.keptCopy = freeNameBeside(folder, "-damaged-" + utcStamp());
-  copyStoreFiles(folder, outcome.keptCopy);
+  try {
+    copyStoreFiles(folder, outcome.keptCopy);
+  } catch (...) {
+    // Half a copy is no copy: it would only take the room the disk lacks.
+    std::filesystem::remove_all(outcome.keptCopy, ec);
+    throw;
+  }
   // The repair works on a copy, which takes the store's place only once it opens.
   const auto work = freeNameBeside(folder, ".repairing");
   std::filesystem::path fresh;

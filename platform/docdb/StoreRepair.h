@@ -7,6 +7,7 @@
 // then salvages what is readable and says what could not be saved.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,18 @@ struct RepairOutcome {
   size_t records = 0;              // records kept (documents and the store's own)
   size_t pendingWrites = 0;        // a cache: the writes still to be sent that it kept
 };
+
+// A damaged block of a store's table a read found (the read failed with
+// DataLoss; the store itself opens), and the read's words: the first since
+// the process started, for the windows to offer its repair. None while no
+// read found one.
+struct FoundDamage {
+  StoreDamage damage;
+  std::string message;
+};
+std::optional<FoundDamage> damageFoundByReads();
+// Forgets it (that of `folder`, or any when empty): for tests.
+void forgetDamageFoundByReads(const std::filesystem::path& folder = {});
 
 // Needs the store closed (no process may hold it). Throws DocdbError when
 // the repair cannot be made; the folder is then as it was (and the copy

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <string>
 
 namespace platform::fs {
@@ -128,9 +130,43 @@ std::filesystem::path cacheDir() { return xdg("XDG_CACHE_HOME", ".cache", "cache
 std::filesystem::path configDir() { return xdg("XDG_CONFIG_HOME", ".config", "config"); }
 
 int openPrivateFile(const std::filesystem::path& file, int flags) {
-  const int fd = ::open(file.c_str(), flags | O_CLOEXEC, kFileMode);
-  if (fd >= 0 && (flags & O_CREAT)) ::fchmod(fd, kFileMode);
+  // Without O_TRUNC until the file is known to be ours: a file of another
+  // user that we may write would be cut before it is looked at.
+  // Not blocking either: a named pipe in the file's place would hold the open for ever.
+  const int fd = ::open(file.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, kFileMode);
+  if (fd < 0) {
+    const int error = errno == ENXIO ? EPERM : errno;  // ENXIO: a pipe or device, no plain file
+    if (error == ELOOP || error == EPERM) std::cerr << "tavrine: " << whyNotOpened(file, error) << "\n";
+    errno = error;
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    std::cerr << "tavrine: " << whyNotOpened(file, EPERM) << "\n";
+    errno = EPERM;
+    return -1;
+  }
+  if ((flags & O_TRUNC) && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if ((st.st_mode & 07777) != kFileMode) ::fchmod(fd, kFileMode);
   return fd;
+}
+
+std::string whyNotOpened(const std::filesystem::path& file, int error) {
+  if (error == ELOOP)
+    return file.string() + " is a symbolic link: Tavrine opens no link in place of a file of its data, and left it "
+                           "as it is";
+  if (error == EPERM)
+    return file.string() + " is not a file of this user's own (another user owns it, or it is no plain file): "
+                           "Tavrine left it as it is";
+  const bool full = error == ENOSPC || error == EDQUOT;
+  return std::string(full ? "the disk is full: " : "") + "cannot open " + file.string() + ": " + std::strerror(error);
 }
 
 void makePrivate(const std::filesystem::path& path) {

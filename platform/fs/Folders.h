@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace platform::fs {
@@ -28,8 +29,13 @@ std::filesystem::path configDir();
 std::filesystem::path ensureDir(const std::filesystem::path& dir);
 
 // open(2) of a file of the program's data, created 0600 (and set so, since
-// the umask may have taken bits away); -1 with errno on failure.
+// the umask may have taken bits away); -1 with errno on failure. A link in
+// the file's place (ELOOP) and a file that is not this user's own or no
+// plain file (EPERM) are refused and left as they are, with a line on
+// standard error naming them; O_TRUNC cuts only a file found to be ours.
 int openPrivateFile(const std::filesystem::path& file, int flags);
+// Why openPrivateFile failed on `file` with `error`, in words naming it.
+std::string whyNotOpened(const std::filesystem::path& file, int error);
 
 // Sets a file 0600 or a folder 0700, without following a link.
 void makePrivate(const std::filesystem::path& path);

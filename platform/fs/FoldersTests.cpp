@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -122,4 +123,53 @@ TEST(Folders, AFileSwappedForALinkMidwayLeavesTheLinksTargetAlone) {
   stop = true;
   swapper.join();
   EXPECT_EQ(modeOf(outside / "theirs"), 0644u);
+}
+
+// What a careless or hostile neighbour plants where a private file goes is
+// refused and left as it was: a link (to another user's file), a file owned
+// by another user, a named pipe. Each refusal names the file.
+TEST(Folders, APrivateFileIsNeverALinkNorAnotherUsersFile) {
+  Umask umask(022);
+  const auto root = tavrine::test::makeTempDir("private-refused");
+  const auto outside = tavrine::test::makeTempDir("private-refused-outside");
+  tavrine::test::writeFile(outside / "theirs", "their bytes");
+  ::chmod((outside / "theirs").c_str(), 0644);
+  std::filesystem::create_symlink(outside / "theirs", root / "link");
+  ::symlink((outside / "missing").c_str(), (root / "dangling").c_str());
+  tavrine::test::writeFile(root / "foreign", "foreign bytes");
+  ::chmod((root / "foreign").c_str(), 0644);
+  const bool canGiveAway = ::chown((root / "foreign").c_str(), 54321, 54321) == 0;
+  ::mkfifo((root / "pipe").c_str(), 0600);
+  const struct {
+    const char* name;
+    int error;
+  } rows[] = {{"link", ELOOP}, {"dangling", ELOOP}, {"foreign", EPERM}, {"pipe", EPERM}};
+  for (const auto& row : rows) {
+    if (std::string(row.name) == "foreign" && !canGiveAway) continue;
+    SCOPED_TRACE(row.name);
+    for (int flags : {O_WRONLY | O_CREAT | O_APPEND, O_RDWR | O_CREAT | O_TRUNC, O_RDONLY}) {
+      errno = 0;
+      const int fd = platform::fs::openPrivateFile(root / row.name, flags | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      EXPECT_EQ(fd, -1) << flags;
+      EXPECT_EQ(errno, row.error) << flags;
+    }
+    const std::string why = platform::fs::whyNotOpened(root / row.name, row.error);
+    EXPECT_NE(why.find((root / row.name).string()), std::string::npos) << why;
+  }
+  EXPECT_EQ(tavrine::test::readFile(outside / "theirs"), "their bytes");
+  EXPECT_EQ(modeOf(outside / "theirs"), 0644u);
+  EXPECT_FALSE(std::filesystem::exists(outside / "missing")) << "a dangling link's target was made";
+  if (canGiveAway) {
+    EXPECT_EQ(tavrine::test::readFile(root / "foreign"), "foreign bytes");
+    EXPECT_EQ(modeOf(root / "foreign"), 0644u);
+  }
+  // A file of our own is opened, cut with O_TRUNC, and set 0600.
+  tavrine::test::writeFile(root / "ours", "old");
+  ::chmod((root / "ours").c_str(), 0644);
+  const int fd = platform::fs::openPrivateFile(root / "ours", O_WRONLY | O_CREAT | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(tavrine::test::readFile(root / "ours"), "");
+  EXPECT_EQ(modeOf(root / "ours"), 0600u);
 }

@@ -1,22 +1,25 @@
 #include "platform/identity/EmbeddedIdentityService.h"
 
-#include <leveldb/db.h>
-#include <leveldb/write_batch.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "platform/crypto/Crypto.h"
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/KeyValueStore.h"
 #include "platform/fs/Folders.h"
-#include "platform/fs/PrivateLevelDbEnv.h"
 #include "platform/identity/IdentityError.h"
 #include "platform/json/ParseJson.h"
 
 namespace platform::identity {
 
 namespace {
+
+// The kind the accounts' store names itself by.
+constexpr const char* kAccountsKind = "accounts";
 
 using nlohmann::json;
 
@@ -186,45 +189,42 @@ std::string normalizedPhoneNumber(const std::string& phoneNumber) {
   return out;
 }
 
-// The store on leveldb, for one machine.
-class LevelDbIdentityStore final : public IdentityStore {
+// The store on this machine, opened as the program's document stores are
+// (checked, repaired with a copy kept; never started afresh over its files).
+class LocalIdentityStore final : public IdentityStore {
  public:
-  explicit LevelDbIdentityStore(const std::filesystem::path& folder) {
-    leveldb::Options dbOptions;
-    dbOptions.create_if_missing = true;
-    dbOptions.env = fs::PrivateLevelDbEnv::shared();
-    leveldb::DB* raw = nullptr;
-    if (!leveldb::DB::Open(dbOptions, folder.string(), &raw).ok()) fail(IdentityErrorCode::storage);
-    db_.reset(raw);
+  explicit LocalIdentityStore(const std::filesystem::path& folder) {
+    try {
+      store_ = docdb::KeyValueStore::open(folder, kAccountsKind);
+    } catch (const docdb::DocdbError& e) {
+      std::cerr << "identity: " << e.what() << "\n";
+      fail(IdentityErrorCode::storage);
+    }
   }
   std::optional<std::string> get(const std::string& key) override {
-    std::string value;
-    const auto status = db_->Get(leveldb::ReadOptions(), key, &value);
-    if (status.IsNotFound()) return std::nullopt;
-    if (!status.ok()) fail(IdentityErrorCode::storage);
-    return value;
+    return answered([&] { return store_->get(key); });
   }
   void write(const Batch& batch) override {
-    leveldb::WriteBatch b;
-    for (const auto& [key, value] : batch.ops()) {
-      if (value)
-        b.Put(key, *value);
-      else
-        b.Delete(key);
-    }
-    leveldb::WriteOptions writeOptions;
-    writeOptions.sync = true;
-    if (!db_->Write(writeOptions, &b).ok()) fail(IdentityErrorCode::storage);
+    answered([&] {
+      store_->write(batch.ops());
+      return 0;
+    });
   }
   std::vector<std::string> keysWithPrefix(const std::string& prefix) override {
-    std::vector<std::string> keys;
-    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
-    for (it->Seek(prefix); it->Valid() && it->key().starts_with(prefix); it->Next()) keys.push_back(it->key().ToString());
-    return keys;
+    return answered([&] { return store_->keysWithPrefix(prefix); });
   }
 
  private:
-  std::unique_ptr<leveldb::DB> db_;
+  template <class F>
+  auto answered(F&& f) -> decltype(f()) {
+    try {
+      return f();
+    } catch (const docdb::DocdbError& e) {
+      std::cerr << "identity: " << e.what() << "\n";
+      fail(IdentityErrorCode::storage);
+    }
+  }
+  std::shared_ptr<docdb::KeyValueStore> store_;
 };
 
 // This process's threads, then (through the store) other replicas'. When
@@ -264,7 +264,7 @@ struct EmbeddedIdentityService::Impl {
     if (!options.clockMs) options.clockMs = systemNowMs;
     if (!options.outbox) options.outbox = std::make_shared<FolderMessageOutbox>(options.folder / "outbox");
     fs::ensureDir(options.folder);
-    db = options.store ? options.store : std::make_shared<LevelDbIdentityStore>(options.folder / "accounts");
+    db = options.store ? options.store : std::make_shared<LocalIdentityStore>(options.folder / "accounts");
     mutex.emplace(*db);
     if (options.signingKey) {
       signer.emplace(*options.signingKey);
@@ -884,6 +884,7 @@ void EmbeddedIdentityService::confirmPasswordReset(const std::string& code, cons
   impl_->deleteRefreshTokens(batch, a->uid);
   Impl::put(batch, *a);
   impl_->write(batch);
+  impl_->options.outbox->forget(code);
 }
 
 ActionCodeResult EmbeddedIdentityService::applyActionCode(const std::string& code) {
@@ -911,7 +912,14 @@ ActionCodeResult EmbeddedIdentityService::applyActionCode(const std::string& cod
   a->emailVerified = true;
   Impl::put(batch, *a);
   impl_->write(batch);
+  impl_->options.outbox->forget(code);
   return {change ? ActionCodeResult::Operation::verifyAndChangeEmail : ActionCodeResult::Operation::verifyEmail, email};
+}
+
+void checkAccountsStore(const std::filesystem::path& folder) {
+  const auto at = folder.empty() ? fs::dataDir() / "identity" : folder;
+  fs::ensureDir(at);
+  docdb::KeyValueStore::open(at / "accounts", kAccountsKind).reset();
 }
 
 }  // namespace platform::identity

@@ -1,6 +1,7 @@
 #pragma once
 // The identity service in process, for one machine: accounts in leveldb
-// under <data folder>/identity/accounts, Argon2id password hashes, ID tokens
+// under <data folder>/identity/accounts (opened, checked and
+// repaired as the document stores are), Argon2id password hashes, ID tokens
 // signed with the service's Ed25519 key (kept in the same store) and valid
 // for an hour, refresh tokens kept only as SHA-256 digests (replaced on
 // every use, ended after 90 days unused by default), codes sent
@@ -86,6 +87,13 @@ class EmbeddedIdentityService : public IdentityService {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Opens and closes the accounts' store of an embedded service on `folder`
+// (empty: <data folder>/identity), for the start, which offers the repair
+// of a damaged store before anything uses it: throws
+// platform::docdb::DocdbError (DamagedStoreError for damage) where the
+// service would say only "storage".
+void checkAccountsStore(const std::filesystem::path& folder = {});
 
 // Lower-cased, trimmed address; throws IdentityError(invalidEmail) unless it
 // has the form local@domain.tld.

@@ -363,6 +363,12 @@ TEST_F(EmbeddedIdentityServiceTest, EmailVerificationMarksTheAddressVerified) {
   const std::string code = f.lastMessage(OutboxMessage::Kind::verifyEmail, "ada@example.com").code;
   EXPECT_EQ(service().applyActionCode(code).operation, ActionCodeResult::Operation::verifyEmail);
   EXPECT_TRUE(service().lookup(grant.idToken).emailVerified);
+  // A used code is kept nowhere: not in the outbox's files either.
+  for (const auto& kept : f.outbox->messages()) EXPECT_NE(kept.code, code) << kindName(kept.kind);
+  service().sendPasswordReset("ada@example.com");
+  const std::string reset = f.lastMessage(OutboxMessage::Kind::passwordReset, "ada@example.com").code;
+  service().confirmPasswordReset(reset, "brand new");
+  for (const auto& kept : f.outbox->messages()) EXPECT_NE(kept.code, reset) << kindName(kept.kind);
 }
 
 TEST_F(EmbeddedIdentityServiceTest, AGuestKeepsItsIdWhenItLinksAnAddress) {

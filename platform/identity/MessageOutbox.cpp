@@ -58,6 +58,20 @@ void FolderMessageOutbox::send(const OutboxMessage& message) {
   if (!written || !closed) fail(IdentityErrorCode::storage);
 }
 
+void FolderMessageOutbox::forget(const std::string& code) {
+  if (code.empty()) return;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path());
+    auto json = platform::parseJsonOrDiscarded(in);
+    if (!json.is_discarded() && json.is_object() && json.value("code", "") == code) {
+      in.close();
+      std::filesystem::remove(entry.path(), ec);
+    }
+  }
+}
+
 std::vector<OutboxMessage> FolderMessageOutbox::messages() const {
   std::vector<std::filesystem::path> files;
   std::error_code ec;

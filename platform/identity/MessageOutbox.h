@@ -32,6 +32,9 @@ class MessageOutbox {
   virtual ~MessageOutbox() = default;
   // Throws IdentityError(storage) when the message cannot be kept.
   virtual void send(const OutboxMessage& message) = 0;
+  // A code was used: the message that carried it is kept no longer (where
+  // messages are kept); best effort.
+  virtual void forget(const std::string& code) { (void)code; }
 };
 
 // One JSON file per message in a folder only the user may read.
@@ -39,6 +42,8 @@ class FolderMessageOutbox : public MessageOutbox {
  public:
   explicit FolderMessageOutbox(std::filesystem::path folder);
   void send(const OutboxMessage& message) override;
+  // Removes the files of the messages carrying `code`.
+  void forget(const std::string& code) override;
 
   // Every message in the folder, oldest first; unreadable files are skipped.
   std::vector<OutboxMessage> messages() const;

@@ -339,9 +339,10 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
   std::filesystem::path markPath = cacheFolder / kMarkFile;
   markFd_ = platform::fs::openPrivateFile(markPath, O_RDWR | O_CREAT);
   if (markFd_ < 0) {
-    const bool full = errno == ENOSPC || errno == EDQUOT;
+    const int error = errno;
+    const bool full = error == ENOSPC || error == EDQUOT;
     throw DocdbError(full ? ErrorCode::ResourceExhausted : ErrorCode::Internal,
-                     std::string(full ? "the disk is full: " : "") + "cannot open " + markPath.string());
+                     platform::fs::whyNotOpened(markPath, error));
   }
   char buf[32] = {};
   ssize_t n = ::pread(markFd_, buf, sizeof buf - 1, 0);
@@ -375,6 +376,17 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
   cache.scan("c", [&](std::string_view key, std::string_view v) { sums.emplace(idOfKey(key), std::string(v)); });
   leveldb::WriteBatch out, dropped;
   size_t whole = 0;
+  // The ids the cache knows its batches by: nobody's, each account's, and
+  // one of before ids per account. A batch under an id the damage took away
+  // would be held for good, neither sent nor seen.
+  std::set<std::string> known;
+  std::string legacy;
+  cache.scan(kClientKey, [&](std::string_view key, std::string_view v) {
+    if (key == kLegacyOwnerKey) return;
+    known.emplace(v);
+    if (key == kLegacyClientKey) legacy = std::string(v);
+  });
+  std::set<std::string> unknown;
   cache.scan("m", [&](std::string_view key, std::string_view v) {
     const int64_t id = idOfKey(key);
     if (kept.count(id)) return;
@@ -396,16 +408,30 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
       return;
     }
     ++whole;
+    if (!known.count(std::string(client))) unknown.emplace(client);
     out.Put(leveldb::Slice(key.data(), key.size()), leveldb::Slice(v.data(), v.size()));
     if (sum != sums.end()) out.Put(sumKey(id), sum->second);
   });
+  // Such batches go out with the first account that signs in, as those of a
+  // cache of before ids per account do (most likely the one that made them,
+  // which stays signed in across restarts).
+  if (unknown.size() == 1 && legacy.empty()) {
+    (into ? out : dropped).Put(kLegacyClientKey, *unknown.begin());
+    (into ? out : dropped).Delete(kLegacyOwnerKey);
+  } else if (!unknown.empty()) {
+    lost.push_back(std::to_string(unknown.size()) +
+                   " senders of changes not yet sent: the records of whose they are could not be saved, so those "
+                   "changes stay held (the copy kept beside the store has them)");
+  }
   if (!into) {
     cache.write(dropped, true);
     return whole;
   }
   std::string value;
-  for (const char* key : {kClientKey, kLastBatchKey})
-    if (cache.get(key, &value)) out.Put(key, value);
+  cache.scan(kClientKey, [&](std::string_view key, std::string_view v) {
+    out.Put(leveldb::Slice(key.data(), key.size()), leveldb::Slice(v.data(), v.size()));
+  });
+  if (cache.get(kLastBatchKey, &value)) out.Put(kLastBatchKey, value);
   into->write(out, true);
   // Which writes were stored, so that one lost since is still told of.
   std::error_code ec;

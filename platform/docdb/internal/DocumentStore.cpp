@@ -15,6 +15,7 @@
 #include <exception>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <mutex>
 #include <system_error>
@@ -199,6 +200,8 @@ class LogFiles {
  public:
   struct Log {
     std::string name;
+    uint64_t number = 0;  // the log's, from its name
+    LogFiles* files = nullptr;
     int fd = -1;
     std::atomic<uint64_t> appended{0};  // through leveldb, to the kernel
     std::atomic<uint64_t> synced{0};    // covered by a sync that ended
@@ -219,9 +222,30 @@ class LogFiles {
       uint64_t was = synced.load();
       while (was < upTo && !synced.compare_exchange_weak(was, upTo)) {
       }
+      if (files) files->noteSynced(number, upTo);
       return leveldb::Status::OK();
     }
   };
+  ~LogFiles() {
+    if (markFd_ >= 0) ::close(markFd_);
+  }
+  // Where the last sync of a log is noted (SyncedMark); without it, none is.
+  void keepMarkIn(int fd) {
+    std::lock_guard lock(markMu_);
+    markFd_ = fd;
+  }
+  // After a sync of log `number` covered `bytes` of it: noted once the sync
+  // is done, never before, so the mark never claims what the disk may lack.
+  void noteSynced(uint64_t number, uint64_t bytes) {
+    std::lock_guard lock(markMu_);
+    if (markFd_ < 0 || number < markedLog_ || (number == markedLog_ && bytes <= markedBytes_)) return;
+    char text[kSyncedMarkBytes + 1];
+    const int n = std::snprintf(text, sizeof text, "%020llu %020llu\n", static_cast<unsigned long long>(number),
+                                static_cast<unsigned long long>(bytes));
+    if (n != int(kSyncedMarkBytes) || ::pwrite(markFd_, text, size_t(n), 0) != n) return;
+    markedLog_ = number;
+    markedBytes_ = bytes;
+  }
   void add(const std::shared_ptr<Log>& log) {
     std::lock_guard lock(mu_);
     open_.push_back(log);
@@ -255,6 +279,9 @@ class LogFiles {
   mutable std::mutex mu_;
   std::vector<std::shared_ptr<Log>> open_;
   leveldb::Status closeFailure_;
+  std::mutex markMu_;
+  int markFd_ = -1;  // under markMu_, as are the two below
+  uint64_t markedLog_ = 0, markedBytes_ = 0;
 };
 
 namespace {
@@ -268,6 +295,8 @@ class CountedLog : public leveldb::WritableFile {
   CountedLog(leveldb::WritableFile* file, std::string name, std::shared_ptr<LogFiles> logs)
       : file_(file), logs_(std::move(logs)), log_(std::make_shared<LogFiles::Log>()) {
     log_->name = std::move(name);
+    log_->number = std::stoull("0" + std::filesystem::path(log_->name).stem().string());
+    log_->files = logs_.get();
     log_->fd = ::open(log_->name.c_str(), O_RDONLY | O_CLOEXEC);
     {
       std::lock_guard lock(log_->listenerMu);
@@ -297,7 +326,12 @@ class CountedLog : public leveldb::WritableFile {
     pending_ = 0;
     return s;
   }
-  leveldb::Status Sync() override { return file_->Sync(); }
+  leveldb::Status Sync() override {
+    // leveldb's own sync of a write it was asked to sync covers what it flushed.
+    leveldb::Status s = file_->Sync();
+    if (s.ok()) logs_->noteSynced(log_->number, log_->appended.load(std::memory_order_acquire));
+    return s;
+  }
   leveldb::Status Close() override {
     leveldb::Status s = syncUnsynced();
     if (!s.ok()) logs_->closeFailed(s);
@@ -376,12 +410,49 @@ static bool isDiskFull(const leveldb::Status& s) {
          text.find("Disk quota exceeded") != std::string::npos;
 }
 
-[[noreturn]] static void fail(const std::filesystem::path& folder, const leveldb::Status& s, const char* what) {
-  ErrorCode code = s.IsCorruption() ? ErrorCode::DataLoss : ErrorCode::Internal;
-  throw DocdbError(code, std::string(what) + " " + folder.string() + ": " + s.ToString());
+// The first damage reads found, in any store of the process.
+static std::mutex gFoundDamageMu;
+static std::optional<FoundDamage> gFoundDamage;  // under gFoundDamageMu
+
+void DocumentStore::failRead(const leveldb::Status& s) const {
+  const std::string message = "cannot read the document store at " + folder_.string() + ": " + s.ToString();
+  if (!s.IsCorruption()) throw DocdbError(ErrorCode::Internal, message);
+  // "Corruption: <folder>/000005.ldb: block checksum mismatch" names the file.
+  std::string file;
+  const std::string text = s.ToString();
+  const std::string in = folder_.string() + "/";
+  if (const size_t at = text.find(in); at != std::string::npos) {
+    file = text.substr(at + in.size());
+    file = file.substr(0, file.find(':'));
+  }
+  {
+    std::lock_guard lock(gFoundDamageMu);
+    if (!gFoundDamage) gFoundDamage = FoundDamage{{folder_, kind_, file}, message};
+  }
+  throw DocdbError(ErrorCode::DataLoss, message);
 }
 
-std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& folder, const std::string& kind) {
+}  // namespace platform::docdb::internal
+
+namespace platform::docdb {
+
+std::optional<FoundDamage> damageFoundByReads() {
+  std::lock_guard lock(internal::gFoundDamageMu);
+  return internal::gFoundDamage;
+}
+
+void forgetDamageFoundByReads(const std::filesystem::path& folder) {
+  std::lock_guard lock(internal::gFoundDamageMu);
+  if (internal::gFoundDamage && (folder.empty() || internal::gFoundDamage->damage.folder == folder))
+    internal::gFoundDamage.reset();
+}
+
+}  // namespace platform::docdb
+
+namespace platform::docdb::internal {
+
+std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& folder, const std::string& kind,
+                                                   Unmarked unmarked) {
   std::error_code ec;
   platform::fs::ensureDir(folder);
   if (!std::filesystem::is_directory(folder, ec))
@@ -423,7 +494,6 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
   std::unique_ptr<const leveldb::FilterPolicy> filter(leveldb::NewBloomFilterPolicy(10));
   options.filter_policy = filter.get();
   leveldb::DB* raw = nullptr;
-  leveldb::Status s = leveldb::DB::Open(options, folder.string(), &raw);
   // The store's lock while its logs are read and mended, so that no other
   // process opens it meanwhile.
   struct Held {
@@ -433,6 +503,17 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
       if (lock) env->UnlockFile(lock);
     }
   } held{options.env};
+  // leveldb takes a last block whose record runs past the file's end for a
+  // tail a crash cut short, and drops it: the mark of the last sync says
+  // whether saved changes lay there (a store another process holds is
+  // left to leveldb, which says so).
+  leveldb::Status s;
+  if (options.env->LockFile((folder / "LOCK").string(), &held.lock).ok()) {
+    const bool whole = syncedRecordsReadWhole(folder);
+    options.env->UnlockFile(std::exchange(held.lock, nullptr));
+    if (!whole) s = leveldb::Status::Corruption(folder.string(), "the log breaks off before what its last sync covered");
+  }
+  if (s.ok()) s = leveldb::DB::Open(options, folder.string(), &raw);
   if (!s.ok() && s.IsCorruption() && options.env->LockFile((folder / "LOCK").string(), &held.lock).ok()) {
     // A damaged log record that holds no saved change (an empty batch, the
     // newest log's tail a power cut left unwritten) is dropped, and the
@@ -471,7 +552,14 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
     if (damage.empty()) damage = examineManifest(folder);
     std::string file = damage.empty() ? std::string() : damage.front().file;
     if (file.empty() && what.find("CURRENT") != std::string::npos) file = "CURRENT";
+    // "1 missing files; e.g.: <folder>/000005.ldb": a table the index names is gone.
+    if (const size_t eg = what.find("missing files; e.g.: "); file.empty() && eg != std::string::npos) {
+      file = std::filesystem::path(what.substr(eg + 21)).filename().string();
+      while (!file.empty() && (file.back() == ' ' || file.back() == '\n')) file.pop_back();
+    }
     std::string said = what.rfind("Corruption: ", 0) == 0 ? what.substr(12) : what;
+    if (what.find("missing files; e.g.: ") != std::string::npos && !file.empty())
+      said = "the table file " + file + ", which the store's index names, is missing";
     if (!damage.empty()) {
       said = "in " + describe(damage.front());
       if (damage.size() > 1) said += ", and " + std::to_string(damage.size() - 1) + " more damaged records";
@@ -487,9 +575,21 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
                                           : " cannot be opened: a file of it is damaged: ") +
                                 said);
   }
+  // The mark of the last sync, from the first sync on.
+  const auto markPath = folder / kSyncedMarkFile;
+  if (const int markFd = platform::fs::openPrivateFile(markPath, O_RDWR | O_CREAT); markFd >= 0) {
+    logs->keepMarkIn(markFd);
+  } else {
+    const int error = errno;
+    delete raw;
+    throw DocdbError(error == ENOSPC || error == EDQUOT ? ErrorCode::ResourceExhausted : ErrorCode::Internal,
+                     "cannot open the document store at " + folder.string() + ": " +
+                         platform::fs::whyNotOpened(markPath, error));
+  }
   std::unique_ptr<DocumentStore> store(
       new DocumentStore(folder, std::move(env), std::unique_ptr<leveldb::DB>(raw), std::move(blockCache),
                         std::move(filter), std::move(mapped), std::move(logs)));
+  store->kind_ = kind;
   std::string expected = "docdb-1:" + kind;
   std::string format;
   if (store->get(kFormatKey, &format)) {
@@ -499,7 +599,7 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
   } else {
     std::unique_ptr<leveldb::Iterator> it(store->db_->NewIterator(leveldb::ReadOptions()));
     it->SeekToFirst();
-    if (it->Valid())
+    if (it->Valid() && unmarked == Unmarked::refuse)
       throw DocdbError(ErrorCode::DataLoss, "the store at " + folder.string() + " has no format record");
     leveldb::WriteBatch b;
     b.Put(kFormatKey, expected);
@@ -572,6 +672,20 @@ class RepairLog : public leveldb::Logger {
 };
 }  // namespace
 
+// A table's first and last keys in words: documents by their paths.
+static std::string keyRange(const std::string& smallest, const std::string& largest) {
+  auto shown = [](const std::string& stored) {
+    // The key as stored ends in 8 bytes of sequence number and type.
+    std::string key = stored.size() >= 8 ? stored.substr(0, stored.size() - 8) : stored;
+    if (key.size() > 3 && key[0] == 'd') key = key.substr(3);
+    std::string out;
+    for (char c : key.substr(0, 80)) out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    return out + (key.size() > 80 ? "..." : "");
+  };
+  const bool documents = smallest.size() > 11 && smallest[0] == 'd' && largest.size() > 11 && largest[0] == 'd';
+  return (documents ? "documents from " : "records from ") + shown(smallest) + " to " + shown(largest);
+}
+
 std::vector<std::string> DocumentStore::salvage(const std::filesystem::path& folder, const std::string& kind) {
   if (const pid_t holder = lockHolder(folder); holder != 0)
     throw DocdbError(ErrorCode::FailedPrecondition,
@@ -582,7 +696,23 @@ std::vector<std::string> DocumentStore::salvage(const std::filesystem::path& fol
     if (!d.harmless) lost.push_back(describe(d));
     damagedLogs.insert(d.file);
   }
-  for (const auto& file : damagedLogs) rewriteWithWholeRecords(folder, file);
+  for (const auto& file : damagedLogs) {
+    std::error_code ec;
+    if (std::filesystem::exists(folder / file, ec)) rewriteWithWholeRecords(folder, file);
+  }
+  // Tables the index names that are gone: leveldb's repair builds the index
+  // from the files there are and would not miss them.
+  for (const auto& table : tablesOfManifest(folder)) {
+    std::string name = logFileName(table.number);
+    name.replace(name.size() - 4, 4, ".ldb");
+    std::error_code ec;
+    const std::string old = name.substr(0, name.size() - 4) + ".sst";
+    if (std::filesystem::exists(folder / name, ec) || std::filesystem::exists(folder / old, ec)) continue;
+    lost.push_back("table file " + name + " is missing: the records it held (" + std::to_string(table.bytes) +
+                   " bytes, " + keyRange(table.smallest, table.largest) +
+                   ") could not be saved, and a record of that range kept from an older file may hold an older "
+                   "value");
+  }
   auto logs = std::make_shared<LogFiles>();
   leveldb::Env* base = gTestEnv.load();
   CheckedTables env(base ? base : platform::fs::PrivateLevelDbEnv::shared(), nullptr, logs);
@@ -600,6 +730,9 @@ std::vector<std::string> DocumentStore::salvage(const std::filesystem::path& fol
   }
   auto more = said.lost();
   lost.insert(lost.end(), more.begin(), more.end());
+  // The logs are set aside: the mark of their last sync stands for none now.
+  std::error_code ec;
+  std::filesystem::remove(folder / kSyncedMarkFile, ec);
   // The record naming the store's kind, if it was among what was lost.
   {
     options.info_log = nullptr;
@@ -623,7 +756,7 @@ size_t DocumentStore::countRecords() const {
   std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(ro));
   size_t n = 0;
   for (it->SeekToFirst(); it->Valid(); it->Next()) ++n;
-  if (!it->status().ok()) fail(folder_, it->status(), "cannot read the document store at");
+  if (!it->status().ok()) failRead(it->status());
   return n;
 }
 
@@ -667,7 +800,7 @@ bool DocumentStore::get(const std::string& key, std::string* value, bool verify)
   ro.verify_checksums = verify;
   leveldb::Status s = db_->Get(ro, key, value);
   if (s.IsNotFound()) return false;
-  if (!s.ok()) fail(folder_, s, "cannot read the document store at");
+  if (!s.ok()) failRead(s);
   return true;
 }
 
@@ -678,7 +811,7 @@ bool DocumentStore::read(const std::string& key, const std::function<void(std::s
   ro.fill_cache = verify;
   std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(ro));
   it->Seek(key);
-  if (!it->status().ok()) fail(folder_, it->status(), "cannot read the document store at");
+  if (!it->status().ok()) failRead(it->status());
   if (!it->Valid() || it->key() != leveldb::Slice(key)) return false;
   leveldb::Slice v = it->value();
   visit(std::string_view(v.data(), v.size()));
@@ -705,7 +838,7 @@ bool DocumentStore::pin(const std::shared_ptr<const DocumentStore>& store, const
     recentChecks.count = 0;
   }
   it.Seek(key);
-  if (!it.status().ok()) fail(store->folder_, it.status(), "cannot read the document store at");
+  if (!it.status().ok()) store->failRead(it.status());
   if (!it.Valid() || it.key() != leveldb::Slice(key)) return false;
   const leveldb::Slice v = it.value();
   *value = std::string_view(v.data(), v.size());
@@ -753,7 +886,7 @@ void DocumentStore::scanRange(const std::string& prefix, const std::string& from
     if (!verify) last.assign(k.data(), k.size());
     visit(std::string_view(k.data(), k.size()), std::string_view(v.data(), v.size()));
   }
-  if (!it->status().ok()) fail(folder_, it->status(), "cannot read the document store at");
+  if (!it->status().ok()) failRead(it->status());
   if (verify) return;
   // A damaged key can end an unchecked scan early: where it ended is read
   // again, checked (a block or two), and must be the same.
@@ -764,9 +897,9 @@ void DocumentStore::scanRange(const std::string& prefix, const std::string& from
   std::unique_ptr<leveldb::Iterator> again(db_->NewIterator(checked));
   again->Seek(last.empty() ? first : last);
   if (!last.empty() && again->Valid() && again->key() == leveldb::Slice(last)) again->Next();
-  if (!again->status().ok()) fail(folder_, again->status(), "cannot read the document store at");
+  if (!again->status().ok()) failRead(again->status());
   const bool endedThere = again->Valid() ? it->Valid() && again->key() == it->key() : !it->Valid();
-  if (!endedThere) fail(folder_, leveldb::Status::Corruption("a scan ended at a damaged key"), "cannot read the document store at");
+  if (!endedThere) failRead(leveldb::Status::Corruption("a scan ended at a damaged key"));
 }
 
 void DocumentStore::scanFrom(const std::string& prefix, const std::string& from,
@@ -780,7 +913,7 @@ void DocumentStore::scanFrom(const std::string& prefix, const std::string& from,
         !visit(std::string_view(k.data(), k.size()), std::string_view(v.data(), v.size())))
       break;
   }
-  if (!it->status().ok()) fail(folder_, it->status(), "cannot read the document store at");
+  if (!it->status().ok()) failRead(it->status());
 }
 
 size_t DocumentStore::scanThreads() {
@@ -1008,7 +1141,7 @@ void DocumentStore::getSorted(const std::vector<std::string>& keys,
       visit(key, std::string_view(v.data(), v.size()));
     }
   }
-  if (!it->status().ok()) fail(folder_, it->status(), "cannot read the document store at");
+  if (!it->status().ok()) failRead(it->status());
 }
 
 static size_t generationSlot(std::string_view prefix) { return std::hash<std::string_view>{}(prefix) % 64; }

@@ -53,7 +53,11 @@ class DocumentStore {
   // start afresh over) throws DocdbError(DataLoss), leaving the files as they
   // are; a store another process has open throws FailedPrecondition.
   // Every block read from a table file is checked against its checksum.
-  static std::unique_ptr<DocumentStore> open(const std::filesystem::path& folder, const std::string& kind);
+  // With Unmarked::adopt, a store holding records but no format record (one
+  // written before its owner opened it here) is taken as one of `kind`.
+  enum class Unmarked { refuse, adopt };
+  static std::unique_ptr<DocumentStore> open(const std::filesystem::path& folder, const std::string& kind,
+                                             Unmarked unmarked = Unmarked::refuse);
   // Salvages what is readable of the closed store in `folder`, in place: its
   // logs' damaged records dropped (the whole records after one kept, which
   // leveldb would drop with the rest of their block), then leveldb's repair,
@@ -183,6 +187,9 @@ class DocumentStore {
         cache_(std::move(cache)), filter_(std::move(filter)), db_(std::move(db)) {}
   // The store's first failure from now on: recorded, and thrown.
   [[noreturn]] void failWith(Status failure);
+  // A read's failure, thrown; damage is also noted for damageFoundByReads.
+  [[noreturn]] void failRead(const leveldb::Status& s) const;
+  std::string kind_;
   // Syncs every open log; throws on failure.
   void syncLogs();
   // The write itself, leveldb syncing it with `sync`; returns its mark.

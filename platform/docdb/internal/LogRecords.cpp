@@ -1,13 +1,16 @@
 #include "platform/docdb/internal/LogRecords.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -87,7 +90,10 @@ enum class At { whole, end, bad, zero };
 
 class Reader {
  public:
-  Reader(std::string bytes, bool batches) : b_(std::move(bytes)), batches_(batches) {}
+  // `mustReach`: the bytes a sync covered, every record of which is read or
+  // reported damaged, never taken for a tail a crash cut short.
+  Reader(std::string bytes, bool batches, uint64_t mustReach = 0)
+      : b_(std::move(bytes)), batches_(batches), mustReach_(mustReach) {}
 
   std::vector<Item> read() {
     std::vector<Item> items;
@@ -101,8 +107,19 @@ class Reader {
       Item item;
       std::string why;
       uint64_t end = 0;
-      const At at = logicalAt(pos, &item, &end, &why);
+      At at = logicalAt(pos, &item, &end, &why);
+      if (at == At::end && pos < mustReach_) {
+        // leveldb would read this as the writer's end, and drop it and every
+        // record after it without a word; its sync said they were there.
+        at = At::bad;
+        why = b_.size() < mustReach_ ? "the log ends before what its last sync covered"
+                                     : "a record runs past the end of the log, inside what its last sync covered";
+      }
       if (at == At::end) break;  // a tail cut short: leveldb reads to here, and so do we
+      if (at == At::zero && pos < mustReach_) {
+        at = At::bad;
+        why = "a record's header is zeros";
+      }
       if (at == At::zero) {
         // Zeros to the block's end: room the writer had not filled.
         const uint64_t blockEnd = std::min<uint64_t>(pos + left, b_.size());
@@ -219,6 +236,7 @@ class Reader {
 
   std::string b_;
   bool batches_;
+  uint64_t mustReach_;
 };
 
 std::optional<std::string> readWhole(const std::filesystem::path& file) {
@@ -254,7 +272,74 @@ std::vector<std::string> logsOf(const std::filesystem::path& folder) {
                        std::strerror(error));
 }
 
+uint64_t numberOfLog(const std::string& name) {
+  const std::string digits = name.substr(0, name.size() - 4);
+  return digits.empty() ? 0 : std::stoull(digits);
+}
+
 }  // namespace logformat
+
+std::string logFileName(uint64_t number) {
+  std::string digits = std::to_string(number);
+  if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
+  return digits + ".log";
+}
+
+SyncedMark readSyncedMark(const std::filesystem::path& folder) {
+  // Two fixed-width numbers; anything else (a mark cut short) is none.
+  const int fd = platform::fs::openPrivateFile(folder / kSyncedMarkFile, O_RDONLY);
+  if (fd < 0) return {};
+  char text[64] = {};
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  ::close(fd);
+  SyncedMark mark;
+  unsigned long long log = 0, bytes = 0;
+  if (n == ssize_t(kSyncedMarkBytes) && text[n - 1] == '\n' && std::sscanf(text, "%20llu %20llu", &log, &bytes) == 2) {
+    mark.log = log;
+    mark.bytes = bytes;
+  }
+  return mark;
+}
+
+bool syncedRecordsReadWhole(const std::filesystem::path& folder) {
+  using namespace logformat;
+  const SyncedMark mark = readSyncedMark(folder);
+  if (mark.log == 0) return true;
+  const std::filesystem::path path = folder / logFileName(mark.log);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    // Gone into a table (a newer log took over), or missing.
+    const auto logs = logsOf(folder);
+    return std::any_of(logs.begin(), logs.end(), [&](const std::string& l) { return numberOfLog(l) > mark.log; });
+  }
+  struct stat st {};
+  const bool sized = ::fstat(fd, &st) == 0;
+  const uint64_t size = sized ? uint64_t(st.st_size) : 0;
+  if (!sized || size < mark.bytes) {
+    ::close(fd);
+    return !sized;
+  }
+  // leveldb drops without a word only in the last block: a record whose
+  // length runs past the file's end, or a header of zeros.
+  const uint64_t last = size == 0 ? 0 : (size - 1) / kBlock * kBlock;
+  if (last >= mark.bytes) {
+    ::close(fd);
+    return true;
+  }
+  std::string block(size - last, '\0');
+  const ssize_t n = ::pread(fd, block.data(), block.size(), off_t(last));
+  ::close(fd);
+  if (n != ssize_t(block.size())) return true;  // a read error is leveldb's to report
+  for (uint64_t p = 0; last + p < mark.bytes;) {
+    if (kBlock - p < kHeader) break;  // the block's trailer: the mark lies in no record
+    if (p + kHeader > block.size()) return false;
+    const uint64_t length = uint64_t(uint8_t(block[p + 4])) | uint64_t(uint8_t(block[p + 5])) << 8;
+    if (p + kHeader + length > block.size()) return false;
+    if (uint8_t(block[p + 6]) == kZeroType && length == 0) return false;
+    p += kHeader + length;
+  }
+  return true;
+}
 
 std::vector<LogDamage> examineLogs(const std::filesystem::path& folder) {
   using namespace logformat;
@@ -264,12 +349,35 @@ std::vector<LogDamage> examineLogs(const std::filesystem::path& folder) {
     std::vector<Item> items;
   };
   std::vector<Read> logs;
+  const SyncedMark mark = readSyncedMark(folder);
+  const std::string marked = mark.log ? logFileName(mark.log) : std::string();
+  bool markedFound = false, newerThanMarked = false;
   for (const auto& name : logsOf(folder)) {
     auto bytes = readWhole(folder / name);
     if (!bytes) continue;
-    Reader reader(std::move(*bytes), true);
+    const bool isMarked = name == marked;
+    markedFound = markedFound || isMarked;
+    newerThanMarked = newerThanMarked || (mark.log && numberOfLog(name) > mark.log);
+    Reader reader(std::move(*bytes), true, isMarked ? mark.bytes : 0);
     auto items = reader.read();
+    if (isMarked && reader.bytes().size() < mark.bytes && (items.empty() || !items.back().damaged)) {
+      Item cut;
+      cut.damaged = true;
+      cut.offset = reader.bytes().size();
+      cut.end = mark.bytes;
+      cut.what = "the log ends before what its last sync covered";
+      items.push_back(std::move(cut));
+    }
     logs.push_back(Read{name, reader.bytes(), std::move(items)});
+  }
+  if (mark.log && !markedFound && !newerThanMarked) {
+    Item gone;
+    gone.damaged = true;
+    gone.end = mark.bytes;
+    gone.what = "the log is missing";
+    Read missing{marked, std::string(), {}};
+    missing.items.push_back(std::move(gone));
+    logs.push_back(std::move(missing));
   }
   // All logs' records in the order leveldb replays them.
   struct Placed {
@@ -302,7 +410,7 @@ std::vector<LogDamage> examineLogs(const std::filesystem::path& folder) {
     } else if (d.bytes < kSmallestChange) {
       d.changes = 0;
       d.harmless = true;
-    } else if (!next && all[i].log + 1 == logs.size()) {
+    } else if (!next && all[i].log + 1 == logs.size() && (log.name != marked || item.offset >= mark.bytes)) {
       // The newest log's last bytes: unwritten by a power cut when they end
       // in zeros from a page on (or are zeros from the record's start).
       const std::string& b = log.bytes;
@@ -331,6 +439,70 @@ std::vector<LogDamage> examineManifest(const std::filesystem::path& folder) {
   return found;
 }
 
+std::vector<IndexedTable> tablesOfManifest(const std::filesystem::path& folder) {
+  using namespace logformat;
+  auto current = readWhole(folder / "CURRENT");
+  if (!current) return {};
+  std::string name = *current;
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  if (name.empty() || name.find('/') != std::string::npos) return {};
+  auto bytes = readWhole(folder / name);
+  if (!bytes) return {};
+  // Each record is a change of the index: tags, each followed by its fields.
+  std::map<uint64_t, IndexedTable> live;
+  auto varint64 = [](std::string_view b, size_t& at, uint64_t* out) {
+    uint64_t v = 0;
+    for (int shift = 0; shift <= 63 && at < b.size(); shift += 7) {
+      const uint8_t byte = uint8_t(b[at++]);
+      v |= uint64_t(byte & 0x7f) << shift;
+      if (!(byte & 0x80)) {
+        *out = v;
+        return true;
+      }
+    }
+    return false;
+  };
+  auto slice = [](std::string_view b, size_t& at, std::string* out) {
+    uint32_t n = 0;
+    if (!varint32(b, at, &n) || n > b.size() - at) return false;
+    if (out) out->assign(b.substr(at, n));
+    at += n;
+    return true;
+  };
+  for (const Item& item : Reader(std::move(*bytes), false).read()) {
+    if (item.damaged) continue;
+    const std::string_view b = item.payload;
+    size_t at = 0;
+    bool readable = true;
+    while (readable && at < b.size()) {
+      uint32_t tag = 0, level = 0;
+      uint64_t number = 0, size = 0;
+      if (!varint32(b, at, &tag)) break;
+      switch (tag) {
+        case 1: readable = slice(b, at, nullptr); break;  // comparator
+        case 2: case 3: case 4: case 9: readable = varint64(b, at, &number); break;
+        case 5: readable = varint32(b, at, &level) && slice(b, at, nullptr); break;  // compaction pointer
+        case 6:  // a file deleted
+          readable = varint32(b, at, &level) && varint64(b, at, &number);
+          if (readable) live.erase(number);
+          break;
+        case 7: {  // a file added
+          IndexedTable t;
+          readable = varint32(b, at, &level) && varint64(b, at, &t.number) && varint64(b, at, &size) &&
+                     slice(b, at, &t.smallest) && slice(b, at, &t.largest);
+          t.bytes = size;
+          if (readable) live[t.number] = std::move(t);
+          break;
+        }
+        default: readable = false;
+      }
+    }
+  }
+  std::vector<IndexedTable> out;
+  for (auto& [number, table] : live) out.push_back(std::move(table));
+  return out;
+}
+
 void rewriteWithWholeRecords(const std::filesystem::path& folder, const std::string& file) {
   using namespace logformat;
   const std::filesystem::path path = folder / file;
@@ -338,7 +510,9 @@ void rewriteWithWholeRecords(const std::filesystem::path& folder, const std::str
   if (!bytes) cannot("read", path, errno ? errno : EIO);
   std::string out;
   out.reserve(bytes->size());
-  for (const Item& item : Reader(std::move(*bytes), true).read()) {
+  const SyncedMark mark = readSyncedMark(folder);
+  const uint64_t mustReach = mark.log && logFileName(mark.log) == file ? mark.bytes : 0;
+  for (const Item& item : Reader(std::move(*bytes), true, mustReach).read()) {
     if (item.damaged) continue;
     // As leveldb's writer lays a record out: fragments that never cross a block.
     std::string_view left = item.payload;
@@ -392,6 +566,9 @@ void rewriteWithWholeRecords(const std::filesystem::path& folder, const std::str
 }
 
 std::string describe(const LogDamage& d) {
+  if (d.what == "the log is missing")
+    return d.file + ": the log is missing, with the " + std::to_string(d.bytes) +
+           " bytes of saved changes its last sync covered";
   std::string text = d.file + ": " + std::to_string(d.bytes) + (d.bytes == 1 ? " byte" : " bytes") + " at byte " +
                      std::to_string(d.offset) + (d.bytes == 1 ? " is" : " are") + " damaged (" + d.what + ")";
   if (d.changes == 0)

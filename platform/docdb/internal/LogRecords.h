@@ -24,11 +24,40 @@ struct LogDamage {
   bool harmless = false;
 };
 
-// The damage in the folder's logs, oldest log first; none when all read whole.
+// The last sync a store made of its newest log, noted beside it: the log's
+// number and how many of its bytes that sync covered (log 0: none noted).
+// The mark is written after the sync, never before, so a log found shorter
+// than it, or whose records up to it do not read, lost saved changes.
+struct SyncedMark {
+  uint64_t log = 0, bytes = 0;
+};
+inline constexpr const char* kSyncedMarkFile = "SYNCED";
+// "%020llu %020llu\n": the log's number and the bytes.
+inline constexpr size_t kSyncedMarkBytes = 42;
+SyncedMark readSyncedMark(const std::filesystem::path& folder);
+std::string logFileName(uint64_t number);
+// Whether the marked log holds every record its last sync covered as leveldb
+// reads it: false when the log is missing (no newer one took over), shorter
+// than the mark, or its last block (where leveldb takes a record running past
+// the file's end, or a header of zeros, for a tail a crash cut short and
+// drops it without a word) breaks off before the mark. Reads one block.
+bool syncedRecordsReadWhole(const std::filesystem::path& folder);
+// The damage in the folder's logs, oldest log first; none when all read
+// whole. Bytes the synced mark covers are never taken for a tail cut short,
+// and a marked log missing or shorter than its mark is damage too.
 std::vector<LogDamage> examineLogs(const std::filesystem::path& folder);
 // The damage in the manifest CURRENT names (its records, not what they say);
 // none when it reads whole or cannot be found.
 std::vector<LogDamage> examineManifest(const std::filesystem::path& folder);
+// A table file the store's index (the manifest CURRENT names) counts among
+// the store's: its number, size, and first and last keys as stored (each
+// with leveldb's 8 bytes of sequence number and type after it).
+struct IndexedTable {
+  uint64_t number = 0, bytes = 0;
+  std::string smallest, largest;
+};
+// Those the index names, by number; none when it cannot be read.
+std::vector<IndexedTable> tablesOfManifest(const std::filesystem::path& folder);
 // Writes the log `file` of the folder again with only its whole records, in
 // order, and puts it in place of the old one (synced, then renamed over it).
 // Throws DocdbError when it cannot.

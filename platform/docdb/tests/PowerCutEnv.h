@@ -2,7 +2,8 @@
 // A leveldb file layer that can lose power: powerCut() takes every file
 // written through it back to what its last Sync covered, as the disk holds
 // it after a power cut. A file made and never synced is gone; one renamed
-// keeps what its old name had synced. Files it did not write are left alone.
+// keeps what its old name had synced. Files it did not write are left alone,
+// but for the stores' marks of their last sync, which are never synced.
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <leveldb/env.h>
 
 #include "platform/docdb/internal/DocumentStore.h"
+#include "platform/docdb/internal/LogRecords.h"
 
 namespace platform::docdb::test {
 
@@ -65,6 +67,8 @@ class PowerCutEnv : public leveldb::EnvWrapper {
     std::lock_guard lock(mu_);
     for (auto& [name, state] : files_) {
       std::error_code ec;
+      // The mark of a store's last sync, written beside leveldb, is never synced.
+      std::filesystem::remove(std::filesystem::path(name).parent_path() / internal::kSyncedMarkFile, ec);
       if (!state->everSynced)
         std::filesystem::remove(name, ec);
       else if (std::filesystem::exists(name, ec) && std::filesystem::file_size(name, ec) > state->synced)

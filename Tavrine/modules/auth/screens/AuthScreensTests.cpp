@@ -449,12 +449,13 @@ TEST_F(AccountScreens, AForgottenPasswordIsResetWithTheEmailedCode) {
       << ", error: " << (reset->errorMessageContainer->isVisible() ? reset->errorMessageContainer->text().toStdString() : "none");
   EXPECT_FALSE(reset->errorMessageContainer->isVisible()) << reset->errorMessageContainer->text().toStdString();
   // Return went to the field alone: the screen's default button (the address's
-  // submit) sent no second message, and the fields stay put away.
+  // submit) sent no second message (the used code's own is removed, a second
+  // would stay), and the fields stay put away.
   QTest::qWait(Pacing::ms(std::chrono::seconds(6)) + 100);
   std::size_t resets = 0;
   for (const auto& message : f.outbox->messages())
     resets += message.kind == platform::identity::OutboxMessage::Kind::passwordReset;
-  EXPECT_EQ(resets, 1u);
+  EXPECT_EQ(resets, 0u);
   EXPECT_FALSE(reset->newPasswordFields->isVisible());
   EXPECT_TRUE(platform::identity::test::awaitError(
       [&](auto done) { auth->signIn("ada@example.com", "first password 1", done); }));
