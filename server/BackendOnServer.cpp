@@ -1,14 +1,9 @@
 #include "server/BackendOnServer.h"
 
-#include <httplib.h>
-#include <openssl/pem.h>
-
-#include <atomic>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "Tavrine/backend/keys/ProgramKeyTransfer.h"
 #include "platform/backend/Backend.h"
@@ -30,9 +25,6 @@ namespace {
 
 namespace wire = platform::docdb::wire;
 
-constexpr std::size_t kMaxBody = 8 * 1024 * 1024;
-// What the listener reads at most of a body it then refuses for its size.
-constexpr std::size_t kMaxDrained = 64 * 1024 * 1024;
 namespace internal = platform::docdb::internal;
 using platform::backend::StoredDocument;
 
@@ -111,14 +103,35 @@ std::string readText(const std::filesystem::path& file) {
   return s.str();
 }
 
-platform::http::Method methodOf(const std::string& name) {
+std::optional<platform::http::Method> methodOf(const std::string& name) {
   using M = platform::http::Method;
+  if (name == "GET") return M::get;
   if (name == "POST") return M::post;
   if (name == "PUT") return M::put;
   if (name == "PATCH") return M::patch;
   if (name == "DELETE") return M::del;
   if (name == "HEAD") return M::head;
-  return M::get;
+  return std::nullopt;
+}
+
+// A path's %XX escapes decoded ('+' stays: it is no space in a path).
+std::string decodedPath(const std::string& path) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%' && i + 2 < path.size() && hex(path[i + 1]) >= 0 && hex(path[i + 2]) >= 0) {
+      out += char(hex(path[i + 1]) * 16 + hex(path[i + 2]));
+      i += 2;
+    } else {
+      out += path[i];
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -138,15 +151,25 @@ std::optional<BackendServerConfig> BackendServerConfig::fromFile(const std::file
   if (s == it->end() || !s->is_string())
     throw std::runtime_error("the backend needs \"settingsFile\": its providers' keys, readable by the server's user only");
   c.settingsFile = s->get<std::string>();
+  auto whole = [&](const char* key, int64_t low, int64_t high, auto& out) {
+    auto v = it->find(key);
+    if (v == it->end()) return;
+    if (!v->is_number_integer() || v->get<int64_t>() < low || v->get<int64_t>() > high)
+      throw std::runtime_error(std::string("the backend's \"") + key + "\" must be a whole number from " +
+                               std::to_string(low) + " to " + std::to_string(high));
+    out = static_cast<std::remove_reference_t<decltype(out)>>(v->get<int64_t>());
+  };
+  whole("handshakeTimeoutMs", 100, 600'000, c.limits.handshakeMs);
+  whole("requestHeadTimeoutMs", 100, 600'000, c.limits.requestHeadMs);
+  whole("maxConnections", 1, 1'000'000, c.limits.maxConnections);
+  whole("maxConnectionsPerAddress", 1, 1'000'000, c.limits.maxConnectionsPerAddress);
   return c;
 }
 
 struct BackendServer::Impl {
   std::shared_ptr<platform::backend::Backend> backend;
   std::unique_ptr<platform::backend::OutboxSender> sender;
-  std::unique_ptr<httplib::SSLServer> https;
-  std::thread listener;
-  int port = 0;
+  std::unique_ptr<HttpsListener> https;
 };
 
 BackendServer::BackendServer(BackendServerConfig config, std::shared_ptr<platform::identity::IdentityService> identity,
@@ -171,89 +194,65 @@ BackendServer::BackendServer(BackendServerConfig config, std::shared_ptr<platfor
   }
   impl_->backend = std::make_shared<platform::backend::Backend>(std::move(settings), std::move(services));
 
-  BIO* certBio = BIO_new_mem_buf(config.certificatePem.data(), static_cast<int>(config.certificatePem.size()));
-  BIO* keyBio = BIO_new_mem_buf(config.privateKeyPem.data(), static_cast<int>(config.privateKeyPem.size()));
-  X509* cert = certBio ? PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr) : nullptr;
-  EVP_PKEY* key = keyBio ? PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr) : nullptr;
-  BIO_free(certBio);
-  BIO_free(keyBio);
-  if (!cert || !key) {
-    X509_free(cert);
-    EVP_PKEY_free(key);
-    throw std::runtime_error("the backend cannot read the server's certificate or key");
-  }
-  impl_->https = std::make_unique<httplib::SSLServer>(cert, key);
-  X509_free(cert);
-  EVP_PKEY_free(key);
-  if (!impl_->https->is_valid()) throw std::runtime_error("the backend cannot set up TLS");
-  impl_->https->set_payload_max_length(kMaxDrained);
-  impl_->https->set_read_timeout(30, 0);
-  impl_->https->set_write_timeout(30, 0);
-  auto serve = [backend = impl_->backend](const httplib::Request& req, std::string body, httplib::Response& res) {
+  // Bodies over 8 MB are refused by the listener (read to their end, up to
+  // 64 MB, so that their senders read the refusal); a form of the
+  // human-translation service's job callbacks carries the job's texts.
+  auto serve = [backend = impl_->backend](HttpsRequest& req) {
+    HttpsAnswer res;
+    auto method = methodOf(req.method);
+    if (!method) {
+      res.status = 405;
+      return res;
+    }
     platform::backend::BackendRequest in;
-    in.method = methodOf(req.method);
-    in.path = req.path;
-    if (auto q = req.target.find('?'); q != std::string::npos) in.query = req.target.substr(q + 1);
-    for (const auto& [name, value] : req.headers) in.headers.emplace_back(name, value);
-    in.body = std::move(body);
-    in.remoteAddress = req.remote_addr;
+    in.method = *method;
+    const auto q = req.target.find('?');
+    in.path = decodedPath(req.target.substr(0, q));
+    if (q != std::string::npos) in.query = req.target.substr(q + 1);
+    in.headers = std::move(req.headers);
+    in.body = std::move(req.body);
+    in.remoteAddress = req.remoteAddress;
     auto out = backend->handle(in);
     res.status = out.status;
-    std::string type = "application/json";
-    for (const auto& [name, value] : out.headers) {
-      if (platform::http::findHeader({{name, value}}, "Content-Type")) {
-        type = value;
-      } else {
-        res.set_header(name, value);
-      }
+    bool typed = false;
+    for (auto& [name, value] : out.headers) {
+      typed = typed || platform::http::findHeader({{name, value}}, "Content-Type");
+      res.headers.emplace_back(std::move(name), std::move(value));
     }
-    res.set_content(out.body, type);
+    if (!typed) res.headers.emplace_back("Content-Type", "application/json");
+    res.body = std::move(out.body);
+    return res;
   };
-  auto handler = [serve](const httplib::Request& req, httplib::Response& res) { serve(req, req.body, res); };
-  // Bodies are read here, within the payload limit: the HTTP server's own
-  // reading refuses a form over 8 KB, and the human-translation service's job
-  // callbacks are forms that carry the job's texts.
-  auto reading = [serve](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
-    std::string body;
-    std::size_t received = 0;
-    // A body over the cap is read to its end (up to the drain's own bound)
-    // and refused as such, so that its sender reads the answer: never served
-    // cut short.
-    const bool whole = read([&](const char* data, std::size_t size) {
-      received += size;
-      if (received <= kMaxBody) body.append(data, size);
-      return received <= kMaxDrained;
-    });
-    if (!whole || received > kMaxBody) {
-      res.status = 413;
-      res.set_content(R"j({"errorNumber":413,"errorCode":"requestTooLarge","errorMessage":"the request is larger than the backend takes (8 MB)"})j",
-                      "application/json");
-      return;
-    }
-    serve(req, std::move(body), res);
-  };
-  impl_->https->Get(".*", handler);
-  impl_->https->Post(".*", reading);
-  impl_->https->Delete(".*", handler);
-  impl_->https->Put(".*", reading);
-  impl_->https->Patch(".*", reading);
 
   const auto colon = config.listen.rfind(':');
   if (colon == std::string::npos) throw std::runtime_error("the backend's \"listen\" must be host:port");
-  const std::string host = config.listen.substr(0, colon);
-  const int wanted = std::stoi(config.listen.substr(colon + 1));
-  impl_->port = wanted == 0 ? impl_->https->bind_to_any_port(host) : (impl_->https->bind_to_port(host, wanted) ? wanted : -1);
-  if (impl_->port <= 0) throw std::runtime_error("the backend cannot listen on " + config.listen);
-  impl_->listener = std::thread([https = impl_->https.get()] { https->listen_after_bind(); });
+  std::string host = config.listen.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  int wanted = -1;
+  try {
+    wanted = std::stoi(config.listen.substr(colon + 1));
+  } catch (const std::exception&) {
+  }
+  if (wanted < 0 || wanted > 65535) throw std::runtime_error("the backend's \"listen\" must be host:port");
+  try {
+    impl_->https = std::make_unique<HttpsListener>(config.certificatePem, config.privateKeyPem, host, wanted,
+                                                   config.limits, serve);
+  } catch (...) {
+    if (impl_->sender) impl_->sender->stop();
+    throw;
+  }
 }
 
 BackendServer::~BackendServer() { shutdown(); }
 
-int BackendServer::port() const { return impl_->port; }
+int BackendServer::port() const { return impl_->https->port(); }
+
+size_t BackendServer::openConnections() const { return impl_->https->openConnections(); }
+
+int64_t BackendServer::refusedConnections() const { return impl_->https->refusedConnections(); }
 
 void BackendServer::shutdown() {
   if (impl_->https) impl_->https->stop();
-  if (impl_->listener.joinable()) impl_->listener.join();
   if (impl_->sender) impl_->sender->stop();
 }
 

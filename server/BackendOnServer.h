@@ -3,13 +3,16 @@
 // server's own certificate), on the team's records and accounts, and the
 // sender of the identity service's outbox. Its settings are the settings
 // file's "backend" object: {"listen": "0.0.0.0:7444", "settingsFile":
-// "<a backend.json only the server's user may read>"}; without that object
-// no backend runs.
+// "<a backend.json only the server's user may read>"} and the listener's
+// limits ("handshakeTimeoutMs", "requestHeadTimeoutMs", "maxConnections",
+// "maxConnectionsPerAddress"); without that object no backend runs.
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "server/HttpsListener.h"
 
 namespace platform::identity {
 class IdentityService;
@@ -25,6 +28,7 @@ struct BackendServerConfig {
   std::filesystem::path outboxFolder;  // the identity service's messages
   std::filesystem::path filesFolder;   // the file store's contents (export archives)
   std::string certificatePem, privateKeyPem;
+  HttpsLimits limits;
   // The "backend" object of the server's settings file; nothing without one.
   // Throws std::runtime_error for a malformed one.
   static std::optional<BackendServerConfig> fromFile(const std::filesystem::path& file);
@@ -37,6 +41,9 @@ class BackendServer {
                 std::shared_ptr<DocumentStorage> documents);
   ~BackendServer();
   int port() const;
+  // Connections open now, and those refused for a limit since the start.
+  size_t openConnections() const;
+  int64_t refusedConnections() const;
   void shutdown();
 
  private:

@@ -82,9 +82,9 @@ class Refused final : public grpc::ServerWriteReactor<wire::WatchEvent> {
 }  // namespace
 
 DocumentService::DocumentService(std::shared_ptr<DocumentStorage> storage, Authenticate authenticate,
-                                 CheckToken checkToken, WatchLimits limits)
+                                 CheckToken checkToken, std::shared_ptr<CallPool> calls, WatchLimits limits)
     : storage_(std::move(storage)), authenticate_(std::move(authenticate)), checkToken_(std::move(checkToken)),
-      limits_(limits) {
+      calls_(std::move(calls)), limits_(limits) {
   {
     auto c = storage_->pool().acquire();
     version_ = c->exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0);
@@ -494,18 +494,33 @@ void DocumentService::sweep() {
   }
 }
 
-grpc::Status DocumentService::Commit(grpc::ServerContext* ctx, const wire::CommitBatches* req,
-                                     wire::CommitOutcomes* resp) {
+grpc::ServerUnaryReactor* DocumentService::Commit(grpc::CallbackServerContext* ctx, const wire::CommitBatches* req,
+                                                  wire::CommitOutcomes* resp) {
+  return calls_->run(ctx, [this, ctx, req, resp] { return commit(*ctx, *req, *resp); });
+}
+
+grpc::ServerUnaryReactor* DocumentService::GetDocument(grpc::CallbackServerContext* ctx, const wire::GetRequest* req,
+                                                       wire::GetResponse* resp) {
+  return calls_->run(ctx, [this, ctx, req, resp] { return getDocument(*ctx, *req, *resp); });
+}
+
+grpc::ServerUnaryReactor* DocumentService::RunQuery(grpc::CallbackServerContext* ctx, const wire::StructuredQuery* req,
+                                                    wire::QueryResponse* resp) {
+  return calls_->run(ctx, [this, ctx, req, resp] { return runQuery(*ctx, *req, *resp); });
+}
+
+grpc::Status DocumentService::commit(grpc::ServerContextBase& ctx, const wire::CommitBatches& req,
+                                     wire::CommitOutcomes& resp) {
   Caller caller;
   try {
-    caller = authenticate_(*ctx);
+    caller = authenticate_(ctx);
   } catch (const CallError& e) {
     return e.status();
   }
   bool applied = false;
   Outcome failure;
-  for (const auto& batch : req->batches()) {
-    auto* out = resp->add_outcomes();
+  for (const auto& batch : req.batches()) {
+    auto* out = resp.add_outcomes();
     // After a failure that is no refusal the rest wait for the retry.
     Outcome o = failure.ok() ? storage_->commit(caller, batch) : failure;
     if (!o.ok() && !isRefusal(o.code) && failure.ok()) failure = o;
@@ -518,19 +533,19 @@ grpc::Status DocumentService::Commit(grpc::ServerContext* ctx, const wire::Commi
   return grpc::Status::OK;
 }
 
-grpc::Status DocumentService::GetDocument(grpc::ServerContext* ctx, const wire::GetRequest* req,
-                                          wire::GetResponse* resp) {
+grpc::Status DocumentService::getDocument(grpc::ServerContextBase& ctx, const wire::GetRequest& req,
+                                          wire::GetResponse& resp) {
   try {
-    return statusOf(storage_->get(authenticate_(*ctx), *req, resp));
+    return statusOf(storage_->get(authenticate_(ctx), req, &resp));
   } catch (const CallError& e) {
     return e.status();
   }
 }
 
-grpc::Status DocumentService::RunQuery(grpc::ServerContext* ctx, const wire::StructuredQuery* req,
-                                       wire::QueryResponse* resp) {
+grpc::Status DocumentService::runQuery(grpc::ServerContextBase& ctx, const wire::StructuredQuery& req,
+                                       wire::QueryResponse& resp) {
   try {
-    return statusOf(storage_->query(authenticate_(*ctx), *req, resp));
+    return statusOf(storage_->query(authenticate_(ctx), req, &resp));
   } catch (const CallError& e) {
     return e.status();
   }

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/CallPool.h"
 #include "server/ChangeFeed.h"
 #include "server/DocumentStorage.h"
 #include "docdb.grpc.pb.h"
@@ -38,7 +39,7 @@ class CallError : public std::runtime_error {
 // The caller of a call, from its "authorization" metadata; throws CallError:
 // UNAUTHENTICATED for a token that is not valid, UNAVAILABLE when it cannot
 // be checked now (the client tries again).
-using Authenticate = std::function<Caller(const grpc::ServerContext& context)>;
+using Authenticate = std::function<Caller(const grpc::ServerContextBase& context)>;
 
 // Who a token signs in, and (when asked for) until when; throws CallError
 // as Authenticate does.
@@ -58,20 +59,21 @@ struct WatchLimits {
   int recheckMs = 10'000;
 };
 
-class DocumentService final
-    : public platform::docdb::wire::DocumentService::WithCallbackMethod_Watch<platform::docdb::wire::DocumentService::Service> {
+class DocumentService final : public platform::docdb::wire::DocumentService::CallbackService {
  public:
+  // The unary calls run on `calls`.
   DocumentService(std::shared_ptr<DocumentStorage> storage, Authenticate authenticate, CheckToken checkToken,
-                  WatchLimits limits = {});
+                  std::shared_ptr<CallPool> calls, WatchLimits limits = {});
   ~DocumentService() override;
   void shutdown();
 
-  grpc::Status Commit(grpc::ServerContext* ctx, const platform::docdb::wire::CommitBatches* req,
-                      platform::docdb::wire::CommitOutcomes* resp) override;
-  grpc::Status GetDocument(grpc::ServerContext* ctx, const platform::docdb::wire::GetRequest* req,
-                           platform::docdb::wire::GetResponse* resp) override;
-  grpc::Status RunQuery(grpc::ServerContext* ctx, const platform::docdb::wire::StructuredQuery* req,
-                        platform::docdb::wire::QueryResponse* resp) override;
+  grpc::ServerUnaryReactor* Commit(grpc::CallbackServerContext* ctx, const platform::docdb::wire::CommitBatches* req,
+                                   platform::docdb::wire::CommitOutcomes* resp) override;
+  grpc::ServerUnaryReactor* GetDocument(grpc::CallbackServerContext* ctx, const platform::docdb::wire::GetRequest* req,
+                                        platform::docdb::wire::GetResponse* resp) override;
+  grpc::ServerUnaryReactor* RunQuery(grpc::CallbackServerContext* ctx,
+                                     const platform::docdb::wire::StructuredQuery* req,
+                                     platform::docdb::wire::QueryResponse* resp) override;
   grpc::ServerWriteReactor<platform::docdb::wire::WatchEvent>* Watch(
       grpc::CallbackServerContext* ctx, const platform::docdb::wire::WatchRequest* req) override;
 
@@ -80,6 +82,12 @@ class DocumentService final
   int64_t queuedBytes();
 
  private:
+  grpc::Status commit(grpc::ServerContextBase& ctx, const platform::docdb::wire::CommitBatches& req,
+                      platform::docdb::wire::CommitOutcomes& resp);
+  grpc::Status getDocument(grpc::ServerContextBase& ctx, const platform::docdb::wire::GetRequest& req,
+                           platform::docdb::wire::GetResponse& resp);
+  grpc::Status runQuery(grpc::ServerContextBase& ctx, const platform::docdb::wire::StructuredQuery& req,
+                        platform::docdb::wire::QueryResponse& resp);
   struct Watcher;
   class WatchReactor;
   using Event = std::shared_ptr<const platform::docdb::wire::WatchEvent>;
@@ -99,6 +107,7 @@ class DocumentService final
   std::shared_ptr<DocumentStorage> storage_;
   Authenticate authenticate_;
   CheckToken checkToken_;
+  std::shared_ptr<CallPool> calls_;
   WatchLimits limits_;
   std::mutex mu_;
   std::list<std::shared_ptr<Watcher>> watchers_;

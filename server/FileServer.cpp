@@ -29,11 +29,31 @@ std::pair<std::optional<T>, std::exception_ptr> await(Start start) {
 
 FileGrpcService::FileGrpcService(std::shared_ptr<PgPool> pool, std::shared_ptr<DocumentStorage> documents,
                                  const std::filesystem::path& folder, Authenticate authenticate,
-                                 int64_t maxBytesPerAccount)
+                                 int64_t maxBytesPerAccount, std::shared_ptr<CallPool> calls)
     : pool_(std::move(pool)), documents_(std::move(documents)), files_(folder, "tavrine-team"),
-      authenticate_(std::move(authenticate)), maxBytesPerAccount_(maxBytesPerAccount) {}
+      authenticate_(std::move(authenticate)), maxBytesPerAccount_(maxBytesPerAccount), calls_(std::move(calls)) {}
 
-grpc::Status FileGrpcService::allowed(grpc::ServerContext& ctx, const std::string& path, bool write, Caller* out) {
+grpc::ServerUnaryReactor* FileGrpcService::Put(grpc::CallbackServerContext* ctx, const rwire::PutRequest* req,
+                                               rwire::ObjectMetadata* resp) {
+  return calls_->run(ctx, [this, ctx, req, resp] { return put(ctx, req, resp); });
+}
+
+grpc::ServerUnaryReactor* FileGrpcService::Get(grpc::CallbackServerContext* ctx, const rwire::ObjectRequest* req,
+                                               rwire::DataResponse* resp) {
+  return calls_->run(ctx, [this, ctx, req, resp] { return get(ctx, req, resp); });
+}
+
+grpc::ServerUnaryReactor* FileGrpcService::GetMetadata(grpc::CallbackServerContext* ctx, const rwire::ObjectRequest* req,
+                                                       rwire::ObjectMetadata* resp) {
+  return calls_->run(ctx, [this, ctx, req, resp] { return getMetadata(ctx, req, resp); });
+}
+
+grpc::ServerUnaryReactor* FileGrpcService::Delete(grpc::CallbackServerContext* ctx, const rwire::ObjectRequest* req,
+                                                  rwire::Empty*) {
+  return calls_->run(ctx, [this, ctx, req] { return remove(ctx, req); });
+}
+
+grpc::Status FileGrpcService::allowed(grpc::ServerContextBase& ctx, const std::string& path, bool write, Caller* out) {
   Caller caller;
   try {
     caller = authenticate_(ctx);
@@ -46,7 +66,7 @@ grpc::Status FileGrpcService::allowed(grpc::ServerContext& ctx, const std::strin
   return grpc::Status::OK;
 }
 
-grpc::Status FileGrpcService::Put(grpc::ServerContext* ctx, const rwire::PutRequest* req, rwire::ObjectMetadata* resp) {
+grpc::Status FileGrpcService::put(grpc::ServerContextBase* ctx, const rwire::PutRequest* req, rwire::ObjectMetadata* resp) {
   Caller caller;
   if (auto st = allowed(*ctx, req->path(), true, &caller); !st.ok()) return st;
   const std::string owner = caller.service ? std::string() : caller.uid;
@@ -91,7 +111,7 @@ grpc::Status FileGrpcService::Put(grpc::ServerContext* ctx, const rwire::PutRequ
   }
 }
 
-grpc::Status FileGrpcService::Get(grpc::ServerContext* ctx, const rwire::ObjectRequest* req, rwire::DataResponse* resp) {
+grpc::Status FileGrpcService::get(grpc::ServerContextBase* ctx, const rwire::ObjectRequest* req, rwire::DataResponse* resp) {
   if (auto st = allowed(*ctx, req->path(), false); !st.ok()) return st;
   auto [bytes, error] = await<Bytes>([&](auto done) {
     files_.getData(req->path(), req->max_size() ? req->max_size() : std::numeric_limits<uint64_t>::max(), done);
@@ -101,7 +121,7 @@ grpc::Status FileGrpcService::Get(grpc::ServerContext* ctx, const rwire::ObjectR
   return grpc::Status::OK;
 }
 
-grpc::Status FileGrpcService::GetMetadata(grpc::ServerContext* ctx, const rwire::ObjectRequest* req,
+grpc::Status FileGrpcService::getMetadata(grpc::ServerContextBase* ctx, const rwire::ObjectRequest* req,
                                           rwire::ObjectMetadata* resp) {
   if (auto st = allowed(*ctx, req->path(), false); !st.ok()) return st;
   // The store's own form of the path, as the table keeps it.
@@ -123,7 +143,7 @@ grpc::Status FileGrpcService::GetMetadata(grpc::ServerContext* ctx, const rwire:
   return grpc::Status::OK;
 }
 
-grpc::Status FileGrpcService::Delete(grpc::ServerContext* ctx, const rwire::ObjectRequest* req, rwire::Empty*) {
+grpc::Status FileGrpcService::remove(grpc::ServerContextBase* ctx, const rwire::ObjectRequest* req) {
   if (auto st = allowed(*ctx, req->path(), true); !st.ok()) return st;
   auto [meta, metaError] = await<ObjectMetadata>([&](auto done) { files_.getMetadata(req->path(), done); });
   if (!meta) return errorStatus(metaError);

@@ -221,7 +221,12 @@ static std::string callerAddressOf(const std::string& peer) {
   return address;
 }
 
-grpc::Status IdentityGrpcService::Call(grpc::ServerContext* ctx, const rwire::IdentityRequest* req,
+grpc::ServerUnaryReactor* IdentityGrpcService::Call(grpc::CallbackServerContext* ctx, const rwire::IdentityRequest* req,
+                                                    rwire::IdentityResponse* resp) {
+  return calls_->run(ctx, [this, ctx, req, resp] { return call(ctx, req, resp); });
+}
+
+grpc::Status IdentityGrpcService::call(const grpc::ServerContextBase* ctx, const rwire::IdentityRequest* req,
                                        rwire::IdentityResponse* resp) {
   auto arg = [&](int i) -> const std::string& {
     static const std::string none;
@@ -244,7 +249,11 @@ grpc::Status IdentityGrpcService::Call(grpc::ServerContext* ctx, const rwire::Id
   };
   try {
     credential = fromWire(req->credential());
-    credential.callerAddress = ctx ? callerAddressOf(ctx->peer()) : std::string();
+    if (ctx) {
+      const std::string peer = ctx->peer();
+      std::string address = addressOf_ ? addressOf_(peer) : std::string();
+      credential.callerAddress = address.empty() ? callerAddressOf(peer) : address;
+    }
     auto grant = [&](const TokenGrant& g) { toWire(g, resp->mutable_grant()); };
     auto account = [&](const AccountInfo& a) { toWire(a, resp->mutable_account()); };
     auto signedIn = [&](const TokenGrant& g) {

@@ -4,11 +4,14 @@
 // multi-key updates are one at a time across replicas), served over the
 // team server's wire.
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/identity/FailureLimiter.h"
 #include "platform/identity/IdentityService.h"
 #include "platform/identity/IdentityStore.h"
+#include "server/CallPool.h"
 #include "server/Pg.h"
 #include "remote.grpc.pb.h"
 
@@ -46,15 +49,23 @@ class PgFailureLimiter final : public platform::identity::FailureLimiter {
   std::shared_ptr<PgPool> pool_;
 };
 
-class IdentityGrpcService final : public platform::remote::wire::IdentityService::Service {
+class IdentityGrpcService final : public platform::remote::wire::IdentityService::CallbackService {
  public:
-  explicit IdentityGrpcService(std::shared_ptr<platform::identity::IdentityService> service)
-      : service_(std::move(service)) {}
-  grpc::Status Call(grpc::ServerContext* ctx, const platform::remote::wire::IdentityRequest* req,
-                    platform::remote::wire::IdentityResponse* resp) override;
+  // Calls run on `calls`; `addressOf` names the caller's address of a
+  // call's peer (gRPC's own words for it when null or empty).
+  IdentityGrpcService(std::shared_ptr<platform::identity::IdentityService> service, std::shared_ptr<CallPool> calls,
+                      std::function<std::string(const std::string& peer)> addressOf = nullptr)
+      : service_(std::move(service)), calls_(std::move(calls)), addressOf_(std::move(addressOf)) {}
+  grpc::ServerUnaryReactor* Call(grpc::CallbackServerContext* ctx, const platform::remote::wire::IdentityRequest* req,
+                                 platform::remote::wire::IdentityResponse* resp) override;
+  // The call's work, on the caller's thread; a null `ctx`: no caller address.
+  grpc::Status call(const grpc::ServerContextBase* ctx, const platform::remote::wire::IdentityRequest* req,
+                    platform::remote::wire::IdentityResponse* resp);
 
  private:
   std::shared_ptr<platform::identity::IdentityService> service_;
+  std::shared_ptr<CallPool> calls_;
+  std::function<std::string(const std::string& peer)> addressOf_;
 };
 
 }  // namespace tavrine::server

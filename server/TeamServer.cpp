@@ -1,10 +1,12 @@
 #include "server/TeamServer.h"
 
 #include <grpcpp/grpcpp.h>
+#include <grpcpp/server_posix.h>
 
 #include <algorithm>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
@@ -24,6 +26,7 @@
 #include "server/IdentityServer.h"
 #include "server/Migrations.h"
 #include "server/TeamRules.h"
+#include "server/TlsFront.h"
 #include "platform/json/ParseJson.h"
 
 namespace tavrine::server {
@@ -102,7 +105,8 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
                                        "dataFolder", "databaseConnections", "signingKeyFile",
                                        "backend",  // read by BackendServerConfig
                                        "refreshTokenIdleDays", "serverName", "maxMessageBytes",
-                                       "maxFileBytesPerAccount", "maxWatchStreamsPerAccount", "watchQueueBytes"};
+                                       "maxFileBytesPerAccount", "maxWatchStreamsPerAccount", "watchQueueBytes",
+                                       "maxStreamsPerConnection", "streamResetsPerSecond"};
   for (const auto& [key, value] : j.items()) {
     bool known = false;
     for (const char* k : kKnown) known = known || key == k;
@@ -151,6 +155,11 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
   whole("maxWatchStreamsPerAccount", 1, 1'000'000, streams);
   c.maxWatchStreamsPerAccount = int(streams);
   whole("watchQueueBytes", 64 << 10, int64_t(1) << 40, c.watchQueueBytes);
+  int64_t perConnection = c.maxStreamsPerConnection, resets = c.streamResetsPerSecond;
+  whole("maxStreamsPerConnection", 2, 100'000, perConnection);
+  whole("streamResetsPerSecond", 1, 1'000'000, resets);
+  c.maxStreamsPerConnection = int(perConnection);
+  c.streamResetsPerSecond = int(resets);
   c.validate();
   c.checkCertificate();
   return c;
@@ -206,7 +215,11 @@ struct TeamServer::Impl {
   std::shared_ptr<platform::identity::IdentityService> identity;
   std::unique_ptr<IdentityGrpcService> identityService;
   std::unique_ptr<FileGrpcService> fileService;
+  std::shared_ptr<CallPool> calls;
   std::unique_ptr<grpc::Server> server;
+  std::unique_ptr<TlsFront> front;
+  std::mutex handing;  // a connection handed to gRPC, or gRPC stopping
+  bool serving = false;
   int port = 0;
   bool stopped = false;
 };
@@ -256,7 +269,7 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
       throw CallError(grpc::StatusCode::UNAUTHENTICATED, std::string("the ID token is not valid: ") + e.what());
     }
   };
-  Authenticate authenticate = [checkToken](const grpc::ServerContext& ctx) {
+  Authenticate authenticate = [checkToken](const grpc::ServerContextBase& ctx) {
     std::optional<std::string> token = bearerToken(ctx);
     return token ? checkToken(*token, false).caller : Caller{};
   };
@@ -264,20 +277,24 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   watchLimits.streamsPerAccount = c.maxWatchStreamsPerAccount;
   watchLimits.queueBytes = c.watchQueueBytes;
   watchLimits.recheckMs = c.watchRecheckMs;
-  impl_->documentService = std::make_unique<DocumentService>(impl_->documents, authenticate, checkToken, watchLimits);
-  impl_->identityService = std::make_unique<IdentityGrpcService>(impl_->identity);
+  // The unary calls' threads, a fixed number: a call mostly waits for one
+  // of the database connections, and a flood of calls waits in their queue.
+  impl_->calls = std::make_shared<CallPool>(2 * c.databaseConnections + 8);
+  impl_->documentService =
+      std::make_unique<DocumentService>(impl_->documents, authenticate, checkToken, impl_->calls, watchLimits);
+  impl_->identityService = std::make_unique<IdentityGrpcService>(
+      impl_->identity, impl_->calls, [impl = impl_.get()](const std::string& peer) {
+        return impl->front ? impl->front->addressOf(peer) : std::string();
+      });
   impl_->fileService = std::make_unique<FileGrpcService>(impl_->pool, impl_->documents, c.dataFolder / "files", authenticate,
-                                                         c.maxFileBytesPerAccount);
+                                                         c.maxFileBytesPerAccount, impl_->calls);
 
-  grpc::SslServerCredentialsOptions ssl;
-  ssl.pem_key_cert_pairs.push_back({c.privateKeyPem, c.certificatePem});
+  // TLS is the front's (server/TlsFront.h): gRPC gets each connection decrypted, over a socket pair.
   grpc::ServerBuilder builder;
-  builder.AddListeningPort(c.listen, grpc::SslServerCredentials(ssl), &impl_->port);
-  // One server per address: a second one fails rather than sharing the port.
-  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
   // gRPC refuses a larger message with RESOURCE_EXHAUSTED, saying both sizes.
   builder.SetMaxReceiveMessageSize(int(std::min<int64_t>(c.maxMessageBytes, std::numeric_limits<int>::max())));
   builder.SetMaxSendMessageSize(std::numeric_limits<int>::max());
+  builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, c.maxStreamsPerConnection);
   // Clients keep their connections alive with pings; allow them.
   builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 5'000);
   builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
@@ -290,11 +307,30 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   builder.RegisterService(impl_->identityService.get());
   builder.RegisterService(impl_->fileService.get());
   impl_->server = builder.BuildAndStart();
-  if (!impl_->server || impl_->port == 0) {
+  auto fail = [&](const std::string& why) {
     if (impl_->server) impl_->server->Shutdown();
     impl_->documentService->shutdown();
-    throw std::runtime_error("cannot listen on " + c.listen + " (is another server using it?)");
+    impl_->calls->stop();
+    throw std::runtime_error(why);
+  };
+  if (!impl_->server) fail("cannot start serving");
+  impl_->serving = true;
+  const size_t colon = c.listen.rfind(':');
+  std::string host = c.listen.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  TlsFrontLimits front;
+  front.streamResetsPerSecond = c.streamResetsPerSecond;
+  try {
+    impl_->front = std::make_unique<TlsFront>(c.certificatePem, c.privateKeyPem, host, std::stoi(c.listen.substr(colon + 1)),
+                                              front, [impl = impl_.get()](int fd) {
+                                                std::lock_guard lock(impl->handing);
+                                                if (impl->serving) grpc::AddInsecureChannelFromFd(impl->server.get(), fd);
+                                                else ::close(fd);
+                                              });
+  } catch (const std::exception& e) {
+    fail("cannot listen on " + c.listen + " (is another server using it?): " + e.what());
   }
+  impl_->port = impl_->front->port();
 }
 
 TeamServer::~TeamServer() { shutdown(); }
@@ -309,6 +345,8 @@ size_t TeamServer::openWatchStreams() const { return impl_->documentService->ope
 
 int64_t TeamServer::watchQueuedBytes() const { return impl_->documentService->queuedBytes(); }
 
+int64_t TeamServer::connectionsClosedForResets() const { return impl_->front->closedForResets(); }
+
 void TeamServer::wait() { impl_->server->Wait(); }
 
 void TeamServer::shutdown() {
@@ -316,8 +354,15 @@ void TeamServer::shutdown() {
   impl_->stopped = true;
   // Watch streams end first, so the shutdown need not wait out their deadline.
   impl_->documentService->shutdown();
+  {
+    std::lock_guard lock(impl_->handing);
+    impl_->serving = false;
+  }
+  // The front outlives gRPC's shutdown, which says GOAWAY through it.
   impl_->server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+  impl_->calls->stop();
   impl_->server->Wait();
+  impl_->front->stop();
 }
 
 }  // namespace tavrine::server

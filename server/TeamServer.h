@@ -40,6 +40,12 @@ struct ServerConfig {
   int64_t maxFileBytesPerAccount = int64_t(1) << 30;
   int maxWatchStreamsPerAccount = 100;
   int64_t watchQueueBytes = 16 << 20;
+  // The calls one connection may have open at once (HTTP/2's concurrent
+  // streams; a client queues those beyond), and the streams its client may
+  // reset a second (twice as many at once): a connection over that is sent
+  // GOAWAY and closed.
+  int maxStreamsPerConnection = 100;
+  int streamResetsPerSecond = 100;
   // How often watch streams' tokens are checked again (a password changed,
   // a sign-out everywhere, a deleted account end them); each also ends
   // when its token expires, and before it would receive a change.
@@ -54,7 +60,8 @@ struct ServerConfig {
   // Reads the settings file (JSON: "listen", "certificateFile", "keyFile",
   // "database", "dataFolder", "databaseConnections" from 1 to 1000,
   // "signingKeyFile", "refreshTokenIdleDays", "serverName", "maxMessageBytes",
-  // "maxFileBytesPerAccount", "maxWatchStreamsPerAccount", "watchQueueBytes"); throws
+  // "maxFileBytesPerAccount", "maxWatchStreamsPerAccount", "watchQueueBytes",
+  // "maxStreamsPerConnection", "streamResetsPerSecond"); throws
   // std::runtime_error naming the setting that is missing, unknown or wrong,
   // for a settings or key file that others than its owner may read, and for
   // a certificate or key that is not PEM or a key that does not match.
@@ -80,6 +87,8 @@ class TeamServer {
   // The watch streams open, and the bytes of changes waiting in them.
   size_t openWatchStreams() const;
   int64_t watchQueuedBytes() const;
+  // Connections closed for resetting streams too fast, since the start.
+  int64_t connectionsClosedForResets() const;
   void wait();
   void shutdown();
 

@@ -191,13 +191,13 @@ TEST(WatchSignInTest, AStreamEndsWithTheSignInItWasOpenedWith) {
 // account and address, never the password.
 TEST_F(IdentityAndFilesTest, EverySignInIsOneLogLineWithoutThePassword) {
   one->identity()->createAccount("logged@team.example", "secret password 1");
-  IdentityGrpcService service(one->identity());
+  IdentityGrpcService service(one->identity(), nullptr);
   auto call = [&](const std::string& password) {
     platform::remote::wire::IdentityRequest req;
     req.set_operation("signInWithCredential");
     platform::identity::internal::toWire(Credential::emailPassword("logged@team.example", password), req.mutable_credential());
     platform::remote::wire::IdentityResponse resp;
-    return service.Call(nullptr, &req, &resp);
+    return service.call(nullptr, &req, &resp);
   };
   const std::string log = (tavrine::test::makeTempDir("log") / "stderr").string();
   const int saved = ::dup(2);

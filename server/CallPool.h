@@ -1,0 +1,50 @@
+#pragma once
+// The unary calls' work, on a fixed number of threads of its own: gRPC's
+// callback threads only hand each call over, so a flood of calls costs
+// queue entries, never threads. A call whose client went away before its
+// turn is answered without its work running.
+
+#include <grpcpp/grpcpp.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tavrine::server {
+
+class CallPool {
+ public:
+  explicit CallPool(size_t threads);
+  ~CallPool();
+  CallPool(const CallPool&) = delete;
+  CallPool& operator=(const CallPool&) = delete;
+
+  // The reactor to return from a callback method; `work` runs on a pool
+  // thread and its status finishes the call.
+  grpc::ServerUnaryReactor* run(grpc::CallbackServerContext* ctx, std::function<grpc::Status()> work);
+  // Answers what waits with UNAVAILABLE and ends the threads; later calls are answered so at once.
+  void stop();
+  // Calls their clients cancelled before their turn, since the start.
+  int64_t skipped();
+
+ private:
+  struct Task {
+    grpc::CallbackServerContext* ctx;
+    grpc::ServerUnaryReactor* reactor;
+    std::function<grpc::Status()> work;
+  };
+  void serve();
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<Task> tasks_;
+  bool stopping_ = false;
+  int64_t skipped_ = 0;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace tavrine::server

@@ -1,0 +1,378 @@
+#include "server/HttpsListener.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "server/Log.h"
+
+namespace tavrine::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+// The event threads: TLS handshakes are the most of their work.
+constexpr int kEventThreads = 2;
+constexpr size_t kMaxHead = 64 << 10;
+constexpr int kWriteMs = 30'000;
+constexpr unsigned kRequestsPerConnection = 100;
+// How often refusals for a limit are logged at most, as one line with their count.
+constexpr auto kRefusalLogEvery = std::chrono::seconds(60);
+}  // namespace
+
+struct HttpsListener::Impl {
+  HttpsLimits limits;
+  Handler handler;
+  asio::ssl::context tls{asio::ssl::context::tls_server};
+  int port = 0;
+
+  std::mutex mu;  // what follows
+  std::map<std::string, size_t> perAddress;
+  size_t open = 0;
+  int64_t refused = 0, refusedUnlogged = 0;
+  std::chrono::steady_clock::time_point refusalLogged{};
+  bool stopping = false;
+
+  std::mutex workMu;
+  std::condition_variable workCv;
+  std::deque<std::function<void()>> work;
+  bool workStop = false;
+  std::vector<std::thread> workers;
+
+  std::vector<std::thread> eventThreads;
+  // Freed before the members above, and with it the sessions it still
+  // holds, which release their counts there.
+  asio::io_context io{kEventThreads};
+  std::unique_ptr<tcp::acceptor> acceptor;
+
+  void accept();
+  // Whether a connection from `address` may stay open; counted when so.
+  bool admit(const std::string& address);
+  void release(const std::string& address);
+  void submit(std::function<void()> task) {
+    {
+      std::lock_guard lock(workMu);
+      if (workStop) return;
+      work.push_back(std::move(task));
+    }
+    workCv.notify_one();
+  }
+  void serveWork() {
+    std::unique_lock lock(workMu);
+    for (;;) {
+      workCv.wait(lock, [&] { return workStop || !work.empty(); });
+      if (workStop) return;
+      auto task = std::move(work.front());
+      work.pop_front();
+      lock.unlock();
+      task();
+      task = nullptr;
+      lock.lock();
+    }
+  }
+};
+
+namespace {
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(HttpsListener::Impl* owner, tcp::socket socket, std::string address)
+      : owner_(owner), stream_(std::move(socket), owner_->tls), address_(std::move(address)) {}
+  ~Session() { owner_->release(address_); }
+
+  void start() {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+      beast::get_lowest_layer(self->stream_).expires_after(std::chrono::milliseconds(self->owner_->limits.handshakeMs));
+      self->stream_.async_handshake(asio::ssl::stream_base::server, [self](beast::error_code ec) {
+        if (!ec) self->readHead();
+      });
+    });
+  }
+
+ private:
+  void readHead() {
+    parser_.emplace();
+    parser_->header_limit(std::uint32_t(kMaxHead));
+    parser_->body_limit(owner_->limits.maxDrained);
+    request_ = {};
+    request_.remoteAddress = address_;
+    beast::get_lowest_layer(stream_).expires_after(std::chrono::milliseconds(owner_->limits.requestHeadMs));
+    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->failed(ec);
+      self->headRead();
+    });
+  }
+
+  void failed(beast::error_code ec) {
+    // A head or body that breaks a limit is answered; anything else (a
+    // deadline, a client gone) ends the connection.
+    if (ec == http::error::body_limit) return answer(tooLarge(), false);
+    if (ec == http::error::header_limit) return answer(plain(431, "the request's head is too large"), false);
+    if (ec.category() == http::make_error_code(http::error::end_of_stream).category() && ec != http::error::end_of_stream)
+      return answer(plain(400, "the request is not HTTP/1.1"), false);
+    close();
+  }
+
+  void headRead() {
+    auto& head = parser_->get();
+    request_.method = std::string(head.method_string());
+    request_.target = std::string(head.target());
+    for (const auto& field : head) request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    if (head[http::field::expect] == "100-continue") {
+      // Written before the body is read, so a client that waits for it sends the body.
+      auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, head.version());
+      beast::get_lowest_layer(stream_).expires_after(std::chrono::milliseconds(kWriteMs));
+      http::async_write(stream_, *cont, [self = shared_from_this(), cont](beast::error_code ec, std::size_t) {
+        if (ec) return self->close();
+        self->readBody();
+      });
+      return;
+    }
+    readBody();
+  }
+
+  void readBody() {
+    beast::get_lowest_layer(stream_).expires_after(std::chrono::milliseconds(owner_->limits.bodyMs));
+    readBodyPart();
+  }
+
+  void readBodyPart() {
+    if (parser_->is_done()) return handle();
+    parser_->get().body().data = chunk_;
+    parser_->get().body().size = sizeof chunk_;
+    http::async_read_some(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec == http::error::need_buffer) ec = {};
+      if (ec) return self->failed(ec);
+      const size_t n = sizeof self->chunk_ - self->parser_->get().body().size;
+      self->received_ += n;
+      if (self->received_ <= self->owner_->limits.maxBody) self->request_.body.append(self->chunk_, n);
+      self->readBodyPart();
+    });
+  }
+
+  void handle() {
+    keepAlive_ = parser_->get().keep_alive() && ++served_ < kRequestsPerConnection;
+    if (received_ > owner_->limits.maxBody) {
+      received_ = 0;
+      return answer(tooLarge(), keepAlive_);
+    }
+    received_ = 0;
+    owner_->submit([self = shared_from_this()] {
+      HttpsAnswer out;
+      try {
+        out = self->owner_->handler(self->request_);
+      } catch (const std::exception& e) {
+        logLine(std::string("backend: a request failed: ") + e.what());
+        out = plain(500, "the backend failed");
+      }
+      asio::post(self->stream_.get_executor(), [self, out = std::move(out)]() mutable {
+        self->answer(std::move(out), self->keepAlive_);
+      });
+    });
+  }
+
+  static HttpsAnswer plain(int status, const std::string& text) {
+    HttpsAnswer a;
+    a.status = status;
+    a.headers.emplace_back("Content-Type", "text/plain");
+    a.body = text;
+    return a;
+  }
+  HttpsAnswer tooLarge() const {
+    HttpsAnswer a;
+    a.status = 413;
+    a.headers.emplace_back("Content-Type", "application/json");
+    a.body = R"j({"errorNumber":413,"errorCode":"requestTooLarge","errorMessage":"the request is larger than the backend takes ()j" +
+             std::to_string(owner_->limits.maxBody >> 20) + R"j( MB)"})j";
+    return a;
+  }
+
+  void answer(HttpsAnswer out, bool keepAlive) {
+    auto res = std::make_shared<http::response<http::string_body>>();
+    res->result(unsigned(out.status));
+    res->version(11);
+    for (auto& [name, value] : out.headers) {
+      // The framing is this listener's.
+      const auto field = http::string_to_field(name);
+      if (field == http::field::content_length || field == http::field::transfer_encoding ||
+          field == http::field::connection)
+        continue;
+      res->insert(name, value);
+    }
+    if (request_.method != "HEAD") res->body() = std::move(out.body);
+    res->keep_alive(keepAlive);
+    res->prepare_payload();
+    if (request_.method == "HEAD") res->content_length(out.body.size());
+    beast::get_lowest_layer(stream_).expires_after(std::chrono::milliseconds(kWriteMs));
+    http::async_write(stream_, *res, [self = shared_from_this(), res, keepAlive](beast::error_code ec, std::size_t) {
+      if (ec) return self->close();
+      if (keepAlive) return self->readHead();
+      self->close();
+    });
+  }
+
+  void close() {
+    beast::error_code ignored;
+    beast::get_lowest_layer(stream_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(stream_).close();
+  }
+
+  HttpsListener::Impl* owner_;
+  beast::ssl_stream<beast::tcp_stream> stream_;
+  std::string address_;
+  beast::flat_buffer buffer_{kMaxHead + (16 << 10)};
+  std::optional<http::request_parser<http::buffer_body>> parser_;
+  char chunk_[16 << 10];
+  size_t received_ = 0;
+  unsigned served_ = 0;
+  bool keepAlive_ = false;
+  HttpsRequest request_;
+};
+
+}  // namespace
+
+bool HttpsListener::Impl::admit(const std::string& address) {
+  std::lock_guard lock(mu);
+  if (stopping) return false;
+  const char* why = nullptr;
+  if (open >= limits.maxConnections) why = "maxConnections";
+  else if (perAddress[address] >= limits.maxConnectionsPerAddress) why = "maxConnectionsPerAddress";
+  if (!why) {
+    ++open;
+    ++perAddress[address];
+    return true;
+  }
+  if (perAddress[address] == 0) perAddress.erase(address);
+  ++refused;
+  ++refusedUnlogged;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - refusalLogged >= kRefusalLogEvery) {
+    logLine("backend: refused " + std::to_string(refusedUnlogged) + " connection(s), the last from " + address +
+            ": over \"" + why + "\"");
+    refusalLogged = now;
+    refusedUnlogged = 0;
+  }
+  return false;
+}
+
+void HttpsListener::Impl::release(const std::string& address) {
+  std::lock_guard lock(mu);
+  --open;
+  auto it = perAddress.find(address);
+  if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+}
+
+void HttpsListener::Impl::accept() {
+  acceptor->async_accept(asio::make_strand(io), [self = this](beast::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted) return;
+    if (ec) {
+      // Out of file descriptors, say: try again shortly rather than spin.
+      auto timer = std::make_shared<asio::steady_timer>(self->io, std::chrono::milliseconds(100));
+      timer->async_wait([self, timer](beast::error_code waited) {
+        if (!waited) self->accept();
+      });
+      return;
+    }
+    beast::error_code peerError;
+    const auto peer = socket.remote_endpoint(peerError);
+    const std::string address = peerError ? std::string("unknown") : peer.address().to_string();
+    if (self->admit(address)) {
+      std::make_shared<Session>(self, std::move(socket), address)->start();
+    } else {
+      // Closed at once, so that the kernel's queue of connections to accept stays short.
+      beast::error_code ignored;
+      socket.close(ignored);
+    }
+    self->accept();
+  });
+}
+
+HttpsListener::HttpsListener(const std::string& certificatePem, const std::string& privateKeyPem,
+                             const std::string& host, int port, HttpsLimits limits, Handler handler)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->limits = limits;
+  impl_->handler = std::move(handler);
+  auto& tls = impl_->tls;
+  tls.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                  asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1 |
+                  asio::ssl::context::single_dh_use);
+  try {
+    tls.use_certificate_chain(asio::buffer(certificatePem));
+    tls.use_private_key(asio::buffer(privateKeyPem), asio::ssl::context::pem);
+  } catch (const std::exception&) {
+    throw std::runtime_error("the backend cannot read the server's certificate or key");
+  }
+  beast::error_code ec;
+  tcp::resolver resolver(impl_->io);
+  const auto found = resolver.resolve(host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+  if (ec || found.empty()) throw std::runtime_error("the backend cannot listen on " + host + ": no such address");
+  const tcp::endpoint endpoint = found.begin()->endpoint();
+  impl_->acceptor = std::make_unique<tcp::acceptor>(impl_->io);
+  impl_->acceptor->open(endpoint.protocol(), ec);
+  // SO_REUSEADDR alone (a restart need not wait out old connections); never
+  // SO_REUSEPORT, so a second server on the port fails to bind.
+  if (!ec) impl_->acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) impl_->acceptor->bind(endpoint, ec);
+  if (!ec) impl_->acceptor->listen(asio::socket_base::max_listen_connections, ec);
+  if (ec)
+    throw std::runtime_error("the backend cannot listen on " + host + ":" + std::to_string(port) + " (" + ec.message() +
+                             "; is another server using it?)");
+  impl_->port = impl_->acceptor->local_endpoint().port();
+  impl_->accept();
+  for (size_t i = 0; i < std::max<size_t>(1, limits.workers); ++i)
+    impl_->workers.emplace_back([impl = impl_.get()] { impl->serveWork(); });
+  for (int i = 0; i < kEventThreads; ++i) impl_->eventThreads.emplace_back([impl = impl_.get()] { impl->io.run(); });
+}
+
+HttpsListener::~HttpsListener() { stop(); }
+
+int HttpsListener::port() const { return impl_->port; }
+
+size_t HttpsListener::openConnections() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->open;
+}
+
+int64_t HttpsListener::refusedConnections() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->refused;
+}
+
+void HttpsListener::stop() {
+  {
+    std::lock_guard lock(impl_->mu);
+    if (impl_->stopping) return;
+    impl_->stopping = true;
+  }
+  // The requests being handled finish; those waiting for a worker are dropped.
+  {
+    std::lock_guard lock(impl_->workMu);
+    impl_->workStop = true;
+  }
+  impl_->workCv.notify_all();
+  for (auto& t : impl_->workers) t.join();
+  impl_->io.stop();
+  for (auto& t : impl_->eventThreads) t.join();
+  {
+    std::lock_guard lock(impl_->workMu);
+    impl_->work.clear();
+  }
+  impl_->acceptor.reset();
+}
+
+}  // namespace tavrine::server

@@ -1,0 +1,197 @@
+// What one connection can do to a replica's other callers: streams opened
+// and reset as fast as a socket takes them; and to the backend's: connections
+// left idle, and requests sent a byte at a time.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/docdb/tests/DocdbTestSupport.h"
+#include "server/BackendOnServer.h"
+#include "server/tests/PgCluster.h"
+#include "server/tests/RawCalls.h"
+#include "server/tests/RawHttp2.h"
+#include "server/tests/ServerTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine::server::test {
+namespace {
+
+size_t threadsOfThisProcess() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+class FloodTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TAVRINE_REQUIRE_POSTGRES();
+    database = PgCluster::shared()->createDatabase();
+  }
+  std::string database;
+};
+
+TEST_F(FloodTest, AConnectionResettingStreamsIsClosedAndOthersAreServedMeanwhile) {
+  TeamServer server(replicaConfig(database), std::make_shared<OpenRules>());
+  RawDocuments member(server.port(), "");
+  ASSERT_TRUE(member.commit("member", 1, {setWrite("notes/n1", {{"text", "kept"}})}).ok());
+  ASSERT_TRUE(member.get("notes/n1").ok());
+  const size_t before = threadsOfThisProcess();
+
+  std::atomic<bool> flooding{true};
+  int64_t sent = 0;
+  bool closed = false, goaway = false;
+  std::thread attacker([&] {
+    RawHttp2 connection(server.port());
+    sent = connection.resetFlood(200'000, "/platform.docdb.wire.DocumentService/GetDocument");
+    closed = connection.ended(5'000);
+    goaway = connection.sawGoaway();
+    flooding = false;
+  });
+  size_t most = before;
+  int calls = 0, failed = 0;
+  while (flooding) {
+    platform::docdb::wire::GetResponse got;
+    grpc::Status st = member.get("notes/n1", &got, std::chrono::seconds(5));
+    ++calls;
+    if (!st.ok() || !got.result().exists()) ++failed;
+    most = std::max(most, threadsOfThisProcess());
+  }
+  attacker.join();
+  EXPECT_TRUE(closed) << "the connection sent " << sent << " pairs and was not closed";
+  EXPECT_TRUE(goaway);
+  EXPECT_EQ(server.connectionsClosedForResets(), 1);
+  EXPECT_LT(sent, 200'000) << "closed before the flood's end";
+  EXPECT_GT(calls, 0);
+  EXPECT_EQ(failed, 0) << "of " << calls << " calls of another member";
+  // A bound, not a count: gRPC's own threads come and go, the calls' do not grow with the flood.
+  EXPECT_LE(most, before + 16) << "threads before " << before;
+}
+
+// A client cancels calls now and then (a listener removed, a deadline
+// passed): a burst within the budget keeps its connection.
+TEST_F(FloodTest, ResetsWithinTheBudgetKeepTheConnection) {
+  ServerConfig config = replicaConfig(database);
+  config.streamResetsPerSecond = 50;  // 100 at once
+  TeamServer server(config, std::make_shared<OpenRules>());
+  RawHttp2 connection(server.port());
+  EXPECT_EQ(connection.resetFlood(90, "/platform.docdb.wire.DocumentService/GetDocument"), 90);
+  EXPECT_FALSE(connection.ended(500));
+  EXPECT_EQ(server.connectionsClosedForResets(), 0);
+  connection.resetFlood(50, "/platform.docdb.wire.DocumentService/GetDocument");
+  EXPECT_TRUE(connection.ended(5'000)) << "past the budget";
+  EXPECT_EQ(server.connectionsClosedForResets(), 1);
+}
+
+// A TCP connection to this loopback port from another loopback address
+// (the limits per address tell them apart), or -1.
+int connectFrom(const char* source, int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{}, to{};
+  from.sin_family = to.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &from.sin_addr);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(uint16_t(port));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the server closed this connection within `ms` (what it sent before, read past).
+bool closedWithin(int fd, int ms) {
+  timeval t{ms / 1000, (ms % 1000) * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n > 0) continue;
+    return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+  }
+}
+
+TEST_F(FloodTest, TheBackendAnswersOthersWhileConnectionsIdleOrSendTheirRequestsSlowly) {
+  TeamServer team(replicaConfig(database));
+  const auto settingsFile = tavrine::test::makeTempDir("backend-flood") / "backend.json";
+  std::ofstream(settingsFile) << "{}";
+  ::chmod(settingsFile.c_str(), 0600);
+  BackendServerConfig config;
+  config.listen = "127.0.0.1:0";
+  config.settingsFile = settingsFile;
+  config.certificatePem = TestTls::get().certificate;
+  config.privateKeyPem = TestTls::get().key;
+  config.limits.handshakeMs = 1'000;
+  config.limits.requestHeadMs = 1'000;
+  config.limits.maxConnectionsPerAddress = 20;
+  config.limits.maxConnections = 60;
+  BackendServer backend(config, team.identity(), team.documents());
+
+  // Idle: TCP alone, from one address, past its limit.
+  std::vector<int> idle;
+  for (int i = 0; i < 30; ++i) idle.push_back(connectFrom("127.0.0.2", backend.port()));
+  // Slow: TLS done, then a request's head that never ends.
+  SSL_CTX* tls = SSL_CTX_new(TLS_client_method());
+  std::vector<std::pair<int, SSL*>> slow;
+  for (int i = 0; i < 10; ++i) {
+    int fd = connectFrom("127.0.0.3", backend.port());
+    SSL* ssl = SSL_new(tls);
+    SSL_set_fd(ssl, fd);
+    ASSERT_EQ(SSL_connect(ssl), 1);
+    const std::string head = "POST /api/createapikey/v1 HTTP/1.1\r\nHost: localhost\r\nX-Slow: ";
+    ASSERT_GT(SSL_write(ssl, head.data(), int(head.size())), 0);
+    slow.emplace_back(fd, ssl);
+  }
+  ASSERT_TRUE(platform::docdb::test::eventually([&] { return backend.refusedConnections() >= 10; }));
+  EXPECT_EQ(backend.refusedConnections(), 10) << "the idle ones over the address's limit";
+
+  // Another user, meanwhile: answered each time (401: no sign-in).
+  httplib::SSLClient client("127.0.0.1", backend.port());
+  client.enable_server_certificate_verification(false);
+  client.set_read_timeout(5, 0);
+  for (int i = 0; i < 10; ++i) {
+    auto answer = client.Post("/api/createapikey/v1", "{}", "application/json");
+    ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+    EXPECT_EQ(answer->status, 401);
+  }
+  // The deadlines end the idle connections (no handshake) and the slow ones (no whole head).
+  for (int fd : idle) EXPECT_TRUE(fd < 0 || closedWithin(fd, 5'000));
+  for (auto& [fd, ssl] : slow) EXPECT_TRUE(closedWithin(fd, 5'000));
+  EXPECT_TRUE(platform::docdb::test::eventually([&] { return backend.openConnections() <= 1; }))
+      << backend.openConnections() << " still open";
+  for (auto& [fd, ssl] : slow) SSL_free(ssl);
+  SSL_CTX_free(tls);
+  for (int fd : idle) ::close(fd);
+  for (auto& [fd, ssl] : slow) ::close(fd);
+}
+
+// A second server on a port in use fails to start, for the backend as for gRPC.
+TEST_F(FloodTest, ASecondServerOnAPortInUseIsRefused) {
+  TeamServer first(replicaConfig(database));
+  EXPECT_THROW(TeamServer(replicaConfig(database, first.port())), std::runtime_error);
+  const auto settingsFile = tavrine::test::makeTempDir("backend-port") / "backend.json";
+  std::ofstream(settingsFile) << "{}";
+  ::chmod(settingsFile.c_str(), 0600);
+  BackendServerConfig config;
+  config.listen = "127.0.0.1:0";
+  config.settingsFile = settingsFile;
+  config.certificatePem = TestTls::get().certificate;
+  config.privateKeyPem = TestTls::get().key;
+  BackendServer backend(config, first.identity(), first.documents());
+  config.listen = "127.0.0.1:" + std::to_string(backend.port());
+  EXPECT_THROW(BackendServer(config, first.identity(), first.documents()), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace tavrine::server::test

@@ -1,0 +1,179 @@
+#include "server/tests/RawHttp2.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+namespace tavrine::server::test {
+
+namespace {
+constexpr uint8_t kHeaders = 1, kRstStream = 3, kSettings = 4, kPing = 6, kGoaway = 7;
+
+std::string frame(uint8_t type, uint8_t flags, uint32_t stream, const std::string& payload) {
+  std::string f;
+  const size_t n = payload.size();
+  f += char(n >> 16);
+  f += char(n >> 8);
+  f += char(n);
+  f += char(type);
+  f += char(flags);
+  f += char((stream >> 24) & 0x7f);
+  f += char(stream >> 16);
+  f += char(stream >> 8);
+  f += char(stream);
+  return f + payload;
+}
+
+// A literal header field without indexing, its name new (HPACK), short strings only.
+void literal(std::string& block, const std::string& name, const std::string& value) {
+  block += char(0);
+  block += char(name.size());
+  block += name;
+  block += char(value.size());
+  block += value;
+}
+}  // namespace
+
+RawHttp2::RawHttp2(int port) {
+  // TLS writes to a socket the server closed fail with EPIPE, not the signal.
+  ::signal(SIGPIPE, SIG_IGN);
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(uint16_t(port));
+  if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+    throw std::runtime_error("cannot connect to port " + std::to_string(port));
+  int one = 1;
+  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  ctx_ = SSL_CTX_new(TLS_client_method());
+  static const unsigned char kAlpn[] = {2, 'h', '2'};
+  SSL_CTX_set_alpn_protos(ctx_, kAlpn, sizeof kAlpn);
+  ssl_ = SSL_new(ctx_);
+  SSL_set_fd(ssl_, fd_);
+  SSL_set_tlsext_host_name(ssl_, "localhost");
+  if (SSL_connect(ssl_) != 1) {
+    ERR_clear_error();
+    throw std::runtime_error("no TLS handshake with port " + std::to_string(port));
+  }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+  SSL_set_mode(ssl_, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_ENABLE_PARTIAL_WRITE);
+  if (!send("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n" + frame(kSettings, 0, 0, "")))
+    throw std::runtime_error("the server closed the connection at once");
+}
+
+RawHttp2::~RawHttp2() {
+  if (ssl_) SSL_free(ssl_);
+  if (ctx_) SSL_CTX_free(ctx_);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool RawHttp2::send(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    if (closed_) return false;
+    int n = SSL_write(ssl_, bytes.data() + done, int(bytes.size() - done));
+    if (n > 0) {
+      done += size_t(n);
+      continue;
+    }
+    int e = SSL_get_error(ssl_, n);
+    if (e != SSL_ERROR_WANT_WRITE && e != SSL_ERROR_WANT_READ) {
+      ERR_clear_error();
+      closed_ = true;
+      return false;
+    }
+    // Read what the server says meanwhile, so that neither side waits on the other.
+    if (!drain(0)) return false;
+    pollfd p{fd_, short(POLLOUT | POLLIN), 0};
+    ::poll(&p, 1, 100);
+  }
+  return true;
+}
+
+bool RawHttp2::drain(int waitMs) {
+  if (closed_) return false;
+  if (waitMs > 0) {
+    pollfd p{fd_, POLLIN, 0};
+    ::poll(&p, 1, waitMs);
+  }
+  char buffer[16384];
+  for (;;) {
+    int n = SSL_read(ssl_, buffer, sizeof buffer);
+    if (n > 0) {
+      in_.append(buffer, size_t(n));
+      continue;
+    }
+    int e = SSL_get_error(ssl_, n);
+    if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) break;
+    ERR_clear_error();
+    closed_ = true;
+    break;
+  }
+  frames();
+  return !closed_;
+}
+
+void RawHttp2::frames() {
+  std::string answers;
+  while (in_.size() >= 9) {
+    const size_t n = (size_t(uint8_t(in_[0])) << 16) | (size_t(uint8_t(in_[1])) << 8) | uint8_t(in_[2]);
+    if (in_.size() < 9 + n) break;
+    const uint8_t type = uint8_t(in_[3]), flags = uint8_t(in_[4]);
+    if (type == kGoaway) goaway_ = true;
+    if (type == kSettings && !(flags & 1)) answers += frame(kSettings, 1, 0, "");
+    if (type == kPing && !(flags & 1)) answers += frame(kPing, 1, 0, in_.substr(9, n));
+    in_.erase(0, 9 + n);
+  }
+  if (!answers.empty() && !closed_) {
+    // Small: the socket takes it, or the connection is gone.
+    SSL_write(ssl_, answers.data(), int(answers.size()));
+    ERR_clear_error();
+  }
+}
+
+int64_t RawHttp2::resetFlood(int64_t pairs, const std::string& path) {
+  std::string block;
+  literal(block, ":method", "POST");
+  literal(block, ":scheme", "https");
+  literal(block, ":path", path);
+  literal(block, ":authority", "localhost");
+  literal(block, "content-type", "application/grpc");
+  literal(block, "te", "trailers");
+  const std::string cancel("\0\0\0\x08", 4);
+  int64_t sent = 0;
+  std::string batch;
+  while (sent < pairs && !closed_ && !goaway_) {
+    batch.clear();
+    // A few hundred pairs a write, as fast as the socket takes them.
+    for (int i = 0; i < 256 && sent < pairs && nextStream_ < 0x7fffffffu; ++i, ++sent) {
+      batch += frame(kHeaders, 0x4, nextStream_, block);
+      batch += frame(kRstStream, 0, nextStream_, cancel);
+      nextStream_ += 2;
+    }
+    if (batch.empty() || !send(batch)) break;
+    drain(0);
+  }
+  return sent;
+}
+
+bool RawHttp2::ended(int waitMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  do {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    drain(int(std::max<int64_t>(1, left.count())));
+  } while (!goaway_ && !closed_ && std::chrono::steady_clock::now() < until);
+  return goaway_ || closed_;
+}
+
+}  // namespace tavrine::server::test

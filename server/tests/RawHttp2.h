@@ -1,0 +1,43 @@
+#pragma once
+// One TLS connection that speaks HTTP/2 frame by frame, for what no gRPC
+// client sends: streams opened and reset at once, as fast as the socket takes them.
+
+#include <openssl/ssl.h>
+
+#include <cstdint>
+#include <string>
+
+namespace tavrine::server::test {
+
+class RawHttp2 {
+ public:
+  // Connects to this loopback port (TLS, ALPN "h2", no certificate check)
+  // and sends the preface and its settings; throws std::runtime_error.
+  explicit RawHttp2(int port);
+  ~RawHttp2();
+  RawHttp2(const RawHttp2&) = delete;
+  RawHttp2& operator=(const RawHttp2&) = delete;
+
+  // Opens `pairs` streams, each a call to `path` (HEADERS, no sign-in) reset
+  // at once (RST_STREAM CANCEL); stops when the server ends the connection.
+  // Returns the pairs sent.
+  int64_t resetFlood(int64_t pairs, const std::string& path);
+  // Whether the server sent GOAWAY or closed the connection, waiting up to
+  // `waitMs` for it.
+  bool ended(int waitMs = 0);
+  bool sawGoaway() const { return goaway_; }
+
+ private:
+  bool send(const std::string& bytes);
+  bool drain(int waitMs);  // false: the connection is gone
+  void frames();
+
+  int fd_ = -1;
+  SSL_CTX* ctx_ = nullptr;
+  SSL* ssl_ = nullptr;
+  std::string in_;
+  uint32_t nextStream_ = 1;
+  bool goaway_ = false, closed_ = false;
+};
+
+}  // namespace tavrine::server::test
