@@ -11,7 +11,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <map>
+#include <malloc.h>
+#include <optional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -35,6 +38,16 @@ constexpr unsigned kRequestsPerConnection = 100;
 constexpr auto kRefusalLogEvery = std::chrono::seconds(60);
 }  // namespace
 
+// A connection that has not sent a whole request head yet (in its TLS
+// handshake, or kept alive between requests): when every connection is
+// taken, the one waiting longest makes room for a new one.
+struct Waiting {
+  virtual ~Waiting() = default;
+  virtual void evict() = 0;
+  std::optional<std::list<std::weak_ptr<Waiting>>::iterator> waitingAt;  // under the listener's lock
+};
+using WaitingList = std::list<std::weak_ptr<Waiting>>;
+
 struct HttpsListener::Impl {
   HttpsLimits limits;
   Handler handler;
@@ -43,7 +56,8 @@ struct HttpsListener::Impl {
 
   std::mutex mu;  // what follows
   std::map<std::string, size_t> perAddress;
-  size_t open = 0;
+  WaitingList waiting;  // the longest waiting first
+  size_t open = 0, peak = 0;  // the most open since memory was last given back
   int64_t refused = 0, refusedUnlogged = 0;
   std::chrono::steady_clock::time_point refusalLogged{};
   bool stopping = false;
@@ -63,6 +77,15 @@ struct HttpsListener::Impl {
   void accept();
   // Whether a connection from `address` may stay open; counted when so.
   bool admit(const std::string& address);
+  void refusal(const std::string& address, const char* why);
+  // Gives the memory many connections left freed back to the system, a
+  // moment after most of them closed.
+  void trimSoon() {
+    auto timer = std::make_shared<asio::steady_timer>(io, std::chrono::seconds(1));
+    timer->async_wait([timer](beast::error_code ec) {
+      if (!ec) ::malloc_trim(0);
+    });
+  }
   void release(const std::string& address);
   void submit(std::function<void()> task) {
     {
@@ -89,13 +112,21 @@ struct HttpsListener::Impl {
 
 namespace {
 
-class Session : public std::enable_shared_from_this<Session> {
+class Session final : public Waiting, public std::enable_shared_from_this<Session> {
  public:
   Session(HttpsListener::Impl* owner, tcp::socket socket, std::string address)
       : owner_(owner), stream_(std::move(socket), owner_->tls), address_(std::move(address)) {}
-  ~Session() { owner_->release(address_); }
+  ~Session() override {
+    served();
+    owner_->release(address_);
+  }
+
+  void evict() override {
+    asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
+  }
 
   void start() {
+    waits();
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
       beast::get_lowest_layer(self->stream_).expires_after(std::chrono::milliseconds(self->owner_->limits.handshakeMs));
       self->stream_.async_handshake(asio::ssl::stream_base::server, [self](beast::error_code ec) {
@@ -105,7 +136,19 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
  private:
+  // In the list of connections waiting, or out of it.
+  void waits() {
+    std::lock_guard lock(owner_->mu);
+    if (!waitingAt) waitingAt = owner_->waiting.insert(owner_->waiting.end(), std::weak_ptr<Waiting>(shared_from_this()));
+  }
+  void served() {
+    std::lock_guard lock(owner_->mu);
+    if (waitingAt) owner_->waiting.erase(*waitingAt);
+    waitingAt.reset();
+  }
+
   void readHead() {
+    waits();
     parser_.emplace();
     parser_->header_limit(std::uint32_t(kMaxHead));
     parser_->body_limit(owner_->limits.maxDrained);
@@ -129,6 +172,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void headRead() {
+    served();
     auto& head = parser_->get();
     request_.method = std::string(head.method_string());
     request_.target = std::string(head.target());
@@ -247,32 +291,57 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 bool HttpsListener::Impl::admit(const std::string& address) {
-  std::lock_guard lock(mu);
-  if (stopping) return false;
-  const char* why = nullptr;
-  if (open >= limits.maxConnections) why = "maxConnections";
-  else if (perAddress[address] >= limits.maxConnectionsPerAddress) why = "maxConnectionsPerAddress";
-  if (!why) {
+  std::shared_ptr<Waiting> victim;
+  {
+    std::lock_guard lock(mu);
+    if (stopping) return false;
+    if (perAddress[address] >= limits.maxConnectionsPerAddress) {
+      refusal(address, "maxConnectionsPerAddress");
+      return false;
+    }
+    if (open >= limits.maxConnections) {
+      // Entries of sessions being freed are skipped: they leave the list themselves.
+      for (auto it = waiting.begin(); it != waiting.end(); ++it) {
+        victim = it->lock();
+        if (!victim) continue;
+        victim->waitingAt.reset();
+        waiting.erase(it);
+        break;
+      }
+      if (!victim) {
+        if (perAddress[address] == 0) perAddress.erase(address);
+        refusal(address, "maxConnections");
+        return false;
+      }
+      refusal(address, "maxConnections");
+    }
     ++open;
+    peak = std::max(peak, open);
     ++perAddress[address];
-    return true;
   }
-  if (perAddress[address] == 0) perAddress.erase(address);
+  if (victim) victim->evict();
+  return true;
+}
+
+void HttpsListener::Impl::refusal(const std::string& address, const char* why) {
   ++refused;
   ++refusedUnlogged;
   const auto now = std::chrono::steady_clock::now();
   if (now - refusalLogged >= kRefusalLogEvery) {
-    logLine("backend: refused " + std::to_string(refusedUnlogged) + " connection(s), the last from " + address +
-            ": over \"" + why + "\"");
+    logLine("backend: refused or closed " + std::to_string(refusedUnlogged) + " connection(s), the last from " +
+            address + ": over \"" + why + "\"");
     refusalLogged = now;
     refusedUnlogged = 0;
   }
-  return false;
 }
 
 void HttpsListener::Impl::release(const std::string& address) {
   std::lock_guard lock(mu);
   --open;
+  if (peak >= 100 && open <= peak / 4) {
+    peak = open;
+    trimSoon();
+  }
   auto it = perAddress.find(address);
   if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
 }

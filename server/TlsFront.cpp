@@ -8,6 +8,7 @@
 #include <boost/asio/write.hpp>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -72,6 +73,17 @@ struct TlsFront::Impl {
   std::unique_ptr<tcp::acceptor> acceptor;
 
   void accept();
+  // Gives the memory a flood left freed back to the system, a moment after
+  // the last connection closed for it.
+  void trimSoon() {
+    if (trimPending.exchange(true)) return;
+    auto timer = std::make_shared<asio::steady_timer>(io, std::chrono::seconds(1));
+    timer->async_wait([this, timer](error_code ec) {
+      trimPending = false;
+      if (!ec) ::malloc_trim(0);
+    });
+  }
+  std::atomic<bool> trimPending{false};
 };
 
 namespace {
@@ -88,6 +100,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         refilled_(std::chrono::steady_clock::now()) {}
 
   ~Connection() {
+    if (goingAway_) owner_->trimSoon();
     std::lock_guard lock(owner_->mu);
     --owner_->open;
     auto it = owner_->addressByFd.find(grpcFd_);

@@ -2,7 +2,13 @@
 // the embedded backend (one process, one store) and on the team server (two
 // replicas on loopback over TLS, PostgreSQL behind them), in the same run.
 #include <benchmark/benchmark.h>
+#include <arpa/inet.h>
+#include <httplib.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +31,7 @@
 #include "server/Pg.h"
 #include "server/tests/PgCluster.h"
 #include "server/tests/RawCalls.h"
+#include "server/tests/RawHttp2.h"
 #include "server/tests/ServerTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -665,8 +672,206 @@ void BM_OneChangeToThousandWatchers(benchmark::State& state) {
   state.counters["goal"] = 500;
 }
 
+// Another member's calls, one after another while `attacking` holds: each
+// call's time, and how many failed (a refusal by the rules is an answer).
+struct OthersCalls {
+  std::vector<double> ms;
+  int failed = 0;
+  double at(double q) {
+    std::sort(ms.begin(), ms.end());
+    return ms.empty() ? 0.0 : ms[size_t(q * double(ms.size() - 1))];
+  }
+  void count(benchmark::State& state) {
+    state.counters["calls"] = double(ms.size());
+    state.counters["failed_calls"] = failed;
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["max_ms"] = at(1.0);
+    state.counters["ratio"] = at(0.99);
+    state.counters["goal"] = 500;
+  }
+};
+
+template <class Call>
+void callWhile(const std::atomic<bool>& attacking, OthersCalls& out, Call call, const std::function<void()>& sample) {
+  while (attacking) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!call()) ++out.failed;
+    out.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    sample();
+  }
+}
+
+void useCounters(benchmark::State& state, const ProcessUse& before, const ProcessUse& most, const ProcessUse& after) {
+  state.counters["threads_before"] = before.threads;
+  state.counters["threads_most"] = most.threads;
+  state.counters["threads_after"] = after.threads;
+  state.counters["rss_mb_before"] = before.rssKb / 1024;
+  state.counters["rss_mb_most"] = most.rssKb / 1024;
+  state.counters["rss_mb_after"] = after.rssKb / 1024;
+}
+
+// One attacker without a sign-in opens calls and resets them at once
+// (HEADERS and RST_STREAM), 200,000 pairs, connecting again whenever the
+// replica closes its connection, while another member reads a document;
+// the replica in a process of its own. The goal: the member's p99 under
+// 500 ms; the replica's threads and memory during and after are counted.
+void BM_ResetFloodAgainstOthersCalls(benchmark::State& state) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  constexpr int64_t kPairs = 200'000;
+  ProcessUse before, most, after;
+  OthersCalls others;
+  int64_t pairs = 0, connections = 0;
+  for (auto _ : state) {
+    test::ChildReplica replica(cluster->createDatabase(), test::freePort());
+    platform::identity::RemoteIdentityService ids(test::settingsFor({replica.port()}));
+    test::RawDocuments member(replica.port(), ids.signInAnonymously().idToken);
+    member.get("notes/n1");
+    before = most = useOf(replica.pid());
+    std::atomic<bool> attacking{true};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread attacker([&] {
+      int refused = 0;
+      while (pairs < kPairs && refused < 100) {
+        try {
+          test::RawHttp2 connection(replica.port());
+          ++connections;
+          pairs += connection.resetFlood(kPairs - pairs, "/platform.docdb.wire.DocumentService/GetDocument");
+        } catch (const std::exception&) {
+          ++refused;
+        }
+      }
+      attacking = false;
+    });
+    callWhile(
+        attacking, others,
+        [&] {
+          grpc::Status st = member.get("notes/n1", nullptr, std::chrono::seconds(10));
+          return st.ok() || st.error_code() == grpc::StatusCode::PERMISSION_DENIED;
+        },
+        [&] {
+          ProcessUse now = useOf(replica.pid());
+          most.threads = std::max(most.threads, now.threads);
+          most.rssKb = std::max(most.rssKb, now.rssKb);
+        });
+    attacker.join();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    after = useOf(replica.pid());
+  }
+  state.counters["pairs"] = double(pairs);
+  state.counters["connections"] = double(connections);
+  useCounters(state, before, most, after);
+  others.count(state);
+}
+
+// A TCP connection to this loopback port from another loopback address, or -1.
+int connectFrom(const std::string& source, int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{}, to{};
+  from.sin_family = to.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(uint16_t(port));
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The backend's port (in the replica's process, its default limits) under
+// `state.range(1)` connections from 100 loopback addresses: idle TCP
+// connections (0) or slow-loris ones (1: TLS, then a request's head a byte
+// a second), for 8 s after they are open, while another user from an
+// address of their own calls an endpoint (a new connection each time; 401,
+// no sign-in). The goal: that user's p99 under 500 ms.
+void BM_BackendAttackAgainstOthersCalls(benchmark::State& state) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  const bool slow = state.range(0) == 1;
+  const int attackers = int(state.range(1));
+  ProcessUse before, most, after;
+  OthersCalls others;
+  int opened = 0;
+  for (auto _ : state) {
+    const auto dir = tavrine::test::makeTempDir("bench-backend");
+    std::ofstream(dir / "backend.json") << "{}";
+    std::filesystem::permissions(dir / "backend.json",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const int backendPort = test::freePort();
+    test::ChildReplica replica(cluster->createDatabase(), test::freePort(),
+                               ", \"backend\": {\"listen\": \"127.0.0.1:" + std::to_string(backendPort) +
+                                   "\", \"settingsFile\": \"" + (dir / "backend.json").string() + "\"}");
+    for (int i = 0; i < 200; ++i) {
+      int fd = connectFrom("127.0.0.1", backendPort);
+      if (fd >= 0) {
+        ::close(fd);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    httplib::SSLClient user("127.0.0.1", backendPort);
+    user.enable_server_certificate_verification(false);
+    user.set_connection_timeout(10, 0);
+    user.set_read_timeout(10, 0);
+    auto call = [&] {
+      auto answer = user.Post("/api/createapikey/v1", "{}", "application/json");
+      return answer && answer->status == 401;
+    };
+    call();
+    before = most = useOf(replica.pid());
+    SSL_CTX* tls = SSL_CTX_new(TLS_client_method());
+    std::vector<int> fds;
+    std::vector<SSL*> ssls;
+    for (int i = 0; i < attackers; ++i) {
+      int fd = connectFrom("127.0.0." + std::to_string(2 + i % 100), backendPort);
+      if (fd < 0) continue;
+      fds.push_back(fd);
+      if (!slow) continue;
+      SSL* ssl = SSL_new(tls);
+      SSL_set_fd(ssl, fd);
+      const std::string head = "POST /api/createapikey/v1 HTTP/1.1\r\nHost: localhost\r\n";
+      if (SSL_connect(ssl) == 1 && SSL_write(ssl, head.data(), int(head.size())) > 0) ssls.push_back(ssl);
+      else SSL_free(ssl);
+    }
+    opened = int(fds.size());
+    std::atomic<bool> attacking{true};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread attacker([&] {
+      // A byte a second on each slow connection, for 8 s.
+      for (int second = 0; second < 8; ++second) {
+        for (SSL* ssl : ssls) SSL_write(ssl, "X", 1);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+      }
+      attacking = false;
+    });
+    callWhile(attacking, others, call, [&] {
+      ProcessUse now = useOf(replica.pid());
+      most.threads = std::max(most.threads, now.threads);
+      most.rssKb = std::max(most.rssKb, now.rssKb);
+    });
+    attacker.join();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    for (SSL* ssl : ssls) SSL_free(ssl);
+    for (int fd : fds) ::close(fd);
+    SSL_CTX_free(tls);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    after = useOf(replica.pid());
+  }
+  state.counters["attackers_connected"] = opened;
+  useCounters(state, before, most, after);
+  others.count(state);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ResetFloodAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BackendAttackAgainstOthersCalls)->Args({1, 500})->Args({0, 10'000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TenThousandIdleWatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OneChangeToThousandWatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SingleWritesSeenBySecondMember)->Arg(0)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -74,8 +74,9 @@ TEST_F(FloodTest, AConnectionResettingStreamsIsClosedAndOthersAreServedMeanwhile
   EXPECT_LT(sent, 200'000) << "closed before the flood's end";
   EXPECT_GT(calls, 0);
   EXPECT_EQ(failed, 0) << "of " << calls << " calls of another member";
-  // A bound, not a count: gRPC's own threads come and go, the calls' do not grow with the flood.
-  EXPECT_LE(most, before + 16) << "threads before " << before;
+  // A bound, not a count: gRPC's executors may start a few threads a core,
+  // never one a call (the connection opened hundreds before it was closed).
+  EXPECT_LT(most, before + 100) << "threads before " << before;
 }
 
 // A client cancels calls now and then (a listener removed, a deadline
@@ -135,13 +136,16 @@ TEST_F(FloodTest, TheBackendAnswersOthersWhileConnectionsIdleOrSendTheirRequests
   config.limits.handshakeMs = 1'000;
   config.limits.requestHeadMs = 1'000;
   config.limits.maxConnectionsPerAddress = 20;
-  config.limits.maxConnections = 60;
+  config.limits.maxConnections = 25;
   BackendServer backend(config, team.identity(), team.documents());
 
   // Idle: TCP alone, from one address, past its limit.
   std::vector<int> idle;
   for (int i = 0; i < 30; ++i) idle.push_back(connectFrom("127.0.0.2", backend.port()));
-  // Slow: TLS done, then a request's head that never ends.
+  ASSERT_TRUE(platform::docdb::test::eventually([&] { return backend.refusedConnections() >= 10; }));
+  EXPECT_EQ(backend.refusedConnections(), 10) << "the idle ones over the address's limit";
+  // Slow: TLS done, then a request's head that never ends. Past the limit
+  // of all connections, each new one closes the one waiting longest.
   SSL_CTX* tls = SSL_CTX_new(TLS_client_method());
   std::vector<std::pair<int, SSL*>> slow;
   for (int i = 0; i < 10; ++i) {
@@ -153,8 +157,8 @@ TEST_F(FloodTest, TheBackendAnswersOthersWhileConnectionsIdleOrSendTheirRequests
     ASSERT_GT(SSL_write(ssl, head.data(), int(head.size())), 0);
     slow.emplace_back(fd, ssl);
   }
-  ASSERT_TRUE(platform::docdb::test::eventually([&] { return backend.refusedConnections() >= 10; }));
-  EXPECT_EQ(backend.refusedConnections(), 10) << "the idle ones over the address's limit";
+  EXPECT_TRUE(platform::docdb::test::eventually([&] { return backend.openConnections() == 25; }));
+  EXPECT_EQ(backend.refusedConnections(), 15);
 
   // Another user, meanwhile: answered each time (401: no sign-in).
   httplib::SSLClient client("127.0.0.1", backend.port());
