@@ -80,6 +80,7 @@ struct Relayed {
   std::optional<http::HttpResponse> response;
   std::string failure;  // the backend's or the client's words
   int refusedStatus = 0;  // the backend's own refusal
+  bool timedOut = false;  // no answer came within the client's wait
 };
 
 Relayed relayedAnswer(const BackendExchange& exchange) {
@@ -97,7 +98,7 @@ Relayed relayedAnswer(const BackendExchange& exchange) {
               r.status};
     return {std::nullopt, body.value("errorMessage", failureText(exchange.error)), r.status};
   }
-  return {std::nullopt, failureText(exchange.error), 0};
+  return {std::nullopt, failureText(exchange.error), 0, failed && failed->kind() == http::HttpErrorKind::timeout};
 }
 
 // POSTs `body` to the backend's `path` with the signed-in user's token; the
@@ -437,6 +438,10 @@ rx::Single<GengoSubmission> GengoTranslationServiceImpl::submitJobs(const OrderV
           // The backend refused the payment (released, or never confirmed): pay again.
           if (relayed.refusedStatus == 402)
             observer.onError(failure(TavrineError::unableToSubmitTranslationOrder(relayed.failure)));
+          else if (relayed.timedOut)
+            // The backend may have placed it meanwhile; its Retry looks before it sends anything again.
+            observer.onError(failure(TavrineError::httpFailureWhileSubmittingOrder(
+                platform::strings::localized("order_placing_without_answer"))));
           else
             observer.onError(failure(TavrineError::httpFailureWhileSubmittingOrder(relayed.failure)));
           return;

@@ -16,6 +16,7 @@
 #include "Tavrine/shared/TavrineLogger.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/http/HttpClientImpl.h"
+#include "platform/http/HttpError.h"
 #include "platform/http/testserver/FakeServer.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/Single.h"
@@ -657,6 +658,30 @@ TEST_F(ServiceTest, SubmissionJobsCommentsAndReplies) {
                           c.expected == TavrineError::Case::orderResponseContainsError ||
                           c.expected == TavrineError::Case::unableToSubmitTranslationOrder;
     EXPECT_EQ(submissionReleasedPayment(std::make_exception_ptr(std::get<TavrineError>(failed))), released) << c.name;
+  }
+  // No answer within the wait: the order may be placed, and the text says so (the hold is kept for the Retry).
+  {
+    struct Silent : platform::http::HttpClient {
+      struct Call : platform::http::HttpCall {
+        void cancel() override {}
+        void wait() override {}
+      };
+      std::shared_ptr<platform::http::HttpCall> start(platform::http::HttpRequest, platform::http::ResponseCompletion done) override {
+        done(std::nullopt, std::make_exception_ptr(platform::http::HttpError(platform::http::HttpErrorKind::timeout, "The request timed out.")));
+        return std::make_shared<Call>();
+      }
+    };
+    auto d = dependencies();
+    d.httpClient = std::make_shared<Silent>();
+    auto silent = std::make_shared<GengoTranslationServiceImpl>(
+        d, std::make_shared<CommentGeneratorImpl>([](SupportedBaseLanguage, PluralForm) { return 2.0; }),
+        std::make_shared<CallBackUrlGeneratorImpl>([] { return std::string("https://backend.test"); }), languages(), logger);
+    auto failed = await(silent->submitJobs(paidOrder(), language("en")));
+    ASSERT_TRUE(std::holds_alternative<TavrineError>(failed));
+    const auto& error = std::get<TavrineError>(failed);
+    EXPECT_EQ(error.errorCase(), TavrineError::Case::httpFailureWhileSubmittingOrder);
+    EXPECT_NE(error.first().value_or("").find("may already be placed"), std::string::npos) << error.first().value_or("");
+    EXPECT_FALSE(submissionReleasedPayment(std::make_exception_ptr(error)));
   }
   sandbox.on("POST", kJobsAddress,
              {200, R"({"opstat":"ok","response":{"order_id":7,"job_count":1,"credits_used":"lots","currency":"JPY"}})"});

@@ -556,5 +556,47 @@ TEST_F(OrderPlacing, AnOrderIsPlacedOnlyUnderAHoldOfThePriceTheServiceQuotesForI
   for (const auto& b : breaches()) ADD_FAILURE() << b;
 }
 
+TEST_F(OrderPlacing, NoEndpointCallsItsProviderOnceItsCallerHasGoneAndATimeOutSaysWhatMayHaveHappened) {
+  const std::string id = authorise("ord1");
+  confirm(id);
+  payments.clearRequests();
+  translation.clearRequests();
+  const json customer{{"orgId", "o1"}, {"name", "Lab"}};
+  const json order{{"projectId", "p1"}, {"orderId", "ord1"}, {"paymentId", id}, {"data", jobs("p1", "ord1")}};
+  const json authorisation{{"centAmount", 1000}, {"currencyCode", "USD"}, {"stripeCustomerId", "cus_1"}};
+  struct Case {
+    const char* path;
+    json body;
+  };
+  const std::vector<Case> cases{
+      {"/api/stripecustomer/v1", customer},
+      {"/api/v1/ephemeralkey", {{"customerId", "cus_1"}}},
+      {"/api/v1/authorize_payment", authorisation},
+      {"/api/v1/cancel_payment", {{"paymentId", id}}},
+      {"/api/human_translation/v1/quote", {{"projectId", "p1"}, {"data", jobs("p1", "ord1")}}},
+      {"/api/human_translation/v1/jobs", order},
+  };
+  for (const auto& c : cases) {
+    auto r = test::post(c.path, c.body.dump(), "owner");
+    r.headers.emplace_back("Idempotency-Key", "ord2");
+    r.callerGone = [] { return true; };
+    const auto answer = backend->handle(r);
+    EXPECT_EQ(answer.status, 503) << c.path << ": " << answer.body;
+    EXPECT_EQ(platform::parseJson(answer.body)["errorCode"], "callerGone") << c.path;
+  }
+  EXPECT_EQ(payments.requestCount() + translation.requestCount(), 0u) << "nothing sent for a caller who has gone";
+  EXPECT_EQ(holdState(id), "authorized");
+
+  // A write the payment service took but did not answer in time may have held the payment: the answer says so.
+  env.settings.providerTimeout = std::chrono::milliseconds(200);
+  backend.emplace(env.make());
+  payments.on("POST", "/v1/payment_intents", {200, R"({"id": "pi_9"})", "application/json", {}, std::chrono::milliseconds(1000)});
+  auto again = test::post("/api/v1/authorize_payment", authorisation.dump(), "owner");
+  again.headers.emplace_back("Idempotency-Key", "ord3");
+  const auto late = backend->handle(again);
+  EXPECT_EQ(late.status, 504) << late.body;
+  EXPECT_NE(late.body.find("may already be held"), std::string::npos) << late.body;
+}
+
 }  // namespace
 }  // namespace platform::backend
