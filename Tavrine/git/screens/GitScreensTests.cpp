@@ -533,7 +533,8 @@ TEST_F(GitScreens, AnAccountNotYetConnectedIsConnectedBySigningInWithTheHost) {
   ASSERT_TRUE(test::waitUntil([&] { return step->connectButton->isVisible(); }));
   EXPECT_FALSE(alertOn(*w)) << "not connected is a step of the wizard, not an error";
   EXPECT_TRUE(step->connectLabel->text().contains("ada is not connected"));
-  EXPECT_TRUE(step->connectButton->hasFocus());
+  // The window's focus widget: the window need not be the active one for that.
+  EXPECT_EQ(step->window()->focusWidget(), step->connectButton.data());
   EXPECT_FALSE(step->connectButton->accessibleName().isEmpty());
   EXPECT_TRUE(step->verifyButton->isEnabled());
   EXPECT_FALSE(w->step4View);
