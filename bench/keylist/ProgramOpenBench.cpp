@@ -112,6 +112,9 @@ struct OpenTimes {
   // The process's resident peak (since the caller reset it) and its size once every key is in.
   double peakMB = 0;
   double afterMB = 0;
+  // Of afterMB: the heap and other private memory, and the files mapped (the stores' tables).
+  double afterAnonMB = 0;
+  double afterFileMB = 0;
   // The pane showed its spinner before the rows came.
   bool progressShown = false;
 };
@@ -262,6 +265,8 @@ struct Project {
     drainQueues();
     ::malloc_trim(0);
     times.afterMB = bench::residentMegabytes();
+    times.afterAnonMB = bench::statusMegabytes("RssAnon:");
+    times.afterFileMB = bench::statusMegabytes("RssFile:");
     screen->viewWillDismiss();
     window.reset();
     screen.reset();
@@ -409,6 +414,65 @@ BENCHMARK(BM_ClickToFirstPaintedRows)
     ->Iterations(5);
 
 
+// What the open program holds for a project's keys: the resident size of a
+// process started afresh over a synced folder (as `--first-open` above),
+// once the list holds every key and the open's freed memory is handed back,
+// over what it held before the click, per key. Goal: 4 KB a key (`ratio`
+// over it, `goal` 1), with the open's resident peak at most 1.3 times what
+// it holds after (`peak_ratio`, `peak_goal`). Medians of three processes.
+void BM_ResidentAfterTheOpen(benchmark::State& state) {
+  const int keys = static_cast<int>(state.range(0));
+  constexpr double kGoalKB = 4, kPeakGoal = 1.3;
+  auto project = std::make_unique<Project>(keys);
+  project->open(keys);  // syncs, as the row above
+  waitUntilQuiet();
+  project->close();
+  const std::string child = std::filesystem::read_symlink("/proc/self/exe").string() + " --first-open " +
+                            project->dir.string() + " " + std::to_string(keys);
+  std::map<std::string, std::vector<double>> runs;
+  for (auto _ : state) {
+    FILE* out = ::popen(child.c_str(), "r");
+    if (!out) break;
+    std::map<std::string, double> one;
+    char line[256];
+    while (std::fgets(line, sizeof line, out))
+      if (const char* eq = std::strchr(line, '=')) one[std::string(line, static_cast<std::size_t>(eq - line))] = std::atof(eq + 1);
+    if (::pclose(out) != 0 || !one.count("after_open_MB")) {
+      state.SkipWithError("the first open in a new process did not end");
+      break;
+    }
+    for (const auto& [name, value] : one) runs[name].push_back(value);
+    state.SetIterationTime(one["all_keys_ms"] / 1000);
+  }
+  const double before = median(runs["before_open_MB"]), after = median(runs["after_open_MB"]);
+  const double peak = median(runs["open_peak_MB"]);
+  const double perKeyKB = (after - before) * 1024 / keys;
+  state.counters["keys"] = keys;
+  state.counters["before_open_MB"] = before;
+  state.counters["after_open_MB"] = after;
+  // Of what it holds after: private memory (the heap) and mapped files (the program, the stores' tables).
+  state.counters["after_open_anon_MB"] = median(runs["after_open_anon_MB"]);
+  state.counters["after_open_file_MB"] = median(runs["after_open_file_MB"]);
+  state.counters["open_peak_MB"] = peak;
+  state.counters["resident_per_key_KB"] = perKeyKB;
+  state.counters["ratio"] = perKeyKB / kGoalKB;
+  state.counters["goal"] = 1;
+  if (after > 0) state.counters["peak_ratio"] = peak / after;
+  state.counters["peak_goal"] = kPeakGoal;
+  state.counters["all_keys_ms"] = median(runs["all_keys_ms"]);
+  double load[1] = {0};
+  if (getloadavg(load, 1) == 1) state.counters["load_avg"] = load[0];
+  project->keep = false;
+  project.reset();
+}
+BENCHMARK(BM_ResidentAfterTheOpen)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Arg(250000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // The GUI thread's longest gap between two turns of its event loop (a timer's
 // ticks, 2 ms apart, served late) while the program does something large with
 // 100,000 keys x 27 languages: the key list's open (click to painted rows,
@@ -520,16 +584,31 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--first-open") == 0) {
     const int keys = std::atoi(argv[3]);
     OpenTimes times;
+    double before = 0;
     {
       Project project(keys, argv[2]);
       // The project's screen, before the click, has looked up its languages.
       LanguageProviderImpl::shared().languageForStoredLocaleId("en");
       bench::resetPeakResident();
+      before = bench::residentMegabytes();
       times = project.open(keys);
     }
-    std::printf("all_keys_ms=%.3f\nfirst_rows_ms=%.3f\nfirst_rows_only=%d\nopen_peak_MB=%.1f\nafter_open_MB=%.1f\n",
-                times.wallMs, times.firstRowsMs, times.firstRowsOnly ? 1 : 0, times.peakMB, times.afterMB);
+    std::printf("all_keys_ms=%.3f\nfirst_rows_ms=%.3f\nfirst_rows_only=%d\nopen_peak_MB=%.1f\nafter_open_MB=%.1f\n"
+                "before_open_MB=%.1f\nafter_open_anon_MB=%.1f\nafter_open_file_MB=%.1f\n",
+                times.wallMs, times.firstRowsMs, times.firstRowsOnly ? 1 : 0, times.peakMB, times.afterMB, before,
+                times.afterAnonMB, times.afterFileMB);
     std::fflush(stdout);
+    return 0;
+  }
+  // A synced folder left for a profiler's runs of --first-open and --sync-open: its path on standard output.
+  if (argc == 3 && std::strcmp(argv[1], "--seed") == 0) {
+    const int keys = std::atoi(argv[2]);
+    Project project(keys);
+    project.open(keys);
+    waitUntilQuiet();
+    project.close();
+    project.keep = true;
+    std::printf("%s\n", project.dir.string().c_str());
     return 0;
   }
   // A member's syncing first open: an empty cache of its own over the seeded backend.

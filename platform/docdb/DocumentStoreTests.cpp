@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 
@@ -168,6 +169,95 @@ TEST(DocumentStoreTest, ValuesKeptInMappedTablesOutliveTheStoreAndItsFiles) {
       ++seen;
     }
   EXPECT_EQ(seen, 5000u);
+}
+
+// The bytes of the store's table files under `root` this process holds resident.
+size_t residentTableBytes(const std::filesystem::path& root) {
+  std::ifstream smaps("/proc/self/smaps");
+  size_t kb = 0;
+  bool table = false;
+  for (std::string line; std::getline(smaps, line);) {
+    const auto space = line.find(' ');
+    if (space != std::string::npos && line.find('-') < space) {
+      const auto path = line.rfind(' ');
+      const std::string file = line.substr(path + 1);
+      table = file.rfind(root.string(), 0) == 0 && file.size() > 4 && file.compare(file.size() - 4, 4, ".ldb") == 0;
+    } else if (table && line.rfind("Rss:", 0) == 0) {
+      kb += std::stoul(line.substr(4));
+    }
+  }
+  return kb * 1024;
+}
+
+TEST(DocumentStoreTest, ReadsGiveTheirMappedPagesBackAndKeptValuesStayWhole) {
+  auto root = tavrine::test::makeTempDir("resident");
+  const std::string prefix = "d\x01\x02" "coll/";
+  auto valueOf = [](int i) { return std::string(8000, char('a' + i % 26)) + std::to_string(i); };
+  const std::string large(1 << 20, 'L');
+  {
+    auto store = DocumentStore::open(root, "test");
+    for (int start = 0; start < 3000; start += 500) {
+      leveldb::WriteBatch b;
+      for (int i = start; i < start + 500; ++i) b.Put(keyOf(prefix, i), valueOf(i));
+      store->write(b);
+    }
+    leveldb::WriteBatch b;
+    b.Put("large", large);
+    store->write(b);
+  }
+  // Reopened, the values are in table files mapped into memory.
+  std::shared_ptr<const DocumentStore> store = DocumentStore::open(root, "test");
+  constexpr size_t kFew = 2 << 20;
+  ASSERT_LT(residentTableBytes(root), kFew);
+
+  // A scan keeping every value: what it passed is given back as it goes.
+  struct Kept {
+    std::shared_ptr<const void> holder;
+    std::string_view value;
+  };
+  std::vector<std::vector<Kept>> parts(2);
+  std::vector<DocumentStore::MappedKeeper> keepers(parts.size());
+  store->scanInParts(
+      prefix, parts.size(),
+      [&](size_t part, std::string_view, std::string_view value) {
+        auto holder = keepers[part].keep(*store, value);
+        ASSERT_TRUE(holder);
+        parts[part].push_back({std::move(holder), value});
+      },
+      false);
+  keepers.clear();
+  EXPECT_LT(residentTableBytes(root), kFew);
+  // Read again, every kept value is as written (its pages fault in again)...
+  size_t seen = 0;
+  for (auto& part : parts)
+    for (auto& kept : part) {
+      ASSERT_EQ(kept.value, valueOf(int(seen))) << seen;
+      ++seen;
+    }
+  ASSERT_EQ(seen, 3000u);
+  EXPECT_GT(residentTableBytes(root), size_t(16 << 20));
+  // ...and once the last holder lets them go, their pages go back too.
+  parts.clear();
+  EXPECT_LT(residentTableBytes(root), kFew);
+
+  // A large value read in place, or pinned and let go.
+  std::string copy;
+  ASSERT_TRUE(store->read("large", [&](std::string_view v) { copy.assign(v); }));
+  EXPECT_EQ(copy, large);
+  EXPECT_LT(residentTableBytes(root), kFew);
+  std::shared_ptr<const void> holder;
+  std::string_view pinned;
+  ASSERT_TRUE(DocumentStore::pin(store, "large", &holder, &pinned));
+  EXPECT_EQ(pinned, large);
+  EXPECT_GE(residentTableBytes(root), large.size() / 2);
+  holder.reset();
+  EXPECT_LT(residentTableBytes(root), kFew);
+
+  // Everything at once, while a value is still held: it stays whole.
+  ASSERT_TRUE(DocumentStore::pin(store, "large", &holder, &pinned));
+  store->giveBackResidentPages();
+  EXPECT_LT(residentTableBytes(root), kFew);
+  EXPECT_EQ(pinned, large);
 }
 
 TEST(DocumentStoreTest, RunInParallelRunsEveryTaskAndRethrowsAFailure) {

@@ -558,8 +558,9 @@ std::shared_ptr<const Client::Kept> Client::keptRecord(DocumentStore& store, int
   // have none.
   std::string sum;
   bool summed = store.get(sumKey(id), &sum);
+  // Read through the store's read, which gives the file's pages back once copied.
   std::string bytes;
-  if (!store.get(batchKey(id), &bytes, !summed)) return nullptr;
+  if (!store.read(batchKey(id), [&](std::string_view v) { bytes.assign(v); }, !summed)) return nullptr;
   if (summed && sum != sumBytes(crc32c(bytes))) return nullptr;
   std::string marker;
   const bool laidOut = summed && store.get(keptKey(id), &marker) && marker == sum;
@@ -591,6 +592,9 @@ std::shared_ptr<const Client::Kept> Client::keptRecordInPlace(const std::shared_
   int64_t batchId;
   std::vector<RawWrite> raw;
   if (!parseCommitRecord(bytes, &client, &batchId, &raw)) return nullptr;
+  // The check and the parse read every page of it; its documents are read
+  // one by one from here on, each faulting in only its own pages again.
+  store->giveBackResidentPages(bytes);
   return keep(id, std::move(holder), bytes.size(), raw, laidOut, false);
 }
 
@@ -3102,6 +3106,7 @@ struct Client::ParallelRead {
   std::atomic<size_t> nextPart{0};
   std::atomic<size_t> readersLeft{0};
   std::atomic<bool> failed{false};
+  std::atomic<size_t> handedOn{0};  // document bytes, for giveBackReadPages
   std::mutex mu;
   Status status;
 
@@ -3184,20 +3189,37 @@ void Client::readPart(ParallelRead& read, size_t p) {
 
 // The same as its stored documents: the part's records are held until the
 // callback returns.
+namespace {
+// A read of a whole collection hands its documents on part by part, from the
+// store's mapped files: every so many bytes handed on, the files' pages are
+// given back, so that what the read has passed does not stay resident (the
+// records a load keeps to the end would hold the whole collection). A
+// document still to be read faults its pages in again from the page cache.
+void giveBackReadPages(const DocumentStore& store, std::atomic<size_t>& handedOn, size_t bytes) {
+  constexpr size_t kEvery = 32 << 20;
+  const size_t before = handedOn.fetch_add(bytes);
+  if (before / kEvery != (before + bytes) / kEvery) store.giveBackResidentPages();
+}
+}  // namespace
+
 void Client::readStoredPart(ParallelRead& read, size_t first, size_t end) {
   std::vector<StoredDocument> part;
   part.reserve(end - first);
   std::vector<std::shared_ptr<const Kept>> held;
+  size_t bytes = 0;
   walkPart(
       read, first, end, [&](const std::shared_ptr<const Kept>& kept) { held.push_back(kept); },
       [&](CollectionEntry& e, const std::shared_ptr<const Kept>& kept) {
         if (kept) {
+          bytes += kept->fields[size_t(e.blobWrite)].size();
           part.push_back({e.id, fieldCursorOf(kept->fields[size_t(e.blobWrite)], kept->laidOut)});
         } else {
+          if (e.data) bytes += e.data->encoded().size();
           part.push_back({e.id, e.data ? fieldCursorOf(e.data->encoded(), e.data->laidOut()) : FieldCursor()});
         }
       });
   if (!read.failed) read.callbacks.storedPart(first, part);
+  giveBackReadPages(*read.store, read.handedOn, bytes);
   part.clear();
   held.clear();
   for (size_t i = first; i < end; ++i) read.entries[i].data.reset();
@@ -3311,6 +3333,7 @@ struct Client::StreamedRead {
   Status status;
   std::mutex recordsMu;
   std::unordered_map<int64_t, std::shared_ptr<const Kept>> records;
+  std::atomic<size_t> handedOn{0};  // document bytes, for giveBackReadPages
 
   void fail(Status s) {
     std::lock_guard lock(mu);
@@ -3425,8 +3448,10 @@ void Client::readStreamedPart(StreamedRead& read, size_t range, size_t first, st
   std::vector<StoredDocument> part;
   part.reserve(entries.size());
   std::shared_ptr<const Kept> kept;
+  size_t bytes = 0;
   for (auto& e : entries) {
     if (!e.blob) {
+      if (e.data) bytes += e.data->encoded().size();
       part.push_back({e.id, e.data ? fieldCursorOf(e.data->encoded(), e.data->laidOut()) : FieldCursor()});
       continue;
     }
@@ -3438,11 +3463,13 @@ void Client::readStreamedPart(StreamedRead& read, size_t range, size_t first, st
     }
     if (!kept || e.blobWrite < 0 || size_t(e.blobWrite) >= kept->fields.size())
       return read.fail(unreadableCacheStatus());
+    bytes += kept->fields[size_t(e.blobWrite)].size();
     part.push_back({e.id, fieldCursorOf(kept->fields[size_t(e.blobWrite)], kept->laidOut)});
   }
   if (!read.failed) read.callbacks.streamedPart(range, first, part);
   part.clear();
   entries.clear();
+  giveBackReadPages(*read.store, read.handedOn, bytes);
 }
 
 // The end, once the scan has ended and no reader is at work; `lock` holds read->mu.

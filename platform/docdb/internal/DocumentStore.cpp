@@ -1,6 +1,7 @@
 #include "platform/docdb/internal/DocumentStore.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,6 +67,19 @@ thread_local RecentChecks recentChecks;
 
 }  // namespace
 
+namespace {
+// Gives the system back the resident pages wholly within `bytes`, which lie
+// in a table file mapped into memory (read-only, shared with the page
+// cache) that the caller keeps mapped; a later read faults them in again.
+// Only pages wholly within: a neighbour's bytes may be in use.
+void giveBackPages(std::string_view bytes) {
+  static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (uintptr_t(bytes.data()) + page - 1) & ~(page - 1);
+  const uintptr_t to = (uintptr_t(bytes.data()) + bytes.size()) & ~(page - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+}  // namespace
+
 // The table files mapped into memory, by where each lies, so that a value a
 // scan found in one can be kept past the scan without a copy.
 class MappedTables {
@@ -77,6 +91,16 @@ class MappedTables {
   void remove(const char* base) {
     std::lock_guard lock(mu_);
     tables_.erase(base);
+  }
+  // Every table's resident pages given back, each file held meanwhile.
+  void dropAll() const {
+    std::vector<std::pair<std::shared_ptr<const void>, std::string_view>> alive;
+    {
+      std::lock_guard lock(mu_);
+      for (const auto& [base, table] : tables_)
+        if (auto file = table.file.lock()) alive.emplace_back(std::move(file), std::string_view(base, table.size));
+    }
+    for (const auto& [file, whole] : alive) giveBackPages(whole);
   }
   // The file holding all of `bytes`, and its whole mapping; null when none does.
   std::shared_ptr<const void> holding(std::string_view bytes, std::string_view* mapping) const {
@@ -100,7 +124,76 @@ class MappedTables {
   std::map<const char*, Table, std::less<>> tables_;
 };
 
+void DocumentStore::dropResidentPages(std::string_view bytes) { giveBackPages(bytes); }
+
+void DocumentStore::giveBackResidentPages(std::string_view bytes) const {
+  std::string_view mapping;
+  if (!mapped_) return;
+  // Only bytes of a mapped file: the same call on the heap would zero it.
+  if (auto file = mapped_->holding(bytes, &mapping)) giveBackPages(bytes);
+}
+
 namespace {
+// A pinned value this large gives its pages back when let go; smaller ones
+// share their pages with their neighbours.
+constexpr size_t kDroppedValueBytes = 64 << 10;
+
+// The mapped bytes a scan has read, given back to the system every few MB
+// as it goes: a scan of a large collection would otherwise leave the whole
+// of it resident (the kernel keeps a file's pages mapped once touched).
+// Values kept past the scan fault their pages in again when read.
+class ReadBehind {
+ public:
+  explicit ReadBehind(const MappedTables* tables) : tables_(tables) {}
+  ~ReadBehind() { drop(); }
+  ReadBehind(const ReadBehind&) = delete;
+  ReadBehind& operator=(const ReadBehind&) = delete;
+  void saw(std::string_view v) {
+    if (!tables_ || v.empty()) return;
+    Seen* at = nullptr;
+    for (auto& s : seen_)
+      if (liesWithin(v, s.mapping)) {
+        at = &s;
+        break;
+      }
+    if (!at) {
+      std::string_view mapping;
+      auto file = tables_->holding(v, &mapping);
+      if (!file) return;
+      // A merge over many overlapping tables: the oldest tracked goes.
+      if (seen_.size() == kFiles) {
+        dropOne(seen_.front());
+        seen_.pop_front();
+      }
+      at = &seen_.emplace_back(Seen{std::move(file), mapping, nullptr, nullptr});
+    }
+    if (!at->from || v.data() < at->from) at->from = v.data();
+    at->to = std::max(at->to, v.data() + v.size());
+    if ((read_ += v.size()) >= kDropEvery) drop();
+  }
+
+ private:
+  static constexpr size_t kFiles = 16;
+  static constexpr size_t kDropEvery = 8 << 20;
+  struct Seen {
+    std::shared_ptr<const void> file;  // keeps the mapping while its pages are given back
+    std::string_view mapping;
+    const char* from;
+    const char* to;
+  };
+  static void dropOne(Seen& s) {
+    if (s.from) giveBackPages(std::string_view(s.from, size_t(s.to - s.from)));
+    s.from = s.to = nullptr;
+  }
+  void drop() {
+    for (auto& s : seen_) dropOne(s);
+    read_ = 0;
+  }
+  const MappedTables* tables_;
+  std::deque<Seen> seen_;
+  size_t read_ = 0;
+};
+
 // A table file whose every block read is checked against the block's
 // checksum, whatever the read asked for. leveldb parses an unchecked block as
 // it finds it: a damaged one can assert inside leveldb (the process aborts),
@@ -814,17 +907,26 @@ bool DocumentStore::read(const std::string& key, const std::function<void(std::s
   if (!it->status().ok()) failRead(it->status());
   if (!it->Valid() || it->key() != leveldb::Slice(key)) return false;
   leveldb::Slice v = it->value();
-  visit(std::string_view(v.data(), v.size()));
+  const std::string_view bytes(v.data(), v.size());
+  visit(bytes);
+  // A large value read once (a kept record copied out) leaves no pages resident.
+  if (bytes.size() >= kDroppedValueBytes) giveBackResidentPages(bytes);
   return true;
 }
 
 bool DocumentStore::pin(const std::shared_ptr<const DocumentStore>& store, const std::string& key,
                         std::shared_ptr<const void>* holder, std::string_view* value, bool verify,
                         CheckedBlock* block) {
-  // The iterator goes before the store it reads.
+  // The iterator goes before the store it reads. A large value's pages are
+  // given back once the last holder lets it go (a load's kept records).
   struct Pinned {
+    ~Pinned() {
+      if (file) dropResidentPages(value);
+    }
     std::shared_ptr<const DocumentStore> store;
     std::unique_ptr<leveldb::Iterator> it;
+    std::shared_ptr<const void> file;
+    std::string_view value;
   };
   leveldb::ReadOptions ro;
   ro.verify_checksums = verify;
@@ -842,6 +944,11 @@ bool DocumentStore::pin(const std::shared_ptr<const DocumentStore>& store, const
   if (!it.Valid() || it.key() != leveldb::Slice(key)) return false;
   const leveldb::Slice v = it.value();
   *value = std::string_view(v.data(), v.size());
+  if (store->mapped_ && v.size() >= kDroppedValueBytes) {
+    std::string_view mapping;
+    pinned->file = store->mapped_->holding(*value, &mapping);
+    pinned->value = *value;
+  }
   if (block) {
     // The newest first: a block read before in this seek may have been let go,
     // and its room taken by the one the value is in.
@@ -856,6 +963,10 @@ bool DocumentStore::pin(const std::shared_ptr<const DocumentStore>& store, const
   }
   *holder = std::move(pinned);
   return true;
+}
+
+void DocumentStore::giveBackResidentPages() const {
+  if (mapped_) mapped_->dropAll();
 }
 
 std::shared_ptr<const void> DocumentStore::keepMapped(std::string_view bytes, std::string_view* mapping) const {
@@ -879,12 +990,14 @@ void DocumentStore::scanRange(const std::string& prefix, const std::string& from
   const std::string& first = from.empty() ? prefix : from;
   const leveldb::Slice stop(to);
   std::string last;
+  ReadBehind behind(mapped_.get());
   for (it->Seek(first); it->Valid(); it->Next()) {
     leveldb::Slice k = it->key();
     if (!k.starts_with(prefix) || (!to.empty() && k.compare(stop) >= 0)) break;
     leveldb::Slice v = it->value();
     if (!verify) last.assign(k.data(), k.size());
     visit(std::string_view(k.data(), k.size()), std::string_view(v.data(), v.size()));
+    behind.saw(std::string_view(v.data(), v.size()));
   }
   if (!it->status().ok()) failRead(it->status());
   if (verify) return;

@@ -7,6 +7,7 @@
 // store takes no more writes until it is opened again: leveldb would append
 // after a torn record, and its checks then refuse the log at the next open.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -118,17 +119,44 @@ class DocumentStore {
   // keepMapped for a run of a scan's values, which mostly lie in the file
   // the one before lay in: that file's holder is handed out again without
   // a lookup. One a thread.
+  // The values of a run are held together: once the last of them is let go,
+  // the file's pages under them are given back to the system (the file stays
+  // mapped and is read again from the page cache if needed), so that what a
+  // load read does not stay resident beside what it made of it.
   class MappedKeeper {
    public:
     std::shared_ptr<const void> keep(const DocumentStore& store, std::string_view bytes) {
-      if (!mapped_ || !liesWithin(bytes, mapping_)) mapped_ = store.keepMapped(bytes, &mapping_);
-      return mapped_;
+      if (!run_ || !liesWithin(bytes, mapping_) || bytes.data() < run_->from ||
+          size_t(bytes.data() + bytes.size() - run_->from) > kRunBytes) {
+        run_.reset();
+        auto file = store.keepMapped(bytes, &mapping_);
+        if (!file) return nullptr;
+        run_ = std::make_shared<Run>(std::move(file), bytes.data());
+      }
+      run_->to = std::max(run_->to, bytes.data() + bytes.size());
+      return run_;
     }
 
    private:
+    // A run stays small, so that a load's values are given back as it goes.
+    static constexpr size_t kRunBytes = 1 << 20;
+    struct Run {
+      Run(std::shared_ptr<const void> f, const char* at) : file(std::move(f)), from(at), to(at) {}
+      ~Run() { dropResidentPages(std::string_view(from, size_t(to - from))); }
+      std::shared_ptr<const void> file;  // keeps the mapping while its pages are given back
+      const char* from;
+      const char* to;
+    };
     std::string_view mapping_;
-    std::shared_ptr<const void> mapped_;
+    std::shared_ptr<Run> run_;
   };
+  // Gives the system back the resident pages of every table file mapped into
+  // memory (values kept in them stay valid and are read again from the page
+  // cache when next used).
+  void giveBackResidentPages() const;
+  // The same for the pages wholly within `bytes` (a value read in place and
+  // still held), where they lie in a mapped table file; else nothing.
+  void giveBackResidentPages(std::string_view bytes) const;
   // Calls `visit` for each key with the prefix, in key order; throws on a read error.
   // Without `verify`, as for get(); the blocks read then stay out of leveldb's
   // cache, so a verified read after it checks what it reads.
@@ -185,6 +213,8 @@ class DocumentStore {
                 std::shared_ptr<MappedTables> mapped, std::shared_ptr<LogFiles> logs)
       : folder_(std::move(folder)), mapped_(std::move(mapped)), logs_(std::move(logs)), env_(std::move(env)),
         cache_(std::move(cache)), filter_(std::move(filter)), db_(std::move(db)) {}
+  // giveBackResidentPages for bytes known to lie in a mapped table file kept mapped.
+  static void dropResidentPages(std::string_view bytes);
   // The store's first failure from now on: recorded, and thrown.
   [[noreturn]] void failWith(Status failure);
   // A read's failure, thrown; damage is also noted for damageFoundByReads.
