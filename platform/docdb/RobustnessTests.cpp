@@ -543,20 +543,33 @@ TEST(RobustnessTest, AFullDiskUnderTheBackendLeavesWritesPendingWithAClearError)
   }
   auto db = Database::open({root / "cache", backend});
   env.full = true;
-  auto done = std::make_shared<std::promise<Status>>();
-  db->document("a/b").setData({{"x", 1}}, [done](const Status& st) { done->set_value(st); });
-  EXPECT_TRUE(eventually([&] { return db->writeStatus().code() == ErrorCode::ResourceExhausted; }))
-      << db->writeStatus().toString();
+  // Every write gets its completion, with the full disk, those still on
+  // their way behind the first too; all stay pending and go again later.
+  constexpr int kWrites = 60;
+  std::vector<std::future<Status>> done;
+  for (int i = 0; i < kWrites; ++i) {
+    auto promise = std::make_shared<std::promise<Status>>();
+    done.push_back(promise->get_future());
+    db->document("a/b" + std::to_string(i)).setData({{"x", i}}, [promise](const Status& st) { promise->set_value(st); });
+  }
+  for (auto& d : done) {
+    ASSERT_EQ(d.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const Status st = d.get();
+    EXPECT_EQ(st.code(), ErrorCode::ResourceExhausted) << st.toString();
+    EXPECT_NE(st.message().find("disk is full"), std::string::npos) << st.message();
+  }
+  EXPECT_EQ(db->writeStatus().code(), ErrorCode::ResourceExhausted) << db->writeStatus().toString();
   EXPECT_NE(db->writeStatus().message().find("backend"), std::string::npos) << db->writeStatus().message();
-  EXPECT_EQ(done->get_future().wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
-  EXPECT_EQ(db->pendingWriteCount(), 1u);
+  EXPECT_EQ(db->pendingWriteCount(), size_t(kWrites));
+  EXPECT_EQ(waitFor([&](Completion c) { db->waitForPendingWrites(c); }).code(), ErrorCode::ResourceExhausted);
   db.reset();
   backend.reset();
   env.full = false;
   backend = EmbeddedBackend::open(root / "backend");
   db = Database::open({root / "cache", backend});
   waitForPendingWrites(*db);
-  EXPECT_EQ(getDoc(db->document("a/b"), Source::Server).data().at("x"), Value(1));
+  EXPECT_EQ(getDocs(db->collection("a"), Source::Server).count(), size_t(kWrites));
+  EXPECT_EQ(getDoc(db->document("a/b1"), Source::Server).data().at("x"), Value(1));
 }
 
 // Rewrites the closed cache's only batch record with "world" in it changed to

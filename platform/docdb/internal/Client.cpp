@@ -1629,6 +1629,8 @@ void Client::waitForPendingWrites(Completion completion, Executor executor) {
       out.emplace_back(e, [completion] { completion(closedStatus()); });
     } else if (!ackFailure_.ok() && !pending_.empty()) {
       out.emplace_back(e, [completion, failure = ackFailure_] { completion(failure); });
+    } else if (sendFailure_.code() == ErrorCode::ResourceExhausted && !remoteBackend_ && !pending_.empty()) {
+      out.emplace_back(e, [completion, failure = sendFailure_] { completion(failure); });
     } else {
       waiters_.emplace_back(nextBatchId_ - 1, Callback{std::move(completion), e});
     }
@@ -1676,6 +1678,8 @@ void Client::writerLoop() {
   // The last batch answered of those the signed-in account sends.
   int64_t lastSent = 0;
   uint64_t sentAs = accountSwitches_;
+  // Completions owed once mu_ is let go.
+  Outbox told;
   // A failure other than being offline is said, not only retried.
   auto noteSendFailure = [&](const grpc::Status& st) {
     if (st.error_code() == grpc::StatusCode::UNAVAILABLE || st.error_code() == grpc::StatusCode::CANCELLED) return;
@@ -1683,6 +1687,19 @@ void Client::writerLoop() {
     if (sendFailure_.code() != failure.code())
       std::cerr << "docdb: writes stay pending, the backend fails them: " << failure.toString() << "\n";
     sendFailure_ = failure;
+    // The local backend's full disk: the writes stay pending and go again,
+    // but each caller, and each waiter, hears of it now, as for the cache's.
+    if (failure.code() != ErrorCode::ResourceExhausted || remoteBackend_) return;
+    for (auto& [id, cb] : completions_) {
+      auto c = cb.completion;
+      told.emplace_back(cb.executor, [c, failure] { c(failure); });
+    }
+    completions_.clear();
+    for (auto& [id, cb] : waiters_) {
+      auto c = cb.completion;
+      told.emplace_back(cb.executor, [c, failure] { c(failure); });
+    }
+    waiters_.clear();
   };
   auto retryAt = std::chrono::steady_clock::time_point::min();
   // The team server refuses a batch over one of its limits for good (a
@@ -1744,6 +1761,13 @@ void Client::writerLoop() {
           acks_->post([this, answered = std::move(answered)]() mutable { acknowledge(std::move(answered)); });
       }
       flight.reset();
+      if (!told.empty()) {
+        Outbox now = std::move(told);
+        told.clear();
+        lock.unlock();
+        flush(now);
+        lock.lock();
+      }
       continue;
     }
     // Another account's batches wait, whatever came of them so far; this
