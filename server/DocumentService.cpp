@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/docdb/internal/Codec.h"
+#include "platform/identity/Secrets.h"
 #include "server/Log.h"
 
 namespace tavrine::server {
@@ -53,6 +54,7 @@ struct DocumentService::Watcher {
   int64_t bytes = 0;
   bool writing = false, ending = false, finished = false;
   bool counted = false;   // in its account's open streams
+  bool shared = false;    // in the database's count of them
   bool detached = false;  // under the service's lock
   grpc::Status endStatus;
 };
@@ -89,6 +91,8 @@ DocumentService::DocumentService(std::shared_ptr<DocumentStorage> storage, Authe
     auto c = storage_->pool().acquire();
     version_ = c->exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0);
   }
+  replica_ = platform::identity::randomToken(12);
+  heartbeat();
   for (size_t i = 0; i < kFilterThreads; ++i)
     filters_.emplace_back([this] {
       std::unique_lock lock(poolMu_);
@@ -136,6 +140,12 @@ void DocumentService::shutdown() {
   }
   poolCv_.notify_all();
   sweepCv_.notify_all();
+  // Its streams count no longer for their accounts.
+  try {
+    auto c = storage_->pool().acquire();
+    c->exec("DELETE FROM watch_replicas WHERE replica = $1", {PgParam::text(replica_)});
+  } catch (const PgError&) {
+  }
 }
 
 size_t DocumentService::openStreams() {
@@ -276,12 +286,17 @@ void DocumentService::remove(const std::shared_ptr<Watcher>& w) { detach(*w); }
 // has in gRPC's hands (one message a client that reads nothing never takes)
 // is all it holds until its client reads or goes away.
 void DocumentService::detach(Watcher& w) {
-  std::lock_guard lock(mu_);
+  std::unique_lock lock(mu_);
   if (w.detached) return;
   w.detached = true;
   watchers_.remove_if([&](const std::shared_ptr<Watcher>& p) { return p.get() == &w; });
   if (w.counted)
     if (auto it = streamsOf_.find(w.caller.uid); it != streamsOf_.end() && --it->second <= 0) streamsOf_.erase(it);
+  if (w.shared) {
+    w.shared = false;
+    lock.unlock();
+    releaseShared(w.caller.uid);
+  }
 }
 
 grpc::ServerWriteReactor<wire::WatchEvent>* DocumentService::Watch(grpc::CallbackServerContext* ctx,
@@ -306,12 +321,16 @@ grpc::ServerWriteReactor<wire::WatchEvent>* DocumentService::Watch(grpc::Callbac
   auto* reactor = new WatchReactor(this, self);
   self->reactor = reactor;
   auto hello = std::make_shared<wire::WatchEvent>();
+  std::optional<bool> shared = true;
+  if (self->caller.signedIn()) shared = claimShared(self->caller.uid);
+  self->shared = shared.value_or(false);
   {
     std::lock_guard lock(mu_);
     if (stopping_) {
       self->ending = true;
       self->endStatus = grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server is stopping");
-    } else if (self->caller.signedIn() && streamsOf_[self->caller.uid] >= limits_.streamsPerAccount) {
+    } else if (self->caller.signedIn() &&
+               (shared == false || streamsOf_[self->caller.uid] >= limits_.streamsPerAccount)) {
       self->ending = true;
       self->endStatus = grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,
                                      "this account has " + std::to_string(limits_.streamsPerAccount) +
@@ -329,8 +348,56 @@ grpc::ServerWriteReactor<wire::WatchEvent>* DocumentService::Watch(grpc::Callbac
       self->bytes = int64_t(hello->ByteSizeLong());
     }
   }
+  if (self->ending && self->shared) {
+    self->shared = false;
+    releaseShared(self->caller.uid);
+  }
   kick(*self);
   return reactor;
+}
+
+std::optional<bool> DocumentService::claimShared(const std::string& uid) {
+  try {
+    auto c = storage_->pool().acquire();
+    // The insert's own row is not in the snapshot the sum reads: this
+    // replica's count is the one it returns.
+    const int64_t total =
+        c->exec("WITH claimed AS (INSERT INTO watch_streams (replica, account, streams) VALUES ($1, $2, 1) "
+                "ON CONFLICT (account, replica) DO UPDATE SET streams = watch_streams.streams + 1 RETURNING streams) "
+                "SELECT ((SELECT streams FROM claimed) + coalesce((SELECT sum(s.streams) FROM watch_streams s "
+                "JOIN watch_replicas r USING (replica) WHERE s.account = $2 AND s.replica <> $1 "
+                "AND r.seen_at > now() - interval '60 seconds'), 0))::bigint",
+                {PgParam::text(replica_), PgParam::text(uid)})
+            .integer(0, 0);
+    if (total <= limits_.streamsPerAccount) return true;
+    releaseShared(uid);
+    return false;
+  } catch (const PgError&) {
+    return std::nullopt;
+  }
+}
+
+void DocumentService::releaseShared(const std::string& uid) {
+  try {
+    auto c = storage_->pool().acquire();
+    c->exec("UPDATE watch_streams SET streams = streams - 1 WHERE replica = $1 AND account = $2",
+            {PgParam::text(replica_), PgParam::text(uid)});
+    c->exec("DELETE FROM watch_streams WHERE replica = $1 AND account = $2 AND streams <= 0",
+            {PgParam::text(replica_), PgParam::text(uid)});
+  } catch (const PgError&) {
+    // Counted a little high until this replica's row is gone.
+  }
+}
+
+// This replica is alive; those not seen for a minute are forgotten.
+void DocumentService::heartbeat() {
+  try {
+    auto c = storage_->pool().acquire();
+    c->exec("INSERT INTO watch_replicas (replica) VALUES ($1) ON CONFLICT (replica) DO UPDATE SET seen_at = now()",
+            {PgParam::text(replica_)});
+    c->exec("DELETE FROM watch_replicas WHERE seen_at < now() - interval '60 seconds'");
+  } catch (const PgError&) {
+  }
 }
 
 void DocumentService::deliver(int64_t version, const std::string& origin, const std::string& bytes) {
@@ -463,7 +530,10 @@ void DocumentService::sweep() {
     poolLock.unlock();
     const bool recheck =
         std::chrono::steady_clock::now() - lastCheck >= std::chrono::milliseconds(limits_.recheckMs);
-    if (recheck) lastCheck = std::chrono::steady_clock::now();
+    if (recheck) {
+      lastCheck = std::chrono::steady_clock::now();
+      heartbeat();
+    }
     std::unordered_map<std::string, std::vector<std::shared_ptr<Watcher>>> byToken;
     {
       std::lock_guard lock(mu_);
@@ -524,6 +594,10 @@ grpc::Status DocumentService::commit(grpc::ServerContextBase& ctx, const wire::C
     // After a failure that is no refusal the rest wait for the retry.
     Outcome o = failure.ok() ? storage_->commit(caller, batch) : failure;
     if (!o.ok() && !isRefusal(o.code) && failure.ok()) failure = o;
+    // The rules' refusals are logged where they are made.
+    if (!o.ok() && isRefusal(o.code) && o.code != grpc::StatusCode::PERMISSION_DENIED)
+      logLine("refused a batch of " + (caller.uid.empty() ? std::string("a caller without a sign-in") : caller.uid) +
+              ": " + o.message);
     applied = applied || o.ok();
     out->set_code(o.code);
     out->set_message(o.message);

@@ -101,6 +101,12 @@ class DocumentService final : public platform::docdb::wire::DocumentService::Cal
   void remove(const std::shared_ptr<Watcher>& w);
   void detach(Watcher& w);
   void sweep();
+  // The account's open streams over every replica, in the database: claimed
+  // (true), over the limit (false, nothing claimed), or unknown while the
+  // database is away (nullopt: this replica's own count alone decides).
+  std::optional<bool> claimShared(const std::string& uid);
+  void releaseShared(const std::string& uid);
+  void heartbeat();
   // Runs f(0) .. f(n - 1) on the filter threads and this one; returns when all ran.
   void parallel(size_t n, const std::function<void(size_t)>& f);
 
@@ -112,6 +118,7 @@ class DocumentService final : public platform::docdb::wire::DocumentService::Cal
   std::mutex mu_;
   std::list<std::shared_ptr<Watcher>> watchers_;
   std::map<std::string, int> streamsOf_;  // open streams by account
+  std::string replica_;  // this replica's name in watch_replicas
   int64_t version_ = 0;  // the last change handed to the watchers
   bool stopping_ = false;
   // When each token was last found good: checked again before a change goes

@@ -247,6 +247,14 @@ grpc::Status IdentityGrpcService::call(const grpc::ServerContextBase* ctx, const
     logLine("sign-in (" + op + "): " + who + (uid.empty() ? "" : " (account " + uid + ")") + " from " +
             (credential.callerAddress.empty() ? std::string("unknown") : credential.callerAddress) + ": " + outcome);
   };
+  // One line per change of an account: sign-ups, passwords, deletions.
+  const bool accountChange =
+      op == "createAccount" || op == "updatePassword" || op == "confirmPasswordReset" || op == "deleteAccount";
+  auto logChange = [&](const std::string& outcome) {
+    if (!accountChange) return;
+    logLine(op + ": " + outcome + " from " +
+            (credential.callerAddress.empty() ? std::string("unknown") : credential.callerAddress));
+  };
   try {
     credential = fromWire(req->credential());
     if (ctx) {
@@ -261,7 +269,11 @@ grpc::Status IdentityGrpcService::call(const grpc::ServerContextBase* ctx, const
       logSignIn("signed in", g.account.uid);
     };
     if (op == "signInAnonymously") signedIn(s.signInAnonymously());
-    else if (op == "createAccount") grant(s.createAccount(arg(0), arg(1)));
+    else if (op == "createAccount") {
+      TokenGrant g = s.createAccount(arg(0), arg(1));
+      grant(g);
+      logChange("account " + g.account.uid + " (address " + g.account.email.value_or("") + ")");
+    }
     else if (op == "signInWithCredential") signedIn(s.signInWithCredential(credential));
     else if (op == "sendPhoneVerificationCode") resp->set_text(s.sendPhoneVerificationCode(arg(0)));
     else if (op == "refresh") grant(s.refresh(arg(0)));
@@ -272,12 +284,23 @@ grpc::Status IdentityGrpcService::call(const grpc::ServerContextBase* ctx, const
     else if (op == "linkCredential") grant(s.linkCredential(arg(0), credential));
     else if (op == "unlinkProvider") account(s.unlinkProvider(arg(0), arg(1)));
     else if (op == "updateDisplayName") account(s.updateDisplayName(arg(0), arg(1)));
-    else if (op == "updatePassword") grant(s.updatePassword(arg(0), arg(1)));
+    else if (op == "updatePassword") {
+      TokenGrant g = s.updatePassword(arg(0), arg(1));
+      grant(g);
+      logChange("account " + g.account.uid);
+    }
     else if (op == "sendEmailVerification") s.sendEmailVerification(arg(0));
     else if (op == "sendVerifyBeforeUpdateEmail") s.sendVerifyBeforeUpdateEmail(arg(0), arg(1));
-    else if (op == "deleteAccount") s.deleteAccount(arg(0));
+    else if (op == "deleteAccount") {
+      const std::string uid = s.verifyIdToken(arg(0)).uid;
+      s.deleteAccount(arg(0));
+      logChange("account " + uid);
+    }
     else if (op == "sendPasswordReset") s.sendPasswordReset(arg(0));
-    else if (op == "confirmPasswordReset") s.confirmPasswordReset(arg(0), arg(1));
+    else if (op == "confirmPasswordReset") {
+      s.confirmPasswordReset(arg(0), arg(1));
+      logChange("by a reset code");
+    }
     else if (op == "applyActionCode") {
       ActionCodeResult a = s.applyActionCode(arg(0));
       resp->mutable_action()->set_operation(int(a.operation));
@@ -289,6 +312,7 @@ grpc::Status IdentityGrpcService::call(const grpc::ServerContextBase* ctx, const
   } catch (const IdentityError& e) {
     logSignIn(e.code() == IdentityErrorCode::tooManyRequests ? "throttled (too many failed attempts)"
                                                                : std::string("refused: ") + e.what());
+    logChange(std::string("refused: ") + e.what());
     // The database away is no answer about the account: the client tries again.
     if (e.code() == IdentityErrorCode::storage || e.code() == IdentityErrorCode::network)
       return grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server cannot reach its database; try again");

@@ -1,8 +1,13 @@
 #include "server/Log.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <exception>
 #include <string>
 
 namespace tavrine::server {
@@ -21,6 +26,82 @@ void logLine(std::string_view line) {
   while (!out.empty() && out.back() == ' ') out.pop_back();
   out += '\n';
   [[maybe_unused]] auto written = ::write(2, out.data(), out.size());
+}
+
+namespace {
+
+// Only what a signal handler may call: the line is built in place.
+void writeCrash(const char* what) {
+  char line[160];
+  size_t n = 0;
+  auto put = [&](const char* text) {
+    while (*text && n + 1 < sizeof line) line[n++] = *text++;
+  };
+  // The time as logLine writes it, from the seconds since 1970 (civil calendar).
+  long long secs = static_cast<long long>(::time(nullptr));
+  long long days = secs / 86400, rest = secs % 86400;
+  long long z = days + 719468, era = z / 146097, doe = z - era * 146097;
+  long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365, doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  long long mp = (5 * doy + 2) / 153, day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
+  long long year = yoe + era * 400 + (month <= 2);
+  auto digits = [&](long long v, int width) {
+    char d[8];
+    for (int i = width - 1; i >= 0; --i, v /= 10) d[i] = char('0' + v % 10);
+    d[width] = 0;
+    put(d);
+  };
+  digits(year, 4), put("-"), digits(month, 2), put("-"), digits(day, 2), put("T");
+  digits(rest / 3600, 2), put(":"), digits(rest / 60 % 60, 2), put(":"), digits(rest % 60, 2), put("Z ");
+  put("tavrine-server: crashed: ");
+  put(what);
+  line[n++] = '\n';
+  [[maybe_unused]] auto written = ::write(2, line, n);
+}
+
+void onFatalSignal(int sig) {
+  const char* name = sig == SIGSEGV ? "SIGSEGV (an invalid memory access or a stack overflow)"
+                     : sig == SIGBUS ? "SIGBUS (an invalid memory access)"
+                     : sig == SIGFPE ? "SIGFPE (an arithmetic fault)"
+                     : sig == SIGILL ? "SIGILL (an illegal instruction)"
+                                     : "SIGABRT (aborted)";
+  writeCrash(name);
+  // SA_RESETHAND made the default action the signal's again: it ends the process as it would have.
+  ::raise(sig);
+}
+
+void onTerminate() {
+  std::string what = "an exception nothing caught";
+  if (auto e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      what += ": " + std::string(x.what());
+    } catch (...) {
+    }
+  }
+  for (char& ch : what)
+    if (ch == '\n' || ch == '\r') ch = ' ';
+  writeCrash(what.substr(0, 120).c_str());
+  std::signal(SIGABRT, SIG_DFL);
+  std::abort();
+}
+
+}  // namespace
+
+void logCrashes() {
+  // The main thread's handler runs on a stack of its own, so that a stack
+  // overflow there is told too.
+  static char altStack[64 << 10];
+  stack_t ss{};
+  ss.ss_sp = altStack;
+  ss.ss_size = sizeof altStack;
+  ::sigaltstack(&ss, nullptr);
+  struct sigaction sa{};
+  sa.sa_handler = onFatalSignal;
+  sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
+  std::set_terminate(onTerminate);
 }
 
 }  // namespace tavrine::server

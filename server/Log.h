@@ -9,4 +9,8 @@ namespace tavrine::server {
 
 void logLine(std::string_view line);
 
+// A crash's cause as a last line: a fatal signal (its name) or an exception
+// nothing caught (its message). Call once, at start.
+void logCrashes();
+
 }  // namespace tavrine::server

@@ -22,6 +22,7 @@ constexpr auto kShutdownGrace = std::chrono::seconds(10);
 
 int main(int argc, char** argv) {
   using tavrine::server::logLine;
+  tavrine::server::logCrashes();
   std::string config;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--config") == 0) config = argv[i + 1];

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "AccessRules/AccessRules.h"
+#include "platform/identity/EmbeddedIdentityService.h"
 
 namespace tavrine::server {
 
@@ -80,11 +81,7 @@ const char* const kSignIn = "sign in first";
 
 // Addresses compare lower-cased; numbers by their digits (records keep them
 // as "+44|~|7911123456", the identity service as "+447911123456").
-std::string lowered(std::string s) {
-  for (char& ch : s)
-    if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
-  return s;
-}
+using platform::identity::foldedEmail;
 std::string digits(const std::string& s) {
   std::string out;
   for (char ch : s)
@@ -134,8 +131,8 @@ struct Who {
   bool invited(const Value* invitation) const {
     if (!invitation || invitation->type() != Value::Type::Map) return false;
     const Map& inv = invitation->mapValue();
-    std::string email = lowered(text(inv, "email")), phone = digits(text(inv, "phoneNumber"));
-    if (!email.empty() && caller.emailVerified && email == lowered(caller.email)) return true;
+    std::string email = foldedEmail(text(inv, "email")), phone = digits(text(inv, "phoneNumber"));
+    if (!email.empty() && caller.emailVerified && email == foldedEmail(caller.email)) return true;
     return !phone.empty() && phone == digits(caller.phone);
   }
   // Whether the caller may invite people somewhere: an owner or super user
@@ -314,8 +311,8 @@ std::string threadAccess(const Who& who, const std::vector<std::string>& seg, co
 // Whether the account proves the address or number of a record: a verified
 // address, or the number it signs in with.
 bool provesContactOf(const Caller& caller, const Map& record) {
-  std::string email = lowered(text(record, "email")), phone = digits(text(record, "phoneNumber"));
-  if (!email.empty() && caller.emailVerified && email == lowered(caller.email)) return true;
+  std::string email = foldedEmail(text(record, "email")), phone = digits(text(record, "phoneNumber"));
+  if (!email.empty() && caller.emailVerified && email == foldedEmail(caller.email)) return true;
   return !phone.empty() && phone == digits(caller.phone);
 }
 
@@ -453,9 +450,9 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
       // number it is given is the account's own.
       if (text(*after, "id") != seg[1]) return "a user record's id is its document id";
       std::string email = text(*after, "email"), phone = text(*after, "phoneNumber");
-      bool newEmail = !before || lowered(text(*before, "email")) != lowered(email);
+      bool newEmail = !before || foldedEmail(text(*before, "email")) != foldedEmail(email);
       bool newPhone = !before || digits(text(*before, "phoneNumber")) != digits(phone);
-      if (newEmail && !email.empty() && lowered(email) != lowered(caller.email))
+      if (newEmail && !email.empty() && foldedEmail(email) != foldedEmail(caller.email))
         return "a user record's e-mail address is its account's";
       if (newPhone && !digits(phone).empty() && digits(phone) != digits(caller.phone))
         return "a user record's phone number is its account's";

@@ -1,3 +1,5 @@
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 #include "platform/identity/EmbeddedIdentityService.h"
 
 #include <sys/stat.h>
@@ -156,14 +158,31 @@ std::int64_t systemNowMs() {
 
 }  // namespace
 
-std::string normalizedEmail(const std::string& email) {
+std::string foldedEmail(const std::string& email) {
   std::string out;
   const auto begin = email.find_first_not_of(" \t\r\n");
   const auto end = email.find_last_not_of(" \t\r\n");
   if (begin != std::string::npos) out = email.substr(begin, end - begin + 1);
+  bool ascii = true;
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   }
+  if (ascii || out.size() > 1024) return out;
+  // Look-alikes (fullwidth letters, ligatures, other cases) fold to one
+  // address, so none passes for another account's.
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(status);
+  if (U_FAILURE(status)) return out;
+  icu::UnicodeString folded = fold->normalize(icu::UnicodeString::fromUTF8(out), status);
+  if (U_FAILURE(status)) return out;
+  out.clear();
+  folded.toUTF8String(out);
+  return out;
+}
+
+std::string normalizedEmail(const std::string& email) {
+  std::string out = foldedEmail(email);
   const auto at = out.find('@');
   const bool valid = out.size() <= 254 && at != std::string::npos && at > 0 && out.find('@', at + 1) == std::string::npos &&
                      out.find_first_of(" \t\r\n/\\") == std::string::npos && out.find('.', at + 2) != std::string::npos &&
@@ -290,6 +309,19 @@ struct EmbeddedIdentityService::Impl {
     return decodeAccount(*text);
   }
 
+  // The account of a typed address: one made with exactly its spelling
+  // before addresses were folded (only lower-cased), else the folded one's.
+  std::optional<Account> accountByEmail(const std::string& typed, const std::string& folded) const {
+    std::string before;
+    const auto begin = typed.find_first_not_of(" \t\r\n");
+    if (begin != std::string::npos) before = typed.substr(begin, typed.find_last_not_of(" \t\r\n") - begin + 1);
+    for (char& c : before)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (before != folded)
+      if (auto a = accountAt("e/" + before)) return a;
+    return accountAt("e/" + folded);
+  }
+
   std::optional<Account> accountAt(const std::string& indexKey) const {
     auto uid = get(indexKey);
     return uid ? account(*uid) : std::nullopt;
@@ -403,7 +435,7 @@ struct EmbeddedIdentityService::Impl {
     std::optional<Account> a;
     {
       std::lock_guard lock(*mutex);
-      a = accountAt("e/" + email);
+      a = accountByEmail(credential.email, email);
     }
     const bool proven = a && a->passwordHash ? verifyPassword(*a->passwordHash, credential.password)
                                              : (verifyPassword(unknownAccountHash(), credential.password), false);
@@ -850,7 +882,7 @@ void EmbeddedIdentityService::deleteAccount(const std::string& idToken) {
 void EmbeddedIdentityService::sendPasswordReset(const std::string& email) {
   const std::string address = normalizedEmail(email);
   std::lock_guard lock(*impl_->mutex);
-  auto a = impl_->accountAt("e/" + address);
+  auto a = impl_->accountByEmail(email, address);
   if (!a) fail(IdentityErrorCode::userNotFound);
   IdentityStore::Batch batch;
   const std::string code = impl_->newActionCode(batch, OutboxMessage::Kind::passwordReset, a->uid, address,

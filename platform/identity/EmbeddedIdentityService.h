@@ -95,9 +95,12 @@ class EmbeddedIdentityService : public IdentityService {
 // service would say only "storage".
 void checkAccountsStore(const std::filesystem::path& folder = {});
 
-// Lower-cased, trimmed address; throws IdentityError(invalidEmail) unless it
-// has the form local@domain.tld.
+// The trimmed address in one form for all that look alike (Unicode's NFKC
+// with case folding: "ＵSER@example.com" is "user@example.com"); throws
+// IdentityError(invalidEmail) unless it has the form local@domain.tld.
 std::string normalizedEmail(const std::string& email);
+// The same form without the check, for comparing addresses others typed.
+std::string foldedEmail(const std::string& email);
 // "+<digits>" with spaces, dashes, dots and parentheses removed; throws
 // IdentityError(invalidPhoneNumber) unless 7 to 15 digits follow the "+".
 std::string normalizedPhoneNumber(const std::string& phoneNumber);

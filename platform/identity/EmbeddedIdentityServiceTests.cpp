@@ -49,6 +49,40 @@ TEST_F(EmbeddedIdentityServiceTest, PasswordAccountSignsUpAndInWithTheAddressInA
   EXPECT_EQ(service().verifyIdToken(signedIn.idToken).uid, created.account.uid);
 }
 
+// Addresses that look alike are one account's: fullwidth letters, other
+// cases, compatibility forms; an account made before with one such spelling
+// still signs in with it.
+TEST_F(EmbeddedIdentityServiceTest, LookAlikeAddressesAreTheSameAccount) {
+  const std::string uid = signUp("user@example.com", "correct horse").account.uid;
+  for (const char* alike : {"\xEF\xBD\x95ser@example.com",                          // fullwidth u
+                            "USER@EXAMPLE.COM", "\xEF\xBC\xB5SER@example\xEF\xBC\x8E" "com",  // fullwidth U, fullwidth stop
+                            "u\xC5\xBF" "er@example.com"}) {                          // long s folds to s
+    EXPECT_EQ(errorOf([&] { signUp(alike, "another one"); }), IdentityErrorCode::emailAlreadyInUse) << alike;
+    EXPECT_EQ(service().signInWithCredential(Credential::emailPassword(alike, "correct horse")).account.uid, uid) << alike;
+  }
+  EXPECT_EQ(signUp("Stra\xC3\x9F" "e@example.com").account.email, "strasse@example.com");
+
+  // An account stored under its spelling as typed (only lower-cased), as before.
+  f.service.reset();
+  {
+    leveldb::DB* raw = nullptr;
+    ASSERT_TRUE(leveldb::DB::Open(leveldb::Options(), (f.folder / "accounts").string(), &raw).ok());
+    std::unique_ptr<leveldb::DB> db(raw);
+    std::string owner;
+    ASSERT_TRUE(db->Get(leveldb::ReadOptions(), "e/user@example.com", &owner).ok());
+    ASSERT_TRUE(db->Delete(leveldb::WriteOptions(), "e/user@example.com").ok());
+    ASSERT_TRUE(db->Put(leveldb::WriteOptions(), "e/\xEF\xBD\x95ser@example.com", owner).ok());
+  }
+  EmbeddedIdentityOptions options;
+  options.folder = f.folder;
+  options.clockMs = f.clock.function();
+  options.hashCost = PasswordHashCost::minimum();
+  EmbeddedIdentityService reopened(options);
+  EXPECT_EQ(reopened.signInWithCredential(Credential::emailPassword("\xEF\xBD\x95ser@example.com", "correct horse"))
+                .account.uid,
+            uid);
+}
+
 TEST_F(EmbeddedIdentityServiceTest, RefusesBadSignUpsAndSignIns) {
   signUp();
   struct Case {

@@ -222,6 +222,41 @@ TEST_F(IdentityAndFilesTest, EverySignInIsOneLogLineWithoutThePassword) {
   }
 }
 
+// Sign-ups, password changes and deletions are a line each, refused ones
+// too, naming the account and never the password or a token.
+TEST_F(IdentityAndFilesTest, AccountChangesAreLoggedWithoutSecrets) {
+  IdentityGrpcService service(one->identity(), nullptr);
+  auto call = [&](const std::string& op, std::vector<std::string> args) {
+    platform::remote::wire::IdentityRequest req;
+    req.set_operation(op);
+    for (auto& a : args) req.add_args(a);
+    platform::remote::wire::IdentityResponse resp;
+    service.call(nullptr, &req, &resp);
+    return resp;
+  };
+  const std::string log = (tavrine::test::makeTempDir("log") / "stderr").string();
+  const int saved = ::dup(2);
+  const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(file, 2);
+  auto created = call("createAccount", {"changes@team.example", "first secret 1"});
+  call("createAccount", {"changes@team.example", "second secret 2"});
+  auto changed = call("updatePassword", {created.grant().id_token(), "third secret 3"});
+  call("deleteAccount", {changed.grant().id_token()});
+  ::dup2(saved, 2);
+  ::close(file);
+  ::close(saved);
+  std::ifstream in(log);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string uid = created.grant().account().uid();
+  ASSERT_FALSE(uid.empty());
+  for (const std::string& expected :
+       {"createAccount: account " + uid + " (address changes@team.example)", std::string("createAccount: refused"),
+        "updatePassword: account " + uid, "deleteAccount: account " + uid})
+    EXPECT_NE(all.find(expected), std::string::npos) << expected << " in\n" << all;
+  EXPECT_EQ(all.find("secret"), std::string::npos) << all;
+  EXPECT_EQ(all.find(created.grant().id_token()), std::string::npos);
+}
+
 // The program's server.json names the certificate's name, so replicas
 // addressed by IP need nothing in the program's environment.
 TEST_F(IdentityAndFilesTest, TheProgramsSettingsNameTheNameTheCertificateIsCheckedAgainst) {
@@ -386,6 +421,32 @@ TEST_F(IdentityAndFilesTest, FilesStoredThroughOneReplicaAreReadThroughTheOther)
   RemoteFileStore anonymous(settingsFor({one->port()}), [] { return std::string(); });
   auto nobody = awaitStore<Bytes>([&](auto d) { anonymous.getData("users/someone/x.png", 10, d); });
   EXPECT_FALSE(nobody.first);
+}
+
+// The watch streams of one account are counted over every replica; a
+// replica that stops takes its streams out of the count.
+TEST(ServerLimitsTest, TheWatchStreamLimitIsTheAccountsOverEveryReplica) {
+  TAVRINE_REQUIRE_POSTGRES();
+  auto config = replicaConfig(PgCluster::shared()->createDatabase());
+  config.maxWatchStreamsPerAccount = 2;
+  TeamServer one(config, std::make_shared<OpenRules>());
+  auto two = std::make_unique<TeamServer>(config, std::make_shared<OpenRules>());
+  const std::string token = RemoteIdentityService(settingsFor({one.port()})).signInAnonymously().idToken;
+  RawDocuments onOne(one.port(), token), onTwo(two->port(), token);
+  platform::docdb::wire::WatchEvent hello;
+  auto first = onOne.watch("s1");
+  auto second = onTwo.watch("s2");
+  ASSERT_TRUE(first->next(&hello, std::chrono::seconds(10)));
+  ASSERT_TRUE(second->next(&hello, std::chrono::seconds(10)));
+  for (auto* replica : {&onOne, &onTwo}) {
+    auto over = replica->watch("s3");
+    grpc::Status st;
+    ASSERT_TRUE(over->ended(std::chrono::seconds(10), &st));
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED) << st.error_message();
+  }
+  two.reset();
+  auto again = onOne.watch("s4");
+  EXPECT_TRUE(again->next(&hello, std::chrono::seconds(10))) << "the stopped replica's stream no longer counts";
 }
 
 // Each limit is a setting, and what goes over it is refused with

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "platform/docdb/tests/DocdbTestSupport.h"
 #include "platform/identity/IdentityError.h"
 #include "platform/identity/RemoteIdentityService.h"
+#include "server/Log.h"
 #include "server/Pg.h"
 #include "server/tests/PgCluster.h"
 #include "server/tests/RawCalls.h"
@@ -162,6 +164,8 @@ TEST(ServerOperationsTest, EverySettingIsCheckedAtStart) {
       {"no port", ", \"listen\": \"0.0.0.0\"", key, "listen"},
       {"a port out of range", ", \"listen\": \"0.0.0.0:70000\"", key, "listen"},
       {"an empty database", ", \"database\": \"\"", key, "database"},
+      {"one stream a connection", ", \"maxStreamsPerConnection\": 1", key, "maxStreamsPerConnection"},
+      {"no resets", ", \"streamResetsPerSecond\": 0", key, "streamResetsPerSecond"},
       {"a key others may read", "", openKey, "chmod 600"},
   };
   for (auto& c : cases) {
@@ -224,6 +228,23 @@ TEST(ServerOperationsTest, EverySettingIsCheckedAtStart) {
                                  "\"",
                              key));
   EXPECT_EQ(runServerUntilExit(path, 10s), 1);
+}
+
+// A crash's cause is the log's last line: a fatal signal or an exception nothing caught.
+TEST(ServerOperationsDeathTest, ACrashSaysWhy) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        logCrashes();
+        std::raise(SIGSEGV);
+      },
+      "tavrine-server: crashed: SIGSEGV");
+  EXPECT_DEATH(
+      {
+        logCrashes();
+        std::thread([] { throw std::runtime_error("the disk is gone"); }).join();
+      },
+      "crashed: an exception nothing caught: the disk is gone");
 }
 
 TEST(ServerOperationsTest, ASecondServerOnTheSamePortFailsToStart) {
