@@ -338,7 +338,7 @@ void HttpsListener::Impl::refusal(const std::string& address, const char* why) {
 void HttpsListener::Impl::release(const std::string& address) {
   std::lock_guard lock(mu);
   --open;
-  if (peak >= 100 && open <= peak / 4) {
+  if (peak >= 100 && open <= peak / 4 && !stopping) {
     peak = open;
     trimSoon();
   }

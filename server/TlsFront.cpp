@@ -100,8 +100,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
         refilled_(std::chrono::steady_clock::now()) {}
 
   ~Connection() {
-    if (goingAway_) owner_->trimSoon();
     std::lock_guard lock(owner_->mu);
+    if (goingAway_ && !owner_->stopping) owner_->trimSoon();
     --owner_->open;
     auto it = owner_->addressByFd.find(grpcFd_);
     if (it != owner_->addressByFd.end() && it->second.first == number_) owner_->addressByFd.erase(it);

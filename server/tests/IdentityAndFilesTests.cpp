@@ -222,6 +222,25 @@ TEST_F(IdentityAndFilesTest, EverySignInIsOneLogLineWithoutThePassword) {
   }
 }
 
+// Over the wire, the caller's address is the client's own (its TLS
+// connection's), for the log and the limits per address.
+TEST_F(IdentityAndFilesTest, ASignInOverTheWireNamesTheCallersAddress) {
+  one->identity()->createAccount("wire@team.example", "secret password 1");
+  const std::string log = (tavrine::test::makeTempDir("log") / "stderr").string();
+  const int saved = ::dup(2);
+  const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(file, 2);
+  RemoteIdentityService ids(settingsFor({one->port()}));
+  EXPECT_NO_THROW(ids.signInWithCredential(Credential::emailPassword("wire@team.example", "secret password 1")));
+  ::dup2(saved, 2);
+  ::close(file);
+  ::close(saved);
+  std::ifstream in(log);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("address wire@team.example (account"), std::string::npos) << all;
+  EXPECT_NE(all.find(" from 127.0.0.1: signed in"), std::string::npos) << all;
+}
+
 // Sign-ups, password changes and deletions are a line each, refused ones
 // too, naming the account and never the password or a token.
 TEST_F(IdentityAndFilesTest, AccountChangesAreLoggedWithoutSecrets) {
