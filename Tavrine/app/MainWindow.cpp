@@ -38,6 +38,7 @@
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenChanges.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -312,7 +313,7 @@ void MainViewController::show(const OnboardingScreen& screen) {
       model.show(makeSideMenu(), LayoutPanel::navigation());
       auto home = homeVCFactory ? homeVCFactory()
                                 : std::make_shared<PlaceholderScreen>(
-                                      "Home", QStringLiteral("Your projects, tasks and orders show here."));
+                                      "tavrine", QStringLiteral("Your projects, tasks and orders show here."));
       if (auto* screen = dynamic_cast<HomeViewController*>(home.get()); screen && !screen->hideNavigationPanel) {
         QPointer<panels::Lattiva> layout = layout_;
         screen->hideNavigationPanel = [layout] {
@@ -515,6 +516,13 @@ ToolbarController* MainSceneDelegate::toolbarController() const { return &window
 
 MainWindow::MainWindow(const VondrelashirePluginApi* plugin) : plugin_(plugin) {
   registry().push_back(this);
+  static const bool following = [] {
+    platform::ui::setScreenChangeObserver([](platform::ui::ViewController&) {
+      for (auto* window : registry()) window->followCentreSoon();
+    });
+    return true;
+  }();
+  (void)following;
   sceneDelegate_ = std::make_shared<MainSceneDelegate>(this);
   delegate = sceneDelegate_;
   setMinimumSize(int(macIdiomScale(1024)), int(macIdiomScale(786)));
@@ -591,6 +599,30 @@ MainWindow::MainWindow(const VondrelashirePluginApi* plugin) : plugin_(plugin) {
   toolbar_->setMinimumHeight(toolbar_->sizeHint().height());
   resize(minimumSize());
   refreshStoreBanner();
+}
+
+void MainWindow::followCentreSoon() {
+  if (followPending_) return;
+  followPending_ = true;
+  QTimer::singleShot(0, this, [this] { followCentre(); });
+}
+
+void MainWindow::followCentre() {
+  followPending_ = false;
+  auto* layout = main_ ? main_->layout() : nullptr;
+  if (!layout) return;
+  auto& model = layout->model();
+  std::string title;
+  if (model.isPanelVisible(LayoutPanel::inspector())) {
+    auto* beside = dynamic_cast<BaseViewController*>(model.topViewController(LayoutPanel::inspector()));
+    if (beside && beside->showsItsTitleInMacToolbar && beside->isViewLoaded() && beside->view()->isVisible())
+      title = beside->title();
+  }
+  // Home stands for the program: the window bears the program's name there.
+  if (auto* centre = model.topViewController(LayoutPanel::center());
+      title.empty() && centre && !dynamic_cast<HomeViewController*>(centre))
+    title = centre->title();
+  setTitle(title.empty() ? "tavrine" : title);
 }
 
 void MainWindow::refreshStoreBanner() {

@@ -171,6 +171,12 @@ class MainWindow : public platform::ui::Window {
   bool askBeforeClosingOverRunningWork();
   // Keeps the window's size and maximised state for the next start.
   void rememberGeometry() const;
+  // The window's title is the centre screen's (a form beside it that shows its
+  // own title has it while it is there), "tavrine" for a screen without one.
+  // Set once the screens have settled after any of them appeared, went or was renamed.
+  void followCentreSoon();
+  void followCentre();
+  bool followPending_ = false;
   bool closingAfterWork_ = false;
   bool stoppingForClose_ = false;
   QPointer<QWidget> closeQuestion_;

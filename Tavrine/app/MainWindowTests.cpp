@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/shared/FeatureFlags.h"
@@ -234,6 +235,41 @@ TEST(MainWindowScene, OpenTavrineOnlyWhenNoMainWindowIsOpen) {
   auto windows = MainWindow::openMainWindows();
   ASSERT_EQ(windows.size(), 2u);
   delete windows.back();
+}
+
+// The window is titled by the screen in its centre as it comes, goes and is
+// renamed; a screen without a title, and Home, leave the program's name.
+TEST(MainWindowScene, TheTitleFollowsTheCentre) {
+  platform::rx::bindMainSchedulerToQt();
+  QApplication::setQuitOnLastWindowClosed(false);
+  auto window = std::make_unique<MainWindow>();
+  window->makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  auto& model = window->mainViewController()->layout()->model();
+  auto title = [&] { return window->windowTitle().toStdString(); };
+  ASSERT_TRUE(test::waitUntil([&] { return title() == "tavrine"; })) << title();
+
+  auto members = std::make_shared<platform::ui::ViewController>();
+  members->setTitle("Members");
+  model.push(members, LayoutPanel::center());
+  EXPECT_TRUE(test::waitUntil([&] { return title() == "Members"; })) << title();
+  members->setTitle("Project members");
+  EXPECT_TRUE(test::waitUntil([&] { return title() == "Project members"; })) << title();
+  auto untitled = std::make_shared<platform::ui::ViewController>();
+  model.push(untitled, LayoutPanel::center());
+  EXPECT_TRUE(test::waitUntil([&] { return title() == "tavrine"; })) << title();
+  model.pop(LayoutPanel::center());
+  EXPECT_TRUE(test::waitUntil([&] { return title() == "Project members"; })) << "back, the title is the list's again";
+  // A screen in a side panel does not take the window's title.
+  auto side = std::make_shared<platform::ui::ViewController>();
+  side->setTitle("Edit milestone");
+  model.show(side, LayoutPanel::navigation());
+  QTest::qWait(50);
+  EXPECT_EQ(title(), "Project members");
+  auto* goHome = window->findChild<QAction*>("goHomeAction");
+  ASSERT_TRUE(goHome);
+  goHome->trigger();
+  EXPECT_TRUE(test::waitUntil([&] { return title() == "tavrine"; })) << title();
 }
 
 TEST(MainWindowScene, OnboardingScreensReplaceTheCentreOrArePushed) {

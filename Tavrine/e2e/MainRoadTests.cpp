@@ -23,6 +23,7 @@
 #include <QJsonObject>
 #include <fstream>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
 #include <QDropEvent>
 #include <QMimeData>
@@ -74,6 +75,11 @@
 #include "Tavrine/projects/settings/SettingsScreens.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "Tavrine/app/PluginLoader.h"
+#include "Tavrine/filters/screens/ManageFiltersViewController.h"
+#include "Tavrine/members/screens/ManageMembersViewController.h"
+#include "Tavrine/tasks/screens/CreateTaskViewController.h"
+#include "Tavrine/tasks/screens/ManageTasksViewController.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/ui_kit/controls/SegmentedControl.h"
 #include "Tavrine/pickers/PickerControls.h"
@@ -1365,6 +1371,99 @@ TEST_F(MainRoad, TwoAccountsTakeTurnsOnOneDataFolder) {
   }, 30));
   shot("first-account-home-again");
   EXPECT_EQ(note("Grace again"), "Grace again") << "and the first one's again";
+}
+
+// The toolbar's search field (the plug-in's, as the program has it) over the
+// project's lists: the members and the tasks from the project's actions, and
+// the filters of the task wizard's scope step.
+TEST_F(MainRoad, TheToolbarSearchFieldSearchesEachProjectList) {
+  // Deliberately never unloaded: the window's field comes from it.
+  static auto* plugin = new PluginLoader;
+  ASSERT_TRUE(plugin->api() || plugin->load(TAVRINE_PLUGIN_FILE)) << plugin->lastError();
+  delete window;
+  window = MainWindow::open(plugin->api());
+  window->resize(1280, 800);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  auto searchField = [&]() -> QLineEdit* {
+    auto* field = window->mainToolbar()->findChild<QLineEdit*>("vondrelashire.search");
+    return field && field->isVisible() && field->isEnabled() ? field : nullptr;
+  };
+  // Typed as a user does: a click in the field, the old text selected away, the new one.
+  auto search = [&](const QString& text) {
+    QLineEdit* field = nullptr;
+    ROAD_STEP(eventually([&] { return (field = searchField()) != nullptr; })) << "no search field in the toolbar";
+    click(field);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+      QTest::keyClick(field, Qt::Key_Backspace);
+    else
+      QTest::keyClicks(field, text);
+  };
+  HomeViewController* home = nullptr;
+  ASSERT_NO_FATAL_FAILURE(signUpWithAnOrganization(home));
+  EXPECT_FALSE(searchField()) << "Home has nothing to search";
+
+  ASSERT_NO_FATAL_FAILURE(createProject(home, "Mark I", "search-project"));
+  // Each list is pictured at the smallest size the window is given.
+  auto smallShot = [&](const std::string& name) {
+    window->resize(800, 600);
+    QTest::qWait(300);
+    shot(name);
+    window->resize(1280, 800);
+    QTest::qWait(100);
+  };
+  auto memberCards = [](ManageMembersViewController* list) {
+    return list->mainCollectionView->numberOfItems(static_cast<int>(ManageMembersSection::currentProjectMembers));
+  };
+  // Home, the project's actions, then its members: the field is back over the list.
+  home = nullptr;
+  ROAD_STEP(eventually([&] {
+    if (!home) home = dynamic_cast<HomeViewController*>(center());
+    if (!home) click(buttonWithText(QString::fromStdString(localized("go_back"))));
+    return home != nullptr;
+  }, 30));
+  ASSERT_NO_FATAL_FAILURE(openProject(home, "Mark I"));
+  EXPECT_FALSE(searchField()) << "the project's actions have nothing to search";
+  click(buttonOrLabel(QString::fromStdString(localized("title_members"))));
+  auto* members = centerIs<ManageMembersViewController>();
+  ROAD_STEP(members);
+  ROAD_STEP(eventually([&] { return memberCards(members) == 1; }));
+  ASSERT_NO_FATAL_FAILURE(search("Hopper"));
+  QTest::qWait(400);
+  EXPECT_EQ(memberCards(members), 1) << "the owner matches their name";
+  ASSERT_NO_FATAL_FAILURE(search("Lovelace"));
+  ROAD_STEP(eventually([&] { return memberCards(members) == 0; })) << "the members list was not searched";
+  smallShot("search-members");
+  goBackFrom(members->view());
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+
+  // The tasks: the field and add-new are the list's, and add-new opens the wizard.
+  click(buttonOrLabel(QString::fromStdString(localized("manage_tasks_action"))));
+  auto* tasks = centerIs<ManageTasksViewController>();
+  ROAD_STEP(tasks);
+  ASSERT_NO_FATAL_FAILURE(search("release"));
+  ROAD_STEP(eventually([&] { return tasks->manageTasksAdapter->isInSearchMode; })) << "the tasks list was not searched";
+  smallShot("search-tasks");
+  ASSERT_NO_FATAL_FAILURE(search(""));
+  ROAD_STEP(eventually([&] { return !tasks->manageTasksAdapter->isInSearchMode; }));
+  QAbstractButton* addTask = nullptr;
+  ROAD_STEP(eventually([&] { return (addTask = e2e::toolbarButton(window, identifier(MacToolbarItem::addNew))) != nullptr; }))
+      << "the owner may add tasks from the toolbar";
+  click(addTask);
+  CreateTaskViewController* wizard = nullptr;
+  ROAD_STEP(eventually([&] {
+    wizard = dynamic_cast<CreateTaskViewController*>(center());
+    return wizard && wizard->shownStep == WizardStep::selectScope && wizard->stepScreen;
+  }));
+  auto* filters = dynamic_cast<ManageFiltersViewController*>(wizard->stepScreen.get());
+  ROAD_STEP(filters);
+  ASSERT_NO_FATAL_FAILURE(search("blank"));
+  ROAD_STEP(eventually([&] { return filters->manageFiltersAdapter->isInSearchMode; }))
+      << "the scope step's filters were not searched";
+  smallShot("search-task-scope");
+  delete window;
+  window = nullptr;
 }
 
 }  // namespace main_road

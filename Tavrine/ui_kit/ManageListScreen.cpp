@@ -22,7 +22,7 @@ void ManageListScreen::configureBars() {
   }
 }
 
-void ManageListScreen::configureListToolbar(bool addNewEnabled) {
+void ManageListScreen::configureListToolbar(bool addNewEnabled, bool withSearch) {
   auto* toolbar = sceneToolbarController();
   if (!toolbar) return;
   toolbar->removeAllItems();
@@ -31,6 +31,9 @@ void ManageListScreen::configureListToolbar(bool addNewEnabled) {
   const auto at = toolbar->removeItem(MacToolbarItem::inspectorPane, *this);
   toolbar->insertItem(MacToolbarItem::addNew, at, *this);
   toolbar->setItemEnabled(MacToolbarItem::addNew, addNewEnabled, *this);
+  if (!withSearch) return;
+  toolbar->insertItem(MacToolbarItem::search, std::nullopt, *this);
+  toolbar->setItemEnabled(MacToolbarItem::search, true, *this);
 }
 
 void ManageListScreen::showSelection(const CellSelection& selection) {

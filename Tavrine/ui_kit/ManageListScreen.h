@@ -28,8 +28,9 @@ class ManageListScreen : public GenericCollectionVC {
  protected:
   // The navigation bar shown, its toolbar hidden.
   void configureBars() override;
-  // goBack, and addNew (enabled as given) in place of the inspector item.
-  void configureListToolbar(bool addNewEnabled);
+  // goBack, and addNew (enabled as given) in place of the inspector item; the
+  // window's search field too for a list that searches what it shows.
+  void configureListToolbar(bool addNewEnabled, bool withSearch = false);
   // The adapter's selection shown on the list and on the cell.
   void showSelection(const CellSelection& selection);
   void reportDismissal(BaseViewController& screen);

@@ -11,6 +11,7 @@
 #include <typeinfo>
 
 #include "Tavrine/ui_kit/BaseViewController.h"
+#include "platform/strings/Strings.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/SymbolImage.h"
 
@@ -32,31 +33,31 @@ struct ItemLook {
   I item;
   const char* symbol;
   const char* action;
-  const char* tooltip;
+  const char* tooltip;  // a localization key; empty for none
 };
 const ItemLook kLooks[] = {
-    {I::goBack, "chevron.backward", "didTapCloseButton:", "Go back"},
-    {I::dismissSplitView, "chevron.backward", "dismissSplitView:", "Go back"},
-    {I::navigationPane, "sidebar.left", "didClickOnSidebarMenu:", "Hide or show the navigator"},
-    {I::inspectorPane, "sidebar.right", "didClickOnInspectorButton:", "Hide or show the inspector"},
+    {I::goBack, "chevron.backward", "didTapCloseButton:", "tooltip_go_back"},
+    {I::dismissSplitView, "chevron.backward", "dismissSplitView:", "tooltip_go_back"},
+    {I::navigationPane, "sidebar.left", "didClickOnSidebarMenu:", "tooltip_hide_or_show_navigator"},
+    {I::inspectorPane, "sidebar.right", "didClickOnInspectorButton:", "tooltip_hide_or_show_inspector"},
     {I::share, "square.and.arrow.up", "didClickOnSidebarMenu:", ""},
     {I::clear, "xmark", "didSelectClear:", ""},
     {I::close, "xmark.circle.fill", "didTapCloseButton:", ""},
     {I::done, "checkmark.circle", "didSelectDone", ""},
-    {I::clone, "square.on.square", "cloneEntity:", "Duplicate this key"},
-    {I::sort, "arrow.up.arrow.down.circle", "didRequestToSort:", "Sort keys"},
-    {I::filter, "line.3.horizontal.decrease.circle", "didRequestToSelectFilter:", "Filter keys"},
-    {I::addNew, "plus", "didRequestToAddNewEntity:", "Add new"},
-    {I::addNewKey, "plus", "addNewKey:", "Add a new key"},
-    {I::save, "square.and.arrow.down", "didSelectDone", "Save"},
+    {I::clone, "square.on.square", "cloneEntity:", "tooltip_duplicate_this_key"},
+    {I::sort, "arrow.up.arrow.down.circle", "didRequestToSort:", "sort_keys"},
+    {I::filter, "line.3.horizontal.decrease.circle", "didRequestToSelectFilter:", "tooltip_filter_keys"},
+    {I::addNew, "plus", "didRequestToAddNewEntity:", "tooltip_add_new"},
+    {I::addNewKey, "plus", "addNewKey:", "tooltip_add_new_key"},
+    {I::save, "square.and.arrow.down", "didSelectDone", "common_save"},
     {I::goBackInWizard, "chevron.backward", "didSelectToGoBackInWizard:", ""},
     {I::goForwardInWizard, "chevron.forward", "didSelectToGoForwardInWizard:", ""},
-    {I::scrollToActiveItem, "scope", "didRequestToScrollToActiveItem:", "Scroll to the active item"},
-    {I::syncData, "arrow.clockwise", "resyncData:", "Sync"},
+    {I::scrollToActiveItem, "scope", "didRequestToScrollToActiveItem:", "tooltip_scroll_to_active_item"},
+    {I::syncData, "arrow.clockwise", "resyncData:", "tooltip_sync_chats"},
     {I::increaseMagnification, "plus.magnifyingglass", "didRequestToIncreaseMagnification:", ""},
     {I::decreaseMagnification, "minus.magnifyingglass", "didRequestToDecreaseMagnification:", ""},
-    {I::dismissPhotoOverlay, "xmark", "dismissPhotoOverlay:", "Go back"},
-    {I::restart, "arrow.counterclockwise", "didRequestToRestartProcess:", "Restart"},
+    {I::dismissPhotoOverlay, "xmark", "dismissPhotoOverlay:", "tooltip_go_back"},
+    {I::restart, "arrow.counterclockwise", "didRequestToRestartProcess:", "tooltip_restart"},
 };
 
 std::string unqualifiedTypeName(const std::type_info& type) {
@@ -235,8 +236,9 @@ void QtToolbarSurface::insertItem(const std::string& id, int index) {
     for (const auto& look : kLooks) {
       if (look.item != item) continue;
       action->setIcon(platform::ui::symbolIcon(look.symbol));
-      action->setText(QString::fromUtf8(look.tooltip));
-      if (*look.tooltip) action->setToolTip(QString::fromUtf8(look.tooltip));
+      const QString tip = *look.tooltip ? QString::fromStdString(platform::strings::localized(look.tooltip)) : QString();
+      action->setText(tip);
+      if (!tip.isEmpty()) action->setToolTip(tip);
       std::string name = look.action;
       QToolBar* bar = toolbar_;
       auto targets = targets_;

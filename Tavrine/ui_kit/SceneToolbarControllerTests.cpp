@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/ui_kit/SceneToolbarController.h"
+#include "platform/strings/Strings.h"
 #include "platform/ui/ViewController.h"
+
+#include <QAction>
+#include <QToolBar>
 
 namespace tavrine {
 namespace {
@@ -109,6 +113,28 @@ TEST(SceneToolbar, ResetOnlyWhenAWantedItemIsMissing) {
   none.setItemEnabled(ToolbarItem::goBack, true, s);
   EXPECT_FALSE(none.removeItem(ToolbarItem::goBack, s));
   EXPECT_FALSE(none.removeAllItems());
+}
+
+// The items' tool tips are the program's texts, not words of the code.
+TEST(SceneToolbar, ItemsShowTheirLocalizedToolTips) {
+  QToolBar bar;
+  QtToolbarSurface surface(&bar, nullptr);
+  const struct {
+    ToolbarItem item;
+    const char* key;
+  } rows[] = {{ToolbarItem::syncData, "tooltip_sync_chats"},       {ToolbarItem::goBack, "tooltip_go_back"},
+              {ToolbarItem::navigationPane, "tooltip_hide_or_show_navigator"},
+              {ToolbarItem::addNewKey, "tooltip_add_new_key"},     {ToolbarItem::sort, "sort_keys"},
+              {ToolbarItem::save, "common_save"},                  {ToolbarItem::clone, "tooltip_duplicate_this_key"}};
+  for (const auto& row : rows) {
+    surface.insertItem(toolbarIdentifier(row.item), 0);
+    QAction* action = surface.item(toolbarIdentifier(row.item));
+    ASSERT_TRUE(action) << row.key;
+    EXPECT_EQ(action->toolTip().toStdString(), platform::strings::localized(row.key)) << row.key;
+  }
+  EXPECT_EQ(surface.item(toolbarIdentifier(ToolbarItem::syncData))->toolTip(), "Sync chats");
+  surface.insertItem(toolbarIdentifier(ToolbarItem::done), 0);
+  EXPECT_TRUE(surface.item(toolbarIdentifier(ToolbarItem::done))->text().isEmpty()) << "an item without a tip has none";
 }
 
 }  // namespace

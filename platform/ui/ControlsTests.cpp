@@ -1,3 +1,6 @@
+#include <QMainWindow>
+#include <QToolBar>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -132,6 +135,42 @@ TEST(BannerPresenter, ShowsTheCardForItsDurationOnly) {
   EXPECT_EQ(BannerPresenter::current(), w);
   EXPECT_EQ(w->parentWidget(), &host);
   EXPECT_TRUE(QTest::qWaitFor([] { return BannerPresenter::current() == nullptr; }, 3000));
+}
+
+// A card without a container is drawn on the program's main window, under its
+// toolbar, also while another window has the focus or none is shown yet;
+// never as a window of its own at the screen's corner.
+TEST(BannerPresenter, ACardWithoutAContainerIsDrawnOnTheMainWindow) {
+  QMainWindow main;
+  main.addToolBar(new QToolBar(&main));
+  main.setCentralWidget(new QWidget(&main));
+  main.resize(700, 500);
+  QWidget other;  // another window, in front
+  other.resize(200, 100);
+  BannerCard card;
+  card.title = "Your sign-in will not be remembered";
+  card.body = "Sign in again at the next start.";
+  // Before any window is shown, the card waits for one.
+  QPointer<QWidget> early = BannerPresenter::show(card, 5);
+  ASSERT_TRUE(early);
+  EXPECT_FALSE(early->isVisible());
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return early && early->isVisible(); }, 3000));
+  EXPECT_EQ(early->parentWidget(), &main);
+  other.show();
+  other.activateWindow();
+  QPointer<QWidget> w = BannerPresenter::show(card, 0.2);
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !early; }, 1000)) << "a new card replaces the one shown";
+  EXPECT_EQ(w->parentWidget(), &main);
+  EXPECT_FALSE(w->isWindow());
+  EXPECT_GE(w->y(), main.centralWidget()->y()) << "under the toolbar";
+  EXPECT_TRUE(main.rect().contains(w->geometry()));
+  tavrine::test::saveScreenshot(main, "banner-on-the-main-window.png");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w; }, 3000)) << "the card goes after its time";
+  QTest::qWait(50);
+  tavrine::test::saveScreenshot(main, "banner-gone.png");
 }
 
 TEST(SearchBar, ReportsEditsAtOnceAndTheDebouncedTextOnce) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenChanges.h"
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowPlacement.h"
@@ -128,9 +129,25 @@ ViewController* ViewController::owning(const QWidget* w) {
   return nullptr;
 }
 
+namespace {
+std::function<void(ViewController&)>& screenChangeObserver() {
+  static std::function<void(ViewController&)> observer;
+  return observer;
+}
+void screenChanged(ViewController& vc) {
+  if (auto& observer = screenChangeObserver()) observer(vc);
+}
+}  // namespace
+
+void setScreenChangeObserver(std::function<void(ViewController&)> observer) {
+  screenChangeObserver() = std::move(observer);
+}
+
 void ViewController::setTitle(std::string title) {
+  const bool changed = title != title_;
   title_ = title;
   navigationItem_.setTitle(std::move(title));
+  if (changed) screenChanged(*this);
 }
 
 void ViewController::setEditing(bool editing, bool /*animated*/) { editing_ = editing; }
@@ -160,6 +177,7 @@ void ViewController::endAppearanceTransition() {
     return;
   }
   for (auto* c : appearanceChildren()) c->endAppearanceTransition();
+  screenChanged(*this);
 }
 
 void ViewController::addChild(std::shared_ptr<ViewController> child) {

@@ -175,6 +175,37 @@ TEST(MasterFileExporter, FileSystemExportStaysBelowTheTemplatesFolder) {
   EXPECT_FALSE(std::filesystem::exists(home / "en.xml"));
 }
 
+TEST(MasterFileExporter, AFixedBasePathIsWrittenLikeAnyOther) {
+  const auto home = makeTempDir();
+  auto p = project();
+  p.additionalLanguages = {exportLanguage("de"), exportLanguage("fr")};
+  MasterFileExporterImpl e(nullptr, DynamicPathParserImpl(home.string()));
+  const ExportFileDeliveryViewModel delivery{ExportFileDelivery::fileSystem, "~/out/{android_language_tag}/strings.xml",
+                                             "~/out/values/strings.xml"};
+  e.configure(p, sampleKeys(), {exportLanguage("en"), exportLanguage("de"), exportLanguage("fr")},
+              SupportedExportFile::androidXml, defaultExportOptions(SupportedExportFile::androidXml), delivery);
+  const auto result = e.exportEditableTextToFileSystem(nullptr);
+  EXPECT_EQ(result.numberOfFilesWithIssues, 0);
+  EXPECT_EQ(result.numberOfFilesWithoutIssues, 3);
+  EXPECT_NE(readFile(home / "out/values/strings.xml").find("<string name=\"A\">A</string>"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(home / "out/b+de/strings.xml"));
+  EXPECT_TRUE(std::filesystem::exists(home / "out/b+fr/strings.xml"));
+  // A fixed path is still confined to its folder, and a folder in the file's place is left alone.
+  for (const auto& [base, outcome] : std::vector<std::pair<std::string, SingleContentExportResult>>{
+           {"~/out/../strings.xml", SingleContentExportResult::couldNotWriteToLocalDisk},
+           {"~/out/taken", SingleContentExportResult::anotherFileWithSameNameCannotBeDeleted}}) {
+    std::filesystem::create_directories(home / "out/taken");
+    auto d = delivery;
+    d.baseDynamicPath = base;
+    e.configure(p, sampleKeys(), {exportLanguage("en")}, SupportedExportFile::androidXml,
+                defaultExportOptions(SupportedExportFile::androidXml), d);
+    const auto refused = e.exportEditableTextToFileSystem(nullptr);
+    EXPECT_EQ(refused.numberOfFilesWithoutIssues, 0) << base;
+    EXPECT_EQ(refused.statistics.at(outcome), 1) << base;
+  }
+  EXPECT_FALSE(std::filesystem::exists(home / "strings.xml"));
+}
+
 TEST(MasterFileExporter, ACancelledExportWritesNothing) {
   const auto home = makeTempDir();
   const ExportFileDeliveryViewModel delivery{ExportFileDelivery::fileSystem, "~/out/{locale_id}.json", std::nullopt};

@@ -165,9 +165,18 @@ std::optional<std::filesystem::path> confinedTemplatePath(const DynamicPathParse
   return target->path();
 }
 
+std::filesystem::path confinementFolder(const DynamicPathParserImpl& parser, std::string_view pathTemplate) {
+  std::string_view folders = pathTemplate;
+  const auto last = folders.find_last_not_of(" \t\r\n\v\f/");
+  folders = last == std::string_view::npos ? std::string_view() : folders.substr(0, last + 1);
+  const auto slash = folders.rfind('/');
+  folders = slash == std::string_view::npos ? std::string_view() : folders.substr(0, slash + 1);
+  return parser.fixedFolderUrl(folders);
+}
+
 std::optional<ConfinedTarget> confinedTemplateTarget(const DynamicPathParserImpl& parser, std::string_view pathTemplate,
                                                      std::string expanded, std::string* why) {
-  const std::string root = parser.fixedFolderUrl(pathTemplate).string();
+  const std::string root = confinementFolder(parser, pathTemplate).string();
   for (const auto& part : std::filesystem::path(root)) {
     if (part == "..") {
       if (why) *why = "the folder " + root + " climbs with \"..\"";

@@ -58,6 +58,11 @@ std::optional<std::string> pluralDictionaryPath(std::string_view path, Supported
 // or NUL, or nothing is left.
 std::optional<std::string> relativeExportPath(std::string_view expanded, std::string* why = nullptr);
 
+// The folder a template's files are confined to: the literal leading folders
+// of the template. Its last component names the file, never a folder, so a
+// template without tokens (a fixed path) is confined to the folder it names.
+std::filesystem::path confinementFolder(const DynamicPathParserImpl& parser, std::string_view pathTemplate);
+
 // Where an expanded path goes in the file system: below the folder named by
 // the literal leading components of its template (a relative template is
 // read from the root), never outside it. None, with the reason, otherwise.

@@ -34,6 +34,7 @@ void keepFirstPlaces(std::vector<StringsFileEntry>& entries) {
       continue;
     }
     entries[slots[slot]].value = std::move(entries[i].value);
+    entries[slots[slot]].kind = entries[i].kind;
     if (repeated.empty()) repeated.resize(entries.size());
     repeated[i] = true;
   }
@@ -66,7 +67,7 @@ class Parser {
       if (peek() == '=') {
         ++i_;
         if (!skipSpace()) return std::nullopt;
-        if (!value(entry.value)) return std::nullopt;
+        if (!value(entry.value, &entry.kind)) return std::nullopt;
         if (!skipSpace()) return std::nullopt;
       } else {
         entry.value = entry.key;
@@ -179,8 +180,10 @@ class Parser {
   }
 
   // A string value sets the text; arrays, dictionaries and data leave none.
-  bool value(std::optional<std::string>& out) {
+  bool value(std::optional<std::string>& out, StringsFileEntry::Kind* kind = nullptr) {
+    using Kind = StringsFileEntry::Kind;
     const char c = peek();
+    if (kind) *kind = c == '(' ? Kind::list : c == '{' ? Kind::dictionary : c == '<' ? Kind::data : Kind::text;
     if (c == '(') {
       ++i_;
       out.reset();

@@ -14,8 +14,10 @@
 namespace tavrine {
 
 struct StringsFileEntry {
+  enum class Kind { text, list, dictionary, data };
   std::string key;
   std::optional<std::string> value;  // none: an array, dictionary or data value
+  Kind kind = Kind::text;            // which of them the value is
 };
 
 // The entries in file order; none when the text is not a strings file.

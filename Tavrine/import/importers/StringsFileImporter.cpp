@@ -28,7 +28,10 @@ void StringsFileImporter::importFile(ImportFileViewModel file, const KnownLangua
   usable.reserve(entries->size());
   for (auto& entry : *entries) {
     if (!entry.value) {
-      noteSkippedKey(entry.key, "it has no value");
+      using Kind = StringsFileEntry::Kind;
+      noteSkippedKey(entry.key, entry.kind == Kind::list         ? "its value is a list, not a text"
+                                : entry.kind == Kind::dictionary ? "its value is a dictionary, not a text"
+                                                                 : "its value is data, not a text");
       continue;
     }
     if (isUsableKeyName(entry.key)) usable.push_back(&entry);

@@ -38,6 +38,12 @@ TEST(StringsFileImporter, ReadsEntriesWithEscapesPlaceholdersAndSkipsCollections
   EXPECT_EQ(result.convertedKeys.size(), std::size(rows));
   ASSERT_EQ(result.importedFiles.size(), 1u);
   EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(7, 3));
+  // Each collection is named with what its value is.
+  std::string skipped;
+  for (const auto& entry : result.importedFiles[0].status.skippedEntries) skipped += entry + "\n";
+  for (const char* why : {"list", "a list, not a text", "dict", "a dictionary, not a text", "data", "is data, not a text"})
+    EXPECT_NE(skipped.find(why), std::string::npos) << why << " in\n" << skipped;
+  EXPECT_EQ(skipped.find("no value"), std::string::npos) << skipped;
 }
 
 TEST(StringsFileImporter, LanguageDecidesBaseValueAndSingularForm) {

@@ -145,7 +145,7 @@ void ManageMembersViewController::configureNavigationBar() {
 void ManageMembersViewController::configureBars() {
   // The list's own bar carries its close and add buttons inside the panels.
   ManageListScreen::configureBars();
-  configureListToolbar(mayAddMembers_);
+  configureListToolbar(mayAddMembers_, true);
 }
 
 void ManageMembersViewController::configureBindings() {

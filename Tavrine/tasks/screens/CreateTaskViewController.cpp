@@ -155,6 +155,12 @@ void CreateTaskViewController::didRequestToAddNewEntity(QObject*) {
     filters->requestFilterEditor(std::nullopt, false);
 }
 
+// The window's search field searches the filters of the scope step.
+void CreateTaskViewController::didChangeSearchQueryInToolBarSearchBar(const QVariant& object) {
+  if (auto filters = filtersVC_.lock(); filters && shownStep == WizardStep::selectScope)
+    filters->didChangeSearchQueryInToolBarSearchBar(object);
+}
+
 void CreateTaskViewController::didClickOnScopeNotice() {
   std::vector<std::string> ids;
   for (const auto& key : createTaskAdapter->inScopeKeys()) ids.push_back(key.id);
@@ -177,13 +183,15 @@ void CreateTaskViewController::showStep(WizardStep step) {
     return;
   }
   if (step == WizardStep::notAStep) return;
-  // The window's add-new serves the filters of the scope step.
+  // The window's add-new and search field serve the filters of the scope step.
   if (auto* toolbar = sceneToolbarController()) {
-    if (step == WizardStep::selectScope) {
-      toolbar->insertItem(MacToolbarItem::addNew, std::nullopt, *this);
-      toolbar->setItemEnabled(MacToolbarItem::addNew, true, *this);
-    } else {
-      toolbar->removeItem(MacToolbarItem::addNew, *this);
+    for (auto item : {MacToolbarItem::addNew, MacToolbarItem::search}) {
+      if (step == WizardStep::selectScope) {
+        toolbar->insertItem(item, std::nullopt, *this);
+        toolbar->setItemEnabled(item, true, *this);
+      } else {
+        toolbar->removeItem(item, *this);
+      }
     }
   }
   std::weak_ptr<CreateTaskViewController> weak =

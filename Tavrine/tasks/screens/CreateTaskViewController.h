@@ -66,6 +66,7 @@ class CreateTaskViewController : public GenericCreateTableVC, public DismissesSp
   void report(const EntityPayload& payload);
   Q_INVOKABLE void didClickOnScopeNotice() override;
   Q_INVOKABLE void didRequestToAddNewEntity(QObject* sender) override;
+  Q_INVOKABLE void didChangeSearchQueryInToolBarSearchBar(const QVariant& object) override;
   const std::type_info& popToViewController() const override;
 
   void setupViews() override;

@@ -8,6 +8,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/CallToActionViewController.h"
 #include "Tavrine/ui_kit/CellSelection.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/DiffableDataSource.h"
@@ -120,8 +121,12 @@ void ManageTasksViewController::configureBindings() {
     });
   });
   on(a.userPermissionsRelay, [](ManageTasksViewController& s, const PermissionAwareEntity& p) {
-    if (s.addNewBarButton) s.addNewBarButton->setEnabled(grants(p, Permission::write));
+    if (!grants(p, Permission::write)) return;
+    s.mayAddTasks_ = true;
+    if (s.addNewBarButton) s.addNewBarButton->setEnabled(true);
+    if (auto* toolbar = s.sceneToolbarController()) toolbar->setItemEnabled(MacToolbarItem::addNew, true, s);
   });
+  on(connectedViewDismissedSubject, [](ManageTasksViewController& s, const ScreenRef&) { s.configureBars(); });
   on(a.errorAlerts, [](ManageTasksViewController& s, const std::exception_ptr& e) { showErrorAlert(s, e); });
   on(a.infoAlert, [](ManageTasksViewController& s, const InfoAlert& alert) { showInfoAlert(s, alert); });
   on(a.loadingMessageRelay, [](ManageTasksViewController& s, const LoadingMessage& m) { s.showLoadingMessage(m); });
@@ -130,6 +135,11 @@ void ManageTasksViewController::configureBindings() {
     addAddNewButton(false, false);
   }
   a.bind();
+}
+
+void ManageTasksViewController::configureBars() {
+  ManageListScreen::configureBars();
+  if (workflow == ViewWorkflow::manageEntity) configureListToolbar(mayAddTasks_, true);
 }
 
 void ManageTasksViewController::didRequestToAddNewEntity(QObject*) { showTaskEditor(std::nullopt); }

@@ -38,9 +38,14 @@ class ManageTasksViewController : public ManageListScreen {
 
   void setupViews() override;
   void configureBindings() override;
+  // The window's toolbar of the list: Go back, add-new and the search field.
+  void configureBars() override;
   void viewWillDismiss() override;
   Q_INVOKABLE void didRequestToAddNewEntity(QObject* sender) override;
   Q_INVOKABLE void didSelectSync(QObject* sender) override;
+
+ private:
+  bool mayAddTasks_ = false;
 };
 
 }  // namespace tavrine

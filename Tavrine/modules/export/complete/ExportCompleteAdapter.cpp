@@ -5,6 +5,7 @@
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
 #include "Tavrine/export/paths/DynamicPathHelper.h"
+#include "Tavrine/export/paths/DynamicPathParser.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/ops/Combine.h"
@@ -202,11 +203,11 @@ std::vector<std::filesystem::path> ExportCompleteAdapter::baseFolders(const Proj
   std::vector<std::filesystem::path> out;
   auto add = [&](const std::string& given, const std::string& fallback) {
     const std::string pathTemplate = isBlank(given) ? fallback : given;
-    const auto folder = dependencies.dynamicPathParser.fixedFolderUrl(pathTemplate);
+    const auto folder = confinementFolder(dependencies.dynamicPathParser, pathTemplate);
     if (!namesNoFolder(pathTemplate)) {
       out.push_back(folder);
     } else if (granted) {
-      out.push_back(dependencies.dynamicPathParser.fixedFolderUrl((*granted / trimmed(pathTemplate)).string()));
+      out.push_back(confinementFolder(dependencies.dynamicPathParser, (*granted / trimmed(pathTemplate)).string()));
     } else {
       out.push_back(folder.relative_path());  // relative: any folder the user picks will do
     }

@@ -36,6 +36,21 @@ std::vector<ImportResultRow> ImportResultsAdapter::items(ImportResultsSection se
   return rows;
 }
 
+std::string ImportResultsAdapter::totalLine() const {
+  int full = 0, part = 0, none = static_cast<int>(importFileList.unreadable.size());
+  for (const auto& file : importFileList.files) {
+    switch (file.status.kind) {
+      case Kind::fullyImported: ++full; break;
+      case Kind::partiallyImported: ++part; break;
+      case Kind::rejected:
+      case Kind::notYetImported: ++none; break;
+    }
+  }
+  const int files = full + part + none;
+  if (files == 0) return {};
+  return platform::strings::localizedFormat("import_results_total", {files, full, part, none});
+}
+
 void ImportResultsAdapter::didRequestInfo(const ImportFileViewModel& file) {
   if (file.status.kind == Kind::partiallyImported) {
     std::string message = localized("import_file_partially_imported_explanation");

@@ -28,6 +28,10 @@ class ImportResultsAdapter : public BaseNonSpecializedAdapter {
   FinishedImport importFileList;
 
   std::vector<ImportResultRow> items(ImportResultsSection section) const;
+  // One line over the rows: how many files, and how many of them were
+  // imported in full, in part or not at all (unreadable items among those);
+  // "" when there is no file.
+  std::string totalLine() const;
   // Sends an explanation for partial and rejected files; nothing otherwise.
   void didRequestInfo(const ImportFileViewModel& file);
 };

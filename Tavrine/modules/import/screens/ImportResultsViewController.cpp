@@ -1,5 +1,6 @@
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -38,6 +39,19 @@ void ImportResultsViewController::setupViews() {
   macStyleBottomBar->primaryButton->hide();
   auto* list = static_cast<QVBoxLayout*>(rows->layout());
   const auto& adapter = *importResultsAdapter;
+  // The outcome of all the files first: no scrolling through them to see whether one failed.
+  if (const auto total = adapter.totalLine(); !total.empty()) {
+    auto* line = new QLabel(QString::fromStdString(total), rows);
+    line->setObjectName(QStringLiteral("importResultsTotal"));
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont font = line->font();
+    font.setBold(true);
+    line->setFont(font);
+    line->setContentsMargins(int(macIdiomScale(20)), int(macIdiomScale(12)), int(macIdiomScale(20)), int(macIdiomScale(4)));
+    list->addWidget(line);
+  }
   ImportFilesTitleCell* title = nullptr;
   if (!adapter.items(ImportResultsSection::fileNameAndLanguageTitle).empty()) {
     title = new ImportFilesTitleCell(true, rows);

@@ -217,6 +217,42 @@ TEST_F(ImportScreens, APartialImportsNoteNamesTheKeysItLeftOut) {
   EXPECT_TRUE(test::waitUntil([&] { return results->presentedViewController() == nullptr; }));
 }
 
+// Three hundred files, one of them rejected and two in part: the line over
+// the rows says so before any scrolling, and says "file" for one file.
+TEST_F(ImportScreens, TheResultsOfManyFilesStartWithTheirTotal) {
+  auto adapter = std::make_shared<ImportResultsAdapter>();
+  for (int i = 0; i < 300; ++i) {
+    auto file = ImportFileViewModel::empty();
+    file.id = "f" + std::to_string(i);
+    file.fileName = "strings-" + std::to_string(i) + ".xml";
+    file.status = i == 7     ? ImportFileStatus::rejected(ImportFailReason::fileHoldsNoKeys)
+                  : i % 150 == 1 ? ImportFileStatus::partiallyImported(4, 1)
+                                 : ImportFileStatus::fullyImported(5);
+    adapter->importFileList.files.push_back(file);
+  }
+  EXPECT_EQ(adapter->totalLine(), "300 files: imported 297, partly imported 2, not imported 1.");
+  auto results = std::make_shared<ImportResultsViewController>(generic, adapter);
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.resize(800, 600);
+  window.makeKeyAndVisible();
+  host->present(std::make_shared<ui::NavigationController>(results), false);
+  QLabel* total = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    total = results->isViewLoaded() ? results->view()->findChild<QLabel*>("importResultsTotal") : nullptr;
+    return total && total->isVisible();
+  }));
+  EXPECT_EQ(total->text(), "300 files: imported 297, partly imported 2, not imported 1.");
+  const QRect shown = total->rect().translated(total->mapTo(results->view(), QPoint(0, 0)));
+  EXPECT_TRUE(results->view()->rect().contains(shown)) << "the total is on the screen before scrolling";
+  test::saveScreenshot(*results->view()->window(), "import-results-total.png");
+
+  auto one = std::make_shared<ImportResultsAdapter>();
+  one->importFileList.files = {adapter->importFileList.files[0]};
+  EXPECT_EQ(one->totalLine(), "1 file: imported 1, partly imported 0, not imported 0.");
+  EXPECT_EQ(std::make_shared<ImportResultsAdapter>()->totalLine(), "");
+}
+
 TEST_F(ImportScreens, DropChooseImportAndSeeResults) {
   auto screen = makeScreen();
   std::vector<std::vector<TranslationKeyViewModel>> keysAfter;

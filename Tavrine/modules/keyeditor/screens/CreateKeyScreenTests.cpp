@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/modules/keylist/KeyListTestSupport.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "platform/ui/BannerPresenter.h"
 #include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/translations/keytext/KeySearchUtils.h"
 #include "Tavrine/shared/TextUtils.h"
@@ -150,8 +152,19 @@ TEST_F(CreateKeyScreenTest, AKeyCreatedFromTheAddButtonIsStoredListedAndOpened) 
   ASSERT_TRUE(test::waitUntil([&] { return saveEnabled(*form); })) << "a new name and a base value may be saved";
   test::saveScreenshot(*form->view()->window(), "create-key.png");
 
-  form->didTapSaveAndDismissButton();
+  // Saved from the keyboard: the form goes, and the window says the key is kept.
+  QPointer<QWidget> window = list->window();
+  name->setFocus();
+  QTest::keyClick(name, Qt::Key_Return, Qt::ControlModifier);
   ASSERT_TRUE(test::waitUntil([&] { return !presenter->createForm(); })) << "the form closes once the key is made";
+  QWidget* notice = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (notice = platform::ui::BannerPresenter::current()) != nullptr; }))
+      << "nothing says the key was saved";
+  EXPECT_EQ(notice->window(), window.data());
+  QStringList said;
+  for (auto* label : notice->findChildren<QLabel*>()) said << label->text();
+  EXPECT_TRUE(said.join(' ').contains("The key farewell is saved.")) << said.join(' ').toStdString();
+  test::saveScreenshot(*window, "create-key-saved-notice.png");
   ASSERT_TRUE(test::waitUntil([&] { return !records->saved.empty(); }));
   const auto& saved = records->saved.back();
   EXPECT_EQ(saved.id, "farewell");

@@ -23,6 +23,7 @@
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
+#include "platform/ui/BannerPresenter.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/DiffableDataSource.h"
 
@@ -188,7 +189,23 @@ void CreateTranslationKeyViewController::configureBindings() {
           if (!self) return;
           auto modified = self->entityModificationObserver;
           if (self->selectNewlyCreatedKeyObserver) self->selectNewlyCreatedKeyObserver(payload);
+          // The form goes at once, by a click or by a key: the window says the key is kept.
+          // On the window under the form's sheet, which stays when the sheet goes.
+          QPointer<QWidget> window = self->isViewLoaded() ? self->view()->window() : nullptr;
+          for (ui::ViewController* vc = self.get(); vc; vc = vc->parentViewController()) {
+            if (auto* under = vc->presentingViewController(); under && under->isViewLoaded()) {
+              window = under->view()->window();
+              break;
+            }
+          }
           self->closeView(self.get());
+          if (const auto* key = payload.first<TranslationKeyViewModel>(); key && window) {
+            platform::ui::BannerCard card;
+            card.titleHidden = true;
+            card.body = platform::strings::localizedFormat("key_saved_notice", {key->key.string});
+            card.margin = 15;
+            platform::ui::BannerPresenter::show(card, 3, window);
+          }
           // The list takes the new key once this form has gone.
           QTimer::singleShot(300, qApp, [modified, payload] {
             if (modified) modified(payload);
