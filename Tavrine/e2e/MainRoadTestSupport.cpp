@@ -131,14 +131,23 @@ QString plainText(const QLabel* label) {
   return QTextDocumentFragment::fromHtml(text).toPlainText().replace(QChar::Nbsp, QLatin1Char(' '));
 }
 
+namespace {
+
+// Whether a click that lands on `hit` reaches `widget`: it is the widget or
+// its child, or the widget lets clicks through to its card, which took it.
+bool clickReaches(const QWidget* widget, const QWidget* hit) {
+  if (hit == widget || (hit && widget->isAncestorOf(hit))) return true;
+  return hit && widget->testAttribute(Qt::WA_TransparentForMouseEvents) && hit->isAncestorOf(widget);
+}
+
+}  // namespace
+
 bool onScreen(const QWidget* widget) {
   if (widget->visibleRegion().isEmpty()) return false;
   // Not under another widget: what a click on its middle reaches is it or its child.
   QWidget* top = widget->window();
   QWidget* hit = top->childAt(widget->mapTo(top, widget->rect().center()));
-  if (hit == widget || (hit && widget->isAncestorOf(hit)) || (!hit && widget == top)) return true;
-  // A label that lets clicks through to its card is reached through the card.
-  return hit && widget->testAttribute(Qt::WA_TransparentForMouseEvents) && hit->isAncestorOf(widget);
+  return clickReaches(widget, hit) || (!hit && widget == top);
 }
 
 QWidget* widgetShowing(const QString& text, QWidget* root) {
@@ -194,8 +203,7 @@ void click(QWidget* widget) {
     QTest::mouseMove(handle, at);
     if (!inWindow()) return;
     at = target->mapTo(top, clickPoint(target));
-    QWidget* hit = top->childAt(at);
-    if (hit == target || (hit && target->isAncestorOf(hit))) break;
+    if (clickReaches(target, top->childAt(at))) break;
     QTest::qWait(20);
   }
   if (!inWindow() || !handle) return;
