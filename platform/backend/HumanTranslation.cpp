@@ -213,11 +213,10 @@ std::optional<std::string> listedOrder(const Backend::Impl& b, const Budget& bud
   nlohmann::json response{{"job_count", count},
                           {"credits_used", std::to_string(credits / 1000000) + "." + (cents.size() < 2 ? "0" : "") + cents},
                           {"currency", currency}};
-  if (!serviceOrder.empty() && std::all_of(serviceOrder.begin(), serviceOrder.end(), ::isdigit) && serviceOrder.size() < 18) {
-    response["order_id"] = std::stoll(serviceOrder);
-  } else {
-    response["order_id"] = serviceOrder;
-  }
+  // The program reads a number; a listing without the order's number still answers as placed.
+  const bool number = !serviceOrder.empty() && serviceOrder.size() < 18 &&
+                      std::all_of(serviceOrder.begin(), serviceOrder.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  response["order_id"] = number ? std::stoll(serviceOrder) : 0;
   return nlohmann::json{{"opstat", "ok"}, {"response", response}, {"placedBefore", true}}.dump();
 }
 
