@@ -115,3 +115,17 @@ TEST(Telemetry, RecordersAndSharedInstances) {
   sharedCrashReporter()->log("to disk");
   EXPECT_EQ(readCrashSpool(CrashReporterImpl::defaultSpoolPath()).back().logLine, "to disk");
 }
+
+// A link planted where the spool goes: nothing is appended to its target,
+// whose mode stays as it was.
+TEST(SpoolFile, ALinkInTheSpoolsPlaceIsRefused) {
+  auto dir = tavrine::test::makeTempDir();
+  auto outside = tavrine::test::makeTempDir();
+  tavrine::test::writeFile(outside / "theirs", "their bytes");
+  std::filesystem::permissions(outside / "theirs", std::filesystem::perms(0644));
+  std::filesystem::create_symlink(outside / "theirs", dir / "a.spool");
+  SpoolFile spool(dir / "a.spool", 1 << 20);
+  EXPECT_FALSE(spool.append(encodeCrashLine("one", std::chrono::system_clock::now())));
+  EXPECT_EQ(tavrine::test::readFile(outside / "theirs"), "their bytes");
+  EXPECT_EQ(std::filesystem::status(outside / "theirs").permissions(), std::filesystem::perms(0644));
+}

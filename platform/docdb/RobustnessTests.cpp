@@ -724,6 +724,32 @@ TEST(RobustnessTest, ALogCutShortThatDroppedPendingWritesIsReported) {
   EXPECT_EQ(getDocs(db->collection("notes"), Source::Server).documents.size(), 4u);
 }
 
+// A link planted where a store keeps a mark of its own (the batches stored,
+// the last sync) is refused at open, naming it; its target is left as it was.
+TEST(RobustnessTest, ALinkInPlaceOfAStoresMarkIsRefused) {
+  for (const char* mark : {"STORED-BATCH", "SYNCED"}) {
+    SCOPED_TRACE(mark);
+    auto root = tavrine::test::makeTempDir("mark-link");
+    auto backend = EmbeddedBackend::open(root / "backend");
+    Database::open({root / "cache", backend}).reset();
+    const auto outside = tavrine::test::makeTempDir("mark-link-outside") / "theirs";
+    tavrine::test::writeFile(outside, "their bytes, longer than a mark");
+    std::filesystem::permissions(outside, std::filesystem::perms(0644));
+    std::filesystem::remove(root / "cache" / mark);
+    std::filesystem::create_symlink(outside, root / "cache" / mark);
+    try {
+      Database::open({root / "cache", backend});
+      ADD_FAILURE() << "opened";
+    } catch (const DocdbError& e) {
+      EXPECT_NE(std::string(e.what()).find((root / "cache" / mark).string() + " is a symbolic link"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(tavrine::test::readFile(outside), "their bytes, longer than a mark");
+    EXPECT_EQ(std::filesystem::status(outside).permissions(), std::filesystem::perms(0644));
+  }
+}
+
 // The backend's document records, each led by a checksum of its own that its
 // scans check in place of leveldb's block checksums.
 

@@ -185,6 +185,9 @@ TEST_F(EmbeddedIdentityServiceTest, StoresNoPasswordOrRefreshTokenInTheClearAndK
       EXPECT_EQ(entry.find(grant.refreshToken), std::string::npos);
     }
     EXPECT_GT(records, 3);
+    // As a store written before it named its kind, compressed as leveldb does by default: still read.
+    ASSERT_TRUE(db->Delete(leveldb::WriteOptions(), "!format").ok());
+    db->CompactRange(nullptr, nullptr);
   }
 
   EmbeddedIdentityOptions options;
