@@ -17,6 +17,8 @@
 #include <QProgressBar>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +56,9 @@
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/docdb/WriteBatch.h"
+#include "platform/docdb/internal/Codec.h"
+#include "platform/docdb/internal/DocumentStore.h"
+#include "platform/docdb/internal/WireFormat.h"
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/prefs/InMemoryKeychain.h"
 #include "platform/prefs/UserDefaultsImpl.h"
@@ -358,11 +363,43 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
     for (const auto& [name, value] : one) syncs[name].push_back(value);
   }
   if (syncs["sync_open_ms"].size() != 3) state.SkipWithError("a syncing first open in a new process did not end");
+  // Beside it, its floor: the same documents read from the backend's store
+  // by a scan that decodes each and written to a fresh store in one batch.
+  for (int i = 0; i < 3; ++i) {
+    const auto fresh = project->dir / ("floor_" + std::to_string(i));
+    std::filesystem::remove_all(fresh);
+    FILE* out = ::popen((std::filesystem::read_symlink("/proc/self/exe").string() + " --sync-floor " +
+                         project->dir.string() + " " + std::to_string(keys) + " " + fresh.string())
+                            .c_str(),
+                        "r");
+    if (!out) break;
+    std::map<std::string, double> one;
+    char line[256];
+    while (std::fgets(line, sizeof line, out))
+      if (const char* eq = std::strchr(line, '=')) one[std::string(line, static_cast<std::size_t>(eq - line))] = std::atof(eq + 1);
+    const bool ok = ::pclose(out) == 0 && one["sync_floor_documents"] == keys && one["sync_floor_bad"] == 0;
+    std::error_code ignored;
+    std::filesystem::remove_all(fresh, ignored);
+    if (ok) {
+      syncs["sync_floor_ms"].push_back(one["sync_floor_ms"]);
+      syncs["sync_floor_scan_ms"].push_back(one["sync_floor_scan_ms"]);
+    }
+  }
+  if (syncs["sync_floor_ms"].size() != 3) state.SkipWithError("the sync's floor did not read every key");
   const double syncMs = median(syncs["sync_open_ms"]);
   const double syncPeak = median(syncs["sync_peak_MB"]);
   const double afterSync = median(syncs["after_sync_MB"]);
   const double beforeSync = median(syncs["before_sync_MB"]);
-  state.counters["sync_all_keys_ms"] = median(syncs["sync_all_keys_ms"]);
+  const double syncAllMs = median(syncs["sync_all_keys_ms"]), floorMs = median(syncs["sync_floor_ms"]);
+  state.counters["sync_all_keys_ms"] = syncAllMs;
+  state.counters["sync_floor_ms"] = floorMs;
+  state.counters["sync_floor_scan_ms"] = median(syncs["sync_floor_scan_ms"]);
+  // Every key of the sync in within twice its floor, and within 1.5 s at
+  // 100,000 keys and 4 s at 250,000.
+  if (floorMs > 0) state.counters["sync_floor_ratio"] = syncAllMs / floorMs;
+  state.counters["sync_floor_goal"] = 2;
+  const std::map<int, double> syncGoalMs = {{100000, 1500}, {250000, 4000}};
+  if (syncGoalMs.count(keys)) state.counters["sync_all_keys_ratio"] = syncAllMs / syncGoalMs.at(keys);
   const double ms = median(firstRows);
   const double firstMs = median(firstOpenRows);
   state.counters["keys"] = keys;
@@ -609,6 +646,45 @@ int main(int argc, char** argv) {
     project.close();
     project.keep = true;
     std::printf("%s\n", project.dir.string().c_str());
+    return 0;
+  }
+  // The floor of a member's sync: the project's key documents read from the
+  // backend's store by a scan that decodes each, and written to a fresh store
+  // in one batch; its time on standard output.
+  if (argc == 5 && std::strcmp(argv[1], "--sync-floor") == 0) {
+    namespace internal = platform::docdb::internal;
+    std::string prefix;
+    {
+      Project project(std::atoi(argv[3]), argv[2]);
+      auto key = project.factory->firestoreReference->projectReference.subDocument(ProjectSubCollection::translationKeys,
+                                                                                 "P", "k");
+      prefix = internal::DocumentStore::collectionPrefix(key.resourcePath().parent());
+    }
+    auto backend = internal::DocumentStore::open(std::filesystem::path(argv[2]) / "backend", "backend");
+    const auto start = std::chrono::steady_clock::now();
+    auto fresh = internal::DocumentStore::open(argv[4], "cache");
+    leveldb::WriteBatch batch;
+    std::mutex batchMu;
+    std::atomic<int> documents{0}, bad{0};
+    backend->scanInParts(prefix, internal::DocumentStore::scanThreads(), [&](size_t, std::string_view key, std::string_view v) {
+      std::string_view document;
+      internal::RawDocument d;
+      platform::docdb::Map fields;
+      if (internal::unsealStoredDocument(v, &document) == internal::StoredRecord::Damaged ||
+          !internal::readRawDocument(document, &d) || !internal::decodeFields(d.fields, fields)) {
+        ++bad;
+        return;
+      }
+      ++documents;
+      std::lock_guard lock(batchMu);
+      batch.Put(leveldb::Slice(key.data(), key.size()), leveldb::Slice(d.fields.data(), d.fields.size()));
+    });
+    const double scanMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    fresh->write(batch, true);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("sync_floor_ms=%.3f\nsync_floor_scan_ms=%.3f\nsync_floor_documents=%d\nsync_floor_bad=%d\n", ms, scanMs,
+                documents.load(), bad.load());
+    std::fflush(stdout);
     return 0;
   }
   // A member's syncing first open: an empty cache of its own over the seeded backend.
