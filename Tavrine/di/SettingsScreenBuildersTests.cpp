@@ -242,5 +242,90 @@ TEST(SettingsScreensInTheWindow, TheFormOpensBesideTheListAndLeavesWithIt) {
   main.reset();
 }
 
+// At the smallest window: a milestone saved from its form beside the list
+// leaves the list its column; neither it nor the form is squeezed.
+TEST(SettingsScreensInTheWindow, SavingAMilestoneKeepsTheListsColumn) {
+  platform::rx::bindMainSchedulerToQt();
+  namespace docdb = platform::docdb;
+  namespace ui = platform::ui;
+  using platform::strings::localized;
+  const auto dir = test::makeTempDir("milestones-window");
+  auto backend = docdb::EmbeddedBackend::open(dir / "backend");
+  std::shared_ptr<docdb::Database> db;
+  auto factory = test::makeBuilderTestFactory("milestones-window-factory", [&](DIFactory::Options& o) {
+    o.db = db = docdb::Database::open({dir / "cache", backend});
+  });
+  db->collection("organizations").document("o1").setData({{"name", "Acme"}, {"isDeleted", false}});
+  db->collection("projects").document("p1").setData(
+      {{"name", "App"}, {"organizationId", "o1"}, {"isDeleted", false}, {"creationDate", docdb::Timestamp(1, 0)}});
+  db->collection("membership")
+      .document("m-ada")
+      .setData({{"userId", "ada"}, {"orgId", "o1"}, {"projectId", ""}, {"role", std::string(toRaw(TavrineRole::owner))},
+                {"invitationStatus", static_cast<int>(InvitationStatus::accepted)}, {"isDeleted", false},
+                {"creationDate", docdb::Timestamp(5, 0)}, {"modifiedDate", docdb::Timestamp(5, 0)}});
+  test::saveOwnerOfAcmeSignedIn(*factory->userSettingsProvider);
+  auto actions = factory->makeProjectActionViewController();
+  MainWindow::setRootFactory([actions] {
+    auto root = std::make_shared<MainViewController>();
+    root->homeVCFactory = [actions] { return actions; };
+    return root;
+  });
+  auto main = std::make_unique<MainWindow>();
+  MainWindow::setRootFactory(nullptr);
+  main->resize(800, 600);
+  main->makeKeyAndVisible();
+  auto eventually = [](auto done) {
+    for (int i = 0; i < 1000 && !done(); ++i) QTest::qWait(10);
+    return done();
+  };
+  auto showing = [&](const std::string& text) -> QWidget* {
+    for (auto* label : main->findChildren<QLabel*>())
+      if (label->isVisible() && label->text().toStdString() == text) return label;
+    return nullptr;
+  };
+  auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
+  auto& model = main->mainViewController()->layout()->model();
+  auto centre = [&] { return model.topViewController(panels::Panel::center()); };
+
+  QWidget* card = nullptr;
+  ASSERT_TRUE(eventually([&] { return (card = showing(localized("title_milestones"))) != nullptr; }));
+  click(card);
+  SettingsListViewController* list = nullptr;
+  ASSERT_TRUE(eventually([&] { return (list = dynamic_cast<SettingsListViewController*>(centre())) != nullptr; }));
+  const auto create = ui::IndexPath{static_cast<int>(ManageMilestonesSection::createNewMilestone), 0};
+  CreateNewCCell* createCard = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    return list->addNewBarButton && list->addNewBarButton->isEnabled() &&
+           (createCard = dynamic_cast<CreateNewCCell*>(list->mainCollectionView->cellForItem(create))) != nullptr &&
+           createCard->isVisible();
+  }));
+  click(createCard->createNewButtonContainer);
+  QLineEdit* name = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    auto form = list->openEditor.lock();
+    name = nullptr;
+    if (!form || !form->view()->isVisible()) return false;
+    for (auto* e : form->view()->findChildren<QLineEdit*>())
+      if (e->isVisible() && e->isEnabled() && e->placeholderText().toStdString() == localized("milestone_name_placeholder"))
+        name = e;
+    return name && main->childAt(name->mapTo(main.get(), name->rect().center())) == name;
+  })) << "the form did not open";
+  QTest::qWait(400);  // the inspector has settled
+  const int besideTheForm = list->view()->width();
+  EXPECT_GE(besideTheForm, 180) << "the list's column beside the form";
+  click(name);
+  QTest::keyClicks(name, "First light");
+  QTest::keyClick(name, Qt::Key_Return);
+  ASSERT_TRUE(eventually([&] { return showing("First light") != nullptr; })) << "Return did not save the milestone";
+  QTest::qWait(500);
+  EXPECT_GE(list->view()->width(), besideTheForm - 2) << "the list's column shrank after the save";
+  if (auto form = list->openEditor.lock(); form && form->view()->isVisible()) {
+    EXPECT_LE(form->view()->mapTo(main.get(), QPoint(form->view()->width(), 0)).x(), main->width())
+        << "the form runs off the window";
+  }
+  test::saveScreenshot(*main, "milestones-after-a-save.png");
+  main.reset();
+}
+
 }  // namespace settings_builders
 }  // namespace tavrine

@@ -768,7 +768,10 @@ platform::ui::NavigationController* BaseViewController::panelNavigationControlle
 void BaseViewController::showInInspector(std::shared_ptr<platform::ui::ViewController> screen,
                                          std::optional<double> preferredWidth) {
   PanelHosting& host = hostingLayout();
-  const int width = isViewLoaded() ? const_cast<BaseViewController*>(this)->view()->width() : 0;
+  // A share of the window the panels fill, not of this screen: this screen is
+  // narrower beside the inspector, and a share of it would grow the inspector
+  // each time a form is shown again, squeezing this screen's column.
+  const int width = isViewLoaded() ? view()->window()->width() : 0;
   if (preferredWidth && *preferredWidth > 0 && width > 0)
     host.setWidthFraction(Panel::inspector(), *preferredWidth / width);
   host.show(std::move(screen), Panel::inspector(), true);

@@ -59,12 +59,22 @@ KeyPress toKeyPress(const QKeyEvent& e) {
   return p;
 }
 
-QSize defaultSheetSize(PresentationStyle style, QWidget* over, QSize preferred) {
+QSize sheetSizeWanted(PresentationStyle style, QWidget* over, QSize preferred) {
   if (style == PresentationStyle::formSheet) return preferred.isValid() ? preferred : QSize(540, 620);
   QSize base = over ? over->size() : QSize(1024, 768);
   if (style == PresentationStyle::fullScreen) return base;
   if (preferred.isValid()) return preferred;
   return QSize(std::max(480, base.width() * 4 / 5), std::max(360, base.height() * 4 / 5));
+}
+
+// A sheet fits in the window it belongs to, a little in from its edges; only a
+// window of its own may be larger.
+QSize defaultSheetSize(PresentationStyle style, QWidget* over, QSize preferred) {
+  const QSize wanted = sheetSizeWanted(style, over, preferred);
+  if (!over || style == PresentationStyle::newWindow || style == PresentationStyle::fullScreen) return wanted;
+  constexpr int kInset = 16;
+  const QSize room = (over->size() - QSize(2 * kInset, 2 * kInset)).expandedTo(QSize(240, 180));
+  return wanted.boundedTo(room);
 }
 
 // Under its anchor, or above it when there is no room below, and wholly inside

@@ -141,6 +141,8 @@ TEST(ViewController, PresentsInTheStylesAndDismissesWithCompletion) {
     bool centred;  // a window of its own sits over the middle of the presenting one
   };
   for (const Case& c : {Case{PresentationStyle::formSheet, QSize(400, 300), true, true},
+                        Case{PresentationStyle::formSheet, QSize(900, 800), true, true},  // larger than the window
+                        Case{PresentationStyle::pageSheet, QSize(768, 576), true, true},
                         Case{PresentationStyle::pageSheet, QSize(), true, true},
                         Case{PresentationStyle::popover, QSize(200, 120), true, false},
                         Case{PresentationStyle::overCurrentContext, QSize(), false, false},
@@ -155,8 +157,14 @@ TEST(ViewController, PresentsInTheStylesAndDismissesWithCompletion) {
     EXPECT_EQ(sheet->presentingViewController(), base.get());
     ASSERT_TRUE(sheet->presentationHost());
     EXPECT_EQ(sheet->presentationHost()->isWindow(), c.topLevel);
-    if (c.preferred.isValid()) {
+    if (c.preferred.isValid() && c.style != PresentationStyle::popover) {
+      EXPECT_EQ(sheet->view()->size(), c.preferred.boundedTo(QSize(668, 468))) << static_cast<int>(c.style);
+    } else if (c.preferred.isValid()) {
       EXPECT_EQ(sheet->view()->size(), c.preferred) << static_cast<int>(c.style);
+    }
+    if (c.style == PresentationStyle::formSheet || c.style == PresentationStyle::pageSheet) {
+      EXPECT_TRUE(window.geometry().contains(sheet->presentationHost()->geometry()))
+          << "a sheet fits in its window " << static_cast<int>(c.style);
     }
     if (c.centred) {
       const QPoint offset = sheet->presentationHost()->geometry().center() - window.geometry().center();

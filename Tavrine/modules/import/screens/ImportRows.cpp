@@ -26,13 +26,23 @@ namespace {
 QString l(const char* key) { return QString::fromStdString(platform::strings::localized(key)); }
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
+// A name on one line: a line break of a file's name shows as "↵", another
+// control character as "�", never as a second line drawn over the row's next label.
+QString oneLine(QString name) {
+  for (QChar& c : name) {
+    if (c == '\n' || c == '\r') c = QChar(0x21B5);
+    else if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QChar(0xFFFD);
+  }
+  return name;
+}
+
 // A file's name shown with its folders: too long for its column, it loses its
 // first folders, never the name itself ("…values-de/strings.xml").
 class FileNameLabel final : public QLabel {
  public:
   using QLabel::QLabel;
   void setName(const QString& name) {
-    name_ = name;
+    name_ = oneLine(name);
     setToolTip(name);
     elide();
   }
@@ -254,7 +264,7 @@ ImportReadErrorCell::ImportReadErrorCell(const ImportReadError& error, QWidget* 
   row->setContentsMargins(15, 2, 15, 2);
   auto* icon = new QLabel(this);
   icon->setPixmap(platform::ui::symbolIcon("exclamationmark.triangle").pixmap(int(macIdiomScale(22))));
-  fileName = new QLabel(q(error.name), this);
+  fileName = new QLabel(oneLine(q(error.name)), this);
   message = new QLabel(q(error.message), this);
   message->setWordWrap(true);
   QPalette p = message->palette();
@@ -328,7 +338,7 @@ void ImportResultCell::configure(const ImportFileViewModel& file) {
 }
 
 void ImportResultCell::configure(const ImportReadError& error, int order) {
-  fileName->setText(q(error.name));
+  fileName->setText(oneLine(q(error.name)));
   fileType->clear();
   languageSelection->clear();
   importResult->setText(q(error.message));

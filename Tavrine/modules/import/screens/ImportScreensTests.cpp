@@ -13,6 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -565,6 +567,41 @@ TEST_F(ImportScreens, AndroidFilesOfSeveralFoldersShowTheirFolders) {
   EXPECT_TRUE(text.startsWith(QString::fromUtf8("…")) && text.endsWith("/strings.xml")) << text.toStdString();
   EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width());
   EXPECT_EQ(label->toolTip(), "values-pt-rBR/strings.xml");
+}
+
+// In the centre pane of the smallest main window (the side menu open), with a
+// file whose name holds a line break: nothing runs past the pane's sides and
+// the name stays on its row's one line.
+TEST_F(ImportScreens, TheScreenFitsTheSmallestPaneAndANameKeepsToOneLine) {
+  const auto dir = test::makeTempDir("import-narrow");
+  const auto odd = dir / "two\nlines.po";
+  std::ofstream(odd) << "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\nmsgid \"a\"\nmsgstr \"b\"\n";
+  auto screen = makeScreen();
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.resize(553, 547);  // the centre of an 800 x 605 window beside the side menu
+  window.makeKeyAndVisible();
+  host->present(std::make_shared<ui::NavigationController>(screen), false);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->isViewLoaded() && screen->view()->isVisible(); }));
+  dropUrls(screen->dropCell->dragAndDropArea, {odd});
+  ASSERT_TRUE(test::waitUntil([&] { return fileRows(*screen).size() == 1; }));
+  QTest::qWait(100);
+  auto* area = screen->view()->findChild<QScrollArea*>();
+  ASSERT_TRUE(area);
+  EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "a sideways scroll bar over the screen";
+  EXPECT_LE(area->widget()->width(), area->viewport()->width());
+  auto* row = fileRows(*screen).front();
+  const QString shown = row->fileName->text();
+  EXPECT_FALSE(shown.contains('\n')) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x21B5))) << "the break shows as a sign: " << shown.toStdString();
+  EXPECT_EQ(row->fileName->toolTip(), QString::fromStdString(odd.filename().string()));
+  for (auto* label : row->findChildren<QLabel*>()) {
+    if (!label->isVisible() || label == row->fileName) continue;
+    const QRect a(row->fileName->mapTo(row, QPoint()), row->fileName->size());
+    const QRect b(label->mapTo(row, QPoint()), label->size());
+    EXPECT_FALSE(a.intersects(b)) << "the name runs into " << label->text().toStdString();
+  }
+  test::saveScreenshot(*screen->view()->window(), "import-narrow-pane.png");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
@@ -87,12 +88,25 @@ void ImportViewController::loadView() {
   dropCell->setParent(content);
   dropCell->buildLayout();
   dropCell->awakeFromNib();
-  dropCell->setFixedSize(int(macIdiomScale(750)), int(macIdiomScale(240)));
+  // As wide as it was designed where there is room, narrower in a narrow pane:
+  // never wider than the screen, so nothing scrolls sideways.
+  dropCell->setFixedHeight(int(macIdiomScale(240)));
+  dropCell->setMinimumWidth(0);
+  dropCell->setMaximumWidth(int(macIdiomScale(750)));
+  dropCell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   bottomRows = new QWidget(content);
   (new QVBoxLayout(bottomRows))->setContentsMargins(15, 0, 15, 0);
   rows->addWidget(topRows);
   rows->addSpacing(15);
-  rows->addWidget(dropCell, 0, Qt::AlignHCenter);
+  {
+    // Centred: the margins take what the cell's greatest width leaves.
+    auto* centred = new QHBoxLayout;
+    centred->setContentsMargins(15, 0, 15, 0);
+    centred->addStretch(1);
+    centred->addWidget(dropCell, 1000);
+    centred->addStretch(1);
+    rows->addLayout(centred);
+  }
   rows->addSpacing(15);
   rows->addWidget(bottomRows);
   rows->addStretch(1);
