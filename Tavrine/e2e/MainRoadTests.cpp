@@ -1462,6 +1462,31 @@ TEST_F(MainRoad, TheToolbarSearchFieldSearchesEachProjectList) {
   ROAD_STEP(eventually([&] { return filters->manageFiltersAdapter->isInSearchMode; }))
       << "the scope step's filters were not searched";
   smallShot("search-task-scope");
+
+  // At the smallest size, what opens over the window fits in it: My profile,
+  // a language picker, the project's filters.
+  window->resize(800, 600);
+  auto sheetFits = [&](const std::string& picture) {
+    QWidget* sheet = nullptr;
+    ROAD_STEP(eventually([&] {
+      for (QWidget* w : e2e::windowsOf(window))
+        if (w != window) sheet = w;
+      return sheet != nullptr;
+    })) << picture << " opened nothing";
+    QTest::qWait(300);
+    EXPECT_LE(sheet->width(), window->width()) << picture;
+    EXPECT_LE(sheet->height(), window->height()) << picture;
+    shot(picture);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ROAD_STEP(eventually([&] { return e2e::windowsOf(window).size() == 1; })) << picture << " stayed open";
+  };
+  click(buttonOrLabel(QString::fromStdString(localized("my_profile"))));
+  ASSERT_NO_FATAL_FAILURE(sheetFits("small-my-profile"));
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(window, "fileMenu", "newProjectAction"));
+  QLineEdit* baseLanguage = nullptr;
+  ROAD_STEP(eventually([&] { return (baseLanguage = fieldWithPlaceholder("Base language")) != nullptr; }));
+  click(baseLanguage);
+  ASSERT_NO_FATAL_FAILURE(sheetFits("small-language-picker"));
   delete window;
   window = nullptr;
 }
