@@ -161,8 +161,20 @@ Outcome databaseFailure(const PgError& e, std::string_view during) {
   return {grpc::StatusCode::INTERNAL, "the server's database could not do this", {}};
 }
 
-DocumentStorage::DocumentStorage(std::shared_ptr<PgPool> pool, std::shared_ptr<const AccessRules> rules)
-    : pool_(std::move(pool)), rules_(std::move(rules)) {}
+DocumentStorage::DocumentStorage(std::shared_ptr<PgPool> pool, std::shared_ptr<const AccessRules> rules,
+                                 std::shared_ptr<PgClock> clock)
+    : pool_(std::move(pool)), rules_(std::move(rules)), clock_(clock ? std::move(clock) : std::make_shared<PgClock>(pool_)) {}
+
+namespace {
+Timestamp timestampOfNs(int64_t ns) {
+  int64_t seconds = ns / 1'000'000'000, nanos = ns % 1'000'000'000;
+  if (nanos < 0) {
+    nanos += 1'000'000'000;
+    --seconds;
+  }
+  return Timestamp(seconds, int32_t(nanos));
+}
+}  // namespace
 
 namespace {
 
@@ -171,6 +183,10 @@ struct Touched {
   std::string key;
   std::string wirePath;  // serialised wire::Path
   std::optional<Map> before, after;
+  // Stored nested deeper than a reader reads (by a version that let such a
+  // write by): `before` holds what decodes of it, and only a write that
+  // replaces it whole (a set, a deletion) may touch it.
+  bool unreadable = false;
   int lastWrite = 0;
   // Set when the last write was a set with no sentinel: the document is
   // these fields as the client encoded them, stored and acknowledged as such.
@@ -278,12 +294,12 @@ struct Reader {
 };
 
 Outcome answerAgain(PgConnection& c, const std::string& clientId, int64_t batchId, int64_t version,
-                    const std::vector<RawWrite>& raw) {
+                    const std::vector<RawWrite>& raw, const Timestamp& now) {
   PgResult refusal = c.exec("SELECT code, message FROM docdb_refusals WHERE client_id = $1 AND batch_id = $2",
                             {PgParam::text(clientId), PgParam::integer(batchId)});
   if (refusal.rows()) return {int(refusal.integer(0, 0)), std::string(refusal.bytes(0, 1)), {}};
   wire::CommitResponse answer;
-  encodeTimestamp(Timestamp::now(), answer.mutable_commit_time());
+  encodeTimestamp(now, answer.mutable_commit_time());
   answer.set_version(version);
   std::map<std::string, size_t> last;
   std::vector<ResourcePath> paths;
@@ -406,10 +422,11 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
       // Sent again (the answer was lost): answered, not applied twice.
       if (batchId > 0 && applied.rows() && batchId <= applied.integer(0, 0)) {
         int64_t version = c->exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0);
-        return answerAgain(*c, clientId, batchId, version, raw);
+        return answerAgain(*c, clientId, batchId, version, raw, timestampOfNs(clock_->nowNs(&*c)));
       }
     }
-    Timestamp commitTime = Timestamp::now();
+    // The database's time, whichever replica's clock is off.
+    Timestamp commitTime = timestampOfNs(clock_->nowNs(&*c));
     std::vector<Touched> touched;
     std::unordered_map<std::string, size_t> index;
     Reader reader{[&]() -> PgConnection& { return *c; }, {}, {}};
@@ -436,8 +453,15 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
           for (int i = 0; i < r.rows(); ++i) {
             wire::Document d;
             Map fields;
-            if (!decodeBody(r.bytes(i, 1), &d, &fields)) throw DocdbError(ErrorCode::DataLoss, "unreadable document");
-            touched[index.at(std::string(r.bytes(i, 0)))].before = std::move(fields);
+            Touched& t = touched[index.at(std::string(r.bytes(i, 0)))];
+            if (!decodeBody(r.bytes(i, 1), &d, &fields)) {
+              d.Clear();
+              const std::string_view body = r.bytes(i, 1);
+              if (!d.ParseFromArray(body.data(), int(body.size())) || !decodeReadableFields(d.fields(), fields))
+                throw DocdbError(ErrorCode::DataLoss, "unreadable document");
+              t.unreadable = true;
+            }
+            t.before = std::move(fields);
           }
         }
         for (auto& t : touched) {
@@ -446,6 +470,18 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
         }
         for (size_t n = 0; n < writes.size() && refusal.ok(); ++n) {
           Touched& t = touched[index.at(writes[n].path.canonical())];
+          const bool whole = writes[n].kind == Write::Kind::Set || writes[n].kind == Write::Kind::Delete;
+          if (t.unreadable && !whole) {
+            // Refused for good, not failed: sent again, it would fail again.
+            refusal = {grpc::StatusCode::FAILED_PRECONDITION,
+                       t.key + " cannot be read in the server's database; it can only be replaced or deleted", {}};
+            continue;
+          }
+          if (t.unreadable) {
+            logLine((writes[n].kind == Write::Kind::Delete ? "deleting " : "replacing ") + t.key + " for " +
+                    caller.uid + ": its stored form was unreadable");
+            t.unreadable = false;
+          }
           if (writes[n].kind == Write::Kind::Update && !t.after)
             refusal = {grpc::StatusCode::NOT_FOUND, "no document to update: " + t.path.canonical(), {}};
           else
@@ -616,16 +652,29 @@ Outcome DocumentStorage::get(const Caller& caller, const wire::GetRequest& reque
 
 namespace {
 // The documents of a query's rows (their bodies first), and each one's body
-// by path; false when one does not decode.
+// by path. One that does not decode is left out with a line of the log: the
+// rest of its collection stays readable, and it can still be deleted.
 bool decodeRows(const PgResult& r, std::vector<Document>* candidates, std::map<ResourcePath, std::string_view>* bodies) {
   candidates->reserve(size_t(r.rows()));
   for (int i = 0; i < r.rows(); ++i) {
     wire::Document d;
-    if (!decodeBody(r.bytes(i, 0), &d, nullptr)) return false;
-    try {
-      candidates->push_back(decodeDocument(d));
-    } catch (const DocdbError&) {
-      return false;
+    bool readable = decodeBody(r.bytes(i, 0), &d, nullptr);
+    if (readable) {
+      try {
+        candidates->push_back(decodeDocument(d));
+      } catch (const DocdbError&) {
+        readable = false;
+      }
+    }
+    if (!readable) {
+      std::string path;
+      try {
+        path = decodePath(d.path()).canonical();
+      } catch (const DocdbError&) {
+        path = "a document";
+      }
+      logLine("left " + path + " out of a query: its stored form is unreadable");
+      continue;
     }
     bodies->emplace(candidates->back().path, r.bytes(i, 0));
   }

@@ -40,7 +40,9 @@ Outcome databaseFailure(const PgError& e, std::string_view during);
 
 class DocumentStorage {
  public:
-  DocumentStorage(std::shared_ptr<PgPool> pool, std::shared_ptr<const AccessRules> rules);
+  // Commit times are `clock`'s (none: one of its own on `pool`).
+  DocumentStorage(std::shared_ptr<PgPool> pool, std::shared_ptr<const AccessRules> rules,
+                  std::shared_ptr<PgClock> clock = nullptr);
 
   // One batch: a serialised CommitRequest as the client stores it.
   Outcome commit(const Caller& caller, std::string_view record);
@@ -87,6 +89,7 @@ class DocumentStorage {
 
   std::shared_ptr<PgPool> pool_;
   std::shared_ptr<const AccessRules> rules_;
+  std::shared_ptr<PgClock> clock_;
 };
 
 }  // namespace tavrine::server

@@ -147,30 +147,24 @@ PgFailureLimiter::Attempt PgFailureLimiter::begin(const std::string& accountKey,
   auto keys = keysOf(accountKey, addressKey);
   std::vector<std::string> names;
   for (const auto& k : keys) names.push_back(k.key);
-  bool allowed = false;
-  std::int64_t blockedUntil = 0;
+  std::int64_t addressUntil = -1;
+  std::vector<Attempt::Key> reserved;
   storage([&] {
     withEntries<Entry>(*pool_, names, nowMs, [&](std::vector<Entry*>& entries, auto) {
-      allowed = true;
-      for (size_t i = 0; i < keys.size(); ++i) {
-        if (mayTry(*entries[i], keys[i].freeFailures, nowMs)) continue;
-        allowed = false;
-        blockedUntil = std::max(blockedUntil, entries[i]->blockedUntilMs);
-      }
-      if (!allowed) return false;
-      for (auto* e : entries) e->underWay += 1;
+      reserved = keys;
+      addressUntil = decide(entries, reserved, nowMs);  // throws: rolled back
+      for (size_t i = 0; i < reserved.size(); ++i) entries[i]->underWay += 1;
       return true;
     });
     return 0;
   });
-  if (!allowed) refuse(blockedUntil, nowMs);
-  return attemptOn(std::move(keys));
+  return attemptOn(std::move(reserved), addressUntil);
 }
 
 void PgFailureLimiter::release(const Attempt::Key& key, bool failed, bool succeeded, std::int64_t nowMs) {
   // Called from destructors too: a database away now leaves the attempt to age out.
   try {
-    withEntries<Entry>(*pool_, {key.key}, nowMs ? nowMs : wallClockMs(),
+    withEntries<Entry>(*pool_, {key.key}, nowMs ? nowMs : clock_ ? clock_->nowMs() : wallClockMs(),
                        [&](std::vector<Entry*>& entries, auto erase) {
                          Entry& e = *entries[0];
                          e.underWay = std::max(0, e.underWay - 1);

@@ -36,7 +36,9 @@ class PgIdentityStore final : public platform::identity::IdentityStore {
 // while an attempt is counted.
 class PgFailureLimiter final : public platform::identity::FailureLimiter {
  public:
-  PgFailureLimiter(std::shared_ptr<PgPool> pool, Policy policy) : FailureLimiter(policy), pool_(std::move(pool)) {}
+  // `clock`: the time of an attempt released without one (none: the replica's own).
+  PgFailureLimiter(std::shared_ptr<PgPool> pool, Policy policy, std::shared_ptr<PgClock> clock = nullptr)
+      : FailureLimiter(policy), pool_(std::move(pool)), clock_(std::move(clock)) {}
   Attempt begin(const std::string& accountKey, const std::string& addressKey, std::int64_t nowMs) override;
   void check(const std::string& key, std::int64_t nowMs) const override;
   void recordFailure(const std::string& key, std::int64_t nowMs) override;
@@ -47,6 +49,7 @@ class PgFailureLimiter final : public platform::identity::FailureLimiter {
 
  private:
   std::shared_ptr<PgPool> pool_;
+  std::shared_ptr<PgClock> clock_;
 };
 
 class IdentityGrpcService final : public platform::remote::wire::IdentityService::CallbackService {

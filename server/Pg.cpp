@@ -351,4 +351,34 @@ std::vector<PgResult> PgTransaction::commitAfter(std::vector<PgStatement> last) 
   return results;
 }
 
+PgClock::PgClock(std::shared_ptr<PgPool> pool, std::function<int64_t()> local)
+    : pool_(std::move(pool)), local_(local ? std::move(local) : std::function<int64_t()>(&PgClock::systemNs)) {}
+
+int64_t PgClock::systemNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t PgClock::nowNs(PgConnection* on) {
+  constexpr auto kRemeasure = std::chrono::seconds(5);
+  std::lock_guard lock(mu_);
+  const auto steady = std::chrono::steady_clock::now();
+  if (!measured_ || steady - measuredAt_ > kRemeasure) {
+    measuredAt_ = steady;  // a database away is asked again after the same pause
+    try {
+      std::optional<PgPool::Lease> lease;
+      if (!on) lease.emplace(pool_->acquire());
+      PgConnection& c = on ? *on : **lease;
+      const int64_t before = local_();
+      PgResult r = c.exec("SELECT (extract(epoch FROM clock_timestamp()) * 1000000)::int8");
+      const int64_t after = local_();
+      offsetNs_ = r.integer(0, 0) * 1000 - (before + (after - before) / 2);
+      measured_ = true;
+    } catch (const PgError& e) {
+      if (!e.isConnectionLost()) logLine(std::string("the database's clock: ") + e.what());
+    }
+  }
+  return local_() + offsetNs_;
+}
+
 }  // namespace tavrine::server

@@ -2,8 +2,10 @@
 // A thin layer over libpq: connections, statements with parameters (never
 // text pasted into SQL), results in binary form, and a pool.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -182,6 +184,30 @@ class PgTransaction {
  private:
   PgConnection& c_;
   bool done_ = false;
+};
+
+// PostgreSQL's clock as this replica reads it: the replica's own clock and
+// the difference to the database's, measured at first use and every few
+// seconds after. Every replica then dates sign-in limits, tokens and
+// commits alike, whatever its own clock says. While the database is away
+// the last difference stands. Safe for concurrent use.
+class PgClock {
+ public:
+  // `local`: the replica's clock in nanoseconds since 1970 (tests set one).
+  explicit PgClock(std::shared_ptr<PgPool> pool, std::function<int64_t()> local = {});
+  // With `on`, a connection the caller holds, a measurement due is made on
+  // it (a caller holding one must not wait for another).
+  int64_t nowNs(PgConnection* on = nullptr);
+  int64_t nowMs() { return nowNs() / 1'000'000; }
+  static int64_t systemNs();
+
+ private:
+  std::shared_ptr<PgPool> pool_;
+  std::function<int64_t()> local_;
+  std::mutex mu_;
+  int64_t offsetNs_ = 0;
+  std::chrono::steady_clock::time_point measuredAt_{};
+  bool measured_ = false;
 };
 
 }  // namespace tavrine::server

@@ -239,12 +239,15 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   }
   if (!rules) rules = std::make_shared<TeamRules>();
   impl_->pool = std::make_shared<PgPool>(c.database, c.databaseConnections);
-  impl_->documents = std::make_shared<DocumentStorage>(impl_->pool, rules);
+  // One clock for the replica: the database's, however far its own is off.
+  auto clock = std::make_shared<PgClock>(impl_->pool, c.localClockNs);
+  impl_->documents = std::make_shared<DocumentStorage>(impl_->pool, rules, clock);
   platform::identity::EmbeddedIdentityOptions identity;
+  identity.clockMs = [clock] { return clock->nowMs(); };
   identity.folder = c.dataFolder / "identity";  // the outbox of messages to send
   identity.store = std::make_shared<PgIdentityStore>(impl_->pool);
   // Every replica counts every failed sign-in, and a restart forgets none.
-  identity.limiter = std::make_shared<PgFailureLimiter>(impl_->pool, identity.limits);
+  identity.limiter = std::make_shared<PgFailureLimiter>(impl_->pool, identity.limits, clock);
   identity.refreshTokenIdleLifetimeMs = std::int64_t{c.refreshTokenIdleDays} * 24 * 60 * 60'000;
   identity.idTokenLifetimeMs = c.idTokenLifetimeMs;
   identity.signingKey = signingKey(c.signingKeyFile.empty() ? c.dataFolder / "identity-signing-key" : c.signingKeyFile);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,9 @@ struct ServerConfig {
   int watchRecheckMs = 10'000;
   // How long an ID token is good for.
   int64_t idTokenLifetimeMs = 60 * 60'000;
+  // The replica's own clock, nanoseconds since 1970 (tests set one off by
+  // minutes); the times it keeps are PostgreSQL's, read against it.
+  std::function<int64_t()> localClockNs;
   // The name clients check the certificate against (the programs'
   // "serverName"); when set, the certificate must carry it.
   std::string serverName;

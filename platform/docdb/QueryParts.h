@@ -85,9 +85,20 @@ using PageCallback = std::function<void(const QuerySnapshot& page, bool last, co
 // cached, and at most two wait for it. `last` comes on the final page (short
 // of its size) or with a failure's status (an empty page), after which none
 // does. Throws DocdbError(InvalidArgument) for a query with an ordering,
-// limit or cursor.
+// limit or cursor. Read to its final page, a read of a whole collection
+// notes for getChangesSinceLastRead that what changed since is what
+// was committed after its first page.
 void readServerPages(const Query& query, std::size_t firstPageSize, std::size_t pageSize, PageCallback callback,
                      Executor executor = {});
+
+// From the backend: the documents of the query's collection committed
+// since this client's last such read of the collection for the account set,
+// whatever their fields say (by the backend's commit versions, which no
+// writer's clock sets). The first one, with no such read noted in the cache,
+// is `query` read from the server. The answer is cached, then how far it
+// reached, so a read cut short is asked for again. Documents deleted
+// meanwhile are not in it.
+void getChangesSinceLastRead(const Query& query, QueryCallback callback, Executor executor = {});
 
 // Returns once everything the query's client has put into its cache so far,
 // server answers included, is on the disk: server answers are cached without

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -326,3 +327,65 @@ TEST(SharedBackendTest, AnOwnWriteThatTakesADocumentOutOfAQueryIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> changesSinceLastRead(const Query& firstRead, Status* status = nullptr) {
+  std::promise<std::pair<QuerySnapshot, Status>> done;
+  getChangesSinceLastRead(firstRead, [&](const QuerySnapshot& s, const Status& st) { done.set_value({s, st}); });
+  auto [snap, st] = done.get_future().get();
+  if (status) *status = st;
+  auto got = ids(snap);
+  std::sort(got.begin(), got.end());
+  return got;
+}
+
+std::vector<std::string> readWhole(const Query& collection) {
+  std::promise<void> done;
+  std::vector<std::string> got;
+  readServerPages(collection, 2, 2, [&](const QuerySnapshot& page, bool last, const Status&) {
+    for (auto& id : ids(page)) got.push_back(id);
+    if (last) done.set_value();
+  });
+  done.get_future().wait();
+  return got;
+}
+
+}  // namespace
+
+// What another member committed since the last read, whatever its date says:
+// a slow clock's change is not missed, a fast one's not read again and again.
+TEST(SharedBackendTest, ChangesSinceTheLastReadGoByCommitsNotByTheirDates) {
+  Env env;
+  auto alice = env.client("alice");
+  auto bob = env.client("bob");
+  auto keys = [](Database& db) { return db.collection("projects/p1/keys"); };
+  const Timestamp now = Timestamp::now();
+  auto modifiedAfter = [&](Database& db) {
+    return keys(db).whereField("modifiedDate", FilterOp::Greater, Value(now.addingSeconds(-5400)));
+  };
+  auto put = [&](const std::string& id, Timestamp modified) {
+    ASSERT_TRUE(waitFor([&](Completion c) {
+                  keys(*alice).document(id).setData({{"text", id}, {"modifiedDate", modified}}, c);
+                }).ok());
+  };
+  put("before", now);
+  EXPECT_EQ(readWhole(keys(*bob)), std::vector<std::string>{"before"});
+
+  put("slow", Timestamp(631'152'000, 0));     // 1990
+  put("fast", Timestamp(4'102'444'800, 0));   // 2100
+  Status st;
+  EXPECT_EQ(changesSinceLastRead(modifiedAfter(*bob), &st), (std::vector<std::string>{"fast", "slow"}));
+  EXPECT_TRUE(st.ok()) << st.message();
+  EXPECT_EQ(changesSinceLastRead(modifiedAfter(*bob)), std::vector<std::string>{}) << "each change once";
+  put("slow", Timestamp(631'152'000, 0));
+  EXPECT_EQ(changesSinceLastRead(modifiedAfter(*bob)), std::vector<std::string>{"slow"});
+
+  // Never read before: the query itself, then the commits after it.
+  auto carol = env.client("carol");
+  EXPECT_EQ(changesSinceLastRead(modifiedAfter(*carol)), (std::vector<std::string>{"before", "fast"}));
+  put("slow", Timestamp(631'152'000, 0));
+  EXPECT_EQ(changesSinceLastRead(modifiedAfter(*carol)), std::vector<std::string>{"slow"});
+  // What was read is in the cache.
+  EXPECT_EQ(getDoc(keys(*carol).document("slow")).data().at("text"), Value("slow"));
+}

@@ -24,6 +24,20 @@ Write setW(Map m, bool merge = false) {
   return w;
 }
 
+// "a.a.a...", `names` names.
+std::string dotted(size_t names) {
+  std::string out = "a";
+  for (size_t i = 1; i < names; ++i) out += ".a";
+  return out;
+}
+
+// Maps nested `depth` deep around an integer.
+Value nested(int depth) {
+  Value v(1);
+  for (int i = 0; i < depth; ++i) v = Value(Map{{"a", std::move(v)}});
+  return v;
+}
+
 Write updateW(std::vector<std::pair<FieldPath, Value>> u) {
   Write w;
   w.kind = Write::Kind::Update;
@@ -130,6 +144,13 @@ TEST(WriteTest, BatchesRefuseWhatSingleWritesRefuse) {
       {"field name not UTF-8", Set, {{"m", Map{{"\xe9", 1}}}}, false},
       {"array union element not UTF-8", Update, {{"a", FieldValue::arrayUnion({"\xff"})}}, false},
       {"array union inside an array", Update, {{"a", Array{FieldValue::arrayUnion({1})}}}, false},
+      // Nested as deep as a reader reads, and one map deeper.
+      {"the deepest path", Update, {{dotted(internal::kMaxNesting + 1), 1}}, true},
+      {"a path one map too deep", Update, {{dotted(internal::kMaxNesting + 2), 1}}, false},
+      {"an array union at the deepest path", Update, {{dotted(internal::kMaxNesting + 1), FieldValue::arrayUnion({1})}}, false},
+      {"the deepest map", Set, {{"a", nested(internal::kMaxNesting)}}, true},
+      {"a map one too deep", Merge, {{"a", nested(internal::kMaxNesting + 1)}}, false},
+      {"a map too deep under a short path", Update, {{"a.b", nested(internal::kMaxNesting)}}, false},
   };
   auto attempt = [](const std::function<void()>& run) -> std::string {
     try {
@@ -157,6 +178,30 @@ TEST(WriteTest, BatchesRefuseWhatSingleWritesRefuse) {
     EXPECT_EQ(single.empty(), row.valid) << row.name << ": " << single;
     EXPECT_EQ(batched, single) << row.name;
   }
+}
+
+// A write queued by a version that let it by: the local view leaves the
+// document as it is rather than build (or recurse into) what no reader reads.
+TEST(WriteTest, AnUpdateNestedTooDeepChangesNothingInTheLocalView) {
+  const Map base{{"t", "Hello"}};
+  for (size_t names : {size_t(internal::kMaxNesting) + 2, size_t(40'000)}) {
+    auto after = internal::applyWrite(base, updateW({{FieldPath(dotted(names)), Value("x")}}), std::nullopt);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, base) << names;
+    try {
+      internal::validateWrite(updateW({{FieldPath(dotted(names)), Value("x")}}));
+      ADD_FAILURE() << names;
+    } catch (const DocdbError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::InvalidArgument);
+      EXPECT_NE(std::string(e.what()).find("100"), std::string::npos) << e.what();
+      EXPECT_LT(std::string(e.what()).size(), 300u);
+    }
+  }
+  auto deepest = internal::applyWrite(base, updateW({{FieldPath(dotted(internal::kMaxNesting + 1)), Value("x")}}), std::nullopt);
+  ASSERT_TRUE(deepest);
+  Map read;
+  EXPECT_TRUE(internal::decodeFields(internal::encodeFields(*deepest), read));
+  EXPECT_EQ(read, *deepest);
 }
 
 TEST(WriteTest, TimestampsAndAllTypesRoundTripExactly) {

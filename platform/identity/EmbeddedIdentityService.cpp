@@ -35,6 +35,8 @@ using nlohmann::json;
 //   m/signingKey             the Ed25519 secret key of the ID tokens
 constexpr const char* kIssuer = "tavrine-identity";
 constexpr int kPhoneCodeAttempts = 5;
+// How far the clocks of services sharing a signing key may disagree on a token.
+constexpr std::int64_t kMaxClockSkewMs = 60'000;
 
 struct Account {
   std::string uid;
@@ -395,6 +397,11 @@ struct EmbeddedIdentityService::Impl {
                          j.value("exp", std::int64_t{0}) * 1000, j.value("auth_time", std::int64_t{0}) * 1000,
                          j.value("provider", "")};
     if (now() >= claims.expiresAtMs) fail(IdentityErrorCode::tokenExpired);
+    // Issued by a clock running ahead (of a service sharing the key): good
+    // only as long as the lifetime says, give or take a bounded skew.
+    if (claims.issuedAtMs > 0 && (claims.issuedAtMs > now() + kMaxClockSkewMs ||
+                                  claims.expiresAtMs - claims.issuedAtMs > options.idTokenLifetimeMs + kMaxClockSkewMs))
+      fail(IdentityErrorCode::tokenExpired);
     auto a = account(claims.uid);
     if (!a) fail(IdentityErrorCode::userNotFound);
     if (j.value("gen", std::int64_t{-1}) != a->generation) fail(IdentityErrorCode::tokenExpired);
@@ -441,6 +448,8 @@ struct EmbeddedIdentityService::Impl {
                                              : (verifyPassword(unknownAccountHash(), credential.password), false);
     if (!proven) {
       attempt.failed(now());
+      // Answered alike for an unknown address and a wrong password.
+      attempt.refuseForAddress(now());
       fail(IdentityErrorCode::wrongPassword);
     }
     attempt.succeeded();

@@ -156,6 +156,20 @@ TEST(EmbeddedIdentityServiceLifetimeTest, TheRefreshLifetimeIsASetting) {
   EXPECT_EQ(errorOf([&] { f.service->refresh(grant.refreshToken); }), IdentityErrorCode::invalidRefreshToken);
 }
 
+// Services sharing a signing key whose clocks disagree (replicas): a token
+// dated ahead of this one's clock is good only within a bounded skew.
+TEST_F(EmbeddedIdentityServiceTest, TokensDatedAheadOfTheClockAreGoodOnlyWithinABoundedSkew) {
+  using namespace std::chrono_literals;
+  f.clock.advance(10min);
+  const TokenGrant ahead = signUp();
+  f.clock.advance(-10min);
+  EXPECT_EQ(errorOf([&] { service().verifyIdToken(ahead.idToken); }), IdentityErrorCode::tokenExpired);
+  f.clock.advance(30s);
+  const TokenGrant slightly = service().signInWithCredential(Credential::emailPassword("ada@example.com", "correct horse"));
+  f.clock.advance(-30s);
+  EXPECT_EQ(service().verifyIdToken(slightly.idToken).uid, ahead.account.uid);
+}
+
 TEST_F(EmbeddedIdentityServiceTest, TokensOfAnotherServiceOrAlteredOnesAreRefused) {
   const TokenGrant grant = signUp();
   ServiceFixture other;
@@ -281,6 +295,17 @@ TEST_F(EmbeddedIdentityServiceTest, OneCallerGuessingAtManyAccountsWaitsToo) {
   auto other = Credential::emailPassword("user0@example.com", "guess");
   other.callerAddress = "198.51.100.4";
   EXPECT_EQ(errorOf([&] { service().signInWithCredential(other); }), IdentityErrorCode::wrongPassword);
+  // Nor is anyone at the same address who has not failed: a right password
+  // goes in; a wrong one waits, and from then on that account waits too.
+  service().createAccount("office@example.com", "right password 1");
+  auto at = [](const char* password) {
+    auto c = Credential::emailPassword("office@example.com", password);
+    c.callerAddress = "203.0.113.9";
+    return c;
+  };
+  EXPECT_NO_THROW(service().signInWithCredential(at("right password 1")));
+  EXPECT_EQ(errorOf([&] { service().signInWithCredential(at("guess")); }), IdentityErrorCode::tooManyRequests);
+  EXPECT_EQ(errorOf([&] { service().signInWithCredential(at("right password 1")); }), IdentityErrorCode::tooManyRequests);
 }
 
 TEST_F(EmbeddedIdentityServiceTest, PhoneCodesSignInOnceAndWrongCodesUseThemUp) {

@@ -8,7 +8,13 @@
 namespace platform::identity {
 
 FailureLimiter::Attempt::Attempt(Attempt&& other) noexcept
-    : limiter_(std::exchange(other.limiter_, nullptr)), keys_(std::move(other.keys_)) {}
+    : limiter_(std::exchange(other.limiter_, nullptr)),
+      keys_(std::move(other.keys_)),
+      addressBlockedUntilMs_(other.addressBlockedUntilMs_) {}
+
+void FailureLimiter::Attempt::refuseForAddress(std::int64_t nowMs) const {
+  if (addressBlocked()) refuse(addressBlockedUntilMs_, nowMs);
+}
 
 FailureLimiter::Attempt::~Attempt() {
   if (!limiter_) return;
@@ -61,23 +67,39 @@ std::vector<FailureLimiter::Attempt::Key> FailureLimiter::keysOf(const std::stri
   return keys;
 }
 
+std::int64_t FailureLimiter::decide(const std::vector<Entry*>& entries, std::vector<Attempt::Key>& keys,
+                                    std::int64_t nowMs) const {
+  std::int64_t blockedUntil = 0, addressUntil = -1;
+  bool allowed = true;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (mayTry(*entries[i], keys[i].freeFailures, nowMs)) continue;
+    if (i == 1) {
+      addressUntil = entries[i]->blockedUntilMs;
+    } else {
+      allowed = false;
+      blockedUntil = std::max(blockedUntil, entries[i]->blockedUntilMs);
+    }
+  }
+  // The address waits: the caller's own recent failures on the account keep it out too.
+  if (addressUntil >= 0 && entries[0]->failures > 0) {
+    allowed = false;
+    blockedUntil = std::max(blockedUntil, addressUntil);
+  }
+  if (!allowed) refuse(blockedUntil, nowMs);
+  if (addressUntil >= 0) keys.pop_back();
+  return addressUntil;
+}
+
 FailureLimiter::Attempt FailureLimiter::begin(const std::string& accountKey, const std::string& addressKey,
                                               std::int64_t nowMs) {
   std::vector<Attempt::Key> keys = keysOf(accountKey, addressKey);
   std::lock_guard lock(mutex_);
   if (entries_.size() > 10'000) prune(nowMs);
-  std::int64_t blockedUntil = 0;
-  bool allowed = true;
-  for (const auto& key : keys) {
-    Entry& entry = entries_[key.key];
-    if (!mayTry(entry, key.freeFailures, nowMs)) {
-      allowed = false;
-      blockedUntil = std::max(blockedUntil, entry.blockedUntilMs);
-    }
-  }
-  if (!allowed) refuse(blockedUntil, nowMs);
+  std::vector<Entry*> entries;
+  for (const auto& key : keys) entries.push_back(&entries_[key.key]);
+  const std::int64_t addressUntil = decide(entries, keys, nowMs);
   for (const auto& key : keys) entries_[key.key].underWay += 1;
-  return Attempt(this, std::move(keys));
+  return attemptOn(std::move(keys), addressUntil);
 }
 
 void FailureLimiter::release(const Attempt::Key& key, bool failed, bool succeeded, std::int64_t nowMs) {

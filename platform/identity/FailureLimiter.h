@@ -44,6 +44,12 @@ class FailureLimiter {
     void failed(std::int64_t nowMs);
     // Clears the keys: the account's and the caller address's.
     void succeeded();
+    // Whether the caller address has to wait: then only a proven attempt of
+    // an account without recent failures of its own goes on; anything else
+    // ends with refuseForAddress.
+    bool addressBlocked() const { return addressBlockedUntilMs_ >= 0; }
+    // Throws tooManyRequests when the address has to wait.
+    void refuseForAddress(std::int64_t nowMs) const;
 
     struct Key {
       std::string key;
@@ -56,10 +62,14 @@ class FailureLimiter {
     Attempt(FailureLimiter* limiter, std::vector<Key> keys) : limiter_(limiter), keys_(std::move(keys)) {}
     FailureLimiter* limiter_;
     std::vector<Key> keys_;
+    std::int64_t addressBlockedUntilMs_ = -1;
   };
 
   // Reserves an attempt on `accountKey` and, when given, on `addressKey`;
-  // throws IdentityError(tooManyRequests) when either has to wait.
+  // throws IdentityError(tooManyRequests) when the account has to wait, or
+  // the address has to wait and the account has failed recently. Others'
+  // guesses from the address keep nobody out who has not failed: with the
+  // address waiting alone the attempt goes on marked addressBlocked.
   virtual Attempt begin(const std::string& accountKey, const std::string& addressKey, std::int64_t nowMs);
 
   // Throws IdentityError(tooManyRequests) while `key` has to wait. For
@@ -83,6 +93,14 @@ class FailureLimiter {
   // The keys of one attempt on an account, from a caller address or none.
   std::vector<Attempt::Key> keysOf(const std::string& accountKey, const std::string& addressKey) const;
   Attempt attemptOn(std::vector<Attempt::Key> keys) { return Attempt(this, std::move(keys)); }
+  // begin's decision, on the entries of keysOf's keys (the address's second):
+  // refuses, or drops the address's key from `keys` and says until when it waits (-1: it does not).
+  std::int64_t decide(const std::vector<Entry*>& entries, std::vector<Attempt::Key>& keys, std::int64_t nowMs) const;
+  Attempt attemptOn(std::vector<Attempt::Key> keys, std::int64_t addressBlockedUntilMs) {
+    Attempt a(this, std::move(keys));
+    a.addressBlockedUntilMs_ = addressBlockedUntilMs;
+    return a;
+  }
   bool mayTry(Entry& entry, int freeFailures, std::int64_t nowMs) const;
   void fail(Entry& entry, int freeFailures, std::int64_t nowMs) const;
   virtual void release(const Attempt::Key& key, bool failed, bool succeeded, std::int64_t nowMs);

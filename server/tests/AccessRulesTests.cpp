@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/FieldValue.h"
 #include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/WireFormat.h"
 #include "platform/docdb/internal/Write.h"
@@ -26,6 +27,9 @@ namespace {
 namespace docdb = platform::docdb;
 using docdb::Map;
 using docdb::Value;
+using docdb::internal::appendLengthField;
+using docdb::internal::appendVarintField;
+using docdb::internal::encodeStoredDocument;
 
 const char* const kOwner = "JTBHmjAf9fIT9aWMgLxD";
 const char* const kTranslator = "kI3FVfjlDm17jjIIQVGL";
@@ -611,6 +615,200 @@ TEST_F(AccessRulesTest, ABatchUnderAnotherAccountsClientIdIsRefused) {
   auto stored = docdb::test::getDoc(as("viewer").document("users/u-viewer"), docdb::Source::Server, &st);
   ASSERT_TRUE(st.ok()) << st.message();
   EXPECT_EQ(stored.data().at("firstName"), Value("Vesna")) << "the owner's next batch was stored";
+}
+
+// Field names nested `depth` maps deep under `first`: "first.a.a...".
+docdb::FieldPath deepPath(const std::vector<std::string>& first, size_t names) {
+  std::vector<std::string> out = first;
+  while (out.size() < names) out.push_back("a");
+  return docdb::FieldPath(out);
+}
+
+docdb::internal::Write updateWrite(const std::string& path, docdb::FieldPath field, Value value) {
+  docdb::internal::Write w;
+  w.kind = docdb::internal::Write::Kind::Update;
+  w.path = docdb::ResourcePath::parse(path);
+  w.updates.emplace_back(std::move(field), std::move(value));
+  return w;
+}
+
+// The serialised fields {"x": v}, v a map `depth` deep (built from the inside
+// out, so nothing here nests as deep as the bytes).
+std::string deepFields(int depth) {
+  std::string value;
+  appendVarintField(value, 1, 1);  // null
+  for (int i = 0; i < depth; ++i) {
+    std::string entry, map, wrapped;
+    appendLengthField(entry, 1, "a");
+    appendLengthField(entry, 2, value);
+    appendLengthField(map, 1, entry);
+    appendLengthField(wrapped, 11, map);
+    value = std::move(wrapped);
+  }
+  std::string entry, fields;
+  appendLengthField(entry, 1, "x");
+  appendLengthField(entry, 2, value);
+  appendLengthField(fields, 1, entry);
+  return fields;
+}
+
+// {"x": arrayUnion(arrayUnion(...))}, sentinels inside sentinels `depth` deep.
+std::string sentinelsInSentinels(int depth) {
+  std::string value;
+  appendVarintField(value, 1, 1);
+  for (int i = 0; i < depth; ++i) {
+    std::string sentinel, wrapped;
+    appendVarintField(sentinel, 1, 2);
+    appendLengthField(sentinel, 2, value);
+    appendLengthField(wrapped, 12, sentinel);
+    value = std::move(wrapped);
+  }
+  std::string entry, fields;
+  appendLengthField(entry, 1, "x");
+  appendLengthField(entry, 2, value);
+  appendLengthField(fields, 1, entry);
+  return fields;
+}
+
+// No write leaves a document nested deeper than a reader reads: each is
+// refused whole, by the server and by the client before it is queued, and
+// however deep it is the server stays up to answer the next.
+TEST_F(AccessRulesTest, WritesNoReaderCouldReadAreRefusedAndLeaveTheDocumentAsItWas) {
+  using docdb::internal::Write;
+  using docdb::internal::kMaxNesting;
+  const std::string key = "projects/p1/translationKeys/k1";
+  auto encoded = [](const std::string& path, Write::Kind kind, std::string fields) {
+    Write w;
+    w.kind = kind;
+    w.path = docdb::ResourcePath::parse(path);
+    w.encodedFields = std::move(fields);
+    w.fieldsEncoded = true;
+    return w;
+  };
+  Map deepest;  // a map as deep as a document may nest under one field
+  for (int i = 0; i < kMaxNesting; ++i) deepest = Map{{"a", i == 0 ? Value(1) : Value(std::move(deepest))}};
+  struct Case {
+    const char* name;
+    const char* who;
+    Write write;
+    int code;
+    bool changes;  // whether PostgreSQL holds a new body of the key after it
+  };
+  const std::vector<std::string> fr{"translations", "fr_CA"};
+  std::vector<Case> cases = {
+      {"a translator's value 101 maps deep", "translator", updateWrite(key, deepPath(fr, kMaxNesting + 2), Value("x")),
+       grpc::StatusCode::INVALID_ARGUMENT, false},
+      {"a field path of 40,000 names", "translator", updateWrite(key, deepPath(fr, 40'000), Value("x")),
+       grpc::StatusCode::INVALID_ARGUMENT, false},
+      {"a short path to a map that nests too deep", "translator",
+       updateWrite(key, docdb::FieldPath(std::vector<std::string>{"translations", "fr_CA", "text"}), Value(deepest)),
+       grpc::StatusCode::INVALID_ARGUMENT, false},
+      {"an array union as deep as the path allows", "translator",
+       updateWrite(key, deepPath(fr, kMaxNesting + 1), docdb::FieldValue::arrayUnion({1})),
+       grpc::StatusCode::INVALID_ARGUMENT, false},
+      {"a merge of a map too deep", "owner", encoded(key, Write::Kind::Merge, deepFields(kMaxNesting + 1)),
+       grpc::StatusCode::INVALID_ARGUMENT, false},
+      {"sentinels inside sentinels 40,000 deep", "owner", encoded(key, Write::Kind::Merge, sentinelsInSentinels(40'000)),
+       grpc::StatusCode::INVALID_ARGUMENT, false},
+      {"the deepest value a reader reads", "translator", updateWrite(key, deepPath(fr, kMaxNesting + 1), Value("x")), 0,
+       true},
+  };
+  PgConnection pg(database);
+  auto body = [&] {
+    PgResult r = pg.exec("SELECT body FROM documents WHERE path = $1", {PgParam::bytes("projects/p1/translationKeys/k1")});
+    return r.rows() ? std::string(r.bytes(0, 0)) : std::string();
+  };
+  int64_t batch = 0;
+  for (auto& c : cases) {
+    const std::string before = body();
+    RawDocuments raw(server->port(), tokens[c.who]);
+    platform::docdb::wire::CommitOutcome outcome;
+    ASSERT_TRUE(raw.commit(std::string("deep-") + c.who, ++batch, {c.write}, &outcome).ok()) << c.name;
+    EXPECT_EQ(outcome.code(), c.code) << c.name << ": " << outcome.message();
+    if (c.code == grpc::StatusCode::INVALID_ARGUMENT) {
+      EXPECT_NE(outcome.message().find("100"), std::string::npos) << c.name << ": names the limit: " << outcome.message();
+    }
+    EXPECT_LT(outcome.message().size(), 1000u) << c.name;
+    const std::string after = body();
+    EXPECT_EQ(after != before, c.changes) << c.name;
+    // What PostgreSQL holds reads whole, and the collection answers.
+    platform::docdb::wire::Document stored;
+    ASSERT_TRUE(stored.ParseFromString(after)) << c.name;
+    Map fields;
+    EXPECT_TRUE(docdb::internal::decodeFields(stored.fields(), fields)) << c.name;
+    docdb::Status st;
+    auto keys = docdb::test::getDocs(as("translator").collection("projects/p1/translationKeys"), docdb::Source::Server, &st);
+    EXPECT_TRUE(st.ok()) << c.name << ": " << st.message();
+  }
+
+  // The client refuses the same before it queues it.
+  auto& translator = as("translator");
+  std::vector<std::string> dotted(kMaxNesting + 2, "a");
+  dotted[0] = "translations";
+  dotted[1] = "fr_CA";
+  std::string path;
+  for (auto& n : dotted) path += (path.empty() ? "" : ".") + n;
+  try {
+    translator.document(key).updateData({{path, Value("x")}});
+    ADD_FAILURE() << "queued";
+  } catch (const docdb::DocdbError& e) {
+    EXPECT_EQ(e.code(), docdb::ErrorCode::InvalidArgument) << e.what();
+  }
+  EXPECT_EQ(translator.pendingWriteCount(), 0u);
+}
+
+// A document stored nested too deep before writes were checked for it: the
+// queries of its collection leave it out instead of failing, and whoever may
+// delete it can.
+TEST_F(AccessRulesTest, AnUnreadableDocumentIsLeftOutOfQueriesAndCanBeDeleted) {
+  const std::string bad = "projects/p1/translationKeys/bad";
+  {
+    PgConnection pg(database);
+    std::string fields = deepFields(docdb::internal::kMaxNesting + 5), stored, wirePath;
+    appendLengthField(fields, 1, [] {
+      std::string entry, text;
+      appendLengthField(text, 6, "Hello");
+      appendLengthField(entry, 1, "basePhrase");
+      appendLengthField(entry, 2, text);
+      return entry;
+    }());
+    for (const char* s : {"projects", "p1", "translationKeys", "bad"}) appendLengthField(wirePath, 1, s);
+    encodeStoredDocument(wirePath, fields, docdb::Timestamp(1'700'000'000, 0), 1, stored);
+    pg.exec("INSERT INTO documents (path, collection, doc_id, body, version) VALUES ($1, $2, $3, $4, 1)",
+            {PgParam::bytes(bad), PgParam::bytes("projects/p1/translationKeys"), PgParam::bytes("bad"),
+             PgParam::bytes(stored)});
+  }
+  auto rows = [&] {
+    PgConnection pg(database);
+    return pg.exec("SELECT count(*) FROM documents WHERE path = $1", {PgParam::bytes(bad)}).integer(0, 0);
+  };
+  docdb::Status st;
+  auto keys = docdb::test::getDocs(as("translator").collection("projects/p1/translationKeys"), docdb::Source::Server, &st);
+  ASSERT_TRUE(st.ok()) << st.message();
+  EXPECT_EQ(docdb::test::ids(keys), std::vector<std::string>{"k1"});
+
+  struct Case {
+    const char* name;
+    const char* who;
+    docdb::internal::Write write;
+    int code;
+    int64_t rowsAfter;
+  };
+  std::vector<Case> cases = {
+      {"an update of what cannot be read", "owner", updateWrite(bad, docdb::FieldPath("basePhrase"), Value("Hi")),
+       grpc::StatusCode::FAILED_PRECONDITION, 1},
+      {"a viewer's deletion", "viewer", deleteWrite(bad), grpc::StatusCode::PERMISSION_DENIED, 1},
+      {"the owner's deletion", "owner", deleteWrite(bad), 0, 0},
+  };
+  int64_t batch = 0;
+  for (auto& c : cases) {
+    RawDocuments raw(server->port(), tokens[c.who]);
+    platform::docdb::wire::CommitOutcome outcome;
+    grpc::Status call = raw.commit(std::string("unreadable-") + c.who, ++batch, {c.write}, &outcome);
+    ASSERT_TRUE(call.ok()) << c.name << ": " << call.error_message();
+    EXPECT_EQ(outcome.code(), c.code) << c.name << ": " << outcome.message();
+    EXPECT_EQ(rows(), c.rowsAfter) << c.name;
+  }
 }
 
 // Watchers learn of a deletion only where they could read the document.

@@ -10,6 +10,7 @@
 #include <future>
 
 #include "platform/docdb/Database.h"
+#include "platform/docdb/FieldValue.h"
 #include "platform/docdb/RemoteBackend.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 #include "platform/filestore/RemoteFileStore.h"
@@ -20,6 +21,7 @@
 #include "platform/identity/User.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/remote/ServerSettings.h"
+#include "docdb.pb.h"
 #include "remote.pb.h"
 #include "platform/identity/internal/IdentityWire.h"
 #include "server/IdentityServer.h"
@@ -131,7 +133,15 @@ TEST(SignInLimitsTest, AreSharedByReplicasPerAccountAndAddressAndClearedBySucces
   for (const char* who : {"a", "b", "c", "d"}) EXPECT_EQ(attempt(who, "guess", "192.0.2.7"), wrong) << who;
   EXPECT_EQ(attempt("e", "guess", "192.0.2.7"), wrong);
   EXPECT_EQ(attempt("f", "guess", "192.0.2.7"), wrong);
-  EXPECT_EQ(attempt("g", "right password g", "192.0.2.7"), waits);
+  // It waits for whoever fails there: an unknown account, a wrong password,
+  // an account that failed from there; not a right password of an account
+  // without failures of its own.
+  EXPECT_EQ(attempt("nobody", "guess", "192.0.2.7"), waits);
+  EXPECT_EQ(attempt("h", "guess", "192.0.2.7"), waits);
+  EXPECT_EQ(attempt("h", "right password h", "192.0.2.7"), waits);
+  EXPECT_EQ(attempt("a", "right password a", "192.0.2.7"), waits);
+  EXPECT_EQ(attempt("owner", "right password owner", "192.0.2.7"), ok);
+  EXPECT_EQ(attempt("g", "guess", "192.0.2.7"), waits);
   // A restarted replica forgets nothing; the wait passes.
   one = replica();
   replicas[0] = one.get();
@@ -292,6 +302,55 @@ TEST_F(IdentityAndFilesTest, TheProgramsSettingsNameTheNameTheCertificateIsCheck
   EXPECT_FALSE(ids.signInAnonymously().account.uid.empty());
 }
 
+// Replicas whose own clocks are ten minutes fast and slow keep the
+// database's time: a sign-in block lasts its 30 s, a token its lifetime, a
+// commit is dated when it happened, and each one's tokens hold on the other.
+TEST(ReplicaClockTest, ReplicasWithClocksOffKeepTheDatabasesTime) {
+  TAVRINE_REQUIRE_POSTGRES();
+  const std::string database = PgCluster::shared()->createDatabase();
+  constexpr int64_t kTenMinutesNs = int64_t(600) * 1'000'000'000;
+  auto fastConfig = replicaConfig(database), slowConfig = replicaConfig(database);
+  fastConfig.localClockNs = [] { return PgClock::systemNs() + kTenMinutesNs; };
+  slowConfig.localClockNs = [] { return PgClock::systemNs() - kTenMinutesNs; };
+  TeamServer fast(fastConfig, std::make_shared<OpenRules>()), slow(slowConfig, std::make_shared<OpenRules>());
+  PgConnection pg(database);
+  auto databaseNowMs = [&] { return pg.exec("SELECT (extract(epoch FROM clock_timestamp()) * 1000)::int8").integer(0, 0); };
+
+  RemoteIdentityService onFast(settingsFor({fast.port()})), onSlow(settingsFor({slow.port()}));
+  const TokenGrant made = onFast.createAccount("clock@team.example", "right password 1");
+  EXPECT_NEAR(double(made.idTokenExpiresAtMs - databaseNowMs()), 60 * 60'000.0, 20'000.0);
+  EXPECT_EQ(onSlow.verifyIdToken(made.idToken).uid, made.account.uid);
+  const TokenGrant other = onSlow.signInWithCredential(Credential::emailPassword("clock@team.example", "right password 1"));
+  EXPECT_EQ(onFast.verifyIdToken(other.idToken).uid, made.account.uid);
+
+  // The free failures on either replica, then one block of the first delay.
+  for (int i = 0; i < 5; ++i) {
+    RemoteIdentityService& on = i % 2 ? onSlow : onFast;
+    EXPECT_EQ(codeOf([&] { on.signInWithCredential(Credential::emailPassword("clock@team.example", "guess")); }),
+              IdentityErrorCode::wrongPassword)
+        << i;
+  }
+  EXPECT_EQ(codeOf([&] { onFast.signInWithCredential(Credential::emailPassword("clock@team.example", "guess")); }),
+            IdentityErrorCode::tooManyRequests);
+  const int64_t blockedFor = pg.exec("SELECT max(blocked_until) FROM sign_in_limits").integer(0, 0) - databaseNowMs();
+  EXPECT_GT(blockedFor, 20'000);
+  EXPECT_LE(blockedFor, 31'000);
+
+  for (TeamServer* replica : {&fast, &slow}) {
+    auto member = openMember(settingsFor({replica->port()}), [t = made.idToken] { return t; });
+    const std::string id = replica == &fast ? "fast" : "slow";
+    ASSERT_TRUE(platform::docdb::test::waitFor([&](platform::docdb::Completion c) {
+                  member->document("clock/" + id).setData({{"at", platform::docdb::FieldValue::serverTimestamp()}}, c);
+                }).ok())
+        << id;
+    PgResult r = pg.exec("SELECT body FROM documents WHERE path = $1", {PgParam::bytes("clock/" + id)});
+    ASSERT_EQ(r.rows(), 1) << id;
+    platform::docdb::wire::Document stored;
+    ASSERT_TRUE(stored.ParseFromString(std::string(r.bytes(0, 0))));
+    EXPECT_NEAR(double(stored.update_time().seconds()) * 1000, double(databaseNowMs()), 10'000.0) << id;
+  }
+}
+
 TEST_F(IdentityAndFilesTest, AnAccountMadeOnOneReplicaWorksOnTheOther) {
   RemoteIdentityService a(settingsFor({one->port()})), b(settingsFor({two->port()}));
   TokenGrant made = a.createAccount("Ann@Example.org", "correct horse 1");
@@ -376,6 +435,39 @@ TEST_F(IdentityAndFilesTest, WritesWaitForTheSignedInUsersTokenInsteadOfGoingAsN
   EXPECT_TRUE(platform::docdb::test::getDoc(member->document("notificationTokens/" + uid),
                                             platform::docdb::Source::Server)
                   .exists());
+}
+
+// A member whose own clock is ten minutes fast or slow signs in at once
+// and writes as themselves: nothing of a sign-in hangs on the member's clock.
+TEST_F(IdentityAndFilesTest, AMemberWhoseClockIsTenMinutesOffSignsInAndWrites) {
+  RemoteIdentityService(settingsFor({one->port()})).createAccount("late@team.example", "right password 1");
+  for (const int64_t offMs : {int64_t(600'000), int64_t(-600'000)}) {
+    AuthOptions options;
+    options.clockMs = [offMs] { return PgClock::systemNs() / 1'000'000 + offMs; };
+    auto auth = Auth::make(std::make_shared<RemoteIdentityService>(settingsFor({one->port()})),
+                           std::make_shared<platform::prefs::InMemoryKeychain>(), options);
+    const auto started = std::chrono::steady_clock::now();
+    std::promise<std::string> signedIn;
+    auth->signIn("late@team.example", "right password 1", [&](std::optional<AuthResult> r, std::exception_ptr) {
+      signedIn.set_value(r && r->user ? r->user->uid() : std::string());
+    });
+    const std::string uid = signedIn.get_future().get();
+    ASSERT_FALSE(uid.empty()) << offMs;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << offMs;
+    supplyIdTokensFrom(auth);
+    struct Unset {
+      ~Unset() { platform::remote::setIdTokenSupplier({}); }
+    } unset;
+    auto member = platform::docdb::RemoteBackend::open(
+        tavrine::test::makeTempDir("member"), platform::docdb::RemoteBackend::connect(settingsFor({two->port()})));
+    auto written = std::make_shared<std::promise<platform::docdb::Status>>();
+    member->document("notificationTokens/" + uid)
+        .setData({{"tokens", platform::docdb::Map{}}},
+                 [written](const platform::docdb::Status& s) { written->set_value(s); });
+    auto outcome = written->get_future();
+    ASSERT_EQ(outcome.wait_for(std::chrono::seconds(10)), std::future_status::ready) << offMs;
+    EXPECT_TRUE(outcome.get().ok()) << offMs;
+  }
 }
 
 template <class T>

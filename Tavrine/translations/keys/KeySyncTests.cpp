@@ -248,6 +248,41 @@ TEST_F(KeySyncTest, AFirstSyncShowsTheServersKeysOnceEach) {
   EXPECT_TRUE(remoteSync->lastTranslationKeysSyncDate("P1"));
 }
 
+// Another member's keys reach the next load by the commits that stored
+// them, whatever that member's clock wrote into them: dated 1990 by a clock
+// far behind, or 2100 by one far ahead (which is no change to read again).
+TEST_F(KeySyncTest, TheNextLoadBringsWhatOthersCommittedWhateverTheirClocks) {
+  provider = std::make_shared<TranslationKeyProvider2>(dependencies(), pagesOfTwo());
+  put("mine", 1);
+  EXPECT_EQ(ids(firstEmission()), "mine,");
+  FirestoreReference other(docdb::Database::open({test::makeTempDir("other"), backend}));
+  auto write = [&](const std::string& id, std::string phrase, docdb::Timestamp modified) {
+    std::promise<void> written;
+    auto batch = other.batchWriteProvider->writeBatch();
+    batch.setData(other.projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id),
+                  {{"basePhrase", std::move(phrase)}, {"bucket", 2}, {"modifiedDate", modified}});
+    batch.commit([&](const docdb::Status&) { written.set_value(); });
+    written.get_future().wait();
+  };
+  write("slow", "s", docdb::Timestamp(631'152'000, 0));
+  write("fast", "f", docdb::Timestamp(4'102'444'800, 0));
+  auto sorted = [](const Keys& keys) {
+    std::vector<std::string> out;
+    for (const auto& k : keys) out.push_back(k.id);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(sorted(firstEmission()), (std::vector<std::string>{"fast", "mine", "slow"}));
+  write("slow", "s2", docdb::Timestamp(631'152'000, 0));
+  const auto third = firstEmission();
+  ASSERT_EQ(third.size(), 3u);
+  for (const auto& k : third) {
+    if (k.id == "slow") {
+      EXPECT_EQ(k.basePhrase.string, "s2");
+    }
+  }
+}
+
 // A first sync reads the keys page by page. Cut short by a failed page, it
 // keeps the pages before it in the cache and shows them, and leaves the
 // date unset; the next load syncs again and shows every key once, with

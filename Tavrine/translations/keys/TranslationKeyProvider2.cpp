@@ -1028,10 +1028,12 @@ rx::Single<TranslationKeyProvider2::ServerRead> TranslationKeyProvider2::readSer
     if (!self) return rx::Disposable();
     printProgress(" - download from the remote started");
     auto queue = self->d_.networkQueue;
+    // By the server's commits since the last read, which no member's clock
+    // moves; the dates only for a project synced before those were noted.
     auto delta = self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId)
                      .whereField("modifiedDate", docdb::FilterOp::Greater, since);
-    delta.getDocuments(
-        docdb::Source::Server,
+    docdb::getChangesSinceLastRead(
+        delta,
         [observer, projectId, foreign, delta](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
           // A failed delta still lets the cached keys through.
           if (!status.ok()) return observer.onSuccess(ServerRead{});

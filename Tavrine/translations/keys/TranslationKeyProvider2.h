@@ -2,7 +2,7 @@
 // A project's translation keys, joined with its statuses, platforms, tags,
 // features, milestones and the organisation's glossary terms. A load reads
 // the local cache in four bucket groups in parallel plus one server delta
-// (keys modified since the last sync less 90 minutes) and merges them by id.
+// (keys the server committed since the last read of them) and merges them by id.
 // Writes: one key (save), soft deletion, batch import in chunks of 500.
 // Writes do not wait for the server. Lives for the process; create with
 // std::make_shared (closures hold it weakly).
@@ -158,6 +158,8 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
       const std::string& projectId, std::shared_ptr<const KeyConversionContext> foreign, int groupCount);
   platform::rx::Single<std::vector<TranslationKeyViewModel>> readCachedKeys(
       const std::string& projectId, int fromBucket, int toBucket, std::shared_ptr<const KeyConversionContext> foreign);
+  // The keys committed since the last read of them; `since` bounds the
+  // modification dates of the first one only (see getChangesSinceLastRead).
   platform::rx::Single<std::vector<TranslationKeyViewModel>> readModifiedKeys(
       const std::string& projectId, platform::docdb::Timestamp since, std::shared_ptr<const KeyConversionContext> foreign);
 

@@ -115,6 +115,10 @@ const char* const kLegacyOwnerKey = "!client-owner";
 const char* const kLegacyClientKey = "!client-legacy";
 // The highest batch id acknowledged, so ids are never used twice.
 const char* const kLastBatchKey = "!batch";
+// How far the last read of a collection's changes reached for an account:
+// kChangesKey + ":" + uid + ":" + the collection's path -> the backend's
+// version as of that read.
+const char* const kChangesKey = "!changes";
 // A file beside the store holding the highest batch id stored.
 const char* const kMarkFile = "STORED-BATCH";
 
@@ -2789,6 +2793,69 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
   });
 }
 
+void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> firstRead, QueryCallback callback,
+                                     Executor executor) {
+  firstRead->validate();
+  refuseCommitVersionFilters(*firstRead);
+  Executor exec = resolve(std::move(executor));
+  auto self = shared_from_this();
+  remote_->post([self, firstRead, callback, exec] {
+    QuerySnapshot snap;
+    Status status;
+    std::shared_ptr<const QueryPlan> plan = firstRead;
+    std::string noteKey;
+    {
+      std::lock_guard lock(self->mu_);
+      if (self->closed_) {
+        status = closedStatus();
+      } else {
+        // Per account: what the backend lets one read, another may not.
+        noteKey = std::string(kChangesKey) + ":" + self->account_ + ":" + firstRead->collection.canonical();
+        std::string note;
+        if (self->cache_->get(noteKey, &note)) {
+          auto since = std::make_shared<QueryPlan>();
+          since->collection = firstRead->collection;
+          since->filters.push_back({commitVersionField(), FilterOp::Greater, Value(parseId(note))});
+          plan = std::move(since);
+        }
+      }
+    }
+    if (status.ok()) {
+      grpc::ClientContext ctx;
+      ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+      QueryAnswer resp;
+      grpc::Status st = runQuery(*self->rpc_->generic, ctx, *plan, &resp);
+      Outbox out;
+      std::unique_lock lock(self->mu_);
+      try {
+        if (self->closed_) {
+          status = closedStatus();
+        } else if (st.ok()) {
+          std::vector<Document> docs;
+          self->applyServerDocuments(plan.get(), nullptr, &resp, &docs, resp.owner);
+          snap = self->makeQuerySnapshot(self->overlayAndRun(*plan, std::move(docs)), false);
+          // Noted after the documents it covers, in the same log: a crash
+          // between the two reads them again rather than missing them.
+          if (resp.readVersion > 0) {
+            leveldb::WriteBatch note;
+            note.Put(noteKey, std::to_string(resp.readVersion));
+            std::lock_guard c(self->cacheMu_);
+            self->cache_->write(note);
+          }
+          self->recomputeCollection(plan->collection, out);
+        } else {
+          status = fromGrpc(st);
+        }
+      } catch (const DocdbError& e) {
+        status = e.status();
+      }
+      lock.unlock();
+      self->flush(out);
+    }
+    exec([callback, snap = std::move(snap), status] { callback(snap, status); });
+  });
+}
+
 // The state of one read by pages. Pages are read on the client's thread for
 // server reads and cached, in order, on a thread of the read's own.
 struct Client::PagedRead {
@@ -2801,6 +2868,7 @@ struct Client::PagedRead {
   size_t waiting = 0;                    // pages read and not yet cached, under mu
   std::optional<std::string> heldAfter;  // the next page's cursor while two wait, under mu
   std::atomic<bool> ended{false};
+  int64_t firstVersion = 0;  // the backend's as of the first page, on the cacher's queue
 
   // Hands a page over once: none after the last.
   void deliver(QuerySnapshot snap, bool last, Status status) {
@@ -2898,10 +2966,19 @@ void Client::readPage(const std::shared_ptr<PagedRead>& read, std::optional<std:
           } else {
             std::vector<Document> docs;
             self->applyServerDocuments(plan.get(), nullptr, answer.get(), &docs, answer->owner);
+            if (!plan->start) read->firstVersion = answer->readVersion;
             bool newerInCache;
             {
               std::lock_guard c(self->cacheMu_);
               newerInCache = self->maxCachedVersion_ > answer->readVersion;
+              // A whole collection read to its end: its changes since are
+              // those after its first page (see getChangesSinceLastRead in QueryParts.h).
+              if (last && read->query->filters.empty() && read->firstVersion > 0) {
+                leveldb::WriteBatch note;
+                note.Put(std::string(kChangesKey) + ":" + self->account_ + ":" + plan->collection.canonical(),
+                         std::to_string(read->firstVersion));
+                self->cache_->write(note);
+              }
             }
             snap = self->makeQuerySnapshot(
                 newerInCache ? self->localQuery(*shown) : self->overlayAndRun(*shown, std::move(docs)), false);

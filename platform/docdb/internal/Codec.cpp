@@ -762,8 +762,15 @@ void splitRawPath(std::string_view path, std::vector<std::string_view>* segments
 Write decodeRawWrite(const RawWrite& raw) {
   if (raw.hasUpdates) {
     wire::Write m;
-    if (!m.ParseFromArray(raw.message.data(), int(raw.message.size())))
-      throw DocdbError(ErrorCode::InvalidArgument, "unreadable write");
+    // An update's value may nest as deep as a document does, three messages
+    // a level (value, map, entry): protobuf's default would stop at a third
+    // of that.
+    google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(raw.message.data()),
+                                              int(raw.message.size()));
+    in.SetRecursionLimit(3 * kMaxNesting + 8);
+    if (!m.ParseFromCodedStream(&in) || !in.ConsumedEntireMessage())
+      throw DocdbError(ErrorCode::InvalidArgument, "unreadable write: malformed, or maps and arrays nested more than " +
+                                                       std::to_string(kMaxNesting) + " deep, more than a document may hold");
     return decodeWrite(m);
   }
   Write w;
@@ -771,7 +778,8 @@ Write decodeRawWrite(const RawWrite& raw) {
   if (raw.kind < 0 || raw.kind > int(Write::Kind::Delete)) throw DocdbError(ErrorCode::InvalidArgument, "unknown write");
   w.path = decodeRawPath(raw.path);
   if (!raw.fields.empty() && !decodeFields(raw.fields, w.fields))
-    throw DocdbError(ErrorCode::InvalidArgument, "unreadable write");
+    throw DocdbError(ErrorCode::InvalidArgument, "unreadable write: malformed, or maps and arrays nested more than " +
+                                                     std::to_string(kMaxNesting) + " deep, more than a document may hold");
   return w;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/docdb/internal/WireFormat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -44,9 +45,6 @@ uint64_t doubleBits(double d) {
 // Writes from the end of a buffer towards its start, so each nested message
 // is complete before its length is written in front of it: one pass, no
 // sizes computed ahead.
-// Nested maps and arrays, as deep as protobuf reads them.
-constexpr int kMaxNesting = 100;
-
 class BackWriter {
  public:
   void reset() {
@@ -109,6 +107,7 @@ class BackWriter {
     bool inArray = false;
     bool allowDelete = false;
     bool broken = false;
+    int depth = 0;  // maps and arrays around the value, as a reader counts them
   };
   Rules* rules = nullptr;
   // Whether the maps written since it was set are laid out as isLaidOut
@@ -149,6 +148,14 @@ class BackWriter {
     store_.swap(bigger);
     end_ = newEnd;
     cur_ = end_ - used;
+  }
+
+  // A value no reader could read is refused before it is written deeper.
+  void descend() {
+    if (rules && ++rules->depth > kMaxNesting) rules->broken = true;
+  }
+  void ascend() {
+    if (rules) --rules->depth;
   }
 
   void elements(const Array& a, uint32_t field) {
@@ -206,14 +213,18 @@ class BackWriter {
       case Value::Type::Array:
         if (depth_ + 1 > kMaxNesting) laidOut = false;
         ++depth_;
+        descend();
         elements(*v.ifArray(), 1);
+        ascend();
         --depth_;
         close(kArray, mark);
         break;
       case Value::Type::Map:
         if (depth_ + 1 > kMaxNesting) laidOut = false;
         ++depth_;
+        descend();
         map(*v.ifMap());
+        ascend();
         --depth_;
         close(kMap, mark);
         break;
@@ -229,7 +240,9 @@ class BackWriter {
       case Value::Type::ArrayUnion:
       case Value::Type::ArrayRemove:
         laidOut = false;
+        descend();  // the array it makes
         elements(v.sentinelElements(), 2);
+        ascend();
         varintField(1, v.type() == Value::Type::ArrayUnion ? kArrayUnion : kArrayRemove);
         close(kSentinel, mark);
         break;
@@ -437,6 +450,9 @@ struct Walker {
 
   bool sentinel(std::string_view body, Value* out) {
     plain = false;
+    // The array it makes, and a bound on sentinels inside sentinels.
+    Depth d(this);
+    if (!d.ok()) return false;
     uint64_t kind = kServerTimestamp;
     Array elems;
     if (!elements(body, 2, out ? &elems : nullptr, &kind)) return false;
@@ -694,10 +710,16 @@ bool appendWrite(std::string& out, const Write& w, BackWriter::Rules* rules, boo
     if (rules) {
       rules->allowDelete = true;
       if (u->first.isDocumentId()) rules->broken = true;
+      // Each name but the last is a map around the value.
+      if (u->first.names().size() > size_t(kMaxNesting) + 1) rules->broken = true;
       for (auto& n : u->first.names())
         if (!isValidUtf8(n)) rules->broken = true;
+      rules->depth = int(std::min(u->first.names().size(), size_t(kMaxNesting) + 1)) - 1;
     }
+    // Refused already: its value is not walked down.
+    if (rules && rules->broken) break;
     b.valueField(2, u->second);
+    if (rules) rules->depth = 0;
     const auto& names = u->first.names();
     for (auto n = names.rbegin(); n != names.rend(); ++n) b.bytesField(1, *n);
     b.close(4, update);
@@ -759,6 +781,30 @@ bool decodeFields(std::string_view bytes, Map& out) {
   } catch (const DocdbError&) {
     return false;  // a value its type refuses (a path, a range)
   }
+}
+
+bool decodeReadableFields(std::string_view bytes, Map& out) {
+  out.clear();
+  Reader r(bytes);
+  while (!r.done()) {
+    uint32_t f, t;
+    if (!r.tag(f, t)) return false;
+    if (f != 1 || t != kLength) {
+      if (!r.skip(t)) return false;
+      continue;
+    }
+    std::string_view entry;
+    if (!r.bytes(entry)) return false;
+    Walker w{false};
+    Map one;
+    try {
+      if (!w.entry(entry, &one)) continue;
+    } catch (const DocdbError&) {
+      continue;
+    }
+    for (auto& [k, v] : one) out.emplace(k, std::move(v));  // the first of a repeated name stands
+  }
+  return true;
 }
 
 int findEncodedFields(std::string_view bytes, std::span<const std::string_view> names, std::optional<Value>* out) {

@@ -19,6 +19,11 @@ class FieldCursor;
 
 namespace platform::docdb::internal {
 
+// How deep maps and arrays nest below a document's fields, as deep as
+// protobuf and this reader take them: a document nested deeper cannot be
+// read, so no write may make one.
+constexpr int kMaxNesting = 100;
+
 // The serialised wire::MapValue of `fields`.
 std::string encodeFields(const Map& fields);
 // The same bytes in a buffer of this thread's, valid until its next call.
@@ -27,6 +32,12 @@ std::string_view encodeFieldsScratch(const Map& fields);
 // Decodes a serialised wire::MapValue into `out` (cleared first); false when
 // the bytes are malformed.
 bool decodeFields(std::string_view bytes, Map& out);
+
+// The top-level fields of a serialised wire::MapValue that decode, leaving
+// out each that does not (nested too deep, malformed): what can still be
+// known of a document no reader reads whole. False when the bytes are not
+// even a map's entries.
+bool decodeReadableFields(std::string_view bytes, Map& out);
 
 // Whether the bytes are a well-formed wire::MapValue whose texts are valid
 // UTF-8. `plain` says whether it holds no sentinel and no empty field name at

@@ -31,29 +31,78 @@ struct Trail {
 }
 [[noreturn]] void invalid(const std::string& what, const Trail& where) { invalid(what, &where); }
 
+[[noreturn]] void tooDeep(const Trail* where) {
+  invalid("maps and arrays nested more than " + std::to_string(kMaxNesting) +
+              " deep, more than a document may hold",
+          where);
+}
+
 void validateName(std::string_view name, const Trail& where) {
   if (name.empty()) invalid("empty field name", where.parent);
   if (!isValidUtf8(name)) invalid("field name is not valid UTF-8", where);
 }
 
-void validateValue(const Value& v, bool inArray, bool allowDelete, const Trail& where) {
+// `depth`: the maps and arrays around `v` in the document the write makes,
+// checked before each step down so that no input nests the walk deeper.
+void validateValue(const Value& v, bool inArray, bool allowDelete, const Trail& where, int depth) {
   if (v.isSentinel()) {
     if (inArray) invalid("a sentinel cannot be inside an array", where);
     if (v.type() == Value::Type::DeleteField && !allowDelete) invalid("deleteField() only in a merge or an update", where);
-    for (auto& e : v.sentinelElements()) validateValue(e, true, false, where);
+    if (v.type() == Value::Type::ArrayUnion || v.type() == Value::Type::ArrayRemove) {
+      if (depth + 1 > kMaxNesting) tooDeep(&where);
+      for (auto& e : v.sentinelElements()) validateValue(e, true, false, where, depth + 1);
+    }
     return;
   }
   if (auto s = v.ifString()) {
     if (!isValidUtf8(*s)) invalid("text is not valid UTF-8; store bytes instead", where);
   } else if (auto a = v.ifArray()) {
-    for (auto& e : *a) validateValue(e, true, false, where);
+    if (depth + 1 > kMaxNesting) tooDeep(&where);
+    for (auto& e : *a) validateValue(e, true, false, where, depth + 1);
   } else if (auto m = v.ifMap()) {
+    if (depth + 1 > kMaxNesting) tooDeep(&where);
     for (auto& [k, e] : *m) {
       Trail inner{&where, k};
       validateName(k, inner);
-      validateValue(e, inArray, allowDelete && !inArray, inner);
+      validateValue(e, inArray, allowDelete && !inArray, inner, depth + 1);
     }
   }
+}
+
+// A field path in messages: its first names only, when it is long.
+std::string shortName(const FieldPath& f) {
+  const auto& names = f.names();
+  if (names.size() <= 8) return f.toString();
+  std::string out;
+  for (size_t i = 0; i < 3; ++i) out += names[i] + ".";
+  return out + "... (" + std::to_string(names.size()) + " names)";
+}
+
+// Whether `v`, with `depth` maps and arrays around it, stays within what a
+// reader takes; the walk stops at the limit.
+bool fitsNesting(const Value& v, int depth) {
+  if (depth > kMaxNesting) return false;
+  if (auto a = v.ifArray()) {
+    for (auto& e : *a)
+      if (!fitsNesting(e, depth + 1)) return false;
+    return depth + 1 <= kMaxNesting;
+  }
+  if (auto m = v.ifMap()) {
+    for (auto& [k, e] : *m)
+      if (!fitsNesting(e, depth + 1)) return false;
+    return depth + 1 <= kMaxNesting;
+  }
+  if (v.type() == Value::Type::ArrayUnion || v.type() == Value::Type::ArrayRemove) {
+    for (auto& e : v.sentinelElements())
+      if (!fitsNesting(e, depth + 1)) return false;
+    return depth + 1 <= kMaxNesting;
+  }
+  return true;
+}
+
+// Each name of a field path but the last is a map around its value.
+bool fitsNesting(const FieldPath& f, const Value& v) {
+  return f.names().size() <= size_t(kMaxNesting) + 1 && fitsNesting(v, int(f.names().size()) - 1);
 }
 }  // namespace
 
@@ -68,15 +117,16 @@ void validateWrite(const Write& w) {
   for (auto& [k, v] : w.fields) {
     Trail where{nullptr, k};
     validateName(k, where);
-    validateValue(v, false, w.kind == Write::Kind::Merge, where);
+    validateValue(v, false, w.kind == Write::Kind::Merge, where, 0);
   }
   for (auto& [f, v] : w.updates) {
     if (f.isDocumentId()) throw DocdbError(ErrorCode::InvalidArgument, "cannot update the document id");
-    std::string name = f.toString();
+    std::string name = shortName(f);
     Trail where{nullptr, name};
+    if (f.names().size() > size_t(kMaxNesting) + 1) tooDeep(&where);
     for (auto& n : f.names())
       if (!isValidUtf8(n)) invalid("field name is not valid UTF-8", where);
-    validateValue(v, false, true, where);
+    validateValue(v, false, true, where, int(f.names().size()) - 1);
   }
 }
 
@@ -143,26 +193,32 @@ static void mergeInto(Map& target, const Map& fields, const std::optional<Timest
   }
 }
 
-static void updateAt(Map& target, const std::vector<std::string>& names, size_t i, const Value& v,
+// Down the path and back up, without recursion: the maps along it are
+// copied out, the last one changed, and each put back into the one above.
+static void updateAt(Map& target, const std::vector<std::string>& names, const Value& v,
                      const std::optional<Timestamp>& commitTime) {
-  auto it = target.find(names[i]);
-  if (i + 1 == names.size()) {
-    if (v.type() == Value::Type::DeleteField) {
-      if (it != target.end()) target.erase(it);
+  std::vector<Map> along;
+  along.reserve(names.size() - 1);
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    const Map& at = along.empty() ? target : along.back();
+    auto it = at.find(names[i]);
+    if (it == at.end() || !it->second.ifMap()) {
+      if (v.type() == Value::Type::DeleteField) return;  // nothing there to delete
+      along.emplace_back();
     } else {
-      target[names[i]] = resolve(v, it == target.end() ? nullptr : &it->second, commitTime);
+      along.push_back(*it->second.ifMap());
     }
-    return;
   }
-  if (it == target.end() || !it->second.ifMap()) {
-    if (v.type() == Value::Type::DeleteField) return;
-    Map fresh;
-    updateAt(fresh, names, i + 1, v, commitTime);
-    target[names[i]] = Value(std::move(fresh));
+  Map& last = along.empty() ? target : along.back();
+  auto it = last.find(names.back());
+  if (v.type() == Value::Type::DeleteField) {
+    if (it != last.end()) last.erase(it);
   } else {
-    Map nested = *it->second.ifMap();
-    updateAt(nested, names, i + 1, v, commitTime);
-    it->second = Value(std::move(nested));
+    last[names.back()] = resolve(v, it == last.end() ? nullptr : &it->second, commitTime);
+  }
+  for (size_t i = along.size(); i-- > 0;) {
+    Map& above = i == 0 ? target : along[i - 1];
+    above[names[i]] = Value(std::move(along[i]));
   }
 }
 
@@ -195,7 +251,10 @@ std::optional<Map> applyWrite(const std::optional<Map>& base, const Write& w,
     case Write::Kind::Update: {
       if (!base) return std::nullopt;
       Map out = *base;
-      for (auto& [f, v] : w.updates) updateAt(out, f.names(), 0, v, commitTime);
+      // An update no reader could read changes nothing: validateWrite refuses
+      // it, and one left pending by a client that did not must not build it.
+      for (auto& [f, v] : w.updates)
+        if (fitsNesting(f, v)) updateAt(out, f.names(), v, commitTime);
       return out;
     }
   }
