@@ -294,7 +294,8 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
 
   // TLS is the front's (server/TlsFront.h): gRPC gets each connection decrypted, over a socket pair.
   grpc::ServerBuilder builder;
-  // gRPC refuses a larger message with RESOURCE_EXHAUSTED, saying both sizes.
+  // The front refuses a larger message first, naming the setting; gRPC's own
+  // limit stays for a compressed one.
   builder.SetMaxReceiveMessageSize(int(std::min<int64_t>(c.maxMessageBytes, std::numeric_limits<int>::max())));
   builder.SetMaxSendMessageSize(std::numeric_limits<int>::max());
   builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, c.maxStreamsPerConnection);
@@ -323,6 +324,7 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   TlsFrontLimits front;
   front.streamResetsPerSecond = c.streamResetsPerSecond;
+  front.maxMessageBytes = c.maxMessageBytes;
   try {
     impl_->front = std::make_unique<TlsFront>(c.certificatePem, c.privateKeyPem, host, std::stoi(c.listen.substr(colon + 1)),
                                               front, [impl = impl_.get()](int fd) {

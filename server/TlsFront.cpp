@@ -16,6 +16,8 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <optional>
+#include <set>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -31,8 +33,12 @@ using error_code = boost::system::error_code;
 
 namespace {
 constexpr size_t kPreface = 24;  // "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n"
-constexpr uint8_t kHeadersFrame = 1, kRstStreamFrame = 3;
-constexpr uint32_t kEnhanceYourCalm = 0xb;
+constexpr uint8_t kDataFrame = 0, kHeadersFrame = 1, kRstStreamFrame = 3, kPushPromiseFrame = 5,
+                  kWindowUpdateFrame = 8, kContinuationFrame = 9;
+constexpr uint8_t kEndStream = 1, kEndHeaders = 4, kPadded = 8;
+constexpr uint32_t kCancel = 8, kEnhanceYourCalm = 0xb;
+// Streams followed at once: gRPC allows at most maxStreamsPerConnection of them.
+constexpr size_t kTrackedStreams = 4096;
 constexpr size_t kChunk = 16 << 10;
 
 int eventThreads() { return int(std::clamp(std::thread::hardware_concurrency() / 4, 2u, 4u)); }
@@ -147,9 +153,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void fromClient() {
     client_.async_read_some(asio::buffer(in_), [self = shared_from_this()](error_code ec, size_t n) {
       if (ec) return self->close();
-      if (!self->inspect(self->in_, n)) return self->goAway();
-      asio::async_write(self->grpc_, asio::buffer(self->in_, n), [self](error_code wrote, size_t) {
+      self->fromClient_.insert(self->fromClient_.end(), self->in_, self->in_ + n);
+      if (!self->takeClientFrames()) return self->goAway();
+      if (!self->inject_.empty()) self->pumpToClient();
+      if (self->toGrpc_.empty()) return self->fromClient();
+      asio::async_write(self->grpc_, asio::buffer(self->toGrpc_), [self](error_code wrote, size_t) {
         if (wrote) return self->close();
+        self->toGrpc_.clear();
         self->fromClient();
       });
     });
@@ -158,58 +168,199 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void fromGrpc() {
     const size_t had = out_.size();
     out_.resize(had + kChunk);
+    grpcReading_ = true;
     grpc_.async_read_some(asio::buffer(out_.data() + had, kChunk), [self = shared_from_this(), had](error_code ec, size_t n) {
+      self->grpcReading_ = false;
       self->out_.resize(had + n);
       if (ec) return self->goingAway_ ? void() : self->close();
-      // Whole frames only, so that a GOAWAY can follow what was written at any time.
-      const size_t whole = self->wholeFrames();
-      if (whole == 0) return self->fromGrpc();
-      self->writing_ = true;
-      asio::async_write(self->client_, asio::buffer(self->out_.data(), whole), [self, whole](error_code wrote, size_t) {
-        self->writing_ = false;
-        if (wrote) return self->close();
-        self->out_.erase(self->out_.begin(), self->out_.begin() + std::ptrdiff_t(whole));
-        if (self->goingAway_) return self->writeGoAway();
-        self->fromGrpc();
-      });
+      self->pumpToClient();
     });
   }
 
-  size_t wholeFrames() const {
-    size_t at = 0;
+  // Writes to the client what is ready: frames of its own first (refusals,
+  // window updates), then gRPC's whole frames, whole header blocks only,
+  // so that what this front adds falls between frames; reads gRPC again
+  // once nothing waits.
+  void pumpToClient() {
+    if (writing_) return;
+    if (goingAway_) return writeGoAway();
+    if (!inject_.empty()) {
+      writing_ = true;
+      auto bytes = std::make_shared<std::vector<unsigned char>>(std::move(inject_));
+      inject_.clear();
+      asio::async_write(client_, asio::buffer(*bytes), [self = shared_from_this(), bytes](error_code wrote, size_t) {
+        self->writing_ = false;
+        if (wrote) return self->close();
+        self->pumpToClient();
+      });
+      return;
+    }
+    if (grpcReading_) return;
+    const size_t whole = wholeFrames();
+    if (whole == 0) return fromGrpc();
+    writing_ = true;
+    asio::async_write(client_, asio::buffer(out_.data(), whole), [self = shared_from_this(), whole](error_code wrote, size_t) {
+      self->writing_ = false;
+      if (wrote) return self->close();
+      self->out_.erase(self->out_.begin(), self->out_.begin() + std::ptrdiff_t(whole));
+      self->pumpToClient();
+    });
+  }
+
+  // The bytes of out_ that end a frame and no header block midway; frames
+  // of streams this front refused are dropped on the way (the client has
+  // their end already).
+  size_t wholeFrames() {
+    size_t at = 0, blockStart = 0;
+    bool inBlock = false;
     while (out_.size() - at >= 9) {
       const size_t length = (size_t(out_[at]) << 16) | (size_t(out_[at + 1]) << 8) | size_t(out_[at + 2]);
       if (out_.size() - at < 9 + length) break;
+      const uint8_t type = out_[at + 3], flags = out_[at + 4];
+      const uint32_t stream = streamOf(&out_[at]);
+      if (!inBlock && refused_.count(stream) && type != kContinuationFrame && !(type == kHeadersFrame && !(flags & 4))) {
+        out_.erase(out_.begin() + std::ptrdiff_t(at), out_.begin() + std::ptrdiff_t(at + 9 + length));
+        continue;
+      }
+      if ((type == kHeadersFrame || type == kPushPromiseFrame) && !(flags & kEndHeaders)) {
+        inBlock = true;
+        blockStart = at;
+      } else if (type == kContinuationFrame && (flags & kEndHeaders)) {
+        inBlock = false;
+      }
       at += 9 + length;
     }
-    return at;
+    return inBlock ? blockStart : at;
   }
 
-  // Follows the client's frames; false when it resets streams beyond its budget.
-  bool inspect(const unsigned char* data, size_t n) {
-    size_t i = 0;
+  static uint32_t streamOf(const unsigned char* header) {
+    return ((uint32_t(header[5]) & 0x7f) << 24) | (uint32_t(header[6]) << 16) | (uint32_t(header[7]) << 8) |
+           uint32_t(header[8]);
+  }
+
+  static void frameHeader(std::vector<unsigned char>& out, size_t length, uint8_t type, uint8_t flags, uint32_t stream) {
+    out.insert(out.end(), {uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length), type, flags,
+                           uint8_t((stream >> 24) & 0x7f), uint8_t(stream >> 16), uint8_t(stream >> 8), uint8_t(stream)});
+  }
+  static void word(std::vector<unsigned char>& out, uint32_t v) {
+    out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+  }
+
+  // The client's whole frames, followed: resets counted against the budget
+  // (false: over it), and a call whose message is over maxMessageBytes
+  // refused here, in words that name the setting, before gRPC reads it.
+  bool takeClientFrames() {
+    size_t at = 0;
     if (prefaceLeft_ > 0) {
-      const size_t skip = std::min(prefaceLeft_, n);
-      prefaceLeft_ -= skip;
-      i = skip;
+      at = std::min(prefaceLeft_, fromClient_.size());
+      prefaceLeft_ -= at;
+      toGrpc_.insert(toGrpc_.end(), fromClient_.begin(), fromClient_.begin() + std::ptrdiff_t(at));
     }
-    while (i < n) {
-      if (payloadLeft_ > 0) {
-        const size_t skip = std::min<size_t>(payloadLeft_, n - i);
-        payloadLeft_ -= skip;
+    uint64_t credit = 0;
+    while (prefaceLeft_ == 0 && fromClient_.size() - at >= 9) {
+      const unsigned char* f = &fromClient_[at];
+      const size_t length = (size_t(f[0]) << 16) | (size_t(f[1]) << 8) | size_t(f[2]);
+      if (fromClient_.size() - at < 9 + length) break;
+      const uint8_t type = f[3], flags = f[4];
+      const uint32_t stream = streamOf(f);
+      bool forward = true;
+      if (type == kHeadersFrame) lastStream_ = std::max(lastStream_, stream);
+      if (type == kRstStreamFrame) {
+        if (!spendReset()) return false;
+        messages_.erase(stream);
+        forward = !refused_.count(stream);
+      }
+      if (type == kDataFrame) {
+        if (refused_.count(stream)) {
+          forward = false;
+        } else if (auto big = oversizeMessage(stream, f + 9, length, flags)) {
+          refuse(stream, *big);
+          forward = false;
+        }
+        if (!forward) credit += length;
+        if (flags & kEndStream) messages_.erase(stream);
+      }
+      if (forward) toGrpc_.insert(toGrpc_.end(), f, f + 9 + length);
+      at += 9 + length;
+    }
+    fromClient_.erase(fromClient_.begin(), fromClient_.begin() + std::ptrdiff_t(at));
+    if (credit > 0) {
+      // The connection's window the dropped bytes took, given back: gRPC never saw them.
+      frameHeader(inject_, 4, kWindowUpdateFrame, 0, 0);
+      word(inject_, uint32_t(std::min<uint64_t>(credit, 0x7fffffff)));
+    }
+    return true;
+  }
+
+  // The length a message of this DATA frame declares, when it is over the limit.
+  std::optional<uint64_t> oversizeMessage(uint32_t stream, const unsigned char* payload, size_t length, uint8_t flags) {
+    size_t from = 0, to = length;
+    if (flags & kPadded) {
+      if (length == 0 || payload[0] >= length) return std::nullopt;  // gRPC refuses it as malformed
+      from = 1;
+      to = length - payload[0];
+    }
+    if (!messages_.count(stream) && messages_.size() >= kTrackedStreams) messages_.erase(messages_.begin());
+    Message& m = messages_[stream];
+    for (size_t i = from; i < to;) {
+      if (m.left > 0) {
+        const size_t skip = size_t(std::min<uint64_t>(m.left, to - i));
+        m.left -= skip;
         i += skip;
         continue;
       }
-      header_[headerHave_++] = data[i++];
-      if (headerHave_ < 9) continue;
-      headerHave_ = 0;
-      payloadLeft_ = (size_t(header_[0]) << 16) | (size_t(header_[1]) << 8) | size_t(header_[2]);
-      const uint32_t stream = ((uint32_t(header_[5]) & 0x7f) << 24) | (uint32_t(header_[6]) << 16) |
-                              (uint32_t(header_[7]) << 8) | uint32_t(header_[8]);
-      if (header_[3] == kHeadersFrame) lastStream_ = std::max(lastStream_, stream);
-      if (header_[3] == kRstStreamFrame && !spendReset()) return false;
+      m.prefix[m.have++] = payload[i++];
+      if (m.have < 5) continue;
+      m.have = 0;
+      m.left = (uint64_t(m.prefix[1]) << 24) | (uint64_t(m.prefix[2]) << 16) | (uint64_t(m.prefix[3]) << 8) |
+               uint64_t(m.prefix[4]);
+      if (int64_t(m.left) > owner_->limits.maxMessageBytes) return m.left;
     }
-    return true;
+    return std::nullopt;
+  }
+
+  // The call ends for its client with RESOURCE_EXHAUSTED (a response of
+  // trailers alone, its header fields literal: no table of the connection's
+  // changes) and for gRPC with a reset.
+  void refuse(uint32_t stream, uint64_t bytes) {
+    refused_.insert(stream);
+    messages_.erase(stream);
+    if (refused_.size() > kTrackedStreams) refused_.erase(refused_.begin());
+    const std::string why = "the message of " + std::to_string(bytes) + " bytes is larger than the server takes (" +
+                            std::to_string(owner_->limits.maxMessageBytes) + " bytes, the setting \"maxMessageBytes\")";
+    logLine("refused a call from " + address_ + ": " + why);
+    std::vector<unsigned char> block;
+    auto field = [&](const std::string& name, const std::string& value) {
+      block.push_back(0);
+      hpackLength(block, name.size());
+      block.insert(block.end(), name.begin(), name.end());
+      hpackLength(block, value.size());
+      block.insert(block.end(), value.begin(), value.end());
+    };
+    field(":status", "200");
+    field("content-type", "application/grpc");
+    field("grpc-status", "8");
+    field("grpc-message", why);
+    frameHeader(inject_, block.size(), kHeadersFrame, kEndStream | kEndHeaders, stream);
+    inject_.insert(inject_.end(), block.begin(), block.end());
+    frameHeader(inject_, 4, kRstStreamFrame, 0, stream);
+    word(inject_, 0);  // NO_ERROR: the answer is whole; send no more
+    frameHeader(toGrpc_, 4, kRstStreamFrame, 0, stream);
+    word(toGrpc_, kCancel);
+  }
+
+  static void hpackLength(std::vector<unsigned char>& out, size_t n) {
+    if (n < 127) {
+      out.push_back(uint8_t(n));
+      return;
+    }
+    out.push_back(127);
+    n -= 127;
+    while (n >= 128) {
+      out.push_back(uint8_t(n % 128 + 128));
+      n /= 128;
+    }
+    out.push_back(uint8_t(n));
   }
 
   bool spendReset() {
@@ -233,10 +384,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // gRPC sees its end close, and ends the connection's calls.
     error_code ignored;
     grpc_.close(ignored);
-    if (!writing_) writeGoAway();
+    pumpToClient();
   }
 
   void writeGoAway() {
+    if (goAwaySent_) return;
+    goAwaySent_ = true;
     static const char kText[] = "too many streams reset";
     const uint32_t length = 8 + sizeof kText - 1;
     std::vector<unsigned char> frame = {0, 0, uint8_t(length), 7, 0, 0, 0, 0, 0};
@@ -286,11 +439,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
   int grpcFd_ = -1;
   uint64_t number_ = 0;
   unsigned char in_[kChunk];
-  std::vector<unsigned char> out_;
-  bool writing_ = false, goingAway_ = false;
-  size_t prefaceLeft_ = kPreface, payloadLeft_ = 0, headerHave_ = 0;
-  unsigned char header_[9] = {};
+  std::vector<unsigned char> fromClient_, toGrpc_;  // the client's frames not yet whole; what gRPC is to get
+  std::vector<unsigned char> out_;                  // gRPC's frames for the client
+  std::vector<unsigned char> inject_;               // this front's frames for the client
+  bool writing_ = false, grpcReading_ = false, goingAway_ = false, goAwaySent_ = false;
+  size_t prefaceLeft_ = kPreface;
   uint32_t lastStream_ = 0;
+  struct Message {
+    unsigned char prefix[5] = {};
+    size_t have = 0;
+    uint64_t left = 0;  // of the message's bytes still to come
+  };
+  std::map<uint32_t, Message> messages_;  // by stream, the oldest first
+  std::set<uint32_t> refused_;
   double tokens_;
   std::chrono::steady_clock::time_point refilled_;
 };

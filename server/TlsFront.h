@@ -20,6 +20,9 @@ struct TlsFrontLimits {
   // A token bucket per connection: this many resets a second, and twice as
   // many at once.
   int streamResetsPerSecond = 100;
+  // A call whose message declares more bytes is refused here
+  // (RESOURCE_EXHAUSTED naming the setting "maxMessageBytes").
+  int64_t maxMessageBytes = 64 << 20;
 };
 
 class TlsFront {

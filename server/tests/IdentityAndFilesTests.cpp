@@ -625,7 +625,9 @@ TEST(ServerLimitsTest, WhatGoesOverALimitIsRefusedNamingIt) {
   auto afterStatus = after.get_future();
   ASSERT_EQ(overStatus.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   ASSERT_EQ(afterStatus.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-  EXPECT_EQ(overStatus.get().code(), platform::docdb::ErrorCode::ResourceExhausted);
+  const platform::docdb::Status refused = overStatus.get();
+  EXPECT_EQ(refused.code(), platform::docdb::ErrorCode::ResourceExhausted);
+  EXPECT_NE(refused.message().find("\"maxMessageBytes\""), std::string::npos) << refused.message();
   EXPECT_TRUE(afterStatus.get().ok());
 }
 
