@@ -210,6 +210,13 @@ void click(QWidget* widget) {
   QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at);
 }
 
+bool choose(const QString& text, QWidget* root) {
+  QPointer<QAbstractButton> choice;
+  if (!eventually([&] { return (choice = buttonWithText(text, root)) != nullptr; }, 10)) return false;
+  if (!choice->isChecked()) click(choice);
+  return eventually([&] { return choice && choice->isChecked(); }, 10);
+}
+
 void typeInto(QLineEdit* field, const QString& text) {
   if (!field) return;
   field->setFocus();

@@ -108,6 +108,9 @@ QString plainText(const QLabel* label);
 bool onScreen(const QWidget* widget);
 // The first visible, enabled button showing `text` (in `root`, or in any window).
 QAbstractButton* buttonWithText(const QString& text, QWidget* root = nullptr);
+// Chooses the check box or radio button showing `text` under `root` once the
+// page shows it, as a user waits for it: false when it never shows or takes.
+bool choose(const QString& text, QWidget* root);
 // The window toolbar's button for the item named `identifier` (in `window`, or in
 // any window), once it shows enabled.
 QAbstractButton* toolbarButton(QWidget* window, const std::string& identifier);

@@ -594,11 +594,7 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
     ROAD_STEP(eventually([&] { return languages->projectLangsAdapter->chosenLanguages().size() == 5; }));
     shot(name + "-template-languages");
     ROAD_STEP(next(WizardStep::fileDeliveryOptions));
-    if (auto* zip = buttonWithText(QString::fromStdString(deliveryName(ExportFileDelivery::zipArchive)), v.stepPage);
-        zip && !zip->isChecked()) {
-      click(zip);
-      QTest::qWait(100);
-    }
+    ROAD_STEP(e2e::choose(QString::fromStdString(deliveryName(ExportFileDelivery::zipArchive)), v.stepPage));
     ROAD_STEP(reached(WizardStep::fileDeliveryOptions));
     // Where each language's file goes in the archive.
     auto* path = v.stepPage->findChild<QLineEdit*>("dynamicPath");

@@ -546,11 +546,7 @@ void makeExportTemplate(Owner& owner, const std::string& name, ExportFileDeliver
   ROAD_STEP(next(WizardStep::selectScope));
   ROAD_STEP(next(WizardStep::selectLanguage));
   ROAD_STEP(next(WizardStep::fileDeliveryOptions));
-  if (auto* choice = buttonWithText(QString::fromStdString(deliveryName(delivery)), v.stepPage);
-      choice && !choice->isChecked()) {
-    click(choice);
-    QTest::qWait(100);
-  }
+  ROAD_STEP(e2e::choose(QString::fromStdString(deliveryName(delivery)), v.stepPage));
   ROAD_STEP(reached(WizardStep::fileDeliveryOptions));
   if (auto* path = v.stepPage->findChild<QLineEdit*>("dynamicPath")) typeInto(path, "Resources/Localizable.xcstrings");
   owner.shot(name + "-template-delivery");
