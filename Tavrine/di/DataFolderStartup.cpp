@@ -336,6 +336,12 @@ RepairOffer repairOfferFor(const platform::docdb::StoreDamage& damage, const std
     detail += QStringLiteral(" Fetch Again from the Server keeps the same copy, then fetches everything again from "
                              "the team server: Tavrine then holds only what the server has, plus the changes not "
                              "yet sent that can still be read.");
+  std::error_code absent;
+  const bool tableMissing = !damage.file.empty() && (damage.file.ends_with(".ldb") || damage.file.ends_with(".sst")) &&
+                            !std::filesystem::exists(damage.folder / damage.file, absent);
+  if (offer.offersFetchAgain && tableMissing)
+    detail += QStringLiteral(" With a table file missing, a repair can keep older values of documents than the "
+                             "server has: Fetch Again from the Server gets every document as the server has it now.");
   detail += QStringLiteral(" Quit leaves the folder as it is.");
   offer.detail = detail;
   return offer;
@@ -345,17 +351,32 @@ QString repairOutcomeText(const platform::docdb::RepairOutcome& outcome, platfor
   QString text;
   if (way == platform::docdb::RepairWay::fetchAgain)
     text = QStringLiteral("The rest comes again from the team server once Tavrine is connected.");
+  else if (outcome.countedWhole && outcome.records >= outcome.recordsBefore)
+    text = QStringLiteral("All %1 records were saved.").arg(outcome.records);
   else
-    text = QStringLiteral("%1 records were saved.").arg(outcome.records);
+    text = (outcome.countedWhole ? QStringLiteral("%1 of %2 records were saved.")
+                                 : QStringLiteral("%1 of at least %2 records were saved."))
+               .arg(outcome.records)
+               .arg(std::max(outcome.recordsBefore, outcome.records));
   if (outcome.pendingWrites > 0)
     text += QStringLiteral(" %1 changes not yet sent were kept, and are sent as before.").arg(outcome.pendingWrites);
-  if (outcome.lost.empty()) {
+  if (repairLostNothing(outcome, way)) {
     text += QStringLiteral("\n\nNothing was lost.");
+  } else if (outcome.lost.empty()) {
+    text += QStringLiteral("\n\nSome records could not be saved; the copy named below has the store as it was.");
   } else {
     text += QStringLiteral("\n\nThese could not be saved:");
     for (std::size_t i = 0; i < outcome.lost.size() && i < 12; ++i)
       text += QStringLiteral("\n\u2022 ") + QString::fromStdString(outcome.lost[i]);
     if (outcome.lost.size() > 12) text += QStringLiteral("\n\u2022 and %1 more").arg(outcome.lost.size() - 12);
+  }
+  if (!outcome.mayBeOlder.empty()) {
+    text += QStringLiteral("\n\nThese may now show an older value than they last had (a newer one was in what "
+                           "could not be saved):");
+    for (std::size_t i = 0; i < outcome.mayBeOlder.size() && i < 8; ++i)
+      text += QStringLiteral("\n\u2022 ") + QString::fromStdString(outcome.mayBeOlder[i]);
+    if (outcome.mayBeOlder.size() > 8)
+      text += QStringLiteral("\n\u2022 and %1 more").arg(outcome.mayBeOlder.size() - 8);
   }
   text += QStringLiteral("\n\nThe folder as it was is kept at %1.").arg(QString::fromStdString(outcome.keptCopy.string()));
   return text;
@@ -377,11 +398,17 @@ QMessageBox* makeRepairOfferBox(const RepairOffer& offer, QWidget* parent) {
   return box;
 }
 
+bool repairLostNothing(const platform::docdb::RepairOutcome& outcome, platform::docdb::RepairWay way) {
+  // Fetched again, the documents come from the server: only what is lost on the way counts.
+  if (way == platform::docdb::RepairWay::fetchAgain) return outcome.lost.empty();
+  return outcome.lost.empty() && outcome.countedWhole && outcome.records >= outcome.recordsBefore;
+}
+
 QMessageBox* makeRepairOutcomeBox(const platform::docdb::RepairOutcome& outcome, platform::docdb::RepairWay way,
                                   QWidget* parent) {
-  auto* box = new QMessageBox(outcome.lost.empty() ? QMessageBox::Information : QMessageBox::Warning,
-                              QStringLiteral("Tavrine"),
-                              outcome.lost.empty() ? QStringLiteral("The data was repaired")
+  const bool whole = repairLostNothing(outcome, way);
+  auto* box = new QMessageBox(whole ? QMessageBox::Information : QMessageBox::Warning, QStringLiteral("Tavrine"),
+                              whole ? QStringLiteral("The data was repaired")
                                                    : QStringLiteral("The data was repaired, but not all of it could be saved"),
                               QMessageBox::Ok, parent);
   box->setObjectName(QStringLiteral("storeRepaired"));

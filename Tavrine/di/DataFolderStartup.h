@@ -46,6 +46,9 @@ RepairOffer repairOfferFor(const platform::docdb::StoreDamage& damage, const std
 // What a finished repair says: what was kept, what could not be saved, where the copy is.
 QString repairOutcomeText(const platform::docdb::RepairOutcome& outcome, platform::docdb::RepairWay way);
 
+// Whether the repair kept everything the store held: the only case its words say "Nothing was lost".
+bool repairLostNothing(const platform::docdb::RepairOutcome& outcome, platform::docdb::RepairWay way);
+
 enum class RepairChoice { repair, fetchAgain, quit };
 // The offer as a window-level message: Repair (the default, Enter), Fetch
 // Again from the Server (when offered) and Quit (Escape). The choice is read

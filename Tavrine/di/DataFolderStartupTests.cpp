@@ -187,6 +187,11 @@ TEST(StoreRepairOffer, TheUserChoosesHowToRepairWithTheMouseOrTheKeys) {
                               QStringLiteral("keeps a copy of /data/docdb/server-cache"),
                               QStringLiteral("fetches everything again from the team server")})
     EXPECT_TRUE(team.detail.contains(part)) << part.toStdString() << " in " << team.detail.toStdString();
+  // A missing table of a team server's cache: Repair may keep older values, Fetch Again does not.
+  const platform::docdb::StoreDamage noTable{"/data/docdb/server-cache", "cache", "000007.ldb"};
+  EXPECT_TRUE(repairOfferFor(noTable, message, true).detail.contains(QStringLiteral("older values")));
+  EXPECT_FALSE(repairOfferFor(noTable, message, false).detail.contains(QStringLiteral("older values")));
+  EXPECT_FALSE(team.detail.contains(QStringLiteral("older values")));
 
   enum Answer { clickRepair, clickFetchAgain, clickQuit, enter, escape };
   const struct {
@@ -230,6 +235,30 @@ TEST(StoreRepairOffer, TheOutcomeSaysWhatWasKeptWhatWasLostAndWhereTheCopyIs) {
   for (const char* part : {"120 records were saved", "2 changes not yet sent were kept", "Nothing was lost",
                            "kept at /data/docdb/cache-damaged-20270101-001500"})
     EXPECT_TRUE(whole.contains(QString::fromUtf8(part))) << part << " in " << whole.toStdString();
+  // What the store held before against what was saved: "Nothing was lost" only when all of it was.
+  const struct {
+    size_t before;
+    bool whole;
+    const char* said;
+  } counts[] = {
+      {120, true, "All 120 records were saved."},
+      {130, true, "120 of 130 records were saved."},
+      {32, false, "120 of at least 120 records were saved."},
+      {121, false, "120 of at least 121 records were saved."},
+  };
+  for (const auto& row : counts) {
+    outcome.recordsBefore = row.before;
+    outcome.countedWhole = row.whole;
+    const QString said = repairOutcomeText(outcome, platform::docdb::RepairWay::salvage);
+    EXPECT_TRUE(said.contains(QString::fromUtf8(row.said))) << said.toStdString();
+    EXPECT_EQ(said.contains(QStringLiteral("Nothing was lost")), row.before == 120 && row.whole) << said.toStdString();
+  }
+  outcome.recordsBefore = 121;
+  outcome.mayBeOlder = {"projects/p1/keys/k7"};
+  const QString older = repairOutcomeText(outcome, platform::docdb::RepairWay::salvage);
+  EXPECT_TRUE(older.contains(QStringLiteral("older value"))) << older.toStdString();
+  EXPECT_TRUE(older.contains(QStringLiteral("projects/p1/keys/k7"))) << older.toStdString();
+  outcome.mayBeOlder.clear();
   outcome.lost = {"000012.log: 25 bytes at byte 19 are damaged (a checksum does not match), holding 2 changes"};
   const QString fetched = repairOutcomeText(outcome, platform::docdb::RepairWay::fetchAgain);
   for (const char* part : {"comes again from the team server", "could not be saved", "holding 2 changes"})
@@ -237,6 +266,7 @@ TEST(StoreRepairOffer, TheOutcomeSaysWhatWasKeptWhatWasLostAndWhereTheCopyIs) {
   EXPECT_FALSE(fetched.contains(QStringLiteral("Nothing was lost")));
   // Shown, it goes on with Enter.
   outcome.lost.push_back("table file 000007.ldb: 118 entries Corruption: block checksum mismatch");
+  outcome.mayBeOlder = {"projects/p1/keys/k7"};
   std::unique_ptr<QMessageBox> box(makeRepairOutcomeBox(outcome, platform::docdb::RepairWay::salvage));
   box->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));

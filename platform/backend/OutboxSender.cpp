@@ -13,6 +13,7 @@
 
 #include "platform/backend/internal/BackendParts.h"
 #include "platform/crypto/Crypto.h"
+#include "platform/fs/Folders.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/HttpError.h"
 #include "platform/json/ParseJson.h"
@@ -41,11 +42,20 @@ json readJson(const fs::path& file) {
 // Written whole or not at all.
 void writeJson(const fs::path& file, const json& j) {
   const fs::path temporary = file.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << j.dump();
-    if (!out.flush()) throw std::runtime_error("the outbox cannot be written");
+  // A private file: a link or another user's file in its place is refused.
+  const int fd = platform::fs::openPrivateFile(temporary, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) throw std::runtime_error("the outbox cannot be written: " + platform::fs::whyNotOpened(temporary, errno));
+  const std::string text = j.dump();
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      throw std::runtime_error("the outbox cannot be written");
+    }
+    done += size_t(n);
   }
+  if (::close(fd) != 0) throw std::runtime_error("the outbox cannot be written");
   fs::rename(temporary, file);
 }
 

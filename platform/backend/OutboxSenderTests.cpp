@@ -152,5 +152,18 @@ TEST_F(OutboxFixture, WithoutSettingsNothingIsSentAndAPassIsBounded) {
   EXPECT_EQ(sender.sendDue(), 3u);
 }
 
+// A link planted where the sender writes a message's state is refused: the
+// file it points at is left as it was, and the message is tried again later.
+TEST_F(OutboxFixture, ALinkInPlaceOfAStateFileIsNotWrittenThrough) {
+  service.on("POST", "/v3/mail/send", {500, ""});
+  leave(folder, "001-a.json", "verifyEmail", "ada@example.com");
+  const fs::path victim = tavrine::test::makeTempDir("outbox-victim") / "other";
+  std::ofstream(victim) << "theirs";
+  fs::create_symlink(victim, folder / "001-a.json.state.tmp");
+  EXPECT_EQ(make().sendDue(), 0u);
+  EXPECT_EQ(tavrine::test::readFile(victim), "theirs");
+  EXPECT_FALSE(fs::exists(folder / "001-a.json.state"));
+}
+
 }  // namespace
 }  // namespace platform::backend

@@ -716,12 +716,26 @@ TEST(RobustnessTest, ALogCutShortThatDroppedPendingWritesIsReported) {
   EXPECT_EQ(outcome.pendingWrites, 4u);
   auto db = Database::open({root / "cache", backend});
   EXPECT_EQ(db->pendingWriteCount(), 4u);
-  EXPECT_EQ(db->writeStatus().code(), ErrorCode::DataLoss);
-  EXPECT_NE(db->writeStatus().message().find("lost pending writes"), std::string::npos) << db->writeStatus().message();
+  // The repair told of the loss, and kept what it could: the store no longer
+  // says writes were lost, and takes new ones.
+  EXPECT_TRUE(db->writeStatus().ok()) << db->writeStatus().toString();
   // What was kept is sent.
   backend->setOffline(false);
   waitForPendingWrites(*db);
   EXPECT_EQ(getDocs(db->collection("notes"), Source::Server).documents.size(), 4u);
+  // Batches lost after the repair are news again: the mark of the last sync
+  // gone as well, the open goes on, and the store says writes were lost.
+  backend->setOffline(true);
+  for (int i = 0; i < 3; ++i) db->document("notes/later" + std::to_string(i)).setData({{"text", std::string(4000, 'y')}});
+  db.reset();
+  log.clear();
+  for (auto& e : std::filesystem::directory_iterator(root / "cache"))
+    if (e.path().extension() == ".log" && (log.empty() || e.path().filename() > log.filename())) log = e.path();
+  std::filesystem::resize_file(log, std::filesystem::file_size(log) - 1000);
+  std::filesystem::remove(root / "cache" / "SYNCED");
+  db = Database::open({root / "cache", backend});
+  EXPECT_EQ(db->writeStatus().code(), ErrorCode::DataLoss);
+  EXPECT_NE(db->writeStatus().message().find("lost pending writes"), std::string::npos) << db->writeStatus().message();
 }
 
 // A link planted where a store keeps a mark of its own (the batches stored,

@@ -265,15 +265,18 @@ TEST(StoreFaultTest, EveryStoreRefusesItsDamageAndItsRepairCountsWhatItKept) {
     const char* told;  // in the open's message
     bool lost;         // the repair says something could not be saved, naming the file
     size_t kept;       // records after the repair
+    size_t before;     // records it counts the store held
+    bool whole;        // it could count them all (else there were at least `before`)
   } rows[] = {
-      {"a zeroed byte in a synced record", zeroedLogByte, "is corrupt: in ", true, 8},
+      {"a zeroed byte in a synced record", zeroedLogByte, "is corrupt: in ", true, 8, 9, true},
       {"the last record's length running past the log's end", lengthRunsPastTheEnd,
-       "a record runs past the end of the log", true, 8},
+       "a record runs past the end of the log", true, 8, 9, false},
       {"the log cut short before its last sync", logCutShort, "the log ends before what its last sync covered",
-       true, 8},
-      {"no CURRENT file", noCurrent, "no CURRENT file", false, 9},
-      {"a table file missing", tableMissing, "which the store's index names, is missing", true, 4},
-      {"the newest log missing", logMissing, "the log is missing", true, 6},
+       true, 8, 9, false},
+      {"no CURRENT file", noCurrent, "no CURRENT file", false, 9, 9, true},
+      // The table's first and last records are all its index tells of it.
+      {"a table file missing", tableMissing, "which the store's index names, is missing", true, 4, 5, false},
+      {"the newest log missing", logMissing, "the log is missing", true, 6, 7, false},
   };
   for (const char* kind : {"cache", "backend", "accounts"}) {
     for (const auto& row : rows) {
@@ -345,12 +348,53 @@ TEST(StoreFaultTest, EveryStoreRefusesItsDamageAndItsRepairCountsWhatItKept) {
             << ::testing::PrintToString(outcome.lost);
       }
       EXPECT_EQ(outcome.records, row.kept);
+      EXPECT_EQ(outcome.recordsBefore, row.before);
+      EXPECT_EQ(outcome.countedWhole, row.whole);
+      // Every record here was written once: none can show an older value.
+      EXPECT_TRUE(outcome.mayBeOlder.empty()) << ::testing::PrintToString(outcome.mayBeOlder);
       auto store = internal::DocumentStore::open(folder, kind);
       EXPECT_EQ(store->countRecords(), row.kept);
       store.reset();
       EXPECT_NO_THROW(internal::DocumentStore::open(folder, kind)) << "a repaired store opens again";
     }
   }
+}
+
+// A missing table held newer values of records an older table still holds:
+// the repair keeps the older ones and names those within the missing
+// table's range (all the index tells of what it held), and no others.
+TEST(StoreFaultTest, ARepairOverAMissingTableNamesTheRecordsThatMayShowOlderValues) {
+  const auto folder = tavrine::test::makeTempDir("older-values") / "backend";
+  auto writeAndClose = [&](const std::vector<std::pair<std::string, std::string>>& puts) {
+    auto store = internal::DocumentStore::open(folder, "backend");
+    leveldb::WriteBatch b;
+    for (const auto& [key, value] : puts) b.Put(key, value);
+    store->write(b, true);
+  };
+  writeAndClose({{"a0", "first"}, {"a1", "first"}, {"a2", "first"}, {"z", "first"}});
+  writeAndClose({{"a1", "second"}, {"b", "second"}});
+  internal::DocumentStore::open(folder, "backend").reset();  // the second log into a table of its own
+  std::filesystem::path newest;
+  for (auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().extension() == ".ldb" && (newest.empty() || e.path().filename() > newest.filename())) newest = e.path();
+  ASSERT_FALSE(newest.empty());
+  std::filesystem::remove(newest);
+  std::optional<StoreDamage> damage;
+  try {
+    internal::DocumentStore::open(folder, "backend");
+  } catch (const DamagedStoreError& e) {
+    damage = e.damage();
+  }
+  ASSERT_TRUE(damage);
+  const RepairOutcome outcome = repairStore(*damage);
+  EXPECT_EQ(outcome.mayBeOlder, (std::vector<std::string>{"a1", "a2"}));  // it ran from a1 to b
+  EXPECT_FALSE(outcome.countedWhole);
+  EXPECT_EQ(outcome.recordsBefore, 6u);  // its kind's, a0, a1, a2, z, and b, which the missing table ends with
+  EXPECT_EQ(outcome.records, 5u);
+  auto store = internal::DocumentStore::open(folder, "backend");
+  std::string value;
+  ASSERT_TRUE(store->get("a1", &value));
+  EXPECT_EQ(value, "first");
 }
 
 // A damaged manifest, or none named: the open names the file, and the

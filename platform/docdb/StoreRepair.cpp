@@ -117,6 +117,12 @@ RepairOutcome repairStore(const StoreDamage& damage, RepairWay way) {
     std::filesystem::remove_all(outcome.keptCopy, ec);
     throw;
   }
+  {
+    const auto before = internal::DocumentStore::census(outcome.keptCopy);
+    outcome.recordsBefore = before.records;
+    outcome.countedWhole = before.whole;
+    if (way == RepairWay::salvage) outcome.mayBeOlder = before.mayBeOlder;
+  }
   // The repair works on a copy, which takes the store's place only once it opens.
   const auto work = freeNameBeside(folder, ".repairing");
   std::filesystem::path fresh;

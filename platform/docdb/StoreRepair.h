@@ -42,6 +42,11 @@ struct RepairOutcome {
   std::filesystem::path keptCopy;  // the folder as it was before the repair
   std::vector<std::string> lost;   // what could not be saved, in words; empty: nothing
   size_t records = 0;              // records kept (documents and the store's own)
+  size_t recordsBefore = 0;        // records the store held before, as far as its files tell
+  bool countedWhole = true;        // false: part of it could not be read: there were at least recordsBefore
+  // Documents (by path) or records kept whose values may be older than those
+  // a missing table held: shown as current, they may not be. Salvage only.
+  std::vector<std::string> mayBeOlder;
   size_t pendingWrites = 0;        // a cache: the writes still to be sent that it kept
 };
 

@@ -121,6 +121,8 @@ const char* const kLastBatchKey = "!batch";
 const char* const kChangesKey = "!changes";
 // A file beside the store holding the highest batch id stored.
 const char* const kMarkFile = "STORED-BATCH";
+// The mark a repair found, whose losses its outcome told: no longer news at open.
+const char* const kRepairedThroughKey = "!batch-repaired";
 
 std::string sumBytes(uint32_t sum) {
   std::string b(4, '\0');
@@ -351,7 +353,9 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
   char buf[32] = {};
   ssize_t n = ::pread(markFd_, buf, sizeof buf - 1, 0);
   marked_ = n > 0 ? parseId(std::string(buf, size_t(n))) : 0;
-  if (marked_ > highest) {
+  std::string repaired;
+  const int64_t repairedThrough = cache_->get(kRepairedThroughKey, &repaired) ? parseId(repaired) : 0;
+  if (marked_ > highest && marked_ > repairedThrough) {
     localFailure_ = Status(ErrorCode::DataLoss,
                            "the local cache at " + cacheFolder.string() +
                                " lost pending writes: its log was cut short, and up to " +
@@ -426,6 +430,14 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
     lost.push_back(std::to_string(unknown.size()) +
                    " senders of changes not yet sent: the records of whose they are could not be saved, so those "
                    "changes stay held (the copy kept beside the store has them)");
+  }
+  // What the mark says was stored and is gone now, the repair's outcome tells.
+  {
+    char buf[32] = {};
+    const int fd = platform::fs::openPrivateFile(folder / kMarkFile, O_RDONLY);
+    const ssize_t n = fd >= 0 ? ::pread(fd, buf, sizeof buf - 1, 0) : -1;
+    if (fd >= 0) ::close(fd);
+    if (n > 0) (into ? out : dropped).Put(kRepairedThroughKey, std::to_string(parseId(std::string(buf, size_t(n)))));
   }
   if (!into) {
     cache.write(dropped, true);

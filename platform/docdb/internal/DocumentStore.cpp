@@ -26,6 +26,7 @@
 
 #include <leveldb/cache.h>
 #include <leveldb/filter_policy.h>
+#include <leveldb/table.h>
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/StoreRepair.h"
@@ -803,8 +804,7 @@ std::vector<std::string> DocumentStore::salvage(const std::filesystem::path& fol
     if (std::filesystem::exists(folder / name, ec) || std::filesystem::exists(folder / old, ec)) continue;
     lost.push_back("table file " + name + " is missing: the records it held (" + std::to_string(table.bytes) +
                    " bytes, " + keyRange(table.smallest, table.largest) +
-                   ") could not be saved, and a record of that range kept from an older file may hold an older "
-                   "value");
+                   ") could not be saved");  // those older files still hold of its range, census names
   }
   auto logs = std::make_shared<LogFiles>();
   leveldb::Env* base = gTestEnv.load();
@@ -840,6 +840,112 @@ std::vector<std::string> DocumentStore::salvage(const std::filesystem::path& fol
                        "cannot open the repaired document store at " + folder.string() + ": " + s.ToString());
   }
   return lost;
+}
+
+DocumentStore::Census DocumentStore::census(const std::filesystem::path& folder) {
+  // Each key's newest entry of all, and its newest in a file that reads.
+  struct Entry {
+    uint64_t sequence = 0;
+    bool put = false;
+    bool known = false;
+  };
+  struct Newest {
+    Entry any, read;
+  };
+  std::map<std::string, Newest, std::less<>> keys;
+  auto note = [&](std::string_view key, uint64_t sequence, bool put, bool read) {
+    auto& n = keys[std::string(key)];
+    for (Entry* e : {&n.any, read ? &n.read : nullptr})
+      if (e && (!e->known || sequence >= e->sequence)) *e = {sequence, put, true};
+  };
+  auto noteInternal = [&](std::string_view stored, bool read) {
+    if (stored.size() < 8) return false;
+    uint64_t tag = 0;
+    for (int i = 7; i >= 0; --i) tag = tag << 8 | uint8_t(stored[stored.size() - 8 + size_t(i)]);
+    note(stored.substr(0, stored.size() - 8), tag >> 8, (tag & 0xff) == 1, read);
+    return true;
+  };
+  Census out;
+  leveldb::Env* base = gTestEnv.load();
+  leveldb::Env* env = base ? base : platform::fs::PrivateLevelDbEnv::shared();
+  std::error_code ec;
+  for (auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    const bool table = name.size() > 4 && (name.ends_with(".ldb") || name.ends_with(".sst"));
+    if (!table || !entry.is_regular_file(ec)) continue;
+    const uint64_t size = entry.file_size(ec);
+    leveldb::RandomAccessFile* rawFile = nullptr;
+    if (ec || !env->NewRandomAccessFile(entry.path().string(), &rawFile).ok()) {
+      out.whole = false;
+      continue;
+    }
+    std::unique_ptr<leveldb::RandomAccessFile> file(rawFile);
+    leveldb::Options options;
+    options.env = env;
+    options.paranoid_checks = true;
+    leveldb::Table* rawTable = nullptr;
+    if (!leveldb::Table::Open(options, file.get(), size, &rawTable).ok()) {
+      out.whole = false;
+      continue;
+    }
+    std::unique_ptr<leveldb::Table> t(rawTable);
+    leveldb::ReadOptions ro;
+    ro.verify_checksums = true;
+    ro.fill_cache = false;
+    std::unique_ptr<leveldb::Iterator> it(t->NewIterator(ro));
+    // Past a damaged block the iterator goes on with the next one.
+    for (it->SeekToFirst(); it->Valid(); it->Next())
+      if (!noteInternal(std::string_view(it->key().data(), it->key().size()), true)) out.whole = false;
+    if (!it->status().ok()) out.whole = false;
+  }
+  forEachLoggedChange(folder, [&](std::string_view key, uint64_t sequence, bool put) { note(key, sequence, put, true); });
+  // A missing table held at least its first and last keys; what the files
+  // that read hold of its range may be older than what it held.
+  struct Range {
+    std::string from, to;
+    uint64_t newest;
+  };
+  std::vector<Range> missing;
+  for (const auto& table : tablesOfManifest(folder)) {
+    std::string name = logFileName(table.number);
+    name.replace(name.size() - 4, 4, ".ldb");
+    const std::string old = name.substr(0, name.size() - 4) + ".sst";
+    if (std::filesystem::exists(folder / name, ec) || std::filesystem::exists(folder / old, ec)) continue;
+    out.whole = false;
+    noteInternal(table.smallest, false);
+    noteInternal(table.largest, false);
+    if (table.smallest.size() >= 8 && table.largest.size() >= 8)
+      missing.push_back({table.smallest.substr(0, table.smallest.size() - 8),
+                         table.largest.substr(0, table.largest.size() - 8),
+                         table.lastSequence ? table.lastSequence : UINT64_MAX});
+  }
+  // Records damaged logs held: as many as the sequence numbers around them
+  // say, else at least one where a saved change may be.
+  for (const auto& d : examineLogs(folder)) {
+    if (d.harmless) continue;
+    if (d.changes > 0) out.records += size_t(d.changes);
+    if (d.changes < 0) {
+      out.records += 1;
+      out.whole = false;
+    }
+  }
+  for (const auto& [key, newest] : keys) {
+    if (newest.any.put) ++out.records;
+    if (!newest.read.known || !newest.read.put || out.mayBeOlder.size() >= 100) continue;
+    bool older = newest.any.sequence > newest.read.sequence;  // a missing table's edge key held a newer one
+    for (const auto& r : missing)
+      older = older || (key >= r.from && key <= r.to && newest.read.sequence <= r.newest);
+    if (!older || (!key.empty() && key[0] == '!')) continue;
+    // Documents by path; other records only where their keys are words (a
+    // cache's own records are not the user's).
+    const bool document = key.size() > 3 && key[0] == 'd';
+    const std::string_view shown = std::string_view(key).substr(document ? 3 : 0, 200);
+    if (!document && !std::all_of(shown.begin(), shown.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) continue;
+    std::string text;
+    for (char c : shown) text += (c >= 0x20 && c < 0x7f) ? c : '?';
+    out.mayBeOlder.push_back(std::move(text));
+  }
+  return out;
 }
 
 size_t DocumentStore::countRecords() const {

@@ -66,6 +66,16 @@ class DocumentStore {
   // "lost", what it cannot read. Returns what could not be saved, in words.
   // Throws DocdbError (FailedPrecondition while a process holds it).
   static std::vector<std::string> salvage(const std::filesystem::path& folder, const std::string& kind);
+  // What the closed store in `folder` held, as far as its files tell (its
+  // tables, logs and index), for a repair to say what it saved of it.
+  struct Census {
+    size_t records = 0;  // records there were
+    bool whole = true;   // false: part of it could not be read, so there were at least `records`
+    // Documents (else records) that a file read whole holds but whose value
+    // may be older than one a missing table held, by path; at most 100.
+    std::vector<std::string> mayBeOlder;
+  };
+  static Census census(const std::filesystem::path& folder);
   // How many records the store holds, all read (and checked).
   size_t countRecords() const;
   // Stores opened from now on do their file work through `env` (null: the

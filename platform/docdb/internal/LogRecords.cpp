@@ -469,18 +469,24 @@ std::vector<IndexedTable> tablesOfManifest(const std::filesystem::path& folder) 
     at += n;
     return true;
   };
+  // A table's entries are older than any last sequence number the index
+  // notes once it holds the table: that of its own record, else of the next
+  // record naming one (a new index's first record names none).
+  std::vector<uint64_t> unbounded;
   for (const Item& item : Reader(std::move(*bytes), false).read()) {
     if (item.damaged) continue;
     const std::string_view b = item.payload;
     size_t at = 0;
     bool readable = true;
+    uint64_t lastSequence = 0;
     while (readable && at < b.size()) {
       uint32_t tag = 0, level = 0;
       uint64_t number = 0, size = 0;
       if (!varint32(b, at, &tag)) break;
       switch (tag) {
         case 1: readable = slice(b, at, nullptr); break;  // comparator
-        case 2: case 3: case 4: case 9: readable = varint64(b, at, &number); break;
+        case 2: case 3: case 9: readable = varint64(b, at, &number); break;
+        case 4: readable = varint64(b, at, &lastSequence); break;
         case 5: readable = varint32(b, at, &level) && slice(b, at, nullptr); break;  // compaction pointer
         case 6:  // a file deleted
           readable = varint32(b, at, &level) && varint64(b, at, &number);
@@ -491,16 +497,48 @@ std::vector<IndexedTable> tablesOfManifest(const std::filesystem::path& folder) 
           readable = varint32(b, at, &level) && varint64(b, at, &t.number) && varint64(b, at, &size) &&
                      slice(b, at, &t.smallest) && slice(b, at, &t.largest);
           t.bytes = size;
-          if (readable) live[t.number] = std::move(t);
+          if (readable) {
+            unbounded.push_back(t.number);
+            live[t.number] = std::move(t);
+          }
           break;
         }
         default: readable = false;
       }
     }
+    if (lastSequence == 0) continue;
+    for (uint64_t number : unbounded)
+      if (auto t = live.find(number); t != live.end()) t->second.lastSequence = lastSequence;
+    unbounded.clear();
   }
   std::vector<IndexedTable> out;
   for (auto& [number, table] : live) out.push_back(std::move(table));
   return out;
+}
+
+void forEachLoggedChange(const std::filesystem::path& folder,
+                         const std::function<void(std::string_view key, uint64_t sequence, bool put)>& visit) {
+  using namespace logformat;
+  const SyncedMark mark = readSyncedMark(folder);
+  for (const auto& name : logsOf(folder)) {
+    auto bytes = readWhole(folder / name);
+    if (!bytes) continue;
+    const uint64_t mustReach = mark.log && logFileName(mark.log) == name ? mark.bytes : 0;
+    for (const Item& item : Reader(std::move(*bytes), true, mustReach).read()) {
+      if (item.damaged) continue;
+      const std::string_view b = item.payload;  // read whole as a batch: its entries are in bounds
+      size_t at = 12;
+      for (uint64_t sequence = item.sequence; at < b.size(); ++sequence) {
+        const bool put = b[at++] == 1;
+        uint32_t n = 0;
+        varint32(b, at, &n);
+        const std::string_view key = b.substr(at, n);
+        at += n;
+        if (put && varint32(b, at, &n)) at += n;
+        visit(key, sequence, put);
+      }
+    }
+  }
 }
 
 void rewriteWithWholeRecords(const std::filesystem::path& folder, const std::string& file) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -54,10 +56,18 @@ std::vector<LogDamage> examineManifest(const std::filesystem::path& folder);
 // with leveldb's 8 bytes of sequence number and type after it).
 struct IndexedTable {
   uint64_t number = 0, bytes = 0;
+  // The store's last sequence number when the index took the table in: no
+  // record of it is newer (0: not known).
+  uint64_t lastSequence = 0;
   std::string smallest, largest;
 };
 // Those the index names, by number; none when it cannot be read.
 std::vector<IndexedTable> tablesOfManifest(const std::filesystem::path& folder);
+// Calls `visit` for each change held by the records of the folder's logs
+// that read whole, oldest log first: its key, sequence number and whether
+// it puts a value (else it deletes one).
+void forEachLoggedChange(const std::filesystem::path& folder,
+                         const std::function<void(std::string_view key, uint64_t sequence, bool put)>& visit);
 // Writes the log `file` of the folder again with only its whole records, in
 // order, and puts it in place of the old one (synced, then renamed over it).
 // Throws DocdbError when it cannot.
