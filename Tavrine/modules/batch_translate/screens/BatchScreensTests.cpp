@@ -233,7 +233,8 @@ TEST_F(BatchScreensTest, StartsAJobFromTheScreenAndStoresTheTranslations) {
   auto screen = openBatchScreen();
   ui::CollectionView& list = *screen->mainCollectionView;
   // Both target languages offered and preselected, the three providers, the debug-only erase button.
-  EXPECT_EQ(list.numberOfItems(static_cast<int>(Section::projectLanguages)), 2);
+  // The list's snapshot comes in a turn of its own, which may follow the button's.
+  EXPECT_TRUE(test::waitUntil([&] { return list.numberOfItems(static_cast<int>(Section::projectLanguages)) == 2; }));
   EXPECT_EQ(list.numberOfItems(static_cast<int>(Section::translationProvider)), 3);
   EXPECT_EQ(list.numberOfItems(static_cast<int>(Section::startTranslateButton)), 0);
   EXPECT_TRUE(screen->macStyleBottomBar->deleteButton->isVisible());
