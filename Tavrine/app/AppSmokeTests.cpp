@@ -325,7 +325,7 @@ TEST(AppSmoke, ASecondStartBringsTheRunningOneForward) {
   posix_spawn_file_actions_adddup2(&actions, out[1], 2);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   std::string binary = TAVRINE_APP_BINARY;
-  char quit[] = "--quit-after", after[] = "12000";
+  char quit[] = "--quit-after", after[] = "20000";
   char* argv[] = {binary.data(), quit, after, nullptr};
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   pid_t first = -1;
@@ -353,6 +353,19 @@ TEST(AppSmoke, ASecondStartBringsTheRunningOneForward) {
       << second.output;
   EXPECT_NE(second.output.find("Its window was brought to the front"), std::string::npos) << second.output;
   EXPECT_TRUE(waitFor("brought to the front")) << firstOutput;
+  // A start with an e-mailed link hands the link to the running program, which
+  // applies it (this code is no account's: it is refused there); the code is
+  // never written to the output.
+  const std::string link = "tavrine://identity/action?mode=verifyEmail&oobCode=not-a-code-of-ours";
+  auto third = runProgram(TAVRINE_APP_BINARY, "--quit-after 100 '" + link + "'");
+  EXPECT_EQ(third.exitCode, 2) << third.output;
+  EXPECT_NE(third.output.find("opens the address you started Tavrine with"), std::string::npos) << third.output;
+  EXPECT_TRUE(waitFor("an address was handed over by a later start")) << firstOutput;
+  EXPECT_TRUE(waitFor("the e-mailed link could not be applied")) << firstOutput;
+  EXPECT_EQ(firstOutput.find("not-a-code-of-ours"), std::string::npos) << firstOutput;
+  // An address of another kind is not one of the program's: only brought forward.
+  auto fourth = runProgram(TAVRINE_APP_BINARY, "--quit-after 100 'https://example.com/x'");
+  EXPECT_NE(fourth.output.find("Its window was brought to the front. "), std::string::npos) << fourth.output;
   // The first one ends by itself, cleanly.
   int status = 0;
   EXPECT_TRUE(waitFor("quit cleanly")) << firstOutput;

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +21,8 @@
 
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/StoreStatusBanner.h"
+#include "Tavrine/di/DIFactory.h"
+#include "platform/identity/Auth.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/DocumentReference.h"
@@ -40,11 +44,24 @@ QString instanceName() {
   return QStringLiteral("tavrine-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 
-bool askTheRunningOneToComeForward() {
+std::function<void(const std::string&)>& addressHandler() {
+  static std::function<void(const std::string&)> handler;
+  return handler;
+}
+
+constexpr qint64 kLongestRequestLine = 4096 + 16;
+
+// The program's addresses first, one "open <address>" line each, then "raise":
+// the answer comes once every line before it was read.
+bool askTheRunningOneToComeForward(const std::vector<std::string>& addresses) {
   QLocalSocket socket;
   socket.connectToServer(instanceName());
   if (!socket.waitForConnected(2000)) return false;
-  socket.write("raise\n");
+  QByteArray request;
+  for (const auto& address : addresses)
+    if (isProgramAddress(address)) request += "open " + QByteArray::fromStdString(address) + "\n";
+  request += "raise\n";
+  socket.write(request);
   const bool sent = socket.waitForBytesWritten(2000);
   // Answered once it read the request: its windows are in front by then.
   const bool answered = sent && socket.waitForReadyRead(2000);
@@ -62,6 +79,24 @@ void bringWindowsForward() {
   qInfo("brought to the front: Tavrine was started again with this data folder");
 }
 
+// Another start's request, line by line; a line longer than an address may
+// be ends the connection. The address itself is not logged: it may hold a code.
+void readLaterStart(QLocalSocket* socket) {
+  while (socket->canReadLine()) {
+    const QByteArray line = socket->readLine(kLongestRequestLine).trimmed();
+    if (line.startsWith("open ")) {
+      const std::string address = line.mid(5).toStdString();
+      if (!isProgramAddress(address)) continue;
+      qInfo("an address was handed over by a later start");
+      if (auto& handle = addressHandler()) handle(address);
+    } else if (line == "raise") {
+      bringWindowsForward();
+      socket->write("ok\n");
+    }
+  }
+  if (socket->bytesAvailable() > kLongestRequestLine) socket->abort();
+}
+
 void listenForLaterStarts() {
   const QString name = instanceName();
   auto* server = new QLocalServer(qApp);
@@ -76,11 +111,7 @@ void listenForLaterStarts() {
   QObject::connect(server, &QLocalServer::newConnection, server, [server] {
     while (QLocalSocket* socket = server->nextPendingConnection()) {
       QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-      QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
-        socket->readAll();
-        bringWindowsForward();
-        socket->write("ok\n");
-      });
+      QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] { readLaterStart(socket); });
     }
   });
 }
@@ -112,6 +143,34 @@ int explain(QMessageBox::Icon icon, const QString& text, const QString& detail, 
 }
 
 }  // namespace
+
+bool isProgramAddress(std::string_view text) {
+  if (text.size() > 4096 || !text.starts_with("tavrine://")) return false;
+  return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+void setAddressHandler(std::function<void(const std::string&)> handler) { addressHandler() = std::move(handler); }
+
+void openProgramAddress(DIFactory& factory, const std::string& address) {
+  const QUrl url(QString::fromStdString(address));
+  const QUrlQuery query(url);
+  const std::string code = query.queryItemValue(QStringLiteral("oobCode"), QUrl::FullyDecoded).toStdString();
+  if (url.scheme() != QLatin1String("tavrine") || url.host() != QLatin1String("identity") ||
+      url.path() != QLatin1String("/action") || code.empty() || !factory.firebaseAuth) {
+    qInfo("an address Tavrine does not open was left");
+    return;
+  }
+  // Reset codes are refused here: a new password is chosen on its own screen.
+  factory.firebaseAuth->applyActionCode(code, [](std::exception_ptr error) {
+    platform::rx::MainScheduler::instance()->schedule([error] {
+      if (error) {
+        qWarning("the e-mailed link could not be applied");
+        return;
+      }
+      qInfo("the e-mailed link was applied");
+    });
+  });
+}
 
 namespace {
 
@@ -500,9 +559,14 @@ std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options)
                            .arg(QString::fromStdString(e.status().message()), folder),
                        kExitDataCannotBeOpened, options);
       if (e.code() == platform::docdb::ErrorCode::FailedPrecondition) {
-        const bool forward = askTheRunningOneToComeForward();
+        const bool forward = askTheRunningOneToComeForward(options.addresses);
+        const bool handed = forward && std::any_of(options.addresses.begin(), options.addresses.end(),
+                                                   [](const std::string& a) { return isProgramAddress(a); });
         return explain(QMessageBox::Information, QStringLiteral("Tavrine is already running with this data folder"),
-                       forward ? QStringLiteral("Its window was brought to the front. The data folder is %1.").arg(folder)
+                       handed    ? QStringLiteral("Its window was brought to the front and opens the address you "
+                                                  "started Tavrine with. The data folder is %1.")
+                                       .arg(folder)
+                       : forward ? QStringLiteral("Its window was brought to the front. The data folder is %1.").arg(folder)
                                : QStringLiteral("Switch to the Tavrine window that is open already, or close it and "
                                                 "start Tavrine again. The data folder is %1.")
                                      .arg(folder),

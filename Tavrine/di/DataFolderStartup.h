@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@ class Status;
 
 namespace tavrine {
 
+class DIFactory;
+
 // How a start-up message leaves without a user (offscreen runs).
 struct StartupMessageOptions {
   int closeAfterMs = -1;  // closes itself after that long; -1: waits for the user
@@ -29,7 +33,21 @@ struct StartupMessageOptions {
   // A store of the data whose repair the banner's Repair asked for (a read
   // found a damaged block in it); offered before the data is opened.
   std::optional<platform::docdb::StoreDamage> repair;
+  // The program's own addresses it was started with (an e-mailed link): a
+  // start that finds the data folder open hands them to the program there.
+  std::vector<std::string> addresses;
 };
+
+// Whether a start's argument is one of the program's own addresses
+// ("tavrine://..."): one line, at most 4096 bytes.
+bool isProgramAddress(std::string_view text);
+// Where the addresses a later start hands over go (GUI thread); without a
+// handler they are left.
+void setAddressHandler(std::function<void(const std::string&)> handler);
+// Opens one of the program's addresses: an e-mailed identity link
+// ("tavrine://identity/action?mode=...&oobCode=...") applies its code, as the
+// code typed on the verification screen would; others are left, logged.
+void openProgramAddress(DIFactory& factory, const std::string& address);
 
 // The store a "--repair-store <folder> [--repair-file <name>]" start names,
 // when it is one of the data's stores (else none): its kind from the folder.

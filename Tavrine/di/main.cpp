@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   int quitAfterMs = -1;
   QString screenshot;
   std::string repairStore, repairFile;
+  std::vector<std::string> addresses;  // e-mailed links the program was started with
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
       quitAfterMs = std::atoi(argv[++i]);
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
       repairStore = argv[++i];
     } else if (std::strcmp(argv[i], "--repair-file") == 0 && i + 1 < argc) {
       repairFile = argv[++i];
+    } else if (tavrine::isProgramAddress(argv[i])) {
+      addresses.emplace_back(argv[i]);
     }
   }
   // Only a store of this data folder is repaired: a folder named otherwise is ignored.
@@ -67,7 +70,7 @@ int main(int argc, char** argv) {
 
   // A data folder another Tavrine has open, or data that cannot be read: the
   // user is told in a message of its own, and nothing is built over it.
-  if (auto status = tavrine::openDataFolderOrExplain({quitAfterMs, screenshot, repair})) return *status;
+  if (auto status = tavrine::openDataFolderOrExplain({quitAfterMs, screenshot, repair, addresses})) return *status;
 
   // The alerts' links go where the program's other links go: the desktop, or a message to copy them from.
   tavrine::setLinkOpener([](const std::string& url) { tavrine::ExternalLinkOpenerImpl().open(url); });
@@ -90,6 +93,9 @@ int main(int argc, char** argv) {
              tavrine::AppBundleLoaderImpl::whyNotLoaded().c_str());
   }
   qInfo("main window shown: %s", qPrintable(window->windowTitle()));
+  // The program's addresses, from this start or handed over by a later one.
+  tavrine::setAddressHandler([factory](const std::string& address) { tavrine::openProgramAddress(*factory, address); });
+  for (const auto& address : addresses) tavrine::openProgramAddress(*factory, address);
 
   if (quitAfterMs >= 0) {
     auto quitNow = [&] {
