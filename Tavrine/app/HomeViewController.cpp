@@ -1,4 +1,5 @@
 #include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/ui_kit/FirstFocus.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -158,6 +159,8 @@ void HomeViewController::loadDashboard() {
     auto adapter = weak.lock();
     return adapter && adapter->shouldHighlightItem(path);
   };
+  // Choosing a card opens it: arrows only move to it, over the titles and separators.
+  list->arrowsOnlyMove = true;
   list->didSelectItem = [weak, guard](ui::IndexPath path) {
     if (guard) guard->deselectItem(path);
     if (auto adapter = weak.lock()) adapter->didSelectItem(path);
@@ -343,6 +346,7 @@ void HomeViewController::viewWillAppear(bool animated) {
   platform::ui::ViewController::viewWillAppear(animated);
   if (homeAdapter) homeAdapter->willDisplayHomeView.onNext(true);
   if (appearanceObserver) appearanceObserver();
+  focusFirstControlWhenNoneHasIt(view(), this);
 }
 
 // In the window by now, so its toolbar is found; the screens shown over this one

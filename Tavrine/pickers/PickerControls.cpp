@@ -1,5 +1,7 @@
 #include "Tavrine/pickers/PickerControls.h"
 
+#include <QToolButton>
+
 #include <QVBoxLayout>
 
 #include "platform/strings/Strings.h"
@@ -40,8 +42,12 @@ void TavrineSegmentedControl::configureSegment(const SegmentedControlConfig& con
   if (config.segmentIndex < 0 || config.segmentIndex >= segmentedControl->numberOfSegments()) return;
   if (config.image) {
     const int selected = segmentedControl->selectedSegmentIndex();
+    // The new segment keeps what the old one said: its tooltip is its name for a screen reader.
+    QToolButton* old = segmentedControl->segmentButton(config.segmentIndex);
+    const QString tip = old ? old->toolTip() : QString();
     segmentedControl->removeSegment(config.segmentIndex);
     segmentedControl->insertImageSegment(*config.image, config.segmentIndex);
+    if (QToolButton* now = segmentedControl->segmentButton(config.segmentIndex)) now->setToolTip(tip);
     segmentedControl->setSelectedSegmentIndex(selected);
   } else {
     segmentedControl->setTitle(QString::fromStdString(config.title()), config.segmentIndex);

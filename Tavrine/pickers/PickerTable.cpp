@@ -70,6 +70,23 @@ bool PickerTable::eventFilter(QObject* watched, QEvent* event) {
   auto it = std::find_if(rows_.begin(), rows_.end(), [watched](const auto& kv) { return kv.second == watched; });
   if (it == rows_.end()) return false;
   auto focusable = [](QWidget* w) { return w->focusPolicy() != Qt::NoFocus; };
+  // The table is one stop of the Tab chain: arrows move from row to row, Tab goes on past the table.
+  if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+      !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+    QWidget* w = this;
+    for (int guard = 0; guard < 5000; ++guard) {
+      w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+      if (!w || w == this) break;
+      if (isAncestorOf(w)) continue;
+      if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled() && w->isVisible() &&
+          w->window() == window()) {
+        w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+      }
+    }
+    return false;
+  }
   if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
     if (key->key() == Qt::Key_Down) {
       for (auto next = std::next(it); next != rows_.end(); ++next)

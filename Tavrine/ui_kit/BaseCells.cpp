@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/strings/Strings.h"
 #include "platform/ui/SymbolImage.h"
 
 namespace tavrine {
@@ -39,6 +40,7 @@ void HeaderTCell::buildLayout() {
   infoButton = new QToolButton(this);
   infoButton->setAutoRaise(true);
   infoButton->setIcon(platform::ui::symbolIcon("info.circle"));
+  infoButton->setAccessibleName(QString::fromStdString(platform::strings::localized("more_info")));
   headerButton = new QPushButton(this);
   headerButton->setFlat(true);
   row->addWidget(headerTitle);

@@ -1,4 +1,5 @@
 #include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/FirstFocus.h"
 
 #include <algorithm>
 
@@ -118,6 +119,7 @@ void BaseViewController::viewWillAppear(bool) {
   updateWindowTitle();
   configureBars();
   if (createEntityAdapter) focusFirstFieldSoon();
+  else focusFirstControlWhenNoneHasIt(view(), this);
 }
 
 namespace {
@@ -340,12 +342,15 @@ std::shared_ptr<BarButtonItem> BaseViewController::addCloseButton(bool imageWant
       item = imageWanted ? BarButtonItem::withSymbol("chevron.left", BarButtonItem::Style::plain,
                                                      BarButtonItem::SymbolWeight::medium)
                          : BarButtonItem::withTitle(localized("go_back"));
+      // The chevron shows no word: its title is its tooltip and what a screen reader says.
+      if (imageWanted) item->setTitle(localized("go_back"));
       item->setTarget(this, "didTapCloseButton:");
       navigationItem().setLeftBarButtonItem(item);
       navigationItem().setLeftItemsSupplementBackButton(false);
       break;
     case ViewControllerPresentation::asSplitViewMaster:
       item = BarButtonItem::withSymbol("chevron.left", BarButtonItem::Style::plain, BarButtonItem::SymbolWeight::medium);
+      item->setTitle(localized("go_back"));
       // Closing a split view's master is closing the screen (no selector of that name exists).
       item->setTarget(this, "didTapCloseButton:");
       navigationItem().setLeftBarButtonItem(item);
@@ -1002,5 +1007,43 @@ std::shared_ptr<platform::ui::AnimatedTransitioning> BaseViewController::animati
     return std::make_shared<TransitionCoordinator>(op);
   return nullptr;
 }
+
+void focusFirstControlWhenNoneHasIt(QWidget* view, platform::ui::ViewController* screen) {
+  QPointer<QWidget> root = view;
+  QPointer<platform::ui::ViewController> self(screen);
+  if (!root) return;
+  auto* timer = new QTimer(root);
+  timer->setInterval(20);
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, root, self, tries] {
+    if (!root || !self || ++*tries > 50) {
+      timer->deleteLater();
+      return;
+    }
+    if (!root->isVisible() || self->presentedViewController()) return;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused->isVisible()) {
+      timer->deleteLater();
+      return;
+    }
+    if (root->window() != QApplication::activeWindow()) return;
+    QWidget* target = nullptr;
+    for (auto* button : root->findChildren<QPushButton*>())
+      if (button->isDefault() && button->isVisibleTo(root) && button->isEnabled()) {
+        target = button;
+        break;
+      }
+    int steps = 0;
+    for (QWidget* w = root->nextInFocusChain(); !target && w && w != root && ++steps < 5000; w = w->nextInFocusChain())
+      if (root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+          !w->focusProxy())
+        target = w;
+    if (!target) return;
+    target->setFocus(Qt::OtherFocusReason);
+    timer->deleteLater();
+  });
+  timer->start();
+}
+
 
 }  // namespace tavrine

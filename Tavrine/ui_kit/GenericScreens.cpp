@@ -27,6 +27,8 @@ void GenericFormScreen::buildForm(bool table) {
   keysInScopeView = new QWidget(root);
   layout->addWidget(keysInScopeView);
   auto* list = new platform::ui::CollectionView(root);
+  // A form's every field and button is reached by Tab, the rows below the fold too.
+  list->tabReachesEveryItem = true;
   (table ? mainTableView : mainCollectionView) = list;
   layout->addWidget(list, 1);
   macStyleBottomBar = new MacStyleBottomBar(root);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "platform/strings/Strings.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 
 #include "platform/ui/SymbolImage.h"
@@ -27,6 +28,7 @@ MacStyleBottomBar::MacStyleBottomBar(QWidget* parent) : QWidget(parent) {
   row->setContentsMargins(12, 4, 12, 4);
   leadingInfoButton = new QToolButton(this);
   leadingInfoButton->setIcon(platform::ui::symbolIcon("info.circle"));
+  leadingInfoButton->setAccessibleName(QString::fromStdString(platform::strings::localized("more_info")));
   leadingInfoButton->hide();
   deleteButton = new QPushButton(this);
   deleteButton->hide();

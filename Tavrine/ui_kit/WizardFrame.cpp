@@ -1,13 +1,18 @@
 #include "Tavrine/ui_kit/WizardFrame.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
 
 namespace tavrine {
 
@@ -92,8 +97,81 @@ QWidget* WizardFrame::titledPage(const std::string& title, QWidget* content) {
   return p;
 }
 
+namespace {
+
+QString pageTitle(const QWidget* page) {
+  auto* title = page ? page->findChild<QLabel*>("wizardPageTitle") : nullptr;
+  return title ? title->text() : QString();
+}
+
+bool isStop(const QWidget* w) {
+  return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled() && w->isVisible();
+}
+
+}  // namespace
+
+std::vector<QWidget*> WizardFrame::pageStops() const {
+  std::vector<QWidget*> stops;
+  if (!page_) return stops;
+  QWidget* w = page_;
+  for (int guard = 0; guard < 5000; ++guard) {
+    w = w->nextInFocusChain();
+    if (!w || w == page_) break;
+    if (!page_->isAncestorOf(w)) continue;
+    // A list's rows are the list's own business: it stands for them.
+    QWidget* stop = w;
+    for (QWidget* p = w->parentWidget(); p && p != page_; p = p->parentWidget())
+      if (qobject_cast<platform::ui::CollectionView*>(p)) stop = p;
+    if (stop == w && !isStop(w)) continue;
+    if (std::find(stops.begin(), stops.end(), stop) == stops.end()) stops.push_back(stop);
+  }
+  return stops;
+}
+
+void WizardFrame::orderBarAfterPage(const std::vector<QWidget*>& stops) {
+  QWidget* previous = stops.empty() ? nullptr : stops.back();
+  for (QWidget* b : {static_cast<QWidget*>(backButton()), static_cast<QWidget*>(nextButton())}) {
+    if (!b || !b->isVisibleTo(this)) continue;
+    if (previous && previous->nextInFocusChain() != b) QWidget::setTabOrder(previous, b);
+    previous = b;
+  }
+}
+
+bool WizardFrame::settleFocus(int place) {
+  if (!page_ || !page_->isVisible()) return false;
+  const std::vector<QWidget*> stops = pageStops();
+  orderBarAfterPage(stops);
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && page_->isAncestorOf(focus)) return true;  // the page, or the user, chose already
+  if (stops.empty()) return false;
+  QWidget* target = stops[std::clamp<std::size_t>(place < 0 ? 0 : std::size_t(place), 0, stops.size() - 1)];
+  target->setFocus(Qt::TabFocusReason);
+  return true;
+}
+
+void WizardFrame::settleFocusSoon(int place) {
+  delete focusTimer_.data();
+  // A step screen's rows come a moment after its page shows.
+  auto* timer = new QTimer(this);
+  focusTimer_ = timer;
+  timer->setInterval(20);
+  auto tries = std::make_shared<int>(0);
+  connect(timer, &QTimer::timeout, this, [this, timer, tries, place] {
+    if (settleFocus(place) || ++*tries > 25) timer->deleteLater();
+  });
+  timer->start();
+}
+
 void WizardFrame::showPage(QWidget* page) {
   if (page_ == page) return;
+  // The same step's page built anew (a choice on it changed it): the focus stays in its place.
+  int place = -1;
+  if (page_ && page && pageTitle(page_) == pageTitle(page))
+    if (QWidget* focus = QApplication::focusWidget(); focus && page_->isAncestorOf(focus)) {
+      const auto stops = pageStops();
+      for (std::size_t i = 0; i < stops.size(); ++i)
+        if (stops[i] == focus || stops[i]->isAncestorOf(focus)) place = int(i);
+    }
   if (page_) {
     // Out of the way at once; its own click may still be running.
     pageArea_->removeWidget(page_);
@@ -101,7 +179,10 @@ void WizardFrame::showPage(QWidget* page) {
     page_->deleteLater();
   }
   page_ = page;
-  if (page) pageArea_->addWidget(page);
+  if (page) {
+    pageArea_->addWidget(page);
+    settleFocusSoon(place);
+  }
 }
 
 void WizardFrame::giveBackLentBar() {

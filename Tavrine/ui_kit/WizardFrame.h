@@ -30,7 +30,9 @@ class WizardFrame final : public QWidget {
   void showSteps(const std::vector<WizardStepAndState>& steps);
   // A page: the step's title over `content`, which takes the room left.
   static QWidget* titledPage(const std::string& title, QWidget* content);
-  // The page shown from now on; the one before is deleted.
+  // The page shown from now on; the one before is deleted. The page's first
+  // control takes the focus once it is there (the same place again when the same
+  // step's page is built anew), and Tab walks the page, then the bar.
   void showPage(QWidget* page);
   QWidget* shownPage() const { return page_; }
 
@@ -45,6 +47,12 @@ class WizardFrame final : public QWidget {
 
  private:
   void giveBackLentBar();
+  void settleFocusSoon(int place);
+  bool settleFocus(int place);
+  // The page's Tab stops in the chain's order, a list standing for its rows.
+  std::vector<QWidget*> pageStops() const;
+  void orderBarAfterPage(const std::vector<QWidget*>& stops);
+  QPointer<QObject> focusTimer_;
   QVBoxLayout* steps_ = nullptr;
   QVBoxLayout* pageArea_ = nullptr;
   QWidget* barPlace_ = nullptr;

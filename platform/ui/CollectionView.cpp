@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -301,6 +302,24 @@ std::vector<QWidget*> tabStopsOf(QWidget* cell) {
     if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) stops.push_back(w);
   return stops;
 }
+// Those that Tab can stop at now: shown and enabled.
+std::vector<QWidget*> usableTabStopsOf(QWidget* cell) {
+  std::vector<QWidget*> stops = tabStopsOf(cell);
+  std::erase_if(stops, [cell](QWidget* w) { return !w->isEnabled() || (w != cell && !w->isVisibleTo(cell)); });
+  // The chain's order, which the list keeps in the rows' order.
+  std::vector<QWidget*> ordered;
+  if (stops.empty()) return ordered;
+  QWidget* w = stops.front();
+  for (std::size_t guard = 0; ordered.size() < stops.size() && guard < 4 * stops.size() + 64; ++guard) {
+    if (std::find(stops.begin(), stops.end(), w) != stops.end() &&
+        std::find(ordered.begin(), ordered.end(), w) == ordered.end())
+      ordered.push_back(w);
+    w = w->nextInFocusChain();
+  }
+  for (QWidget* s : stops)
+    if (std::find(ordered.begin(), ordered.end(), s) == ordered.end()) ordered.push_back(s);
+  return ordered;
+}
 }  // namespace
 
 void CollectionView::updateVisibleCells() {
@@ -371,6 +390,23 @@ void CollectionView::updateVisibleCells() {
 
 void CollectionView::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
+  // Tab into a form goes on to its first control (Backtab to its last): the list itself holds nothing to type.
+  if (tabReachesEveryItem && (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)) {
+    const bool forward = event->reason() == Qt::TabFocusReason;
+    if (focusStopFrom(forward ? 0 : static_cast<int>(allPaths().size()) - 1, forward)) return;
+  }
+  // The focus shows from the start: on the chosen row, else on the first row that can be current.
+  if (arrowsOnlyMove && !anchor_) {
+    if (auto chosen = indexPathsForSelectedItems(); !chosen.empty()) {
+      anchor_ = snapshot_->itemAt(chosen.front());
+    } else {
+      for (const auto& p : allPaths())
+        if (canBeCurrent(p)) {
+          anchor_ = snapshot_->itemAt(p);
+          break;
+        }
+    }
+  }
   placeCurrentFrame();
 }
 
@@ -381,7 +417,7 @@ void CollectionView::focusOutEvent(QFocusEvent* event) {
 
 void CollectionView::placeCurrentFrame() {
   CollectionViewCell* cell = nullptr;
-  if (anchor_ && !togglesOnClick && selected_.count(*anchor_) == 0 && hasFocus())
+  if (anchor_ && !togglesOnClick && (arrowsOnlyMove || selected_.count(*anchor_) == 0) && hasFocus())
     if (auto it = visible_.find(*anchor_); it != visible_.end()) cell = it->second;
   if (!cell) {
     if (currentFrame_) currentFrame_->hide();
@@ -576,6 +612,112 @@ void CollectionView::moveSelection(int delta) {
   scrollToItem(all[next]);
 }
 
+std::vector<IndexPath> CollectionView::allPaths() const {
+  std::vector<IndexPath> all;
+  for (int s = 0; s < numberOfSections(); ++s)
+    for (int i = 0; i < numberOfItems(s); ++i) all.push_back({s, i});
+  return all;
+}
+
+bool CollectionView::canBeCurrent(IndexPath path) const {
+  if (keyboardSkips && keyboardSkips(path)) return false;
+  if (!allowsSelection || (shouldSelectItem && !shouldSelectItem(path))) return static_cast<bool>(didActivateItem);
+  return true;
+}
+
+void CollectionView::moveCurrent(int delta) {
+  const std::vector<IndexPath> all = allPaths();
+  if (all.empty()) return;
+  int at = -1;
+  if (anchor_)
+    if (auto p = snapshot_->indexPathOf(*anchor_)) at = static_cast<int>(std::find(all.begin(), all.end(), *p) - all.begin());
+  const int count = static_cast<int>(all.size());
+  int next = at < 0 ? (delta > 0 ? 0 : count - 1) : at + delta;
+  while (next >= 0 && next < count && !canBeCurrent(all[next])) next += delta > 0 ? 1 : -1;
+  if (next < 0 || next >= count) return;  // nothing further that way: the current row stays
+  anchor_ = *snapshot_->itemAt(all[next]);
+  scrollToItem(all[next]);
+  placeCurrentFrame();
+}
+
+CollectionViewCell* CollectionView::cellHolding(QWidget* widget) const {
+  for (QWidget* w = widget; w && w != this; w = w->parentWidget())
+    if (w->parentWidget() == viewport())
+      if (auto* cell = qobject_cast<CollectionViewCell*>(w)) return cell;
+  return nullptr;
+}
+
+bool CollectionView::focusStopFrom(int index, bool forward) {
+  const std::vector<IndexPath> all = allPaths();
+  const int count = static_cast<int>(all.size());
+  // Bounded: a long run of rows without a control is left as Tab leaves any list.
+  constexpr int kLookAhead = 200;
+  for (int step = 0, i = index; step < kLookAhead && i >= 0 && i < count; ++step, i += forward ? 1 : -1) {
+    scrollToItem(all[i]);
+    CollectionViewCell* c = cellForItem(all[i]);
+    if (!c) continue;
+    const std::vector<QWidget*> there = usableTabStopsOf(c);
+    if (there.empty()) continue;
+    (forward ? there.front() : there.back())->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  return false;
+}
+
+bool CollectionView::leaveList(bool next) {
+  // The first control before or after the list in the window's chain, past the list's own.
+  QWidget* w = this;
+  for (int guard = 0; guard < 10000; ++guard) {
+    w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (!w || w == this) break;
+    if (isAncestorOf(w)) continue;
+    if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled() && w->isVisible() &&
+        w->window() == window()) {
+      w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  }
+  return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+bool CollectionView::focusNextPrevChild(bool next) {
+  QPointer<QWidget> focus = QApplication::focusWidget();
+  CollectionViewCell* cell = focus ? cellHolding(focus) : nullptr;
+  std::optional<IndexPath> from;
+  if (cell)
+    for (const auto& [item, shown] : visible_)
+      if (shown == cell) from = snapshot_->indexPathOf(item);
+  if (!tabReachesEveryItem || !from) {
+    const bool moved = QAbstractScrollArea::focusNextPrevChild(next);
+    // The row the focus moved into is scrolled into view.
+    if (CollectionViewCell* now = cellHolding(QApplication::focusWidget()))
+      for (const auto& [item, shown] : visible_)
+        if (shown == now) {
+          if (auto p = snapshot_->indexPathOf(item)) scrollToItem(*p);
+          break;
+        }
+    return moved;
+  }
+  // A form: the next control of the row, else of the next row that has one (made
+  // and scrolled in as needed), else out of the list.
+  const std::vector<QWidget*> stops = usableTabStopsOf(cell);
+  auto at = std::find(stops.begin(), stops.end(), focus.data());
+  if (at != stops.end() && (next ? at + 1 != stops.end() : at != stops.begin())) {
+    QWidget* target = next ? *(at + 1) : *(at - 1);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    scrollToItem(*from);
+    return true;
+  }
+  const std::vector<IndexPath> all = allPaths();
+  const int start = static_cast<int>(std::find(all.begin(), all.end(), *from) - all.begin());
+  const int scroll = verticalScrollBar()->value();
+  if (focusStopFrom(next ? start + 1 : start - 1, next)) return true;
+  // No further control in the list: back where it was, and out of the list.
+  verticalScrollBar()->setValue(scroll);
+  updateVisibleCells();
+  return leaveList(next);
+}
+
 void CollectionView::resizeEvent(QResizeEvent* event) {
   const int before = lastWidth_;
   QAbstractScrollArea::resizeEvent(event);
@@ -629,6 +771,23 @@ void CollectionView::keyPressEvent(QKeyEvent* event) {
         userSelect(*p, Qt::NoModifier);
         return;
       }
+    }
+  }
+  if (arrowsOnlyMove) {
+    switch (event->key()) {
+      case Qt::Key_Down: moveCurrent(1); return;
+      case Qt::Key_Up: moveCurrent(-1); return;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Space:
+        if (anchor_)
+          if (auto p = snapshot_->indexPathOf(*anchor_)) {
+            if (allowsSelection && (!shouldSelectItem || shouldSelectItem(*p))) userSelect(*p, Qt::NoModifier);
+            else if (didActivateItem) didActivateItem(*p);
+            return;
+          }
+        break;
+      default: break;
     }
   }
   switch (event->key()) {

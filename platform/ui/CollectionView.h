@@ -80,6 +80,12 @@ class CollectionView : public QAbstractScrollArea {
   // A plain click toggles an item, as a list of check marks does (multiple selection only).
   bool togglesOnClick = false;
   bool alternatingRowColors = false;
+  // Where choosing a row acts (opens a screen, applies a choice): Up and Down only move
+  // the framed current row; Return or Space chooses it.
+  bool arrowsOnlyMove = false;
+  // Forms: Tab walks into rows not yet made (below or above the shown ones), scrolling
+  // each into view, instead of leaving the list at the last shown row.
+  bool tabReachesEveryItem = false;
   void selectItem(IndexPath path, bool scroll = false, ScrollPosition position = ScrollPosition::nearest);
   void deselectItem(IndexPath path);
   void deselectAll();
@@ -92,6 +98,8 @@ class CollectionView : public QAbstractScrollArea {
   std::function<void(CollectionViewCell*, IndexPath)> willDisplayCell;
   std::function<void(const std::vector<IndexPath>&)> deleteRequested;  // Delete or Backspace with a selection
   std::function<void(IndexPath, QPoint globalPos)> contextMenuRequested;
+  // Rows the arrow keys pass over (spacers, separators, headers) where arrows only move.
+  std::function<bool(IndexPath)> keyboardSkips;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -99,6 +107,7 @@ class CollectionView : public QAbstractScrollArea {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -122,6 +131,12 @@ class CollectionView : public QAbstractScrollArea {
   std::pair<int, int> visibleItems(const SectionGeometry& g, int top, int bottom) const;
   void userSelect(IndexPath path, Qt::KeyboardModifiers modifiers);
   void moveSelection(int delta);
+  void moveCurrent(int delta);
+  bool canBeCurrent(IndexPath path) const;
+  std::vector<IndexPath> allPaths() const;
+  CollectionViewCell* cellHolding(QWidget* widget) const;
+  bool focusStopFrom(int index, bool forward);
+  bool leaveList(bool next);
 
   std::shared_ptr<const DiffableSnapshot> snapshot_;
   std::shared_ptr<DiffableDataSource> dataSource_;

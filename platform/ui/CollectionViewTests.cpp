@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTest>
 #include <string>
@@ -248,4 +250,90 @@ TEST(CollectionViewFocus, TypingStaysInItsRowAcrossNewVersionsOfTheItems) {
   QWidget* focus = QApplication::focusWidget();
   EXPECT_FALSE(qobject_cast<QLineEdit*>(focus)) << "focus moved into " << focus->objectName().toStdString();
   EXPECT_FALSE(typing->isVisible());
+}
+
+// Where choosing a row acts: arrows move the framed current row over the rows the
+// keyboard skips and choose nothing; Return and Space choose.
+TEST_F(Fixture, WhereChoosingActsArrowsOnlyMoveAndReturnOrSpaceChooses) {
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(rows(8)));
+  view.arrowsOnlyMove = true;
+  view.keyboardSkips = [](IndexPath p) { return p.item == 1 || p.item == 7; };  // spacers
+  std::vector<IndexPath> chosen;
+  view.didSelectItem = [&](IndexPath p) { chosen.push_back(p); };
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  view.setFocus();
+  // The focus shows on the first row at once.
+  auto* frame = view.viewport()->findChild<QWidget*>("currentFrame");
+  ASSERT_TRUE(frame && frame->isVisible());
+  EXPECT_EQ(frame->geometry(), view.cellForItem({0, 0})->geometry());
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) QTest::keyClick(&view, key);
+  EXPECT_TRUE(chosen.empty()) << "moving chooses nothing";
+  EXPECT_TRUE(view.indexPathsForSelectedItems().empty());
+  // From 0 over the spacer to 2, 3, back to 2.
+  EXPECT_EQ(frame->geometry(), view.cellForItem({0, 2})->geometry());
+  QTest::keyClick(&view, Qt::Key_Return);
+  EXPECT_EQ(chosen, (std::vector<IndexPath>{{0, 2}}));
+  for (int i = 0; i < 6; ++i) QTest::keyClick(&view, Qt::Key_Down);  // stops at 6: 7 is a spacer
+  QTest::keyClick(&view, Qt::Key_Space);
+  EXPECT_EQ(chosen, (std::vector<IndexPath>{{0, 2}, {0, 6}}));
+  EXPECT_EQ(frame->geometry(), view.cellForItem({0, 6})->geometry()) << "the chosen row stays framed";
+}
+
+// A form's rows are made only as they scroll into view; Tab still reaches each
+// row's field, scrolling it in, and leaves the list after the last one; Backtab walks back.
+TEST(CollectionViewFocus, TabWalksIntoRowsNotYetMadeAndOutOfTheListAfterTheLast) {
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* before = new QLineEdit(&window);
+  auto* view = new CollectionView(&window);
+  auto* after = new QPushButton("After", &window);
+  column->addWidget(before);
+  column->addWidget(view);
+  column->addWidget(after);
+  view->setFixedHeight(120);
+  view->tabReachesEveryItem = true;
+  struct EditCell : CollectionViewCell {
+    QLineEdit* edit = new QLineEdit(this);
+    EditCell() { edit->resize(300, 20); }
+  };
+  view->registerCell("edit", [] { return new EditCell; });
+  view->registerCell("plain", [] { return new ListCell; });
+  view->setCellProvider([](CollectionView& v, IndexPath p, const AnyHashable& item) -> CollectionViewCell* {
+    const int n = *item.as<int>();
+    if (n % 5 == 4) return v.dequeueReusableCell("plain", p);  // a row without a control
+    auto* cell = static_cast<EditCell*>(v.dequeueReusableCell("edit", p));
+    cell->edit->setObjectName(QString::number(n));
+    return cell;
+  });
+  view->applySnapshot(std::make_shared<DiffableSnapshot>(rows(40)));
+  window.resize(400, 220);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  before->setFocus();
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_TRUE(QApplication::focusWidget());
+  ASSERT_EQ(QApplication::focusWidget()->objectName(), "0") << "Tab into the list goes on to its first field";
+  std::vector<int> reached;
+  for (int tab = 0; tab < 40 && QApplication::focusWidget() != after; ++tab) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    if (qobject_cast<QLineEdit*>(focus) && focus != before) {
+      reached.push_back(focus->objectName().toInt());
+      // Shown whole inside the list.
+      const QRect shown(focus->mapTo(view->viewport(), QPoint(0, 0)), focus->size());
+      EXPECT_TRUE(view->viewport()->rect().contains(shown)) << focus->objectName().toStdString();
+    }
+    QTest::keyClick(focus, Qt::Key_Tab);
+  }
+  std::vector<int> every;
+  for (int n = 0; n < 40; ++n)
+    if (n % 5 != 4) every.push_back(n);
+  EXPECT_EQ(reached, every);
+  EXPECT_EQ(QApplication::focusWidget(), after);
+  QTest::keyClick(after, Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "38");
+  for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "33") << "over the row without a control";
 }

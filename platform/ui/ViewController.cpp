@@ -2,14 +2,17 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPointer>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/ui/KeyboardConventions.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenChanges.h"
 #include "platform/ui/SplitViewController.h"
@@ -103,9 +106,42 @@ void placePopover(QWidget& popover, QSize size, QWidget* over, QWidget* source, 
   popover.setGeometry(placed);
 }
 
+// Where the keyboard's focus goes back to once a presented screen is dismissed:
+// the control that had it when the screen was presented (the one that opened it).
+class ReturnFocus final : public QObject {
+ public:
+  ReturnFocus(QObject* host, QWidget* to) : QObject(host), to(to) { setObjectName(QStringLiteral("platform.ui.returnFocus")); }
+  QPointer<QWidget> to;
+};
+
+// Once the dismissal has settled: the control the focus came from, else the
+// presenter's first control, unless something has the focus already.
+void giveFocusBack(QPointer<QWidget> to, QPointer<QWidget> presenter) {
+  QTimer::singleShot(0, qApp, [to, presenter] {
+    QWidget* now = QApplication::focusWidget();
+    if (now && now->isVisible()) return;
+    // The window under the sheet is the active one again (a window manager does so; without one, this does).
+    if (QWidget* under = to ? to->window() : presenter ? presenter->window() : nullptr;
+        under && under->isVisible() && !QApplication::activeWindow())
+      under->activateWindow();
+    if (to && to->isVisible() && to->isEnabled()) {
+      to->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    if (!presenter || !presenter->isVisible()) return;
+    int steps = 0;
+    for (QWidget* w = presenter->nextInFocusChain(); w && w != presenter && ++steps < 5000; w = w->nextInFocusChain())
+      if (presenter->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+          !w->focusProxy()) {
+        w->setFocus(Qt::OtherFocusReason);
+        return;
+      }
+  });
+}
+
 }  // namespace
 
-ViewController::ViewController() = default;
+ViewController::ViewController() { installKeyboardConventions(); }
 
 ViewController::~ViewController() {
   delete view_.data();
@@ -282,6 +318,7 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
     placePopover(*host, size + QSize(2 * edge, 2 * edge), over, source, anchor);
   }
   host->installEventFilter(controller.get());
+  if (QWidget* focus = QApplication::focusWidget(); focus && over && focus->window() == over) new ReturnFocus(host, focus);
   controller->host_ = host;
   if (host->isWindow() && style != PresentationStyle::popover) centreOver(host, over);
 
@@ -314,8 +351,13 @@ void ViewController::finishDismissal(std::function<void()> completion) {
   }
   if (QWidget* host = child->host_) {
     host->removeEventFilter(child.get());
+    QPointer<QWidget> back;
+    for (QObject* c : host->children())
+      if (auto* r = dynamic_cast<ReturnFocus*>(c)) back = r->to;
+    const bool ownWindow = host->isWindow();
     host->hide();
     host->deleteLater();
+    if (ownWindow) giveFocusBack(back, view_);
   }
   child->host_ = nullptr;
   child->endAppearanceTransition();

@@ -99,6 +99,12 @@ void ManageFiltersViewController::setupViews() {
     return a && a->canSelectItem(path);
   };
   list->shouldDeselectItem = list->shouldSelectItem;
+  // Choosing a filter applies it: arrows only move to it, over the titles and separators.
+  list->arrowsOnlyMove = true;
+  list->keyboardSkips = [weak](ui::IndexPath path) {
+    auto a = weak.lock();
+    return !a || (path.section != static_cast<int>(MS::currentFilters) && !a->canSelectItem(path));
+  };
   list->didSelectItem = [weak](ui::IndexPath path) {
     if (auto a = weak.lock()) a->collectionViewDidSelectItem(path);
   };

@@ -45,6 +45,8 @@ void FileFormatsViewController::setupViews() {
     return a && a->shouldSelect(p);
   };
   list->shouldDeselectItem = list->shouldSelectItem;
+  // Choosing a format is the step's answer: arrows only move to it, over the spacers.
+  list->arrowsOnlyMove = true;
   list->didSelectItem = [weak](ui::IndexPath p) {
     if (auto a = weak.lock()) a->didSelect(p);
   };

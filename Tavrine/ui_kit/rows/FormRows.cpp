@@ -45,6 +45,7 @@ QWidget* makeSeparatorLine(QWidget* parent) {
 TavrineButton* makeInfoButton(QWidget* parent) {
   auto* b = new TavrineButton(parent);
   b->setIcon(platform::ui::symbolIcon("info.circle", systemBlueColor()));
+  b->setAccessibleName(QString::fromStdString(platform::strings::localized("more_info")));
   b->setNormalBackgroundColor(Qt::transparent);
   b->setHighlightedBackgroundColor(kitColor("color_highlighted_cell"));
   b->setFixedSize(scaledPoints(28), scaledPoints(28));

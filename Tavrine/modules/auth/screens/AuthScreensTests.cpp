@@ -1,4 +1,5 @@
 #include <QApplication>
+#include "testsupport/AccessibilityWalk.h"
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +128,31 @@ TEST_F(AuthScreens, WelcomeOffersEveryWayInAndReportsEachWish) {
   }
 }
 
+// Return presses the focused button, not the screen's default one; every
+// control of the screen has a name a screen reader can say.
+TEST_F(AuthScreens, ReturnOnTheFocusedButtonPressesItAndEveryControlIsNamed) {
+  auto flags = std::make_shared<FeatureFlagProviderImpl>();
+  auto onboarding = std::make_shared<OnboardingState>();
+  auto screen = std::make_shared<WelcomeViewController>(
+      nullptr, flags, std::optional<std::string>("0.1.0"), onboarding,
+      std::make_shared<WelcomeAdapter>(nullptr, nullptr, nullptr, nullptr, nullptr, flags), BuildConfig::productionRelease);
+  std::vector<std::string> wishes;
+  auto sub = onboarding->eventStream.asObservable().subscribe(
+      [&](const OnboardingEvent& e) { wishes.push_back(e.rawValue()); });
+  QWidget& view = shown(*screen, QSize(800, 600));
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  screen->signInWithEmailOrPhone->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 10 && QApplication::focusWidget() != screen->signUpWithEmailOrPhone.data(); ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), screen->signUpWithEmailOrPhone.data()) << "Tab reaches Sign up";
+  saveScreenshot(view, "welcome-sign-up-focused.png");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(wishes, std::vector<std::string>{"userWantsToSignUp:email"});
+  EXPECT_EQ(test::unnamedControls(&view).join("; ").toStdString(), "");
+  sub.dispose();
+}
+
 TEST(SignInSegments, TheMethodControlFollowsTheBuildAndTheRequest) {
   struct Row {
     BuildConfig config;
@@ -245,6 +271,9 @@ TEST_F(AccountScreens, SignUpByEmailThenTheOutboxMessageVerifiesTheAddress) {
   EXPECT_EQ(screen->signUpAdapter->emailAddressRelay.value(), "ada@example.com");
   EXPECT_EQ(screen->signUpAdapter->passwordRelay.value(), "correct horse");
   test::saveScreenshot(*shown.widget, "sign-up-screen.png");
+  // The terms' check box says the words beside it; each field says what it asks for.
+  EXPECT_EQ(test::unnamedControls(shown.widget).join("; ").toStdString(), "");
+  EXPECT_FALSE(QAccessible::queryAccessibleInterface(screen->tosAcceptanceCheckbox)->text(QAccessible::Name).isEmpty());
   QTest::mouseClick(screen->signUpButtonMac, Qt::LeftButton);
   ASSERT_TRUE(eventually([&] { return sawEvent("signInRequestSucceeded"); }));
 
@@ -334,6 +363,7 @@ TEST_F(AccountScreens, SignInShowsWhatWentWrongThenSignsIn) {
   QTest::keyClicks(QApplication::focusWidget(), "grace");
   EXPECT_EQ(screen->usernameTextField->text(), "grace");
   test::saveScreenshot(*shown.widget, "sign-in-screen-focused.png");
+  EXPECT_EQ(test::unnamedControls(shown.widget).join("; ").toStdString(), "");
   screen->usernameTextField->clear();
   test::typeInto(screen->usernameTextField, " grace@example.com ");
   test::typeInto(screen->passwordTextField, "wrong one");
@@ -343,9 +373,14 @@ TEST_F(AccountScreens, SignInShowsWhatWentWrongThenSignsIn) {
   ASSERT_TRUE(eventually([&] { return screen->errorLabelContainer->isVisible(); }));
   EXPECT_FALSE(screen->errorLabelContainer->text().isEmpty());
   EXPECT_FALSE(sawEvent("signInRequestSucceeded"));
+  // The focus is back in the password field with the wrong one selected: typing replaces it.
+  ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == screen->passwordTextField.data(); }))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+  EXPECT_EQ(screen->passwordTextField->selectedText(), "wrong one");
   test::saveScreenshot(*shown.widget, "sign-in-screen-error.png");
   // The next edit hides the error.
-  test::typeInto(screen->passwordTextField, "flowmatic 59");
+  QTest::keyClicks(QApplication::focusWidget(), "flowmatic 59");
+  EXPECT_EQ(screen->passwordTextField->text(), "flowmatic 59");
   EXPECT_FALSE(screen->errorLabelContainer->isVisible());
   // The keypad's Enter, as Return does.
   QTest::keyClick(screen->passwordTextField, Qt::Key_Enter, Qt::KeypadModifier);

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Tavrine/ui_kit/SceneRouting.h"
@@ -296,6 +297,17 @@ void SignInViewController::configureBindings() {
           self->showLoadingMessage(LoadingMessage::hide);
         else
           self->federatedProgress(m, false);
+        // The password is typed again at once: the focus back in its field, its text selected,
+        // once the progress has let go of the window.
+        if (m == SignUpMethod::email) {
+          QPointer<QLineEdit> field = self->passwordTextField;
+          QTimer::singleShot(0, field, [field] {
+            if (!field || !field->isVisible()) return;
+            field->window()->activateWindow();
+            field->setFocus(Qt::OtherFocusReason);
+            field->selectAll();
+          });
+        }
       })
       .disposed(disposeBag);
   QObject::connect(signInButtonMac, &QPushButton::clicked, v, [this] { requestSignIn(); });

@@ -215,6 +215,8 @@ QWidget* CreateTemplateViewController::page(WizardStep step, QWidget* content,
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // Tab goes to the page's controls, which scroll it; the scroll area is no stop of its own.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidget(content);
   const int margin = scaled(20);
   content->setContentsMargins(margin, 0, margin, 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include "platform/strings/Strings.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -333,6 +335,104 @@ TEST_F(TemplateScreens, TheWizardBuildsNamesAndSavesANewTemplateThenRunsIt) {
   // Done at the run ends the wizard.
   v.nextButton->click();
   EXPECT_TRUE(test::waitUntil([&] { return nav->topViewController() == list.get(); }));
+}
+
+// By keyboard alone at 800 x 600: each step's page takes the focus on its first
+// control, arrows move over the formats without choosing one, Space chooses, Tab
+// walks the page and then its bar, and Return on Next (or in the name field) goes on.
+TEST_F(TemplateScreens, TheWizardGoesByKeyboardEachStepFocusedOnItsFirstControl) {
+  auto list = show(ViewWorkflow::manageEntity);
+  window->resize(800, 600);
+  ASSERT_TRUE(test::waitUntil([&] { return list->createNewCard && list->createNewCard->isVisible(); }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  list->createNewCard->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(list->createNewCard, Qt::Key_Return);
+  auto* wizard = dynamic_cast<CreateTemplateViewController*>(nav->topViewController());
+  ASSERT_TRUE(wizard);
+  auto& v = wizard->views;
+  const auto focus = [] { return QApplication::focusWidget(); };
+  const auto focusOnPage = [&] { return v.stepPage && focus() && v.stepPage->isAncestorOf(focus()); };
+  // From the page's first control to Next by Tab: the page's controls, then Go back, then Next.
+  const auto tabsToNext = [&] {
+    int tabs = 0;
+    for (; tabs < 20 && focus() != v.nextButton; ++tabs) {
+      QWidget* before = focus();
+      QTest::keyClick(focus(), Qt::Key_Tab);
+      if (!focus() || (!v.stepPage->isAncestorOf(focus()) && focus() != v.backButton && focus() != v.nextButton)) {
+        ADD_FAILURE() << "Tab left the wizard from " << (before ? before->metaObject()->className() : "nothing") << " to "
+                      << (focus() ? focus()->metaObject()->className() : "nothing");
+        return -1;
+      }
+    }
+    return focus() == v.nextButton ? tabs : -1;
+  };
+  const auto stepReached = [&](WizardStep step) {
+    return test::waitUntil([&] { return wizard->shownStep == step && focusOnPage(); });
+  };
+
+  ASSERT_TRUE(stepReached(WizardStep::chooseFileFormat));
+  auto* formats = dynamic_cast<FileFormatsViewController*>(wizard->stepScreen.get());
+  ASSERT_TRUE(formats);
+  EXPECT_EQ(focus(), formats->mainCollectionView.data()) << "the step's first control is its list";
+  for (int i = 0; i < 4; ++i) QTest::keyClick(focus(), Qt::Key_Down);
+  QTest::qWait(50);
+  EXPECT_FALSE(formats->fileFormatsAdapter->selectedFileFormatRelay.value()) << "arrows choose nothing";
+  auto* frame = formats->mainCollectionView->viewport()->findChild<QWidget*>("currentFrame");
+  ASSERT_TRUE(frame && frame->isVisible()) << "the current row shows";
+  EXPECT_GT(frame->height(), 10) << "on a format's row, not on a spacer";
+  QTest::keyClick(focus(), Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return v.nextButton->isEnabled(); }));
+  EXPECT_TRUE(formats->fileFormatsAdapter->selectedFileFormatRelay.value());
+  test::saveScreenshot(*window, "export-wizard-keyboard-format.png");
+  const int formatTabs = tabsToNext();
+  EXPECT_GE(formatTabs, 1);
+  EXPECT_LE(formatTabs, 2);
+  QTest::keyClick(focus(), Qt::Key_Return);
+
+  ASSERT_TRUE(stepReached(WizardStep::selectScope));
+  EXPECT_TRUE(qobject_cast<QRadioButton*>(focus())) << "the scope's first choice, not "
+                                                   << (focus() ? focus()->metaObject()->className() : "nothing");
+  const int scopeTabs = tabsToNext();
+  EXPECT_GE(scopeTabs, 2);
+  EXPECT_LE(scopeTabs, 4);
+  test::saveScreenshot(*window, "export-wizard-keyboard-scope.png");
+  QTest::keyClick(focus(), Qt::Key_Return);
+
+  ASSERT_TRUE(stepReached(WizardStep::selectLanguage));
+  const int languageTabs = tabsToNext();
+  EXPECT_GE(languageTabs, 1);
+  EXPECT_LE(languageTabs, 4);
+  QTest::keyClick(focus(), Qt::Key_Return);
+
+  ASSERT_TRUE(stepReached(WizardStep::fileDeliveryOptions));
+  test::saveScreenshot(*window, "export-wizard-keyboard-delivery.png");
+  EXPECT_EQ(test::unnamedControls(window.get()).join("; ").toStdString(), "");
+  auto* path = v.stepPage->findChild<QLineEdit*>("dynamicPath");
+  ASSERT_TRUE(path);
+  for (int i = 0; i < 10 && focus() != path; ++i) QTest::keyClick(focus(), Qt::Key_Tab);
+  ASSERT_EQ(focus(), path);
+  path->selectAll();
+  QTest::keyClicks(path, "out/{locale_id}.json");
+  ASSERT_TRUE(test::waitUntil([&] { return v.nextButton->isEnabled(); }));
+  EXPECT_GE(tabsToNext(), 1);
+  QTest::keyClick(focus(), Qt::Key_Return);
+
+  ASSERT_TRUE(stepReached(WizardStep::exportOptions));
+  EXPECT_GE(tabsToNext(), 1);
+  QTest::keyClick(focus(), Qt::Key_Return);
+
+  ASSERT_TRUE(stepReached(WizardStep::nameTemplate));
+  auto* name = v.stepPage->findChild<QLineEdit*>("templateName");
+  ASSERT_EQ(focus(), name) << "the name step's only field, not " << (focus() ? focus()->metaObject()->className() : "nothing");
+  QTest::keyClicks(name, "Web");
+  test::saveScreenshot(*window, "export-wizard-keyboard-name.png");
+  // Return in the field saves, as the bar's default button does.
+  QTest::keyClick(name, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return wizard->shownStep == WizardStep::wizardComplete; }));
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0].name, "Web");
+  EXPECT_EQ(saves[0].fileDeliveryOptions.dynamicPath, "out/{locale_id}.json");
 }
 
 TEST_F(TemplateScreens, ExportOnceIsTitledAsItsCardAndSavesNoTemplate) {

@@ -292,6 +292,7 @@ ImportResultCell::ImportResultCell(QWidget* parent) : QFrame(parent) {
   importResult->setWordWrap(true);
   infoButton = new QToolButton(this);
   infoButton->setIcon(platform::ui::symbolIcon("info.circle"));
+  infoButton->setAccessibleName(QString::fromStdString(platform::strings::localized("more_info")));
   infoButton->setAutoRaise(true);
   // Hidden or not it keeps its place, so the status texts of all rows start and end alike.
   QSizePolicy keep = infoButton->sizePolicy();

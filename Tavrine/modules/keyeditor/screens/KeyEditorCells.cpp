@@ -318,6 +318,7 @@ void AutoTranslateCell::buildLayout() {
   autoTranslateInfo = new QToolButton(this);
   autoTranslateInfo->setObjectName("autoTranslateInfo");
   autoTranslateInfo->setIcon(platform::ui::symbolIcon("info.circle"));
+  autoTranslateInfo->setAccessibleName(QString::fromStdString(platform::strings::localized("more_info")));
   autoTranslateInfo->setAutoRaise(true);
   row->addWidget(machineTranslateButton);
   row->addWidget(providerSelectorButton);

@@ -28,6 +28,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -127,7 +128,19 @@ TEST(StatusPickerScreenTest, AStatusChosenForAValueIsStoredWithTheKey) {
   }));
   auto* cell = qobject_cast<TranslationValueCell*>(french->parentWidget()->parentWidget());
   ASSERT_TRUE(cell);
-  QTest::mouseClick(cell->translationStatusContainer, Qt::LeftButton);
+  // By keyboard: Tab from the value to its status mark, which shows its focus, says what it is, and opens on Space.
+  presenter->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(presenter->window()));
+  french->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(french, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), cell->translationStatusContainer.data()) << "Tab reaches the status mark";
+  auto* ring = cell->translationStatusContainer->findChild<QWidget*>("tapFocusFrame");
+  EXPECT_TRUE(ring && ring->isVisible());
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(cell->translationStatusContainer)->role(), QAccessible::Button);
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(cell->translationStatusContainer)->text(QAccessible::Name).startsWith("Translation status"));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(french)->text(QAccessible::Name).left(6), "French");
+  EXPECT_EQ(test::unnamedControls(presenter->window()).join("; ").toStdString(), "");
+  QTest::keyClick(cell->translationStatusContainer, Qt::Key_Space);
   auto page = presenter->container()->updateKeyVC;
   std::shared_ptr<StatusListViewController> picker;
   ASSERT_TRUE(test::waitUntil([&] {

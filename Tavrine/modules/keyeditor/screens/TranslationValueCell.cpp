@@ -21,6 +21,7 @@
 #include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/shared/coded/CodedEnum.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/shared/ui/ViewExtensions.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
 #include "platform/strings/Strings.h"
 
@@ -162,7 +163,8 @@ void TranslationValueCell::buildLayout() {
 
 void TranslationValueCell::awakeFromNib() {
   BaseCollectionViewCell::awakeFromNib();
-  translationStatusContainer->installEventFilter(this);
+  // A click, or Space or Return once Tab has reached the dot, changes the status.
+  addTapGesture(translationStatusContainer, this, "didClickOnTranslationStatus");
   translationLabel->installEventFilter(this);
   translationTextBlocker->installEventFilter(this);
   connect(translationText, &GrowingTextView::textChanged, this, [this] { textViewDidChange(); });
@@ -188,10 +190,6 @@ bool TranslationValueCell::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton) {
-      if (watched == translationStatusContainer) {
-        didClickOnTranslationStatus();
-        return true;
-      }
       if ((watched == translationLabel || watched == translationTextBlocker) && isLocked()) {
         didClickWhileBlocked();
         return true;
@@ -326,12 +324,21 @@ void TranslationValueCell::configureForSingular(const TranslationValueViewModel&
   translationLabelContainer->setFixedWidth(scaledPoints(120));
   translationLabel->setText(translationValueCellQs(
       value.variant.empty() ? value.language->localizedNameAndCountry : translationValueVariantCaption(value)));
+  // A screen reader names the value after its language ("German"), not "text".
+  translationText->setAccessibleName(translationValueCellQs(
+      value.variant.empty() ? value.language->localizedNameAndCountry
+                            : value.language->localizedNameAndCountry + " \u00B7 " + translationValueVariantCaption(value)));
 }
 
 void TranslationValueCell::configureForPlural(const TranslationValueViewModel& value, bool leadsItsVariant) {
   configuredForSingular = false;
   translationLabelContainer->setFixedWidth(scaledPoints(90));
   translationLabel->setText(translationValueCellQs(localized("plural_" + std::string(toRaw(value.pluralForm)))));
+  translationText->setAccessibleName(
+      translationValueCellQs((value.variant.empty() ? value.language->localizedNameAndCountry
+                                                    : value.language->localizedNameAndCountry + " \u00B7 " +
+                                                          translationValueVariantCaption(value)) +
+                             ", " + localized("plural_" + std::string(toRaw(value.pluralForm)))));
   const auto forms = pluralForms(value.language.get());
   // The caption stands once above a language's forms; a variant's forms may be any
   // of the language's, so its first row is the one that leads them.
@@ -372,6 +379,8 @@ void TranslationValueCell::updateStatusIcon() {
   }
   translationStatus->setPixmap(statusDot(color, 20));
   translationStatusContainer->setToolTip(tip);
+  translationStatusContainer->setAccessibleName(
+      translationValueCellQs(localized("common_translation_status")) + QStringLiteral(": ") + tip);
 }
 
 void TranslationValueCell::showNotification(const TranslationNotificationViewModel& n) {
@@ -491,6 +500,7 @@ void BaseTranslationValueCell::buildLayout() {
 void BaseTranslationValueCell::awakeFromNib() {
   BaseCollectionViewCell::awakeFromNib();
   languageLabel->setText(translationValueCellQs(localized("base_value")));
+  translationText->setAccessibleName(languageLabel->text());
   connect(translationText, &GrowingTextView::textChanged, this, [this] { textViewDidChange(); });
   connect(translationText, &GrowingTextView::focusEntered, this, [this] { textViewShouldBeginEditing(); });
 }

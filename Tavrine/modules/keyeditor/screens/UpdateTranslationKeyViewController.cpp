@@ -215,6 +215,7 @@ void UpdateTranslationKeyViewController::loadView() {
   auto* layout = new QVBoxLayout(root);
   layout->setContentsMargins(0, 0, 0, 0);
   mainView = new ui::CollectionView(root);
+  mainView->tabReachesEveryItem = true;
   mainView->setObjectName("updateKeyForm");
   mainView->setFrameShape(QFrame::NoFrame);
   mainCollectionView = mainView;

@@ -126,6 +126,8 @@ void KeyCell::resetContent() {
   if (!translationKey) return;
   translationKey->clear();
   translationKey->setToolTip({});
+  setAccessibleName({});
+  deleteButton->setAccessibleName(localizedText("common_delete"));
   translationValue->clear();
   for (auto& icon : platformIcons) {
     icon->clear();
@@ -163,6 +165,10 @@ void KeyCell::configure(const UpdateSingleKeyPayload2& payload) {
   }
   translationKey->setText(attributedTextHtml(payload.key.key));
   translationKey->setToolTip(QString::fromStdString(payload.key.key.string));
+  // A screen reader hears the row as the key, and its trash button as deleting that key.
+  setAccessibleName(QString::fromStdString(payload.key.key.string));
+  deleteButton->setAccessibleName(localizedText("common_delete") + QLatin1Char(' ') +
+                                  QString::fromStdString(payload.key.key.string));
   translationValue->setText(attributedTextHtml(payload.key.basePhrase));
   const auto platforms = sortedByName(payload.key.platforms());
   for (std::size_t i = 0; i < platformIcons.size(); ++i) {

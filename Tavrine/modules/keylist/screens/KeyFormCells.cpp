@@ -53,6 +53,7 @@ void TranslationKeyNameCell::buildLayout() {
   row->addWidget(copyToClipboardButton);
   additionalInfo = new QToolButton(this);
   additionalInfo->setIcon(platform::ui::symbolIcon("info.circle"));
+  additionalInfo->setAccessibleName(QString::fromStdString(platform::strings::localized("more_info")));
   additionalInfo->setAutoRaise(true);
   row->addWidget(additionalInfo);
   column->addLayout(row);

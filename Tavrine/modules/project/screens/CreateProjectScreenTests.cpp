@@ -22,6 +22,9 @@
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/rows/DropdownRows.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "platform/rx/DisposeBag.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/BehaviorSubject.h"
@@ -30,6 +33,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -195,6 +199,91 @@ TEST_F(CreateProjectScreenTest, TheNameIsBoundedAndTabWalksNameDescriptionAndBas
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), base) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
   test::saveScreenshot(*window, "project-create-tab-to-base-language.png");
+}
+
+// The cell of type T that holds `w`, if any.
+template <class T>
+T* cellOf(QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (auto* cell = qobject_cast<T*>(w)) return cell;
+  return nullptr;
+}
+
+// By Tab, Space and Return alone at 800 x 600: the name typed, the base
+// language and the languages asked for on their cells, the custom attribute
+// below the fold added, and Save reached and pressed.
+TEST_F(CreateProjectScreenTest, TabAloneWalksTheFormDownToItsLowerCellsAndSaves) {
+  auto screen = open();
+  window->resize(800, 600);
+  std::vector<LanguageSelectionPurpose> asked;
+  rx::DisposeBag watch;
+  adapter->didRequestToAddAnotherLanguage.asObservable()
+      .subscribe([&](LanguageSelectionPurpose p) { asked.push_back(p); })
+      .disposed(watch);
+  ui::CollectionView* list = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 19 && list->numberOfItems(1) == 3; }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QPushButton* save = screen->macStyleBottomBar->primaryButton;
+  // The name field takes the focus by itself.
+  ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
+  QTest::keyClicks(QApplication::focusWidget(), "Atlas");
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->formProjectName() == "Atlas"; }));
+  const auto focus = [] { return QApplication::focusWidget(); };
+  const auto tab = [&] { QTest::keyClick(focus(), Qt::Key_Tab); };
+  // Tab until `reached`, at most 40 times; the controls passed on the way by class.
+  QStringList passed;
+  const auto tabUntil = [&](const std::function<bool()>& reached) {
+    for (int i = 0; i < 40 && !reached(); ++i) {
+      tab();
+      passed << (focus() ? focus()->metaObject()->className() : "nothing");
+      if (!focus()) return false;
+    }
+    return reached();
+  };
+  tab();
+  tab();
+  ASSERT_TRUE(cellOf<DropdownCCell>(focus())) << passed.join(", ").toStdString();
+  QTest::keyClick(focus(), Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return asked.size() == 1; }));
+  EXPECT_EQ(asked.back(), LanguageSelectionPurpose::baseLanguage);
+  adapter->newlyAddedLanguages.onNext({{lang("en", SupportedBaseLanguage::English)}, LanguageSelectionPurpose::baseLanguage, std::nullopt});
+
+  const auto onAddCell = [&](EntityType type) {
+    auto* cell = cellOf<MiniAddAnotherCell>(focus());
+    return cell && cell->entityType == type;
+  };
+  ASSERT_TRUE(tabUntil([&] { return onAddCell(EntityType::language); })) << passed.join(", ").toStdString();
+  auto* ring = focus()->findChild<QWidget*>("tapFocusFrame");
+  ASSERT_TRUE(ring && ring->isVisible()) << "the focus shows";
+  test::saveScreenshot(*window, "project-create-tab-to-add-languages.png");
+  EXPECT_EQ(test::unnamedControls(window.get()).join("; ").toStdString(), "");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(focus())->role(), QAccessible::Button);
+  QTest::keyClick(focus(), Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return asked.size() == 2; }));
+  EXPECT_EQ(asked.back(), LanguageSelectionPurpose::projectLanguages);
+  adapter->newlyAddedLanguages.onNext(
+      {{lang("de_DE", SupportedBaseLanguage::German), lang("fr_FR", SupportedBaseLanguage::French)},
+       LanguageSelectionPurpose::projectLanguages, std::nullopt});
+  ASSERT_TRUE(test::waitUntil([&] { return save->isEnabled(); }));
+
+  // Below the fold: made only as Tab scrolls it in.
+  passed.clear();
+  ASSERT_TRUE(tabUntil([&] { return onAddCell(EntityType::customAttribute); })) << passed.join(", ").toStdString();
+  QTest::keyClick(focus(), Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->formRequiredAttributes().size() == 1; }));
+  test::saveScreenshot(*window, "project-create-tab-to-custom-attribute.png");
+
+  passed.clear();
+  ASSERT_TRUE(tabUntil([&] { return focus() == save; })) << passed.join(", ").toStdString();
+  test::saveScreenshot(*window, "project-create-tab-to-save.png");
+  QTest::keyClick(focus(), Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return payloadCount() == 1; }));
+  std::lock_guard lock(m);
+  const auto* project = payloads[0].data.front().as<ProjectViewModel>();
+  ASSERT_TRUE(project);
+  EXPECT_EQ(project->name, "Atlas");
+  EXPECT_EQ(project->additionalLanguages.size(), 2u);
 }
 
 TEST_F(CreateProjectScreenTest, ExistingProjectOpensForEditing) {

@@ -67,6 +67,9 @@ void ProjectActionViewController::setupCollectionView() {
     return sectionLayout(static_cast<ProjectActionGroup>(section), guard ? guard->viewport()->width() : 600);
   });
   list->shouldSelectItem = [](ui::IndexPath) { return true; };
+  // Choosing a card opens its screen: arrows only move to it, over the separators.
+  list->arrowsOnlyMove = true;
+  list->keyboardSkips = [](ui::IndexPath path) { return path.section == 1; };
   list->didSelectItem = [weak](ui::IndexPath path) {
     if (auto adapter = weak.lock()) adapter->didSelectItem(path);
   };

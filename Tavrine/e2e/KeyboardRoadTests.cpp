@@ -1,0 +1,522 @@
+// The main road by keyboard alone, through the program's real main window at
+// 800 x 600: every step is a key sent to the control that has the focus (Tab,
+// Backtab, arrows, Space, Return, typed text), never a click and never a
+// widget's focus set by the test. From the first start: sign-up, the address
+// verified, the organisation, the first project with its languages picked in
+// the pickers, its members left by Done, the project's exports, a template
+// made step by step and run into a zip archive saved in a folder typed into
+// the folder dialog. At each main screen the accessibility tree is walked: no
+// control a user can act on is without a name.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/app/MainWindow.h"
+#include "Tavrine/di/AccountWiring.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/ExportWiring.h"
+#include "Tavrine/e2e/MainRoadTestSupport.h"
+#include "Tavrine/modules/auth/screens/SignUpViewController.h"
+#include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
+#include "Tavrine/modules/auth/screens/WelcomeViewController.h"
+#include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
+#include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
+#include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
+#include "Tavrine/export/templates/ExportTemplateViewModel.h"
+#include "Tavrine/members/screens/ManageMembersViewController.h"
+#include "Tavrine/projects/ExportFormats.h"
+#include "Tavrine/modules/project/screens/CreateProjectViewController.h"
+#include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "Tavrine/organizations/screens/CreateOrgViewController.h"
+#include "Tavrine/pickers/LanguageRows.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/identity/EmbeddedIdentityService.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
+#include "testsupport/AccessibilityWalk.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine {
+namespace keyboard_road {
+
+using e2e::describeScreen;
+using e2e::eventually;
+using platform::strings::localized;
+namespace fs = std::filesystem;
+
+QWidget* focused() { return QApplication::focusWidget(); }
+
+QString describeFocus() {
+  QWidget* f = focused();
+  if (!f) return QStringLiteral("nothing");
+  QString text;
+  if (auto* b = qobject_cast<QAbstractButton*>(f)) text = e2e::shownText(b);
+  if (auto* l = qobject_cast<QLineEdit*>(f)) text = l->placeholderText();
+  return QStringLiteral("%1 \"%2\" (%3)").arg(f->metaObject()->className(), text, f->objectName());
+}
+
+// A key to the focused control.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+  QWidget* f = focused();
+  ASSERT_TRUE(f) << "no control has the focus\n" << describeScreen();
+  QTest::keyClick(f, key, modifiers);
+  QTest::qWait(20);
+}
+
+void type(const QString& text) {
+  QWidget* f = focused();
+  ASSERT_TRUE(f) << "no control has the focus to type \"" << text.toStdString() << "\" into\n" << describeScreen();
+  QTest::keyClicks(f, text);
+  QTest::qWait(20);
+}
+
+// Tab (Backtab) until `reached` holds for the focused control, at most `limit` keys;
+// the controls passed go to `passed`.
+bool tabUntil(const std::function<bool(QWidget*)>& reached, QStringList* passed = nullptr, int limit = 60,
+              bool back = false) {
+  if (passed) passed->clear();
+  // The screen that just came gives the focus to one of its controls a moment after it shows.
+  eventually([] { return focused() != nullptr; }, 3);
+  for (int i = 0; i <= limit; ++i) {
+    if (QWidget* f = focused(); f && reached(f)) return true;
+    if (i == limit || !focused()) break;
+    if (passed) *passed << describeFocus();
+    QTest::keyClick(focused(), back ? Qt::Key_Backtab : Qt::Key_Tab);
+    QTest::qWait(10);
+  }
+  if (passed) *passed << QStringLiteral("last: ") + describeFocus();
+  return focused() && reached(focused());
+}
+
+std::function<bool(QWidget*)> buttonShowing(const QString& text) {
+  return [text](QWidget* w) {
+    auto* b = qobject_cast<QAbstractButton*>(w);
+    return b && e2e::shownText(b) == text && b->isEnabled();
+  };
+}
+
+// The mini "add" card of `type` in a form.
+std::function<bool(QWidget*)> addCard(EntityType entity) {
+  return [entity](QWidget* w) {
+    for (; w; w = w->parentWidget())
+      if (auto* cell = qobject_cast<MiniAddAnotherCell*>(w)) return cell->entityType == entity;
+    return false;
+  };
+}
+
+// The row a list's keyboard frame stands on, if any.
+std::optional<platform::ui::IndexPath> currentRow(platform::ui::CollectionView* list) {
+  auto* frame = list->viewport()->findChild<QWidget*>("currentFrame");
+  if (!frame || !frame->isVisible()) return std::nullopt;
+  return list->indexPathAt(frame->geometry().center());
+}
+
+// Down in `list` (which has the focus) until its current row is one `wanted` takes, at most 40 rows.
+bool downUntil(platform::ui::CollectionView* list, const std::function<bool(QWidget* cell)>& wanted) {
+  for (int i = 0; i < 40; ++i) {
+    if (auto row = currentRow(list))
+      if (QWidget* cell = list->cellForItem(*row); cell && wanted(cell)) return true;
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::qWait(20);
+  }
+  return false;
+}
+
+bool showsText(QWidget* cell, const QString& text) {
+  for (auto* label : cell->findChildren<QLabel*>())
+    if (label->isVisibleTo(cell) && e2e::plainText(label) == text) return true;
+  return false;
+}
+
+// The next folder dialog answered by keyboard: the folder typed into its
+// name field (which has the focus), Tab on to its Choose button, Return.
+void answerNextFolderDialogByKeyboard(const QString& folder) {
+  auto* poll = new QTimer(qApp);
+  poll->setInterval(50);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, folder] {
+    for (auto* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (!dialog || !dialog->isVisible() || !focused() || focused()->window() != dialog) continue;
+      poll->stop();
+      poll->deleteLater();
+      QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(focused(), folder);
+      QTest::qWait(300);
+      // The completion's popup takes the first Return; Escape closes it, then Tab walks on.
+      for (int i = 0; i < 12; ++i) {
+        auto* b = qobject_cast<QPushButton*>(focused());
+        if (b && b->isEnabled() && b->window() == dialog && (b->text().contains("Choose") || b->text().contains("Open"))) break;
+        QTest::keyClick(focused(), Qt::Key_Tab);
+      }
+      QTest::keyClick(focused(), Qt::Key_Return);
+      return;
+    }
+  });
+  poll->start();
+}
+
+class KeyboardRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    e2e::prepareRoad();
+    dir = test::makeTempDir("keyboard-road");
+    auto program = e2e::makeEmbeddedProgram(dir);
+    backend = program.backend;
+    identityService = program.identityService;
+    factory = program.factory;
+    factory->accounts().registerAccountScenes();
+    factory->exports().registerExportScenes();
+    window = e2e::openMainWindow(factory);
+    window->resize(800, 600);
+  }
+  void TearDown() override {
+    delete window;
+    MainWindow::setRootFactory(nullptr);
+  }
+  platform::ui::ViewController* center() const { return e2e::centerOf(window); }
+  template <class T>
+  T* centerIs(int seconds = 20) const {
+    T* screen = nullptr;
+    eventually([&] { return (screen = dynamic_cast<T*>(center())) != nullptr; }, seconds);
+    return screen;
+  }
+  void shot(const std::string& name) { pictures.take(name, window); }
+  // No control of the main window (and its sheets) a screen reader cannot name.
+  void everyControlNamed(const std::string& screen) {
+    for (QWidget* w : e2e::windowsOf(window)) EXPECT_EQ(test::unnamedControls(w).join("; ").toStdString(), "") << screen;
+  }
+  // In the picker that is open (its search field has the focus): each row's
+  // language typed into the search field, Down into the list and on to the row,
+  // Space ticks it; then Tab to Save and Return (a single choice closes the picker itself).
+  void pickByKeyboard(const std::vector<QString>& rows, const std::string& picture) {
+    ASSERT_TRUE(eventually([&] {
+      auto* field = qobject_cast<QLineEdit*>(focused());
+      return field && field->window() != window && field->window()->isVisible();
+    })) << "the picker's search field has the focus: " << describeFocus().toStdString() << "\n" << describeScreen();
+    QPointer<QWidget> sheet = focused()->window();
+    for (const auto& row : rows) {
+      if (!sheet || !sheet->isVisible()) break;
+      ASSERT_TRUE(tabUntil([](QWidget* w) { return qobject_cast<QLineEdit*>(w) != nullptr; }, nullptr, 80, true))
+          << describeFocus().toStdString();
+      press(Qt::Key_A, Qt::ControlModifier);
+      type(row.left(row.indexOf(" (")));
+      QTest::qWait(400);  // the search settles
+      press(Qt::Key_Down);
+      LanguageTCell* cell = nullptr;
+      for (int i = 0; i < 40; ++i) {
+        cell = nullptr;
+        for (QWidget* w = focused(); w && !cell; w = w->parentWidget()) cell = qobject_cast<LanguageTCell*>(w);
+        if (cell && cell->languageName && e2e::plainText(cell->languageName) == row) break;
+        press(Qt::Key_Down);
+      }
+      ASSERT_TRUE(cell && e2e::plainText(cell->languageName) == row)
+          << row.toStdString() << " not reached by Down; at " << describeFocus().toStdString();
+      QPointer<LanguageTCell> ticked = cell;
+      press(Qt::Key_Space);
+      ASSERT_TRUE(eventually([&] {
+        return !sheet || !sheet->isVisible() || (ticked && ticked->languageSelectionInfo && ticked->languageSelectionInfo->isSelected);
+      })) << row.toStdString() << " ticked by Space\n" << describeScreen();
+    }
+    if (sheet && sheet->isVisible()) {
+      shot(picture);
+      QStringList passed;
+      ASSERT_TRUE(tabUntil(buttonShowing("Save"), &passed, 30)) << passed.join(", ").toStdString();
+      press(Qt::Key_Return);
+    }
+    ASSERT_TRUE(eventually([&] { return !sheet || !sheet->isVisible(); })) << describeScreen();
+  }
+
+  fs::path dir;
+  std::shared_ptr<platform::docdb::EmbeddedBackend> backend;
+  std::shared_ptr<platform::identity::EmbeddedIdentityService> identityService;
+  std::shared_ptr<DIFactory> factory;
+  MainWindow* window = nullptr;
+  e2e::StepPictures pictures;
+};
+
+TEST_F(KeyboardRoad, FromSignUpToAnExportByKeyboardAlone) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QStringList passed;
+
+  // Welcome: Tab to "Sign up", Return.
+  auto* welcome = centerIs<WelcomeViewController>();
+  ROAD_STEP(welcome);
+  ROAD_STEP(eventually([&] { return welcome->signUpWithEmailOrPhone && welcome->signUpWithEmailOrPhone->isVisible(); }));
+  QTest::qWait(300);
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == welcome->signUpWithEmailOrPhone.data(); }, &passed))
+      << passed.join(", ").toStdString();
+  everyControlNamed("welcome");
+  shot("welcome");
+  press(Qt::Key_Return);
+
+  // Sign-up: the first field has the focus; Tab from field to field, Space ticks the terms, Return signs up.
+  auto* signUp = centerIs<SignUpViewController>();
+  ROAD_STEP(signUp);
+  ROAD_STEP(eventually([&] { return focused() == signUp->firstNameTextField.data(); })) << describeFocus().toStdString();
+  type("Grace");
+  press(Qt::Key_Tab);
+  ROAD_STEP(focused() == signUp->lastNameTextField.data()) << describeFocus().toStdString();
+  type("Hopper");
+  passed.clear();
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->usernameTextField.data(); }, &passed, 6))
+      << passed.join(", ").toStdString();
+  type("grace@example.com");
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->passwordTextField.data(); }, &passed, 6))
+      << passed.join(", ").toStdString();
+  type("compiler at sea 1952");
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->tosAcceptanceCheckbox.data(); }, &passed, 6))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Space);
+  ROAD_STEP(signUp->tosAcceptanceCheckbox->isChecked());
+  ROAD_STEP(eventually([&] { return signUp->signUpButtonMac->isEnabled(); }));
+  everyControlNamed("sign-up");
+  shot("sign-up");
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->signUpButtonMac.data(); }, &passed, 10))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+
+  // The address verified from the outbox: Tab to its button, Return.
+  auto* verify = centerIs<VerifyEmailViewController>();
+  ROAD_STEP(verify);
+  ROAD_STEP(eventually([&] { return verify->openOutboxButton->isVisible(); }));
+  auto outbox = factory->accounts().makeLocalOutbox();
+  ROAD_STEP(eventually([&] {
+    return outbox->latest(platform::identity::OutboxMessage::Kind::verifyEmail, "grace@example.com").has_value();
+  }));
+  passed.clear();
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == verify->openOutboxButton.data(); }, &passed, 20))
+      << passed.join(", ").toStdString();
+  shot("verify-email");
+  press(Qt::Key_Return);
+
+  // The organisation: its name field has the focus, Return saves.
+  auto* createOrg = centerIs<CreateOrgViewController>();
+  ROAD_STEP(createOrg);
+  ROAD_STEP(eventually([&] { return qobject_cast<QLineEdit*>(focused()) && createOrg->view()->isAncestorOf(focused()); }))
+      << describeFocus().toStdString();
+  type("Harvard Computation Lab");
+  ROAD_STEP(eventually([&] { return createOrg->macStyleBottomBar->primaryButton->isEnabled(); }));
+  everyControlNamed("create-organisation");
+  shot("create-organisation");
+  press(Qt::Key_Return);
+
+  // Home: Tab to the new project's button, Return.
+  auto* home = centerIs<HomeViewController>();
+  ROAD_STEP(home);
+  QWidget* newProject = nullptr;
+  ROAD_STEP(eventually([&] {
+    newProject = home->view()->findChild<QWidget*>("addNewProjectButton");
+    return newProject && newProject->isVisible();
+  }));
+  passed.clear();
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == newProject || newProject->isAncestorOf(w); }, &passed))
+      << passed.join(", ").toStdString();
+  everyControlNamed("home");
+  shot("home");
+  press(Qt::Key_Return);
+
+  // The project form: the name typed, the base language picked in its picker.
+  auto* form = centerIs<CreateProjectViewController>();
+  ROAD_STEP(form);
+  ROAD_STEP(eventually([&] { return qobject_cast<QLineEdit*>(focused()) && form->view()->isAncestorOf(focused()); }))
+      << describeFocus().toStdString();
+  type("Flow-Matic");
+  ROAD_STEP(tabUntil([](QWidget* w) {
+    auto* l = qobject_cast<QLineEdit*>(w);
+    return l && l->placeholderText() == "Base language";
+  }, &passed, 4)) << passed.join(", ").toStdString();
+  press(Qt::Key_Space);
+  ASSERT_NO_FATAL_FAILURE(pickByKeyboard({"English (en)"}, "base-language"));
+  ROAD_STEP(eventually([&] {
+    auto* base = e2e::fieldWithPlaceholder("Base language", form->view());
+    return base && base->text() == "English (en)";
+  })) << describeScreen();
+  // The languages: Tab on to their add card, Space opens their picker.
+  passed.clear();
+  ROAD_STEP(eventually([] { return focused() != nullptr; })) << "the focus comes back to the form";
+  ROAD_STEP(tabUntil(addCard(EntityType::language), &passed)) << passed.join(", ").toStdString();
+  everyControlNamed("project-form");
+  shot("project-form-add-languages");
+  press(Qt::Key_Space);
+  ASSERT_NO_FATAL_FAILURE(pickByKeyboard({"German (de)", "French (fr)"}, "target-languages"));
+  // Tab on to Next, Return.
+  QPushButton* next = form->macStyleBottomBar->primaryButton;
+  ROAD_STEP(eventually([&] { return next->isEnabled(); })) << describeScreen();
+  passed.clear();
+  ROAD_STEP(eventually([] { return focused() != nullptr; })) << "the focus comes back to the form";
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == next; }, &passed)) << passed.join(", ").toStdString();
+  shot("project-form");
+  press(Qt::Key_Return);
+
+  // The first project's members: Tab to Done, Return; home again.
+  ROAD_STEP(eventually([&] { return dynamic_cast<ManageMembersViewController*>(center()) != nullptr; }, 30))
+      << describeScreen();
+  QTest::qWait(300);
+  everyControlNamed("members");
+  passed.clear();
+  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("common_done"))), &passed))
+      << passed.join(", ").toStdString();
+  shot("members");
+  press(Qt::Key_Return);
+  home = centerIs<HomeViewController>();
+  ROAD_STEP(home);
+
+  // Home's list: Tab into it, Down to the project's card (moving opens nothing), Return opens it.
+  auto* homeList = home->view()->findChild<platform::ui::CollectionView*>("homeList");
+  ROAD_STEP(homeList);
+  ROAD_STEP(eventually([&] {
+    for (int s = 0; s < homeList->numberOfSections(); ++s)
+      for (int i = 0; i < homeList->numberOfItems(s); ++i)
+        if (auto* c = homeList->cellForItem({s, i}); c && showsText(c, "Flow-Matic")) return true;
+    return false;
+  })) << describeScreen();
+  passed.clear();
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == homeList; }, &passed)) << passed.join(", ").toStdString();
+  ROAD_STEP(downUntil(homeList, [](QWidget* cell) { return showsText(cell, "Flow-Matic"); })) << describeScreen();
+  ROAD_STEP(dynamic_cast<HomeViewController*>(center()) == home) << "Down opened nothing";
+  shot("home-with-project");
+  press(Qt::Key_Return);
+
+  // The project's actions: Down to Manage exports without opening anything on the way, Return.
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  platform::ui::CollectionView* actionList = actions->mainCollectionView;
+  ROAD_STEP(eventually([&] { return actionList->numberOfItems(0) > 0; }));
+  passed.clear();
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == actionList; }, &passed)) << passed.join(", ").toStdString();
+  everyControlNamed("project-actions");
+  ROAD_STEP(downUntil(actionList, [](QWidget* cell) { return showsText(cell, "Manage exports"); })) << describeScreen();
+  ROAD_STEP(center() == actions) << "Down opened nothing";
+  shot("project-actions");
+  press(Qt::Key_Return);
+
+  // The exports: Tab to the new template's card, Return; the wizard by keyboard.
+  auto* templates = centerIs<ExportTemplatesViewController>();
+  ROAD_STEP(templates);
+  ROAD_STEP(eventually([&] { return templates->createNewCard && templates->createNewCard->isVisible(); }));
+  passed.clear();
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == templates->createNewCard.data(); }, &passed))
+      << passed.join(", ").toStdString();
+  everyControlNamed("export-templates");
+  press(Qt::Key_Return);
+  auto* wizard = centerIs<CreateTemplateViewController>();
+  ROAD_STEP(wizard);
+  auto& v = wizard->views;
+  const auto stepFocused = [&](WizardStep step) {
+    return eventually([&] {
+      return wizard->shownStep == step && v.stepPage && focused() && v.stepPage->isAncestorOf(focused());
+    });
+  };
+  const auto tabToNext = [&] {
+    QStringList on;
+    const bool reached = tabUntil([&](QWidget* w) { return w == v.nextButton.data() && v.nextButton->isEnabled(); }, &on, 25);
+    EXPECT_TRUE(reached) << on.join(", ").toStdString();
+    return reached;
+  };
+  // The format: Down to Android strings, Space chooses it.
+  ROAD_STEP(stepFocused(WizardStep::chooseFileFormat)) << describeFocus().toStdString();
+  auto* formatList = qobject_cast<platform::ui::CollectionView*>(focused());
+  ROAD_STEP(formatList) << describeFocus().toStdString();
+  const QString android = QString::fromStdString(exportFormatName(SupportedExportFile::androidXml));
+  ROAD_STEP(downUntil(formatList, [&](QWidget* cell) { return showsText(cell, android); })) << describeScreen();
+  press(Qt::Key_Space);
+  everyControlNamed("export-format");
+  shot("template-format");
+  ROAD_STEP(tabToNext());
+  press(Qt::Key_Return);
+  ROAD_STEP(stepFocused(WizardStep::selectScope)) << describeFocus().toStdString();
+  ROAD_STEP(tabToNext());
+  press(Qt::Key_Return);
+  ROAD_STEP(stepFocused(WizardStep::selectLanguage)) << describeFocus().toStdString();
+  shot("template-languages");
+  ROAD_STEP(tabToNext());
+  press(Qt::Key_Return);
+  // The delivery: a zip archive, each language's file at its path.
+  ROAD_STEP(stepFocused(WizardStep::fileDeliveryOptions)) << describeFocus().toStdString();
+  const QString zip = QString::fromStdString(deliveryName(ExportFileDelivery::zipArchive));
+  // The deliveries are radio buttons: the arrows move along them, checking each (the page is built
+  // anew for each, the focus staying on its radio).
+  const auto onZip = [&] {
+    auto* b = qobject_cast<QAbstractButton*>(focused());
+    return b && e2e::shownText(b) == zip;
+  };
+  ROAD_STEP(qobject_cast<QAbstractButton*>(focused())) << "the first delivery: " << describeFocus().toStdString();
+  for (int i = 0; i < 6 && !onZip(); ++i) {
+    press(Qt::Key_Right);
+    QTest::qWait(150);
+    ROAD_STEP(eventually([&] { return v.stepPage && focused() && v.stepPage->isAncestorOf(focused()); }))
+        << describeFocus().toStdString();
+  }
+  ROAD_STEP(onZip()) << describeFocus().toStdString();
+  if (!qobject_cast<QAbstractButton*>(focused())->isChecked()) press(Qt::Key_Space);
+  QTest::qWait(200);
+  ROAD_STEP(eventually([&] {
+    auto* path = v.stepPage ? v.stepPage->findChild<QLineEdit*>("dynamicPath") : nullptr;
+    return path && path->isVisible() && focused() && v.stepPage->isAncestorOf(focused());
+  })) << "the page built anew keeps the focus: " << describeFocus().toStdString();
+  passed.clear();
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w->objectName() == "dynamicPath"; }, &passed, 10))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_A, Qt::ControlModifier);
+  type("values-{android_language_tag}/strings.xml");
+  shot("template-delivery");
+  ROAD_STEP(tabToNext());
+  press(Qt::Key_Return);
+  ROAD_STEP(stepFocused(WizardStep::exportOptions)) << describeFocus().toStdString();
+  ROAD_STEP(tabToNext());
+  press(Qt::Key_Return);
+  // The name: its field has the focus; Return in it saves the template.
+  ROAD_STEP(stepFocused(WizardStep::nameTemplate)) << describeFocus().toStdString();
+  ROAD_STEP(focused()->objectName() == "templateName") << describeFocus().toStdString();
+  type("Flow-Matic android");
+  shot("template-name");
+  press(Qt::Key_Return);
+
+  // The run: Tab to the folder's button, Return; the folder typed into the dialog; OK by Return.
+  ROAD_STEP(eventually([&] { return wizard->shownStep == WizardStep::wizardComplete && wizard->exportCompleteScreen; }));
+  ExportCompleteViewController* run = wizard->exportCompleteScreen.get();
+  ROAD_STEP(eventually([&] { return run->views.browseButtonMac && run->views.browseButtonMac->isVisible(); }));
+  passed.clear();
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == run->views.browseButtonMac.data(); }, &passed))
+      << passed.join(", ").toStdString();
+  everyControlNamed("export-run");
+  shot("export-run");
+  const fs::path folder = dir / "export";
+  fs::create_directories(folder);
+  answerNextFolderDialogByKeyboard(QString::fromStdString(folder.string()));
+  press(Qt::Key_Return);
+  QAbstractButton* ok = nullptr;
+  ROAD_STEP(eventually([&] {
+    auto* b = qobject_cast<QAbstractButton*>(focused());
+    ok = b && e2e::shownText(b) == QString::fromStdString(localized("common_ok")) ? b : nullptr;
+    return ok != nullptr;
+  })) << "the result's OK has the focus: " << describeFocus().toStdString() << "\n" << describeScreen();
+  shot("exported");
+  press(Qt::Key_Return);
+  ROAD_STEP(fs::is_regular_file(folder / "tavrine.zip")) << describeScreen();
+  ROAD_STEP(eventually([&] { return focused() != nullptr; }));
+  ROAD_STEP(tabToNext());
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return dynamic_cast<ExportTemplatesViewController*>(center()) == templates; }));
+  ROAD_STEP(eventually([&] { return templates->cards.size() == 1; }));
+  shot("export-templates");
+}
+
+}  // namespace keyboard_road
+}  // namespace tavrine

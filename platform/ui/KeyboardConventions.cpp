@@ -1,0 +1,204 @@
+#include "platform/ui/KeyboardConventions.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <algorithm>
+#include <functional>
+
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
+
+namespace platform::ui {
+
+namespace {
+
+constexpr const char* kDerivedName = "platform.ui.derivedAccessibleName";
+
+QString plainText(const QString& text) {
+  if (!Qt::mightBeRichText(text)) return text;
+  QTextDocument doc;
+  doc.setHtml(text);
+  return doc.toPlainText();
+}
+
+QString withoutMnemonic(QString text) {
+  text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  text.remove(QLatin1Char('&'));
+  text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+  return text;
+}
+
+// The label that stands next to `widget` in its parent's layout (after it, or before it).
+QLabel* labelBeside(const QWidget* widget, bool after) {
+  QWidget* parent = widget->parentWidget();
+  if (!parent) return nullptr;
+  // Row layouts nest: look in every layout of the parent for the one holding the widget.
+  std::function<QLabel*(QLayout*)> search = [&](QLayout* layout) -> QLabel* {
+    if (!layout) return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+      QLayoutItem* item = layout->itemAt(i);
+      if (item->widget() == widget) {
+        for (int j = after ? i + 1 : i - 1; j >= 0 && j < layout->count(); j += after ? 1 : -1) {
+          QWidget* w = layout->itemAt(j)->widget();
+          if (!w) continue;
+          if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) return label;
+          return nullptr;
+        }
+        return nullptr;
+      }
+      if (QLabel* found = search(item->layout())) return found;
+    }
+    return nullptr;
+  };
+  return search(parent->layout());
+}
+
+// A form's field whose title is a row of its own just above it (a section's
+// header): the first text that row shows, looking at most three rows up.
+QString titleOfRowsAbove(const QWidget* w) {
+  const CollectionViewCell* cell = nullptr;
+  for (const QWidget* p = w; p && !cell; p = p->parentWidget()) cell = qobject_cast<const CollectionViewCell*>(p);
+  if (!cell || !cell->parentWidget()) return {};
+  auto* list = qobject_cast<CollectionView*>(cell->parentWidget()->parentWidget());
+  if (!list) return {};
+  const std::vector<IndexPath> shown = list->indexPathsForVisibleItems();
+  auto at = std::find_if(shown.begin(), shown.end(), [&](IndexPath p) { return list->cellForItem(p) == cell; });
+  if (at == shown.end()) return {};
+  for (int up = 1; up <= 3 && at - up >= shown.begin(); ++up) {
+    CollectionViewCell* above = list->cellForItem(*(at - up));
+    if (!above) break;
+    for (auto* label : above->findChildren<QLabel*>())
+      if (label->isVisibleTo(above) && !label->text().trimmed().isEmpty())
+        return withoutMnemonic(plainText(label->text())).remove(QLatin1Char('*')).simplified();
+  }
+  return {};
+}
+
+bool isTextInput(const QWidget* w) {
+  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+         qobject_cast<const QPlainTextEdit*>(w);
+}
+
+// A cell of a collection is a list item, named by what it shows.
+class CellAccessible : public QAccessibleWidget {
+ public:
+  explicit CellAccessible(QWidget* cell) : QAccessibleWidget(cell, QAccessible::ListItem) {}
+  QString text(QAccessible::Text t) const override {
+    if (t != QAccessible::Name) return QAccessibleWidget::text(t);
+    if (!widget()->accessibleName().isEmpty()) return widget()->accessibleName();
+    QStringList parts;
+    for (auto* label : widget()->findChildren<QLabel*>())
+      if (label->isVisibleTo(widget()) && !label->text().isEmpty()) parts << plainText(label->text());
+    return parts.join(QLatin1Char(' ')).simplified().left(300);
+  }
+  // A row that shows nothing to read (a spacer, a separator, a row of fields) is no item of its own.
+  QAccessible::Role role() const override {
+    return text(QAccessible::Name).isEmpty() ? QAccessible::Client : QAccessible::ListItem;
+  }
+};
+
+QAccessibleInterface* collectionAccessible(const QString&, QObject* object) {
+  if (!object || !object->isWidgetType()) return nullptr;
+  if (object->property("tavrine.tapTarget").toBool()) return nullptr;  // a button of its own
+  if (qobject_cast<CollectionViewCell*>(object)) return new CellAccessible(static_cast<QWidget*>(object));
+  if (qobject_cast<CollectionView*>(object)) return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::List);
+  return nullptr;
+}
+
+void nameIfUnnamed(QWidget* w) {
+  const bool derived = w->property(kDerivedName).toBool();
+  if (!derived && !w->accessibleName().isEmpty()) return;
+  const QString name = derivedAccessibleName(w);
+  if (name.isEmpty()) {
+    if (derived) {
+      w->setAccessibleName(QString());
+      w->setProperty(kDerivedName, false);
+    }
+    return;
+  }
+  if (w->accessibleName() == name) return;
+  w->setAccessibleName(name);
+  w->setProperty(kDerivedName, true);
+}
+
+class KeyboardConventions final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress: return returnPressesButton(watched, static_cast<QKeyEvent*>(event));
+      case QEvent::Polish:
+      case QEvent::Show:
+      case QEvent::ToolTipChange:
+        if (watched->isWidgetType()) {
+          auto* w = static_cast<QWidget*>(watched);
+          if (qobject_cast<QAbstractButton*>(w) || isTextInput(w)) nameIfUnnamed(w);
+        }
+        return false;
+      default: return false;
+    }
+  }
+
+ private:
+  // Return presses the focused button, as Space does, wherever it is (a screen,
+  // a sheet, the window's toolbar); the form's default button only takes a
+  // Return that no button has.
+  static bool returnPressesButton(QObject* watched, QKeyEvent* key) {
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) return false;
+    if (!button->isEnabled() || !button->isVisible()) return false;
+    if (!key->isAutoRepeat()) button->click();
+    return true;
+  }
+};
+
+}  // namespace
+
+QString derivedAccessibleName(const QWidget* w) {
+  if (!w) return {};
+  if (auto* button = qobject_cast<const QAbstractButton*>(w)) {
+    if (!button->text().isEmpty()) return {};  // its own text names it
+    if (!button->toolTip().isEmpty()) return plainText(button->toolTip()).simplified();
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
+      if (QLabel* label = labelBeside(w, true)) return withoutMnemonic(plainText(label->text())).simplified();
+    // The clear button a line edit shows.
+    if (qobject_cast<const QLineEdit*>(w->parentWidget())) return QStringLiteral("Clear");
+    return {};
+  }
+  QString placeholder;
+  if (auto* line = qobject_cast<const QLineEdit*>(w)) placeholder = line->placeholderText();
+  else if (auto* text = qobject_cast<const QTextEdit*>(w)) placeholder = text->placeholderText();
+  else if (auto* plain = qobject_cast<const QPlainTextEdit*>(w)) placeholder = plain->placeholderText();
+  else return {};
+  if (QLabel* label = labelBeside(w, false)) return withoutMnemonic(plainText(label->text())).simplified();
+  if (!placeholder.trimmed().isEmpty()) return placeholder.simplified();
+  return titleOfRowsAbove(w);
+}
+
+void installKeyboardConventions() {
+  if (!qApp) return;
+  static QPointer<QObject> installed;
+  if (installed) return;
+  installed = new KeyboardConventions;
+  installed->setParent(qApp);
+  qApp->installEventFilter(installed);
+  QAccessible::installFactory(collectionAccessible);
+}
+
+}  // namespace platform::ui

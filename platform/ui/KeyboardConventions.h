@@ -1,0 +1,20 @@
+// The desktop's conventions for every window of the program, installed once on
+// the application: Return presses the focused button (check boxes and radio
+// buttons leave it to the form), controls that show no name of their own get
+// one for screen readers (a button its tooltip, a check box the label beside it,
+// a text field its placeholder or the label before it, a field's clear button
+// "Clear"), and the cells of a collection are list items of a list. GUI thread.
+#pragma once
+
+class QString;
+class QWidget;
+
+namespace platform::ui {
+
+void installKeyboardConventions();
+
+// The name a screen reader would hear for `widget` when it has none of its own
+// (empty when nothing names it). For tests and for the installer.
+QString derivedAccessibleName(const QWidget* widget);
+
+}  // namespace platform::ui
