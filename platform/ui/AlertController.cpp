@@ -73,6 +73,12 @@ void AlertController::loadView() {
     buttons_.emplace_back(action.title, b);
   }
   layout->addLayout(buttons);
+  // The keyboard starts on the default answer (a field's alert: on its first field), so
+  // Return gives it and Tab walks on from there, whether or not the window is active yet.
+  QWidget* first = textFields_.empty() ? nullptr : static_cast<QWidget*>(textFields_.front());
+  for (auto& [t, b] : buttons_)
+    if (!first && b->isDefault() && b->isEnabled()) first = b;
+  if (first) first->setFocus(Qt::OtherFocusReason);
   setView(root);
   preferredContentSize = root->sizeHint().expandedTo(QSize(320, 0));
 }
