@@ -359,7 +359,12 @@ TEST_F(KeyboardRoad, FromSignUpToAnExportByKeyboardAlone) {
   QPushButton* next = form->macStyleBottomBar->primaryButton;
   ROAD_STEP(eventually([&] { return next->isEnabled(); })) << describeScreen();
   passed.clear();
-  ROAD_STEP(eventually([] { return focused() != nullptr; })) << "the focus comes back to the form";
+  ROAD_STEP(eventually([] { return focused() != nullptr; }))
+      << "the focus comes back to the form; active window: "
+      << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+      << ", the window's focus widget: "
+      << (window->focusWidget() ? window->focusWidget()->metaObject()->className() : "none")
+      << (window->focusWidget() && window->focusWidget()->isVisible() ? " shown" : " hidden");
   ROAD_STEP(tabUntil([&](QWidget* w) { return w == next; }, &passed)) << passed.join(", ").toStdString();
   shot("project-form");
   press(Qt::Key_Return);

@@ -37,6 +37,8 @@ class CurrentFrame : public QWidget {
   }
 };
 
+std::vector<QWidget*> usableTabStopsOf(QWidget* cell);
+
 void clearFocusWithin(QWidget* cell) {
   if (QWidget* focus = QApplication::focusWidget(); focus && cell->isAncestorOf(focus)) focus->clearFocus();
 }
@@ -180,9 +182,30 @@ void CollectionView::applySnapshot(std::shared_ptr<const DiffableSnapshot> snaps
 }
 
 void CollectionView::reloadData() {
+  // The row that has the keyboard's focus keeps it through the reload, wherever the row now stands.
+  std::optional<AnyHashable> focusedItem;
+  int focusedStop = 0;
+  // The window's focus widget: the one that has the keyboard once the window is active again.
+  if (QWidget* focus = window()->focusWidget())
+    if (CollectionViewCell* holder = cellHolding(focus))
+      for (const auto& [id, cell] : visible_)
+        if (cell == holder) {
+          focusedItem = id;
+          const auto stops = usableTabStopsOf(cell);
+          focusedStop = static_cast<int>(std::find(stops.begin(), stops.end(), focus) - stops.begin());
+        }
   for (auto& [id, cell] : visible_) recycle(cell);
   visible_.clear();
   relayout();
+  if (!focusedItem) return;
+  if (QWidget* now = window()->focusWidget(); now && now->isVisible() && cellHolding(now)) return;
+  const auto path = snapshot_->indexPathOf(*focusedItem);
+  if (!path) return;
+  scrollToItem(*path);
+  if (CollectionViewCell* cell = cellForItem(*path)) {
+    const auto stops = usableTabStopsOf(cell);
+    if (!stops.empty()) stops[std::min<std::size_t>(std::size_t(std::max(0, focusedStop)), stops.size() - 1)]->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void CollectionView::invalidateLayout() {

@@ -118,12 +118,13 @@ class ReturnFocus final : public QObject {
 // presenter's first control, unless something has the focus already.
 void giveFocusBack(QPointer<QWidget> to, QPointer<QWidget> presenter) {
   QTimer::singleShot(0, qApp, [to, presenter] {
-    QWidget* now = QApplication::focusWidget();
-    if (now && now->isVisible()) return;
     // The window under the sheet is the active one again (a window manager does so; without one, this does).
-    if (QWidget* under = to ? to->window() : presenter ? presenter->window() : nullptr;
-        under && under->isVisible() && !QApplication::activeWindow())
-      under->activateWindow();
+    QWidget* under = to ? to->window() : presenter ? presenter->window() : nullptr;
+    QWidget* active = QApplication::activeWindow();
+    if (under && under->isVisible() && (!active || !active->isVisible())) under->activateWindow();
+    QWidget* now = QApplication::focusWidget();
+    if (now && now->isVisible() && now->window() != under) return;  // another window took the keyboard
+    if (now && now->isVisible() && now->window() == under && now != under) return;
     if (to && to->isVisible() && to->isEnabled()) {
       to->setFocus(Qt::OtherFocusReason);
       return;
