@@ -639,7 +639,20 @@ void deliverToGit(Owner& owner, e2e::DeliveryServices& services, const std::stri
   callback.url = backendUrl + "/api/github/v1/connections/callback?" + back;
   callback.minStatus = 0;
   callback.maxStatus = 999;
-  const auto page = owner.factory->httpClient->perform(std::move(callback));
+  const auto asked = owner.factory->httpClient->perform(std::move(callback));
+  ROAD_STEP(asked.status == 200) << asked.status << " " << asked.body;
+  // The owner confirms the organisation the page names, as the browser posts its form.
+  const std::string mark = "name=\"confirmation\" value=\"";
+  const auto from = asked.body.find(mark);
+  ROAD_STEP(from != std::string::npos) << asked.body;
+  platform::http::HttpRequest confirm;
+  confirm.method = platform::http::Method::post;
+  confirm.url = backendUrl + "/api/github/v1/connections/callback/confirm";
+  confirm.body = "confirmation=" + asked.body.substr(from + mark.size(), asked.body.find('"', from + mark.size()) - from - mark.size());
+  confirm.setHeader("Content-Type", "application/x-www-form-urlencoded");
+  confirm.minStatus = 0;
+  confirm.maxStatus = 999;
+  const auto page = owner.factory->httpClient->perform(std::move(confirm));
   ROAD_STEP(page.status == 200) << page.status << " " << page.body;
   click(w->step3View->verifyButton);
   ROAD_STEP(eventually([&] { return w->step4View && w->step4View->isVisible(); }, 30)) << "the host knows the account";

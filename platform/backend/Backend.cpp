@@ -360,6 +360,7 @@ BackendResponse Backend::handle(const BackendRequest& request) const {
     if (post && path == "/api/github/v1/pull_requests/create") return gitPullRequest(*impl_, request);
     if (post && path == "/api/github/v1/connections") return gitConnectionStart(*impl_, request);
     if (post && path == "/api/github/v1/connections/disconnect") return gitDisconnect(*impl_, request);
+    if (post && path == "/api/github/v1/connections/callback/confirm") return gitConnectionConfirm(*impl_, request);
     const bool get = request.method == http::Method::get;
     if (get && path == "/api/github/v1/connections/callback") return gitConnectionCallback(*impl_, request);
     constexpr std::string_view kRepos = "/api/github/v1/repos/", kBranches = "/api/github/v1/branches/";

@@ -443,6 +443,11 @@ namespace {
 // person and the account it was started for, and when it ends.
 constexpr std::string_view kConnectionStates = "gitConnectionStates";
 constexpr std::int64_t kStateSeconds = 15 * 60;
+// A connection the host vouched for, waiting for the signed-in person to
+// confirm it on the page that names the organisation: a link someone else
+// started, opened by a manager of the account, connects nothing unseen.
+constexpr std::string_view kConnectionConfirmations = "gitConnectionConfirmations";
+constexpr std::int64_t kConfirmSeconds = 10 * 60;
 
 std::mutex& connecting() {
   static std::mutex m;
@@ -491,14 +496,25 @@ std::string htmlEscaped(const std::string& text) {
 }
 
 // The page the person's browser shows at the end of the sign-in.
-BackendResponse signInPage(int status, const std::string& sentence) {
+BackendResponse signInPage(int status, const std::string& sentence, const std::string& form = {}) {
   BackendResponse out;
   out.status = status;
   out.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tavrine</title></head><body><p>" +
-             htmlEscaped(sentence) + "</p></body></html>";
-  // The address carried a one-time code: neither kept nor passed on.
-  out.headers = {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}, {"Referrer-Policy", "no-referrer"}};
+             htmlEscaped(sentence) + "</p>" + form + "</body></html>";
+  // The address carried a one-time code: neither kept nor passed on; the
+  // page is never shown inside another site's frame.
+  out.headers = {{"Content-Type", "text/html; charset=utf-8"},
+                 {"Cache-Control", "no-store"},
+                 {"Referrer-Policy", "no-referrer"},
+                 {"X-Frame-Options", "DENY"},
+                 {"Content-Security-Policy", "frame-ancestors 'none'; form-action 'self'"}};
   return out;
+}
+
+std::string organisationName(const Backend::Impl& b, const std::string& orgId) {
+  const auto org = b.services.store->get("organizations/" + orgId);
+  std::string name = org ? text(*org, "name") : std::string();
+  return name.empty() ? orgId : name;
 }
 
 // The user token a sign-in's code buys at the host's web address.
@@ -615,6 +631,49 @@ BackendResponse gitConnectionCallback(const Backend::Impl& b, const BackendReque
   if (installation <= 0 || (!namedInstallation.empty() && namedInstallation != std::to_string(installation)))
     return signInPage(403, "The account you signed in with cannot reach the app's installation on " + login +
                                ", so it was not connected. Sign in as someone who may manage that account's installation.");
+  const std::string confirmation = crypto::randomString(40, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+  b.services.store->commit({{std::string(kConnectionConfirmations) + "/" + stateDigest(confirmation),
+                             Map{{"orgId", Value(orgId)},
+                                 {"uid", Value(text(*started, "uid"))},
+                                 {"kind", Value(kind)},
+                                 {"account", Value(login)},
+                                 {"installation", Value(installation)},
+                                 {"expiresAt", Value(docdb::Timestamp::now().addingSeconds(kConfirmSeconds))}}}});
+  const std::string form = "<form method=\"post\" action=\"" + htmlEscaped(b.settings.github.callbackUrl) +
+                           "/confirm\"><input type=\"hidden\" name=\"confirmation\" value=\"" + confirmation +
+                           "\"><button type=\"submit\">Connect " + htmlEscaped(login) + "</button></form>";
+  return signInPage(200, "Connect the Git account " + login + " to the Tavrine organisation \"" + organisationName(b, orgId) +
+                             "\"? Its members who may deliver will reach the account's repositories that the app is "
+                             "installed on. Connect it only if that is your organisation; otherwise close this page.",
+                    form);
+}
+
+BackendResponse gitConnectionConfirm(const Backend::Impl& b, const BackendRequest& request) {
+  std::map<std::string, std::string> form;
+  try {
+    form = formValues(request.body);
+  } catch (const Refusal&) {
+    return signInPage(400, "The confirmation is broken. Start connecting the Git account again in Tavrine.");
+  }
+  const auto given = form.find("confirmation");
+  if (given == form.end() || given->second.empty() || given->second.size() > 200)
+    return signInPage(400, "The page holds no confirmation. Start connecting the Git account again in Tavrine.");
+  // Spent whatever happens next, as the state is.
+  std::optional<Map> pending;
+  {
+    std::lock_guard lock(connecting());
+    const std::string path = std::string(kConnectionConfirmations) + "/" + stateDigest(given->second);
+    pending = b.services.store->get(path);
+    if (pending) b.services.store->commit({{path, std::nullopt}});
+  }
+  const auto expires = pending ? pending->find("expiresAt") : Map::const_iterator{};
+  const auto number = pending ? pending->find("installation") : Map::const_iterator{};
+  if (!pending || expires == pending->end() || expires->second.type() != Value::Type::Timestamp ||
+      expires->second.timestampValue() < docdb::Timestamp::now() || number == pending->end() ||
+      number->second.type() != Value::Type::Integer)
+    return signInPage(400, "This confirmation is not valid or has expired. Start connecting the Git account again in Tavrine.");
+  const std::string orgId = text(*pending, "orgId"), kind = text(*pending, "kind"), login = text(*pending, "account");
+  const std::int64_t installation = number->second.integerValue();
   {
     std::lock_guard lock(connecting());
     const std::string path = std::string(kConnections) + "/" + std::to_string(installation);
@@ -626,7 +685,7 @@ BackendResponse gitConnectionCallback(const Backend::Impl& b, const BackendReque
       b.services.store->commit({{path, Map{{"orgId", Value(orgId)},
                                            {"account", Value(login)},
                                            {"kind", Value(kind)},
-                                           {"connectedBy", Value(text(*started, "uid"))},
+                                           {"connectedBy", Value(text(*pending, "uid"))},
                                            {"connectedAt", Value(docdb::Timestamp::now())}}}});
   }
   return signInPage(200, "The Git account " + login + " is connected. Go back to Tavrine and press Verify.");

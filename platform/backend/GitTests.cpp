@@ -154,13 +154,32 @@ class GitDelivery : public ::testing::Test {
     codes[code] = person;
     return callback("code=" + code + "&state=" + state + extraQuery);
   }
-  BackendResponse callback(const std::string& query) {
+  // The page the host's redirect lands on; where it asks to confirm, the
+  // signed-in person presses Connect (`confirm` false: the page is left alone).
+  BackendResponse callback(const std::string& query, bool confirm = true) {
     BackendRequest r;
     r.method = http::Method::get;
     r.path = "/api/github/v1/connections/callback";
     r.query = query;
+    lastPage = backend->handle(r);
+    const std::string token = confirmationOf(lastPage.body);
+    if (!confirm || token.empty()) return lastPage;
+    return confirmWith(token);
+  }
+  BackendResponse confirmWith(const std::string& token) {
+    BackendRequest r;
+    r.method = http::Method::post;
+    r.path = "/api/github/v1/connections/callback/confirm";
+    r.body = "confirmation=" + token;
     return backend->handle(r);
   }
+  static std::string confirmationOf(const std::string& page) {
+    const std::string mark = "name=\"confirmation\" value=\"";
+    const auto at = page.find(mark);
+    if (at == std::string::npos) return {};
+    return page.substr(at + mark.size(), page.find('"', at + mark.size()) - at - mark.size());
+  }
+  BackendResponse lastPage;
   std::string connectedOrg(int installation) {
     auto c = env.store->get("gitConnections/" + std::to_string(installation));
     return c ? text(*c, "orgId") : std::string();
@@ -425,6 +444,27 @@ TEST_F(GitDelivery, ABranchThatExistsIsNeverMovedAndTheDefaultBranchNeverWritten
   host.on("POST", "/repos/ada/app/git/refs", {422, R"({"message": "Reference already exists"})"});
   const auto r = pullRequest("dev", "p1", 42, "late");
   EXPECT_EQ(r.status, 409) << r.body;
+}
+
+// A manager of the account who opens a sign-in someone else started (a link
+// sent to them) is asked on a page that names the organisation, and nothing
+// is connected until they confirm there; a confirmation is used once.
+TEST_F(GitDelivery, ASignInIsConnectedOnlyOnceThePersonConfirmsTheOrganisationItNames) {
+  const std::string state = start("rival", "p2", "ada");
+  ASSERT_FALSE(state.empty());
+  codes["sent"] = "ada-admin";
+  const auto asked = callback("code=sent&state=" + state, /*confirm=*/false);
+  ASSERT_EQ(asked.status, 200) << asked.body;
+  EXPECT_NE(asked.body.find("Connect the Git account ada to the Tavrine organisation"), std::string::npos) << asked.body;
+  EXPECT_EQ(http::findHeader(asked.headers, "X-Frame-Options").value_or(""), "DENY");
+  EXPECT_EQ(connectedOrg(7), "");
+  const std::string token = confirmationOf(asked.body);
+  ASSERT_FALSE(token.empty());
+  EXPECT_EQ(confirmWith("forged").status, 400);
+  EXPECT_EQ(connectedOrg(7), "");
+  EXPECT_EQ(confirmWith(token).status, 200);
+  EXPECT_EQ(connectedOrg(7), "o2");
+  EXPECT_EQ(confirmWith(token).status, 400);
 }
 
 TEST_F(GitDelivery, AnAccountIsConnectedOnlyOnTheHostsWordThatThePersonSigningInReachesIt) {

@@ -555,7 +555,18 @@ TEST_F(GitScreens, AnAccountNotYetConnectedIsConnectedBySigningInWithTheHost) {
   be::BackendRequest back;
   back.path = "/api/github/v1/connections/callback";
   back.query = "code=ada-code&state=" + state;
-  const auto page = env.make().handle(back);
+  const auto backend = env.make();
+  const auto asked = backend.handle(back);
+  ASSERT_EQ(asked.status, 200) << asked.body;
+  // The signed-in person confirms the organisation the page names.
+  const std::string mark = "name=\"confirmation\" value=\"";
+  const auto from = asked.body.find(mark);
+  ASSERT_NE(from, std::string::npos) << asked.body;
+  be::BackendRequest confirm;
+  confirm.method = platform::http::Method::post;
+  confirm.path = "/api/github/v1/connections/callback/confirm";
+  confirm.body = "confirmation=" + asked.body.substr(from + mark.size(), asked.body.find('"', from + mark.size()) - from - mark.size());
+  const auto page = backend.handle(confirm);
   ASSERT_EQ(page.status, 200) << page.body;
 
   click(step->verifyButton);

@@ -174,6 +174,7 @@ BackendResponse gitPullRequest(const Backend::Impl& backend, const BackendReques
 // The host's user sign-in that connects a Git account to an organisation, and its undoing.
 BackendResponse gitConnectionStart(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse gitConnectionCallback(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse gitConnectionConfirm(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse gitDisconnect(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse notifyUser(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse translationJobCallback(const Backend::Impl& backend, const BackendRequest& request);
