@@ -1,6 +1,7 @@
 #include "platform/rx/TestScheduler.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace platform::rx {
 
@@ -16,14 +17,15 @@ private:
 }  // namespace
 
 struct TestScheduler::Item {
-    Time time;
-    uint64_t seq;
+    Time time = 0;
+    uint64_t seq = 0;
     std::function<void()> work;
     std::shared_ptr<Flag> cancelled;
 };
 
 struct TestScheduler::Queue {
-    std::vector<Item> items;  // a heap, earliest first
+    std::mutex mu;
+    std::vector<Item> items;  // a heap, earliest first; under mu
     static bool later(const Item& a, const Item& b) { return a.time != b.time ? a.time > b.time : a.seq > b.seq; }
 };
 
@@ -39,31 +41,37 @@ TestScheduler::Time TestScheduler::ticks(Duration d) const {
     return (d.count() + tick_.count() - 1) / tick_.count();
 }
 
-Duration TestScheduler::now() const { return tick_ * clock_; }
+Duration TestScheduler::now() const { return tick_ * clock_.load(); }
 
-Disposable TestScheduler::schedule(std::function<void()> work) { return scheduleAt(clock_, std::move(work)); }
+Disposable TestScheduler::schedule(std::function<void()> work) { return scheduleAt(clock_.load(), std::move(work)); }
 
 Disposable TestScheduler::scheduleAfter(Duration delay, std::function<void()> work) {
-    return scheduleAt(clock_ + ticks(delay), std::move(work));
+    return scheduleAt(clock_.load() + ticks(delay), std::move(work));
 }
 
 Disposable TestScheduler::scheduleAt(Time time, std::function<void()> work) {
     auto flag = std::make_shared<Flag>();
-    queue_->items.push_back(Item{std::max(time, clock_), seq_++, std::move(work), flag});
+    std::lock_guard lock(queue_->mu);
+    queue_->items.push_back(Item{std::max(time, clock_.load()), seq_++, std::move(work), flag});
     std::push_heap(queue_->items.begin(), queue_->items.end(), Queue::later);
     return Disposable(flag);
 }
 
 bool TestScheduler::runNext(Time limit) {
-    auto& items = queue_->items;
-    if (items.empty() || items.front().time > limit) {
-        return false;
+    Item item;
+    {
+        std::lock_guard lock(queue_->mu);
+        auto& items = queue_->items;
+        if (items.empty() || items.front().time > limit) {
+            return false;
+        }
+        std::pop_heap(items.begin(), items.end(), Queue::later);
+        item = std::move(items.back());
+        items.pop_back();
     }
-    std::pop_heap(items.begin(), items.end(), Queue::later);
-    Item item = std::move(items.back());
-    items.pop_back();
+    // Run unlocked: the work schedules more.
     if (!item.cancelled->isDisposed()) {
-        clock_ = std::max(clock_, item.time);
+        clock_ = std::max(clock_.load(), item.time);
         item.work();
     }
     return true;
@@ -78,14 +86,17 @@ void TestScheduler::start() {
 void TestScheduler::discardPending() {
     // Destroyed outside the queue: a dropped sink may schedule as it goes.
     std::vector<Item> dropped;
-    dropped.swap(queue_->items);
+    {
+        std::lock_guard lock(queue_->mu);
+        dropped.swap(queue_->items);
+    }
 }
 
 void TestScheduler::advanceTo(Time time) {
     stopped_ = false;
     while (!stopped_ && runNext(time)) {
     }
-    clock_ = std::max(clock_, time);
+    clock_ = std::max(clock_.load(), time);
 }
 
 namespace testing {

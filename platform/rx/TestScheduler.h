@@ -1,4 +1,6 @@
 #pragma once
+
+#include <atomic>
 // A scheduler on virtual time for tests: nothing runs until the test calls
 // start(), advanceTo() or advanceBy(); then work runs in time order on the
 // calling thread. One tick is one millisecond of Duration unless set otherwise.
@@ -34,7 +36,7 @@ public:
     Duration now() const override;
     bool isSerial() const override { return true; }
 
-    Time clock() const { return clock_; }
+    Time clock() const { return clock_.load(); }
     Time ticks(Duration d) const;
     // Runs everything scheduled (also work scheduled meanwhile) until none is left or stop().
     void start();
@@ -50,10 +52,12 @@ private:
     struct Item;
     struct Queue;
     bool runNext(Time limit);
-    Time clock_;
+    // Work may be scheduled from other threads (a real queue's answer
+    // observed on this one) while the test runs it: the queue is locked.
+    std::atomic<Time> clock_;
     Duration tick_;
-    bool stopped_ = false;
-    uint64_t seq_ = 0;
+    std::atomic<bool> stopped_ = false;
+    uint64_t seq_ = 0;  // under the queue's lock
     std::unique_ptr<Queue> queue_;
 };
 
