@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -153,6 +155,25 @@ class KeySyncTest : public ::testing::Test {
     return future.get();
   }
 
+  // The first emission of a load that `wanted` accepts: the cached keys may
+  // come before what the load reads from the server joins them.
+  Keys emissionWhere(const std::function<bool(const Keys&)>& wanted, std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+    std::promise<Keys> done;
+    auto once = std::make_shared<std::once_flag>();
+    auto subscription = provider->keysWithAttributes("P1", "O1").subscribe(
+        [&, once](const Keys& keys) {
+          if (wanted(keys)) std::call_once(*once, [&] { done.set_value(keys); });
+        },
+        [&, once](std::exception_ptr e) { std::call_once(*once, [&] { done.set_exception(e); }); });
+    auto future = done.get_future();
+    if (future.wait_for(wait) != std::future_status::ready) {
+      subscription.dispose();
+      throw std::runtime_error("no such keys");
+    }
+    subscription.dispose();
+    return future.get();
+  }
+
   // Pages of two and no quiet time: a first sync reads several pages.
   static TranslationKeyProvider2::Behaviour pagesOfTwo() {
     TranslationKeyProvider2::Behaviour behaviour;
@@ -272,15 +293,17 @@ TEST_F(KeySyncTest, TheNextLoadBringsWhatOthersCommittedWhateverTheirClocks) {
     std::sort(out.begin(), out.end());
     return out;
   };
-  EXPECT_EQ(sorted(firstEmission()), (std::vector<std::string>{"fast", "mine", "slow"}));
-  write("slow", "s2", docdb::Timestamp(631'152'000, 0));
-  const auto third = firstEmission();
-  ASSERT_EQ(third.size(), 3u);
-  for (const auto& k : third) {
-    if (k.id == "slow") {
-      EXPECT_EQ(k.basePhrase.string, "s2");
+  const auto phraseOf = [](const Keys& keys, const std::string& id) {
+    for (const auto& k : keys) {
+      if (k.id == id) return k.basePhrase.string;
     }
-  }
+    return std::string();
+  };
+  EXPECT_EQ(sorted(emissionWhere([&](const Keys& keys) { return keys.size() == 3; })),
+            (std::vector<std::string>{"fast", "mine", "slow"}));
+  write("slow", "s2", docdb::Timestamp(631'152'000, 0));
+  const auto third = emissionWhere([&](const Keys& keys) { return phraseOf(keys, "slow") == "s2"; });
+  EXPECT_EQ(third.size(), 3u);
 }
 
 // A first sync reads the keys page by page. Cut short by a failed page, it
