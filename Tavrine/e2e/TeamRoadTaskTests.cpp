@@ -6,6 +6,7 @@
 // desktop shows the mention, its click opens the discussion and the owner
 // replies; every job done, the task is complete, and the owner reviews it.
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QLabel>
@@ -549,10 +550,64 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
       << "the owner's reply reaches the colleague's open discussion";
   // The discussion's sheet closed with Escape.
   QTest::keyClick(ownersDiscussion->messageInputBar, Qt::Key_Escape);
-  ROAD_STEP(eventually([&] { return !ownersDiscussion->view() || !ownersDiscussion->view()->isVisible(); }));
+  ROAD_STEP(eventually([&] { return !ownersDiscussion->isViewLoaded() || !ownersDiscussion->view()->isVisible(); }));
   ownersDiscussion.reset();
   // Pictured once the owner's sheet is gone: on the one screen of the road it lay over the colleague's window.
   pictures.take("colleague-discussion-replied", discussion->view()->window());
+
+  // --- A second mention after the owner closed the discussion: the owner's
+  // program stays up and opens the discussion again, once.
+  auto mention = [&](const QString& text) {
+    colleague->activate();
+    click(discussion->messageInputBar);
+    QTest::keyClicks(discussion->messageInputBar, "@Gra");
+    ROAD_STEP(eventually([&] { return discussion->mentionSuggestions->isVisible(); }));
+    QTest::keyClick(discussion->messageInputBar, Qt::Key_Return);
+    QTest::keyClicks(discussion->messageInputBar, text);
+    QTest::keyClick(discussion->messageInputBar, Qt::Key_Return);
+  };
+  auto clickNotification = [&](uint id) {
+    owner->activate();
+    auto signal = QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                             "ActionInvoked");
+    signal << id << QString("default");
+    connection.send(signal);
+  };
+  mention("and \"Subroutine\"?");
+  ROAD_STEP(eventually([&] { return discussion->mainView->numberOfItems(0) == 3; }, 30));
+  ROAD_STEP(eventually([&] { return service.shown().size() == 2; }, 60)) << "the owner is notified again";
+  clickNotification(102);
+  std::shared_ptr<KeyDiscussViewController> reopened;
+  ROAD_STEP(eventually([&] {
+    reopened = owner->factory->deeplinkManager()->keyDiscussVC;
+    return reopened && reopened->isViewLoaded() && reopened->view()->isVisible() && reopened->mainView &&
+           reopened->mainView->numberOfItems(0) == 3;
+  }, 30)) << "the closed discussion opens again with the new mention";
+  QWidget* reopenedWindow = reopened->view()->window();
+  pictures.take("owner-mention-reopened", reopenedWindow);
+  // A third one while it is open reaches that window; no second window opens.
+  mention("and \"Compiler\"?");
+  ROAD_STEP(eventually([&] { return service.shown().size() == 3; }, 60));
+  clickNotification(103);
+  ROAD_STEP(eventually([&] { return reopened->mainView->numberOfItems(0) == 4; }, 30));
+  EXPECT_EQ(owner->factory->deeplinkManager()->keyDiscussVC, reopened);
+  int discussionWindows = 0;
+  for (auto* w : QApplication::topLevelWidgets()) {
+    auto* page = w->isVisible() ? w->findChild<QWidget*>("keyDiscussion") : nullptr;
+    if (page && page->isVisible() && w != discussion->view()->window()) ++discussionWindows;
+  }
+  EXPECT_EQ(discussionWindows, 1) << "one discussion window of the owner's";
+  QTest::keyClick(reopened->messageInputBar, Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return !reopened->isViewLoaded() || !reopened->view()->isVisible(); }));
+  reopened.reset();
+  // A message after the close reaches nothing of the owner's closed window.
+  colleague->activate();
+  click(discussion->messageInputBar);
+  QTest::keyClicks(discussion->messageInputBar, "thanks");
+  QTest::keyClick(discussion->messageInputBar, Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return discussion->mainView->numberOfItems(0) == 5; }, 30));
+  QTest::qWait(500);
+  owner->activate();
 
   // --- The owner reviews the task, done at 100 %, and closes it.
   owner->activate();

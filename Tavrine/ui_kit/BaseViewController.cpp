@@ -103,6 +103,15 @@ std::weak_ptr<BaseViewController> BaseViewController::weakSelf() {
 void BaseViewController::viewDidLoad() {
   // Off the tablet idiom the bar is 44 points scaled by 0.77.
   if (hasBottomBarHeightOutlet && macStyleBottomBar) macStyleBottomBar->setFixedHeight(34);
+  // A screen can outlive its view (a window closed while another part of the
+  // program still holds the screen): its bindings end with the view, so no
+  // value reaches widgets that are gone.
+  std::weak_ptr<BaseViewController> weak = weakSelf();
+  connect(view(), &QObject::destroyed, this, [weak] {
+    auto self = weak.lock();  // empty while the screen itself is being destroyed
+    if (!self) return;
+    self->disposeBag = rx::DisposeBag();
+  });
   setupViews();
   configureBindings();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Binds an adapter's relays and subjects to its screen: each value is handled
-// on the GUI thread, and only while the screen is still there.
+// on the GUI thread, and only while the screen and its view are still there.
 //   auto on = bindOnMain(weakScreen, disposeBag);
 //   on(adapter.infoAlert, [](Screen& self, const InfoAlert& a) { ... });
 
@@ -23,7 +23,8 @@ class MainThreadBinder {
     source.asObservable()
         .observeOn(platform::rx::MainScheduler::instance())
         .subscribe([weak = screen_, handler = std::move(handler)](const auto& value) {
-          if (auto self = weak.lock()) handler(*self, value);
+          auto self = weak.lock();
+          if (self && self->isViewLoaded()) handler(*self, value);
         })
         .disposed(bag_);
   }

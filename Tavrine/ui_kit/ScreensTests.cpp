@@ -6,12 +6,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
+#include <thread>
 
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/ChildContainment.h"
 #include "Tavrine/ui_kit/DoNotWarnMeAgainPreferences.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/MainThreadBindings.h"
 #include "Tavrine/ui_kit/PMAlertController.h"
 #include "Tavrine/ui_kit/PromptViewController.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
@@ -137,6 +139,63 @@ TEST_F(Screens, ReturnSavesByTheFormsValidityAtThatMoment) {
     EXPECT_EQ(screen->saves, c.saves) << c.valid.isSavable();
     QTest::qWait(20);
   }
+}
+
+// A screen whose label follows a stream, bound the way every screen binds.
+class StreamScreen : public BaseViewController {
+ public:
+  StreamScreen(rx::SchedulerPtr generic, rx::PublishRelay<int> stream)
+      : BaseViewController(std::move(generic), "Stream"), stream_(std::move(stream)) {}
+  QPointer<QLabel> label;
+  int shown = 0;
+
+ protected:
+  void loadView() override {
+    auto* root = new QWidget;
+    label = new QLabel(root);
+    setView(root);
+  }
+  void configureBindings() override {
+    BaseViewController::configureBindings();
+    std::weak_ptr<StreamScreen> weak = std::static_pointer_cast<StreamScreen>(weakSelf().lock());
+    bindOnMain(weak, disposeBag)(stream_, [](StreamScreen& self, int value) {
+      self.label->setNum(value);  // crashes once the view is gone
+      ++self.shown;
+    });
+  }
+ private:
+  rx::PublishRelay<int> stream_;
+};
+
+// The sheet is closed by its window (Escape) while the screen lives on in
+// another owner and its stream keeps delivering, from another thread too.
+TEST_F(Screens, AClosedScreensBindingsEndWithItsView) {
+  rx::PublishRelay<int> stream;
+  auto screen = std::make_shared<StreamScreen>(generic, stream);
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.makeKeyAndVisible();
+  {
+    auto nav = std::make_shared<ui::NavigationController>(screen);
+    host->present(nav);
+  }
+  stream.accept(1);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->shown == 1; }));
+  ASSERT_TRUE(screen->presentationHost() == nullptr && host->presentedViewController());
+  QWidget* sheet = host->presentedViewController()->presentationHost();
+  ASSERT_TRUE(sheet);
+
+  stream.accept(2);  // queued for the GUI thread, not yet delivered
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  EXPECT_EQ(host->presentedViewController(), nullptr);
+  EXPECT_FALSE(screen->isViewLoaded()) << "the sheet's navigation let go of the view";
+  EXPECT_EQ(screen->disposeBag.count(), 0u);
+  std::thread late([&] {
+    for (int i = 3; i < 50; ++i) stream.accept(i);
+  });
+  late.join();
+  QTest::qWait(30);
+  EXPECT_EQ(screen->shown, 1) << "nothing reached the destroyed view";
 }
 
 TEST_F(Screens, ButtonsAreNotAddedTwiceAndLeavingFollowsThePresentationStyle) {

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <sstream>
 
+#include <QWidget>
+
 #include "Tavrine/app/DeeplinkErrorViewController.h"
 #include "Tavrine/discussions/UnreadMentionDetector.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
@@ -51,6 +53,7 @@ std::optional<UserViewModel> DeeplinkManagerImpl::signedInUser() const {
 
 void DeeplinkManagerImpl::bind() {
   std::weak_ptr<DeeplinkManagerImpl> weak = weak_from_this();
+  disposeBag_.insert(openingDiscussion_.asDisposable());
   services_.signedInUserStream
       .subscribe([weak](const UserViewModel& user) {
         auto self = weak.lock();
@@ -88,7 +91,8 @@ void DeeplinkManagerImpl::openKeyDiscussView(const MentionNotificationPayload& p
                       ? services_.projectsOfOrganization(user.id, payload.orgId).observeOn(network)
                       : rx::Observable<std::vector<ProjectViewModel>>::never();
   // A mention list waits for the first project list instead of being dropped.
-  rx::combineLatest(mentions, projects,
+  // A later notification's load takes the place of one still under way.
+  openingDiscussion_.set(rx::combineLatest(mentions, projects,
                     [](const std::vector<MentionViewModel>& m, const std::vector<ProjectViewModel>& p) {
                       return MentionsAndProjects{m, p};
                     })
@@ -118,10 +122,17 @@ void DeeplinkManagerImpl::openKeyDiscussView(const MentionNotificationPayload& p
           [weak, payload](const std::vector<MentionViewModel>& unread) {
             auto self = weak.lock();
             if (!self) return;
-            if (self->keyDiscussVC) {
-              // The open discussion only takes the new notification's key.
-              self->keyDiscussVC->keyDiscussAdapter->openDiscussion(payload.orgId, payload.projectId, payload.keyId, unread);
-              return;
+            if (auto open = self->keyDiscussVC) {
+              QWidget* shown = open->isViewLoaded() && !open->isDismissed ? open->view()->window() : nullptr;
+              if (shown && shown->isVisible()) {
+                // The open discussion takes the new notification's key and comes to the front.
+                open->keyDiscussAdapter->openDiscussion(payload.orgId, payload.projectId, payload.keyId, unread);
+                shown->raise();
+                shown->activateWindow();
+                return;
+              }
+              // Its window was closed meanwhile: a new one opens.
+              self->keyDiscussVC.reset();
             }
             if (!self->services_.keyDiscussVCFactory) return;
             auto screen = self->services_.keyDiscussVCFactory(payload);
@@ -141,8 +152,7 @@ void DeeplinkManagerImpl::openKeyDiscussView(const MentionNotificationPayload& p
           },
           [weak, payload](std::exception_ptr error) {
             if (auto self = weak.lock()) self->showDisplayError(payload, error);
-          })
-      .disposed(disposeBag_);
+          }));
 }
 
 void DeeplinkManagerImpl::showDisplayError(const MentionNotificationPayload& payload, const std::exception_ptr& error) {

@@ -23,6 +23,7 @@
 #include "platform/rx/Observable.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/Scheduler.h"
+#include "platform/rx/SerialDisposable.h"
 
 namespace tavrine {
 
@@ -83,6 +84,7 @@ class DeeplinkManagerImpl : public DeeplinkManager, public std::enable_shared_fr
   const Dependencies services_;
   mutable std::mutex mutex_;
   std::optional<UserViewModel> signedInUser_;
+  platform::rx::SerialDisposable openingDiscussion_;
   platform::rx::DisposeBag disposeBag_;
 };
 

@@ -19,6 +19,8 @@
 #include "platform/rx/PublishSubject.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -54,6 +56,24 @@ class RecordingDelegate : public DeeplinkDelegate {
     screen->loadViewIfNeeded();
     screen->view()->resize(520, 560);
     screen->view()->show();
+  }
+};
+
+// Presents as the main window does: in a navigation sheet over the window.
+class SheetDelegate : public DeeplinkDelegate {
+ public:
+  std::shared_ptr<platform::ui::ViewController> main = std::make_shared<platform::ui::ViewController>();
+  platform::ui::Window window{main};
+  int presented = 0;
+  SheetDelegate() { window.makeKeyAndVisible(); }
+  void presentOnTopMostController(std::shared_ptr<BaseViewController> screen) override {
+    ++presented;
+    auto navigation = std::make_shared<platform::ui::NavigationController>(screen);
+    navigation->modalPresentationStyle = platform::ui::PresentationStyle::formSheet;
+    main->present(navigation, true);
+  }
+  QWidget* sheet() const {
+    return main->presentedViewController() ? main->presentedViewController()->presentationHost() : nullptr;
   }
 };
 
@@ -137,6 +157,47 @@ TEST_F(DeeplinkTest, TwoNotificationsForOneKeyOpenOneDiscussionWithItsUnreadMent
   mentions.onNext({});
   ASSERT_TRUE(test::waitUntil([&] { return delegate->presented.size() == 2; }));
   EXPECT_EQ(screensBuilt, 2);
+}
+
+// The member closes the discussion's window while messages keep arriving;
+// the next mention opens it again, and one more while it is open comes to it.
+TEST_F(DeeplinkTest, AClosedDiscussionWindowTakesNoMoreMessagesAndTheNextMentionOpensItAgain) {
+  auto sheets = std::make_shared<SheetDelegate>();
+  manager->delegate = sheets;
+  services.list("greeting.title").onNext({message("1", "UB", kNoon, "@Una Ulm can you check this?", "greeting.title")});
+  manager->openKeyDiscussView(payload("greeting.title"), services.me);
+  mentions.onNext({unreadMention("n1", "greeting.title")});
+  ASSERT_TRUE(test::waitUntil([&] { return sheets->sheet() && manager->keyDiscussVC; }));
+  auto first = manager->keyDiscussVC;
+  ASSERT_TRUE(test::waitUntil([&] { return first->mainView && first->mainView->numberOfItems(0) == 1; }));
+
+  // Closed by its window; a reply lands in the discussion meanwhile.
+  QTest::keyClick(sheets->sheet(), Qt::Key_Escape);
+  EXPECT_EQ(sheets->sheet(), nullptr);
+  services.list("greeting.title").onNext({message("1", "UB", kNoon, "@Una Ulm can you check this?", "greeting.title"),
+                                          message("2", "U1", kNoon, "on it", "greeting.title")});
+  QTest::qWait(30);
+  ASSERT_TRUE(test::waitUntil([&] { return !manager->keyDiscussVC; })) << "the manager lets the closed one go";
+  first.reset();
+
+  // The next mention opens the discussion in a window again...
+  manager->openKeyDiscussView(payload("greeting.title"), services.me);
+  mentions.onNext({unreadMention("n3", "greeting.title")});
+  ASSERT_TRUE(test::waitUntil([&] { return sheets->presented == 2 && sheets->sheet(); }));
+  auto second = manager->keyDiscussVC;
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(test::waitUntil([&] { return second->mainView && second->mainView->numberOfItems(0) == 2; }));
+  QWidget* shown = sheets->sheet();
+
+  // ...and a further one reaches that window instead of opening another.
+  manager->openKeyDiscussView(payload("greeting.title"), services.me);
+  mentions.onNext({unreadMention("n4", "greeting.title")});
+  QTest::qWait(50);
+  EXPECT_EQ(sheets->presented, 2);
+  EXPECT_EQ(manager->keyDiscussVC, second);
+  EXPECT_EQ(sheets->sheet(), shown);
+  EXPECT_EQ(screensBuilt, 2);
+  QTest::keyClick(sheets->sheet(), Qt::Key_Escape);
 }
 
 TEST_F(DeeplinkTest, ABlankProjectOpensNothingAndAFailedLoadShowsTheError) {

@@ -160,6 +160,12 @@ void KeyDiscussViewController::loadView() {
   sendButton = composer.sendButton;
   column->addWidget(composer.area);
   setView(root);
+  // Its window closed without the close button (Escape, the window's own
+  // close): the adapter stops listening and whoever opened it is told, as on a close.
+  std::weak_ptr<KeyDiscussViewController> weak = std::static_pointer_cast<KeyDiscussViewController>(weakSelf().lock());
+  connect(root, &QObject::destroyed, this, [weak] {
+    if (auto self = weak.lock()) self->viewWillDismiss();
+  });
 }
 
 void KeyDiscussViewController::setupViews() {
@@ -264,6 +270,7 @@ void KeyDiscussViewController::configureBindings() {
 }
 
 void KeyDiscussViewController::reloadRows() {
+  if (!mainView) return;
   rows_ = keyDiscussAdapter->availableMessages();
   auto snapshot = std::make_shared<ui::DiffableSnapshot>();
   snapshot->appendSections({ui::AnyHashable(0)});
