@@ -276,7 +276,14 @@ void HomeViewController::confirmSignOut() {
   // The question goes in the box itself: a sheet's window title is not shown.
   auto* box = new QMessageBox(QMessageBox::Question, text("sign_out"), text("confirm_log_out_request"),
                               QMessageBox::NoButton, view() ? view()->window() : nullptr);
-  if (anonymous) box->setInformativeText(text("signing_out_anonymous_user_warning"));
+  const std::size_t unsent = homeAdapter ? homeAdapter->unsentChanges() : 0;
+  QString details = anonymous ? text("signing_out_anonymous_user_warning") : QString();
+  if (unsent > 0 && !anonymous) {
+    details = unsent == 1 ? text("sign_out_one_unsent_change")
+                          : QString::fromStdString(platform::strings::localizedFormat("sign_out_unsent_changes",
+                                                                                      {std::to_string(unsent)}));
+  }
+  if (!details.isEmpty()) box->setInformativeText(details);
   box->setObjectName(QStringLiteral("signOutConfirmation"));
   box->addButton(text("common_cancel"), QMessageBox::RejectRole);
   auto* signOut = box->addButton(text("sign_out"), QMessageBox::DestructiveRole);

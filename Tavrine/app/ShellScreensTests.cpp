@@ -479,6 +479,8 @@ TEST(HomeScreen, TaskAndOrderCardsTheSideMenusEntriesAndTheSignOutConfirmation) 
     note("signed out");
     return rx_alias::Single<bool>::just(true);
   };
+  std::size_t unsent = 0;
+  services.pendingChanges = [&unsent] { return unsent; };
   auto home = std::make_shared<HomeViewController>(nullptr, nullptr, nullptr);
   home->homeAdapter = std::make_shared<HomeAdapter>(queue, queue, std::make_shared<HomeSettings>(),
                                                     std::make_shared<ReadOnlyResolver>(), services);
@@ -533,8 +535,15 @@ TEST(HomeScreen, TaskAndOrderCardsTheSideMenusEntriesAndTheSignOutConfirmation) 
     if (confirm->buttonRole(button) == QMessageBox::RejectRole) QTest::mouseClick(button, Qt::LeftButton);
   QTest::qWait(50);
   EXPECT_EQ(noted().size(), 1u);  // cancelled: still signed in
+  // Changes not yet sent are counted in the question; they stay for the account.
+  unsent = 3;
   home->confirmSignOut();
   ASSERT_TRUE(waitUntil([&] { return bool(window.findChild<QPushButton*>("signOutButton")); }));
+  confirm = window.findChild<QMessageBox*>("signOutConfirmation");
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(confirm->informativeText(), QStringLiteral("3 changes made here are not sent yet. They stay on this computer "
+                                                       "and go out when you sign in here again."));
+  saveScreenshot(*confirm, "home-sign-out-unsent-changes.png");
   QTest::mouseClick(window.findChild<QPushButton*>("signOutButton"), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return noted().size() == 2; }));
   EXPECT_EQ(noted()[1], "signed out");

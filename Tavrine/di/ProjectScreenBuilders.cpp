@@ -38,6 +38,7 @@
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
 #include "Tavrine/modules/notification/NotificationTokenProvider.h"
+#include "platform/docdb/Database.h"
 #include "Tavrine/modules/notification/TokenSyncer.h"
 #include "Tavrine/billing/payment/UpdateOrgWithStripeId.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
@@ -279,6 +280,11 @@ std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {
   };
   auto authenticator = sharedAuthenticator;
   s.signOut = [authenticator] { return authenticator->signOut(); };
+  std::weak_ptr<platform::docdb::Database> store = firestoreReference ? firestoreReference->firestoreDb : nullptr;
+  s.pendingChanges = [store]() -> std::size_t {
+    auto db = store.lock();
+    return db ? db->pendingWriteCount() : 0;
+  };
   // Account deletion: the backend's removal of the account, then the user's record anonymised.
   auto deletion = makeDeleteUserService();
   s.deleteUser = [deletion](const UserViewModel& user) { return deletion->deleteUser(user); };

@@ -452,11 +452,15 @@ void Auth::signOut() {
   const auto status = keychain_->remove(options_.keychainKey);
   if (status == prefs::Keychain::Status::failed) fail(IdentityErrorCode::keychain);
   setCurrentUser(nullptr);
-  try {
-    service_->revokeRefreshToken(user->refreshToken());
-  } catch (const std::exception&) {
-    // Signed out here either way; the token ends with the account's next password change.
-  }
+  // Signed out here at once: the server is told on a worker, so a sign-out
+  // never waits on the network. Failing that (the server away), the token
+  // ends with the account's next password change.
+  rx::DispatchQueue::global()->async([service = service_, token = user->refreshToken()] {
+    try {
+      service->revokeRefreshToken(token);
+    } catch (const std::exception&) {
+    }
+  });
 }
 
 void Auth::runPlain(std::function<void()> work, Completion done) {

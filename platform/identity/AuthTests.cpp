@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "platform/identity/Auth.h"
 #include "platform/identity/IdentityError.h"
@@ -83,8 +84,17 @@ TEST_F(AuthTest, ASessionFromSignUpToSignOut) {
   EXPECT_EQ(auth->currentUser(), nullptr);
   EXPECT_EQ(log.waitFor(3), (std::vector<std::string>{"", uid, ""}));
   EXPECT_EQ(keychain->read("io.tavrine.identity.signedInAccount").status, prefs::Keychain::Status::notFound);
-  auth->waitUntilIdle();
-  EXPECT_THROW(f.service->refresh(refreshToken), IdentityError);
+  // The service is told on a worker; the refresh token ends soon after.
+  bool revoked = false;
+  for (int i = 0; i < 500 && !revoked; ++i) {
+    try {
+      f.service->refresh(refreshToken);
+      std::this_thread::sleep_for(10ms);
+    } catch (const IdentityError&) {
+      revoked = true;
+    }
+  }
+  EXPECT_TRUE(revoked);
 
   const AuthResult again = awaitResult([&](auto done) { auth->signIn("ada@example.com", "correct horse", done); });
   EXPECT_EQ(again.user->uid(), uid);
@@ -151,6 +161,42 @@ class SwitchedService : public IdentityService {
   }
   std::shared_ptr<IdentityService> s_;
 };
+
+// A service that does not answer (a team server gone away) holds up no
+// sign-out: the account is signed out here at once, the revocation follows.
+TEST_F(AuthTest, ASignOutDoesNotWaitForAServiceThatDoesNotAnswer) {
+  struct Hanging : SwitchedService {
+    using SwitchedService::SwitchedService;
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    std::atomic<int> revocations{0};
+    void revokeRefreshToken(const std::string& t) override {
+      std::unique_lock lock(m);
+      cv.wait_for(lock, 10s, [&] { return released; });
+      SwitchedService::revokeRefreshToken(t);
+      ++revocations;
+    }
+  };
+  auto service = std::make_shared<Hanging>(f.service);
+  AuthOptions options;
+  options.clockMs = f.clock.function();
+  auto client = Auth::make(service, keychain, options);
+  const auto user = awaitResult([&](auto done) { client->createUser("ada@example.com", "correct horse", done); }).user;
+  const auto started = std::chrono::steady_clock::now();
+  client->signOut();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_EQ(client->currentUser(), nullptr);
+  EXPECT_EQ(keychain->read("io.tavrine.identity.signedInAccount").status, prefs::Keychain::Status::notFound);
+  {
+    std::lock_guard lock(service->m);
+    service->released = true;
+  }
+  service->cv.notify_all();
+  for (int i = 0; i < 500 && service->revocations == 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(service->revocations, 1);
+  EXPECT_THROW(f.service->refresh(user->refreshToken()), IdentityError);
+}
 
 // A start while the service is out of reach keeps the account signed in as
 // last seen; its first token comes once the service answers again.

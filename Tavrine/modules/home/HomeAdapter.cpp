@@ -5,6 +5,7 @@
 
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "platform/ui/DiffableDataSource.h"
+#include "platform/rx/ops/Errors.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -298,6 +299,8 @@ void HomeAdapter::bindActions() {
       .disposed(disposeBag);
 }
 
+std::size_t HomeAdapter::unsentChanges() const { return services.pendingChanges ? services.pendingChanges() : 0; }
+
 void HomeAdapter::signOut(bool deletingAccount) {
   std::weak_ptr<HomeAdapter> weak = weak_from_this();
   loadingSpinner.accept(true);
@@ -319,7 +322,11 @@ void HomeAdapter::signOut(bool deletingAccount) {
           return anonymise ? anonymise(user) : rx::Single<bool>::just(true);
         });
       }))
-      .flatMap(step([s, user]() { return s.removeDeviceToken ? s.removeDeviceToken(user) : rx::Single<bool>::just(true); }))
+      // The token's removal is written here and goes out with the account's
+      // other changes: a sign-out neither waits for the server nor ends on its failure.
+      .flatMap(step([s, user]() {
+        return s.removeDeviceToken ? s.removeDeviceToken(user).catchAndReturn(true) : rx::Single<bool>::just(true);
+      }))
       .flatMap(step([weak, s]() {
         if (auto self = weak.lock()) self->setDataSource(nullptr);
         if (s.resetLocalState) s.resetLocalState();

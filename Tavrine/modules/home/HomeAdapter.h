@@ -89,6 +89,8 @@ class HomeAdapter : public std::enable_shared_from_this<HomeAdapter> {
     std::function<platform::rx::Single<bool>(const UserViewModel&)> removeDeviceToken;
     std::function<void()> resetLocalState;
     std::function<platform::rx::Single<bool>()> signOut;
+    // Changes made here by the signed-in account that the server has not taken yet.
+    std::function<std::size_t()> pendingChanges;
     std::function<void(const std::exception_ptr&, const std::string& message)> logError;
     // The wait before a sign-out's first network call; tests shorten it.
     int signOutDelayMs = 2000;
@@ -151,6 +153,8 @@ class HomeAdapter : public std::enable_shared_from_this<HomeAdapter> {
 
   // The spinner shows from the first step to the last; a failed step ends it.
   void signOut(bool deletingAccount);
+  // What a sign-out would leave here unsent, kept for this account.
+  std::size_t unsentChanges() const;
 
  private:
   void applyOrgAndUser(const OrganizationViewModel& org, const UserViewModel& user);

@@ -350,7 +350,7 @@ TEST_F(HomeAdapterTest, SwitchesPermissionsAndTheScreenShowingReachTheSettings) 
   EXPECT_EQ(shownCard(), std::optional<bool>(true));
 }
 
-TEST_F(HomeAdapterTest, SignOutRunsItsStepsInOrderAndAFailedStepOnlyHidesTheSpinner) {
+TEST_F(HomeAdapterTest, SignOutRunsItsStepsInOrderAndAFailedDeletionOnlyHidesTheSpinner) {
   struct Case {
     bool deletingAccount;
     std::string failing;
@@ -360,6 +360,8 @@ TEST_F(HomeAdapterTest, SignOutRunsItsStepsInOrderAndAFailedStepOnlyHidesTheSpin
       {false, "", {"token u1", "reset", "sign out"}},
       {true, "", {"delete u1", "anonymise u1", "token u1", "reset", "sign out"}},
       {true, "delete", {"delete u1"}},
+      // The token's removal failing (its store unreachable) stops no sign-out.
+      {false, "token", {"token u1", "reset", "sign out"}},
   };
   for (const auto& c : cases) {
     auto adapter = make();
@@ -380,7 +382,7 @@ TEST_F(HomeAdapterTest, SignOutRunsItsStepsInOrderAndAFailedStepOnlyHidesTheSpin
     scheduler->advanceBy(200);
     EXPECT_EQ(events, c.steps);
     EXPECT_EQ(spinner.values, (std::vector<bool>{true, false}));
-    EXPECT_EQ(adapter->dataSource() == nullptr, c.failing.empty());
+    EXPECT_EQ(adapter->dataSource() == nullptr, c.steps.back() == "sign out");
   }
 }
 

@@ -41,12 +41,22 @@ void logFailure(const std::shared_ptr<const TavrineLogger>& logger, const std::s
 
 Single<std::optional<NotificationTokenViewModel>> NotificationTokenProvider::getEntity(
     const std::string& entityId) const {
+  return read(entityId, platform::docdb::Source::Default);
+}
+
+Single<std::optional<NotificationTokenViewModel>> NotificationTokenProvider::getCachedEntity(
+    const std::string& entityId) const {
+  return read(entityId, platform::docdb::Source::Cache);
+}
+
+Single<std::optional<NotificationTokenViewModel>> NotificationTokenProvider::read(const std::string& entityId,
+                                                                                  platform::docdb::Source source) const {
   using Result = std::optional<NotificationTokenViewModel>;
-  return Single<Result>::create([reference = reference, logger = logger_, entityId](SingleObserver<Result> observer) {
+  return Single<Result>::create([reference = reference, logger = logger_, entityId, source](SingleObserver<Result> observer) {
     const std::string message = "encountered an error while retrieving a notification token for user: " + entityId;
     try {
       reference->document(entityId).getDocument(
-          platform::docdb::Source::Default,
+          source,
           [observer, logger, message](const platform::docdb::DocumentSnapshot& snapshot,
                                       const platform::docdb::Status& status) {
             if (!status.ok()) {

@@ -10,6 +10,7 @@
 
 #include "Tavrine/data/BaseProvider.h"
 #include "Tavrine/modules/notification/NotificationToken.h"
+#include "platform/docdb/Source.h"
 
 namespace tavrine {
 
@@ -25,6 +26,8 @@ class NotificationTokenProvider : public BaseProvider<NotificationTokenViewModel
 
   // Nothing for a user without a document, or one without data.
   virtual platform::rx::Single<std::optional<NotificationTokenViewModel>> getEntity(const std::string& entityId) const;
+  // The same from this machine's cache only: it never waits on the server.
+  platform::rx::Single<std::optional<NotificationTokenViewModel>> getCachedEntity(const std::string& entityId) const;
   // A full replacement of the document; yields the record as given.
   virtual platform::rx::Single<NotificationTokenViewModel> createOrUpdate(const NotificationTokenViewModel& entity) const;
   virtual platform::rx::Single<NotificationTokenViewModel> deleteEntity(const NotificationTokenViewModel& entity) const;
@@ -40,6 +43,8 @@ class NotificationTokenProvider : public BaseProvider<NotificationTokenViewModel
   const std::shared_ptr<platform::rx::Scheduler> networkScheduler;
 
  private:
+  platform::rx::Single<std::optional<NotificationTokenViewModel>> read(const std::string& entityId,
+                                                                       platform::docdb::Source source) const;
   std::shared_ptr<const TavrineLogger> logger_;
 };
 

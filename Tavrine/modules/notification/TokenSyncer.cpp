@@ -1,7 +1,9 @@
 #include "Tavrine/modules/notification/TokenSyncer.h"
 
 #include "Tavrine/modules/notification/NotificationTokenProvider.h"
+#include "platform/rx/DisposeBag.h"
 #include "platform/rx/Observable.h"
+#include "platform/rx/ops/Errors.h"
 #include "platform/rx/Single.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
@@ -98,9 +100,15 @@ Single<std::optional<NotificationTokenViewModel>> TokenSyncerImpl::removeCurrent
 Single<bool> TokenSyncerImpl::removeCurrentTokenOfUser(const std::string& userId) {
   if (userId.empty()) return Single<bool>::just(true);  // no user applied yet: no record
   auto self = shared_from_this();
-  return notificationTokenProvider_->getEntity(userId).flatMap(
-      [self](const std::optional<NotificationTokenViewModel>& record) {
-        return self->removeCurrentToken(record).map([](const std::optional<NotificationTokenViewModel>&) { return true; });
+  return notificationTokenProvider_->getCachedEntity(userId)
+      .catchAndReturn(std::nullopt)
+      .map([self](const std::optional<NotificationTokenViewModel>& record) {
+        // Subscribing writes the removal here at once; its answer ends the kept bag.
+        auto keep = std::make_shared<platform::rx::DisposeBag>();
+        self->removeCurrentToken(record)
+            .subscribe([keep](const std::optional<NotificationTokenViewModel>&) {}, [keep](std::exception_ptr) {})
+            .disposed(*keep);
+        return true;
       });
 }
 

@@ -67,8 +67,10 @@ class TokenSyncer {
   // record or no stored token was there.
   virtual platform::rx::Single<std::optional<NotificationTokenViewModel>> removeCurrentToken(
       const std::optional<NotificationTokenViewModel>& record) = 0;
-  // On sign-out: the user's stored record read, then this installation's token
-  // removed from it. True once done, also when there was no user or no record.
+  // On sign-out: the user's record read from this machine's cache, then this
+  // installation's token removed from it. True once the removal is written
+  // here (it goes out with the account's other changes; the server's answer
+  // is not waited for), also when there was no user, no record or no cache of it.
   virtual platform::rx::Single<bool> removeCurrentTokenOfUser(const std::string& userId) = 0;
 };
 
