@@ -1,5 +1,9 @@
 #include "Tavrine/di/AccountWrites.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
 #include "platform/identity/Auth.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/rx/MainScheduler.h"
@@ -40,9 +44,83 @@ std::optional<HeldWritesNotice> heldWritesNotice(const platform::docdb::Database
   return std::nullopt;
 }
 
+namespace {
+
+std::string shown(const std::optional<platform::docdb::Value>& value) {
+  if (!value || value->type() == platform::docdb::Value::Type::Null) return "nothing";
+  if (const auto* text = value->ifString()) return "\u201c" + *text + "\u201d";
+  return value->toString();
+}
+
+// "translations.de|~|other.phrase" reads as the text in "de"; other fields as they are named.
+std::string fieldName(const std::string& field) {
+  const std::string head = "translations.", tail = ".phrase";
+  if (field.size() > head.size() + tail.size() && field.compare(0, head.size(), head) == 0 &&
+      field.compare(field.size() - tail.size(), tail.size(), tail) == 0) {
+    std::string value = field.substr(head.size(), field.size() - head.size() - tail.size());
+    if (auto bar = value.find("|~|"); bar != std::string::npos) {
+      const std::string form = value.substr(bar + 3);
+      value = value.substr(0, bar) + (form == "other" ? "" : ", " + form);
+    }
+    return "the text in " + value;
+  }
+  return field;
+}
+
+bool isStamp(const std::string& field) {
+  const auto dot = field.rfind('.');
+  const std::string last = dot == std::string::npos ? field : field.substr(dot + 1);
+  return last == "modifiedDate" || last == "modifiedBy";
+}
+
+}  // namespace
+
+std::optional<HeldConflictQuestion> heldConflictQuestion(const platform::docdb::HeldWriteConflict& conflict) {
+  HeldConflictQuestion question;
+  for (const auto& f : conflict.fields) {
+    if (isStamp(f.field)) continue;
+    const auto slash = f.document.rfind('/');
+    const std::string document = slash == std::string::npos ? f.document : f.document.substr(slash + 1);
+    question.details += (question.details.empty() ? "" : "\n") + document + ", " + fieldName(f.field) +
+                        ": yours " + shown(f.mine) + ", now " + shown(f.theirs);
+  }
+  if (question.details.empty()) return std::nullopt;
+  question.title = "Your change meets a newer one";
+  question.text = "A change you made here before you signed out was not sent: someone changed the same "
+                  "text since. Keep yours, or take theirs?";
+  return question;
+}
+
 void followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
                    const std::shared_ptr<platform::docdb::Database>& db) {
   std::weak_ptr<platform::docdb::Database> weak = db;
+  db->setHeldWriteConflictHandler([weak](const platform::docdb::HeldWriteConflict& conflict) {
+    auto question = heldConflictQuestion(conflict);
+    if (!question) {
+      if (auto db = weak.lock()) db->resolveHeldWriteConflict(conflict.id, true);
+      return;
+    }
+    platform::rx::MainScheduler::instance()->schedule([weak, id = conflict.id, question = *question] {
+      QWidget* over = QApplication::activeWindow();
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (!over && w->isVisible() && w->inherits("QMainWindow")) over = w;
+      auto* box = new QMessageBox(QMessageBox::Question, QString::fromStdString(question.title),
+                                  QString::fromStdString(question.text), QMessageBox::NoButton, over);
+      box->setObjectName(QStringLiteral("heldChangeConflict"));
+      box->setInformativeText(QString::fromStdString(question.details));
+      auto* keep = box->addButton(QStringLiteral("Keep mine"), QMessageBox::AcceptRole);
+      keep->setObjectName(QStringLiteral("keepMineButton"));
+      auto* take = box->addButton(QStringLiteral("Take theirs"), QMessageBox::RejectRole);
+      take->setObjectName(QStringLiteral("takeTheirsButton"));
+      box->setDefaultButton(take);
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      // Closing the question without an answer leaves the newer value as it is.
+      QObject::connect(box, &QMessageBox::finished, box, [weak, id, box, keep] {
+        if (auto db = weak.lock()) db->resolveHeldWriteConflict(id, box->clickedButton() == keep);
+      });
+      box->open();
+    });
+  });
   // Called on the identity client's queue right as the user changes, before
   // the sign-in's completion: the account's first writes already go out as its own.
   auth->addAuthStateDidChangeListener([weak](std::shared_ptr<platform::identity::User> user) {

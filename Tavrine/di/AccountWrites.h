@@ -35,4 +35,12 @@ struct HeldWritesNotice {
 };
 std::optional<HeldWritesNotice> heldWritesNotice(const platform::docdb::Database::AccountSwitch& turn, bool signedIn);
 
+// A held change that meets a newer one, as the account is asked about it:
+// each field with both values, in plain words; none when only the stamps of
+// who changed it when differ (then the held change is kept without a question).
+struct HeldConflictQuestion {
+  std::string title, text, details;
+};
+std::optional<HeldConflictQuestion> heldConflictQuestion(const platform::docdb::HeldWriteConflict& conflict);
+
 }  // namespace tavrine

@@ -60,6 +60,24 @@ TEST(HeldWritesNotice, SaysWhatBecameOfTheWritesOfEachSwitch) {
   }
 }
 
+TEST(HeldConflictQuestion, ShowsBothValuesOfEachFieldAndNoneForStampsAlone) {
+  using C = platform::docdb::HeldWriteConflict;
+  using platform::docdb::Value;
+  C stamps{7, {{"projects/p/translationKeys/k1", "modifiedDate", Value(int64_t(1)), Value(int64_t(2))},
+               {"projects/p/translationKeys/k1", "modifiedBy", Value("u1"), Value("u2")}}};
+  EXPECT_FALSE(heldConflictQuestion(stamps)) << "only who changed it when: kept without a question";
+  C texts{8, {{"projects/p/translationKeys/k1", "translations.de|~|other.phrase", Value("Starten"), Value("Beginnen")},
+              {"projects/p/translationKeys/k1", "translations.ru|~|few.phrase", std::nullopt, Value("x")},
+              {"notes/n1", "text", Value("a"), std::nullopt},
+              {"projects/p/translationKeys/k1", "modifiedBy", Value("u1"), Value("u2")}}};
+  const auto question = heldConflictQuestion(texts);
+  ASSERT_TRUE(question);
+  EXPECT_EQ(question->details,
+            "k1, the text in de: yours \u201cStarten\u201d, now \u201cBeginnen\u201d\n"
+            "k1, the text in ru, few: yours nothing, now \u201cx\u201d\n"
+            "n1, text: yours \u201ca\u201d, now nothing");
+}
+
 platform::identity::AuthResult waitForSignIn(const std::function<void(platform::identity::AuthResultCompletion)>& call) {
   std::promise<platform::identity::AuthResult> done;
   call([&](std::optional<platform::identity::AuthResult> r, std::exception_ptr e) {

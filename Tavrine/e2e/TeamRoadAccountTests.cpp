@@ -3,10 +3,14 @@
 // go out as their own and land on the team server.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -146,6 +150,78 @@ TEST_F(TeamRoad, TwoAccountsTakeTurnsOnOneProgram) {
   EXPECT_TRUE(st.ok()) << st.toString();
   EXPECT_EQ(germanOnServer(), "Wieder vom Kollegen");
   colleague->shot("colleague-home-again");
+}
+
+// With the team server away, the colleague signs out at once: the question
+// counts the changes not yet sent, and they stay kept for the colleague. The
+// server back, the owner signs in on the colleague's program and saves one of
+// the same texts anew; when the colleague signs in again, the change of the
+// text nobody else touched goes out, and the other is not sent over the
+// owner's newer one: the colleague sees both and takes the owner's.
+TEST_F(TeamRoad, ChangesHeldAtAnOfflineSignOutGoOutUnlessANewerOneCameMeanwhile) {
+  using namespace account_road;
+  ASSERT_NO_FATAL_FAILURE(makeTheTeam());
+  const std::string keysPath = "projects/" + projectId + "/translationKeys";
+  std::vector<std::string> keyPaths;
+  for (const auto& key : e2e::serverDocuments(*owner->db, keysPath)) keyPaths.push_back(keysPath + "/" + key.documentID());
+  ROAD_STEP(keyPaths.size() >= 2);
+  const std::string contested = keyPaths[0], untouched = keyPaths[1];
+  auto germanOnServer = [&](const std::string& path) { return phraseOf(keyOnServer(*owner->db, path), "de|~|other"); };
+  ROAD_STEP(eventually([&] { return colleague->db->pendingWriteCount() == 0; }, 30));
+
+  // --- The server goes away; the colleague changes two texts and signs out.
+  server->stop();
+  colleague->activate();
+  for (const auto& [path, text] : {std::pair{contested, "Vom Kollegen, offline"}, std::pair{untouched, "Auch offline"}})
+    colleague->db->document(path).setData(e2e::withValue(docdb::Map(), "de|~|other", text), true,
+                                          [](const docdb::Status&) {});
+  ROAD_STEP(eventually([&] { return colleague->db->pendingWriteCount() == 2; }));
+  QAbstractButton* confirm = nullptr;
+  ROAD_STEP(eventually([&] {
+    confirm = colleague->first<QAbstractButton>([](QAbstractButton* b) { return b->objectName() == "signOutButton"; });
+    if (confirm) return true;
+    if (QWidget* row = colleague->showing(QString::fromStdString(platform::strings::localized("sign_out")))) click(row);
+    return false;
+  }, 30));
+  auto* question = qobject_cast<QMessageBox*>(confirm->window());
+  ROAD_STEP(question);
+  EXPECT_EQ(question->informativeText(), "2 changes made here are not sent yet. They stay on this computer and go out "
+                                         "when you sign in here again.");
+  colleague->shot("sign-out-offline-question");
+  const auto clicked = std::chrono::steady_clock::now();
+  click(confirm);
+  ROAD_STEP(colleague->centerIs<WelcomeViewController>(30));
+  // The sign-out's own short wait aside, nothing waits on the server.
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(8));
+  EXPECT_GE(colleague->db->heldWriteCount(), 2u) << "the changes are kept for the colleague";
+  colleague->shot("signed-out-offline");
+
+  // --- The server is back; the owner saves the contested text on the colleague's program.
+  ASSERT_TRUE(server->start()) << server->log();
+  ASSERT_NO_FATAL_FAILURE(signIn(*colleague, kOwnerEmail, kOwnerPassword, "owner-signs-in-after-outage"));
+  docdb::Status st = writeGerman(*colleague, contested, "Von der Chefin, neuer");
+  ASSERT_TRUE(st.ok()) << st.toString();
+  ASSERT_NO_FATAL_FAILURE(signOut(*colleague));
+
+  // --- The colleague signs in again.
+  ASSERT_NO_FATAL_FAILURE(signIn(*colleague, kColleagueEmail, kColleaguePassword, "colleague-signs-in-after-outage"));
+  QMessageBox* conflict = nullptr;
+  ROAD_STEP(eventually([&] {
+    for (auto* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->objectName() == "heldChangeConflict")
+        conflict = box;
+    return conflict != nullptr;
+  }, 30)) << "the colleague is asked about the contested text";
+  EXPECT_TRUE(conflict->informativeText().contains(QString::fromUtf8("yours \u201cVom Kollegen, offline\u201d, now "
+                                                                     "\u201cVon der Chefin, neuer\u201d")))
+      << conflict->informativeText().toStdString();
+  pictures.take("colleague-held-change-meets-newer", conflict);
+  ROAD_STEP(eventually([&] { return germanOnServer(untouched) == "Auch offline"; }, 60))
+      << "the change nobody else touched goes out as the colleague's";
+  EXPECT_EQ(germanOnServer(contested), "Von der Chefin, neuer") << "not replaced while the colleague chooses";
+  click(conflict->findChild<QPushButton*>("takeTheirsButton"));
+  ROAD_STEP(eventually([&] { return colleague->db->pendingWriteCount() == 0 && colleague->db->heldWriteCount() == 0; }, 30));
+  EXPECT_EQ(germanOnServer(contested), "Von der Chefin, neuer") << "the owner's newer text stays";
 }
 
 // The owner's open key editor shows the colleague's saves as they arrive: a

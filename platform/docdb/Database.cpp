@@ -108,6 +108,10 @@ Database::AccountSwitch Database::setAccount(const std::string& uid) {
 }
 std::string Database::account() const { return client_->account(); }
 size_t Database::heldWriteCount() const { return client_->heldWriteCount(); }
+void Database::setHeldWriteConflictHandler(std::function<void(const HeldWriteConflict&)> handler) {
+  client_->setHeldConflictHandler(std::move(handler));
+}
+bool Database::resolveHeldWriteConflict(int64_t id, bool keepMine) { return client_->resolveHeldConflict(id, keepMine); }
 
 void Database::close() { client_->close(); }
 

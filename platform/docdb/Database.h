@@ -19,6 +19,7 @@
 #include "platform/docdb/CollectionReference.h"
 #include "platform/docdb/DocumentReference.h"
 #include "platform/docdb/Executor.h"
+#include "platform/docdb/HeldWriteConflict.h"
 #include "platform/docdb/Settings.h"
 #include "platform/docdb/WriteBatch.h"
 
@@ -97,6 +98,15 @@ class Database {
   std::string account() const;
   // Batches of writes held for accounts other than the one set.
   size_t heldWriteCount() const;
+  // When an account is set again, each batch held for it whose documents
+  // changed on the backend since it was held (as the cache knows them) is
+  // not sent: the handler hears of it, on the thread that set the account,
+  // and resolveHeldWriteConflict says what to do. Unresolved, it is dropped
+  // when the database closes, so the newer value stays.
+  void setHeldWriteConflictHandler(std::function<void(const HeldWriteConflict&)> handler);
+  // keepMine: the held writes go out now as a new batch of the account set;
+  // else they are dropped. False for an id not (or no longer) in conflict.
+  bool resolveHeldWriteConflict(int64_t id, bool keepMine);
   // Stops the client; later calls fail with Cancelled. The destructor closes too.
   void close();
 

@@ -669,5 +669,87 @@ TEST_F(DocumentServerTest, AccountsTakingTurnsOnOneCacheEachWriteAsThemselves) {
   EXPECT_TRUE(getDoc(db->document("notes/a2"), Source::Server).exists());
 }
 
+// A change held for one account is not sent over a field another account
+// changed since: the account is shown both values and chooses (also after a
+// restart). A field nobody else changed goes out as usual.
+TEST_F(DocumentServerTest, AHeldChangeIsNotSentOverANewerValueAndItsAccountChooses) {
+  auto server = replica();
+  platform::identity::RemoteIdentityService ids(settingsFor({server->port()}));
+  const auto alice = ids.signInAnonymously();
+  const auto bob = ids.signInAnonymously();
+  const auto folder = tavrine::test::makeTempDir("held-under-newer");
+  AccountTokens tokens;
+  tokens.set(alice.account.uid, alice.idToken);
+  tokens.set(bob.account.uid, bob.idToken);
+  std::mutex seenMu;
+  std::vector<HeldWriteConflict> seen;
+  auto open = [&] {
+    auto db = RemoteBackend::open(folder, RemoteBackend::connect(settingsFor({server->port()}), tokens.supplier()));
+    db->setWriteRejectionHandler([](const Status&) {});
+    db->setHeldWriteConflictHandler([&](const HeldWriteConflict& c) {
+      std::lock_guard lock(seenMu);
+      seen.push_back(c);
+    });
+    std::lock_guard lock(tokens.mu);
+    tokens.db = db;
+    return db;
+  };
+  auto merge = [](const DocumentReference& ref, Map data) {
+    return waitFor([&](Completion c) { ref.setData(std::move(data), true, std::move(c)); });
+  };
+  auto onServer = [&](Database& db, const char* field) {
+    auto data = getDoc(db.document("notes/n1"), Source::Server).data();
+    return data.count(field) ? data.at(field) : Value();
+  };
+  auto db = open();
+  db->setAccount(alice.account.uid);
+  ASSERT_TRUE(put(db->document("notes/n1"), {{"text", "first"}, {"note", "kept"}}).ok());
+
+  // Alice's change waits (her token cannot be had); Bob signs in and changes the same field.
+  tokens.set(alice.account.uid, std::nullopt);
+  db->document("notes/n1").setData({{"text", "Alice's"}}, true, nullptr);
+  EXPECT_EQ(db->setAccount(bob.account.uid).keptForPrevious, 1u);
+  ASSERT_TRUE(merge(db->document("notes/n1"), {{"text", "Bob's"}}).ok());
+  db->close();
+  db.reset();
+  db = open();
+
+  tokens.set(alice.account.uid, alice.idToken);
+  auto turn = db->setAccount(alice.account.uid);
+  EXPECT_EQ(turn.resumed, 0u);
+  platform::docdb::test::waitForPendingWrites(*db);
+  EXPECT_EQ(onServer(*db, "text"), Value("Bob's")) << "the newer value is not replaced unasked";
+  EXPECT_EQ(db->heldWriteCount(), 0u);
+  std::vector<HeldWriteConflict> shown;
+  {
+    std::lock_guard lock(seenMu);
+    shown = seen;
+  }
+  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(shown[0].fields.size(), 1u);
+  EXPECT_EQ(shown[0].fields[0].document, "notes/n1");
+  EXPECT_EQ(shown[0].fields[0].field, "text");
+  EXPECT_EQ(shown[0].fields[0].mine, std::optional<Value>(Value("Alice's")));
+  EXPECT_EQ(shown[0].fields[0].theirs, std::optional<Value>(Value("Bob's")));
+  // Alice keeps hers.
+  EXPECT_TRUE(db->resolveHeldWriteConflict(shown[0].id, true));
+  EXPECT_FALSE(db->resolveHeldWriteConflict(shown[0].id, true)) << "resolved once";
+  platform::docdb::test::waitForPendingWrites(*db);
+  EXPECT_EQ(onServer(*db, "text"), Value("Alice's"));
+
+  // A held change of a field Bob left alone goes out without a question.
+  tokens.set(alice.account.uid, std::nullopt);
+  db->document("notes/n1").setData({{"note", "Alice's note"}}, true, nullptr);
+  db->setAccount(bob.account.uid);
+  ASSERT_TRUE(merge(db->document("notes/n1"), {{"text", "Bob again"}}).ok());
+  tokens.set(alice.account.uid, alice.idToken);
+  EXPECT_EQ(db->setAccount(alice.account.uid).resumed, 1u);
+  platform::docdb::test::waitForPendingWrites(*db);
+  EXPECT_EQ(onServer(*db, "note"), Value("Alice's note"));
+  EXPECT_EQ(onServer(*db, "text"), Value("Bob again"));
+  std::lock_guard lock(seenMu);
+  EXPECT_EQ(seen.size(), 1u);
+}
+
 }  // namespace
 }  // namespace tavrine::server::test

@@ -105,6 +105,52 @@ bool storesFieldsWhole(int kind) { return kind == wire::Write::SET || kind == wi
 std::string keptKey(int64_t id) { return idKey('a', id); }
 // A record's checksum (crc32c, four bytes), written with it and kept as long as it.
 std::string sumKey(int64_t id) { return idKey('c', id); }
+// The documents' versions a batch held for another account was made
+// against (PendingBatch::bases), kept while it is held.
+std::string heldBaseKey(int64_t id) { return idKey('h', id); }
+// Each document: its version, whether the cache had it, its fields.
+std::string encodeBases(const std::vector<Client::HeldBase>& bases) {
+  std::string out;
+  auto put = [&out](uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out += char((v >> (i * 8)) & 0xff);
+  };
+  for (const auto& b : bases) {
+    put(uint64_t(b.version), 8);
+    put(b.key.size(), 4);
+    out += b.key;
+    const std::string fields = b.fields ? encodeFields(*b.fields) : std::string();
+    put(b.fields ? 1 : 0, 1);
+    put(fields.size(), 4);
+    out += fields;
+  }
+  return out;
+}
+bool decodeBases(std::string_view in, std::vector<Client::HeldBase>& bases) {
+  auto get = [&in](int bytes, uint64_t& v) {
+    if (in.size() < size_t(bytes)) return false;
+    v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | uint8_t(in[size_t(i)]);
+    in.remove_prefix(size_t(bytes));
+    return true;
+  };
+  while (!in.empty()) {
+    Client::HeldBase b;
+    uint64_t version, size, exists, fieldsSize;
+    if (!get(8, version) || !get(4, size) || in.size() < size) return false;
+    b.version = int64_t(version);
+    b.key = std::string(in.substr(0, size));
+    in.remove_prefix(size);
+    if (!get(1, exists) || !get(4, fieldsSize) || in.size() < fieldsSize) return false;
+    if (exists) {
+      Map fields;
+      if (!decodeFields(in.substr(0, fieldsSize), fields)) return false;
+      b.fields = std::move(fields);
+    }
+    in.remove_prefix(fieldsSize);
+    bases.push_back(std::move(b));
+  }
+  return true;
+}
 // The id the backend knows this cache's batches by while nobody is signed
 // in, kept across restarts; an account's own is kept under kClientKey + ":" +
 // its uid. Caches of before ids per account have only this one.
@@ -331,6 +377,16 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
     batch.clientId = std::string(oldClient);
     // Until an account signs in, only batches made with nobody signed in go out.
     batch.held = batch.clientId != clientId_;
+  });
+  cache_->scan("h", [&](std::string_view key, std::string_view v) {
+    const int64_t id = idOfKey(key);
+    auto at = std::find_if(pending_.begin(), pending_.end(), [id](const PendingBatch& b) { return b.id == id; });
+    if (at == pending_.end()) {
+      opening.Delete(leveldb::Slice(key.data(), key.size()));
+      return;
+    }
+    at->basesKnown = decodeBases(v, at->bases);
+    if (!at->basesKnown) at->bases.clear();
   });
   // A repair drops what does not read whole, as it says.
   if (damaged)
@@ -739,6 +795,115 @@ std::string Client::account() {
   return accountSeen_;
 }
 
+int64_t Client::cachedVersionAt(const std::string& key) {
+  std::string raw;
+  if (!cache_->get(key, &raw)) return -1;
+  int64_t version;
+  return readCachedVersion(raw, &version) ? version : -1;
+}
+
+bool Client::changedSinceHeld(const PendingBatch& batch) {
+  std::lock_guard c(cacheMu_);
+  for (const auto& base : batch.bases) {
+    const int64_t now = cachedVersionAt(base.key);
+    // Newer than when it was held; a document not cached then counts as changed once it is.
+    if (now > base.version && now > 0) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The value at a field's path in a document, if it is there.
+const Value* valueAt(const std::optional<Map>& doc, const std::vector<std::string>& path) {
+  if (!doc) return nullptr;
+  const Map* map = &*doc;
+  for (size_t i = 0; i < path.size(); ++i) {
+    auto it = map->find(path[i]);
+    if (it == map->end()) return nullptr;
+    if (i + 1 == path.size()) return &it->second;
+    if (it->second.type() != Value::Type::Map) return nullptr;
+    map = &it->second.mapValue();
+  }
+  return nullptr;
+}
+
+bool sameAt(const Value* a, const Value* b) { return (!a && !b) || (a && b && *a == *b); }
+
+}  // namespace
+
+HeldWriteConflict Client::describeConflict(const PendingBatch& batch) {
+  HeldWriteConflict conflict;
+  for (const auto& base : batch.bases) {
+    std::optional<Map> theirs;
+    {
+      std::lock_guard c(cacheMu_);
+      theirs = cachedMap(base.key);
+    }
+    std::optional<Map> mine = theirs;
+    std::string document;
+    for (const auto& w : *batch.writes)
+      if (DocumentStore::documentKey(w.path) == base.key) {
+        mine = applyWrite(mine, w, std::nullopt);
+        document = w.path.canonical();
+      }
+    // The leaves where the batch would change what is there now, walked
+    // without recursion; of those, the ones changed since the batch was held.
+    struct Step {
+      std::vector<std::string> path;
+      const Map* a;
+      const Map* b;
+    };
+    static const Map kEmpty;
+    std::vector<Step> walk{{{}, mine ? &*mine : &kEmpty, theirs ? &*theirs : &kEmpty}};
+    while (!walk.empty()) {
+      Step at = std::move(walk.back());
+      walk.pop_back();
+      std::vector<std::string> names;
+      for (const auto& [name, v] : *at.a) names.push_back(name);
+      for (const auto& [name, v] : *at.b)
+        if (!at.a->count(name)) names.push_back(name);
+      for (const auto& name : names) {
+        auto x = at.a->find(name);
+        auto y = at.b->find(name);
+        std::vector<std::string> path = at.path;
+        path.push_back(name);
+        if (x != at.a->end() && y != at.b->end() && x->second.type() == Value::Type::Map &&
+            y->second.type() == Value::Type::Map) {
+          walk.push_back({std::move(path), &x->second.mapValue(), &y->second.mapValue()});
+          continue;
+        }
+        const Value* m = x != at.a->end() ? &x->second : nullptr;
+        const Value* t = y != at.b->end() ? &y->second : nullptr;
+        if (sameAt(m, t) || sameAt(t, valueAt(base.fields, path))) continue;
+        std::string dotted;
+        for (const auto& part : path) dotted += (dotted.empty() ? "" : ".") + part;
+        conflict.fields.push_back({document, dotted, m ? std::optional<Value>(*m) : std::nullopt,
+                                   t ? std::optional<Value>(*t) : std::nullopt});
+      }
+    }
+  }
+  return conflict;
+}
+
+void Client::setHeldConflictHandler(std::function<void(const HeldWriteConflict&)> handler) {
+  std::lock_guard lock(mu_);
+  conflictHandler_ = std::move(handler);
+}
+
+bool Client::resolveHeldConflict(int64_t id, bool keepMine) {
+  std::shared_ptr<const std::vector<Write>> writes;
+  {
+    std::lock_guard lock(mu_);
+    auto it = conflicts_.find(id);
+    if (it == conflicts_.end()) return false;
+    writes = it->second;
+    conflicts_.erase(it);
+  }
+  if (keepMine) commit(*writes, nullptr, nullptr, true);
+  return true;
+}
+
 Client::AccountSwitch Client::setAccount(const std::string& uid) {
   AccountSwitch result;
   Outbox out;
@@ -796,11 +961,77 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
       std::lock_guard a(accountMu_);
       accountSeen_ = uid;
     }
+    // A batch held from now on notes the versions of the documents it was
+    // made against; one that resumes goes out only if none changed since.
+    leveldb::WriteBatch notes;
+    std::vector<HeldWriteConflict> conflicting;
     for (auto& p : pending_) {
       const bool held = !ownedBySignedIn(p.clientId);
-      if (held && !p.held) ++result.keptForPrevious;
-      if (!held && p.held) ++result.resumed;
+      if (held && !p.held) {
+        ++result.keptForPrevious;
+        if (!p.basesKnown) {
+          std::lock_guard c(cacheMu_);
+          p.bases.clear();
+          for (const auto& w : *p.writes) {
+            std::string key = DocumentStore::documentKey(w.path);
+            if (std::any_of(p.bases.begin(), p.bases.end(), [&](const HeldBase& b) { return b.key == key; })) continue;
+            HeldBase base;
+            base.version = cachedVersionAt(key);
+            base.fields = cachedMap(key);
+            base.key = std::move(key);
+            p.bases.push_back(std::move(base));
+          }
+          p.basesKnown = true;
+          notes.Put(heldBaseKey(p.id), encodeBases(p.bases));
+        }
+      }
+      if (!held && p.held) {
+        HeldWriteConflict conflict;
+        if (p.basesKnown && changedSinceHeld(p)) conflict = describeConflict(p);
+        if (!conflict.fields.empty()) {
+          conflict.id = p.id;
+          conflicting.push_back(std::move(conflict));
+        } else {
+          ++result.resumed;
+          if (p.basesKnown) notes.Delete(heldBaseKey(p.id));
+          p.bases.clear();
+          p.basesKnown = false;
+        }
+      }
       p.held = held;
+    }
+    for (const HeldWriteConflict& conflict : conflicting) {
+      const int64_t id = conflict.id;
+      auto at = std::find_if(pending_.begin(), pending_.end(), [id](const PendingBatch& b) { return b.id == id; });
+      conflicts_[id] = at->writes;
+      // Not sent and not stored: the newer documents stay as they are unless
+      // the account keeps its own.
+      notes.Delete(batchKey(id));
+      notes.Delete(sumKey(id));
+      notes.Delete(heldBaseKey(id));
+      {
+        std::lock_guard c(cacheMu_);
+        // The mark of stored batches says no more than this was stored.
+        lastAcknowledged_ = std::max(lastAcknowledged_, id);
+        notes.Put(kLastBatchKey, std::to_string(lastAcknowledged_));
+      }
+      pending_.erase(at);
+      if (auto it = completions_.find(id); it != completions_.end()) {
+        auto c = it->second.completion;
+        out.emplace_back(it->second.executor, [c] {
+          c(Status(ErrorCode::FailedPrecondition, "a change held for this account was not sent: the documents it changes "
+                                       "changed on the server since it was made"));
+        });
+        completions_.erase(it);
+      }
+      if (conflictHandler_) out.emplace_back(immediateExecutor(), [h = conflictHandler_, conflict] { h(conflict); });
+    }
+    if (notes.ApproximateSize() > leveldb::WriteBatch().ApproximateSize()) {
+      try {
+        cache_->write(notes, true);
+      } catch (const DocdbError& e) {
+        std::cerr << "docdb: cannot note the held writes' versions: " << e.what() << "\n";
+      }
     }
     result.keptForOthers = size_t(std::count_if(pending_.begin(), pending_.end(), [](const PendingBatch& p) { return p.held; }));
     // What this account sees: the backend's documents and its own writes.

@@ -11,11 +11,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/docdb/DocumentReference.h"
+#include "platform/docdb/HeldWriteConflict.h"
 #include "platform/docdb/Query.h"
 #include "platform/docdb/QueryParts.h"
 #include "platform/docdb/Settings.h"
@@ -129,8 +131,17 @@ class Client : public std::enable_shared_from_this<Client> {
   AccountSwitch setAccount(const std::string& uid);
   std::string account();
   size_t heldWriteCount();
+  // See Database::setHeldWriteConflictHandler.
+  void setHeldConflictHandler(std::function<void(const HeldWriteConflict&)> handler);
+  bool resolveHeldConflict(int64_t id, bool keepMine);
 
   using LocalDoc = internal::LocalDoc;
+  // A document a held batch writes, as the cache had it from the backend when the batch was held.
+  struct HeldBase {
+    std::string key;       // the document's cache key
+    int64_t version = -1;  // -1: not cached, 0: known missing
+    std::optional<Map> fields;
+  };
 
  private:
   struct PagedRead;
@@ -165,6 +176,10 @@ class Client : public std::enable_shared_from_this<Client> {
     // Made by another account than the one signed in: neither sent nor part
     // of the local view until that account signs in again.
     bool held = false;
+    // Once held: each document it writes as the cache had it from the
+    // backend then; kept beside the record (heldBaseKey).
+    std::vector<HeldBase> bases;
+    bool basesKnown = false;
   };
   struct Callback {
     Completion completion;
@@ -416,6 +431,17 @@ class Client : public std::enable_shared_from_this<Client> {
   bool started_ = false;
   Settings settings_;
   std::function<void(const Status&)> rejectionHandler_;
+  // Held batches that met newer documents, until resolved. Under mu_.
+  std::map<int64_t, std::shared_ptr<const std::vector<Write>>> conflicts_;
+  std::function<void(const HeldWriteConflict&)> conflictHandler_;
+  // Under mu_: the backend version of the document at `key` in the cache
+  // (-1: not cached, 0: known missing).
+  int64_t cachedVersionAt(const std::string& key);
+  // Under mu_: whether any document of a held batch changed since it was held.
+  bool changedSinceHeld(const PendingBatch& batch);
+  // Under mu_: the fields that changed on the backend since the batch was
+  // held and that the batch would set to another value now.
+  HeldWriteConflict describeConflict(const PendingBatch& batch);
 
   // Kept records read lately, the newest kKeptBytes of them.
   std::mutex keptMu_;
