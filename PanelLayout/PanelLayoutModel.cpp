@@ -441,6 +441,11 @@ void PanelLayoutModel::addDivider(const Panel& p) {
   dividers_[p] = config_.allowsUIPanelSizeAdjustment;
 }
 
+double PanelLayoutModel::minimumOf(const Panel& p) const {
+  if (auto c = find(min_, p); c && c->active) return c->constant;
+  return 0;
+}
+
 std::map<Panel, Rect> PanelLayoutModel::panelFrames() const {
   std::map<Panel, Rect> out;
   auto visible = visiblePanels();
@@ -469,7 +474,19 @@ std::map<Panel, Rect> PanelLayoutModel::panelFrames() const {
   if (!multi) {
     for (const auto& p : visible) sizes[p] = total;
   } else if (hasCenter) {
-    sizes[Panel::center()] = std::max(kCenterMinimum, total - used);
+    double centre = total - used;
+    if (centre < kCenterMinimum) {
+      // A row too narrow for every panel's preferred size (a window made
+      // smaller): the side panels give up room, down to their minimums, so
+      // that the row still fits the window.
+      double room = 0;
+      for (auto& [p, s] : sizes) room += std::max(0.0, s - minimumOf(p));
+      const double take = std::min(kCenterMinimum - centre, room);
+      if (room > 0)
+        for (auto& [p, s] : sizes) s -= std::max(0.0, s - minimumOf(p)) * take / room;
+      centre += std::max(0.0, take);
+    }
+    sizes[Panel::center()] = std::max(kCenterMinimum, centre);
   } else if (!visible.empty()) {
     // Without a centre the last panel stretches to fill the row.
     sizes[visible.back()] += std::max(0.0, total - used);

@@ -202,6 +202,8 @@ class PanelLayoutModel {
 
  private:
   static std::optional<SizeConstraint> find(const std::map<Panel, SizeConstraint>& m, const Panel& p);
+  // The panel's active minimum width, else 0.
+  double minimumOf(const Panel& p) const;
   double axisLength() const;
   void makeSlot(const Panel& p);
   void buildConstraints(const Panel& p);

@@ -261,6 +261,31 @@ TEST(PanelModel, GeometryPutsDividersOverTheGapsAndCentreTakesTheRest) {
   EXPECT_EQ(d[Panel::navigation()], (Rect{319, 0, 3, 600}));
 }
 
+// A window made narrower than its panels' preferred widths: the side panels
+// give up room in proportion, never below their minimums, and the row fits.
+TEST(PanelModel, ANarrowedRowShrinksTheSidePanelsToFit) {
+  PanelLayoutModel m;
+  m.setMinimumWidth(Panel::navigation(), 200);
+  m.setMinimumWidth(Panel::inspector(), 200);
+  m.setWidthFraction(Panel::navigation(), 0.3);
+  m.setWidthFraction(Panel::inspector(), 0.5);
+  m.load(1000, 600);  // 300 and 500: the centre has 198
+  m.show(screen(), Panel::navigation());
+  m.show(screen(), Panel::center());
+  m.show(screen(), Panel::inspector());
+  EXPECT_EQ(m.panelFrames()[Panel::center()].width, 198);
+  m.setRootSize(600, 600);  // 300 + 500 + 2 leaves the centre nothing
+  auto f = m.panelFrames();
+  EXPECT_EQ(f[Panel::center()].width, PanelLayoutModel::kCenterMinimum);
+  EXPECT_NEAR(f[Panel::navigation()].width + f[Panel::center()].width + f[Panel::inspector()].width + 2, 600, 1e-9);
+  EXPECT_NEAR(f[Panel::navigation()].width, 300 - 100 * 302.0 / 400, 1e-9);  // each by its room above the minimum
+  EXPECT_NEAR(f[Panel::inspector()].x + f[Panel::inspector()].width, 600, 1e-9);
+  m.setRootSize(300, 600);  // narrower than every minimum: the minimums hold
+  f = m.panelFrames();
+  EXPECT_EQ(f[Panel::navigation()].width, 200);
+  EXPECT_EQ(f[Panel::inspector()].width, 200);
+}
+
 TEST(PanelModel, DraggingResizesWithinTheLimits) {
   PanelLayoutModel m;
   m.setMinimumWidth(Panel::navigation(), 300);

@@ -142,7 +142,8 @@ class MemberScreens : public ::testing::Test {
   }
 
   // The program's window with `first` as its home screen, in its panels.
-  static std::unique_ptr<MainWindow> mainWindowShowing(std::shared_ptr<BaseViewController> first) {
+  static std::unique_ptr<MainWindow> mainWindowShowing(std::shared_ptr<BaseViewController> first,
+                                                       QSize size = QSize(1280, 800)) {
     MainWindow::setRootFactory([first] {
       auto root = std::make_shared<MainViewController>();
       root->homeVCFactory = [first] { return first; };
@@ -150,7 +151,7 @@ class MemberScreens : public ::testing::Test {
     });
     auto main = std::make_unique<MainWindow>();
     MainWindow::setRootFactory(nullptr);
-    main->resize(1280, 800);
+    main->resize(size);
     main->makeKeyAndVisible();
     return main;
   }
@@ -526,6 +527,49 @@ TEST_F(MemberScreens, InTheWindowsPanelsAMemberOpensInTheInspectorBesideTheList)
   ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().userId == "cy"; }));
   EXPECT_EQ(model.topViewController(panels::Panel::inspector()), form);
   settledScreenshot(*main, "members-beside-the-form.png");
+  main.reset();
+}
+
+// A 955 x 700 window with the side menu open: the list, the member form
+// beside it and the menu share the width; the form's Save and Close stay in
+// the window and the members' names are whole.
+TEST_F(MemberScreens, TheFormBesideTheListAndTheSideMenuFitsA955PixelWindow) {
+  list = factory->members().makeManageMembersViewController();
+  list->workflow = ViewWorkflow::manageEntity;
+  list->applyWorkflowToAdapters();
+  auto main = mainWindowShowing(list, QSize(955, 700));
+  auto& model = main->mainViewController()->layout()->model();
+  ASSERT_TRUE(eventually([&] { return list->isViewLoaded() && cards() == 2; }));
+  model.showPanel(panels::Panel::navigation());
+  auto* create = dynamic_cast<CreateNewCCell*>(list->mainCollectionView->cellForItem({1, 0}));
+  ASSERT_TRUE(create);
+  click(create->createNewButtonContainer);
+  CreateMemberViewController* form = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    return (form = dynamic_cast<CreateMemberViewController*>(model.topViewController(panels::Panel::inspector())));
+  }));
+  click(card("cy")->clickableArea);
+  ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().userId == "cy"; }));
+  ASSERT_TRUE(eventually([&] {
+    return model.isPanelVisible(panels::Panel::navigation()) && form->view()->isVisible() && list->view()->isVisible();
+  }));
+  settledScreenshot(*main, "members-form-955-side-menu.png");
+  const QRect inside = main->rect();
+  for (QPushButton* button : {form->macStyleBottomBar->primaryButton.data(), form->macStyleBottomBar->cancelButton.data()}) {
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isVisible()) << button->objectName().toStdString();
+    const QRect at(button->mapTo(main.get(), QPoint(0, 0)), button->size());
+    EXPECT_TRUE(inside.contains(at)) << button->text().toStdString() << " lies outside the window";
+    EXPECT_TRUE(button->visibleRegion().boundingRect().size() == button->size())
+        << button->text().toStdString() << " is cut";
+  }
+  for (const char* user : {"ada", "cy"}) {
+    auto* shown = card(user);
+    ASSERT_TRUE(shown && shown->memberName);
+    const QString name = shown->memberName->text();
+    EXPECT_FALSE(name.contains(QChar(0x2026)) || name.endsWith("...")) << name.toStdString();
+    EXPECT_LE(shown->memberName->fontMetrics().horizontalAdvance(name), shown->memberName->width()) << name.toStdString();
+  }
   main.reset();
 }
 
