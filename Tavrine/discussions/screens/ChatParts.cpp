@@ -256,6 +256,17 @@ void ChatComposer::keyPressEvent(QKeyEvent* event) {
     if (onSend) onSend();
     return;
   }
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && !textCursor().hasSelection()) {
+    // A completed mention brings its own space: the one typed after it is that one.
+    const int at = textCursor().position();
+    QTextCursor space(document()), name(document());
+    space.setPosition(std::max(0, at - 1));
+    space.setPosition(at, QTextCursor::KeepAnchor);
+    name.setPosition(std::max(0, at - 2));
+    name.setPosition(std::max(0, at - 1), QTextCursor::KeepAnchor);
+    if (at >= 2 && space.selectedText() == QStringLiteral(" ") && name.charFormat().property(kMemberIdProperty).isValid())
+      return;
+  }
   if (event->key() == Qt::Key_Backspace && !textCursor().hasSelection()) {
     // A completed mention goes whole.
     QTextCursor cursor = textCursor();

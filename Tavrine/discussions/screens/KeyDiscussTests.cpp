@@ -209,7 +209,8 @@ TEST(KeyDiscussPageTest, AMentionTypedWithTheAtSignIsSentWithTheMessage) {
   test::saveScreenshot(*page->view(), "key-discussion-mention.png");
   QTest::keyClick(page->messageInputBar, Qt::Key_Return);
   EXPECT_TRUE(test::waitUntil([&] { return !page->mentionSuggestions->isVisible(); }));
-  QTest::keyClicks(page->messageInputBar, "for checking");
+  // The space typed after the completed name is the one the completion brought.
+  QTest::keyClicks(page->messageInputBar, " for checking");
   EXPECT_EQ(page->messageInputBar->mentionedMemberIds(), (std::vector<std::string>{"mB"}));
   QTest::keyClick(page->messageInputBar, Qt::Key_Return);
   ASSERT_TRUE(test::waitUntil([&] { return sent.size() == 1; }));

@@ -210,6 +210,8 @@ TEST_F(CreateTaskAdapterTest, NamingStepHandsOnTheTaskWithOneJobPerKeyAndLanguag
                                                 AnyHashable(LangAssignmentViewModel{german, member("bob"), {}})}));
   EXPECT_EQ(adapter->suggestedTaskName(),
             platform::strings::format(localized("default_task_name"), {3, french.localeId + ", " + german.localeId}));
+  // As the name step's hint says: the number of keys and the languages.
+  EXPECT_EQ(adapter->suggestedTaskName(), "Task (keys: 3), " + french.localeId + ", " + german.localeId);
 
   // Without a due date nothing is handed on, yet the wizard ends.
   adapter->selectedEntitySubject.onNext(report(WizardStep::nameTask, NavigationIntent::goForward));

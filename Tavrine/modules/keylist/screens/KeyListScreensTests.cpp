@@ -290,6 +290,22 @@ TEST_F(ScreenFixture, KeysThatCannotBeLoadedNowAreSaidSo) {
   test::saveScreenshot(*screen, "key-list-keys-cannot-be-loaded.png");
 }
 
+// A project without keys: the empty list's "Add new key" opens the form, as "+" does.
+TEST_F(ScreenFixture, TheEmptyListsAddNewKeyOpensTheForm) {
+  records->permissions.onNext(ownerKeyRights());
+  records->keys.onNext({});
+  int createForms = 0;
+  screen->presentCreateKey = [&](const std::optional<TranslationKeyViewModel>& copy) { createForms += !copy; };
+  EmptyResultCCell* row = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    row = dynamic_cast<EmptyResultCCell*>(screen->mainView->cellForItem({1, 0}));
+    return row && row->actionButton->isVisible();
+  }));
+  EXPECT_EQ(row->actionButton->text().toStdString(), platform::strings::localized("title_add_new_key"));
+  QTest::mouseClick(row->actionButton, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return createForms == 1; }));
+}
+
 TEST_F(ScreenFixture, ATasksListTellsWhereTheOtherKeysAreThroughItsNotice) {
   host = std::make_shared<platform::ui::ViewController>();
   auto* root = host->view();

@@ -34,6 +34,17 @@ namespace {
 
 constexpr const char* kKeyCell = "KeyCell";
 constexpr const char* kEmptyResultCell = "EmptyResultCCell";
+
+class EmptyRowAction : public EmptyResultActionDelegate {
+ public:
+  explicit EmptyRowAction(std::function<void()> act) : act_(std::move(act)) {}
+  void didSelectEmptyResultAction(EmptyResultAction) override {
+    if (act_) act_();
+  }
+
+ private:
+  std::function<void()> act_;
+};
 // The empty row's item; key ids are never this.
 const std::string kEmptyItem = "\x01no keys";
 
@@ -153,10 +164,13 @@ void ManageKeysViewController::viewDidLoad() {
   mainView->allowsSelection = manageKeysAdapter->workflow == ViewWorkflow::manageEntity;
   mainView->allowsMultipleSelection = false;
   QPointer<ManageKeysViewController> self(this);
+  emptyResultAction_ = std::make_shared<EmptyRowAction>([self] {
+    if (self) self->onGeneric([](ManageKeysAdapter& a) { a.didTapEmptyResultAction(); });
+  });
   mainView->setCellProvider([self](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable&) {
     if (path.section == 1) {
       auto* cell = static_cast<EmptyResultCCell*>(view.dequeueReusableCell(kEmptyResultCell, path));
-      if (self && self->snapshot_.emptyResult) cell->configure(*self->snapshot_.emptyResult);
+      if (self && self->snapshot_.emptyResult) cell->configure(*self->snapshot_.emptyResult, self->emptyResultAction_);
       return static_cast<ui::CollectionViewCell*>(cell);
     }
     auto* cell = static_cast<KeyCell*>(view.dequeueReusableCell(kKeyCell, path));

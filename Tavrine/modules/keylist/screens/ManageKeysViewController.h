@@ -31,6 +31,8 @@ namespace tavrine {
 
 class TavrineSpinner;
 
+class EmptyResultActionDelegate;
+
 class ManageKeysViewController : public QWidget {
   Q_OBJECT
  public:
@@ -97,6 +99,8 @@ class ManageKeysViewController : public QWidget {
   platform::rx::DisposeBag disposeBag_;
   ManageKeysSnapshot snapshot_;
   bool filterActive_ = false;
+  // What the empty list's "Add new key" does.
+  std::shared_ptr<EmptyResultActionDelegate> emptyResultAction_;
 };
 
 }  // namespace tavrine
