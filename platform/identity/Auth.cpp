@@ -132,6 +132,14 @@ std::string User::validIdToken(bool forceRefresh) {
   }
 }
 
+std::optional<std::string> User::currentIdToken() const {
+  auto auth = auth_.lock();
+  if (!auth) return std::nullopt;
+  const State s = state();
+  if (s.idToken.empty() || auth->now() >= s.idTokenExpiresAtMs - kRefreshMarginMs) return std::nullopt;
+  return s.idToken;
+}
+
 void User::run(std::function<void()> work, Completion done) {
   // The client is gone: nobody is left to answer.
   if (auto auth = auth_.lock()) auth->runPlain(std::move(work), std::move(done));

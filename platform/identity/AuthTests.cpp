@@ -183,6 +183,10 @@ TEST_F(AuthTest, ASignOutDoesNotWaitForAServiceThatDoesNotAnswer) {
   options.clockMs = f.clock.function();
   auto client = Auth::make(service, keychain, options);
   const auto user = awaitResult([&](auto done) { client->createUser("ada@example.com", "correct horse", done); }).user;
+  // Calls of the database get a valid token at once, off the client's queue.
+  EXPECT_TRUE(user->currentIdToken());
+  f.clock.advance(61min);
+  EXPECT_FALSE(user->currentIdToken()) << "one about to expire is refreshed through the queue";
   const auto started = std::chrono::steady_clock::now();
   client->signOut();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);

@@ -17,6 +17,9 @@ namespace wire = remote::wire;
 std::optional<std::string> idTokenFor(const std::shared_ptr<Auth>& auth) {
   auto user = auth ? auth->currentUser() : nullptr;
   if (!user) return std::string();
+  // A token still valid is had at once: through the client's queue it could
+  // wait behind a sign-in or sign-out whose listeners wait for this very call.
+  if (auto valid = user->currentIdToken()) return valid;
   auto token = std::make_shared<std::promise<std::optional<std::string>>>();
   auto future = token->get_future();
   user->getIDToken(false, [token](std::optional<std::string> t, std::exception_ptr) {

@@ -56,6 +56,9 @@ class User : public std::enable_shared_from_this<User> {
   // The current ID token, refreshed first when it expires within five
   // minutes or when `forceRefresh`.
   void getIDToken(bool forceRefresh, TokenCompletion done);
+  // The current ID token while it does not expire within five minutes, at
+  // once and on any thread; none when it needs a refresh (getIDToken).
+  std::optional<std::string> currentIdToken() const;
   void reload(Completion done);
   void sendEmailVerification(Completion done);
   // The address changes once the code sent to it is applied.
