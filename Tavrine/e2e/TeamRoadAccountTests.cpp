@@ -177,12 +177,17 @@ TEST_F(TeamRoad, ChangesHeldAtAnOfflineSignOutGoOutUnlessANewerOneCameMeanwhile)
                                           [](const docdb::Status&) {});
   ROAD_STEP(eventually([&] { return colleague->db->pendingWriteCount() == 2; }));
   QAbstractButton* confirm = nullptr;
-  ROAD_STEP(eventually([&] {
+  const auto confirmationShown = [&] {
     confirm = colleague->first<QAbstractButton>([](QAbstractButton* b) { return b->objectName() == "signOutButton"; });
-    if (confirm) return true;
+    return confirm != nullptr;
+  };
+  // One click on the row, then a moment for the question: a second one would
+  // ask again, and the first question would stay under the second.
+  ROAD_STEP(eventually([&] {
+    if (confirmationShown()) return true;
     if (QWidget* row = colleague->showing(QString::fromStdString(platform::strings::localized("sign_out")))) click(row);
-    return false;
-  }, 30));
+    return eventually(confirmationShown, 3);
+  }));
   auto* question = qobject_cast<QMessageBox*>(confirm->window());
   ROAD_STEP(question);
   EXPECT_EQ(question->informativeText(), "2 changes made here are not sent yet. They stay on this computer and go out "

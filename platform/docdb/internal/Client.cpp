@@ -967,8 +967,9 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
     std::vector<HeldWriteConflict> conflicting;
     for (auto& p : pending_) {
       const bool held = !ownedBySignedIn(p.clientId);
-      if (held && !p.held) {
-        ++result.keptForPrevious;
+      if (held) {
+        if (!p.held) ++result.keptForPrevious;
+        // Also one held since the start, whose account was not the first set.
         if (!p.basesKnown) {
           std::lock_guard c(cacheMu_);
           p.bases.clear();
