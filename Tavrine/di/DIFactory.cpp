@@ -613,8 +613,8 @@ const std::vector<std::string>& DIFactory::signOutCleanUpOrder() {
 }
 
 void DIFactory::cleanUpAfterSignOut() {
-  // The older-base providers in their fixed order (signOutCleanUpOrder()). The
-  // key provider is not among them: it shares the newer base's class.
+  // The providers in their fixed order (signOutCleanUpOrder()); the key
+  // provider, of the newer base, forgets what it kept for the account.
   std::vector<std::string> log;
   auto clean = [&log](const char* name, auto& provider) {
     provider->signOutCleanUp();
@@ -624,6 +624,7 @@ void DIFactory::cleanUpAfterSignOut() {
   clean("orgMemberProvider", members().orgMemberProvider());
   clean("projectProvider", projectProvider());
   clean("organizationProvider", organizationProvider());
+  clean("translationKeyProvider", translationKeyProvider());
   clean("membershipProvider", members().membershipProvider());
   clean("translationKeyDbProvider", translationKeyDbProvider());
   clean("screenshotProvider", screenshotProvider());

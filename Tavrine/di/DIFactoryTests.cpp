@@ -203,11 +203,8 @@ TEST(DIFactoryCore, ASignOutThroughTheAuthenticatorCleansTheOlderProviders) {
   ASSERT_EQ(order.size(), 14u);
   EXPECT_EQ(order[6], "translationKeyDbProvider");
   EXPECT_EQ(order[8], "userProvider");
-  // Every older-base provider in the fixed order; the key provider shares the newer base.
-  std::vector<std::string> expected;
-  for (const auto& name : order)
-    if (name != "translationKeyProvider") expected.push_back(name);
-  EXPECT_EQ(f.factory->lastSignOutCleanUp(), expected);
+  // Every provider in the fixed order, the key provider among them.
+  EXPECT_EQ(f.factory->lastSignOutCleanUp(), order);
   // Those only the clean-up reads: built by it, empty, and kept for the next user.
   const auto screenshots = f.factory->screenshotProvider();
   const auto addresses = f.factory->billingAddressProvider();

@@ -1239,6 +1239,15 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const Translat
       });
 }
 
+void TranslationKeyProvider2::signOutCleanUp() {
+  {
+    std::lock_guard lock(editsMutex_);
+    edits_.clear();
+  }
+  std::lock_guard lock(firstRowsMutex_);
+  firstRowsKept_.clear();
+}
+
 void TranslationKeyProvider2::expectEdit(const TranslationKeyViewModel& edited, const TranslationKeyViewModel& baseline) {
   if (edited.id != baseline.id || edited.projectId != baseline.projectId) return;
   std::lock_guard lock(editsMutex_);

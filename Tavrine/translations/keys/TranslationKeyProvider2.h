@@ -185,6 +185,9 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // member's concurrent change of another field of the key survives it. A save
   // of anything else, or a renamed key, still writes the whole document.
   void expectEdit(const TranslationKeyViewModel& edited, const TranslationKeyViewModel& baseline);
+  // At sign-out: the edits expected and the first rows known go with the
+  // account; the next one starts from what is stored.
+  void signOutCleanUp();
   // The soft delete: the screenshots' files (read from the server; a read
   // failure fails the deletion) and the values' files go, the document gets
   // isDeleted, modifiedDate and modifiedBy merged.
