@@ -563,6 +563,7 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
     QTest::keyClicks(discussion->messageInputBar, "@Gra");
     ROAD_STEP(eventually([&] { return discussion->mentionSuggestions->isVisible(); }));
     QTest::keyClick(discussion->messageInputBar, Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return !discussion->mentionSuggestions->isVisible(); }));
     QTest::keyClicks(discussion->messageInputBar, text);
     QTest::keyClick(discussion->messageInputBar, Qt::Key_Return);
   };

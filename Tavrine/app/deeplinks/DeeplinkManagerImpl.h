@@ -4,7 +4,10 @@
 // signed-in user has not read, and presents (or updates) the key's discussion
 // over the main window through its delegate; a failed load shows the error
 // screen with the key's id. While the discussion it opened stays open, later
-// notifications update that one. Built once per process by the factory.
+// notifications update that one and bring its window to the front; once the
+// window is closed (by its close button, Escape or its frame) the next opens
+// a new one. A later notification's load replaces one still under way.
+// Built once per process by the factory.
 // Threads: loads and the unread-mention work on the network scheduler; the
 // screens, the presentation and keyDiscussVC on the GUI thread only.
 
