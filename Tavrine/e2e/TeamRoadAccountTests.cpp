@@ -73,6 +73,33 @@ void signIn(e2e::RoadProgram& program, const QString& email, const QString& pass
   ROAD_STEP(program.centerIs<HomeViewController>(90));
 }
 
+// Signed in as signIn() does, right after the team server came back: while
+// the program's connection to it is still waiting to try again, the form says
+// the service could not be reached, and the user clicks Sign in again.
+void signInOnceReachable(e2e::RoadProgram& program, const QString& email, const QString& password,
+                         const std::string& picture) {
+  SignInViewController* form = nullptr;
+  QPointer<QWidget> clicked;
+  ROAD_STEP(eventually([&] {
+    if (auto* shown = dynamic_cast<WelcomeViewController*>(program.center()); shown && shown->view() != clicked) {
+      clicked = shown->view();
+      click(shown->signInWithEmailOrPhone);
+    }
+    return (form = dynamic_cast<SignInViewController*>(program.center())) != nullptr;
+  }));
+  e2e::typeInto(form->usernameTextField, email);
+  e2e::typeInto(form->passwordTextField, password);
+  ROAD_STEP(eventually([&] { return form->signInButtonMac->isEnabled(); }));
+  program.shot(picture);
+  QPointer<SignInViewController> live(form);
+  ROAD_STEP(eventually([&] {
+    if (dynamic_cast<HomeViewController*>(program.center())) return true;
+    if (live && live->signInButtonMac && live->signInButtonMac->isEnabled() && live->signInButtonMac->isVisible())
+      click(live->signInButtonMac);
+    return eventually([&] { return dynamic_cast<HomeViewController*>(program.center()) != nullptr; }, 15);
+  }, 120));
+}
+
 // The key as the server has it, read through `db`.
 docdb::Map keyOnServer(docdb::Database& db, const std::string& path) {
   auto read = std::make_shared<e2e::Reply<docdb::Map>>();
@@ -203,7 +230,7 @@ TEST_F(TeamRoad, ChangesHeldAtAnOfflineSignOutGoOutUnlessANewerOneCameMeanwhile)
 
   // --- The server is back; the owner saves the contested text on the colleague's program.
   ASSERT_TRUE(server->start()) << server->log();
-  ASSERT_NO_FATAL_FAILURE(signIn(*colleague, kOwnerEmail, kOwnerPassword, "owner-signs-in-after-outage"));
+  ASSERT_NO_FATAL_FAILURE(signInOnceReachable(*colleague, kOwnerEmail, kOwnerPassword, "owner-signs-in-after-outage"));
   docdb::Status st = writeGerman(*colleague, contested, "Von der Chefin, neuer");
   ASSERT_TRUE(st.ok()) << st.toString();
   ASSERT_NO_FATAL_FAILURE(signOut(*colleague));
