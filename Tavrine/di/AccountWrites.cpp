@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 
 #include "platform/identity/Auth.h"
 #include "platform/identity/RemoteIdentityService.h"
@@ -80,7 +81,9 @@ std::optional<HeldConflictQuestion> heldConflictQuestion(const platform::docdb::
   for (const auto& f : conflict.fields) {
     if (isStamp(f.field)) continue;
     const auto slash = f.document.rfind('/');
-    const std::string document = slash == std::string::npos ? f.document : f.document.substr(slash + 1);
+    // A key's document is named by its key, percent-encoded where the name needs it.
+    const std::string id = slash == std::string::npos ? f.document : f.document.substr(slash + 1);
+    const std::string document = QUrl::fromPercentEncoding(QByteArray::fromStdString(id)).toStdString();
     question.details += (question.details.empty() ? "" : "\n") + document + ", " + fieldName(f.field) +
                         ": yours " + shown(f.mine) + ", now " + shown(f.theirs);
   }

@@ -68,14 +68,14 @@ TEST(HeldConflictQuestion, ShowsBothValuesOfEachFieldAndNoneForStampsAlone) {
   EXPECT_FALSE(heldConflictQuestion(stamps)) << "only who changed it when: kept without a question";
   C texts{8, {{"projects/p/translationKeys/k1", "translations.de|~|other.phrase", Value("Starten"), Value("Beginnen")},
               {"projects/p/translationKeys/k1", "translations.ru|~|few.phrase", std::nullopt, Value("x")},
-              {"notes/n1", "text", Value("a"), std::nullopt},
+              {"notes/%25d%20done", "text", Value("a"), std::nullopt},
               {"projects/p/translationKeys/k1", "modifiedBy", Value("u1"), Value("u2")}}};
   const auto question = heldConflictQuestion(texts);
   ASSERT_TRUE(question);
   EXPECT_EQ(question->details,
             "k1, the text in de: yours \u201cStarten\u201d, now \u201cBeginnen\u201d\n"
             "k1, the text in ru, few: yours nothing, now \u201cx\u201d\n"
-            "n1, text: yours \u201ca\u201d, now nothing");
+            "%d done, text: yours \u201ca\u201d, now nothing");
 }
 
 platform::identity::AuthResult waitForSignIn(const std::function<void(platform::identity::AuthResultCompletion)>& call) {
