@@ -274,7 +274,16 @@ TEST_F(KeySyncTest, AFirstSyncShowsTheServersKeysOnceEach) {
 // far behind, or 2100 by one far ahead (which is no change to read again).
 TEST_F(KeySyncTest, TheNextLoadBringsWhatOthersCommittedWhateverTheirClocks) {
   provider = std::make_shared<TranslationKeyProvider2>(dependencies(), pagesOfTwo());
-  put("mine", 1);
+  // At the backend before the first sync, as a project's keys are: a backend
+  // that has committed nothing yet has no version for the first sync to note.
+  {
+    std::promise<void> written;
+    auto batch = ref->batchWriteProvider->writeBatch();
+    batch.setData(ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", "mine"),
+                  {{"basePhrase", "p"}, {"bucket", 1}, {"isDeleted", false}, {"modifiedDate", docdb::Timestamp::now()}});
+    batch.commit([&](const docdb::Status&) { written.set_value(); });
+    written.get_future().wait();
+  }
   EXPECT_EQ(ids(firstEmission()), "mine,");
   FirestoreReference other(docdb::Database::open({test::makeTempDir("other"), backend}));
   auto write = [&](const std::string& id, std::string phrase, docdb::Timestamp modified) {
