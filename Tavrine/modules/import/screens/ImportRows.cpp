@@ -143,6 +143,8 @@ ImportFilesTitleCell::ImportFilesTitleCell(bool forResults, QWidget* parent) : Q
     f.setBold(true);
     label->setFont(f);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Over a narrow column the title takes a second line rather than being cut.
+    label->setWordWrap(true);
   }
   if (forResults) {
     auto* overIcon = new QWidget(this);
