@@ -141,26 +141,16 @@ class KeySyncTest : public ::testing::Test {
   }
 
   Keys firstEmission(const std::string& org = "O1", std::chrono::milliseconds wait = std::chrono::seconds(10)) {
-    std::promise<Keys> done;
-    auto once = std::make_shared<std::once_flag>();
-    auto subscription = provider->keysWithAttributes("P1", org).subscribe(
-        [&, once](const Keys& keys) { std::call_once(*once, [&] { done.set_value(keys); }); },
-        [&, once](std::exception_ptr e) { std::call_once(*once, [&] { done.set_exception(e); }); });
-    auto future = done.get_future();
-    if (future.wait_for(wait) != std::future_status::ready) {
-      subscription.dispose();
-      throw std::runtime_error("no keys");
-    }
-    subscription.dispose();
-    return future.get();
+    return emissionWhere([](const Keys&) { return true; }, org, wait);
   }
 
   // The first emission of a load that `wanted` accepts: the cached keys may
   // come before what the load reads from the server joins them.
-  Keys emissionWhere(const std::function<bool(const Keys&)>& wanted, std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+  Keys emissionWhere(const std::function<bool(const Keys&)>& wanted, const std::string& org = "O1",
+                     std::chrono::milliseconds wait = std::chrono::seconds(10)) {
     std::promise<Keys> done;
     auto once = std::make_shared<std::once_flag>();
-    auto subscription = provider->keysWithAttributes("P1", "O1").subscribe(
+    auto subscription = provider->keysWithAttributes("P1", org).subscribe(
         [&, once](const Keys& keys) {
           if (wanted(keys)) std::call_once(*once, [&] { done.set_value(keys); });
         },
@@ -168,7 +158,7 @@ class KeySyncTest : public ::testing::Test {
     auto future = done.get_future();
     if (future.wait_for(wait) != std::future_status::ready) {
       subscription.dispose();
-      throw std::runtime_error("no such keys");
+      throw std::runtime_error("no keys");
     }
     subscription.dispose();
     return future.get();
