@@ -2,6 +2,7 @@
 // the layer table (layers.txt at the repository root) does not allow, or that
 // reaches up from a room into a folder the table says stands above it.
 //   tavrine_layer_check SOURCE_DIR [BUILD_DIR]
+//   [--headers=DIR ...]  where the system's header families live (DIR/QtWidgets/...)
 // Prints one line per refused include (file:line: ...) and exits 1 when there is
 // any, or when the table itself is malformed or has a cycle.
 
@@ -38,10 +39,19 @@ struct Floor {
   int line = 0;
 };
 
+// "folder refuses: families": no file of the folder includes a system header of
+// those families (<QtWidgets/QLabel>, or <QLabel> found in a --headers folder's QtWidgets).
+struct Refusal {
+  std::string folder;
+  std::vector<std::string> families;
+  int line = 0;
+};
+
 struct Table {
   std::vector<std::string> roots{"."};
   std::map<std::string, Unit> units;
   std::vector<Floor> floors;
+  std::vector<Refusal> refusals;
   std::vector<std::string> errors;
 };
 
@@ -82,8 +92,10 @@ Table readTable(const fs::path& file) {
       table.units[head[0]].testUses = tail;
     } else if (head.size() == 2 && head[1] == "above") {
       table.floors.push_back({head[0], tail, number});
+    } else if (head.size() == 2 && head[1] == "refuses") {
+      table.refusals.push_back({head[0], tail, number});
     } else {
-      table.errors.push_back(where + "expected \"folder:\", \"folder tests:\" or \"folder above:\"");
+      table.errors.push_back(where + "expected \"folder:\", \"folder tests:\", \"folder above:\" or \"folder refuses:\"");
     }
   }
   for (const auto& [name, unit] : table.units) {
@@ -161,13 +173,22 @@ bool isSource(const fs::path& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: tavrine_layer_check SOURCE_DIR [BUILD_DIR]\n";
+  std::vector<std::string> positional;
+  std::vector<fs::path> headerDirs;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.starts_with("--headers="))
+      headerDirs.emplace_back(arg.substr(10));
+    else
+      positional.push_back(arg);
+  }
+  if (positional.empty()) {
+    std::cerr << "usage: tavrine_layer_check SOURCE_DIR [BUILD_DIR] [--headers=DIR ...]\n";
     return 2;
   }
-  const fs::path root = fs::weakly_canonical(argv[1]);
+  const fs::path root = fs::weakly_canonical(positional[0]);
   const std::optional<fs::path> build =
-      argc > 2 ? std::optional<fs::path>(fs::weakly_canonical(argv[2])) : std::nullopt;
+      positional.size() > 1 ? std::optional<fs::path>(fs::weakly_canonical(positional[1])) : std::nullopt;
   Table table = readTable(root / "layers.txt");
   if (auto cycle = findCycle(table)) table.errors.push_back("layers.txt: the table has a cycle: " + *cycle);
   // A misspelt room would hold the rule for nothing.
@@ -175,8 +196,20 @@ int main(int argc, char** argv) {
     for (const auto& room : floor.below)
       if (!fs::is_directory(root / room))
         table.errors.push_back("layers.txt:" + std::to_string(floor.line) + ": " + room + " is not a folder");
+  for (const auto& refusal : table.refusals)
+    if (!fs::is_directory(root / refusal.folder))
+      table.errors.push_back("layers.txt:" + std::to_string(refusal.line) + ": " + refusal.folder + " is not a folder");
   for (const auto& e : table.errors) std::cout << e << "\n";
   if (!table.errors.empty()) return 1;
+  // The family of a system header, if a refusal names it.
+  auto familyOf = [&](const std::string& header, const std::vector<std::string>& families) -> std::optional<std::string> {
+    for (const auto& family : families) {
+      if (header == family || header.starts_with(family + "/")) return family;
+      for (const auto& dir : headerDirs)
+        if (fs::exists(dir / family / header)) return family;
+    }
+    return std::nullopt;
+  };
 
   std::map<std::string, std::set<std::string>> allowed, allowedInTests;
   for (const auto& [name, unit] : table.units) {
@@ -187,6 +220,7 @@ int main(int argc, char** argv) {
   }
 
   const std::regex includeLine(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  const std::regex systemLine(R"re(^\s*#\s*include\s*<([^>]+)>)re");
   int refused = 0, files = 0;
   std::set<std::string> unlisted;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
@@ -210,8 +244,21 @@ int main(int argc, char** argv) {
     const auto& may = tavrine::checks::isTestFile(rel) ? allowedInTests[*from] : allowed[*from];
     std::ifstream in(p);
     std::string text;
+    std::vector<const Refusal*> refusals;
+    for (const auto& refusal : table.refusals)
+      if (within(rel, refusal.folder)) refusals.push_back(&refusal);
     for (int number = 1; std::getline(in, text); ++number) {
       std::smatch m;
+      if (!refusals.empty() && std::regex_search(text, m, systemLine)) {
+        for (const auto* refusal : refusals)
+          if (auto family = familyOf(m[1], refusal->families)) {
+            ++refused;
+            std::cout << rel << ":" << number << ": includes <" << m[1] << ">: " << refusal->folder << " refuses "
+                      << *family << " (layers.txt)\n";
+            break;
+          }
+        continue;
+      }
       if (!std::regex_search(text, m, includeLine)) continue;
       const std::string included = m[1];
       // Beside the file first, then each include root; a header that is not

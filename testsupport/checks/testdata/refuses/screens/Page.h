@@ -1,0 +1,3 @@
+#pragma once
+#include <QLabel>
+#include "wizard/Step.h"
