@@ -220,6 +220,36 @@ TEST_F(TemplateScreens, CardsShowTheirDeliveryActionsAndRunOnlyFolderAndZipTempl
   EXPECT_EQ(windowsOpened, std::vector<std::string>{"t1"});
 }
 
+// The list's next answer (another member's template, the server after the cache)
+// rebuilds the template cards: the keyboard focus stays where the user had it.
+TEST_F(TemplateScreens, AReloadKeepsTheFocusOnTheCreateCardAndOnATemplatesButton) {
+  auto list = show(ViewWorkflow::manageEntity);
+  ASSERT_TRUE(test::waitUntil([&] { return list->cards.size() == 2 && list->createNewCard && list->createNewCard->isVisible(); }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QPointer<QWidget> create = list->createNewCard;
+  create->setFocus(Qt::TabFocusReason);
+  auto more = stream.value();
+  more.push_back(stored("t3", "Shop", ExportFileDelivery::zipArchive));
+  stream.accept(more);
+  ASSERT_TRUE(test::waitUntil([&] { return list->cards.size() == 3; }));
+  QTest::qWait(0);  // the old cards' deferred deletion
+  ASSERT_TRUE(create);
+  EXPECT_EQ(list->createNewCard.data(), create.data());
+  EXPECT_EQ(QApplication::focusWidget(), create.data());
+
+  list->cards[0]->exportButton->setFocus(Qt::TabFocusReason);
+  more.pop_back();
+  stream.accept(more);
+  ASSERT_TRUE(test::waitUntil([&] { return list->cards.size() == 2; }));
+  QTest::qWait(0);
+  ASSERT_TRUE(QApplication::focusWidget());
+  EXPECT_EQ(QApplication::focusWidget(), list->cards[0]->exportButton.data());
+
+  QTest::keyClick(create, Qt::Key_Return);
+  EXPECT_TRUE(dynamic_cast<CreateTemplateViewController*>(nav->topViewController()));
+}
+
 TEST_F(TemplateScreens, TheWizardBuildsNamesAndSavesANewTemplateThenRunsIt) {
   auto list = show(ViewWorkflow::manageEntity);
   ASSERT_TRUE(test::waitUntil([&] { return list->createNewCard && list->createNewCard->isVisible(); }));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <set>
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -125,6 +127,9 @@ ExportTemplateCell::ExportTemplateCell(QWidget* parent) : QWidget(parent) {
   exportButton = new QPushButton(templatesQs(localized("title_export")), cardBackground);
   infoButton = new QToolButton(cardBackground);
   infoButton->setText("i");
+  // Named, so that the focus finds the same button on a reloaded card.
+  exportButton->setObjectName("exportButton");
+  infoButton->setObjectName("infoButton");
   infoButton->setToolTip(templatesQs(localized("title_operation_not_allowed")));
   actions->addWidget(exportButton);
   actions->addWidget(infoButton);
@@ -278,12 +283,23 @@ QWidget* ExportTemplatesViewController::makeCreateNewCard(const CreateNewViewMod
 
 void ExportTemplatesViewController::reloadCards() {
   if (!cardsLayout) return;
+  // Each answer of the list rebuilds the template cards; the create cards and the
+  // line stay the same widgets, and the focus goes back to the same control of the
+  // same template, so that a click or Tab under way is not lost to a reload.
+  QWidget* focused = QApplication::focusWidget();
+  std::optional<std::string> focusedTemplate;
+  QString focusedChild;
+  for (const auto& cell : cards)
+    if (cell && focused && cell->viewModel && (cell == focused || cell->isAncestorOf(focused))) {
+      focusedTemplate = cell->viewModel->id;
+      if (focused != cell) focusedChild = focused->objectName();
+    }
+  const std::set<QWidget*> kept{createNewCard.data(), separator.data(), exportOnceCard.data()};
   while (auto* item = cardsLayout->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (item->widget() && !kept.count(item->widget())) item->widget()->deleteLater();
     delete item;
   }
   cards.clear();
-  createNewCard = separator = exportOnceCard = nullptr;
   auto& adapter = *manageTemplatesAdapter;
   using X = ExportTemplatesSection;
   // Up to three cards a row; fewer templates take the whole width, since an
@@ -319,23 +335,38 @@ void ExportTemplatesViewController::reloadCards() {
   }
   if (column != 0) ++row;
   for (int c = 0; c < 3; ++c) cardsLayout->setColumnStretch(c, c < columns ? 1 : 0);
-  for (const auto& item : adapter.sectionItems(X::createNewExportTemplate)) {
-    // As wide as one template card, under the first column, as the other lists place theirs.
-    createNewCard = makeCreateNewCard(*item.createNew);
-    cardsLayout->addWidget(createNewCard, row++, 0);
-  }
-  if (!adapter.sectionItems(X::separatorLine).empty()) {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setMaximumWidth(375);
-    line->setStyleSheet("color: #d0d0d0;");
-    separator = line;
-    cardsLayout->addWidget(line, row++, 0, 1, columns, Qt::AlignHCenter);
-  }
-  for (const auto& item : adapter.sectionItems(X::exportOnce)) {
-    exportOnceCard = makeCreateNewCard(*item.createNew);
-    cardsLayout->addWidget(exportOnceCard, row++, 0);
-  }
+  // A kept widget whose section is gone goes; a section without its widget makes it.
+  auto place = [&](QPointer<QWidget>& widget, bool shown, auto make, auto add) {
+    if (!shown) {
+      if (widget) widget->deleteLater();
+      widget = nullptr;
+      return;
+    }
+    if (!widget) widget = make();
+    add(widget.data());
+  };
+  const auto& createItems = adapter.sectionItems(X::createNewExportTemplate);
+  // As wide as one template card, under the first column, as the other lists place theirs.
+  place(createNewCard, !createItems.empty(), [&] { return makeCreateNewCard(*createItems.front().createNew); },
+        [&](QWidget* w) { cardsLayout->addWidget(w, row++, 0); });
+  place(separator, !adapter.sectionItems(X::separatorLine).empty(),
+        [] {
+          auto* line = new QFrame;
+          line->setFrameShape(QFrame::HLine);
+          line->setMaximumWidth(375);
+          line->setStyleSheet("color: #d0d0d0;");
+          return static_cast<QWidget*>(line);
+        },
+        [&](QWidget* w) { cardsLayout->addWidget(w, row++, 0, 1, columns, Qt::AlignHCenter); });
+  const auto& onceItems = adapter.sectionItems(X::exportOnce);
+  place(exportOnceCard, !onceItems.empty(), [&] { return makeCreateNewCard(*onceItems.front().createNew); },
+        [&](QWidget* w) { cardsLayout->addWidget(w, row++, 0); });
+  if (focusedTemplate)
+    for (const auto& cell : cards)
+      if (cell->viewModel && cell->viewModel->id == *focusedTemplate) {
+        QWidget* target = focusedChild.isEmpty() ? nullptr : cell->findChild<QWidget*>(focusedChild);
+        (target ? target : static_cast<QWidget*>(cell))->setFocus(Qt::OtherFocusReason);
+      }
 }
 
 void ExportTemplatesViewController::configureTitleAndButtons() {
