@@ -6,6 +6,8 @@
 #include "Tavrine/shared/HashCombine.h"
 #include "platform/strings/Strings.h"
 
+#include <type_traits>
+
 namespace tavrine {
 namespace {
 
@@ -65,6 +67,111 @@ std::size_t hashAll(const Subjects&... subjects) {
   return seed;
 }
 
+// The rows of the criteria table that no attribute panel collects.
+struct NoAttributePanel {};
+
+// Calls `visit(filter.field, panel.subject)` for each criterion the table
+// (FilterCriteria.def) gives `Panel`, in the table's order; either side may be const.
+template <class Panel, class Filter, class Visit>
+void eachCriterionOf(Panel& panel, Filter& filter, Visit&& visit) {
+  using Bare = std::remove_const_t<Panel>;
+#define X(shape, field, owner, subject) \
+  if constexpr (std::is_same_v<Bare, owner>) visit(filter.field, panel.subject);
+#include "Tavrine/filters/FilterCriteria.def"
+#undef X
+}
+
+// A subject to its stored criterion, by the criterion's shape.
+template <class Subject>
+std::optional<QueryBasedFilter> criterionOf(const std::optional<QueryBasedFilter>&, const Subject& subject) {
+  return queryCriterion(subject);
+}
+template <class Subject>
+std::optional<MethodBasedFilter> criterionOf(const std::optional<MethodBasedFilter>&, const Subject& subject) {
+  return methodCriterion(subject);
+}
+template <class Subject>
+std::optional<IdBasedFilter> criterionOf(const std::optional<IdBasedFilter>&, const Subject& subject) {
+  return idCriterion(subject);
+}
+template <class Subject>
+std::optional<DateBasedFilter> criterionOf(const std::optional<DateBasedFilter>&, const Subject& subject) {
+  return dateCriterion(subject);
+}
+
+// What a stored criterion is restored against: the project's members and
+// statuses of the moment, and the known languages.
+struct RestoreContext {
+  const std::vector<MemberLiteViewModel>* members = nullptr;
+  const std::vector<StatusViewModel>* statuses = nullptr;
+  const LanguageProvider* languages = nullptr;
+};
+
+void restore(StringFilteringSubject& subject, const std::optional<QueryBasedFilter>& criterion, const RestoreContext&) {
+  subject = stringSubject(criterion);
+}
+template <class Label>
+void restore(FlagFilteringSubject<Label>& subject, const std::optional<MethodBasedFilter>& criterion,
+             const RestoreContext&) {
+  subject = flagSubject<FlagFilteringSubject<Label>>(criterion);
+}
+void restore(DateFilteringSubject& subject, const std::optional<DateBasedFilter>& criterion, const RestoreContext&) {
+  subject = dateSubject(criterion);
+}
+void restore(MemberFilteringSubject& subject, const std::optional<IdBasedFilter>& criterion,
+             const RestoreContext& context) {
+  subject = membersOf(criterion, *context.members);
+}
+void restore(StatusFilteringSubject& subject, const std::optional<IdBasedFilter>& criterion,
+             const RestoreContext& context) {
+  subject = statusesOf(criterion, *context.statuses);
+}
+// Issues by their stored identity; one the program does not know is left out.
+void restore(IssueFilteringSubject& subject, const std::optional<IdBasedFilter>& criterion, const RestoreContext&) {
+  subject = {};
+  if (!criterion) return;
+  subject.filteringMethod = criterion->method;
+  for (const auto& id : criterion->ids) {
+    for (TranslationIssue issue : allCases<TranslationIssue>()) {
+      if (identity(issue) == id) {
+        subject.selectedIssues.push_back(issue);
+        break;
+      }
+    }
+  }
+}
+// Languages by their stored locale id; an unknown one is left out.
+void restore(LanguageFilteringSubject& subject, const std::optional<IdBasedFilter>& criterion,
+             const RestoreContext& context) {
+  subject = {};
+  if (!criterion) return;
+  subject.filteringMethod = criterion->method;
+  for (const auto& id : criterion->ids) {
+    KnownLanguage language = context.languages->languageForStoredLocaleId(id);
+    if (!language.isUnknown()) subject.selectedLanguages.push_back(std::move(language));
+  }
+}
+
+template <class Panel>
+void writeCriteria(const Panel& panel, FilterViewModel& filter) {
+  eachCriterionOf(panel, filter, [](auto& field, const auto& subject) { field = criterionOf(field, subject); });
+}
+
+template <class Panel>
+Panel restoredCriteria(const FilterViewModel& filter, const RestoreContext& context) {
+  Panel panel;
+  eachCriterionOf(panel, filter, [&context](const auto& field, auto& subject) { restore(subject, field, context); });
+  return panel;
+}
+
+template <class Panel>
+std::size_t hashCriteria(const Panel& panel) {
+  std::size_t seed = 0;
+  const FilterViewModel none;
+  eachCriterionOf(panel, none, [&seed](const auto&, const auto& subject) { hashMix(seed, subject.hash()); });
+  return seed;
+}
+
 }  // namespace
 
 std::vector<std::string> KeyAttributesFiltering::summaryPhrases() const {
@@ -81,35 +188,14 @@ std::vector<std::string> KeyAttributesFiltering::summaryPhrases() const {
   return out;
 }
 
-void KeyAttributesFiltering::writeInto(FilterViewModel& filter) const {
-  filter.key = queryCriterion(keySearchCriteria);
-  filter.hasDescription = methodCriterion(descriptionCriteria);
-  filter.descriptionText = queryCriterion(descriptionSearchCriteria);
-  filter.isPlural = methodCriterion(isPlural);
-  filter.hasScreenshot = methodCriterion(hasScreenshots);
-  filter.hasCharLimit = methodCriterion(hasCharacterLimit);
-  filter.keyModifiedBy = idCriterion(modifiedByCriteria);
-  filter.keyModifiedDate = dateCriterion(modifiedDateCriteria);
-  filter.customAttributes = queryCriterion(customAttributesCriteria);
-}
+void KeyAttributesFiltering::writeInto(FilterViewModel& filter) const { writeCriteria(*this, filter); }
 
 KeyAttributesFiltering KeyAttributesFiltering::restored(const FilterViewModel& filter,
                                                         const std::vector<MemberLiteViewModel>& members) {
-  return {stringSubject(filter.key),
-          flagSubject<DescriptionFilteringSubject>(filter.hasDescription),
-          stringSubject(filter.descriptionText),
-          flagSubject<PluralFilteringSubject>(filter.isPlural),
-          flagSubject<ScreenshotFilteringSubject>(filter.hasScreenshot),
-          flagSubject<CharLimitFilteringSubject>(filter.hasCharLimit),
-          membersOf(filter.keyModifiedBy, members),
-          dateSubject(filter.keyModifiedDate),
-          stringSubject(filter.customAttributes)};
+  return restoredCriteria<KeyAttributesFiltering>(filter, {&members, nullptr, nullptr});
 }
 
-std::size_t KeyAttributesFiltering::hash() const {
-  return hashAll(keySearchCriteria, descriptionCriteria, descriptionSearchCriteria, isPlural, hasScreenshots,
-                 hasCharacterLimit, modifiedByCriteria, modifiedDateCriteria, customAttributesCriteria);
-}
+std::size_t KeyAttributesFiltering::hash() const { return hashCriteria(*this); }
 
 std::size_t KeyCreationFiltering::hash() const { return hashAll(keyCreatedDateCriteria, keyCreatedByCriteria); }
 std::size_t KeyModifiedFiltering::hash() const { return hashAll(keyModifiedDateCriteria, keyModifiedByCriteria); }
@@ -125,30 +211,15 @@ std::vector<std::string> BaseValueAttributesFiltering::summaryPhrases() const {
   return out;
 }
 
-void BaseValueAttributesFiltering::writeInto(FilterViewModel& filter) const {
-  filter.baseValue = queryCriterion(valueSearchCriteria);
-  filter.baseValueStatus = idCriterion(statusCriteria);
-  filter.baseValueIsBlank = methodCriterion(isBlankCriteria);
-  filter.baseValueHasPlaceholder = methodCriterion(hasPlaceholdersCriteria);
-  filter.baseValueModifiedBy = idCriterion(modifiedByCriteria);
-  filter.baseValueModifiedDate = dateCriterion(modifiedDateCriteria);
-}
+void BaseValueAttributesFiltering::writeInto(FilterViewModel& filter) const { writeCriteria(*this, filter); }
 
 BaseValueAttributesFiltering BaseValueAttributesFiltering::restored(const FilterViewModel& filter,
                                                                     const std::vector<StatusViewModel>& statuses,
                                                                     const std::vector<MemberLiteViewModel>& members) {
-  return {stringSubject(filter.baseValue),
-          statusesOf(filter.baseValueStatus, statuses),
-          flagSubject<BlankFilteringSubject>(filter.baseValueIsBlank),
-          flagSubject<PlaceholderFilteringSubject>(filter.baseValueHasPlaceholder),
-          membersOf(filter.baseValueModifiedBy, members),
-          dateSubject(filter.baseValueModifiedDate)};
+  return restoredCriteria<BaseValueAttributesFiltering>(filter, {&members, &statuses, nullptr});
 }
 
-std::size_t BaseValueAttributesFiltering::hash() const {
-  return hashAll(valueSearchCriteria, statusCriteria, isBlankCriteria, hasPlaceholdersCriteria, modifiedByCriteria,
-                 modifiedDateCriteria);
-}
+std::size_t BaseValueAttributesFiltering::hash() const { return hashCriteria(*this); }
 
 std::vector<std::string> TranslationAttributesFiltering::summaryPhrases() const {
   Phrases out;
@@ -177,58 +248,16 @@ std::vector<std::string> TranslationAttributesFiltering::summaryPhrases() const 
   return out;
 }
 
-void TranslationAttributesFiltering::writeInto(FilterViewModel& filter) const {
-  filter.translation = queryCriterion(valueSearchCriteria);
-  filter.translationStatus = idCriterion(statusCriteria);
-  filter.isBlank = methodCriterion(isBlankCriteria);
-  filter.hasPlaceholder = methodCriterion(hasPlaceholdersCriteria);
-  filter.hasAutoTranslation = methodCriterion(autoTranslationCriteria);
-  filter.translationIssue = idCriterion(issueFilteringCriteria);
-  filter.scopedLanguages = idCriterion(languageFilteringCriteria);
-  filter.translationModifiedBy = idCriterion(modifiedByCriteria);
-  filter.translationModifiedDate = dateCriterion(modifiedDateCriteria);
-}
+void TranslationAttributesFiltering::writeInto(FilterViewModel& filter) const { writeCriteria(*this, filter); }
 
 TranslationAttributesFiltering TranslationAttributesFiltering::restored(const FilterViewModel& filter,
                                                                         const std::vector<StatusViewModel>& statuses,
                                                                         const std::vector<MemberLiteViewModel>& members,
                                                                         const LanguageProvider& languageProvider) {
-  IssueFilteringSubject issues;
-  if (filter.translationIssue) {
-    issues.filteringMethod = filter.translationIssue->method;
-    for (const auto& id : filter.translationIssue->ids) {
-      for (TranslationIssue issue : allCases<TranslationIssue>()) {
-        if (identity(issue) == id) {
-          issues.selectedIssues.push_back(issue);
-          break;
-        }
-      }
-    }
-  }
-  LanguageFilteringSubject languages;
-  if (filter.scopedLanguages) {
-    languages.filteringMethod = filter.scopedLanguages->method;
-    for (const auto& id : filter.scopedLanguages->ids) {
-      KnownLanguage language = languageProvider.languageForStoredLocaleId(id);
-      if (!language.isUnknown()) languages.selectedLanguages.push_back(std::move(language));
-    }
-  }
-  return {stringSubject(filter.translation),
-          statusesOf(filter.translationStatus, statuses),
-          flagSubject<BlankFilteringSubject>(filter.isBlank),
-          flagSubject<PlaceholderFilteringSubject>(filter.hasPlaceholder),
-          flagSubject<AutoTranslateFilteringSubject>(filter.hasAutoTranslation),
-          std::move(issues),
-          std::move(languages),
-          membersOf(filter.translationModifiedBy, members),
-          dateSubject(filter.translationModifiedDate)};
+  return restoredCriteria<TranslationAttributesFiltering>(filter, {&members, &statuses, &languageProvider});
 }
 
-std::size_t TranslationAttributesFiltering::hash() const {
-  return hashAll(valueSearchCriteria, statusCriteria, isBlankCriteria, hasPlaceholdersCriteria,
-                 autoTranslationCriteria, issueFilteringCriteria, languageFilteringCriteria, modifiedByCriteria,
-                 modifiedDateCriteria);
-}
+std::size_t TranslationAttributesFiltering::hash() const { return hashCriteria(*this); }
 
 std::size_t TranslationCreationFiltering::hash() const {
   return hashAll(translationCreatedDateCriteria, translationCreatedByCriteria, languageFilteringCriteria);

@@ -80,7 +80,7 @@ json toJson(const FilterViewModel& f) {
   j["name"] = f.name;
   j["technique"] = f.technique;
   j["restorationMethod"] = f.restorationMethod;
-#define X(shape, field) encodeCriterion(j, #field, f.field);
+#define X(shape, field, ...) encodeCriterion(j, #field, f.field);
 #include "Tavrine/filters/FilterCriteria.def"
 #undef X
   j["modifiedDate"] = DateBasedFilter::encodeDate(f.modifiedDate);
@@ -98,7 +98,7 @@ void fromJson(const json& j, FilterViewModel& f) {
   out.name = requiredAs<std::string>(j, "name");
   out.technique = requiredCoded<FilterTechnique>(j, "technique");
   out.restorationMethod = requiredCoded<FilterRestorationMethod>(j, "restorationMethod");
-#define X(shape, field) decodeCriterion(j, #field, out.field);
+#define X(shape, field, ...) decodeCriterion(j, #field, out.field);
 #include "Tavrine/filters/FilterCriteria.def"
 #undef X
   out.modifiedDate = requiredDate(j, "modifiedDate");

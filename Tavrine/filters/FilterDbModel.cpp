@@ -29,7 +29,7 @@ platform::docdb::Map FilterDbModel::toDictionary() const {
   map["createdBy"] = createdBy;
   map["modifiedBy"] = modifiedBy;
   map["isDeleted"] = isDeleted;
-#define X(shape, field) writeCriterion(map, #field, field);
+#define X(shape, field, ...) writeCriterion(map, #field, field);
 #include "Tavrine/filters/FilterCriteria.def"
 #undef X
   return map;
@@ -50,7 +50,7 @@ FilterDbModel FilterDbModel::initFromDictionary(const platform::docdb::Map& map)
   r.name = name ? *name : platform::strings::localized("not_available");
   auto technique = valueAt(map, "technique");
   r.technique = technique && technique->ifInteger() ? *technique->ifInteger() : 0;
-#define X(shape, field) r.field = shape::fromValue(valueAt(map, #field));
+#define X(shape, field, ...) r.field = shape::fromValue(valueAt(map, #field));
 #include "Tavrine/filters/FilterCriteria.def"
 #undef X
   r.modifiedDate = record::timestamp(map, "modifiedDate");
@@ -68,7 +68,7 @@ FilterViewModel FilterDbModel::toViewModel() const {
   f.name = name;
   f.technique = technique == 52 ? FilterTechnique::matchAny : FilterTechnique::matchAll;
   f.restorationMethod = FilterRestorationMethod::fromDatabase;
-#define X(shape, field) f.field = field;
+#define X(shape, field, ...) f.field = field;
 #include "Tavrine/filters/FilterCriteria.def"
 #undef X
   f.modifiedDate = modifiedDate;
@@ -85,7 +85,7 @@ FilterDbModel FilterViewModel::toDbModel() const {
   r.projectId = projectId;
   r.name = name;
   r.technique = toRaw(technique);
-#define X(shape, field) r.field = field;
+#define X(shape, field, ...) r.field = field;
 #include "Tavrine/filters/FilterCriteria.def"
 #undef X
   r.modifiedDate = modifiedDate;

@@ -21,7 +21,7 @@ struct FilterDbModel {
   std::string projectId;
   std::string name;
   int64_t technique = 38;
-#define X(shape, field) std::optional<shape> field;
+#define X(shape, field, ...) std::optional<shape> field;
 #include "Tavrine/filters/FilterCriteria.def"
 #undef X
   platform::docdb::Timestamp modifiedDate;

@@ -31,7 +31,7 @@ FilterViewModel FilterViewModel::markedDeleted(const std::string& userId) const 
 
 bool FilterViewModel::hasNoCriteria() const {
   bool any = false;
-#define X(shape, field) any = any || field.has_value();
+#define X(shape, field, ...) any = any || field.has_value();
 #include "Tavrine/filters/FilterCriteria.def"
 #undef X
   return !any;
@@ -44,7 +44,7 @@ std::size_t FilterViewModel::hash() const {
   hashCombine(seed, name);
   hashCombine(seed, toRaw(technique));
   hashCombine(seed, toRaw(restorationMethod));
-#define X(shape, field) hashCriterion(seed, field);
+#define X(shape, field, ...) hashCriterion(seed, field);
 #include "Tavrine/filters/FilterCriteria.def"
 #undef X
   hashDate(seed, modifiedDate);

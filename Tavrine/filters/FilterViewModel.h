@@ -25,7 +25,7 @@ struct FilterViewModel {
   std::string name;
   FilterTechnique technique = FilterTechnique::matchAll;
   FilterRestorationMethod restorationMethod = FilterRestorationMethod::fromDatabase;
-#define X(shape, field) std::optional<shape> field;
+#define X(shape, field, ...) std::optional<shape> field;
 #include "Tavrine/filters/FilterCriteria.def"
 #undef X
   platform::docdb::Timestamp modifiedDate;

@@ -362,6 +362,37 @@ TEST_F(OrderReview, ANotChargedPaymentIsPaidAgainAndAFailedSubmissionDoesNotRepe
   EXPECT_EQ(payments->confirmations, 2);
 }
 
+// The primary button by purpose: the quote goes on with its order, the review
+// before payment pays, the one after payment goes forward only in the wizard.
+TEST_F(OrderReview, ThePrimaryButtonsNextStepFollowsThePurpose) {
+  struct Case {
+    OrderSummaryPurpose purpose;
+    ViewWorkflow workflow;
+    bool forward, withOrder, pay;
+  };
+  for (const auto& c : {Case{OrderSummaryPurpose::getQuote, ViewWorkflow::orderCreation, true, true, false},
+                        Case{OrderSummaryPurpose::prePaymentReview, ViewWorkflow::orderCreation, false, false, true},
+                        Case{OrderSummaryPurpose::postPaymentReview, ViewWorkflow::orderCreation, true, false, false},
+                        Case{OrderSummaryPurpose::postPaymentReview, ViewWorkflow::manageEntity, false, false, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.purpose));
+    auto adapter = make(c.purpose);
+    adapter->wizardStep = WizardStep::getQuote;
+    adapter->setFormOrder(order());
+    const auto next = adapter->nextStepOnDone(c.workflow);
+    EXPECT_EQ(next.pay, c.pay);
+    ASSERT_EQ(next.forward.has_value(), c.forward);
+    if (!next.forward) continue;
+    EXPECT_EQ(next.forward->navigationIntent, NavigationIntent::goForward);
+    EXPECT_EQ(next.forward->wizardStep, WizardStep::getQuote);
+    ASSERT_EQ(next.forward->data.size(), c.withOrder ? 1u : 0u);
+    if (c.withOrder) {
+      ASSERT_TRUE(next.forward->data[0].as<OrderViewModel>());
+      EXPECT_EQ(next.forward->data[0].as<OrderViewModel>()->id, "ORDER1");
+      EXPECT_EQ(next.forward->entityType, EntityType::translationOrder);
+    }
+  }
+}
+
 TEST_F(OrderReview, TapsOnRowsOpenTheScopesAndFootersExplain) {
   auto adapter = make(OrderSummaryPurpose::prePaymentReview);
   auto o = quotedOrder();
@@ -405,11 +436,14 @@ struct MatchNamed : FilterApplicator {
                         const std::vector<MilestoneViewModel>&, const ProjectViewModel&) const override {
     return key.id.find(filter.name) != std::string::npos;
   }
-  std::vector<const TranslationKeyViewModel*> keysMatchingFilter(const std::vector<TranslationKeyViewModel>&,
-                                                                 const FilterViewModel&,
-                                                                 const std::vector<MilestoneViewModel>&,
-                                                                 const ProjectViewModel&) const override {
-    return {};
+  std::vector<const TranslationKeyViewModel*> keysMatchingFilter(const std::vector<TranslationKeyViewModel>& keys,
+                                                                 const FilterViewModel& filter,
+                                                                 const std::vector<MilestoneViewModel>& milestones,
+                                                                 const ProjectViewModel& project) const override {
+    std::vector<const TranslationKeyViewModel*> out;
+    for (const auto& key : keys)
+      if (keyMatchesFilter(key, filter, milestones, project)) out.push_back(&key);
+    return out;
   }
   std::vector<TranslationValueViewModel> valuesInScope(const TranslationKeyViewModel&, const FilterViewModel&,
                                                        const ProjectViewModel&, bool) const override {

@@ -521,31 +521,13 @@ void OrderReviewViewController::configureBindings() {
 }
 
 void OrderReviewViewController::didSelectDone() {
-  switch (purpose) {
-    case OrderSummaryPurpose::getQuote:
-      if (orderSummaryObserver) {
-        EntityPayload p;
-        p.data = {ui::AnyHashable(orderReviewAdapter->formOrder())};
-        p.entityType = EntityType::translationOrder;
-        p.wizardStep = wizardStep();
-        p.navigationIntent = NavigationIntent::goForward;
-        orderSummaryObserver(p);
-      }
-      break;
-    case OrderSummaryPurpose::prePaymentReview:
-      // Off from the press on; the payment's end turns it on again.
-      setPrimaryEnabled(false);
-      orderReviewAdapter->requestToPay();
-      break;
-    case OrderSummaryPurpose::postPaymentReview:
-      if (orderSummaryObserver && workflow == ViewWorkflow::orderCreation) {
-        EntityPayload p;
-        p.wizardStep = wizardStep();
-        p.navigationIntent = NavigationIntent::goForward;
-        orderSummaryObserver(p);
-      }
-      break;
+  const auto next = orderReviewAdapter->nextStepOnDone(workflow);
+  if (next.pay) {
+    // Off from the press on; the payment's end turns it on again.
+    setPrimaryEnabled(false);
+    orderReviewAdapter->requestToPay();
   }
+  if (next.forward && orderSummaryObserver) orderSummaryObserver(*next.forward);
 }
 
 void OrderReviewViewController::didSelectBack() {

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/filters/KeysInScope.h"
 #include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
@@ -190,25 +191,17 @@ void CreateOrderAdapter::bind() {
   });
 }
 
-void CreateOrderAdapter::announceScope(std::size_t count) {
-  numberOfKeysInScopeTitle.accept(localizedFormat("selected_number_of_keys_for_task", {std::to_string(count)}));
-}
+void CreateOrderAdapter::announceScope(std::size_t count) { numberOfKeysInScopeTitle.accept(keysInScopeNotice(count)); }
 
 void CreateOrderAdapter::applyScopeFilter(const std::optional<FilterViewModel>& filter) {
-  std::size_t count = 0;
+  KeysInScope scope;
   {
     platform::MutexLock lock(mutex_);
-    if (!filter || !d.filterApplicator) {
-      inScopeKeys_ = allKeys_;
-    } else {
-      inScopeKeys_.clear();
-      for (const auto& key : allKeys_)
-        if (d.filterApplicator->keyMatchesFilter(key, *filter, milestones_, currentProject_)) inScopeKeys_.push_back(key);
-    }
-    count = inScopeKeys_.size();
+    scope = keysInScope(d.filterApplicator.get(), filter, allKeys_, milestones_, currentProject_);
+    inScopeKeys_ = scope.keys;
   }
-  announceScope(count);
-  validScopeForOrderCreation.onNext(count > 0);
+  numberOfKeysInScopeTitle.accept(scope.notice);
+  validScopeForOrderCreation.onNext(!scope.isEmpty());
 }
 
 std::vector<AnyHashable> CreateOrderAdapter::stepRows() const {

@@ -623,6 +623,33 @@ void OrderReviewAdapter::submitOrderToTranslationServiceProvider() {
 
 // ---- payment
 
+OrderReviewAdapter::NextStep OrderReviewAdapter::nextStepOnDone(ViewWorkflow screenWorkflow) const {
+  NextStep next;
+  switch (formPurpose) {
+    case OrderSummaryPurpose::getQuote: {
+      EntityPayload p;
+      p.data = {platform::ui::AnyHashable(formOrder())};
+      p.entityType = EntityType::translationOrder;
+      p.wizardStep = wizardStep;
+      p.navigationIntent = NavigationIntent::goForward;
+      next.forward = std::move(p);
+      break;
+    }
+    case OrderSummaryPurpose::prePaymentReview:
+      next.pay = true;
+      break;
+    case OrderSummaryPurpose::postPaymentReview:
+      if (screenWorkflow == ViewWorkflow::orderCreation) {
+        EntityPayload p;
+        p.wizardStep = wizardStep;
+        p.navigationIntent = NavigationIntent::goForward;
+        next.forward = std::move(p);
+      }
+      break;
+  }
+  return next;
+}
+
 void OrderReviewAdapter::requestToPay() {
   if (paymentInProgress.value()) return;
   paymentInProgress.accept(true);

@@ -159,6 +159,16 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
   // Pay (the screen's primary button and its retry): ignored while a payment runs.
   void requestToPay();
 
+  // What the primary button does, by the review's purpose: the quote goes on
+  // to the wizard with its order; before payment it pays, the button off from
+  // the press on; after payment the order wizard goes forward, and a review
+  // opened anywhere else does nothing.
+  struct NextStep {
+    std::optional<EntityPayload> forward;
+    bool pay = false;
+  };
+  NextStep nextStepOnDone(ViewWorkflow screenWorkflow) const;
+
   // Cells.
   void didTapReadOnlyRow(const std::string& id) override;
   void didRequestLanguageCostInfo(const LanguageCostViewModel& line) override;

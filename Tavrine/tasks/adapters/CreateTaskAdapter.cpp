@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/filters/KeysInScope.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/tasks/TaskJobs.h"
 #include "Tavrine/tasks/TaskValues.h"
@@ -107,29 +108,21 @@ void CreateTaskAdapter::bindForm() {
 }
 
 void CreateTaskAdapter::updateKeysInScope(const std::optional<FilterViewModel>& filter) {
-  std::vector<TranslationKeyViewModel> keys, inScope;
+  std::vector<TranslationKeyViewModel> keys;
   std::vector<MilestoneViewModel> milestones;
   {
     std::lock_guard lock(stateMutex_);
     keys = allTranslationKeys_;
     milestones = allMilestonesInProject_;
   }
-  if (!filter || !services.filterApplicator) {
-    inScope = std::move(keys);
-  } else {
-    const auto project = currentProject();
-    for (const auto* key : services.filterApplicator->keysMatchingFilter(keys, *filter, milestones, project)) {
-      inScope.push_back(*key);
-    }
-  }
-  const auto count = inScope.size();
+  auto scope = keysInScope(services.filterApplicator.get(), filter, std::move(keys), milestones, currentProject());
+  const bool valid = !scope.isEmpty();
   {
     std::lock_guard lock(stateMutex_);
-    inScopeKeys_ = std::move(inScope);
+    inScopeKeys_ = std::move(scope.keys);
   }
-  numberOfKeysInScopeTitle.accept(platform::strings::format(
-      platform::strings::localized("selected_number_of_keys_for_task"), {std::to_string(count)}));
-  validScopeForTaskCreation.onNext(count > 0);
+  numberOfKeysInScopeTitle.accept(scope.notice);
+  validScopeForTaskCreation.onNext(valid);
 }
 
 std::string CreateTaskAdapter::suggestedTaskName() const {

@@ -1,6 +1,7 @@
 #include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
 
 #include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/filters/KeysInScope.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -116,28 +117,20 @@ void CreateTemplateAdapter::bind() {
 }
 
 void CreateTemplateAdapter::updateKeysInScope(const std::optional<FilterViewModel>& filter) {
-  std::vector<TranslationKeyViewModel> keys, inScope;
+  std::vector<TranslationKeyViewModel> keys;
   std::vector<MilestoneViewModel> milestones;
   {
     std::lock_guard lock(mutex_);
     keys = allTranslationKeys_;
     milestones = allMilestonesInProject_;
   }
-  if (!filter || !dependencies.filterApplicator) {
-    inScope = std::move(keys);
-  } else {
-    for (const auto* key : dependencies.filterApplicator->keysMatchingFilter(keys, *filter, milestones, project_)) {
-      inScope.push_back(*key);
-    }
-  }
-  const auto count = inScope.size();
+  auto scope = keysInScope(dependencies.filterApplicator.get(), filter, std::move(keys), milestones, project_);
   {
     std::lock_guard lock(mutex_);
-    inScopeKeys_ = std::move(inScope);
+    inScopeKeys_ = std::move(scope.keys);
     inScopeKeysCounted_ = true;
   }
-  numberOfKeysInScopeTitle.accept(platform::strings::format(
-      platform::strings::localized("selected_number_of_keys_for_task"), {std::to_string(count)}));
+  numberOfKeysInScopeTitle.accept(scope.notice);
 }
 
 bool CreateTemplateAdapter::stepCompleted(WizardStep step) const {
