@@ -5,7 +5,6 @@
 #include "platform/rx/MainScheduler.h"
 
 #include "platform/ui/BannerPresenter.h"
-#include "Tavrine/organizations/providers/OrganizationProvider.h"
 #include "Tavrine/discussions/SupportMessage.h"
 #include "Tavrine/discussions/SupportThread.h"
 
@@ -70,7 +69,6 @@
 #include "Tavrine/scope/ListAdapterServices.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/filters/FilterProvider2.h"
-#include "Tavrine/members/MembershipProvider.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/batch_translate/rules/CountryAssociation.h"
@@ -82,8 +80,6 @@
 #include "Tavrine/app/AppVersionDbProvider.h"
 #include "Tavrine/organizations/screens/PendingInvitationViewController.h"
 #include "Tavrine/di/InvitationClaims.h"
-#include "Tavrine/billing/BillingAddressProvider.h"
-#include "Tavrine/screenshots/records/ScreenshotProvider.h"
 #include "Tavrine/discussions/KeyMessageProvider.h"
 #include "Tavrine/discussions/MentionProvider.h"
 #include "Tavrine/tasks/TaskProvider.h"
@@ -400,17 +396,6 @@ std::shared_ptr<OrganizationProvider2> DIFactory::makeOrganizationProvider2() co
       legacyCountryProvider);
 }
 
-std::shared_ptr<OrganizationProvider> DIFactory::makeOrganizationProvider() const {
-  auto signedInUser = account.userSettingsProvider ? account.userSettingsProvider->signedInUser()
-                                                   : platform::rx::Observable<UserViewModel>::never();
-  OrganizationWrites writes{referenceOf(firestoreReference, firestoreReference->organizationReference),
-                            members().membershipProvider2(), std::move(signedInUser), firestoreReference->batchWriteProvider,
-                            networkQueue, networkScheduler};
-  return std::make_shared<OrganizationProvider>(networkQueue, std::move(writes));
-}
-const std::shared_ptr<OrganizationProvider>& DIFactory::organizationProvider() const {
-  return organizationProvider_.get([this] { return makeOrganizationProvider(); });
-}
 
 std::shared_ptr<ThreadProvider> DIFactory::makeThreadProvider() const {
   return std::make_shared<ThreadProvider>(networkQueue, referenceOf(firestoreReference, firestoreReference->threadReference));
@@ -604,11 +589,13 @@ const std::shared_ptr<ProjectProvider>& DIFactory::projectProvider() const {
 
 
 const std::vector<std::string>& DIFactory::signOutCleanUpOrder() {
+  // The listener-based providers still in use, in the clean-up's fixed order;
+  // those of the older base that nothing read but this clean-up (organisation
+  // members, organisations, memberships, screenshots, billing addresses) are gone.
   static const std::vector<std::string> order{
-      "projectMemberProvider", "orgMemberProvider",     "projectProvider",        "organizationProvider",
-      "translationKeyProvider", "membershipProvider",   "translationKeyDbProvider", "screenshotProvider",
-      "userProvider",          "messageProvider",       "threadProvider",         "billingAddressProvider",
-      "appVersionProvider",    "notificationTokenProvider"};
+      "projectMemberProvider", "projectProvider", "translationKeyProvider", "translationKeyDbProvider",
+      "userProvider",          "messageProvider", "threadProvider",         "appVersionProvider",
+      "notificationTokenProvider"};
   return order;
 }
 
@@ -621,18 +608,13 @@ void DIFactory::cleanUpAfterSignOut() {
     log.emplace_back(name);
   };
   clean("projectMemberProvider", members().projectMemberProvider());
-  clean("orgMemberProvider", members().orgMemberProvider());
   clean("projectProvider", projectProvider());
-  clean("organizationProvider", organizationProvider());
   clean("translationKeyProvider", translationKeyProvider());
-  clean("membershipProvider", members().membershipProvider());
   clean("translationKeyDbProvider", translationKeyDbProvider());
-  clean("screenshotProvider", screenshotProvider());
   userProvider->cleanUpAfterSignOut();
   log.emplace_back("userProvider");
   clean("messageProvider", messageProvider());
   clean("threadProvider", threadProvider());
-  clean("billingAddressProvider", billingAddressProvider());
   clean("appVersionProvider", appVersionProvider());
   clean("notificationTokenProvider", notificationTokenProvider());
   std::lock_guard lock(signOutLogMutex_);

@@ -78,11 +78,8 @@ class ManageMilestonesAdapter;
 class TranslationKeyProvider;
 class TranslationKeyProvider2;
 class ProjectProvider;
-class OrganizationProvider;
 class MessageProvider;
 class ThreadProvider;
-class ScreenshotProvider;
-class BillingAddressProvider;
 class AppVersionDbProvider;
 class DeleteUserService;
 class ImageDropInteraction;
@@ -116,10 +113,14 @@ class ExportTemplateProvider;
 class CreateFilterViewController;
 class AuxiliaryWindow;
 class KeyListWiring;
+struct KeyListInputs;
 class ImportWiring;
 class GitWiring;
 class MemberWiring;
 class KeyEditorWiring;
+struct KeyEditorInputs;
+class KeyPageWiring;
+struct KeyPageInputs;
 class MachineTranslationWiring;
 class ExportWiring;
 class AccountWiring;
@@ -285,21 +286,15 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<TranslationKeyProvider2>& translationKeyProvider2() const;
   // Projects and organisations. Of each provider pair new code reads the
   // second generation (`OrganizationProvider2`, `UserProvider2`,
-  // `BillingAddressProvider2`); the first (`OrganizationProvider`,
-  // `BillingAddressProvider`) is read by the sign-out clean-up only, and
-  // `userProvider` also by the authenticator and the account screens. The
-  // members' pairs are in MemberWiring.h.
+  // `BillingAddressProvider2`, `ScreenshotProvider2`); of the first only
+  // `userProvider` is left, read by the authenticator, the account screens and
+  // the sign-out clean-up. The members' pairs are in MemberWiring.h.
   const std::shared_ptr<ProjectProvider>& projectProvider() const;
-  const std::shared_ptr<OrganizationProvider>& organizationProvider() const;
   const std::shared_ptr<MessageProvider>& messageProvider() const;
   const std::shared_ptr<ThreadProvider>& threadProvider() const;
-  std::shared_ptr<OrganizationProvider> makeOrganizationProvider() const;
   std::shared_ptr<ThreadProvider> makeThreadProvider() const;
   // Read by nothing but the sign-out clean-up (ListenerProviderBuilders.cpp).
-  const std::shared_ptr<ScreenshotProvider>& screenshotProvider() const;
-  const std::shared_ptr<BillingAddressProvider>& billingAddressProvider() const;
   const std::shared_ptr<AppVersionDbProvider>& appVersionProvider() const;
-  std::shared_ptr<BillingAddressProvider> makeBillingAddressProvider() const;
   std::shared_ptr<AppVersionDbProvider> makeAppVersionDbProvider() const;
 
   // --- builders: a new object on every call
@@ -356,12 +351,18 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   void returnFilterToOpener(CreateFilterViewController& editor, AuxiliaryWindow* window) const;
   // The key list of a keys-in-scope window: exactly those keys, shown only.
   std::shared_ptr<BaseViewController> makeKeysInScopeScreen(const std::vector<std::string>& keyIds) const;
-  // --- the subsystems' wirings, each made on first use
+  // --- the subsystems' wirings, each made on first use. A wiring given its
+  // inputs by name is made over what the matching `...Inputs()` fills (valid
+  // while this factory lives); a test may build one over inputs of its own.
+  KeyListInputs keyListInputs() const;
   const KeyListWiring& keyList() const;
   const ImportWiring& imports() const;
   const GitWiring& git() const;
   const MemberWiring& members() const;
+  KeyEditorInputs keyEditorInputs() const;
   const KeyEditorWiring& keyEditor() const;
+  KeyPageInputs keyPageInputs() const;
+  const KeyPageWiring& keyPages() const;
   const MachineTranslationWiring& machineTranslation() const;
   const ExportWiring& exports() const;
   const AccountWiring& accounts() const;
@@ -452,17 +453,15 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<TranslationKeyProvider> translationKeyProvider_;
   LazyMember<TranslationKeyProvider2> translationKeyProvider2_;
   LazyMember<ProjectProvider> projectProvider_;
-  LazyMember<OrganizationProvider> organizationProvider_;
   LazyMember<MessageProvider> messageProvider_;
   LazyMember<ThreadProvider> threadProvider_;
-  LazyMember<ScreenshotProvider> screenshotProvider_;
-  LazyMember<BillingAddressProvider> billingAddressProvider_;
   LazyMember<AppVersionDbProvider> appVersionProvider_;
   LazyMember<KeyListWiring> keyList_;
   LazyMember<ImportWiring> imports_;
   LazyMember<GitWiring> git_;
   LazyMember<MemberWiring> members_;
   LazyMember<KeyEditorWiring> keyEditor_;
+  LazyMember<KeyPageWiring> keyPages_;
   LazyMember<MachineTranslationWiring> machineTranslation_;
   LazyMember<ExportWiring> exports_;
   LazyMember<AccountWiring> accounts_;

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QToolBar>
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
@@ -46,10 +47,7 @@
 #include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/discussions/SupportThread.h"
 #include "Tavrine/app/AppVersionDbProvider.h"
-#include "Tavrine/billing/BillingAddressProvider.h"
-#include "Tavrine/screenshots/records/ScreenshotProvider.h"
 #include "Tavrine/discussions/SupportMessage.h"
-#include "Tavrine/organizations/providers/OrganizationProvider.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
@@ -70,7 +68,6 @@
 #include "Tavrine/git/GithubServices.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/backend/BackendCall.h"
-#include "Tavrine/members/MembershipProvider.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/batch_translate/rules/Translatability.h"
 #include "Tavrine/storage/RemoteFileStorage.h"
@@ -191,34 +188,36 @@ TEST(DIFactoryCore, ASignOutThroughTheAuthenticatorCleansTheOlderProviders) {
   EXPECT_TRUE(test::await(auth.signOut()));
   EXPECT_TRUE(f.factory->isTranslationKeyDbProviderBuilt());
   EXPECT_EQ(f.factory->translationKeyDbProvider()->listenerCount(), 0u);
-  EXPECT_EQ(f.factory->members().membershipProvider()->listenerCount(), 0u);
   EXPECT_EQ(f.factory->projectProvider()->listenerCount(), 0u);
-  EXPECT_EQ(f.factory->members().orgMemberProvider()->listenerCount(), 0u);
-  EXPECT_EQ(f.factory->organizationProvider()->listenerCount(), 0u);
+  EXPECT_EQ(f.factory->members().projectMemberProvider()->listenerCount(), 0u);
   EXPECT_EQ(f.factory->messageProvider()->listenerCount(), 0u);
   EXPECT_EQ(f.factory->threadProvider()->listenerCount(), 0u);
   EXPECT_EQ(f.factory->threadProvider(), f.factory->threadProvider());
   EXPECT_NE(f.factory->makeThreadProvider(), f.factory->threadProvider());
+  // The providers left of the older base, in the clean-up's fixed order: the
+  // retired ones (organisation members, organisations, memberships,
+  // screenshots, billing addresses) dropped out without moving the others.
+  const std::vector<std::string> fullOrder{
+      "projectMemberProvider",    "orgMemberProvider",  "projectProvider",   "organizationProvider",
+      "translationKeyProvider",   "membershipProvider", "translationKeyDbProvider", "screenshotProvider",
+      "userProvider",             "messageProvider",    "threadProvider",    "billingAddressProvider",
+      "appVersionProvider",       "notificationTokenProvider"};
   const auto& order = DIFactory::signOutCleanUpOrder();
-  ASSERT_EQ(order.size(), 14u);
-  EXPECT_EQ(order[6], "translationKeyDbProvider");
-  EXPECT_EQ(order[8], "userProvider");
-  // Every provider in the fixed order, the key provider among them.
+  std::vector<std::string> kept;
+  for (const auto& name : fullOrder)
+    if (std::find(order.begin(), order.end(), name) != order.end()) kept.push_back(name);
+  EXPECT_EQ(order, kept) << "every cleaned provider is one of the fixed order, in that order";
+  for (const char* name : {"projectMemberProvider", "projectProvider", "translationKeyProvider",
+                           "translationKeyDbProvider", "userProvider", "notificationTokenProvider"})
+    EXPECT_NE(std::find(order.begin(), order.end(), name), order.end()) << name << " is still read: still cleaned";
   EXPECT_EQ(f.factory->lastSignOutCleanUp(), order);
-  // Those only the clean-up reads: built by it, empty, and kept for the next user.
-  const auto screenshots = f.factory->screenshotProvider();
-  const auto addresses = f.factory->billingAddressProvider();
+  // The one only the clean-up reads: built by it, empty, and kept for the next user.
   const auto versions = f.factory->appVersionProvider();
-  EXPECT_EQ(screenshots->listenerCount() + addresses->listenerCount() + versions->listenerCount(), 0u);
+  EXPECT_EQ(versions->listenerCount(), 0u);
   EXPECT_TRUE(test::await(auth.signInAnonymously()));
   EXPECT_TRUE(test::await(auth.signOut()));
-  EXPECT_EQ(f.factory->screenshotProvider(), screenshots);
-  EXPECT_EQ(f.factory->billingAddressProvider(), addresses);
   EXPECT_EQ(f.factory->appVersionProvider(), versions);
-  EXPECT_NE(f.factory->makeBillingAddressProvider(), addresses);
   EXPECT_NE(f.factory->makeAppVersionDbProvider(), versions);
-  EXPECT_EQ(screenshots->networkScheduler, f.factory->networkScheduler);
-  EXPECT_EQ(&addresses->countryProvider, &f.factory->legacyCountryProvider);
 }
 
 TEST(DIFactoryCore, TheAccountServicesShareTheirParts) {
@@ -402,7 +401,6 @@ TEST(DIFactoryCore, KeyEditorPagesHaveTheirOwnServicesOverTheSharedProviders) {
   EXPECT_NE(one->services.chatGptTranslateService, two->services.chatGptTranslateService);
   EXPECT_FALSE(one->services.deeplTranslateService.expired()) << "held as long as its adapter";
   EXPECT_NE(one->services.realtimeNotification, two->services.realtimeNotification);
-  EXPECT_EQ(one->services.fileCacher, two->services.fileCacher);
   EXPECT_EQ(one->workflow(), ViewWorkflow::manageEntity);
   EXPECT_EQ(one->keyInteractionStatus(), UserInteractionStatus::insufficientPermissions);
   EXPECT_EQ(one->tagInteractionStatus(), UserInteractionStatus::insufficientPermissions);
@@ -436,7 +434,6 @@ TEST(DIFactoryCore, AProviderBuilderMakesAFurtherProviderAndLeavesTheSharedOne) 
     EXPECT_NE(shared, further) << name;
   };
 #define TAVRINE_CHECK_BUILDER(accessor, builder) check(d.accessor(), d.accessor(), d.builder(), #accessor)
-  TAVRINE_CHECK_BUILDER(members().membershipProvider, members().makeMembershipProvider);
   TAVRINE_CHECK_BUILDER(mentionProvider, makeMentionProvider);
   TAVRINE_CHECK_BUILDER(filterProvider2, makeFilterProvider2);
   TAVRINE_CHECK_BUILDER(exportTemplateProvider, makeExportTemplateProvider);
@@ -448,7 +445,6 @@ TEST(DIFactoryCore, AProviderBuilderMakesAFurtherProviderAndLeavesTheSharedOne) 
   TAVRINE_CHECK_BUILDER(members().projectMemberProvider, members().makeProjectMemberProvider);
   TAVRINE_CHECK_BUILDER(members().projectMemberProvider2, members().makeProjectMemberProvider2);
   TAVRINE_CHECK_BUILDER(members().projectMemberProvider3, members().makeProjectMemberProvider3);
-  TAVRINE_CHECK_BUILDER(members().orgMemberProvider, members().makeOrgMemberProvider);
   TAVRINE_CHECK_BUILDER(members().orgMemberProvider2, members().makeOrgMemberProvider2);
 #undef TAVRINE_CHECK_BUILDER
 }

@@ -1,9 +1,8 @@
 // The filters list with its prebuilt filters, and the filter editor's summary:
-// each call makes new screens with new adapters over the factory's providers.
+// each call makes new screens with new adapters over the providers of the inputs.
 #include <memory>
 
 #include "Tavrine/di/AppUserSettings.h"
-#include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/filters/PrebuiltFilters.h"
@@ -32,28 +31,26 @@ namespace rx = platform::rx;
 
 std::shared_ptr<FilterSummaryViewController> KeyListWiring::makeFilterSummaryViewController() const {
   auto adapter = std::make_shared<FilterSummaryAdapter>(rx::MainScheduler::instance(), std::make_shared<TextHighlighterImpl>());
-  auto screen = std::make_shared<FilterSummaryViewController>(adapter, factory_.genericScheduler);
+  auto screen = std::make_shared<FilterSummaryViewController>(adapter, in_.genericScheduler);
   screen->viewPurpose = ViewPurpose::inspect;
   return screen;
 }
 
 std::shared_ptr<ManageFiltersAdapter> KeyListWiring::makeManageFiltersAdapter() const {
-  const auto& f = factory_;
   return std::make_shared<ManageFiltersAdapter>(
-      f.genericScheduler, f.networkScheduler, f.filterProvider2(), f.account.userSettingsProvider,
-      f.account.permissionResolver, std::make_shared<PrebuiltFilterBuilderImpl>(f.statusProvider2(), f.networkScheduler),
-      f.entityIdGenerator);
+      in_.genericScheduler, in_.networkScheduler, in_.filters(), in_.listSettings, in_.listPermissions,
+      std::make_shared<PrebuiltFilterBuilderImpl>(in_.statuses(), in_.networkScheduler), in_.entityIdGenerator);
 }
 
 std::shared_ptr<ManageFiltersViewController> KeyListWiring::makeManageFiltersViewController(
     std::function<std::shared_ptr<CreateFilterViewController>()> createFilter) const {
-  return std::make_shared<ManageFiltersViewController>(makeManageFiltersAdapter(), factory_.genericScheduler,
+  return std::make_shared<ManageFiltersViewController>(makeManageFiltersAdapter(), in_.genericScheduler,
                                                        std::move(createFilter));
 }
 
 // The list holds its editor's wiring weakly: a list left open does not keep the factory.
 std::shared_ptr<ManageFiltersViewController> KeyListWiring::makeManageFiltersViewController() const {
-  std::weak_ptr<const KeyListWiring> weak = self();
+  std::weak_ptr<const KeyListWiring> weak = weakly();
   return makeManageFiltersViewController([weak]() -> std::shared_ptr<CreateFilterViewController> {
     auto wiring = weak.lock();
     return wiring ? wiring->makeCreateFilterViewController() : nullptr;

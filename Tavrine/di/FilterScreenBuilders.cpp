@@ -1,16 +1,12 @@
 // The filter editor and the key list's sort list, with their panels: each
-// call makes new screens with new adapters over the factory's providers.
+// call makes new screens with new adapters over the providers of the inputs.
 #include <memory>
 
-#include "Tavrine/di/DIFactory.h"
-#include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/di/KeyRecordStreams.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/filters/FilterRestorator.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
-#include "Tavrine/di/SettingsScreenBuilders.h"
-#include "Tavrine/di/TaskScreenBuilders.h"
 #include "Tavrine/filters/FilterWords.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
 #include "Tavrine/projects/settings/SettingsScreens.h"
@@ -59,8 +55,8 @@ rx::Observable<std::vector<T>> noRecords() {
   return rx::Observable<std::vector<T>>::just({});
 }
 
-ProjectMembersStream projectMembersOf(const DIFactory& factory) {
-  auto members = factory.members().projectMemberProvider();
+ProjectMembersStream projectMembersOf(const KeyListInputs& in) {
+  auto members = in.projectMembers();
   return [members](const std::string& projectId, const std::string& orgId) {
     return members->observeProjectMembers(projectId, orgId);
   };
@@ -69,11 +65,10 @@ ProjectMembersStream projectMembersOf(const DIFactory& factory) {
 }  // namespace
 
 std::shared_ptr<KeyAttributesViewController> KeyListWiring::makeKeyAttributesViewController() const {
-  const auto& f = factory_;
-  auto settings = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(f.userSettingsProvider);
-  auto adapter = std::make_shared<KeyAttributesAdapter>(f.genericScheduler, f.networkScheduler, settings,
-                                                        projectMembersOf(f));
-  auto scheduler = f.genericScheduler;
+  auto settings = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(in_.userSettingsProvider);
+  auto adapter = std::make_shared<KeyAttributesAdapter>(in_.genericScheduler, in_.networkScheduler, settings,
+                                                        projectMembersOf(in_));
+  auto scheduler = in_.genericScheduler;
   return std::make_shared<KeyAttributesViewController>(adapter, scheduler, [scheduler] {
     return std::make_shared<DateSelectionViewController>(scheduler, std::make_shared<DateSelectionAdapter>());
   });
@@ -81,11 +76,10 @@ std::shared_ptr<KeyAttributesViewController> KeyListWiring::makeKeyAttributesVie
 
 std::shared_ptr<KeyCreatedOrModifiedViewController> KeyListWiring::makeKeyCreatedOrModifiedViewController(
     KeyModifiedViewPurpose purpose) const {
-  const auto& f = factory_;
-  auto settings = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(f.userSettingsProvider);
-  auto adapter = std::make_shared<KeyCreatedOrModifiedAdapter>(purpose, f.genericScheduler, f.networkScheduler, settings,
-                                                               projectMembersOf(f));
-  auto scheduler = f.genericScheduler;
+  auto settings = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(in_.userSettingsProvider);
+  auto adapter = std::make_shared<KeyCreatedOrModifiedAdapter>(purpose, in_.genericScheduler, in_.networkScheduler,
+                                                               settings, projectMembersOf(in_));
+  auto scheduler = in_.genericScheduler;
   return std::make_shared<KeyCreatedOrModifiedViewController>(adapter, scheduler, [scheduler] {
     return std::make_shared<DateSelectionViewController>(scheduler, std::make_shared<DateSelectionAdapter>());
   });
@@ -96,12 +90,12 @@ namespace {
 // A criterion's records in filter mode: the settings list of the project's
 // platforms, tags or features with has and has not over it, or the milestones
 // list with its techniques.
-std::shared_ptr<BaseViewController> makeFilterCriterionList(const std::shared_ptr<DIFactory>& factory, EntityType type,
+std::shared_ptr<BaseViewController> makeFilterCriterionList(const KeyListInputs::CriterionLists& in, EntityType type,
                                                             const std::vector<std::string>& ids, FilteringMethod method,
                                                             std::function<void(const EntityPayload&)> report) {
-  if (!factory) return nullptr;
   if (type == EntityType::milestone) {
-    auto list = makeManageMilestonesViewController(factory);
+    auto list = in.milestonesList ? in.milestonesList() : nullptr;
+    if (!list) return nullptr;
     list->workflow = ViewWorkflow::filterCreation;
     list->applyWorkflowToAdapters();
     list->manageMilestonesAdapter->preselectEntities(ids, method);
@@ -113,7 +107,7 @@ std::shared_ptr<BaseViewController> makeFilterCriterionList(const std::shared_pt
                         : type == EntityType::feature ? "common_feature"
                                                       : nullptr;
   if (!subject) return nullptr;
-  auto list = makeSettingsListScreen(factory, type);
+  auto list = in.settingsList ? in.settingsList(type) : nullptr;
   if (!list) return nullptr;
   const std::string noun = filter_words::loweredLabel(subject);
   FilteringChoice choice{FilteringMethod::doesHave, filter_words::phrase(noun, FilteringMethod::doesHave),
@@ -125,12 +119,10 @@ std::shared_ptr<BaseViewController> makeFilterCriterionList(const std::shared_pt
 }  // namespace
 
 std::shared_ptr<CreateFilterViewController> KeyListWiring::makeCreateFilterViewController() const {
-  const auto& f = factory_;
-  auto streams = std::make_shared<ProviderKeyRecordStreams>(f.statusProvider2(), f.platformProvider2(), f.tagProvider2(),
-                                                            f.featureProvider2(), f.termProvider2(), f.milestoneProvider());
+  std::shared_ptr<KeyForeignRecordStreams> streams = in_.keyRecords();
   FilterRestorationSources sources;
-  sources.selectedProject = f.userSettingsProvider->observableSelectedProject.asObservable();
-  auto members = f.members().projectMemberProvider();
+  sources.selectedProject = in_.userSettingsProvider->observableSelectedProject.asObservable();
+  auto members = in_.projectMembers();
   sources.members = [members](const ProjectViewModel& project) {
     return members->observeProjectMembers(project.id, project.organizationId)
         .map([](const std::vector<ProjectMemberViewModel>& list) {
@@ -144,23 +136,22 @@ std::shared_ptr<CreateFilterViewController> KeyListWiring::makeCreateFilterViewC
   sources.tags = [streams](const std::string& id) { return streams->tags(id); };
   sources.features = [streams](const std::string& id) { return streams->features(id); };
   sources.milestones = [streams](const std::string& id) { return streams->milestones(id); };
-  std::shared_ptr<const LanguageProvider> languages(&f.languageProvider, [](const LanguageProvider*) {});
 
   CreateFilterAdapter::Dependencies d;
   d.serialScheduler = rx::MainScheduler::instance();
-  d.computationScheduler = f.computationScheduler;
-  d.filterApplicator = f.makeFilterApplicator();
-  d.filterRestorator = std::make_shared<FilterRestoratorImpl>(std::move(sources), f.networkScheduler, languages);
-  auto keys = f.translationKeyProvider2();
+  d.computationScheduler = in_.computationScheduler;
+  d.filterApplicator = in_.makeFilterApplicator();
+  d.filterRestorator = std::make_shared<FilterRestoratorImpl>(std::move(sources), in_.networkScheduler, in_.languages);
+  auto keys = in_.keys();
   d.translationKeys = [keys](const ProjectViewModel& project) {
     return keys->keysWithAttributes(project.id, project.organizationId);
   };
-  d.idGenerator = f.entityIdGenerator;
+  d.idGenerator = in_.entityIdGenerator;
   auto adapter = std::make_shared<CreateFilterAdapter>(std::move(d));
-  if (auto project = f.userSettingsProvider->selectedProject()) adapter->currentProject = *project;
-  if (auto user = f.userSettingsProvider->signedInUser()) adapter->signedInUserId = user->id;
+  if (auto project = in_.userSettingsProvider->selectedProject()) adapter->currentProject = *project;
+  if (auto user = in_.userSettingsProvider->signedInUser()) adapter->signedInUserId = user->id;
 
-  auto self = this->self();
+  auto self = held();
   CreateFilterViewController::Factories factories;
   factories.keyAttributes = keyAttributesCriteriaPanel([self] { return self->makeKeyAttributesViewController(); });
   factories.keyCreation = keyCreationCriteriaPanel(
@@ -170,33 +161,33 @@ std::shared_ptr<CreateFilterViewController> KeyListWiring::makeCreateFilterViewC
       translationAttributesCriteriaPanel(translationAttributes, TranslationAttributesViewPurpose::baseValue);
   factories.translationAttributes =
       translationAttributesCriteriaPanel(translationAttributes, TranslationAttributesViewPurpose::translation);
-  std::weak_ptr<DIFactory> weak = std::const_pointer_cast<DIFactory>(f.shared_from_this());
-  factories.criterionList = [weak](EntityType type, const std::vector<std::string>& ids, FilteringMethod method,
-                                   std::function<void(const EntityPayload&)> report) {
-    return makeFilterCriterionList(weak.lock(), type, ids, method, std::move(report));
+  factories.criterionList = [lists = in_.criterionLists](EntityType type, const std::vector<std::string>& ids,
+                                                         FilteringMethod method,
+                                                         std::function<void(const EntityPayload&)> report) {
+    return makeFilterCriterionList(lists, type, ids, method, std::move(report));
   };
   factories.filterSummary = [self] { return self->makeFilterSummaryViewController(); };
-  return std::make_shared<CreateFilterViewController>(adapter, f.genericScheduler, std::move(factories));
+  return std::make_shared<CreateFilterViewController>(adapter, in_.genericScheduler, std::move(factories));
 }
 
 std::shared_ptr<SortListViewController> KeyListWiring::makeSortListViewController() const {
-  auto settings = factory_.userSettingsProvider;
+  auto settings = in_.userSettingsProvider;
   SortPreferenceStore store;
   store.preference = [settings] { return sortingPreference(*settings); };
   store.save = [settings](const SortAndOrder& choice) { settings->saveSortAndOrder(choice); };
-  auto adapter = std::make_shared<SortListAdapter>(factory_.genericScheduler, std::move(store));
-  return std::make_shared<SortListViewController>(adapter, factory_.genericScheduler);
+  auto adapter = std::make_shared<SortListAdapter>(in_.genericScheduler, std::move(store));
+  return std::make_shared<SortListViewController>(adapter, in_.genericScheduler);
 }
 
 void KeyListWiring::attachFilterScreens(ManageKeysViewController& list) const {
-  auto self = this->self();
+  auto self = held();
   auto* presenter = new KeyListFilterPresenter(
       list, [self] { return self->makeCreateFilterViewController(); },
       [self] { return self->makeSortListViewController(); },
       [self](const FilterViewModel& filter, std::function<void(std::exception_ptr)> done) {
-        self->factory_.storeFilter(filter, std::move(done));
+        self->in_.storeFilter(filter, std::move(done));
       });
-  std::weak_ptr<const KeyListWiring> weak = self;
+  std::weak_ptr<const KeyListWiring> weak = weakly();
   presenter->makeFilterList = [weak]() -> std::shared_ptr<ManageFiltersViewController> {
     auto wiring = weak.lock();
     return wiring ? wiring->makeManageFiltersViewController() : nullptr;

@@ -1,6 +1,7 @@
 // The factory's key editor: the update-key adapter with its collaborators,
 // the update-key page, the container of the pages, the machine translation
-// of one key, the create-key form, and the key list's editor window.
+// of one key, the create-key form, and the key list's editor window, over the
+// inputs the factory fills.
 
 #include <memory>
 
@@ -8,6 +9,9 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/di/KeyEditorWiring.h"
+#include "Tavrine/di/KeyPageWiring.h"
+#include "Tavrine/discussions/screens/KeyDiscussViewController.h"
+#include "Tavrine/screenshots/screens/KeyScreenshotsViewController.h"
 #include "Tavrine/di/KeyRecordStreams.h"
 #include "Tavrine/di/SettingsScreenBuilders.h"
 #include "Tavrine/di/TaskScreenBuilders.h"
@@ -52,8 +56,52 @@
 
 namespace tavrine {
 
+KeyEditorInputs DIFactory::keyEditorInputs() const {
+  KeyEditorInputs in;
+  in.owner = weak_from_this();
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.computationScheduler = computationScheduler;
+  in.networkQueue = networkQueue;
+  in.httpClient = httpClient;
+  in.userSettingsProvider = userSettingsProvider;
+  in.permissionResolver = permissionResolver;
+  in.entityIdGenerator = entityIdGenerator;
+  in.fileCacher = fileCacher;
+  in.textUtils = textUtils;
+  in.logger = tavrineLogger;
+  // The factory outlives its wiring: the lazy members and builders are read through it.
+  in.makeIdTokenProvider = [this] { return makeIdTokenProvider(); };
+  in.keys = [this] { return translationKeyProvider2(); };
+  in.keyRecords = [this] { return translationKeyDbProvider(); };
+  in.screenshots = [this] { return screenshotProvider2(); };
+  in.taskTracker = [this] { return tasks().taskStatusTracker(); };
+  in.joinedRecords = [this]() -> std::shared_ptr<KeyForeignRecordStreams> {
+    return std::make_shared<ProviderKeyRecordStreams>(statusProvider2(), platformProvider2(), tagProvider2(),
+                                                      featureProvider2(), termProvider2(), milestoneProvider());
+  };
+  in.makeUrlPathEncoder = [this] { return makeUrlPathEncoder(); };
+  in.makeMergeEmptyTranslations = [this] { return makeMergeEmptyTranslations(); };
+  in.makeTranslatability = [this] { return makeTranslatability(); };
+  in.makeRemoteFileStorage = [this] { return makeRemoteFileStorage(); };
+  // The pickers hold the factory weakly, and give none once it is gone.
+  std::weak_ptr<const DIFactory> weak = weak_from_this();
+  in.settingsList = [weak](EntityType type) -> std::shared_ptr<SettingsListViewController> {
+    auto f = std::const_pointer_cast<DIFactory>(weak.lock());
+    return f ? makeSettingsListScreen(f, type) : nullptr;
+  };
+  in.milestonesList = [weak]() -> std::shared_ptr<ManageMilestonesViewController> {
+    auto f = std::const_pointer_cast<DIFactory>(weak.lock());
+    return f ? makeManageMilestonesViewController(f) : nullptr;
+  };
+  in.screenshotsPage = [this] { return keyPages().makeKeyScreenshotsViewController(); };
+  in.discussionPage = [this] { return keyPages().makeKeyDiscussViewController(); };
+  in.relayMentionRequests = [this](ManageKeysViewController& list) { keyPages().relayMentionRequests(list); };
+  return in;
+}
+
 const KeyEditorWiring& DIFactory::keyEditor() const {
-  return *keyEditor_.get([this] { return std::shared_ptr<KeyEditorWiring>(new KeyEditorWiring(*this)); });
+  return *keyEditor_.get([this] { return std::make_shared<KeyEditorWiring>(keyEditorInputs()); });
 }
 
 namespace {
@@ -135,49 +183,51 @@ class StoredKeyCopySources final : public KeyCopySources {
 
 }  // namespace
 
+KeyEditorWiring::KeyEditorWiring(KeyEditorInputs inputs) : HeldWiring(inputs.owner), in_(std::move(inputs)) {}
+
 std::shared_ptr<LocalizableContentCreator> KeyEditorWiring::makeLocalizableContentCreator() const {
-  return std::make_shared<LocalizableContentCreatorImpl>(factory_.makeUrlPathEncoder(), factory_.fileCacher, factory_.entityIdGenerator);
+  return std::make_shared<LocalizableContentCreatorImpl>(in_.makeUrlPathEncoder(), in_.fileCacher, in_.entityIdGenerator);
 }
 
 MachineTranslationEnvironment KeyEditorWiring::makeMachineTranslationEnvironment() const {
   MachineTranslationEnvironment e;
-  e.networkingQueue = factory_.networkQueue;
-  e.networkScheduler = factory_.networkScheduler;
-  e.httpClient = factory_.httpClient;
-  e.idTokenProvider = factory_.makeIdTokenProvider();
-  e.project = factory_.userSettingsProvider->selectedProject().value_or(ProjectViewModel::makeEmpty());
-  if (auto user = factory_.userSettingsProvider->signedInUser()) e.userId = user->id;
+  e.networkingQueue = in_.networkQueue;
+  e.networkScheduler = in_.networkScheduler;
+  e.httpClient = in_.httpClient;
+  e.idTokenProvider = in_.makeIdTokenProvider();
+  e.project = in_.userSettingsProvider->selectedProject().value_or(ProjectViewModel::makeEmpty());
+  if (auto user = in_.userSettingsProvider->signedInUser()) e.userId = user->id;
   return e;
 }
 
 std::shared_ptr<UpdateTranslationKeyAdapter> KeyEditorWiring::makeUpdateTranslationKeyAdapter() const {
   UpdateTranslationKeyAdapter::Services s;
-  s.genericScheduler = factory_.genericScheduler;
-  s.networkScheduler = factory_.networkScheduler;
-  s.computationScheduler = factory_.computationScheduler;
-  s.userSettingsProvider = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(factory_.userSettingsProvider);
-  s.preferences = std::make_shared<SettingsKeyEditorPreferences>(factory_.userSettingsProvider);
-  s.permissionResolver = factory_.permissionResolver;
-  s.entityIdGenerator = factory_.entityIdGenerator;
-  s.recordStreams = std::make_shared<ProviderKeyRecordStreams>(factory_.statusProvider2(), factory_.platformProvider2(), factory_.tagProvider2(),
-                                                               factory_.featureProvider2(), factory_.termProvider2(), factory_.milestoneProvider());
+  s.genericScheduler = in_.genericScheduler;
+  s.networkScheduler = in_.networkScheduler;
+  s.computationScheduler = in_.computationScheduler;
+  s.userSettingsProvider = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(in_.userSettingsProvider);
+  s.preferences = std::make_shared<SettingsKeyEditorPreferences>(in_.userSettingsProvider);
+  s.permissionResolver = in_.permissionResolver;
+  s.entityIdGenerator = in_.entityIdGenerator;
+  s.recordStreams = in_.joinedRecords();
   s.singularPluralSwitcher = std::make_shared<SingularPluralSwitcherImpl>();
-  s.mergeEmptyTranslations = factory_.makeMergeEmptyTranslations();
+  s.mergeEmptyTranslations = in_.makeMergeEmptyTranslations();
   s.translationValueHighlighter = makeTranslationValueHighlighter();
   s.pendingTaskDetector = std::make_shared<PendingTaskDetectorImpl>(std::make_shared<TranslationSorterImpl>());
   s.keyComparer = std::make_shared<FunctionalKeyComparerImpl>(std::make_shared<FunctionalTranslationComparerImpl>());
-  s.translatability = factory_.makeTranslatability();
+  s.translatability = in_.makeTranslatability();
   s.textCapitalizer = std::make_shared<TextCapitalizerImpl>();
   s.textHighlighter = std::make_shared<TextHighlighterImpl>();
+  const auto tracker = in_.taskTracker();
   s.realtimeNotification = std::make_shared<RealtimeNotificationImpl>(
-      std::make_shared<TranslationErrorDetectorImpl>(std::make_shared<TermDetectorImpl>()), factory_.tasks().taskStatusTracker());
-  s.tasks = std::make_shared<TrackedKeyEditorTasks>(factory_.tasks().taskStatusTracker());
-  s.translationStateGenerator = std::make_shared<TranslationStateGeneratorImpl>(factory_.permissionResolver);
-  s.customAttributeConverter = std::make_shared<CustomAttributeConverterImpl>(factory_.textUtils);
+      std::make_shared<TranslationErrorDetectorImpl>(std::make_shared<TermDetectorImpl>()), tracker);
+  s.tasks = std::make_shared<TrackedKeyEditorTasks>(tracker);
+  s.translationStateGenerator = std::make_shared<TranslationStateGeneratorImpl>(in_.permissionResolver);
+  s.customAttributeConverter = std::make_shared<CustomAttributeConverterImpl>(in_.textUtils);
   s.attributedTextComparer = std::make_shared<AttributedTextComparerImpl>();
   s.localizableContentCreator = makeLocalizableContentCreator();
-  s.fileCacher = factory_.fileCacher;
-  s.tavrineLogger = factory_.tavrineLogger;
+  s.fileCacher = in_.fileCacher;
+  s.tavrineLogger = in_.logger;
   const auto translation = makeMachineTranslationEnvironment();
   s.googleTranslateService = makeGoogleTranslateService(translation);
   // The adapter holds DeepL weakly; its own deleter keeps the service as long as the adapter.
@@ -191,13 +241,12 @@ std::shared_ptr<UpdateTranslationKeyAdapter> KeyEditorWiring::makeUpdateTranslat
 }
 
 std::shared_ptr<UpdateTranslationKeyViewController> KeyEditorWiring::makeUpdateTranslationKeyViewController() const {
-  auto screen = std::make_shared<UpdateTranslationKeyViewController>(factory_.genericScheduler, makeUpdateTranslationKeyAdapter());
+  auto screen = std::make_shared<UpdateTranslationKeyViewController>(in_.genericScheduler, makeUpdateTranslationKeyAdapter());
   // The pickers of the tags page: the settings lists, opened for selection.
-  std::weak_ptr<DIFactory> weak = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
-  auto pickerOf = [weak](EntityType type) -> UpdateTranslationKeyViewController::PickerFactory {
-    return [weak, type](const std::set<std::string>& linked,
-                        std::function<void(const EntityPayload&)> chosen) -> std::shared_ptr<BaseViewController> {
-      auto list = makeSettingsListScreen(weak.lock(), type);
+  auto pickerOf = [lists = in_.settingsList](EntityType type) -> UpdateTranslationKeyViewController::PickerFactory {
+    return [lists, type](const std::set<std::string>& linked,
+                         std::function<void(const EntityPayload&)> chosen) -> std::shared_ptr<BaseViewController> {
+      auto list = lists ? lists(type) : nullptr;
       if (list) list->openForSelection(linked, std::move(chosen));
       return list;
     };
@@ -206,12 +255,12 @@ std::shared_ptr<UpdateTranslationKeyViewController> KeyEditorWiring::makeUpdateT
   screen->managePlatformVCFactory = pickerOf(EntityType::platform);
   screen->manageFeaturesVCFactory = pickerOf(EntityType::feature);
   // The milestones list, picking: the key's milestone is left out of it.
-  screen->manageMilestonesVCFactory = [weak](const std::set<std::string>& linked,
-                                             std::function<void(const EntityPayload&)> chosen)
+  screen->manageMilestonesVCFactory = [milestones = in_.milestonesList](
+                                          const std::set<std::string>& linked,
+                                          std::function<void(const EntityPayload&)> chosen)
       -> std::shared_ptr<BaseViewController> {
-    auto f = weak.lock();
-    if (!f) return nullptr;
-    auto list = makeManageMilestonesViewController(f);
+    auto list = milestones ? milestones() : nullptr;
+    if (!list) return nullptr;
     list->openForSelection({}, {});
     list->manageMilestonesAdapter->preselectEntities({linked.begin(), linked.end()}, FilteringMethod::none);
     list->milestonesSelectionObserver = std::move(chosen);
@@ -221,34 +270,33 @@ std::shared_ptr<UpdateTranslationKeyViewController> KeyEditorWiring::makeUpdateT
 }
 
 std::shared_ptr<KeyParentViewController> KeyEditorWiring::makeKeyParentViewController() const {
-  auto self = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
-  return std::make_shared<KeyParentViewController>(factory_.genericScheduler, std::make_shared<KeyParentAdapter>(),
-                                                   [self] { return self->keyEditor().makeUpdateTranslationKeyViewController(); },
-                                                   [self] { return self->keyEditor().makeKeyScreenshotsViewController(); },
-                                                   [self] { return self->keyEditor().makeKeyDiscussViewController(); });
+  auto self = held();
+  return std::make_shared<KeyParentViewController>(in_.genericScheduler, std::make_shared<KeyParentAdapter>(),
+                                                   [self] { return self->makeUpdateTranslationKeyViewController(); },
+                                                   [self] { return self->in_.screenshotsPage(); },
+                                                   [self] { return self->in_.discussionPage(); });
 }
 
 std::shared_ptr<CreateTranslationKeyAdapter> KeyEditorWiring::makeCreateTranslationKeyAdapter() const {
   CreateKeyServices s;
-  s.copySources = std::make_shared<StoredKeyCopySources>(factory_.translationKeyDbProvider(), factory_.screenshotProvider2(), factory_.makeRemoteFileStorage());
+  s.copySources = std::make_shared<StoredKeyCopySources>(in_.keyRecords(), in_.screenshots(), in_.makeRemoteFileStorage());
   s.translationValueHighlighter = makeTranslationValueHighlighter();
-  s.mergeEmptyTranslations = factory_.makeMergeEmptyTranslations();
-  s.recordStreams = std::make_shared<ProviderKeyRecordStreams>(factory_.statusProvider2(), factory_.platformProvider2(), factory_.tagProvider2(),
-                                                               factory_.featureProvider2(), factory_.termProvider2(), factory_.milestoneProvider());
+  s.mergeEmptyTranslations = in_.makeMergeEmptyTranslations();
+  s.recordStreams = in_.joinedRecords();
   s.translationKeyVerifier = std::make_shared<TranslationKeyVerifierImpl>();
-  s.customAttributeConverter = std::make_shared<CustomAttributeConverterImpl>(factory_.textUtils);
+  s.customAttributeConverter = std::make_shared<CustomAttributeConverterImpl>(in_.textUtils);
   s.localizableContentCreator = makeLocalizableContentCreator();
-  s.fileCacher = factory_.fileCacher;
-  s.urlPathEncoder = factory_.makeUrlPathEncoder();
-  s.textUtils = factory_.textUtils;
+  s.fileCacher = in_.fileCacher;
+  s.urlPathEncoder = in_.makeUrlPathEncoder();
+  s.textUtils = in_.textUtils;
   return std::make_shared<CreateTranslationKeyAdapter>(
-      factory_.genericScheduler, factory_.networkScheduler, factory_.permissionResolver,
-      std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(factory_.userSettingsProvider), factory_.entityIdGenerator,
-      std::move(s));
+      in_.genericScheduler, in_.networkScheduler, in_.permissionResolver,
+      std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(in_.userSettingsProvider),
+      in_.entityIdGenerator, std::move(s));
 }
 
 std::shared_ptr<CreateTranslationKeyViewController> KeyEditorWiring::makeCreateTranslationKeyViewController() const {
-  return std::make_shared<CreateTranslationKeyViewController>(factory_.genericScheduler, makeCreateTranslationKeyAdapter());
+  return std::make_shared<CreateTranslationKeyViewController>(in_.genericScheduler, makeCreateTranslationKeyAdapter());
 }
 
 std::shared_ptr<TranslationValueHighlighter> KeyEditorWiring::makeTranslationValueHighlighter() const {
@@ -256,13 +304,13 @@ std::shared_ptr<TranslationValueHighlighter> KeyEditorWiring::makeTranslationVal
 }
 
 void KeyEditorWiring::attachKeyEditor(ManageKeysViewController& list) const {
-  auto self = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
+  auto self = held();
   auto* presenter = new KeyEditorPresenter(
-      list, [self] { return self->keyEditor().makeKeyParentViewController(); },
-      [self] { return self->keyEditor().makeCreateTranslationKeyViewController(); });
-  relayMentionRequests(list);
+      list, [self] { return self->makeKeyParentViewController(); },
+      [self] { return self->makeCreateTranslationKeyViewController(); });
+  if (in_.relayMentionRequests) in_.relayMentionRequests(list);
   // The list saves through this provider: an edit writes only the fields it changed.
-  std::weak_ptr<TranslationKeyProvider2> keys = factory_.translationKeyProvider2();
+  std::weak_ptr<TranslationKeyProvider2> keys = in_.keys();
   presenter->expectEdit = [keys](const TranslationKeyViewModel& edited, const TranslationKeyViewModel& baseline) {
     if (auto provider = keys.lock()) provider->expectEdit(edited, baseline);
   };

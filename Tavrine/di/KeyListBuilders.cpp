@@ -10,7 +10,13 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/di/KeyEditorWiring.h"
+#include "Tavrine/di/KeyRecordStreams.h"
 #include "Tavrine/di/MemberWiring.h"
+#include "Tavrine/di/SettingsScreenBuilders.h"
+#include "Tavrine/di/TaskScreenBuilders.h"
+#include "Tavrine/milestones/screens/MilestoneScreens.h"
+#include "Tavrine/projects/settings/SettingsScreens.h"
+#include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/discussions/MentionProvider.h"
 #include "Tavrine/discussions/MentionService.h"
@@ -40,8 +46,55 @@
 
 namespace tavrine {
 
+KeyListInputs DIFactory::keyListInputs() const {
+  KeyListInputs in;
+  in.owner = weak_from_this();
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.computationScheduler = computationScheduler;
+  in.networkQueue = networkQueue;
+  in.httpClient = httpClient;
+  in.idToken = makeBackendCall().idToken;
+  in.logger = tavrineLogger;
+  in.database = firestoreReference;
+  in.userSettingsProvider = userSettingsProvider;
+  in.listSettings = account.userSettingsProvider;
+  in.listPermissions = account.permissionResolver;
+  in.permissionResolver = permissionResolver;
+  in.entityIdGenerator = entityIdGenerator;
+  in.languages = std::shared_ptr<const LanguageProvider>(&languageProvider, [](const LanguageProvider*) {});
+  // The factory outlives its wiring: the lazy members are read through it.
+  std::weak_ptr<const DIFactory> weak = weak_from_this();
+  in.keys = [this] { return translationKeyProvider2(); };
+  in.milestones = [this] { return milestoneProvider(); };
+  in.mentions = [this] { return mentionProvider(); };
+  in.tasks = [this] { return tasks().taskProvider(); };
+  in.taskTracker = [this] { return tasks().taskStatusTracker(); };
+  in.statuses = [this] { return statusProvider2(); };
+  in.filters = [this] { return filterProvider2(); };
+  in.projectMembers = [this] { return members().projectMemberProvider(); };
+  in.keyRecords = [this]() -> std::shared_ptr<KeyForeignRecordStreams> {
+    return std::make_shared<ProviderKeyRecordStreams>(statusProvider2(), platformProvider2(), tagProvider2(),
+                                                      featureProvider2(), termProvider2(), milestoneProvider());
+  };
+  in.makeFilterApplicator = [this] { return makeFilterApplicator(); };
+  in.storeFilter = [this](const FilterViewModel& filter, std::function<void(std::exception_ptr)> done) {
+    storeFilter(filter, std::move(done));
+  };
+  in.attachKeyEditor = [this](ManageKeysViewController& list) { keyEditor().attachKeyEditor(list); };
+  in.criterionLists.settingsList = [weak](EntityType type) -> std::shared_ptr<SettingsListViewController> {
+    auto f = std::const_pointer_cast<DIFactory>(weak.lock());
+    return f ? makeSettingsListScreen(f, type) : nullptr;
+  };
+  in.criterionLists.milestonesList = [weak]() -> std::shared_ptr<ManageMilestonesViewController> {
+    auto f = std::const_pointer_cast<DIFactory>(weak.lock());
+    return f ? makeManageMilestonesViewController(f) : nullptr;
+  };
+  return in;
+}
+
 const KeyListWiring& DIFactory::keyList() const {
-  return *keyList_.get([this] { return std::shared_ptr<KeyListWiring>(new KeyListWiring(*this)); });
+  return *keyList_.get([this] { return std::make_shared<KeyListWiring>(keyListInputs()); });
 }
 
 namespace {
@@ -64,19 +117,19 @@ DbQueryParams projectQuery(const std::string& projectId) {
   return params;
 }
 
-// What the key list reads and writes, over the factory's shared providers.
+// What the key list reads and writes, over the providers of its inputs.
 class ProviderKeyListRecords final : public ManageKeysRecords {
  public:
-  ProviderKeyListRecords(const DIFactory& factory, std::shared_ptr<MentionService> mentionService)
-      : database_(factory.firestoreReference),
-        network_(factory.networkScheduler),
-        keys_(factory.translationKeyProvider2()),
-        milestones_(factory.milestoneProvider()),
-        mentions_(factory.mentionProvider()),
-        tasks_(factory.tasks().taskProvider()),
-        tracker_(factory.tasks().taskStatusTracker()),
-        settings_(factory.userSettingsProvider),
-        permissions_(factory.permissionResolver),
+  ProviderKeyListRecords(const KeyListInputs& in, std::shared_ptr<MentionService> mentionService)
+      : database_(in.database),
+        network_(in.networkScheduler),
+        keys_(in.keys()),
+        milestones_(in.milestones()),
+        mentions_(in.mentions()),
+        tasks_(in.tasks()),
+        tracker_(in.taskTracker()),
+        settings_(in.userSettingsProvider),
+        permissions_(in.permissionResolver),
         mentionService_(std::move(mentionService)) {}
 
   // The provider's keys, loaded again after other members' changes and this program's imports
@@ -144,10 +197,8 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
 // What the attributes panel lists: the selected project's statuses and members.
 class ProviderAttributeSources final : public TranslationAttributesSources {
  public:
-  explicit ProviderAttributeSources(const DIFactory& factory)
-      : settings_(factory.userSettingsProvider),
-        statuses_(factory.statusProvider2()),
-        members_(factory.members().projectMemberProvider()) {}
+  explicit ProviderAttributeSources(const KeyListInputs& in)
+      : settings_(in.userSettingsProvider), statuses_(in.statuses()), members_(in.projectMembers()) {}
 
   rx::Observable<ProjectViewModel> selectedProject() override {
     return settings_->observableSelectedProject.asObservable();
@@ -168,35 +219,31 @@ class ProviderAttributeSources final : public TranslationAttributesSources {
 
 }  // namespace
 
-std::shared_ptr<const KeyListWiring> KeyListWiring::self() const {
-  return std::shared_ptr<const KeyListWiring>(factory_.shared_from_this(), this);
-}
+KeyListWiring::KeyListWiring(KeyListInputs inputs) : HeldWiring(inputs.owner), in_(std::move(inputs)) {}
 
 std::shared_ptr<MentionService> KeyListWiring::makeMentionService() const {
-  const auto& f = factory_;
-  return std::make_shared<MentionServiceImpl>(f.networkQueue, f.networkScheduler, f.httpClient,
-                                              f.makeBackendCall().idToken, f.tavrineLogger);
+  return std::make_shared<MentionServiceImpl>(in_.networkQueue, in_.networkScheduler, in_.httpClient, in_.idToken,
+                                              in_.logger);
 }
 
 std::shared_ptr<ManageKeysAdapter> KeyListWiring::makeManageKeysAdapter() const {
-  const auto& f = factory_;
   ManageKeysAdapter::Dependencies d;
-  d.genericScheduler = f.genericScheduler;
-  d.networkScheduler = f.networkScheduler;
-  d.computationScheduler = f.computationScheduler;
-  d.records = std::make_shared<ProviderKeyListRecords>(f, makeMentionService());
-  d.filterApplicator = f.makeFilterApplicator();
+  d.genericScheduler = in_.genericScheduler;
+  d.networkScheduler = in_.networkScheduler;
+  d.computationScheduler = in_.computationScheduler;
+  d.records = std::make_shared<ProviderKeyListRecords>(in_, makeMentionService());
+  d.filterApplicator = in_.makeFilterApplicator();
   d.keySearchUtils = std::make_shared<KeySearchUtilsImpl>();
   // The adapter reads and changes the detector's tables on the generic
   // scheduler only, so the detector's work is kept there too.
-  d.unreadMentionDetector = std::make_shared<UnreadMentionDetectorImpl>(f.mentionProvider(), f.genericScheduler);
-  d.logger = f.tavrineLogger;
+  d.unreadMentionDetector = std::make_shared<UnreadMentionDetectorImpl>(in_.mentions(), in_.genericScheduler);
+  d.logger = in_.logger;
   return std::make_shared<ManageKeysAdapter>(std::move(d));
 }
 
 std::shared_ptr<ManageKeysViewController> KeyListWiring::makeManageKeysViewController() const {
   auto screen = std::make_shared<ManageKeysViewController>(makeManageKeysAdapter(), rx::MainScheduler::instance());
-  factory_.keyEditor().attachKeyEditor(*screen);
+  if (in_.attachKeyEditor) in_.attachKeyEditor(*screen);
   attachFilterScreens(*screen);
   return screen;
 }
@@ -204,8 +251,8 @@ std::shared_ptr<ManageKeysViewController> KeyListWiring::makeManageKeysViewContr
 // Each call a new panel with a new adapter; the panel's form state lives on the main thread.
 std::shared_ptr<TranslationAttributesViewController> KeyListWiring::makeTranslationAttributesViewController() const {
   auto adapter = std::make_shared<TranslationAttributesAdapter>(rx::MainScheduler::instance(),
-                                                                std::make_shared<ProviderAttributeSources>(factory_));
-  auto scheduler = factory_.genericScheduler;
+                                                                std::make_shared<ProviderAttributeSources>(in_));
+  auto scheduler = in_.genericScheduler;
   return std::make_shared<TranslationAttributesViewController>(adapter, scheduler, [scheduler] {
     return std::make_shared<DateSelectionViewController>(scheduler, std::make_shared<DateSelectionAdapter>());
   });

@@ -12,6 +12,7 @@
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/TavrineRoles.h"
+#include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/translations/keys/FirstRowIds.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
@@ -138,5 +139,42 @@ TEST(KeyListBuilders, TheNextStartHasTheFirstRowsTheLastLoadKept) {
   for (const auto& key : first[0]) ids.push_back(key.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"c", "b", "a"}));
 }
+
+// A wiring built over inputs of the test's own reads only them: its list shows
+// the keys of the provider it was given (another program's here), is handed to
+// the editor it was given, and each screen asks for a filter test of its own.
+TEST(KeyListBuilders, AWiringOverGivenInputsShowsTheirKeysAndOpensThemInTheirEditor) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("key-list-inputs");
+  auto elsewhere = test::makeBuilderTestFactory("key-list-inputs-elsewhere");
+  test::await(factory->translationKeyProvider2()->save(keyOf("own", "Mine", Timestamp(1600000000, 0))));
+  test::await(elsewhere->translationKeyProvider2()->save(keyOf("given", "Given", Timestamp(1600000000, 0))));
+
+  auto in = factory->keyListInputs();
+  in.keys = [elsewhere] { return elsewhere->translationKeyProvider2(); };
+  std::vector<const ManageKeysViewController*> editorsOf;
+  in.attachKeyEditor = [&](ManageKeysViewController& list) { editorsOf.push_back(&list); };
+  int applicators = 0;
+  in.makeFilterApplicator = [&applicators, make = in.makeFilterApplicator] {
+    ++applicators;
+    return make();
+  };
+  auto wiring = std::make_shared<KeyListWiring>(std::move(in));
+
+  auto list = wiring->makeManageKeysViewController();
+  EXPECT_EQ(editorsOf, std::vector<const ManageKeysViewController*>{list.get()});
+  list->manageKeysAdapter->currentProject.id = "P1";
+  list->manageKeysAdapter->currentOrg.id = "O1";
+  list->resize(480, 320);
+  list->viewDidLoad();
+  list->show();
+  ASSERT_TRUE(test::waitUntil([&] { return list->currentSnapshot().keys.size() == 1; }));
+  EXPECT_EQ(list->currentSnapshot().keys[0]->id, "given");
+  list->viewWillDismiss();
+
+  ASSERT_TRUE(wiring->makeCreateFilterViewController());
+  EXPECT_EQ(applicators, 2) << "the list and the filter editor each test keys with their own";
+}
+
 }  // namespace
 }  // namespace tavrine

@@ -8,7 +8,7 @@
 #include "Tavrine/app/deeplinks/DeeplinkManagerImpl.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
-#include "Tavrine/di/KeyEditorWiring.h"
+#include "Tavrine/di/KeyPageWiring.h"
 #include "Tavrine/discussions/KeyMessageProvider.h"
 #include "Tavrine/discussions/MentionProvider.h"
 #include "Tavrine/discussions/SupportMessage.h"
@@ -113,37 +113,64 @@ std::shared_ptr<NotificationHandlerImpl> DIFactory::makeNotificationHandler() co
       BuildConfig::current());
 }
 
-std::shared_ptr<KeyScreenshotsAdapter> KeyEditorWiring::makeKeyScreenshotsAdapter() const {
-  KeyScreenshotsAdapter::Dependencies d;
-  d.screenshotProvider = std::make_shared<ProviderScreenshotStore>(factory_.screenshotProvider2(), factory_.networkScheduler);
-  d.genericScheduler = factory_.genericScheduler;
-  d.networkScheduler = factory_.networkScheduler;
-  d.urlToUiImageConverter = makeImageConverter();
-  d.entityIdGenerator = factory_.entityIdGenerator;
-  d.urlPathEncoder = factory_.makeUrlPathEncoder();
-  d.userSettingsProvider = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(factory_.userSettingsProvider);
-  d.permissionResolver = factory_.permissionResolver;
-  d.fileCacher = factory_.fileCacher;
-  return std::make_shared<KeyScreenshotsAdapter>(std::move(d));
-}
-
-std::shared_ptr<KeyScreenshotsViewController> KeyEditorWiring::makeKeyScreenshotsViewController() const {
-  return std::make_shared<KeyScreenshotsViewController>(factory_.genericScheduler, makeKeyScreenshotsAdapter(),
-                                                        std::make_shared<ImageFileTypeIdentifierImpl>());
-}
-
-std::shared_ptr<KeyDiscussAdapter> KeyEditorWiring::makeKeyDiscussAdapter() const {
-  KeyDiscussAdapter::Dependencies d;
-  d.genericScheduler = factory_.genericScheduler;
-  d.networkScheduler = factory_.networkScheduler;
-  d.userSettingsProvider = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(factory_.userSettingsProvider);
-  std::weak_ptr<const DIFactory> weak = factory_.shared_from_this();
-  d.projectMembers = [weak](const std::string& orgId, const std::string& projectId) {
+KeyPageInputs DIFactory::keyPageInputs() const {
+  KeyPageInputs in;
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.userSettingsProvider = userSettingsProvider;
+  in.permissionResolver = permissionResolver;
+  in.entityIdGenerator = entityIdGenerator;
+  in.fileCacher = fileCacher;
+  in.logger = tavrineLogger;
+  in.userDefaults = userDefaults;
+  in.users = userProvider2;
+  // The factory outlives its wiring: the lazy members and builders are read through it.
+  in.screenshots = [this] { return screenshotProvider2(); };
+  in.keyMessages = [this] { return keyMessageProvider(); };
+  in.mentions = [this] { return mentionProvider(); };
+  in.makeUrlPathEncoder = [this] { return makeUrlPathEncoder(); };
+  // An open discussion holds the factory weakly, and lists nobody once it is gone.
+  std::weak_ptr<const DIFactory> weak = weak_from_this();
+  in.projectMembers = [weak](const std::string& orgId, const std::string& projectId) {
     auto self = weak.lock();
     return self ? self->observeProjectMembers(orgId, projectId, false)
                 : platform::rx::Observable<std::vector<ProjectMemberViewModel>>::never();
   };
-  auto messages = factory_.keyMessageProvider();
+  return in;
+}
+
+const KeyPageWiring& DIFactory::keyPages() const {
+  return *keyPages_.get([this] { return std::make_shared<KeyPageWiring>(keyPageInputs()); });
+}
+
+KeyPageWiring::KeyPageWiring(KeyPageInputs inputs) : in_(std::move(inputs)) {}
+
+std::shared_ptr<KeyScreenshotsAdapter> KeyPageWiring::makeKeyScreenshotsAdapter() const {
+  KeyScreenshotsAdapter::Dependencies d;
+  d.screenshotProvider = std::make_shared<ProviderScreenshotStore>(in_.screenshots(), in_.networkScheduler);
+  d.genericScheduler = in_.genericScheduler;
+  d.networkScheduler = in_.networkScheduler;
+  d.urlToUiImageConverter = makeImageConverter();
+  d.entityIdGenerator = in_.entityIdGenerator;
+  d.urlPathEncoder = in_.makeUrlPathEncoder();
+  d.userSettingsProvider = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(in_.userSettingsProvider);
+  d.permissionResolver = in_.permissionResolver;
+  d.fileCacher = in_.fileCacher;
+  return std::make_shared<KeyScreenshotsAdapter>(std::move(d));
+}
+
+std::shared_ptr<KeyScreenshotsViewController> KeyPageWiring::makeKeyScreenshotsViewController() const {
+  return std::make_shared<KeyScreenshotsViewController>(in_.genericScheduler, makeKeyScreenshotsAdapter(),
+                                                        std::make_shared<ImageFileTypeIdentifierImpl>());
+}
+
+std::shared_ptr<KeyDiscussAdapter> KeyPageWiring::makeKeyDiscussAdapter() const {
+  KeyDiscussAdapter::Dependencies d;
+  d.genericScheduler = in_.genericScheduler;
+  d.networkScheduler = in_.networkScheduler;
+  d.userSettingsProvider = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(in_.userSettingsProvider);
+  d.projectMembers = in_.projectMembers;
+  auto messages = in_.keyMessages();
   auto query = [](const std::string& projectId, const std::string& keyId) {
     DbQueryParams params;
     params.projectId = projectId;
@@ -157,34 +184,34 @@ std::shared_ptr<KeyDiscussAdapter> KeyEditorWiring::makeKeyDiscussAdapter() cons
     return messages->fetchEntities(query(projectId, keyId), true);
   };
   d.saveMessage = [messages](const KeyMessageViewModel& m) { return messages->save(m); };
-  auto mentions = factory_.mentionProvider();
+  auto mentions = in_.mentions();
   d.saveMention = [mentions](const MentionViewModel& m) { return mentions->save(m); };
-  auto users = factory_.userProvider2;
+  auto users = in_.users;
   d.fetchUsers = [users](const std::vector<std::string>& ids) {
     DbQueryParams params;
     params.batchOfUserIds = ids;
     return users->observeUsers(params, false);
   };
   d.postMentionRequests = [](const std::vector<std::any>& userInfo) { mentionedUserInChat().accept(userInfo); };
-  d.entityIdGenerator = factory_.entityIdGenerator;
-  d.urlPathEncoder = factory_.makeUrlPathEncoder();
-  d.fileCacher = factory_.fileCacher;
-  d.logger = factory_.tavrineLogger;
+  d.entityIdGenerator = in_.entityIdGenerator;
+  d.urlPathEncoder = in_.makeUrlPathEncoder();
+  d.fileCacher = in_.fileCacher;
+  d.logger = in_.logger;
   d.supportUser = UnknownUserProvider().supportUser();
   return std::make_shared<KeyDiscussAdapter>(std::move(d));
 }
 
-std::shared_ptr<KeyDiscussViewController> KeyEditorWiring::makeKeyDiscussViewController() const {
-  auto page = std::make_shared<KeyDiscussViewController>(factory_.genericScheduler, makeKeyDiscussAdapter());
-  page->userDefaults = factory_.userDefaults;
+std::shared_ptr<KeyDiscussViewController> KeyPageWiring::makeKeyDiscussViewController() const {
+  auto page = std::make_shared<KeyDiscussViewController>(in_.genericScheduler, makeKeyDiscussAdapter());
+  page->userDefaults = in_.userDefaults;
   return page;
 }
 
-void KeyEditorWiring::relayMentionRequests(ManageKeysViewController& list) const {
+void KeyPageWiring::relayMentionRequests(ManageKeysViewController& list) const {
   std::weak_ptr<ManageKeysAdapter> adapter = list.manageKeysAdapter;
   mentionedUserInChat()
       .asObservable()
-      .observeOn(factory_.genericScheduler)
+      .observeOn(in_.genericScheduler)
       .subscribe([adapter](const std::vector<std::any>& userInfo) {
         if (auto a = adapter.lock()) a->didMentionUser(userInfo);
       })
@@ -229,7 +256,7 @@ const std::shared_ptr<DeeplinkManagerImpl>& DIFactory::deeplinkManager() const {
     DeeplinkManagerImpl::Dependencies d;
     d.keyDiscussVCFactory = [weak](const MentionNotificationPayload&) -> std::shared_ptr<KeyDiscussViewController> {
       auto self = weak.lock();
-      return self ? self->keyEditor().makeKeyDiscussViewController() : nullptr;
+      return self ? self->keyPages().makeKeyDiscussViewController() : nullptr;
     };
     d.deeplinkErrorVCFactory = [weak]() -> std::shared_ptr<DeeplinkErrorViewController> {
       auto self = std::const_pointer_cast<DIFactory>(weak.lock());
@@ -258,7 +285,7 @@ const std::shared_ptr<DeeplinkManagerImpl>& DIFactory::deeplinkManager() const {
   });
 }
 
-void KeyEditorWiring::registerScreenshotScene() const {
+void KeyPageWiring::registerScreenshotScene() const {
   SceneRouter::registerScene(sceneConfigurationName(SceneActivityType::viewScreenshot),
                              [](const UserActivity& activity) { openScreenshotWindow(activity); });
 }

@@ -7,10 +7,14 @@
 #include "Tavrine/app/deeplinks/DeeplinkManagerImpl.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/KeyEditorWiring.h"
+#include "Tavrine/di/KeyPageWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/discussions/KeyMessageProvider.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/di/KeyListWiring.h"
+#include "platform/rx/Observable.h"
 #include "Tavrine/modules/notification/NotificationHandler.h"
 #include "Tavrine/screenshots/screens/KeyScreenshotsViewController.h"
 #include "platform/docdb/EmbeddedBackend.h"
@@ -28,16 +32,14 @@ TEST(KeyPageBuilders, PagesAreNewOnEveryCallOverTheSharedServices) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = test::makeBuilderTestFactory("key-page-builders");
 
-  auto shots = factory->keyEditor().makeKeyScreenshotsViewController(), otherShots = factory->keyEditor().makeKeyScreenshotsViewController();
+  auto shots = factory->keyPages().makeKeyScreenshotsViewController(), otherShots = factory->keyPages().makeKeyScreenshotsViewController();
   ASSERT_TRUE(shots && otherShots);
   EXPECT_NE(shots->keyScreenshotsAdapter, otherShots->keyScreenshotsAdapter);
-  EXPECT_EQ(shots->keyScreenshotsAdapter->services.fileCacher, otherShots->keyScreenshotsAdapter->services.fileCacher);
   EXPECT_EQ(shots->nibName(), "GenericCollectionVC");
 
-  auto talk = factory->keyEditor().makeKeyDiscussViewController(), otherTalk = factory->keyEditor().makeKeyDiscussViewController();
+  auto talk = factory->keyPages().makeKeyDiscussViewController(), otherTalk = factory->keyPages().makeKeyDiscussViewController();
   ASSERT_TRUE(talk && otherTalk);
   EXPECT_NE(talk->keyDiscussAdapter, otherTalk->keyDiscussAdapter);
-  EXPECT_EQ(talk->keyDiscussAdapter->services.entityIdGenerator, otherTalk->keyDiscussAdapter->services.entityIdGenerator);
   EXPECT_TRUE(talk->keyDiscussAdapter->services.messageStream && talk->keyDiscussAdapter->services.saveMention);
   EXPECT_TRUE(talk->userDefaults) << "the composer's hint is shown once";
   EXPECT_EQ(talk->nibName(), "GenericTableVC");
@@ -51,6 +53,53 @@ TEST(KeyPageBuilders, PagesAreNewOnEveryCallOverTheSharedServices) {
   auto handler = factory->makeNotificationHandler();
   EXPECT_TRUE(std::dynamic_pointer_cast<platform::notifications::UserNotificationCenterDelegate>(handler))
       << "the notification centre's delegate";
+}
+
+// The key editor's wiring over inputs of the test's own: the container opens
+// the pages they give, and the editor it attaches to a key list relays that
+// list's mentions through them; a discussion lists the members they give.
+TEST(KeyPageBuilders, TheEditorAndThePagesReadOnlyTheirInputs) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("key-editor-inputs");
+  auto in = factory->keyEditorInputs();
+  int shots = 0, talks = 0;
+  in.screenshotsPage = [&shots, make = in.screenshotsPage] {
+    ++shots;
+    return make();
+  };
+  in.discussionPage = [&talks, make = in.discussionPage] {
+    ++talks;
+    return make();
+  };
+  std::vector<const ManageKeysViewController*> relayed;
+  in.relayMentionRequests = [&](ManageKeysViewController& list) { relayed.push_back(&list); };
+  auto editor = std::make_shared<KeyEditorWiring>(std::move(in));
+  auto container = editor->makeKeyParentViewController();
+  EXPECT_TRUE(container->keyScreenshotsVCFactory());
+  EXPECT_TRUE(container->keyDiscussVCFactory());
+  EXPECT_TRUE(container->keyDiscussVCFactory());
+  EXPECT_EQ(shots, 1);
+  EXPECT_EQ(talks, 2);
+  auto list = factory->keyList().makeManageKeysViewController();
+  editor->attachKeyEditor(*list);
+  EXPECT_EQ(relayed, std::vector<const ManageKeysViewController*>{list.get()});
+
+  auto pagesIn = factory->keyPageInputs();
+  auto ada = ProjectMemberViewModel::makeEmpty();
+  ada.id = "ada";
+  std::vector<std::pair<std::string, std::string>> asked;
+  pagesIn.projectMembers = [&](const std::string& orgId, const std::string& projectId) {
+    asked.emplace_back(orgId, projectId);
+    return platform::rx::Observable<std::vector<ProjectMemberViewModel>>::just({ada});
+  };
+  auto talk = KeyPageWiring(std::move(pagesIn)).makeKeyDiscussViewController();
+  std::vector<std::string> listed;
+  talk->keyDiscussAdapter->services.projectMembers("o1", "p1").subscribe(
+      [&](const std::vector<ProjectMemberViewModel>& members) {
+        for (const auto& m : members) listed.push_back(m.id);
+      });
+  EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{"o1", "p1"}}));
+  EXPECT_EQ(listed, std::vector<std::string>{"ada"});
 }
 
 // A member's open discussion of a key shows the messages other members write
@@ -67,7 +116,7 @@ TEST(KeyPageBuilders, AnOpenDiscussionShowsWhatAnotherMemberWritesToTheKey) {
   std::mutex mutex;
   std::vector<std::string> seen;
   int deliveries = 0;
-  auto stream = mine->keyEditor().makeKeyDiscussViewController()->keyDiscussAdapter->services.messageStream("p1", "k1");
+  auto stream = mine->keyPages().makeKeyDiscussViewController()->keyDiscussAdapter->services.messageStream("p1", "k1");
   auto subscription = stream.subscribe([&](const std::vector<KeyMessageViewModel>& messages) {
     std::lock_guard lock(mutex);
     ++deliveries;

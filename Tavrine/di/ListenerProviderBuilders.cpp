@@ -1,35 +1,11 @@
-// The listener-based providers that only the sign-out clean-up reads (key
-// screenshots, billing addresses, the version collection), and the forms'
-// text-entry options. Each provider is built once, on its first read.
+// The listener-based provider that only the sign-out clean-up reads (the
+// version collection), built once, on its first read.
 
 #include "Tavrine/app/AppVersionDbProvider.h"
-#include "Tavrine/billing/BillingAddressProvider.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/DIFactory.h"
-#include "Tavrine/storage/RemoteFileStorage.h"
-#include "Tavrine/screenshots/records/ScreenshotProvider.h"
 
 namespace tavrine {
-
-const std::shared_ptr<ScreenshotProvider>& DIFactory::screenshotProvider() const {
-  return screenshotProvider_.get([this] {
-    return std::make_shared<ScreenshotProvider>(
-        networkQueue,
-        std::shared_ptr<const TavrineDataReference>(firestoreReference, &firestoreReference->projectReference),
-        makeRemoteFileStorage(), fileCacher, networkScheduler);
-  });
-}
-
-const std::shared_ptr<BillingAddressProvider>& DIFactory::billingAddressProvider() const {
-  return billingAddressProvider_.get([this] { return makeBillingAddressProvider(); });
-}
-
-std::shared_ptr<BillingAddressProvider> DIFactory::makeBillingAddressProvider() const {
-  return std::make_shared<BillingAddressProvider>(
-      networkQueue,
-      std::shared_ptr<const TavrineDataReference>(firestoreReference, &firestoreReference->organizationReference),
-      legacyCountryProvider);
-}
 
 const std::shared_ptr<AppVersionDbProvider>& DIFactory::appVersionProvider() const {
   return appVersionProvider_.get([this] { return makeAppVersionDbProvider(); });

@@ -5,7 +5,6 @@
 
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ProviderParts.h"
-#include "Tavrine/members/MembershipProvider.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/invitations/InvitationSteps.h"
 #include "Tavrine/email/EmailService.h"
@@ -42,15 +41,6 @@ std::shared_ptr<MembershipProvider2> MemberWiring::makeMembershipProvider2() con
   provider->otherClientsWrites =
       arrivalsIn(factory_.firestoreReference->firestoreDb, factory_.firestoreReference->membershipReference.mainCollection());
   return provider;
-}
-
-std::shared_ptr<MembershipProvider> MemberWiring::makeMembershipProvider() const {
-  return std::make_shared<MembershipProvider>(referenceOf(factory_.firestoreReference, factory_.firestoreReference->membershipReference),
-                                              unownedLanguages(factory_.languageProvider), factory_.permissionDecoder, factory_.networkQueue,
-                                              factory_.networkScheduler);
-}
-const std::shared_ptr<MembershipProvider>& MemberWiring::membershipProvider() const {
-  return membershipProvider_.get([this] { return makeMembershipProvider(); });
 }
 
 const std::shared_ptr<MembershipProvider2>& MemberWiring::membershipProvider2() const {
@@ -107,15 +97,6 @@ std::shared_ptr<OrgMemberProvider2> MemberWiring::makeOrgMemberProvider2() const
 }
 const std::shared_ptr<OrgMemberProvider2>& MemberWiring::orgMemberProvider2() const {
   return orgMemberProvider2_.get([this] { return makeOrgMemberProvider2(); });
-}
-std::shared_ptr<OrgMemberProvider> MemberWiring::makeOrgMemberProvider() const {
-  return std::make_shared<OrgMemberProvider>(factory_.networkQueue,
-                                             referenceOf(factory_.firestoreReference, factory_.firestoreReference->membershipReference),
-                                             membershipProvider2(), factory_.userProvider, factory_.makeAvatarGenerator(),
-                                             factory_.networkScheduler);
-}
-const std::shared_ptr<OrgMemberProvider>& MemberWiring::orgMemberProvider() const {
-  return orgMemberProvider_.get([this] { return makeOrgMemberProvider(); });
 }
 
 }  // namespace tavrine

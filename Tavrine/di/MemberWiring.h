@@ -8,10 +8,9 @@
 //
 // Of each provider pair new code reads the second generation
 // (`MembershipProvider2`, `OrgMemberProvider2`, `ProjectMemberProvider2` and
-// its user-reading `ProjectMemberProvider3`); the first (`MembershipProvider`,
-// `OrgMemberProvider`, `ProjectMemberProvider`) stays for the sign-out
-// clean-up, which empties it, and for the filter and key-list panels that
-// still read `ProjectMemberProvider`.
+// its user-reading `ProjectMemberProvider3`); of the first only
+// `ProjectMemberProvider` stays, for the filter and key-list panels that read
+// it, and the sign-out clean-up empties it.
 
 #include <functional>
 #include <memory>
@@ -21,12 +20,10 @@
 namespace tavrine {
 
 class DIFactory;
-class MembershipProvider;
 class MembershipProvider2;
 class ProjectMemberProvider;
 class ProjectMemberProvider2;
 class ProjectMemberProvider3;
-class OrgMemberProvider;
 class OrgMemberProvider2;
 class MemberInviter;
 class ManageMembersAdapter;
@@ -45,16 +42,12 @@ class MemberWiring final {
   const std::shared_ptr<ProjectMemberProvider2>& projectMemberProvider2() const;
   const std::shared_ptr<ProjectMemberProvider3>& projectMemberProvider3() const;
   const std::shared_ptr<OrgMemberProvider2>& orgMemberProvider2() const;
-  const std::shared_ptr<MembershipProvider>& membershipProvider() const;
   const std::shared_ptr<ProjectMemberProvider>& projectMemberProvider() const;
-  const std::shared_ptr<OrgMemberProvider>& orgMemberProvider() const;
   std::shared_ptr<MembershipProvider2> makeMembershipProvider2() const;
   std::shared_ptr<ProjectMemberProvider2> makeProjectMemberProvider2() const;
   std::shared_ptr<ProjectMemberProvider3> makeProjectMemberProvider3() const;
   std::shared_ptr<OrgMemberProvider2> makeOrgMemberProvider2() const;
-  std::shared_ptr<MembershipProvider> makeMembershipProvider() const;
   std::shared_ptr<ProjectMemberProvider> makeProjectMemberProvider() const;
-  std::shared_ptr<OrgMemberProvider> makeOrgMemberProvider() const;
   // Member saves with an open invitation go through the invitation pipeline.
   std::shared_ptr<const MemberInviter> makeMemberInviter() const;
 
@@ -90,9 +83,7 @@ class MemberWiring final {
   LazyMember<ProjectMemberProvider2> projectMemberProvider2_;
   LazyMember<ProjectMemberProvider3> projectMemberProvider3_;
   LazyMember<OrgMemberProvider2> orgMemberProvider2_;
-  LazyMember<MembershipProvider> membershipProvider_;
   LazyMember<ProjectMemberProvider> projectMemberProvider_;
-  LazyMember<OrgMemberProvider> orgMemberProvider_;
 };
 
 }  // namespace tavrine

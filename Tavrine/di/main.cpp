@@ -20,6 +20,7 @@
 #include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/di/ExportWiring.h"
 #include "Tavrine/di/KeyEditorWiring.h"
+#include "Tavrine/di/KeyPageWiring.h"
 #include "Tavrine/di/GitWiring.h"
 #include "Tavrine/di/DataFolderStartup.h"
 #include "Tavrine/shared/HeapArenas.h"
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
   factory->exports().registerExportScenes();
   factory->git().registerProgressScene();
   factory->registerAuxiliaryScenes();
-  factory->keyEditor().registerScreenshotScene();
+  factory->keyPages().registerScreenshotScene();
   tavrine::MainWindow::setRootFactory([factory] { return factory->makeMainViewController(); });
 
   // Closing the last main window ends the program, not closing the last window.

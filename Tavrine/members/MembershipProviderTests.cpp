@@ -3,7 +3,6 @@
 #include <future>
 
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
-#include "Tavrine/members/MembershipProvider.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -81,19 +80,10 @@ using R = TavrineRole;
 using M = DbQueryResultsModification;
 
 TEST_F(MembershipProviderTest, AcceptedOwnerRetiresTheUsersActiveMembershipsOfTheOrganisation) {
-  auto older = std::make_shared<MembershipProvider>(
-      client.topLevel("membership"), memberships->languageProvider, memberships->permissionDecoder,
-      client.networkQueue, client.networkScheduler);
-  using Save = std::function<platform::rx::Single<MembershipViewModel>(const MembershipViewModel&)>;
-  const std::vector<std::pair<std::string, Save>> providers{
-      {"newer", [&](const MembershipViewModel& m) { return memberships->save(m); }},
-      {"older", [&](const MembershipViewModel& m) { return older->save(m); }}};
-  for (const auto& nameAndSave : providers) {
-    const auto& name = nameAndSave.first;
-    const auto& save = nameAndSave.second;
-    SCOPED_TRACE(name);
+  {
+    const std::string name = "newer";
     const auto id = [&](const char* doc) { return name + doc; };
-    const auto put = [&](const MembershipViewModel& m) { return first(save(m).asObservable()); };
+    const auto put = [&](const MembershipViewModel& m) { return first(memberships->save(m).asObservable()); };
     const std::string user = "u" + name;
     put(membership(id("a"), user, "O", "A", R::translator, S::accepted));
     put(membership(id("b"), user, "O", "B", R::viewer, S::notRespondedYet));
@@ -115,11 +105,6 @@ TEST_F(MembershipProviderTest, AcceptedOwnerRetiresTheUsersActiveMembershipsOfTh
     EXPECT_EQ(stored(id("c")).at("isDeleted"), docdb::Value(false));
     EXPECT_EQ(stored(id("x")).at("isDeleted"), docdb::Value(false));
   }
-  // The older provider's delete stores the membership as given.
-  auto gone = membership("olderx", "uolder", "X", "A", R::developer, S::accepted);
-  gone.isDeleted = true;
-  EXPECT_EQ(first(older->deleteRecord(gone).asObservable()), gone);
-  EXPECT_EQ(stored("olderx").at("isDeleted"), docdb::Value(true));
 }
 
 TEST_F(MembershipProviderTest, AnOwnerInvitationRetiresNothingAndAnOwnerNeedsUserAndOrganisation) {

@@ -3,7 +3,6 @@
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/TavrineRoles.h"
-#include "Tavrine/organizations/providers/OrganizationProvider.h"
 #include "Tavrine/organizations/providers/OrganizationProvider2.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/TavrineError.h"
@@ -141,18 +140,6 @@ TEST(OrganizationProvider2Test, ANewOrganisationIsWrittenWithItsOwnerAndReachesT
 
   Events<OrganizationViewModel> blank(alice.organizations->save(organization("", "No id")).asObservable());
   EXPECT_TRUE(blank.waitForError());
-}
-
-TEST(OrganizationProviderTest, TheOlderProviderSavesAsTheNewerOneAndHoldsNoListener) {
-  test::Backend backend;
-  Machine alice(backend, "alice");
-  OrganizationProvider older(alice.client.networkQueue, alice.organizations->writes);
-  Events<OrganizationViewModel> saved(older.save(organization("o7", "Older")).asObservable());
-  ASSERT_TRUE(saved.waitForValues(1));
-  Events<Organizations> list(alice.organizations->entityStreamUserId("alice"));
-  ASSERT_TRUE(test::eventually([&] { return !list.values().empty() && ids(list.values().back()) == std::vector<std::string>{"o7"}; }));
-  older.signOutCleanUp();
-  EXPECT_EQ(older.listenerCount(), 0u);
 }
 
 TEST(OrganizationProvider2Test, ListsTheOrganisationsOfAcceptedMembershipsInBatches) {

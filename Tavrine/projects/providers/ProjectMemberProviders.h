@@ -9,8 +9,7 @@
 // project's members itself; ProjectMemberProvider2 only saves and removes;
 // ProjectMemberProvider3 also builds lists from streams its caller gives.
 // OrgMemberProvider2 joins an organisation's memberships its caller gives
-// with the live user records; the older OrgMemberProvider only exists for
-// the sign-out clean-up.
+// with the live user records.
 // Threads: joins and steps run on the network scheduler. Create with std::make_shared.
 
 #include <memory>
@@ -168,26 +167,6 @@ class OrgMemberProvider2 : public BaseProvider2<MembershipDbModel, ProjectMember
   const std::shared_ptr<const platform::images::ImageCodec> imageCodec;
   // The user settings' signed-in user, for callers of orgMembers.
   const platform::rx::Observable<UserViewModel> signedInUser;
-};
-
-class OrgMemberProvider : public BaseProvider<ProjectMemberViewModel> {
- public:
-  OrgMemberProvider(std::shared_ptr<platform::rx::DispatchQueue> networkQueue,
-                    std::shared_ptr<const TavrineDataReference> reference,
-                    std::shared_ptr<MembershipProvider2> membershipProvider, std::shared_ptr<UserProvider> userProvider,
-                    std::shared_ptr<const AvatarGenerator> avatarGenerator, platform::rx::SchedulerPtr networkScheduler)
-      : BaseProvider(std::move(networkQueue)),
-        reference(std::move(reference)),
-        membershipProvider(std::move(membershipProvider)),
-        userProvider(std::move(userProvider)),
-        avatarGenerator(std::move(avatarGenerator)),
-        networkScheduler(std::move(networkScheduler)) {}
-
-  const std::shared_ptr<const TavrineDataReference> reference;
-  const std::shared_ptr<MembershipProvider2> membershipProvider;
-  const std::shared_ptr<UserProvider> userProvider;
-  const std::shared_ptr<const AvatarGenerator> avatarGenerator;
-  const platform::rx::SchedulerPtr networkScheduler;
 };
 
 extern template class BaseProvider2<MembershipDbModel, ProjectMemberViewModel>;
