@@ -128,6 +128,7 @@ class OrganizationWiring;
 class ApiKeyWiring;
 class WizardStepWiring;
 class OrderWiring;
+struct OrderInputs;
 class TaskWiring;
 struct FilterViewModel;
 class ExternalLinkOpener;
@@ -369,6 +370,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const OrganizationWiring& organizations() const;
   const ApiKeyWiring& apiKeys() const;
   const WizardStepWiring& wizardSteps() const;
+  OrderInputs orderInputs() const;
   const OrderWiring& orders() const;
   const TaskWiring& tasks() const;
   // Opens the discussion a mention notification points to; one for the process.

@@ -50,7 +50,7 @@ std::shared_ptr<ManageFiltersViewController> KeyListWiring::makeManageFiltersVie
 
 // The list holds its editor's wiring weakly: a list left open does not keep the factory.
 std::shared_ptr<ManageFiltersViewController> KeyListWiring::makeManageFiltersViewController() const {
-  std::weak_ptr<const KeyListWiring> weak = weakly();
+  auto weak = weakly();
   return makeManageFiltersViewController([weak]() -> std::shared_ptr<CreateFilterViewController> {
     auto wiring = weak.lock();
     return wiring ? wiring->makeCreateFilterViewController() : nullptr;

@@ -187,7 +187,7 @@ void KeyListWiring::attachFilterScreens(ManageKeysViewController& list) const {
       [self](const FilterViewModel& filter, std::function<void(std::exception_ptr)> done) {
         self->in_.storeFilter(filter, std::move(done));
       });
-  std::weak_ptr<const KeyListWiring> weak = weakly();
+  auto weak = weakly();
   presenter->makeFilterList = [weak]() -> std::shared_ptr<ManageFiltersViewController> {
     auto wiring = weak.lock();
     return wiring ? wiring->makeManageFiltersViewController() : nullptr;

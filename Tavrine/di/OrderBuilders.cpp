@@ -7,7 +7,14 @@
 
 #include "Tavrine/app/AppBundleLoader.h"
 #include "Tavrine/backend/BackendExchange.h"
+#include "Tavrine/di/BillingScreenBuilders.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/KeyListWiring.h"
+#include "Tavrine/di/WizardStepWiring.h"
+#include "Tavrine/filters/screens/ManageFiltersViewController.h"
+#include "Tavrine/projects/wizard/ProjectLangsViewController.h"
+#include "Tavrine/billing/screens/BillingAddressScreens.h"
+#include "Tavrine/billing/screens/PaymentScreens.h"
 #include "Tavrine/di/OrderWiring.h"
 #include "Tavrine/di/ProviderParts.h"
 #include "Tavrine/batch_translate/rules/Translatability.h"
@@ -22,24 +29,69 @@
 
 namespace tavrine {
 
-const OrderWiring& DIFactory::orders() const {
-  return *orders_.get([this] { return std::shared_ptr<OrderWiring>(new OrderWiring(*this)); });
+OrderInputs DIFactory::orderInputs() const {
+  OrderInputs in;
+  in.owner = weak_from_this();
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.computationScheduler = computationScheduler;
+  in.networkQueue = networkQueue;
+  in.httpClient = httpClient;
+  in.database = firestoreReference;
+  in.remoteSync = remoteSync;
+  in.languages = &languageProvider;
+  in.countries = &legacyCountryProvider;
+  in.logger = tavrineLogger;
+  in.listSettings = account.userSettingsProvider;
+  in.listPermissions = account.permissionResolver;
+  in.userSettingsProvider = userSettingsProvider;
+  in.entityIdGenerator = entityIdGenerator;
+  // The factory outlives its wiring: the lazy members and builders are read through it.
+  in.makeIdTokenProvider = [this] { return makeIdTokenProvider(); };
+  in.keys = [this] { return translationKeyProvider2(); };
+  in.milestones = [this] { return milestoneProvider(); };
+  in.projects = [this] { return projectProvider(); };
+  in.makeFilterApplicator = [this] { return makeFilterApplicator(); };
+  in.makeTranslatability = [this] { return makeTranslatability(); };
+  in.makeMergeEmptyTranslations = [this] { return makeMergeEmptyTranslations(); };
+  in.makeAppBundleLoader = [this] { return makeAppBundleLoader(); };
+  in.makeEmailService = [this] { return makeEmailService(); };
+  // The wizard's pages hold the factory weakly, and give none once it is gone.
+  std::weak_ptr<const DIFactory> weak = weak_from_this();
+  in.filtersPage = [weak]() -> std::shared_ptr<ManageFiltersViewController> {
+    auto self = weak.lock();
+    return self ? self->keyList().makeManageFiltersViewController() : nullptr;
+  };
+  in.languagesPage = [weak]() -> std::shared_ptr<ProjectLangsViewController> {
+    auto self = weak.lock();
+    return self ? self->wizardSteps().makeProjectLangsViewController() : nullptr;
+  };
+  in.addressesPage = [weak]() -> std::shared_ptr<ManageAddressesViewController> {
+    auto self = std::const_pointer_cast<DIFactory>(weak.lock());
+    return self ? makeManageAddressesViewController(*self) : nullptr;
+  };
+  in.paymentPage = [weak]() -> std::shared_ptr<StripePaymentContainer> {
+    auto self = std::const_pointer_cast<DIFactory>(weak.lock());
+    return self ? makePaymentContainerScreen(*self) : nullptr;
+  };
+  return in;
 }
 
-std::weak_ptr<const OrderWiring> OrderWiring::weakSelf() const {
-  return std::shared_ptr<const OrderWiring>(factory_.shared_from_this(), this);
+const OrderWiring& DIFactory::orders() const {
+  return *orders_.get([this] { return std::make_shared<OrderWiring>(orderInputs()); });
 }
+
+OrderWiring::OrderWiring(OrderInputs inputs) : HeldWiring(inputs.owner), in_(std::move(inputs)) {}
 
 std::shared_ptr<OrderProvider> OrderWiring::makeOrderProvider() const {
-  const auto& f = factory_;
   auto provider = std::make_shared<OrderProvider>(
-      f.networkQueue, f.networkScheduler,
-      provider_parts::referenceOf(f.firestoreReference, f.firestoreReference->orderReference), f.remoteSync,
-      f.languageProvider, std::make_shared<CurrencyFormatterImpl>(), f.legacyCountryProvider);
+      in_.networkQueue, in_.networkScheduler,
+      provider_parts::referenceOf(in_.database, in_.database->orderReference), in_.remoteSync, *in_.languages,
+      std::make_shared<CurrencyFormatterImpl>(), *in_.countries);
   // The backend stores what the translation service delivers, and other members
   // place orders: the lists follow, and the delivered texts reach the keys.
   provider->otherClientsWrites =
-      provider_parts::arrivalsIn(f.firestoreReference->firestoreDb, f.firestoreReference->orderReference.mainCollection());
+      provider_parts::arrivalsIn(in_.database->firestoreDb, in_.database->orderReference.mainCollection());
   return provider;
 }
 
@@ -49,27 +101,27 @@ const std::shared_ptr<OrderProvider>& OrderWiring::orderProvider() const {
 
 ServiceClientDependencies OrderWiring::makeServiceClientDependencies() const {
   ServiceClientDependencies d;
-  d.httpClient = factory_.httpClient;
-  d.networkingQueue = factory_.networkQueue;
-  d.networkScheduler = factory_.networkScheduler;
-  d.idTokenProvider = factory_.makeIdTokenProvider();
+  d.httpClient = in_.httpClient;
+  d.networkingQueue = in_.networkQueue;
+  d.networkScheduler = in_.networkScheduler;
+  d.idTokenProvider = in_.makeIdTokenProvider();
   return d;
 }
 
 std::unique_ptr<GengoLanguageConverter> OrderWiring::makeGengoLanguageConverter() const {
-  return std::make_unique<GengoLanguageConverterImpl>(factory_.languageProvider);
+  return std::make_unique<GengoLanguageConverterImpl>(*in_.languages);
 }
 
 std::shared_ptr<GengoTranslationFeasibility> OrderWiring::makeGengoTranslationFeasibility() const {
-  auto loader = factory_.makeAppBundleLoader();
+  auto loader = in_.makeAppBundleLoader();
   return std::make_shared<GengoTranslationFeasibilityImpl>(
-      factory_.languageProvider, makeGengoLanguageConverter(),
-      [loader] { return loader->resourceText("GengoLanguagePairs", "json"); }, factory_.tavrineLogger);
+      *in_.languages, makeGengoLanguageConverter(),
+      [loader] { return loader->resourceText("GengoLanguagePairs", "json"); }, in_.logger);
 }
 
 std::shared_ptr<GengoQuoteService> OrderWiring::makeGengoQuoteService() const {
   return std::make_shared<GengoQuoteServiceImpl>(makeServiceClientDependencies(), makeGengoTranslationFeasibility(),
-                                                 factory_.makeTranslatability(), factory_.makeMergeEmptyTranslations(),
+                                                 in_.makeTranslatability(), in_.makeMergeEmptyTranslations(),
                                                  std::make_shared<CurrencyFormatterImpl>());
 }
 
@@ -80,7 +132,7 @@ std::shared_ptr<GengoTranslationService> OrderWiring::makeGengoTranslationServic
   auto callbacks = std::make_shared<CallBackUrlGeneratorImpl>(
       [] { return backendUrl(BuildConfig::current(), "").value_or(std::string()); });
   return std::make_shared<GengoTranslationServiceImpl>(makeServiceClientDependencies(), comments, callbacks,
-                                                       factory_.languageProvider, factory_.tavrineLogger);
+                                                       *in_.languages, in_.logger);
 }
 
 }  // namespace tavrine

@@ -7,10 +7,6 @@
 #include "Tavrine/billing/screens/PaymentScreens.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/AppUserSettings.h"
-#include "Tavrine/di/BillingScreenBuilders.h"
-#include "Tavrine/di/DIFactory.h"
-#include "Tavrine/di/WizardStepWiring.h"
-#include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/email/EmailService.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
@@ -65,113 +61,88 @@ class UnconfiguredPayments final : public platform::payment::PaymentService {
   }
 };
 
-std::shared_ptr<OrderScopeViewController> makeOrderScopeViewController(const DIFactory& f) {
-  return std::make_shared<OrderScopeViewController>(f.genericScheduler,
-                                                    std::make_shared<OrderScopeAdapter>(f.genericScheduler));
+std::shared_ptr<OrderScopeViewController> makeOrderScopeViewController(const platform::rx::SchedulerPtr& generic) {
+  return std::make_shared<OrderScopeViewController>(generic, std::make_shared<OrderScopeAdapter>(generic));
 }
 
 }  // namespace
 
 std::shared_ptr<OrderReviewViewController> OrderWiring::makeOrderReviewViewController() const {
-  const auto& f = factory_;
   OrderReviewAdapter::Services s;
   s.currencyFormatter = std::make_shared<CurrencyFormatterImpl>();
   s.quoteProvider = makeGengoQuoteService();
-  s.userSettingsProvider = f.account.userSettingsProvider;
+  s.userSettingsProvider = in_.listSettings;
   s.decimalToCentConverter = std::make_shared<DecimalToCentConverterImpl>();
   s.authorizePaymentService = std::make_shared<AuthorizePaymentServiceImpl>(
-      BackendPostContext{f.httpClient, f.networkQueue, f.makeIdTokenProvider(), BuildConfig::current()},
-      f.networkScheduler);
+      BackendPostContext{in_.httpClient, in_.networkQueue, in_.makeIdTokenProvider(), BuildConfig::current()},
+      in_.networkScheduler);
   std::shared_ptr<platform::payment::PaymentService> payments;
   if (auto settings = paymentSettings(BuildConfig::current()))
-    payments = std::make_shared<platform::payment::RestPaymentService>(std::move(*settings), f.httpClient);
+    payments = std::make_shared<platform::payment::RestPaymentService>(std::move(*settings), in_.httpClient);
   else
     payments = std::make_shared<UnconfiguredPayments>();
-  s.chargePaymentService = std::make_shared<ChargePaymentImpl>(payments, f.networkScheduler);
+  s.chargePaymentService = std::make_shared<ChargePaymentImpl>(payments, in_.networkScheduler);
   s.translationJobService = makeGengoTranslationService();
-  s.permissionResolver = f.account.permissionResolver;
-  s.languageProvider = &f.languageProvider;
-  s.tavrineLogger = f.tavrineLogger;
+  s.permissionResolver = in_.listPermissions;
+  s.languageProvider = in_.languages;
+  s.tavrineLogger = in_.logger;
   s.invoiceFileProvider = std::make_shared<InvoiceFileProvider>();
   s.invoiceFileDragInteraction = std::make_shared<InvoiceFileDragInteraction>(std::make_shared<InvoiceFileProvider>());
-  auto adapter = std::make_shared<OrderReviewAdapter>(f.genericScheduler, f.networkScheduler, s);
-  std::weak_ptr<const DIFactory> weak = f.shared_from_this();
+  auto adapter = std::make_shared<OrderReviewAdapter>(in_.genericScheduler, in_.networkScheduler, s);
   return std::make_shared<OrderReviewViewController>(
-      f.genericScheduler, adapter, [weak]() -> std::shared_ptr<OrderScopeViewController> {
-        auto self = weak.lock();
-        return self ? makeOrderScopeViewController(*self) : nullptr;
-      });
+      in_.genericScheduler, adapter,
+      [generic = in_.genericScheduler] { return makeOrderScopeViewController(generic); });
 }
 
 std::shared_ptr<CreateOrderViewController> OrderWiring::makeCreateOrderViewController() const {
-  const auto& f = factory_;
   CreateOrderAdapter::Dependencies d;
-  auto keys = f.translationKeyProvider2();
+  auto keys = in_.keys();
   d.keysWithAttributes = [keys](const std::string& projectId, const std::string& orgId) {
     return keys->keysWithAttributes(projectId, orgId);
   };
-  auto milestones = f.milestoneProvider();
+  auto milestones = in_.milestones();
   d.milestones = [milestones](const std::string& projectId) { return milestones->entityStreamProjectId(projectId); };
-  d.filterApplicator = f.makeFilterApplicator();
-  d.userSettingsProvider = f.account.userSettingsProvider;
-  auto ids = f.entityIdGenerator;
+  d.filterApplicator = in_.makeFilterApplicator();
+  d.userSettingsProvider = in_.listSettings;
+  auto ids = in_.entityIdGenerator;
   d.newDocumentId = [ids] { return ids->newDocumentId(); };
-  d.genericScheduler = f.genericScheduler;
-  d.networkScheduler = f.networkScheduler;
-  d.computationScheduler = f.computationScheduler;
+  d.genericScheduler = in_.genericScheduler;
+  d.networkScheduler = in_.networkScheduler;
+  d.computationScheduler = in_.computationScheduler;
   auto adapter = std::make_shared<CreateOrderAdapter>(d);
 
-  std::weak_ptr<DIFactory> weak = std::const_pointer_cast<DIFactory>(f.shared_from_this());
-  auto wiring = weakSelf();
+  auto wiring = weakly();
   CreateOrderViewController::Pages pages;
-  pages.manageFilters = [weak]() -> std::shared_ptr<ManageFiltersViewController> {
-    auto self = weak.lock();
-    return self ? self->keyList().makeManageFiltersViewController() : nullptr;
-  };
-  pages.projectLangs = [weak]() -> std::shared_ptr<ProjectLangsViewController> {
-    auto self = weak.lock();
-    return self ? self->wizardSteps().makeProjectLangsViewController() : nullptr;
-  };
-  pages.orderAddons = [weak]() -> std::shared_ptr<OrderAddonsViewController> {
-    auto self = weak.lock();
-    if (!self) return nullptr;
-    return std::make_shared<OrderAddonsViewController>(
-        self->genericScheduler,
-        std::make_shared<OrderAddonsAdapter>(self->genericScheduler, self->account.userSettingsProvider));
+  pages.manageFilters = in_.filtersPage;
+  pages.projectLangs = in_.languagesPage;
+  pages.orderAddons = [generic = in_.genericScheduler, settings = in_.listSettings] {
+    return std::make_shared<OrderAddonsViewController>(generic, std::make_shared<OrderAddonsAdapter>(generic, settings));
   };
   pages.orderReview = [wiring]() -> std::shared_ptr<OrderReviewViewController> {
     auto self = wiring.lock();
     return self ? self->makeOrderReviewViewController() : nullptr;
   };
-  pages.manageAddresses = [weak]() -> std::shared_ptr<ManageAddressesViewController> {
-    auto self = weak.lock();
-    return self ? makeManageAddressesViewController(*self) : nullptr;
-  };
-  pages.paymentContainer = [weak]() -> std::shared_ptr<StripePaymentContainer> {
-    auto self = weak.lock();
-    return self ? makePaymentContainerScreen(*self) : nullptr;
-  };
+  pages.manageAddresses = in_.addressesPage;
+  pages.paymentContainer = in_.paymentPage;
   pages.orderComplete = [wiring]() -> std::shared_ptr<OrderCompleteViewController> {
     auto self = wiring.lock();
-    return self ? std::make_shared<OrderCompleteViewController>(self->factory_.genericScheduler,
+    return self ? std::make_shared<OrderCompleteViewController>(self->in_.genericScheduler,
                                                                 self->makeOrderCompleteAdapter())
                 : nullptr;
   };
   pages.openKeysInScope = [](const std::vector<std::string>& keyIds) {
     SceneRouter::requestSceneSessionActivation(openInScopeKeysActivity(keyIds));
   };
-  auto wizard = std::make_shared<CreateOrderViewController>(f.genericScheduler, adapter, std::move(pages));
+  auto wizard = std::make_shared<CreateOrderViewController>(in_.genericScheduler, adapter, std::move(pages));
   wizard->viewPurpose = ViewPurpose::create;
   return wizard;
 }
 
 std::shared_ptr<OrderCompleteAdapter> OrderWiring::makeOrderCompleteAdapter() const {
-  const auto& f = factory_;
-  auto projects = f.projectProvider();
-  auto settings = f.userSettingsProvider;
+  auto projects = in_.projects();
+  auto settings = in_.userSettingsProvider;
   return std::make_shared<OrderCompleteAdapter>(
-      f.genericScheduler, f.networkScheduler, f.account.userSettingsProvider, f.account.permissionResolver,
-      f.makeEmailService(),
+      in_.genericScheduler, in_.networkScheduler, in_.listSettings, in_.listPermissions, in_.makeEmailService(),
       [projects](const ProjectViewModel& project, const std::string& brief) {
         return projects->updateBrief(project, brief);
       },
@@ -180,20 +151,18 @@ std::shared_ptr<OrderCompleteAdapter> OrderWiring::makeOrderCompleteAdapter() co
 }
 
 std::shared_ptr<ManageOrdersAdapter> OrderWiring::makeManageOrdersAdapter() const {
-  const auto& f = factory_;
   return std::make_shared<ManageOrdersAdapter>(
-      f.genericScheduler, f.networkScheduler, orderProvider(), f.account.userSettingsProvider,
-      f.account.permissionResolver,
+      in_.genericScheduler, in_.networkScheduler, orderProvider(), in_.listSettings, in_.listPermissions,
       std::make_shared<ProviderOrderKeyWriter>(
-          f.translationKeyProvider2(), f.networkScheduler,
-          std::shared_ptr<const TavrineDataReference>(f.firestoreReference, &f.firestoreReference->projectReference)),
+          in_.keys(), in_.networkScheduler,
+          std::shared_ptr<const TavrineDataReference>(in_.database, &in_.database->projectReference)),
       std::make_shared<OrderPercentageCalculatorImpl>(), std::make_shared<PercentFormatterImpl>());
 }
 
 std::shared_ptr<ManageOrdersViewController> OrderWiring::makeManageOrdersViewController() const {
-  auto wiring = weakSelf();
+  auto wiring = weakly();
   return std::make_shared<ManageOrdersViewController>(
-      factory_.genericScheduler, makeManageOrdersAdapter(),
+      in_.genericScheduler, makeManageOrdersAdapter(),
       [wiring]() -> std::shared_ptr<CreateOrderViewController> {
         auto self = wiring.lock();
         return self ? self->makeCreateOrderViewController() : nullptr;
@@ -205,7 +174,7 @@ std::shared_ptr<ManageOrdersViewController> OrderWiring::makeManageOrdersViewCon
 }
 
 void OrderWiring::addOrderScreens(ProjectActionViewController::Factories& made) const {
-  auto wiring = weakSelf();
+  auto wiring = weakly();
   made.screens[TaskAction::orderTranslations] = [wiring]() -> std::shared_ptr<BaseViewController> {
     auto self = wiring.lock();
     return self ? self->makeManageOrdersViewController() : nullptr;

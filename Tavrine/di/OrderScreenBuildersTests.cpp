@@ -29,6 +29,34 @@
 namespace tavrine {
 namespace order_screen_builders {
 
+// A wiring over inputs of the test's own: the wizard's scope, language, address
+// and payment pages are the ones they give, built when the step shows, and a
+// wizard that outlives its wiring builds none of the wiring's own pages.
+TEST(OrderScreenBuilders, AWiringOverGivenInputsShowsThePagesTheyGive) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("order-inputs");
+  auto in = factory->orderInputs();
+  in.owner = {};
+  std::vector<std::string> asked;
+  in.filtersPage = [&]() -> std::shared_ptr<ManageFiltersViewController> { asked.push_back("filters"); return nullptr; };
+  in.languagesPage = [&]() -> std::shared_ptr<ProjectLangsViewController> { asked.push_back("languages"); return nullptr; };
+  in.addressesPage = [&]() -> std::shared_ptr<ManageAddressesViewController> { asked.push_back("addresses"); return nullptr; };
+  in.paymentPage = [&]() -> std::shared_ptr<StripePaymentContainer> { asked.push_back("payment"); return nullptr; };
+  auto wiring = std::make_shared<OrderWiring>(std::move(in));
+  auto wizard = wiring->makeCreateOrderViewController();
+  EXPECT_TRUE(asked.empty()) << "no page before its step";
+  wizard->pages.manageFilters();
+  wizard->pages.projectLangs();
+  wizard->pages.manageAddresses();
+  wizard->pages.paymentContainer();
+  EXPECT_EQ(asked, (std::vector<std::string>{"filters", "languages", "addresses", "payment"}));
+  EXPECT_TRUE(wizard->pages.orderReview());
+  EXPECT_TRUE(wizard->pages.orderAddons());
+  wiring.reset();
+  EXPECT_FALSE(wizard->pages.orderReview()) << "the wizard holds its wiring weakly";
+  EXPECT_FALSE(wizard->pages.orderComplete());
+}
+
 TEST(OrderScreenBuilders, TheProjectCardOpensTheOrdersWhoseWizardAndSummariesAreNewEachTime) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = test::makeBuilderTestFactory("order-screen-builders");
