@@ -130,6 +130,7 @@ class WizardStepWiring;
 class OrderWiring;
 struct OrderInputs;
 class TaskWiring;
+struct TaskInputs;
 struct FilterViewModel;
 class ExternalLinkOpener;
 class FeatureFlagProvider;
@@ -372,6 +373,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const WizardStepWiring& wizardSteps() const;
   OrderInputs orderInputs() const;
   const OrderWiring& orders() const;
+  TaskInputs taskInputs() const;
   const TaskWiring& tasks() const;
   // Opens the discussion a mention notification points to; one for the process.
   const std::shared_ptr<DeeplinkManagerImpl>& deeplinkManager() const;

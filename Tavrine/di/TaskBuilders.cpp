@@ -7,6 +7,14 @@
 #include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/di/ProviderParts.h"
 #include "Tavrine/di/TaskWiring.h"
+#include "Tavrine/di/TaskScreenBuilders.h"
+#include "Tavrine/di/KeyListWiring.h"
+#include "Tavrine/di/WizardStepWiring.h"
+#include "Tavrine/filters/screens/ManageFiltersViewController.h"
+#include "Tavrine/milestones/screens/MilestoneScreens.h"
+#include "Tavrine/pickers/DateSelectionViewController.h"
+#include "Tavrine/projects/wizard/NameEntityViewController.h"
+#include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/email/EmailService.h"
 #include "Tavrine/filters/FilterProvider2.h"
@@ -50,30 +58,77 @@ platform::rx::Observable<std::vector<ProjectMemberViewModel>> DIFactory::observe
                    reloadUsersOnChange);
 }
 
-const TaskWiring& DIFactory::tasks() const {
-  return *tasks_.get([this] { return std::shared_ptr<TaskWiring>(new TaskWiring(*this)); });
+TaskInputs DIFactory::taskInputs() const {
+  TaskInputs in;
+  in.owner = weak_from_this();
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.computationScheduler = computationScheduler;
+  in.networkQueue = networkQueue;
+  in.database = firestoreReference;
+  in.remoteSync = remoteSync;
+  in.languages = &languageProvider;
+  in.listSettings = account.userSettingsProvider;
+  in.listPermissions = account.permissionResolver;
+  in.entityIdGenerator = account.entityIdGenerator;
+  in.userSettingsProvider = userSettingsProvider;
+  // The factory outlives its wiring: the lazy members and builders are read through it.
+  in.keys = [this] { return translationKeyProvider2(); };
+  in.milestones = [this] { return milestoneProvider(); };
+  in.filters = [this] { return filterProvider2(); };
+  in.makeFilterApplicator = [this] { return makeFilterApplicator(); };
+  in.makeEmailService = [this] { return makeEmailService(); };
+  // What the records and screens keep holds the factory weakly, and gives nothing once it is gone.
+  std::weak_ptr<const DIFactory> weak = weak_from_this();
+  in.projectMembers = [weak](const std::string& orgId, const std::string& projectId, bool reloadUsersOnChange) {
+    auto self = weak.lock();
+    return self ? self->observeProjectMembers(orgId, projectId, reloadUsersOnChange)
+                : platform::rx::Observable<std::vector<ProjectMemberViewModel>>::never();
+  };
+  in.languagesPage = [weak]() -> std::shared_ptr<ProjectLangsViewController> {
+    auto self = weak.lock();
+    return self ? self->wizardSteps().makeProjectLangsViewController() : nullptr;
+  };
+  in.namePage = [weak]() -> std::shared_ptr<NameEntityViewController> {
+    auto self = weak.lock();
+    return self ? self->wizardSteps().makeNameEntityViewController() : nullptr;
+  };
+  in.dueDatePage = [weak]() -> std::shared_ptr<DateSelectionViewController> {
+    auto self = weak.lock();
+    return self ? makeDateSelectionViewController(*self) : nullptr;
+  };
+  in.filtersPage = [weak]() -> std::shared_ptr<ManageFiltersViewController> {
+    auto self = weak.lock();
+    return self ? self->keyList().makeManageFiltersViewController() : nullptr;
+  };
+  in.milestonesList = [weak]() -> std::shared_ptr<BaseViewController> {
+    auto self = std::const_pointer_cast<DIFactory>(weak.lock());
+    return self ? makeManageMilestonesViewController(self) : nullptr;
+  };
+  return in;
 }
 
-std::weak_ptr<const TaskWiring> TaskWiring::weakSelf() const {
-  return std::shared_ptr<const TaskWiring>(factory_.shared_from_this(), this);
+const TaskWiring& DIFactory::tasks() const {
+  return *tasks_.get([this] { return std::make_shared<TaskWiring>(taskInputs()); });
 }
+
+TaskWiring::TaskWiring(TaskInputs inputs) : HeldWiring(inputs.owner), in_(std::move(inputs)) {}
 
 std::shared_ptr<TaskProvider> TaskWiring::makeTaskProvider() const {
-  const auto& f = factory_;
-  TaskMemberSource members = [&f](const std::string& orgId, const std::string& projectId) {
-    return f.observeProjectMembers(orgId, projectId, false).map([](const std::vector<ProjectMemberViewModel>& list) {
+  TaskMemberSource members = [source = in_.projectMembers](const std::string& orgId, const std::string& projectId) {
+    return source(orgId, projectId, false).map([](const std::vector<ProjectMemberViewModel>& list) {
       std::vector<MemberLiteViewModel> lite;
       for (const auto& member : list) lite.push_back(member.lite());
       return lite;
     });
   };
   auto provider = std::make_shared<TaskProvider>(
-      f.networkQueue, f.networkScheduler, provider_parts::referenceOf(f.firestoreReference, f.firestoreReference->taskReference),
-      f.remoteSync, provider_parts::unownedLanguages(f.languageProvider), std::move(members), f.filterProvider2());
+      in_.networkQueue, in_.networkScheduler, provider_parts::referenceOf(in_.database, in_.database->taskReference),
+      in_.remoteSync, provider_parts::unownedLanguages(*in_.languages), std::move(members), in_.filters());
   // Managers make and close tasks, assignees complete their jobs, each at their
   // own program: home, the task list and the review follow what they write.
   provider->otherClientsWrites =
-      provider_parts::arrivalsIn(f.firestoreReference->firestoreDb, f.firestoreReference->taskReference.mainCollection());
+      provider_parts::arrivalsIn(in_.database->firestoreDb, in_.database->taskReference.mainCollection());
   return provider;
 }
 
@@ -86,57 +141,48 @@ const std::shared_ptr<TaskStatusTrackerImpl>& TaskWiring::taskStatusTracker() co
 }
 
 std::shared_ptr<TaskStatusTrackerImpl> TaskWiring::makeTaskStatusTracker() const {
-  return std::make_shared<TaskStatusTrackerImpl>(taskProvider(), factory_.genericScheduler);
+  return std::make_shared<TaskStatusTrackerImpl>(taskProvider(), in_.genericScheduler);
 }
 
 std::shared_ptr<TaskToJobsConverter> TaskWiring::makeTaskToJobsConverter() const {
-  auto ids = factory_.account.entityIdGenerator;
+  auto ids = in_.entityIdGenerator;
   return std::make_shared<TaskToKeysInScopeConverterImpl>([ids] { return ids ? ids->newDocumentId() : std::string(); });
 }
 
 std::shared_ptr<CreateTaskAdapter> TaskWiring::makeCreateTaskAdapter() const {
-  const auto& f = factory_;
   CreateTaskAdapter::Services s;
-  s.filterApplicator = f.makeFilterApplicator();
-  auto keys = f.translationKeyProvider2();
+  s.filterApplicator = in_.makeFilterApplicator();
+  auto keys = in_.keys();
   s.translationKeys = [keys](const std::string& projectId, const std::string& organizationId) {
     return keys->keysWithAttributes(projectId, organizationId);
   };
-  auto milestones = f.milestoneProvider();
+  auto milestones = in_.milestones();
   s.milestones = [milestones](const std::string& projectId) { return milestones->entityStreamProjectId(projectId); };
-  s.computationScheduler = f.computationScheduler;
+  s.computationScheduler = in_.computationScheduler;
   s.taskToJobsConverter = makeTaskToJobsConverter();
-  return std::make_shared<CreateTaskAdapter>(f.genericScheduler, f.networkScheduler, f.account.permissionResolver,
-                                             f.account.userSettingsProvider, f.account.entityIdGenerator, s);
+  return std::make_shared<CreateTaskAdapter>(in_.genericScheduler, in_.networkScheduler, in_.listPermissions,
+                                             in_.listSettings, in_.entityIdGenerator, s);
 }
 
 std::shared_ptr<ReviewTaskAdapter> TaskWiring::makeReviewTaskAdapter() const {
-  const auto& f = factory_;
   ReviewTaskAdapter::Services s;
-  auto memberships = f.members().membershipProvider2();
-  auto projectMembers = f.members().projectMemberProvider3();
-  auto signedInUser = f.account.userSettingsProvider ? f.account.userSettingsProvider->signedInUser()
-                                                     : platform::rx::Observable<UserViewModel>::never();
-  s.projectMembers = [memberships, projectMembers, signedInUser](const std::string& orgId, const std::string& projectId) {
-    return membersOf(memberships, projectMembers, signedInUser, orgId, projectId, true);
+  // The review's members follow the users' own writes too.
+  s.projectMembers = [source = in_.projectMembers](const std::string& orgId, const std::string& projectId) {
+    return source(orgId, projectId, true);
   };
-  s.emailService = f.makeEmailService();
+  s.emailService = in_.makeEmailService();
   s.percentFormatter = std::make_shared<PercentFormatterImpl>();
-  return std::make_shared<ReviewTaskAdapter>(f.genericScheduler, f.networkScheduler, f.account.permissionResolver,
-                                             f.account.userSettingsProvider, f.account.entityIdGenerator, s);
+  return std::make_shared<ReviewTaskAdapter>(in_.genericScheduler, in_.networkScheduler, in_.listPermissions,
+                                             in_.listSettings, in_.entityIdGenerator, s);
 }
 
 std::shared_ptr<ManageTasksAdapter> TaskWiring::makeManageTasksAdapter() const {
-  const auto& f = factory_;
-  std::weak_ptr<const DIFactory> weak = f.shared_from_this();
-  TaskNotificationMembers members = [weak](const std::string& orgId, const std::string& projectId) {
-    auto self = weak.lock();
-    return self ? self->observeProjectMembers(orgId, projectId, false)
-                : platform::rx::Observable<std::vector<ProjectMemberViewModel>>::never();
+  TaskNotificationMembers members = [source = in_.projectMembers](const std::string& orgId, const std::string& projectId) {
+    return source(orgId, projectId, false);
   };
-  return std::make_shared<ManageTasksAdapter>(f.genericScheduler, f.networkScheduler, taskProvider(),
-                                              f.account.userSettingsProvider, f.account.permissionResolver,
-                                              f.makeEmailService(), std::move(members));
+  return std::make_shared<ManageTasksAdapter>(in_.genericScheduler, in_.networkScheduler, taskProvider(),
+                                              in_.listSettings, in_.listPermissions, in_.makeEmailService(),
+                                              std::move(members));
 }
 
 }  // namespace tavrine

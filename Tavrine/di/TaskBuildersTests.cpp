@@ -13,6 +13,10 @@
 #include "Tavrine/tasks/TaskStatusTracker.h"
 #include "Tavrine/tasks/adapters/CreateTaskAdapter.h"
 #include "Tavrine/tasks/adapters/ReviewTaskAdapter.h"
+#include "Tavrine/tasks/screens/CreateTaskViewController.h"
+#include "Tavrine/shared/coded/FrequentAction.h"
+#include "Tavrine/shared/coded/TaskAction.h"
+#include "Tavrine/projects/providers/ProjectMemberViewModel.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/members/Membership.h"
@@ -45,6 +49,47 @@ TEST(TaskBuilders, EachCallBuildsNewAdaptersWithTheirServices) {
   EXPECT_TRUE(review->services.emailService);
   EXPECT_TRUE(review->services.percentFormatter);
   EXPECT_TRUE(factory->tasks().taskProvider()->projectMembers);
+}
+
+// A wiring over inputs of the test's own: the review asks the members it is
+// given to follow the users' writes, the list and the records do not; the
+// wizard's pages are the ones given; the milestones card opens the list given.
+TEST(TaskBuilders, AWiringOverGivenInputsReadsTheirMembersAndPages) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = makeFactory();
+  auto in = factory->taskInputs();
+  std::vector<std::pair<std::string, bool>> asked;
+  in.projectMembers = [&](const std::string&, const std::string& projectId, bool reload) {
+    asked.emplace_back(projectId, reload);
+    return platform::rx::Observable<std::vector<ProjectMemberViewModel>>::just({});
+  };
+  int pages = 0;
+  in.languagesPage = [&]() -> std::shared_ptr<ProjectLangsViewController> { ++pages; return nullptr; };
+  in.namePage = [&]() -> std::shared_ptr<NameEntityViewController> { ++pages; return nullptr; };
+  in.dueDatePage = [&]() -> std::shared_ptr<DateSelectionViewController> { ++pages; return nullptr; };
+  in.filtersPage = [&]() -> std::shared_ptr<ManageFiltersViewController> { ++pages; return nullptr; };
+  int milestoneLists = 0;
+  in.milestonesList = [&]() -> std::shared_ptr<BaseViewController> { ++milestoneLists; return nullptr; };
+  auto wiring = std::make_shared<TaskWiring>(std::move(in));
+
+  wiring->makeReviewTaskAdapter()->services.projectMembers("o1", "review").subscribe([](const auto&) {});
+  wiring->taskProvider()->projectMembers("o1", "records").subscribe([](const auto&) {});
+  EXPECT_EQ(asked, (std::vector<std::pair<std::string, bool>>{{"review", true}, {"records", false}}));
+
+  auto wizard = wiring->makeCreateTaskViewController();
+  wizard->factories.projectLangsFactory();
+  wizard->factories.nameEntityVCFactory();
+  wizard->factories.dateSelectionFactory();
+  wizard->factories.manageFiltersFactory();
+  EXPECT_EQ(pages, 4);
+  EXPECT_TRUE(wizard->factories.langAssignmentsFactory()) << "its own language assignment";
+
+  ProjectActionViewController::Factories menu;
+  wiring->addTaskScreens(menu);
+  ASSERT_TRUE(menu.screens.count(FrequentAction::manageMilestones));
+  menu.screens[FrequentAction::manageMilestones]();
+  EXPECT_EQ(milestoneLists, 1);
+  EXPECT_TRUE(menu.screens.count(TaskAction::manageTasks));
 }
 
 // The key editor's tasks are the program's tracker, the one its notices ask

@@ -1,13 +1,12 @@
 // The task and milestone screens. Navigation closures hold the factory or the
-// task wiring weakly and build anew on every call.
+// task wiring weakly and build anew on every call; the task screens are built
+// over the wiring's inputs.
 
 #include "Tavrine/di/TaskScreenBuilders.h"
 
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
-#include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/di/TaskWiring.h"
-#include "Tavrine/di/WizardStepWiring.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
@@ -69,61 +68,42 @@ std::shared_ptr<ManageMilestonesViewController> makeManageMilestonesViewControll
 }
 
 std::shared_ptr<LangAssignmentViewController> TaskWiring::makeLangAssignmentViewController() const {
-  const auto& f = factory_;
-  auto adapter = std::make_shared<LangAssignmentAdapter>(f.genericScheduler, f.networkScheduler,
-                                                         f.account.permissionResolver, f.account.userSettingsProvider,
-                                                         f.account.entityIdGenerator);
-  std::weak_ptr<const DIFactory> weak = f.shared_from_this();
-  MemberPickerFactory pickers = [weak](const TempLangAssignmentViewModel& row,
-                                       std::function<void(const EntityPayload&)> picked)
+  auto adapter = std::make_shared<LangAssignmentAdapter>(in_.genericScheduler, in_.networkScheduler, in_.listPermissions,
+                                                         in_.listSettings, in_.entityIdGenerator);
+  MemberPickerFactory pickers = [generic = in_.genericScheduler, settings = in_.userSettingsProvider,
+                                 members = in_.projectMembers](const TempLangAssignmentViewModel& row,
+                                                               std::function<void(const EntityPayload&)> picked)
       -> std::shared_ptr<BaseViewController> {
-    auto f = weak.lock();
-    if (!f) return nullptr;
-    const auto project = f->userSettingsProvider->selectedProject();
+    const auto project = settings->selectedProject();
     if (!project) return nullptr;
     return std::make_shared<AssigneePickerViewController>(
-        f->genericScheduler, f->observeProjectMembers(project->organizationId, project->id, false), row,
-        std::move(picked));
+        generic, members(project->organizationId, project->id, false), row, std::move(picked));
   };
-  return std::make_shared<LangAssignmentViewController>(f.genericScheduler, adapter, std::move(pickers));
+  return std::make_shared<LangAssignmentViewController>(in_.genericScheduler, adapter, std::move(pickers));
 }
 
 std::shared_ptr<SaveTaskViewController> TaskWiring::makeSaveTaskViewController() const {
-  return std::make_shared<SaveTaskViewController>(factory_.genericScheduler, std::make_shared<SaveTaskAdapter>());
+  return std::make_shared<SaveTaskViewController>(in_.genericScheduler, std::make_shared<SaveTaskAdapter>());
 }
 
 std::shared_ptr<CreateTaskViewController> TaskWiring::makeCreateTaskViewController() const {
-  std::weak_ptr<const DIFactory> weak = factory_.shared_from_this();
-  auto wiring = weakSelf();
+  auto wiring = weakly();
   CreateTaskViewController::Factories made;
-  made.projectLangsFactory = [weak]() -> std::shared_ptr<ProjectLangsViewController> {
-    auto f = weak.lock();
-    return f ? f->wizardSteps().makeProjectLangsViewController() : nullptr;
-  };
+  made.projectLangsFactory = in_.languagesPage;
   made.langAssignmentsFactory = [wiring]() -> std::shared_ptr<LangAssignmentViewController> {
     auto self = wiring.lock();
     return self ? self->makeLangAssignmentViewController() : nullptr;
   };
-  made.dateSelectionFactory = [weak]() -> std::shared_ptr<DateSelectionViewController> {
-    auto f = weak.lock();
-    return f ? makeDateSelectionViewController(*f) : nullptr;
-  };
-  made.nameEntityVCFactory = [weak]() -> std::shared_ptr<NameEntityViewController> {
-    auto f = weak.lock();
-    return f ? f->wizardSteps().makeNameEntityViewController() : nullptr;
-  };
-  made.manageFiltersFactory = [weak]() -> std::shared_ptr<ManageFiltersViewController> {
-    auto f = weak.lock();
-    if (!f) return nullptr;
-    return f->keyList().makeManageFiltersViewController();
-  };
-  return std::make_shared<CreateTaskViewController>(factory_.genericScheduler, makeCreateTaskAdapter(), std::move(made));
+  made.dateSelectionFactory = in_.dueDatePage;
+  made.nameEntityVCFactory = in_.namePage;
+  made.manageFiltersFactory = in_.filtersPage;
+  return std::make_shared<CreateTaskViewController>(in_.genericScheduler, makeCreateTaskAdapter(), std::move(made));
 }
 
 std::shared_ptr<ReviewTaskViewController> TaskWiring::makeReviewTaskViewController() const {
-  auto wiring = weakSelf();
+  auto wiring = weakly();
   return std::make_shared<ReviewTaskViewController>(
-      makeReviewTaskAdapter(), factory_.genericScheduler, [wiring]() -> std::shared_ptr<CreateTaskViewController> {
+      makeReviewTaskAdapter(), in_.genericScheduler, [wiring]() -> std::shared_ptr<CreateTaskViewController> {
         auto self = wiring.lock();
         return self ? self->makeCreateTaskViewController() : nullptr;
       });
@@ -131,9 +111,9 @@ std::shared_ptr<ReviewTaskViewController> TaskWiring::makeReviewTaskViewControll
 
 std::shared_ptr<ManageTasksViewController> TaskWiring::makeManageTasksViewController(
     std::function<std::shared_ptr<BaseViewController>(const std::optional<TaskViewModel>&)> keys) const {
-  auto wiring = weakSelf();
+  auto wiring = weakly();
   return std::make_shared<ManageTasksViewController>(
-      factory_.genericScheduler,
+      in_.genericScheduler,
       [wiring]() -> std::shared_ptr<CreateTaskViewController> {
         auto self = wiring.lock();
         return self ? self->makeCreateTaskViewController() : nullptr;
@@ -146,13 +126,9 @@ std::shared_ptr<ManageTasksViewController> TaskWiring::makeManageTasksViewContro
 }
 
 void TaskWiring::addTaskScreens(ProjectActionViewController::Factories& made) const {
-  std::weak_ptr<DIFactory> weak = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
-  made.screens[FrequentAction::manageMilestones] = [weak]() -> std::shared_ptr<BaseViewController> {
-    auto f = weak.lock();
-    return f ? makeManageMilestonesViewController(f) : nullptr;
-  };
+  made.screens[FrequentAction::manageMilestones] = in_.milestonesList;
   auto keys = made.keys;
-  auto wiring = weakSelf();
+  auto wiring = weakly();
   made.screens[TaskAction::manageTasks] = [wiring, keys]() -> std::shared_ptr<BaseViewController> {
     auto self = wiring.lock();
     return self ? self->makeManageTasksViewController(keys) : nullptr;
