@@ -37,6 +37,8 @@
 #include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/translations/keys/RemoteKeyChanges.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/modules/notification/NotificationTokenProvider.h"
 #include "platform/docdb/Database.h"
 #include "Tavrine/modules/notification/TokenSyncer.h"
@@ -249,6 +251,26 @@ std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {
     DbQueryParams params;
     params.orgId = orgId;
     return tasks->entityStream(params);
+  };
+  // A task card's remaining count follows the project's keys as colleagues and imports change them.
+  std::weak_ptr<TranslationKeyProvider2> keys = translationKeyProvider2();
+  auto database = firestoreReference;
+  auto network = networkScheduler;
+  s.keysOfProject = [keys, database, network](const ProjectViewModel& project) {
+    auto provider = keys.lock();
+    if (!provider) return rx::Observable<std::vector<TranslationKeyViewModel>>::empty();
+    const std::string projectId = project.id, orgId = project.organizationId;
+    auto imported = provider->keysImported()
+                        .filter([projectId](const std::string& p) { return p == projectId; })
+                        .map([](const std::string&) { return true; });
+    return keysReloadedOnRemoteChanges(
+        database, projectId,
+        [keys, projectId, orgId] {
+          auto provider = keys.lock();
+          return provider ? provider->keysWithAttributes(projectId, orgId)
+                          : rx::Observable<std::vector<TranslationKeyViewModel>>::empty();
+        },
+        remoteKeyChangesQuietTime, network, std::move(imported));
   };
   auto orders = this->orders().orderProvider();
   s.ordersOfOrganization = [orders](const std::string& orgId) {

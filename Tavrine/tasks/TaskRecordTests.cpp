@@ -207,6 +207,79 @@ TEST(TaskValues, WeekdaysDueDatesOverviewsAndKeyLocks) {
   for (const auto& c : cases) EXPECT_EQ(detector.keyLockStatus(c.values), c.expected) << c.name;
 }
 
+
+// The remaining count is of the user's open jobs whose values the keys, as they
+// are now, still lack: translated before the task was made or since, by anyone.
+TEST(TaskValues, RemainingTranslationsAreTheUsersOpenJobsStillWithoutAValue) {
+  TranslationKeyViewModel singular;
+  singular.id = "k1";
+  TranslationKeyViewModel plural;
+  plural.id = "k2";
+  plural.isPlural = true;
+  auto assigned = [](const char* localeId, const char* userId) {
+    LangAssignmentViewModel a;
+    a.language = language(localeId);
+    a.member = member(userId);
+    return a;
+  };
+  int ids = 0;
+  TaskToKeysInScopeConverterImpl converter([&ids] { return "j" + std::to_string(++ids); });
+  TaskViewModel task = record().toViewModel(languages(), {}, std::nullopt);
+  // u1: k1 de one, k2 de one and other; u2: the French ones.
+  task.jobs = converter.makeJobs({singular, plural}, {assigned("de", "u1"), assigned("fr", "u2")});
+  ASSERT_EQ(task.openJobs("u1").size(), 3u);
+
+  using Values = std::vector<std::pair<std::string, std::string>>;  // value id, text ("@file": a file)
+  auto with = [](TranslationKeyViewModel key, const Values& values) {
+    for (const auto& [id, text] : values) {
+      TranslationValueViewModel v;
+      if (text == "@file")
+        v.localizableContent = LocalizableContentViewModel{};
+      else
+        v.phrase = text;
+      key.translationValues[id] = v;
+    }
+    return key;
+  };
+  struct Case {
+    const char* what;
+    Values k1, k2;
+    bool assets;
+    long remaining;
+  };
+  const std::vector<Case> cases = {
+      {"nothing translated", {}, {}, false, 3},
+      {"the singular key translated", {{"de|~|one", "Hallo"}}, {}, false, 2},
+      {"translated in another language only", {{"fr|~|one", "Salut"}}, {{"fr|~|other", "Salut"}}, false, 3},
+      {"a plural key partly filled", {}, {{"de|~|one", "ein Band"}}, false, 2},
+      {"a plural key filled", {}, {{"de|~|one", "ein Band"}, {"de|~|other", "%d B\u00e4nder"}}, false, 1},
+      {"white space is no translation", {{"de|~|one", " \n\t"}}, {}, false, 3},
+      {"assets: a text is no file", {{"de|~|one", "Hallo"}}, {}, true, 3},
+      {"assets: a file is a translation", {{"de|~|one", "@file"}}, {}, true, 2},
+  };
+  for (const auto& c : cases) {
+    const std::vector<TranslationKeyViewModel> keys{with(singular, c.k1), with(plural, c.k2)};
+    const auto translated = translatedJobValues({task}, "u1", keys, c.assets);
+    EXPECT_EQ(TaskOverviewViewModel::make(task, "u1", translated).remainingTranslationsCount, c.remaining) << c.what;
+  }
+
+  // The same keys translated count for no one else, and a job done is not counted twice.
+  const std::vector<TranslationKeyViewModel> germanDone{with(singular, {{"de|~|one", "Hallo"}}),
+                                                        with(plural, {{"de|~|one", "a"}, {"de|~|other", "b"}})};
+  EXPECT_EQ(TaskOverviewViewModel::make(task, "u1", translatedJobValues({task}, "u1", germanDone, false))
+                .remainingTranslationsCount, 0);
+  EXPECT_EQ(TaskOverviewViewModel::make(task, "u2", translatedJobValues({task}, "u2", germanDone, false))
+                .remainingTranslationsCount, static_cast<long>(task.openJobs("u2").size()));
+  auto oneDone = task;
+  for (auto& [id, job] : oneDone.jobs)
+    if (job.assigneeId == "u1" && job.keyId == "k1") job.completionDate = Timestamp(5, 0);
+  EXPECT_EQ(TaskOverviewViewModel::make(oneDone, "u1", translatedJobValues({oneDone}, "u1", germanDone, false))
+                .remainingTranslationsCount, 0);
+  // A key no longer among the keys (deleted) leaves its jobs counted.
+  EXPECT_EQ(TaskOverviewViewModel::make(task, "u1", translatedJobValues({task}, "u1", {germanDone[1]}, false))
+                .remainingTranslationsCount, 1);
+}
+
 TEST(TaskJobs, OneJobPerKeyAssignedLanguageAndNeededPluralForm) {
   int next = 0;
   TaskToKeysInScopeConverterImpl converter([&next] { return "id" + std::to_string(next++); });

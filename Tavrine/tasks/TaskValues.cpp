@@ -3,9 +3,11 @@
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 
+#include <map>
 #include <memory>
 
 #include "Tavrine/translations/keys/TranslationSorter.h"
+#include "Tavrine/translations/keys/UntranslatedValue.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/TextUtils.h"
 
@@ -24,8 +26,29 @@ int currentCalendarFirstWeekdayIndex() {
   return firstWeekdayIndex(int(calendar->getFirstDayOfWeek(status)));
 }
 
-TaskOverviewViewModel TaskOverviewViewModel::make(const TaskViewModel& task, const std::string& userId) {
-  return {task.id, task.name, long(task.openJobs(userId).size()), task.dueDate, task.name, task.projectId, task};
+TranslatedJobValues translatedJobValues(const std::vector<TaskViewModel>& tasks, const std::string& userId,
+                                        const std::vector<TranslationKeyViewModel>& keys, bool assets) {
+  std::map<std::string, std::vector<TaskJobViewModel>> jobsByKey;
+  for (const auto& task : tasks)
+    for (auto& job : task.openJobs(userId)) jobsByKey[job.keyId].push_back(std::move(job));
+  TranslatedJobValues translated;
+  if (jobsByKey.empty()) return translated;
+  for (const auto& key : keys) {
+    auto jobs = jobsByKey.find(key.id);
+    if (jobs == jobsByKey.end()) continue;
+    for (const auto& job : jobs->second)
+      if (!lacksValue(key, translationValueId(job.language.localeId, toRaw(job.pluralForm)), assets))
+        translated.insert(job.valueKey());
+  }
+  return translated;
+}
+
+TaskOverviewViewModel TaskOverviewViewModel::make(const TaskViewModel& task, const std::string& userId,
+                                                  const TranslatedJobValues& translated) {
+  long remaining = 0;
+  for (const auto& job : task.openJobs(userId))
+    if (!translated.count(job.valueKey())) ++remaining;
+  return {task.id, task.name, remaining, task.dueDate, task.name, task.projectId, task};
 }
 
 std::string TaskOverviewViewModel::dueDateText() const {

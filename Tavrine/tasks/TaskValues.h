@@ -1,15 +1,18 @@
 #pragma once
 // Small values around tasks: a due date in transit from the date picker,
 // the first weekday of the user's calendar as a 0-based index (Sunday 0),
-// a task as the home screen's card shows it, and the lock status of a key
+// a task as the home screen's card shows it (its remaining count leaves out
+// values translated since, by anyone or any import), and the lock status of a key
 // from the marks its values carry. Stateless; safe from any thread.
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/shared/coded/UserInteractionStatus.h"
 #include "Tavrine/tasks/TaskViewModel.h"
@@ -29,6 +32,15 @@ int firstWeekdayIndex(int firstWeekday);
 // Of the current locale's calendar.
 int currentCalendarFirstWeekdayIndex();
 
+// The value keys (TaskJobViewModel::valueKey) of jobs whose values are translated.
+using TranslatedJobValues = std::set<std::string>;
+
+// Of the user's open jobs in the tasks, the value keys of those whose value the
+// keys hold translated (UntranslatedValue.h). A job whose key
+// is not among the keys stays untranslated.
+TranslatedJobValues translatedJobValues(const std::vector<TaskViewModel>& tasks, const std::string& userId,
+                                        const std::vector<TranslationKeyViewModel>& keys, bool assets);
+
 struct TaskOverviewViewModel {
   std::string id;
   std::string name;
@@ -38,8 +50,9 @@ struct TaskOverviewViewModel {
   std::string projectId;
   TaskViewModel associatedTask;
 
-  // The user's open jobs in the task; the name twice.
-  static TaskOverviewViewModel make(const TaskViewModel& task, const std::string& userId);
+  // The user's open jobs in the task whose values are not translated yet; the name twice.
+  static TaskOverviewViewModel make(const TaskViewModel& task, const std::string& userId,
+                                    const TranslatedJobValues& translated = {});
   // The due date in the "ddMMyyyy" template of the user's locale.
   std::string dueDateText() const;
   friend bool operator==(const TaskOverviewViewModel&, const TaskOverviewViewModel&) = default;

@@ -15,7 +15,7 @@ DashboardData DashboardDataConverterImpl::convert(const ProjectsTasksAndOrdersWi
   out.projects.reserve(input.projects.size());
   for (const auto& project : input.projects) out.projects.push_back(ProjectOverviewViewModel::of(project));
   out.tasks.reserve(input.allTasks.size());
-  for (const auto& task : input.allTasks) out.tasks.push_back(TaskOverviewViewModel::make(task, input.signedInUser.id));
+  for (const auto& task : input.allTasks) out.tasks.push_back(TaskOverviewViewModel::make(task, input.signedInUser.id, input.translatedJobValues));
   out.orders.reserve(input.allOrders.size());
   for (const auto& order : input.allOrders) {
     OrderOverviewViewModel card;

@@ -186,6 +186,7 @@ void HomeAdapter::configureBindings() {
           return orders ? orders(orgId).observeOn(network) : noneYet<OrderViewModel>();
         };
         sources.networkScheduler = network;
+        sources.keysOfProject = self->services.keysOfProject;
         auto converter = self->dashboardDataConverter;
         return projectsTasksAndOrders(groupings, pair.user, sources)
             .map([converter](const ProjectsTasksAndOrdersWithinOrg& within) { return converter->convert(within); });

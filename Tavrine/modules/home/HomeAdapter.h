@@ -70,6 +70,8 @@ class HomeAdapter : public std::enable_shared_from_this<HomeAdapter> {
     // Every task, and the orders in progress, of the organisation with this id.
     std::function<Stream<std::vector<TaskViewModel>>(const std::string& orgId)> tasksOfOrganization;
     std::function<Stream<std::vector<OrderViewModel>>(const std::string& orgId)> ordersOfOrganization;
+    // A project's keys, again as they change: values translated leave a task's remaining count.
+    std::function<Stream<std::vector<TranslationKeyViewModel>>(const ProjectViewModel&)> keysOfProject;
     std::function<platform::rx::Single<ProjectViewModel>(const ProjectViewModel&)> saveProject;
     std::function<platform::rx::Single<ProjectViewModel>(const ProjectViewModel&)> deleteProject;
     // Keep the organisation's project list and key counts in the settings (organisation id, ...).

@@ -5,6 +5,8 @@
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/PublishSubject.h"
 
+#include <stdexcept>
+
 namespace tavrine {
 namespace {
 
@@ -61,7 +63,7 @@ TEST(ProjectsTasksAndOrders, JoinsOnceAllDeliverAgainOnEachAndANewerGroupingRepl
   }
   DashboardSources sources{[&](const std::string& id) { return tasks.at(id)->asObservable(); },
                            [&](const std::string& id) { return orders.at(id)->asObservable(); },
-                           rx::ImmediateScheduler::instance()};
+                           rx::ImmediateScheduler::instance(), nullptr};
   UserViewModel user;
   user.id = "u1";
   rx::PublishSubject<ProjectsUnderOrganization> groupings;
@@ -91,10 +93,80 @@ TEST(ProjectsTasksAndOrders, JoinsOnceAllDeliverAgainOnEachAndANewerGroupingRepl
   sub.dispose();
 }
 
+// The values of the user's open jobs translated in the project's keys: followed as the keys
+// change (a value filled while the task runs), nothing until the keys are in or when they
+// fail, and the keys not asked again for a task change that leaves the jobs as they were.
+TEST(ProjectsTasksAndOrders, FollowsTheTranslatedValuesOfTheOpenJobsInTheProjectsKeys) {
+  auto tasks = std::make_shared<rx::PublishSubject<std::vector<TaskViewModel>>>();
+  std::map<std::string, std::shared_ptr<rx::PublishSubject<std::vector<TranslationKeyViewModel>>>> keys;
+  std::vector<std::string> asked;
+  DashboardSources sources{[&](const std::string&) { return tasks->asObservable(); },
+                           [](const std::string&) { return rx::Observable<std::vector<OrderViewModel>>::just({}); },
+                           rx::ImmediateScheduler::instance(),
+                           [&](const ProjectViewModel& p) {
+                             asked.push_back(p.id);
+                             auto& subject = keys[p.id];
+                             subject = std::make_shared<rx::PublishSubject<std::vector<TranslationKeyViewModel>>>();
+                             return subject->asObservable();
+                           }};
+  UserViewModel user;
+  user.id = "u1";
+  rx::PublishSubject<ProjectsUnderOrganization> groupings;
+  std::vector<ProjectsTasksAndOrdersWithinOrg> seen;
+  auto sub = projectsTasksAndOrders(groupings.asObservable(), user, sources)
+                 .subscribe([&](const ProjectsTasksAndOrdersWithinOrg& v) { seen.push_back(v); });
+  groupings.onNext(grouping("o1", {project("p1"), project("p2")}));
+
+  auto german = [](const std::string& keyId) {
+    TaskJobViewModel job;
+    job.id = "j-" + keyId;
+    job.keyId = keyId;
+    job.language.localeId = "de";
+    job.pluralForm = PluralForm::one;
+    job.assigneeId = "u1";
+    return job;
+  };
+  TaskViewModel t = task("t1", {});
+  t.projectId = "p1";
+  for (const char* k : {"k1", "k2"}) t.jobs["j-" + std::string(k)] = german(k);
+  tasks->onNext({t});
+  ASSERT_EQ(asked, std::vector<std::string>{"p1"}) << "only the project with open jobs of the user";
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(seen.back().translatedJobValues.empty()) << "nothing counts as translated before the keys are in";
+
+  auto key = [](const std::string& id, const std::string& german) {
+    TranslationKeyViewModel k;
+    k.id = id;
+    TranslationValueViewModel v;
+    v.phrase = german;
+    k.translationValues["de|~|one"] = v;
+    return k;
+  };
+  keys["p1"]->onNext({key("k1", "Hallo"), key("k2", "")});
+  EXPECT_EQ(seen.back().translatedJobValues, (TranslatedJobValues{"k1|~|de|~|one"}));
+  keys["p1"]->onNext({key("k1", "Hallo"), key("k2", "Welt")});  // translated while the task runs
+  EXPECT_EQ(seen.back().translatedJobValues, (TranslatedJobValues{"k1|~|de|~|one", "k2|~|de|~|one"}));
+
+  t.name = "Renamed";
+  tasks->onNext({t});
+  EXPECT_EQ(asked.size(), 1u) << "the same jobs keep their keys";
+  EXPECT_EQ(seen.back().allTasks.front().name, "Renamed");
+  EXPECT_EQ(seen.back().translatedJobValues.size(), 2u);
+
+  t.jobs.at("j-k1").completionDate = platform::docdb::Timestamp(3, 0);
+  tasks->onNext({t});
+  EXPECT_EQ(asked.size(), 2u);
+  keys["p1"]->onNext({key("k1", "Hallo"), key("k2", "Welt")});
+  EXPECT_EQ(seen.back().translatedJobValues, (TranslatedJobValues{"k2|~|de|~|one"})) << "a job done is no open job";
+  keys["p1"]->onError(std::make_exception_ptr(std::runtime_error("cache")));
+  EXPECT_TRUE(seen.back().translatedJobValues.empty()) << "keys that fail count nothing as translated";
+  sub.dispose();
+}
+
 TEST(ProjectsTasksAndOrders, EqualityAndHashFollowEveryListInOrder) {
   UserViewModel user;
   user.id = "u1";
-  const ProjectsTasksAndOrdersWithinOrg a{{project("p1"), project("p2")}, {task("t1", {})}, {order("r1")}, user};
+  const ProjectsTasksAndOrdersWithinOrg a{{project("p1"), project("p2")}, {task("t1", {})}, {order("r1")}, user, {}};
   auto b = a;
   EXPECT_EQ(a, b);
   EXPECT_EQ(std::hash<ProjectsTasksAndOrdersWithinOrg>()(a), std::hash<ProjectsTasksAndOrdersWithinOrg>()(b));

@@ -6,6 +6,7 @@
 #include "Tavrine/batch_translate/rules/Translatability.h"
 #include "Tavrine/projects/SupportedBaseLanguage.h"
 #include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/translations/keys/UntranslatedValue.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
@@ -100,10 +101,7 @@ bool KeyStatisticsCalculatorImpl::markIfBlank(const TranslationKeyViewModel& key
 
 bool KeyStatisticsCalculatorImpl::isBlankValue(const TranslationKeyViewModel& key, const std::string& valueId,
                                                const ProjectViewModel& project) {
-  auto it = key.translationValues.find(valueId);
-  if (it == key.translationValues.end()) return true;
-  if (project.keyType == ProjectKeyType::localizableAssets) return !it->second.localizableContent;
-  return isBlank(it->second.phrase.string);
+  return lacksValue(key, valueId, project.keyType == ProjectKeyType::localizableAssets);
 }
 
 }  // namespace tavrine
