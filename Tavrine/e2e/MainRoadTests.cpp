@@ -35,6 +35,7 @@
 
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/modules/home/HomeCards.h"
 #include "Tavrine/app/AppDelegate.h"
 #include "Tavrine/app/deeplinks/DeeplinkManagerImpl.h"
 #include "Tavrine/discussions/Mention.h"
@@ -131,6 +132,14 @@ using e2e::onScreen;
 using e2e::visibleWidgets;
 using e2e::widgetShowing;
 using platform::strings::localized;
+
+// The key count on the home card of the project called `name`, "" while there is none.
+static QString homeKeyCount(HomeViewController* home, const QString& name) {
+  for (auto* card : visibleWidgets<ProjectOverviewCell>(home->view()))
+    if (card->projectName && e2e::plainText(card->projectName) == name && card->numberOfKeysInProject)
+      return e2e::plainText(card->numberOfKeysInProject);
+  return {};
+}
 namespace fs = std::filesystem;
 
 const QString kEmail = QStringLiteral("grace@example.com");
@@ -705,6 +714,11 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   ROAD_STEP(toolbarBackUntil([&] { return buttonOrLabel("Manage exports") != nullptr; }));
   shot("back-to-project-actions");
   ROAD_STEP(toolbarBackUntil([&] { return dynamic_cast<HomeViewController*>(center()) == home; }));
+  // The key added by hand counts on the project's card.
+  const QString keysOfFirstProject =
+      QString::fromStdString(platform::strings::localizedFormat("number_of_keys", {static_cast<int>(firstProject.size())}));
+  ROAD_STEP(eventually([&] { return homeKeyCount(home, "Flow-Matic") == keysOfFirstProject; }, 30))
+      << homeKeyCount(home, "Flow-Matic").toStdString() << ", not " << keysOfFirstProject.toStdString();
 
   // The files read back into a second project: the catalog, then each
   // language's Android file with its language (the folder names it).
@@ -804,6 +818,8 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   QWidget* again = nullptr;
   ROAD_STEP(eventually([&] { return (again = widgetShowing("Flow-Matic", home->view())) != nullptr; }));
   ROAD_STEP(widgetShowing("Flow-Matic read back", home->view()));
+  ROAD_STEP(eventually([&] { return homeKeyCount(home, "Flow-Matic") == keysOfFirstProject; }))
+      << homeKeyCount(home, "Flow-Matic").toStdString() << " after signing in again";
   shot("home-after-sign-in");
   click(again);
   ROAD_STEP(eventually([&] { return buttonOrLabel("Manage translations") != nullptr; }));

@@ -425,6 +425,7 @@ void ManageKeysAdapter::applyLoadedKeys(const std::vector<KeyRef>& loaded) {
     }
   }
   const std::vector<KeyRef>& keys = changes ? merged : loaded;
+  projectKeys_ = keys;
   if (projectKeysObserver) projectKeysObserver(keys);
   std::vector<KeyRef> refs;
   if (formAssociatedTask) {
@@ -779,8 +780,28 @@ void ManageKeysAdapter::save(const TranslationKeyViewModel& key, NavigationInten
   // Not tied to the list's bindings: an edit sent as the list closes is still written.
 }
 
+void ManageKeysAdapter::projectKeySaved(const KeyRef& key) {
+  if (!projectKeys_) return;
+  auto& keys = *projectKeys_;
+  auto it = std::find_if(keys.begin(), keys.end(), [&](const KeyRef& k) { return k->id == key->id; });
+  if (it != keys.end()) {
+    *it = key;
+    return;
+  }
+  keys.push_back(key);
+  if (projectKeysObserver) projectKeysObserver(keys);
+}
+
+void ManageKeysAdapter::projectKeyDeleted(const std::string& id) {
+  if (!projectKeys_) return;
+  auto& keys = *projectKeys_;
+  if (std::erase_if(keys, [&id](const KeyRef& k) { return k->id == id; }) == 0) return;
+  if (projectKeysObserver) projectKeysObserver(keys);
+}
+
 void ManageKeysAdapter::didSaveKey(const TranslationKeyViewModel& key) {
   auto ref = std::make_shared<const TranslationKeyViewModel>(key);
+  projectKeySaved(ref);
   if (keysLoading_) {
     changedWhileLoading_.emplace_back(key.id, ref);
     if (showsFirstRowsOnly()) {
@@ -878,6 +899,7 @@ void ManageKeysAdapter::deleteKey(const TranslationKeyViewModel& key) {
               std::erase_if(self->previewEntityList_, [&id](const KeyRef& k) { return k->id == id; });
             }
             self->removeKey(id);
+            self->projectKeyDeleted(id);
             self->applySnapshot(true);
             self->loadingMessageRelay.accept(LoadingMessage::hide);
           },

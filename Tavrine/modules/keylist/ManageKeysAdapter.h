@@ -154,9 +154,9 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
   std::optional<TaskViewModel> formAssociatedTask;
   // In a window of its own (displayOnlyFilteredItemsInSeparateScene): the keys it lists, and only those.
   std::set<std::string> previouslySelectedEntityIds;
-  // Given every key of the project each time they load (generic scheduler),
-  // whatever the list shows of them: the project's key count follows keys
-  // added or removed here.
+  // Given every key of the project each time they load, and again after each
+  // key added or deleted here (generic scheduler), whatever the list shows of
+  // them: the project's key count follows keys added or removed here.
   std::function<void(const std::vector<KeyRef>&)> projectKeysObserver;
 
   // Out.
@@ -301,6 +301,12 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
   // Keys saved (or, null, deleted) while the first load was on its way: its answer may
   // have been read before them.
   std::vector<std::pair<std::string, KeyRef>> changedWhileLoading_;
+  // Every key of the project as the last load and this list's own saves and
+  // deletions leave them, once a load is in (a task's list shows only some).
+  std::optional<std::vector<KeyRef>> projectKeys_;
+  // A key this list made or deleted changes the project's keys.
+  void projectKeySaved(const KeyRef& key);
+  void projectKeyDeleted(const std::string& id);
 };
 
 }  // namespace tavrine

@@ -446,6 +446,24 @@ TEST_F(Fixture, NewKeyShowsAllKeysReplacesADuplicateAndOpensOnceStored) {
   EXPECT_EQ(opened.size(), 1u);
 }
 
+// The project's key count follows the keys made and deleted in the list, not only its loads.
+TEST_F(Fixture, TheProjectsKeysAreReportedAgainWhenAKeyIsAddedOrDeletedHere) {
+  std::vector<std::size_t> reported;
+  adapter->projectKeysObserver = [&](const std::vector<KeyRef>& keys) { reported.push_back(keys.size()); };
+  start({makeKey("a"), makeKey("b")});
+  records->permissions.onNext(ownerKeyRights());
+  EXPECT_EQ(reported, (std::vector<std::size_t>{2}));
+  adapter->save(makeKey("c", "", 1), NavigationIntent::notApplicable);
+  EXPECT_EQ(reported, (std::vector<std::size_t>{2, 3})) << "a key added by hand";
+  adapter->save(makeKey("b", "edited", 5), NavigationIntent::notApplicable);
+  EXPECT_EQ(reported.size(), 2u) << "an edit changes no count";
+  adapter->apply("cc");  // what the list shows is not what is reported
+  adapter->deleteKey(makeKey("a"));
+  EXPECT_EQ(reported, (std::vector<std::size_t>{2, 3, 2}));
+  adapter->deleteKey(makeKey("a"));
+  EXPECT_EQ(reported.size(), 3u) << "a key already gone";
+}
+
 TEST_F(Fixture, DeletingAndLockedKeys) {
   start({makeKey("a"), makeKey("b")});
   records->permissions.onNext(ownerKeyRights());
