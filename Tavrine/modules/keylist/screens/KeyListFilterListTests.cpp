@@ -2,6 +2,9 @@
 // saved, found again and applied to the list.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QScrollBar>
+
 #include "Tavrine/filters/screens/FilterScreensTestSupport.h"
 #include "Tavrine/modules/keylist/KeyListTestSupport.h"
 #include "Tavrine/modules/keylist/screens/KeyListFilterPresenter.h"
@@ -119,6 +122,113 @@ TEST_F(Windows, FromTheKeyListAFilterIsBuiltSavedFoundAndApplied) {
   EXPECT_EQ(presenter->appliedFilter()->name, "iOS only");
   EXPECT_EQ(presenter->appliedFilter()->technique, FilterTechnique::matchAny);
   test::saveScreenshot(*keyScreen, "key-list-filtered-by-saved-filter.png");
+}
+
+// Manage filters over the key list in an 800 x 600 window: the sheet fits the
+// window with nothing cut or scrolled sideways; Escape closes it with nothing
+// applied; Tab reaches the cards, the arrows only move the frame over them and
+// Space or Return applies the framed one; a click on a card's middle applies it.
+TEST_F(Windows, ManageFiltersFitsEightHundredBySixHundredAndGoesByKeyboardAndMouse) {
+  openKeyList();
+  // Each opening's list reads the project's filters as a member of its own.
+  int opened = 0;
+  presenter->makeFilterList = [this, &opened] {
+    store = std::make_unique<Shared>(backend, "ann-" + std::to_string(++opened), ViewWorkflow::filterSelection);
+    return std::make_shared<ManageFiltersViewController>(store->adapter, rx::MainScheduler::instance(),
+                                                         [this] { return makeEditor(); });
+  };
+  keyScreen->resize(800, 600);
+  using MS = ManageFiltersSection;
+  const int saved = int(MS::currentFilters), prebuilt = int(MS::prebuiltFilters);
+  auto open = [&] {
+    QTest::mouseClick(keyScreen->filterButton, Qt::LeftButton, {}, keyScreen->filterButton->rect().center());
+    return presenter->filterList();
+  };
+  auto list = open();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(test::waitUntil([&] { return list->view()->isVisible(); }));
+  store->adapter->entityModificationSubject.onNext(payloadOf(savedFilter("f1", "iOS keys"), EntityType::filter));
+  ASSERT_TRUE(test::waitUntil([&] {
+    return list->mainCollectionView->numberOfItems(saved) == 1 && list->mainCollectionView->numberOfItems(prebuilt) == 1;
+  }));
+  QWidget* sheet = list->view()->window();
+  ASSERT_TRUE(test::waitUntil([&] { return sheet->isVisible(); }));
+  const QRect room(keyScreen->mapToGlobal(QPoint(0, 0)), keyScreen->size());
+  EXPECT_TRUE(room.contains(QRect(sheet->mapToGlobal(QPoint(0, 0)), sheet->size())))
+      << sheet->width() << " x " << sheet->height() << " over the 800 x 600 window";
+  ui::CollectionView& cards = *list->mainCollectionView;
+  EXPECT_FALSE(cards.horizontalScrollBar()->isVisible()) << "nothing scrolls sideways";
+  for (ui::IndexPath path : {ui::IndexPath{saved, 0}, ui::IndexPath{prebuilt, 0}}) {
+    QWidget* card = rowOf(cards, path);
+    ASSERT_TRUE(card);
+    const QRect shown(card->mapTo(cards.viewport(), QPoint(0, 0)), card->size());
+    EXPECT_TRUE(cards.viewport()->rect().contains(shown)) << "the card of section " << path.section << " is whole";
+    for (auto* label : card->findChildren<QLabel*>()) {
+      if (!label->isVisible() || label->text().isEmpty() || label->wordWrap()) continue;
+      EXPECT_LE(label->sizeHint().width(), label->width() + 1) << label->text().toStdString() << " is cut";
+    }
+  }
+  saveSettled(*sheet, "manage-filters-800x600.png");
+
+  // Escape closes it, nothing applied.
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return !presenter->filterList(); })) << "Escape closes Manage filters";
+  EXPECT_FALSE(presenter->appliedFilter());
+  EXPECT_TRUE(test::waitUntil([&] {
+    return QApplication::focusWidget() && QApplication::focusWidget()->window() == keyScreen.get();
+  })) << "the focus goes back to the key list";
+
+  // By keyboard: Tab to the cards, Down frames the prebuilt card without applying it, Space applies it.
+  list = open();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(test::waitUntil([&] {
+    return list->mainCollectionView->numberOfItems(saved) == 1 && list->mainCollectionView->numberOfItems(prebuilt) == 1 &&
+           list->view()->isVisible();
+  }));
+  sheet = list->view()->window();
+  QStringList passed;
+  for (int i = 0; i < 12 && QApplication::focusWidget() != list->mainCollectionView; ++i) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Tab);
+    QWidget* at = QApplication::focusWidget();
+    passed << (at ? QString(at->metaObject()->className()) + "/" + at->objectName() : QString("nothing"));
+  }
+  ASSERT_EQ(QApplication::focusWidget(), list->mainCollectionView) << "Tab reaches the cards: " << passed.join(", ").toStdString();
+  QWidget* chip = rowOf(*list->mainCollectionView, {prebuilt, 0});
+  ASSERT_TRUE(chip);
+  const auto framedOn = [&](QWidget* cell) {
+    auto* frame = list->mainCollectionView->viewport()->findChild<QWidget*>("currentFrame");
+    return frame && frame->isVisible() && frame->geometry() == cell->geometry();
+  };
+  QWidget* savedCard = rowOf(*list->mainCollectionView, {saved, 0});
+  ASSERT_TRUE(savedCard);
+  for (int i = 0; i < 6 && !framedOn(savedCard); ++i) {
+    QTest::keyClick(list->mainCollectionView, Qt::Key_Up);
+    ASSERT_TRUE(presenter->filterList()) << "an arrow only moves";
+  }
+  ASSERT_TRUE(framedOn(savedCard)) << "Up reaches the saved card";
+  for (int i = 0; i < 6 && !framedOn(chip); ++i) {
+    QTest::keyClick(list->mainCollectionView, Qt::Key_Down);
+    ASSERT_TRUE(presenter->filterList()) << "an arrow only moves";
+  }
+  ASSERT_TRUE(framedOn(chip)) << "Down reaches the prebuilt card";
+  EXPECT_FALSE(presenter->appliedFilter());
+  saveSettled(*sheet, "manage-filters-800x600-keyboard.png");
+  QTest::keyClick(list->mainCollectionView, Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return presenter->appliedFilter().has_value() && !presenter->filterList(); }));
+  EXPECT_EQ(presenter->appliedFilter()->name, "Blank translations");
+
+  // By mouse: the saved card's middle applies it.
+  presenter->clearFilter();
+  ASSERT_TRUE(test::waitUntil([&] { return !presenter->appliedFilter(); }));
+  list = open();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(test::waitUntil([&] { return list->mainCollectionView->numberOfItems(saved) == 1 && list->view()->isVisible(); }));
+  auto* card = dynamic_cast<FilterCell*>(rowOf(*list->mainCollectionView, {saved, 0}));
+  ASSERT_TRUE(card);
+  clickMiddle(card->cardBackground);
+  ASSERT_TRUE(test::waitUntil([&] { return presenter->appliedFilter().has_value() && !presenter->filterList(); }));
+  EXPECT_EQ(presenter->appliedFilter()->name, "iOS keys");
+  test::saveScreenshot(*keyScreen, "key-list-800x600-filtered.png");
 }
 
 }  // namespace
