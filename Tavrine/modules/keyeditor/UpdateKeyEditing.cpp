@@ -543,6 +543,7 @@ void UpdateTranslationKeyAdapter::didRequestToAddAnother(EntityType type) {
     row.id = services.entityIdGenerator->newDocumentId();
     row.userInteractionStatus = state_.keyInteractionStatus;
     state_.form.formCustomAttributes.push_back(row);
+    state_.attributeToFocus = row.id;
   }
   reloadDataRelay.accept(true);
 }

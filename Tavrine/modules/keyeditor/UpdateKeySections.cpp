@@ -254,7 +254,15 @@ void UpdateTranslationKeyAdapter::applySnapshot(bool animated) {
   }
   std::weak_ptr<UpdateTranslationKeyAdapter> weak = weak_from_this();
   state_.dataSource->apply(std::move(snapshot), animated, [weak] {
-    if (auto self = weak.lock()) self->needsNewLayout.accept(true);
+    auto self = weak.lock();
+    if (!self) return;
+    self->needsNewLayout.accept(true);
+    std::optional<std::string> focus;
+    {
+      Lock l(self->mutex_);
+      focus = std::exchange(self->state_.attributeToFocus, std::nullopt);
+    }
+    if (focus) self->focusCustomAttributeRelay.accept(*focus);
   });
 }
 

@@ -159,6 +159,9 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
   const platform::rx::PublishRelay<std::string> pasteboardText;  // the screen puts it on the clipboard
   const platform::rx::PublishRelay<bool> requestNewLayout;
   const platform::rx::PublishRelay<bool> needsNewLayout;
+  // The id of the custom attribute just added, once the form shows its row: its
+  // name field takes the focus (the screen's work, on the GUI thread).
+  const platform::rx::PublishRelay<std::string> focusCustomAttributeRelay;
   // The status list for a value, at the mark the user clicked.
   const platform::rx::PublishRelay<TranslationValueViewModel> didIndicateToChangeTranslationStatus;
   const platform::rx::PublishRelay<std::pair<IndexPath, TranslationValueViewModel>> updateTranslationCell;
@@ -384,6 +387,8 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
     std::optional<KeyAndEditedTranslation> lastKeystroke;
     // Other members' texts of values the user was in when they arrived, by value id.
     std::map<std::string, TranslationValueViewModel> colleagueChanges;
+    // A custom attribute row just added: its field takes the focus once it is shown.
+    std::optional<std::string> attributeToFocus;
   };
   // The value's row drawn again (its cell asks for what is offered beside it).
   void reconfigureValueRow(const std::string& valueId);

@@ -692,6 +692,10 @@ void CreateProjectAdapter::didRequestToAddAnother(EntityType type, const std::op
       CustomAttributesViewModel attribute{services.textUtils->randomAlphanumericString(kAttributeIdLength), "", "",
                                           userInteractionStatusForEntity(), false, true};
       withFields([&](Fields& f) { f.requiredAttributes.push_back(attribute); });
+      {
+        std::lock_guard lock(attributeToFocusMutex_);
+        attributeToFocus_ = attribute.id;
+      }
       reloadViewRelay.accept(true);
       break;
     }
@@ -725,6 +729,15 @@ void CreateProjectAdapter::didRequestToRemoveEntity(const AnyHashable& entity, E
 }
 
 // ---- required attributes
+
+void CreateProjectAdapter::viewDidRestore() {
+  std::optional<std::string> id;
+  {
+    std::lock_guard lock(attributeToFocusMutex_);
+    id = std::exchange(attributeToFocus_, std::nullopt);
+  }
+  if (id) focusRequiredAttributeRelay.accept(*id);
+}
 
 void CreateProjectAdapter::didChangeCustomAttribute(const CustomAttributesViewModel& attribute) {
   const bool replaced = withFields([&](Fields& f) {

@@ -106,6 +106,9 @@ class CreateProjectAdapter : public BaseCreateEntityAdapter<ProjectViewModel, Cr
   const platform::rx::PublishRelay<platform::rx::Unit> didRequestToDismissViewRelay;
   const platform::rx::PublishRelay<platform::rx::Unit> shouldGoToInviteMembersRelay;
   const platform::rx::PublishRelay<std::string> navBarTitleRelay;
+  // The id of the custom attribute just added, once the form shows its row: its
+  // name field takes the focus (the screen's work, on the GUI thread).
+  const platform::rx::PublishRelay<std::string> focusRequiredAttributeRelay;
   // Inputs from the pickers.
   const platform::rx::PublishSubject<LangSelectionPayload> newlyAddedLanguages;
   const platform::rx::PublishSubject<std::vector<TavrineCountry>> replaceCountriesSubject;
@@ -140,6 +143,7 @@ class CreateProjectAdapter : public BaseCreateEntityAdapter<ProjectViewModel, Cr
   void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void validateForm() override;
   void saveEntity() override { submitProject(); }
+  void viewDidRestore() override;
   void deleteEntity() override { requestProjectDeletion(); }
 
   // The screen hands over the project it opens on: the form edits it.
@@ -216,6 +220,8 @@ class CreateProjectAdapter : public BaseCreateEntityAdapter<ProjectViewModel, Cr
   }
   mutable std::mutex fieldsMutex_;
   mutable Fields fields_;
+  std::mutex attributeToFocusMutex_;
+  std::optional<std::string> attributeToFocus_;  // a row added, its field focused once shown
 };
 
 }  // namespace tavrine

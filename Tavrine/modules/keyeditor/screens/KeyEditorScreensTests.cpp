@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/discussions/screens/KeyDiscussTestSupport.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/key/notifications/RealtimeNotification.h"
@@ -421,6 +422,44 @@ TEST_F(EditorFromListTest, TheDescriptionAndTheAdvancedSettingsAreStoredWhenTheW
   EXPECT_EQ(saved.charLimit, 80);
   EXPECT_EQ(saved.customAttributes(), (std::map<std::string, std::string>{{"owner", "web"}}));
   EXPECT_EQ(textOf(saved, "fr|~|one"), "Bonjour") << "values nobody touched are kept";
+}
+
+// "Add another" custom attribute by keyboard: the new row's name field takes the focus.
+TEST_F(EditorFromListTest, ACustomAttributeAddedByKeyboardTakesTheFocusInItsNameField) {
+  auto key = keyeditor_test::greetingKey();
+  key.setCustomAttributes({{"owner", "web"}});
+  showKeys({key});
+  ASSERT_TRUE(openFirstKey("fr|~|one"));
+  auto* window = presenter->window();
+  auto parent = presenter->container();
+  ASSERT_TRUE(parent);
+  parent->selectPageFromToolbar(static_cast<int>(UpdateKeyPage::advanced));
+  MiniAddAnotherCell* add = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    for (auto* cell : window->findChildren<MiniAddAnotherCell*>())
+      if (cell->isVisible() && cell->entityType == EntityType::customAttribute) add = cell;
+    return add != nullptr;
+  }));
+  // The card's Tab stop, as Tab would reach it.
+  QWidget* stop = add->focusPolicy() & Qt::TabFocus ? static_cast<QWidget*>(add) : nullptr;
+  for (auto* child : add->findChildren<QWidget*>())
+    if (!stop && (child->focusPolicy() & Qt::TabFocus)) stop = child;
+  ASSERT_TRUE(stop) << "the add card is a Tab stop";
+  stop->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), stop);
+  QTest::keyClick(stop, Qt::Key_Space);
+  auto focused = [] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); };
+  ASSERT_TRUE(test::waitUntil([&] {
+    return focused() && focused()->objectName() == "customAttributeKey" && focused()->text().isEmpty();
+  })) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+      << " has the focus, rows " << parent->updateKeyVC->updateKeyAdapter->formFields().formCustomAttributes.size();
+  QTest::keyClicks(focused(), "platform");
+  const auto adapter = parent->updateKeyVC->updateKeyAdapter;
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto rows = adapter->formFields().formCustomAttributes;
+    return rows.size() == 2 && rows.back().key == "platform";
+  }));
+  test::saveScreenshot(*window, "key-editor-custom-attribute-added.png");
 }
 
 // The first visible cell of type T whose title shows `text`.

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "Tavrine/ui_kit/forms/FocusRow.h"
 #include "Tavrine/modules/keyeditor/UpdateKeyCellSink.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
 #include "Tavrine/modules/keyeditor/screens/LocalizableAssetCell.h"
@@ -342,6 +343,14 @@ void UpdateTranslationKeyViewController::configureBindings() {
   });
   on(adapter.needsNewLayout, [](Self& self, bool) {
     if (self.mainView) self.mainView->invalidateLayout();
+  });
+  on(adapter.focusCustomAttributeRelay, [](Self& self, const std::string& id) {
+    if (!self.mainView) return;
+    focusFirstFieldOfRow(*self.mainView, static_cast<int>(UpdateTranslationSection::customAttributes),
+                         [&id](const ui::AnyHashable& item) {
+                           const auto* attribute = item.as<CustomAttributesViewModel>();
+                           return attribute && attribute->id == id;
+                         });
   });
   on(adapter.addAnotherEntityRelay, [](Self& self, EntityType type) { self.presentEntityPicker(type); });
   on(adapter.didIndicateToDeleteKey, [](Self& self, const EntityPayload& p) { self.confirmKeyDeletion(p); });

@@ -16,6 +16,7 @@
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "Tavrine/modules/project/ProjectActionCell.h"
+#include "Tavrine/modules/project/ProjectFormCells.h"
 #include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/TextUtils.h"
@@ -272,6 +273,16 @@ TEST_F(CreateProjectScreenTest, TabAloneWalksTheFormDownToItsLowerCellsAndSaves)
   ASSERT_TRUE(tabUntil([&] { return onAddCell(EntityType::customAttribute); })) << passed.join(", ").toStdString();
   QTest::keyClick(focus(), Qt::Key_Return);
   ASSERT_TRUE(test::waitUntil([&] { return adapter->formRequiredAttributes().size() == 1; }));
+  // The new attribute's name field takes the focus: typing names it.
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* row = cellOf<RequiredAttributesCell>(focus());
+    return row && focus() == row->keyField;
+  })) << (focus() ? focus()->metaObject()->className() : "nothing") << " has the focus";
+  QTest::keyClicks(focus(), "screen");
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto attributes = adapter->formRequiredAttributes();
+    return attributes.size() == 1 && attributes[0].key == "screen";
+  }));
   test::saveScreenshot(*window, "project-create-tab-to-custom-attribute.png");
 
   passed.clear();

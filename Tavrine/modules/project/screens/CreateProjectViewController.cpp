@@ -19,6 +19,7 @@
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
+#include "Tavrine/ui_kit/forms/FocusRow.h"
 #include "Tavrine/pickers/CountrySelectionViewController.h"
 #include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/pickers/LanguageSelectionViewController.h"
@@ -251,6 +252,14 @@ void CreateProjectViewController::configureBindings() {
                                 if (auto a = form.lock()) a->removeRequiredAttribute(attribute);
                               });
      });
+  on(adapter.focusRequiredAttributeRelay, [](CreateProjectViewController& self, const std::string& id) {
+    if (!self.mainCollectionView) return;
+    focusFirstFieldOfRow(*self.mainCollectionView, static_cast<int>(CreateProjectSection::requiredAttributes),
+                         [&id](const ui::AnyHashable& item) {
+                           const auto* attribute = item.as<CustomAttributesViewModel>();
+                           return attribute && attribute->id == id;
+                         });
+  });
   on(adapter.requestNewLayout, [](CreateProjectViewController& self, bool) {
     if (self.mainCollectionView) self.mainCollectionView->reloadData();
   });
