@@ -15,6 +15,7 @@
 #include "platform/filestore/FileStoreImpl.h"
 #include "platform/http/HttpClientImpl.h"
 #include "platform/identity/IdentityService.h"
+#include "platform/identity/MessageOutbox.h"
 #include "server/DocumentStorage.h"
 #include "docdb.pb.h"
 #include "platform/json/ParseJson.h"
@@ -188,6 +189,19 @@ BackendServer::BackendServer(BackendServerConfig config, std::shared_ptr<platfor
   if (!config.filesFolder.empty())
     services.files = std::make_shared<platform::filestore::FileStoreImpl>(config.filesFolder, "tavrine-team");
   if (!config.outboxFolder.empty()) {
+    // The invitations and task notices the backend writes wait beside the
+    // identity service's messages, for the same sender.
+    services.keepMessage = [folder = config.outboxFolder](const platform::backend::OutgoingMessage& m) {
+      using Kind = platform::identity::OutboxMessage::Kind;
+      platform::identity::OutboxMessage message;
+      message.kind = m.kind == "taskNotice" ? Kind::taskNotice : Kind::invitation;
+      message.recipient = m.recipient;
+      message.text = m.text;
+      message.createdAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+      platform::identity::FolderMessageOutbox(folder).send(message);
+    };
     impl_->sender = std::make_unique<platform::backend::OutboxSender>(settings, http, config.outboxFolder,
                                                                       platform::backend::OutboxSender::Options{});
     if (impl_->sender->canSendEmail() || impl_->sender->canSendSms()) impl_->sender->start(std::chrono::seconds(5));

@@ -31,11 +31,14 @@
 #include "platform/remote/ServerSettings.h"
 #include "platform/backend/InProcessBackendClient.h"
 #include "Tavrine/di/EmbeddedBackendSetup.h"
+#include "Tavrine/di/TeamNotices.h"
 #include "platform/identity/Auth.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/prefs/KeychainImpl.h"
 #include "platform/strings/Strings.h"
+#include "platform/rx/ops/Errors.h"
 #include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Time.h"
 #include "platform/rx/ops/Transform.h"
 
 #include "Tavrine/app/AppVersionStatus.h"
@@ -678,10 +681,42 @@ std::shared_ptr<MergeEmptyTranslations> DIFactory::makeMergeEmptyTranslations() 
                                                       account.permissionResolver);
 }
 
+namespace {
+
+// A team's invitations and task notices go through its backend, after the
+// writes they are about (TeamNotices.h). The wait for those writes ends after a
+// while: a notice is not held back for long by an unreachable server, its
+// backend says then that the record is missing.
+TeamNoticeRoute teamNoticeRoute(BackendCall call, std::weak_ptr<platform::docdb::Database> weakDb) {
+  TeamNoticeRoute route;
+  auto scheduler = call.networkScheduler;
+  route.call = std::move(call);
+  route.writesStored = [weakDb, scheduler]() -> platform::rx::Single<bool> {
+    auto db = weakDb.lock();
+    if (!db) return platform::rx::Single<bool>::just(false);
+    return platform::rx::Single<bool>::create([db](platform::rx::SingleObserver<bool> observer) {
+             db->waitForPendingWrites([observer](const platform::docdb::Status&) { observer.onSuccess(true); });
+             return platform::rx::Disposable::create();
+           })
+        .timeout(std::chrono::seconds(15), scheduler)
+        .catchAndReturn(false);
+  };
+  return route;
+}
+
+}  // namespace
+
 // Without a mail or text service set up, invitations and task notices wait in
 // the outbox folder (InvitationOutbox.h), as the embedded identity service's
-// messages do.
+// messages do; on a team server they go through the team's backend.
 std::shared_ptr<EmailService> DIFactory::makeEmailService() const {
+  auto local = makeLocalEmailService();
+  if (!platform::remote::configuredServer()) return local;
+  return std::make_shared<TeamEmailService>(std::move(local),
+                                            teamNoticeRoute(makeBackendCall(), firestoreReference->firestoreDb));
+}
+
+std::shared_ptr<EmailService> DIFactory::makeLocalEmailService() const {
   const auto settings = EmailSettings::fromBuildConfig(BuildConfig::current());
   auto service = std::make_shared<EmailServiceImpl>(networkQueue, networkScheduler, tavrineLogger, httpClient, settings);
   const bool keepInvitations = !settings.missing("emailInviteNewUserTemplateId").empty() ||
@@ -696,6 +731,13 @@ std::shared_ptr<EmailService> DIFactory::makeEmailService() const {
 }
 
 std::shared_ptr<SmsService> DIFactory::makeSmsService() const {
+  auto local = makeLocalSmsService();
+  if (!platform::remote::configuredServer()) return local;
+  return std::make_shared<TeamSmsService>(std::move(local),
+                                          teamNoticeRoute(makeBackendCall(), firestoreReference->firestoreDb));
+}
+
+std::shared_ptr<SmsService> DIFactory::makeLocalSmsService() const {
   const auto settings = SmsSettings::fromBuildConfig(BuildConfig::current());
   if (!settings.missing().empty()) return std::make_shared<OutboxSmsService>(outboxFolder, settings.websiteAddress);
   return std::make_shared<SmsServiceImpl>(networkQueue, networkScheduler, httpClient, settings);

@@ -336,6 +336,9 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   // The operator's accounts come from the build configuration's settings.
   std::shared_ptr<EmailService> makeEmailService() const;
   std::shared_ptr<SmsService> makeSmsService() const;
+  // This machine's own: the services the settings set up, else the outbox folder.
+  std::shared_ptr<EmailService> makeLocalEmailService() const;
+  std::shared_ptr<SmsService> makeLocalSmsService() const;
   std::shared_ptr<TokenSyncer> makeTokenSyncer() const;
   std::shared_ptr<AppBundleLoader> makeAppBundleLoader() const;
   std::shared_ptr<AppVersionStatus> makeAppVersionStatus() const;

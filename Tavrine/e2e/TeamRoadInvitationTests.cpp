@@ -34,13 +34,15 @@ TEST_F(TeamRoad, AnInviteeSignsUpThroughTheScreensAndAcceptsTheInvitationShown) 
   ASSERT_NO_FATAL_FAILURE(e2e::inviteByEmail(owner->hands(), "Jean Bartik", kColleagueEmail, TavrineRole::translator,
                                              {"German"}, "invite-translator"));
 
-  // The message says how the person was invited, names the product as
-  // written, and (no download page set up) offers no empty link.
+  // The team server's backend writes the message, for its own sender, not
+  // the owner's machine. It says how the person was invited, names the
+  // product as written, and (no download page set up) offers no empty link.
   std::vector<platform::identity::OutboxMessage> invitations;
   ROAD_STEP(eventually([&] {
-    invitations = owner->outboxMessages(platform::identity::OutboxMessage::Kind::invitation);
+    invitations = server->messages(platform::identity::OutboxMessage::Kind::invitation);
     return !invitations.empty();
   }, 30));
+  EXPECT_TRUE(owner->outboxMessages(platform::identity::OutboxMessage::Kind::invitation).empty());
   const std::string message = invitations.back().text;
   EXPECT_EQ(invitations.back().recipient, kColleagueEmail.toStdString());
   EXPECT_NE(message.find("Grace Hopper from " + kOrganization.toStdString() + " has invited you to Tavrine."),
@@ -119,7 +121,7 @@ TEST_F(TeamRoad, AnInviteeWithAnAccountOfTheirOwnSeesTheInvitationAtTheNextStart
   ASSERT_NO_FATAL_FAILURE(e2e::inviteByEmail(owner->hands(), "Jean Bartik", kColleagueEmail, TavrineRole::translator,
                                              {"German"}, "invite-existing-account"));
   ROAD_STEP(eventually([&] {
-    return !owner->outboxMessages(platform::identity::OutboxMessage::Kind::invitation).empty();
+    return !server->messages(platform::identity::OutboxMessage::Kind::invitation).empty();
   }, 30));
 
   // The invitee starts the program again: the invitation waits for an answer.

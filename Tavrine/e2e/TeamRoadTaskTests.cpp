@@ -368,9 +368,9 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
   click(wizard->views.nextButton);
   const int currentTasks = static_cast<int>(ManageTasksSection::currentTasks);
   ROAD_STEP(eventually([&] { return tasks->mainCollectionView->numberOfItems(currentTasks) == 1; }, 30)) << "the task is listed";
-  // No mail service is set up for this team: the owner is told once, in plain
-  // words, that the colleague was not e-mailed (no error), the notice waits in
-  // the outbox, and Return takes the message away.
+  // No mail service is set up on this team's server: the owner is told once,
+  // in plain words, that the colleague was not e-mailed (no error), the notice
+  // waits in the server's outbox, and Return takes the message away.
   QLabel* notMailed = nullptr;
   ROAD_STEP(eventually([&] {
     notMailed = owner->first<QLabel>([](QLabel* l) { return e2e::plainText(l).contains("No e-mail service is set up"); });
@@ -379,8 +379,9 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
   EXPECT_TRUE(e2e::plainText(notMailed).contains("Jean Bartik")) << e2e::plainText(notMailed).toStdString();
   EXPECT_EQ(owner->first<QLabel>([](QLabel* l) { return e2e::plainText(l).contains("Error code"); }), nullptr)
       << "a notice kept in the outbox is no error";
-  EXPECT_EQ(owner->outboxMessages(platform::identity::OutboxMessage::Kind::taskNotice).size(), 1u)
-      << "one notice, the colleague's; the owner is not told of their own task";
+  EXPECT_EQ(server->messages(platform::identity::OutboxMessage::Kind::taskNotice).size(), 1u)
+      << "one notice, the colleague's, on the team server; the owner is not told of their own task";
+  EXPECT_TRUE(owner->outboxMessages(platform::identity::OutboxMessage::Kind::taskNotice).empty());
   owner->shot("task-not-mailed");
   {
     QPointer<QWidget> alert = notMailed->window();

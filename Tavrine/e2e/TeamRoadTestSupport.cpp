@@ -194,6 +194,15 @@ std::optional<platform::identity::OutboxMessage> RoadServer::latestMessage(
   return found;
 }
 
+std::vector<platform::identity::OutboxMessage> RoadServer::messages(platform::identity::OutboxMessage::Kind kind) const {
+  std::vector<platform::identity::OutboxMessage> found;
+  const fs::path outbox = dataFolder_ / "identity" / "outbox";
+  if (!fs::exists(outbox)) return found;
+  for (auto& m : platform::identity::FolderMessageOutbox(outbox).messages())
+    if (m.kind == kind) found.push_back(std::move(m));
+  return found;
+}
+
 std::string RoadServer::log() const {
   std::ifstream in(logFile_);
   std::ostringstream text;
@@ -526,10 +535,10 @@ void TeamRoad::makeTheTeam(const std::string& backendSettings) {
                                              "member-form-invited"));
   auto* members = owner->centerIs<ManageMembersViewController>();
   ROAD_STEP(members);
-  // The invitation is the e-mail in the owner's outbox; it names the organisation.
+  // The invitation is the e-mail in the team server's outbox; it names the organisation.
   std::vector<platform::identity::OutboxMessage> invitations;
   ROAD_STEP(eventually([&] {
-    invitations = owner->outboxMessages(platform::identity::OutboxMessage::Kind::invitation);
+    invitations = server->messages(platform::identity::OutboxMessage::Kind::invitation);
     return !invitations.empty();
   }, 30));
   EXPECT_EQ(invitations.back().recipient, kColleagueEmail.toStdString());

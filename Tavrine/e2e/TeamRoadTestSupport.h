@@ -70,6 +70,8 @@ class RoadServer {
   // verification code, a password reset): what the mail would carry.
   std::optional<platform::identity::OutboxMessage> latestMessage(platform::identity::OutboxMessage::Kind kind,
                                                                  const std::string& recipient) const;
+  // Every message of that kind the server keeps to send (invitations, task notices), oldest first.
+  std::vector<platform::identity::OutboxMessage> messages(platform::identity::OutboxMessage::Kind kind) const;
   // What the server wrote on its standard error.
   std::string log() const;
 

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "Tavrine/email/Notices.h"
 #include "Tavrine/shared/Result.h"
 #include "Tavrine/shared/coded/CommunicationLanguage.h"
 #include "platform/rx/Fwd.h"
@@ -38,8 +39,13 @@ class EmailService {
                                                            std::string orderAmount, std::string paymentMethod,
                                                            CommunicationLanguage language) const = 0;
 
-  // Whether task notices wait in the outbox instead of being mailed (no mail
-  // service is set up for them); a notice kept there counts as sent.
+  // The program's calls: by default the texts go to the calls above.
+  virtual platform::rx::Single<bool> sendTaskNotice(const TaskNotice& notice) const;
+  virtual platform::rx::Single<Result<bool>> sendInvitation(const InvitationNotice& notice) const;
+
+  // Whether task notices wait in an outbox instead of being mailed (no mail
+  // service is set up for them); a notice kept there counts as sent. A
+  // service that learns it from its answers tells what the last one said.
   virtual bool keepsTaskNoticesInOutbox() const { return false; }
 };
 

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Tavrine/email/Notices.h"
 #include "Tavrine/shared/Result.h"
 #include "platform/rx/Fwd.h"
 
@@ -23,6 +24,9 @@ class SmsService {
                                                            std::string senderOrganizationName,
                                                            std::string receiverName,
                                                            bool inviteeHasAccount) const = 0;
+
+  // The program's call: by default the texts go to sendInviteSms.
+  virtual platform::rx::Single<Result<bool>> sendInvitation(const InvitationNotice& notice) const;
 };
 
 }  // namespace tavrine

@@ -351,6 +351,8 @@ BackendResponse Backend::handle(const BackendRequest& request) const {
     if (post && path == "/api/notify_user/v1") return notifyUser(*impl_, request);
     if (post && path == "/api/translation_job_callback/v1/gengo") return translationJobCallback(*impl_, request);
     if (post && path == "/api/messaging/v1/registration") return registerInstallation(*impl_, request);
+    if (post && path == "/api/messaging/v1/invitation") return sendInvitation(*impl_, request);
+    if (post && path == "/api/messaging/v1/task_notice") return sendTaskNotice(*impl_, request);
     if (post && path == "/api/stripecustomer/v1") return stripeCustomer(*impl_, request);
     if (post && path == "/api/v1/ephemeralkey") return ephemeralKey(*impl_, request);
     if (post && path == "/api/v1/authorize_payment") return authorizePayment(*impl_, request);

@@ -1,7 +1,7 @@
 #pragma once
 // The backend service: the REST endpoints the program calls for machine
-// translation, payments, Git, API keys, mention notices, account deletion and
-// the human-translation callback. One request in, one response out; the
+// translation, payments, Git, API keys, mention notices, invitations and task
+// notices, account deletion and the human-translation callback. One request in, one response out; the
 // caller's ID token is checked on every call and the providers are called
 // over HTTPS with the secrets of BackendSettings. Embedded, the program's
 // HTTP client hands it its requests in process (InProcessBackendClient); on
@@ -48,6 +48,13 @@ struct BackendResponse {
   http::Headers headers{{"Content-Type", "application/json"}};
 };
 
+// A message the backend writes itself, for the outbox its sender sends from.
+struct OutgoingMessage {
+  std::string kind;  // "invitation" (by e-mail, or by text message to a number) or "taskNotice"
+  std::string recipient;
+  std::string text;
+};
+
 struct BackendServices {
   // The uid of a valid ID token; throws for any other.
   std::function<std::string(const std::string& idToken)> verifyIdToken;
@@ -60,6 +67,9 @@ struct BackendServices {
   std::shared_ptr<const KeyTransfer> keyTransfer;
   // Mention notices; none: they are accepted and dropped.
   std::shared_ptr<NotificationSink> notifications;
+  // Keeps an invitation or a task notice for sending (throws when it cannot);
+  // none: those endpoints answer that this backend sends none.
+  std::function<void(const OutgoingMessage&)> keepMessage;
   // Deletes the identity account of a valid ID token (account deletion's last step).
   std::function<void(const std::string& idToken)> deleteAccount;
   // The Argon2id cost of API-key hashes; zero: libsodium's interactive cost.

@@ -12,6 +12,7 @@
 #include "platform/http/HttpClientImpl.h"
 #include "platform/http/testserver/FakeServer.h"
 #include "platform/identity/IdentityService.h"
+#include "platform/identity/MessageOutbox.h"
 #include "server/BackendOnServer.h"
 #include "server/DocumentStorage.h"
 #include "server/tests/PgCluster.h"
@@ -128,6 +129,117 @@ TEST_F(BackendOnServerTest, ABodyOverTheCapIsRefusedForItsSize) {
   ASSERT_TRUE(answer) << httplib::to_string(answer.error());
   EXPECT_EQ(answer->status, 413) << answer->body;
   EXPECT_EQ(platform::parseJson(answer->body)["errorCode"], "requestTooLarge");
+}
+
+// Invitations and task notices: the caller names the records, the backend
+// checks that the caller may invite or assign there and writes the message
+// from the records into the server's outbox, for its sender. Nothing of the
+// caller's making reaches a recipient.
+TEST_F(BackendOnServerTest, InvitationsAndTaskNoticesAreWrittenFromTheRecordsForThoseWhoMayInviteOrAssign) {
+  using Kind = platform::identity::OutboxMessage::Kind;
+  auto c = backendConfig();
+  c.outboxFolder = tavrine::test::makeTempDir("backend-outbox");
+  BackendServer backend(c, team->identity(), team->documents());
+  platform::identity::FolderMessageOutbox outbox(c.outboxFolder);
+
+  std::map<std::string, std::string> tokens;
+  for (const char* who : {"owner", "developer", "translator", "stranger"})
+    tokens[who] = team->identity()->createAccount(std::string(who) + "@example.org", "correct horse 1").idToken;
+  auto uidOf = [&](const std::string& who) { return team->identity()->verifyIdToken(tokens[who]).uid; };
+  std::vector<platform::docdb::internal::Write> writes;
+  auto set = [&](const std::string& path, platform::docdb::Map fields) {
+    platform::docdb::internal::Write w;
+    w.path = platform::docdb::ResourcePath::parse(path);
+    w.fields = std::move(fields);
+    writes.push_back(std::move(w));
+  };
+  using platform::docdb::Value;
+  auto member = [&](const std::string& who, const std::string& first, const std::string& org, const std::string& project,
+                    const char* role) {
+    set("users/u-" + who, {{"id", "u-" + who}, {"firebaseUserId", uidOf(who)}, {"email", who + "@example.org"},
+                           {"firstName", first}, {"lastName", "Hopper"}});
+    set("membership/m-" + who, {{"id", "m-" + who}, {"userId", "u-" + who}, {"orgId", org}, {"projectId", project},
+                                {"role", role}, {"invitationStatus", 76}, {"isDeleted", false}});
+  };
+  member("owner", "Grace", "o1", "", "JTBHmjAf9fIT9aWMgLxD");
+  member("developer", "Ada", "o1", "p1", "X5eclJ9J91RR6ehgvy04");
+  member("translator", "Jean", "o1", "p1", "kI3FVfjlDm17jjIIQVGL");
+  member("stranger", "Eve", "o2", "", "JTBHmjAf9fIT9aWMgLxD");
+  set("organizations/o1", {{"id", "o1"}, {"name", "Northwind"}});
+  set("projects/p1", {{"id", "p1"}, {"organizationId", "o1"}, {"name", "Spring app"}});
+  // The invitee of a new membership: a record made for the address, no account yet.
+  set("users/u-new", {{"id", "u-new"}, {"email", "new@example.org"}, {"firstName", "Kay"}});
+  auto invited = [&](const std::string& id, platform::docdb::Map invitation, bool deleted) {
+    set("membership/" + id, {{"id", id}, {"userId", "u-new"}, {"orgId", "o1"}, {"projectId", "p1"},
+                             {"role", "kI3FVfjlDm17jjIIQVGL"}, {"invitationStatus", 42}, {"isDeleted", deleted},
+                             {"invitation", Value(std::move(invitation))}});
+  };
+  invited("m-new", {{"firstName", "Kay"}, {"email", "new@example.org"}, {"phoneNumber", ""}}, false);
+  invited("m-by-number", {{"firstName", "Lin"}, {"email", ""}, {"phoneNumber", "+49 |~|1701234567"}}, false);
+  invited("m-removed", {{"firstName", "Kay"}, {"email", "new@example.org"}}, true);
+  set("tasks/t1", {{"id", "t1"}, {"projectId", "p1"}, {"orgId", "o1"}, {"name", "German for the spring release"},
+                   {"allAssigneeIds", Value(platform::docdb::Array{Value("u-translator")})},
+                   {"dueDate", Value(platform::docdb::Timestamp(1'800'000'000, 0))}, {"isDeleted", false}});
+  Caller serverFlow;
+  serverFlow.service = true;
+  ASSERT_TRUE(team->documents()->commit(serverFlow, platform::docdb::internal::encodeCommitRecord("seed", 1, writes)).ok());
+
+  struct Case {
+    const char* caller;
+    const char* path;
+    std::string body;
+    int status;
+    size_t outboxAfter;
+  };
+  const std::string invitation = "/api/messaging/v1/invitation", notice = "/api/messaging/v1/task_notice";
+  const std::vector<Case> cases = {
+      {"translator", invitation.c_str(), R"({"membershipId": "m-new"})", 403, 0},   // may not invite
+      {"stranger", invitation.c_str(), R"({"membershipId": "m-new"})", 403, 0},     // another organisation's
+      {"", invitation.c_str(), R"({"membershipId": "m-new"})", 401, 0},             // not signed in
+      {"owner", invitation.c_str(), R"({"membershipId": "m-new", "to": "victim@example.net"})", 400, 0},
+      {"owner", invitation.c_str(), R"({"membershipId": "m-new", "text": "Click here"})", 400, 0},
+      {"owner", invitation.c_str(), R"({"membershipId": "../users/u-owner"})", 400, 0},
+      {"owner", invitation.c_str(), R"({"membershipId": "m-removed"})", 409, 0},
+      {"owner", invitation.c_str(), R"({"membershipId": "m-missing"})", 404, 0},
+      {"owner", invitation.c_str(), R"({"membershipId": "m-new"})", 200, 1},
+      {"owner", invitation.c_str(), R"({"membershipId": "m-new"})", 429, 1},        // the same, a moment later
+      {"developer", invitation.c_str(), R"({"membershipId": "m-by-number"})", 200, 2},  // the project's developer
+      {"translator", notice.c_str(), R"({"taskId": "t1", "assigneeId": "u-translator"})", 403, 2},  // may not assign
+      {"stranger", notice.c_str(), R"({"taskId": "t1", "assigneeId": "u-translator"})", 403, 2},
+      {"owner", notice.c_str(), R"({"taskId": "t1", "assigneeId": "u-stranger"})", 403, 2},  // not the task's
+      {"owner", notice.c_str(), R"({"taskId": "t1", "assigneeId": "u-translator", "to": "x@example.net"})", 400, 2},
+      {"owner", notice.c_str(), R"({"taskId": "t2", "assigneeId": "u-translator"})", 404, 2},
+      {"owner", notice.c_str(), R"({"taskId": "t1", "assigneeId": "u-translator"})", 200, 3},
+  };
+  std::string lastKept;
+  for (const auto& k : cases) {
+    auto answer = post(backend.port(), k.path, *k.caller ? tokens[k.caller] : std::string(), k.body);
+    ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+    if (answer->status == 200) lastKept = answer->body;
+    EXPECT_EQ(answer->status, k.status) << k.caller << " " << k.path << " " << k.body << ": " << answer->body;
+    EXPECT_EQ(outbox.messages().size(), k.outboxAfter) << k.caller << " " << k.path << " " << k.body;
+  }
+
+  const auto messages = outbox.messages();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].kind, Kind::invitation);
+  EXPECT_EQ(messages[0].recipient, "new@example.org");
+  EXPECT_EQ(messages[0].text,
+            "Hi Kay!\nGrace Hopper from Northwind has invited you to Tavrine. To get started, sign up in Tavrine with "
+            "this e-mail address.");
+  EXPECT_EQ(messages[1].recipient, "+491701234567") << "a number as text messages take it";
+  EXPECT_NE(messages[1].text.find("Ada Hopper from Northwind"), std::string::npos) << messages[1].text;
+  EXPECT_NE(messages[1].text.find("with this phone number"), std::string::npos) << messages[1].text;
+  EXPECT_EQ(messages[2].kind, Kind::taskNotice);
+  EXPECT_EQ(messages[2].recipient, "translator@example.org") << "the assignee's address from their record";
+  EXPECT_EQ(messages[2].text,
+            "Hi Jean!\nGrace Hopper has given you the task \"German for the spring release\" in Spring app of "
+            "Northwind. It is due on 2027-01-15. Open Tavrine to see its keys.");
+  // No e-mail is set up on this server: the answer says that the message waits there.
+  EXPECT_EQ(platform::parseJson(lastKept)["held"], true) << lastKept;
+  auto again = post(backend.port(), notice, tokens["developer"], R"({"taskId": "t1", "assigneeId": "u-translator"})");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 429) << "one notice a minute to one person about one task, whoever asks: " << again->body;
 }
 
 TEST_F(BackendOnServerTest, RefusesSettingsOthersCouldRead) {

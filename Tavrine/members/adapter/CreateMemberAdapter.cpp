@@ -589,13 +589,18 @@ void CreateMemberAdapter::resendInvitation() {
       user.isAnonymous ? localized("not_available") : personDisplayName(user.firstName, user.lastName);
   const auto state = form();
   const std::string orgName = currentOrg().name;
+  InvitationNotice notice;
+  notice.membershipId = registeredEntity().id;
+  notice.to = state.memberEmail.empty() ? withoutSeparators(state.memberPhoneNumber) : state.memberEmail;
+  notice.senderName = sender;
+  notice.senderOrganizationName = orgName;
+  notice.receiverName = state.memberFirstName;
+  notice.inviteeHasAccount = state.isMemberRegisteredUser;
   std::optional<rx::Single<Result<bool>>> sent;
   if (!state.memberEmail.empty() && emailService)
-    sent = emailService->sendInviteEmail(state.memberEmail, sender, orgName, state.memberFirstName,
-                                         state.isMemberRegisteredUser, CommunicationLanguage::english);
+    sent = emailService->sendInvitation(notice);
   else if (state.memberEmail.empty() && !state.memberPhoneNumber.empty() && smsService)
-    sent = smsService->sendInviteSms(withoutSeparators(state.memberPhoneNumber), sender, orgName,
-                                     state.memberFirstName, state.isMemberRegisteredUser);
+    sent = smsService->sendInvitation(notice);
   if (!sent) return;
   std::weak_ptr<CreateMemberAdapter> weak = std::static_pointer_cast<CreateMemberAdapter>(shared_from_this());
   sent->asObservable()

@@ -139,12 +139,17 @@ Single<NewlyCreatedMembership> SendInvitationIfNecessaryImpl::send(const AllInfo
   }
   const std::string senderName = all.signedInUser.displayName();
   const bool hasAccount = all.invitedUserInfo.isUserRegistered == UnknownBoolean::yes;
-  Single<Result<bool>> sending = invitation->email.empty()
-      // Text messages go to the number alone, without the stored separators.
-      ? smsService->sendInviteSms(replacingAll(replacingAll(invitation->phoneNumber, "|~|", ""), " ", ""), senderName,
-                                  all.activeOrgName, invitation->firstName, hasAccount)
-      : emailService->sendInviteEmail(invitation->email, senderName, all.activeOrgName, invitation->firstName,
-                                      hasAccount, CommunicationLanguage::english);
+  InvitationNotice notice;
+  notice.membershipId = all.updatedMembership.id;
+  // Text messages go to the number alone, without the stored separators.
+  notice.to = invitation->email.empty() ? replacingAll(replacingAll(invitation->phoneNumber, "|~|", ""), " ", "")
+                                        : invitation->email;
+  notice.senderName = senderName;
+  notice.senderOrganizationName = all.activeOrgName;
+  notice.receiverName = invitation->firstName;
+  notice.inviteeHasAccount = hasAccount;
+  Single<Result<bool>> sending =
+      invitation->email.empty() ? smsService->sendInvitation(notice) : emailService->sendInvitation(notice);
   return sending
       .map([result](const Result<bool>& answer) {
         // The membership stays written; the caller hears that the message did not go.

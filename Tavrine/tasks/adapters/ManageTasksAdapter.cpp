@@ -211,12 +211,10 @@ void ManageTasksAdapter::notifyAssignees(const TaskViewModel& task) {
         for (const auto& m : list) {
           if (!assignees.count(m.userId) || !sent.insert(m.userId).second) continue;
           names.push_back(m.displayName().empty() ? m.email : m.displayName());
-          requests.push_back(self->emailService
-                                 ->sendTaskHasBeenAssignedToYou(m.email, m.displayName(), senderName, senderEmail,
-                                                                m.firstName, orgName, due, projectName, task.name,
-                                                                CommunicationLanguage::english)
-                                 .asObservable()
-                                 .observeOn(self->networkScheduler));
+          TaskNotice notice{task.id, m.userId, m.email, m.displayName(), senderName, senderEmail, m.firstName,
+                            orgName, due, projectName, task.name, CommunicationLanguage::english};
+          requests.push_back(
+              self->emailService->sendTaskNotice(notice).asObservable().observeOn(self->networkScheduler));
         }
         {
           std::lock_guard lock(recipients->mutex);

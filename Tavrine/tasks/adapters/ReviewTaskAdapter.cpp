@@ -279,12 +279,10 @@ void ReviewTaskAdapter::notify(const ProjectMemberViewModel& member) {
         const auto user = me->signedInUser();
         std::string sender = user.firstName;
         if (!user.lastName.empty()) sender += (sender.empty() ? "" : " ") + user.lastName;
-        return me->services.emailService
-            ->sendTaskHasBeenAssignedToYou(member.email, member.displayName(), sender, user.email, member.firstName,
-                                           me->currentOrg().name, formattedDate(task.dueDate),
-                                           me->currentProject().name, task.name, CommunicationLanguage::english)
-            .asObservable()
-            .observeOn(me->networkScheduler);
+        TaskNotice notice{task.id, member.userId, member.email, member.displayName(), sender, user.email,
+                          member.firstName, me->currentOrg().name, formattedDate(task.dueDate),
+                          me->currentProject().name, task.name, CommunicationLanguage::english};
+        return me->services.emailService->sendTaskNotice(notice).asObservable().observeOn(me->networkScheduler);
       })
       .subscribe(
           [weak, fail, member](bool sent) {

@@ -126,6 +126,9 @@ struct Backend::Impl {
   std::shared_ptr<WindowLimiter> callbacksByAddress = std::make_shared<WindowLimiter>(std::chrono::seconds(60), 60);
   // Wrong secrets for one API key, each an Argon2id check.
   std::shared_ptr<WindowLimiter> apiKeyFailures = std::make_shared<WindowLimiter>(std::chrono::seconds(60), 5);
+  // Invitations and task notices: per account an hour, and one message to one person about one record a minute.
+  std::shared_ptr<WindowLimiter> noticesByAccount = std::make_shared<WindowLimiter>(std::chrono::seconds(3600), 300);
+  std::shared_ptr<PerKeyLimiter> noticeRepeats = std::make_shared<PerKeyLimiter>(std::chrono::seconds(60));
 
   // 401 without a valid "Authorization: Bearer <ID token>".
   Caller authenticate(const BackendRequest& request) const;
@@ -179,6 +182,15 @@ BackendResponse gitDisconnect(const Backend::Impl& backend, const BackendRequest
 BackendResponse notifyUser(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse translationJobCallback(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse registerInstallation(const Backend::Impl& backend, const BackendRequest& request);
+// An invitation by the membership's id, a task notice by the task's and its assignee's.
+BackendResponse sendInvitation(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse sendTaskNotice(const Backend::Impl& backend, const BackendRequest& request);
+// The words of both, as the recipient reads them.
+std::string invitationText(const std::string& receiverName, const std::string& senderName,
+                           const std::string& organizationName, bool inviteeHasAccount, bool byNumber);
+std::string taskNoticeText(const std::string& receiverFirstName, const std::string& senderName,
+                           const std::string& organizationName, const std::string& projectName,
+                           const std::string& taskName, const std::string& dueDay);
 BackendResponse createApiKey(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse exportKeys(const Backend::Impl& backend, const BackendRequest& request, const std::string& projectId);
 BackendResponse importKeys(const Backend::Impl& backend, const BackendRequest& request, const std::string& projectId);
