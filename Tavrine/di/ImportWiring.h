@@ -29,7 +29,7 @@ class ImportWiring final {
   std::shared_ptr<FileTypeSelectionViewController> makeFileTypeSelectionViewController() const;
   std::shared_ptr<ImportOptionsViewController> makeImportOptionsViewController() const;
   std::shared_ptr<ImportOptionsAdapter> makeImportOptionsAdapter() const;
-  // Its eight importers are new; its writes wait for the gate when one is given.
+  // Its format importers are new; its writes wait for the gate when one is given.
   std::shared_ptr<MasterFileImporter> makeMasterFileImporter(std::shared_ptr<ImportWriteGate> gate = nullptr) const;
   std::shared_ptr<FileLanguageAnalyzer> makeFileLanguageAnalyzer() const;
 

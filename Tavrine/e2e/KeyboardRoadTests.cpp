@@ -37,6 +37,7 @@
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/export/templates/ExportTemplateViewModel.h"
 #include "Tavrine/members/screens/ManageMembersViewController.h"
+#include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"

@@ -84,6 +84,7 @@
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/ui_kit/controls/SegmentedControl.h"
 #include "Tavrine/pickers/PickerControls.h"
+#include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"

@@ -47,6 +47,7 @@
 #include "Tavrine/git/screens/GitIntegrationCell.h"
 #include "Tavrine/git/screens/GithubIntStepViews.h"
 #include "Tavrine/git/screens/IntegrationsViewController.h"
+#include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"

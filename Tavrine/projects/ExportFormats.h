@@ -1,10 +1,9 @@
 #pragma once
-// The export formats' stored raw values (export templates keep the integer),
-// their fixed identifiers, display names and icons.
+// The export formats' stored raw values (export templates keep the integer)
+// and their fixed identifiers; the rest of each format is its row in
+// Tavrine/export/formats.
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "Tavrine/projects/SupportedExportFile.h"
 #include "Tavrine/shared/coded/CodedEnum.h"
@@ -27,9 +26,5 @@ struct CodedEnumTable<SupportedExportFile> {
       {SupportedExportFile::unsupported, 0, "rASyUOrM7o1EnRgRjnEm"},
   }};
 };
-
-std::string_view exportFormatNameKey(SupportedExportFile format);
-std::string exportFormatName(SupportedExportFile format);  // localized
-std::string_view exportFormatIconName(SupportedExportFile format);
 
 }  // namespace tavrine

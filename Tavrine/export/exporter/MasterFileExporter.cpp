@@ -5,15 +5,8 @@
 
 #include "Tavrine/export/archive/ZipFileArchiver.h"
 #include "Tavrine/export/assets/LocalizedAssetGenerator.h"
-#include "Tavrine/export/generators/AndroidXmlFileGenerator.h"
-#include "Tavrine/export/generators/CsvFileGenerator.h"
-#include "Tavrine/export/generators/JsonFileGenerator.h"
-#include "Tavrine/export/generators/PoFileGenerator.h"
-#include "Tavrine/export/generators/ReswFileGenerator.h"
-#include "Tavrine/export/generators/StringCatalogFileGenerator.h"
-#include "Tavrine/export/generators/StringsDictFileGenerator.h"
+#include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/export/generators/StringsFileGenerator.h"
-#include "Tavrine/export/generators/XliffFileGenerator.h"
 #include "Tavrine/export/model/ExportError.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextUtils.h"
@@ -25,50 +18,14 @@ namespace {
 
 constexpr std::string_view zipArchiveType = "public.zip-archive";
 
+std::unique_ptr<const ExportFormatWriter> writerOf(SupportedExportFile format) {
+  const auto make = exportFormatRow(format).makeWriter;
+  return make ? make() : nullptr;
+}
+
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
-}
-
-bool keyHasVariantValues(const TranslationKeyViewModel& key) {
-  return std::any_of(key.translationValues.begin(), key.translationValues.end(),
-                     [](const auto& value) { return !value.second.variant.empty(); });
-}
-
-// An Apple strings export writes plural keys, and singular keys with
-// variants, to the .stringsdict beside the .strings file.
-bool goesToStringsDict(const TranslationKeyViewModel& key) { return key.isPlural || keyHasVariantValues(key); }
-
-// Names, in the first file of each language and table, the variant values
-// (a device's text, a substitution's forms) the format has no place for:
-// they are left out, never dropped unsaid.
-// A file of every language (CSV) names them all.
-template <class Carries>
-void nameVariantsLeftOut(std::vector<SerializedExportFile>& files, const std::vector<TranslationKeyViewModel>& keys,
-                         const std::string& fallbackTable, const Carries& carries, bool everyLanguage = false) {
-  std::set<std::pair<std::string, std::string>> named;
-  for (auto& file : files) {
-    const std::string table = file.targetTableName.value_or(fallbackTable);
-    if (!named.insert({file.targetLanguage.localeId, table}).second) continue;
-    for (const auto& key : keys) {
-      if (tableNameOf(key, fallbackTable) != table) continue;
-      std::vector<std::string> variants;
-      for (const auto& [id, value] : key.translationValues) {
-        if (value.variant.empty() || (!everyLanguage && value.localeId != file.targetLanguage.localeId) ||
-            carries(key, value)) {
-          continue;
-        }
-        const std::string named = everyLanguage ? value.localeId + " " + value.variant.str() : value.variant.str();
-        if (std::find(variants.begin(), variants.end(), named) == variants.end()) variants.push_back(named);
-      }
-      if (variants.empty()) continue;
-      std::sort(variants.begin(), variants.end());
-      std::string list;
-      for (const auto& variant : variants) list += (list.empty() ? "" : ", ") + variant;
-      file.leftOutEntries.push_back(key.id + ": its " + (everyLanguage ? "" : file.targetLanguage.localeId + " ") +
-                                    "variants (" + list + ") have no place in this format");
-    }
-  }
 }
 
 }  // namespace
@@ -101,7 +58,7 @@ std::unique_ptr<ExportProgress> MasterFileExporterImpl::makeExportProgress() con
     progress->totalUnitCount = count;
   } else {
     progress->totalUnitCount = 2 * count;
-    progress->cancellable = format_ != SupportedExportFile::xcodeStringCatalog;
+    progress->cancellable = exportFormatRow(format_).cancellable;
   }
   return progress;
 }
@@ -109,26 +66,9 @@ std::unique_ptr<ExportProgress> MasterFileExporterImpl::makeExportProgress() con
 std::string MasterFileExporterImpl::defaultTableName() const {
   const auto& name = options_.defaultTableNameOption.rawValue();
   if (!isBlank(name)) return name;
-  switch (format_) {
-    case SupportedExportFile::appleStrings:
-    case SupportedExportFile::xcodeStringCatalog:
-      return "Localizable";
-    case SupportedExportFile::unrealEnginePo:
-      return isBlank(project_.name) ? "localizable" : project_.name;
-    // The formats' own option defaults (see defaultExportOptions).
-    case SupportedExportFile::json:
-    case SupportedExportFile::csv:
-      return "i18n";
-    case SupportedExportFile::androidXml:
-    case SupportedExportFile::visualStudioResources:
-      return "strings";
-    case SupportedExportFile::unityXliff:
-      return "string_assets";
-    case SupportedExportFile::variousLocalizableDocument:
-    case SupportedExportFile::unsupported:
-      break;
-  }
-  return "strings";
+  const auto& row = exportFormatRow(format_);
+  if (row.tableNamedAfterProject && !isBlank(project_.name)) return project_.name;
+  return std::string(row.fallbackTableName);
 }
 
 std::set<std::string> MasterFileExporterImpl::tableNames() const {
@@ -141,98 +81,20 @@ std::set<std::string> MasterFileExporterImpl::tableNames() const {
 std::size_t MasterFileExporterImpl::expectedFileCount() const {
   const auto languages = targetLanguages_.size();
   if (project_.keyType == ProjectKeyType::localizableAssets) return keys_.size() * languages;
-  const auto tables = tableNames().size();
-  switch (format_) {
-    case SupportedExportFile::appleStrings: {
-      const auto fallback = defaultTableName();
-      std::set<std::string> singular, plural;
-      for (const auto& key : keys_) (goesToStringsDict(key) ? plural : singular).insert(tableNameOf(key, fallback));
-      return languages * (singular.size() + plural.size());
-    }
-    case SupportedExportFile::xcodeStringCatalog:
-      return tables;
-    // Every generator below is asked per language and table and writes one
-    // file each time.
-    case SupportedExportFile::json:
-    case SupportedExportFile::csv:
-    case SupportedExportFile::unrealEnginePo:
-    case SupportedExportFile::androidXml:
-    case SupportedExportFile::visualStudioResources:
-    case SupportedExportFile::unityXliff:
-      return tables * languages;
-    case SupportedExportFile::variousLocalizableDocument:
-    case SupportedExportFile::unsupported:
-      break;
-  }
-  return 0;
+  const auto writer = writerOf(format_);
+  if (!writer) return 0;
+  const auto tables = tableNames();
+  const auto fallback = defaultTableName();
+  return writer->fileCount({keys_, targetLanguages_, tables, project_, options_, fallback, nullptr, nullptr});
 }
 
 std::vector<SerializedExportFile> MasterFileExporterImpl::generateExportFiles(ExportProgress* progress,
                                                                             std::vector<KeyLeftOut>* leftOut) const {
-  const auto& keys = keys_;
-  std::vector<SerializedExportFile> files;
-  const auto& options = options_;
+  const auto writer = writerOf(format_);
+  if (!writer) return {};
   const auto tables = tableNames();
-  const auto perLanguageAndTable = [&](auto&& call) {
-    for (const auto& language : targetLanguages_) {
-      for (const auto& table : tables) call(language, table);
-    }
-  };
-  switch (format_) {
-    case SupportedExportFile::appleStrings: {
-      std::vector<TranslationKeyViewModel> singular, plural;
-      for (const auto& key : keys) (goesToStringsDict(key) ? plural : singular).push_back(key);
-      const StringsFileGeneratorImpl strings;
-      const StringsDictFileGeneratorImpl dict;
-      if (!singular.empty()) {
-        perLanguageAndTable([&](const auto& l, const auto& t) { strings.generateTable(t, singular, options, l, progress, files); });
-      }
-      if (!plural.empty()) {
-        perLanguageAndTable([&](const auto& l, const auto& t) { dict.generateStringsDictFile(t, plural, options, l, progress, files); });
-      }
-      nameVariantsLeftOut(files, keys, defaultTableName(), &StringsDictFileGeneratorImpl::carries);
-      return files;
-    }
-    case SupportedExportFile::xcodeStringCatalog:
-      // A catalog carries every variant.
-      return StringCatalogFileGeneratorImpl().generate(keys, targetLanguages_, tables, project_, options, progress);
-    case SupportedExportFile::json: {
-      const JsonFileGeneratorImpl json;
-      perLanguageAndTable([&](const auto& l, const auto& t) { json.generateTable(t, keys, options, l, progress, files); });
-      break;
-    }
-    case SupportedExportFile::csv:
-      files = CsvFileGeneratorImpl().generate(keys, targetLanguages_, tables, options, progress);
-      break;
-    case SupportedExportFile::unrealEnginePo: {
-      const PoFileGeneratorImpl po;
-      const auto fallback = defaultTableName();
-      perLanguageAndTable([&](const auto& l, const auto& t) { po.generatePoFile(t, fallback, options, l, keys, progress, files); });
-      break;
-    }
-    case SupportedExportFile::androidXml:
-      files = AndroidXmlFileGeneratorImpl().generateAndroidXmlFiles(keys, targetLanguages_, tables, options, progress,
-                                                                    leftOut);
-      break;
-    case SupportedExportFile::visualStudioResources: {
-      const ReswFileGeneratorImpl resw;
-      perLanguageAndTable([&](const auto& l, const auto& t) { resw.generateTable(t, keys, options, l, progress, files); });
-      break;
-    }
-    case SupportedExportFile::unityXliff: {
-      const XliffFileGeneratorImpl xliff;
-      perLanguageAndTable([&](const auto& l, const auto& t) {
-        xliff.generateXliffDocument(t, options, project_.baseLanguage, l, keys, progress, files);
-      });
-      break;
-    }
-    case SupportedExportFile::variousLocalizableDocument:
-    case SupportedExportFile::unsupported:
-      break;
-  }
-  nameVariantsLeftOut(files, keys, defaultTableName(), [](const auto&, const auto&) { return false; },
-                      format_ == SupportedExportFile::csv);
-  return files;
+  const auto fallback = defaultTableName();
+  return writer->write({keys_, targetLanguages_, tables, project_, options_, fallback, progress, leftOut});
 }
 
 std::string MasterFileExporterImpl::pathTemplateFor(const SerializedExportFile& file, ExportFileDelivery delivery) const {

@@ -5,17 +5,19 @@
 
 #include "Tavrine/export/generators/PluralEncoding.h"
 #include "Tavrine/export/generators/StringsFileGenerator.h"
+#include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/import/options/CharacterEscaper.h"
 
 namespace tavrine {
 
 namespace {
 
-// The shared XML escaping, plus the line feed, which an attribute value would
+// The format's XML escaping, plus the line feed, which an attribute value would
 // otherwise fold into a space.
 std::string escaped(std::string_view text) {
+  static const auto escaping = exportFormatRow(SupportedExportFile::visualStudioResources).escaping;
   std::string out;
-  for (char c : CharacterEscaperImpl().escape(text, SupportedExportFile::androidXml)) {
+  for (char c : CharacterEscaperImpl().escape(text, escaping)) {
     if (c == '\n') {
       out += "&#10;";
     } else {

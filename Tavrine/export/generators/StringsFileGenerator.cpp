@@ -1,6 +1,7 @@
 #include "Tavrine/export/generators/StringsFileGenerator.h"
 #include "Tavrine/shared/TextUtils.h"
 
+#include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/import/options/CharacterEscaper.h"
 
 namespace tavrine {
@@ -19,6 +20,7 @@ void StringsFileGeneratorImpl::generateTable(const std::string& tableName,
   const std::string fallback = fallbackTableName(options, "Localizable");
   const std::string_view nl = lineBreak(options.newLine);
   const CharacterEscaperImpl escaper;
+  const auto escaping = exportFormatRow(SupportedExportFile::appleStrings).escaping;
   std::string content;
   for (const auto& key : keys) {
     if (tableNameOf(key, fallback) != tableName) continue;
@@ -36,9 +38,9 @@ void StringsFileGeneratorImpl::generateTable(const std::string& tableName,
       content += nl;
     }
     content += '"';
-    content += escaper.escape(key.id, SupportedExportFile::appleStrings);
+    content += escaper.escape(key.id, escaping);
     content += "\" = \"";
-    content += escaper.escape(value, SupportedExportFile::appleStrings);
+    content += escaper.escape(value, escaping);
     content += "\";";
     content += nl;
   }

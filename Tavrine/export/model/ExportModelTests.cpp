@@ -3,6 +3,7 @@
 #include "Tavrine/export/generators/ExportTestSupport.h"
 #include "Tavrine/export/model/BodyText.h"
 #include "Tavrine/export/model/ExportOptionAvailability.h"
+#include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/export/model/ExportResults.h"
 #include "Tavrine/export/model/LocalizableContent.h"

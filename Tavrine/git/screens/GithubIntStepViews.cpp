@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/shared/BuildSettings.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"

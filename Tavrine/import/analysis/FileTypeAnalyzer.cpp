@@ -1,10 +1,12 @@
 #include "Tavrine/import/analysis/FileTypeAnalyzer.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "Tavrine/import/analysis/UtiText.h"
+#include "Tavrine/import/importers/ImportFormatTable.h"
 #include "Tavrine/import/support/ExceptionCatcher.h"
 #include "Tavrine/import/support/TextDecoding.h"
 
@@ -18,18 +20,37 @@ std::string lowered(std::string text) {
   return text;
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+// The rows told apart by their text, in the order their checks run.
+const std::vector<const ImportFormatRow*>& byContentsRows() {
+  static const std::vector<const ImportFormatRow*> rows = [] {
+    std::vector<const ImportFormatRow*> out;
+    for (const auto& row : importFormatRows()) {
+      if (row.byContents) out.push_back(&row);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto* a, const auto* b) { return a->contentCheckOrder < b->contentCheckOrder; });
+    return out;
+  }();
+  return rows;
+}
 
 std::optional<SupportedImportFile> byContents(std::string_view text) {
-  using F = SupportedImportFile;
-  if (contains(text, "<!DOCTYPE plist")) return F::appleStringsDict;
-  if (contains(text, "<resources>") && contains(text, "</resources>") &&
-      (contains(text, "<string name=") || contains(text, "<plurals name=")))
-    return F::androidXmlStrings;
-  if (contains(text, "</xliff>")) return F::xliff;
-  if (contains(text, "<resheader name=\"resmimetype\">") && contains(text, "<value>text/microsoft-resx</value>"))
-    return F::resourcesFile;
+  for (const auto* row : byContentsRows()) {
+    if (row->byContents(text)) return row->format;
+  }
   return std::nullopt;
+}
+
+SupportedImportFile byType(SupportedFileUti type, std::string_view extension, std::string_view baseName) {
+  for (const auto& row : importFormatRows()) {
+    for (const auto& match : row.types) {
+      if (match.type != type) continue;
+      if (!match.extension.empty() && match.extension != extension) continue;
+      if (!match.baseName.empty() && match.baseName != baseName) continue;
+      return row.format;
+    }
+  }
+  return SupportedImportFile::unsupported;
 }
 
 }  // namespace
@@ -45,22 +66,7 @@ SupportedImportFile FileTypeAnalyzerImpl::analyze(const ImportDocument& document
   }
   const auto uti = fileUtiOfTypeIdentifier(document.typeIdentifier);
   if (!uti) return F::unsupported;
-  F result = F::unsupported;
-  switch (*uti) {
-    case U::appleStrings: result = F::appleStrings; break;
-    case U::appleStringsDict: result = F::appleStringsDict; break;
-    case U::xcodeStringCatalog: result = F::xcodeStringCatalog; break;
-    case U::text: result = extension == "strings" ? F::appleStrings : F::unsupported; break;
-    case U::commaSeperatedText: result = F::csv; break;
-    case U::xml: result = baseName == "strings" ? F::androidXmlStrings : F::unsupported; break;
-    case U::xliff: result = F::xliff; break;
-    case U::resw: result = F::resourcesFile; break;
-    case U::json: result = F::json; break;
-    case U::xmlPropertyList: result = extension == "stringsdict" ? F::appleStringsDict : F::unsupported; break;
-    case U::excel: result = F::excel; break;
-    case U::portableObject: result = F::poFile; break;
-    default: break;
-  }
+  F result = byType(*uti, extension, baseName);
   if (result != F::unsupported) return result;
   switch (*uti) {
     case U::text:

@@ -5,14 +5,7 @@
 #include <set>
 #include <tuple>
 
-#include "Tavrine/import/importers/AndroidXmlFileImporter.h"
-#include "Tavrine/import/importers/CsvAndJsonFileImporter.h"
-#include "Tavrine/import/importers/PoFileImporter.h"
-#include "Tavrine/import/importers/ResourcesFileImporter.h"
-#include "Tavrine/import/importers/StringCatalogImporter.h"
-#include "Tavrine/import/importers/StringsDictFileImporter.h"
-#include "Tavrine/import/importers/StringsFileImporter.h"
-#include "Tavrine/import/importers/XliffFileImporter.h"
+#include "Tavrine/import/importers/ImportFormatTable.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -42,14 +35,14 @@ MasterFileImporterImpl::Dependencies MasterFileImporterImpl::withStandardImporte
     rx::SchedulerPtr genericScheduler, rx::SchedulerPtr networkScheduler, rx::SchedulerPtr computationScheduler,
     std::shared_ptr<const ImportSession> session, std::shared_ptr<ImportKeyStore> keys) {
   Dependencies d;
-  d.stringsFileImporter = std::make_shared<StringsFileImporter>();
-  d.stringsDictFileImporter = std::make_shared<StringsDictFileImporter>();
-  d.androidXmlFileImporter = std::make_shared<AndroidXmlFileImporter>();
-  d.csvFileImporter = std::make_shared<CsvAndJsonFileImporter>();
-  d.xliffFileImporter = std::make_shared<XliffFileImporter>();
-  d.resourcesFileImporter = std::make_shared<ResourcesFileImporter>();
-  d.poFileImporter = std::make_shared<PoFileImporter>();
-  d.stringCatalogImporter = std::make_shared<StringCatalogImporter>();
+  // Rows of one reader (CSV, Excel and JSON) share one importer.
+  std::vector<std::pair<decltype(ImportFormatRow::makeReader), std::shared_ptr<const FormatImporter>>> made;
+  for (const auto& row : importFormatRows()) {
+    if (!row.makeReader) continue;
+    auto it = std::find_if(made.begin(), made.end(), [&](const auto& m) { return m.first == row.makeReader; });
+    if (it == made.end()) it = made.insert(made.end(), {row.makeReader, row.makeReader()});
+    d.readers.push_back({row.format, it->second});
+  }
   d.genericScheduler = std::move(genericScheduler);
   d.networkScheduler = std::move(networkScheduler);
   d.computationScheduler = std::move(computationScheduler);
@@ -60,20 +53,8 @@ MasterFileImporterImpl::Dependencies MasterFileImporterImpl::withStandardImporte
 }
 
 std::vector<ImportGroup> MasterFileImporterImpl::importByFormat(const Files& files) const {
-  const std::pair<SupportedImportFile, std::shared_ptr<const FormatImporter>> order[] = {
-      {SupportedImportFile::appleStrings, d_.stringsFileImporter},
-      {SupportedImportFile::appleStringsDict, d_.stringsDictFileImporter},
-      {SupportedImportFile::xliff, d_.xliffFileImporter},
-      {SupportedImportFile::xcodeStringCatalog, d_.stringCatalogImporter},
-      {SupportedImportFile::androidXmlStrings, d_.androidXmlFileImporter},
-      {SupportedImportFile::resourcesFile, d_.resourcesFileImporter},
-      {SupportedImportFile::csv, d_.csvFileImporter},
-      {SupportedImportFile::excel, d_.csvFileImporter},
-      {SupportedImportFile::json, d_.csvFileImporter},
-      {SupportedImportFile::poFile, d_.poFileImporter},
-  };
   std::vector<ImportGroup> groups;
-  for (const auto& [format, importer] : order) {
+  for (const auto& [format, importer] : d_.readers) {
     ImportGroup group{format, importer, {}};
     for (const auto& file : files) {
       if (file.supportedImportFile == format) group.files.push_back(file);

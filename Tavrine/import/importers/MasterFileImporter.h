@@ -102,15 +102,14 @@ class MasterFileImporter {
 class MasterFileImporterImpl : public MasterFileImporter,
                                public std::enable_shared_from_this<MasterFileImporterImpl> {
  public:
+  // A format and the importer of its files.
+  struct Reader {
+    SupportedImportFile format = SupportedImportFile::unsupported;
+    std::shared_ptr<const FormatImporter> importer;
+  };
   struct Dependencies {
-    std::shared_ptr<const FormatImporter> stringsFileImporter;
-    std::shared_ptr<const FormatImporter> stringsDictFileImporter;
-    std::shared_ptr<const FormatImporter> androidXmlFileImporter;
-    std::shared_ptr<const FormatImporter> csvFileImporter;
-    std::shared_ptr<const FormatImporter> xliffFileImporter;
-    std::shared_ptr<const FormatImporter> resourcesFileImporter;
-    std::shared_ptr<const FormatImporter> poFileImporter;
-    std::shared_ptr<const FormatImporter> stringCatalogImporter;
+    // In the order an import reads its groups.
+    std::vector<Reader> readers;
     platform::rx::SchedulerPtr genericScheduler;
     platform::rx::SchedulerPtr networkScheduler;
     platform::rx::SchedulerPtr computationScheduler;
@@ -119,7 +118,8 @@ class MasterFileImporterImpl : public MasterFileImporter,
     std::shared_ptr<ImportKeyStore> translationKeyProvider;
   };
 
-  // The eight format importers and the merger of this module, the rest as given.
+  // The reader of every row of the import format table and the merger of
+  // this module, the rest as given.
   static Dependencies withStandardImporters(platform::rx::SchedulerPtr genericScheduler,
                                             platform::rx::SchedulerPtr networkScheduler,
                                             platform::rx::SchedulerPtr computationScheduler,

@@ -18,13 +18,13 @@ std::string replaceEach(std::string_view text, char target, std::string_view rep
 
 }  // namespace
 
-std::string CharacterEscaperImpl::escape(std::string_view text, SupportedExportFile format) const {
-  switch (format) {
-    case SupportedExportFile::appleStrings:
+std::string CharacterEscaperImpl::escape(std::string_view text, TextEscaping escaping) const {
+  switch (escaping) {
+    case TextEscaping::backslashAndQuote:
       return replaceEach(replaceEach(text, '\\', "\\\\"), '"', "\\\"");
-    case SupportedExportFile::csv:
+    case TextEscaping::doubledQuote:
       return replaceEach(text, '"', "\"\"");
-    case SupportedExportFile::androidXml: {
+    case TextEscaping::xmlEntities: {
       // The ampersand goes first so that the entities written after it stay single.
       std::string out;
       out.reserve(text.size());
@@ -40,9 +40,10 @@ std::string CharacterEscaperImpl::escape(std::string_view text, SupportedExportF
       }
       return out;
     }
-    default:
-      return std::string(text);
+    case TextEscaping::none:
+      break;
   }
+  return std::string(text);
 }
 
 std::string joinedWithLimit(std::string_view separator, std::string_view prefix, std::string_view suffix, long limit,

@@ -38,21 +38,21 @@ TEST(ExportOptions, TableNameAndEscapeCharacterFromText) {
   EXPECT_EQ(OptionalEscapeCharacter().scalar(), std::nullopt);
 }
 
-TEST(CharacterEscaper, EscapesPerFormat) {
+TEST(CharacterEscaper, EscapesPerStyle) {
   CharacterEscaperImpl escaper;
   struct Case {
-    SupportedExportFile format;
+    TextEscaping escaping;
     std::string in, out;
   } cases[] = {
-      {SupportedExportFile::appleStrings, "a\\\"b", "a\\\\\\\"b"},
-      {SupportedExportFile::csv, "say \"hi\"", "say \"\"hi\"\""},
-      {SupportedExportFile::csv, "plain", "plain"},
-      {SupportedExportFile::androidXml, "a & \"b\" < c", "a &amp; &quot;b&quot; &lt; c"},
-      {SupportedExportFile::androidXml, "&amp;'>", "&amp;amp;&apos;&gt;"},
-      {SupportedExportFile::json, "a\"\\&<", "a\"\\&<"},
-      {SupportedExportFile::unityXliff, "<b>", "<b>"},
+      {TextEscaping::backslashAndQuote, "a\\\"b", "a\\\\\\\"b"},
+      {TextEscaping::doubledQuote, "say \"hi\"", "say \"\"hi\"\""},
+      {TextEscaping::doubledQuote, "plain", "plain"},
+      {TextEscaping::xmlEntities, "a & \"b\" < c", "a &amp; &quot;b&quot; &lt; c"},
+      {TextEscaping::xmlEntities, "&amp;'>", "&amp;amp;&apos;&gt;"},
+      {TextEscaping::none, "a\"\\&<", "a\"\\&<"},
+      {TextEscaping::none, "<b>", "<b>"},
   };
-  for (const auto& c : cases) EXPECT_EQ(escaper.escape(c.in, c.format), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(escaper.escape(c.in, c.escaping), c.out) << c.in;
 }
 
 TEST(JoinedWithLimit, TakesUpToTheLimit) {

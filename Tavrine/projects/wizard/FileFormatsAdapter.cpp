@@ -1,5 +1,7 @@
 #include "Tavrine/projects/wizard/FileFormatsAdapter.h"
 
+#include "Tavrine/export/formats/ExportFormatTable.h"
+#include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
@@ -38,20 +40,11 @@ std::string titleOf(S s) {
   }
 }
 
+// Each family's options section follows its title.
 std::optional<S> sectionOf(SupportedExportFile format) {
-  switch (format) {
-    case SupportedExportFile::appleStrings:
-    case SupportedExportFile::xcodeStringCatalog: return S::xcodeOptions;
-    case SupportedExportFile::json: return S::webOptions;
-    case SupportedExportFile::csv: return S::otherOptions;
-    case SupportedExportFile::unrealEnginePo: return S::unrealEngineOptions;
-    case SupportedExportFile::androidXml: return S::androidOptions;
-    case SupportedExportFile::visualStudioResources: return S::visualStudioOptions;
-    case SupportedExportFile::unityXliff: return S::unityOptions;
-    case SupportedExportFile::variousLocalizableDocument:
-    case SupportedExportFile::unsupported: return std::nullopt;
-  }
-  return std::nullopt;
+  const auto family = exportFormatRow(format).wizardFamily;
+  if (!family) return std::nullopt;
+  return static_cast<S>(3 * static_cast<int>(*family) + 1);
 }
 
 std::string idOf(SupportedExportFile format) { return std::string(identity(format)); }
@@ -103,10 +96,7 @@ void FileFormatsAdapter::bind() {
 }
 
 void FileFormatsAdapter::loadFormats() {
-  for (auto format : allCases<SupportedExportFile>()) {
-    if (format == SupportedExportFile::variousLocalizableDocument || format == SupportedExportFile::unsupported) continue;
-    addFormat(format);
-  }
+  for (const auto& row : exportFormatRows()) addFormat(row.format);
 }
 
 void FileFormatsAdapter::addFormat(SupportedExportFile format) {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/filters/activity/FilterEditorActivity.h"
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/ui_kit/SceneRouting.h"

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
 #include "Tavrine/modules/export/screens/ExportFilesWindow.h"

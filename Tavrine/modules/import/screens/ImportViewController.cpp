@@ -13,6 +13,7 @@
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/ui_kit/SupportArticle.h"
+#include "Tavrine/import/importers/ImportFormatTable.h"
 #include "Tavrine/import/model/ImportFormats.h"
 #include "Tavrine/modules/import/screens/FileTypeSelectionViewController.h"
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
@@ -63,10 +64,14 @@ ImportViewController::ImportViewController(rx::SchedulerPtr genericScheduler, st
       dropReceiver_(std::make_shared<DropReceiver>()) {
   documentPicker = [](QWidget* parent) {
     std::vector<std::string> out;
+    QString patterns;
+    for (const auto extension : importFileExtensions()) {
+      patterns += (patterns.isEmpty() ? QStringLiteral("*.") : QStringLiteral(" *.")) +
+                  QString::fromUtf8(extension.data(), static_cast<qsizetype>(extension.size()));
+    }
     const QStringList picked = QFileDialog::getOpenFileNames(
         parent, importText("title_import_files"), QString(),
-        QStringLiteral("Localisation files (*.strings *.stringsdict *.xcstrings *.xml *.json *.csv *.xlsx *.xliff *.xlf "
-                       "*.resw *.resx *.po *.pot *.txt *.plist);;All files (*)"));
+        QStringLiteral("Localisation files (") + patterns + QStringLiteral(");;All files (*)"));
     for (const QString& p : picked) out.push_back(p.toStdString());
     return out;
   };

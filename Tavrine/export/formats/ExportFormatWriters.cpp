@@ -1,0 +1,191 @@
+#include "Tavrine/export/formats/ExportFormatWriters.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "Tavrine/export/generators/AndroidXmlFileGenerator.h"
+#include "Tavrine/export/generators/CsvFileGenerator.h"
+#include "Tavrine/export/generators/JsonFileGenerator.h"
+#include "Tavrine/export/generators/PoFileGenerator.h"
+#include "Tavrine/export/generators/ReswFileGenerator.h"
+#include "Tavrine/export/generators/StringCatalogFileGenerator.h"
+#include "Tavrine/export/generators/StringsDictFileGenerator.h"
+#include "Tavrine/export/generators/StringsFileGenerator.h"
+#include "Tavrine/export/generators/XliffFileGenerator.h"
+
+namespace tavrine {
+
+namespace {
+
+bool keyHasVariantValues(const TranslationKeyViewModel& key) {
+  return std::any_of(key.translationValues.begin(), key.translationValues.end(),
+                     [](const auto& value) { return !value.second.variant.empty(); });
+}
+
+// An Apple strings export writes plural keys, and singular keys with
+// variants, to the .stringsdict beside the .strings file.
+bool goesToStringsDict(const TranslationKeyViewModel& key) { return key.isPlural || keyHasVariantValues(key); }
+
+bool carriesNoVariant(const TranslationKeyViewModel&, const TranslationValueViewModel&) { return false; }
+
+// Names, in the first file of each language and table, the variant values
+// (a device's text, a substitution's forms) the format has no place for:
+// they are left out, never dropped unsaid.
+// A file of every language (CSV) names them all.
+template <class Carries>
+void nameVariantsLeftOut(std::vector<SerializedExportFile>& files, const std::vector<TranslationKeyViewModel>& keys,
+                         const std::string& fallbackTable, const Carries& carries, bool everyLanguage = false) {
+  std::set<std::pair<std::string, std::string>> named;
+  for (auto& file : files) {
+    const std::string table = file.targetTableName.value_or(fallbackTable);
+    if (!named.insert({file.targetLanguage.localeId, table}).second) continue;
+    for (const auto& key : keys) {
+      if (tableNameOf(key, fallbackTable) != table) continue;
+      std::vector<std::string> variants;
+      for (const auto& [id, value] : key.translationValues) {
+        if (value.variant.empty() || (!everyLanguage && value.localeId != file.targetLanguage.localeId) ||
+            carries(key, value)) {
+          continue;
+        }
+        const std::string named = everyLanguage ? value.localeId + " " + value.variant.str() : value.variant.str();
+        if (std::find(variants.begin(), variants.end(), named) == variants.end()) variants.push_back(named);
+      }
+      if (variants.empty()) continue;
+      std::sort(variants.begin(), variants.end());
+      std::string list;
+      for (const auto& variant : variants) list += (list.empty() ? "" : ", ") + variant;
+      file.leftOutEntries.push_back(key.id + ": its " + (everyLanguage ? "" : file.targetLanguage.localeId + " ") +
+                                    "variants (" + list + ") have no place in this format");
+    }
+  }
+}
+
+// The writers whose generator is asked once per language and table and
+// writes one file each time; `generate(language, table, files)` makes one.
+template <class Generate>
+class PerLanguageAndTableWriter : public ExportFormatWriter {
+ public:
+  explicit PerLanguageAndTableWriter(Generate generate) : generate_(std::move(generate)) {}
+  std::size_t fileCount(const ExportWriteJob& job) const override { return job.tables.size() * job.languages.size(); }
+  std::vector<SerializedExportFile> write(const ExportWriteJob& job) const override {
+    std::vector<SerializedExportFile> files;
+    for (const auto& language : job.languages) {
+      for (const auto& table : job.tables) generate_(job, language, table, files);
+    }
+    nameVariantsLeftOut(files, job.keys, job.fallbackTable, carriesNoVariant);
+    return files;
+  }
+
+ private:
+  Generate generate_;
+};
+
+template <class Generate>
+std::unique_ptr<const ExportFormatWriter> perLanguageAndTable(Generate generate) {
+  return std::make_unique<const PerLanguageAndTableWriter<Generate>>(std::move(generate));
+}
+
+class AppleStringsWriter : public ExportFormatWriter {
+ public:
+  std::size_t fileCount(const ExportWriteJob& job) const override {
+    std::set<std::string> singular, plural;
+    for (const auto& key : job.keys) {
+      (goesToStringsDict(key) ? plural : singular).insert(tableNameOf(key, job.fallbackTable));
+    }
+    return job.languages.size() * (singular.size() + plural.size());
+  }
+  std::vector<SerializedExportFile> write(const ExportWriteJob& job) const override {
+    std::vector<TranslationKeyViewModel> singular, plural;
+    for (const auto& key : job.keys) (goesToStringsDict(key) ? plural : singular).push_back(key);
+    std::vector<SerializedExportFile> files;
+    const StringsFileGeneratorImpl strings;
+    const StringsDictFileGeneratorImpl dict;
+    if (!singular.empty()) {
+      for (const auto& l : job.languages) {
+        for (const auto& t : job.tables) strings.generateTable(t, singular, job.options, l, job.progress, files);
+      }
+    }
+    if (!plural.empty()) {
+      for (const auto& l : job.languages) {
+        for (const auto& t : job.tables) dict.generateStringsDictFile(t, plural, job.options, l, job.progress, files);
+      }
+    }
+    nameVariantsLeftOut(files, job.keys, job.fallbackTable, &StringsDictFileGeneratorImpl::carries);
+    return files;
+  }
+};
+
+// One catalog per table, holding every language; a catalog carries every variant.
+class StringCatalogWriter : public ExportFormatWriter {
+ public:
+  std::size_t fileCount(const ExportWriteJob& job) const override { return job.tables.size(); }
+  std::vector<SerializedExportFile> write(const ExportWriteJob& job) const override {
+    return StringCatalogFileGeneratorImpl().generate(job.keys, job.languages, job.tables, job.project, job.options,
+                                                     job.progress);
+  }
+};
+
+// One file per language and table, written by a generator of all of them at once.
+class CsvWriter : public ExportFormatWriter {
+ public:
+  std::size_t fileCount(const ExportWriteJob& job) const override { return job.tables.size() * job.languages.size(); }
+  std::vector<SerializedExportFile> write(const ExportWriteJob& job) const override {
+    auto files = CsvFileGeneratorImpl().generate(job.keys, job.languages, job.tables, job.options, job.progress);
+    nameVariantsLeftOut(files, job.keys, job.fallbackTable, carriesNoVariant, /*everyLanguage=*/true);
+    return files;
+  }
+};
+
+class AndroidXmlWriter : public ExportFormatWriter {
+ public:
+  std::size_t fileCount(const ExportWriteJob& job) const override { return job.tables.size() * job.languages.size(); }
+  std::vector<SerializedExportFile> write(const ExportWriteJob& job) const override {
+    auto files = AndroidXmlFileGeneratorImpl().generateAndroidXmlFiles(job.keys, job.languages, job.tables,
+                                                                       job.options, job.progress, job.leftOut);
+    nameVariantsLeftOut(files, job.keys, job.fallbackTable, carriesNoVariant);
+    return files;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<const ExportFormatWriter> makeAppleStringsWriter() { return std::make_unique<const AppleStringsWriter>(); }
+
+std::unique_ptr<const ExportFormatWriter> makeStringCatalogWriter() {
+  return std::make_unique<const StringCatalogWriter>();
+}
+
+std::unique_ptr<const ExportFormatWriter> makeJsonWriter() {
+  return perLanguageAndTable([json = JsonFileGeneratorImpl()](const ExportWriteJob& job, const KnownLanguage& l,
+                                                              const std::string& t, auto& files) {
+    json.generateTable(t, job.keys, job.options, l, job.progress, files);
+  });
+}
+
+std::unique_ptr<const ExportFormatWriter> makeCsvWriter() { return std::make_unique<const CsvWriter>(); }
+
+std::unique_ptr<const ExportFormatWriter> makePoWriter() {
+  return perLanguageAndTable([po = PoFileGeneratorImpl()](const ExportWriteJob& job, const KnownLanguage& l,
+                                                          const std::string& t, auto& files) {
+    po.generatePoFile(t, job.fallbackTable, job.options, l, job.keys, job.progress, files);
+  });
+}
+
+std::unique_ptr<const ExportFormatWriter> makeAndroidXmlWriter() { return std::make_unique<const AndroidXmlWriter>(); }
+
+std::unique_ptr<const ExportFormatWriter> makeReswWriter() {
+  return perLanguageAndTable([resw = ReswFileGeneratorImpl()](const ExportWriteJob& job, const KnownLanguage& l,
+                                                              const std::string& t, auto& files) {
+    resw.generateTable(t, job.keys, job.options, l, job.progress, files);
+  });
+}
+
+std::unique_ptr<const ExportFormatWriter> makeXliffWriter() {
+  return perLanguageAndTable([xliff = XliffFileGeneratorImpl()](const ExportWriteJob& job, const KnownLanguage& l,
+                                                                const std::string& t, auto& files) {
+    xliff.generateXliffDocument(t, job.options, job.project.baseLanguage, l, job.keys, job.progress, files);
+  });
+}
+
+}  // namespace tavrine

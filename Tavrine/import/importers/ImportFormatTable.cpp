@@ -1,0 +1,234 @@
+#include "Tavrine/import/importers/ImportFormatTable.h"
+
+#include <algorithm>
+
+#include "Tavrine/import/importers/AndroidXmlFileImporter.h"
+#include "Tavrine/import/importers/CsvAndJsonFileImporter.h"
+#include "Tavrine/import/importers/PoFileImporter.h"
+#include "Tavrine/import/importers/ResourcesFileImporter.h"
+#include "Tavrine/import/importers/StringCatalogImporter.h"
+#include "Tavrine/import/importers/StringsDictFileImporter.h"
+#include "Tavrine/import/importers/StringsFileImporter.h"
+#include "Tavrine/import/importers/XliffFileImporter.h"
+
+namespace tavrine {
+
+namespace {
+
+bool textHas(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+template <class Reader>
+std::shared_ptr<const FormatImporter> readerOf() {
+  return std::make_shared<const Reader>();
+}
+
+ImportFileSpecs startingSpecs(SupportedImportFile format) {
+  ImportFileSpecs s;
+  s.placeHolderPattern = SupportedPlaceholderPattern::printfStyle;
+  s.newLine = defaultNewLine(format);
+  return s;
+}
+
+std::vector<ImportFormatRow> makeImportRows() {
+  using F = SupportedImportFile;
+  using U = SupportedFileUti;
+  using Placeholder = SupportedPlaceholderPattern;
+  using H = SupportedPluralHandling;
+  using V = SupportedFileVersion;
+  const auto kLocalizable = TableNameOption::hasTableName("Localizable");
+  std::vector<ImportFormatRow> rows;
+  {
+    ImportFormatRow r;
+    r.format = F::appleStrings;
+    r.name = "strings";
+    r.description = "Localizable.strings";
+    r.iconName = "icon_file_apple";
+    r.extensions = {"strings", "txt"};
+    r.types = {{U::appleStrings, {}, {}}, {U::text, "strings", {}}};
+    r.helpArticle = "/help/localizable-strings";
+    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs.tableNameOption = kLocalizable;
+    r.defaultSpecs.placeHolderPattern = Placeholder::iosStyle;
+    r.defaultSpecs.pluralHandling = H::iosStrings;
+    r.makeReader = readerOf<StringsFileImporter>;
+    rows.push_back(std::move(r));
+  }
+  {
+    ImportFormatRow r;
+    r.format = F::appleStringsDict;
+    r.name = "stringsdict";
+    r.description = "Localizable.stringsdict";
+    r.iconName = "icon_file_apple";
+    r.extensions = {"stringsdict", "plist"};
+    r.types = {{U::appleStringsDict, {}, {}}, {U::xmlPropertyList, "stringsdict", {}}};
+    r.byContents = [](std::string_view text) { return textHas(text, "<!DOCTYPE plist"); };
+    r.contentCheckOrder = 1;
+    r.helpArticle = "/help/localizable-stringsdict";
+    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs.tableNameOption = kLocalizable;
+    r.defaultSpecs.placeHolderPattern = Placeholder::iosStyle;
+    r.defaultSpecs.pluralHandling = H::iosStringsDict;
+    r.makeReader = readerOf<StringsDictFileImporter>;
+    rows.push_back(std::move(r));
+  }
+  {
+    ImportFormatRow r;
+    r.format = F::xliff;
+    r.name = "xliff";
+    r.description = "XLIFF (.xliff/.xlf)";
+    r.iconName = "icon_file_xliff";
+    r.extensions = {"xliff", "xlf"};
+    r.types = {{U::xliff, {}, {}}};
+    r.byContents = [](std::string_view text) { return textHas(text, "</xliff>"); };
+    r.contentCheckOrder = 3;
+    r.helpArticle = "/help/xliff-unity";
+    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs.placeHolderPattern = Placeholder::icuStyle;
+    r.defaultSpecs.pluralHandling = H::icu;
+    r.defaultSpecs.fileVersion = V::version1_2;
+    r.makeReader = readerOf<XliffFileImporter>;
+    rows.push_back(std::move(r));
+  }
+  {
+    ImportFormatRow r;
+    r.format = F::xcodeStringCatalog;
+    r.name = "String Catalog";
+    r.description = "String catalog (.xcstrings)";
+    r.iconName = "icon_file_apple";
+    r.extensions = {"xcstrings"};
+    r.types = {{U::xcodeStringCatalog, {}, {}}};
+    r.helpArticle =
+        "https://developer.apple.com/documentation/xcode/"
+        "localizing-and-varying-text-with-a-string-catalog#Add-a-string-catalog-to-your-project";
+    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs.tableNameOption = kLocalizable;
+    r.defaultSpecs.placeHolderPattern = Placeholder::iosStyle;
+    r.defaultSpecs.pluralHandling = H::xcodeStringCatalog;
+    r.defaultSpecs.fileVersion = V::version1_0;
+    r.makeReader = readerOf<StringCatalogImporter>;
+    rows.push_back(std::move(r));
+  }
+  {
+    ImportFormatRow r;
+    r.format = F::androidXmlStrings;
+    r.name = "strings.xml";
+    r.description = "strings.xml";
+    r.iconName = "icon_file_android";
+    r.extensions = {"xml"};
+    r.types = {{U::xml, {}, "strings"}};
+    r.byContents = [](std::string_view text) {
+      return textHas(text, "<resources>") && textHas(text, "</resources>") &&
+             (textHas(text, "<string name=") || textHas(text, "<plurals name="));
+    };
+    r.contentCheckOrder = 2;
+    r.helpArticle = "/help/strings-xml";
+    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs.placeHolderPattern = Placeholder::androidStyle;
+    r.defaultSpecs.pluralHandling = H::android;
+    r.makeReader = readerOf<AndroidXmlFileImporter>;
+    rows.push_back(std::move(r));
+  }
+  {
+    ImportFormatRow r;
+    r.format = F::resourcesFile;
+    r.name = "resources file";
+    r.description = "Resources file (.resw/.resx)";
+    r.iconName = "icon_file_visual_studio";
+    r.extensions = {"resw", "resx"};
+    r.types = {{U::resw, {}, {}}};
+    r.byContents = [](std::string_view text) {
+      return textHas(text, "<resheader name=\"resmimetype\">") && textHas(text, "<value>text/microsoft-resx</value>");
+    };
+    r.contentCheckOrder = 4;
+    r.helpArticle = "https://learn.microsoft.com/en-us/windows/apps/design/globalizing/prepare-your-app-for-localization";
+    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs.placeHolderPattern = Placeholder::icuStyle;
+    r.defaultSpecs.pluralHandling = H::icu;
+    r.defaultSpecs.fileVersion = V::version2_0;
+    r.makeReader = readerOf<ResourcesFileImporter>;
+    rows.push_back(std::move(r));
+  }
+  {
+    ImportFormatRow r;
+    r.format = F::csv;
+    r.name = "csv";
+    r.description = "comma separated values (.csv)";
+    r.iconName = "icon_file_csv";
+    r.extensions = {"csv"};
+    r.types = {{U::commaSeperatedText, {}, {}}};
+    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs.headerRowOption = HeaderRowOption::canHaveHeaderRow(0);
+    r.defaultSpecs.delimiterOption = DelimiterOption::hasDelimiter(",");
+    r.defaultSpecs.optionalEscapeCharacter = OptionalEscapeCharacter::character("\"");
+    r.makeReader = readerOf<CsvAndJsonFileImporter>;
+    rows.push_back(std::move(r));
+  }
+  {
+    ImportFormatRow r;
+    r.format = F::excel;
+    r.name = "excel";
+    r.description = "Excel (.xlsx)";
+    r.iconName = "icon_file_excel";
+    r.extensions = {"xlsx"};
+    r.types = {{U::excel, {}, {}}};
+    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs.headerRowOption = HeaderRowOption::canHaveHeaderRow(0);
+    r.makeReader = readerOf<CsvAndJsonFileImporter>;
+    rows.push_back(std::move(r));
+  }
+  {
+    ImportFormatRow r;
+    r.format = F::json;
+    r.name = "json";
+    r.description = "JSON (.json)";
+    r.iconName = "icon_file_flat";
+    r.extensions = {"json"};
+    r.types = {{U::json, {}, {}}};
+    r.helpArticle = "/help/json";
+    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs.headerRowOption = HeaderRowOption::canHaveHeaderRow(0);
+    r.makeReader = readerOf<CsvAndJsonFileImporter>;
+    rows.push_back(std::move(r));
+  }
+  {
+    ImportFormatRow r;
+    r.format = F::poFile;
+    r.name = "PO file";
+    r.description = "PO file (.po)";
+    r.iconName = "icon_file_object";
+    r.extensions = {"po", "pot"};
+    r.types = {{U::portableObject, {}, {}}};
+    r.helpArticle = "/help/po-file";
+    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs.pluralHandling = H::po;
+    r.defaultSpecs.unrealTextCollapseMode = UnrealTextCollapseMode::identicalTextIdentityAndSourceText;
+    r.makeReader = readerOf<PoFileImporter>;
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+}  // namespace
+
+const std::vector<ImportFormatRow>& importFormatRows() {
+  static const std::vector<ImportFormatRow> rows = makeImportRows();
+  return rows;
+}
+
+const ImportFormatRow* importFormatRow(SupportedImportFile format) {
+  const auto& rows = importFormatRows();
+  const auto found = std::find_if(rows.begin(), rows.end(), [format](const auto& row) { return row.format == format; });
+  return found != rows.end() ? &*found : nullptr;
+}
+
+std::vector<std::string_view> importFileExtensions() {
+  std::vector<std::string_view> out;
+  for (const auto& row : importFormatRows()) {
+    for (const auto extension : row.extensions) {
+      if (std::find(out.begin(), out.end(), extension) == out.end()) out.push_back(extension);
+    }
+  }
+  return out;
+}
+
+}  // namespace tavrine

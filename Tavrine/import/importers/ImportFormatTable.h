@@ -1,0 +1,55 @@
+#pragma once
+// Every import format described once, one row each, in the order an import
+// reads its groups: its names and icon, the file name extensions it is
+// picked by, how a file is recognised as it, the options its files start
+// from, and the reader of its files. The master importer, the file-type
+// analyser, the format names and the file picker read these rows; none of
+// them names a format of its own.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Tavrine/import/importers/FormatImporter.h"
+#include "Tavrine/import/model/ImportFileOptions.h"
+#include "Tavrine/import/model/SupportedImportFile.h"
+#include "Tavrine/shared/coded/SupportedFileUti.h"
+
+namespace tavrine {
+
+// A file type that makes a file this format: any file of it, or only one
+// whose lower-case extension or name before it is the one given.
+struct ImportTypeMatch {
+  SupportedFileUti type = SupportedFileUti::unsupported;
+  std::string_view extension;
+  std::string_view baseName;
+};
+
+struct ImportFormatRow {
+  SupportedImportFile format = SupportedImportFile::unsupported;
+  std::string_view name;         // "strings", "PO file"
+  std::string_view description;  // with its extensions, for the options screen
+  std::string_view iconName;
+  std::vector<std::string_view> extensions;  // the file picker offers these
+  std::vector<ImportTypeMatch> types;
+  // Plain text or XML whose type tells nothing is this format when its text
+  // says so; the checks run in ascending contentCheckOrder.
+  bool (*byContents)(std::string_view text) = nullptr;
+  int contentCheckOrder = 0;
+  // The online help: a path on the support site, or a whole address; none when empty.
+  std::string_view helpArticle;
+  ImportFileSpecs defaultSpecs;
+  std::shared_ptr<const FormatImporter> (*makeReader)() = nullptr;
+};
+
+// One row per importable format (every SupportedImportFile but unsupported).
+const std::vector<ImportFormatRow>& importFormatRows();
+// None for unsupported.
+const ImportFormatRow* importFormatRow(SupportedImportFile format);
+
+// The extensions of every row, each once, in row order.
+std::vector<std::string_view> importFileExtensions();
+
+}  // namespace tavrine
