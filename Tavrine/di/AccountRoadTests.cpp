@@ -20,6 +20,11 @@
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/AccountWiring.h"
+#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/modules/auth/screens/UpdateUserViewController.h"
+#include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
+#include "Tavrine/pickers/DialingCodeSelectionViewController.h"
+#include "Tavrine/shared/SignedInResponder.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
@@ -211,6 +216,35 @@ TEST(AccountRoad, FirstRunSignsUpVerifiesSignsOutAndSignsInAgain) {
 
   delete window;
   MainWindow::setRootFactory(nullptr);
+}
+
+// A wiring over inputs of the test's own: the embedded service's messages are
+// kept in the folder given, the forms' dialing-code pickers are the one given
+// (opened on each ask), and a sign-up reports to the responder given.
+TEST(AccountRoad, AWiringOverGivenInputsKeepsToThem) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("account-inputs");
+  auto in = factory->accountInputs();
+  in.owner = {};
+  const auto folder = test::makeTempDir("account-inputs-outbox");
+  in.outboxFolder = folder;
+  int pickers = 0;
+  in.dialingCodePicker = [&]() -> std::shared_ptr<DialingCodeSelectionViewController> {
+    ++pickers;
+    return nullptr;
+  };
+  auto responder = std::make_shared<SignedInResponderImpl>();
+  in.signedInResponder = responder;
+  auto wiring = std::make_shared<AccountWiring>(std::move(in));
+
+  auto outbox = wiring->makeLocalOutbox();
+  ASSERT_TRUE(outbox) << "no team server here";
+  EXPECT_EQ(outbox->folder(), folder);
+  wiring->makeSignInViewController()->countryCodeSelectionVCFactory();
+  wiring->makeSignUpViewController()->countryCodeSelectionVCFactory();
+  wiring->makeUpdateUserViewController()->countryCodeSelectionVCFactory();
+  EXPECT_EQ(pickers, 3);
+  EXPECT_EQ(wiring->makeSignUpAdapter()->signedInResponder, responder);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The factory's builders of the onboarding, sign-in and account screens: a
-// new screen with a new adapter on every call, over the factory's shared
-// services, and the navigation closures the main view controller keeps.
+// new screen with a new adapter on every call, over the wiring's inputs, and
+// the navigation closures the main view controller keeps.
 
 #include "Tavrine/app/AppBundleLoader.h"
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
@@ -43,9 +43,41 @@
 
 namespace tavrine {
 
-const AccountWiring& DIFactory::accounts() const {
-  return *accounts_.get([this] { return std::shared_ptr<AccountWiring>(new AccountWiring(*this)); });
+AccountInputs DIFactory::accountInputs() const {
+  AccountInputs in;
+  in.owner = weak_from_this();
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.authenticator = sharedAuthenticator;
+  in.identity = firebaseAuth;
+  in.outboxFolder = outboxFolder;
+  in.httpClient = httpClient;
+  in.featureFlagProvider = featureFlagProvider;
+  in.onboardingState = sharedOnboardingState;
+  in.signedInResponder = sharedSignedInResponder;
+  in.userProvider = userProvider;
+  in.userProvider2 = userProvider2;
+  in.entityIdGenerator = entityIdGenerator;
+  in.logger = tavrineLogger;
+  in.userSettingsProvider = userSettingsProvider;
+  in.listSettings = account.userSettingsProvider;
+  in.listPermissions = account.permissionResolver;
+  // The factory outlives its wiring: the builders are read through it.
+  in.makeAppBundleLoader = [this] { return makeAppBundleLoader(); };
+  in.makeWelcomeAdapter = [this] { return makeWelcomeAdapter(); };
+  in.makeExternalLinkOpener = [this] { return makeExternalLinkOpener(); };
+  in.dialingCodePicker = [this] { return members().makeDialingCodeSelectionViewController(); };
+  in.setUpSideMenu = [this] {
+    return const_cast<DIFactory*>(this)->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup);
+  };
+  return in;
 }
+
+const AccountWiring& DIFactory::accounts() const {
+  return *accounts_.get([this] { return std::make_shared<AccountWiring>(accountInputs()); });
+}
+
+AccountWiring::AccountWiring(AccountInputs inputs) : HeldWiring(inputs.owner), in_(std::move(inputs)) {}
 
 namespace {
 
@@ -68,74 +100,74 @@ const CataloguedScreens accountScreensCatalogued{
 std::shared_ptr<LocalOutbox> AccountWiring::makeLocalOutbox() const {
   // A team server sends its messages; only the embedded service keeps them here.
   if (platform::remote::configuredServer()) return nullptr;
-  return std::make_shared<LocalOutbox>(factory_.outboxFolder, factory_.firebaseAuth);
+  return std::make_shared<LocalOutbox>(in_.outboxFolder, in_.identity);
 }
 
 std::shared_ptr<FederatedCredentialFlow> AccountWiring::makeFederatedCredentialFlow() const {
-  return std::make_shared<BrowserCredentialFlow>(factory_.httpClient);
+  return std::make_shared<BrowserCredentialFlow>(in_.httpClient);
 }
 
 std::shared_ptr<WelcomeViewController> AccountWiring::makeWelcomeViewController() const {
-  return std::make_shared<WelcomeViewController>(factory_.genericScheduler, factory_.featureFlagProvider,
-                                                 factory_.makeAppBundleLoader()->shortVersion(), factory_.sharedOnboardingState,
-                                                 factory_.makeWelcomeAdapter(), BuildConfig::current());
+  return std::make_shared<WelcomeViewController>(in_.genericScheduler, in_.featureFlagProvider,
+                                                 in_.makeAppBundleLoader()->shortVersion(), in_.onboardingState,
+                                                 in_.makeWelcomeAdapter(), BuildConfig::current());
 }
 
 std::shared_ptr<SignInAdapter> AccountWiring::makeSignInAdapter() const {
-  return std::make_shared<SignInAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.entityIdGenerator, factory_.sharedAuthenticator,
-                                         factory_.userProvider2, std::make_shared<PersonNameParserImpl>());
+  return std::make_shared<SignInAdapter>(in_.genericScheduler, in_.networkScheduler, in_.entityIdGenerator, in_.authenticator,
+                                         in_.userProvider2, std::make_shared<PersonNameParserImpl>());
 }
 
 std::shared_ptr<SignInViewController> AccountWiring::makeSignInViewController() const {
-  auto self = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
+  auto self = held();
   auto screen = std::make_shared<SignInViewController>(
-      factory_.sharedOnboardingState, factory_.genericScheduler, makeSignInAdapter(), makeFederatedCredentialFlow(),
-      std::make_shared<NonceProviderImpl>(), factory_.tavrineLogger, BuildConfig::current(),
-      [self] { return self->accounts().makeVerifyPhoneViewController(); },
-      [self] { return self->accounts().makeResetPasswordViewController(); });
-  screen->countryCodeSelectionVCFactory = [self] { return self->members().makeDialingCodeSelectionViewController(); };
+      in_.onboardingState, in_.genericScheduler, makeSignInAdapter(), makeFederatedCredentialFlow(),
+      std::make_shared<NonceProviderImpl>(), in_.logger, BuildConfig::current(),
+      [self] { return self->makeVerifyPhoneViewController(); },
+      [self] { return self->makeResetPasswordViewController(); });
+  screen->countryCodeSelectionVCFactory = [self] { return self->in_.dialingCodePicker(); };
   return screen;
 }
 
 std::shared_ptr<SignUpAdapter> AccountWiring::makeSignUpAdapter() const {
-  auto adapter = std::make_shared<SignUpAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.entityIdGenerator,
-                                                 factory_.sharedAuthenticator, factory_.userProvider,
+  auto adapter = std::make_shared<SignUpAdapter>(in_.genericScheduler, in_.networkScheduler, in_.entityIdGenerator,
+                                                 in_.authenticator, in_.userProvider,
                                                  std::make_shared<PasswordValidatorImpl>());
-  adapter->signedInResponder = factory_.sharedSignedInResponder;
+  adapter->signedInResponder = in_.signedInResponder;
   return adapter;
 }
 
 std::shared_ptr<SignUpViewController> AccountWiring::makeSignUpViewController() const {
-  auto self = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
+  auto self = held();
   auto screen = std::make_shared<SignUpViewController>(
-      factory_.genericScheduler, makeSignUpAdapter(), factory_.sharedOnboardingState, factory_.makeExternalLinkOpener(),
-      [self] { return self->accounts().makeVerifyPhoneViewController(); }, factory_.tavrineLogger,
-      [self] { return self->accounts().makePdfReaderViewController(); });
-  screen->countryCodeSelectionVCFactory = [self] { return self->members().makeDialingCodeSelectionViewController(); };
+      in_.genericScheduler, makeSignUpAdapter(), in_.onboardingState, in_.makeExternalLinkOpener(),
+      [self] { return self->makeVerifyPhoneViewController(); }, in_.logger,
+      [self] { return self->makePdfReaderViewController(); });
+  screen->countryCodeSelectionVCFactory = [self] { return self->in_.dialingCodePicker(); };
   return screen;
 }
 
 std::shared_ptr<VerifyPhoneAdapter> AccountWiring::makeVerifyPhoneAdapter() const {
-  auto adapter = std::make_shared<VerifyPhoneAdapter>(factory_.sharedAuthenticator, factory_.networkScheduler, factory_.userProvider,
-                                                      factory_.entityIdGenerator, std::make_shared<PhoneNumberPresenterImpl>());
+  auto adapter = std::make_shared<VerifyPhoneAdapter>(in_.authenticator, in_.networkScheduler, in_.userProvider,
+                                                      in_.entityIdGenerator, std::make_shared<PhoneNumberPresenterImpl>());
   adapter->setWorkflow(ViewWorkflow::accountSetup);
   return adapter;
 }
 
 std::shared_ptr<VerifyPhoneViewController> AccountWiring::makeVerifyPhoneViewController() const {
-  return std::make_shared<VerifyPhoneViewController>(factory_.genericScheduler, makeVerifyPhoneAdapter(), factory_.sharedOnboardingState,
+  return std::make_shared<VerifyPhoneViewController>(in_.genericScheduler, makeVerifyPhoneAdapter(), in_.onboardingState,
                                                      makeLocalOutbox());
 }
 
 std::shared_ptr<ResetPasswordAdapter> AccountWiring::makeResetPasswordAdapter() const {
-  return std::make_shared<ResetPasswordAdapter>(factory_.sharedAuthenticator, factory_.networkScheduler, factory_.genericScheduler);
+  return std::make_shared<ResetPasswordAdapter>(in_.authenticator, in_.networkScheduler, in_.genericScheduler);
 }
 
 std::shared_ptr<ResetPasswordViewController> AccountWiring::makeResetPasswordViewController() const {
-  auto vc = std::make_shared<ResetPasswordViewController>(factory_.genericScheduler, makeResetPasswordAdapter(), makeLocalOutbox());
+  auto vc = std::make_shared<ResetPasswordViewController>(in_.genericScheduler, makeResetPasswordAdapter(), makeLocalOutbox());
   if (!vc->outbox) {
     // The team server e-mails the message: the user types its code here.
-    auto codes = std::make_shared<LocalOutbox>(std::filesystem::path(), factory_.firebaseAuth);
+    auto codes = std::make_shared<LocalOutbox>(std::filesystem::path(), in_.identity);
     vc->confirmEmailedReset = [codes](const std::string& code, const std::string& newPassword, QObject* context,
                                       std::function<void(std::exception_ptr)> done) {
       codes->confirmPasswordReset(code, newPassword, context, std::move(done));
@@ -145,22 +177,22 @@ std::shared_ptr<ResetPasswordViewController> AccountWiring::makeResetPasswordVie
 }
 
 std::shared_ptr<VerifyEmailAdapter> AccountWiring::makeVerifyEmailAdapter() const {
-  return std::make_shared<VerifyEmailAdapter>(factory_.sharedAuthenticator, factory_.networkScheduler,
-                                              factory_.userSettingsProvider->observableSignedInUser.asObservable(),
-                                              std::make_shared<PhoneNumberPresenterImpl>(), factory_.userProvider);
+  return std::make_shared<VerifyEmailAdapter>(in_.authenticator, in_.networkScheduler,
+                                              in_.userSettingsProvider->observableSignedInUser.asObservable(),
+                                              std::make_shared<PhoneNumberPresenterImpl>(), in_.userProvider);
 }
 
 std::shared_ptr<VerifyEmailViewController> AccountWiring::makeVerifyEmailViewController() const {
-  auto self = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
+  auto self = held();
   auto vc = std::make_shared<VerifyEmailViewController>(
-      factory_.genericScheduler, factory_.sharedOnboardingState, factory_.sharedAuthenticator, makeVerifyEmailAdapter(), factory_.makeExternalLinkOpener(),
+      in_.genericScheduler, in_.onboardingState, in_.authenticator, makeVerifyEmailAdapter(), in_.makeExternalLinkOpener(),
       std::make_shared<SetUpStepShellImpl>(
-          factory_.sharedAuthenticator, factory_.makeExternalLinkOpener(),
-          [self] { return self->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup); }),
+          in_.authenticator, in_.makeExternalLinkOpener(),
+          [self] { return self->in_.setUpSideMenu(); }),
       makeLocalOutbox());
   if (!vc->outbox) {
     // The team server e-mails the message: the user types its code here.
-    auto codes = std::make_shared<LocalOutbox>(std::filesystem::path(), factory_.firebaseAuth);
+    auto codes = std::make_shared<LocalOutbox>(std::filesystem::path(), in_.identity);
     vc->applyEmailedCode = [codes](const std::string& code, QObject* context,
                                    std::function<void(std::exception_ptr)> done) {
       codes->applyCode(code, context, std::move(done));
@@ -170,56 +202,56 @@ std::shared_ptr<VerifyEmailViewController> AccountWiring::makeVerifyEmailViewCon
 }
 
 std::shared_ptr<PdfReaderViewController> AccountWiring::makePdfReaderViewController() const {
-  return std::make_shared<PdfReaderViewController>(factory_.genericScheduler);
+  return std::make_shared<PdfReaderViewController>(in_.genericScheduler);
 }
 
 std::shared_ptr<TermsOfServiceViewController> AccountWiring::makeTermsOfServiceViewController() const {
   return std::make_shared<TermsOfServiceViewController>(
-      factory_.genericScheduler,
-      std::make_shared<TermsOfServiceAdapter>(factory_.sharedAuthenticator, factory_.userProvider, factory_.sharedOnboardingState, factory_.networkScheduler));
+      in_.genericScheduler,
+      std::make_shared<TermsOfServiceAdapter>(in_.authenticator, in_.userProvider, in_.onboardingState, in_.networkScheduler));
 }
 
 std::shared_ptr<ProfileAdapter> AccountWiring::makeUpdateUserAdapter() const {
-  return std::make_shared<ProfileAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.account.permissionResolver,
-                                          factory_.account.userSettingsProvider, factory_.entityIdGenerator, nullptr, factory_.userProvider,
-                                          factory_.sharedAuthenticator, std::make_shared<PasswordValidatorImpl>());
+  return std::make_shared<ProfileAdapter>(in_.genericScheduler, in_.networkScheduler, in_.listPermissions,
+                                          in_.listSettings, in_.entityIdGenerator, nullptr, in_.userProvider,
+                                          in_.authenticator, std::make_shared<PasswordValidatorImpl>());
 }
 
 std::shared_ptr<UpdateUserViewController> AccountWiring::makeUpdateUserViewController() const {
-  auto screen = std::make_shared<UpdateUserViewController>(factory_.genericScheduler, makeUpdateUserAdapter());
-  auto self = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
-  screen->countryCodeSelectionVCFactory = [self] { return self->members().makeDialingCodeSelectionViewController(); };
+  auto screen = std::make_shared<UpdateUserViewController>(in_.genericScheduler, makeUpdateUserAdapter());
+  auto self = held();
+  screen->countryCodeSelectionVCFactory = [self] { return self->in_.dialingCodePicker(); };
   return screen;
 }
 
 void AccountWiring::setAccountScreenFactories(MainViewController& main) const {
-  auto self = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
-  main.welcomeVCFactory = [self] { return self->accounts().makeWelcomeViewController(); };
+  auto self = held();
+  main.welcomeVCFactory = [self] { return self->makeWelcomeViewController(); };
   // Sign-in and sign-up are pushed over the welcome screen.
   main.signInVCFactory = [self] {
-    auto vc = self->accounts().makeSignInViewController();
+    auto vc = self->makeSignInViewController();
     vc->presentationStyle = ViewControllerPresentation::viaNavigationStack;
     return vc;
   };
   main.signUpVCFactory = [self] {
-    auto vc = self->accounts().makeSignUpViewController();
+    auto vc = self->makeSignUpViewController();
     vc->presentationStyle = ViewControllerPresentation::viaNavigationStack;
     return vc;
   };
   main.verifyEmailVCFactory = [self] {
-    auto vc = self->accounts().makeVerifyEmailViewController();
+    auto vc = self->makeVerifyEmailViewController();
     vc->workflow = ViewWorkflow::accountSetup;
     vc->applyWorkflowToAdapters();
     return vc;
   };
-  main.tosVCFactory = [self] { return self->accounts().makeTermsOfServiceViewController(); };
+  main.tosVCFactory = [self] { return self->makeTermsOfServiceViewController(); };
   main.sideMenuActionHandler = [self](SideMenuAction action, MainViewController& screen) {
     if (action == SideMenuAction::signOut) {
-      signOutInBackground(*self->sharedAuthenticator);
+      signOutInBackground(*self->in_.authenticator);
     } else if (action == SideMenuAction::myProfile) {
-      const auto session = latestSession(*self->sharedAuthenticator);
+      const auto session = latestSession(*self->in_.authenticator);
       if (!session) return;
-      auto profile = self->accounts().makeUpdateUserViewController();
+      auto profile = self->makeUpdateUserViewController();
       profile->configure(session->signedInUser);
       profile->presentationStyle = ViewControllerPresentation::viaPageSheet;
       screen.present(std::make_shared<platform::ui::NavigationController>(profile), true);
@@ -228,8 +260,8 @@ void AccountWiring::setAccountScreenFactories(MainViewController& main) const {
 }
 
 void AccountWiring::registerAccountScenes() const {
-  auto self = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
-  registerAuthContainerScene(factory_.genericScheduler, [self] { return self->accounts().makeFederatedCredentialFlow(); });
+  auto self = held();
+  registerAuthContainerScene(in_.genericScheduler, [self] { return self->makeFederatedCredentialFlow(); });
 }
 
 }  // namespace tavrine

@@ -3,13 +3,45 @@
 // welcome, sign-in, sign-up, the phone and e-mail checks, the password reset,
 // the terms, the profile form, the federated sign-in window and the embedded
 // identity service's outbox, and the main screen's closures that open them
-// (AccountScreenBuilders.cpp). Every call builds a new screen with a new adapter.
+// (AccountScreenBuilders.cpp). Every call builds a new screen with a new
+// adapter, over the inputs the factory fills once (DIFactory::accountInputs()).
 
+#include <filesystem>
+#include <functional>
 #include <memory>
+
+#include "Tavrine/di/WiringInputs.h"
+#include "Tavrine/modules/auth/provider/AuthTypes.h"
+#include "platform/rx/Scheduler.h"
+
+namespace platform::http {
+class HttpClient;
+}
+namespace platform::identity {
+class Auth;
+}
 
 namespace tavrine {
 
+class AppBundleLoader;
 class DIFactory;
+class DialingCodeSelectionViewController;
+class EntityIdGenerator;
+class ExternalLinkOpener;
+class FeatureFlagProvider;
+class PermissionResolver;
+class SideMenuViewController;
+class SignedInResponder;
+class TavrineLogger;
+class UserProvider;
+class UserProvider2;
+class UserSettingsProvider;
+class WelcomeAdapter;
+struct AppSettingsTypes;
+struct OnboardingState;
+template <class Types>
+class UserSettingsProviderImpl;
+using AppUserSettingsProvider = UserSettingsProviderImpl<AppSettingsTypes>;
 class FederatedCredentialFlow;
 class LocalOutbox;
 class MainViewController;
@@ -31,8 +63,45 @@ struct UserActionResult;
 template <class UserActionResult>
 class UpdateUserAdapter;
 
-class AccountWiring final {
+// Everything the account screens are built over.
+struct AccountInputs {
+  // Kept alive by the screens' closures (the factory); none: the wiring keeps itself.
+  std::weak_ptr<const void> owner;
+  platform::rx::SchedulerPtr genericScheduler;
+  platform::rx::SchedulerPtr networkScheduler;
+  std::shared_ptr<AppAuthenticator> authenticator;
+  // The identity client, whose codes the outbox and the code fields apply.
+  std::shared_ptr<platform::identity::Auth> identity;
+  // Where the embedded identity service leaves its messages.
+  std::filesystem::path outboxFolder;
+  std::shared_ptr<platform::http::HttpClient> httpClient;
+  std::shared_ptr<FeatureFlagProvider> featureFlagProvider;
+  std::shared_ptr<OnboardingState> onboardingState;
+  // The launch-phase responder the sign-up reports to.
+  std::shared_ptr<SignedInResponder> signedInResponder;
+  std::shared_ptr<UserProvider> userProvider;
+  std::shared_ptr<UserProvider2> userProvider2;
+  std::shared_ptr<EntityIdGenerator> entityIdGenerator;
+  std::shared_ptr<TavrineLogger> logger;
+  // The signed-in user the e-mail check follows.
+  std::shared_ptr<AppUserSettingsProvider> userSettingsProvider;
+  // The profile form's scope over the settings and the permissions it checks.
+  std::shared_ptr<UserSettingsProvider> listSettings;
+  std::shared_ptr<PermissionResolver> listPermissions;
+  // New on every call.
+  std::function<std::shared_ptr<AppBundleLoader>()> makeAppBundleLoader;
+  std::function<std::shared_ptr<WelcomeAdapter>()> makeWelcomeAdapter;
+  std::function<std::shared_ptr<ExternalLinkOpener>()> makeExternalLinkOpener;
+  // Screens other builders make: the dialing-code picker, and the side menu of
+  // the account's set-up steps.
+  std::function<std::shared_ptr<DialingCodeSelectionViewController>()> dialingCodePicker;
+  std::function<std::shared_ptr<SideMenuViewController>()> setUpSideMenu;
+};
+
+class AccountWiring final : public HeldWiring<AccountWiring> {
  public:
+  explicit AccountWiring(AccountInputs inputs);
+
   // The embedded identity service's messages; none with a team server.
   std::shared_ptr<LocalOutbox> makeLocalOutbox() const;
   std::shared_ptr<FederatedCredentialFlow> makeFederatedCredentialFlow() const;
@@ -57,10 +126,7 @@ class AccountWiring final {
   void registerAccountScenes() const;
 
  private:
-  friend class DIFactory;
-  explicit AccountWiring(const DIFactory& factory) : factory_(factory) {}
-
-  const DIFactory& factory_;
+  const AccountInputs in_;
 };
 
 }  // namespace tavrine

@@ -124,6 +124,7 @@ struct KeyPageInputs;
 class MachineTranslationWiring;
 class ExportWiring;
 class AccountWiring;
+struct AccountInputs;
 class OrganizationWiring;
 class ApiKeyWiring;
 class WizardStepWiring;
@@ -370,6 +371,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const KeyPageWiring& keyPages() const;
   const MachineTranslationWiring& machineTranslation() const;
   const ExportWiring& exports() const;
+  AccountInputs accountInputs() const;
   const AccountWiring& accounts() const;
   const OrganizationWiring& organizations() const;
   const ApiKeyWiring& apiKeys() const;

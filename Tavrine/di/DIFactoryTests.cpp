@@ -230,7 +230,6 @@ TEST(DIFactoryCore, TheAccountServicesShareTheirParts) {
   ASSERT_TRUE(authenticator);
   EXPECT_EQ(authenticator->signedInResponder, factory.sharedSignedInResponder);
   EXPECT_EQ(factory.makeMainAdapter()->signedInResponder, factory.sharedSignedInResponder);
-  EXPECT_EQ(factory.accounts().makeSignUpAdapter()->signedInResponder, factory.sharedSignedInResponder);
   EXPECT_EQ(factory.makeHomeAdapter()->signedInResponder, factory.signedInResponder);
   // Each starts at the launching phase, and a phase sent through one stays there.
   std::vector<LaunchScreenState> seen;
