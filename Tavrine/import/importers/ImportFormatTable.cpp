@@ -29,12 +29,25 @@ ImportFileSpecs startingSpecs(SupportedImportFile format) {
   return s;
 }
 
+// What a format's files offer before its row says otherwise.
+ImportFileSpecsAvailability startingAvailability() {
+  ImportFileSpecsAvailability a;
+  a.headerRowOption = HeaderRowOption::notApplicable();
+  a.fileEncodingOptions = {SupportedFileEncoding::utf8};
+  a.pluralHandlingOptions = {SupportedPluralHandling::icu, SupportedPluralHandling::json, SupportedPluralHandling::none};
+  a.fileVersionOptions = {SupportedFileVersion::notApplicable};
+  a.newLineOptions = {NewLine::doesntMatter};
+  a.unrealTextCollapseMode = {UnrealTextCollapseMode::notApplicable};
+  return a;
+}
+
 std::vector<ImportFormatRow> makeImportRows() {
   using F = SupportedImportFile;
   using U = SupportedFileUti;
   using Placeholder = SupportedPlaceholderPattern;
   using H = SupportedPluralHandling;
   using V = SupportedFileVersion;
+  using E = SupportedFileEncoding;
   const auto kLocalizable = TableNameOption::hasTableName("Localizable");
   std::vector<ImportFormatRow> rows;
   {
@@ -50,6 +63,10 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.defaultSpecs.tableNameOption = kLocalizable;
     r.defaultSpecs.placeHolderPattern = Placeholder::iosStyle;
     r.defaultSpecs.pluralHandling = H::iosStrings;
+    r.availability = startingAvailability();
+    r.availability.tableNameOption = kLocalizable;
+    r.availability.pluralHandlingOptions = {H::iosStrings};
+    r.availability.newLineOptions = {NewLine::unixStyle};
     r.makeReader = readerOf<StringsFileImporter>;
     rows.push_back(std::move(r));
   }
@@ -68,6 +85,10 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.defaultSpecs.tableNameOption = kLocalizable;
     r.defaultSpecs.placeHolderPattern = Placeholder::iosStyle;
     r.defaultSpecs.pluralHandling = H::iosStringsDict;
+    r.availability = startingAvailability();
+    r.availability.tableNameOption = kLocalizable;
+    r.availability.pluralHandlingOptions = {H::iosStringsDict};
+    r.availability.newLineOptions = {NewLine::unixStyle};
     r.makeReader = readerOf<StringsDictFileImporter>;
     rows.push_back(std::move(r));
   }
@@ -86,6 +107,8 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.defaultSpecs.placeHolderPattern = Placeholder::icuStyle;
     r.defaultSpecs.pluralHandling = H::icu;
     r.defaultSpecs.fileVersion = V::version1_2;
+    r.availability = startingAvailability();
+    r.availability.fileVersionOptions = {V::version1_2, V::version2_0};
     r.makeReader = readerOf<XliffFileImporter>;
     rows.push_back(std::move(r));
   }
@@ -105,6 +128,10 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.defaultSpecs.placeHolderPattern = Placeholder::iosStyle;
     r.defaultSpecs.pluralHandling = H::xcodeStringCatalog;
     r.defaultSpecs.fileVersion = V::version1_0;
+    r.availability = startingAvailability();
+    r.availability.tableNameOption = kLocalizable;
+    r.availability.pluralHandlingOptions = {H::xcodeStringCatalog};
+    r.availability.fileVersionOptions = {V::version1_0};
     r.makeReader = readerOf<StringCatalogImporter>;
     rows.push_back(std::move(r));
   }
@@ -125,6 +152,8 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.defaultSpecs = startingSpecs(r.format);
     r.defaultSpecs.placeHolderPattern = Placeholder::androidStyle;
     r.defaultSpecs.pluralHandling = H::android;
+    r.availability = startingAvailability();
+    r.availability.pluralHandlingOptions = {H::android};
     r.makeReader = readerOf<AndroidXmlFileImporter>;
     rows.push_back(std::move(r));
   }
@@ -145,6 +174,8 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.defaultSpecs.placeHolderPattern = Placeholder::icuStyle;
     r.defaultSpecs.pluralHandling = H::icu;
     r.defaultSpecs.fileVersion = V::version2_0;
+    r.availability = startingAvailability();
+    r.availability.fileVersionOptions = {V::version2_0};
     r.makeReader = readerOf<ResourcesFileImporter>;
     rows.push_back(std::move(r));
   }
@@ -160,6 +191,12 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.defaultSpecs.headerRowOption = HeaderRowOption::canHaveHeaderRow(0);
     r.defaultSpecs.delimiterOption = DelimiterOption::hasDelimiter(",");
     r.defaultSpecs.optionalEscapeCharacter = OptionalEscapeCharacter::character("\"");
+    r.availability = startingAvailability();
+    r.availability.headerRowOption = HeaderRowOption::canHaveHeaderRow(1);
+    r.availability.delimiterOption = DelimiterOption::hasDelimiter(",");
+    r.availability.fieldEnclosedByOption = OptionalEscapeCharacter::character("\"");
+    r.availability.fileEncodingOptions = {E::utf8, E::utf16LE, E::utf16BE};
+    r.availability.newLineOptions = {NewLine::unixStyle, NewLine::windowsStyle};
     r.makeReader = readerOf<CsvAndJsonFileImporter>;
     rows.push_back(std::move(r));
   }
@@ -173,6 +210,8 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.types = {{U::excel, {}, {}}};
     r.defaultSpecs = startingSpecs(r.format);
     r.defaultSpecs.headerRowOption = HeaderRowOption::canHaveHeaderRow(0);
+    r.availability = startingAvailability();
+    r.availability.headerRowOption = HeaderRowOption::canHaveHeaderRow(1);
     r.makeReader = readerOf<CsvAndJsonFileImporter>;
     rows.push_back(std::move(r));
   }
@@ -187,6 +226,8 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.helpArticle = "/help/json";
     r.defaultSpecs = startingSpecs(r.format);
     r.defaultSpecs.headerRowOption = HeaderRowOption::canHaveHeaderRow(0);
+    r.availability = startingAvailability();
+    r.availability.fileEncodingOptions = {E::utf8, E::utf16LE, E::utf16BE};
     r.makeReader = readerOf<CsvAndJsonFileImporter>;
     rows.push_back(std::move(r));
   }
@@ -202,6 +243,13 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.defaultSpecs = startingSpecs(r.format);
     r.defaultSpecs.pluralHandling = H::po;
     r.defaultSpecs.unrealTextCollapseMode = UnrealTextCollapseMode::identicalTextIdentityAndSourceText;
+    r.availability = startingAvailability();
+    r.availability.pluralHandlingOptions = {H::po};
+    r.availability.fileEncodingOptions = {E::utf8, E::utf16BE, E::utf16LE};
+    r.availability.newLineOptions = {NewLine::unixStyle, NewLine::windowsStyle};
+    r.availability.unrealTextCollapseMode = {UnrealTextCollapseMode::identicalTextIdentityAndSourceText,
+                                             UnrealTextCollapseMode::identicalNamespaceAndSourceText,
+                                             UnrealTextCollapseMode::fileIsNotExportedFromUnreal};
     r.makeReader = readerOf<PoFileImporter>;
     rows.push_back(std::move(r));
   }

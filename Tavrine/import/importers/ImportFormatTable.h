@@ -2,7 +2,7 @@
 // Every import format described once, one row each, in the order an import
 // reads its groups: its names and icon, the file name extensions it is
 // picked by, how a file is recognised as it, the options its files start
-// from, and the reader of its files. The master importer, the file-type
+// from and offer, and the reader of its files. The master importer, the file-type
 // analyser, the format names and the file picker read these rows; none of
 // them names a format of its own.
 
@@ -14,6 +14,7 @@
 
 #include "Tavrine/import/importers/FormatImporter.h"
 #include "Tavrine/import/model/ImportFileOptions.h"
+#include "Tavrine/import/model/ImportOptionAvailability.h"
 #include "Tavrine/import/model/SupportedImportFile.h"
 #include "Tavrine/shared/coded/SupportedFileUti.h"
 
@@ -41,6 +42,7 @@ struct ImportFormatRow {
   // The online help: a path on the support site, or a whole address; none when empty.
   std::string_view helpArticle;
   ImportFileSpecs defaultSpecs;
+  ImportFileSpecsAvailability availability;  // the options its files offer
   std::shared_ptr<const FormatImporter> (*makeReader)() = nullptr;
 };
 
