@@ -116,6 +116,7 @@ class KeyListWiring;
 struct KeyListInputs;
 class ImportWiring;
 class GitWiring;
+struct GitInputs;
 class MemberWiring;
 class KeyEditorWiring;
 struct KeyEditorInputs;
@@ -363,6 +364,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   KeyListInputs keyListInputs() const;
   const KeyListWiring& keyList() const;
   const ImportWiring& imports() const;
+  GitInputs gitInputs() const;
   const GitWiring& git() const;
   const MemberWiring& members() const;
   KeyEditorInputs keyEditorInputs() const;

@@ -24,7 +24,6 @@ TEST(GitScreenBuilders, ListAndWizardAreNewOnEveryCallAndTheProjectCardOpensTheL
   auto list = factory->git().makeIntegrationsViewController();
   ASSERT_TRUE(list);
   EXPECT_EQ(list->manageEntityAdapter, list->integrationsAdapter);
-  EXPECT_EQ(list->integrationsAdapter->gitIntegrationProvider, factory->git().gitIntegrationProvider());
   ASSERT_TRUE(list->createGitIntegrationVCFactory && list->progressVCFactory);
   auto one = list->createGitIntegrationVCFactory(), two = list->createGitIntegrationVCFactory();
   ASSERT_TRUE(one && two);
@@ -39,6 +38,37 @@ TEST(GitScreenBuilders, ListAndWizardAreNewOnEveryCallAndTheProjectCardOpensTheL
   auto card = menu->factories.screens.find(TaskAction::manageIntegrations);
   ASSERT_NE(card, menu->factories.screens.end());
   EXPECT_TRUE(std::dynamic_pointer_cast<IntegrationsViewController>(card->second()));
+}
+
+// A wiring over inputs of the test's own: the wizard's template picker and a
+// run's exporter are the ones given, and the backend services ask through the
+// given backend call on each build.
+TEST(GitScreenBuilders, AWiringOverGivenInputsKeepsToThem) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("git-inputs");
+  auto in = factory->gitInputs();
+  in.owner = {};
+  int pickers = 0, calls = 0;
+  in.exportTemplatePicker = [&](std::function<void(const ExportTemplateViewModel&)>)
+      -> std::shared_ptr<BaseViewController> {
+    ++pickers;
+    return nullptr;
+  };
+  in.makeBackendCall = [&calls, make = in.makeBackendCall] {
+    ++calls;
+    return make();
+  };
+  auto wiring = std::make_shared<GitWiring>(std::move(in));
+  auto wizard = wiring->makeCreateGitIntegrationViewController();
+  EXPECT_EQ(calls, 2) << "the repository and branch services";
+  ASSERT_TRUE(wizard->exportRulePickerFactory);
+  EXPECT_FALSE(wizard->exportRulePickerFactory([](const ExportTemplateViewModel&) {}));
+  EXPECT_EQ(pickers, 1);
+  wiring->makeGitIntegrationRunner();
+  EXPECT_EQ(calls, 3) << "the runner's pull requests";
+  auto list = wiring->makeIntegrationsViewController();
+  EXPECT_EQ(list->integrationsAdapter->gitIntegrationProvider, wiring->gitIntegrationProvider())
+      << "the list stores through the wiring's one record provider";
 }
 
 // A Git delivery's archive is read by the team's backend from the team's file

@@ -6,6 +6,8 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ExportWiring.h"
 #include "Tavrine/di/GitWiring.h"
+#include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/git/records/GitIntegrationProvider.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/git/CreateGitIntegrationAdapter.h"
@@ -52,16 +54,58 @@ BackendCall DIFactory::makeBackendCall() const {
   return call;
 }
 
-std::weak_ptr<const GitWiring> GitWiring::weakSelf() const {
-  return std::shared_ptr<const GitWiring>(factory_.shared_from_this(), this);
+GitInputs DIFactory::gitInputs() const {
+  GitInputs in;
+  in.owner = weak_from_this();
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.computationScheduler = computationScheduler;
+  in.networkQueue = networkQueue;
+  in.database = firestoreReference;
+  in.remoteSync = remoteSync;
+  in.listSettings = account.userSettingsProvider;
+  in.listPermissions = account.permissionResolver;
+  in.entityIdGenerator = account.entityIdGenerator;
+  in.fileCacher = fileCacher;
+  // The factory outlives its wiring: the lazy members and builders are read through it.
+  in.keys = [this] { return translationKeyProvider2(); };
+  in.milestones = [this] { return milestoneProvider(); };
+  in.exportTemplates = [this] { return exportTemplateProvider(); };
+  in.makeBackendCall = [this] { return makeBackendCall(); };
+  in.makeFilterApplicator = [this] { return makeFilterApplicator(); };
+  in.makeRemoteFileStorage = [this] { return makeRemoteFileStorage(); };
+  in.makeAppBundleLoader = [this] { return makeAppBundleLoader(); };
+  // What runs and pickers keep holds the factory weakly.
+  std::weak_ptr<const DIFactory> weak = weak_from_this();
+  in.makeExporter = [weak] {
+    auto self = weak.lock();
+    return self ? self->exports().makeMasterFileExporter() : std::make_shared<MasterFileExporterImpl>();
+  };
+  // The rules are those of the project the wizard runs in, for the user signed in.
+  in.exportTemplatePicker = [weak](std::function<void(const ExportTemplateViewModel&)> picked)
+      -> std::shared_ptr<BaseViewController> {
+    auto self = weak.lock();
+    if (!self) return nullptr;
+    auto project = self->userSettingsProvider->selectedProject();
+    auto user = self->userSettingsProvider->signedInUser();
+    if (!project || !user) return nullptr;
+    auto list = self->exports().makeExportTemplatesViewController(*project, *user);
+    list->exportRuleSelectionObserver = std::move(picked);
+    return list;
+  };
+  return in;
 }
 
+const GitWiring& DIFactory::git() const {
+  return *git_.get([this] { return std::make_shared<GitWiring>(gitInputs()); });
+}
+
+GitWiring::GitWiring(GitInputs inputs) : HeldWiring(inputs.owner), in_(std::move(inputs)) {}
+
 std::shared_ptr<GitIntegrationProvider> GitWiring::makeGitIntegrationProvider() const {
-  const auto& f = factory_;
   return std::make_shared<GitIntegrationProvider>(
-      f.networkQueue, f.networkScheduler,
-      std::shared_ptr<const TavrineDataReference>(f.firestoreReference, &f.firestoreReference->organizationReference),
-      f.remoteSync);
+      in_.networkQueue, in_.networkScheduler,
+      std::shared_ptr<const TavrineDataReference>(in_.database, &in_.database->organizationReference), in_.remoteSync);
 }
 
 const std::shared_ptr<GitIntegrationProvider>& GitWiring::gitIntegrationProvider() const {
@@ -69,49 +113,43 @@ const std::shared_ptr<GitIntegrationProvider>& GitWiring::gitIntegrationProvider
 }
 
 std::shared_ptr<GithubRepoService> GitWiring::makeGithubRepoService() const {
-  return std::make_shared<GithubRepoServiceImpl>(factory_.makeBackendCall());
+  return std::make_shared<GithubRepoServiceImpl>(in_.makeBackendCall());
 }
 std::shared_ptr<GithubBranchService> GitWiring::makeGithubBranchService() const {
-  return std::make_shared<GithubBranchServiceImpl>(factory_.makeBackendCall());
+  return std::make_shared<GithubBranchServiceImpl>(in_.makeBackendCall());
 }
 std::shared_ptr<GithubPRService> GitWiring::makeGithubPRService() const {
-  return std::make_shared<GithubPRServiceImpl>(factory_.makeBackendCall());
+  return std::make_shared<GithubPRServiceImpl>(in_.makeBackendCall());
 }
 
 std::shared_ptr<GitIntegrationRunner> GitWiring::makeGitIntegrationRunner() const {
-  const auto& f = factory_;
   GitIntegrationRunner::Dependencies d;
-  auto keys = f.translationKeyProvider2();
+  auto keys = in_.keys();
   d.keysWithAttributes = [keys](const std::string& projectId, const std::string& organizationId) {
     return keys->keysWithAttributes(projectId, organizationId);
   };
-  auto milestones = f.milestoneProvider();
+  auto milestones = in_.milestones();
   d.milestones = [milestones](const std::string& projectId) { return milestones->entityStreamProjectId(projectId); };
-  auto templates = f.exportTemplateProvider();
+  auto templates = in_.exportTemplates();
   d.readExportTemplate = [templates](const std::string& templateId, const std::string& projectId) {
     return templates->fetchExportTemplate(templateId, projectId);
   };
-  std::weak_ptr<const DIFactory> weak = f.shared_from_this();
-  d.makeExporter = [weak] {
-    auto self = weak.lock();
-    return self ? self->exports().makeMasterFileExporter() : std::make_shared<MasterFileExporterImpl>();
-  };
-  d.filterApplicator = f.makeFilterApplicator();
-  d.fileCacher = f.fileCacher;
-  d.remoteFileStorage = f.makeRemoteFileStorage();
+  d.makeExporter = in_.makeExporter;
+  d.filterApplicator = in_.makeFilterApplicator();
+  d.fileCacher = in_.fileCacher;
+  d.remoteFileStorage = in_.makeRemoteFileStorage();
   d.githubPRService = makeGithubPRService();
   d.backgroundTaskRunner = std::make_shared<BackgroundTaskRunnerImpl>(sharedApplication());
-  d.networkScheduler = f.networkScheduler;
-  d.exportScheduler = f.computationScheduler;
+  d.networkScheduler = in_.networkScheduler;
+  d.exportScheduler = in_.computationScheduler;
   return std::make_shared<GitIntegrationRunner>(std::move(d));
 }
 
 std::shared_ptr<CreateGitIntegrationAdapter> GitWiring::makeCreateGitIntegrationAdapter() const {
-  const auto& f = factory_;
-  auto templates = f.exportTemplateProvider();
+  auto templates = in_.exportTemplates();
   return std::make_shared<CreateGitIntegrationAdapter>(
-      f.genericScheduler, f.networkScheduler, f.account.permissionResolver, f.account.userSettingsProvider,
-      f.account.entityIdGenerator, makeGithubRepoService(), makeGithubBranchService(),
+      in_.genericScheduler, in_.networkScheduler, in_.listPermissions, in_.listSettings, in_.entityIdGenerator,
+      makeGithubRepoService(), makeGithubBranchService(),
       [templates](const std::string& templateId, const std::string& projectId) {
         return templates->fetchExportTemplate(templateId, projectId);
       });
