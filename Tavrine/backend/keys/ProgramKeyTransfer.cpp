@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "Tavrine/export/exporter/MasterFileExporter.h"
+#include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/export/model/ExportFileOptions.h"
+#include "Tavrine/import/importers/ImportFormatTable.h"
 #include "Tavrine/import/importers/MasterFileImporter.h"
 #include "Tavrine/import/model/ImportFormats.h"
 #include "Tavrine/translations/keys/KeyConversionContext.h"
@@ -25,17 +27,19 @@ namespace {
 
 namespace rx = platform::rx;
 
+// "a, b, c": the backend names of the rows that have one.
+template <class Rows>
+std::string apiNamesOf(const Rows& rows) {
+  std::string out;
+  for (const auto& row : rows) {
+    if (!row.apiName.empty()) out += (out.empty() ? "" : ", ") + std::string(row.apiName);
+  }
+  return out;
+}
+
 SupportedExportFile formatNamed(const std::string& name) {
-  static const std::pair<const char*, SupportedExportFile> kFormats[] = {
-      {"strings", SupportedExportFile::appleStrings}, {"xcstrings", SupportedExportFile::xcodeStringCatalog},
-      {"json", SupportedExportFile::json},            {"csv", SupportedExportFile::csv},
-      {"po", SupportedExportFile::unrealEnginePo},    {"xml", SupportedExportFile::androidXml},
-      {"resx", SupportedExportFile::visualStudioResources}, {"xliff", SupportedExportFile::unityXliff},
-  };
-  for (const auto& [known, format] : kFormats)
-    if (name == known) return format;
-  throw std::invalid_argument("there is no export format \"" + name +
-                              "\" (strings, xcstrings, json, csv, po, xml, resx, xliff)");
+  if (const auto* row = exportFormatRowNamed(name)) return row->format;
+  throw std::invalid_argument("there is no export format \"" + name + "\" (" + apiNamesOf(exportFormatRows()) + ")");
 }
 
 ProjectViewModel projectOf(platform::backend::BackendStore& store, const std::string& projectId) {
@@ -145,17 +149,8 @@ class FixedSession final : public ImportSession {
 };
 
 SupportedImportFile importFormatNamed(const std::string& name) {
-  static const std::pair<const char*, SupportedImportFile> kFormats[] = {
-      {"strings", SupportedImportFile::appleStrings}, {"stringsdict", SupportedImportFile::appleStringsDict},
-      {"xcstrings", SupportedImportFile::xcodeStringCatalog}, {"json", SupportedImportFile::json},
-      {"csv", SupportedImportFile::csv},               {"po", SupportedImportFile::poFile},
-      {"xml", SupportedImportFile::androidXmlStrings}, {"resx", SupportedImportFile::resourcesFile},
-      {"xliff", SupportedImportFile::xliff},
-  };
-  for (const auto& [known, format] : kFormats)
-    if (name == known) return format;
-  throw std::invalid_argument("there is no import format \"" + name +
-                              "\" (strings, stringsdict, xcstrings, json, csv, po, xml, resx, xliff)");
+  if (const auto* row = importFormatRowNamed(name)) return row->format;
+  throw std::invalid_argument("there is no import format \"" + name + "\" (" + apiNamesOf(importFormatRows()) + ")");
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ std::vector<ExportFormatRow> makeExportRows() {
   {
     ExportFormatRow r;
     r.format = F::appleStrings;
+    r.apiName = "strings";
     r.nameKey = "file_format_apple_strings";
     r.iconName = "icon_file_apple";
     r.wizardFamily = Family::xcode;
@@ -64,12 +65,15 @@ std::vector<ExportFormatRow> makeExportRows() {
   {
     ExportFormatRow r;
     r.format = F::xcodeStringCatalog;
+    r.apiName = "xcstrings";
     r.nameKey = "file_format_xcode_string_catalog";
     r.iconName = "icon_file_apple";
     r.wizardFamily = Family::xcode;
     r.fallbackTableName = "Localizable";
     r.path = ExportPathPattern{"/i18n/{table_name}.xcstrings", "/src/i18n/{table_name}.xcstrings"};
     r.basePath = r.path;
+    // A catalog holds every language in one file.
+    r.separateBaseFile = false;
     // The catalog is made whole, in one step.
     r.cancellable = false;
     r.defaultOptions = baseOptions();
@@ -86,6 +90,7 @@ std::vector<ExportFormatRow> makeExportRows() {
   {
     ExportFormatRow r;
     r.format = F::json;
+    r.apiName = "json";
     r.nameKey = "file_format_web_json";
     r.iconName = "icon_file_flat";
     r.wizardFamily = Family::web;
@@ -107,6 +112,7 @@ std::vector<ExportFormatRow> makeExportRows() {
   {
     ExportFormatRow r;
     r.format = F::csv;
+    r.apiName = "csv";
     r.nameKey = "file_format_csv";
     r.iconName = "icon_file_csv";
     r.wizardFamily = Family::other;
@@ -134,6 +140,7 @@ std::vector<ExportFormatRow> makeExportRows() {
   {
     ExportFormatRow r;
     r.format = F::unrealEnginePo;
+    r.apiName = "po";
     r.nameKey = "file_format_po";
     r.iconName = "icon_file_object";
     r.wizardFamily = Family::unrealEngine;
@@ -152,6 +159,7 @@ std::vector<ExportFormatRow> makeExportRows() {
   {
     ExportFormatRow r;
     r.format = F::androidXml;
+    r.apiName = "xml";
     r.nameKey = "file_format_android_strings";
     r.iconName = "icon_file_android";
     r.wizardFamily = Family::androidStudio;
@@ -159,6 +167,8 @@ std::vector<ExportFormatRow> makeExportRows() {
     r.path = ExportPathPattern{"/res/values-{android_language_tag}/{table_name}.xml",
                                "/src/res/values-{android_language_tag}/{table_name}.xml"};
     r.basePath = ExportPathPattern{"/res/values/{table_name}.xml", "/src/res/values/{table_name}.xml"};
+    // The base language goes to "values" without a qualifier.
+    r.separateBaseFileByDefault = true;
     r.defaultOptions = baseOptions();
     r.defaultOptions.indentationOption = I::indentByTab;
     r.defaultOptions.defaultTableNameOption = TableNameOption("strings");
@@ -175,6 +185,7 @@ std::vector<ExportFormatRow> makeExportRows() {
   {
     ExportFormatRow r;
     r.format = F::visualStudioResources;
+    r.apiName = "resx";
     r.nameKey = "file_format_resw";
     r.iconName = "icon_file_visual_studio";
     r.wizardFamily = Family::visualStudio;
@@ -201,6 +212,7 @@ std::vector<ExportFormatRow> makeExportRows() {
   {
     ExportFormatRow r;
     r.format = F::unityXliff;
+    r.apiName = "xliff";
     r.nameKey = "file_format_xliff";
     r.iconName = "icon_file_unity";
     r.wizardFamily = Family::unity;
@@ -262,6 +274,13 @@ const ExportFormatRow& exportFormatRow(SupportedExportFile format) {
   const auto& rows = exportFormatRows();
   const auto found = std::find_if(rows.begin(), rows.end(), [format](const auto& row) { return row.format == format; });
   return found != rows.end() ? *found : rows.back();
+}
+
+const ExportFormatRow* exportFormatRowNamed(std::string_view apiName) {
+  if (apiName.empty()) return nullptr;
+  const auto& rows = exportFormatRows();
+  const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.apiName == apiName; });
+  return found != rows.end() ? &*found : nullptr;
 }
 
 std::string_view exportFormatNameKey(SupportedExportFile format) { return exportFormatRow(format).nameKey; }

@@ -61,6 +61,7 @@ struct ExportPathPattern {
 struct ExportFormatRow {
   SupportedExportFile format = SupportedExportFile::unsupported;
   std::string_view nameKey;  // the localized name's key
+  std::string_view apiName;  // the backend's name of it ("po"); none for a format it does not export
   std::string_view iconName;
   std::optional<ExportFormatFamily> wizardFamily;  // none: the wizard does not offer it
   // The table of keys without one when the template names none; a row that
@@ -70,6 +71,10 @@ struct ExportFormatRow {
   std::optional<ExportPathPattern> path;      // of the translated files
   std::optional<ExportPathPattern> basePath;  // of the base-language file
   std::string_view pathNoteKey;               // added to the path field's text, if any
+  // Whether the base-language file can go elsewhere (not where every language
+  // shares one file), and whether a new template starts out so.
+  bool separateBaseFile = true;
+  bool separateBaseFileByDefault = false;
   bool cancellable = true;                    // whether its generation can stop midway
   ExportFileSpecsViewModel defaultOptions;
   ExportOptionAvailability availability;
@@ -81,6 +86,8 @@ struct ExportFormatRow {
 // One row per SupportedExportFile, in its declaration order.
 const std::vector<ExportFormatRow>& exportFormatRows();
 const ExportFormatRow& exportFormatRow(SupportedExportFile format);
+// The row of a backend name; none for a name no row has.
+const ExportFormatRow* exportFormatRowNamed(std::string_view apiName);
 
 std::string_view exportFormatNameKey(SupportedExportFile format);
 std::string exportFormatName(SupportedExportFile format);  // localized

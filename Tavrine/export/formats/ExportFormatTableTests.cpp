@@ -20,6 +20,8 @@ using namespace tavrine::test;
 TEST(ExportFormatTable, EveryFormatHasExactlyOneRow) {
   const auto& rows = exportFormatRows();
   EXPECT_EQ(rows.size(), allCases<SupportedExportFile>().size());
+  EXPECT_EQ(exportFormatRowNamed(""), nullptr);
+  EXPECT_EQ(exportFormatRowNamed("xlsx"), nullptr);
   for (const auto format : allCases<SupportedExportFile>()) {
     SCOPED_TRACE(toRaw(format));
     EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const auto& row) { return row.format == format; }), 1);
@@ -34,6 +36,8 @@ TEST(ExportFormatTable, EveryFormatHasExactlyOneRow) {
       EXPECT_FALSE(row.path->archive.empty() || row.path->folder.empty());
       EXPECT_FALSE(row.basePath->archive.empty() || row.basePath->folder.empty());
       EXPECT_FALSE(row.fallbackTableName.empty());
+      // The backend exports every text format, each under a name of its own.
+      EXPECT_EQ(exportFormatRowNamed(row.apiName), &row);
     }
   }
 }

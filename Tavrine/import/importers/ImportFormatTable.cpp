@@ -53,6 +53,7 @@ std::vector<ImportFormatRow> makeImportRows() {
   {
     ImportFormatRow r;
     r.format = F::appleStrings;
+    r.apiName = "strings";
     r.name = "strings";
     r.description = "Localizable.strings";
     r.iconName = "icon_file_apple";
@@ -73,6 +74,7 @@ std::vector<ImportFormatRow> makeImportRows() {
   {
     ImportFormatRow r;
     r.format = F::appleStringsDict;
+    r.apiName = "stringsdict";
     r.name = "stringsdict";
     r.description = "Localizable.stringsdict";
     r.iconName = "icon_file_apple";
@@ -95,6 +97,7 @@ std::vector<ImportFormatRow> makeImportRows() {
   {
     ImportFormatRow r;
     r.format = F::xliff;
+    r.apiName = "xliff";
     r.name = "xliff";
     r.description = "XLIFF (.xliff/.xlf)";
     r.iconName = "icon_file_xliff";
@@ -115,6 +118,7 @@ std::vector<ImportFormatRow> makeImportRows() {
   {
     ImportFormatRow r;
     r.format = F::xcodeStringCatalog;
+    r.apiName = "xcstrings";
     r.name = "String Catalog";
     r.description = "String catalog (.xcstrings)";
     r.iconName = "icon_file_apple";
@@ -138,6 +142,7 @@ std::vector<ImportFormatRow> makeImportRows() {
   {
     ImportFormatRow r;
     r.format = F::androidXmlStrings;
+    r.apiName = "xml";
     r.name = "strings.xml";
     r.description = "strings.xml";
     r.iconName = "icon_file_android";
@@ -160,6 +165,7 @@ std::vector<ImportFormatRow> makeImportRows() {
   {
     ImportFormatRow r;
     r.format = F::resourcesFile;
+    r.apiName = "resx";
     r.name = "resources file";
     r.description = "Resources file (.resw/.resx)";
     r.iconName = "icon_file_visual_studio";
@@ -182,6 +188,7 @@ std::vector<ImportFormatRow> makeImportRows() {
   {
     ImportFormatRow r;
     r.format = F::csv;
+    r.apiName = "csv";
     r.name = "csv";
     r.description = "comma separated values (.csv)";
     r.iconName = "icon_file_csv";
@@ -218,6 +225,7 @@ std::vector<ImportFormatRow> makeImportRows() {
   {
     ImportFormatRow r;
     r.format = F::json;
+    r.apiName = "json";
     r.name = "json";
     r.description = "JSON (.json)";
     r.iconName = "icon_file_flat";
@@ -234,6 +242,7 @@ std::vector<ImportFormatRow> makeImportRows() {
   {
     ImportFormatRow r;
     r.format = F::poFile;
+    r.apiName = "po";
     r.name = "PO file";
     r.description = "PO file (.po)";
     r.iconName = "icon_file_object";
@@ -266,6 +275,13 @@ const std::vector<ImportFormatRow>& importFormatRows() {
 const ImportFormatRow* importFormatRow(SupportedImportFile format) {
   const auto& rows = importFormatRows();
   const auto found = std::find_if(rows.begin(), rows.end(), [format](const auto& row) { return row.format == format; });
+  return found != rows.end() ? &*found : nullptr;
+}
+
+const ImportFormatRow* importFormatRowNamed(std::string_view apiName) {
+  if (apiName.empty()) return nullptr;
+  const auto& rows = importFormatRows();
+  const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.apiName == apiName; });
   return found != rows.end() ? &*found : nullptr;
 }
 

@@ -31,6 +31,7 @@ struct ImportTypeMatch {
 struct ImportFormatRow {
   SupportedImportFile format = SupportedImportFile::unsupported;
   std::string_view name;         // "strings", "PO file"
+  std::string_view apiName;      // the backend's name of it ("po"); none for a format it does not import
   std::string_view description;  // with its extensions, for the options screen
   std::string_view iconName;
   std::vector<std::string_view> extensions;  // the file picker offers these
@@ -50,6 +51,8 @@ struct ImportFormatRow {
 const std::vector<ImportFormatRow>& importFormatRows();
 // None for unsupported.
 const ImportFormatRow* importFormatRow(SupportedImportFile format);
+// The row of a backend name; none for a name no row has.
+const ImportFormatRow* importFormatRowNamed(std::string_view apiName);
 
 // The extensions of every row, each once, in row order.
 std::vector<std::string_view> importFileExtensions();

@@ -33,7 +33,11 @@ TEST(ImportFormatTable, EveryFormatHasOneRowAndTheImporterReadsThemAll) {
     ASSERT_FALSE(row.types.empty());
     // A file of one type and name is one format, never two.
     for (const auto& match : row.types) EXPECT_TRUE(matches.insert({match.type, match.extension, match.baseName}).second);
+    if (!row.apiName.empty()) {
+      EXPECT_EQ(importFormatRowNamed(row.apiName), &row);
+    }
   }
+  EXPECT_EQ(importFormatRowNamed(""), nullptr);
   const auto standard = MasterFileImporterImpl::withStandardImporters(nullptr, nullptr, nullptr, nullptr, nullptr);
   ASSERT_EQ(standard.readers.size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {

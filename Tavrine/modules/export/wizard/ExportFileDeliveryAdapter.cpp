@@ -1,5 +1,6 @@
 #include "Tavrine/modules/export/wizard/ExportFileDeliveryAdapter.h"
 
+#include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
 #include "platform/strings/Strings.h"
@@ -34,10 +35,10 @@ void ExportFileDeliveryAdapter::configure(SupportedExportFile format, const Expo
                                 ExportFileDelivery::gitRepository}) {
       pathsOf(delivery) = {helper_.defaultPathTemplate(format, delivery), helper_.defaultBasePathTemplate(format, delivery)};
     }
-    if (format == SupportedExportFile::androidXml) differentBasePath_ = true;
+    if (exportFormatRow(format).separateBaseFileByDefault) differentBasePath_ = true;
   }
-  // A string catalog holds every language in one file: no base-language path.
-  if (format == SupportedExportFile::xcodeStringCatalog) {
+  // Where every language shares one file there is no base-language path.
+  if (!exportFormatRow(format).separateBaseFile) {
     baseApplicable_ = false;
     differentBasePath_ = false;
   }
