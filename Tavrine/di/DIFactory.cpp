@@ -273,6 +273,7 @@ DIFactory::DIFactory(Options options, std::shared_ptr<platform::rx::DispatchQueu
       // Work of the network scheduler and of the network queue runs in one order.
       networkScheduler(platform::rx::SerialDispatchQueueScheduler::make(networkQueue)),
       keysIoScheduler(platform::rx::ConcurrentScheduler::make(keysIoQueue)),
+      keysSaved(std::make_shared<const platform::rx::PublishSubject<TranslationKeyViewModel>>()),
       tavrineLogger(std::make_shared<TavrineLogger>(options.crashReporter ? options.crashReporter
                                                                           : platform::cloud::sharedCrashReporter())),
       userDefaults(options.userDefaults ? options.userDefaults
@@ -560,6 +561,7 @@ TranslationKeyProvider2::Dependencies keyProviderDependencies(const DIFactory& f
   d.fileCacher = f.fileCacher;
   d.logger = f.tavrineLogger;
   d.keysImported = f.keysImported;
+  d.keysSaved = f.keysSaved;
   if (const auto& db = f.firestoreReference->firestoreDb) d.firstRowsFolder = db->cacheFolder() / "key-list-first-rows";
   return d;
 }

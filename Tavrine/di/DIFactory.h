@@ -239,6 +239,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   // The projects this program's key imports wrote to, shared by its key providers.
   const std::shared_ptr<const platform::rx::PublishSubject<std::string>> keysImported =
       std::make_shared<const platform::rx::PublishSubject<std::string>>();
+  // The keys this program's key providers saved one at a time.
+  const std::shared_ptr<const platform::rx::PublishSubject<TranslationKeyViewModel>> keysSaved;
   const std::shared_ptr<TavrineLogger> tavrineLogger;
   const std::shared_ptr<platform::prefs::UserDefaults> userDefaults;
   const std::shared_ptr<platform::prefs::Keychain> keychain;

@@ -252,7 +252,8 @@ std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {
     params.orgId = orgId;
     return tasks->entityStream(params);
   };
-  // A task card's remaining count follows the project's keys as colleagues and imports change them.
+  // A task card's remaining count follows the project's keys as colleagues, imports and this
+  // program's own saves change them.
   std::weak_ptr<TranslationKeyProvider2> keys = translationKeyProvider2();
   auto database = firestoreReference;
   auto network = networkScheduler;
@@ -271,6 +272,10 @@ std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {
                           : rx::Observable<std::vector<TranslationKeyViewModel>>::empty();
         },
         remoteKeyChangesQuietTime, network, std::move(imported));
+  };
+  s.keysSavedHere = [keys] {
+    auto provider = keys.lock();
+    return provider ? provider->keysSaved() : rx::Observable<TranslationKeyViewModel>::never();
   };
   auto orders = this->orders().orderProvider();
   s.ordersOfOrganization = [orders](const std::string& orgId) {

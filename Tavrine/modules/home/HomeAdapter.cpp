@@ -187,6 +187,7 @@ void HomeAdapter::configureBindings() {
         };
         sources.networkScheduler = network;
         sources.keysOfProject = self->services.keysOfProject;
+        sources.keysSavedHere = self->services.keysSavedHere;
         auto converter = self->dashboardDataConverter;
         return projectsTasksAndOrders(groupings, pair.user, sources)
             .map([converter](const ProjectsTasksAndOrdersWithinOrg& within) { return converter->convert(within); });

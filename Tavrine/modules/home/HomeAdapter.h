@@ -72,6 +72,8 @@ class HomeAdapter : public std::enable_shared_from_this<HomeAdapter> {
     std::function<Stream<std::vector<OrderViewModel>>(const std::string& orgId)> ordersOfOrganization;
     // A project's keys, again as they change: values translated leave a task's remaining count.
     std::function<Stream<std::vector<TranslationKeyViewModel>>(const ProjectViewModel&)> keysOfProject;
+    // Each key this program saves, taken in between loads of keysOfProject.
+    std::function<Stream<TranslationKeyViewModel>()> keysSavedHere;
     std::function<platform::rx::Single<ProjectViewModel>(const ProjectViewModel&)> saveProject;
     std::function<platform::rx::Single<ProjectViewModel>(const ProjectViewModel&)> deleteProject;
     // Keep the organisation's project list and key counts in the settings (organisation id, ...).

@@ -63,7 +63,7 @@ TEST(ProjectsTasksAndOrders, JoinsOnceAllDeliverAgainOnEachAndANewerGroupingRepl
   }
   DashboardSources sources{[&](const std::string& id) { return tasks.at(id)->asObservable(); },
                            [&](const std::string& id) { return orders.at(id)->asObservable(); },
-                           rx::ImmediateScheduler::instance(), nullptr};
+                           rx::ImmediateScheduler::instance(), nullptr, nullptr};
   UserViewModel user;
   user.id = "u1";
   rx::PublishSubject<ProjectsUnderOrganization> groupings;
@@ -99,6 +99,7 @@ TEST(ProjectsTasksAndOrders, JoinsOnceAllDeliverAgainOnEachAndANewerGroupingRepl
 TEST(ProjectsTasksAndOrders, FollowsTheTranslatedValuesOfTheOpenJobsInTheProjectsKeys) {
   auto tasks = std::make_shared<rx::PublishSubject<std::vector<TaskViewModel>>>();
   std::map<std::string, std::shared_ptr<rx::PublishSubject<std::vector<TranslationKeyViewModel>>>> keys;
+  rx::PublishSubject<TranslationKeyViewModel> savedHere;
   std::vector<std::string> asked;
   DashboardSources sources{[&](const std::string&) { return tasks->asObservable(); },
                            [](const std::string&) { return rx::Observable<std::vector<OrderViewModel>>::just({}); },
@@ -108,7 +109,8 @@ TEST(ProjectsTasksAndOrders, FollowsTheTranslatedValuesOfTheOpenJobsInTheProject
                              auto& subject = keys[p.id];
                              subject = std::make_shared<rx::PublishSubject<std::vector<TranslationKeyViewModel>>>();
                              return subject->asObservable();
-                           }};
+                           },
+                           [&] { return savedHere.asObservable(); }};
   UserViewModel user;
   user.id = "u1";
   rx::PublishSubject<ProjectsUnderOrganization> groupings;
@@ -146,6 +148,25 @@ TEST(ProjectsTasksAndOrders, FollowsTheTranslatedValuesOfTheOpenJobsInTheProject
   EXPECT_EQ(seen.back().translatedJobValues, (TranslatedJobValues{"k1|~|de|~|one"}));
   keys["p1"]->onNext({key("k1", "Hallo"), key("k2", "Welt")});  // translated while the task runs
   EXPECT_EQ(seen.back().translatedJobValues, (TranslatedJobValues{"k1|~|de|~|one", "k2|~|de|~|one"}));
+  // A key saved here is taken in without a load: emptied, translated again, deleted; another
+  // project's key of the same name changes nothing.
+  auto p1 = [&](TranslationKeyViewModel k) {
+    k.projectId = "p1";
+    return k;
+  };
+  savedHere.onNext(p1(key("k2", " ")));
+  EXPECT_EQ(seen.back().translatedJobValues, (TranslatedJobValues{"k1|~|de|~|one"}));
+  auto elsewhere = key("k2", "Welt");
+  elsewhere.projectId = "p2";
+  savedHere.onNext(elsewhere);
+  EXPECT_EQ(seen.back().translatedJobValues, (TranslatedJobValues{"k1|~|de|~|one"}));
+  savedHere.onNext(p1(key("k2", "Welt")));
+  EXPECT_EQ(seen.back().translatedJobValues, (TranslatedJobValues{"k1|~|de|~|one", "k2|~|de|~|one"}));
+  auto gone = p1(key("k1", "Hallo"));
+  gone.isDeleted = true;
+  savedHere.onNext(gone);
+  EXPECT_EQ(seen.back().translatedJobValues, (TranslatedJobValues{"k2|~|de|~|one"}));
+  keys["p1"]->onNext({key("k1", "Hallo"), key("k2", "Welt")});
 
   t.name = "Renamed";
   tasks->onNext({t});

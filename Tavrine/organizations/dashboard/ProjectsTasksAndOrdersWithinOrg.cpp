@@ -1,6 +1,8 @@
 #include "Tavrine/organizations/dashboard/ProjectsTasksAndOrdersWithinOrg.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 
@@ -54,19 +56,51 @@ bool sameJobs(const std::vector<ProjectJobs>& a, const std::vector<ProjectJobs>&
   });
 }
 
+// A project's keys: all of them (a load), or some saved here since.
+struct KeysUpdate {
+  std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys;
+  bool whole = false;
+};
+
 // The translated values of the user's open jobs, followed in each project's keys.
 rx::Observable<TranslatedJobValues> translatedValuesOf(const std::vector<ProjectJobs>& byProject,
                                                        const std::string& userId, const DashboardSources& sources) {
   if (byProject.empty()) return rx::Observable<TranslatedJobValues>::just({});
+  using Keys = std::vector<TranslationKeyViewModel>;
   std::vector<rx::Observable<TranslatedJobValues>> streams;
   for (const auto& jobs : byProject) {
     const bool assets = jobs.project.keyType == ProjectKeyType::localizableAssets;
+    const std::string projectId = jobs.project.id;
     auto tasks = std::make_shared<const std::vector<TaskViewModel>>(jobs.tasks);
-    streams.push_back(sources.keysOfProject(jobs.project)
-                          .map([tasks, userId, assets](const std::vector<TranslationKeyViewModel>& keys) {
-                            return translatedJobValues(*tasks, userId, keys, assets);
-                          })
-                          .catchAndReturn({})
+    // The value keys of the open jobs, by key id: what a key saved here may change.
+    auto byKey = std::make_shared<std::map<std::string, std::vector<std::string>>>();
+    for (const auto& task : jobs.tasks)
+      for (const auto& job : task.openJobs(userId)) (*byKey)[job.keyId].push_back(job.valueKey());
+    auto loads = sources.keysOfProject(jobs.project)
+                     .map([](const Keys& keys) { return KeysUpdate{std::make_shared<const Keys>(keys), true}; })
+                     .catchAndReturn(KeysUpdate{std::make_shared<const Keys>(), true});
+    auto saved = rx::Observable<KeysUpdate>::never();
+    if (sources.keysSavedHere)
+      saved = sources.keysSavedHere()
+                  .filter([projectId, byKey](const TranslationKeyViewModel& key) {
+                    return key.projectId == projectId && byKey->count(key.id) > 0;
+                  })
+                  .map([](const TranslationKeyViewModel& key) {
+                    return KeysUpdate{std::make_shared<const Keys>(Keys{key}), false};
+                  });
+    streams.push_back(rx::merge(loads, saved)
+                          .scan(TranslatedJobValues{},
+                                [tasks, userId, assets, byKey](const TranslatedJobValues& before, const KeysUpdate& update) {
+                                  if (update.whole) return translatedJobValues(*tasks, userId, *update.keys, assets);
+                                  TranslatedJobValues after = before;
+                                  for (const auto& key : *update.keys) {
+                                    for (const auto& valueKey : byKey->at(key.id)) after.erase(valueKey);
+                                    if (key.isDeleted) continue;
+                                    const auto now = translatedJobValues(*tasks, userId, {key}, assets);
+                                    after.insert(now.begin(), now.end());
+                                  }
+                                  return after;
+                                })
                           .startWith({}));
   }
   return rx::combineLatest(std::move(streams)).map([](const std::vector<TranslatedJobValues>& parts) {

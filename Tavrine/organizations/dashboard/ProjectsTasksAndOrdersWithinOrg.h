@@ -49,6 +49,8 @@ struct DashboardSources {
   platform::rx::SchedulerPtr networkScheduler;
   // The keys of a project, again as they change; none: no value counts as translated.
   std::function<platform::rx::Observable<std::vector<TranslationKeyViewModel>>(const ProjectViewModel&)> keysOfProject;
+  // Each key this program saves (or soft-deletes), of any project, taken in between loads.
+  std::function<platform::rx::Observable<TranslationKeyViewModel>()> keysSavedHere;
 };
 
 platform::rx::Observable<ProjectsTasksAndOrdersWithinOrg> projectsTasksAndOrders(

@@ -1,6 +1,8 @@
 // Key saves and deletions with their screenshots and files, and order locks.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <future>
 
 #include "testsupport/AwaitSingle.h"
@@ -148,6 +150,26 @@ TEST_F(KeyWriteTest, DeletionRemovesScreenshotFilesAndKeepsGoingWhenTheyCannotBe
   other.id = "other";
   EXPECT_ANY_THROW(await(provider->update(other.markedDeleted("u1"))));
   EXPECT_TRUE(storedKey("other").empty());
+}
+
+// Each key saved or soft-deleted is announced once written; a save that fails is not.
+TEST_F(KeyWriteTest, SavesAndDeletionsAreAnnouncedOnceWritten) {
+  std::vector<std::pair<std::string, bool>> announced;  // id, deleted
+  std::mutex m;
+  auto sub = provider->keysSaved().subscribe([&](const TranslationKeyViewModel& k) {
+    std::lock_guard lock(m);
+    announced.emplace_back(k.id, k.isDeleted);
+  });
+  auto k = newKey();
+  k.setScreenshots({shot("s1")});
+  storage.makeUnreachable();
+  EXPECT_ANY_THROW(await(provider->save(k)));
+  storage.store->setTestSwitches({});
+  await(provider->save(k));
+  await(provider->update(k.markedDeleted("u1")));
+  sub.dispose();
+  std::lock_guard lock(m);
+  EXPECT_EQ(announced, (std::vector<std::pair<std::string, bool>>{{"greeting", false}, {"greeting", true}}));
 }
 
 TEST_F(KeyWriteTest, OrderLockMarksTheJobsValuesWithTheConfirmationCode) {

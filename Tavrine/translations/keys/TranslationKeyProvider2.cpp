@@ -631,6 +631,7 @@ TranslationKeyProvider2::TranslationKeyProvider2(Dependencies dependencies)
 TranslationKeyProvider2::TranslationKeyProvider2(Dependencies dependencies, Behaviour behaviour)
     : d_(std::move(dependencies)), behaviour_(behaviour), previews_(std::make_shared<SyncPreviews>()) {
   if (!d_.keysImported) d_.keysImported = std::make_shared<const platform::rx::PublishSubject<std::string>>();
+  if (!d_.keysSaved) d_.keysSaved = std::make_shared<const platform::rx::PublishSubject<TranslationKeyViewModel>>();
 }
 
 rx::Observable<std::shared_ptr<const KeyConversionContext>> TranslationKeyProvider2::conversionContexts(
@@ -1218,6 +1219,7 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const Translat
                  } else {
                    document.setData(record.toDictionary());
                  }
+                 self->d_.keysSaved->onNext(k);
                  observer.onSuccess(k);
                  return rx::Disposable();
                })
@@ -1323,6 +1325,9 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::update(const Transl
                  self->d_.reference->subDocument(ProjectSubCollection::translationKeys, k.projectId, k.id)
                      .setData({{"isDeleted", true}, {"modifiedDate", record.modifiedDate}, {"modifiedBy", record.modifiedBy}},
                               true);
+                 auto deleted = k;
+                 deleted.isDeleted = true;
+                 self->d_.keysSaved->onNext(deleted);
                  observer.onSuccess(k);
                  return rx::Disposable();
                })

@@ -95,6 +95,8 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
     // Told the project of each batch import (see keysImported); providers of the same store
     // share one. Null: one of its own.
     std::shared_ptr<const platform::rx::PublishSubject<std::string>> keysImported;
+    // Told each key saved or soft-deleted one at a time (see keysSaved); shared as keysImported is.
+    std::shared_ptr<const platform::rx::PublishSubject<TranslationKeyViewModel>> keysSaved;
     // Where the first rows of each project's key list are kept (see FirstRowIds.h), beside
     // the local cache; empty: none are kept or shown.
     std::filesystem::path firstRowsFolder;
@@ -211,6 +213,9 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // The project of each batch import once its writes are handed to the database (failed
   // chunks or not): this client's own writes, which no arrival from the server announces.
   platform::rx::Observable<std::string> keysImported() const { return d_.keysImported->asObservable(); }
+  // Each key this client saved, or soft-deleted (isDeleted set), one at a time, once its write is
+  // handed to the database: what a view kept from an earlier load takes in without loading again.
+  platform::rx::Observable<TranslationKeyViewModel> keysSaved() const { return d_.keysSaved->asObservable(); }
 
   // While the project's first sync reads its pages (the keys of a project
   // never synced): the first `rows` keys stored so far in `sorting`, again as
