@@ -1,7 +1,7 @@
 // The machine translation's wiring: the batch translate screen, the
 // progress screen of a running job and the results screen, the chained job
 // creator and batch service the progress screen's job runs on. Every call builds new screens,
-// adapters and services; record providers are the factory's shared ones.
+// adapters and services over the wiring's inputs.
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/data/FirestoreReference.h"
@@ -28,10 +28,34 @@
 
 namespace tavrine {
 
-const MachineTranslationWiring& DIFactory::machineTranslation() const {
-  return *machineTranslation_.get(
-      [this] { return std::shared_ptr<MachineTranslationWiring>(new MachineTranslationWiring(*this)); });
+MachineTranslationInputs DIFactory::machineTranslationInputs() const {
+  MachineTranslationInputs in;
+  in.owner = weak_from_this();
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.keysIoScheduler = keysIoScheduler;
+  in.networkQueue = networkQueue;
+  in.httpClient = httpClient;
+  in.userSettingsProvider = userSettingsProvider;
+  in.listSettings = account.userSettingsProvider;
+  in.listPermissions = account.permissionResolver;
+  in.database = firestoreReference;
+  in.logger = tavrineLogger;
+  // The factory outlives its wiring: the lazy members and builders are read through it.
+  in.makeIdTokenProvider = [this] { return makeIdTokenProvider(); };
+  in.keys = [this] { return translationKeyProvider2(); };
+  in.keyRecords = [this] { return translationKeyDbProvider(); };
+  in.makeTranslatability = [this] { return makeTranslatability(); };
+  in.makeExternalLinkOpener = [this] { return makeExternalLinkOpener(); };
+  return in;
 }
+
+const MachineTranslationWiring& DIFactory::machineTranslation() const {
+  return *machineTranslation_.get([this] { return std::make_shared<MachineTranslationWiring>(machineTranslationInputs()); });
+}
+
+MachineTranslationWiring::MachineTranslationWiring(MachineTranslationInputs inputs)
+    : HeldWiring(inputs.owner), in_(std::move(inputs)) {}
 
 namespace {
 
@@ -44,51 +68,46 @@ const CataloguedScreens batchScreensCatalogued{
 
 }  // namespace
 
-std::weak_ptr<const MachineTranslationWiring> MachineTranslationWiring::weakSelf() const {
-  return std::shared_ptr<const MachineTranslationWiring>(factory_.shared_from_this(), this);
-}
-
 std::shared_ptr<TranslationValueWriter> MachineTranslationWiring::makeTranslationValueWriter() const {
   return std::make_shared<TranslationValueWriterImpl>(
-      factory_.translationKeyDbProvider(),
-      std::shared_ptr<const TavrineDataReference>(factory_.firestoreReference, &factory_.firestoreReference->projectReference),
-      factory_.firestoreReference->batchWriteProvider, factory_.networkScheduler, factory_.tavrineLogger);
+      in_.keyRecords(), std::shared_ptr<const TavrineDataReference>(in_.database, &in_.database->projectReference),
+      in_.database->batchWriteProvider, in_.networkScheduler, in_.logger);
 }
 
 namespace {
 
 // The blank candidate values are made for the project and user selected now.
-MachineTranslationEnvironment currentEnvironment(const DIFactory& f) {
+MachineTranslationEnvironment currentEnvironment(const MachineTranslationInputs& in) {
   MachineTranslationEnvironment environment;
-  environment.networkingQueue = f.networkQueue;
-  environment.networkScheduler = f.networkScheduler;
-  environment.httpClient = f.httpClient;
-  environment.idTokenProvider = f.makeIdTokenProvider();
-  environment.project = f.userSettingsProvider->selectedProject().value_or(ProjectViewModel{});
-  if (auto user = f.userSettingsProvider->signedInUser()) environment.userId = user->id;
+  environment.networkingQueue = in.networkQueue;
+  environment.networkScheduler = in.networkScheduler;
+  environment.httpClient = in.httpClient;
+  environment.idTokenProvider = in.makeIdTokenProvider();
+  environment.project = in.userSettingsProvider->selectedProject().value_or(ProjectViewModel{});
+  if (auto user = in.userSettingsProvider->signedInUser()) environment.userId = user->id;
   return environment;
 }
 
 }  // namespace
 
 std::shared_ptr<BatchTranslateService> MachineTranslationWiring::makeBatchTranslateService() const {
-  return ::tavrine::makeBatchTranslateService(currentEnvironment(factory_));
+  return ::tavrine::makeBatchTranslateService(currentEnvironment(in_));
 }
 
 std::shared_ptr<GoogleTranslatePayloadConverter> MachineTranslationWiring::makeGoogleTranslatePayloadConverter() const {
-  return ::tavrine::makeGoogleTranslatePayloadConverter(currentEnvironment(factory_));
+  return ::tavrine::makeGoogleTranslatePayloadConverter(currentEnvironment(in_));
 }
 
 std::shared_ptr<DeeplTranslatePayloadConverter> MachineTranslationWiring::makeDeeplTranslatePayloadConverter() const {
-  return ::tavrine::makeDeeplTranslatePayloadConverter(currentEnvironment(factory_));
+  return ::tavrine::makeDeeplTranslatePayloadConverter(currentEnvironment(in_));
 }
 
 std::shared_ptr<ChatGptTranslatePayloadConverter> MachineTranslationWiring::makeChatGptTranslatePayloadConverter() const {
-  return ::tavrine::makeChatGptTranslatePayloadConverter(currentEnvironment(factory_));
+  return ::tavrine::makeChatGptTranslatePayloadConverter(currentEnvironment(in_));
 }
 
 std::shared_ptr<ChainedBatchJobCreator> MachineTranslationWiring::makeChainedBatchJobCreator() const {
-  auto creator = std::make_shared<ChainedBatchJobCreatorImpl>(makeBatchTranslateService(), factory_.networkScheduler,
+  auto creator = std::make_shared<ChainedBatchJobCreatorImpl>(makeBatchTranslateService(), in_.networkScheduler,
                                                               std::make_shared<PercentFormatterImpl>());
   creator->setDelayBetweenBatches(ChainedBatchJobCreatorImpl::defaultDelayBetweenBatches);
   creator->setBatchSize(4);
@@ -97,44 +116,44 @@ std::shared_ptr<ChainedBatchJobCreator> MachineTranslationWiring::makeChainedBat
 
 std::shared_ptr<BatchTranslateAdapter> MachineTranslationWiring::makeBatchTranslateAdapter() const {
   return std::make_shared<BatchTranslateAdapter>(
-      factory_.genericScheduler, factory_.networkScheduler, factory_.account.userSettingsProvider, factory_.account.permissionResolver,
+      in_.genericScheduler, in_.networkScheduler, in_.listSettings, in_.listPermissions,
       std::make_shared<GoogleLanguageConverterImpl>(), std::make_shared<DeeplLanguageConverterImpl>(),
-      std::make_shared<ChatGptLanguageConverterImpl>(), std::make_shared<KeyProviderKeysSource>(factory_.translationKeyProvider2()),
-      std::make_shared<BatchStatisticsCalculatorImpl>(factory_.makeTranslatability(), factory_.keysIoScheduler),
+      std::make_shared<ChatGptLanguageConverterImpl>(), std::make_shared<KeyProviderKeysSource>(in_.keys()),
+      std::make_shared<BatchStatisticsCalculatorImpl>(in_.makeTranslatability(), in_.keysIoScheduler),
       makeTranslationValueWriter());
 }
 
 std::shared_ptr<ProgressAdapter> MachineTranslationWiring::makeProgressAdapter() const {
-  return std::make_shared<ProgressAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.account.userSettingsProvider,
-                                           factory_.account.permissionResolver, makeChainedBatchJobCreator(),
+  return std::make_shared<ProgressAdapter>(in_.genericScheduler, in_.networkScheduler, in_.listSettings,
+                                           in_.listPermissions, makeChainedBatchJobCreator(),
                                            makeTranslationValueWriter(), std::make_shared<PercentFormatterImpl>());
 }
 
 std::shared_ptr<BatchResultViewController> MachineTranslationWiring::makeBatchResultViewController() const {
-  auto scheduler = factory_.genericScheduler;
+  auto scheduler = in_.genericScheduler;
   return std::make_shared<BatchResultViewController>(
-      factory_.genericScheduler,
+      in_.genericScheduler,
       [scheduler](const std::vector<FailedTranslateResponse>& failures) { return makeFailedKeysScreen(scheduler, failures); });
 }
 
 std::shared_ptr<ProgressViewController> MachineTranslationWiring::makeProgressViewController() const {
-  auto weak = weakSelf();
+  auto weak = weakly();
   return std::make_shared<ProgressViewController>(
-      factory_.genericScheduler, makeProgressAdapter(), [weak]() -> std::shared_ptr<BatchResultViewController> {
+      in_.genericScheduler, makeProgressAdapter(), [weak]() -> std::shared_ptr<BatchResultViewController> {
         auto self = weak.lock();
         return self ? self->makeBatchResultViewController() : nullptr;
       });
 }
 
 std::shared_ptr<BatchTranslateViewController> MachineTranslationWiring::makeBatchTranslateViewController() const {
-  auto weak = weakSelf();
+  auto weak = weakly();
   return std::make_shared<BatchTranslateViewController>(
-      factory_.genericScheduler, makeBatchTranslateAdapter(),
+      in_.genericScheduler, makeBatchTranslateAdapter(),
       [weak]() -> std::shared_ptr<ProgressViewController> {
         auto self = weak.lock();
         return self ? self->makeProgressViewController() : nullptr;
       },
-      factory_.makeExternalLinkOpener(), BuildConfig::current());
+      in_.makeExternalLinkOpener(), BuildConfig::current());
 }
 
 }  // namespace tavrine

@@ -60,6 +60,41 @@ TEST(BatchTranslateBuilders, EachCallBuildsNewScreensAndJobServices) {
   EXPECT_TRUE(git->genericProgressAdapter->gitIntegrationRunner);
 }
 
+// A wiring over inputs of the test's own reads its records and tokens through
+// them: each screen's keys and value writer, each service's ID tokens.
+TEST(BatchTranslateBuilders, AWiringOverGivenInputsReadsThroughThem) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = makeFactory();
+  auto in = factory->machineTranslationInputs();
+  in.owner = {};
+  int keys = 0, writers = 0, tokens = 0;
+  in.keys = [&keys, read = in.keys] {
+    ++keys;
+    return read();
+  };
+  in.keyRecords = [&writers, read = in.keyRecords] {
+    ++writers;
+    return read();
+  };
+  in.makeIdTokenProvider = [&tokens, make = in.makeIdTokenProvider] {
+    ++tokens;
+    return make();
+  };
+  auto wiring = std::make_shared<MachineTranslationWiring>(std::move(in));
+  auto screen = wiring->makeBatchTranslateViewController();
+  EXPECT_EQ(keys, 1);
+  EXPECT_EQ(writers, 1);
+  EXPECT_EQ(tokens, 0) << "no service before a job";
+  auto progress = screen->progressVCFactory();
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(writers, 2);
+  EXPECT_EQ(tokens, 1) << "the job's batch service";
+  wiring->makeDeeplTranslatePayloadConverter();
+  EXPECT_EQ(tokens, 2);
+  wiring.reset();
+  EXPECT_FALSE(screen->progressVCFactory()) << "the screen holds its wiring weakly";
+}
+
 TEST(BatchTranslateBuilders, TheProjectActionsCardOpensTheScreenAndHearsItsKeys) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = makeFactory();

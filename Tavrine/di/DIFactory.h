@@ -123,6 +123,7 @@ struct KeyEditorInputs;
 class KeyPageWiring;
 struct KeyPageInputs;
 class MachineTranslationWiring;
+struct MachineTranslationInputs;
 class ExportWiring;
 class AccountWiring;
 struct AccountInputs;
@@ -373,6 +374,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const KeyEditorWiring& keyEditor() const;
   KeyPageInputs keyPageInputs() const;
   const KeyPageWiring& keyPages() const;
+  MachineTranslationInputs machineTranslationInputs() const;
   const MachineTranslationWiring& machineTranslation() const;
   const ExportWiring& exports() const;
   AccountInputs accountInputs() const;

@@ -4,13 +4,38 @@
 // screen of a running job and the results screen, the chained job creator and
 // batch service the job runs on, the services' payload converters and the
 // writer of the translated values (BatchTranslateBuilders.cpp). Every call
-// builds new screens, adapters and services over the factory's shared providers.
+// builds new screens, adapters and services over the providers of the inputs
+// the factory fills once (DIFactory::machineTranslationInputs()).
 
+#include <functional>
 #include <memory>
+
+#include "Tavrine/di/WiringInputs.h"
+#include "platform/rx/Scheduler.h"
+
+namespace platform::http {
+class HttpClient;
+}
+namespace platform::rx {
+class DispatchQueue;
+}
 
 namespace tavrine {
 
 class DIFactory;
+class ExternalLinkOpener;
+class FirestoreReference;
+class IdTokenProvider;
+class PermissionResolver;
+class TavrineLogger;
+class Translatability;
+class TranslationKeyDbProvider;
+class TranslationKeyProvider2;
+class UserSettingsProvider;
+struct AppSettingsTypes;
+template <class Types>
+class UserSettingsProviderImpl;
+using AppUserSettingsProvider = UserSettingsProviderImpl<AppSettingsTypes>;
 class BatchResultViewController;
 class BatchTranslateAdapter;
 class BatchTranslateService;
@@ -23,8 +48,37 @@ class ProgressAdapter;
 class ProgressViewController;
 class TranslationValueWriter;
 
-class MachineTranslationWiring final {
+// Everything the machine translation's screens and services are built over.
+struct MachineTranslationInputs {
+  // Kept alive by the screens' closures (the factory); none: the wiring keeps itself.
+  std::weak_ptr<const void> owner;
+  platform::rx::SchedulerPtr genericScheduler;
+  platform::rx::SchedulerPtr networkScheduler;
+  // The statistics' reading of the keys.
+  platform::rx::SchedulerPtr keysIoScheduler;
+  // The providers' requests.
+  std::shared_ptr<platform::rx::DispatchQueue> networkQueue;
+  std::shared_ptr<platform::http::HttpClient> httpClient;
+  std::function<std::shared_ptr<const IdTokenProvider>()> makeIdTokenProvider;
+  // The project and user selected when a service is built.
+  std::shared_ptr<AppUserSettingsProvider> userSettingsProvider;
+  // The screens' scope over the settings and the permissions they check.
+  std::shared_ptr<UserSettingsProvider> listSettings;
+  std::shared_ptr<PermissionResolver> listPermissions;
+  // Where the translated values are written.
+  std::shared_ptr<FirestoreReference> database;
+  std::shared_ptr<TavrineLogger> logger;
+  OnFirstRead<TranslationKeyProvider2> keys;
+  OnFirstRead<TranslationKeyDbProvider> keyRecords;
+  // New on every call.
+  std::function<std::shared_ptr<Translatability>()> makeTranslatability;
+  std::function<std::shared_ptr<ExternalLinkOpener>()> makeExternalLinkOpener;
+};
+
+class MachineTranslationWiring final : public HeldWiring<MachineTranslationWiring> {
  public:
+  explicit MachineTranslationWiring(MachineTranslationInputs inputs);
+
   std::shared_ptr<BatchTranslateViewController> makeBatchTranslateViewController() const;
   std::shared_ptr<BatchTranslateAdapter> makeBatchTranslateAdapter() const;
   std::shared_ptr<ProgressViewController> makeProgressViewController() const;
@@ -39,12 +93,7 @@ class MachineTranslationWiring final {
   std::shared_ptr<TranslationValueWriter> makeTranslationValueWriter() const;
 
  private:
-  friend class DIFactory;
-  explicit MachineTranslationWiring(const DIFactory& factory) : factory_(factory) {}
-  // A weak hold on this wiring that locks its factory.
-  std::weak_ptr<const MachineTranslationWiring> weakSelf() const;
-
-  const DIFactory& factory_;
+  const MachineTranslationInputs in_;
 };
 
 }  // namespace tavrine
