@@ -39,8 +39,16 @@ class CurrentFrame : public QWidget {
 
 std::vector<QWidget*> usableTabStopsOf(QWidget* cell);
 
+// The application's focus, or, while another window (a picker) is active, the focus
+// this window gets back when it is active again.
+QWidget* focusWithin(QWidget* cell) {
+  for (QWidget* focus : {QApplication::focusWidget(), cell->window()->focusWidget()})
+    if (focus && cell->isAncestorOf(focus)) return focus;
+  return nullptr;
+}
+
 void clearFocusWithin(QWidget* cell) {
-  if (QWidget* focus = QApplication::focusWidget(); focus && cell->isAncestorOf(focus)) focus->clearFocus();
+  if (QWidget* focus = focusWithin(cell)) focus->clearFocus();
 }
 
 }  // namespace
@@ -69,13 +77,23 @@ CollectionViewCell* CollectionView::dequeueReusableCell(const std::string& reuse
   if (!pool.empty()) {
     // The cell that stood at this place before comes back first: a row replaced by a new
     // version of its item keeps its widget, and with it the focus and caret of an editor.
-    auto at = std::find_if(pool.rbegin(), pool.rend(), [&](CollectionViewCell* c) { return c->lastPath_ == path; });
-    CollectionViewCell* cell = at != pool.rend() ? *at : pool.back();
-    pool.erase(at != pool.rend() ? std::next(at).base() : std::prev(pool.end()));
+    // A cell holding the focus whose item is still there, elsewhere, is not this place's:
+    // the focus goes with its item, not with the place.
+    const auto keepsItsPlace = [&](CollectionViewCell* c) {
+      if (c->lastPath_ != path) return false;
+      if (c != parked_ || !c->lastItem_.hasValue() || !snapshot_->contains(c->lastItem_)) return true;
+      return snapshot_->indexPathOf(c->lastItem_) == path;
+    };
+    auto at = std::find_if(pool.rbegin(), pool.rend(), keepsItsPlace);
+    if (at == pool.rend()) at = std::find_if(pool.rbegin(), pool.rend(), [&](CollectionViewCell* c) { return c != parked_; });
+    if (at == pool.rend()) at = pool.rbegin();
+    CollectionViewCell* cell = *at;
+    const bool ownPlace = keepsItsPlace(cell);
+    pool.erase(std::next(at).base());
     if (cell == parked_) {
       parked_ = nullptr;
       // The focus never follows a cell into another row.
-      if (cell->lastPath_ != path) clearFocusWithin(cell);
+      if (!ownPlace) clearFocusWithin(cell);
     }
     // A cell made ahead and never shown is as new.
     if (cell->lastPath_ == IndexPath{-1, -1}) return cell;
@@ -144,6 +162,8 @@ int CollectionView::numberOfItems(int section) const {
 }
 
 void CollectionView::applySnapshot(std::shared_ptr<const DiffableSnapshot> snapshot) {
+  // A row that is replaced or goes while it has the focus passes it on, as a reload does.
+  const auto mark = markFocus();
   snapshot_ = snapshot ? std::move(snapshot) : std::make_shared<DiffableSnapshot>();
   // Forget what is gone; cells of items that stay keep their configuration.
   std::erase_if(selected_, [this](const AnyHashable& id) { return !snapshot_->contains(id); });
@@ -179,33 +199,50 @@ void CollectionView::applySnapshot(std::shared_ptr<const DiffableSnapshot> snaps
     }
   }
   relayout();
+  restoreFocus(mark);
 }
 
 void CollectionView::reloadData() {
   // The row that has the keyboard's focus keeps it through the reload, wherever the row now stands.
-  std::optional<AnyHashable> focusedItem;
-  int focusedStop = 0;
-  // The window's focus widget: the one that has the keyboard once the window is active again.
-  if (QWidget* focus = window()->focusWidget())
-    if (CollectionViewCell* holder = cellHolding(focus))
-      for (const auto& [id, cell] : visible_)
-        if (cell == holder) {
-          focusedItem = id;
-          const auto stops = usableTabStopsOf(cell);
-          focusedStop = static_cast<int>(std::find(stops.begin(), stops.end(), focus) - stops.begin());
-        }
+  const auto mark = markFocus();
   for (auto& [id, cell] : visible_) recycle(cell);
   visible_.clear();
   relayout();
-  if (!focusedItem) return;
+  restoreFocus(mark);
+}
+
+std::optional<CollectionView::FocusMark> CollectionView::markFocus() const {
+  // The window's focus widget: the one that has the keyboard once the window is active
+  // again (a picker or sheet over it may hold the application's focus meanwhile).
+  QWidget* focus = window()->focusWidget();
+  CollectionViewCell* holder = focus ? cellHolding(focus) : nullptr;
+  if (!holder) return std::nullopt;
+  for (const auto& [id, cell] : visible_)
+    if (cell == holder) {
+      const auto stops = usableTabStopsOf(cell);
+      return FocusMark{id, static_cast<int>(std::find(stops.begin(), stops.end(), focus) - stops.begin())};
+    }
+  return std::nullopt;
+}
+
+void CollectionView::restoreFocus(const std::optional<FocusMark>& mark) {
+  if (!mark) return;
+  // Hiding a focused cell moves the focus on to the next widget: it comes back here.
   if (QWidget* now = window()->focusWidget(); now && now->isVisible() && cellHolding(now)) return;
-  const auto path = snapshot_->indexPathOf(*focusedItem);
-  if (!path) return;
-  scrollToItem(*path);
-  if (CollectionViewCell* cell = cellForItem(*path)) {
-    const auto stops = usableTabStopsOf(cell);
-    if (!stops.empty()) stops[std::min<std::size_t>(std::size_t(std::max(0, focusedStop)), stops.size() - 1)]->setFocus(Qt::OtherFocusReason);
+  // The same row wherever it stands now. A row that went leaves the focus on the list
+  // (never on another row's control, where typing would land in the wrong field), so
+  // that the keyboard is not left on nothing.
+  if (auto path = snapshot_->indexPathOf(mark->item)) {
+    scrollToItem(*path);
+    if (CollectionViewCell* cell = cellForItem(*path)) {
+      const auto stops = usableTabStopsOf(cell);
+      if (!stops.empty()) {
+        stops[std::min<std::size_t>(std::size_t(std::max(0, mark->stop)), stops.size() - 1)]->setFocus(Qt::OtherFocusReason);
+        return;
+      }
+    }
   }
+  if (focusPolicy() & Qt::TabFocus) setFocus(Qt::OtherFocusReason);
 }
 
 void CollectionView::invalidateLayout() {
@@ -394,6 +431,7 @@ void CollectionView::updateVisibleCells() {
     QRect r = rectForItem(path).translated(0, -scroll);
     cell->setGeometry(r);
     cell->lastPath_ = path;
+    cell->lastItem_ = item;
     cell->show();
   }
   // Tab walks the cells in the list's order, not in the order they happened to be made or reused.
@@ -454,8 +492,7 @@ void CollectionView::placeCurrentFrame() {
 
 void CollectionView::recycle(CollectionViewCell* cell) {
   pool_[cell->reuseIdentifier_].push_back(cell);
-  QWidget* focus = QApplication::focusWidget();
-  if (focus && cell->isAncestorOf(focus) && cell->isVisible()) {
+  if (focusWithin(cell) && cell->isVisible()) {
     settleParkedCell();
     parked_ = cell;
     return;

@@ -135,6 +135,14 @@ class CollectionView : public QAbstractScrollArea {
   bool canBeCurrent(IndexPath path) const;
   std::vector<IndexPath> allPaths() const;
   CollectionViewCell* cellHolding(QWidget* widget) const;
+  // The row and control of a cell that has its window's keyboard focus, and the
+  // focus put back there once the cells are remade.
+  struct FocusMark {
+    AnyHashable item;
+    int stop = 0;
+  };
+  std::optional<FocusMark> markFocus() const;
+  void restoreFocus(const std::optional<FocusMark>& mark);
   bool focusStopFrom(int index, bool forward);
   bool leaveList(bool next);
 

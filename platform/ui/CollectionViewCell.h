@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <string>
 
+#include "platform/ui/AnyHashable.h"
 #include "platform/ui/IndexPath.h"
 
 namespace platform::ui {
@@ -38,6 +39,7 @@ class CollectionViewCell : public QWidget {
   bool selected_ = false, highlighted_ = false, alternate_ = false;
   int reuseCount_ = 0;
   IndexPath lastPath_{-1, -1};  // where it was last shown
+  AnyHashable lastItem_;        // and which item it showed there
 };
 
 }  // namespace platform::ui

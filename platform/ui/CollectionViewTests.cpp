@@ -252,6 +252,57 @@ TEST(CollectionViewFocus, TypingStaysInItsRowAcrossNewVersionsOfTheItems) {
   EXPECT_FALSE(typing->isVisible());
 }
 
+// A picker over the window holds the keyboard while the list under it changes: the
+// row that had the window's focus is remade elsewhere (rows added above it, its item
+// reloaded), and the focus is back on its control once the picker closes.
+TEST(CollectionViewFocus, ARowRemadeUnderAPickerHasTheFocusWhenThePickerCloses) {
+  QWidget window;
+  auto* view = new CollectionView(&window);
+  window.resize(400, 300);
+  view->resize(400, 300);
+  struct CardCell : CollectionViewCell {
+    QPushButton* add = new QPushButton("Add", this);
+  };
+  view->registerCell("card", [] { return new CardCell; });
+  view->setCellProvider([](CollectionView& v, IndexPath p, const AnyHashable& item) {
+    auto* cell = static_cast<CardCell*>(v.dequeueReusableCell("card", p));
+    cell->add->setObjectName(QString::fromStdString(*item.as<std::string>()));
+    return cell;
+  });
+  const auto rows = [](std::vector<std::string> names, bool reloadAdd) {
+    DiffableSnapshot s;
+    s.appendSections({0});
+    std::vector<AnyHashable> items(names.begin(), names.end());
+    s.appendItems(items);
+    if (reloadAdd) s.reloadItems({std::string("add")});
+    return std::make_shared<DiffableSnapshot>(s);
+  };
+  view->applySnapshot(rows({"name", "add"}, false));
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  static_cast<CardCell*>(view->cellForItem({0, 1}))->add->setFocus(Qt::TabFocusReason);
+
+  for (const bool reload : {false, true}) {
+    QWidget picker;
+    picker.resize(200, 100);
+    auto* search = new QLineEdit(&picker);
+    picker.show();
+    picker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    search->setFocus();
+    view->applySnapshot(rows({"name", "de", "fr", "add"}, reload));
+    view->applySnapshot(rows({"name", "de", "fr", "ja", "add"}, reload));
+    picker.close();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus) << reload;
+    EXPECT_EQ(focus->objectName().toStdString(), "add") << reload;
+    EXPECT_TRUE(focus->isVisible()) << reload;
+  }
+}
+
 // Where choosing a row acts: arrows move the framed current row over the rows the
 // keyboard skips and choose nothing; Return and Space choose.
 TEST_F(Fixture, WhereChoosingActsArrowsOnlyMoveAndReturnOrSpaceChooses) {
