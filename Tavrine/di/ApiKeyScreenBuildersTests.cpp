@@ -10,7 +10,7 @@
 #include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
-#include "Tavrine/organizations/screens/OrgActionsViewController.h"
+#include "Tavrine/modules/organizations/screens/OrgActionsViewController.h"
 #include "platform/rx/qt/QtMainLoop.h"
 
 namespace tavrine {

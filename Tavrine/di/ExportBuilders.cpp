@@ -26,8 +26,8 @@
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/export/templates/ExportTemplateProvider.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
-#include "Tavrine/projects/wizard/FileFormatsViewController.h"
-#include "Tavrine/projects/wizard/ProjectLangsViewController.h"
+#include "Tavrine/wizard/FileFormatsViewController.h"
+#include "Tavrine/wizard/ProjectLangsViewController.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 

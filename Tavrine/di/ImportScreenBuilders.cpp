@@ -5,7 +5,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ImportWiring.h"
 #include "Tavrine/modules/import/adapters/UserSettingsImportSession.h"
-#include "Tavrine/projects/providers/ProjectProvider.h"
+#include "Tavrine/members/providers/ProjectProvider.h"
 #include "Tavrine/modules/import/screens/FileContentType.h"
 #include "Tavrine/modules/import/screens/FileTypeSelectionViewController.h"
 #include "Tavrine/modules/import/screens/ImportOptionsViewController.h"

@@ -16,7 +16,7 @@
 #include "Tavrine/di/SettingsScreenBuilders.h"
 #include "Tavrine/di/TaskScreenBuilders.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
-#include "Tavrine/projects/settings/SettingsScreens.h"
+#include "Tavrine/settings/SettingsScreens.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/batch_translate/rules/Translatability.h"

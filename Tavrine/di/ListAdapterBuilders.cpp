@@ -9,8 +9,8 @@
 #include "Tavrine/milestones/MilestoneDesignation.h"
 #include "Tavrine/milestones/adapter/ManageMilestonesAdapter.h"
 #include "Tavrine/email/EmailService.h"
-#include "Tavrine/projects/providers/ProjectProvider.h"
-#include "Tavrine/projects/providers/ProjectMemberProviders.h"
+#include "Tavrine/members/providers/ProjectProvider.h"
+#include "Tavrine/members/providers/ProjectMemberProviders.h"
 
 namespace tavrine {
 

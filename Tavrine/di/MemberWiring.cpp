@@ -11,7 +11,7 @@
 #include "Tavrine/email/SmsService.h"
 #include "Tavrine/preferences/UserSettingsProvider.h"
 #include "Tavrine/organizations/OrganizationViewModel.h"
-#include "Tavrine/projects/providers/ProjectMemberProviders.h"
+#include "Tavrine/members/providers/ProjectMemberProviders.h"
 #include "Tavrine/shared/AvatarGenerator.h"
 #include "Tavrine/users/UserProvider.h"
 #include "Tavrine/users/UserProvider2.h"

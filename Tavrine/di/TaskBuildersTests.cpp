@@ -16,7 +16,7 @@
 #include "Tavrine/tasks/screens/CreateTaskViewController.h"
 #include "Tavrine/shared/coded/FrequentAction.h"
 #include "Tavrine/shared/coded/TaskAction.h"
-#include "Tavrine/projects/providers/ProjectMemberViewModel.h"
+#include "Tavrine/members/providers/ProjectMemberViewModel.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/members/Membership.h"

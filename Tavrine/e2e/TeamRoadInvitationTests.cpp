@@ -18,7 +18,7 @@
 #include "Tavrine/modules/auth/screens/SignUpViewController.h"
 #include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
 #include "Tavrine/modules/auth/screens/WelcomeViewController.h"
-#include "Tavrine/organizations/screens/PendingInvitationViewController.h"
+#include "Tavrine/modules/organizations/screens/PendingInvitationViewController.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 
 namespace tavrine {

@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "Tavrine/key/notifications/RealtimeNotification.h"
+#include "Tavrine/translations/notifications/RealtimeNotification.h"
 #include "Tavrine/tasks/TaskViewModel.h"
 #include "Tavrine/users/UserViewModel.h"
 #include "platform/rx/Observable.h"

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/api_keys/screens/ApiKeyCells.h"
-#include "Tavrine/projects/settings/SettingsScreenHooks.h"
+#include "Tavrine/settings/SettingsScreenHooks.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/PanelHosting.h"
 #include "Tavrine/ui_kit/controls/StyledButtons.h"

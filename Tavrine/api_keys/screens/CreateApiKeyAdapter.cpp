@@ -6,7 +6,7 @@
 #include <QUuid>
 
 #include "Tavrine/api_keys/ApiKeyProvider.h"
-#include "Tavrine/projects/settings/SettingsRows.h"
+#include "Tavrine/settings/SettingsRows.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"

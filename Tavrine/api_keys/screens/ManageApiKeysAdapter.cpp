@@ -1,7 +1,7 @@
 #include "Tavrine/api_keys/screens/ManageApiKeysAdapter.h"
 
 #include "Tavrine/api_keys/screens/ApiKeyCells.h"
-#include "Tavrine/projects/settings/SettingsRows.h"
+#include "Tavrine/settings/SettingsRows.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"

@@ -27,7 +27,7 @@
 #include "Tavrine/discussions/Mention.h"
 #include "Tavrine/organizations/OrganizationViewModel.h"
 #include "Tavrine/projects/ProjectViewModel.h"
-#include "Tavrine/projects/providers/ProjectMemberViewModel.h"
+#include "Tavrine/members/providers/ProjectMemberViewModel.h"
 #include "Tavrine/screenshots/records/ScreenshotViewModel.h"
 #include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/users/UserViewModel.h"

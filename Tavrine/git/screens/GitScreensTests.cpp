@@ -24,7 +24,7 @@
 #include "Tavrine/git/screens/GitIntegrationCell.h"
 #include "Tavrine/git/screens/IntegrationsViewController.h"
 #include "Tavrine/git/screens/ProgressWindow.h"
-#include "Tavrine/projects/settings/SettingsTestSupport.h"
+#include "Tavrine/settings/SettingsTestSupport.h"
 #include "Tavrine/shared/BuildSettings.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"

@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "Tavrine/projects/settings/MilestoneCell.h"
-#include "Tavrine/projects/settings/SettingsScreenHooks.h"
+#include "Tavrine/settings/MilestoneCell.h"
+#include "Tavrine/settings/SettingsScreenHooks.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/CellSelection.h"
 #include "Tavrine/pickers/DateSelectionViewController.h"

@@ -12,7 +12,7 @@
 
 #include "Tavrine/milestones/adapter/CreateMilestoneAdapter.h"
 #include "Tavrine/milestones/adapter/ManageMilestonesAdapter.h"
-#include "Tavrine/projects/settings/SettingsScreens.h"
+#include "Tavrine/settings/SettingsScreens.h"
 
 namespace tavrine {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/organizations/dashboard/ProjectsTasksAndOrdersWithinOrg.h"
+#include "Tavrine/modules/home/dashboard/ProjectsTasksAndOrdersWithinOrg.h"
 #include "Tavrine/projects/ProjectRows.h"
 #include "Tavrine/tasks/TaskValues.h"
 #include "platform/docdb/Timestamp.h"

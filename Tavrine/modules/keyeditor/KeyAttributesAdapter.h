@@ -25,7 +25,7 @@
 #include "Tavrine/filters/FilterTechnique.h"
 #include "Tavrine/modules/keyeditor/FilterPanelAdapter.h"
 #include "Tavrine/members/MemberRows.h"
-#include "Tavrine/projects/providers/ProjectMemberViewModel.h"
+#include "Tavrine/members/providers/ProjectMemberViewModel.h"
 #include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/EntityInteractionDelegate.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "Tavrine/members/PermissionResolver.h"
-#include "Tavrine/projects/providers/ProjectMemberViewModel.h"
+#include "Tavrine/members/providers/ProjectMemberViewModel.h"
 #include "Tavrine/batch_translate/rules/Translatability.h"
 #include "Tavrine/modules/batch_translate/service/SingleKeyTranslateServices.h"
 #include "Tavrine/modules/keyeditor/LocalizableContentCreator.h"

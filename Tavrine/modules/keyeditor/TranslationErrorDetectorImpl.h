@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Tavrine/key/notifications/RealtimeNotification.h"
+#include "Tavrine/translations/notifications/RealtimeNotification.h"
 
 namespace tavrine {
 

@@ -23,7 +23,7 @@
 #include "Tavrine/modules/batch_translate/requests/TranslationRecords.h"
 #include "Tavrine/key/metadata/StatusViewModel.h"
 #include "Tavrine/key/metadata/TermViewModel.h"
-#include "Tavrine/key/notifications/RealtimeNotification.h"
+#include "Tavrine/translations/notifications/RealtimeNotification.h"
 #include "Tavrine/modules/keyeditor/KeyEditorDelegates.h"
 #include "Tavrine/modules/keyeditor/KeyEditorRows.h"
 #include "Tavrine/modules/keyeditor/KeyEditorServices.h"

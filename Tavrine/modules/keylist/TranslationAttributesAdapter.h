@@ -22,7 +22,7 @@
 #include "Tavrine/filters/FilterTechnique.h"
 #include "Tavrine/members/MemberRows.h"
 #include "Tavrine/projects/ProjectViewModel.h"
-#include "Tavrine/projects/providers/ProjectMemberViewModel.h"
+#include "Tavrine/members/providers/ProjectMemberViewModel.h"
 #include "Tavrine/shared/coded/TranslationIssue.h"
 #include "Tavrine/shared/coded/ViewWorkflow.h"
 #include "Tavrine/ui_kit/EntityPayload.h"

@@ -1,8 +1,8 @@
 #include "Tavrine/modules/project/ProjectActionAdapter.h"
 
 #include "Tavrine/members/MemberRows.h"
-#include "Tavrine/projects/providers/ProjectProvider.h"
-#include "Tavrine/projects/statistics/KeyStatistics.h"
+#include "Tavrine/members/providers/ProjectProvider.h"
+#include "Tavrine/translations/statistics/KeyStatistics.h"
 #include "Tavrine/shared/TavrineAnalytics.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextUtils.h"

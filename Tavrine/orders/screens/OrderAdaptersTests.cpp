@@ -23,7 +23,7 @@
 #include "Tavrine/orders/wizard/OrderScopeAdapter.h"
 #include "Tavrine/orders/screens/OrderTestSupport.h"
 #include "Tavrine/projects/LanguageProvider.h"
-#include "Tavrine/projects/settings/SettingsTestSupport.h"
+#include "Tavrine/settings/SettingsTestSupport.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "platform/http/HttpClientImpl.h"

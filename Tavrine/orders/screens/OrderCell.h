@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Tavrine/orders/OrderViewModel.h"
-#include "Tavrine/projects/settings/EntityCard.h"
+#include "Tavrine/settings/EntityCard.h"
 
 class QGridLayout;
 class QHBoxLayout;

@@ -18,7 +18,7 @@
 #include "Tavrine/orders/screens/OrderCompleteScreen.h"
 #include "Tavrine/orders/screens/OrderCostRows.h"
 #include "Tavrine/orders/screens/OrderScopeCells.h"
-#include "Tavrine/projects/wizard/ProjectLangsViewController.h"
+#include "Tavrine/wizard/ProjectLangsViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ChildContainment.h"

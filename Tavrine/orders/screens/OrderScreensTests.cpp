@@ -18,7 +18,7 @@
 #include "Tavrine/orders/screens/OrderScreens.h"
 #include "Tavrine/orders/screens/OrderTestSupport.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
-#include "Tavrine/projects/settings/SettingsScreenTestSupport.h"
+#include "Tavrine/settings/SettingsScreenTestSupport.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"

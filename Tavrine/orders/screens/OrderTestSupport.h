@@ -15,7 +15,7 @@
 #include "Tavrine/orders/ServiceClient.h"
 #include "Tavrine/orders/wizard/OrderReviewAdapter.h"
 #include "Tavrine/projects/LanguageProvider.h"
-#include "Tavrine/projects/settings/SettingsTestSupport.h"
+#include "Tavrine/settings/SettingsTestSupport.h"
 #include "platform/http/HttpClientImpl.h"
 #include "platform/http/testserver/FakeServer.h"
 #include "platform/payment/PaymentService.h"

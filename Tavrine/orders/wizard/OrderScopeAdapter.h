@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/batch_translate/eligibility/MachineTranslationEligibility.h"
+#include "Tavrine/translations/eligibility/MachineTranslationEligibility.h"
 #include "Tavrine/translations/keys/KeySnapshot.h"
 #include "Tavrine/translations/keys/UntranslatableKey.h"
 #include "Tavrine/orders/OrderRecords.h"

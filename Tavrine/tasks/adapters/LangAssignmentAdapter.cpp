@@ -1,6 +1,6 @@
 #include "Tavrine/tasks/adapters/LangAssignmentAdapter.h"
 
-#include "Tavrine/projects/providers/ProjectMemberViewModel.h"
+#include "Tavrine/members/providers/ProjectMemberViewModel.h"
 #include "platform/rx/ops/Scheduling.h"
 
 namespace tavrine {

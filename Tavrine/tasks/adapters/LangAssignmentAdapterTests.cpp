@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/projects/LanguageProvider.h"
-#include "Tavrine/projects/providers/ProjectMemberViewModel.h"
+#include "Tavrine/members/providers/ProjectMemberViewModel.h"
 #include "Tavrine/tasks/adapters/LangAssignmentAdapter.h"
 #include "Tavrine/tasks/adapters/TaskAdapterTestSupport.h"
 #include "platform/rx/Scheduler.h"

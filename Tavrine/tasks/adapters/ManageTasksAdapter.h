@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/projects/providers/ProjectMemberViewModel.h"
+#include "Tavrine/members/providers/ProjectMemberViewModel.h"
 #include "Tavrine/tasks/TaskRecord.h"
 #include "Tavrine/tasks/TaskViewModel.h"
 #include "Tavrine/scope/BaseViewAdapter2.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/projects/providers/ProjectMemberViewModel.h"
+#include "Tavrine/members/providers/ProjectMemberViewModel.h"
 #include "Tavrine/tasks/TaskViewModel.h"
 #include "Tavrine/tasks/adapters/TaskAssigneeRows.h"
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "Tavrine/projects/providers/ProjectMemberViewModel.h"
+#include "Tavrine/members/providers/ProjectMemberViewModel.h"
 #include "Tavrine/shared/HashCombine.h"
 
 namespace tavrine {

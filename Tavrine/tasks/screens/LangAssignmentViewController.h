@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "Tavrine/projects/providers/ProjectMemberViewModel.h"
+#include "Tavrine/members/providers/ProjectMemberViewModel.h"
 #include "Tavrine/tasks/adapters/LangAssignmentAdapter.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/EntityPayload.h"

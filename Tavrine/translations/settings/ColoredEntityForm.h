@@ -13,7 +13,7 @@
 #include <string>
 
 #include "Tavrine/translations/settings/ColorSelectionRows.h"
-#include "Tavrine/projects/settings/SettingsRows.h"
+#include "Tavrine/settings/SettingsRows.h"
 #include "Tavrine/shared/HexColor.h"
 #include "Tavrine/ui_kit/controls/PrebuiltColors.h"
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Tavrine/translations/settings/TermCells.h"
-#include "Tavrine/projects/settings/SettingsRows.h"
+#include "Tavrine/settings/SettingsRows.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"

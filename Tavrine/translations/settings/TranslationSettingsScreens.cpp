@@ -3,7 +3,7 @@
 #include "Tavrine/translations/settings/ColorSelectionRows.h"
 #include "Tavrine/translations/settings/StatusTagCells.h"
 #include "Tavrine/translations/settings/TermCells.h"
-#include "Tavrine/projects/settings/SettingsScreenHooks.h"
+#include "Tavrine/settings/SettingsScreenHooks.h"
 #include "Tavrine/ui_kit/rows/SwitchRows.h"
 
 namespace tavrine {

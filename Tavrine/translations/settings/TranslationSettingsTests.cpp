@@ -7,7 +7,7 @@
 #include "Tavrine/translations/settings/CreateTermAdapter.h"
 #include "Tavrine/translations/settings/ManageTranslationSettingsAdapters.h"
 #include "Tavrine/projects/LanguageProvider.h"
-#include "Tavrine/projects/settings/SettingsTestSupport.h"
+#include "Tavrine/settings/SettingsTestSupport.h"
 
 namespace tavrine {
 namespace {

@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Tavrine/batch_translate/eligibility/MachineTranslationEligibility.h"
+#include "Tavrine/translations/eligibility/MachineTranslationEligibility.h"
 #include "Tavrine/modules/batch_translate/requests/TranslationRecords.h"
 #include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/KnownLanguage.h"

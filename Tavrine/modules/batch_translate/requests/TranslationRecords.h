@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Tavrine/batch_translate/eligibility/MachineTranslationEligibility.h"
+#include "Tavrine/translations/eligibility/MachineTranslationEligibility.h"
 #include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/shared/coded/MachineTranslationProvider.h"

@@ -15,7 +15,7 @@
 #include "Tavrine/pickers/DateSelectionViewController.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
-#include "Tavrine/members/rows/MemberLiteCell.h"
+#include "Tavrine/modules/members/rows/MemberLiteCell.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/rx/BehaviorSubject.h"
 #include "platform/rx/MainScheduler.h"

@@ -12,7 +12,7 @@
 #include "Tavrine/ui_kit/controls/Frames.h"
 #include "Tavrine/pickers/DateSelectionViewController.h"
 #include "Tavrine/pickers/LanguageRows.h"
-#include "Tavrine/members/rows/MemberLiteCell.h"
+#include "Tavrine/modules/members/rows/MemberLiteCell.h"
 #include "platform/rx/BehaviorSubject.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/strings/Strings.h"

@@ -1,7 +1,7 @@
 #include "Tavrine/modules/keyeditor/screens/KeyCriteriaCells.h"
 
 #include "Tavrine/filters/rows/FilterMethodRows.h"
-#include "Tavrine/members/rows/MemberLiteCell.h"
+#include "Tavrine/modules/members/rows/MemberLiteCell.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"

@@ -11,7 +11,7 @@
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
 #include "Tavrine/pickers/DateSelectionViewController.h"
-#include "Tavrine/members/rows/MemberLiteCell.h"
+#include "Tavrine/modules/members/rows/MemberLiteCell.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/rx/BehaviorSubject.h"
 #include "platform/rx/MainScheduler.h"

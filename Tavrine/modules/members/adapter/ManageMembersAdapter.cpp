@@ -1,0 +1,253 @@
+#include "Tavrine/modules/members/adapter/ManageMembersAdapter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "Tavrine/members/MembershipProvider2.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/tasks/LangAssignment.h"
+#include "Tavrine/ui_kit/InfoAlert.h"
+#include "Tavrine/ui_kit/RowViewModels.h"
+#include "Tavrine/ui_kit/SearchMatching.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Transform.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+using platform::strings::localized;
+using Section = ManageMembersSection;
+
+namespace {
+
+void reportMemberCount([[maybe_unused]] const std::string& orgName, [[maybe_unused]] const ProjectMembers& members) {
+#ifndef NDEBUG
+  std::set<std::string> users;
+  for (const auto& member : members) users.insert(member.userId);
+  std::printf("this org: %s has %zu members\n", orgName.c_str(), users.size());
+#endif
+}
+
+}  // namespace
+
+ManageMembersAdapter::ManageMembersAdapter(
+    rx::SchedulerPtr genericScheduler, rx::SchedulerPtr networkScheduler,
+    std::shared_ptr<BaseProvider2<MembershipDbModel, ProjectMemberViewModel>> projectMemberProvider,
+    std::shared_ptr<UserSettingsProvider> userSettingsProvider, std::shared_ptr<PermissionResolver> permissionResolver,
+    std::shared_ptr<OrgMemberProvider2> members)
+    : Base(std::move(genericScheduler), std::move(networkScheduler), std::move(projectMemberProvider),
+           std::move(userSettingsProvider), std::move(permissionResolver)),
+      orgMemberProvider(std::move(members)) {}
+
+ProjectMembers ManageMembersAdapter::filterToCurrentProject(const ProjectMembers& members,
+                                                            const std::string& projectId) {
+  ProjectMembers kept;
+  for (const auto& member : members)
+    if (member.role == TavrineRole::owner || member.projectId == projectId) kept.push_back(member);
+  return kept;
+}
+
+ProjectMembers ManageMembersAdapter::uniqueOrgMembers(const ProjectMembers& members) {
+  ProjectMembers kept;
+  std::set<std::string> seen;
+  for (const auto& member : members)
+    if (seen.insert(member.userId).second) kept.push_back(member);
+  return kept;
+}
+
+ProjectMembers ManageMembersAdapter::withWorkflowFilter(const ProjectMembers& members) const {
+  const bool setAside = workflow_ == ViewWorkflow::selectEntity;
+  const bool onlyThem = workflow_ == ViewWorkflow::displayOnlyFilteredItems ||
+                        workflow_ == ViewWorkflow::displayOnlyFilteredItemsInSeparateScene;
+  if (!setAside && !onlyThem) return members;
+  ProjectMembers kept;
+  for (const auto& member : members)
+    if (previouslySelectedEntityIds.contains(member.id) == onlyThem) kept.push_back(member);
+  return kept;
+}
+
+ProjectMembers ManageMembersAdapter::reshape(const ProjectMembers& members) const {
+  switch (workflow_) {
+    case ViewWorkflow::viewEntity:
+      reportMemberCount(currentOrg.name, members);
+      return uniqueOrgMembers(members);
+    case ViewWorkflow::manageEntity:
+      reportMemberCount(currentOrg.name, members);
+      return filterToCurrentProject(members, currentProject.id);
+    case ViewWorkflow::taskCreation: {
+      reportMemberCount(currentOrg.name, members);
+      ProjectMembers accepted;
+      for (const auto& member : filterToCurrentProject(members, currentProject.id))
+        if (member.invitationStatus == InvitationStatus::accepted) accepted.push_back(member);
+      return accepted;
+    }
+    default:
+      return members;
+  }
+}
+
+rx::Observable<ProjectMembers> ManageMembersAdapter::observeOrgMembers() {
+  if (!orgMemberProvider || !orgMemberProvider->membershipProvider) return rx::Observable<ProjectMembers>::never();
+  DbQueryParams params;
+  params.orgId = currentOrg.id;
+  params.resultsModification = DbQueryResultsModification::allowBothAcceptedAndNotYetRespondedInvitations;
+  std::weak_ptr<ManageMembersAdapter> weak = std::static_pointer_cast<ManageMembersAdapter>(shared_from_this());
+  return orgMemberProvider
+      ->orgMembers(orgMemberProvider->membershipProvider->entityStream(params), userSettingsProvider->signedInUser())
+      .observeOn(networkScheduler)
+      .map([weak](const ProjectMembers& members) {
+        auto self = weak.lock();
+        return self ? self->withWorkflowFilter(members) : ProjectMembers{};
+      });
+}
+
+void ManageMembersAdapter::bind() {
+  Base::bind();
+  std::weak_ptr<ManageMembersAdapter> weak = std::static_pointer_cast<ManageMembersAdapter>(shared_from_this());
+  formReadySubject.asObservable()
+      .observeOn(networkScheduler)
+      .flatMapLatest([weak](rx::Unit) {
+        auto self = weak.lock();
+        if (!self) return rx::Observable<ProjectMembers>::never();
+        return self->observeOrgMembers();
+      })
+      .map([weak](const ProjectMembers& members) {
+        auto self = weak.lock();
+        return self ? self->reshape(members) : ProjectMembers{};
+      })
+      .observeOn(genericScheduler)
+      .subscribe([weak](const ProjectMembers& members) {
+        if (auto self = weak.lock()) self->applyMembers(members);
+      })
+      .disposed(disposeBag);
+}
+
+void ManageMembersAdapter::applyMembers(const ProjectMembers& members) {
+  setPrimaryEntities(members);
+  filteredEntityList = members;
+  if (workflow_ == ViewWorkflow::taskCreation) {
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      const auto& id = members[i].id;
+      if (!activeItemIds->contains(id) && !previouslySelectedEntityIds.contains(id)) continue;
+      activeItemIds->add(id);
+      indexPathsToRestoreSelections.insert(IndexPath{static_cast<int>(Section::currentProjectMembers), static_cast<int>(i)});
+    }
+    areSelectionsRestored = false;
+  }
+  const bool animated = !isInitialLoad;
+  isInitialLoad = false;
+  reloadDataRelay.accept(animated);
+}
+
+rx::Observable<ProjectMembers> ManageMembersAdapter::primaryQuery(bool) {
+  if (isBlank(currentOrg.id) || !orgMemberProvider || !orgMemberProvider->membershipProvider)
+    return rx::Observable<ProjectMembers>::never();
+  DbQueryParams params;
+  params.orgId = currentOrg.id;
+  params.resultsModification = DbQueryResultsModification::doNotModify;
+  const std::string projectId = currentProject.id;
+  return orgMemberProvider
+      ->orgMembers(orgMemberProvider->membershipProvider->fetchEntities(params, true),
+                   userSettingsProvider->signedInUser())
+      .map([projectId](const ProjectMembers& members) { return filterToCurrentProject(members, projectId); });
+}
+
+void ManageMembersAdapter::deleteEntity(const ProjectMemberViewModel& member) {
+  auto members = std::dynamic_pointer_cast<ProjectMemberProvider2>(primaryDataProvider);
+  if (!members) {
+    Base::deleteEntity(member);
+    return;
+  }
+  runTransaction(member.markedDeleted(signedInUser.id), TransactionMode::delete_, NavigationIntent::notApplicable,
+                 [members](const ProjectMemberViewModel& removed) { return members->deleteRecord(removed); });
+}
+
+std::vector<platform::ui::AnyHashable> ManageMembersAdapter::items(Section section) {
+  std::vector<AnyHashable> rows;
+  switch (section) {
+    case Section::currentProjectMembers:
+      for (const auto& member : filteredEntityList) rows.emplace_back(member);
+      break;
+    case Section::createNewProjectMember: {
+      const bool offered = workflow_ != ViewWorkflow::viewEntity && workflow_ != ViewWorkflow::filterCreation &&
+                           workflow_ != ViewWorkflow::exportTemplateCreation &&
+                           workflow_ != ViewWorkflow::taskCreation;
+      if (!canUserEditEntity || !offered) break;
+      CreateNewViewModel card;
+      card.addNewEntityTitle = localized("create_a_new_member_title");
+      card.addNewEntityIconName = "icon_invite_member";
+      card.addNewEntityDescription = localized("create_a_new_member_body");
+      card.entityType = EntityType::projectMember;
+      card.isEphemeral = false;
+      rows.emplace_back(card);
+      break;
+    }
+  }
+  return rows;
+}
+
+std::string ManageMembersAdapter::reuseIdentifier(IndexPath path) const {
+  switch (static_cast<Section>(path.section)) {
+    case Section::currentProjectMembers:
+      return "ProjectMemberCell";
+    case Section::createNewProjectMember:
+      return "CreateNewCCell";
+  }
+  std::abort();  // the list has two sections
+}
+
+bool ManageMembersAdapter::canSelectItem(IndexPath path) const {
+  if (path.section != static_cast<int>(Section::currentProjectMembers)) return false;
+  switch (workflow_) {
+    case ViewWorkflow::selectEntity:
+    case ViewWorkflow::filterCreation:
+      return true;
+    case ViewWorkflow::taskCreation: {
+      const auto* assignment = dataSelectionRequester ? dataSelectionRequester->as<LangAssignmentViewModel>() : nullptr;
+      if (!assignment) return true;
+      if (path.item < 0 || path.item >= static_cast<int>(filteredEntityList.size())) return false;
+      const auto& access = filteredEntityList[static_cast<std::size_t>(path.item)].languageAccess;
+      const bool allowed = std::any_of(access.begin(), access.end(), [&](const KnownLanguage& language) {
+        return language.isAllLanguages() || language == assignment->language;
+      });
+      if (allowed) return true;
+      InfoAlert alert;
+      alert.title = localized("select_member");
+      alert.message = platform::strings::localizedFormat("task_cannot_be_assigned_to_selected_member_due_to_access",
+                                                         {assignment->language.localizedNameAndCountry});
+      infoAlert.accept(alert);
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+bool ManageMembersAdapter::entity(const ProjectMemberViewModel& member, const std::string& word) const {
+  return localizedCaseInsensitiveContains(member.displayName(), word);
+}
+
+void ManageMembersAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
+  auto self = shared_from_this();
+  if (auto* row = dynamic_cast<ProjectMemberRowCell*>(&cell)) {
+    if (const auto* member = item.as<ProjectMemberViewModel>()) {
+      UiState state;
+      state.selected = activeItemIds->contains(member->id);
+      state.workflow = workflow_;
+      state.userInteractionStatus = interactionStatus;
+      row->configure(*member, state, std::dynamic_pointer_cast<EntityInteractionDelegate2>(self));
+    }
+  } else if (auto* card = dynamic_cast<CreateNewCCell*>(&cell)) {
+    if (const auto* model = item.as<CreateNewViewModel>()) {
+      card->configure(*model);
+      card->delegate = std::dynamic_pointer_cast<CreateNewEntityDelegate>(self);
+    }
+  }
+}
+
+}  // namespace tavrine

@@ -1,0 +1,83 @@
+#pragma once
+// The logic of the project members list, for its uses (the workflow, set by
+// the opener before binding):
+// - manageEntity: the organisation's owners and the members of the current
+//   project, with a create-new card for users who may edit;
+// - viewEntity: every person of the organisation once (the first membership
+//   delivered), no card;
+// - taskCreation: as manageEntity, accepted invitations only; a member may be
+//   picked for the requesting language assignment only with access to its
+//   language (or to all languages), else an alert says why;
+// - any other: every membership of the organisation, with the selection
+//   context's members set aside (selectEntity) or alone (display-only).
+// Rows keep the order of the member join. The memberships come from the
+// member provider's membership provider, live; the resynchronisation reads
+// them again from the server.
+//
+// Threads: as the list base: streams on networkScheduler, lists on
+// genericScheduler. Create with std::make_shared.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Tavrine/members/providers/ProjectMemberProviders.h"
+#include "Tavrine/members/providers/ProjectMemberViewModel.h"
+#include "Tavrine/shared/UiState.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
+#include "Tavrine/ui_kit/lists/ListSections.h"
+#include "platform/ui/CollectionViewCell.h"
+
+namespace tavrine {
+
+// A member card of the list; the screen's cell implements it.
+class ProjectMemberRowCell {
+ public:
+  virtual ~ProjectMemberRowCell() = default;
+  virtual void configure(const ProjectMemberViewModel& member, const UiState& state,
+                         std::weak_ptr<EntityInteractionDelegate2> delegate) = 0;
+};
+
+class ManageMembersAdapter : public BaseViewAdapter2<MembershipDbModel, ProjectMemberViewModel, ManageMembersSection> {
+ public:
+  using Base = BaseViewAdapter2<MembershipDbModel, ProjectMemberViewModel, ManageMembersSection>;
+
+  ManageMembersAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
+                       std::shared_ptr<BaseProvider2<MembershipDbModel, ProjectMemberViewModel>> projectMemberProvider,
+                       std::shared_ptr<UserSettingsProvider> userSettingsProvider,
+                       std::shared_ptr<PermissionResolver> permissionResolver,
+                       std::shared_ptr<OrgMemberProvider2> orgMemberProvider);
+
+  const std::shared_ptr<OrgMemberProvider2> orgMemberProvider;
+
+  EntityType entityType() const override { return EntityType::projectMember; }
+  bool editsInInspectorOnMac() const override { return true; }
+  void bind() override;
+  std::vector<AnyHashable> items(ManageMembersSection section) override;
+  std::string reuseIdentifier(IndexPath path) const override;
+  // May raise the language-access alert under taskCreation.
+  bool canSelectItem(IndexPath path) const override;
+  bool entity(const ProjectMemberViewModel& member, const std::string& word) const override;
+  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item);
+  // The organisation's memberships read again from the server, of the current project.
+  platform::rx::Observable<ProjectMembers> primaryQuery(bool forceRefresh) override;
+  void addNewEntity() { didRequestToCreateNewEntity(); }
+  // A removed member is its membership marked deleted, written through the project member provider.
+  void deleteEntity(const ProjectMemberViewModel& member) override;
+
+  // The owners and the members of the project, in order.
+  static ProjectMembers filterToCurrentProject(const ProjectMembers& members, const std::string& projectId);
+  // Each user once, with the first membership.
+  static ProjectMembers uniqueOrgMembers(const ProjectMembers& members);
+  // The selection context's members set aside (selectEntity) or alone (display-only workflows).
+  ProjectMembers withWorkflowFilter(const ProjectMembers& members) const;
+  // The delivered members as the workflow shows them.
+  ProjectMembers reshape(const ProjectMembers& members) const;
+  // On genericScheduler: both lists become the members and the list reloads.
+  void applyMembers(const ProjectMembers& members);
+
+ private:
+  platform::rx::Observable<ProjectMembers> observeOrgMembers();
+};
+
+}  // namespace tavrine
