@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "Tavrine/settings/MilestoneCell.h"
+#include "Tavrine/milestones/screens/MilestoneCell.h"
 #include "Tavrine/settings/SettingsScreenHooks.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/CellSelection.h"

@@ -19,7 +19,7 @@
 #include "Tavrine/milestones/MilestoneDesignation.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
-#include "Tavrine/settings/MilestoneCell.h"
+#include "Tavrine/milestones/screens/MilestoneCell.h"
 #include "Tavrine/settings/SettingsScreenTestSupport.h"
 #include "Tavrine/settings/SettingsTestSupport.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
@@ -127,6 +127,64 @@ class MilestoneScreens : public ::testing::Test {
   std::unique_ptr<ui::Window> window;
   std::weak_ptr<DateSelectionViewController> lastPicker;
 };
+
+struct CardRequests : EntityInteractionDelegate2 {
+  std::vector<std::string> log;
+  void didRequestToEditEntity(const platform::ui::AnyHashable& e, EntityType) override {
+    log.push_back("edit:" + e.as<MilestoneViewModel>()->id);
+  }
+  void didRequestToRemoveEntity(const platform::ui::AnyHashable& e, EntityType) override {
+    log.push_back("remove:" + e.as<MilestoneViewModel>()->id);
+  }
+  void didRequestToDeleteEntity(const platform::ui::AnyHashable& e, EntityType) override {
+    log.push_back("delete:" + e.as<MilestoneViewModel>()->id);
+  }
+};
+
+TEST_F(MilestoneScreens, MilestoneCardShowsItsDayAndBadgeAndAsksByWorkflow) {
+  auto requests = std::make_shared<CardRequests>();
+  std::unique_ptr<MilestoneCell> card(loadCellFromNib<MilestoneCell>());
+  card->resize(220, 70);
+  card->show();
+  auto milestone = MilestoneViewModel::makeEmpty();
+  milestone.id = "m1";
+  milestone.freeFormName = "Spring release";
+  const UiState manage{false, ViewWorkflow::manageEntity, UserInteractionStatus::interactionEnabled, std::nullopt, true};
+  struct Row {
+    MilestoneDesignation status;
+    const char* badge;
+  };
+  for (const Row& row : {Row{MilestoneDesignation::none, ""}, Row{MilestoneDesignation::current, "common_current"},
+                         Row{MilestoneDesignation::next, "common_next"}}) {
+    milestone.releaseStatus = row.status;
+    card->prepareForReuse();
+    card->configure(milestone, manage, requests);
+    const bool badged = row.status != MilestoneDesignation::none;
+    EXPECT_EQ(card->currentOrNextContainer->isVisible(), badged);
+    EXPECT_EQ(card->noneContainer->isVisible(), !badged);
+    EXPECT_EQ(card->currentOrNextLabel->text().toStdString(), badged ? platform::strings::localized(row.badge) : "");
+  }
+  EXPECT_EQ(card->releaseDateLabel->text(), "");  // no release day
+  milestone.estimatedReleaseDate = platform::docdb::Timestamp(1773532800, 0);
+  card->configure(milestone, manage, requests);
+  EXPECT_EQ(card->releaseDateLabel->text().toStdString(), localizedUtcString(1773532800, DateTemplate::ddMMMyyyy));
+  // Configured three more times above: a click is still one edit request.
+  QTest::mouseClick(card->cardBackground, Qt::LeftButton);
+  EXPECT_EQ(requests->log, std::vector<std::string>{"edit:m1"});
+  test::saveScreenshot(*card, "milestone-card.png");
+
+  // On a key: removal from the menu only; without the right to edit, inspect.
+  card->prepareForReuse();
+  card->configure(milestone, {false, ViewWorkflow::createLinkedEntity, UserInteractionStatus::interactionEnabled, std::nullopt, true},
+                  requests);
+  ASSERT_EQ(card->contextMenuCommands().size(), 1u);
+  card->report(card->contextMenuCommands()[0].second);
+  EXPECT_EQ(requests->log.back(), "remove:m1");
+  card->configure(milestone, {false, ViewWorkflow::manageEntity, UserInteractionStatus::insufficientPermissions, std::nullopt, true},
+                  requests);
+  ASSERT_EQ(card->contextMenuCommands().size(), 1u);
+  EXPECT_EQ(card->contextMenuCommands()[0].first, "common_inspect");
+}
 
 TEST_F(MilestoneScreens, CreateRenameAndDeleteAMilestone) {
   auto screen = showList();

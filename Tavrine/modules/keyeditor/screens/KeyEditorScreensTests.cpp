@@ -33,7 +33,7 @@
 #include "Tavrine/projects/TavrineCountry.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/settings/FeatureCell.h"
-#include "Tavrine/settings/MilestoneCell.h"
+#include "Tavrine/milestones/screens/MilestoneCell.h"
 #include "Tavrine/settings/PlatformCell.h"
 #include "Tavrine/shared/coded/CapitalizationOptionNames.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"

@@ -25,7 +25,7 @@
 #include "Tavrine/modules/keyeditor/screens/UpdateKeyLayout.h"
 #include "Tavrine/translations/settings/StatusTagCells.h"
 #include "Tavrine/settings/FeatureCell.h"
-#include "Tavrine/settings/MilestoneCell.h"
+#include "Tavrine/milestones/screens/MilestoneCell.h"
 #include "Tavrine/settings/PlatformCell.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"

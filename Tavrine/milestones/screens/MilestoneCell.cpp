@@ -1,4 +1,4 @@
-#include "Tavrine/settings/MilestoneCell.h"
+#include "Tavrine/milestones/screens/MilestoneCell.h"
 
 #include <QHBoxLayout>
 
