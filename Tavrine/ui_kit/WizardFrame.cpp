@@ -141,8 +141,10 @@ bool WizardFrame::settleFocus(int place) {
   if (!page_ || !page_->isVisible()) return false;
   const std::vector<QWidget*> stops = pageStops();
   orderBarAfterPage(stops);
-  QWidget* focus = QApplication::focusWidget();
-  if (focus && page_->isAncestorOf(focus)) return true;  // the page, or the user, chose already
+  // The page, or the user, chose already: the window's own focus counts as well, for a
+  // window that is not the active one yet.
+  for (QWidget* focus : {QApplication::focusWidget(), window()->focusWidget()})
+    if (focus && page_->isAncestorOf(focus)) return true;
   if (stops.empty()) return false;
   QWidget* target = stops[std::clamp<std::size_t>(place < 0 ? 0 : std::size_t(place), 0, stops.size() - 1)];
   target->setFocus(Qt::TabFocusReason);
