@@ -42,6 +42,8 @@ void TranslationKeyNameCell::buildLayout() {
   column->addWidget(keyTitle);
   auto* row = new QHBoxLayout;
   keyName = new QLineEdit(this);
+  // Its own name, not its title label's, which is empty until the cell is configured.
+  keyName->setAccessibleName(formCellText("title_key"));
   row->addWidget(keyName, 1);
   staticKeyNameLabel = new QLabel(this);
   staticKeyNameLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -97,6 +99,7 @@ void TranslationKeyNameCell::configure(const TranslationKeyIdViewModel& model,
                                        std::weak_ptr<EntityNameDelegate> formDelegate,
                                        std::weak_ptr<CopyToClipboardDelegate> copyDelegate) {
   keyTitle->setText(QString::fromStdString(model.keyTitle));
+  keyName->setAccessibleName(model.keyTitle.empty() ? formCellText("title_key") : keyTitle->text());
   keyName->setText(QString::fromStdString(model.keyId));
   staticKeyNameLabel->setText(QString::fromStdString(model.keyId));
   const bool editable = model.doesAllowNameChange;
