@@ -123,6 +123,7 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.description = "String catalog (.xcstrings)";
     r.iconName = "icon_file_apple";
     r.extensions = {"xcstrings"};
+    r.namesItsLanguages = true;
     r.types = {{U::xcodeStringCatalog, {}, {}}};
     r.helpArticle =
         "https://developer.apple.com/documentation/xcode/"

@@ -35,6 +35,7 @@ struct ImportFormatRow {
   std::string_view description;  // with its extensions, for the options screen
   std::string_view iconName;
   std::vector<std::string_view> extensions;  // the file picker offers these
+  bool namesItsLanguages = false;            // a file says its languages: none is chosen for it
   std::vector<ImportTypeMatch> types;
   // Plain text or XML whose type tells nothing is this format when its text
   // says so; the checks run in ascending contentCheckOrder.

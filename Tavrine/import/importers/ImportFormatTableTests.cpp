@@ -71,9 +71,9 @@ TEST(ImportFormatTable, EachRowRecognisesAndReadsAFixture) {
     const auto contents = importFixture(fixture.path);
     EXPECT_EQ(analyzer.analyze({contents, fixture.fileName, std::string(typeIdentifierOf(row.types.front().type))}),
               row.format);
+    // A file that names its languages is read without a chosen one.
     auto file = importFile(contents, row.format,
-                           row.format == SupportedImportFile::xcodeStringCatalog ? std::nullopt
-                                                                                  : std::optional<std::string>("de"));
+                           row.namesItsLanguages ? std::nullopt : std::optional<std::string>("de"));
     file.fileSpecs = row.defaultSpecs;
     if (fixture.version != SupportedFileVersion::notApplicable) file.fileSpecs.fileVersion = fixture.version;
     auto context = importContext("en");
@@ -81,6 +81,12 @@ TEST(ImportFormatTable, EachRowRecognisesAndReadsAFixture) {
     const auto result = row.makeReader()->importFiles({file}, context);
     ASSERT_EQ(result.importedFiles.size(), 1u);
     EXPECT_FALSE(result.convertedKeys.empty());
+    if (!row.namesItsLanguages) {
+      // Its reader refuses a file without a chosen language, so the import screen must ask for one.
+      auto unnamed = file;
+      unnamed.selectedLanguage.reset();
+      EXPECT_TRUE(row.makeReader()->importFiles({unnamed}, context).convertedKeys.empty());
+    }
   }
 }
 

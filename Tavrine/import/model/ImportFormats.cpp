@@ -36,6 +36,11 @@ ImportFileSpecs defaultFileSpecs(SupportedImportFile format) {
   return s;
 }
 
+bool namesItsLanguages(SupportedImportFile format) {
+  const auto* row = importFormatRow(format);
+  return row && row->namesItsLanguages;
+}
+
 const std::vector<SupportedImportFile>& importableFormats() {
   static const std::vector<SupportedImportFile> formats = [] {
     std::vector<SupportedImportFile> out;

@@ -19,6 +19,9 @@ std::string_view iconName(SupportedImportFile format);
 std::optional<std::string> helpArticleUrl(SupportedImportFile format,
                                           std::string_view supportSite = "https://support.tavrine.io");
 ImportFileSpecs defaultFileSpecs(SupportedImportFile format);
+// Whether a file of the format says its languages itself (a string catalog),
+// so that no language is chosen for it.
+bool namesItsLanguages(SupportedImportFile format);
 // Every format but unsupported, in declaration order.
 const std::vector<SupportedImportFile>& importableFormats();
 

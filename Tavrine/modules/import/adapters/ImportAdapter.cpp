@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Tavrine/import/model/ImportFormats.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
 
@@ -210,7 +211,7 @@ void ImportAdapter::validateForm() {
   // A string catalog names its languages itself and needs no chosen one.
   const bool valid = !importFileList_.empty() &&
                      std::all_of(importFileList_.begin(), importFileList_.end(), [](const ImportFileViewModel& f) {
-                       return f.selectedLanguage || f.supportedImportFile == SupportedImportFile::xcodeStringCatalog;
+                       return f.selectedLanguage || namesItsLanguages(f.supportedImportFile);
                      });
   const bool previous = validFormRelay.value().isFormValid;
   validFormRelay.accept({valid, s_.canUserEditEntity});

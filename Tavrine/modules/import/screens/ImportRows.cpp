@@ -222,7 +222,7 @@ void ImportFileCell::configure(const ImportFileViewModel& file, FileLanguageDele
   showFileName(*fileName, file.fileName);
   fileType->setText(q(name(file.supportedImportFile)));
   associatedPlatformForFileType->setPixmap(assetImage(std::string(iconName(file.supportedImportFile)), iconSize));
-  if (file.supportedImportFile == SupportedImportFile::xcodeStringCatalog) {
+  if (namesItsLanguages(file.supportedImportFile)) {
     // A string catalog holds every language in one file.
     languageSelectionButton->setText(l("to_be_determined"));
     languageSelectionButton->setEnabled(false);
@@ -254,7 +254,7 @@ void ImportFileCell::contextMenuEvent(QContextMenuEvent* event) {
   if (!importedFileViewModel) return;
   QMenu menu(this);
   menu.addAction(l("title_file_type"), this, [this] { didClickOnFileTypeSelection(); });
-  if (importedFileViewModel->supportedImportFile != SupportedImportFile::xcodeStringCatalog)
+  if (!namesItsLanguages(importedFileViewModel->supportedImportFile))
     menu.addAction(l("select_single_language"), this, [this] { didClickOnLanguageSelection(); });
   menu.addAction(l("title_import_options"), this, [this] { didClickToConfigureOptions(); });
   menu.addAction(l("common_delete"), this, [this] { didClickToRemoveFile(); });
