@@ -253,15 +253,12 @@ void UpdateTranslationKeyAdapter::applySnapshot(bool animated) {
     snapshot.appendItems(list, AnyHashable(s));
   }
   std::weak_ptr<UpdateTranslationKeyAdapter> weak = weak_from_this();
-  state_.dataSource->apply(std::move(snapshot), animated, [weak] {
+  // This snapshot holds the row just added: once it is shown, the row's field takes the focus.
+  auto focus = std::exchange(state_.attributeToFocus, std::nullopt);
+  state_.dataSource->apply(std::move(snapshot), animated, [weak, focus] {
     auto self = weak.lock();
     if (!self) return;
     self->needsNewLayout.accept(true);
-    std::optional<std::string> focus;
-    {
-      Lock l(self->mutex_);
-      focus = std::exchange(self->state_.attributeToFocus, std::nullopt);
-    }
     if (focus) self->focusCustomAttributeRelay.accept(*focus);
   });
 }
