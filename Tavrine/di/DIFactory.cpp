@@ -348,6 +348,11 @@ AccountServices DIFactory::accountServices(AccountServices given) const {
 
 DIFactory::~DIFactory() = default;
 
+void DIFactory::endBackgroundWork() {
+  DispatchQueue::endAll();
+  firestoreReference->firestoreDb->close();
+}
+
 using provider_parts::arrivalsIn;
 using provider_parts::referenceOf;
 using provider_parts::signedInUserOf;

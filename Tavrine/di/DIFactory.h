@@ -219,6 +219,12 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
 
   ~DIFactory() override;
 
+  // At the program's exit, once its windows are gone: from here on no
+  // background work reaches the factory's objects or the process's statics.
+  // Every queue takes no more work and finishes what is due, then the store
+  // closes (its listeners end; writes not yet sent stay held for the next start).
+  void endBackgroundWork();
+
   // --- long-lived members, in the order they are made
   const std::shared_ptr<FirestoreReference> firestoreReference;
   const std::shared_ptr<countries::CountryProvider> countryProvider;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/TavrineRoles.h"
@@ -275,7 +276,14 @@ RoadProgram::RoadProgram(std::string name_, fs::path folder_, std::shared_ptr<pl
   MainWindow::setRootFactory(nullptr);
 }
 
-RoadProgram::~RoadProgram() { delete window; }
+RoadProgram::RoadProgram(std::string name_, MainWindow* window_, std::shared_ptr<DIFactory> factory_,
+                         StepPictures& pictures)
+    : name(std::move(name_)), factory(std::move(factory_)), window(window_),
+      db(factory->firestoreReference->firestoreDb), pictures_(pictures), ownsWindow_(false) {}
+
+RoadProgram::~RoadProgram() {
+  if (ownsWindow_) delete window;
+}
 
 std::vector<platform::identity::OutboxMessage> RoadProgram::outboxMessages(
     platform::identity::OutboxMessage::Kind kind) const {

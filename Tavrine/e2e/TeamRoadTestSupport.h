@@ -100,7 +100,10 @@ class RoadProgram {
  public:
   RoadProgram(std::string name, std::filesystem::path folder, std::shared_ptr<platform::prefs::Keychain> keychain,
               StepPictures& pictures);
-  ~RoadProgram();  // quits: the window closes
+  // The program already running in this process (its window and factory),
+  // driven and pictured as one the road made; it stays open afterwards.
+  RoadProgram(std::string name, MainWindow* window, std::shared_ptr<DIFactory> factory, StepPictures& pictures);
+  ~RoadProgram();  // quits: the window closes (one the road made)
   RoadProgram(const RoadProgram&) = delete;
   RoadProgram& operator=(const RoadProgram&) = delete;
 
@@ -177,6 +180,7 @@ class RoadProgram {
 
  private:
   StepPictures& pictures_;
+  bool ownsWindow_ = true;
 };
 
 }  // namespace tavrine::e2e

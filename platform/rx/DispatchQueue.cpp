@@ -34,11 +34,15 @@ struct DispatchQueue::Impl {
     std::vector<Timed> timed;  // a heap, earliest first
     std::vector<std::thread> threads;
     unsigned idle = 0;
+    unsigned alive = 0;  // threads still in run()
+    std::mutex afterEnd;  // sync blocks run by their callers once the queue stopped
     uint64_t seq = 0;
     bool stopping = false;
 
     static void run(const std::shared_ptr<Impl>& self);
     void startThreadIfNeeded(const std::shared_ptr<Impl>& self);
+    // Queues `block`; false once the queue is stopping.
+    bool push(const std::shared_ptr<Impl>& self, std::function<void()>& block);
     void promoteDue(Clock::time_point now) {
         while (!timed.empty() && timed.front().due <= now) {
             std::pop_heap(timed.begin(), timed.end(), later);
@@ -92,6 +96,8 @@ void DispatchQueue::Impl::run(const std::shared_ptr<Impl>& self) {
             continue;
         }
         if (self->stopping) {
+            --self->alive;
+            self->cv.notify_all();
             return;
         }
         ++self->idle;
@@ -113,8 +119,39 @@ void DispatchQueue::Impl::startThreadIfNeeded(const std::shared_ptr<Impl>& self)
     // would wait for a running block to end.
     if (threads.size() < maxThreads && (idle == 0 || ready.size() > idle)) {
         threads.emplace_back([self] { run(self); });
+        ++alive;
     }
 }
+
+bool DispatchQueue::Impl::push(const std::shared_ptr<Impl>& self, std::function<void()>& block) {
+    {
+        std::lock_guard lk(m);
+        if (stopping) {
+            return false;
+        }
+        ready.push_back(std::move(block));
+        startThreadIfNeeded(self);
+    }
+    cv.notify_one();
+    return true;
+}
+
+namespace {
+
+// Every queue of the process, for endAll(). Never destroyed: queues may be
+// made and dropped while the process exits.
+struct Registry {
+    std::mutex m;
+    std::vector<std::weak_ptr<DispatchQueue::Impl>> queues;
+    bool ended = false;
+};
+
+Registry& registry() {
+    static auto* r = new Registry;
+    return *r;
+}
+
+}  // namespace
 
 DispatchQueue::DispatchQueue(Kind kind, std::string label, unsigned threads)
     : kind_(kind), label_(std::move(label)), impl_(std::make_shared<Impl>()) {
@@ -123,6 +160,50 @@ DispatchQueue::DispatchQueue(Kind kind, std::string label, unsigned threads)
         impl_->maxThreads = 1;
     } else {
         impl_->maxThreads = threads ? threads : std::max(2u, std::thread::hardware_concurrency());
+    }
+    auto& r = registry();
+    std::lock_guard lk(r.m);
+    // A queue made after the end takes no work either.
+    impl_->stopping = r.ended;
+    std::erase_if(r.queues, [](const std::weak_ptr<Impl>& q) { return q.expired(); });
+    r.queues.push_back(impl_);
+}
+
+void DispatchQueue::endAll() {
+    // Every queue refuses new work before any is joined, so a block still
+    // running cannot hand work to a queue that was already joined; and one
+    // made from here on sees the end too.
+    std::vector<std::shared_ptr<Impl>> live;
+    std::vector<std::vector<Impl::Timed>> dropped;
+    std::vector<std::thread> threads;
+    {
+        auto& r = registry();
+        std::lock_guard lk(r.m);
+        r.ended = true;
+        for (const auto& weak : r.queues) {
+            auto q = weak.lock();
+            if (!q) {
+                continue;
+            }
+            std::lock_guard qlk(q->m);
+            q->stopping = true;
+            dropped.emplace_back().swap(q->timed);
+            for (auto& t : q->threads) {
+                threads.push_back(std::move(t));
+            }
+            q->threads.clear();
+            live.push_back(std::move(q));
+        }
+    }
+    for (auto& q : live) {
+        q->cv.notify_all();
+    }
+    for (auto& t : threads) {
+        if (t.get_id() == std::this_thread::get_id()) {
+            t.detach();
+        } else {
+            t.join();
+        }
     }
 }
 
@@ -159,17 +240,7 @@ std::shared_ptr<DispatchQueue> DispatchQueue::global() {
     return *queue;
 }
 
-void DispatchQueue::async(std::function<void()> block) {
-    {
-        std::lock_guard lk(impl_->m);
-        if (impl_->stopping) {
-            return;
-        }
-        impl_->ready.push_back(std::move(block));
-        impl_->startThreadIfNeeded(impl_);
-    }
-    impl_->cv.notify_one();
-}
+void DispatchQueue::async(std::function<void()> block) { impl_->push(impl_, block); }
 
 void DispatchQueue::asyncAfter(Duration delay, std::function<void()> block) {
     if (delay <= Duration::zero()) {
@@ -206,12 +277,24 @@ void DispatchQueue::sync(const std::function<void()>& block) {
         bool done = false;
     };
     auto gate = std::make_shared<Gate>();
-    async([gate] {
+    std::function<void()> hold = [gate] {
         std::unique_lock l(gate->m);
         gate->reached = true;
         gate->cv.notify_all();
         gate->cv.wait(l, [&] { return gate->done; });
-    });
+    };
+    if (!impl_->push(impl_, hold)) {
+        // A stopped queue runs no more blocks of its own: once its thread has
+        // run those already due, the block runs here, still one at a time.
+        {
+            std::unique_lock lk(impl_->m);
+            impl_->cv.wait(lk, [&] { return impl_->alive == 0; });
+        }
+        std::lock_guard one(impl_->afterEnd);
+        RunningMark mark(impl_.get());
+        block();
+        return;
+    }
     {
         std::unique_lock l(gate->m);
         gate->cv.wait(l, [&] { return gate->reached; });

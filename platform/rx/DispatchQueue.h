@@ -6,6 +6,7 @@
 // serial queue, calling it from a block of that queue (or from inside its own
 // sync block) throws DispatchError instead of deadlocking.
 // Destroying a queue runs the blocks already due and drops delayed ones.
+// endAll() does the same to every queue of the process at its exit.
 // All members are thread-safe.
 
 #include "platform/rx/detail/Duration.h"
@@ -32,6 +33,12 @@ public:
     static std::shared_ptr<DispatchQueue> concurrent(std::string label, unsigned threads = 0);
     // The process-wide concurrent queue for background work.
     static std::shared_ptr<DispatchQueue> global();
+    // At the process's exit, before what blocks call is destroyed: every
+    // queue, now and later, takes no more blocks; those already due run to
+    // their end, delayed ones are dropped, and the queues' threads are joined
+    // (the calling thread's own excepted). sync() on an ended serial queue
+    // then runs its block on the caller, once the queue's last block ended.
+    static void endAll();
 
     DispatchQueue(Kind kind, std::string label, unsigned threads);
     ~DispatchQueue();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -175,4 +177,53 @@ TEST(DispatchQueueTests, DestroyingAQueueRunsDueBlocksAndDropsDelayedOnes) {
         q->asyncAfter(10s, [&] { ran += 100; });
     }
     EXPECT_EQ(ran.load(), 10);
+}
+
+// The end of every queue is for good, so it is tried in a process of its own.
+TEST(DispatchQueueEndTests, EndAllFinishesDueWorkRefusesMoreAndLeavesNoThreadRunning) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto serial = DispatchQueue::serial("io.tavrine.test.end.serial");
+            auto pool = DispatchQueue::concurrent("io.tavrine.test.end.pool", 3);
+            std::atomic<int> ran{0};
+            std::promise<void> started;
+            std::promise<void> release;
+            auto released = release.get_future().share();
+            // Still running when the end comes: the end waits for it, and
+            // what it queues afterwards is refused.
+            serial->async([&, released] {
+                started.set_value();
+                released.wait();
+                ran += 1;
+                serial->async([&] { ran += 1000; });
+                pool->async([&] { ran += 1000; });
+            });
+            for (int i = 0; i < 5; ++i) {
+                pool->async([&] { ran += 10; });
+            }
+            serial->asyncAfter(10s, [&] { ran += 1000; });
+            started.get_future().wait();
+            // Let the block go once the end has begun: a queue made then takes no work.
+            std::thread releaser([&] {
+                for (;;) {
+                    bool probed = false;
+                    DispatchQueue::serial("io.tavrine.test.end.probe")->async([&] { probed = true; });
+                    if (!probed) {
+                        break;
+                    }
+                }
+                release.set_value();
+            });
+            DispatchQueue::endAll();
+            releaser.join();
+            const int atTheEnd = ran.load();
+            serial->async([&] { ran += 1000; });
+            // A sync block still runs, on the caller.
+            serial->sync([&] { ran += 100; });
+            DispatchQueue::serial("io.tavrine.test.end.late")->sync([&] { ran += 100; });
+            std::fprintf(stderr, "at the end %d, afterwards %d\n", atTheEnd, ran.load());
+            std::_Exit(atTheEnd == 51 && ran.load() == 251 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "at the end 51, afterwards 251");
 }

@@ -1,0 +1,146 @@
+#include "Tavrine/di/Program.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <cstdlib>
+#include <cstring>
+
+#include "Tavrine/app/AppBundleLoader.h"
+#include "Tavrine/app/AppDelegate.h"
+#include "Tavrine/app/ExternalLinkOpenerImpl.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
+#include "Tavrine/app/MainWindow.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/AccountWiring.h"
+#include "Tavrine/di/ExportWiring.h"
+#include "Tavrine/di/KeyEditorWiring.h"
+#include "Tavrine/di/KeyPageWiring.h"
+#include "Tavrine/di/GitWiring.h"
+#include "Tavrine/di/DataFolderStartup.h"
+#include "Tavrine/shared/HeapArenas.h"
+#include "Tavrine/modules/notification/NotificationHandler.h"
+#include "platform/fs/Folders.h"
+#include "platform/rx/qt/QtMainLoop.h"
+
+namespace tavrine {
+
+int runProgram(int argc, char** argv, const ProgramDriver& driver) {
+  tavrine::limitHeapArenas();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Tavrine");
+  platform::rx::bindMainSchedulerToQt();
+
+  // Data an earlier version (or a wide umask) left readable by others is the
+  // user's alone again before anything reads it.
+  const auto tightened = platform::fs::tightenDataFolders();
+  if (!tightened.empty()) {
+    qInfo("data folder: %zu files and folders were readable by other users; now 0600 (files) and 0700 (folders)",
+          tightened.size());
+    for (std::size_t i = 0; i < tightened.size() && i < 20; ++i) qInfo("  %s", tightened[i].c_str());
+  }
+
+  int quitAfterMs = -1;
+  QString screenshot;
+  std::string repairStore, repairFile;
+  std::vector<std::string> addresses;  // e-mailed links the program was started with
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
+      quitAfterMs = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
+      screenshot = QString::fromLocal8Bit(argv[++i]);
+    } else if (std::strcmp(argv[i], "--wait-for-pid") == 0 && i + 1 < argc) {
+      tavrine::waitForProcessToEnd(std::atoll(argv[++i]));
+    } else if (std::strcmp(argv[i], "--repair-store") == 0 && i + 1 < argc) {
+      repairStore = argv[++i];
+    } else if (std::strcmp(argv[i], "--repair-file") == 0 && i + 1 < argc) {
+      repairFile = argv[++i];
+    } else if (tavrine::isProgramAddress(argv[i])) {
+      addresses.emplace_back(argv[i]);
+    }
+  }
+  // Only a store of this data folder is repaired: a folder named otherwise is ignored.
+  std::optional<platform::docdb::StoreDamage> repair;
+  if (!repairStore.empty()) {
+    repair = tavrine::storeToRepair(repairStore, repairFile);
+    if (!repair) qWarning("not a store of the data folder, not repaired: %s", repairStore.c_str());
+  }
+
+  // A data folder another Tavrine has open, or data that cannot be read: the
+  // user is told in a message of its own, and nothing is built over it.
+  if (auto status = tavrine::openDataFolderOrExplain({quitAfterMs, screenshot, repair, addresses})) return *status;
+
+  // The alerts' links go where the program's other links go: the desktop, or a message to copy them from.
+  tavrine::setLinkOpener([](const std::string& url) { tavrine::ExternalLinkOpenerImpl().open(url); });
+  tavrine::AppDelegate::didFinishLaunching([] { return tavrine::DIFactory::shared()->makeNotificationHandler(); });
+  auto factory = tavrine::DIFactory::shared();
+  factory->accounts().registerAccountScenes();
+  factory->exports().registerExportScenes();
+  factory->git().registerProgressScene();
+  factory->registerAuxiliaryScenes();
+  factory->keyPages().registerScreenshotScene();
+  tavrine::MainWindow::setRootFactory([factory] { return factory->makeMainViewController(); });
+
+  // Closing the last main window ends the program, not closing the last window.
+  QApplication::setQuitOnLastWindowClosed(false);
+  auto* window = tavrine::MainWindow::open(nullptr);
+  if (const auto* plugin = tavrine::AppBundleLoaderImpl::loadedPlugin()) {
+    qInfo("plug-in loaded: %s", plugin->pluginName());
+  } else {
+    qWarning("plug-in not loaded (%s), the toolbar has no search item",
+             tavrine::AppBundleLoaderImpl::whyNotLoaded().c_str());
+  }
+  qInfo("main window shown: %s", qPrintable(window->windowTitle()));
+  // The program's addresses, from this start or handed over by a later one.
+  tavrine::setAddressHandler([factory](const std::string& address) { tavrine::openProgramAddress(*factory, address); });
+  for (const auto& address : addresses) tavrine::openProgramAddress(*factory, address);
+  if (driver) {
+    QPointer<tavrine::MainWindow> shown(window);
+    QTimer::singleShot(0, &app, [driver, shown] {
+      if (shown) driver(*shown);
+    });
+  }
+
+  if (quitAfterMs >= 0) {
+    auto quitNow = [&] {
+      auto windows = tavrine::MainWindow::openMainWindows();
+      if (!screenshot.isEmpty() && !windows.empty()) {
+        bool saved = windows.front()->grab().save(screenshot);
+        if (!saved) qWarning("cannot save screenshot to %s", qPrintable(screenshot));
+      }
+      QApplication::quit();
+    };
+    // Counted from the window's first screen (the launch view gone), so that a
+    // slow start on a busy machine is not cut short; a start that places no
+    // screen ends after 15 s all the same.
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    auto* waitForFirstScreen = new QTimer(&app);
+    waitForFirstScreen->setInterval(10);
+    QObject::connect(waitForFirstScreen, &QTimer::timeout, &app, [&, waitForFirstScreen, quitNow] {
+      auto windows = tavrine::MainWindow::openMainWindows();
+      auto* launch = windows.empty() ? nullptr : windows.front()->findChild<QWidget*>(QStringLiteral("launchView"));
+      if (launch && !launch->isHidden() && sinceShown.elapsed() < 15000) return;
+      waitForFirstScreen->stop();
+      QTimer::singleShot(quitAfterMs, &app, quitNow);
+    });
+    waitForFirstScreen->start();
+  }
+  int rc = app.exec();
+  tavrine::AppDelegate::willTerminate();
+  // The windows go before the plug-in whose widgets they hold is unloaded.
+  for (auto* w : tavrine::MainWindow::openMainWindows()) delete w;
+  tavrine::MainWindow::setRootFactory(nullptr);
+  tavrine::SceneRouter::unregisterAll();
+  tavrine::AppBundleLoaderImpl::unloadPlugin();
+  // Nothing still under way calls into what the process's end takes down.
+  factory->endBackgroundWork();
+  // Work still arriving from other threads waits in the main scheduler's own queue, never run.
+  platform::rx::unbindMainSchedulerFromQt();
+  qInfo("quit cleanly");
+  return rc;
+}
+
+}  // namespace tavrine
