@@ -249,7 +249,12 @@ void ImportAdapter::startImport() {
   busy_ = true;
   onGeneric([](ImportAdapter& self) {
     self.runImport();
-    if (!self.importing_) self.busy_ = false;
+    if (!self.importing_) {
+      self.busy_ = false;
+      // Whoever waits for the import to end (a window closing over it) hears
+      // that this press started none (a question about languages came first).
+      self.importPhaseRelay.accept(ImportPhase::idle);
+    }
   });
 }
 

@@ -251,6 +251,8 @@ TEST_F(ImportAdapterTest, OffersToAddMissingLanguagesBeforeImporting) {
   using Answer = ImportAdapter::LanguageOfferAnswer;
   std::vector<std::vector<KnownLanguage>> offers;
   adapter->didOfferToAddLanguages.asObservable().subscribe([&](const auto& l) { offers.push_back(l); }).disposed(bag);
+  std::vector<ImportPhase> phases;
+  adapter->importPhaseRelay.asObservable().subscribe([&](ImportPhase p) { phases.push_back(p); }).disposed(bag);
   const struct {
     Answer answer;
     bool imports;
@@ -266,7 +268,11 @@ TEST_F(ImportAdapterTest, OffersToAddMissingLanguagesBeforeImporting) {
     importer->given.clear();
     importer->added.clear();
     importer->next = rx::Observable<ImportOutcome>::just(ImportOutcome{});
+    phases.clear();
     adapter->startImport();
+    // A window closing over the press waits for its end: it hears that none started.
+    EXPECT_FALSE(adapter->isImporting());
+    EXPECT_EQ(phases, std::vector<ImportPhase>{ImportPhase::idle});
     adapter->startImport();  // a second press while the question is open asks nothing more
     ASSERT_EQ(offers.size(), 1u);
     EXPECT_EQ(offers[0], std::vector<KnownLanguage>{german()});
