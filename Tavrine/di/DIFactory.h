@@ -115,6 +115,7 @@ class AuxiliaryWindow;
 class KeyListWiring;
 struct KeyListInputs;
 class ImportWiring;
+struct ImportInputs;
 class GitWiring;
 struct GitInputs;
 class MemberWiring;
@@ -372,6 +373,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   // while this factory lives); a test may build one over inputs of its own.
   KeyListInputs keyListInputs() const;
   const KeyListWiring& keyList() const;
+  ImportInputs importInputs() const;
   const ImportWiring& imports() const;
   GitInputs gitInputs() const;
   const GitWiring& git() const;

@@ -1,5 +1,5 @@
 // The import's wiring: the import screens, their adapters and the importers
-// behind them, each call new over the factory's long-lived members.
+// behind them, each call new over the wiring's inputs.
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/di/DIFactory.h"
@@ -18,9 +18,38 @@
 
 namespace tavrine {
 
-const ImportWiring& DIFactory::imports() const {
-  return *imports_.get([this] { return std::shared_ptr<ImportWiring>(new ImportWiring(*this)); });
+ImportInputs DIFactory::importInputs() const {
+  ImportInputs in;
+  in.owner = weak_from_this();
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.computationScheduler = computationScheduler;
+  in.languages = &languageProvider;
+  in.listSettings = account.userSettingsProvider;
+  // The factory outlives its wiring: the lazy members and builders are read through it.
+  in.keys = [this] { return translationKeyProvider(); };
+  in.projects = [this] { return projectProvider(); };
+  in.makeExternalLinkOpener = [this] { return makeExternalLinkOpener(); };
+  // An open import screen does not keep the factory.
+  std::weak_ptr<const DIFactory> weak = weak_from_this();
+  in.languagePicker = [weak]() -> std::shared_ptr<LanguageSelectionViewController> {
+    auto self = weak.lock();
+    if (!self) return nullptr;
+    // The factory's language table lives as long as the factory.
+    std::shared_ptr<const LanguageProvider> languages(&self->languageProvider, [](const LanguageProvider*) {});
+    auto picker = std::make_shared<LanguageSelectionAdapter>(languages, std::make_shared<TextHighlighterImpl>(),
+                                                            self->genericScheduler, self->account.userSettingsProvider,
+                                                            platform::rx::MainScheduler::instance());
+    return std::make_shared<LanguageSelectionViewController>(picker, self->genericScheduler);
+  };
+  return in;
 }
+
+const ImportWiring& DIFactory::imports() const {
+  return *imports_.get([this] { return std::make_shared<ImportWiring>(importInputs()); });
+}
+
+ImportWiring::ImportWiring(ImportInputs inputs) : HeldWiring(inputs.owner), in_(std::move(inputs)) {}
 
 namespace {
 
@@ -35,15 +64,15 @@ const CataloguedScreens importScreensCatalogued{
 }  // namespace
 
 std::shared_ptr<FileLanguageAnalyzer> ImportWiring::makeFileLanguageAnalyzer() const {
-  return std::make_shared<FileLanguageAnalyzerImpl>(factory_.languageProvider, std::make_shared<FileVersionAnalyzerImpl>());
+  return std::make_shared<FileLanguageAnalyzerImpl>(*in_.languages, std::make_shared<FileVersionAnalyzerImpl>());
 }
 
 std::shared_ptr<MasterFileImporter> ImportWiring::makeMasterFileImporter(std::shared_ptr<ImportWriteGate> gate) const {
-  std::shared_ptr<ImportKeyStore> store = std::make_shared<TranslationKeyProviderImportStore>(factory_.translationKeyProvider());
+  std::shared_ptr<ImportKeyStore> store = std::make_shared<TranslationKeyProviderImportStore>(in_.keys());
   if (gate) store = std::make_shared<GatedImportKeyStore>(std::move(store), std::move(gate));
-  auto session = std::make_shared<UserSettingsImportSession>(factory_.account.userSettingsProvider);
+  auto session = std::make_shared<UserSettingsImportSession>(in_.listSettings);
   return std::make_shared<MasterFileImporterImpl>(MasterFileImporterImpl::withStandardImporters(
-      factory_.genericScheduler, factory_.networkScheduler, factory_.computationScheduler, std::move(session), std::move(store)));
+      in_.genericScheduler, in_.networkScheduler, in_.computationScheduler, std::move(session), std::move(store)));
 }
 
 std::shared_ptr<ImportAdapter> ImportWiring::makeImportAdapter() const {
@@ -56,11 +85,11 @@ std::shared_ptr<ImportAdapter> ImportWiring::makeImportAdapter() const {
   s.lineEndingAnalyzer = std::make_shared<LineEndingAnalyzerImpl>();
   s.droppedItemsReader =
       std::make_shared<DroppedItemsReader>(std::make_shared<ImportFileTypeIdentifierImpl>(), fileContentType);
-  s.genericScheduler = factory_.genericScheduler;
-  s.computationScheduler = factory_.computationScheduler;
+  s.genericScheduler = in_.genericScheduler;
+  s.computationScheduler = in_.computationScheduler;
   // The project the import goes into, and a save of it with the languages added.
-  auto settings = factory_.account.userSettingsProvider;
-  auto projects = factory_.projectProvider();
+  auto settings = in_.listSettings;
+  auto projects = in_.projects();
   s.languageOffer = std::make_shared<CurrentProjectLanguageOffer>(
       [settings]() -> std::optional<ProjectViewModel> {
         std::optional<ProjectViewModel> latest;
@@ -78,12 +107,12 @@ std::shared_ptr<ImportResultsAdapter> ImportWiring::makeImportResultsAdapter() c
 }
 
 std::shared_ptr<ImportResultsViewController> ImportWiring::makeImportResultsViewController() const {
-  return std::make_shared<ImportResultsViewController>(factory_.genericScheduler, makeImportResultsAdapter());
+  return std::make_shared<ImportResultsViewController>(in_.genericScheduler, makeImportResultsAdapter());
 }
 
 std::shared_ptr<FileTypeSelectionViewController> ImportWiring::makeFileTypeSelectionViewController() const {
   auto screen =
-      std::make_shared<FileTypeSelectionViewController>(factory_.genericScheduler, std::make_shared<FileTypeSelectionAdapter>());
+      std::make_shared<FileTypeSelectionViewController>(in_.genericScheduler, std::make_shared<FileTypeSelectionAdapter>());
   screen->viewPurpose = ViewPurpose::inspect;
   return screen;
 }
@@ -93,27 +122,17 @@ std::shared_ptr<ImportOptionsAdapter> ImportWiring::makeImportOptionsAdapter() c
 }
 
 std::shared_ptr<ImportOptionsViewController> ImportWiring::makeImportOptionsViewController() const {
-  auto screen = std::make_shared<ImportOptionsViewController>(factory_.genericScheduler, makeImportOptionsAdapter());
-  screen->externalLinkOpener = factory_.makeExternalLinkOpener();
+  auto screen = std::make_shared<ImportOptionsViewController>(in_.genericScheduler, makeImportOptionsAdapter());
+  screen->externalLinkOpener = in_.makeExternalLinkOpener();
   return screen;
 }
 
 std::shared_ptr<ImportViewController> ImportWiring::makeImportViewController() const {
   auto adapter = makeImportAdapter();
-  // The sheets' builders hold the factory weakly: an open import screen does not keep it.
-  std::weak_ptr<const DIFactory> factory = factory_.weak_from_this();
-  std::weak_ptr<const ImportWiring> weak = std::shared_ptr<const ImportWiring>(factory_.shared_from_this(), this);
+  // The sheets' builders hold the wiring weakly: an open import screen does not keep the factory.
+  auto weak = weakly();
   ImportViewController::Factories f;
-  f.langSelectionVCFactory = [factory]() -> std::shared_ptr<LanguageSelectionViewController> {
-    auto self = factory.lock();
-    if (!self) return nullptr;
-    // The factory's language table lives as long as the factory.
-    std::shared_ptr<const LanguageProvider> languages(&self->languageProvider, [](const LanguageProvider*) {});
-    auto picker = std::make_shared<LanguageSelectionAdapter>(languages, std::make_shared<TextHighlighterImpl>(),
-                                                            self->genericScheduler, self->account.userSettingsProvider,
-                                                            platform::rx::MainScheduler::instance());
-    return std::make_shared<LanguageSelectionViewController>(picker, self->genericScheduler);
-  };
+  f.langSelectionVCFactory = in_.languagePicker;
   f.importResultsVCFactory = [weak]() -> std::shared_ptr<ImportResultsViewController> {
     auto self = weak.lock();
     return self ? self->makeImportResultsViewController() : nullptr;
@@ -126,8 +145,8 @@ std::shared_ptr<ImportViewController> ImportWiring::makeImportViewController() c
     auto self = weak.lock();
     return self ? self->makeImportOptionsViewController() : nullptr;
   };
-  auto screen = std::make_shared<ImportViewController>(factory_.genericScheduler, std::move(adapter), std::move(f));
-  screen->externalLinkOpener = factory_.makeExternalLinkOpener();
+  auto screen = std::make_shared<ImportViewController>(in_.genericScheduler, std::move(adapter), std::move(f));
+  screen->externalLinkOpener = in_.makeExternalLinkOpener();
   return screen;
 }
 

@@ -2,13 +2,23 @@
 // The import's wiring, one for the factory (DIFactory::imports()): the import
 // screen with its results, file-type and options sheets, and the importers
 // behind them (ImportScreenBuilders.cpp). Every call builds new objects over
-// the factory's long-lived members.
+// the inputs the factory fills once (DIFactory::importInputs()).
 
+#include <functional>
 #include <memory>
+
+#include "Tavrine/di/WiringInputs.h"
+#include "platform/rx/Scheduler.h"
 
 namespace tavrine {
 
 class DIFactory;
+class ExternalLinkOpener;
+class LanguageProvider;
+class LanguageSelectionViewController;
+class ProjectProvider;
+class TranslationKeyProvider;
+class UserSettingsProvider;
 class FileLanguageAnalyzer;
 class FileTypeSelectionViewController;
 class ImportAdapter;
@@ -20,8 +30,28 @@ class ImportViewController;
 class ImportWriteGate;
 class MasterFileImporter;
 
-class ImportWiring final {
+// Everything the import's screens and importers are built over.
+struct ImportInputs {
+  // Kept alive by the screens' closures (the factory); none: the wiring keeps itself.
+  std::weak_ptr<const void> owner;
+  platform::rx::SchedulerPtr genericScheduler;
+  platform::rx::SchedulerPtr networkScheduler;
+  platform::rx::SchedulerPtr computationScheduler;
+  const LanguageProvider* languages = nullptr;
+  // The project and user an import goes to.
+  std::shared_ptr<UserSettingsProvider> listSettings;
+  // The imported keys' store, and the project that takes the file's new languages.
+  OnFirstRead<TranslationKeyProvider> keys;
+  OnFirstRead<ProjectProvider> projects;
+  std::function<std::shared_ptr<ExternalLinkOpener>()> makeExternalLinkOpener;
+  // The picker of a file's language, which holds the factory weakly.
+  std::function<std::shared_ptr<LanguageSelectionViewController>()> languagePicker;
+};
+
+class ImportWiring final : public HeldWiring<ImportWiring> {
  public:
+  explicit ImportWiring(ImportInputs inputs);
+
   std::shared_ptr<ImportViewController> makeImportViewController() const;
   std::shared_ptr<ImportAdapter> makeImportAdapter() const;
   std::shared_ptr<ImportResultsViewController> makeImportResultsViewController() const;
@@ -34,10 +64,7 @@ class ImportWiring final {
   std::shared_ptr<FileLanguageAnalyzer> makeFileLanguageAnalyzer() const;
 
  private:
-  friend class DIFactory;
-  explicit ImportWiring(const DIFactory& factory) : factory_(factory) {}
-
-  const DIFactory& factory_;
+  const ImportInputs in_;
 };
 
 }  // namespace tavrine
