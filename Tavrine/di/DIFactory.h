@@ -126,6 +126,7 @@ struct KeyPageInputs;
 class MachineTranslationWiring;
 struct MachineTranslationInputs;
 class ExportWiring;
+struct ExportInputs;
 class AccountWiring;
 struct AccountInputs;
 class OrganizationWiring;
@@ -384,6 +385,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const KeyPageWiring& keyPages() const;
   MachineTranslationInputs machineTranslationInputs() const;
   const MachineTranslationWiring& machineTranslation() const;
+  ExportInputs exportInputs() const;
   const ExportWiring& exports() const;
   AccountInputs accountInputs() const;
   const AccountWiring& accounts() const;

@@ -1,7 +1,7 @@
 // The factory's export screens: the templates list, the template wizard,
 // the export run with its issues list and drag-out, and the export window
 // for the "Export Files Scene". Every call builds new screens and adapters
-// over the shared providers and schedulers.
+// over the wiring's inputs.
 
 #include <QSettings>
 
@@ -33,9 +33,37 @@
 
 namespace tavrine {
 
-const ExportWiring& DIFactory::exports() const {
-  return *exports_.get([this] { return std::shared_ptr<ExportWiring>(new ExportWiring(*this)); });
+ExportInputs DIFactory::exportInputs() const {
+  ExportInputs in;
+  in.owner = weak_from_this();
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.computationScheduler = computationScheduler;
+  in.listSettings = account.userSettingsProvider;
+  in.entityIdGenerator = entityIdGenerator;
+  // The factory outlives its wiring: the lazy members and builders are read through it.
+  in.keys = [this] { return translationKeyProvider2(); };
+  in.milestones = [this] { return milestoneProvider(); };
+  in.filters = [this] { return filterProvider2(); };
+  in.exportTemplates = [this] { return exportTemplateProvider(); };
+  in.makeFilterApplicator = [this] { return makeFilterApplicator(); };
+  std::weak_ptr<const DIFactory> weak = weak_from_this();
+  in.fileFormatsPage = [weak]() -> std::shared_ptr<FileFormatsViewController> {
+    auto self = weak.lock();
+    return self ? self->wizardSteps().makeFileFormatsViewController() : nullptr;
+  };
+  in.languagesPage = [weak]() -> std::shared_ptr<ProjectLangsViewController> {
+    auto self = weak.lock();
+    return self ? self->wizardSteps().makeProjectLangsViewController() : nullptr;
+  };
+  return in;
 }
+
+const ExportWiring& DIFactory::exports() const {
+  return *exports_.get([this] { return std::make_shared<ExportWiring>(exportInputs()); });
+}
+
+ExportWiring::ExportWiring(ExportInputs inputs) : HeldWiring(inputs.owner), in_(std::move(inputs)) {}
 
 namespace {
 
@@ -101,14 +129,14 @@ std::shared_ptr<MasterFileExporterImpl> ExportWiring::makeMasterFileExporter() c
 
 std::shared_ptr<ExportCompleteAdapter> ExportWiring::makeExportCompleteAdapter() const {
   ExportCompleteAdapter::Dependencies d;
-  auto keys = factory_.translationKeyProvider2();
+  auto keys = in_.keys();
   d.keysWithAttributes = [keys](const std::string& projectId, const std::string& organizationId) {
     return keys->keysWithAttributes(projectId, organizationId);
   };
-  auto milestones = factory_.milestoneProvider();
+  auto milestones = in_.milestones();
   d.milestones = [milestones](const std::string& projectId) { return milestones->entityStreamProjectId(projectId); };
-  d.userSettingsProvider = factory_.account.userSettingsProvider;
-  d.filterApplicator = factory_.makeFilterApplicator();
+  d.userSettingsProvider = in_.listSettings;
+  d.filterApplicator = in_.makeFilterApplicator();
   d.masterFileExporter = makeMasterFileExporter();
   d.fileDragInteraction = std::make_shared<ExportFileDragInteraction>(makeMasterFileExporter());
   d.grantedFolder = [](const std::string& projectId, const std::string& templateId) {
@@ -119,64 +147,58 @@ std::shared_ptr<ExportCompleteAdapter> ExportWiring::makeExportCompleteAdapter()
     grantedFolders().remember(projectId + "/" + templateId, folder);
   };
   d.dynamicPathParser = DynamicPathParserImpl(homeFolder());
-  d.genericScheduler = factory_.genericScheduler;
-  d.networkScheduler = factory_.networkScheduler;
-  d.computationScheduler = factory_.computationScheduler;
+  d.genericScheduler = in_.genericScheduler;
+  d.networkScheduler = in_.networkScheduler;
+  d.computationScheduler = in_.computationScheduler;
   return std::make_shared<ExportCompleteAdapter>(std::move(d));
 }
 
 std::shared_ptr<ExportErrorsViewController> ExportWiring::makeExportErrorsViewController() const {
-  return std::make_shared<ExportErrorsViewController>(std::make_shared<ExportErrorsAdapter>(), factory_.genericScheduler);
+  return std::make_shared<ExportErrorsViewController>(std::make_shared<ExportErrorsAdapter>(), in_.genericScheduler);
 }
 
 std::shared_ptr<ExportCompleteViewController> ExportWiring::makeExportCompleteViewController() const {
-  std::weak_ptr<const DIFactory> weak = factory_.shared_from_this();
+  auto weak = weakly();
   return std::make_shared<ExportCompleteViewController>(
       makeExportCompleteAdapter(),
       [weak]() -> std::shared_ptr<ExportErrorsViewController> {
         auto self = weak.lock();
-        return self ? self->exports().makeExportErrorsViewController() : nullptr;
+        return self ? self->makeExportErrorsViewController() : nullptr;
       },
-      factory_.genericScheduler);
+      in_.genericScheduler);
 }
 
 std::shared_ptr<CreateTemplateAdapter> ExportWiring::makeCreateTemplateAdapter(const ProjectViewModel& project,
                                                                            const UserViewModel& user) const {
   CreateTemplateAdapter::Dependencies d;
-  auto keys = factory_.translationKeyProvider2();
+  auto keys = in_.keys();
   d.keysWithAttributes = [keys](const std::string& projectId, const std::string& organizationId) {
     return keys->keysWithAttributes(projectId, organizationId);
   };
-  auto milestones = factory_.milestoneProvider();
+  auto milestones = in_.milestones();
   d.milestones = [milestones](const std::string& projectId) { return milestones->entityStreamProjectId(projectId); };
-  d.filterApplicator = factory_.makeFilterApplicator();
-  auto ids = factory_.entityIdGenerator;
+  d.filterApplicator = in_.makeFilterApplicator();
+  auto ids = in_.entityIdGenerator;
   d.newDocumentId = [ids] { return ids->newDocumentId(); };
-  d.genericScheduler = factory_.genericScheduler;
-  d.networkScheduler = factory_.networkScheduler;
-  d.computationScheduler = factory_.computationScheduler;
+  d.genericScheduler = in_.genericScheduler;
+  d.networkScheduler = in_.networkScheduler;
+  d.computationScheduler = in_.computationScheduler;
   return std::make_shared<CreateTemplateAdapter>(std::move(d), project, user);
 }
 
 std::shared_ptr<CreateTemplateViewController> ExportWiring::makeCreateTemplateViewController(
     const ProjectViewModel& project, const UserViewModel& user) const {
-  std::weak_ptr<const DIFactory> weak = factory_.shared_from_this();
+  auto weak = weakly();
   auto wizard = std::make_shared<CreateTemplateViewController>(
       makeCreateTemplateAdapter(project, user),
       [weak]() -> std::shared_ptr<ExportCompleteViewController> {
         auto self = weak.lock();
-        return self ? self->exports().makeExportCompleteViewController() : nullptr;
+        return self ? self->makeExportCompleteViewController() : nullptr;
       },
-      factory_.genericScheduler);
-  wizard->fileFormatsVCFactory = [weak] {
-    auto self = weak.lock();
-    return self ? self->wizardSteps().makeFileFormatsViewController() : nullptr;
-  };
-  wizard->projectLangsVCFactory = [weak] {
-    auto self = weak.lock();
-    return self ? self->wizardSteps().makeProjectLangsViewController() : nullptr;
-  };
-  auto filters = factory_.filterProvider2();
+      in_.genericScheduler);
+  wizard->fileFormatsVCFactory = in_.fileFormatsPage;
+  wizard->projectLangsVCFactory = in_.languagesPage;
+  auto filters = in_.filters();
   wizard->savedFilters = [filters, id = project.id] { return filters->entityStreamProjectId(id); };
   return wizard;
 }
@@ -184,30 +206,30 @@ std::shared_ptr<CreateTemplateViewController> ExportWiring::makeCreateTemplateVi
 std::shared_ptr<ExportTemplatesViewController> ExportWiring::makeExportTemplatesViewController(
     const ProjectViewModel& project, const UserViewModel& user) const {
   ExportTemplatesAdapter::Dependencies d;
-  auto templates = factory_.exportTemplateProvider();
+  auto templates = in_.exportTemplates();
   d.entityStream = [templates](const DbQueryParams& params) { return templates->entityStream(params); };
   d.fetchEntities = [templates](const DbQueryParams& params) { return templates->fetchEntities(params, true); };
   d.save = [templates](const ExportTemplateViewModel& t) { return templates->save(t); };
   d.update = [templates](const ExportTemplateViewModel& t) { return templates->update(t); };
-  d.genericScheduler = factory_.genericScheduler;
-  d.networkScheduler = factory_.networkScheduler;
-  std::weak_ptr<const DIFactory> weak = factory_.shared_from_this();
+  d.genericScheduler = in_.genericScheduler;
+  d.networkScheduler = in_.networkScheduler;
+  auto weak = weakly();
   return std::make_shared<ExportTemplatesViewController>(
       std::make_shared<ExportTemplatesAdapter>(std::move(d), project, user),
       [weak, project, user]() -> std::shared_ptr<CreateTemplateViewController> {
         auto self = weak.lock();
-        return self ? self->exports().makeCreateTemplateViewController(project, user) : nullptr;
+        return self ? self->makeCreateTemplateViewController(project, user) : nullptr;
       },
-      factory_.genericScheduler);
+      in_.genericScheduler);
 }
 
 void ExportWiring::registerExportScenes() const {
-  std::weak_ptr<const DIFactory> weak = factory_.shared_from_this();
+  auto weak = weakly();
   SceneRouter::registerScene(sceneConfigurationName(SceneActivityType::exportFiles),
                              [weak](const UserActivity& activity) {
                                openExportFilesWindow(activity, [weak]() -> std::shared_ptr<ExportCompleteViewController> {
                                  auto self = weak.lock();
-                                 return self ? self->exports().makeExportCompleteViewController() : nullptr;
+                                 return self ? self->makeExportCompleteViewController() : nullptr;
                                });
                              });
 }

@@ -2,13 +2,27 @@
 // The export's wiring, one for the factory (DIFactory::exports()): the
 // templates list of a project for its member, the template wizard, the run
 // screen with its issues list, the export window of "exportFiles" activities
-// and the exporter behind them (ExportBuilders.cpp). Every call builds anew.
+// and the exporter behind them (ExportBuilders.cpp). Every call builds anew,
+// over the inputs the factory fills once (DIFactory::exportInputs()).
 
+#include <functional>
 #include <memory>
+
+#include "Tavrine/di/WiringInputs.h"
+#include "platform/rx/Scheduler.h"
 
 namespace tavrine {
 
 class DIFactory;
+class EntityIdGenerator;
+class ExportTemplateProvider;
+class FileFormatsViewController;
+class FilterApplicator;
+class FilterProvider2;
+class MilestoneProvider;
+class ProjectLangsViewController;
+class TranslationKeyProvider2;
+class UserSettingsProvider;
 class CreateTemplateAdapter;
 class CreateTemplateViewController;
 class ExportCompleteAdapter;
@@ -19,8 +33,30 @@ class MasterFileExporterImpl;
 struct ProjectViewModel;
 struct UserViewModel;
 
-class ExportWiring final {
+// Everything the export's screens are built over.
+struct ExportInputs {
+  // Kept alive by the screens' closures (the factory); none: the wiring keeps itself.
+  std::weak_ptr<const void> owner;
+  platform::rx::SchedulerPtr genericScheduler;
+  platform::rx::SchedulerPtr networkScheduler;
+  platform::rx::SchedulerPtr computationScheduler;
+  // The project and user an export runs for.
+  std::shared_ptr<UserSettingsProvider> listSettings;
+  std::shared_ptr<EntityIdGenerator> entityIdGenerator;
+  OnFirstRead<TranslationKeyProvider2> keys;
+  OnFirstRead<MilestoneProvider> milestones;
+  OnFirstRead<FilterProvider2> filters;
+  OnFirstRead<ExportTemplateProvider> exportTemplates;
+  std::function<std::shared_ptr<FilterApplicator>()> makeFilterApplicator;
+  // The wizard's steps that the wizard steps' wiring makes, holding the factory weakly.
+  std::function<std::shared_ptr<FileFormatsViewController>()> fileFormatsPage;
+  std::function<std::shared_ptr<ProjectLangsViewController>()> languagesPage;
+};
+
+class ExportWiring final : public HeldWiring<ExportWiring> {
  public:
+  explicit ExportWiring(ExportInputs inputs);
+
   std::shared_ptr<MasterFileExporterImpl> makeMasterFileExporter() const;
   std::shared_ptr<ExportCompleteAdapter> makeExportCompleteAdapter() const;
   std::shared_ptr<ExportCompleteViewController> makeExportCompleteViewController() const;
@@ -35,10 +71,7 @@ class ExportWiring final {
   void registerExportScenes() const;
 
  private:
-  friend class DIFactory;
-  explicit ExportWiring(const DIFactory& factory) : factory_(factory) {}
-
-  const DIFactory& factory_;
+  const ExportInputs in_;
 };
 
 }  // namespace tavrine
