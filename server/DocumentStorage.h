@@ -2,6 +2,25 @@
 // The document database in PostgreSQL: commits (one transaction per batch,
 // applied once per client and batch id), reads, and queries whose filters
 // PostgreSQL answers from the index of document fields.
+//
+// Errors: commit, get, query and checkFile answer with an Outcome and throw
+// nothing; mayRead and ReadChecks throw PgError. A refusal is
+// PERMISSION_DENIED (the rules said no, or the batch's client id belongs to
+// another account), INVALID_ARGUMENT (an unreadable request, path or write),
+// NOT_FOUND (an update of a missing document), FAILED_PRECONDITION (part of a
+// document whose stored form does not decode written: it can only be replaced
+// or deleted) or DATA_LOSS (a stored document read that does not decode). A
+// database error becomes what databaseFailure (server/Pg.h) makes of its
+// SQLSTATE; a commit first runs again, up to five times, on a serialization
+// failure or a deadlock, and its INVALID_ARGUMENT, FAILED_PRECONDITION and
+// RESOURCE_EXHAUSTED name the change ("the change to <path> and N more cannot
+// be stored: ..."). A refused batch with a batch id is kept, and the same
+// batch sent again gets the same answer.
+//
+// Threads: any of the server's call threads, at once; each call leases a
+// connection of the pool for its length (waiting while all are out) and takes
+// no lock of this class, and a commit holds PostgreSQL's row locks on its
+// client and its documents until it ends. A ReadChecks is one thread's.
 
 #include <memory>
 #include <optional>
@@ -24,19 +43,6 @@ struct QueryPlan;
 }
 
 namespace tavrine::server {
-
-// A gRPC status in plain terms, so this header needs no gRPC.
-struct Outcome {
-  int code = 0;  // grpc::StatusCode
-  std::string message;
-  std::string response;  // a serialised CommitResponse, when applied
-  bool ok() const { return code == 0; }
-};
-
-// A database error as the client sees it: a lost connection UNAVAILABLE (the
-// client tries again), anything else a plain message; the database's own
-// text goes to the log, with `during` (what the server was doing).
-Outcome databaseFailure(const PgError& e, std::string_view during);
 
 class DocumentStorage {
  public:

@@ -1,5 +1,6 @@
 #include "server/Pg.h"
 
+#include <grpcpp/support/status_code_enum.h>
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -11,6 +12,24 @@
 #include "server/Log.h"
 
 namespace tavrine::server {
+
+Outcome databaseFailure(const PgError& e, std::string_view during) {
+  logLine(std::string(during) + ": database error " + (e.sqlState().empty() ? "" : e.sqlState() + " ") + e.what());
+  // What a retry can mend (UNAVAILABLE, ABORTED) apart from what it cannot:
+  // the client gives up on those, says so, and sends what follows.
+  const std::string& state = e.sqlState();
+  auto inClass = [&](const char* c) { return state.rfind(c, 0) == 0; };
+  if (e.isConnectionLost()) return {grpc::StatusCode::UNAVAILABLE, "the server's database is unreachable; try again", {}};
+  if (e.isRetryable()) return {grpc::StatusCode::ABORTED, "the server is busy with conflicting changes; try again", {}};
+  // Disk, memory or connections short: passes.
+  if (inClass("53")) return {grpc::StatusCode::UNAVAILABLE, "the server's database is short of resources; try again", {}};
+  if (inClass("54"))
+    return {grpc::StatusCode::RESOURCE_EXHAUSTED,
+            "it exceeds a limit of the server's database (the size of a value, a document or a statement)", {}};
+  if (inClass("22")) return {grpc::StatusCode::INVALID_ARGUMENT, "the server's database cannot hold one of its values", {}};
+  if (inClass("23")) return {grpc::StatusCode::FAILED_PRECONDITION, "it conflicts with what the server's database holds", {}};
+  return {grpc::StatusCode::INTERNAL, "the server's database could not do this", {}};
+}
 
 PgParam PgParam::number(double v) {
   if (std::isnan(v)) return text("NaN");

@@ -35,6 +35,32 @@ class PgError : public std::runtime_error {
   std::string sqlState_;
 };
 
+// A gRPC status in plain terms, so that this header needs no gRPC.
+struct Outcome {
+  int code = 0;  // grpc::StatusCode
+  std::string message;
+  std::string response;  // a serialised CommitResponse, when applied
+  bool ok() const { return code == 0; }
+};
+
+// A database error as the client sees it, by the error's SQLSTATE. The
+// database's own text goes to the log only, with `during` (what the server
+// was doing); the client gets a plain message:
+//   no state (the connection broke), class 08 (connection), 57P (the server
+//     shutting down or starting)           UNAVAILABLE, "... unreachable; try again"
+//   40001 (serialization), 40P01 (deadlock) ABORTED, "... busy with conflicting changes; try again"
+//   class 53 (disk, memory or connections short)
+//                                           UNAVAILABLE, "... short of resources; try again"
+//   class 54 (a limit: the size of a value, a document or a statement)
+//                                           RESOURCE_EXHAUSTED
+//   class 22 (a value it cannot hold)       INVALID_ARGUMENT
+//   class 23 (a constraint)                 FAILED_PRECONDITION
+//   anything else (the rest of 40 and 57, XX, ...)
+//                                           INTERNAL, "the server's database could not do this"
+// The client tries UNAVAILABLE and ABORTED again; on the others it gives up
+// on the change, says so, and sends what follows. Safe from any thread.
+Outcome databaseFailure(const PgError& e, std::string_view during);
+
 // One parameter: text (numbers, flags, text) or binary (bytea), or null.
 struct PgParam {
   std::string value;

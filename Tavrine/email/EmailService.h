@@ -7,6 +7,11 @@
 // with a failure result holding TavrineError::errorWhileSendingInviteEmail.
 // Without its account settings a service says so in that failure instead of
 // sending anything.
+//
+// Threads: any thread may call a service and subscribe, several at once: it
+// holds no mutable state and takes no lock. A mail is built and sent on the
+// network scheduler the service was made with, and its single ends there: a
+// subscriber that touches widgets observes on the main scheduler first.
 
 #include <string>
 

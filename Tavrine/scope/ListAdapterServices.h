@@ -2,6 +2,11 @@
 // The least the list adapters need of the services of other subsystems: the signed-in
 // user and the organisation and project scope (the user settings implement it), the
 // permission questions (PermissionResolver) and the record provider (BaseProvider2).
+//
+// Threads: a UserSettingsProvider's streams may be subscribed from any
+// thread; each replays its latest value to a new subscriber at once and
+// emits later values on the user-settings queue, so an adapter observes them
+// on its own scheduler before it touches its state.
 
 #include <map>
 #include <string>

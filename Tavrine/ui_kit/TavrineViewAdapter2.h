@@ -1,5 +1,13 @@
 #pragma once
 // The face of list adapters (see BaseViewAdapter2) the base screen uses.
+//
+// Threads: workflow() and setWorkflow() from any thread (the workflow is
+// atomic); didTapResync() from any thread (the query runs on the network
+// scheduler, the list is rebuilt on the generic one); applyWithSearchQuery()
+// on the generic serial scheduler only, where the list's state lives. Nothing
+// here locks. deleteEntityProcessed fires on the network scheduler and
+// queryFailed on the generic one: a subscriber that touches widgets observes
+// on the main scheduler.
 
 #include <exception>
 #include <string>

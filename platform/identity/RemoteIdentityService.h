@@ -2,6 +2,12 @@
 // The identity service of the team server, over its TLS channel (see
 // platform/remote): the same operations and errors as the embedded one. An
 // unreachable server is IdentityError(network).
+//
+// Threads: every operation blocks until the server answers (at most 30 s),
+// so never on the GUI thread; any other threads may call at once (the gRPC
+// stub is shared, nothing here is locked). Auth calls them on its serial
+// queue. idTokenFor waits up to 30 s for that queue when the token must be
+// renewed: call it from gRPC's threads, never from the queue itself.
 
 #include <memory>
 #include <optional>
