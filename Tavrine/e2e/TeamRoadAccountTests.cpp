@@ -92,12 +92,16 @@ void signInOnceReachable(e2e::RoadProgram& program, const QString& email, const 
   ROAD_STEP(eventually([&] { return form->signInButtonMac->isEnabled(); }));
   program.shot(picture);
   QPointer<SignInViewController> live(form);
-  ROAD_STEP(eventually([&] {
-    if (dynamic_cast<HomeViewController*>(program.center())) return true;
+  // Two minutes by the clock: each try waits up to 15 s itself, so a count of
+  // tries would wait for hours once the program goes elsewhere.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  bool home = false;
+  while (!home && std::chrono::steady_clock::now() < until) {
     if (live && live->signInButtonMac && live->signInButtonMac->isEnabled() && live->signInButtonMac->isVisible())
       click(live->signInButtonMac);
-    return eventually([&] { return dynamic_cast<HomeViewController*>(program.center()) != nullptr; }, 15);
-  }, 120));
+    home = eventually([&] { return dynamic_cast<HomeViewController*>(program.center()) != nullptr; }, 15);
+  }
+  ROAD_STEP(home) << e2e::describeScreen();
 }
 
 // The key as the server has it, read through `db`.
