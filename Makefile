@@ -48,11 +48,12 @@ fuzz: setup
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_all
 	@scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
 
-# clang's thread-safety analysis over the libraries whose locks are annotated
-# (GUARDED_BY and the rest, platform/sync): a lock rule broken fails the build.
+# clang's thread-safety analysis (GUARDED_BY and the rest, platform/sync) over
+# every library, program, test and bench unit, each compiled -fsyntax-only
+# (scripts/check-locks): a lock rule broken fails it.
 thread-safety: setup
 	@cmake -S . -B build-tsa -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTAVRINE_THREAD_SAFETY=ON -DCMAKE_OPTIMIZE_DEPENDENCIES=ON $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-tsa -j $(JOBS) --target thread_safety
+	@scripts/check-locks build-tsa $(JOBS)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true

@@ -186,7 +186,11 @@ TEST_F(WizardStepScreens, LanguagesGoForwardInCardOrderAndBackWithNone) {
 // French before that reaches the list orders French only: the late default neither ticks
 // German again nor keeps it in the order.
 TEST_F(WizardStepScreens, AnOrderLanguageClickedBeforeTheDefaultShowsIsTheChoice) {
-  auto [held, adapter, screen] = showOrderLanguages();
+  // Named one by one: clang 14's lambdas cannot capture structured bindings.
+  const auto shown = showOrderLanguages();
+  const auto& held = shown.held;
+  const auto& adapter = shown.adapter;
+  const auto& screen = shown.screen;
   ui::CollectionView* view = screen->mainCollectionView;
   // Until the cards show; the restoring of the chosen rows they trigger stays queued.
   ASSERT_TRUE(test::waitUntil([&] {
@@ -216,7 +220,11 @@ TEST_F(WizardStepScreens, AnOrderLanguageClickedBeforeTheDefaultShowsIsTheChoice
 // Next right after a click sends the cards the list shows ticked, though the adapter
 // has not yet heard of the click.
 TEST_F(WizardStepScreens, NextRightAfterAClickSendsTheCardsTicked) {
-  auto [held, adapter, screen] = showOrderLanguages();
+  // Named one by one: clang 14's lambdas cannot capture structured bindings.
+  const auto shown = showOrderLanguages();
+  const auto& held = shown.held;
+  const auto& adapter = shown.adapter;
+  const auto& screen = shown.screen;
   ui::CollectionView* view = screen->mainCollectionView;
   QPushButton* next = screen->macStyleBottomBar->primaryButton;
   // Both come chosen.
