@@ -338,7 +338,8 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
   cache_->scan("a", [&](std::string_view key, std::string_view) { kept.insert(idOfKey(key)); });
   bool bad = false;
   int64_t damaged = 0;
-  cache_->scan("m", [&](std::string_view key, std::string_view v) {
+  // The opening's scans: no other thread sees the client yet.
+  cache_->scan("m", [&](std::string_view key, std::string_view v) NO_THREAD_SAFETY_ANALYSIS {
     std::string_view oldClient;
     int64_t id;
     std::vector<RawWrite> raw;
@@ -378,7 +379,7 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
     // Until an account signs in, only batches made with nobody signed in go out.
     batch.held = batch.clientId != clientId_;
   });
-  cache_->scan("h", [&](std::string_view key, std::string_view v) {
+  cache_->scan("h", [&](std::string_view key, std::string_view v) NO_THREAD_SAFETY_ANALYSIS {
     const int64_t id = idOfKey(key);
     auto at = std::find_if(pending_.begin(), pending_.end(), [id](const PendingBatch& b) { return b.id == id; });
     if (at == pending_.end()) {
@@ -513,7 +514,7 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
 }
 
 void Client::markStored(int64_t id) {
-  std::lock_guard lock(markMu_);
+  MutexLock lock(markMu_);
   if (id <= marked_) return;
   marked_ = id;
   // Fixed width, so a shorter number leaves no digits of a longer one.
@@ -535,15 +536,15 @@ void Client::start() {
 
 void Client::close() {
   {
-    std::unique_lock lock(mu_);
+    MutexLock lock(mu_);
     if (closed_ || stopping_) return;
     stopping_ = true;
     // Commits storing their records finish first.
-    cv_.wait(lock, [&] { return storing_ == 0; });
+    while (storing_ != 0) cv_.wait(mu_);
   }
-  cv_.notify_all();
+  cv_.notifyAll();
   {
-    std::lock_guard lock(ctxMu_);
+    MutexLock lock(ctxMu_);
     if (commitCtx_) static_cast<grpc::ClientContext*>(commitCtx_)->TryCancel();
     if (watchCtx_) static_cast<grpc::ClientContext*>(watchCtx_)->TryCancel();
   }
@@ -553,7 +554,7 @@ void Client::close() {
   releases_->stop();
   Outbox out;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     closed_ = true;
     closedSeen_ = true;
     for (auto& [id, cb] : completions_) {
@@ -569,12 +570,12 @@ void Client::close() {
     for (auto& [id, l] : listeners_) *l.active = false;
     listeners_.clear();
   }
-  cv_.notify_all();
+  cv_.notifyAll();
   if (watcher_.joinable()) watcher_.join();
   remote_->stop();
   flush(out);
   callbacks_->stop();
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   cache_.reset();
   rpc_->stub.reset();
   rpc_->channel.reset();
@@ -620,7 +621,7 @@ bool Client::pointedAt(int64_t id, const std::vector<RawWrite>& writes) {
 
 std::shared_ptr<const Client::Kept> Client::keptRecord(DocumentStore& store, int64_t id, bool remember) {
   {
-    std::lock_guard lock(keptMu_);
+    MutexLock lock(keptMu_);
     auto it = kept_.find(id);
     if (it != kept_.end()) return it->second;
   }
@@ -647,7 +648,7 @@ std::shared_ptr<const Client::Kept> Client::keptRecord(DocumentStore& store, int
 std::shared_ptr<const Client::Kept> Client::keptRecordInPlace(const std::shared_ptr<const DocumentStore>& store,
                                                               int64_t id) {
   {
-    std::lock_guard lock(keptMu_);
+    MutexLock lock(keptMu_);
     auto it = kept_.find(id);
     if (it != kept_.end()) return it->second;
   }
@@ -674,7 +675,7 @@ bool Client::visitKeptFields(DocumentStore& store, int64_t id,
                              const std::function<void(const std::vector<std::string_view>&)>& visit) {
   std::shared_ptr<const Kept> remembered;
   {
-    std::lock_guard lock(keptMu_);
+    MutexLock lock(keptMu_);
     auto it = kept_.find(id);
     if (it != kept_.end()) remembered = it->second;
   }
@@ -719,7 +720,7 @@ std::shared_ptr<const Client::Kept> Client::keep(int64_t id, std::shared_ptr<con
   k->fields.reserve(writes.size());
   for (auto& w : writes) k->fields.push_back(w.fields);
   if (!remember) return k;
-  std::lock_guard lock(keptMu_);
+  MutexLock lock(keptMu_);
   if (kept_.emplace(id, k).second) {
     keptOrder_.push_back(id);
     keptBytes_ += k->size;
@@ -759,39 +760,39 @@ bool Client::keptFields(int64_t blob, int64_t blobWrite, std::string_view* field
 }
 
 Settings Client::settings() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return settings_;
 }
 
 void Client::setSettings(const Settings& s) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   if (started_)
     throw DocdbError(ErrorCode::FailedPrecondition, "settings can only be changed before the database is first used");
   settings_ = s;
 }
 
 void Client::markStarted() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   started_ = true;
 }
 
 void Client::setRejectionHandler(std::function<void(const Status&)> handler) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   rejectionHandler_ = std::move(handler);
 }
 
 size_t Client::pendingWriteCount() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return size_t(std::count_if(pending_.begin(), pending_.end(), [](const PendingBatch& b) { return !b.held; }));
 }
 
 size_t Client::heldWriteCount() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return size_t(std::count_if(pending_.begin(), pending_.end(), [](const PendingBatch& b) { return b.held; }));
 }
 
 std::string Client::account() {
-  std::lock_guard lock(accountMu_);
+  MutexLock lock(accountMu_);
   return accountSeen_;
 }
 
@@ -803,7 +804,7 @@ int64_t Client::cachedVersionAt(const std::string& key) {
 }
 
 bool Client::changedSinceHeld(const PendingBatch& batch) {
-  std::lock_guard c(cacheMu_);
+  MutexLock c(cacheMu_);
   for (const auto& base : batch.bases) {
     const int64_t now = cachedVersionAt(base.key);
     // Newer than when it was held; a document not cached then counts as changed once it is.
@@ -837,7 +838,7 @@ HeldWriteConflict Client::describeConflict(const PendingBatch& batch) {
   for (const auto& base : batch.bases) {
     std::optional<Map> theirs;
     {
-      std::lock_guard c(cacheMu_);
+      MutexLock c(cacheMu_);
       theirs = cachedMap(base.key);
     }
     std::optional<Map> mine = theirs;
@@ -887,14 +888,14 @@ HeldWriteConflict Client::describeConflict(const PendingBatch& batch) {
 }
 
 void Client::setHeldConflictHandler(std::function<void(const HeldWriteConflict&)> handler) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   conflictHandler_ = std::move(handler);
 }
 
 bool Client::resolveHeldConflict(int64_t id, bool keepMine) {
   std::shared_ptr<const std::vector<Write>> writes;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     auto it = conflicts_.find(id);
     if (it == conflicts_.end()) return false;
     writes = it->second;
@@ -908,23 +909,26 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
   AccountSwitch result;
   Outbox out;
   {
-    std::unique_lock lock(mu_);
+    MutexLock lock(mu_);
     if (closed_ || stopping_ || uid == account_) return result;
     // A send under way goes out with the token of the account it was made for:
     // the switch waits for it (and no other starts), so calls asking for the
     // account's token meanwhile still get the one it was picked for. One the
     // backend does not answer soon is cancelled and sent again later.
     switchingAccount_ = true;
-    if (!cv_.wait_for(lock, std::chrono::seconds(2), [&] { return !sending_; })) {
+    const auto cancelAt = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (sending_ && cv_.waitUntil(mu_, cancelAt)) {
+    }
+    if (sending_) {
       {
-        std::lock_guard c(ctxMu_);
+        MutexLock c(ctxMu_);
         if (commitCtx_) static_cast<grpc::ClientContext*>(commitCtx_)->TryCancel();
       }
-      cv_.wait(lock, [&] { return !sending_; });
+      while (sending_) cv_.wait(mu_);
     }
     switchingAccount_ = false;
     if (closed_ || stopping_ || uid == account_) {
-      cv_.notify_all();
+      cv_.notifyAll();
       return result;
     }
     leveldb::WriteBatch b;
@@ -936,7 +940,7 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
       // id goes out with the first account that signs in (most likely the
       // one that made it, which stays signed in across restarts); nobody's
       // id is a new one from here.
-      const bool legacyPending = legacyOwner_.empty() && std::any_of(pending_.begin(), pending_.end(), [&](const PendingBatch& p) {
+      const bool legacyPending = legacyOwner_.empty() && std::any_of(pending_.begin(), pending_.end(), [&](const PendingBatch& p) EXCLUSIVE_LOCKS_REQUIRED(mu_) {
                                    return p.clientId == legacyClientId_;
                                  });
       if (legacyPending) {
@@ -958,7 +962,7 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
     account_ = uid;
     ++accountSwitches_;
     {
-      std::lock_guard a(accountMu_);
+      MutexLock a(accountMu_);
       accountSeen_ = uid;
     }
     // A batch held from now on notes the versions of the documents it was
@@ -971,7 +975,7 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
         if (!p.held) ++result.keptForPrevious;
         // Also one held since the start, whose account was not the first set.
         if (!p.basesKnown) {
-          std::lock_guard c(cacheMu_);
+          MutexLock c(cacheMu_);
           p.bases.clear();
           for (const auto& w : *p.writes) {
             std::string key = DocumentStore::documentKey(w.path);
@@ -1011,7 +1015,7 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
       notes.Delete(sumKey(id));
       notes.Delete(heldBaseKey(id));
       {
-        std::lock_guard c(cacheMu_);
+        MutexLock c(cacheMu_);
         // The mark of stored batches says no more than this was stored.
         lastAcknowledged_ = std::max(lastAcknowledged_, id);
         notes.Put(kLastBatchKey, std::to_string(lastAcknowledged_));
@@ -1039,11 +1043,11 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
     recomputeAll(out);
     settleWaiters(out);
   }
-  cv_.notify_all();
+  cv_.notifyAll();
   {
     // The stream of others' changes starts again under the new id, and the
     // listeners read again as the new account.
-    std::lock_guard c(ctxMu_);
+    MutexLock c(ctxMu_);
     if (watchCtx_) static_cast<grpc::ClientContext*>(watchCtx_)->TryCancel();
   }
   flush(out);
@@ -1051,7 +1055,7 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
 }
 
 Status Client::writeStatus() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return localFailure_.ok() ? sendFailure_ : localFailure_;
 }
 
@@ -1148,7 +1152,7 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
   const FilterTerm* indexed = CacheIndex::indexableFilter(plan);
   std::optional<CacheIndex::Builder> building;
   CacheIndex::Entry* filling = nullptr;  // the index entry of the document visited, to keep its fields
-  auto visit = [&](std::string_view key, std::string_view v) {
+  auto visit = [&](std::string_view key, std::string_view v) EXCLUSIVE_LOCKS_REQUIRED(mu_) {
     if (bad) return;
     bool exists;
     std::string_view fields;
@@ -1242,7 +1246,7 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
       for (auto& r : reads) keys.push_back(r.first);
       std::sort(keys.begin(), keys.end());
       size_t next = 0;
-      cache_->getSorted(keys, [&](std::string_view k, std::string_view v) {
+      cache_->getSorted(keys, [&](std::string_view k, std::string_view v) EXCLUSIVE_LOCKS_REQUIRED(mu_) {
         while (next < reads.size() && reads[next].first < k) ++next;
         filling = next < reads.size() && reads[next].first == k ? reads[next].second : nullptr;
         visit(k, v);
@@ -1424,13 +1428,13 @@ void Client::deliver(Listener& l, Task call, Outbox& out) {
   // tasks out of order: each task calls the oldest snapshot not yet called,
   // and each snapshot's changes follow from the one before.
   {
-    std::lock_guard lock(l.mailbox->mu);
+    MutexLock lock(l.mailbox->mu);
     l.mailbox->calls.push_back(std::move(call));
   }
   out.emplace_back(l.executor, [mailbox = l.mailbox] {
     Task next;
     {
-      std::lock_guard lock(mailbox->mu);
+      MutexLock lock(mailbox->mu);
       next = std::move(mailbox->calls.front());
       mailbox->calls.pop_front();
     }
@@ -1647,7 +1651,7 @@ uint64_t Client::listenDocument(const ResourcePath& path, DocumentCallback callb
   Outbox out;
   uint64_t id;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (closed_) throw DocdbError(closedStatus());
     id = nextListenerId_++;
     Listener& l = listeners_[id];
@@ -1684,7 +1688,7 @@ uint64_t Client::listenQuery(std::shared_ptr<const QueryPlan> query, QueryCallba
   Outbox out;
   uint64_t id;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (closed_) throw DocdbError(closedStatus());
     id = nextListenerId_++;
     Listener& l = listeners_[id];
@@ -1706,7 +1710,7 @@ uint64_t Client::listenQuery(std::shared_ptr<const QueryPlan> query, QueryCallba
 
 uint64_t Client::listenArrivals(const ResourcePath& collection, ArrivalCallback callback, Executor executor) {
   if (!collection.isCollection()) throw DocdbError(ErrorCode::InvalidArgument, "not a collection path");
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   if (closed_) throw DocdbError(closedStatus());
   uint64_t id = nextListenerId_++;
   Arrivals& a = arrivals_[id];
@@ -1742,7 +1746,7 @@ int64_t Client::newestCachedVersion(const ResourcePath& collection) {
 
 void Client::deliverArrivals(Arrivals& a, std::vector<std::string> ids, Outbox& out) {
   {
-    std::lock_guard lock(a.mailbox->mu);
+    MutexLock lock(a.mailbox->mu);
     a.mailbox->calls.push_back([callback = a.callback, active = a.active, ids = std::move(ids)] {
       if (*active) callback(ids);
     });
@@ -1750,7 +1754,7 @@ void Client::deliverArrivals(Arrivals& a, std::vector<std::string> ids, Outbox& 
   out.emplace_back(a.executor, [mailbox = a.mailbox] {
     Task next;
     {
-      std::lock_guard lock(mailbox->mu);
+      MutexLock lock(mailbox->mu);
       next = std::move(mailbox->calls.front());
       mailbox->calls.pop_front();
     }
@@ -1759,7 +1763,7 @@ void Client::deliverArrivals(Arrivals& a, std::vector<std::string> ids, Outbox& 
 }
 
 void Client::removeListener(uint64_t id) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   if (auto a = arrivals_.find(id); a != arrivals_.end()) {
     *a->second.active = false;
     arrivals_.erase(a);
@@ -1782,7 +1786,7 @@ void Client::commit(std::vector<Write> writes, Completion completion, Executor e
   std::string clientId;  // the signed-in account's, as the batch was made
   auto batch = std::make_shared<const std::vector<Write>>(std::move(writes));
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (closed_ || stopping_) {
       if (completion) out.emplace_back(resolve(std::move(executor)), [completion] { completion(closedStatus()); });
     } else {
@@ -1818,7 +1822,7 @@ void Client::commit(std::vector<Write> writes, Completion completion, Executor e
   Status stored = storeRecord(id, *record, sum);
   std::function<void(const Status&)> handler;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     // Still queued: nothing is sent or leaves the queue before it is stored.
     auto at = std::lower_bound(pending_.begin(), pending_.end(), id,
                                [](const PendingBatch& b, int64_t v) { return b.id < v; });
@@ -1842,7 +1846,7 @@ void Client::commit(std::vector<Write> writes, Completion completion, Executor e
     }
     --storing_;
   }
-  cv_.notify_all();
+  cv_.notifyAll();
   if (!stored.ok()) {
     if (handler)
       handler(stored);
@@ -1871,7 +1875,7 @@ void Client::settleWaiters(Outbox& out) {
 void Client::waitForPendingWrites(Completion completion, Executor executor) {
   Outbox out;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     Executor e = resolve(std::move(executor));
     if (closed_) {
       out.emplace_back(e, [completion] { completion(closedStatus()); });
@@ -1893,7 +1897,7 @@ void Client::waitForPendingWrites(Completion completion, Executor executor) {
   auto settle = [self = shared_from_this()] {
     Outbox settled;
     {
-      std::lock_guard lock(self->mu_);
+      MutexLock lock(self->mu_);
       self->settleWaiters(settled);
     }
     self->flush(settled);
@@ -1922,14 +1926,14 @@ void Client::writerLoop() {
   auto joinUntil = kNoJoin;
   std::unique_ptr<InFlight> flight;
   int backoffMs = 5;
-  std::unique_lock lock(mu_);
+  MutexLock lock(mu_);
   // The last batch answered of those the signed-in account sends.
   int64_t lastSent = 0;
   uint64_t sentAs = accountSwitches_;
   // Completions owed once mu_ is let go.
   Outbox told;
   // A failure other than being offline is said, not only retried.
-  auto noteSendFailure = [&](const grpc::Status& st) {
+  auto noteSendFailure = [&](const grpc::Status& st) EXCLUSIVE_LOCKS_REQUIRED(mu_) {
     if (st.error_code() == grpc::StatusCode::UNAVAILABLE || st.error_code() == grpc::StatusCode::CANCELLED) return;
     Status failure = fromGrpc(st);
     if (sendFailure_.code() != failure.code())
@@ -1962,7 +1966,7 @@ void Client::writerLoop() {
   while (true) {
     if (flight && flight->done) {
       {
-        std::lock_guard c(ctxMu_);
+        MutexLock c(ctxMu_);
         commitCtx_ = nullptr;
       }
       grpc::Status st = flight->status;
@@ -2043,7 +2047,7 @@ void Client::writerLoop() {
       if (stored < kMaxBatchesPerSend && after != pending_.end() && !after->record) {
         if (joinUntil == kNoJoin) joinUntil = now + kJoinWait;
         if (now < joinUntil) {
-          cv_.wait_until(lock, joinUntil);
+          cv_.waitUntil(mu_, joinUntil);
           continue;
         }
       }
@@ -2072,27 +2076,27 @@ void Client::writerLoop() {
           for (const PendingBatch& b : unread) readParts(b, *b.parts);
         });
       {
-        std::lock_guard c(ctxMu_);
+        MutexLock c(ctxMu_);
         commitCtx_ = &flight->ctx;
       }
       InFlight* f = flight.get();
       sending_ = true;
       lock.unlock();
       sendCommit(f->ctx, f->batches, f->response.get(), [this, f](grpc::Status s) {
-        std::lock_guard l(mu_);
+        MutexLock l(mu_);
         f->status = std::move(s);
         f->done = true;
         sending_ = false;
-        cv_.notify_all();
+        cv_.notifyAll();
       });
       lock.lock();
       continue;
     }
     if (stopping_ && !flight) return;
     if (!flight && !stopping_ && sendable)
-      cv_.wait_until(lock, retryAt);
+      cv_.waitUntil(mu_, retryAt);
     else
-      cv_.wait(lock);
+      cv_.wait(mu_);
   }
 }
 
@@ -2100,11 +2104,11 @@ Status Client::storeRecord(int64_t id, const std::string& record, uint32_t sum) 
   StoringRecord self{id, &record, sum, Status()};
   std::vector<StoringRecord*> group;
   {
-    std::unique_lock lock(storeMu_);
+    MutexLock lock(storeMu_);
     storeQueue_.push_back(&self);
-    storeCv_.wait(lock, [&] { return self.done || (!self.taken && !storeBusy_); });
+    while (!self.done && (self.taken || storeBusy_)) storeCv_.wait(storeMu_);
     if (self.taken) {
-      storeCv_.wait(lock, [&] { return self.done; });
+      while (!self.done) storeCv_.wait(storeMu_);
       return self.result;
     }
     // In front: this thread stores its own record and what waits, the
@@ -2148,20 +2152,20 @@ Status Client::storeRecord(int64_t id, const std::string& record, uint32_t sum) 
   // Each committing thread keeps one; a big batch's memory goes back.
   if (b.ApproximateSize() > (4 << 20)) b = leveldb::WriteBatch();
   {
-    std::lock_guard lock(storeMu_);
+    MutexLock lock(storeMu_);
     storeBusy_ = false;
   }
-  storeCv_.notify_all();
+  storeCv_.notifyAll();
   if (result.ok()) attempt([&] { cache_->syncThrough(mark); });
   if (result.ok()) markStored(highest);
   {
-    std::lock_guard lock(storeMu_);
+    MutexLock lock(storeMu_);
     for (StoringRecord* r : group) {
       r->result = result;
       r->done = true;
     }
   }
-  storeCv_.notify_all();
+  storeCv_.notifyAll();
   return self.result;
 }
 
@@ -2238,7 +2242,7 @@ void Client::acknowledge(std::vector<Answered> answered) {
   // reports once the cache holds the answer's newer version.
   std::vector<ResourcePath> listened;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     for (auto& [id, a] : arrivals_) listened.push_back(a.collection);
   }
   std::unordered_map<std::string, Map> answeredFields;  // this answer's documents, for later writes to them in it
@@ -2334,7 +2338,7 @@ void Client::acknowledge(std::vector<Answered> answered) {
     // Only the batches still queued, in its order: those of the account that
     // sent them come first among its own, whatever other accounts left
     // before them (held).
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     size_t front = 0;
     if (!closed_)
       while (front < answered.size()) {
@@ -2353,7 +2357,7 @@ void Client::acknowledge(std::vector<Answered> answered) {
   // Until a batch leaves the queue below, reads apply its writes over
   // their own results, which changes nothing.
   {
-    std::lock_guard c(cacheMu_);
+    MutexLock c(cacheMu_);
     leveldb::WriteBatch& b = *ackBatch_;
     b.Clear();
     for (size_t n = 0; n < answered.size(); ++n) {
@@ -2394,7 +2398,7 @@ void Client::acknowledge(std::vector<Answered> answered) {
     // failure now rather than at the next start.
     Outbox failed;
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       localFailure_ = Status(stored.code(), "an acknowledged write could not be stored in the local cache, so it "
                                             "stays pending until the database is opened again: " +
                                                 stored.message());
@@ -2416,7 +2420,7 @@ void Client::acknowledge(std::vector<Answered> answered) {
     return;
   }
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     for (auto& a : answered) {
       auto at = std::lower_bound(pending_.begin(), pending_.end(), a.batch.id,
                                  [](const PendingBatch& b, int64_t v) { return b.id < v; });
@@ -2463,13 +2467,13 @@ void Client::watchLoop() {
   while (true) {
     grpc::ClientContext ctx;
     {
-      std::lock_guard c(ctxMu_);
+      MutexLock c(ctxMu_);
       if (stopping_) return;
       watchCtx_ = &ctx;
     }
     wire::WatchRequest req;
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       req.set_client_id(clientId_);
     }
     auto reader = rpc_->stub->Watch(&ctx, req);
@@ -2479,11 +2483,11 @@ void Client::watchLoop() {
       if (first) {
         first = false;
         backoffMs = 5;
-        std::lock_guard lock(mu_);
+        MutexLock lock(mu_);
         if (closed_) break;
         connected_ = true;
         // The cache holds nothing newer than the backend's version now.
-        std::lock_guard c(cacheMu_);
+        MutexLock c(cacheMu_);
         if (!versionsKnown_) {
           maxCachedVersion_ = std::max(maxCachedVersion_, ev.version());
           versionsKnown_ = true;
@@ -2507,12 +2511,12 @@ void Client::watchLoop() {
     // which a refused one waits a little longer for.
     const bool signInEnded = reader->Finish().error_code() == grpc::StatusCode::UNAUTHENTICATED;
     {
-      std::lock_guard c(ctxMu_);
+      MutexLock c(ctxMu_);
       watchCtx_ = nullptr;
     }
     Outbox out;
     {
-      std::unique_lock lock(mu_);
+      MutexLock lock(mu_);
       if (closed_) return;
       if (connected_) {
         connected_ = false;
@@ -2522,8 +2526,10 @@ void Client::watchLoop() {
       }
     }
     flush(out);
-    std::unique_lock lock(mu_);
-    cv_.wait_for(lock, std::chrono::milliseconds(backoffMs), [&] { return closed_; });
+    MutexLock lock(mu_);
+    const auto retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(backoffMs);
+    while (!closed_ && cv_.waitUntil(mu_, retryAt)) {
+    }
     if (closed_) return;
     backoffMs = std::min(backoffMs * 2, signInEnded ? 2'000 : 200);
   }
@@ -2533,9 +2539,9 @@ void Client::onRemoteEvent(const void* raw) {
   const auto& ev = *static_cast<const wire::WatchEvent*>(raw);
   Outbox out;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (closed_) return;
-    std::lock_guard c(cacheMu_);
+    MutexLock c(cacheMu_);
     leveldb::WriteBatch b;
     std::vector<ResourcePath> paths;
     std::map<uint64_t, std::vector<std::string>> arrived;
@@ -2580,7 +2586,7 @@ void Client::onRemoteEvent(const void* raw) {
 // documents that match it but were not returned are known to be gone.
 void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* docPath, const void* response,
                                   std::vector<Document>* decoded, std::shared_ptr<const void> owner) {
-  std::lock_guard c(cacheMu_);
+  MutexLock c(cacheMu_);
   leveldb::WriteBatch b;
   if (plan) {
     const auto& resp = *static_cast<const QueryAnswer*>(response);
@@ -2848,7 +2854,7 @@ void Client::syncListener(uint64_t id) {
   ResourcePath docPath;
   std::shared_ptr<const QueryPlan> query;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (closed_) return;
     auto it = listeners_.find(id);
     if (it == listeners_.end() || !connected_) return;
@@ -2871,7 +2877,7 @@ void Client::syncListener(uint64_t id) {
   if (!st.ok()) return;  // stays from-cache; the next connection syncs again
   Outbox out;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (closed_) return;
     try {
       if (isDocument)
@@ -2896,7 +2902,7 @@ void Client::syncListener(uint64_t id) {
 void Client::catchUpArrivals(uint64_t id) {
   auto plan = std::make_shared<QueryPlan>();
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (closed_ || !connected_) return;
     auto it = arrivals_.find(id);
     if (it == arrivals_.end()) return;
@@ -2915,13 +2921,14 @@ void Client::catchUpArrivals(uint64_t id) {
   }
   Outbox out;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (closed_) return;
     std::vector<std::string> arrived;
     // The read may return this client's own writes before their answers come:
     // a document just as its pending writes make it of the cached version is
     // no arrival (what another client changed beside them, the answer reports).
-    auto madeByOwnPendingWrites = [this](const ResourcePath& path, const std::string& key, std::string_view fields) {
+    auto madeByOwnPendingWrites = [this](const ResourcePath& path, const std::string& key, std::string_view fields)
+                                      EXCLUSIVE_LOCKS_REQUIRED(mu_) {
       std::optional<Map> made;
       bool pending = false;
       for (const auto& batch : pending_)
@@ -2936,7 +2943,7 @@ void Client::catchUpArrivals(uint64_t id) {
     };
     try {
       {
-        std::lock_guard c(cacheMu_);
+        MutexLock c(cacheMu_);
         for (auto& d : resp.documents) {
           ResourcePath path = decodeRawPath(d.path);
           const std::string key = DocumentStore::documentKey(path);
@@ -2974,7 +2981,7 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
     QuerySnapshot snap;
     Status status;
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       if (closed_) {
         status = closedStatus();
       } else {
@@ -2996,7 +3003,7 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
     grpc::Status st;
     QueryAnswer resp;
     {
-      std::lock_guard lock(self->mu_);
+      MutexLock lock(self->mu_);
       if (self->closed_) status = closedStatus();
     }
     if (status.ok()) {
@@ -3004,7 +3011,7 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
       ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
       st = runQuery(*self->rpc_->generic, ctx, *query, &resp);
       Outbox out;
-      std::unique_lock lock(self->mu_);
+      MutexLock lock(self->mu_);
       try {
         if (self->closed_) {
           status = closedStatus();
@@ -3013,7 +3020,7 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
           self->applyServerDocuments(query.get(), nullptr, &resp, &docs, resp.owner);
           bool newerInCache;
           {
-            std::lock_guard c(self->cacheMu_);
+            MutexLock c(self->cacheMu_);
             newerInCache = self->maxCachedVersion_ > resp.readVersion;
           }
           // A write acknowledged after the backend read is neither in the
@@ -3049,7 +3056,7 @@ void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> firstRead,
     std::shared_ptr<const QueryPlan> plan = firstRead;
     std::string noteKey;
     {
-      std::lock_guard lock(self->mu_);
+      MutexLock lock(self->mu_);
       if (self->closed_) {
         status = closedStatus();
       } else {
@@ -3070,7 +3077,7 @@ void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> firstRead,
       QueryAnswer resp;
       grpc::Status st = runQuery(*self->rpc_->generic, ctx, *plan, &resp);
       Outbox out;
-      std::unique_lock lock(self->mu_);
+      MutexLock lock(self->mu_);
       try {
         if (self->closed_) {
           status = closedStatus();
@@ -3083,7 +3090,7 @@ void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> firstRead,
           if (resp.readVersion > 0) {
             leveldb::WriteBatch note;
             note.Put(noteKey, std::to_string(resp.readVersion));
-            std::lock_guard c(self->cacheMu_);
+            MutexLock c(self->cacheMu_);
             self->cache_->write(note);
           }
           self->recomputeCollection(plan->collection, out);
@@ -3108,9 +3115,9 @@ struct Client::PagedRead {
   PageCallback callback;
   Executor exec;
   std::unique_ptr<SerialQueue> cacher = std::make_unique<SerialQueue>("docdb.pages");
-  std::mutex mu;
-  size_t waiting = 0;                    // pages read and not yet cached, under mu
-  std::optional<std::string> heldAfter;  // the next page's cursor while two wait, under mu
+  Mutex mu;
+  size_t waiting GUARDED_BY(mu) = 0;                    // pages read and not yet cached
+  std::optional<std::string> heldAfter GUARDED_BY(mu);  // the next page's cursor while two wait
   std::atomic<bool> ended{false};
   int64_t firstVersion = 0;  // the backend's as of the first page, on the cacher's queue
 
@@ -3140,7 +3147,7 @@ void Client::readServerPages(std::shared_ptr<const QueryPlan> query, size_t firs
 void Client::syncCache() {
   std::shared_ptr<DocumentStore> cache;
   {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (closed_ || !cache_) throw DocdbError(closedStatus());
     cache = cache_;  // close() lets go of its own under mu_
   }
@@ -3158,7 +3165,7 @@ void Client::readPage(const std::shared_ptr<PagedRead>& read, std::optional<std:
     grpc::Status st;
     bool closed;
     {
-      std::lock_guard lock(self->mu_);
+      MutexLock lock(self->mu_);
       closed = self->closed_;
     }
     if (!closed && !read->ended) {
@@ -3179,7 +3186,7 @@ void Client::readPage(const std::shared_ptr<PagedRead>& read, std::optional<std:
     }
     bool readOn = false;
     {
-      std::lock_guard lock(read->mu);
+      MutexLock lock(read->mu);
       ++read->waiting;
       if (next) {
         if (read->waiting < 2)
@@ -3203,7 +3210,7 @@ void Client::readPage(const std::shared_ptr<PagedRead>& read, std::optional<std:
                                     : Status();
       if (status.ok() && !read->ended) {
         Outbox out;
-        std::unique_lock lock(self->mu_);
+        MutexLock lock(self->mu_);
         try {
           if (self->closed_) {
             status = closedStatus();
@@ -3213,7 +3220,7 @@ void Client::readPage(const std::shared_ptr<PagedRead>& read, std::optional<std:
             if (!plan->start) read->firstVersion = answer->readVersion;
             bool newerInCache;
             {
-              std::lock_guard c(self->cacheMu_);
+              MutexLock c(self->cacheMu_);
               newerInCache = self->maxCachedVersion_ > answer->readVersion;
               // A whole collection read to its end: its changes since are
               // those after its first page (see getChangesSinceLastRead in QueryParts.h).
@@ -3238,7 +3245,7 @@ void Client::readPage(const std::shared_ptr<PagedRead>& read, std::optional<std:
       read->deliver(std::move(snap), last || !status.ok(), status);
       std::optional<std::string> held;
       {
-        std::lock_guard lock(read->mu);
+        MutexLock lock(read->mu);
         --read->waiting;
         held.swap(read->heldAfter);
       }
@@ -3299,7 +3306,7 @@ struct Client::ScanPart {
 };
 
 std::shared_ptr<const DocumentStore> Client::storeToScan(const QueryPlan& query, bool* pendingHere, Status* status) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   *pendingHere = false;
   for (auto& b : pending_)
     if (!b.held)
@@ -3408,7 +3415,7 @@ void Client::getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source 
     std::vector<DocumentSnapshot> part;
     part.reserve(std::min(partSize, entries.size() - next));
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       if (closed_) status = closedStatus();
       try {
         for (; status.ok() && next < entries.size() && part.size() < partSize; ++next) {
@@ -3452,11 +3459,11 @@ struct Client::ParallelRead {
   std::atomic<size_t> readersLeft{0};
   std::atomic<bool> failed{false};
   std::atomic<size_t> handedOn{0};  // document bytes, for giveBackReadPages
-  std::mutex mu;
-  Status status;
+  Mutex mu;
+  Status status GUARDED_BY(mu);
 
   void fail(Status s) {
-    std::lock_guard lock(mu);
+    MutexLock lock(mu);
     if (status.ok()) status = std::move(s);
     failed = true;
   }
@@ -3630,7 +3637,14 @@ void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query
   read->callbacks.begin(count);
   const size_t partCount = (count + read->partSize - 1) / read->partSize;
   if (partCount == 0) {
-    exec([read] { read->callbacks.end(read->status); });
+    exec([read] {
+      Status s;
+      {
+        MutexLock lock(read->mu);
+        s = read->status;
+      }
+      read->callbacks.end(s);
+    });
     return;
   }
   read->partCount = partCount;
@@ -3649,7 +3663,7 @@ void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query
       if (--read->readersLeft == 0) {
         Status s;
         {
-          std::lock_guard lock(read->mu);
+          MutexLock lock(read->mu);
           s = read->status;
         }
         read->callbacks.end(s);
@@ -3670,20 +3684,29 @@ struct Client::StreamedRead {
   std::shared_ptr<const DocumentStore> store;
   ParallelParts callbacks;
   Executor exec;
-  std::mutex mu;
-  std::deque<Part> waiting;
-  size_t readersAtWork = 0;
-  bool scanEnded = false, ended = false;
+  Mutex mu;
+  std::deque<Part> waiting GUARDED_BY(mu);
+  size_t readersAtWork GUARDED_BY(mu) = 0;
+  bool scanEnded GUARDED_BY(mu) = false;
+  bool ended GUARDED_BY(mu) = false;
   std::atomic<bool> failed{false};
-  Status status;
-  std::mutex recordsMu;
-  std::unordered_map<int64_t, std::shared_ptr<const Kept>> records;
+  Status status GUARDED_BY(mu);
+  Mutex recordsMu;
+  std::unordered_map<int64_t, std::shared_ptr<const Kept>> records GUARDED_BY(recordsMu);
   std::atomic<size_t> handedOn{0};  // document bytes, for giveBackReadPages
 
   void fail(Status s) {
-    std::lock_guard lock(mu);
+    MutexLock lock(mu);
     if (status.ok()) status = std::move(s);
     failed = true;
+  }
+  // True once, when the scan has ended and no reader is at work; `out`: the
+  // status the read ends with.
+  bool takeEnd(Status* out) EXCLUSIVE_LOCKS_REQUIRED(mu) {
+    if (!scanEnded || readersAtWork > 0 || ended) return false;
+    ended = true;
+    *out = status;
+    return true;
   }
 };
 
@@ -3740,9 +3763,13 @@ bool Client::streamStoredParts(const std::shared_ptr<const QueryPlan>& query, si
     } catch (const StopScan&) {
     }
   }
-  std::unique_lock lock(read->mu);
-  read->scanEnded = true;
-  endStreamedIfDone(read, lock);
+  Status ended;
+  {
+    MutexLock lock(read->mu);
+    read->scanEnded = true;
+    if (!read->takeEnd(&ended)) return true;
+  }
+  endStreamed(*read, ended);
   return true;
 }
 
@@ -3750,7 +3777,7 @@ void Client::pushStreamed(const std::shared_ptr<StreamedRead>& read, size_t rang
                           std::vector<CollectionEntry> entries) {
   bool startReader = false, readHere = false;
   {
-    std::lock_guard lock(read->mu);
+    MutexLock lock(read->mu);
     if (read->failed) return;
     // A bounded wait: with every reader busy (or none able to start, as on a
     // queue whose threads are all taken) the scanning thread reads the part.
@@ -3773,11 +3800,14 @@ void Client::drainStreamed(const std::shared_ptr<StreamedRead>& read) {
   for (;;) {
     StreamedRead::Part part;
     {
-      std::unique_lock lock(read->mu);
+      MutexLock lock(read->mu);
       if (read->waiting.empty() || read->failed) {
         read->waiting.clear();
         --read->readersAtWork;
-        endStreamedIfDone(read, lock);
+        Status status;
+        if (!read->takeEnd(&status)) return;
+        lock.unlock();
+        endStreamed(*read, status);
         return;
       }
       part = std::move(read->waiting.front());
@@ -3801,7 +3831,7 @@ void Client::readStreamedPart(StreamedRead& read, size_t range, size_t first, st
       continue;
     }
     if (!kept || kept->id != e.blob) {
-      std::lock_guard lock(read.recordsMu);
+      MutexLock lock(read.recordsMu);
       auto& held = read.records[e.blob];
       if (!held) held = keptRecordInPlace(read.store, e.blob);
       kept = held;
@@ -3817,23 +3847,18 @@ void Client::readStreamedPart(StreamedRead& read, size_t range, size_t first, st
   giveBackReadPages(*read.store, read.handedOn, bytes);
 }
 
-// The end, once the scan has ended and no reader is at work; `lock` holds read->mu.
-void Client::endStreamedIfDone(const std::shared_ptr<StreamedRead>& read, std::unique_lock<std::mutex>& lock) {
-  if (!read->scanEnded || read->readersAtWork > 0 || read->ended) return;
-  read->ended = true;
-  Status status = read->status;
-  lock.unlock();
+void Client::endStreamed(StreamedRead& read, const Status& status) {
   {
-    std::lock_guard records(read->recordsMu);
-    read->records.clear();
+    MutexLock records(read.recordsMu);
+    read.records.clear();
   }
-  read->callbacks.end(status);
+  read.callbacks.end(status);
 }
 
 void Client::getDocument(const ResourcePath& path, Source source, DocumentCallback callback, Executor executor) {
   Executor exec = resolve(std::move(executor));
   auto self = shared_from_this();
-  auto fromCache = [self, path](DocumentSnapshot& snap, bool fromCacheFlag) {
+  auto fromCache = [self, path](DocumentSnapshot& snap, bool fromCacheFlag) EXCLUSIVE_LOCKS_REQUIRED(self->mu_) {
     bool pending = false;
     auto d = self->localDocument(path, &pending);
     std::shared_ptr<const DocumentData> data;
@@ -3844,9 +3869,9 @@ void Client::getDocument(const ResourcePath& path, Source source, DocumentCallba
     DocumentSnapshot snap;
     Status status;
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(self->mu_);
       try {
-        if (closed_)
+        if (self->closed_)
           status = closedStatus();
         else
           fromCache(snap, true);
@@ -3861,7 +3886,7 @@ void Client::getDocument(const ResourcePath& path, Source source, DocumentCallba
     DocumentSnapshot snap;
     Status status;
     {
-      std::lock_guard lock(self->mu_);
+      MutexLock lock(self->mu_);
       if (self->closed_) status = closedStatus();
     }
     if (status.ok()) {
@@ -3872,7 +3897,7 @@ void Client::getDocument(const ResourcePath& path, Source source, DocumentCallba
       wire::GetResponse resp;
       grpc::Status st = self->rpc_->stub->GetDocument(&ctx, req, &resp);
       Outbox out;
-      std::unique_lock lock(self->mu_);
+      MutexLock lock(self->mu_);
       try {
         if (self->closed_) {
           status = closedStatus();

@@ -26,6 +26,7 @@
 #include "platform/docdb/internal/ResultList.h"
 #include "platform/docdb/internal/SerialQueue.h"
 #include "platform/docdb/internal/Write.h"
+#include "platform/sync/Mutex.h"
 
 namespace leveldb {
 class WriteBatch;
@@ -187,8 +188,8 @@ class Client : public std::enable_shared_from_this<Client> {
   };
   // A listener's calls in the order their snapshots were made.
   struct Mailbox {
-    std::mutex mu;
-    std::deque<Task> calls;
+    Mutex mu;
+    std::deque<Task> calls GUARDED_BY(mu);
   };
   struct Listener {
     uint64_t id = 0;
@@ -245,34 +246,36 @@ class Client : public std::enable_shared_from_this<Client> {
 
   // Under mu_.
   // `known`: what the caller knows of the documents of `base` (see QueryPlan::run).
-  std::vector<LocalDoc> overlayAndRun(const QueryPlan& plan, std::vector<Document> base, QueryPlan::Known known = {});
-  std::vector<LocalDoc> localQuery(const QueryPlan& plan);
-  std::optional<LocalDoc> localDocument(const ResourcePath& path, bool* pending);
-  bool shouldReplace(const std::string& key, int64_t version);
+  std::vector<LocalDoc> overlayAndRun(const QueryPlan& plan, std::vector<Document> base, QueryPlan::Known known = {})
+      EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  std::vector<LocalDoc> localQuery(const QueryPlan& plan) EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  std::optional<LocalDoc> localDocument(const ResourcePath& path, bool* pending) EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  bool shouldReplace(const std::string& key, int64_t version) EXCLUSIVE_LOCKS_REQUIRED(cacheMu_);
   // The same for a document of `docVersion` known as of `version`: a cached
   // record of that very version stays.
-  bool shouldReplaceWith(const std::string& key, int64_t docVersion, int64_t version);
+  bool shouldReplaceWith(const std::string& key, int64_t docVersion, int64_t version)
+      EXCLUSIVE_LOCKS_REQUIRED(cacheMu_);
   // The same against the given knowledge of the cache's versions, reading only (any thread).
   bool replacesCached(const std::string& key, int64_t docVersion, int64_t version, bool versionsKnown,
                       int64_t maxCachedVersion) const;
   // Caches a backend version (`doc` null: known missing) unless a newer one
   // is cached; true when it went into `batch`.
   bool putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const wire::Document* doc, int64_t version,
-                 std::string* fieldsOut = nullptr);
+                 std::string* fieldsOut = nullptr) EXCLUSIVE_LOCKS_REQUIRED(cacheMu_);
   bool putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const RawDocument& doc, int64_t version,
-                 std::string* fieldsOut = nullptr);
+                 std::string* fieldsOut = nullptr) EXCLUSIVE_LOCKS_REQUIRED(cacheMu_);
   // `paths`: every document that changed; each listener takes just those.
-  void recompute(const std::vector<ResourcePath>& paths, Outbox& out);
-  void recompute(const std::vector<Write>& writes, Outbox& out);
+  void recompute(const std::vector<ResourcePath>& paths, Outbox& out) EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  void recompute(const std::vector<Write>& writes, Outbox& out) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   // The query listeners of a collection whose documents may all have changed.
-  void recomputeCollection(const ResourcePath& collection, Outbox& out);
-  void recomputeAll(Outbox& out);
-  void recomputeListener(Listener& l, Outbox& out);
+  void recomputeCollection(const ResourcePath& collection, Outbox& out) EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  void recomputeAll(Outbox& out) EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  void recomputeListener(Listener& l, Outbox& out) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   void deliver(Listener& l, Task call, Outbox& out);
   // Applies the changes of these documents to a query listener's last result
   // at a cost that does not grow with the collection.
-  void applyChanges(Listener& l, const std::vector<const ResourcePath*>& paths, Outbox& out);
-  void settleWaiters(Outbox& out);
+  void applyChanges(Listener& l, const std::vector<const ResourcePath*>& paths, Outbox& out) EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  void settleWaiters(Outbox& out) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   QuerySnapshot makeQuerySnapshot(std::vector<LocalDoc>&& docs, bool fromCache);
 
   // A cached document of a collection as its scan finds it: its fields, or
@@ -287,7 +290,8 @@ class Client : public std::enable_shared_from_this<Client> {
   struct StreamedRead;
   // The store a scan of the query's collection reads (null when closed, with
   // `status` set), and whether writes to the collection are pending. Takes mu_.
-  std::shared_ptr<const DocumentStore> storeToScan(const QueryPlan& query, bool* pendingHere, Status* status);
+  std::shared_ptr<const DocumentStore> storeToScan(const QueryPlan& query, bool* pendingHere, Status* status)
+      LOCKS_EXCLUDED(mu_);
   static size_t scanRanges();
   // A whole collection's stored documents handed on in parts while the scan
   // still reads the rest; false (and nothing read) when writes to it are pending.
@@ -297,7 +301,8 @@ class Client : public std::enable_shared_from_this<Client> {
                     std::vector<CollectionEntry> entries);
   void drainStreamed(const std::shared_ptr<StreamedRead>& read);
   void readStreamedPart(StreamedRead& read, size_t range, size_t first, std::vector<CollectionEntry>& entries);
-  void endStreamedIfDone(const std::shared_ptr<StreamedRead>& read, std::unique_lock<std::mutex>& lock);
+  // Ends a read that StreamedRead::takeEnd said is done.
+  void endStreamed(StreamedRead& read, const Status& status);
   // The collection's cached entries in id order, and how many point into
   // each kept record; false (and nothing scanned) when writes to the
   // collection are pending. Takes mu_ for a moment. `handedOn`: the reader
@@ -362,13 +367,14 @@ class Client : public std::enable_shared_from_this<Client> {
   void syncListener(uint64_t id);
   // The server read of what an arrival listener missed while the stream was down.
   void catchUpArrivals(uint64_t id);
-  void deliverArrivals(Arrivals& a, std::vector<std::string> ids, Outbox& out);
+  void deliverArrivals(Arrivals& a, std::vector<std::string> ids, Outbox& out) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   // The newest commit version among the collection's cached entries. Under mu_.
-  int64_t newestCachedVersion(const ResourcePath& collection);
+  int64_t newestCachedVersion(const ResourcePath& collection) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   void onRemoteEvent(const void* event);
   // `owner` keeps `response` alive: the documents in `decoded` point into it.
   void applyServerDocuments(const QueryPlan* plan, const ResourcePath* docPath, const void* response,
-                            std::vector<Document>* decoded, std::shared_ptr<const void> owner = nullptr);
+                            std::vector<Document>* decoded, std::shared_ptr<const void> owner = nullptr)
+      EXCLUSIVE_LOCKS_REQUIRED(mu_);
 
   std::filesystem::path folder_;
   std::shared_ptr<EmbeddedBackend> backend_;
@@ -378,76 +384,79 @@ class Client : public std::enable_shared_from_this<Client> {
   // its copy when it starts a stream). One per account, so the backend, which
   // binds an id to the account that first used it, takes every account's
   // batches.
-  std::string clientId_;
-  std::string account_;          // "": nobody
-  uint64_t accountSwitches_ = 0;
-  bool sending_ = false;           // a commit call is under way
-  bool switchingAccount_ = false;  // setAccount waits for it; none starts meanwhile
+  std::string clientId_ GUARDED_BY(mu_);
+  std::string account_ GUARDED_BY(mu_);          // "": nobody
+  uint64_t accountSwitches_ GUARDED_BY(mu_) = 0;
+  bool sending_ GUARDED_BY(mu_) = false;           // a commit call is under way
+  bool switchingAccount_ GUARDED_BY(mu_) = false;  // setAccount waits for it; none starts meanwhile
   // account_ for token suppliers, which must not wait for mu_.
-  std::mutex accountMu_;
-  std::string accountSeen_;
-  std::string noAccountId_;      // the id while nobody is signed in
+  Mutex accountMu_;
+  std::string accountSeen_ GUARDED_BY(accountMu_);
+  std::string noAccountId_ GUARDED_BY(mu_);  // the id while nobody is signed in
   // A cache of before ids per account: the id its batches were pending
   // under, and the account that took them over (the first to sign in).
-  std::string legacyClientId_, legacyOwner_;
+  std::string legacyClientId_ GUARDED_BY(mu_);
+  std::string legacyOwner_ GUARDED_BY(mu_);
   // Whether a batch under this id goes out as the signed-in account's. Under mu_.
-  bool ownedBySignedIn(const std::string& clientId) const {
+  bool ownedBySignedIn(const std::string& clientId) const EXCLUSIVE_LOCKS_REQUIRED(mu_) {
     return clientId == clientId_ || (!legacyOwner_.empty() && legacyOwner_ == account_ && clientId == legacyClientId_);
   }
 
-  std::mutex mu_;
-  std::condition_variable cv_;
-  // Shared with the reads in parallel parts that are still running.
+  Mutex mu_;
+  CondVar cv_;
+  // Shared with the reads in parallel parts that are still running. Not under
+  // mu_: the writer, the stores and the acknowledgements use it unlocked,
+  // and close() resets it (under mu_) only once they have all stopped.
   std::shared_ptr<DocumentStore> cache_;
-  CacheIndex index_;  // of cached collections by filtered fields
-  std::deque<PendingBatch> pending_;
-  int64_t nextBatchId_ = 1;
-  int storing_ = 0;  // commits storing their record right now
-  Status localFailure_;  // the cache lost writes or cannot store them; kept until reopened
-  Status sendFailure_;   // the backend fails commits (not offline); until one gets through
+  CacheIndex index_ GUARDED_BY(mu_);  // of cached collections by filtered fields
+  std::deque<PendingBatch> pending_ GUARDED_BY(mu_);
+  int64_t nextBatchId_ GUARDED_BY(mu_) = 1;
+  int storing_ GUARDED_BY(mu_) = 0;  // commits storing their record right now
+  Status localFailure_ GUARDED_BY(mu_);  // the cache lost writes or cannot store them; kept until reopened
+  Status sendFailure_ GUARDED_BY(mu_);   // the backend fails commits (not offline); until one gets through
   // An acknowledgement the cache could not store: no pending write can leave
   // the queue until it is opened again, so each caller waiting on one is
   // told this instead; kept until reopened.
-  Status ackFailure_;
-  std::map<int64_t, Callback> completions_;
-  std::vector<std::pair<int64_t, Callback>> waiters_;
-  std::map<uint64_t, Listener> listeners_;
-  std::map<uint64_t, Arrivals> arrivals_;
+  Status ackFailure_ GUARDED_BY(mu_);
+  std::map<int64_t, Callback> completions_ GUARDED_BY(mu_);
+  std::vector<std::pair<int64_t, Callback>> waiters_ GUARDED_BY(mu_);
+  std::map<uint64_t, Listener> listeners_ GUARDED_BY(mu_);
+  std::map<uint64_t, Arrivals> arrivals_ GUARDED_BY(mu_);
   // The version the watch stream has brought the cache up to (its last event).
-  int64_t streamVersion_ = 0;
-  uint64_t nextListenerId_ = 1;
+  int64_t streamVersion_ GUARDED_BY(mu_) = 0;
+  uint64_t nextListenerId_ GUARDED_BY(mu_) = 1;
   // Orders the version checks and writes of backend answers into the cache
   // (taken after mu_ where both are held). Guards the two below.
-  std::mutex cacheMu_;
+  Mutex cacheMu_;
   // The newest version in the cache; known once the backend said its own.
-  int64_t maxCachedVersion_ = 0;
-  int64_t lastAcknowledged_ = 0;
-  bool versionsKnown_ = false;
-  bool connected_ = false;
-  bool closed_ = false;
+  int64_t maxCachedVersion_ GUARDED_BY(cacheMu_) = 0;
+  int64_t lastAcknowledged_ GUARDED_BY(cacheMu_) = 0;
+  bool versionsKnown_ GUARDED_BY(cacheMu_) = false;
+  bool connected_ GUARDED_BY(mu_) = false;
+  bool closed_ GUARDED_BY(mu_) = false;
   // closed_ for readers that must not wait for mu_: a parallel read's parts
   // would queue behind a server answer applied under it.
   std::atomic<bool> closedSeen_{false};
-  bool started_ = false;
-  Settings settings_;
-  std::function<void(const Status&)> rejectionHandler_;
+  bool started_ GUARDED_BY(mu_) = false;
+  Settings settings_ GUARDED_BY(mu_);
+  std::function<void(const Status&)> rejectionHandler_ GUARDED_BY(mu_);
   // Held batches that met newer documents, until resolved. Under mu_.
-  std::map<int64_t, std::shared_ptr<const std::vector<Write>>> conflicts_;
-  std::function<void(const HeldWriteConflict&)> conflictHandler_;
+  std::map<int64_t, std::shared_ptr<const std::vector<Write>>> conflicts_ GUARDED_BY(mu_);
+  std::function<void(const HeldWriteConflict&)> conflictHandler_ GUARDED_BY(mu_);
   // Under mu_: the backend version of the document at `key` in the cache
   // (-1: not cached, 0: known missing).
-  int64_t cachedVersionAt(const std::string& key);
+  int64_t cachedVersionAt(const std::string& key) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   // Under mu_: whether any document of a held batch changed since it was held.
-  bool changedSinceHeld(const PendingBatch& batch);
+  bool changedSinceHeld(const PendingBatch& batch) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   // Under mu_: the fields that changed on the backend since the batch was
   // held and that the batch would set to another value now.
-  HeldWriteConflict describeConflict(const PendingBatch& batch);
+  HeldWriteConflict describeConflict(const PendingBatch& batch) EXCLUSIVE_LOCKS_REQUIRED(mu_);
 
   // Kept records read lately, the newest kKeptBytes of them.
-  std::mutex keptMu_;
-  std::map<int64_t, std::shared_ptr<const Kept>> kept_;
-  std::deque<int64_t> keptOrder_;
-  size_t keptBytes_ = 0;
+  Mutex keptMu_;
+  std::map<int64_t, std::shared_ptr<const Kept>> kept_ GUARDED_BY(keptMu_);
+  std::deque<int64_t> keptOrder_ GUARDED_BY(keptMu_);
+  size_t keptBytes_ GUARDED_BY(keptMu_) = 0;
 
   std::unique_ptr<SerialQueue> callbacks_;
   std::unique_ptr<SerialQueue> remote_;
@@ -455,7 +464,7 @@ class Client : public std::enable_shared_from_this<Client> {
   // Frees acknowledged batches' writes: off the acknowledgements' way and
   // behind no completion.
   std::unique_ptr<SerialQueue> releases_;
-  std::unique_ptr<leveldb::WriteBatch> ackBatch_;  // under cacheMu_
+  std::unique_ptr<leveldb::WriteBatch> ackBatch_ PT_GUARDED_BY(cacheMu_);
   // Records waiting to be stored: the committing thread in front stores
   // all that wait with its own, in one leveldb write and one sync (leveldb's
   // own queue joins at most 1 MB, two or three records of a large batch).
@@ -468,20 +477,20 @@ class Client : public std::enable_shared_from_this<Client> {
     bool taken = false;  // in a group, whose front thread answers it
     bool done = false;
   };
-  std::mutex storeMu_;
-  std::condition_variable storeCv_;
-  std::vector<StoringRecord*> storeQueue_;  // under storeMu_
-  bool storeBusy_ = false;                  // under storeMu_
+  Mutex storeMu_;
+  CondVar storeCv_;
+  std::vector<StoringRecord*> storeQueue_ GUARDED_BY(storeMu_);
+  bool storeBusy_ GUARDED_BY(storeMu_) = false;
   std::atomic<size_t> recordSizeHint_{0};
-  std::mutex markMu_;
-  int markFd_ = -1;
-  int64_t marked_ = 0;
+  Mutex markMu_;
+  int markFd_ = -1;  // set before the threads start
+  int64_t marked_ GUARDED_BY(markMu_) = 0;
   std::thread writer_;
   std::thread watcher_;
   std::atomic<bool> stopping_{false};
-  std::mutex ctxMu_;
-  void* commitCtx_ = nullptr;
-  void* watchCtx_ = nullptr;
+  Mutex ctxMu_;
+  void* commitCtx_ GUARDED_BY(ctxMu_) = nullptr;
+  void* watchCtx_ GUARDED_BY(ctxMu_) = nullptr;
 };
 
 }  // namespace platform::docdb::internal
