@@ -46,6 +46,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Time.h"
 #include "platform/rx/ops/Transform.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -158,18 +159,20 @@ struct CachedPartsRead {
   // One place per document; a place without a live key keeps no bucket.
   Keys slots;
   std::vector<std::optional<double>> buckets;
-  std::mutex mutex;
-  std::exception_ptr error;
+  platform::Mutex mutex;
+  std::exception_ptr error GUARDED_BY(mutex);
   std::atomic<bool> finished{false};
 
   void fail(std::exception_ptr e) {
-    std::lock_guard lock(mutex);
+    platform::MutexLock lock(mutex);
     if (!error) error = std::move(e);
   }
 
-  bool failed() {
-    std::lock_guard lock(mutex);
-    return error != nullptr;
+  bool failed() { return failure() != nullptr; }
+
+  std::exception_ptr failure() {
+    platform::MutexLock lock(mutex);
+    return error;
   }
 
   // Parts as the scan hands them on, by range and place in it, put in one
@@ -178,20 +181,27 @@ struct CachedPartsRead {
     Keys keys;
     std::vector<std::optional<double>> buckets;
   };
-  std::map<std::pair<std::size_t, std::size_t>, Part> parts;
+  std::map<std::pair<std::size_t, std::size_t>, Part> parts GUARDED_BY(mutex);
 
   void convertStreamed(std::size_t range, std::size_t first, const std::vector<docdb::StoredDocument>& documents) {
     Part part;
     part.keys.resize(documents.size());
     part.buckets.resize(documents.size());
     convertInto(documents, part.keys.data(), part.buckets.data());
-    std::lock_guard lock(mutex);
+    platform::MutexLock lock(mutex);
     parts.emplace(std::make_pair(range, first), std::move(part));
+  }
+
+  void dropParts() {
+    platform::MutexLock lock(mutex);
+    parts = {};
   }
 
   // The streamed parts in their order, each let go once moved; then in id
   // order, which a stored id with "%" or "/" in it may have left.
   void joinParts() {
+    // Waits for a preview still pointing into the parts.
+    platform::MutexLock lock(mutex);
     std::size_t total = 0;
     for (const auto& [at, part] : parts) total += part.keys.size();
     // Megabytes of fresh memory, written at once below.
@@ -351,10 +361,10 @@ struct CachedPartsRead {
     return out;
   }
 
-  // The live keys converted so far, under the lock; `visit` sees each.
+  // The live keys converted so far; `visit` sees each. They stay where they
+  // are while `mutex` is held.
   template <class Visit>
-  void visitLive(Visit visit) {
-    std::lock_guard lock(mutex);
+  void visitLive(Visit visit) EXCLUSIVE_LOCKS_REQUIRED(mutex) {
     for (const auto& [at, part] : parts)
       for (std::size_t i = 0; i < part.keys.size(); ++i)
         if (part.buckets[i]) visit(part.keys[i]);
@@ -378,27 +388,27 @@ struct TranslationKeyProvider2::SyncPreviews {
     std::size_t rows = 0;
     rx::AnyObserver<Keys> observer;
   };
-  std::mutex mutex;
-  std::uint64_t next = 0;
-  std::map<std::uint64_t, Watcher> watchers;
+  platform::Mutex mutex;
+  std::uint64_t next GUARDED_BY(mutex) = 0;
+  std::map<std::uint64_t, Watcher> watchers GUARDED_BY(mutex);
   // Whole loads of never synced projects still to give their keys.
-  std::map<std::string, int> loads;
+  std::map<std::string, int> loads GUARDED_BY(mutex);
 
   // 0: no load of the project is on its way, so no sync is to come.
   std::uint64_t add(Watcher watcher) {
-    std::lock_guard lock(mutex);
+    platform::MutexLock lock(mutex);
     if (loads[watcher.projectId] == 0) return 0;
     watchers.emplace(++next, std::move(watcher));
     return next;
   }
   void beginLoad(const std::string& projectId) {
-    std::lock_guard lock(mutex);
+    platform::MutexLock lock(mutex);
     ++loads[projectId];
   }
   void endLoad(const std::string& projectId) {
     bool last;
     {
-      std::lock_guard lock(mutex);
+      platform::MutexLock lock(mutex);
       last = --loads[projectId] == 0;
     }
     if (last) complete(projectId);
@@ -417,12 +427,12 @@ struct TranslationKeyProvider2::SyncPreviews {
     }
   };
   void remove(std::uint64_t id) {
-    std::lock_guard lock(mutex);
+    platform::MutexLock lock(mutex);
     watchers.erase(id);
   }
   std::vector<Watcher> of(const std::string& projectId) {
     std::vector<Watcher> out;
-    std::lock_guard lock(mutex);
+    platform::MutexLock lock(mutex);
     for (const auto& [id, w] : watchers)
       if (w.projectId == projectId) out.push_back(w);
     return out;
@@ -431,7 +441,7 @@ struct TranslationKeyProvider2::SyncPreviews {
   void complete(const std::string& projectId) {
     std::vector<Watcher> ended;
     {
-      std::lock_guard lock(mutex);
+      platform::MutexLock lock(mutex);
       for (auto it = watchers.begin(); it != watchers.end();) {
         if (it->second.projectId != projectId) {
           ++it;
@@ -471,15 +481,15 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
   CachedPartsRead read;
   std::function<void(TranslationKeyProvider2::PagedServerRead)> done;
 
-  std::mutex mutex;
-  Keys outside;               // under mutex
-  std::size_t converting = 0;  // parts not yet converted, under mutex
-  bool lastArrived = false;    // under mutex
+  platform::Mutex mutex;
+  Keys outside GUARDED_BY(mutex);
+  std::size_t converting GUARDED_BY(mutex) = 0;  // parts not yet converted
+  bool lastArrived GUARDED_BY(mutex) = false;
   std::size_t pages = 0, answered = 0;  // on the page's callback, one at a time
   std::atomic<bool> ended{false};
   std::shared_ptr<TranslationKeyProvider2::SyncPreviews> previews;
-  std::mutex previewMutex;
-  std::optional<std::chrono::steady_clock::time_point> lastPreview;  // under previewMutex
+  platform::Mutex previewMutex;
+  std::optional<std::chrono::steady_clock::time_point> lastPreview GUARDED_BY(previewMutex);
 
   explicit ServerPages(docdb::Query query) : collection(std::move(query)) {}
 
@@ -503,7 +513,7 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
     answered += count;
     const std::size_t parts = (count + partSize - 1) / partSize;
     {
-      std::lock_guard lock(mutex);
+      platform::MutexLock lock(mutex);
       converting += parts;
       lastArrived = last;
     }
@@ -535,12 +545,12 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
         read.fail(std::current_exception());
       }
       if (!others.empty()) {
-        std::lock_guard lock(mutex);
+        platform::MutexLock lock(mutex);
         std::move(others.begin(), others.end(), std::back_inserter(outside));
       }
     }
     {
-      std::lock_guard lock(mutex);
+      platform::MutexLock lock(mutex);
       --converting;
     }
     preview();
@@ -553,17 +563,19 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
     if (!previews || ended) return;
     const auto watchers = previews->of(read.projectId);
     if (watchers.empty()) return;
-    std::unique_lock emitting(previewMutex, std::try_to_lock);
-    if (!emitting) return;
+    if (!previewMutex.try_lock()) return;
+    platform::MutexLock emitting(previewMutex, std::adopt_lock);
     const auto now = std::chrono::steady_clock::now();
     if (lastPreview && now - *lastPreview < kPreviewInterval) return;
     lastPreview = now;
     for (const auto& w : watchers) {
-      std::vector<const TranslationKeyViewModel*> live;
-      read.visitLive([&](const TranslationKeyViewModel& k) { live.push_back(&k); });
       Keys first;
       {
-        std::lock_guard lock(mutex);
+        // The keys pointed at stay put until copied: the end's join waits.
+        platform::MutexLock converted(read.mutex);
+        std::vector<const TranslationKeyViewModel*> live;
+        read.visitLive([&](const TranslationKeyViewModel& k) { live.push_back(&k); });
+        platform::MutexLock lock(mutex);
         for (const auto& k : outside) live.push_back(&k);
         const auto rows = std::min(w.rows, live.size());
         const auto precedes = [&](const TranslationKeyViewModel* a, const TranslationKeyViewModel* b) {
@@ -579,7 +591,7 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
 
   void finishIfConverted() {
     {
-      std::lock_guard lock(mutex);
+      platform::MutexLock lock(mutex);
       if (!lastArrived || converting > 0) return;
     }
     end(!read.failed());
@@ -592,12 +604,12 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
     if (succeeded) {
       read.joinParts();
       result.groups = std::make_shared<std::vector<Keys>>(read.groups(joined));
-      std::lock_guard lock(mutex);
+      platform::MutexLock lock(mutex);
       result.outside = std::make_shared<Keys>(std::move(outside));
       result.succeeded = true;
     }
     read.slots = {};
-    read.parts = {};
+    read.dropParts();
     if (previews) previews->complete(read.projectId);
     done(std::move(result));
   }
@@ -708,7 +720,7 @@ void TranslationKeyProvider2::keepFirstRows(const std::string& projectId, const 
   if (d_.firstRowsFolder.empty()) return;
   auto rows = std::make_shared<const FirstRowIds>(firstRowIdsOf(projectId, keys));
   {
-    std::lock_guard lock(firstRowsMutex_);
+    platform::MutexLock lock(firstRowsMutex_);
     auto& kept = firstRowsKept_[projectId];
     if (kept && *kept == *rows) return;
     kept = rows;
@@ -718,9 +730,9 @@ void TranslationKeyProvider2::keepFirstRows(const std::string& projectId, const 
     auto self = weak.lock();
     if (!self) return;
     // One write at a time, the newest only: an older list never lands over a newer one.
-    std::lock_guard writing(self->firstRowsWriteMutex_);
+    platform::MutexLock writing(self->firstRowsWriteMutex_);
     {
-      std::lock_guard lock(self->firstRowsMutex_);
+      platform::MutexLock lock(self->firstRowsMutex_);
       if (self->firstRowsKept_[projectId] != rows) return;
     }
     storeFirstRowIds(self->d_.firstRowsFolder, *rows);
@@ -742,7 +754,7 @@ rx::Observable<Keys> TranslationKeyProvider2::firstKeys(const std::string& proje
     auto rows = readFirstRowIds(self->d_.firstRowsFolder, projectId);
     if (rows) {
       {
-        std::lock_guard lock(self->firstRowsMutex_);
+        platform::MutexLock lock(self->firstRowsMutex_);
         auto& kept = self->firstRowsKept_[projectId];
         if (!kept) kept = std::make_shared<const FirstRowIds>(*rows);
       }
@@ -896,12 +908,12 @@ rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCach
     auto finish = [read, observer, joined](const docdb::Status& status) {
       if (read->finished.exchange(true)) return;
       if (!status.ok()) read->fail(std::make_exception_ptr(docdb::DocdbError(status)));
-      if (!read->error) read->joinParts();
-      if (read->error) {
+      if (!read->failed()) read->joinParts();
+      if (auto failure = read->failure()) {
         read->slots = {};
-        read->parts = {};
+        read->dropParts();
         observer.onError(std::make_exception_ptr(
-            TavrineError::cannotDownloadTranslationKeys(failureInWords(read->error))));
+            TavrineError::cannotDownloadTranslationKeys(failureInWords(failure))));
         return;
       }
       auto groups = std::make_shared<std::vector<Keys>>(read->groups(joined));
@@ -1243,21 +1255,21 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const Translat
 
 void TranslationKeyProvider2::signOutCleanUp() {
   {
-    std::lock_guard lock(editsMutex_);
+    platform::MutexLock lock(editsMutex_);
     edits_.clear();
   }
-  std::lock_guard lock(firstRowsMutex_);
+  platform::MutexLock lock(firstRowsMutex_);
   firstRowsKept_.clear();
 }
 
 void TranslationKeyProvider2::expectEdit(const TranslationKeyViewModel& edited, const TranslationKeyViewModel& baseline) {
   if (edited.id != baseline.id || edited.projectId != baseline.projectId) return;
-  std::lock_guard lock(editsMutex_);
+  platform::MutexLock lock(editsMutex_);
   edits_.insert_or_assign({edited.projectId, edited.id}, std::make_pair(edited, baseline));
 }
 
 std::optional<TranslationKeyViewModel> TranslationKeyProvider2::takeEditBaseline(const TranslationKeyViewModel& key) {
-  std::lock_guard lock(editsMutex_);
+  platform::MutexLock lock(editsMutex_);
   auto it = edits_.find({key.projectId, key.id});
   if (it == edits_.end() || !(it->second.first == key)) return std::nullopt;
   auto baseline = std::move(it->second.second);
@@ -1430,15 +1442,15 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                      if (!self) return rx::Disposable();
                      // The lane ends when the last of its commits is answered.
                      struct Lane {
-                       std::mutex mutex;
-                       std::size_t open = 1;  // the loop below until it ends
-                       ChunkOutcome first;
+                       platform::Mutex mutex;
+                       std::size_t open GUARDED_BY(mutex) = 1;  // the loop below until it ends
+                       ChunkOutcome first GUARDED_BY(mutex);
                      };
                      auto state = std::make_shared<Lane>();
                      auto settle = [state, observer](ChunkOutcome error) {
                        ChunkOutcome outcome;
                        {
-                         std::lock_guard lock(state->mutex);
+                         platform::MutexLock lock(state->mutex);
                          if (error && !state->first) state->first = error;
                          if (--state->open > 0) return;
                          outcome = state->first;
@@ -1469,7 +1481,7 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                          }
                        } catch (...) {
                          // A chunk the database refuses to take fails alone.
-                         std::lock_guard lock(state->mutex);
+                         platform::MutexLock lock(state->mutex);
                          if (!state->first) state->first = std::current_exception();
                          continue;
                        }
@@ -1478,7 +1490,7 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                          continue;
                        }
                        {
-                         std::lock_guard lock(state->mutex);
+                         platform::MutexLock lock(state->mutex);
                          ++state->open;
                        }
                        // The older import waits for the server; offline it finishes when the connection returns.

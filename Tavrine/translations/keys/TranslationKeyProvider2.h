@@ -28,6 +28,7 @@
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/Single.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::docdb {
 class DocumentSnapshot;
@@ -275,13 +276,16 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   Dependencies d_;
   Behaviour behaviour_;
   std::shared_ptr<SyncPreviews> previews_;
-  std::mutex editsMutex_;
+  platform::Mutex editsMutex_;
   // Per project and key id: the edited key expected next and its baseline.
-  std::map<std::pair<std::string, std::string>, std::pair<TranslationKeyViewModel, TranslationKeyViewModel>> edits_;
-  std::mutex firstRowsMutex_, firstRowsWriteMutex_;
+  std::map<std::pair<std::string, std::string>, std::pair<TranslationKeyViewModel, TranslationKeyViewModel>> edits_
+      GUARDED_BY(editsMutex_);
+  platform::Mutex firstRowsMutex_;
+  // One write of the first rows' file at a time.
+  platform::Mutex firstRowsWriteMutex_;
   // Per project, what its file holds as far as this provider knows: an unchanged list is
   // not written again.
-  std::map<std::string, std::shared_ptr<const FirstRowIds>> firstRowsKept_;
+  std::map<std::string, std::shared_ptr<const FirstRowIds>> firstRowsKept_ GUARDED_BY(firstRowsMutex_);
 
  protected:
   const Dependencies& dependencies() const { return d_; }
