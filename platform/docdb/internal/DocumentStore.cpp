@@ -86,18 +86,18 @@ void giveBackPages(std::string_view bytes) {
 class MappedTables {
  public:
   void add(const char* base, size_t size, std::weak_ptr<const void> file) {
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
     tables_[base] = {size, std::move(file)};
   }
   void remove(const char* base) {
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
     tables_.erase(base);
   }
   // Every table's resident pages given back, each file held meanwhile.
   void dropAll() const {
     std::vector<std::pair<std::shared_ptr<const void>, std::string_view>> alive;
     {
-      std::lock_guard lock(mu_);
+      platform::MutexLock lock(mu_);
       for (const auto& [base, table] : tables_)
         if (auto file = table.file.lock()) alive.emplace_back(std::move(file), std::string_view(base, table.size));
     }
@@ -105,7 +105,7 @@ class MappedTables {
   }
   // The file holding all of `bytes`, and its whole mapping; null when none does.
   std::shared_ptr<const void> holding(std::string_view bytes, std::string_view* mapping) const {
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
     auto after = tables_.upper_bound(bytes.data());
     if (after == tables_.begin()) return nullptr;
     auto at = std::prev(after);
@@ -121,8 +121,8 @@ class MappedTables {
     size_t size;
     std::weak_ptr<const void> file;
   };
-  mutable std::mutex mu_;
-  std::map<const char*, Table, std::less<>> tables_;
+  mutable platform::Mutex mu_;
+  std::map<const char*, Table, std::less<>> tables_ GUARDED_BY(mu_);
 };
 
 void DocumentStore::dropResidentPages(std::string_view bytes) { giveBackPages(bytes); }
@@ -232,7 +232,7 @@ class CheckedTable : public leveldb::RandomAccessFile {
     // The file's own memory (a mapped file), not bytes read anew into scratch.
     const bool remembered = result->data() != scratch && n >= kRememberedBytes;
     if (remembered) {
-      std::lock_guard lock(checkedMu_);
+      platform::MutexLock lock(checkedMu_);
       auto at = checked_.find(offset);
       if (at != checked_.end() && at->second.bytes == covered.data() && at->second.size == n &&
           at->second.crc == stored) {
@@ -244,7 +244,7 @@ class CheckedTable : public leveldb::RandomAccessFile {
     if (crc != stored) return leveldb::Status::Corruption(name_, "block checksum mismatch");
     recentChecks.add(covered, crc);
     if (remembered) {
-      std::lock_guard lock(checkedMu_);
+      platform::MutexLock lock(checkedMu_);
       checked_[offset] = {covered.data(), n, crc};
     }
     return s;
@@ -279,8 +279,8 @@ class CheckedTable : public leveldb::RandomAccessFile {
   mutable std::once_flag learned_;
   mutable const char* base_ = nullptr;
   mutable std::atomic<bool> mixed_{false};
-  mutable std::mutex checkedMu_;
-  mutable std::unordered_map<uint64_t, Checked> checked_;
+  mutable platform::Mutex checkedMu_;
+  mutable std::unordered_map<uint64_t, Checked> checked_ GUARDED_BY(checkedMu_);
 };
 
 }  // namespace
@@ -299,8 +299,8 @@ class LogFiles {
     int fd = -1;
     std::atomic<uint64_t> appended{0};  // through leveldb, to the kernel
     std::atomic<uint64_t> synced{0};    // covered by a sync that ended
-    std::mutex listenerMu;
-    DocumentStore::LogSyncListener* listener = nullptr;  // under listenerMu
+    platform::Mutex listenerMu;
+    DocumentStore::LogSyncListener* listener GUARDED_BY(listenerMu) = nullptr;
     ~Log() {
       if (fd >= 0) ::close(fd);
     }
@@ -309,7 +309,7 @@ class LogFiles {
       const uint64_t upTo = appended.load(std::memory_order_acquire);
       if (::fdatasync(fd) != 0) return leveldb::Status::IOError(name, std::strerror(errno));
       {
-        std::lock_guard lock(listenerMu);
+        platform::MutexLock lock(listenerMu);
         if (listener)
           if (leveldb::Status s = listener->syncedBeside(upTo); !s.ok()) return s;
       }
@@ -325,13 +325,13 @@ class LogFiles {
   }
   // Where the last sync of a log is noted (SyncedMark); without it, none is.
   void keepMarkIn(int fd) {
-    std::lock_guard lock(markMu_);
+    platform::MutexLock lock(markMu_);
     markFd_ = fd;
   }
   // After a sync of log `number` covered `bytes` of it: noted once the sync
   // is done, never before, so the mark never claims what the disk may lack.
   void noteSynced(uint64_t number, uint64_t bytes) {
-    std::lock_guard lock(markMu_);
+    platform::MutexLock lock(markMu_);
     if (markFd_ < 0 || number < markedLog_ || (number == markedLog_ && bytes <= markedBytes_)) return;
     char text[kSyncedMarkBytes + 1];
     const int n = std::snprintf(text, sizeof text, "%020llu %020llu\n", static_cast<unsigned long long>(number),
@@ -341,41 +341,42 @@ class LogFiles {
     markedBytes_ = bytes;
   }
   void add(const std::shared_ptr<Log>& log) {
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
     open_.push_back(log);
   }
   void remove(const Log* log) {
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
     std::erase_if(open_, [&](const std::shared_ptr<Log>& l) { return l.get() == log; });
   }
   // Whether every open log (one, two while leveldb moves to a new one) has a
   // descriptor of its own.
   bool syncable() const {
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
     return std::all_of(open_.begin(), open_.end(), [](const std::shared_ptr<Log>& l) { return l->fd >= 0; });
   }
   std::vector<std::shared_ptr<Log>> open() const {
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
     return open_;
   }
   // A log closed (the store moved to a new one) whose last bytes could not
   // be synced: what was written to it is not known to be on the disk.
   void closeFailed(const leveldb::Status& what) {
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
     if (closeFailure_.ok()) closeFailure_ = what;
   }
   leveldb::Status closeFailure() const {
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
     return closeFailure_;
   }
 
  private:
-  mutable std::mutex mu_;
-  std::vector<std::shared_ptr<Log>> open_;
-  leveldb::Status closeFailure_;
-  std::mutex markMu_;
-  int markFd_ = -1;  // under markMu_, as are the two below
-  uint64_t markedLog_ = 0, markedBytes_ = 0;
+  mutable platform::Mutex mu_;
+  std::vector<std::shared_ptr<Log>> open_ GUARDED_BY(mu_);
+  leveldb::Status closeFailure_ GUARDED_BY(mu_);
+  platform::Mutex markMu_;
+  int markFd_ GUARDED_BY(markMu_) = -1;
+  uint64_t markedLog_ GUARDED_BY(markMu_) = 0;
+  uint64_t markedBytes_ GUARDED_BY(markMu_) = 0;
 };
 
 namespace {
@@ -393,7 +394,7 @@ class CountedLog : public leveldb::WritableFile {
     log_->files = logs_.get();
     log_->fd = ::open(log_->name.c_str(), O_RDONLY | O_CLOEXEC);
     {
-      std::lock_guard lock(log_->listenerMu);
+      platform::MutexLock lock(log_->listenerMu);
       log_->listener = dynamic_cast<DocumentStore::LogSyncListener*>(file);
     }
     logs_->add(log_);
@@ -404,7 +405,7 @@ class CountedLog : public leveldb::WritableFile {
       if (!s.ok()) logs_->closeFailed(s);
       forget();
     }
-    std::lock_guard lock(log_->listenerMu);
+    platform::MutexLock lock(log_->listenerMu);
     log_->listener = nullptr;
   }
   leveldb::Status Append(const leveldb::Slice& data) override {
@@ -505,8 +506,8 @@ static bool isDiskFull(const leveldb::Status& s) {
 }
 
 // The first damage reads found, in any store of the process.
-static std::mutex gFoundDamageMu;
-static std::optional<FoundDamage> gFoundDamage;  // under gFoundDamageMu
+static platform::Mutex gFoundDamageMu;
+static std::optional<FoundDamage> gFoundDamage GUARDED_BY(gFoundDamageMu);
 
 void DocumentStore::failRead(const leveldb::Status& s) const {
   const std::string message = "cannot read the document store at " + folder_.string() + ": " + s.ToString();
@@ -520,7 +521,7 @@ void DocumentStore::failRead(const leveldb::Status& s) const {
     file = file.substr(0, file.find(':'));
   }
   {
-    std::lock_guard lock(gFoundDamageMu);
+    platform::MutexLock lock(gFoundDamageMu);
     if (!gFoundDamage) gFoundDamage = FoundDamage{{folder_, kind_, file}, message};
   }
   throw DocdbError(ErrorCode::DataLoss, message);
@@ -531,12 +532,12 @@ void DocumentStore::failRead(const leveldb::Status& s) const {
 namespace platform::docdb {
 
 std::optional<FoundDamage> damageFoundByReads() {
-  std::lock_guard lock(internal::gFoundDamageMu);
+  platform::MutexLock lock(internal::gFoundDamageMu);
   return internal::gFoundDamage;
 }
 
 void forgetDamageFoundByReads(const std::filesystem::path& folder) {
-  std::lock_guard lock(internal::gFoundDamageMu);
+  platform::MutexLock lock(internal::gFoundDamageMu);
   if (internal::gFoundDamage && (folder.empty() || internal::gFoundDamage->damage.folder == folder))
     internal::gFoundDamage.reset();
 }
@@ -714,11 +715,11 @@ class RepairLog : public leveldb::Logger {
     std::string line = text;
     for (size_t at = line.find(folder_); at != std::string::npos; at = line.find(folder_, at))
       line.erase(at, folder_.size());
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
     lines_.push_back(std::move(line));
   }
   std::vector<std::string> lost() const {
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
     std::vector<std::string> out;
     for (const auto& line : lines_) {
       // "Table #7: 120 entries OK" is a table read whole; the same with a
@@ -761,8 +762,8 @@ class RepairLog : public leveldb::Logger {
     return line;
   }
   std::string folder_;
-  mutable std::mutex mu_;
-  std::vector<std::string> lines_;
+  mutable platform::Mutex mu_;
+  std::vector<std::string> lines_ GUARDED_BY(mu_);
 };
 }  // namespace
 
@@ -1210,9 +1211,9 @@ struct Batch {
   size_t count = 0;
   std::atomic<size_t> next{0};
   std::vector<std::exception_ptr> errors;
-  std::mutex mu;
-  std::condition_variable ended;
-  size_t done = 0;
+  platform::Mutex mu;
+  platform::CondVar ended;
+  size_t done GUARDED_BY(mu) = 0;
 
   void work() {
     for (size_t i; (i = next++) < count;) {
@@ -1221,8 +1222,8 @@ struct Batch {
       } catch (...) {
         errors[i] = std::current_exception();
       }
-      std::lock_guard lock(mu);
-      if (++done == count) ended.notify_all();
+      platform::MutexLock lock(mu);
+      if (++done == count) ended.notifyAll();
     }
   }
 };
@@ -1236,10 +1237,10 @@ class Helpers {
   }
   void post(const std::shared_ptr<Batch>& batch, size_t times) {
     {
-      std::lock_guard lock(mu_);
+      platform::MutexLock lock(mu_);
       for (size_t i = 0; i < times; ++i) queue_.push_back(batch);
     }
-    if (times == 1) wake_.notify_one(); else wake_.notify_all();
+    if (times == 1) wake_.notifyOne(); else wake_.notifyAll();
   }
 
  private:
@@ -1247,17 +1248,17 @@ class Helpers {
     for (;;) {
       std::shared_ptr<Batch> batch;
       {
-        std::unique_lock lock(mu_);
-        wake_.wait(lock, [&] { return !queue_.empty(); });
+        platform::MutexLock lock(mu_);
+        while (queue_.empty()) wake_.wait(mu_);
         batch = std::move(queue_.front());
         queue_.pop_front();
       }
       batch->work();
     }
   }
-  std::mutex mu_;
-  std::condition_variable wake_;
-  std::deque<std::shared_ptr<Batch>> queue_;
+  platform::Mutex mu_;
+  platform::CondVar wake_;
+  std::deque<std::shared_ptr<Batch>> queue_ GUARDED_BY(mu_);
   std::vector<std::thread> threads_;
 };
 
@@ -1282,8 +1283,8 @@ void runInParallel(size_t count, const std::function<void(size_t)>& task) {
   // The caller takes tasks too, so the call ends even while every helper is busy.
   batch->work();
   {
-    std::unique_lock lock(batch->mu);
-    batch->ended.wait(lock, [&] { return batch->done == batch->count; });
+    platform::MutexLock lock(batch->mu);
+    while (batch->done != batch->count) batch->ended.wait(batch->mu);
   }
   for (auto& e : batch->errors)
     if (e) std::rethrow_exception(e);
@@ -1297,7 +1298,7 @@ size_t DocumentStore::scanInParts(const std::string& prefix, size_t parts,
   // estimates of the bytes stored, which leave out what is still in memory.
   std::vector<std::string> starts;
   {
-    std::lock_guard lock(rangesMu_);
+    platform::MutexLock lock(rangesMu_);
     auto at = ranges_.find(prefix);
     if (at != ranges_.end() && at->second.size() < parts) starts = at->second;
   }
@@ -1329,7 +1330,7 @@ size_t DocumentStore::scanInParts(const std::string& prefix, size_t parts,
       if (even.empty() || even.back() < key) even.push_back(key);
     }
   }
-  std::lock_guard lock(rangesMu_);
+  platform::MutexLock lock(rangesMu_);
   if (even.empty()) {
     ranges_.erase(prefix);
   } else {
@@ -1385,11 +1386,11 @@ uint64_t DocumentStore::writeToSync(leveldb::WriteBatch& batch) {
 }
 
 void DocumentStore::syncThrough(uint64_t mark) {
-  std::unique_lock lock(syncMu_);
+  platform::MutexLock lock(syncMu_);
   while (synced_ < mark) {
     if (failed_) throw DocdbError(writeFailure());
     if (syncing_) {
-      syncCv_.wait(lock);
+      syncCv_.wait(syncMu_);
       continue;
     }
     // In front: one sync for every write made by now.
@@ -1405,7 +1406,7 @@ void DocumentStore::syncThrough(uint64_t mark) {
     lock.lock();
     syncing_ = false;
     if (!failure) synced_ = std::max(synced_, covers);
-    syncCv_.notify_all();
+    syncCv_.notifyAll();
     if (failure) std::rethrow_exception(failure);
   }
 }
@@ -1468,7 +1469,7 @@ uint64_t DocumentStore::writeBatch(leveldb::WriteBatch& batch, bool sync) {
 
 void DocumentStore::failWith(Status failure) {
   {
-    std::lock_guard lock(failureMu_);
+    platform::MutexLock lock(failureMu_);
     if (failure_.ok()) failure_ = failure;
     failure = failure_;
   }
@@ -1479,7 +1480,7 @@ void DocumentStore::failWith(Status failure) {
 void DocumentStore::sync() { syncThrough(written_.load(std::memory_order_acquire)); }
 
 Status DocumentStore::writeFailure() const {
-  std::lock_guard lock(failureMu_);
+  platform::MutexLock lock(failureMu_);
   return failure_;
 }
 

@@ -29,6 +29,7 @@
 
 #include "platform/docdb/ResourcePath.h"
 #include "platform/docdb/Status.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::docdb::internal {
 
@@ -245,17 +246,17 @@ class DocumentStore {
                  const leveldb::Snapshot* snapshot = nullptr) const;
   // Where the last scanInParts of a prefix would have cut its ranges even.
   static constexpr size_t kRememberedPrefixes = 64;
-  mutable std::mutex rangesMu_;
-  mutable std::map<std::string, std::vector<std::string>, std::less<>> ranges_;
+  mutable Mutex rangesMu_;
+  mutable std::map<std::string, std::vector<std::string>, std::less<>> ranges_ GUARDED_BY(rangesMu_);
   std::filesystem::path folder_;
   std::shared_ptr<MappedTables> mapped_;  // null: values are not kept in place
   std::shared_ptr<LogFiles> logs_;
   // Writes made (their marks), and the marks a sync of the logs has covered.
   std::atomic<uint64_t> written_{0};
-  std::mutex syncMu_;
-  std::condition_variable syncCv_;
-  bool syncing_ = false;  // under syncMu_
-  uint64_t synced_ = 0;   // under syncMu_
+  Mutex syncMu_;
+  CondVar syncCv_;
+  bool syncing_ GUARDED_BY(syncMu_) = false;
+  uint64_t synced_ GUARDED_BY(syncMu_) = 0;
   std::unique_ptr<leveldb::Env> env_;  // these three outlive db_
   std::unique_ptr<leveldb::Cache> cache_;
   std::unique_ptr<const leveldb::FilterPolicy> filter_;
@@ -263,8 +264,8 @@ class DocumentStore {
   std::atomic<bool> failed_{false};
   static constexpr size_t kGenerationSlots = 64;
   std::array<std::atomic<uint64_t>, kGenerationSlots> generations_{};
-  mutable std::mutex failureMu_;
-  Status failure_;
+  mutable Mutex failureMu_;
+  Status failure_ GUARDED_BY(failureMu_);
 };
 
 }  // namespace platform::docdb::internal
