@@ -49,14 +49,16 @@ struct DocumentService::Watcher {
   Caller caller;
   int64_t expiresAtMs = INT64_MAX;
   WatchReactor* reactor = nullptr;
-  std::mutex mu;  // what follows
-  std::deque<Event> queue;  // the front is being written while `writing`
-  int64_t bytes = 0;
-  bool writing = false, ending = false, finished = false;
+  platform::Mutex mu;
+  std::deque<Event> queue GUARDED_BY(mu);  // the front is being written while `writing`
+  int64_t bytes GUARDED_BY(mu) = 0;
+  bool writing GUARDED_BY(mu) = false;
+  bool ending GUARDED_BY(mu) = false;
+  bool finished GUARDED_BY(mu) = false;
   bool counted = false;   // in its account's open streams
   bool shared = false;    // in the database's count of them
   bool detached = false;  // under the service's lock
-  grpc::Status endStatus;
+  grpc::Status endStatus GUARDED_BY(mu);
 };
 
 class DocumentService::WatchReactor final : public grpc::ServerWriteReactor<wire::WatchEvent> {
@@ -95,9 +97,9 @@ DocumentService::DocumentService(std::shared_ptr<DocumentStorage> storage, Authe
   heartbeat();
   for (size_t i = 0; i < kFilterThreads; ++i)
     filters_.emplace_back([this] {
-      std::unique_lock lock(poolMu_);
+      platform::MutexLock lock(poolMu_);
       while (true) {
-        poolCv_.wait(lock, [&] { return poolStop_ || !tasks_.empty(); });
+        while (!poolStop_ && tasks_.empty()) poolCv_.wait(poolMu_);
         if (tasks_.empty()) return;
         auto task = std::move(tasks_.front());
         tasks_.pop_front();
@@ -116,11 +118,11 @@ DocumentService::DocumentService(std::shared_ptr<DocumentStorage> storage, Authe
 DocumentService::~DocumentService() {
   shutdown();
   {
-    std::lock_guard lock(poolMu_);
+    platform::MutexLock lock(poolMu_);
     poolStop_ = true;
   }
-  poolCv_.notify_all();
-  sweepCv_.notify_all();
+  poolCv_.notifyAll();
+  sweepCv_.notifyAll();
   for (auto& t : filters_) t.join();
   if (sweeper_.joinable()) sweeper_.join();
 }
@@ -128,18 +130,18 @@ DocumentService::~DocumentService() {
 void DocumentService::shutdown() {
   std::vector<std::shared_ptr<Watcher>> all;
   {
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
     stopping_ = true;
     all.assign(watchers_.begin(), watchers_.end());
   }
   for (auto& w : all) end(*w, grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server is stopping"));
   feed_.reset();
   {
-    std::lock_guard lock(poolMu_);
+    platform::MutexLock lock(poolMu_);
     poolStop_ = true;
   }
-  poolCv_.notify_all();
-  sweepCv_.notify_all();
+  poolCv_.notifyAll();
+  sweepCv_.notifyAll();
   // Its streams count no longer for their accounts.
   try {
     auto c = storage_->pool().acquire();
@@ -149,19 +151,19 @@ void DocumentService::shutdown() {
 }
 
 size_t DocumentService::openStreams() {
-  std::lock_guard lock(mu_);
+  platform::MutexLock lock(mu_);
   return watchers_.size();
 }
 
 int64_t DocumentService::queuedBytes() {
   std::vector<std::shared_ptr<Watcher>> all;
   {
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
     all.assign(watchers_.begin(), watchers_.end());
   }
   int64_t total = 0;
   for (auto& w : all) {
-    std::lock_guard lock(w->mu);
+    platform::MutexLock lock(w->mu);
     total += w->bytes;
   }
   return total;
@@ -169,39 +171,39 @@ int64_t DocumentService::queuedBytes() {
 
 void DocumentService::parallel(size_t n, const std::function<void(size_t)>& f) {
   if (n == 0) return;
-  std::mutex doneMu;
-  std::condition_variable doneCv;
+  platform::Mutex doneMu;
+  platform::CondVar doneCv;
   size_t left = n;
   auto run = [&](size_t i) {
     f(i);
-    std::lock_guard lock(doneMu);
-    if (--left == 0) doneCv.notify_all();
+    platform::MutexLock lock(doneMu);
+    if (--left == 0) doneCv.notifyAll();
   };
   {
-    std::lock_guard lock(poolMu_);
+    platform::MutexLock lock(poolMu_);
     for (size_t i = 1; i < n; ++i) tasks_.push_back([&run, i] { run(i); });
   }
-  poolCv_.notify_all();
+  poolCv_.notifyAll();
   run(0);
   // Helps with what the pool has not taken yet, then waits for the rest.
   while (true) {
     std::function<void()> task;
     {
-      std::lock_guard lock(poolMu_);
+      platform::MutexLock lock(poolMu_);
       if (tasks_.empty()) break;
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
     task();
   }
-  std::unique_lock lock(doneMu);
-  doneCv.wait(lock, [&] { return left == 0; });
+  platform::MutexLock lock(doneMu);
+  while (left != 0) doneCv.wait(doneMu);
 }
 
 void DocumentService::push(Watcher& w, Event event) {
   const int64_t size = int64_t(event->ByteSizeLong());
   {
-    std::lock_guard lock(w.mu);
+    platform::MutexLock lock(w.mu);
     if (w.ending) return;
     if (w.bytes + size > limits_.queueBytes) {
       // Its client reads too slowly (or not at all): it starts over from
@@ -224,7 +226,7 @@ void DocumentService::push(Watcher& w, Event event) {
 
 void DocumentService::end(Watcher& w, grpc::Status status) {
   {
-    std::lock_guard lock(w.mu);
+    platform::MutexLock lock(w.mu);
     if (w.ending) return;
     w.ending = true;
     w.endStatus = std::move(status);
@@ -243,12 +245,12 @@ void DocumentService::kick(Watcher& w) {
   std::optional<grpc::Status> finish;
   bool ending = false;
   {
-    std::lock_guard lock(w.mu);
+    platform::MutexLock lock(w.mu);
     ending = w.ending;
   }
   if (ending) detach(w);
   {
-    std::lock_guard lock(w.mu);
+    platform::MutexLock lock(w.mu);
     if (w.writing || w.finished) return;
     if (w.ending) {
       w.finished = true;
@@ -266,7 +268,7 @@ void DocumentService::kick(Watcher& w) {
 
 void DocumentService::written(Watcher& w, bool ok) {
   {
-    std::lock_guard lock(w.mu);
+    platform::MutexLock lock(w.mu);
     w.writing = false;
     if (!w.queue.empty()) {
       w.bytes -= int64_t(w.queue.front()->ByteSizeLong());
@@ -286,7 +288,7 @@ void DocumentService::remove(const std::shared_ptr<Watcher>& w) { detach(*w); }
 // has in gRPC's hands (one message a client that reads nothing never takes)
 // is all it holds until its client reads or goes away.
 void DocumentService::detach(Watcher& w) {
-  std::unique_lock lock(mu_);
+  platform::MutexLock lock(mu_);
   if (w.detached) return;
   w.detached = true;
   watchers_.remove_if([&](const std::shared_ptr<Watcher>& p) { return p.get() == &w; });
@@ -324,8 +326,12 @@ grpc::ServerWriteReactor<wire::WatchEvent>* DocumentService::Watch(grpc::Callbac
   std::optional<bool> shared = true;
   if (self->caller.signedIn()) shared = claimShared(self->caller.uid);
   self->shared = shared.value_or(false);
+  bool refused;
   {
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
+    // Once among the watchers, a sweep or a shutdown may end it: its state
+    // under its own lock, taken after the service's (never the other way round).
+    platform::MutexLock own(self->mu);
     if (stopping_) {
       self->ending = true;
       self->endStatus = grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server is stopping");
@@ -347,8 +353,9 @@ grpc::ServerWriteReactor<wire::WatchEvent>* DocumentService::Watch(grpc::Callbac
       self->queue.push_back(hello);
       self->bytes = int64_t(hello->ByteSizeLong());
     }
+    refused = self->ending;
   }
-  if (self->ending && self->shared) {
+  if (refused && self->shared) {
     self->shared = false;
     releaseShared(self->caller.uid);
   }
@@ -405,7 +412,7 @@ void DocumentService::deliver(int64_t version, const std::string& origin, const 
   if (!event->ParseFromString(bytes)) event = nullptr;
   std::vector<std::shared_ptr<Watcher>> targets;
   {
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
     version_ = version;
     for (auto& w : watchers_)
       if (!event || w->clientId != origin) targets.push_back(w);
@@ -455,14 +462,14 @@ void DocumentService::deliver(int64_t version, const std::string& origin, const 
       if (first.token.empty()) continue;
       bool trusted = false;
       {
-        std::lock_guard lock(mu_);
+        platform::MutexLock lock(mu_);
         auto it = checkedAt_.find(first.token);
         trusted = it != checkedAt_.end() && now - it->second < kTokenTrustMs;
       }
       if (trusted) continue;
       try {
         callers.back() = checkToken_(first.token, false).caller;
-        std::lock_guard lock(mu_);
+        platform::MutexLock lock(mu_);
         checkedAt_[first.token] = now;
       } catch (const CallError& e) {
         ended.back() = e.status();
@@ -512,7 +519,7 @@ void DocumentService::deliver(int64_t version, const std::string& origin, const 
 void DocumentService::lost() {
   std::vector<std::shared_ptr<Watcher>> all;
   {
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
     all.assign(watchers_.begin(), watchers_.end());
   }
   for (auto& w : all) end(*w, grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server missed changes; read again"));
@@ -523,9 +530,9 @@ void DocumentService::lost() {
 // deleted account (a change is held back sooner, in deliver).
 void DocumentService::sweep() {
   auto lastCheck = std::chrono::steady_clock::now();
-  std::unique_lock poolLock(poolMu_);
+  platform::MutexLock poolLock(poolMu_);
   while (!poolStop_) {
-    sweepCv_.wait_for(poolLock, std::chrono::milliseconds(std::min(limits_.recheckMs, 1'000)));
+    sweepCv_.waitFor(poolMu_, std::chrono::milliseconds(std::min(limits_.recheckMs, 1'000)));
     if (poolStop_) return;
     poolLock.unlock();
     const bool recheck =
@@ -536,7 +543,7 @@ void DocumentService::sweep() {
     }
     std::unordered_map<std::string, std::vector<std::shared_ptr<Watcher>>> byToken;
     {
-      std::lock_guard lock(mu_);
+      platform::MutexLock lock(mu_);
       for (auto& w : watchers_) byToken[w->token].push_back(w);
       // Tokens of streams that ended are forgotten.
       for (auto it = checkedAt_.begin(); it != checkedAt_.end();)
@@ -550,7 +557,7 @@ void DocumentService::sweep() {
       } else if (recheck && !token.empty()) {
         try {
           checkToken_(token, false);
-          std::lock_guard lock(mu_);
+          platform::MutexLock lock(mu_);
           checkedAt_[token] = now;
         } catch (const CallError& e) {
           // The database away ends nothing: the stream's next change checks again.

@@ -21,6 +21,7 @@
 #include "server/CallPool.h"
 #include "server/ChangeFeed.h"
 #include "server/DocumentStorage.h"
+#include "platform/sync/Mutex.h"
 #include "docdb.grpc.pb.h"
 
 namespace tavrine::server {
@@ -115,20 +116,20 @@ class DocumentService final : public platform::docdb::wire::DocumentService::Cal
   CheckToken checkToken_;
   std::shared_ptr<CallPool> calls_;
   WatchLimits limits_;
-  std::mutex mu_;
-  std::list<std::shared_ptr<Watcher>> watchers_;
-  std::map<std::string, int> streamsOf_;  // open streams by account
+  platform::Mutex mu_;
+  std::list<std::shared_ptr<Watcher>> watchers_ GUARDED_BY(mu_);
+  std::map<std::string, int> streamsOf_ GUARDED_BY(mu_);  // open streams by account
   std::string replica_;  // this replica's name in watch_replicas
   int64_t version_ = 0;  // the last change handed to the watchers
-  bool stopping_ = false;
+  bool stopping_ GUARDED_BY(mu_) = false;
   // When each token was last found good: checked again before a change goes
   // out after a second.
-  std::map<std::string, int64_t> checkedAt_;
+  std::map<std::string, int64_t> checkedAt_ GUARDED_BY(mu_);
 
-  std::mutex poolMu_;
-  std::condition_variable poolCv_, sweepCv_;
-  std::deque<std::function<void()>> tasks_;
-  bool poolStop_ = false;
+  platform::Mutex poolMu_;
+  platform::CondVar poolCv_, sweepCv_;
+  std::deque<std::function<void()>> tasks_ GUARDED_BY(poolMu_);
+  bool poolStop_ GUARDED_BY(poolMu_) = false;
   std::vector<std::thread> filters_;
   std::thread sweeper_;
   std::unique_ptr<ChangeFeed> feed_;  // last: its thread calls into the members above
