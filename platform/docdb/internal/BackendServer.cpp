@@ -21,6 +21,7 @@
 #include "platform/docdb/internal/SanitizerSync.h"
 #include "platform/docdb/internal/SerialQueue.h"
 #include "platform/docdb/internal/WireFormat.h"
+#include "platform/sync/Mutex.h"
 #include "docdb.grpc.pb.h"
 
 namespace platform::docdb::internal {
@@ -64,52 +65,52 @@ class BackendServer::Service final
 
   void shutdown() {
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       stopping_ = true;
-      cv_.notify_all();
+      cv_.notifyAll();
     }
     // Queued commits finish (as unavailable) before the server waits for them;
     // what they handed on to be stored, then.
     committer_.stop();
     storer_.stop();
-    std::unique_lock lock(mu_);
-    while (queries_ > 0) cv_.wait(lock);
+    MutexLock lock(mu_);
+    while (queries_ > 0) cv_.wait(mu_);
   }
 
   void setOffline(bool offline) {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     offline_ = offline;
-    cv_.notify_all();
+    cv_.notifyAll();
   }
   bool isOffline() {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     return offline_;
   }
   void setRejectWrites(bool reject) {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     rejectWrites_ = reject;
   }
   void setDelay(bool delay) {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     delay_ = delay;
-    cv_.notify_all();
+    cv_.notifyAll();
   }
   void setClock(std::function<Timestamp()> clock) {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     clock_ = std::move(clock);
   }
   void setHoldWatchEvents(bool hold) {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     holdEvents_ = hold;
-    cv_.notify_all();
+    cv_.notifyAll();
   }
   void setHoldAnswers(bool hold) {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     holdAnswers_ = hold;
-    cv_.notify_all();
+    cv_.notifyAll();
   }
   void setQueriesAnswered(int count) {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     queriesAnswered_ = count;
   }
 
@@ -199,8 +200,8 @@ class BackendServer::Service final
       return reactor->Finish(toGrpc(e.status()));
     }
     {
-      std::unique_lock lock(mu_);
-      while (holdAnswers_ && !stopping_) cv_.wait_for(lock, std::chrono::milliseconds(20));
+      MutexLock lock(mu_);
+      while (holdAnswers_ && !stopping_) cv_.waitFor(mu_, std::chrono::milliseconds(20));
     }
     // Nothing applied and the backend unreachable: the call fails as a whole.
     if (!request.applied && !request.failure.ok()) return reactor->Finish(request.failure);
@@ -317,7 +318,7 @@ class BackendServer::Service final
   }
   // Notes a batch of documents about to be stored, for the look-ups made
   // ahead (on the commit thread, under mu_); its number.
-  uint64_t beginDocumentWrite(const std::vector<uint64_t>& sortedHashes) {
+  uint64_t beginDocumentWrite(const std::vector<uint64_t>& sortedHashes) EXCLUSIVE_LOCKS_REQUIRED(mu_) {
     const uint64_t seq = ++documentWritesStarted_;
     if (recentWrites_.size() == kRecentWrites) recentWrites_.pop_front();
     recentWrites_.emplace_back(seq, sortedHashes);
@@ -334,23 +335,23 @@ class BackendServer::Service final
     store_->write(batch);
   }
   // Until the batches handed to the storing thread are stored (under mu_).
-  void waitForStores(std::unique_lock<std::mutex>& lock) {
-    while (storing_ > 0) cv_.wait(lock);
+  void waitForStores() EXCLUSIVE_LOCKS_REQUIRED(mu_) {
+    while (storing_ > 0) cv_.wait(mu_);
   }
   // Readers see no batch half stored, nor one stored before the version says so (under mu_).
-  void waitForStoreWrite(std::unique_lock<std::mutex>& lock) {
-    while (writing_) cv_.wait(lock);
+  void waitForStoreWrite() EXCLUSIVE_LOCKS_REQUIRED(mu_) {
+    while (writing_) cv_.wait(mu_);
   }
   // A write batch kept from an earlier commit: a fresh one of a batch's size
   // costs more in page faults than the copying itself (under mu_).
-  std::shared_ptr<leveldb::WriteBatch> takeBatch() {
+  std::shared_ptr<leveldb::WriteBatch> takeBatch() EXCLUSIVE_LOCKS_REQUIRED(mu_) {
     if (spareBatches_.empty()) return std::make_shared<leveldb::WriteBatch>();
     auto b = std::move(spareBatches_.back());
     spareBatches_.pop_back();
     b->Clear();
     return b;
   }
-  void giveBack(std::shared_ptr<leveldb::WriteBatch> b) {
+  void giveBack(std::shared_ptr<leveldb::WriteBatch> b) EXCLUSIVE_LOCKS_REQUIRED(mu_) {
     if (b->ApproximateSize() > (16 << 20) || spareBatches_.size() >= 4) return;
     spareBatches_.push_back(std::move(b));
   }
@@ -370,15 +371,15 @@ class BackendServer::Service final
     Request& request = *shared;
     Batch& prepared = request.batches[i];
     std::string& outcome = request.outcomes[i];
-    std::unique_lock lock(mu_);
-    while (delay_ && !offline_ && !stopping_ && !ctx->IsCancelled()) cv_.wait_for(lock, std::chrono::milliseconds(20));
+    MutexLock lock(mu_);
+    while (delay_ && !offline_ && !stopping_ && !ctx->IsCancelled()) cv_.waitFor(mu_, std::chrono::milliseconds(20));
     // The usual batch is applied here and stored on the storing thread.
     if (request.failure.ok() && !offline_ && !stopping_ && !ctx->IsCancelled() && !rejectWrites_ &&
         prepared.unreadable.ok() && !(prepared.batchId > 0 && prepared.batchId <= applied(prepared.clientId)) &&
-        applyAhead(lock, shared, i))
+        applyAhead(shared, i))
       return;
     // Any other once every batch before it is stored, all under the lock.
-    waitForStores(lock);
+    waitForStores();
     grpc::Status status;
     std::string response;
     if (!request.failure.ok() || offline_ || stopping_) {
@@ -418,7 +419,7 @@ class BackendServer::Service final
         if (event)
           for (auto& w : watchers_)
             if (w.clientId != prepared.clientId) w.events.push_back(event);
-        cv_.notify_all();
+        cv_.notifyAll();
       }
     }
     if (status.ok() || isRefusal(status)) request.wrote = true;
@@ -432,7 +433,7 @@ class BackendServer::Service final
   }
 
   // Whether another client watches: it is sent the batch's changes.
-  bool othersWatch(const Batch& prepared) const {
+  bool othersWatch(const Batch& prepared) const EXCLUSIVE_LOCKS_REQUIRED(mu_) {
     return std::any_of(watchers_.begin(), watchers_.end(),
                        [&](const Watcher& w) { return w.clientId != prepared.clientId; });
   }
@@ -441,16 +442,16 @@ class BackendServer::Service final
   // which stores it once those before it are stored; false when the batch is
   // not applied so (refused, or a batch before it failed to store), and
   // nothing is changed then.
-  bool applyAhead(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Request>& request, size_t i) {
+  bool applyAhead(const std::shared_ptr<Request>& request, size_t i) EXCLUSIVE_LOCKS_REQUIRED(mu_) {
     Batch& prepared = request->batches[i];
     // A document a batch still storing writes is read once it is stored.
     if (storing_ > 0 && writtenSince(documentWrites_.load(std::memory_order_acquire), prepared.sortedHashes))
-      waitForStores(lock);
+      waitForStores();
     const int64_t version = version_ + storing_ + 1;
     const Timestamp commitTime = clock_ ? clock_() : Timestamp::now();
     const bool watched = othersWatch(prepared);
     auto batch = takeBatch();
-    lock.unlock();
+    mu_.unlock();
     // Only this thread begins writes, so the store holds every document
     // the batch reads that no batch still storing writes.
     std::string response;
@@ -460,7 +461,7 @@ class BackendServer::Service final
       batch->Put(kVersionKey, std::to_string(version));
       if (prepared.batchId > 0) batch->Put(appliedKey(prepared.clientId), std::to_string(prepared.batchId));
     }
-    lock.lock();
+    mu_.lock();
     // A watcher that came meanwhile is sent the batch's changes too.
     if (!status.ok() || version != version_ + storing_ + 1 || (!watched && othersWatch(prepared))) {
       giveBack(std::move(batch));
@@ -472,7 +473,7 @@ class BackendServer::Service final
     auto store = [this, request, i, batch = std::move(batch), response = std::move(response),
                   event = std::move(event), version, seq]() mutable {
       storeApplied(*request, i, *batch, response, std::move(event), version, seq);
-      std::lock_guard l(mu_);
+      MutexLock l(mu_);
       giveBack(std::move(batch));
     };
     if (!storer_.post(std::move(store))) {
@@ -492,7 +493,7 @@ class BackendServer::Service final
     const Batch& prepared = request.batches[i];
     grpc::Status status;
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       // A batch before it of the request failed to store: neither is this one.
       if (!request.failure.ok())
         status = request.failure;
@@ -510,7 +511,7 @@ class BackendServer::Service final
       documentWrites_.store(seq, std::memory_order_release);
     }
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       writing_ = false;
       --storing_;
       if (status.ok()) {
@@ -526,7 +527,7 @@ class BackendServer::Service final
         if (isRefusal(status)) request.wrote = true;
         if (!isRefusal(status) && request.failure.ok()) request.failure = status;
       }
-      cv_.notify_all();
+      cv_.notifyAll();
     }
     std::string& outcome = request.outcomes[i];
     if (!status.ok()) {
@@ -538,7 +539,7 @@ class BackendServer::Service final
   }
 
   // The highest batch of the client applied or refused.
-  int64_t applied(std::string_view clientId) {
+  int64_t applied(std::string_view clientId) EXCLUSIVE_LOCKS_REQUIRED(mu_) {
     auto it = applied_.find(std::string(clientId));
     if (it != applied_.end()) return it->second;
     std::string v;
@@ -548,7 +549,7 @@ class BackendServer::Service final
     return id;
   }
 
-  grpc::Status storeRefusal(const Batch& prepared, const grpc::Status& refusal) {
+  grpc::Status storeRefusal(const Batch& prepared, const grpc::Status& refusal) EXCLUSIVE_LOCKS_REQUIRED(mu_) {
     std::string record;
     appendVarintField(record, 1, uint64_t(int64_t(refusal.error_code())));
     appendLengthField(record, 2, refusal.error_message());
@@ -566,7 +567,7 @@ class BackendServer::Service final
 
   // The answer to a batch applied before: its refusal again, or the
   // documents it wrote as they are now.
-  grpc::Status answerAgain(const Batch& prepared, std::string* answer) {
+  grpc::Status answerAgain(const Batch& prepared, std::string* answer) EXCLUSIVE_LOCKS_REQUIRED(mu_) {
     try {
       std::string refusal;
       if (store_->get(refusalKey(prepared.clientId, prepared.batchId), &refusal)) {
@@ -719,9 +720,9 @@ class BackendServer::Service final
   }
 
   grpc::Status GetDocument(grpc::ServerContext*, const wire::GetRequest* req, wire::GetResponse* resp) override {
-    std::unique_lock lock(mu_);
+    MutexLock lock(mu_);
     if (offline_ || stopping_) return unavailable();
-    waitForStoreWrite(lock);
+    waitForStoreWrite();
     try {
       ResourcePath path = decodePath(req->path());
       std::string raw;
@@ -757,7 +758,7 @@ class BackendServer::Service final
       return reactor;
     }
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       if (stopping_) {
         reactor->Finish(unavailable());
         return reactor;
@@ -789,26 +790,26 @@ class BackendServer::Service final
         delete answer;
       }
       reactor->Finish(status);
-      std::lock_guard lock(mu_);
-      if (--queries_ == 0) cv_.notify_all();
+      MutexLock lock(mu_);
+      if (--queries_ == 0) cv_.notifyAll();
     };
     try {
       std::thread(run).detach();
     } catch (const std::system_error&) {
       {
-        std::lock_guard lock(mu_);
+        MutexLock lock(mu_);
         --queries_;
       }
-      cv_.notify_all();
+      cv_.notifyAll();
       reactor->Finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "the backend cannot start a query"));
     }
     return reactor;
   }
   grpc::Status runQuery(const wire::StructuredQuery* req, std::string& answer) {
-    std::unique_lock lock(mu_);
+    MutexLock lock(mu_);
     if (offline_ || stopping_ || queriesAnswered_ == 0) return unavailable();
     if (queriesAnswered_ > 0) --queriesAnswered_;
-    waitForStoreWrite(lock);
+    waitForStoreWrite();
     try {
       QueryPlan plan = decodeQuery(*req);
       plan.validate();
@@ -1018,11 +1019,11 @@ class BackendServer::Service final
 
   grpc::Status Watch(grpc::ServerContext* ctx, const wire::WatchRequest* req,
                      grpc::ServerWriter<wire::WatchEvent>* writer) override {
-    std::unique_lock lock(mu_);
+    MutexLock lock(mu_);
     if (offline_ || stopping_) return unavailable();
     // Its first version covers every batch applied before it watched: those
     // after it send it their changes.
-    waitForStores(lock);
+    waitForStores();
     watchers_.push_back(Watcher{req->client_id(), {}});
     auto self = std::prev(watchers_.end());
     wire::WatchEvent hello;
@@ -1032,7 +1033,7 @@ class BackendServer::Service final
     lock.lock();
     while (ok && !offline_ && !stopping_ && !ctx->IsCancelled()) {
       if (self->events.empty() || holdEvents_) {
-        cv_.wait_for(lock, std::chrono::milliseconds(50));
+        cv_.waitFor(mu_, std::chrono::milliseconds(50));
         continue;
       }
       auto ev = self->events.front();
@@ -1066,31 +1067,32 @@ class BackendServer::Service final
     return grpc::Status(c, s.message());
   }
 
-  std::mutex mu_;
-  std::condition_variable cv_;
+  Mutex mu_;
+  CondVar cv_;
   std::unique_ptr<DocumentStore> store_;
-  CacheIndex index_;  // under mu_, as the store's writes are
-  std::vector<std::shared_ptr<leveldb::WriteBatch>> spareBatches_;  // under mu_
+  CacheIndex index_ GUARDED_BY(mu_);  // as the store's writes are
+  std::vector<std::shared_ptr<leveldb::WriteBatch>> spareBatches_ GUARDED_BY(mu_);
   std::string stored_;  // one document's record, reused on the commit thread
-  int64_t version_ = 0;
-  bool offline_ = false;
-  bool rejectWrites_ = false;
-  bool delay_ = false;
-  bool holdEvents_ = false;
-  bool holdAnswers_ = false;
-  int queriesAnswered_ = -1;  // negative: every one
-  bool stopping_ = false;
-  std::function<Timestamp()> clock_;
-  std::map<std::string, int64_t> applied_;  // what appliedKey holds, as read
-  int queries_ = 0;       // queries running on threads of their own (under mu_)
-  int storing_ = 0;       // batches handed to the storing thread and not stored yet (under mu_)
-  bool writing_ = false;  // the storing thread writes one (under mu_)
+  int64_t version_ GUARDED_BY(mu_) = 0;
+  bool offline_ GUARDED_BY(mu_) = false;
+  bool rejectWrites_ GUARDED_BY(mu_) = false;
+  bool delay_ GUARDED_BY(mu_) = false;
+  bool holdEvents_ GUARDED_BY(mu_) = false;
+  bool holdAnswers_ GUARDED_BY(mu_) = false;
+  int queriesAnswered_ GUARDED_BY(mu_) = -1;  // negative: every one
+  bool stopping_ GUARDED_BY(mu_) = false;
+  std::function<Timestamp()> clock_ GUARDED_BY(mu_);
+  std::map<std::string, int64_t> applied_ GUARDED_BY(mu_);  // what appliedKey holds, as read
+  int queries_ GUARDED_BY(mu_) = 0;       // queries running on threads of their own
+  int storing_ GUARDED_BY(mu_) = 0;       // batches handed to the storing thread and not stored yet
+  bool writing_ GUARDED_BY(mu_) = false;  // the storing thread writes one
   // Document writes begun (on the commit thread, under mu_) and ended; the keys of the last ones, by number.
   static constexpr size_t kRecentWrites = 64;
+  // Not marked: the commit thread reads them without the lock, as it alone writes them.
   uint64_t documentWritesStarted_ = 0;
   std::atomic<uint64_t> documentWrites_{0};
   std::deque<std::pair<uint64_t, std::vector<uint64_t>>> recentWrites_;
-  std::list<Watcher> watchers_;
+  std::list<Watcher> watchers_ GUARDED_BY(mu_);
   SerialQueue storer_{"docdb.storing"};  // its thread uses the members above
   SerialQueue committer_;               // last: its thread posts to the storing thread
 };
