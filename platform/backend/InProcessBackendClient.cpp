@@ -2,13 +2,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <list>
 #include <mutex>
 #include <thread>
 
 #include "platform/backend/Backend.h"
 #include "platform/http/HttpError.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::backend {
 
@@ -17,72 +17,73 @@ namespace {
 class InProcessCall final : public http::HttpCall {
  public:
   void cancel() override {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     cancelled = true;
-    changed.notify_all();
+    changed.notifyAll();
   }
   void wait() override {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return ran; });
+    MutexLock lock(mutex);
+    while (!ran) changed.wait(mutex);
   }
   bool isCancelled() {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     return cancelled;
   }
   // Whether the caller has stopped waiting: cancelled, or past its time.
   bool callerGone() {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     return cancelled || settled || std::chrono::steady_clock::now() >= deadline;
   }
   // Claims the one completion; false when it has run already.
   bool settle() {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     if (settled) return false;
     settled = true;
     return true;
   }
   void finished() {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     backendDone = true;
-    changed.notify_all();
+    changed.notifyAll();
   }
   // Until the backend answers, the call is cancelled or its time is up;
   // true when the backend answered.
   bool waitForBackend() {
-    std::unique_lock lock(mutex);
-    changed.wait_until(lock, deadline, [&] { return backendDone || cancelled; });
+    MutexLock lock(mutex);
+    while (!backendDone && !cancelled && changed.waitUntil(mutex, deadline)) {
+    }
     return backendDone;
   }
   void completed() {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     ran = true;
-    changed.notify_all();
+    changed.notifyAll();
   }
 
   std::chrono::steady_clock::time_point deadline;
   http::ResponseCompletion done;
 
  private:
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool cancelled = false;
-  bool settled = false;
-  bool backendDone = false;
-  bool ran = false;
+  Mutex mutex;
+  CondVar changed;
+  bool cancelled GUARDED_BY(mutex) = false;
+  bool settled GUARDED_BY(mutex) = false;
+  bool backendDone GUARDED_BY(mutex) = false;
+  bool ran GUARDED_BY(mutex) = false;
 };
 
 }  // namespace
 
 struct InProcessBackendClient::State {
-  std::mutex mutex;
-  std::shared_ptr<const Backend> backend;
-  std::string unavailable = "the backend is not running";
-  std::list<std::thread> workers;
-  std::list<std::thread::id> finished;
-  bool closing = false;
+  Mutex mutex;
+  std::shared_ptr<const Backend> backend GUARDED_BY(mutex);
+  std::string unavailable GUARDED_BY(mutex) = "the backend is not running";
+  std::list<std::thread> workers GUARDED_BY(mutex);
+  std::list<std::thread::id> finished GUARDED_BY(mutex);
+  bool closing GUARDED_BY(mutex) = false;
 
-  // Joins the workers that have ended; called with the mutex held.
-  void reap() {
+  // Joins the workers that have ended.
+  void reap() EXCLUSIVE_LOCKS_REQUIRED(mutex) {
     for (auto id : finished) {
       for (auto it = workers.begin(); it != workers.end(); ++it) {
         if (it->get_id() == id) {
@@ -102,7 +103,7 @@ InProcessBackendClient::InProcessBackendClient(std::shared_ptr<http::HttpClient>
 InProcessBackendClient::~InProcessBackendClient() {
   std::list<std::thread> workers;
   {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->closing = true;
     workers.swap(state_->workers);
   }
@@ -110,12 +111,12 @@ InProcessBackendClient::~InProcessBackendClient() {
 }
 
 void InProcessBackendClient::setUnavailable(std::string reason) {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   state_->unavailable = std::move(reason);
 }
 
 void InProcessBackendClient::attach(std::shared_ptr<const Backend> backend) {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   state_->backend = std::move(backend);
 }
 
@@ -132,7 +133,7 @@ std::shared_ptr<http::HttpCall> InProcessBackendClient::start(http::HttpRequest 
     done(std::move(response), error);
     c.completed();
   };
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   state_->reap();
   state_->workers.emplace_back([state = state_, call, complete] {
     if (!call->waitForBackend()) {
@@ -141,7 +142,7 @@ std::shared_ptr<http::HttpCall> InProcessBackendClient::start(http::HttpRequest 
                                            ? http::HttpError(http::HttpErrorKind::cancelled, "the request was cancelled")
                                            : http::HttpError(http::HttpErrorKind::timeout, "the backend did not answer in time")));
     }
-    std::lock_guard lock(state->mutex);
+    MutexLock lock(state->mutex);
     if (!state->closing) state->finished.push_back(std::this_thread::get_id());
   });
   state_->workers.emplace_back([state = state_, backend = state_->backend, unavailable = state_->unavailable, call, complete,
@@ -170,7 +171,7 @@ std::shared_ptr<http::HttpCall> InProcessBackendClient::start(http::HttpRequest 
     }
     complete(*call, std::move(response), error);
     call->finished();
-    std::lock_guard lock(state->mutex);
+    MutexLock lock(state->mutex);
     if (!state->closing) state->finished.push_back(std::this_thread::get_id());
   });
   return call;
