@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <list>
 #include <map>
@@ -20,6 +19,7 @@
 #include <thread>
 
 #include "server/Log.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine::server {
 
@@ -54,18 +54,20 @@ struct HttpsListener::Impl {
   asio::ssl::context tls{asio::ssl::context::tls_server};
   int port = 0;
 
-  std::mutex mu;  // what follows
-  std::map<std::string, size_t> perAddress;
-  WaitingList waiting;  // the longest waiting first
-  size_t open = 0, peak = 0;  // the most open since memory was last given back
-  int64_t refused = 0, refusedUnlogged = 0;
-  std::chrono::steady_clock::time_point refusalLogged{};
-  bool stopping = false;
+  platform::Mutex mu;
+  std::map<std::string, size_t> perAddress GUARDED_BY(mu);
+  WaitingList waiting GUARDED_BY(mu);  // the longest waiting first
+  size_t open GUARDED_BY(mu) = 0;
+  size_t peak GUARDED_BY(mu) = 0;  // the most open since memory was last given back
+  int64_t refused GUARDED_BY(mu) = 0;
+  int64_t refusedUnlogged GUARDED_BY(mu) = 0;
+  std::chrono::steady_clock::time_point refusalLogged GUARDED_BY(mu){};
+  bool stopping GUARDED_BY(mu) = false;
 
-  std::mutex workMu;
-  std::condition_variable workCv;
-  std::deque<std::function<void()>> work;
-  bool workStop = false;
+  platform::Mutex workMu;
+  platform::CondVar workCv;
+  std::deque<std::function<void()>> work GUARDED_BY(workMu);
+  bool workStop GUARDED_BY(workMu) = false;
   std::vector<std::thread> workers;
 
   std::vector<std::thread> eventThreads;
@@ -77,7 +79,7 @@ struct HttpsListener::Impl {
   void accept();
   // Whether a connection from `address` may stay open; counted when so.
   bool admit(const std::string& address);
-  void refusal(const std::string& address, const char* why);
+  void refusal(const std::string& address, const char* why) EXCLUSIVE_LOCKS_REQUIRED(mu);
   // Gives the memory many connections left freed back to the system, a
   // moment after most of them closed.
   void trimSoon() {
@@ -89,16 +91,16 @@ struct HttpsListener::Impl {
   void release(const std::string& address);
   void submit(std::function<void()> task) {
     {
-      std::lock_guard lock(workMu);
+      platform::MutexLock lock(workMu);
       if (workStop) return;
       work.push_back(std::move(task));
     }
-    workCv.notify_one();
+    workCv.notifyOne();
   }
   void serveWork() {
-    std::unique_lock lock(workMu);
+    platform::MutexLock lock(workMu);
     for (;;) {
-      workCv.wait(lock, [&] { return workStop || !work.empty(); });
+      while (!workStop && work.empty()) workCv.wait(workMu);
       if (workStop) return;
       auto task = std::move(work.front());
       work.pop_front();
@@ -138,11 +140,11 @@ class Session final : public Waiting, public std::enable_shared_from_this<Sessio
  private:
   // In the list of connections waiting, or out of it.
   void waits() {
-    std::lock_guard lock(owner_->mu);
+    platform::MutexLock lock(owner_->mu);
     if (!waitingAt) waitingAt = owner_->waiting.insert(owner_->waiting.end(), std::weak_ptr<Waiting>(shared_from_this()));
   }
   void served() {
-    std::lock_guard lock(owner_->mu);
+    platform::MutexLock lock(owner_->mu);
     if (waitingAt) owner_->waiting.erase(*waitingAt);
     waitingAt.reset();
   }
@@ -293,7 +295,7 @@ class Session final : public Waiting, public std::enable_shared_from_this<Sessio
 bool HttpsListener::Impl::admit(const std::string& address) {
   std::shared_ptr<Waiting> victim;
   {
-    std::lock_guard lock(mu);
+    platform::MutexLock lock(mu);
     if (stopping) return false;
     if (perAddress[address] >= limits.maxConnectionsPerAddress) {
       refusal(address, "maxConnectionsPerAddress");
@@ -336,7 +338,7 @@ void HttpsListener::Impl::refusal(const std::string& address, const char* why) {
 }
 
 void HttpsListener::Impl::release(const std::string& address) {
-  std::lock_guard lock(mu);
+  platform::MutexLock lock(mu);
   --open;
   if (peak >= 100 && open <= peak / 4 && !stopping) {
     peak = open;
@@ -413,32 +415,32 @@ HttpsListener::~HttpsListener() { stop(); }
 int HttpsListener::port() const { return impl_->port; }
 
 size_t HttpsListener::openConnections() const {
-  std::lock_guard lock(impl_->mu);
+  platform::MutexLock lock(impl_->mu);
   return impl_->open;
 }
 
 int64_t HttpsListener::refusedConnections() const {
-  std::lock_guard lock(impl_->mu);
+  platform::MutexLock lock(impl_->mu);
   return impl_->refused;
 }
 
 void HttpsListener::stop() {
   {
-    std::lock_guard lock(impl_->mu);
+    platform::MutexLock lock(impl_->mu);
     if (impl_->stopping) return;
     impl_->stopping = true;
   }
   // The requests being handled finish; those waiting for a worker are dropped.
   {
-    std::lock_guard lock(impl_->workMu);
+    platform::MutexLock lock(impl_->workMu);
     impl_->workStop = true;
   }
-  impl_->workCv.notify_all();
+  impl_->workCv.notifyAll();
   for (auto& t : impl_->workers) t.join();
   impl_->io.stop();
   for (auto& t : impl_->eventThreads) t.join();
   {
-    std::lock_guard lock(impl_->workMu);
+    platform::MutexLock lock(impl_->workMu);
     impl_->work.clear();
   }
   impl_->acceptor.reset();

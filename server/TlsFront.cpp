@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "server/Log.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine::server {
 
@@ -66,12 +67,13 @@ struct TlsFront::Impl {
   asio::ssl::context tls{asio::ssl::context::tls_server};
   int port = 0;
 
-  mutable std::mutex mu;  // what follows
-  std::map<int, std::pair<uint64_t, std::string>> addressByFd;  // gRPC's fd: the session's number, its client's address
-  uint64_t sessions = 0;
-  size_t open = 0;
-  int64_t closedForResets = 0;
-  bool stopping = false;
+  mutable platform::Mutex mu;
+  // gRPC's fd: the session's number, its client's address
+  std::map<int, std::pair<uint64_t, std::string>> addressByFd GUARDED_BY(mu);
+  uint64_t sessions GUARDED_BY(mu) = 0;
+  size_t open GUARDED_BY(mu) = 0;
+  int64_t closedForResets GUARDED_BY(mu) = 0;
+  bool stopping GUARDED_BY(mu) = false;
 
   std::vector<std::thread> threads;
   // Freed before the members above, and with it the sessions it still holds.
@@ -106,7 +108,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         refilled_(std::chrono::steady_clock::now()) {}
 
   ~Connection() {
-    std::lock_guard lock(owner_->mu);
+    platform::MutexLock lock(owner_->mu);
     if (goingAway_ && !owner_->stopping) owner_->trimSoon();
     --owner_->open;
     auto it = owner_->addressByFd.find(grpcFd_);
@@ -141,7 +143,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     grpcFd_ = pair[1];
     {
-      std::lock_guard lock(owner_->mu);
+      platform::MutexLock lock(owner_->mu);
       number_ = ++owner_->sessions;
       owner_->addressByFd[grpcFd_] = {number_, address_};
     }
@@ -376,7 +378,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (goingAway_) return;
     goingAway_ = true;
     {
-      std::lock_guard lock(owner_->mu);
+      platform::MutexLock lock(owner_->mu);
       ++owner_->closedForResets;
     }
     logLine("closed the connection of " + address_ + ": it reset streams faster than " +
@@ -474,7 +476,7 @@ void TlsFront::Impl::accept() {
     std::string address = peerError ? std::string() : peer.address().to_string();
     bool admitted = false;
     {
-      std::lock_guard lock(self->mu);
+      platform::MutexLock lock(self->mu);
       if (!self->stopping) {
         ++self->open;
         admitted = true;
@@ -534,24 +536,24 @@ std::string TlsFront::addressOf(const std::string& peer) const {
   } catch (const std::exception&) {
     return {};
   }
-  std::lock_guard lock(impl_->mu);
+  platform::MutexLock lock(impl_->mu);
   auto it = impl_->addressByFd.find(fd);
   return it == impl_->addressByFd.end() ? std::string() : it->second.second;
 }
 
 size_t TlsFront::openConnections() const {
-  std::lock_guard lock(impl_->mu);
+  platform::MutexLock lock(impl_->mu);
   return impl_->open;
 }
 
 int64_t TlsFront::closedForResets() const {
-  std::lock_guard lock(impl_->mu);
+  platform::MutexLock lock(impl_->mu);
   return impl_->closedForResets;
 }
 
 void TlsFront::stop() {
   {
-    std::lock_guard lock(impl_->mu);
+    platform::MutexLock lock(impl_->mu);
     if (impl_->stopping) return;
     impl_->stopping = true;
   }
