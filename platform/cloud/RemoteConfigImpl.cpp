@@ -8,6 +8,8 @@
 #include <mutex>
 #include <set>
 
+#include "platform/sync/Mutex.h"
+
 namespace platform::cloud {
 
 namespace detail {
@@ -87,17 +89,17 @@ struct RemoteConfigImpl::State {
   std::shared_ptr<RemoteConfigSource> source;
   Clock clock;
 
-  mutable std::mutex mutex;
-  std::chrono::seconds minimumFetchInterval{std::chrono::hours(12)};
-  RemoteConfigValues defaults;
-  RemoteConfigValues active;
-  std::optional<RemoteConfigValues> fetched;  // not yet activated
-  std::optional<std::chrono::system_clock::time_point> lastSuccessfulFetch;
-  RemoteConfigFetchStatus status = RemoteConfigFetchStatus::noFetchYet;
-  std::map<RemoteConfigListenerId, std::pair<std::string, Listener>> listeners;
-  RemoteConfigListenerId nextId = 1;
+  mutable Mutex mutex;
+  std::chrono::seconds minimumFetchInterval GUARDED_BY(mutex){std::chrono::hours(12)};
+  RemoteConfigValues defaults GUARDED_BY(mutex);
+  RemoteConfigValues active GUARDED_BY(mutex);
+  std::optional<RemoteConfigValues> fetched GUARDED_BY(mutex);  // not yet activated
+  std::optional<std::chrono::system_clock::time_point> lastSuccessfulFetch GUARDED_BY(mutex);
+  RemoteConfigFetchStatus status GUARDED_BY(mutex) = RemoteConfigFetchStatus::noFetchYet;
+  std::map<RemoteConfigListenerId, std::pair<std::string, Listener>> listeners GUARDED_BY(mutex);
+  RemoteConfigListenerId nextId GUARDED_BY(mutex) = 1;
 
-  RemoteConfigValue valueLocked(const std::string& key) const {
+  RemoteConfigValue valueLocked(const std::string& key) const EXCLUSIVE_LOCKS_REQUIRED(mutex) {
     if (auto it = active.find(key); it != active.end()) return {it->second, RemoteConfigSourceKind::remoteValue};
     if (auto it = defaults.find(key); it != defaults.end()) return {it->second, RemoteConfigSourceKind::defaultValue};
     return {};
@@ -108,7 +110,7 @@ struct RemoteConfigImpl::State {
   void changeValues(Change&& change) {
     std::vector<std::pair<Listener, RemoteConfigValue>> calls;
     {
-      std::lock_guard lock(mutex);
+      MutexLock lock(mutex);
       std::map<std::string, RemoteConfigValue> before;
       for (const auto& [id, entry] : listeners) before.emplace(entry.first, valueLocked(entry.first));
       change();
@@ -122,7 +124,7 @@ struct RemoteConfigImpl::State {
 
   bool activate() {
     bool activated = false;
-    changeValues([&] {
+    changeValues([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex) {
       if (!fetched) return;
       activated = *fetched != active;
       active = std::move(*fetched);
@@ -131,7 +133,11 @@ struct RemoteConfigImpl::State {
     return activated;
   }
 
-  bool throttled() const {
+  void setDefaults(RemoteConfigValues values) {
+    changeValues([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex) { defaults = std::move(values); });
+  }
+
+  bool throttled() const EXCLUSIVE_LOCKS_REQUIRED(mutex) {
     return lastSuccessfulFetch && clock() - *lastSuccessfulFetch < minimumFetchInterval;
   }
 };
@@ -145,12 +151,12 @@ RemoteConfigImpl::RemoteConfigImpl(std::shared_ptr<RemoteConfigSource> source, C
 RemoteConfigImpl::~RemoteConfigImpl() = default;
 
 void RemoteConfigImpl::setMinimumFetchInterval(std::chrono::seconds interval) {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   state_->minimumFetchInterval = interval;
 }
 
 void RemoteConfigImpl::setDefaults(RemoteConfigValues defaults) {
-  state_->changeValues([&] { state_->defaults = std::move(defaults); });
+  state_->setDefaults(std::move(defaults));
 }
 
 bool RemoteConfigImpl::setDefaultsFromResource(const std::string& name) {
@@ -164,7 +170,7 @@ void RemoteConfigImpl::fetch(std::function<void(RemoteConfigFetchStatus, std::ex
   auto state = state_;
   bool throttled;
   {
-    std::lock_guard lock(state->mutex);
+    MutexLock lock(state->mutex);
     throttled = state->throttled();
     // Served from the last fetch: what it left unactivated stays so.
     if (throttled) state->status = RemoteConfigFetchStatus::success;
@@ -176,7 +182,7 @@ void RemoteConfigImpl::fetch(std::function<void(RemoteConfigFetchStatus, std::ex
   state->source->fetch([state, done](std::optional<RemoteConfigValues> values, std::exception_ptr error) {
     RemoteConfigFetchStatus status;
     {
-      std::lock_guard lock(state->mutex);
+      MutexLock lock(state->mutex);
       if (values && !error) {
         state->fetched = std::move(*values);
         state->lastSuccessfulFetch = state->clock();
@@ -198,7 +204,7 @@ void RemoteConfigImpl::fetchAndActivate(
   auto state = state_;
   bool throttled;
   {
-    std::lock_guard lock(state->mutex);
+    MutexLock lock(state->mutex);
     throttled = state->throttled();
   }
   fetch([state, done, throttled](RemoteConfigFetchStatus status, std::exception_ptr error) {
@@ -216,17 +222,17 @@ void RemoteConfigImpl::fetchAndActivate(
 }
 
 RemoteConfigFetchStatus RemoteConfigImpl::lastFetchStatus() const {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   return state_->status;
 }
 
 RemoteConfigValue RemoteConfigImpl::configValue(const std::string& key) const {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   return state_->valueLocked(key);
 }
 
 std::vector<std::string> RemoteConfigImpl::allKeys() const {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   std::set<std::string> keys;
   for (const auto& [key, value] : state_->defaults) keys.insert(key);
   for (const auto& [key, value] : state_->active) keys.insert(key);
@@ -237,7 +243,7 @@ RemoteConfigListenerId RemoteConfigImpl::addListener(const std::string& key, Lis
   RemoteConfigListenerId id;
   RemoteConfigValue current;
   {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     id = state_->nextId++;
     state_->listeners[id] = {key, listener};
     current = state_->valueLocked(key);
@@ -247,7 +253,7 @@ RemoteConfigListenerId RemoteConfigImpl::addListener(const std::string& key, Lis
 }
 
 void RemoteConfigImpl::removeListener(RemoteConfigListenerId id) {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   state_->listeners.erase(id);
 }
 
