@@ -6,7 +6,6 @@
 #include <cerrno>
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <mutex>
@@ -17,6 +16,7 @@
 #include "platform/filestore/StorageReference.h"
 #include "platform/fs/Folders.h"
 #include "platform/fs/SafePath.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::filestore {
 
@@ -78,19 +78,19 @@ struct FileStoreImpl::State {
   stdfs::path root;
   std::string bucket;
 
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<std::function<void()>> queue;
-  bool stopping = false;
-  TestSwitches switches;
+  Mutex mutex;
+  CondVar wake;
+  std::deque<std::function<void()>> queue GUARDED_BY(mutex);
+  bool stopping GUARDED_BY(mutex) = false;
+  TestSwitches switches GUARDED_BY(mutex);
   std::thread worker;
 
   void run() {
     for (;;) {
       std::function<void()> job;
       {
-        std::unique_lock lock(mutex);
-        wake.wait(lock, [&] { return stopping || !queue.empty(); });
+        MutexLock lock(mutex);
+        while (!stopping && queue.empty()) wake.wait(mutex);
         if (queue.empty()) return;
         job = std::move(queue.front());
         queue.pop_front();
@@ -101,15 +101,15 @@ struct FileStoreImpl::State {
 
   void post(std::function<void()> job) {
     {
-      std::lock_guard lock(mutex);
+      MutexLock lock(mutex);
       queue.push_back(std::move(job));
     }
-    wake.notify_one();
+    wake.notifyOne();
   }
 
   // Takes one transient failure when one is pending.
   void checkTransient() {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     if (switches.transientFailures > 0) {
       --switches.transientFailures;
       auto cause = std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::connection_reset)));
@@ -120,7 +120,7 @@ struct FileStoreImpl::State {
   void checkNotFound(const std::string& path) {
     bool forced;
     {
-      std::lock_guard lock(mutex);
+      MutexLock lock(mutex);
       forced = switches.notFound;
     }
     if (forced) fail(StorageErrorKind::notFound, "object does not exist: " + path);
@@ -179,10 +179,10 @@ FileStoreImpl::FileStoreImpl(stdfs::path root, std::string bucket) : state_(std:
 
 FileStoreImpl::~FileStoreImpl() {
   {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->stopping = true;
   }
-  state_->wake.notify_one();
+  state_->wake.notifyOne();
   if (state_->worker.get_id() == std::this_thread::get_id()) {
     state_->worker.detach();  // the last owner let go inside a completion
   } else {
@@ -191,7 +191,7 @@ FileStoreImpl::~FileStoreImpl() {
 }
 
 void FileStoreImpl::setTestSwitches(TestSwitches switches) {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   state_->switches = switches;
 }
 
@@ -242,7 +242,7 @@ void FileStoreImpl::getData(const std::string& path, std::uint64_t maxSize, Comp
       s->checkTransient();
       std::uint64_t cap = maxSize;
       {
-        std::lock_guard lock(s->mutex);
+        MutexLock lock(s->mutex);
         if (s->switches.sizeCap) cap = std::min(cap, *s->switches.sizeCap);
       }
       std::error_code ec;
