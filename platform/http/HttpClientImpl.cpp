@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/http/HttpError.h"
 #include "platform/http/Redirects.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::http {
 
@@ -27,20 +27,20 @@ struct CallState : HttpCall {
   std::string authorityPem;  // "" for the system's authorities
   ResponseCompletion done;
   std::atomic<bool> cancelled{false};
-  std::mutex mutex;
-  std::condition_variable finishedSignal;
-  bool finished = false;
+  Mutex mutex;
+  CondVar finishedSignal;
+  bool finished GUARDED_BY(mutex) = false;
   std::thread thread;
 
   void cancel() override { cancelled = true; }
 
   void wait() override {
-    std::unique_lock lock(mutex);
-    finishedSignal.wait(lock, [&] { return finished; });
+    MutexLock lock(mutex);
+    while (!finished) finishedSignal.wait(mutex);
   }
 
   bool isFinished() {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     return finished;
   }
 
@@ -193,22 +193,22 @@ void CallState::run() {
   if (done) done(std::move(response), error);
   done = nullptr;
   {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     finished = true;
   }
-  finishedSignal.notify_all();
+  finishedSignal.notifyAll();
 }
 
 }  // namespace
 
 struct HttpClientImpl::Calls {
-  std::mutex mutex;
-  std::vector<std::shared_ptr<CallState>> running;
+  Mutex mutex;
+  std::vector<std::shared_ptr<CallState>> running GUARDED_BY(mutex);
 
   void reapFinished() {
     std::vector<std::shared_ptr<CallState>> done;
     {
-      std::lock_guard lock(mutex);
+      MutexLock lock(mutex);
       auto split = std::partition(running.begin(), running.end(), [](auto& c) { return !c->isFinished(); });
       done.assign(split, running.end());
       running.erase(split, running.end());
@@ -236,7 +236,7 @@ HttpClientImpl::HttpClientImpl(AuthorityFor authorityFor)
 HttpClientImpl::~HttpClientImpl() {
   std::vector<std::shared_ptr<CallState>> all;
   {
-    std::lock_guard lock(calls_->mutex);
+    MutexLock lock(calls_->mutex);
     all.swap(calls_->running);
   }
   for (auto& call : all) call->cancel();
@@ -250,7 +250,7 @@ std::shared_ptr<HttpCall> HttpClientImpl::start(HttpRequest request, ResponseCom
   call->request = std::move(request);
   call->done = std::move(done);
   {
-    std::lock_guard lock(calls_->mutex);
+    MutexLock lock(calls_->mutex);
     calls_->running.push_back(call);
     // The thread keeps the state alive even when the client drops it.
     call->thread = std::thread([state = call] { state->run(); });
