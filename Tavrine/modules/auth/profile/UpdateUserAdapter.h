@@ -27,6 +27,7 @@
 #include "platform/images/RgbaImage.h"
 #include "platform/rx/RxError.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -72,18 +73,18 @@ class UpdateUserAdapter : public BaseCreateEntityAdapter<UserViewModel, UpdateUs
   void configureCell(platform::ui::CollectionViewCell&, const platform::ui::AnyHashable&) override {}
 
   ProfileForm form() const {
-    std::lock_guard lock(formMutex_);
+    platform::MutexLock lock(formMutex_);
     return form_;
   }
   bool didUserUpdateAvatar() const {
-    std::lock_guard lock(formMutex_);
+    platform::MutexLock lock(formMutex_);
     return didUserUpdateAvatar_;
   }
 
   void configure(const UserViewModel& user) {
     this->setRegisteredEntity(user);
     if (!user.isAnonymous) {
-      std::lock_guard lock(formMutex_);
+      platform::MutexLock lock(formMutex_);
       form_.formUserFirstName = user.firstName;
       form_.formUserLastName = user.lastName;
     }
@@ -114,7 +115,7 @@ class UpdateUserAdapter : public BaseCreateEntityAdapter<UserViewModel, UpdateUs
           auto self = weak.lock();
           if (!self) return;
           {
-            std::lock_guard lock(self->formMutex_);
+            platform::MutexLock lock(self->formMutex_);
             self->form_.formDialingCodeWithPrefix = code && !code->empty() ? "+" + *code : "";
           }
           self->reloadSectionRelay.accept(UpdateUserSection::currentPhoneNumber);
@@ -125,7 +126,7 @@ class UpdateUserAdapter : public BaseCreateEntityAdapter<UserViewModel, UpdateUs
   void validateForm() override {
     ProfileSegment segment;
     {
-      std::lock_guard lock(formMutex_);
+      platform::MutexLock lock(formMutex_);
       form_.isEditing = false;
       segment = form_.activeProfileSegment;
     }
@@ -135,7 +136,7 @@ class UpdateUserAdapter : public BaseCreateEntityAdapter<UserViewModel, UpdateUs
 
   void setActiveSegment(ProfileSegment segment) {
     {
-      std::lock_guard lock(formMutex_);
+      platform::MutexLock lock(formMutex_);
       form_.activeProfileSegment = segment;
     }
     publishSegmentValidity(true);
@@ -143,7 +144,7 @@ class UpdateUserAdapter : public BaseCreateEntityAdapter<UserViewModel, UpdateUs
 
   void didChangeText(int tag, const std::optional<std::string>& text) {
     {
-      std::lock_guard lock(formMutex_);
+      platform::MutexLock lock(formMutex_);
       form_.store(tag, text.value_or(""));
     }
     check(tag, false);
@@ -152,7 +153,7 @@ class UpdateUserAdapter : public BaseCreateEntityAdapter<UserViewModel, UpdateUs
 
   // The phone entry view's notices.
   void phoneNumberChanged(const std::string& text) {
-    std::lock_guard lock(formMutex_);
+    platform::MutexLock lock(formMutex_);
     form_.formNewPhone = text;
   }
   void dialingCodeRequested() { selectCountryCodeRelay.accept(platform::rx::Unit{}); }
@@ -169,7 +170,7 @@ class UpdateUserAdapter : public BaseCreateEntityAdapter<UserViewModel, UpdateUs
   }
   void didReceiveImage(const platform::images::RgbaImage& image) {
     {
-      std::lock_guard lock(formMutex_);
+      platform::MutexLock lock(formMutex_);
       formAvatarIcon_ = image;
       if (this->transactionMode() == TransactionMode::update) didUserUpdateAvatar_ = true;
       form_.isEditing = false;
@@ -233,7 +234,7 @@ class UpdateUserAdapter : public BaseCreateEntityAdapter<UserViewModel, UpdateUs
                         self->actionResultRelay.accept(
                             UserActionResult::success(platform::strings::localized("password_change_success")));
                         {
-                          std::lock_guard lock(self->formMutex_);
+                          platform::MutexLock lock(self->formMutex_);
                           self->form_.formCurrentPassword.clear();
                           self->form_.formNewPassword.clear();
                           self->form_.formConfirmNewPassword.clear();
@@ -272,7 +273,7 @@ class UpdateUserAdapter : public BaseCreateEntityAdapter<UserViewModel, UpdateUs
               self->tavrineSpinner.accept(LoadingMessage::hideWithSuccess);
               self->actionResultRelay.accept(UserActionResult::success(platform::strings::localized("email_change_success")));
               {
-                std::lock_guard lock(self->formMutex_);
+                platform::MutexLock lock(self->formMutex_);
                 self->form_.formCurrentPasswordForEmail.clear();
               }
               self->profileChangeCompletedRelay.accept(ProfileSegment::updateUserEmail);
@@ -316,7 +317,7 @@ class UpdateUserAdapter : public BaseCreateEntityAdapter<UserViewModel, UpdateUs
   std::weak_ptr<UpdateUserAdapter> weakSelf() { return std::static_pointer_cast<UpdateUserAdapter>(this->shared_from_this()); }
 
   void normalise() {
-    std::lock_guard lock(formMutex_);
+    platform::MutexLock lock(formMutex_);
     form_.normalise();
   }
 
@@ -367,7 +368,7 @@ class UpdateUserAdapter : public BaseCreateEntityAdapter<UserViewModel, UpdateUs
   void check(int tag, bool showMessages) {
     ProfileSegment segment;
     {
-      std::lock_guard lock(formMutex_);
+      platform::MutexLock lock(formMutex_);
       segment = form_.activeProfileSegment;
       if (segment == ProfileSegment::updatePhoneNumber) return;
       form_.checkField(tag, showMessages);
@@ -379,7 +380,7 @@ class UpdateUserAdapter : public BaseCreateEntityAdapter<UserViewModel, UpdateUs
     bool valid = false, editing = false;
     std::string text;
     {
-      std::lock_guard lock(formMutex_);
+      platform::MutexLock lock(formMutex_);
       const auto segment = form_.activeProfileSegment;
       valid = form_.isValid(segment);
       editing = form_.isEditing;
@@ -391,10 +392,10 @@ class UpdateUserAdapter : public BaseCreateEntityAdapter<UserViewModel, UpdateUs
     this->publishValidity(valid);
   }
 
-  mutable std::mutex formMutex_;
-  ProfileForm form_;
-  std::optional<platform::images::RgbaImage> formAvatarIcon_;
-  bool didUserUpdateAvatar_ = false;
+  mutable platform::Mutex formMutex_;
+  ProfileForm form_ GUARDED_BY(formMutex_);
+  std::optional<platform::images::RgbaImage> formAvatarIcon_ GUARDED_BY(formMutex_);
+  bool didUserUpdateAvatar_ GUARDED_BY(formMutex_) = false;
 };
 
 }  // namespace tavrine

@@ -30,6 +30,7 @@
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -75,14 +76,14 @@ class AuthenticatorImpl : public Authenticator<Types>, public std::enable_shared
   }
 
   ~AuthenticatorImpl() override {
-    std::lock_guard lock(listenerMutex_);
+    platform::MutexLock lock(listenerMutex_);
     for (auto handle : authStateChangeListeners_) firebaseAuth->removeAuthStateDidChangeListener(handle);
   }
 
   const platform::rx::ReplaySubject<Session>& currentUserSession() const override { return currentUserSession_; }
 
   void setDelegate(std::weak_ptr<UserSignOutDelegate> delegate) override {
-    std::lock_guard lock(listenerMutex_);
+    platform::MutexLock lock(listenerMutex_);
     delegate_ = std::move(delegate);
   }
 
@@ -140,7 +141,7 @@ class AuthenticatorImpl : public Authenticator<Types>, public std::enable_shared
                queue->async([observer, user] { observer.onNext(user); });
              });
              if (auto self = weak.lock()) {
-               std::lock_guard lock(self->listenerMutex_);
+               platform::MutexLock lock(self->listenerMutex_);
                self->authStateChangeListener = handle;
                self->authStateChangeListeners_.push_back(handle);
              }
@@ -398,11 +399,11 @@ class AuthenticatorImpl : public Authenticator<Types>, public std::enable_shared
   // subscriber that comes after it; the relay's later results follow.
   template <class T>
   struct Answer {
-    std::mutex mutex;
-    std::optional<T> result;
+    platform::Mutex mutex;
+    std::optional<T> result GUARDED_BY(mutex);
 
     void accept(const platform::rx::PublishRelay<T>& relay, const T& value) {
-      std::lock_guard lock(mutex);
+      platform::MutexLock lock(mutex);
       result = value;
       relay.accept(value);
     }
@@ -413,7 +414,7 @@ class AuthenticatorImpl : public Authenticator<Types>, public std::enable_shared
     return Observable<T>::create([answer, relay](platform::rx::AnyObserver<T> observer) {
       // Under the lock the result is either still to come through the relay
       // or was accepted before this subscriber was on it.
-      std::lock_guard lock(answer->mutex);
+      platform::MutexLock lock(answer->mutex);
       auto later = relay.subscribe([observer](const T& value) { observer.onNext(value); });
       if (answer->result) observer.onNext(*answer->result);
       return later;
@@ -516,7 +517,7 @@ class AuthenticatorImpl : public Authenticator<Types>, public std::enable_shared
   void signOutFromFirebase(const platform::rx::SingleObserver<bool>& observer) {
     std::shared_ptr<UserSignOutDelegate> delegate;
     {
-      std::lock_guard lock(listenerMutex_);
+      platform::MutexLock lock(listenerMutex_);
       delegate = delegate_.lock();
     }
     if (delegate) delegate->cleanUpAfterSignOut();
@@ -532,9 +533,9 @@ class AuthenticatorImpl : public Authenticator<Types>, public std::enable_shared
   }
 
   const platform::rx::ReplaySubject<Session> currentUserSession_{1};
-  std::mutex listenerMutex_;
-  std::weak_ptr<UserSignOutDelegate> delegate_;
-  std::vector<platform::identity::Auth::ListenerHandle> authStateChangeListeners_;
+  platform::Mutex listenerMutex_;
+  std::weak_ptr<UserSignOutDelegate> delegate_ GUARDED_BY(listenerMutex_);
+  std::vector<platform::identity::Auth::ListenerHandle> authStateChangeListeners_ GUARDED_BY(listenerMutex_);
   platform::rx::DisposeBag disposeBag_;
 };
 
