@@ -32,6 +32,7 @@
 #include "Tavrine/modules/home/HomeAdapter.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/InfoDictionary.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/SearchBar.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
@@ -229,6 +230,12 @@ void MainViewController::viewDidLoad() {
   } else {
     show(OnboardingScreen::of(OnboardingScreen::Kind::home));
   }
+  if (projectAccessLost)
+    projectAccessLost->observeOn(main)
+        .subscribe([this, view](const std::string& project) {
+          if (view) projectWasTakenAway(project);
+        })
+        .disposed(disposeBag_);
   if (mainAdapter_) {
     mainAdapter_->appUpgradeRequiredAlert.asObservable()
         .observeOn(main)
@@ -454,6 +461,35 @@ void MainViewController::onboardingFailed(const std::exception_ptr& error) {
     if (home && home->homeAdapter) home->homeAdapter->signOut(false);
   };
   showErrorAlert(*this, std::make_exception_ptr(TavrineError::unexpectedOnboardingError(errorMessage(error))), ok);
+}
+
+void MainViewController::projectWasTakenAway(const std::string& projectName) {
+  // Read before the editors close: their typing goes with them.
+  const std::vector<TypedText> typed = typedTextIn && view() ? typedTextIn(*view()) : std::vector<TypedText>{};
+  goHome();
+  const std::string quoted = "\u201c" + projectName + "\u201d";
+  std::string message = "You were removed from the project " + quoted +
+                        " (or from its organisation) by one of its owners, so Tavrine closed it.";
+  if (!typed.empty()) {
+    message += typed.size() == 1 ? " What you had typed in " : " What you had typed is below, in this order: ";
+    for (std::size_t i = 0; i < typed.size(); ++i) message += (i ? "; " : "") + typed[i].where;
+    message += typed.size() == 1 ? " is below, so that you can copy it." : ". Copy what you want to keep.";
+  }
+  auto alert = std::make_shared<platform::ui::AlertController>("You left " + quoted, message);
+  alert->setObjectName(QStringLiteral("projectAccessLostAlert"));
+  for (const auto& t : typed)
+    alert->addTextField([t](QLineEdit& field) {
+      field.setText(QString::fromStdString(t.text));
+      field.setCursorPosition(0);
+      field.setReadOnly(true);
+      field.setAccessibleName(QString::fromStdString(t.where));
+      field.setToolTip(QString::fromStdString(t.where));
+      field.setPlaceholderText(QString::fromStdString(t.where));
+    });
+  platform::ui::AlertAction ok;
+  ok.title = platform::strings::localized("common_ok");
+  alert->addAction(ok);
+  present(alert, true);
 }
 
 void MainViewController::showUpgradeAlert(const AppVersionViewModel& vm) {

@@ -40,6 +40,12 @@ class PanelHosting;
 // The layout's panels as the screens in them reach them.
 std::unique_ptr<PanelHosting> makeLattivaPanelHost(panels::Lattiva& layout);
 
+// What the user typed in an editor still open, for a notice that keeps it to copy.
+struct TypedText {
+  std::string where;  // the record and the field ("“welcome.title” (French)")
+  std::string text;
+};
+
 class MainViewController : public platform::ui::ViewController {
   Q_OBJECT
  public:
@@ -64,6 +70,11 @@ class MainViewController : public platform::ui::ViewController {
   // launched. Without a flow the home screen shows at once.
   std::optional<platform::rx::Observable<OnboardingScreen>> takeUserToThisScreen;
   std::function<void()> sendAppFinishedLaunching;
+  // The name of each project the signed-in user lost while it was open (another
+  // member removed them from it or from its organisation), and what was typed
+  // in the window's open editors: the window goes home and says why.
+  std::optional<platform::rx::Observable<std::string>> projectAccessLost;
+  std::function<std::vector<TypedText>(QWidget& root)> typedTextIn;
 
   // Places a screen the onboarding flow chose.
   void show(const OnboardingScreen& screen);
@@ -83,6 +94,9 @@ class MainViewController : public platform::ui::ViewController {
   // The screen stream failed: the home screen's spinner goes, and an alert whose
   // OK signs out through the home screen's adapter (when one was found).
   void onboardingFailed(const std::exception_ptr& error);
+  // The project named was taken from the user: home, and a notice saying so with
+  // what they typed in its open editors, each in a read-only field to copy.
+  void projectWasTakenAway(const std::string& projectName);
   std::shared_ptr<BaseViewController> deeplinkedViewController;
 
   panels::Lattiva* layout() const { return layout_; }

@@ -1,5 +1,7 @@
 #include "Tavrine/di/DIFactory.h"
 
+#include <algorithm>
+
 #include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/di/AccountWrites.h"
 #include "platform/rx/MainScheduler.h"
@@ -50,6 +52,9 @@
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainAdapter.h"
 #include "Tavrine/app/MainWindow.h"
+#include "Tavrine/app/ProjectAccessWatch.h"
+#include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
+#include "platform/rx/ops/Time.h"
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/shared/SignedInResponder.h"
 #include "Tavrine/modules/auth/screens/WelcomeAdapter.h"
@@ -567,6 +572,7 @@ TranslationKeyProvider2::Dependencies keyProviderDependencies(const DIFactory& f
   d.logger = f.tavrineLogger;
   d.keysImported = f.keysImported;
   d.keysSaved = f.keysSaved;
+  d.savesRefused = f.keySavesRefused;
   if (const auto& db = f.firestoreReference->firestoreDb) d.firstRowsFolder = db->cacheFolder() / "key-list-first-rows";
   return d;
 }
@@ -849,6 +855,35 @@ std::shared_ptr<MainViewController> DIFactory::makeMainViewController() {
   accounts().setAccountScreenFactories(*vc);
   organizations().setOrganizationScreenFactories(*vc);
   vc->pendingInvitationVCFactory = [self] { return self->organizations().makePendingInvitationViewController(); };
+  // A member another member removed from the open project hears why it closed, and keeps what they typed.
+  std::weak_ptr<DIFactory> weak = self;
+  auto settings = userSettingsProvider;
+  auto network = networkScheduler;
+  vc->projectAccessLost =
+      sharedAuthenticator->currentUserSession()
+          .asObservable()
+          .map([](const std::optional<UserSession>& session) { return session ? session->signedInUser.id : std::string(); })
+          .distinctUntilChanged()
+          .flatMapLatest([weak, settings, network](const std::string& userId) {
+            if (userId.empty() || !weak.lock()) return platform::rx::Observable<std::string>::never();
+            // The memberships the settings publish for the permission checks (no second stream
+            // of the provider's): those of this user only, and a list that holds for a moment.
+            auto memberships = settings->observableMemberships.asObservable()
+                                   .filter([userId](const std::vector<MembershipViewModel>& list) {
+                                     return std::all_of(list.begin(), list.end(),
+                                                        [&](const MembershipViewModel& m) { return m.userId == userId; });
+                                   })
+                                   .debounce(std::chrono::milliseconds(1500), network);
+            return projectAccessLost(std::move(memberships), settings->observableSelectedProject.asObservable())
+                .map([](const ProjectViewModel& project) { return project.name; });
+          });
+  vc->typedTextIn = [](QWidget& root) {
+    std::vector<TypedText> typed;
+    for (auto* presenter : root.findChildren<KeyEditorPresenter*>())
+      for (const auto& value : presenter->typedText())
+        typed.push_back({"\u201c" + value.keyName + "\u201d (" + value.language + ")", value.text});
+    return typed;
+  };
   return vc;
 }
 

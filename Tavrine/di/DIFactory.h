@@ -24,6 +24,7 @@
 #include "Tavrine/app/SideMenuActions.h"
 #include "Tavrine/shared/coded/EntityType.h"
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
+#include "Tavrine/translations/keys/RefusedKeySave.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Scheduler.h"
@@ -250,6 +251,9 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
       std::make_shared<const platform::rx::PublishSubject<std::string>>();
   // The keys this program's key providers saved one at a time.
   const std::shared_ptr<const platform::rx::PublishSubject<TranslationKeyViewModel>> keysSaved;
+  // The key saves the team server refused, shared by its key providers.
+  const std::shared_ptr<const platform::rx::PublishSubject<RefusedKeySave>> keySavesRefused =
+      std::make_shared<const platform::rx::PublishSubject<RefusedKeySave>>();
   const std::shared_ptr<TavrineLogger> tavrineLogger;
   const std::shared_ptr<platform::prefs::UserDefaults> userDefaults;
   const std::shared_ptr<platform::prefs::Keychain> keychain;

@@ -40,6 +40,7 @@
 #include "Tavrine/tasks/TaskStatusTracker.h"
 #include "Tavrine/pickers/DateSelectionViewController.h"
 #include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Transform.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 #include "Tavrine/preferences/SortingPreference.h"
@@ -140,6 +141,8 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
     auto imported = keys_->keysImported()
                         .filter([projectId](const std::string& project) { return project == projectId; })
                         .map([](const std::string&) { return true; });
+    // A refused save is rolled back in the store: its key is read again as the store has it.
+    auto refused = refusedSaves(projectId).map([](const std::string&) { return true; });
     return keysReloadedOnRemoteChanges(
         database_, projectId,
         [keys, projectId, organizationId] {
@@ -147,7 +150,12 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
           return provider ? provider->keysWithAttributes(projectId, organizationId)
                           : rx::Observable<std::vector<TranslationKeyViewModel>>::empty();
         },
-        remoteKeyChangesQuietTime, network_, std::move(imported));
+        remoteKeyChangesQuietTime, network_, rx::merge(std::move(imported), std::move(refused)));
+  }
+  rx::Observable<std::string> refusedSaves(const std::string& projectId) override {
+    return keys_->savesRefused()
+        .filter([projectId](const RefusedKeySave& refused) { return refused.projectId == projectId; })
+        .map([](const RefusedKeySave& refused) { return refused.keyId; });
   }
   // What the provider keeps of the project's first rows, until the whole load is in.
   rx::Observable<std::vector<TranslationKeyViewModel>> firstKeys(const std::string& projectId,

@@ -227,6 +227,61 @@ TEST_F(SharedKeyTest, ARejectedSaveIsReportedAgain) {
   EXPECT_EQ(text(editor->reported.at(1), "fr"), "Salut");
 }
 
+// Ben may no longer write French: the server refuses his saved "Salut" and
+// his store rolls it back. The provider says so; his editor then shows the
+// stored French again, though his cursor is in it, and reports it no more,
+// while his German typed since goes out.
+TEST_F(SharedKeyTest, ASaveTheServerRefusedLeavesTheEditorAndIsNotSentAgain) {
+  Machine anna(dir / "anna", backend), ben(dir / "ben", backend);
+  anna.save(greetingKey());
+  auto editor = openEditor(ben.serverKey("greeting"));
+  auto& adapter = *editor->adapter;
+  std::mutex mu;
+  std::vector<RefusedKeySave> refused;
+  auto listening = ben.keys->savesRefused().subscribe([&](const RefusedKeySave& r) {
+    std::lock_guard lock(mu);
+    refused.push_back(r);
+  });
+
+  type(adapter, "fr|~|one", "Salut");
+  ASSERT_TRUE(adapter.emitChangesIfModified(false));
+  backend->setRejectWrites(true);
+  ben.keys->expectEdit(editor->reported.at(0), editor->baselines.at(0));
+  ben.save(editor->reported.at(0));
+  backend->setRejectWrites(false);
+  {
+    std::lock_guard lock(mu);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].projectId, "p1");
+    EXPECT_EQ(refused[0].keyId, "greeting");
+  }
+  type(adapter, "de|~|one", "Servus");
+  TranslationValueViewModel french;
+  for (const auto& v : adapter.formFields().formAddtnlTranslations)
+    if (v.id() == "fr|~|one") french = v;
+  adapter.didBeginEditingTranslation("greeting", french, adapter.translationAndItsState(french).state);
+  run();
+
+  const auto stored = ben.serverKey("greeting");
+  ASSERT_EQ(text(stored, "fr"), "Bonjour");
+  adapter.refusedSaveUndoneRelay.accept(stored);
+  run();
+  EXPECT_EQ(text(adapter.buildKey(false), "fr"), "Bonjour") << "the refused text left the value under the cursor";
+  EXPECT_EQ(adapter.colleagueChange("greeting", "fr|~|one"), std::nullopt) << "the store's text is no colleague's";
+  EXPECT_EQ(text(adapter.buildKey(false), "de"), "Servus") << "what was typed since stays";
+  EXPECT_EQ(editor->reported.size(), 1u) << "nothing goes out at once";
+  ASSERT_TRUE(adapter.emitChangesIfModified(false));
+  ASSERT_EQ(editor->reported.size(), 2u);
+  EXPECT_EQ(text(editor->reported.at(1), "fr"), "Bonjour") << "only the German goes out";
+  ben.keys->expectEdit(editor->reported.at(1), editor->baselines.at(1));
+  ben.save(editor->reported.at(1));
+  EXPECT_FALSE(adapter.emitChangesIfModified(true)) << "nothing left to send";
+  const auto final = anna.serverKey("greeting");
+  EXPECT_EQ(text(final, "fr"), "Bonjour");
+  EXPECT_EQ(text(final, "de"), "Servus");
+  listening.dispose();
+}
+
 // The merge on its own: the member's changes over the newer version, nothing else.
 TEST(KeyEditMerge, TheMembersChangesWinAndTheRestIsNewer) {
   const auto loaded = greetingKey();

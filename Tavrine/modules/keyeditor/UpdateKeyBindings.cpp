@@ -128,6 +128,7 @@ void UpdateTranslationKeyAdapter::configureBindings() {
         // The edits of the key in the form are reported before another replaces it.
         s.emitChangesIfModified(false);
         s.populateForm(selected.translationKey, selected.shouldResetForm);
+        if (selected.translationKey) s.noteStoredVersion(*selected.translationKey);
         s.reloadDataRelay.accept(false);
       }))
       .disposed(disposeBag);
@@ -136,6 +137,12 @@ void UpdateTranslationKeyAdapter::configureBindings() {
       .observeOn(generic)
       .subscribe(on([](Self& s, const TranslationKeyViewModel& newer) {
         if (s.followStoredVersion(newer)) s.reloadDataRelay.accept(false);
+      }))
+      .disposed(disposeBag);
+  refusedSaveUndoneRelay.asObservable()
+      .observeOn(generic)
+      .subscribe(on([](Self& s, const TranslationKeyViewModel& stored) {
+        if (s.undoRefusedSave(stored)) s.reloadDataRelay.accept(false);
       }))
       .disposed(disposeBag);
   didFinishEditingTranslationRelay.asObservable()

@@ -337,6 +337,7 @@ bool UpdateTranslationKeyAdapter::rebaseEditsOnto(const LastSelectedKey& selecte
   const TranslationKeyViewModel merged = mergeKeyEdits(*state_.keyBeforeModifications, edited, *selected.translationKey);
   populateForm(merged, false);
   state_.keyBeforeModifications = selected.translationKey;
+  noteStoredVersion(*selected.translationKey);
   emitChangesIfModified(false);
   return true;
 }
@@ -387,12 +388,72 @@ bool UpdateTranslationKeyAdapter::followStoredVersion(const TranslationKeyViewMo
   }
   populateForm(shown, false);
   state_.keyBeforeModifications = stored;
+  noteStoredVersion(newer);
   if (offered) {
     reconfigureValueRow(*offered);
   } else {
     emitChangesIfModified(false);
   }
   return true;
+}
+
+bool UpdateTranslationKeyAdapter::undoRefusedSave(const TranslationKeyViewModel& stored) {
+  Lock l(mutex_);
+  if (!state_.keyBeforeModifications || stored.id != state_.keyBeforeModifications->id) return false;
+  if (workflow() == ViewWorkflow::displayOnlyFilteredItems) return false;
+  const TranslationKeyViewModel edited = buildKey(false);
+  // What was reported and refused, unless typed over since: kept to copy should the editor close.
+  for (const auto& [id, value] : state_.keyBeforeModifications->translationValues)
+    if (value.phrase.string != phraseIn(stored, id) && value.phrase.string == phraseIn(edited, id) &&
+        !value.phrase.string.empty())
+      state_.refusedTexts.insert_or_assign(id, value.phrase.string);
+  const TranslationKeyViewModel reported = *state_.keyBeforeModifications;
+  // The stored version as the form holds it (with the empty values it gives the project's
+  // languages the stored version lacks, as one the server no longer shows this member): what
+  // the form would send of it is no edit, and sent, would be refused again.
+  populateForm(stored, false);
+  TranslationKeyViewModel baseline = buildKey(false);
+  TranslationKeyViewModel shown = mergeKeyEdits(reported, edited, baseline);
+  // A value with a colleague's text offered beside it keeps the user's until they choose.
+  for (const auto& [id, theirs] : state_.colleagueChanges) {
+    takeValue(shown, edited, id);
+    takeValue(baseline, edited, id);
+  }
+  populateForm(shown, false);
+  state_.keyBeforeModifications = baseline;
+  state_.baselineOfLastReport = baseline;
+  noteStoredVersion(stored);
+  // Nothing is reported here: what was typed since goes out at the next check, as typing does,
+  // and a refusal of it is undone again rather than sent on and on.
+  return true;
+}
+
+void UpdateTranslationKeyAdapter::noteStoredVersion(const TranslationKeyViewModel& stored) {
+  Lock l(mutex_);
+  if (state_.storedVersion && state_.storedVersion->id != stored.id) state_.refusedTexts.clear();
+  state_.storedVersion = stored;
+}
+
+std::vector<UpdateTranslationKeyAdapter::TypedValue> UpdateTranslationKeyAdapter::typedSinceLoaded() const {
+  Lock l(mutex_);
+  std::vector<TypedValue> typed;
+  if (!state_.storedVersion) return typed;
+  const TranslationKeyViewModel edited = buildKey(false);
+  const std::string keyName = state_.form.formTranslationKeyName.keyId;
+  auto add = [&](const TranslationValueViewModel& value, const std::string& text) {
+    const auto& language = value.language.get();
+    typed.push_back({keyName, language.localizedName.empty() ? language.localeId : language.localizedName, text});
+  };
+  const KeyFormFields& f = state_.form;
+  for (const auto* list : {&f.formBaseTranslations, &f.formAddtnlTranslations})
+    for (const auto& value : *list) {
+      const std::string id = value.id();
+      const std::string& now = value.phrase.string;
+      if (!now.empty() && now != phraseIn(*state_.storedVersion, id)) add(value, now);
+      if (auto refused = state_.refusedTexts.find(id); refused != state_.refusedTexts.end() && refused->second != now)
+        add(value, refused->second);
+    }
+  return typed;
 }
 
 std::optional<std::string> UpdateTranslationKeyAdapter::colleagueChange(const std::string& keyId,

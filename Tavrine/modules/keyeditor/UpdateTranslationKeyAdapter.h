@@ -184,6 +184,8 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
   const platform::rx::PublishRelay<UserInteractionStatus> keyInteractionStatusRelay;
   // Newer stored versions of the open key, as other members' changes bring them (followStoredVersion).
   const platform::rx::PublishRelay<TranslationKeyViewModel> storedVersionRelay;
+  // The open key as the store holds it again after a save of it was refused (undoRefusedSave).
+  const platform::rx::PublishRelay<TranslationKeyViewModel> refusedSaveUndoneRelay;
 
   // ---- bindings and change emission
 
@@ -201,6 +203,20 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
   // user has in it; the colleague's differing text of it is offered beside it (colleagueChange).
   // False (nothing done) when it is not the open key or holds nothing new.
   bool followStoredVersion(const TranslationKeyViewModel& newer);
+  // A save of the open key was refused and the store holds `stored` again: what was reported
+  // leaves the form, the value under the cursor too, and is not reported again; only what was
+  // typed since the last report stays, for the next check to report against `stored`. False
+  // when it is not the open key.
+  bool undoRefusedSave(const TranslationKeyViewModel& stored);
+  // What the user typed in the open key's values that differs from the key as the store last
+  // gave it to the form, with the texts of its refused saves: kept to copy when the editor has
+  // to close under the user (their access to the project ended). In the form's order.
+  struct TypedValue {
+    std::string keyName;
+    std::string language;  // its name, as the form shows it
+    std::string text;
+  };
+  std::vector<TypedValue> typedSinceLoaded() const;
   // The host could not save `reported`: while it is still the last reported version, the baseline
   // goes back to the one it was reported against, so the edits stay in the form and are reported
   // again at the next check.
@@ -389,9 +405,15 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
     std::map<std::string, TranslationValueViewModel> colleagueChanges;
     // A custom attribute row just added: its field takes the focus once it is shown.
     std::optional<std::string> attributeToFocus;
+    // The key as the store last gave it to the form, and the texts of the open key's saves
+    // the server refused, by value id.
+    std::optional<TranslationKeyViewModel> storedVersion;
+    std::map<std::string, std::string> refusedTexts;
   };
   // The value's row drawn again (its cell asks for what is offered beside it).
   void reconfigureValueRow(const std::string& valueId);
+  // `stored` is what the store holds of the key in the form now; another key forgets what was refused.
+  void noteStoredVersion(const TranslationKeyViewModel& stored);
 
   // Form steps; the caller holds the lock.
   UiState fallbackState(const TranslationValueViewModel& value) const;

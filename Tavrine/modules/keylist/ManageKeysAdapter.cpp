@@ -330,6 +330,13 @@ void ManageKeysAdapter::configureBindings() {
 void ManageKeysAdapter::loadKeys() {
   std::weak_ptr<ManageKeysAdapter> weak = weak_from_this();
   keysSubscription_.dispose();
+  refusedSavesSubscription_.dispose();
+  refusedSavesSubscription_ = services.records->refusedSaves(currentProject.id)
+                                  .observeOn(services.genericScheduler)
+                                  .subscribe([weak](const std::string& keyId) {
+                                    if (auto self = weak.lock()) self->refusedSaves_.insert(keyId);
+                                  });
+  refusedSavesSubscription_.disposed(disposeBag);
   // Only pointers travel to the generic scheduler.
   keysSubscription_ = services.records->keysWithAttributes(currentProject.id, currentOrg.id)
                           .map(sharedKeyRefs(services.computationScheduler))
@@ -452,6 +459,20 @@ void ManageKeysAdapter::applyLoadedKeys(const std::vector<KeyRef>& loaded) {
     activeBefore = find(primaryEntityList);
     activeNow = find(refs);
   }
+  // A key whose save was refused is shown as stored once a load brings it changed (one read
+  // before the rollback brings what was refused again).
+  for (auto it = refusedSaves_.begin(); it != refusedSaves_.end();) {
+    auto before = std::find_if(primaryEntityList.begin(), primaryEntityList.end(), [&](const KeyRef& k) { return k->id == *it; });
+    auto now = std::find_if(refs.begin(), refs.end(), [&](const KeyRef& k) { return k->id == *it; });
+    const bool undone = now == refs.end() || before == primaryEntityList.end() || !(**before == **now);
+    if (undone && activeNow && activeNow->id == *it) {
+      activeKeySaveUndone.accept(*activeNow);
+      activeBefore = activeNow;  // not a colleague's change
+    }
+    it = undone ? refusedSaves_.erase(it) : std::next(it);
+  }
+  const std::optional<std::string> active = activeKeyId();
+  const std::optional<int> activeRowBefore = active ? displayedIndex(*active) : std::nullopt;
   primaryEntityList = std::move(refs);
   keysChanged();
   if (activeBefore && activeNow && !(*activeBefore == *activeNow)) activeKeyReloaded.accept(*activeNow);
@@ -467,6 +488,18 @@ void ManageKeysAdapter::applyLoadedKeys(const std::vector<KeyRef>& loaded) {
         filteredEntityList.push_back(key);
   } else {
     filteredEntityList = primaryEntityList;
+  }
+  // The chosen key is gone (another member removed it): the one that took its row is chosen.
+  if (activeRowBefore && activeBefore && !activeNow) {
+    activeItemIds->remove(*active);
+    if (!filteredEntityList.empty()) {
+      const KeyRef neighbour =
+          filteredEntityList[std::min(static_cast<std::size_t>(*activeRowBefore), filteredEntityList.size() - 1)];
+      activeItemIds->add(neighbour->id);
+      didIndicateToSelectEntity.accept(*neighbour);
+    } else {
+      goToCallToActionView.accept(CallToAction::translationKeySelectionRequired);
+    }
   }
   areKeysLoadedIntoView = true;
   if (isInitialLoad) {

@@ -100,6 +100,11 @@ class ManageKeysRecords {
   virtual platform::rx::Observable<PermissionAwareEntity> keyPermissions(const ProjectViewModel& /*project*/) {
     return platform::rx::Observable<PermissionAwareEntity>::never();
   }
+  // The id of each key of the project whose save the team server refused, once the store has
+  // rolled it back; keysWithAttributes then loads the keys again. None by default.
+  virtual platform::rx::Observable<std::string> refusedSaves(const std::string& /*projectId*/) {
+    return platform::rx::Observable<std::string>::never();
+  }
 };
 
 // What one redraw of the list shows: the keys in order, or the empty row.
@@ -174,6 +179,9 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
   // The active key as a reload brought it, when it differs from the version before
   // (another member changed it): an open editor of it follows.
   const platform::rx::PublishRelay<TranslationKeyViewModel> activeKeyReloaded;
+  // The active key as the store holds it again after a save of it was refused: an open editor
+  // of it drops what was refused, even in the value being typed in.
+  const platform::rx::PublishRelay<TranslationKeyViewModel> activeKeySaveUndone;
   const platform::rx::PublishRelay<TranslationKeyViewModel> didIndicateToCreateOrEditEntity;
   const platform::rx::PublishRelay<int> didDeselectOneItemRelay;
   const platform::rx::PublishRelay<std::exception_ptr> errorAlerts;
@@ -290,6 +298,7 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
   std::set<std::string> hiddenLocales_;
   void refreshHiddenLocales();
   platform::rx::Disposable keysSubscription_;
+  platform::rx::Disposable refusedSavesSubscription_;
 
   std::vector<KeyRef> previewEntityList_;
   platform::rx::Disposable previewSubscription_;
@@ -307,6 +316,8 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
   // A key this list made or deleted changes the project's keys.
   void projectKeySaved(const KeyRef& key);
   void projectKeyDeleted(const std::string& id);
+  // Keys whose save was refused, until a load brings them changed: the store's version again.
+  std::set<std::string> refusedSaves_;
 };
 
 }  // namespace tavrine

@@ -644,6 +644,7 @@ TranslationKeyProvider2::TranslationKeyProvider2(Dependencies dependencies, Beha
     : d_(std::move(dependencies)), behaviour_(behaviour), previews_(std::make_shared<SyncPreviews>()) {
   if (!d_.keysImported) d_.keysImported = std::make_shared<const platform::rx::PublishSubject<std::string>>();
   if (!d_.keysSaved) d_.keysSaved = std::make_shared<const platform::rx::PublishSubject<TranslationKeyViewModel>>();
+  if (!d_.savesRefused) d_.savesRefused = std::make_shared<const platform::rx::PublishSubject<RefusedKeySave>>();
 }
 
 rx::Observable<std::shared_ptr<const KeyConversionContext>> TranslationKeyProvider2::conversionContexts(
@@ -1220,6 +1221,17 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const Translat
                  auto record = k.toDbModel();
                  auto document =
                      self->d_.reference->subCollection(ProjectSubCollection::translationKeys, k.projectId).document(k.id);
+                 // The server's answer comes long after (offline, at the next start): a refusal
+                 // is told to the views of the key, which still show what was refused.
+                 std::weak_ptr<const platform::rx::PublishSubject<RefusedKeySave>> refused = self->d_.savesRefused;
+                 auto answered = [refused, saved = RefusedKeySave{k.projectId, k.id}](const platform::docdb::Status& status) {
+                   using platform::docdb::ErrorCode;
+                   // The refusals the store rolls back; a local failure keeps the write pending.
+                   if (status.code() != ErrorCode::PermissionDenied && status.code() != ErrorCode::InvalidArgument &&
+                       status.code() != ErrorCode::FailedPrecondition)
+                     return;
+                   if (auto subject = refused.lock()) subject->onNext(saved);
+                 };
                  if (baseline) {
                    // Only what this edit changed; the key's identity goes along so the
                    // document stays whole even if it was removed meanwhile.
@@ -1227,9 +1239,9 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const Translat
                    auto whole = record.toDictionary();
                    for (const char* field : {"id", "projectId", "bucket", "creationDate", "createdBy"})
                      if (auto it = whole.find(field); it != whole.end()) changes.insert_or_assign(field, it->second);
-                   document.setData(std::move(changes), true);
+                   document.setData(std::move(changes), true, std::move(answered));
                  } else {
-                   document.setData(record.toDictionary());
+                   document.setData(record.toDictionary(), std::move(answered));
                  }
                  self->d_.keysSaved->onNext(k);
                  observer.onSuccess(k);

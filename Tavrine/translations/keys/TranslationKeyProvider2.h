@@ -26,6 +26,7 @@
 #include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/PublishSubject.h"
+#include "Tavrine/translations/keys/RefusedKeySave.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/Single.h"
 #include "platform/sync/Mutex.h"
@@ -98,6 +99,8 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
     std::shared_ptr<const platform::rx::PublishSubject<std::string>> keysImported;
     // Told each key saved or soft-deleted one at a time (see keysSaved); shared as keysImported is.
     std::shared_ptr<const platform::rx::PublishSubject<TranslationKeyViewModel>> keysSaved;
+    // Told each save the team server refused (see savesRefused); shared as keysImported is.
+    std::shared_ptr<const platform::rx::PublishSubject<RefusedKeySave>> savesRefused;
     // Where the first rows of each project's key list are kept (see FirstRowIds.h), beside
     // the local cache; empty: none are kept or shown.
     std::filesystem::path firstRowsFolder;
@@ -217,6 +220,9 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // Each key this client saved, or soft-deleted (isDeleted set), one at a time, once its write is
   // handed to the database: what a view kept from an earlier load takes in without loading again.
   platform::rx::Observable<TranslationKeyViewModel> keysSaved() const { return d_.keysSaved->asObservable(); }
+  // Each save the team server refused, once the store has rolled it back: the views of the
+  // key still show what was refused, and no arrival from the server says otherwise soon.
+  platform::rx::Observable<RefusedKeySave> savesRefused() const { return d_.savesRefused->asObservable(); }
 
   // While the project's first sync reads its pages (the keys of a project
   // never synced): the first `rows` keys stored so far in `sorting`, again as

@@ -84,6 +84,13 @@ KeyEditorPresenter::KeyEditorPresenter(ManageKeysViewController& list, Container
         if (self && self->container_ && key.id == self->shownKeyId_) self->container_->followStoredVersion(key);
       })
       .disposed(disposeBag_);
+  // A save of it the team server refused: the editor shows the stored version again.
+  adapter_->activeKeySaveUndone.asObservable()
+      .observeOn(rx::MainScheduler::instance())
+      .subscribe([self](const TranslationKeyViewModel& key) {
+        if (self && self->container_ && key.id == self->shownKeyId_) self->container_->followStoredVersion(key, true);
+      })
+      .disposed(disposeBag_);
   adapter_->keySaveFinished.asObservable()
       .observeOn(rx::MainScheduler::instance())
       .subscribe([self](const std::pair<TranslationKeyViewModel, std::exception_ptr>& result) {
@@ -167,6 +174,11 @@ bool KeyEditorPresenter::placeInHost() {
     if (self) self->requestClose();
   });
   return shownInHost_;
+}
+
+std::vector<UpdateTranslationKeyAdapter::TypedValue> KeyEditorPresenter::typedText() const {
+  if (!container_ || !container_->updateKeyVC) return {};
+  return container_->updateKeyVC->updateKeyAdapter->typedSinceLoaded();
 }
 
 QWidget* KeyEditorPresenter::editorView() const {

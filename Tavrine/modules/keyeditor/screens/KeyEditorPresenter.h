@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
 #include "Tavrine/modules/keylist/ManageKeysAdapter.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/ui/Window.h"
@@ -55,6 +56,9 @@ class KeyEditorPresenter : public QObject {
   QWidget* editorView() const;
   // Saves of the editor's changes that have not been answered yet.
   int pendingSaves() const { return pendingSaves_; }
+  // What the user typed in the open key that the store does not hold as it last showed it
+  // (see UpdateTranslationKeyAdapter::typedSinceLoaded); none without an open key.
+  std::vector<UpdateTranslationKeyAdapter::TypedValue> typedText() const;
 
   // Told of each edit before it is saved: the edited key and the stored version it started from.
   std::function<void(const TranslationKeyViewModel& edited, const TranslationKeyViewModel& baseline)> expectEdit;

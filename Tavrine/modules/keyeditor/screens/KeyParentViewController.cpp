@@ -366,11 +366,13 @@ void KeyParentViewController::registerKey(const TranslationKeyViewModel& key, bo
   else pendingPageControlConfiguration = config;
 }
 
-void KeyParentViewController::followStoredVersion(const TranslationKeyViewModel& key) {
+void KeyParentViewController::followStoredVersion(const TranslationKeyViewModel& key, bool afterRefusedSave) {
   if (!keyParentAdapter->formRegisteredKey || keyParentAdapter->formRegisteredKey->id != key.id) return;
   // A page made later starts from it.
   keyParentAdapter->formRegisteredKey = key;
-  if (updateKeyVC) updateKeyVC->updateKeyAdapter->storedVersionRelay.accept(key);
+  if (!updateKeyVC) return;
+  if (afterRefusedSave) updateKeyVC->updateKeyAdapter->refusedSaveUndoneRelay.accept(key);
+  else updateKeyVC->updateKeyAdapter->storedVersionRelay.accept(key);
 }
 
 void KeyParentViewController::reportWaitBeforeDismiss() {

@@ -90,7 +90,8 @@ class KeyParentViewController : public BaseViewController, public UpdateKeyPageD
   // The owner's operations.
   void registerKey(const TranslationKeyViewModel& key, bool shouldReset, std::vector<MentionViewModel> unreadMentions);
   // A newer stored version of the registered key (another member's change): its pages follow it.
-  void followStoredVersion(const TranslationKeyViewModel& key);
+  // After a refused save, the version the store holds again: what was refused leaves the form.
+  void followStoredVersion(const TranslationKeyViewModel& key, bool afterRefusedSave = false);
   void reportWaitBeforeDismiss();
   void viewWillDismiss() override;
 

@@ -333,6 +333,80 @@ TEST_F(ScreenFixture, ATasksListTellsWhereTheOtherKeysAreThroughItsNotice) {
   EXPECT_EQ(alert->message(), platform::strings::localized("where_are_the_key_description"));
 }
 
+// A colleague's change arrives while the fifth row is chosen: the choice and
+// the keyboard's current row stay on that key wherever it now stands, and a
+// key a colleague removed hands them to its neighbour.
+TEST_F(ScreenFixture, TheChosenRowStaysOnItsKeyWhenAColleaguesChangeArrives) {
+  records->permissions.onNext(ownerKeyRights());
+  auto keys = manyKeys(8);
+  records->keys.onNext(keys);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(0) == 8; }));
+  std::vector<std::string> opened;
+  screen->showKeyInEditor = [&](const TranslationKeyViewModel& key) { opened.push_back(key.id); };
+  auto* fifth = screen->mainView->cellForItem({0, 4});
+  ASSERT_TRUE(fifth);
+  // The click lands on what the row shows in its middle.
+  const QPoint middle = fifth->geometry().center();
+  QWidget* under = screen->mainView->viewport()->childAt(middle);
+  QWidget* target = under ? under : screen->mainView->viewport();
+  QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(screen->mainView->viewport(), middle));
+  const std::string chosen = keys[4].id;
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->activeItemIds->contains(chosen); }));
+  QWidget* focused = QApplication::focusWidget();
+  auto selectedIds = [&] {
+    std::vector<std::string> ids;
+    for (const auto& path : screen->mainView->indexPathsForSelectedItems())
+      if (path.section == 0) ids.push_back(screen->currentSnapshot().keys.at(static_cast<std::size_t>(path.item))->id);
+    return ids;
+  };
+  auto rowOf = [&](const std::string& id) {
+    const auto& shown = screen->currentSnapshot().keys;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      if (shown[i]->id == id) return static_cast<int>(i);
+    return -1;
+  };
+  struct Arrival {
+    const char* what;
+    std::function<void(std::vector<TranslationKeyViewModel>&)> change;
+    std::string selectedAfter;  // the key chosen once it arrived
+  };
+  const std::vector<Arrival> arrivals{
+      {"the chosen key's text", [](auto& k) { k[4].basePhrase = AttributedText("Changed by a colleague"); }, chosen},
+      {"a key before it removed", [](auto& k) { k.erase(k.begin() + 1); }, chosen},
+      {"a new key before it", [](auto& k) { k.insert(k.begin(), makeKey("screen.00000.aaa", "New")); }, chosen},
+      {"the chosen key removed", [&](auto& k) { std::erase_if(k, [&](const auto& key) { return key.id == chosen; }); },
+       keys[5].id},
+  };
+  for (const auto& arrival : arrivals) {
+    SCOPED_TRACE(arrival.what);
+    arrival.change(keys);
+    records->keys.onNext(keys);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(0) == static_cast<int>(keys.size()); }));
+    ASSERT_TRUE(test::waitUntil([&] { return selectedIds() == std::vector<std::string>{arrival.selectedAfter}; }))
+        << (selectedIds().empty() ? "nothing" : selectedIds().front());
+    EXPECT_TRUE(adapter->activeItemIds->contains(arrival.selectedAfter));
+    auto* cell = dynamic_cast<KeyCell*>(screen->mainView->cellForItem({0, rowOf(arrival.selectedAfter)}));
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->isSelected());
+    for (int row = 0; row < screen->mainView->numberOfItems(0); ++row) {
+      auto* other = screen->mainView->cellForItem({0, row});
+      if (other && other != cell) {
+        EXPECT_FALSE(other->isSelected()) << row;
+      }
+    }
+    // The keyboard stays where the click put it, not on another row.
+    QWidget* now = QApplication::focusWidget();
+    EXPECT_TRUE(now == screen->mainView || (now && cell->isAncestorOf(now)) || now == focused)
+        << (now ? now->metaObject()->className() : "no focus");
+  }
+  EXPECT_EQ(opened.back(), keys[4].id) << "the neighbour opened in the editor";
+  test::saveScreenshot(*screen, "key-list-choice-after-colleagues-change.png");
+  // The keyboard goes on from there.
+  const int at = rowOf(keys[4].id);
+  QTest::keyClick(screen->mainView, Qt::Key_Down);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->activeItemIds->contains(keys[5].id); })) << at;
+}
+
 TEST(KeyCellTest, PlatformsTagsDotAndDeleteFollowThePayload) {
   auto* cell = loadCellFromNib<KeyCell>();
   std::unique_ptr<KeyCell> owner(cell);

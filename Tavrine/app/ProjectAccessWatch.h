@@ -1,0 +1,25 @@
+#pragma once
+// Tells when the signed-in user loses the project they have open: another
+// member removed them from it, or from its organisation, while the program
+// ran. Only a loss counts: a project the memberships never granted (another
+// account's last project, memberships still loading) is never reported. No Qt.
+
+#include <vector>
+
+#include "Tavrine/members/Membership.h"
+#include "Tavrine/projects/ProjectViewModel.h"
+#include "platform/rx/Observable.h"
+
+namespace tavrine {
+
+// Whether `memberships` (accepted ones) let their user into `project`: one of
+// the project, or an owner's of its organisation.
+bool membershipsGrant(const std::vector<MembershipViewModel>& memberships, const ProjectViewModel& project);
+
+// The selected project each time the memberships, having granted it, no
+// longer do; once for each loss. Start it afresh for each signed-in user.
+platform::rx::Observable<ProjectViewModel> projectAccessLost(
+    platform::rx::Observable<std::vector<MembershipViewModel>> memberships,
+    platform::rx::Observable<ProjectViewModel> selectedProject);
+
+}  // namespace tavrine

@@ -1,0 +1,75 @@
+// When a project counts as taken from its member: only a loss of a project
+// the memberships granted, once, and never a project they never granted.
+#include <gtest/gtest.h>
+
+#include "Tavrine/app/ProjectAccessWatch.h"
+#include "platform/rx/BehaviorSubject.h"
+
+namespace tavrine {
+namespace access_watch_test {
+
+MembershipViewModel membership(const std::string& projectId, const std::string& orgId, TavrineRole role) {
+  MembershipViewModel m;
+  m.projectId = projectId;
+  m.orgId = orgId;
+  m.role = role;
+  m.invitationStatus = InvitationStatus::accepted;
+  return m;
+}
+
+ProjectViewModel project(const std::string& id, const std::string& orgId) {
+  ProjectViewModel p;
+  p.id = id;
+  p.name = "Project " + id;
+  p.organizationId = orgId;
+  return p;
+}
+
+TEST(ProjectAccessWatch, AMembershipOfTheProjectOrAnOwnersOfItsOrganisationGrantsIt) {
+  const auto flow = project("p1", "o1");
+  auto declined = membership("p1", "o1", TavrineRole::translator);
+  declined.invitationStatus = InvitationStatus::declined;
+  auto deleted = membership("p1", "o1", TavrineRole::translator);
+  deleted.isDeleted = true;
+  const struct {
+    const char* what;
+    std::vector<MembershipViewModel> memberships;
+    bool grants;
+  } cases[] = {
+      {"a translator of it", {membership("p1", "o1", TavrineRole::translator)}, true},
+      {"an owner of its organisation", {membership("", "o1", TavrineRole::owner)}, true},
+      {"a developer of another project", {membership("p2", "o1", TavrineRole::developer)}, false},
+      {"an owner of another organisation", {membership("", "o2", TavrineRole::owner)}, false},
+      {"a declined invitation", {declined}, false},
+      {"a removed membership", {deleted}, false},
+      {"none", {}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(membershipsGrant(c.memberships, flow), c.grants) << c.what;
+}
+
+TEST(ProjectAccessWatch, OnlyALossOfAGrantedProjectIsToldOnce) {
+  using Memberships = std::vector<MembershipViewModel>;
+  platform::rx::BehaviorSubject<Memberships> memberships{Memberships{}};
+  platform::rx::BehaviorSubject<ProjectViewModel> selected{project("p1", "o1")};
+  std::vector<std::string> lost;
+  auto watching = projectAccessLost(memberships.asObservable(), selected.asObservable())
+                      .subscribe([&](const ProjectViewModel& p) { lost.push_back(p.id); });
+  // Memberships still loading, or another account's last project: nothing was taken.
+  memberships.onNext({membership("p2", "o1", TavrineRole::translator)});
+  EXPECT_TRUE(lost.empty());
+  memberships.onNext({membership("p1", "o1", TavrineRole::translator)});
+  memberships.onNext({membership("p1", "o1", TavrineRole::translator), membership("p2", "o1", TavrineRole::translator)});
+  EXPECT_TRUE(lost.empty());
+  // Removed from it, the other project kept: told once, however often the list comes again.
+  memberships.onNext({membership("p2", "o1", TavrineRole::translator)});
+  memberships.onNext({membership("p2", "o1", TavrineRole::translator)});
+  EXPECT_EQ(lost, std::vector<std::string>{"p1"});
+  // Another project chosen and then taken away too.
+  selected.onNext(project("p2", "o1"));
+  memberships.onNext({});
+  EXPECT_EQ(lost, (std::vector<std::string>{"p1", "p2"}));
+  watching.dispose();
+}
+
+}  // namespace access_watch_test
+}  // namespace tavrine

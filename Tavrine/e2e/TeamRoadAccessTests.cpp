@@ -1,0 +1,298 @@
+// A member's rights change while they edit. The owner takes French from the
+// colleague while the colleague types in it: the team server refuses the
+// colleague's French, and the colleague's program shows the stored text
+// again in every view of the key and never sends the refused text again.
+// The owner removes the colleague while the colleague types: the colleague
+// is told why the project closed and keeps the typing to copy.
+
+#include <QApplication>
+#include <cstring>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QLabel>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/e2e/TeamRoadTestSupport.h"
+#include "Tavrine/members/PermissionResolverImpl.h"
+#include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
+#include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
+#include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/di/DIFactory.h"
+#include "platform/docdb/Database.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/CollectionView.h"
+
+namespace tavrine {
+// Named: the team road's files share one unity source.
+namespace access_road {
+
+namespace docdb = platform::docdb;
+using e2e::click;
+using e2e::eventually;
+
+// The member's languages as the owner's member form writes them, through the
+// owner's program; returns once the team server holds them.
+void setLanguages(e2e::RoadProgram& owner, const std::string& membershipId, const std::vector<std::string>& languages) {
+  docdb::Array list;
+  for (const auto& language : languages) list.emplace_back(language);
+  auto done = std::make_shared<e2e::Reply<docdb::Status>>();
+  owner.db->document("membership/" + membershipId)
+      .setData({{"languages", docdb::Value(list)}}, true, [done](const docdb::Status& s) { done->set(s); });
+  ROAD_STEP(eventually([&] { return done->has_value(); }, 30));
+  ASSERT_TRUE(done->value().ok()) << done->value().toString();
+}
+
+std::string phraseOf(const docdb::Map& key, const std::string& valueId) {
+  auto values = key.find("translations");
+  if (values == key.end() || values->second.type() != docdb::Value::Type::Map) return {};
+  auto value = values->second.mapValue().find(valueId);
+  if (value == values->second.mapValue().end() || value->second.type() != docdb::Value::Type::Map) return {};
+  auto phrase = value->second.mapValue().find("phrase");
+  return phrase != value->second.mapValue().end() && phrase->second.type() == docdb::Value::Type::String
+             ? phrase->second.stringValue()
+             : std::string();
+}
+
+docdb::Map keyOnServer(docdb::Database& db, const std::string& path) {
+  auto read = std::make_shared<e2e::Reply<docdb::Map>>();
+  db.document(path).getDocument(docdb::Source::Server, [read](const docdb::DocumentSnapshot& s, const docdb::Status& st) {
+    read->set(st.ok() && s.exists() ? s.data() : docdb::Map());
+  });
+  eventually([&] { return read->has_value(); }, 30);
+  return read->value_or(docdb::Map());
+}
+
+// How many writes of the key the team server refused, by its log (which writes a
+// document's path as stored: "%" as "%25").
+int refusedWrites(const e2e::RoadServer& server, const std::string& keysPath, const std::string& keyId) {
+  std::string stored;
+  for (char c : keyId) stored += c == '%' ? std::string("%25") : c == '/' ? std::string("%2F") : std::string(1, c);
+  const std::string written = "refused a write of " + keysPath + "/" + stored + " by ";
+  int count = 0;
+  const std::string log = server.log();
+  for (std::size_t at = 0, end; at < log.size(); at = end + 1) {
+    end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    if (line.find(written) != std::string::npos) ++count;
+  }
+  return count;
+}
+
+// Whether the member's program lets them write French in the selected project.
+bool mayWriteFrench(e2e::RoadProgram& program) {
+  const auto project = program.factory->userSettingsProvider->selectedProject();
+  if (!project) return false;
+  for (const auto& language : project->additionalLanguages)
+    if (language.localeId == "fr")
+      return program.factory->permissionResolver->canWriteInProject(EntityType::translationValue, language, *project);
+  return false;
+}
+
+// The notice of a project taken from the member, while the window shows it.
+platform::ui::AlertController* accessLostNotice(e2e::RoadProgram& program) {
+  for (auto* vc = static_cast<platform::ui::ViewController*>(program.window->mainViewController()); vc;
+       vc = vc->presentedViewController())
+    if (auto* alert = dynamic_cast<platform::ui::AlertController*>(vc);
+        alert && alert->objectName() == "projectAccessLostAlert" && alert->isViewLoaded() && alert->view()->isVisible())
+      return alert;
+  return nullptr;
+}
+
+}  // namespace access_road
+
+// A suite of its own, so that ctest runs it beside the road's other steps.
+class TeamRoadAccess : public TeamRoad {};
+
+TEST_F(TeamRoadAccess, AWriteRefusedAfterADowngradeLeavesEveryViewAndIsNotSentAgain) {
+  using namespace access_road;
+  ASSERT_NO_FATAL_FAILURE(makeTheTeam());
+  ASSERT_NO_FATAL_FAILURE(setLanguages(*owner, colleagueMembershipId, {"de", "fr"}));
+
+  // The colleague opens the project's keys once the program knows French is theirs.
+  colleague->activate();
+  ASSERT_NO_FATAL_FAILURE(colleague->openProject(colleagueHome, kProject));
+  ROAD_STEP(eventually([&] { return mayWriteFrench(*colleague); }, 60)) << "the colleague may write French";
+  click(colleague->showing("Manage translations"));
+  ManageKeysViewController* list = nullptr;
+  ROAD_STEP(eventually([&] {
+    list = colleague->first<ManageKeysViewController>();
+    return list && list->currentSnapshot().keys.size() == static_cast<size_t>(importedKeys);
+  }, 30));
+  // The fifth key is the one the colleague works on.
+  const std::string keyId = list->currentSnapshot().keys.at(4)->id;
+  const std::string otherKeyId = list->currentSnapshot().keys.at(1)->id;
+  const std::string keysPath = "projects/" + projectId + "/translationKeys";
+  const std::string keyPath = keysPath + "/" + keyId;
+  ROAD_STEP(eventually([&] { return list->mainView->cellForItem({0, 4}) != nullptr; }));
+  click(list->mainView->cellForItem({0, 4}));
+  auto* presenter = list->findChild<KeyEditorPresenter*>();
+  ROAD_STEP(presenter);
+  auto chosenIds = [&] {
+    std::vector<std::string> ids;
+    for (const auto& path : list->mainView->indexPathsForSelectedItems())
+      if (path.section == 0 && static_cast<std::size_t>(path.item) < list->currentSnapshot().keys.size())
+        ids.push_back(list->currentSnapshot().keys[static_cast<std::size_t>(path.item)]->id);
+    return ids;
+  };
+  ROAD_STEP(eventually([&] { return chosenIds() == std::vector<std::string>{keyId}; }));
+
+  // The owner changes another key: it arrives in the colleague's list, whose choice stays.
+  auto saved = std::make_shared<e2e::Reply<docdb::Status>>();
+  owner->db->document(keysPath + "/" + otherKeyId)
+      .setData(e2e::withValue(docdb::Map(), "de|~|other", "Von der Chefin"), true,
+               [saved](const docdb::Status& s) { saved->set(s); });
+  ROAD_STEP(eventually([&] { return saved->has_value(); }, 30));
+  ROAD_STEP(eventually([&] {
+    for (const auto& key : list->currentSnapshot().keys)
+      if (key->id == otherKeyId) {
+        auto value = key->translationValues.find("de|~|other");
+        return value != key->translationValues.end() && value->second.phrase.string == "Von der Chefin";
+      }
+    return false;
+  }, 30)) << "the owner's change reaches the colleague's list";
+  QTest::qWait(300);
+  EXPECT_EQ(chosenIds(), std::vector<std::string>{keyId}) << "the choice stays on the fifth key";
+  colleague->shot("list-choice-after-owners-change");
+  auto field = [&](const std::string& language) -> QTextEdit* {
+    QWidget* editor = presenter->editorView();
+    if (!editor) return nullptr;
+    // The key's first form of the language ("fr|~|one", or "fr|~|other" for a plural key).
+    const QString prefix = QString::fromStdString("translationText:" + language + "|");
+    for (auto* edit : editor->findChildren<QTextEdit*>())
+      if (edit->objectName().startsWith(prefix) && edit->isVisible()) return edit;
+    return nullptr;
+  };
+  QTextEdit* french = nullptr;
+  ROAD_STEP(eventually([&] { return (french = field("fr")) && !french->isReadOnly() && field("de"); }));
+  const std::string frenchId = french->objectName().mid(int(std::strlen("translationText:"))).toStdString();
+  const std::string storedFrench = phraseOf(keyOnServer(*owner->db, keyPath), frenchId);
+
+  // The colleague types in French; meanwhile the owner takes French away.
+  click(french->viewport());
+  QTest::keyClick(french, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(french, "Commencer");
+  ASSERT_NO_FATAL_FAILURE(setLanguages(*owner, colleagueMembershipId, {"de"}));
+  // The colleague goes on to German: the French goes out and is refused.
+  click(field("de")->viewport());
+  ROAD_STEP(eventually([&] { return refusedWrites(*server, keysPath, keyId) == 1; }, 60)) << server->log();
+  ROAD_STEP(eventually([&] {
+    return colleague->showing("The team server refused a change") != nullptr;
+  }, 30));
+
+  // Every view of the key shows the stored French again: the editor's form, and its
+  // field, unless French is no longer the colleague's to see (then it shows none).
+  auto formFrench = [&] {
+    auto container = presenter->container();
+    if (!container || !container->updateKeyVC) return std::string("<no editor>");
+    const auto key = container->updateKeyVC->updateKeyAdapter->buildKey(false);
+    auto value = key.translationValues.find(frenchId);
+    return value == key.translationValues.end() ? std::string() : value->second.phrase.string;
+  };
+  // (The server gives a translator no French any more: then the form holds none.)
+  ROAD_STEP(eventually([&] { return formFrench() == storedFrench || formFrench().empty(); }, 30))
+      << "the editor's form holds \"" << formFrench() << "\", not \"" << storedFrench << "\"";
+  ROAD_STEP(eventually([&] {
+    french = field("fr");
+    const std::string shown = french ? french->toPlainText().toStdString() : std::string();
+    return !french || shown == storedFrench || (shown.empty() && french->isReadOnly());
+  }, 30)) << "the editor shows \"" << (french ? french->toPlainText().toStdString() : "") << "\"";
+  ROAD_STEP(eventually([&] {
+    for (const auto& key : list->currentSnapshot().keys)
+      if (key->id == keyId) {
+        auto value = key->translationValues.find(frenchId);
+        const std::string shown = value == key->translationValues.end() ? std::string() : value->second.phrase.string;
+        return shown == storedFrench || shown.empty();
+      }
+    return false;
+  }, 30)) << "the key list's row holds the stored French";
+  colleague->shot("refused-french-undone");
+
+  // Later clicks send nothing of it again: into French and out, then the editor closed.
+  if ((french = field("fr"))) click(french->viewport());
+  click(field("de")->viewport());
+  auto* close = colleague->window->findChild<QToolButton*>("closeKeyEditorButton");
+  ROAD_STEP(close && e2e::onScreen(close));
+  click(close);
+  ROAD_STEP(eventually([&] { return presenter->editorView() == nullptr && presenter->pendingSaves() == 0; }, 30));
+  ROAD_STEP(eventually([&] { return colleague->db->pendingWriteCount() == 0; }, 30));
+  QTest::qWait(3000);  // a key loaded again after a refusal would go out again by now
+  EXPECT_EQ(refusedWrites(*server, keysPath, keyId), 1) << "the refused French went out once";
+  EXPECT_EQ(phraseOf(keyOnServer(*owner->db, keyPath), frenchId), storedFrench);
+}
+
+}  // namespace tavrine
+
+namespace tavrine {
+
+// The owner removes the colleague from the project while the colleague types
+// in German: the colleague's program closes the project, says why, and shows
+// what was typed in a field to copy from.
+TEST_F(TeamRoadAccess, AMemberRemovedWhileTypingIsToldWhyAndKeepsTheTyping) {
+  using namespace access_road;
+  ASSERT_NO_FATAL_FAILURE(makeTheTeam());
+  colleague->activate();
+  ASSERT_NO_FATAL_FAILURE(colleague->openProject(colleagueHome, kProject));
+  click(colleague->showing("Manage translations"));
+  ManageKeysViewController* list = nullptr;
+  ROAD_STEP(eventually([&] {
+    list = colleague->first<ManageKeysViewController>();
+    return list && list->currentSnapshot().keys.size() == static_cast<size_t>(importedKeys);
+  }, 30));
+  ROAD_STEP(eventually([&] { return list->mainView->cellForItem({0, 0}) != nullptr; }));
+  click(list->mainView->cellForItem({0, 0}));
+  auto* presenter = list->findChild<KeyEditorPresenter*>();
+  ROAD_STEP(presenter);
+  QTextEdit* german = nullptr;
+  ROAD_STEP(eventually([&] {
+    QWidget* editor = presenter->editorView();
+    german = nullptr;
+    if (editor)
+      for (auto* edit : editor->findChildren<QTextEdit*>())
+        if (edit->objectName() == "translationText:de|~|other" && edit->isVisible()) german = edit;
+    return german && !german->isReadOnly();
+  }));
+  click(german->viewport());
+  QTest::keyClick(german, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(german, "Ein halb getippter Satz");
+
+  // The owner removes the colleague; the colleague is still in the field.
+  auto removed = std::make_shared<e2e::Reply<docdb::Status>>();
+  owner->db->document("membership/" + colleagueMembershipId)
+      .setData({{"isDeleted", docdb::Value(true)}}, true, [removed](const docdb::Status& s) { removed->set(s); });
+  ROAD_STEP(eventually([&] { return removed->has_value(); }, 30));
+  ASSERT_TRUE(removed->value().ok()) << removed->value().toString();
+
+  platform::ui::AlertController* notice = nullptr;
+  ROAD_STEP(eventually([&] { return (notice = accessLostNotice(*colleague)) != nullptr; }, 60)) << "the colleague is told";
+  EXPECT_NE(notice->alertTitle().value_or("").find(kProject.toStdString()), std::string::npos);
+  EXPECT_NE(notice->message().value_or("").find("removed"), std::string::npos) << notice->message().value_or("");
+  ASSERT_EQ(notice->textFields().size(), 1u);
+  QLineEdit* kept = notice->textFields().front();
+  EXPECT_EQ(kept->text(), "Ein halb getippter Satz");
+  EXPECT_TRUE(kept->isReadOnly());
+  EXPECT_TRUE(kept->accessibleName().contains("German")) << kept->accessibleName().toStdString();
+  // It stays while the program settles on what the colleague may still see.
+  QTest::qWait(3000);
+  ROAD_STEP(accessLostNotice(*colleague) == notice);
+  colleague->shot("removed-from-project");
+  // Copied by keyboard, then dismissed.
+  kept->setFocus();
+  QTest::keyClick(kept, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(kept, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "Ein halb getippter Satz");
+  QPushButton* ok = notice->buttonFor(platform::strings::localized("common_ok"));
+  ROAD_STEP(ok);
+  click(ok);
+  ROAD_STEP(eventually([&] { return accessLostNotice(*colleague) == nullptr; }));
+}
+
+}  // namespace tavrine
