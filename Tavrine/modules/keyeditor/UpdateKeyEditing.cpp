@@ -118,6 +118,10 @@ void UpdateTranslationKeyAdapter::refreshTranslationNotification(const std::stri
                                                                  const TranslationValueViewModel& value,
                                                                  const UiState& state, bool editing) {
   Lock l(mutex_);
+  // A report about a key the form no longer holds (a job completed, an edit
+  // ended as the next key came in): its value ids are the next key's too, and
+  // its notice would land on that key's row.
+  if (keyId != state_.form.formTranslationKeyId) return;
   const auto [fresh, changed] =
       services.realtimeNotification->refreshNotification({value, state}, notificationContext(keyId, editing));
   if (!changed) return;

@@ -3,6 +3,7 @@
 // and the edit; the value cell's growth, locking and direction.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -543,20 +544,23 @@ TranslationValueCell* shownCell(QWidget* editor, const QString& valueId) {
   return nullptr;
 }
 
-TEST_F(EditorFromListTest, CompletingTheJobOfEachKeyOpenedInTurnTakesItsNoticeAway) {
-  auto jobs = std::make_shared<OpenJobs>();
-  jobs->open = {"greeting/de", "farewell/de"};
-  delete presenter;
-  presenter = new KeyEditorPresenter(*list, [this, jobs] {
-    return std::make_shared<KeyParentViewController>(editorScheduler, std::make_shared<KeyParentAdapter>(), [this, jobs] {
-      auto services = fakes.services(editorScheduler, network);
+// The editor of the list's keys, its value notices coming from `jobs`.
+void giveTheEditorJobs(EditorFromListTest& t, const std::shared_ptr<OpenJobs>& jobs) {
+  delete t.presenter;
+  t.presenter = new KeyEditorPresenter(*t.list, [&t, jobs] {
+    return std::make_shared<KeyParentViewController>(t.editorScheduler, std::make_shared<KeyParentAdapter>(), [&t, jobs] {
+      auto services = t.fakes.services(t.editorScheduler, t.network);
       services.tasks = jobs;
       services.realtimeNotification = std::make_shared<RealtimeNotificationImpl>(
           std::make_shared<TranslationErrorDetectorImpl>(std::make_shared<TermDetectorImpl>()), jobs);
-      editorAdapter = std::make_shared<UpdateTranslationKeyAdapter>(services);
-      return std::make_shared<UpdateTranslationKeyViewController>(editorScheduler, editorAdapter);
+      t.editorAdapter = std::make_shared<UpdateTranslationKeyAdapter>(services);
+      return std::make_shared<UpdateTranslationKeyViewController>(t.editorScheduler, t.editorAdapter);
     });
   });
+}
+
+// A second key whose values have the same ids as the greeting's.
+TranslationKeyViewModel farewellKey() {
   auto farewell = keyeditor_test::greetingKey();
   farewell.id = "farewell";
   farewell.key = AttributedText("farewell");
@@ -564,23 +568,40 @@ TEST_F(EditorFromListTest, CompletingTheJobOfEachKeyOpenedInTurnTakesItsNoticeAw
   for (auto v : {value("en", PluralForm::one, "Goodbye", true), value("fr", PluralForm::one, "Au revoir", false),
                  value("de", PluralForm::one, "Auf Wiedersehen", false)})
     farewell.translationValues[v.id()] = v;
-  showKeys({keyeditor_test::greetingKey(), farewell});
+  return farewell;
+}
+
+// Clicks the key's row in the list; the German value's cell once the editor shows that key.
+TranslationValueCell* openFromTheList(EditorFromListTest& t, const std::string& keyId, bool withItsNotice) {
+  int row = -1;
+  for (int i = 0; i < t.list->mainView->numberOfItems(0); ++i)
+    if (t.list->currentSnapshot().keys[static_cast<size_t>(i)]->id == keyId) row = i;
+  EXPECT_GE(row, 0) << keyId;
+  auto* rowCell = row < 0 ? nullptr : t.list->mainView->cellForItem({0, row});
+  EXPECT_TRUE(rowCell) << keyId;
+  if (!rowCell) return nullptr;
+  QTest::mouseClick(rowCell, Qt::LeftButton, {}, rowCell->rect().center());
+  TranslationValueCell* german = nullptr;
+  const bool shown = test::waitUntil([&] {
+    german = t.presenter->editorView() ? shownCell(t.presenter->editorView(), "de|~|one") : nullptr;
+    return german && german->_key == keyId && t.editorAdapter &&
+           t.editorAdapter->formFields().formTranslationKeyId == keyId &&
+           german->taskCompleteActionButton->isVisible() == withItsNotice;
+  });
+  EXPECT_TRUE(shown) << keyId << (withItsNotice ? ": its German value shows the job's notice" : ": no notice");
+  return shown ? german : nullptr;
+}
+
+TEST_F(EditorFromListTest, CompletingTheJobOfEachKeyOpenedInTurnTakesItsNoticeAway) {
+  auto jobs = std::make_shared<OpenJobs>();
+  jobs->open = {"greeting/de", "farewell/de"};
+  giveTheEditorJobs(*this, jobs);
+  showKeys({keyeditor_test::greetingKey(), farewellKey()});
 
   int done = 0;
   for (const std::string keyId : {"greeting", "farewell"}) {
-    int row = -1;
-    for (int i = 0; i < list->mainView->numberOfItems(0); ++i)
-      if (list->currentSnapshot().keys[static_cast<size_t>(i)]->id == keyId) row = i;
-    ASSERT_GE(row, 0) << keyId;
-    auto* rowCell = list->mainView->cellForItem({0, row});
-    ASSERT_TRUE(rowCell);
-    QTest::mouseClick(rowCell, Qt::LeftButton, {}, rowCell->rect().center());
-    TranslationValueCell* german = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-      german = presenter->editorView() ? shownCell(presenter->editorView(), "de|~|one") : nullptr;
-      return german && editorAdapter && editorAdapter->formFields().formTranslationKeyId == keyId &&
-             german->taskCompleteActionButton->isVisible();
-    })) << keyId << ": its German value shows the job's notice";
+    TranslationValueCell* german = openFromTheList(*this, keyId, true);
+    ASSERT_TRUE(german);
     if (done == 1) test::saveScreenshot(*presenter->window(), "key-editor-second-key-job.png");
     QTest::mouseClick(german->taskCompleteActionButton, Qt::LeftButton, {},
                       german->taskCompleteActionButton->rect().center());
@@ -590,6 +611,37 @@ TEST_F(EditorFromListTest, CompletingTheJobOfEachKeyOpenedInTurnTakesItsNoticeAw
         << keyId << ": the notice goes once its job is done";
   }
   test::saveScreenshot(*presenter->window(), "key-editor-second-key-job-done.png");
+}
+
+// A job completed as the next key comes in (its answer is slow to arrive)
+// leaves the next key's value of the same language its own notice.
+TEST_F(EditorFromListTest, AJobCompletedOfTheKeyBeforeLeavesTheNoticeOfTheKeyShownNow) {
+  auto jobs = std::make_shared<OpenJobs>();
+  jobs->open = {"greeting/de", "farewell/de"};
+  giveTheEditorJobs(*this, jobs);
+  showKeys({keyeditor_test::greetingKey(), farewellKey()});
+  TranslationValueCell* german = openFromTheList(*this, "greeting", true);
+  ASSERT_TRUE(german && german->_viewModel && german->_uiState);
+  const TranslationValueViewModel greetingsGerman = *german->_viewModel;
+  const UiState withTheNotice = *german->_uiState;
+  german = openFromTheList(*this, "farewell", true);
+  ASSERT_TRUE(german);
+
+  editorAdapter->didRequestToCompleteTaskJob("greeting", greetingsGerman, withTheNotice, "Hallo");
+  ASSERT_TRUE(test::waitUntil([&] { return jobs->completedCount() == 1; }));
+  // The completion's answer is queued on the editor's scheduler by the task that
+  // counted it: a marker queued behind that answer, then the screen's own queue.
+  std::atomic<bool> behindTheAnswer{false};
+  editorScheduler->schedule([this, &behindTheAnswer] {
+    editorScheduler->schedule([&behindTheAnswer] { behindTheAnswer = true; });
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return behindTheAnswer.load(); }));
+  QCoreApplication::processEvents();
+  german = shownCell(presenter->editorView(), "de|~|one");
+  ASSERT_TRUE(german);
+  EXPECT_EQ(german->_key, "farewell");
+  EXPECT_TRUE(german->taskCompleteActionButton->isVisible()) << "the farewell's job is still open";
+  EXPECT_TRUE(editorAdapter->formFields().formTranslationKeyId == "farewell");
 }
 
 TEST_F(EditorFromListTest, TheTagsPageShowsTheKeysRecordsAndTheAdvancedPageItsCapitalisation) {

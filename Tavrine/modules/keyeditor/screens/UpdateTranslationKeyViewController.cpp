@@ -400,7 +400,8 @@ void UpdateTranslationKeyViewController::applyTranslationNotificationUpdate(cons
   if (!mainView) return;
   auto* cell = dynamic_cast<TranslationValueCell*>(
       mainView->cellForItem({static_cast<int>(update.section), static_cast<int>(update.row)}));
-  if (!cell) return;
+  // Sent before the form moved to another key: the row shows that key's value now.
+  if (!cell || cell->_key != update.keyId) return;
   cell->updateState(update.newState);
   // A notice that appears or goes changes the row's height.
   mainView->invalidateLayout();
