@@ -69,7 +69,7 @@ User::User(std::weak_ptr<Auth> auth, const TokenGrant& grant) : auth_(std::move(
 }
 
 User::State User::state() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return state_;
 }
 
@@ -93,7 +93,7 @@ std::optional<std::int64_t> User::lastSignInDateMs() const {
 
 void User::apply(const TokenGrant& grant) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     state_.account = grant.account;
     state_.idToken = grant.idToken;
     state_.idTokenExpiresAtMs = grant.idTokenExpiresAtMs;
@@ -104,7 +104,7 @@ void User::apply(const TokenGrant& grant) {
 
 void User::apply(const AccountInfo& account) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     state_.account = account;
   }
   keepIfSignedIn();
@@ -300,7 +300,7 @@ void Auth::waitUntilIdle() {
 }
 
 std::shared_ptr<User> Auth::currentUser() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return current_;
 }
 
@@ -347,7 +347,7 @@ void Auth::persist(const User& user) {
 
 void Auth::forget(const User& user) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (current_.get() != &user) return;
   }
   keychain_->remove(options_.keychainKey);
@@ -357,7 +357,7 @@ void Auth::forget(const User& user) {
 void Auth::setCurrentUser(std::shared_ptr<User> user) {
   std::vector<std::shared_ptr<AuthStateListener>> listeners;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (current_ == user) return;
     current_ = user;
     for (const auto& entry : listeners_) {
@@ -391,7 +391,7 @@ Auth::ListenerHandle Auth::addAuthStateDidChangeListener(AuthStateListener liste
   auto shared = std::make_shared<AuthStateListener>(std::move(listener));
   ListenerHandle handle;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     handle = nextHandle_++;
     listeners_.push_back({handle, shared, false});
   }
@@ -401,7 +401,7 @@ Auth::ListenerHandle Auth::addAuthStateDidChangeListener(AuthStateListener liste
     if (!self) return;
     std::shared_ptr<User> user;
     {
-      std::lock_guard lock(self->mutex_);
+      MutexLock lock(self->mutex_);
       auto it = std::find_if(self->listeners_.begin(), self->listeners_.end(),
                              [&](const ListenerEntry& entry) { return entry.handle == handle; });
       if (it == self->listeners_.end()) return;
@@ -414,7 +414,7 @@ Auth::ListenerHandle Auth::addAuthStateDidChangeListener(AuthStateListener liste
 }
 
 void Auth::removeAuthStateDidChangeListener(ListenerHandle handle) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::erase_if(listeners_, [&](const ListenerEntry& entry) { return entry.handle == handle; });
 }
 

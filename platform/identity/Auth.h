@@ -16,6 +16,7 @@
 
 #include "platform/identity/IdentityService.h"
 #include "platform/identity/User.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::prefs {
 class Keychain;
@@ -92,15 +93,15 @@ class Auth : public std::enable_shared_from_this<Auth> {
   std::shared_ptr<prefs::Keychain> keychain_;
   AuthOptions options_;
   std::shared_ptr<rx::DispatchQueue> queue_;
-  mutable std::mutex mutex_;
-  std::shared_ptr<User> current_;
+  mutable Mutex mutex_;
+  std::shared_ptr<User> current_ GUARDED_BY(mutex_);
   struct ListenerEntry {
     ListenerHandle handle;
     std::shared_ptr<AuthStateListener> listener;
     bool primed = false;  // has had its first call; only then does it hear of changes
   };
-  std::vector<ListenerEntry> listeners_;
-  ListenerHandle nextHandle_ = 1;
+  std::vector<ListenerEntry> listeners_ GUARDED_BY(mutex_);
+  ListenerHandle nextHandle_ GUARDED_BY(mutex_) = 1;
 };
 
 class PhoneAuthProvider {

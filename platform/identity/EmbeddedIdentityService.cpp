@@ -15,6 +15,7 @@
 #include "platform/fs/Folders.h"
 #include "platform/identity/IdentityError.h"
 #include "platform/json/ParseJson.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::identity {
 
@@ -251,24 +252,56 @@ class LocalIdentityStore final : public IdentityStore {
 // This process's threads, then (through the store) other replicas'. When
 // the store's lock fails (its database is away), the mutex is let go too, so
 // that the next call tries again rather than waiting for ever.
-class StoreLock {
+class LOCKABLE StoreLock {
  public:
   explicit StoreLock(IdentityStore& store) : store_(store) {}
-  void lock() {
-    std::unique_lock held(mutex_);
-    store_.lock();
-    held.release();
+  // The analysis sees this lock, not the mutex inside it, held between the two.
+  void lock() EXCLUSIVE_LOCK_FUNCTION() NO_THREAD_SAFETY_ANALYSIS {
+    mutex_.lock();
+    try {
+      store_.lock();
+    } catch (...) {
+      mutex_.unlock();
+      throw;
+    }
   }
-  void unlock() {
-    std::unique_lock held(mutex_, std::adopt_lock);
-    store_.unlock();
+  void unlock() UNLOCK_FUNCTION() NO_THREAD_SAFETY_ANALYSIS {
+    try {
+      store_.unlock();
+    } catch (...) {
+      mutex_.unlock();
+      throw;
+    }
+    mutex_.unlock();
   }
 
  private:
   IdentityStore& store_;
-  std::mutex mutex_;
+  Mutex mutex_;
 };
 
+class SCOPED_LOCKABLE StoreLocked {
+ public:
+  explicit StoreLocked(StoreLock& lock) EXCLUSIVE_LOCK_FUNCTION(lock) : lock_(lock) { lock_.lock(); }
+  ~StoreLocked() UNLOCK_FUNCTION() { lock_.unlock(); }
+  StoreLocked(const StoreLocked&) = delete;
+  StoreLocked& operator=(const StoreLocked&) = delete;
+
+ private:
+  StoreLock& lock_;
+};
+
+// The options with their defaults filled in, and the account folder made.
+EmbeddedIdentityOptions completed(EmbeddedIdentityOptions options) {
+  if (options.folder.empty()) options.folder = fs::dataDir() / "identity";
+  if (!options.clockMs) options.clockMs = systemNowMs;
+  if (!options.outbox) options.outbox = std::make_shared<FolderMessageOutbox>(options.folder / "outbox");
+  fs::ensureDir(options.folder);
+  return options;
+}
+
+// The store's writes, and the reads whose answers they depend on, are made
+// with `mutex` held; a read of one record (a token check) is not.
 struct EmbeddedIdentityService::Impl {
   EmbeddedIdentityOptions options;
   std::shared_ptr<IdentityStore> db;
@@ -276,20 +309,19 @@ struct EmbeddedIdentityService::Impl {
   std::shared_ptr<FailureLimiter> limiter;
   std::once_flag unknownHashOnce;
   std::string unknownHash;
-  std::optional<StoreLock> mutex;  // guards the store's multi-key updates
+  StoreLock mutex;
 
   explicit Impl(EmbeddedIdentityOptions o)
-      : options(std::move(o)),
-        limiter(options.limiter ? options.limiter : std::make_shared<FailureLimiter>(options.limits)) {
-    if (options.folder.empty()) options.folder = fs::dataDir() / "identity";
-    if (!options.clockMs) options.clockMs = systemNowMs;
-    if (!options.outbox) options.outbox = std::make_shared<FolderMessageOutbox>(options.folder / "outbox");
-    fs::ensureDir(options.folder);
-    db = options.store ? options.store : std::make_shared<LocalIdentityStore>(options.folder / "accounts");
-    mutex.emplace(*db);
+      : options(completed(std::move(o))),
+        db(options.store ? options.store : std::make_shared<LocalIdentityStore>(options.folder / "accounts")),
+        limiter(options.limiter ? options.limiter : std::make_shared<FailureLimiter>(options.limits)),
+        mutex(*db) {
     if (options.signingKey) {
       signer.emplace(*options.signingKey);
-    } else if (auto key = get("m/signingKey")) {
+      return;
+    }
+    StoreLocked lock(mutex);
+    if (auto key = get("m/signingKey")) {
       signer.emplace(*key);
     } else {
       signer.emplace();
@@ -303,7 +335,7 @@ struct EmbeddedIdentityService::Impl {
 
   std::optional<std::string> get(const std::string& key) const { return db->get(key); }
 
-  void write(IdentityStore::Batch& batch) { db->write(batch); }
+  void write(IdentityStore::Batch& batch) EXCLUSIVE_LOCKS_REQUIRED(mutex) { db->write(batch); }
 
   std::optional<Account> account(const std::string& uid) const {
     auto text = get("a/" + uid);
@@ -353,7 +385,7 @@ struct EmbeddedIdentityService::Impl {
     return token;
   }
 
-  void deleteRefreshTokens(IdentityStore::Batch& batch, const std::string& uid) {
+  void deleteRefreshTokens(IdentityStore::Batch& batch, const std::string& uid) EXCLUSIVE_LOCKS_REQUIRED(mutex) {
     const std::string prefix = "ru/" + uid + "/";
     for (const std::string& key : db->keysWithPrefix(prefix)) {
       batch.Delete(key);
@@ -363,7 +395,7 @@ struct EmbeddedIdentityService::Impl {
 
   // Writes the account with a new refresh token and returns the grant.
   TokenGrant grantWithRefresh(Account& a, const std::string& provider, bool isNewUser,
-                              IdentityStore::Batch batch = {}) {
+                              IdentityStore::Batch batch = {}) EXCLUSIVE_LOCKS_REQUIRED(mutex) {
     a.lastSignInAtMs = now();
     put(batch, a);
     TokenGrant grant;
@@ -434,14 +466,14 @@ struct EmbeddedIdentityService::Impl {
   // unknown address is answered as a wrong password, after as long, so
   // that guesses learn nothing of which accounts exist. Call without the
   // lock: the hash check is slow on purpose.
-  std::string uidForPassword(const Credential& credential) {
+  std::string uidForPassword(const Credential& credential) LOCKS_EXCLUDED(mutex) {
     const std::string email = normalizedEmail(credential.email);
     const std::string& caller = credential.callerAddress;
     auto attempt = limiter->begin(caller.empty() ? "password:" + email : "password:" + email + "|" + caller,
                                   caller.empty() ? "" : "caller:" + caller, now());
     std::optional<Account> a;
     {
-      std::lock_guard lock(*mutex);
+      StoreLocked lock(mutex);
       a = accountByEmail(credential.email, email);
     }
     const bool proven = a && a->passwordHash ? verifyPassword(*a->passwordHash, credential.password)
@@ -464,7 +496,7 @@ struct EmbeddedIdentityService::Impl {
 
   // The number a phone code proves; the code is used up on success, and
   // after a few wrong tries. Call with the lock held.
-  std::string phoneForCode(const Credential& credential, IdentityStore::Batch& batch) {
+  std::string phoneForCode(const Credential& credential, IdentityStore::Batch& batch) EXCLUSIVE_LOCKS_REQUIRED(mutex) {
     const std::string key = "v/" + credential.verificationId;
     auto text = credential.verificationId.empty() ? std::nullopt : get(key);
     if (!text) fail(IdentityErrorCode::invalidVerificationId);
@@ -498,7 +530,8 @@ struct EmbeddedIdentityService::Impl {
 
   // The stored record of an action code of `kind`; throws for a missing,
   // expired (then removed) or other kind of code.
-  json actionCodeRecord(const std::string& code, std::optional<OutboxMessage::Kind> kind) {
+  json actionCodeRecord(const std::string& code, std::optional<OutboxMessage::Kind> kind)
+      EXCLUSIVE_LOCKS_REQUIRED(mutex) {
     const std::string key = "c/" + secretDigest(code);
     auto text = code.empty() ? std::nullopt : get(key);
     if (!text) fail(IdentityErrorCode::invalidActionCode);
@@ -537,7 +570,7 @@ struct EmbeddedIdentityService::Impl {
   // for the password check (done before, giving `passwordUid`).
   std::optional<Account> accountFor(const Credential& credential, const std::optional<std::string>& passwordUid,
                                     const std::optional<std::pair<std::string, FederatedIdentity>>& federated,
-                                    IdentityStore::Batch& batch, std::string* phoneOut) {
+                                    IdentityStore::Batch& batch, std::string* phoneOut) EXCLUSIVE_LOCKS_REQUIRED(mutex) {
     switch (credential.kind) {
       case Credential::Kind::password:
         return account(*passwordUid);
@@ -558,7 +591,7 @@ EmbeddedIdentityService::EmbeddedIdentityService(EmbeddedIdentityOptions options
 EmbeddedIdentityService::~EmbeddedIdentityService() = default;
 
 TokenGrant EmbeddedIdentityService::signInAnonymously() {
-  std::lock_guard lock(*impl_->mutex);
+  StoreLocked lock(impl_->mutex);
   Account a;
   a.uid = newUid();
   a.anonymous = true;
@@ -570,11 +603,11 @@ TokenGrant EmbeddedIdentityService::createAccount(const std::string& email, cons
   const std::string address = normalizedEmail(email);
   checkPasswordStrength(password);
   {
-    std::lock_guard lock(*impl_->mutex);
+    StoreLocked lock(impl_->mutex);
     if (impl_->get("e/" + address)) fail(IdentityErrorCode::emailAlreadyInUse);
   }
   const std::string hash = hashPassword(password, impl_->options.hashCost);
-  std::lock_guard lock(*impl_->mutex);
+  StoreLocked lock(impl_->mutex);
   if (impl_->get("e/" + address)) fail(IdentityErrorCode::emailAlreadyInUse);
   Account a;
   a.uid = newUid();
@@ -593,7 +626,7 @@ TokenGrant EmbeddedIdentityService::signInWithCredential(const Credential& crede
   if (credential.kind == Credential::Kind::password) passwordUid = impl_->uidForPassword(credential);
   if (credential.kind == Credential::Kind::federated) federated = impl_->federatedIdentity(credential);
 
-  std::lock_guard lock(*impl_->mutex);
+  StoreLocked lock(impl_->mutex);
   IdentityStore::Batch batch;
   std::string phone;
   std::optional<Account> a = impl_->accountFor(credential, passwordUid, federated, batch, &phone);
@@ -625,7 +658,7 @@ std::string EmbeddedIdentityService::sendPhoneVerificationCode(const std::string
   const std::string phone = normalizedPhoneNumber(phoneNumber);
   const std::string verificationId = randomToken(18);
   const std::string code = randomDigits(6);
-  std::lock_guard lock(*impl_->mutex);
+  StoreLocked lock(impl_->mutex);
   const json record = {{"phone", phone},
                        {"codeDigest", secretDigest(code)},
                        {"expiresAtMs", impl_->now() + impl_->options.phoneCodeLifetimeMs},
@@ -638,7 +671,7 @@ std::string EmbeddedIdentityService::sendPhoneVerificationCode(const std::string
 }
 
 TokenGrant EmbeddedIdentityService::refresh(const std::string& refreshToken) {
-  std::lock_guard lock(*impl_->mutex);
+  StoreLocked lock(impl_->mutex);
   const std::string digest = secretDigest(refreshToken);
   auto text = refreshToken.empty() ? std::nullopt : impl_->get("r/" + digest);
   if (!text) fail(IdentityErrorCode::invalidRefreshToken);
@@ -678,7 +711,7 @@ TokenGrant EmbeddedIdentityService::refresh(const std::string& refreshToken) {
 }
 
 void EmbeddedIdentityService::revokeRefreshToken(const std::string& refreshToken) {
-  std::lock_guard lock(*impl_->mutex);
+  StoreLocked lock(impl_->mutex);
   const std::string digest = secretDigest(refreshToken);
   auto text = impl_->get("r/" + digest);
   if (!text) return;
@@ -706,7 +739,7 @@ AccountInfo EmbeddedIdentityService::lookup(const std::string& idToken) {
 
 TokenGrant EmbeddedIdentityService::reauthenticate(const std::string& idToken, const Credential& credential) {
   {
-    std::lock_guard lock(*impl_->mutex);
+    StoreLocked lock(impl_->mutex);
     impl_->verified(idToken);
   }
   std::optional<std::string> passwordUid;
@@ -714,7 +747,7 @@ TokenGrant EmbeddedIdentityService::reauthenticate(const std::string& idToken, c
   if (credential.kind == Credential::Kind::password) passwordUid = impl_->uidForPassword(credential);
   if (credential.kind == Credential::Kind::federated) federated = impl_->federatedIdentity(credential);
 
-  std::lock_guard lock(*impl_->mutex);
+  StoreLocked lock(impl_->mutex);
   const Account current = impl_->verified(idToken).second;
   IdentityStore::Batch batch;
   std::optional<Account> proven = impl_->accountFor(credential, passwordUid, federated, batch, nullptr);
@@ -729,7 +762,7 @@ TokenGrant EmbeddedIdentityService::linkCredential(const std::string& idToken, c
   std::optional<std::pair<std::string, FederatedIdentity>> federated;
   std::string address;
   {
-    std::lock_guard lock(*impl_->mutex);
+    StoreLocked lock(impl_->mutex);
     const Account a = impl_->verified(idToken).second;
     if (a.provider(credential.credentialProviderId())) fail(IdentityErrorCode::providerAlreadyLinked);
     if (credential.kind == Credential::Kind::password) {
@@ -742,7 +775,7 @@ TokenGrant EmbeddedIdentityService::linkCredential(const std::string& idToken, c
   if (credential.kind == Credential::Kind::password) hash = hashPassword(credential.password, impl_->options.hashCost);
   if (credential.kind == Credential::Kind::federated) federated = impl_->federatedIdentity(credential);
 
-  std::lock_guard lock(*impl_->mutex);
+  StoreLocked lock(impl_->mutex);
   Account a = impl_->verified(idToken).second;
   const std::string provider = credential.credentialProviderId();
   if (a.provider(provider)) fail(IdentityErrorCode::providerAlreadyLinked);
@@ -793,7 +826,7 @@ TokenGrant EmbeddedIdentityService::linkCredential(const std::string& idToken, c
 }
 
 AccountInfo EmbeddedIdentityService::unlinkProvider(const std::string& idToken, const std::string& providerId) {
-  std::lock_guard lock(*impl_->mutex);
+  StoreLocked lock(impl_->mutex);
   Account a = impl_->verified(idToken).second;
   const ProviderInfo* p = a.provider(providerId);
   if (!p) fail(IdentityErrorCode::noSuchProvider);
@@ -813,7 +846,7 @@ AccountInfo EmbeddedIdentityService::unlinkProvider(const std::string& idToken, 
 }
 
 AccountInfo EmbeddedIdentityService::updateDisplayName(const std::string& idToken, const std::string& displayName) {
-  std::lock_guard lock(*impl_->mutex);
+  StoreLocked lock(impl_->mutex);
   Account a = impl_->verified(idToken).second;
   a.displayName = displayName.empty() ? std::nullopt : std::optional(displayName);
   IdentityStore::Batch batch;
@@ -825,13 +858,13 @@ AccountInfo EmbeddedIdentityService::updateDisplayName(const std::string& idToke
 TokenGrant EmbeddedIdentityService::updatePassword(const std::string& idToken, const std::string& newPassword) {
   checkPasswordStrength(newPassword);
   {
-    std::lock_guard lock(*impl_->mutex);
+    StoreLocked lock(impl_->mutex);
     const auto [claims, a] = impl_->verified(idToken);
     impl_->requireRecentSignIn(claims);
     if (!a.email) fail(IdentityErrorCode::noSuchProvider);
   }
   const std::string hash = hashPassword(newPassword, impl_->options.hashCost);
-  std::lock_guard lock(*impl_->mutex);
+  StoreLocked lock(impl_->mutex);
   auto [claims, a] = impl_->verified(idToken);
   a.passwordHash = hash;
   if (!a.provider(provider_id::password)) {
@@ -846,7 +879,7 @@ TokenGrant EmbeddedIdentityService::updatePassword(const std::string& idToken, c
 }
 
 void EmbeddedIdentityService::sendEmailVerification(const std::string& idToken) {
-  std::lock_guard lock(*impl_->mutex);
+  StoreLocked lock(impl_->mutex);
   const Account a = impl_->verified(idToken).second;
   if (!a.email) fail(IdentityErrorCode::invalidEmail);
   IdentityStore::Batch batch;
@@ -858,7 +891,7 @@ void EmbeddedIdentityService::sendEmailVerification(const std::string& idToken) 
 
 void EmbeddedIdentityService::sendVerifyBeforeUpdateEmail(const std::string& idToken, const std::string& newEmail) {
   const std::string address = normalizedEmail(newEmail);
-  std::lock_guard lock(*impl_->mutex);
+  StoreLocked lock(impl_->mutex);
   const auto [claims, a] = impl_->verified(idToken);
   impl_->requireRecentSignIn(claims);
   auto owner = impl_->get("e/" + address);
@@ -871,7 +904,7 @@ void EmbeddedIdentityService::sendVerifyBeforeUpdateEmail(const std::string& idT
 }
 
 void EmbeddedIdentityService::deleteAccount(const std::string& idToken) {
-  std::lock_guard lock(*impl_->mutex);
+  StoreLocked lock(impl_->mutex);
   const auto [claims, a] = impl_->verified(idToken);
   impl_->requireRecentSignIn(claims);
   IdentityStore::Batch batch;
@@ -890,7 +923,7 @@ void EmbeddedIdentityService::deleteAccount(const std::string& idToken) {
 
 void EmbeddedIdentityService::sendPasswordReset(const std::string& email) {
   const std::string address = normalizedEmail(email);
-  std::lock_guard lock(*impl_->mutex);
+  StoreLocked lock(impl_->mutex);
   auto a = impl_->accountByEmail(email, address);
   if (!a) fail(IdentityErrorCode::userNotFound);
   IdentityStore::Batch batch;
@@ -903,11 +936,11 @@ void EmbeddedIdentityService::sendPasswordReset(const std::string& email) {
 void EmbeddedIdentityService::confirmPasswordReset(const std::string& code, const std::string& newPassword) {
   checkPasswordStrength(newPassword);
   {
-    std::lock_guard lock(*impl_->mutex);
+    StoreLocked lock(impl_->mutex);
     impl_->actionCodeRecord(code, OutboxMessage::Kind::passwordReset);
   }
   const std::string hash = hashPassword(newPassword, impl_->options.hashCost);
-  std::lock_guard lock(*impl_->mutex);
+  StoreLocked lock(impl_->mutex);
   const json record = impl_->actionCodeRecord(code, OutboxMessage::Kind::passwordReset);
   IdentityStore::Batch batch;
   batch.Delete("c/" + secretDigest(code));
@@ -929,7 +962,7 @@ void EmbeddedIdentityService::confirmPasswordReset(const std::string& code, cons
 }
 
 ActionCodeResult EmbeddedIdentityService::applyActionCode(const std::string& code) {
-  std::lock_guard lock(*impl_->mutex);
+  StoreLocked lock(impl_->mutex);
   const json record = impl_->actionCodeRecord(code, std::nullopt);
   const std::string email = record.value("email", "");
   IdentityStore::Batch batch;

@@ -93,7 +93,7 @@ std::int64_t FailureLimiter::decide(const std::vector<Entry*>& entries, std::vec
 FailureLimiter::Attempt FailureLimiter::begin(const std::string& accountKey, const std::string& addressKey,
                                               std::int64_t nowMs) {
   std::vector<Attempt::Key> keys = keysOf(accountKey, addressKey);
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (entries_.size() > 10'000) prune(nowMs);
   std::vector<Entry*> entries;
   for (const auto& key : keys) entries.push_back(&entries_[key.key]);
@@ -103,7 +103,7 @@ FailureLimiter::Attempt FailureLimiter::begin(const std::string& accountKey, con
 }
 
 void FailureLimiter::release(const Attempt::Key& key, bool failed, bool succeeded, std::int64_t nowMs) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = entries_.find(key.key);
   if (it == entries_.end()) return;
   Entry& entry = it->second;
@@ -113,19 +113,19 @@ void FailureLimiter::release(const Attempt::Key& key, bool failed, bool succeede
 }
 
 void FailureLimiter::check(const std::string& key, std::int64_t nowMs) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = entries_.find(key);
   if (it != entries_.end() && nowMs < it->second.blockedUntilMs) refuse(it->second.blockedUntilMs, nowMs);
 }
 
 void FailureLimiter::recordFailure(const std::string& key, std::int64_t nowMs) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (entries_.size() > 10'000) prune(nowMs);
   fail(entries_[key], policy_.freeFailures, nowMs);
 }
 
 void FailureLimiter::recordSuccess(const std::string& key) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   entries_.erase(key);
 }
 

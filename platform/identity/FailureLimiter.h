@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include "platform/sync/Mutex.h"
 
 namespace platform::identity {
 
@@ -106,11 +107,11 @@ class FailureLimiter {
   virtual void release(const Attempt::Key& key, bool failed, bool succeeded, std::int64_t nowMs);
 
  private:
-  void prune(std::int64_t nowMs);
+  void prune(std::int64_t nowMs) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
   Policy policy_;
-  mutable std::mutex mutex_;
-  std::unordered_map<std::string, Entry> entries_;
+  mutable Mutex mutex_;
+  std::unordered_map<std::string, Entry> entries_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform::identity

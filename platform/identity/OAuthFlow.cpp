@@ -84,10 +84,10 @@ OAuthProvider::~OAuthProvider() {
 
 void OAuthProvider::cancel() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     cancelled_ = true;
   }
-  changed_.notify_all();
+  changed_.notifyAll();
 }
 
 void OAuthProvider::getCredential(CredentialCompletion done, std::optional<std::string> nonce) {
@@ -110,12 +110,12 @@ Credential OAuthProvider::run(const std::optional<std::string>& nonce) {
   struct ResetCancel {
     OAuthProvider& self;
     ~ResetCancel() {
-      std::lock_guard lock(self.mutex_);
+      MutexLock lock(self.mutex_);
       self.cancelled_ = false;
     }
   } resetCancel{*this};
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (cancelled_) fail(IdentityErrorCode::webSignInCancelled);
   }
 
@@ -137,7 +137,7 @@ Credential OAuthProvider::run(const std::optional<std::string>& nonce) {
       return;
     }
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (!callback.arrived) {
         callback.arrived = true;
         callback.code = request.get_param_value("code");
@@ -145,7 +145,7 @@ Credential OAuthProvider::run(const std::optional<std::string>& nonce) {
         callback.error = request.get_param_value("error");
       }
     }
-    changed_.notify_all();
+    changed_.notifyAll();
     response.set_content(kDonePage, "text/html; charset=utf-8");
   });
   const int port = server.bind_to_any_port("127.0.0.1");
@@ -175,9 +175,11 @@ Credential OAuthProvider::run(const std::optional<std::string>& nonce) {
 
   Callback answer;
   {
-    std::unique_lock lock(mutex_);
-    const bool ended = changed_.wait_for(lock, timeout, [&] { return callback.arrived || cancelled_; });
-    if (!ended || !callback.arrived) fail(IdentityErrorCode::webSignInCancelled);
+    MutexLock lock(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!callback.arrived && !cancelled_ && changed_.waitUntil(mutex_, deadline)) {
+    }
+    if (!callback.arrived) fail(IdentityErrorCode::webSignInCancelled);
     answer = callback;
   }
   if (answer.error == "access_denied") fail(IdentityErrorCode::webSignInCancelled);

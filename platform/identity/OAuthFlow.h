@@ -20,6 +20,7 @@
 
 #include "platform/identity/Account.h"
 #include "platform/identity/FederatedProviderSettings.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::http {
 class HttpClient;
@@ -66,9 +67,9 @@ class OAuthProvider {
   FederatedProviderSettings settings_;
   std::shared_ptr<http::HttpClient> http_;
   std::shared_ptr<BrowserLauncher> browser_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool cancelled_ = false;
+  Mutex mutex_;
+  CondVar changed_;
+  bool cancelled_ GUARDED_BY(mutex_) = false;
   std::thread worker_;
 };
 

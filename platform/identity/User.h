@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/identity/Account.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::identity {
 
@@ -101,8 +102,8 @@ class User : public std::enable_shared_from_this<User> {
   void runWithToken(std::function<void(IdentityService&, const std::string&)> call, Completion done);
 
   std::weak_ptr<Auth> auth_;
-  mutable std::mutex mutex_;
-  State state_;
+  mutable Mutex mutex_;
+  State state_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform::identity
