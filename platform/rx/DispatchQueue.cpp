@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rx/RxError.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::rx {
 
@@ -28,22 +29,23 @@ struct DispatchQueue::Impl {
 
     std::string label;
     unsigned maxThreads = 1;
-    std::mutex m;
-    std::condition_variable cv;
-    std::deque<std::function<void()>> ready;
-    std::vector<Timed> timed;  // a heap, earliest first
-    std::vector<std::thread> threads;
-    unsigned idle = 0;
-    unsigned alive = 0;  // threads still in run()
-    std::mutex afterEnd;  // sync blocks run by their callers once the queue stopped
-    uint64_t seq = 0;
-    bool stopping = false;
+    // State below is protected by m.
+    Mutex m;
+    CondVar cv;
+    std::deque<std::function<void()>> ready GUARDED_BY(m);
+    std::vector<Timed> timed GUARDED_BY(m);  // a heap, earliest first
+    std::vector<std::thread> threads GUARDED_BY(m);
+    unsigned idle GUARDED_BY(m) = 0;
+    unsigned alive GUARDED_BY(m) = 0;  // threads still in run()
+    uint64_t seq GUARDED_BY(m) = 0;
+    bool stopping GUARDED_BY(m) = false;
+    Mutex afterEnd;  // sync blocks run by their callers once the queue stopped
 
     static void run(const std::shared_ptr<Impl>& self);
-    void startThreadIfNeeded(const std::shared_ptr<Impl>& self);
+    void startThreadIfNeeded(const std::shared_ptr<Impl>& self) EXCLUSIVE_LOCKS_REQUIRED(m);
     // Queues `block`; false once the queue is stopping.
-    bool push(const std::shared_ptr<Impl>& self, std::function<void()>& block);
-    void promoteDue(Clock::time_point now) {
+    bool push(const std::shared_ptr<Impl>& self, std::function<void()>& block) LOCKS_EXCLUDED(m);
+    void promoteDue(Clock::time_point now) EXCLUSIVE_LOCKS_REQUIRED(m) {
         while (!timed.empty() && timed.front().due <= now) {
             std::pop_heap(timed.begin(), timed.end(), later);
             ready.push_back(std::move(timed.back().block));
@@ -75,7 +77,7 @@ bool runningOn(const DispatchQueue::Impl* q) {
 }  // namespace
 
 void DispatchQueue::Impl::run(const std::shared_ptr<Impl>& self) {
-    std::unique_lock lk(self->m);
+    MutexLock lk(self->m);
     for (;;) {
         self->promoteDue(Clock::now());
         if (!self->ready.empty()) {
@@ -97,17 +99,17 @@ void DispatchQueue::Impl::run(const std::shared_ptr<Impl>& self) {
         }
         if (self->stopping) {
             --self->alive;
-            self->cv.notify_all();
+            self->cv.notifyAll();
             return;
         }
         ++self->idle;
         if (self->timed.empty()) {
-            self->cv.wait(lk);
+            self->cv.wait(self->m);
         } else {
             // A copy: the wait reads its deadline again on waking, and a block added
             // meanwhile moves the heap's entries.
             const auto due = self->timed.front().due;
-            self->cv.wait_until(lk, due);
+            self->cv.waitUntil(self->m, due);
         }
         --self->idle;
     }
@@ -125,14 +127,14 @@ void DispatchQueue::Impl::startThreadIfNeeded(const std::shared_ptr<Impl>& self)
 
 bool DispatchQueue::Impl::push(const std::shared_ptr<Impl>& self, std::function<void()>& block) {
     {
-        std::lock_guard lk(m);
+        MutexLock lk(m);
         if (stopping) {
             return false;
         }
         ready.push_back(std::move(block));
         startThreadIfNeeded(self);
     }
-    cv.notify_one();
+    cv.notifyOne();
     return true;
 }
 
@@ -141,9 +143,9 @@ namespace {
 // Every queue of the process, for endAll(). Never destroyed: queues may be
 // made and dropped while the process exits.
 struct Registry {
-    std::mutex m;
-    std::vector<std::weak_ptr<DispatchQueue::Impl>> queues;
-    bool ended = false;
+    Mutex m;
+    std::vector<std::weak_ptr<DispatchQueue::Impl>> queues GUARDED_BY(m);
+    bool ended GUARDED_BY(m) = false;
 };
 
 Registry& registry() {
@@ -162,8 +164,9 @@ DispatchQueue::DispatchQueue(Kind kind, std::string label, unsigned threads)
         impl_->maxThreads = threads ? threads : std::max(2u, std::thread::hardware_concurrency());
     }
     auto& r = registry();
-    std::lock_guard lk(r.m);
+    MutexLock lk(r.m);
     // A queue made after the end takes no work either.
+    MutexLock qlk(impl_->m);
     impl_->stopping = r.ended;
     std::erase_if(r.queues, [](const std::weak_ptr<Impl>& q) { return q.expired(); });
     r.queues.push_back(impl_);
@@ -178,14 +181,14 @@ void DispatchQueue::endAll() {
     std::vector<std::thread> threads;
     {
         auto& r = registry();
-        std::lock_guard lk(r.m);
+        MutexLock lk(r.m);
         r.ended = true;
         for (const auto& weak : r.queues) {
             auto q = weak.lock();
             if (!q) {
                 continue;
             }
-            std::lock_guard qlk(q->m);
+            MutexLock qlk(q->m);
             q->stopping = true;
             dropped.emplace_back().swap(q->timed);
             for (auto& t : q->threads) {
@@ -196,7 +199,7 @@ void DispatchQueue::endAll() {
         }
     }
     for (auto& q : live) {
-        q->cv.notify_all();
+        q->cv.notifyAll();
     }
     for (auto& t : threads) {
         if (t.get_id() == std::this_thread::get_id()) {
@@ -211,12 +214,12 @@ DispatchQueue::~DispatchQueue() {
     std::vector<Impl::Timed> dropped;
     std::vector<std::thread> threads;
     {
-        std::lock_guard lk(impl_->m);
+        MutexLock lk(impl_->m);
         impl_->stopping = true;
         dropped.swap(impl_->timed);
         threads.swap(impl_->threads);
     }
-    impl_->cv.notify_all();
+    impl_->cv.notifyAll();
     for (auto& t : threads) {
         if (t.get_id() == std::this_thread::get_id()) {
             t.detach();  // the last owner let go inside one of our blocks
@@ -248,7 +251,7 @@ void DispatchQueue::asyncAfter(Duration delay, std::function<void()> block) {
         return;
     }
     {
-        std::lock_guard lk(impl_->m);
+        MutexLock lk(impl_->m);
         if (impl_->stopping) {
             return;
         }
@@ -257,7 +260,7 @@ void DispatchQueue::asyncAfter(Duration delay, std::function<void()> block) {
         impl_->startThreadIfNeeded(impl_);
     }
     // Every waiter may need a new deadline.
-    impl_->cv.notify_all();
+    impl_->cv.notifyAll();
 }
 
 void DispatchQueue::sync(const std::function<void()>& block) {
@@ -271,33 +274,39 @@ void DispatchQueue::sync(const std::function<void()>& block) {
     }
     // Hold the queue with a gate block, run ours here, then let the queue go on.
     struct Gate {
-        std::mutex m;
-        std::condition_variable cv;
-        bool reached = false;
-        bool done = false;
+        Mutex m;
+        CondVar cv;
+        bool reached GUARDED_BY(m) = false;
+        bool done GUARDED_BY(m) = false;
     };
     auto gate = std::make_shared<Gate>();
     std::function<void()> hold = [gate] {
-        std::unique_lock l(gate->m);
+        MutexLock l(gate->m);
         gate->reached = true;
-        gate->cv.notify_all();
-        gate->cv.wait(l, [&] { return gate->done; });
+        gate->cv.notifyAll();
+        while (!gate->done) {
+            gate->cv.wait(gate->m);
+        }
     };
     if (!impl_->push(impl_, hold)) {
         // A stopped queue runs no more blocks of its own: once its thread has
         // run those already due, the block runs here, still one at a time.
         {
-            std::unique_lock lk(impl_->m);
-            impl_->cv.wait(lk, [&] { return impl_->alive == 0; });
+            MutexLock lk(impl_->m);
+            while (impl_->alive != 0) {
+                impl_->cv.wait(impl_->m);
+            }
         }
-        std::lock_guard one(impl_->afterEnd);
+        MutexLock one(impl_->afterEnd);
         RunningMark mark(impl_.get());
         block();
         return;
     }
     {
-        std::unique_lock l(gate->m);
-        gate->cv.wait(l, [&] { return gate->reached; });
+        MutexLock l(gate->m);
+        while (!gate->reached) {
+            gate->cv.wait(gate->m);
+        }
     }
     std::exception_ptr error;
     {
@@ -309,10 +318,10 @@ void DispatchQueue::sync(const std::function<void()>& block) {
         }
     }
     {
-        std::lock_guard l(gate->m);
+        MutexLock l(gate->m);
         gate->done = true;
     }
-    gate->cv.notify_all();
+    gate->cv.notifyAll();
     if (error) {
         std::rethrow_exception(error);
     }

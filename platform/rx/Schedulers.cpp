@@ -7,6 +7,7 @@
 #include "platform/rx/ConcurrentScheduler.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::rx {
 
@@ -117,12 +118,12 @@ struct MainLoop {
         uint64_t seq;
         std::function<void()> work;
     };
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<Item> items;  // sorted by (due, seq)
-    uint64_t seq = 0;
-    MainScheduler::Poster poster;
-    std::thread::id mainThread = std::this_thread::get_id();
+    Mutex m;
+    CondVar cv;
+    std::vector<Item> items GUARDED_BY(m);  // sorted by (due, seq)
+    uint64_t seq GUARDED_BY(m) = 0;
+    MainScheduler::Poster poster GUARDED_BY(m);
+    std::thread::id mainThread GUARDED_BY(m) = std::this_thread::get_id();
 
     static MainLoop& get() {
         static auto* loop = new MainLoop();  // outlives every static user
@@ -130,7 +131,7 @@ struct MainLoop {
     }
     void add(Duration delay, std::function<void()> work) {
         {
-            std::unique_lock lk(m);
+            MutexLock lk(m);
             if (poster) {
                 auto p = poster;
                 lk.unlock();
@@ -143,7 +144,7 @@ struct MainLoop {
             });
             items.insert(at, std::move(item));
         }
-        cv.notify_all();
+        cv.notifyAll();
     }
 };
 
@@ -164,27 +165,27 @@ void MainScheduler::setPoster(Poster poster) {
     auto& loop = MainLoop::get();
     std::vector<MainLoop::Item> waiting;
     {
-        std::lock_guard lk(loop.m);
-        loop.poster = std::move(poster);
+        MutexLock lk(loop.m);
+        loop.poster = poster;
         if (loop.poster) {
             waiting.swap(loop.items);
         }
     }
     auto now = MainLoop::Clock::now();
     for (auto& item : waiting) {
-        loop.poster(std::max(item.due - now, MainLoop::Clock::duration::zero()), std::move(item.work));
+        poster(std::max(item.due - now, MainLoop::Clock::duration::zero()), std::move(item.work));
     }
 }
 
 bool MainScheduler::isMainThread() {
     auto& loop = MainLoop::get();
-    std::lock_guard lk(loop.m);
+    MutexLock lk(loop.m);
     return loop.mainThread == std::this_thread::get_id();
 }
 
 void MainScheduler::bindMainThread() {
     auto& loop = MainLoop::get();
-    std::lock_guard lk(loop.m);
+    MutexLock lk(loop.m);
     loop.mainThread = std::this_thread::get_id();
 }
 
@@ -194,7 +195,7 @@ size_t MainScheduler::runPending() {
     for (;;) {
         std::function<void()> work;
         {
-            std::lock_guard lk(loop.m);
+            MutexLock lk(loop.m);
             if (loop.items.empty() || loop.items.front().due > MainLoop::Clock::now()) {
                 return count;
             }
@@ -218,14 +219,14 @@ bool MainScheduler::runUntil(const std::function<bool()>& done, Duration timeout
         if (now >= deadline) {
             return false;
         }
-        std::unique_lock lk(loop.m);
+        MutexLock lk(loop.m);
         auto wake = deadline;
         if (!loop.items.empty()) {
             wake = std::min(wake, loop.items.front().due);
         }
         // Short waits: done() may turn true through work on other threads.
         wake = std::min(wake, now + std::chrono::milliseconds(5));
-        loop.cv.wait_until(lk, wake);
+        loop.cv.waitUntil(loop.m, wake);
     }
 }
 

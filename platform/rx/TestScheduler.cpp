@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/sync/Mutex.h"
+
 namespace platform::rx {
 
 namespace {
@@ -24,8 +26,9 @@ struct TestScheduler::Item {
 };
 
 struct TestScheduler::Queue {
-    std::mutex mu;
-    std::vector<Item> items;  // a heap, earliest first; under mu
+    Mutex mu;
+    std::vector<Item> items GUARDED_BY(mu);  // a heap, earliest first
+    uint64_t seq GUARDED_BY(mu) = 0;
     static bool later(const Item& a, const Item& b) { return a.time != b.time ? a.time > b.time : a.seq > b.seq; }
 };
 
@@ -51,8 +54,8 @@ Disposable TestScheduler::scheduleAfter(Duration delay, std::function<void()> wo
 
 Disposable TestScheduler::scheduleAt(Time time, std::function<void()> work) {
     auto flag = std::make_shared<Flag>();
-    std::lock_guard lock(queue_->mu);
-    queue_->items.push_back(Item{std::max(time, clock_.load()), seq_++, std::move(work), flag});
+    MutexLock lock(queue_->mu);
+    queue_->items.push_back(Item{std::max(time, clock_.load()), queue_->seq++, std::move(work), flag});
     std::push_heap(queue_->items.begin(), queue_->items.end(), Queue::later);
     return Disposable(flag);
 }
@@ -60,7 +63,7 @@ Disposable TestScheduler::scheduleAt(Time time, std::function<void()> work) {
 bool TestScheduler::runNext(Time limit) {
     Item item;
     {
-        std::lock_guard lock(queue_->mu);
+        MutexLock lock(queue_->mu);
         auto& items = queue_->items;
         if (items.empty() || items.front().time > limit) {
             return false;
@@ -87,7 +90,7 @@ void TestScheduler::discardPending() {
     // Destroyed outside the queue: a dropped sink may schedule as it goes.
     std::vector<Item> dropped;
     {
-        std::lock_guard lock(queue_->mu);
+        MutexLock lock(queue_->mu);
         dropped.swap(queue_->items);
     }
 }

@@ -57,7 +57,6 @@ private:
     std::atomic<Time> clock_;
     Duration tick_;
     std::atomic<bool> stopped_ = false;
-    uint64_t seq_ = 0;  // under the queue's lock
     std::unique_ptr<Queue> queue_;
 };
 
