@@ -133,6 +133,7 @@ struct AccountInputs;
 class OrganizationWiring;
 class ApiKeyWiring;
 class WizardStepWiring;
+struct WizardStepInputs;
 class OrderWiring;
 struct OrderInputs;
 class TaskWiring;
@@ -395,6 +396,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const AccountWiring& accounts() const;
   const OrganizationWiring& organizations() const;
   const ApiKeyWiring& apiKeys() const;
+  WizardStepInputs wizardStepInputs() const;
   const WizardStepWiring& wizardSteps() const;
   OrderInputs orderInputs() const;
   const OrderWiring& orders() const;

@@ -159,30 +159,45 @@ void addSettingsScreens(const std::shared_ptr<DIFactory>& factory, SettingsScree
 
 // ---- the wizards' steps and the name screen
 
-const WizardStepWiring& DIFactory::wizardSteps() const {
-  return *wizardSteps_.get([this] { return std::shared_ptr<WizardStepWiring>(new WizardStepWiring(*this)); });
+WizardStepInputs DIFactory::wizardStepInputs() const {
+  WizardStepInputs in;
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.listSettings = account.userSettingsProvider;
+  in.listPermissions = account.permissionResolver;
+  in.entityIdGenerator = account.entityIdGenerator;
+  // The factory outlives its wiring: the orders' wiring is asked through it.
+  in.makeTranslationFeasibility = [this] { return orders().makeGengoTranslationFeasibility(); };
+  return in;
 }
 
+const WizardStepWiring& DIFactory::wizardSteps() const {
+  return *wizardSteps_.get([this] { return std::make_shared<WizardStepWiring>(wizardStepInputs()); });
+}
+
+WizardStepWiring::WizardStepWiring(WizardStepInputs inputs) : in_(std::move(inputs)) {}
+
 std::shared_ptr<NameEntityAdapter> WizardStepWiring::makeNameEntityAdapter() const {
-  return std::make_shared<NameEntityAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.account.permissionResolver,
-                                             factory_.account.userSettingsProvider, factory_.account.entityIdGenerator);
+  return std::make_shared<NameEntityAdapter>(in_.genericScheduler, in_.networkScheduler, in_.listPermissions,
+                                             in_.listSettings, in_.entityIdGenerator);
 }
 
 std::shared_ptr<NameEntityViewController> WizardStepWiring::makeNameEntityViewController() const {
-  return std::make_shared<NameEntityViewController>(makeNameEntityAdapter(), factory_.genericScheduler);
+  return std::make_shared<NameEntityViewController>(makeNameEntityAdapter(), in_.genericScheduler);
 }
 
 std::shared_ptr<ProjectLangsAdapter> WizardStepWiring::makeProjectLangsAdapter() const {
-  return std::make_shared<ProjectLangsAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.account.userSettingsProvider,
-                                               factory_.account.permissionResolver, factory_.orders().makeGengoTranslationFeasibility());
+  return std::make_shared<ProjectLangsAdapter>(in_.genericScheduler, in_.networkScheduler, in_.listSettings,
+                                               in_.listPermissions, in_.makeTranslationFeasibility());
 }
 
 std::shared_ptr<ProjectLangsViewController> WizardStepWiring::makeProjectLangsViewController() const {
-  return std::make_shared<ProjectLangsViewController>(factory_.genericScheduler, makeProjectLangsAdapter());
+  return std::make_shared<ProjectLangsViewController>(in_.genericScheduler, makeProjectLangsAdapter());
 }
 
 std::shared_ptr<FileFormatsViewController> WizardStepWiring::makeFileFormatsViewController() const {
-  return std::make_shared<FileFormatsViewController>(factory_.genericScheduler, std::make_shared<FileFormatsAdapter>(factory_.genericScheduler));
+  return std::make_shared<FileFormatsViewController>(in_.genericScheduler,
+                                                     std::make_shared<FileFormatsAdapter>(in_.genericScheduler));
 }
 
 }  // namespace tavrine

@@ -19,6 +19,10 @@
 #include "Tavrine/wizard/NameEntityViewController.h"
 #include "Tavrine/scope/NameEntityAdapter.h"
 #include "Tavrine/settings/SettingsScreens.h"
+#include "Tavrine/settings/SettingsTestSupport.h"
+#include "Tavrine/orders/GengoLanguages.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/wizard/ProjectLangsAdapter.h"
 #include "Tavrine/wizard/FileFormatsViewController.h"
 #include "Tavrine/wizard/ProjectLangsViewController.h"
 #include "Tavrine/members/Membership.h"
@@ -66,20 +70,59 @@ TEST(SettingsScreenBuilders, EverySettingsCardOpensANewListWhoseEditorsHaveTheir
   }
 }
 
-TEST(SettingsScreenBuilders, WizardStepsAndTheNameScreenAreNewOnEveryCall) {
-  platform::rx::bindMainSchedulerToQt();
-  auto factory = test::makeBuilderTestFactory("wizard-step-builders");
-  auto langs = factory->wizardSteps().makeProjectLangsViewController(), again = factory->wizardSteps().makeProjectLangsViewController();
-  EXPECT_NE(langs->projectLangsAdapter, again->projectLangsAdapter);
-  EXPECT_EQ(langs->manageEntityAdapter, langs->projectLangsAdapter);
-  EXPECT_NE(langs->projectLangsAdapter->gengoTranslationFeasibility, again->projectLangsAdapter->gengoTranslationFeasibility);
-  EXPECT_EQ(langs->projectLangsAdapter->transactionMode, TransactionMode::create);
-  auto formats = factory->wizardSteps().makeFileFormatsViewController();
-  EXPECT_EQ(formats->nonSpecializedAdapter, formats->fileFormatsAdapter);
-  EXPECT_NE(formats->fileFormatsAdapter, factory->wizardSteps().makeFileFormatsViewController()->fileFormatsAdapter);
-  auto name = factory->wizardSteps().makeNameEntityViewController();
-  EXPECT_EQ(name->createEntityAdapter, name->nameEntityAdapter);
-  EXPECT_NE(name->nameEntityAdapter, factory->wizardSteps().makeNameEntityAdapter());
+// The human-translation service of the test: from English into French only.
+struct EnglishToFrench : GengoTranslationFeasibility {
+  TranslatablePairs translatablePairs() const override { return {}; }
+  std::optional<GengoLangAndGrade> sourceLangAndGrade(const KnownLanguage& base) override {
+    if (base.localeId != "en") return std::nullopt;
+    return GengoLangAndGrade{"en", LanguageMappingGrade::perfectMatch};
+  }
+  std::optional<GengoLangAndGrade> targetLangAndGrade(const std::string&, const KnownLanguage& target) override {
+    if (target.localeId != "fr") return std::nullopt;
+    return GengoLangAndGrade{"fr", LanguageMappingGrade::perfectMatch};
+  }
+  GengoMappingsResult languageMappings(const KnownLanguage&, const std::vector<KnownLanguage>&) override { return {}; }
+};
+
+// A wizard steps' wiring over inputs of the test's own: its language steps show
+// the project of the settings given, an order's only the languages the service
+// given can translate into, each step asking for a service of its own.
+TEST(SettingsScreenBuilders, AWizardStepsWiringOverGivenInputsOffersTheLanguagesTheyAllow) {
+  auto now = platform::rx::ImmediateScheduler::instance();
+  auto scope = std::make_shared<test::SettingsScope>();
+  auto project = scope->project.value();
+  project.baseLanguage = LanguageProviderImpl::makeKnownLanguage("en", SupportedBaseLanguage::English);
+  project.additionalLanguages = {LanguageProviderImpl::makeKnownLanguage("fr", SupportedBaseLanguage::French),
+                                 LanguageProviderImpl::makeKnownLanguage("ja", SupportedBaseLanguage::Japanese)};
+  scope->project.accept(project);
+  WizardStepInputs in;
+  in.genericScheduler = now;
+  in.networkScheduler = now;
+  in.listSettings = scope;
+  in.listPermissions = std::make_shared<test::SettingsPermissions>();
+  in.entityIdGenerator = std::make_shared<test::FixedIds>();
+  int services = 0;
+  in.makeTranslationFeasibility = [&services] {
+    ++services;
+    return std::make_shared<EnglishToFrench>();
+  };
+  WizardStepWiring wiring(std::move(in));
+
+  auto ids = [](const std::vector<KnownLanguage>& languages) {
+    std::vector<std::string> out;
+    for (const auto& l : languages) out.push_back(l.localeId);
+    return out;
+  };
+  auto order = wiring.makeProjectLangsAdapter();
+  order->setWorkflow(ViewWorkflow::orderCreation);
+  order->bind();
+  EXPECT_EQ(ids(order->availableLangs), std::vector<std::string>{"fr"});
+  EXPECT_EQ(ids(order->untranslatableLangs), std::vector<std::string>{"ja"});
+  auto task = wiring.makeProjectLangsViewController()->projectLangsAdapter;
+  task->setWorkflow(ViewWorkflow::taskCreation);
+  task->bind();
+  EXPECT_EQ(ids(task->availableLangs), (std::vector<std::string>{"fr", "ja"}));
+  EXPECT_EQ(services, 2);
 }
 
 // In the window: a status list opened from the project's actions. Its form
