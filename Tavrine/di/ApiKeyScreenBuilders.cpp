@@ -8,6 +8,7 @@
 #include "Tavrine/di/ApiKeyWiring.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ProviderParts.h"
+#include "Tavrine/backend/BackendCall.h"
 #include "platform/rx/ops/Transform.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 
@@ -24,19 +25,32 @@ const CataloguedScreens apiKeyScreensCatalogued{
 
 }  // namespace
 
-const ApiKeyWiring& DIFactory::apiKeys() const {
-  return *apiKeys_.get([this] { return std::shared_ptr<ApiKeyWiring>(new ApiKeyWiring(*this)); });
+ApiKeyInputs DIFactory::apiKeyInputs() const {
+  ApiKeyInputs in;
+  in.owner = weak_from_this();
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.networkQueue = networkQueue;
+  in.database = firestoreReference;
+  in.remoteSync = remoteSync;
+  in.listSettings = account.userSettingsProvider;
+  in.listPermissions = account.permissionResolver;
+  in.entityIdGenerator = account.entityIdGenerator;
+  // The factory outlives its wiring: the builder is read through it.
+  in.makeBackendCall = [this] { return makeBackendCall(); };
+  return in;
 }
 
-std::weak_ptr<const ApiKeyWiring> ApiKeyWiring::weakSelf() const {
-  return std::shared_ptr<const ApiKeyWiring>(factory_.shared_from_this(), this);
+const ApiKeyWiring& DIFactory::apiKeys() const {
+  return *apiKeys_.get([this] { return std::make_shared<ApiKeyWiring>(apiKeyInputs()); });
 }
+
+ApiKeyWiring::ApiKeyWiring(ApiKeyInputs inputs) : HeldWiring(inputs.owner), in_(std::move(inputs)) {}
 
 std::shared_ptr<ApiKeyProvider> ApiKeyWiring::makeApiKeyProvider() const {
-  const auto& f = factory_;
-  return std::make_shared<ApiKeyProvider>(f.networkQueue, f.networkScheduler,
-                                          provider_parts::referenceOf(f.firestoreReference, f.firestoreReference->apiKeyReference),
-                                          f.remoteSync);
+  return std::make_shared<ApiKeyProvider>(in_.networkQueue, in_.networkScheduler,
+                                          provider_parts::referenceOf(in_.database, in_.database->apiKeyReference),
+                                          in_.remoteSync);
 }
 
 const std::shared_ptr<ApiKeyProvider>& ApiKeyWiring::apiKeyProvider() const {
@@ -44,38 +58,36 @@ const std::shared_ptr<ApiKeyProvider>& ApiKeyWiring::apiKeyProvider() const {
 }
 
 std::shared_ptr<ApiKeyService> ApiKeyWiring::makeApiKeyService() const {
-  return std::make_shared<ApiKeyServiceImpl>(factory_.makeBackendCall());
+  return std::make_shared<ApiKeyServiceImpl>(in_.makeBackendCall());
 }
 
 std::shared_ptr<CreateApiKeyAdapter> ApiKeyWiring::makeCreateApiKeyAdapter() const {
-  return std::make_shared<CreateApiKeyAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.account.permissionResolver,
-                                               factory_.account.userSettingsProvider, factory_.account.entityIdGenerator,
-                                               makeApiKeyService(),
-                                               revokeLateApiKeys(apiKeyProvider(), factory_.account.userSettingsProvider));
+  return std::make_shared<CreateApiKeyAdapter>(in_.genericScheduler, in_.networkScheduler, in_.listPermissions,
+                                               in_.listSettings, in_.entityIdGenerator, makeApiKeyService(),
+                                               revokeLateApiKeys(apiKeyProvider(), in_.listSettings));
 }
 
 std::shared_ptr<CreateApiKeyViewController> ApiKeyWiring::makeCreateApiKeyViewController() const {
-  return std::make_shared<CreateApiKeyViewController>(factory_.genericScheduler, makeCreateApiKeyAdapter());
+  return std::make_shared<CreateApiKeyViewController>(in_.genericScheduler, makeCreateApiKeyAdapter());
 }
 
 std::shared_ptr<DisplayPrivateKeyViewController> ApiKeyWiring::makeDisplayPrivateKeyViewController() const {
-  return std::make_shared<DisplayPrivateKeyViewController>(factory_.genericScheduler);
+  return std::make_shared<DisplayPrivateKeyViewController>(in_.genericScheduler);
 }
 
 std::shared_ptr<ManageApiKeysViewController> ApiKeyWiring::makeManageApiKeysViewController() const {
-  auto adapter = std::make_shared<ManageApiKeysAdapter>(factory_.genericScheduler, factory_.networkScheduler, apiKeyProvider(),
-                                                        factory_.account.userSettingsProvider, factory_.account.permissionResolver,
-                                                        factory_.account.entityIdGenerator);
-  auto weak = weakSelf();
+  auto adapter = std::make_shared<ManageApiKeysAdapter>(in_.genericScheduler, in_.networkScheduler, apiKeyProvider(),
+                                                        in_.listSettings, in_.listPermissions, in_.entityIdGenerator);
+  auto weak = weakly();
   return std::make_shared<ManageApiKeysViewController>(
-      factory_.genericScheduler, adapter,
+      in_.genericScheduler, adapter,
       [weak]() -> std::shared_ptr<CreateApiKeyViewController> {
-        auto f = weak.lock();
-        return f ? f->makeCreateApiKeyViewController() : nullptr;
+        auto self = weak.lock();
+        return self ? self->makeCreateApiKeyViewController() : nullptr;
       },
       [weak]() -> std::shared_ptr<DisplayPrivateKeyViewController> {
-        auto f = weak.lock();
-        return f ? f->makeDisplayPrivateKeyViewController() : nullptr;
+        auto self = weak.lock();
+        return self ? self->makeDisplayPrivateKeyViewController() : nullptr;
       });
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Tavrine/api_keys/ApiKeyService.h"
 #include "Tavrine/api_keys/screens/ApiKeyScreens.h"
+#include "Tavrine/backend/BackendCallTestSupport.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ApiKeyWiring.h"
 #include "Tavrine/di/OrganizationWiring.h"
@@ -12,6 +14,7 @@
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "Tavrine/modules/organizations/screens/OrgActionsViewController.h"
 #include "platform/rx/qt/QtMainLoop.h"
+#include "testsupport/AwaitSingle.h"
 
 namespace tavrine {
 namespace api_key_builders {
@@ -42,6 +45,37 @@ TEST(ApiKeyScreenBuilders, FormsAndSheetsAreNewOnEveryCallAndTheCardsOpenTheList
   auto orgMenu = factory->organizations().makeOrgActionsViewController();
   ASSERT_TRUE(orgMenu->manageApiKeysVCFactory);
   EXPECT_TRUE(std::dynamic_pointer_cast<ManageApiKeysViewController>(orgMenu->manageApiKeysVCFactory()));
+}
+
+// A wiring over inputs of the test's own: the key form's service asks the
+// backend the inputs give, as their user, and the list's form and secret sheet
+// come from the wiring for as long as it lives.
+TEST(ApiKeyScreenBuilders, AWiringOverGivenInputsCreatesKeysThroughTheirBackend) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("api-key-inputs");
+  backend_testing::FakeBackend backend;
+  backend.server.on("POST", "/api/createapikey/v1", {201, R"({"publicKey":"pub","privateKey":"sec"})"});
+  auto in = factory->apiKeyInputs();
+  in.owner = {};
+  int calls = 0;
+  in.makeBackendCall = [&] {
+    ++calls;
+    return backend.call();
+  };
+  auto wiring = std::make_shared<ApiKeyWiring>(std::move(in));
+  auto list = wiring->makeManageApiKeysViewController();
+  EXPECT_EQ(calls, 0) << "the list asks the backend nothing";
+  auto form = list->createApiKeyVCFactory();
+  ASSERT_TRUE(form);
+  EXPECT_EQ(calls, 1);
+  const auto answer = test::await(form->createApiKeyAdapter->apiKeyService->createApiKey(
+      NewApiKey{"o1", "CI export", {ApiAccessScope::exportKeys}}));
+  EXPECT_EQ(answer.completeKey(), "pub.sec");
+  EXPECT_EQ(backend.server.lastRequest().header("Authorization"), "Bearer id-token-1");
+  EXPECT_TRUE(list->displayPrivateKeyVCFactory());
+  wiring.reset();
+  EXPECT_FALSE(list->createApiKeyVCFactory()) << "the list holds its wiring weakly";
+  EXPECT_FALSE(list->displayPrivateKeyVCFactory());
 }
 
 }  // namespace api_key_builders

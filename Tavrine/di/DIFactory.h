@@ -132,6 +132,7 @@ class AccountWiring;
 struct AccountInputs;
 class OrganizationWiring;
 class ApiKeyWiring;
+struct ApiKeyInputs;
 class WizardStepWiring;
 struct WizardStepInputs;
 class OrderWiring;
@@ -395,6 +396,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   AccountInputs accountInputs() const;
   const AccountWiring& accounts() const;
   const OrganizationWiring& organizations() const;
+  ApiKeyInputs apiKeyInputs() const;
   const ApiKeyWiring& apiKeys() const;
   WizardStepInputs wizardStepInputs() const;
   const WizardStepWiring& wizardSteps() const;

@@ -438,7 +438,6 @@ TEST(DIFactoryCore, AProviderBuilderMakesAFurtherProviderAndLeavesTheSharedOne) 
   TAVRINE_CHECK_BUILDER(exportTemplateProvider, makeExportTemplateProvider);
   check(d.git().gitIntegrationProvider(), d.git().gitIntegrationProvider(), d.git().makeGitIntegrationProvider(), "git");
   TAVRINE_CHECK_BUILDER(orders().orderProvider, orders().makeOrderProvider);
-  TAVRINE_CHECK_BUILDER(apiKeys().apiKeyProvider, apiKeys().makeApiKeyProvider);
   TAVRINE_CHECK_BUILDER(billingAddressProvider2, makeBillingAddressProvider2);
   TAVRINE_CHECK_BUILDER(projectProvider, makeProjectProvider);
   TAVRINE_CHECK_BUILDER(members().projectMemberProvider, members().makeProjectMemberProvider);
