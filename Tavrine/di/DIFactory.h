@@ -131,6 +131,7 @@ struct ExportInputs;
 class AccountWiring;
 struct AccountInputs;
 class OrganizationWiring;
+struct OrganizationInputs;
 class ApiKeyWiring;
 struct ApiKeyInputs;
 class WizardStepWiring;
@@ -395,6 +396,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const ExportWiring& exports() const;
   AccountInputs accountInputs() const;
   const AccountWiring& accounts() const;
+  OrganizationInputs organizationInputs() const;
   const OrganizationWiring& organizations() const;
   ApiKeyInputs apiKeyInputs() const;
   const ApiKeyWiring& apiKeys() const;

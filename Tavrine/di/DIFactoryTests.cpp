@@ -19,6 +19,9 @@
 #include "Tavrine/modules/organizations/screens/OrgActionsViewController.h"
 #include "Tavrine/modules/organizations/screens/OrgSwitcherViewController.h"
 #include "Tavrine/modules/organizations/screens/UpdateOrgViewController.h"
+#include "Tavrine/api_keys/screens/ApiKeyScreens.h"
+#include "Tavrine/billing/screens/BillingAddressScreens.h"
+#include "Tavrine/modules/members/screens/ManageMembersViewController.h"
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/DebugArea.h"
 #include "Tavrine/shared/FeatureFlags.h"
@@ -316,22 +319,48 @@ TEST(DIFactoryCore, ScreensAreNewEachTimeOverTheSharedServices) {
   EXPECT_EQ(f.factory.use_count(), before);
 }
 
-TEST(DIFactoryCore, OrganisationScreensAreNewOverTheOneOrganisationProvider) {
+// An organisation wiring over inputs of the test's own: the actions open the
+// key, address and member lists the inputs give, every screen reads the
+// organisations through the read given, and the screens keep their wiring.
+TEST(DIFactoryCore, AnOrganisationWiringOverGivenInputsOpensTheListsTheyGive) {
   FactoryFixture f;
-  auto create1 = f.factory->organizations().makeCreateOrgAdapter(), create2 = f.factory->organizations().makeCreateOrgAdapter();
-  EXPECT_NE(create1, create2);
-  EXPECT_EQ(create1->organizationProvider, create2->organizationProvider);
-  EXPECT_NE(create1->stripeCustomerIdProvider, create2->stripeCustomerIdProvider);
-  auto settings = f.factory->organizations().makeUpdateOrgAdapter();
-  EXPECT_EQ(settings->orgProvider, create1->organizationProvider);
-  EXPECT_TRUE(settings->formTagsHaveColors() && settings->formAutomaticallyAddCountries());
-  EXPECT_NE(f.factory->organizations().makeOrgSwitcherViewController(), f.factory->organizations().makeOrgSwitcherViewController());
-  auto actions = f.factory->organizations().makeOrgActionsViewController();
-  EXPECT_TRUE(actions->updateOrgVCFactory);
-  EXPECT_NE(actions->updateOrgVCFactory(), actions->updateOrgVCFactory());
+  auto in = f.factory->organizationInputs();
+  in.owner = {};
+  std::vector<std::string> opened;
+  in.apiKeysList = [&]() -> std::shared_ptr<ManageApiKeysViewController> {
+    opened.push_back("api keys");
+    return nullptr;
+  };
+  in.addressesList = [&]() -> std::shared_ptr<ManageAddressesViewController> {
+    opened.push_back("addresses");
+    return nullptr;
+  };
+  in.membersList = [&]() -> std::shared_ptr<ManageMembersViewController> {
+    opened.push_back("members");
+    return nullptr;
+  };
+  int reads = 0;
+  in.organizations = [&reads, read = in.organizations] {
+    ++reads;
+    return read();
+  };
+  auto wiring = std::make_shared<OrganizationWiring>(std::move(in));
+  auto actions = wiring->makeOrgActionsViewController();
+  auto switcher = wiring->makeOrgSwitcherViewController();
+  EXPECT_EQ(reads, 2);
+  actions->manageApiKeysVCFactory();
+  actions->manageBillingAddressVCFactory();
+  actions->manageMembersVCFactory();
+  EXPECT_EQ(opened, (std::vector<std::string>{"api keys", "addresses", "members"}));
+  wiring.reset();
+  auto form = actions->updateOrgVCFactory();
+  ASSERT_TRUE(form) << "the actions keep their wiring";
+  EXPECT_TRUE(switcher->createOrgVCFactory());
+  EXPECT_EQ(reads, 4) << "the settings and create forms read through it too";
+  // The factory's own wiring gives the main screen its create form of onboarding.
   auto main = f.factory->makeMainViewController();
   ASSERT_TRUE(main->createOrgVCFactory);
-  EXPECT_NE(main->createOrgVCFactory(), main->createOrgVCFactory());
+  EXPECT_TRUE(main->createOrgVCFactory());
 }
 
 TEST(DIFactoryCore, TheKeyListShowsTheStoredKeysOverTheSharedProviders) {

@@ -1,7 +1,7 @@
 // The factory's builders of the organisation screens: the create form of
 // onboarding and of the switcher, the switcher, the settings form and the
-// actions grid, each a new screen with a new adapter over the shared
-// organisation provider, and the payment-customer service they call.
+// actions grid, each a new screen with a new adapter over the wiring's
+// inputs, and the payment-customer service they call.
 
 #include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/app/DebugArea.h"
@@ -41,9 +41,49 @@
 
 namespace tavrine {
 
-const OrganizationWiring& DIFactory::organizations() const {
-  return *organizations_.get([this] { return std::shared_ptr<OrganizationWiring>(new OrganizationWiring(*this)); });
+OrganizationInputs DIFactory::organizationInputs() const {
+  OrganizationInputs in;
+  in.owner = weak_from_this();
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.authenticator = sharedAuthenticator;
+  in.userSettingsProvider = userSettingsProvider;
+  in.listSettings = account.userSettingsProvider;
+  in.listPermissions = account.permissionResolver;
+  in.entityIdGenerator = account.entityIdGenerator;
+  in.logger = tavrineLogger;
+  in.users = userProvider;
+  // The factory outlives its wiring: the lazy members and builders are read through it.
+  in.organizations = [this] { return organizationProvider2(); };
+  in.memberships = [this] { return members().membershipProvider2(); };
+  in.projects = [this] { return projectProvider(); };
+  in.makeStripeCustomerIdProvider = [this] { return makeStripeCustomerIdProvider(); };
+  in.makeExternalLinkOpener = [this] { return makeExternalLinkOpener(); };
+  std::weak_ptr<const DIFactory> weak = weak_from_this();
+  in.setUpSideMenu = [weak]() -> std::shared_ptr<SideMenuViewController> {
+    auto self = std::const_pointer_cast<DIFactory>(weak.lock());
+    return self ? self->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup) : nullptr;
+  };
+  in.apiKeysList = [weak]() -> std::shared_ptr<ManageApiKeysViewController> {
+    auto self = weak.lock();
+    return self ? self->apiKeys().makeManageApiKeysViewController() : nullptr;
+  };
+  in.addressesList = [weak]() -> std::shared_ptr<ManageAddressesViewController> {
+    auto self = std::const_pointer_cast<DIFactory>(weak.lock());
+    return self ? makeManageAddressesViewController(*self) : nullptr;
+  };
+  in.membersList = [weak]() -> std::shared_ptr<ManageMembersViewController> {
+    auto self = weak.lock();
+    return self ? self->members().makeManageMembersViewController() : nullptr;
+  };
+  return in;
 }
+
+const OrganizationWiring& DIFactory::organizations() const {
+  return *organizations_.get([this] { return std::make_shared<OrganizationWiring>(organizationInputs()); });
+}
+
+OrganizationWiring::OrganizationWiring(OrganizationInputs inputs) : HeldWiring(inputs.owner), in_(std::move(inputs)) {}
 
 namespace {
 
@@ -83,85 +123,78 @@ std::shared_ptr<StripeCustomerIdProvider> DIFactory::makeStripeCustomerIdProvide
 }
 
 std::shared_ptr<CreateOrgAdapter> OrganizationWiring::makeCreateOrgAdapter() const {
-  auto settings = factory_.userSettingsProvider;
+  auto settings = in_.userSettingsProvider;
   return std::make_shared<CreateOrgAdapter>(
-      factory_.genericScheduler, factory_.networkScheduler, factory_.account.permissionResolver, factory_.account.userSettingsProvider, factory_.entityIdGenerator,
-      factory_.organizationProvider2(), std::make_shared<PhoneNumberPresenterImpl>(), factory_.makeStripeCustomerIdProvider(),
+      in_.genericScheduler, in_.networkScheduler, in_.listPermissions, in_.listSettings, in_.entityIdGenerator,
+      in_.organizations(), std::make_shared<PhoneNumberPresenterImpl>(), in_.makeStripeCustomerIdProvider(),
       [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); });
 }
 
 std::shared_ptr<CreateOrgViewController> OrganizationWiring::makeCreateOrgViewController(
     std::function<std::shared_ptr<SideMenuViewController>()> sideMenu) const {
   return std::make_shared<CreateOrgViewController>(
-      factory_.genericScheduler, makeCreateOrgAdapter(), factory_.makeExternalLinkOpener(),
-      std::make_shared<SetUpStepShellImpl>(factory_.sharedAuthenticator, factory_.makeExternalLinkOpener(), std::move(sideMenu)));
+      in_.genericScheduler, makeCreateOrgAdapter(), in_.makeExternalLinkOpener(),
+      std::make_shared<SetUpStepShellImpl>(in_.authenticator, in_.makeExternalLinkOpener(), std::move(sideMenu)));
 }
 
 std::shared_ptr<OrgSwitcherAdapter> OrganizationWiring::makeOrgSwitcherAdapter() const {
-  auto settings = factory_.userSettingsProvider;
+  auto settings = in_.userSettingsProvider;
   OrganizationSelectionStore store{
       [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); },
       [settings](const std::vector<OrganizationViewModel>& all) { settings->saveAllOrganizations(all); }};
-  return std::make_shared<OrgSwitcherAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.organizationProvider2(),
-                                              factory_.account.userSettingsProvider, factory_.account.permissionResolver,
-                                              std::move(store), std::make_shared<TextHighlighterImpl>(),
+  return std::make_shared<OrgSwitcherAdapter>(in_.genericScheduler, in_.networkScheduler, in_.organizations(),
+                                              in_.listSettings, in_.listPermissions, std::move(store),
+                                              std::make_shared<TextHighlighterImpl>(),
                                               std::make_shared<PhoneNumberPresenterImpl>());
 }
 
 std::shared_ptr<OrgSwitcherViewController> OrganizationWiring::makeOrgSwitcherViewController() const {
-  auto self = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
   auto adapter = makeOrgSwitcherAdapter();
   // The row of the organisation selected now shows as selected.
-  if (auto selected = factory_.userSettingsProvider->selectedOrganization()) adapter->previouslySelectedEntityIds = {selected->id};
-  return std::make_shared<OrgSwitcherViewController>(adapter, factory_.genericScheduler, [self] {
-    return self->organizations().makeCreateOrgViewController(
-        [self] { return self->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup); });
+  if (auto selected = in_.userSettingsProvider->selectedOrganization()) adapter->previouslySelectedEntityIds = {selected->id};
+  return std::make_shared<OrgSwitcherViewController>(adapter, in_.genericScheduler, [self = held()] {
+    return self->makeCreateOrgViewController(self->in_.setUpSideMenu);
   });
 }
 
 std::shared_ptr<UpdateOrgAdapter> OrganizationWiring::makeUpdateOrgAdapter() const {
-  auto settings = factory_.userSettingsProvider;
+  auto settings = in_.userSettingsProvider;
   return std::make_shared<UpdateOrgAdapter>(
-      factory_.genericScheduler, factory_.networkScheduler, factory_.account.permissionResolver, factory_.account.userSettingsProvider, factory_.entityIdGenerator,
-      factory_.organizationProvider2(), factory_.makeStripeCustomerIdProvider(), factory_.tavrineLogger,
+      in_.genericScheduler, in_.networkScheduler, in_.listPermissions, in_.listSettings, in_.entityIdGenerator,
+      in_.organizations(), in_.makeStripeCustomerIdProvider(), in_.logger,
       [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); },
       BuildConfig::current().isDebug());
 }
 
 std::shared_ptr<OrgActionsViewController> OrganizationWiring::makeOrgActionsViewController() const {
-  auto self = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
-  auto settings = factory_.userSettingsProvider;
+  auto settings = in_.userSettingsProvider;
   auto adapter = std::make_shared<OrgActionsAdapter>(
-      factory_.genericScheduler, settings->observableSelectedOrganization.asObservable(),
-      [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); }, factory_.networkScheduler,
-      factory_.organizationProvider2());
+      in_.genericScheduler, settings->observableSelectedOrganization.asObservable(),
+      [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); }, in_.networkScheduler,
+      in_.organizations());
+  auto self = held();
   return std::make_shared<OrgActionsViewController>(
-      factory_.genericScheduler, adapter, [self] { return self->apiKeys().makeManageApiKeysViewController(); },
-      [self] { return makeManageAddressesViewController(*self); },
-      [self] { return std::make_shared<UpdateOrgViewController>(self->genericScheduler, self->organizations().makeUpdateOrgAdapter()); },
-      [self] { return self->members().makeManageMembersViewController(); });
+      in_.genericScheduler, adapter, [self] { return self->in_.apiKeysList(); },
+      [self] { return self->in_.addressesList(); },
+      [self] { return std::make_shared<UpdateOrgViewController>(self->in_.genericScheduler, self->makeUpdateOrgAdapter()); },
+      [self] { return self->in_.membersList(); });
 }
 
 void OrganizationWiring::setOrganizationScreenFactories(MainViewController& main) const {
-  std::weak_ptr<DIFactory> weak = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
-  auto sideMenu = [weak]() -> std::shared_ptr<SideMenuViewController> {
-    auto self = weak.lock();
-    return self ? self->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup) : nullptr;
-  };
-  auto self = std::const_pointer_cast<DIFactory>(factory_.shared_from_this());
-  main.createOrgVCFactory = [self, sideMenu] { return self->organizations().makeCreateOrgViewController(sideMenu); };
+  auto self = held();
+  main.createOrgVCFactory = [self] { return self->makeCreateOrgViewController(self->in_.setUpSideMenu); };
   // The side menu switches organisations in a sheet and opens the selected one's actions.
   auto accountEntries = main.sideMenuActionHandler;
   main.sideMenuActionHandler = [self, accountEntries](SideMenuAction action, MainViewController& screen) {
     if (action == SideMenuAction::orgSwitcher) {
-      auto switcher = self->organizations().makeOrgSwitcherViewController();
+      auto switcher = self->makeOrgSwitcherViewController();
       switcher->presentationStyle = ViewControllerPresentation::viaPageSheet;
       switcher->orgSelectionObserver = [](const OrganizationViewModel&) {};  // the adapter has selected it
       auto sheet = std::make_shared<platform::ui::NavigationController>(switcher);
       sheet->modalPresentationStyle = platform::ui::PresentationStyle::formSheet;
       screen.present(sheet, true);
     } else if (action == SideMenuAction::orgDetails) {
-      if (auto* layout = screen.layout()) layout->model().push(self->organizations().makeOrgActionsViewController(), panels::Panel::center());
+      if (auto* layout = screen.layout()) layout->model().push(self->makeOrgActionsViewController(), panels::Panel::center());
     } else if (accountEntries) {
       accountEntries(action, screen);
     }
