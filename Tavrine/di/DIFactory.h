@@ -120,6 +120,7 @@ struct ImportInputs;
 class GitWiring;
 struct GitInputs;
 class MemberWiring;
+struct MemberInputs;
 class KeyEditorWiring;
 struct KeyEditorInputs;
 class KeyPageWiring;
@@ -385,6 +386,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const ImportWiring& imports() const;
   GitInputs gitInputs() const;
   const GitWiring& git() const;
+  MemberInputs memberInputs() const;
   const MemberWiring& members() const;
   KeyEditorInputs keyEditorInputs() const;
   const KeyEditorWiring& keyEditor() const;

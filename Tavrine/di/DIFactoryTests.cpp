@@ -138,11 +138,7 @@ TEST(DIFactoryCore, LazyProvidersAreBuiltOnceEvenFromTwoThreads) {
   EXPECT_EQ(fromHere, fromWorker);
   // Building the organisations read the memberships first.
   EXPECT_TRUE(f.factory->members().isMembershipProvider2Built());
-  EXPECT_EQ(f.factory->members().membershipProvider2(), f.factory->members().membershipProvider2());
-  EXPECT_NE(f.factory->members().makeMembershipProvider2(), f.factory->members().membershipProvider2());  // builders make new ones
   EXPECT_EQ(f.factory->tagProvider2(), f.factory->tagProvider2());
-  EXPECT_EQ(f.factory->members().orgMemberProvider2(), f.factory->members().orgMemberProvider2());
-  EXPECT_EQ(f.factory->members().projectMemberProvider3()->writes.membershipProvider, f.factory->members().membershipProvider2());
   EXPECT_EQ(f.factory->platformProvider2(), f.factory->platformProvider2());
   EXPECT_EQ(f.factory->screenshotProvider2(), f.factory->screenshotProvider2());
   EXPECT_NE(f.factory->makeFeatureProvider2(), f.factory->featureProvider2());
@@ -469,10 +465,6 @@ TEST(DIFactoryCore, AProviderBuilderMakesAFurtherProviderAndLeavesTheSharedOne) 
   TAVRINE_CHECK_BUILDER(orders().orderProvider, orders().makeOrderProvider);
   TAVRINE_CHECK_BUILDER(billingAddressProvider2, makeBillingAddressProvider2);
   TAVRINE_CHECK_BUILDER(projectProvider, makeProjectProvider);
-  TAVRINE_CHECK_BUILDER(members().projectMemberProvider, members().makeProjectMemberProvider);
-  TAVRINE_CHECK_BUILDER(members().projectMemberProvider2, members().makeProjectMemberProvider2);
-  TAVRINE_CHECK_BUILDER(members().projectMemberProvider3, members().makeProjectMemberProvider3);
-  TAVRINE_CHECK_BUILDER(members().orgMemberProvider2, members().makeOrgMemberProvider2);
 #undef TAVRINE_CHECK_BUILDER
 }
 

@@ -2,12 +2,11 @@
 // the invite-new-member form and the organisation's member picker (each of
 // which opens the other in its place), and the dialing-code picker the
 // account screens and the invite form open. Every call builds a new screen
-// with a new adapter over the shared providers.
+// with a new adapter over the wiring's inputs.
 
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/MemberWiring.h"
-#include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/modules/members/adapter/CreateMemberAdapter.h"
 #include "Tavrine/modules/members/adapter/InviteNewMemberAdapter.h"
 #include "Tavrine/modules/members/adapter/ManageMembersAdapter.h"
@@ -44,49 +43,43 @@ const CataloguedScreens memberScreensCatalogued{
 }  // namespace
 
 std::shared_ptr<CreateMemberAdapter> MemberWiring::makeCreateMemberAdapter() const {
-  std::weak_ptr<PermissionResolverImpl> resolver = factory_.permissionResolver;
-  auto memberships = [resolver] {
-    auto r = resolver.lock();
-    return r ? r->allMembershipInfo() : std::vector<MembershipViewModel>{};
-  };
   return std::make_shared<CreateMemberAdapter>(
-      factory_.genericScheduler, factory_.networkScheduler, factory_.account.permissionResolver, factory_.account.userSettingsProvider,
-      factory_.account.entityIdGenerator, std::move(memberships), factory_.makeAvatarGenerator(),
-      std::make_shared<platform::images::ImageCodecImpl>(), factory_.makeEmailService(), factory_.makeSmsService(),
-      std::make_shared<PhoneNumberObfuscatorImpl>(), std::make_shared<PhoneNumberPresenterImpl>(),
-      std::make_shared<TavrineAnalyticsImpl>());
+      in_.genericScheduler, in_.networkScheduler, in_.listPermissions, in_.listSettings, in_.entityIdGenerator,
+      in_.knownMemberships, in_.makeAvatarGenerator(), std::make_shared<platform::images::ImageCodecImpl>(),
+      in_.makeEmailService(), in_.makeSmsService(), std::make_shared<PhoneNumberObfuscatorImpl>(),
+      std::make_shared<PhoneNumberPresenterImpl>(), std::make_shared<TavrineAnalyticsImpl>());
 }
 
 std::shared_ptr<InviteNewMemberAdapter> MemberWiring::makeInviteNewMemberAdapter() const {
-  return std::make_shared<InviteNewMemberAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.account.permissionResolver,
-                                                  factory_.account.userSettingsProvider, factory_.account.entityIdGenerator,
-                                                  factory_.makeAvatarGenerator(), std::make_shared<PhoneNumberObfuscatorImpl>());
+  return std::make_shared<InviteNewMemberAdapter>(in_.genericScheduler, in_.networkScheduler, in_.listPermissions,
+                                                  in_.listSettings, in_.entityIdGenerator, in_.makeAvatarGenerator(),
+                                                  std::make_shared<PhoneNumberObfuscatorImpl>());
 }
 
 std::shared_ptr<OrgMembersAdapter> MemberWiring::makeOrgMembersAdapter() const {
-  return std::make_shared<OrgMembersAdapter>(factory_.genericScheduler, factory_.networkScheduler, factory_.account.permissionResolver,
-                                             factory_.account.userSettingsProvider, std::make_shared<TextHighlighterImpl>(),
-                                             std::make_shared<PhoneNumberObfuscatorImpl>(), factory_.makeAvatarGenerator(),
+  return std::make_shared<OrgMembersAdapter>(in_.genericScheduler, in_.networkScheduler, in_.listPermissions,
+                                             in_.listSettings, std::make_shared<TextHighlighterImpl>(),
+                                             std::make_shared<PhoneNumberObfuscatorImpl>(), in_.makeAvatarGenerator(),
                                              orgMemberProvider2());
 }
 
 std::shared_ptr<DialingCodeSelectionViewController> MemberWiring::makeDialingCodeSelectionViewController() const {
-  auto adapter = std::make_shared<DialingCodeSelectionAdapter>(std::make_shared<TextHighlighterImpl>(), factory_.genericScheduler,
+  auto adapter = std::make_shared<DialingCodeSelectionAdapter>(std::make_shared<TextHighlighterImpl>(), in_.genericScheduler,
                                                                platform::rx::MainScheduler::instance());
-  return std::make_shared<DialingCodeSelectionViewController>(std::move(adapter), factory_.genericScheduler);
+  return std::make_shared<DialingCodeSelectionViewController>(std::move(adapter), in_.genericScheduler);
 }
 
 std::shared_ptr<OrgMembersViewController> MemberWiring::makeOrgMembersViewController() const {
-  auto weak = weakSelf();
+  auto weak = weakly();
   auto inviteForm = [weak]() -> std::shared_ptr<InviteNewMemberViewController> {
     auto self = weak.lock();
     return self ? self->makeInviteNewMemberViewController() : nullptr;
   };
-  return std::make_shared<OrgMembersViewController>(makeOrgMembersAdapter(), factory_.genericScheduler, std::move(inviteForm));
+  return std::make_shared<OrgMembersViewController>(makeOrgMembersAdapter(), in_.genericScheduler, std::move(inviteForm));
 }
 
 std::shared_ptr<InviteNewMemberViewController> MemberWiring::makeInviteNewMemberViewController() const {
-  auto weak = weakSelf();
+  auto weak = weakly();
   auto picker = [weak]() -> std::shared_ptr<DialingCodeSelectionViewController> {
     auto self = weak.lock();
     return self ? self->makeDialingCodeSelectionViewController() : nullptr;
@@ -101,28 +94,28 @@ std::shared_ptr<InviteNewMemberViewController> MemberWiring::makeInviteNewMember
 std::shared_ptr<InviteNewMemberViewController> MemberWiring::makeInviteNewMemberViewController(
     std::function<std::shared_ptr<DialingCodeSelectionViewController>()> countryCodeSelectionVCFactory,
     std::function<std::shared_ptr<OrgMembersViewController>()> orgMembersVCFactory) const {
-  return std::make_shared<InviteNewMemberViewController>(factory_.genericScheduler, makeInviteNewMemberAdapter(),
+  return std::make_shared<InviteNewMemberViewController>(in_.genericScheduler, makeInviteNewMemberAdapter(),
                                                          std::move(countryCodeSelectionVCFactory),
                                                          std::move(orgMembersVCFactory));
 }
 
 std::shared_ptr<CreateMemberViewController> MemberWiring::makeCreateMemberViewController() const {
-  auto weak = weakSelf();
+  auto weak = weakly();
   auto inviteForm = [weak]() -> std::shared_ptr<InviteNewMemberViewController> {
     auto self = weak.lock();
     return self ? self->makeInviteNewMemberViewController() : nullptr;
   };
-  return std::make_shared<CreateMemberViewController>(factory_.genericScheduler, makeCreateMemberAdapter(), std::move(inviteForm));
+  return std::make_shared<CreateMemberViewController>(in_.genericScheduler, makeCreateMemberAdapter(), std::move(inviteForm));
 }
 
 std::shared_ptr<ManageMembersViewController> MemberWiring::makeManageMembersViewController(
     std::function<std::shared_ptr<CreateMemberViewController>()> createMemberVCFactory) const {
-  return std::make_shared<ManageMembersViewController>(factory_.genericScheduler, makeManageMembersAdapter(),
+  return std::make_shared<ManageMembersViewController>(in_.genericScheduler, makeManageMembersAdapter(),
                                                        std::move(createMemberVCFactory));
 }
 
 std::shared_ptr<ManageMembersViewController> MemberWiring::makeManageMembersViewController() const {
-  auto weak = weakSelf();
+  auto weak = weakly();
   return makeManageMembersViewController([weak]() -> std::shared_ptr<CreateMemberViewController> {
     auto self = weak.lock();
     return self ? self->makeCreateMemberViewController() : nullptr;
@@ -131,9 +124,8 @@ std::shared_ptr<ManageMembersViewController> MemberWiring::makeManageMembersView
 
 std::shared_ptr<ManageMembersAdapter> MemberWiring::makeManageMembersAdapter() const {
   // Two providers: the organisation's members beside the project's, which the list reads.
-  return std::make_shared<ManageMembersAdapter>(factory_.genericScheduler, factory_.networkScheduler,
-                                                projectMemberProvider2(), factory_.account.userSettingsProvider,
-                                                factory_.account.permissionResolver, orgMemberProvider2());
+  return std::make_shared<ManageMembersAdapter>(in_.genericScheduler, in_.networkScheduler, projectMemberProvider2(),
+                                                in_.listSettings, in_.listPermissions, orgMemberProvider2());
 }
 
 }  // namespace tavrine

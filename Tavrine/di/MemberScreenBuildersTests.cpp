@@ -635,5 +635,42 @@ TEST_F(MemberScreens, LeavingTheOrganisationsMembersTakesTheirFormOutOfTheInspec
   main.reset();
 }
 
+// A members' wiring over inputs of the test's own: its member form takes the
+// signed-in user's role in the organisation from the memberships given, and the
+// list, the form and the invite sheet open one another for as long as the
+// wiring lives.
+TEST(MemberWiringInputs, TheFormKnowsTheRoleTheInputsGiveAndTheScreensHoldTheWiringWeakly) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("member-inputs");
+  auto in = factory->memberInputs();
+  in.owner = {};
+  in.knownMemberships = [] {
+    MembershipViewModel elsewhere;
+    elsewhere.orgId = "o2";
+    elsewhere.role = TavrineRole::owner;
+    MembershipViewModel here;
+    here.orgId = "o1";
+    here.role = TavrineRole::developer;
+    return std::vector<MembershipViewModel>{elsewhere, here};
+  };
+  auto wiring = std::make_shared<MemberWiring>(std::move(in));
+  auto list = wiring->makeManageMembersViewController();
+  auto form = list->createMemberVCFactory();
+  ASSERT_TRUE(form);
+  auto org = OrganizationViewModel::initEmpty();
+  org.id = "o1";
+  form->createMemberAdapter->setCurrentOrg(org);
+  form->createMemberAdapter->loadSignedInUserContext();
+  EXPECT_EQ(form->createMemberAdapter->fixedSignedInUsersRole(), TavrineRole::developer);
+  auto invite = form->inviteNewMemberVCFactory();
+  ASSERT_TRUE(invite);
+  EXPECT_TRUE(invite->countryCodeSelectionVCFactory());
+  EXPECT_TRUE(invite->orgMembersVCFactory());
+  wiring.reset();
+  EXPECT_FALSE(list->createMemberVCFactory()) << "the list holds its wiring weakly";
+  EXPECT_FALSE(form->inviteNewMemberVCFactory());
+  EXPECT_FALSE(invite->orgMembersVCFactory());
+}
+
 }  // namespace member_screens
 }  // namespace tavrine

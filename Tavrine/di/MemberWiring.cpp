@@ -6,6 +6,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ProviderParts.h"
 #include "Tavrine/members/MembershipProvider2.h"
+#include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/members/invitations/InvitationSteps.h"
 #include "Tavrine/email/EmailService.h"
 #include "Tavrine/email/SmsService.h"
@@ -19,27 +20,59 @@
 
 namespace tavrine {
 
-const MemberWiring& DIFactory::members() const {
-  return *members_.get([this] { return std::shared_ptr<MemberWiring>(new MemberWiring(*this)); });
+MemberInputs DIFactory::memberInputs() const {
+  MemberInputs in;
+  in.owner = weak_from_this();
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.networkQueue = networkQueue;
+  in.database = firestoreReference;
+  in.remoteSync = remoteSync;
+  in.languages = &languageProvider;
+  in.permissionDecoder = permissionDecoder;
+  in.listSettings = account.userSettingsProvider;
+  in.listPermissions = account.permissionResolver;
+  in.entityIdGenerator = account.entityIdGenerator;
+  std::weak_ptr<PermissionResolverImpl> resolver = permissionResolver;
+  in.knownMemberships = [resolver] {
+    auto r = resolver.lock();
+    return r ? r->allMembershipInfo() : std::vector<MembershipViewModel>{};
+  };
+  in.users = userProvider;
+  in.users2 = userProvider2;
+  // The factory outlives its wiring: the builders are read through it.
+  in.makeAvatarGenerator = [this] { return makeAvatarGenerator(); };
+  in.makeEmailService = [this] { return makeEmailService(); };
+  in.makeSmsService = [this] { return makeSmsService(); };
+  return in;
 }
+
+const MemberWiring& DIFactory::members() const {
+  return *members_.get([this] { return std::make_shared<MemberWiring>(memberInputs()); });
+}
+
+MemberWiring::MemberWiring(MemberInputs inputs) : HeldWiring(inputs.owner), in_(std::move(inputs)) {}
 
 using provider_parts::arrivalsIn;
 using provider_parts::referenceOf;
-using provider_parts::signedInUserOf;
 using provider_parts::unownedLanguages;
 
-std::weak_ptr<const MemberWiring> MemberWiring::weakSelf() const {
-  return std::shared_ptr<const MemberWiring>(factory_.shared_from_this(), this);
+namespace {
+
+// The signed-in user the settings publish; never one without settings.
+platform::rx::Observable<UserViewModel> signedInUserIn(const std::shared_ptr<UserSettingsProvider>& settings) {
+  return settings ? settings->signedInUser() : platform::rx::Observable<UserViewModel>::never();
 }
+
+}  // namespace
 
 std::shared_ptr<MembershipProvider2> MemberWiring::makeMembershipProvider2() const {
   auto provider = std::make_shared<MembershipProvider2>(
-      factory_.networkQueue, factory_.networkScheduler, referenceOf(factory_.firestoreReference, factory_.firestoreReference->membershipReference),
-      factory_.remoteSync, unownedLanguages(factory_.languageProvider), factory_.permissionDecoder);
+      in_.networkQueue, in_.networkScheduler, referenceOf(in_.database, in_.database->membershipReference),
+      in_.remoteSync, unownedLanguages(*in_.languages), in_.permissionDecoder);
   // Members answer invitations and owners change roles at their own programs:
   // the lists follow what they write.
-  provider->otherClientsWrites =
-      arrivalsIn(factory_.firestoreReference->firestoreDb, factory_.firestoreReference->membershipReference.mainCollection());
+  provider->otherClientsWrites = arrivalsIn(in_.database->firestoreDb, in_.database->membershipReference.mainCollection());
   return provider;
 }
 
@@ -50,50 +83,49 @@ const std::shared_ptr<MembershipProvider2>& MemberWiring::membershipProvider2() 
 std::shared_ptr<const MemberInviter> MemberWiring::makeMemberInviter() const {
   auto memberships = membershipProvider2();
   auto organizationName =
-      factory_.account.userSettingsProvider
-          ? factory_.account.userSettingsProvider->selectedOrganization().map([](const OrganizationViewModel& o) { return o.name; })
-          : platform::rx::Observable<std::string>::never();
+      in_.listSettings ? in_.listSettings->selectedOrganization().map([](const OrganizationViewModel& o) { return o.name; })
+                       : platform::rx::Observable<std::string>::never();
   auto pipeline = std::make_shared<const InvitationPipeline>(
-      factory_.userProvider, std::make_shared<ConvertUserToNewInvitedUserImpl>(factory_.networkScheduler, factory_.userProvider),
-      std::make_shared<ConvertInvitationToUsersMembershipsImpl>(memberships, factory_.networkScheduler),
+      in_.users, std::make_shared<ConvertUserToNewInvitedUserImpl>(in_.networkScheduler, in_.users),
+      std::make_shared<ConvertInvitationToUsersMembershipsImpl>(memberships, in_.networkScheduler),
       std::make_shared<ConvertMembershipBackToUserMetaImpl>(),
-      std::make_shared<ConvertToUsersAllConnectionsImpl>(memberships, signedInUserOf(factory_.account), organizationName,
-                                                         factory_.networkScheduler),
-      std::make_shared<SendInvitationIfNecessaryImpl>(factory_.makeEmailService(), factory_.makeSmsService(), factory_.networkScheduler));
+      std::make_shared<ConvertToUsersAllConnectionsImpl>(memberships, signedInUserIn(in_.listSettings), organizationName,
+                                                         in_.networkScheduler),
+      std::make_shared<SendInvitationIfNecessaryImpl>(in_.makeEmailService(), in_.makeSmsService(), in_.networkScheduler));
   return std::make_shared<PipelineMemberInviter>(pipeline);
 }
 
 std::shared_ptr<ProjectMemberProvider> MemberWiring::makeProjectMemberProvider() const {
   return std::make_shared<ProjectMemberProvider>(
-      factory_.networkQueue, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()}, factory_.userProvider,
-      factory_.makeAvatarGenerator(), std::make_shared<platform::images::ImageCodecImpl>(), signedInUserOf(factory_.account),
-      factory_.networkScheduler);
+      in_.networkQueue, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()}, in_.users,
+      in_.makeAvatarGenerator(), std::make_shared<platform::images::ImageCodecImpl>(), signedInUserIn(in_.listSettings),
+      in_.networkScheduler);
 }
 const std::shared_ptr<ProjectMemberProvider>& MemberWiring::projectMemberProvider() const {
   return projectMemberProvider_.get([this] { return makeProjectMemberProvider(); });
 }
 std::shared_ptr<ProjectMemberProvider2> MemberWiring::makeProjectMemberProvider2() const {
   return std::make_shared<ProjectMemberProvider2>(
-      factory_.networkQueue, factory_.networkScheduler, referenceOf(factory_.firestoreReference, factory_.firestoreReference->membershipReference),
-      factory_.remoteSync, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()});
+      in_.networkQueue, in_.networkScheduler, referenceOf(in_.database, in_.database->membershipReference),
+      in_.remoteSync, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()});
 }
 const std::shared_ptr<ProjectMemberProvider2>& MemberWiring::projectMemberProvider2() const {
   return projectMemberProvider2_.get([this] { return makeProjectMemberProvider2(); });
 }
 std::shared_ptr<ProjectMemberProvider3> MemberWiring::makeProjectMemberProvider3() const {
   return std::make_shared<ProjectMemberProvider3>(
-      factory_.networkQueue, factory_.networkScheduler, referenceOf(factory_.firestoreReference, factory_.firestoreReference->membershipReference),
-      factory_.remoteSync, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()}, factory_.userProvider2,
-      factory_.makeAvatarGenerator(), std::make_shared<platform::images::ImageCodecImpl>());
+      in_.networkQueue, in_.networkScheduler, referenceOf(in_.database, in_.database->membershipReference),
+      in_.remoteSync, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()}, in_.users2,
+      in_.makeAvatarGenerator(), std::make_shared<platform::images::ImageCodecImpl>());
 }
 const std::shared_ptr<ProjectMemberProvider3>& MemberWiring::projectMemberProvider3() const {
   return projectMemberProvider3_.get([this] { return makeProjectMemberProvider3(); });
 }
 std::shared_ptr<OrgMemberProvider2> MemberWiring::makeOrgMemberProvider2() const {
   return std::make_shared<OrgMemberProvider2>(
-      factory_.networkQueue, factory_.networkScheduler, referenceOf(factory_.firestoreReference, factory_.firestoreReference->membershipReference),
-      factory_.remoteSync, membershipProvider2(), factory_.userProvider, factory_.makeAvatarGenerator(),
-      std::make_shared<platform::images::ImageCodecImpl>(), signedInUserOf(factory_.account));
+      in_.networkQueue, in_.networkScheduler, referenceOf(in_.database, in_.database->membershipReference),
+      in_.remoteSync, membershipProvider2(), in_.users, in_.makeAvatarGenerator(),
+      std::make_shared<platform::images::ImageCodecImpl>(), signedInUserIn(in_.listSettings));
 }
 const std::shared_ptr<OrgMemberProvider2>& MemberWiring::orgMemberProvider2() const {
   return orgMemberProvider2_.get([this] { return makeOrgMemberProvider2(); });

@@ -4,7 +4,8 @@
 // through (MemberWiring.cpp), and the members list, the member and invite
 // forms, the organisation's member picker and the dialing-code picker
 // (MemberScreenBuilders.cpp). Record providers are built on first read and
-// kept; screens and adapters are new on every call.
+// kept; screens and adapters are new on every call, over the inputs the
+// factory fills once (DIFactory::memberInputs()).
 //
 // Of each provider pair new code reads the second generation
 // (`MembershipProvider2`, `OrgMemberProvider2`, `ProjectMemberProvider2` and
@@ -14,12 +15,31 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Tavrine/di/LazyMember.h"
+#include "Tavrine/di/WiringInputs.h"
+#include "platform/rx/Scheduler.h"
+
+namespace platform::rx {
+class DispatchQueue;
+}
 
 namespace tavrine {
 
-class DIFactory;
+class AvatarGenerator;
+class EmailService;
+class EntityIdGenerator;
+class FirestoreReference;
+class LanguageProvider;
+class PermissionDecoder;
+class PermissionResolver;
+class RemoteSync;
+class SmsService;
+class UserProvider;
+class UserProvider2;
+class UserSettingsProvider;
+struct MembershipViewModel;
 class MembershipProvider2;
 class ProjectMemberProvider;
 class ProjectMemberProvider2;
@@ -36,8 +56,37 @@ class OrgMembersAdapter;
 class OrgMembersViewController;
 class DialingCodeSelectionViewController;
 
-class MemberWiring final {
+// Everything the members' records, invitations and screens are built over.
+struct MemberInputs {
+  // Kept alive by the screens' closures (the factory); none: the wiring keeps itself.
+  std::weak_ptr<const void> owner;
+  platform::rx::SchedulerPtr genericScheduler;
+  platform::rx::SchedulerPtr networkScheduler;
+  // The membership and member records.
+  std::shared_ptr<platform::rx::DispatchQueue> networkQueue;
+  std::shared_ptr<FirestoreReference> database;
+  std::shared_ptr<RemoteSync> remoteSync;
+  const LanguageProvider* languages = nullptr;
+  std::shared_ptr<const PermissionDecoder> permissionDecoder;
+  // The screens' scope over the settings (whose signed-in user invites, in
+  // whose organisation), the permissions they check and their record ids.
+  std::shared_ptr<UserSettingsProvider> listSettings;
+  std::shared_ptr<PermissionResolver> listPermissions;
+  std::shared_ptr<EntityIdGenerator> entityIdGenerator;
+  // The signed-in user's memberships as the permissions know them now.
+  std::function<std::vector<MembershipViewModel>()> knownMemberships;
+  std::shared_ptr<UserProvider> users;
+  std::shared_ptr<UserProvider2> users2;
+  // New on every call: the avatars, and the services invitations are sent by.
+  std::function<std::shared_ptr<AvatarGenerator>()> makeAvatarGenerator;
+  std::function<std::shared_ptr<EmailService>()> makeEmailService;
+  std::function<std::shared_ptr<SmsService>()> makeSmsService;
+};
+
+class MemberWiring final : public HeldWiring<MemberWiring> {
  public:
+  explicit MemberWiring(MemberInputs inputs);
+
   const std::shared_ptr<MembershipProvider2>& membershipProvider2() const;
   const std::shared_ptr<ProjectMemberProvider2>& projectMemberProvider2() const;
   const std::shared_ptr<ProjectMemberProvider3>& projectMemberProvider3() const;
@@ -73,12 +122,7 @@ class MemberWiring final {
   bool isMembershipProvider2Built() const { return membershipProvider2_.isBuilt(); }
 
  private:
-  friend class DIFactory;
-  explicit MemberWiring(const DIFactory& factory) : factory_(factory) {}
-  // A weak hold on this wiring that locks its factory.
-  std::weak_ptr<const MemberWiring> weakSelf() const;
-
-  const DIFactory& factory_;
+  const MemberInputs in_;
   LazyMember<MembershipProvider2> membershipProvider2_;
   LazyMember<ProjectMemberProvider2> projectMemberProvider2_;
   LazyMember<ProjectMemberProvider3> projectMemberProvider3_;
