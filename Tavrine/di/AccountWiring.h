@@ -24,7 +24,6 @@ class Auth;
 namespace tavrine {
 
 class AppBundleLoader;
-class DIFactory;
 class DialingCodeSelectionViewController;
 class EntityIdGenerator;
 class ExternalLinkOpener;

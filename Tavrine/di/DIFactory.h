@@ -377,9 +377,9 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   void returnFilterToOpener(CreateFilterViewController& editor, AuxiliaryWindow* window) const;
   // The key list of a keys-in-scope window: exactly those keys, shown only.
   std::shared_ptr<BaseViewController> makeKeysInScopeScreen(const std::vector<std::string>& keyIds) const;
-  // --- the subsystems' wirings, each made on first use. A wiring given its
-  // inputs by name is made over what the matching `...Inputs()` fills (valid
-  // while this factory lives); a test may build one over inputs of its own.
+  // --- the subsystems' wirings, each made on first use over what the matching
+  // `...Inputs()` fills (valid while this factory lives); a test may build one
+  // over inputs of its own.
   KeyListInputs keyListInputs() const;
   const KeyListWiring& keyList() const;
   ImportInputs importInputs() const;

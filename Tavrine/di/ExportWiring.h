@@ -13,7 +13,6 @@
 
 namespace tavrine {
 
-class DIFactory;
 class EntityIdGenerator;
 class ExportTemplateProvider;
 class FileFormatsViewController;

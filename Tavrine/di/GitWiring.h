@@ -21,7 +21,6 @@ namespace tavrine {
 
 class AppBundleLoader;
 class BaseViewController;
-class DIFactory;
 class EntityIdGenerator;
 class ExportTemplateProvider;
 class FileCacher;

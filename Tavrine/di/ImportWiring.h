@@ -12,7 +12,6 @@
 
 namespace tavrine {
 
-class DIFactory;
 class ExternalLinkOpener;
 class LanguageProvider;
 class LanguageSelectionViewController;

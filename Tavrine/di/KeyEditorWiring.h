@@ -23,7 +23,6 @@ class DispatchQueue;
 
 namespace tavrine {
 
-class DIFactory;
 class EntityIdGenerator;
 class FileCacher;
 class IdTokenProvider;

@@ -24,7 +24,6 @@ class DispatchQueue;
 
 namespace tavrine {
 
-class DIFactory;
 class EntityIdGenerator;
 class FeatureProvider2;
 class FilterApplicator;

@@ -22,7 +22,6 @@ class DispatchQueue;
 
 namespace tavrine {
 
-class DIFactory;
 class ExternalLinkOpener;
 class FirestoreReference;
 class IdTokenProvider;

@@ -27,7 +27,6 @@ class DispatchQueue;
 namespace tavrine {
 
 class AppBundleLoader;
-class DIFactory;
 class EmailService;
 class EntityIdGenerator;
 class FilterApplicator;

@@ -25,7 +25,6 @@ class DispatchQueue;
 
 namespace tavrine {
 
-class DIFactory;
 class DateSelectionViewController;
 class EmailService;
 class EntityIdGenerator;
