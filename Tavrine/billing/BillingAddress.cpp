@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Tavrine/data/RecordFields.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/HashCombine.h"
-#include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 namespace tavrine {
 

@@ -58,7 +58,6 @@
 #include "Tavrine/members/providers/ProjectProvider.h"
 #include "Tavrine/translations/statistics/KeyStatistics.h"
 #include "Tavrine/shared/TavrineAnalytics.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/shared/ui/TextHighlighter.h"
 #include "Tavrine/ui_kit/ImageDrop.h"

@@ -2,8 +2,8 @@
 
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/discussions/MessageDates.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/HashCombine.h"
-#include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
 

@@ -6,8 +6,8 @@
 #include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/ProviderErrors.h"
 #include "Tavrine/data/providers/ProviderQueries.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/storage/RemoteFileStorage.h"
-#include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
 

@@ -10,7 +10,7 @@
 #include "Tavrine/shared/BuildSettings.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/TavrineError.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/StrictJson.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/shared/coded/SendGridEmailPayloadCodingKeys.h"
 #include "Tavrine/shared/coded/SendGridPersonalizationsPayloadCodingKeys.h"
 #include "platform/json/ParseJson.h"

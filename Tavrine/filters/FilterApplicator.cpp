@@ -19,7 +19,8 @@
 #include "Tavrine/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/shared/Constants.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
+#include "Tavrine/shared/Utf8Text.h"
 
 namespace tavrine {
 namespace {

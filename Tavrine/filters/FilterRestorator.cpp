@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "Tavrine/projects/LanguageProvider.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"

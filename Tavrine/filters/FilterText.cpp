@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "Tavrine/shared/IcuUtf8.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/Utf8Text.h"
 
 namespace tavrine::filter_text {
 namespace {

@@ -1,7 +1,7 @@
 #include "Tavrine/filters/PrebuiltFilters.h"
 
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/BuildSettings.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"

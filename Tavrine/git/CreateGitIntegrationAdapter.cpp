@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/DateFormatting.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "platform/rx/ops/Errors.h"
 
 namespace tavrine {

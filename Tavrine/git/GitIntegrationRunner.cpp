@@ -12,7 +12,7 @@
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/RandomIds.h"
 #include "platform/fs/SafePath.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Errors.h"

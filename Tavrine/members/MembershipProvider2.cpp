@@ -7,8 +7,8 @@
 #include "Tavrine/members/ActiveMemberships.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/TavrineError.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/rx/ops/Combine.h"
 

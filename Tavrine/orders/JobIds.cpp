@@ -6,7 +6,7 @@
 
 #include "Tavrine/translations/detection/BasePlaceholderDetector.h"
 #include "Tavrine/shared/Constants.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 namespace tavrine {
 

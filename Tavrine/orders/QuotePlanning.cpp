@@ -6,7 +6,7 @@
 #include "Tavrine/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/SharedOptional.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {

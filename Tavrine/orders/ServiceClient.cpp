@@ -18,7 +18,7 @@
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/HttpError.h"

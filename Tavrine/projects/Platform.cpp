@@ -6,7 +6,7 @@
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/TextCompare.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 namespace tavrine {
 

@@ -8,7 +8,7 @@
 #include "Tavrine/storage/FileCacher.h"
 #include "Tavrine/storage/RemoteFileStorage.h"
 #include "Tavrine/shared/TextCompare.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 namespace tavrine {
 

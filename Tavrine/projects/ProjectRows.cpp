@@ -1,6 +1,6 @@
 #include "Tavrine/projects/ProjectRows.h"
 
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {

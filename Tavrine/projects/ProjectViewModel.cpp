@@ -5,7 +5,7 @@
 #include "Tavrine/storage/FileCacher.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/HashCombine.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 namespace tavrine {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <regex>
 
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 namespace tavrine {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 namespace tavrine {
 

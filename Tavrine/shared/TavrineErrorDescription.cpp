@@ -4,8 +4,8 @@
 
 #include <array>
 
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/TavrineError.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "platform/rx/RxError.h"
 #include "platform/strings/Strings.h"
 

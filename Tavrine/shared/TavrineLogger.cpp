@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/BuildConfig.h"
 #include "Tavrine/shared/TavrineError.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "platform/cloud/CrashReporter.h"
 #include "platform/rx/RxError.h"
 

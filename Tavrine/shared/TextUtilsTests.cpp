@@ -1,4 +1,7 @@
+#include "Tavrine/shared/BlankText.h"
+#include "Tavrine/shared/RandomIds.h"
 #include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/Utf8Text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "platform/fs/Folders.h"
 #include "platform/fs/SafePath.h"
 #include "platform/rx/ops/Scheduling.h"

@@ -5,7 +5,7 @@
 #include "Tavrine/storage/ImageCompressor.h"
 #include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/filestore/StorageError.h"
 #include "platform/images/ImageCodecImpl.h"
 #include "platform/rx/DispatchQueue.h"

@@ -8,7 +8,7 @@
 #include "Tavrine/data/providers/ProviderQueries.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/projects/LanguageProvider.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Transform.h"
 

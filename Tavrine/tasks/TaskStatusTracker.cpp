@@ -1,6 +1,6 @@
 #include "Tavrine/tasks/TaskStatusTracker.h"
 
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/tasks/TaskProvider.h"
 #include "Tavrine/users/UserViewModel.h"
 #include "platform/rx/ops/FlatMap.h"

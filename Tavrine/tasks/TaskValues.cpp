@@ -9,7 +9,7 @@
 #include "Tavrine/translations/keys/TranslationSorter.h"
 #include "Tavrine/translations/keys/UntranslatedValue.h"
 #include "Tavrine/shared/DateFormatting.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 namespace tavrine {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/Constants.h"
-#include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
 

@@ -4,10 +4,10 @@
 #include <chrono>
 
 #include "Tavrine/data/TimestampCoding.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/HashCombine.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "platform/strings/Strings.h"
 

@@ -7,7 +7,7 @@
 
 #include "Tavrine/api_keys/ApiKeyProvider.h"
 #include "Tavrine/settings/SettingsRows.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/RandomIds.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "platform/rx/ops/Errors.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"

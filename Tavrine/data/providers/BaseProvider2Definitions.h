@@ -12,7 +12,7 @@
 #include "Tavrine/data/providers/ProviderErrors.h"
 #include "Tavrine/data/providers/RecordMerge.h"
 #include "Tavrine/data/providers/Slices.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/DocumentReference.h"
 #include "platform/rx/DispatchQueue.h"

@@ -12,8 +12,8 @@
 
 #include "Tavrine/discussions/screens/KeyDiscussAdapter.h"
 #include "Tavrine/scope/tests/AdapterServices.h"
-#include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "platform/rx/ReplaySubject.h"
 #include "platform/rx/ops/Transform.h"

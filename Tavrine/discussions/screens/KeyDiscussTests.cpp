@@ -16,7 +16,6 @@
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/scope/tests/AdapterServices.h"
 #include "Tavrine/storage/UrlPathEncoder.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "platform/prefs/InMemoryUserDefaults.h"

@@ -10,7 +10,7 @@
 #include "Tavrine/translations/keys/LocalizableContentViewModel.h"
 #include "Tavrine/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/projects/SupportedBaseLanguage.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/fs/SafePath.h"
 
 namespace tavrine {

@@ -8,8 +8,8 @@
 #include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/export/generators/StringsFileGenerator.h"
 #include "Tavrine/export/model/ExportError.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "platform/fs/SafePath.h"
 
 namespace tavrine {

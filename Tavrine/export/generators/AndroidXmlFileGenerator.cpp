@@ -1,7 +1,7 @@
 #include "Tavrine/export/generators/AndroidXmlFileGenerator.h"
 
+#include "Tavrine/shared/BlankText.h"
 #include "platform/strings/Strings.h"
-#include "Tavrine/shared/TextUtils.h"
 
 #include <cctype>
 

@@ -1,5 +1,5 @@
 #include "Tavrine/export/generators/BaseFileGenerator.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>

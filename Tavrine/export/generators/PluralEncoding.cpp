@@ -1,6 +1,6 @@
 #include "Tavrine/export/generators/PluralEncoding.h"
 #include "Tavrine/projects/PluralCategories.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 #include <algorithm>
 

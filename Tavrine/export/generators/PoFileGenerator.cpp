@@ -1,5 +1,5 @@
 #include "Tavrine/export/generators/PoFileGenerator.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 #include <algorithm>
 #include <map>

@@ -1,5 +1,5 @@
 #include "Tavrine/export/generators/ReswFileGenerator.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
 #include "Tavrine/export/generators/StringsFileGenerator.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 #include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/import/options/CharacterEscaper.h"

@@ -1,5 +1,5 @@
 #include "Tavrine/export/generators/XliffFileGenerator.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 #include <pugixml.hpp>
 #include <sstream>

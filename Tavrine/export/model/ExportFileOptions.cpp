@@ -1,7 +1,7 @@
 #include "Tavrine/export/model/ExportFileOptions.h"
 
 #include "Tavrine/export/formats/ExportFormatTable.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 namespace tavrine {
 

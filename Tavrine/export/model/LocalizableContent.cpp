@@ -1,6 +1,6 @@
 #include "Tavrine/export/model/BodyText.h"
 #include "Tavrine/export/model/LocalizableContent.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 namespace tavrine {
 

@@ -1,5 +1,5 @@
 #include "Tavrine/export/paths/DynamicPathParser.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 #include <cstdlib>
 #include <vector>

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Tavrine/filters/FilterWords.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"

@@ -9,8 +9,8 @@
 #include "Tavrine/import/support/ExceptionCatcher.h"
 #include "Tavrine/import/support/TextDecoding.h"
 #include "Tavrine/import/support/Xml.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "platform/json/ParseJson.h"
 
 namespace tavrine {

@@ -13,7 +13,7 @@
 #include "Tavrine/translations/keys/KeyIdRules.h"
 #include "Tavrine/translations/keys/PluralTranslationValue.h"
 #include "Tavrine/projects/PluralCategories.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/json/ParseJson.h"
 
 namespace tavrine {

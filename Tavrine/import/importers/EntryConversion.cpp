@@ -2,11 +2,11 @@
 #include "Tavrine/projects/PluralCategories.h"
 
 #include "Tavrine/import/formats/AndroidStringsXmlPlaceholderPattern.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/translations/detection/BasePlaceholderDetector.h"
 #include "Tavrine/translations/detection/LiteralBrackets.h"
 #include "Tavrine/translations/keys/PluralHandlers.h"
 #include "Tavrine/translations/keys/PluralTranslationValue.h"
-#include "Tavrine/shared/TextUtils.h"
 
 #include <algorithm>
 

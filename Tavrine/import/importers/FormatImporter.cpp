@@ -13,7 +13,8 @@
 #include "Tavrine/import/support/ExceptionCatcher.h"
 #include "platform/crypto/Crypto.h"
 #include "Tavrine/projects/PluralCategories.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/RandomIds.h"
+#include "Tavrine/shared/Utf8Text.h"
 
 namespace tavrine {
 

@@ -5,7 +5,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
+#include "Tavrine/shared/RandomIds.h"
 
 namespace tavrine {
 

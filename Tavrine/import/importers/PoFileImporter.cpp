@@ -9,7 +9,7 @@
 #include "Tavrine/translations/keys/KeyIdRules.h"
 #include "Tavrine/import/support/NativePlaceholders.h"
 #include "Tavrine/projects/PluralCategories.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 namespace tavrine {
 namespace {

@@ -6,7 +6,7 @@
 #include "Tavrine/import/importers/EntryConversion.h"
 #include "Tavrine/import/support/TextDecoding.h"
 #include "Tavrine/import/support/Xml.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 namespace tavrine {
 namespace {

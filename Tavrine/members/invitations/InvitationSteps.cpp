@@ -5,7 +5,7 @@
 #include "Tavrine/email/EmailService.h"
 #include "Tavrine/email/SmsService.h"
 #include "Tavrine/shared/Result.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/users/UserProvider.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"

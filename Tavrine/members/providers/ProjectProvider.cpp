@@ -11,7 +11,7 @@
 #include "Tavrine/storage/FileCacher.h"
 #include "Tavrine/storage/RemoteFileStorage.h"
 #include "Tavrine/shared/TavrineError.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/fs/SafePath.h"
 #include "platform/rx/ReplaySubject.h"
 #include "platform/rx/ops/Combine.h"

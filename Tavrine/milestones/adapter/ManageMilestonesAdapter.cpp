@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "platform/rx/ops/Combine.h"

@@ -1,6 +1,6 @@
 #include "Tavrine/modules/auth/AccountRecords.h"
 
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 namespace tavrine {
 

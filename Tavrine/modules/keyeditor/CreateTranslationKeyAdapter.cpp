@@ -11,6 +11,7 @@
 #include "Tavrine/translations/keytext/KeyFormFields.h"
 #include "Tavrine/translations/keytext/TranslationValueHighlighter.h"
 #include "Tavrine/shared/TavrineError.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/RowViewModels.h"

@@ -4,7 +4,7 @@
 #include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/ProjectViewModel.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "platform/fs/SafePath.h"
 

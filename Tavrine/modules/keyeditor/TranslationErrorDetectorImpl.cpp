@@ -7,7 +7,7 @@
 #include "Tavrine/translations/detection/TermDetector.h"
 #include "Tavrine/translations/keys/KeyRules.h"
 #include "Tavrine/projects/SupportedBaseLanguage.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {

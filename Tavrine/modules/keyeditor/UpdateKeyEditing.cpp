@@ -18,7 +18,7 @@
 #include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/tasks/TaskValues.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "platform/fs/SafePath.h"

@@ -13,7 +13,6 @@
 #include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextCompare.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "platform/strings/Strings.h"
 

@@ -9,7 +9,7 @@
 #include "Tavrine/translations/keys/TranslationSorter.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/tasks/AssignedKeys.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Tavrine/shared/DateFormatting.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "platform/images/ImageCodec.h"
 #include "platform/rx/ops/Combine.h"

@@ -1,7 +1,7 @@
 #include "Tavrine/modules/notification/NotificationHandler.h"
 
 #include "Tavrine/modules/notification/TokenSyncer.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"

@@ -5,7 +5,7 @@
 #include "Tavrine/translations/statistics/KeyStatistics.h"
 #include "Tavrine/shared/TavrineAnalytics.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/modules/project/ProjectActionCell.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/RowViewModels.h"

@@ -8,7 +8,7 @@
 #include "platform/docdb/FieldValue.h"
 #include "Tavrine/orders/wizard/OrderReviewAdapter.h"
 #include "Tavrine/shared/DateFormatting.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"

@@ -1,9 +1,9 @@
 #include "Tavrine/orders/wizard/OrderCompleteAdapter.h"
 
 #include "Tavrine/email/EmailService.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/PersonName.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/users/UserViewModel.h"
 #include "platform/rx/ops/Errors.h"
 #include "platform/rx/ops/FlatMap.h"

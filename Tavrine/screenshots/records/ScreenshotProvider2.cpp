@@ -12,7 +12,7 @@
 #include "Tavrine/storage/FileCacher.h"
 #include "Tavrine/storage/RemoteFileStorage.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/fs/SafePath.h"
 #include "platform/rx/ops/Errors.h"
 

@@ -3,7 +3,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/shared/ui/ViewExtensions.h"
 #include "platform/strings/Strings.h"

@@ -4,7 +4,7 @@
 
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/filters/KeysInScope.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/tasks/TaskJobs.h"
 #include "Tavrine/tasks/TaskValues.h"
 #include "Tavrine/ui_kit/rows/WizardRows.h"

@@ -5,9 +5,9 @@
 #include <set>
 
 #include "Tavrine/email/EmailService.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/TavrineError.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "platform/rx/ops/Combine.h"

@@ -8,7 +8,7 @@
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/wizard/NameEntityViewController.h"
 #include "Tavrine/wizard/ProjectLangsViewController.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/tasks/TaskValues.h"
 #include "Tavrine/tasks/screens/LangAssignmentViewController.h"

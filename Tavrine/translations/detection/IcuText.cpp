@@ -9,7 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/Utf8Text.h"
 
 namespace tavrine::detail {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <unicode/regex.h>
 
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/translations/detection/IcuText.h"
-#include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
 namespace {

@@ -1,10 +1,11 @@
 #include "Tavrine/translations/keys/JsonOrIcuEncodedTranslationKeyConverter.h"
 #include "Tavrine/projects/PluralCategories.h"
 
+#include "Tavrine/shared/BlankText.h"
+#include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/translations/detection/BasePlaceholderDetector.h"
 #include "Tavrine/translations/keys/PluralHandlers.h"
 #include "Tavrine/translations/keys/TranslationKeyDbModel.h"
-#include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
 

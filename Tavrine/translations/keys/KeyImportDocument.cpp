@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
+#include "Tavrine/shared/BlankText.h"
+#include "Tavrine/shared/RandomIds.h"
 #include "Tavrine/translations/keys/TranslationKeyViewModel.h"
-#include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
 

@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include "Tavrine/projects/ProjectViewModel.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/IcuUtf8.h"
 #include "Tavrine/shared/TextCompare.h"
 #include "Tavrine/shared/TextUtils.h"

@@ -1,8 +1,9 @@
 #include "Tavrine/translations/keys/OrderLockFields.h"
 
 #include "Tavrine/data/RecordFields.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/HashCombine.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/RandomIds.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {

@@ -4,8 +4,6 @@
 #include <iostream>
 #include <memory>
 
-#include "Tavrine/shared/TextUtils.h"
-
 namespace tavrine {
 
 std::optional<PluralTranslationValue> JsonPluralHandler::decodePluralValue(std::string_view text,

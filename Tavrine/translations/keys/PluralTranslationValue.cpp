@@ -8,7 +8,7 @@
 #include "Tavrine/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/StrictJson.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/strings/Strings.h"
 #include "platform/json/ParseJson.h"
 

@@ -13,7 +13,8 @@
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/shared/Constants.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
+#include "Tavrine/shared/RandomIds.h"
 #include "platform/docdb/FieldCursor.h"
 
 namespace tavrine {

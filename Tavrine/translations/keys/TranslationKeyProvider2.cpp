@@ -31,7 +31,7 @@
 #include "Tavrine/shared/HeapArenas.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/Executor.h"
 #include "platform/docdb/Query.h"

@@ -5,7 +5,7 @@
 #include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/data/SoftDeletion.h"
 #include "Tavrine/shared/Constants.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 namespace tavrine {
 

@@ -11,7 +11,7 @@
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/shared/Constants.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/docdb/FieldCursor.h"
 
 namespace tavrine {

@@ -3,7 +3,7 @@
 #include "Tavrine/translations/keys/TranslationValueDbModel.h"
 #include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/shared/Constants.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 namespace tavrine {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 
 namespace tavrine {

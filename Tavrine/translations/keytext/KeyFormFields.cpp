@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Tavrine/projects/SupportedBaseLanguage.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 namespace tavrine {
 

@@ -5,7 +5,6 @@
 
 #include "Tavrine/batch_translate/rules/Translatability.h"
 #include "Tavrine/projects/SupportedBaseLanguage.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/translations/keys/UntranslatedValue.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Scheduling.h"

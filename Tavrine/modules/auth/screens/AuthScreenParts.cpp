@@ -10,7 +10,7 @@
 #include <set>
 
 #include "Tavrine/shared/BuildSettings.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/fs/Folders.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"

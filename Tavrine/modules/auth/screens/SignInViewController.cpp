@@ -18,7 +18,6 @@
 #include "Tavrine/modules/auth/verification/ResetPasswordAdapter.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "platform/identity/IdentityError.h"
 #include "platform/rx/MainScheduler.h"

@@ -1,9 +1,9 @@
 #include "Tavrine/modules/auth/sign_in/SignInAdapter.h"
 
 #include "Tavrine/modules/auth/AccountRecords.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/FormRules.h"
 #include "Tavrine/shared/TavrineError.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/users/ContactMatching.h"
 #include "Tavrine/users/UserProvider.h"
 #include "platform/identity/User.h"

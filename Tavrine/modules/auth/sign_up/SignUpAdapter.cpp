@@ -1,8 +1,8 @@
 #include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
 
 #include "Tavrine/modules/auth/AccountRecords.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/FormRules.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/users/ContactMatching.h"
 #include "platform/identity/User.h"
 

@@ -1,6 +1,6 @@
 #include "Tavrine/modules/auth/verification/ResetPasswordAdapter.h"
 
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 

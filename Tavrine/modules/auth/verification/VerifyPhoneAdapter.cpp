@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "Tavrine/modules/auth/AccountRecords.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/Constants.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "platform/identity/User.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"

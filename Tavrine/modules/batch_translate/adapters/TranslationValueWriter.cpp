@@ -10,7 +10,7 @@
 #include "Tavrine/translations/keys/TranslationValueDbModel.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/docdb/Status.h"
 #include "platform/rx/Single.h"
 #include "platform/rx/ops/Combine.h"

@@ -12,7 +12,7 @@
 #include "Tavrine/translations/detection/HtmlTagDetector.h"
 #include "Tavrine/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/shared/HashCombine.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 
 namespace tavrine {
 

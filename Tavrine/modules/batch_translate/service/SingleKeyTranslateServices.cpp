@@ -8,7 +8,7 @@
 #include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/modules/batch_translate/service/ProviderErrors.h"
 #include "Tavrine/shared/BackendCommunicationSecretGenerator.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/rx/Single.h"
 #include "platform/rx/ops/FlatMap.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "Tavrine/batch_translate/rules/Translatability.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/HashCombine.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Scheduling.h"

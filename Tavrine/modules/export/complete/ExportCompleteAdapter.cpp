@@ -6,7 +6,7 @@
 #include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
 #include "Tavrine/export/paths/DynamicPathHelper.h"
 #include "Tavrine/export/paths/DynamicPathParser.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/strings/Strings.h"

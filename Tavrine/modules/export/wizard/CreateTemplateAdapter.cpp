@@ -2,7 +2,7 @@
 
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/filters/KeysInScope.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Format.h"

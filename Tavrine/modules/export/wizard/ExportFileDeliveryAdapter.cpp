@@ -1,8 +1,8 @@
 #include "Tavrine/modules/export/wizard/ExportFileDeliveryAdapter.h"
 
 #include "Tavrine/export/formats/ExportFormatTable.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
+#include "Tavrine/shared/BlankText.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {

@@ -4,7 +4,7 @@
 #include <unicode/unistr.h>
 
 #include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"

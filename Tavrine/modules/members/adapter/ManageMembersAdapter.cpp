@@ -6,7 +6,7 @@
 #include <set>
 
 #include "Tavrine/members/MembershipProvider2.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/tasks/LangAssignment.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
 #include "Tavrine/ui_kit/RowViewModels.h"

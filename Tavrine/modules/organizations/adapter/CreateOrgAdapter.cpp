@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
-#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"

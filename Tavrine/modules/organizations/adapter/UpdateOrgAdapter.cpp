@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
+#include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SwitchRows.h"
