@@ -354,6 +354,9 @@ AccountServices DIFactory::accountServices(AccountServices given) const {
 DIFactory::~DIFactory() = default;
 
 void DIFactory::endBackgroundWork() {
+  // No exit waits on the network: the calls still out are cancelled, and their
+  // completions have reached the queues before those end.
+  httpClient->close();
   DispatchQueue::endAll();
   firestoreReference->firestoreDb->close();
 }

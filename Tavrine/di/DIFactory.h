@@ -228,7 +228,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
 
   // At the program's exit, once its windows are gone: from here on no
   // background work reaches the factory's objects or the process's statics.
-  // Every queue takes no more work and finishes what is due, then the store
+  // The HTTP calls still out are cancelled (none is waited for), every queue
+  // takes no more work and finishes what is due, then the store
   // closes (its listeners end; writes not yet sent stay held for the next start).
   void endBackgroundWork();
 

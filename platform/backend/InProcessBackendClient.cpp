@@ -80,7 +80,10 @@ struct InProcessBackendClient::State {
   std::string unavailable GUARDED_BY(mutex) = "the backend is not running";
   std::list<std::thread> workers GUARDED_BY(mutex);
   std::list<std::thread::id> finished GUARDED_BY(mutex);
+  // The calls the backend may still be answering, for close().
+  std::list<std::weak_ptr<InProcessCall>> calls GUARDED_BY(mutex);
   bool closing GUARDED_BY(mutex) = false;
+  bool closed GUARDED_BY(mutex) = false;
 
   // Joins the workers that have ended.
   void reap() EXCLUSIVE_LOCKS_REQUIRED(mutex) {
@@ -94,6 +97,7 @@ struct InProcessBackendClient::State {
       }
     }
     finished.clear();
+    calls.remove_if([](const std::weak_ptr<InProcessCall>& c) { return c.expired(); });
   }
 };
 
@@ -107,6 +111,24 @@ InProcessBackendClient::~InProcessBackendClient() {
     state_->closing = true;
     workers.swap(state_->workers);
   }
+  for (auto& w : workers) w.join();
+}
+
+void InProcessBackendClient::close() {
+  std::list<std::thread> workers;
+  std::list<std::weak_ptr<InProcessCall>> calls;
+  {
+    MutexLock lock(state_->mutex);
+    state_->closed = true;
+    state_->closing = true;
+    workers.swap(state_->workers);
+    calls.swap(state_->calls);
+  }
+  // The callers hear at once; the backend, told its callers are gone, ends
+  // its answers sooner once the network's calls are cancelled too.
+  for (auto& weak : calls)
+    if (auto call = weak.lock()) call->cancel();
+  network_->close();
   for (auto& w : workers) w.join();
 }
 
@@ -135,6 +157,15 @@ std::shared_ptr<http::HttpCall> InProcessBackendClient::start(http::HttpRequest 
   };
   MutexLock lock(state_->mutex);
   state_->reap();
+  if (state_->closed) {
+    // Closed for good: cancelled without reaching the backend.
+    state_->workers.emplace_back([call, complete] {
+      complete(*call, std::nullopt,
+               std::make_exception_ptr(http::HttpError(http::HttpErrorKind::cancelled, "the request was cancelled")));
+    });
+    return call;
+  }
+  state_->calls.push_back(call);
   state_->workers.emplace_back([state = state_, call, complete] {
     if (!call->waitForBackend()) {
       complete(*call, std::nullopt,

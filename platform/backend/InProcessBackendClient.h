@@ -4,7 +4,8 @@
 // this client (no socket, so no other user of the machine can reach it);
 // every other request goes to the network client. Until a backend is
 // attached, embedded requests fail as unreachable. Safe for concurrent use;
-// destroying the client waits for its running calls.
+// destroying the client waits for its running calls; closing it cancels them
+// (and the network client's) first.
 
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ class InProcessBackendClient final : public http::HttpClient {
   void setUnavailable(std::string reason);
 
   std::shared_ptr<http::HttpCall> start(http::HttpRequest request, http::ResponseCompletion done) override;
+  void close() override;
 
  private:
   struct State;

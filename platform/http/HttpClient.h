@@ -31,6 +31,11 @@ class HttpClient {
   virtual ~HttpClient() = default;
   virtual std::shared_ptr<HttpCall> start(HttpRequest request, ResponseCompletion done) = 0;
   HttpResponse perform(HttpRequest request);
+  // Ends the client's work for good (the program's exit): every running
+  // exchange is cancelled and its completion has run when this returns; an
+  // exchange started afterwards ends at once, cancelled. So an exit never
+  // waits on the network, and no answer arrives after its receiver went.
+  virtual void close() {}
 };
 
 }  // namespace platform::http

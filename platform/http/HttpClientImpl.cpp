@@ -204,6 +204,20 @@ void CallState::run() {
 struct HttpClientImpl::Calls {
   Mutex mutex;
   std::vector<std::shared_ptr<CallState>> running GUARDED_BY(mutex);
+  bool closed GUARDED_BY(mutex) = false;
+
+  // Cancels every running call and waits for each; with `forGood`, calls
+  // started afterwards are cancelled before they begin.
+  void endAll(bool forGood) {
+    std::vector<std::shared_ptr<CallState>> all;
+    {
+      MutexLock lock(mutex);
+      closed = closed || forGood;
+      all.swap(running);
+    }
+    for (auto& call : all) call->cancel();
+    for (auto& call : all) join(*call);
+  }
 
   void reapFinished() {
     std::vector<std::shared_ptr<CallState>> done;
@@ -233,15 +247,9 @@ HttpClientImpl::HttpClientImpl(AuthorityFor authorityFor)
   initCurlOnce();
 }
 
-HttpClientImpl::~HttpClientImpl() {
-  std::vector<std::shared_ptr<CallState>> all;
-  {
-    MutexLock lock(calls_->mutex);
-    all.swap(calls_->running);
-  }
-  for (auto& call : all) call->cancel();
-  for (auto& call : all) Calls::join(*call);
-}
+HttpClientImpl::~HttpClientImpl() { calls_->endAll(false); }
+
+void HttpClientImpl::close() { calls_->endAll(true); }
 
 std::shared_ptr<HttpCall> HttpClientImpl::start(HttpRequest request, ResponseCompletion done) {
   calls_->reapFinished();
@@ -251,6 +259,8 @@ std::shared_ptr<HttpCall> HttpClientImpl::start(HttpRequest request, ResponseCom
   call->done = std::move(done);
   {
     MutexLock lock(calls_->mutex);
+    // A closed client's exchange ends before it reaches the network.
+    if (calls_->closed) call->cancelled = true;
     calls_->running.push_back(call);
     // The thread keeps the state alive even when the client drops it.
     call->thread = std::thread([state = call] { state->run(); });

@@ -1,7 +1,8 @@
 #pragma once
 // HttpClient over libcurl. Follows up to 10 redirects as Redirects.h allows
 // (none for a request with a secret or a body, never from https to http).
-// Destroying the client cancels the exchanges still running and waits for them.
+// Closing or destroying the client cancels the exchanges still running and
+// waits for them.
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@ class HttpClientImpl : public HttpClient {
   ~HttpClientImpl() override;
 
   std::shared_ptr<HttpCall> start(HttpRequest request, ResponseCompletion done) override;
+  void close() override;
 
  private:
   struct Calls;

@@ -160,6 +160,26 @@ TEST(HttpClientImpl, DestroyingTheClientCancelsItsCalls) {
   EXPECT_EQ(asHttpError(outcome.get_future().get())->kind(), HttpErrorKind::cancelled);
 }
 
+// Closing (the program's exit) waits for no answer: the running call ends
+// cancelled before close() returns, and a later one never leaves.
+TEST(HttpClientImpl, ClosingCancelsTheRunningCallsAndEveryLaterOne) {
+  FakeServer server;
+  server.on("GET", "/never", {.delay = 60s});
+  HttpClientImpl client;
+  std::promise<std::exception_ptr> outcome;
+  client.start({.url = server.url("/never")},
+               [&](std::optional<HttpResponse>, std::exception_ptr error) { outcome.set_value(error); });
+  while (server.requestCount() == 0) std::this_thread::sleep_for(5ms);
+  auto began = std::chrono::steady_clock::now();
+  client.close();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+  auto ended = outcome.get_future();
+  ASSERT_EQ(ended.wait_for(0s), std::future_status::ready);
+  EXPECT_EQ(asHttpError(ended.get())->kind(), HttpErrorKind::cancelled);
+  EXPECT_EQ(failureOf(client, {.url = server.url("/never")}).kind(), HttpErrorKind::cancelled);
+  EXPECT_EQ(server.requestCount(), 1u);
+}
+
 TEST(FakeServer, AnswersInSequenceAndRecordsConcurrentRequests) {
   FakeServer server;
   server.onSequence("GET", "/flaky", {{503, "busy"}, {200, "fine"}});

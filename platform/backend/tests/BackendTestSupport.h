@@ -81,6 +81,7 @@ struct TestBackend {
   std::shared_ptr<NotificationSink> notifications;
   std::shared_ptr<filestore::FileStore> filesStore;
   std::shared_ptr<const KeyTransfer> keyTransfer;
+  std::shared_ptr<http::HttpClient> http;  // the providers' client; a new one when unset
   BackendSettings settings;
 
   Backend make() {
@@ -93,7 +94,7 @@ struct TestBackend {
     services.notifications = notifications;
     services.files = filesStore;
     services.keyTransfer = keyTransfer;
-    services.http = std::make_shared<http::HttpClientImpl>();
+    services.http = http ? http : std::make_shared<http::HttpClientImpl>();
     services.sleep = [this](std::chrono::milliseconds d) { waits.push_back(d); };
     services.deleteAccount = [this](const std::string& token) {
       if (failAccountDeletion) failAccountDeletion();
