@@ -111,7 +111,9 @@ FakeTranslationService::FakeTranslationService(std::string publicKeyIn, std::str
     }
     std::lock_guard lock(mutex_);
     ++quotes_;
-    return jsonAnswer(200, {{"opstat", "ok"}, {"response", {{"jobs", jobs}}}});
+    auto answer = jsonAnswer(200, {{"opstat", "ok"}, {"response", {{"jobs", jobs}}}});
+    answer.delay = std::chrono::milliseconds(quoteDelayMs.load());
+    return answer;
   });
   server.onRequest("POST", "/v2/translate/jobs", [this, refusal](const RecordedRequest& r) {
     const auto fields = formFields(r.body);

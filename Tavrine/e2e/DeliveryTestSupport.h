@@ -6,6 +6,7 @@
 // program and the backend reach them through their settings, as a deployment
 // names the real ones.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -32,6 +33,8 @@ class FakeTranslationService {
   };
   // The translation a translator gives; "[<lang>] <source>" unless set.
   std::function<std::string(const std::string& source, const std::string& targetLanguage)> translate;
+  // How long a quote's answer takes (a service slow to price).
+  std::atomic<int> quoteDelayMs{0};
 
   // Posts each job not yet delivered to its callback address as the service
   // does (a form with the job as JSON) through `post`, which gives the

@@ -6,13 +6,20 @@
 // program's; 3 when a step before the quit did not come (the screen is
 // printed). The team road's quitting test runs it once per operation.
 //
-//   TAVRINE_QUIT_DURING   sign-in | accept-invitation | first-sync | import | sign-out
+//   TAVRINE_QUIT_DURING   sign-in | accept-invitation | first-sync | import | sign-out |
+//                         export | batch-translate | git-delivery | order-quote
 //   TAVRINE_QUIT_EMAIL, TAVRINE_QUIT_PASSWORD   the account signed in
 //   TAVRINE_QUIT_PROJECT  the project opened; TAVRINE_QUIT_FILES  a folder of files to import
+//   TAVRINE_QUIT_WHEN_FILE  when set, the quit waits until this file is there
+//
+// An export runs the project's template "Catalog as a zip", a Git delivery
+// the project's first Git integration, and an order asks for French.
 
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <cstdio>
@@ -31,8 +38,21 @@
 #include "Tavrine/modules/auth/screens/WelcomeViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/modules/organizations/screens/PendingInvitationViewController.h"
+#include "Tavrine/git/screens/GitIntegrationCell.h"
+#include "Tavrine/git/screens/IntegrationsViewController.h"
+#include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"
+#include "Tavrine/modules/batch_translate/screens/ProgressViewController.h"
+#include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
+#include "Tavrine/orders/screens/ManageOrderScreens.h"
+#include "Tavrine/orders/screens/OrderScreens.h"
+#include "Tavrine/filters/screens/ManageFiltersViewController.h"
+#include "Tavrine/ui_kit/AuxiliaryWindow.h"
+#include "Tavrine/wizard/ProjectLangsViewController.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine::e2e {
@@ -87,6 +107,135 @@ bool openProject(RoadProgram& program) {
   return true;
 }
 
+// A window of the program's own beside the main one (an export's, a Git run's).
+bool auxiliaryWindowShown() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<AuxiliaryWindow*>(w) && w->isVisible()) return true;
+  return false;
+}
+
+// The order wizard's page once it is the one shown.
+template <class T>
+T* pageShown(CreateOrderViewController& wizard, std::shared_ptr<T> CreateOrderViewController::*member) {
+  T* page = nullptr;
+  eventually([&] {
+    auto& shown = wizard.*member;
+    page = shown && wizard.shownPage == shown ? shown.get() : nullptr;
+    return page && page->view() && page->view()->isVisible();
+  }, 30);
+  return page;
+}
+
+// A page's primary button once it is enabled.
+QPushButton* enabledPrimary(BaseViewController* page) {
+  QPushButton* button = nullptr;
+  eventually([&] {
+    button = page->macStyleBottomBar ? page->macStyleBottomBar->primaryButton.data() : nullptr;
+    return button && button->isEnabled() && button->isVisible();
+  }, 30);
+  return button && button->isEnabled() ? button : nullptr;
+}
+
+// The collection cell under `root` with a visible label that holds `part`.
+platform::ui::CollectionViewCell* cellHolding(const QString& part, QWidget* root) {
+  for (QLabel* label : visibleWidgets<QLabel>(root, [&](QLabel* l) { return onScreen(l) && plainText(l).contains(part); }))
+    for (QWidget* w = label; w; w = w->parentWidget())
+      if (auto* cell = qobject_cast<platform::ui::CollectionViewCell*>(w)) return cell;
+  return nullptr;
+}
+
+bool askForAQuote(RoadProgram& program) {
+  if (!openProject(program)) return false;
+  click(program.showing("Order translations"));
+  auto* orders = program.centerIs<ManageOrdersViewController>();
+  DRIVE_STEP(orders);
+  CreateNewCCell* create = nullptr;
+  DRIVE_STEP(eventually([&] {
+    auto cards = visibleWidgets<CreateNewCCell>(orders->view());
+    create = cards.empty() ? nullptr : cards.front();
+    return create && create->createNewButtonContainer && onScreen(create->createNewButtonContainer);
+  }, 30));
+  click(create->createNewButtonContainer);
+  auto* wizard = program.centerIs<CreateOrderViewController>();
+  DRIVE_STEP(wizard);
+  // Every key, no filter.
+  DRIVE_STEP(pageShown(*wizard, &CreateOrderViewController::manageFiltersVC));
+  QPushButton* next = wizard->pageNextButton;
+  DRIVE_STEP(eventually([&] { return next && next->isEnabled() && onScreen(next); }, 30));
+  click(next);
+  auto* languages = pageShown(*wizard, &CreateOrderViewController::projectLangsVC);
+  DRIVE_STEP(languages);
+  platform::ui::CollectionViewCell* french = nullptr;
+  DRIVE_STEP(eventually([&] { return (french = cellHolding("French", languages->view())) != nullptr; }, 30));
+  click(french);
+  next = enabledPrimary(languages);
+  DRIVE_STEP(next);
+  click(next);
+  auto* addons = pageShown(*wizard, &CreateOrderViewController::orderAddonsVC);
+  DRIVE_STEP(addons);
+  next = enabledPrimary(addons);
+  DRIVE_STEP(next);
+  click(next);
+  // The quote is asked for as its page shows.
+  DRIVE_STEP(pageShown(*wizard, &CreateOrderViewController::getQuoteVC));
+  return true;
+}
+
+bool startExport(RoadProgram& program) {
+  if (!openProject(program)) return false;
+  click(program.showing("Manage exports"));
+  auto* templates = program.centerIs<ExportTemplatesViewController>();
+  DRIVE_STEP(templates);
+  QPushButton* run = nullptr;
+  DRIVE_STEP(eventually([&] {
+    for (auto& card : templates->cards)
+      if (card && card->viewModel && card->viewModel->name == "Catalog as a zip" && card->exportButton &&
+          onScreen(card->exportButton))
+        run = card->exportButton;
+    return run != nullptr;
+  }, 60));
+  click(run);
+  DRIVE_STEP(eventually(auxiliaryWindowShown, 30));
+  return true;
+}
+
+bool startGitDelivery(RoadProgram& program) {
+  if (!openProject(program)) return false;
+  click(program.showing("Git integrations"));
+  auto* integrations = program.centerIs<IntegrationsViewController>();
+  DRIVE_STEP(integrations);
+  GitIntegrationCell* card = nullptr;
+  DRIVE_STEP(eventually([&] {
+    auto cards = visibleWidgets<GitIntegrationCell>(integrations->view());
+    card = cards.empty() ? nullptr : cards.front();
+    return card && card->runButton && onScreen(card->runButton);
+  }, 60));
+  click(card->runButton);
+  DRIVE_STEP(eventually(auxiliaryWindowShown, 30));
+  return true;
+}
+
+bool startBatchTranslation(RoadProgram& program) {
+  if (!openProject(program)) return false;
+  click(program.showing("Batch translate"));
+  auto* batch = program.centerIs<BatchTranslateViewController>();
+  DRIVE_STEP(batch);
+  QPushButton* start = nullptr;
+  DRIVE_STEP(eventually([&] {
+    start = batch->macStyleBottomBar ? batch->macStyleBottomBar->primaryButton.data() : nullptr;
+    return start && start->isEnabled() && onScreen(start);
+  }, 60));
+  click(start);
+  // The job's progress shows while the provider is asked.
+  DRIVE_STEP(eventually([&] {
+    auto* nav = batch->navigationController();
+    auto* progress = nav ? dynamic_cast<ProgressViewController*>(nav->topViewController()) : nullptr;
+    if (!progress) progress = dynamic_cast<ProgressViewController*>(program.center());
+    return progress && progress->progressView && progress->progressView->isVisible();
+  }, 30));
+  return true;
+}
+
 // Up to the moment the operation is under way; false when a step did not come.
 bool startOperation(RoadProgram& program, const std::string& operation) {
   if (operation == "sign-in") return signIn(program);
@@ -137,6 +286,10 @@ bool startOperation(RoadProgram& program, const std::string& operation) {
     click(confirm);
     return true;
   }
+  if (operation == "export") return startExport(program);
+  if (operation == "batch-translate") return startBatchTranslation(program);
+  if (operation == "git-delivery") return startGitDelivery(program);
+  if (operation == "order-quote") return askForAQuote(program);
   return failed("an operation named \"" + operation + "\"");
 }
 
@@ -177,6 +330,15 @@ void drive(MainWindow& window) {
   if (!startOperation(program, operation)) {
     QApplication::exit(3);
     return;
+  }
+  // A quit while a provider's call is out: the test says when the provider has it.
+  if (const std::string when = setting("TAVRINE_QUIT_WHEN_FILE"); !when.empty()) {
+    std::fprintf(stderr, "quit driver: waiting for the call to be out\n");
+    if (!eventually([&] { return std::filesystem::exists(when); }, 60)) {
+      failed("the provider's call");
+      QApplication::exit(3);
+      return;
+    }
   }
   std::fprintf(stderr, "quit driver: quitting during %s\n", operation.c_str());
   quit(program);

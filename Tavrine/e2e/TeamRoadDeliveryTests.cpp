@@ -42,6 +42,7 @@
 #include "Tavrine/e2e/DeliveryTestSupport.h"
 #include "Tavrine/e2e/MainRoadTestSupport.h"
 #include "Tavrine/e2e/TeamRoadTestSupport.h"
+#include "Tavrine/e2e/TeamRoadDeliverySteps.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/git/screens/CreateGitIntegrationViewController.h"
 #include "Tavrine/git/screens/GitIntegrationCell.h"
@@ -588,13 +589,18 @@ std::map<std::string, std::string> unzipped(const fs::path& archive, const fs::p
   return files;
 }
 
-void deliverToGit(Owner& owner, e2e::DeliveryServices& services, const std::string& backendUrl) {
+// From the project's actions: the export templates "Catalog to Git" and
+// "Catalog as a zip" (run once, its files in `exported`), and the Git
+// integration "Release delivery" over the first, set up against the host.
+// Afterwards the integrations list shows its card.
+void setUpGitIntegration(Owner& owner, e2e::DeliveryServices& services, const std::string& backendUrl,
+                         std::map<std::string, std::string>& exported) {
   // The rule the integration exports by, and the same export as a zip archive to compare with.
   click(owner.showing("Manage exports"));
   ASSERT_NO_FATAL_FAILURE(makeExportTemplate(owner, "Catalog to Git", ExportFileDelivery::gitRepository, {}));
   const fs::path zipped = owner.folder / "export";
   ASSERT_NO_FATAL_FAILURE(makeExportTemplate(owner, "Catalog as a zip", ExportFileDelivery::zipArchive, zipped));
-  const auto exported = unzipped(zipped / "tavrine.zip", owner.folder / "export-unzipped");
+  exported = unzipped(zipped / "tavrine.zip", owner.folder / "export-unzipped");
   ASSERT_FALSE(exported.empty());
   owner.shot("export-templates");
   ROAD_STEP(backToTheProjectsActions(owner));
@@ -694,13 +700,24 @@ void deliverToGit(Owner& owner, e2e::DeliveryServices& services, const std::stri
   ROAD_STEP(eventually([&] { return done->isEnabled(); }));
   owner.shot("git-wizard-done");
   click(done);
+  ROAD_STEP(eventually([&] {
+    auto cards = visibleWidgets<GitIntegrationCell>(integrations->view());
+    return owner.center() == integrations && !cards.empty() && cards.front()->runButton &&
+           e2e::onScreen(cards.front()->runButton);
+  }));
+}
 
+void deliverToGit(Owner& owner, e2e::DeliveryServices& services, const std::string& backendUrl) {
+  std::map<std::string, std::string> exported;
+  ASSERT_NO_FATAL_FAILURE(setUpGitIntegration(owner, services, backendUrl, exported));
   // The integration's card, run.
+  auto* integrations = owner.centerIs<IntegrationsViewController>();
+  ROAD_STEP(integrations);
   GitIntegrationCell* card = nullptr;
   ROAD_STEP(eventually([&] {
     auto cards = visibleWidgets<GitIntegrationCell>(integrations->view());
     card = cards.empty() ? nullptr : cards.front();
-    return owner.center() == integrations && card && card->runButton && e2e::onScreen(card->runButton);
+    return card && card->runButton && e2e::onScreen(card->runButton);
   }));
   ROAD_STEP(card->integrationTitle->text() == "Release delivery");
   owner.shot("git-integrations");
@@ -795,6 +812,14 @@ Owner ownerOf(e2e::RoadProgram& program, const fs::path& folder) {
   o.folder = folder;
   fs::create_directories(folder);
   return o;
+}
+
+void setUpGitDelivery(e2e::RoadProgram& program, e2e::DeliveryServices& services, const std::string& backendUrl,
+                      const fs::path& folder) {
+  auto owner = ownerOf(program, folder);
+  std::map<std::string, std::string> exported;
+  ASSERT_NO_FATAL_FAILURE(setUpGitIntegration(owner, services, backendUrl, exported));
+  ROAD_STEP(backToTheProjectsActions(owner));
 }
 
 }  // namespace delivery_road
