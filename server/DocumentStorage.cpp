@@ -728,7 +728,11 @@ Outcome DocumentStorage::query(const Caller& caller, const wire::StructuredQuery
     DocumentLookup lookup = reader.lookup();
     // Documents the caller may not read are left out of the answer.
     for (const Document& d : plan.run(std::move(candidates))) {
-      if (!rules_->checkRead(caller, d.path, d.fields(), lookup).empty()) continue;
+      if (!rules_->checkRead(caller, d.path, d.fields(), lookup).empty()) {
+        // Said, so that a read of changes since this one does not pass over it.
+        response->set_withheld(true);
+        continue;
+      }
       std::string_view body = bodies.at(d.path);
       response->add_documents()->ParseFromArray(body.data(), int(body.size()));
     }
@@ -770,7 +774,10 @@ Outcome DocumentStorage::queryPage(const Caller& caller, const QueryPlan& plan, 
     std::map<ResourcePath, std::string_view> bodies;
     if (!decodeRows(r, &candidates, &bodies)) return dataLoss();
     for (const Document& d : whole.run(std::move(candidates))) {
-      if (!rules_->checkRead(caller, d.path, d.fields(), lookup).empty()) continue;
+      if (!rules_->checkRead(caller, d.path, d.fields(), lookup).empty()) {
+        response->set_withheld(true);
+        continue;
+      }
       std::string_view body = bodies.at(d.path);
       response->add_documents()->ParseFromArray(body.data(), int(body.size()));
       if (++answered == limit) return {};

@@ -77,8 +77,9 @@ void readServerPages(const Query& query, std::size_t firstPageSize, std::size_t 
       ->readServerPages(query.*PartsOfQuery::plan, firstPageSize, pageSize, std::move(callback), std::move(executor));
 }
 
-void getChangesSinceLastRead(const Query& query, QueryCallback callback, Executor executor) {
-  (query.*PartsOfQuery::client)->getChangesSinceLastRead(query.*PartsOfQuery::plan, std::move(callback), std::move(executor));
+void getChangesSinceLastRead(const Query& query, const FieldPath& datedBy, QueryCallback callback, Executor executor) {
+  (query.*PartsOfQuery::client)
+      ->getChangesSinceLastRead(query.*PartsOfQuery::plan, datedBy, std::move(callback), std::move(executor));
 }
 
 void syncCache(const Query& query) { (query.*PartsOfQuery::client)->syncCache(); }

@@ -91,14 +91,18 @@ using PageCallback = std::function<void(const QuerySnapshot& page, bool last, co
 void readServerPages(const Query& query, std::size_t firstPageSize, std::size_t pageSize, PageCallback callback,
                      Executor executor = {});
 
-// From the backend: the documents of the query's collection committed
-// since this client's last such read of the collection for the account set,
-// whatever their fields say (by the backend's commit versions, which no
-// writer's clock sets). The first one, with no such read noted in the cache,
-// is `query` read from the server. The answer is cached, then how far it
-// reached, so a read cut short is asked for again. Documents deleted
-// meanwhile are not in it.
-void getChangesSinceLastRead(const Query& query, QueryCallback callback, Executor executor = {});
+// From the backend: the documents of `query` without its filters on
+// `datedBy` (a modification date) committed since this client's last such
+// read of that query for the account set, whatever their fields say (by the
+// backend's commit versions, which no writer's clock sets). The first one,
+// with no such read noted in the cache, is `query` read from the server as
+// it is. The answer is cached, then how far it reached, so a read cut short
+// is asked for again; an answer the backend cut by the caller's rights (some
+// documents they may not read yet) or by the query's limit reaches nowhere,
+// so the next one covers again what it left out (the first such: the whole
+// query without its date filters). Documents deleted meanwhile are not in it.
+void getChangesSinceLastRead(const Query& query, const FieldPath& datedBy, QueryCallback callback,
+                             Executor executor = {});
 
 // Returns once everything the query's client has put into its cache so far,
 // server answers included, is on the disk: server answers are cached without

@@ -332,7 +332,8 @@ namespace {
 
 std::vector<std::string> changesSinceLastRead(const Query& firstRead, Status* status = nullptr) {
   std::promise<std::pair<QuerySnapshot, Status>> done;
-  getChangesSinceLastRead(firstRead, [&](const QuerySnapshot& s, const Status& st) { done.set_value({s, st}); });
+  getChangesSinceLastRead(firstRead, "modifiedDate",
+                          [&](const QuerySnapshot& s, const Status& st) { done.set_value({s, st}); });
   auto [snap, st] = done.get_future().get();
   if (status) *status = st;
   auto got = ids(snap);
@@ -381,6 +382,20 @@ TEST(SharedBackendTest, ChangesSinceTheLastReadGoByCommitsNotByTheirDates) {
   put("slow", Timestamp(631'152'000, 0));
   EXPECT_EQ(changesSinceLastRead(modifiedAfter(*bob)), std::vector<std::string>{"slow"});
 
+  // A query with other filters keeps them, each noted on its own.
+  auto ofProject = [&](Database& db, const char* project) {
+    return keys(db).whereFieldIsEqualTo("project", project).whereField("modifiedDate", FilterOp::Greater, Value(now));
+  };
+  EXPECT_EQ(changesSinceLastRead(ofProject(*bob, "a")), std::vector<std::string>{});
+  ASSERT_TRUE(waitFor([&](Completion c) {
+                keys(*alice).document("pa").setData({{"project", "a"}, {"modifiedDate", Timestamp(631'152'000, 0)}}, c);
+              }).ok());
+  ASSERT_TRUE(waitFor([&](Completion c) {
+                keys(*alice).document("pb").setData({{"project", "b"}, {"modifiedDate", Timestamp(631'152'000, 0)}}, c);
+              }).ok());
+  EXPECT_EQ(changesSinceLastRead(ofProject(*bob, "a")), std::vector<std::string>{"pa"});
+  EXPECT_EQ(changesSinceLastRead(modifiedAfter(*bob)), (std::vector<std::string>{"pa", "pb"}));
+
   // Never read before: the query itself, then the commits after it.
   auto carol = env.client("carol");
   EXPECT_EQ(changesSinceLastRead(modifiedAfter(*carol)), (std::vector<std::string>{"before", "fast"}));
@@ -388,4 +403,11 @@ TEST(SharedBackendTest, ChangesSinceTheLastReadGoByCommitsNotByTheirDates) {
   EXPECT_EQ(changesSinceLastRead(modifiedAfter(*carol)), std::vector<std::string>{"slow"});
   // What was read is in the cache.
   EXPECT_EQ(getDoc(keys(*carol).document("slow")).data().at("text"), Value("slow"));
+}
+
+TEST(SharedBackendTest, EachProvidersReadOfChangesGetsAnotherMembersChangeOnceWhateverTheirClock) {
+  Env env;
+  auto alice = env.client("alice");
+  auto bob = env.client("bob");
+  expectChangesReachTheOtherMemberOnce(*alice, *bob);
 }

@@ -2,6 +2,7 @@
 // comes back as permission denied and is rolled back in the member's cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -463,6 +464,40 @@ TEST_F(AccessRulesTest, NonMembersReadNothingOfTheTeam) {
   for (auto& s : outsider.snapshots()) EXPECT_TRUE(s.empty());
   r1.remove();
   r2.remove();
+}
+
+// What the rules left out of a read of changes comes in the next one once
+// the caller may read it, however long ago it was committed: an answer cut
+// by the caller's rights notes nothing reached.
+TEST_F(AccessRulesTest, WhatTheRulesLeftOutOfAReadOfChangesComesOnceTheCallerMayReadIt) {
+  auto changes = [&] {
+    auto p = std::make_shared<std::promise<std::vector<std::string>>>();
+    auto f = p->get_future();
+    docdb::getChangesSinceLastRead(as("outsider").collection("membership").whereFieldIsEqualTo("orgId", "o1"),
+                                   "modifiedDate", [p](const docdb::QuerySnapshot& s, const docdb::Status& st) {
+                                     auto got = st.ok() ? docdb::test::ids(s) : std::vector<std::string>{"failed"};
+                                     std::sort(got.begin(), got.end());
+                                     p->set_value(got);
+                                   });
+    EXPECT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    return f.get();
+  };
+  EXPECT_EQ(changes(), std::vector<std::string>{}) << "not a member: all left out";
+  EXPECT_EQ(changes(), std::vector<std::string>{});
+
+  // Made a member: the organisation's memberships, none changed since, come once.
+  DocumentStorage storage(std::make_shared<PgPool>(database, 1), std::make_shared<TeamRules>());
+  docdb::internal::Write join;
+  join.path = docdb::ResourcePath::parse("membership/m-joined");
+  join.fields = Map{{"id", "m-joined"}, {"userId", "u-outsider"}, {"orgId", "o1"}, {"projectId", "p1"},
+                    {"role", kViewer}, {"invitationStatus", 76}, {"isDeleted", false}};
+  Caller serverFlow;
+  serverFlow.service = true;
+  ASSERT_TRUE(storage.commit(serverFlow, docdb::internal::encodeCommitRecord("join", 1, {join})).ok());
+  const auto joined = changes();
+  for (const char* id : {"m-owner", "m-viewer", "m-translator", "m-joined"})
+    EXPECT_NE(std::find(joined.begin(), joined.end(), id), joined.end()) << id;
+  EXPECT_EQ(changes(), std::vector<std::string>{}) << "nothing left out now: each once";
 }
 
 // Who is who comes from the verified account alone; every write of the

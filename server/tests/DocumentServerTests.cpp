@@ -539,6 +539,16 @@ TEST_F(DocumentServerTest, AnEditDeliveredWhileAMemberWasAwayArrivesByItsCommitN
   reg.remove();
 }
 
+// Each record provider's read of what changed, on two replicas: by the
+// server's commits, whatever the writer's clock stamped.
+TEST_F(DocumentServerTest, EachProvidersReadOfChangesGetsAnotherMembersChangeOnceWhateverTheirClock) {
+  auto one = replica();
+  auto two = replica();
+  auto alice = openMember(settingsFor({one->port()}));
+  auto bob = openMember(settingsFor({two->port()}));
+  platform::docdb::test::expectChangesReachTheOtherMemberOnce(*alice, *bob);
+}
+
 TEST_F(DocumentServerTest, AReplicaKilledWhileMembersWriteLosesNoAcknowledgedWrite) {
   auto survivor = replica();
   int port = freePort();

@@ -1047,7 +1047,7 @@ rx::Single<TranslationKeyProvider2::ServerRead> TranslationKeyProvider2::readSer
     auto delta = self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId)
                      .whereField("modifiedDate", docdb::FilterOp::Greater, since);
     docdb::getChangesSinceLastRead(
-        delta,
+        delta, "modifiedDate",
         [observer, projectId, foreign, delta](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
           // A failed delta still lets the cached keys through.
           if (!status.ok()) return observer.onSuccess(ServerRead{});

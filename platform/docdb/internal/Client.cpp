@@ -51,6 +51,7 @@ struct QueryAnswer {
   std::shared_ptr<const void> owner;
   std::vector<RawDocument> documents;
   int64_t readVersion = 0;
+  bool withheld = false;  // the backend left out documents the caller may not read
 };
 
 grpc::Status runQuery(grpc::GenericStub& stub, grpc::ClientContext& ctx, const QueryPlan& plan, QueryAnswer* out) {
@@ -75,7 +76,7 @@ grpc::Status runQuery(grpc::GenericStub& stub, grpc::ClientContext& ctx, const Q
   response.Clear();
   sanitizerAcquire(whole->begin());
   if (!parseQueryAnswer(std::string_view(reinterpret_cast<const char*>(whole->begin()), whole->size()),
-                        &out->documents, &out->readVersion))
+                        &out->documents, &out->readVersion, &out->withheld))
     return grpc::Status(grpc::StatusCode::INTERNAL, "unreadable answer to a query");
   out->owner = std::move(whole);
   return st;
@@ -161,10 +162,16 @@ const char* const kLegacyOwnerKey = "!client-owner";
 const char* const kLegacyClientKey = "!client-legacy";
 // The highest batch id acknowledged, so ids are never used twice.
 const char* const kLastBatchKey = "!batch";
-// How far the last read of a collection's changes reached for an account:
-// kChangesKey + ":" + uid + ":" + the collection's path -> the backend's
-// version as of that read.
+// How far the last read of a query's changes reached for an account:
+// kChangesKey + ":" + uid + ":" + the query (a serialised StructuredQuery,
+// without its date filters) -> the backend's version as of that read.
 const char* const kChangesKey = "!changes";
+
+std::string changesKey(const std::string& account, const QueryPlan& changes) {
+  wire::StructuredQuery q;
+  encodeQuery(changes, &q);
+  return std::string(kChangesKey) + ":" + account + ":" + q.SerializeAsString();
+}
 // A file beside the store holding the highest batch id stored.
 const char* const kMarkFile = "STORED-BATCH";
 // The mark a repair found, whose losses its outcome told: no longer news at open.
@@ -3044,13 +3051,15 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
   });
 }
 
-void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> firstRead, QueryCallback callback,
-                                     Executor executor) {
+void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> firstRead, const FieldPath& datedBy,
+                                     QueryCallback callback, Executor executor) {
   firstRead->validate();
   refuseCommitVersionFilters(*firstRead);
+  auto changes = std::make_shared<QueryPlan>(*firstRead);
+  std::erase_if(changes->filters, [&](const auto& f) { return f.field == datedBy; });
   Executor exec = resolve(std::move(executor));
   auto self = shared_from_this();
-  remote_->post([self, firstRead, callback, exec] {
+  remote_->post([self, firstRead, changes, callback, exec] {
     QuerySnapshot snap;
     Status status;
     std::shared_ptr<const QueryPlan> plan = firstRead;
@@ -3061,13 +3070,11 @@ void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> firstRead,
         status = closedStatus();
       } else {
         // Per account: what the backend lets one read, another may not.
-        noteKey = std::string(kChangesKey) + ":" + self->account_ + ":" + firstRead->collection.canonical();
+        noteKey = changesKey(self->account_, *changes);
         std::string note;
         if (self->cache_->get(noteKey, &note)) {
-          auto since = std::make_shared<QueryPlan>();
-          since->collection = firstRead->collection;
-          since->filters.push_back({commitVersionField(), FilterOp::Greater, Value(parseId(note))});
-          plan = std::move(since);
+          changes->filters.push_back({commitVersionField(), FilterOp::Greater, Value(parseId(note))});
+          plan = changes;
         }
       }
     }
@@ -3082,14 +3089,19 @@ void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> firstRead,
         if (self->closed_) {
           status = closedStatus();
         } else if (st.ok()) {
+          const bool cut = resp.withheld || (plan->limit > 0 && resp.documents.size() >= size_t(plan->limit));
           std::vector<Document> docs;
           self->applyServerDocuments(plan.get(), nullptr, &resp, &docs, resp.owner);
           snap = self->makeQuerySnapshot(self->overlayAndRun(*plan, std::move(docs)), false);
           // Noted after the documents it covers, in the same log: a crash
-          // between the two reads them again rather than missing them.
-          if (resp.readVersion > 0) {
+          // between the two reads them again rather than missing them. An
+          // answer the caller's rights cut (before they joined, or a call
+          // made between accounts) or by its limit moves nothing on, and a
+          // first one notes the beginning: once they may read what was left
+          // out, the next read still covers it, however old.
+          if (resp.readVersion > 0 && !(cut && plan != firstRead)) {
             leveldb::WriteBatch note;
-            note.Put(noteKey, std::to_string(resp.readVersion));
+            note.Put(noteKey, std::to_string(cut ? 0 : resp.readVersion));
             MutexLock c(self->cacheMu_);
             self->cache_->write(note);
           }
@@ -3120,6 +3132,7 @@ struct Client::PagedRead {
   std::optional<std::string> heldAfter GUARDED_BY(mu);  // the next page's cursor while two wait
   std::atomic<bool> ended{false};
   int64_t firstVersion = 0;  // the backend's as of the first page, on the cacher's queue
+  bool withheld = false;     // a page left out documents the caller may not read, on the cacher's queue
 
   // Hands a page over once: none after the last.
   void deliver(QuerySnapshot snap, bool last, Status status) {
@@ -3218,17 +3231,23 @@ void Client::readPage(const std::shared_ptr<PagedRead>& read, std::optional<std:
             std::vector<Document> docs;
             self->applyServerDocuments(plan.get(), nullptr, answer.get(), &docs, answer->owner);
             if (!plan->start) read->firstVersion = answer->readVersion;
+            read->withheld = read->withheld || answer->withheld;
             bool newerInCache;
             {
               MutexLock c(self->cacheMu_);
               newerInCache = self->maxCachedVersion_ > answer->readVersion;
               // A whole collection read to its end: its changes since are
               // those after its first page (see getChangesSinceLastRead in QueryParts.h).
+              // One the caller's rights cut covers nothing: the next read of
+              // changes is the whole collection's, or from an earlier note.
               if (last && read->query->filters.empty() && read->firstVersion > 0) {
-                leveldb::WriteBatch note;
-                note.Put(std::string(kChangesKey) + ":" + self->account_ + ":" + plan->collection.canonical(),
-                         std::to_string(read->firstVersion));
-                self->cache_->write(note);
+                const std::string key = changesKey(self->account_, *read->query);
+                std::string noted;
+                if (!read->withheld || !self->cache_->get(key, &noted)) {
+                  leveldb::WriteBatch note;
+                  note.Put(key, read->withheld ? std::string("0") : std::to_string(read->firstVersion));
+                  self->cache_->write(note);
+                }
               }
             }
             snap = self->makeQuerySnapshot(

@@ -102,7 +102,8 @@ class Client : public std::enable_shared_from_this<Client> {
   void getDocument(const ResourcePath& path, Source source, DocumentCallback callback, Executor executor);
   void getDocuments(std::shared_ptr<const QueryPlan> query, Source source, QueryCallback callback, Executor executor);
   // See getChangesSinceLastRead (QueryParts.h).
-  void getChangesSinceLastRead(std::shared_ptr<const QueryPlan> firstRead, QueryCallback callback, Executor executor);
+  void getChangesSinceLastRead(std::shared_ptr<const QueryPlan> firstRead, const FieldPath& datedBy,
+                               QueryCallback callback, Executor executor);
   // See getDocumentsInParts and readDocumentsInParallelParts (QueryParts.h).
   void getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source source, size_t partSize,
                            PartCallback callback, Executor executor);

@@ -371,9 +371,11 @@ bool takeVarint(std::string_view bytes, size_t& at, uint64_t* v) {
 
 // Walked by hand rather than with a coded stream, whose positions are ints:
 // a large collection's answer may pass what they count.
-bool parseQueryAnswer(std::string_view answer, std::vector<RawDocument>* documents, int64_t* readVersion) {
+bool parseQueryAnswer(std::string_view answer, std::vector<RawDocument>* documents, int64_t* readVersion,
+                      bool* withheld) {
   documents->clear();
   *readVersion = 0;
+  if (withheld) *withheld = false;
   size_t at = 0;
   while (at < answer.size()) {
     uint64_t tag, v;
@@ -382,6 +384,7 @@ bool parseQueryAnswer(std::string_view answer, std::vector<RawDocument>* documen
       case 0:
         if (!takeVarint(answer, at, &v)) return false;
         if (tag == (2 << 3)) *readVersion = int64_t(v);
+        if (tag == (3 << 3) && withheld) *withheld = v != 0;
         break;
       case 1:
         if (answer.size() - at < 8) return false;

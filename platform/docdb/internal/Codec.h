@@ -101,9 +101,10 @@ bool readRawDocument(std::string_view document, RawDocument* out);
 void appendAnswerDocument(std::string& out, std::string_view path, std::string_view fields, const Timestamp& updateTime,
                           int64_t version);
 void appendAnswerReadVersion(std::string& out, int64_t readVersion);
-// The documents of a serialised wire::QueryResponse, pointing into it, and
-// its read version; false when malformed.
-bool parseQueryAnswer(std::string_view answer, std::vector<RawDocument>* documents, int64_t* readVersion);
+// The documents of a serialised wire::QueryResponse, pointing into it, its
+// read version and whether the backend withheld some; false when malformed.
+bool parseQueryAnswer(std::string_view answer, std::vector<RawDocument>* documents, int64_t* readVersion,
+                      bool* withheld = nullptr);
 // Whether `key` is the store's key of the serialised wire::Path `path`:
 // a record checked by its own checksum vouches for its path, and so for a
 // key leveldb did not check. `scratch` is reused between calls.

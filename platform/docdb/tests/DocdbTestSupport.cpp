@@ -191,4 +191,119 @@ std::vector<std::string> readPagesById(
   }
 }
 
+namespace {
+
+struct DeltaShape {
+  const char* provider;
+  std::string collection;
+  // The provider's filters besides the date, for documents named from `prefix`.
+  std::function<Query(const Query&, const std::string& prefix)> narrow;
+  // The fields of a document inside the query (out: outside it).
+  std::function<Map(const std::string& id, bool in)> fields;
+  const char* datedBy = "modifiedDate";
+  // Where a document outside a query of a whole collection is: another project's.
+  std::string outside = {};
+};
+
+Map fieldIs(const char* name, const char* in, const char* out, bool inside) {
+  return {{name, inside ? in : out}};
+}
+
+std::vector<std::string> sortedChanges(const Query& query, const char* datedBy) {
+  auto p = std::make_shared<std::promise<std::pair<QuerySnapshot, Status>>>();
+  auto f = p->get_future();
+  getChangesSinceLastRead(query, datedBy, [p](const QuerySnapshot& s, const Status& st) { p->set_value({s, st}); });
+  auto [snap, st] = waitOn(f);
+  EXPECT_TRUE(st.ok()) << st.toString();
+  auto got = ids(snap);
+  std::sort(got.begin(), got.end());
+  return got;
+}
+
+}  // namespace
+
+void expectChangesReachTheOtherMemberOnce(Database& writer, Database& reader) {
+  const Timestamp slowClock(631'152'000, 0);   // 1990
+  const Timestamp fastClock(4'102'444'800, 0);  // 2100
+  const std::vector<DeltaShape> shapes = {
+      {"memberships of a member", "memberships",
+       [](const Query& q, const std::string&) { return q.whereFieldIsEqualTo("userId", "u1"); },
+       [](const std::string&, bool in) { return fieldIs("userId", "u1", "u2", in); }},
+      {"memberships of an organisation", "memberships",
+       [](const Query& q, const std::string&) { return q.whereFieldIsEqualTo("orgId", "o1"); },
+       [](const std::string&, bool in) { return fieldIs("orgId", "o1", "o2", in); }},
+      {"organisations by id", "organizations",
+       [](const Query& q, const std::string& prefix) {
+         return q.whereField(FieldPath::documentId(), FilterOp::In, Array{Value(prefix + "slow"), Value(prefix + "fast")});
+       },
+       [](const std::string&, bool) { return Map{{"name", "Org"}}; }},
+      {"users by id", "users",
+       [](const Query& q, const std::string& prefix) {
+         return q.whereField("id", FilterOp::In, Array{Value(prefix + "slow"), Value(prefix + "fast")});
+       },
+       [](const std::string& id, bool) { return Map{{"id", id}}; }},
+      {"projects of an organisation", "projects",
+       [](const Query& q, const std::string&) { return q.whereFieldIsEqualTo("organizationId", "o1"); },
+       [](const std::string&, bool in) { return fieldIs("organizationId", "o1", "o2", in); }},
+      {"tasks of a project", "tasks",
+       [](const Query& q, const std::string&) { return q.whereFieldIsEqualTo("projectId", "p1"); },
+       [](const std::string&, bool in) { return fieldIs("projectId", "p1", "p2", in); }},
+      {"a project's milestones", "projects/p1/milestones", [](const Query& q, const std::string&) { return q; },
+       [](const std::string&, bool) { return Map{{"name", "M"}}; }, "modifiedDate", "projects/p2/milestones"},
+      {"a project's filters", "projects/p1/filters", [](const Query& q, const std::string&) { return q; },
+       [](const std::string&, bool) { return Map{{"name", "F"}}; }, "modifiedDate", "projects/p2/filters"},
+      {"a project's keys", "projects/p1/translationKeys", [](const Query& q, const std::string&) { return q; },
+       [](const std::string&, bool) { return Map{{"name", "K"}}; }, "modifiedDate", "projects/p2/translationKeys"},
+      {"a key's messages", "projects/p1/translationKeys/k1/messages",
+       [](const Query& q, const std::string&) { return q; },
+       [](const std::string&, bool) { return Map{{"text", "hi"}}; }, "creationDate",
+       "projects/p1/translationKeys/k2/messages"},
+  };
+  const Timestamp now = Timestamp::now();
+  auto prefixOf = [](size_t i) { return "s" + std::to_string(i) + "-"; };
+  auto queryOf = [&](size_t i) {
+    const auto& s = shapes[i];
+    return s.narrow(reader.collection(s.collection), prefixOf(i))
+        .whereField(s.datedBy, FilterOp::Greater, Value(now.addingSeconds(-5400)));
+  };
+  auto put = [&](size_t i, const std::string& name, bool in, Timestamp dated) {
+    const auto& s = shapes[i];
+    const std::string id = prefixOf(i) + name;
+    Map data = s.fields(id, in);
+    data[s.datedBy] = Value(dated);
+    const std::string& collection = !in && !s.outside.empty() ? s.outside : s.collection;
+    Status st = waitFor([&](Completion c) { writer.collection(collection).document(id).setData(data, c); });
+    ASSERT_TRUE(st.ok()) << s.provider << ": " << st.toString();
+  };
+  // A backend that has committed something, so that the first reads have a version to note.
+  ASSERT_TRUE(waitFor([&](Completion c) { writer.document("seed/s").setData({{"at", Value(now)}}, c); }).ok());
+
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    SCOPED_TRACE(shapes[i].provider);
+    EXPECT_EQ(sortedChanges(queryOf(i), shapes[i].datedBy), std::vector<std::string>{}) << "nothing written yet";
+  }
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    put(i, "slow", true, slowClock);
+    put(i, "fast", true, fastClock);
+    put(i, "other", false, now);
+  }
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    SCOPED_TRACE(shapes[i].provider);
+    const auto p = prefixOf(i);
+    EXPECT_EQ(sortedChanges(queryOf(i), shapes[i].datedBy), (std::vector<std::string>{p + "fast", p + "slow"}));
+  }
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    SCOPED_TRACE(shapes[i].provider);
+    EXPECT_EQ(sortedChanges(queryOf(i), shapes[i].datedBy), std::vector<std::string>{}) << "each change once";
+  }
+  // Changed again, by the slow clock, it comes again; what was read is in the reader's cache.
+  for (size_t i = 0; i < shapes.size(); ++i) put(i, "slow", true, slowClock);
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    SCOPED_TRACE(shapes[i].provider);
+    const auto p = prefixOf(i);
+    EXPECT_EQ(sortedChanges(queryOf(i), shapes[i].datedBy), std::vector<std::string>{p + "slow"});
+    EXPECT_TRUE(getDoc(reader.collection(shapes[i].collection).document(p + "fast")).exists());
+  }
+}
+
 }  // namespace platform::docdb::test

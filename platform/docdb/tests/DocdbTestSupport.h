@@ -118,4 +118,11 @@ std::vector<std::string> readPagesById(
 // Polls `cond` until true or the time is up.
 bool eventually(const std::function<bool()>& cond, int timeoutMs = 5000);
 
+// The incremental reads the record providers make, each shaped as its
+// provider asks it, on whatever backend the two members share: a change the
+// writer dates 1990 or 2100 reaches the reader's next read of each once,
+// what the query's other filters leave out does not, and one query's read
+// does not use up another's changes of the same collection.
+void expectChangesReachTheOtherMemberOnce(Database& writer, Database& reader);
+
 }  // namespace platform::docdb::test
