@@ -107,7 +107,9 @@ class Database {
   // keepMine: the held writes go out now as a new batch of the account set;
   // else they are dropped. False for an id not (or no longer) in conflict.
   bool resolveHeldWriteConflict(int64_t id, bool keepMine);
-  // Stops the client; later calls fail with Cancelled. The destructor closes too.
+  // Stops the client; later calls fail with Cancelled, and so do the server
+  // reads still out (none is waited for to its deadline). The destructor
+  // closes too.
   void close();
 
  private:

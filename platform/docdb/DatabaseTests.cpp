@@ -2,10 +2,13 @@
 // one client.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "platform/docdb/Database.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/docdb/FieldValue.h"
+#include "platform/docdb/internal/BackendServer.h"
 #include "platform/docdb/internal/Document.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 #include "testsupport/TestSupport.h"
@@ -215,6 +218,28 @@ TEST_F(DatabaseTest, BatchesQueuedTogetherAreAcceptedOrRefusedEachOnItsOwn) {
   ASSERT_EQ(cached.count(), 2u);
   EXPECT_EQ(cached.documents[0].data(), (Map{{"n", 3}}));
   EXPECT_EQ(cached.documents[1].data(), (Map{{"n", 5}}));
+}
+
+// A server read the backend does not answer holds no close: the read out is
+// cancelled and the one queued behind it never goes; both hear the close.
+TEST_F(DatabaseTest, ClosingCancelsTheServerReadsStillOut) {
+  ASSERT_TRUE(waitFor([&](Completion c) { db->document("c/a").setData({{"n", 1}}, c); }).ok());
+  env.backend->server().setHoldReads(true);
+  std::promise<Status> document, query;
+  db->document("c/a").getDocument(Source::Server,
+                                  [&](const DocumentSnapshot&, const Status& s) { document.set_value(s); });
+  db->collection("c").getDocuments(Source::Server, [&](const QuerySnapshot&, const Status& s) { query.set_value(s); });
+  ASSERT_TRUE(eventually([&] { return env.backend->server().readsHeld() == 1; }));
+  const auto began = std::chrono::steady_clock::now();
+  db->close();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << "not held for the read's deadline";
+  for (auto* read : {&document, &query}) {
+    auto status = read->get_future();
+    ASSERT_EQ(status.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(status.get().code(), ErrorCode::Cancelled);
+  }
+  EXPECT_EQ(env.backend->server().readsHeld(), 1) << "the queued query never went out";
+  env.backend->server().setHoldReads(false);
 }
 
 TEST_F(DatabaseTest, OfflineWritesQueueAndReadsFallBackToTheCache) {

@@ -113,6 +113,22 @@ class BackendServer::Service final
     MutexLock lock(mu_);
     queriesAnswered_ = count;
   }
+  void setHoldReads(bool hold) {
+    MutexLock lock(mu_);
+    holdReads_ = hold;
+    cv_.notifyAll();
+  }
+  int readsHeld() {
+    MutexLock lock(mu_);
+    return readsHeld_;
+  }
+  // A read waits here, unanswered, while the switch is on.
+  void holdRead() EXCLUSIVE_LOCKS_REQUIRED(mu_) {
+    if (!holdReads_) return;
+    ++readsHeld_;
+    while (holdReads_ && !stopping_) cv_.waitFor(mu_, std::chrono::milliseconds(20));
+    --readsHeld_;
+  }
 
   // Commits arrive as raw bytes and are read in place (no parse into
   // messages, no copy on the in-process channel). Each batch is read and
@@ -722,6 +738,7 @@ class BackendServer::Service final
   grpc::Status GetDocument(grpc::ServerContext*, const wire::GetRequest* req, wire::GetResponse* resp) override {
     MutexLock lock(mu_);
     if (offline_ || stopping_) return unavailable();
+    holdRead();
     waitForStoreWrite();
     try {
       ResourcePath path = decodePath(req->path());
@@ -809,6 +826,7 @@ class BackendServer::Service final
     MutexLock lock(mu_);
     if (offline_ || stopping_ || queriesAnswered_ == 0) return unavailable();
     if (queriesAnswered_ > 0) --queriesAnswered_;
+    holdRead();
     waitForStoreWrite();
     try {
       QueryPlan plan = decodeQuery(*req);
@@ -1080,6 +1098,8 @@ class BackendServer::Service final
   bool holdEvents_ GUARDED_BY(mu_) = false;
   bool holdAnswers_ GUARDED_BY(mu_) = false;
   int queriesAnswered_ GUARDED_BY(mu_) = -1;  // negative: every one
+  bool holdReads_ GUARDED_BY(mu_) = false;
+  int readsHeld_ GUARDED_BY(mu_) = 0;
   bool stopping_ GUARDED_BY(mu_) = false;
   std::function<Timestamp()> clock_ GUARDED_BY(mu_);
   std::map<std::string, int64_t> applied_ GUARDED_BY(mu_);  // what appliedKey holds, as read
@@ -1128,5 +1148,7 @@ void BackendServer::setClock(std::function<Timestamp()> clock) { service_->setCl
 void BackendServer::setHoldWatchEvents(bool hold) { service_->setHoldWatchEvents(hold); }
 void BackendServer::setHoldAnswers(bool hold) { service_->setHoldAnswers(hold); }
 void BackendServer::setQueriesAnswered(int count) { service_->setQueriesAnswered(count); }
+void BackendServer::setHoldReads(bool hold) { service_->setHoldReads(hold); }
+int BackendServer::readsHeld() const { return service_->readsHeld(); }
 
 }  // namespace platform::docdb::internal

@@ -37,6 +37,10 @@ class BackendServer {
   // Answers that many more queries, then refuses the others as offline;
   // negative: answers every query again.
   void setQueriesAnswered(int count);
+  // Document reads and queries wait, unanswered, until the switch is off;
+  // readsHeld() is how many wait now.
+  void setHoldReads(bool hold);
+  int readsHeld() const;
 
   class Service;
 

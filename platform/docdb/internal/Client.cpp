@@ -541,6 +541,28 @@ void Client::start() {
   watcher_ = std::thread([this] { watchLoop(); });
 }
 
+// A server read's context, known to close() while the read is out.
+class Client::ReadOut {
+ public:
+  ReadOut(Client& client, grpc::ClientContext& ctx) : client_(client), ctx_(&ctx) {
+    MutexLock lock(client_.ctxMu_);
+    if (client_.readsCancelled_)
+      ctx.TryCancel();
+    else
+      client_.readCtxs_.insert(ctx_);
+  }
+  ~ReadOut() {
+    MutexLock lock(client_.ctxMu_);
+    client_.readCtxs_.erase(ctx_);
+  }
+  ReadOut(const ReadOut&) = delete;
+  ReadOut& operator=(const ReadOut&) = delete;
+
+ private:
+  Client& client_;
+  void* ctx_;
+};
+
 void Client::close() {
   {
     MutexLock lock(mu_);
@@ -554,6 +576,9 @@ void Client::close() {
     MutexLock lock(ctxMu_);
     if (commitCtx_) static_cast<grpc::ClientContext*>(commitCtx_)->TryCancel();
     if (watchCtx_) static_cast<grpc::ClientContext*>(watchCtx_)->TryCancel();
+    // No close waits on a server that does not answer a read.
+    readsCancelled_ = true;
+    for (void* ctx : readCtxs_) static_cast<grpc::ClientContext*>(ctx)->TryCancel();
   }
   if (writer_.joinable()) writer_.join();
   // Acknowledgements already received are applied, so they are not sent again.
@@ -2871,6 +2896,7 @@ void Client::syncListener(uint64_t id) {
   }
   grpc::ClientContext ctx;
   ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+  ReadOut readOut(*this, ctx);
   wire::GetResponse getResp;
   QueryAnswer queryResp;
   grpc::Status st;
@@ -2918,6 +2944,7 @@ void Client::catchUpArrivals(uint64_t id) {
   }
   grpc::ClientContext ctx;
   ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+  ReadOut readOut(*this, ctx);
   QueryAnswer resp;
   grpc::Status st = runQuery(*rpc_->generic, ctx, *plan, &resp);
   if (!st.ok()) {
@@ -3016,6 +3043,7 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
     if (status.ok()) {
       grpc::ClientContext ctx;
       ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+      ReadOut readOut(*self, ctx);
       st = runQuery(*self->rpc_->generic, ctx, *query, &resp);
       Outbox out;
       MutexLock lock(self->mu_);
@@ -3081,6 +3109,7 @@ void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> firstRead,
     if (status.ok()) {
       grpc::ClientContext ctx;
       ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+      ReadOut readOut(*self, ctx);
       QueryAnswer resp;
       grpc::Status st = runQuery(*self->rpc_->generic, ctx, *plan, &resp);
       Outbox out;
@@ -3184,6 +3213,7 @@ void Client::readPage(const std::shared_ptr<PagedRead>& read, std::optional<std:
     if (!closed && !read->ended) {
       grpc::ClientContext ctx;
       ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+      ReadOut readOut(*self, ctx);
       st = runQuery(*self->rpc_->generic, ctx, *plan, answer.get());
     }
     const size_t count = answer->documents.size();
@@ -3911,6 +3941,7 @@ void Client::getDocument(const ResourcePath& path, Source source, DocumentCallba
     if (status.ok()) {
       grpc::ClientContext ctx;
       ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+      ReadOut readOut(*self, ctx);
       wire::GetRequest req;
       encodePath(path, req.mutable_path());
       wire::GetResponse resp;

@@ -492,6 +492,11 @@ class Client : public std::enable_shared_from_this<Client> {
   Mutex ctxMu_;
   void* commitCtx_ GUARDED_BY(ctxMu_) = nullptr;
   void* watchCtx_ GUARDED_BY(ctxMu_) = nullptr;
+  // The server reads out, which close() cancels rather than waiting out
+  // their deadlines; a read that goes out after it is cancelled at once.
+  std::set<void*> readCtxs_ GUARDED_BY(ctxMu_);
+  bool readsCancelled_ GUARDED_BY(ctxMu_) = false;
+  class ReadOut;
 };
 
 }  // namespace platform::docdb::internal
