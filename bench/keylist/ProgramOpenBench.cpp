@@ -18,7 +18,6 @@
 #include <QTest>
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -663,10 +662,12 @@ int main(int argc, char** argv) {
     auto backend = internal::DocumentStore::open(std::filesystem::path(argv[2]) / "backend", "backend");
     const auto start = std::chrono::steady_clock::now();
     auto fresh = internal::DocumentStore::open(argv[4], "cache");
-    leveldb::WriteBatch batch;
-    std::mutex batchMu;
+    // Each range of the scan into a batch of its own, then all in one: a
+    // batch shared under a lock held every range's thread waiting while
+    // one grew it.
+    std::vector<leveldb::WriteBatch> parts(internal::DocumentStore::scanThreads());
     std::atomic<int> documents{0}, bad{0};
-    backend->scanInParts(prefix, internal::DocumentStore::scanThreads(), [&](size_t, std::string_view key, std::string_view v) {
+    backend->scanInParts(prefix, parts.size(), [&](size_t part, std::string_view key, std::string_view v) {
       std::string_view document;
       internal::RawDocument d;
       platform::docdb::Map fields;
@@ -676,9 +677,13 @@ int main(int argc, char** argv) {
         return;
       }
       ++documents;
-      std::lock_guard lock(batchMu);
-      batch.Put(leveldb::Slice(key.data(), key.size()), leveldb::Slice(d.fields.data(), d.fields.size()));
+      parts[part].Put(leveldb::Slice(key.data(), key.size()), leveldb::Slice(d.fields.data(), d.fields.size()));
     });
+    leveldb::WriteBatch batch;
+    for (auto& part : parts) {
+      batch.Append(part);
+      part = leveldb::WriteBatch();
+    }
     const double scanMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     fresh->write(batch, true);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -380,6 +380,54 @@ class LogFiles {
 };
 
 namespace {
+// Starts the disk writing a file's bytes as they come, every few MB handed
+// to the kernel, so that the sync that ends a table or a log waits for its
+// last MB rather than for all of it (a 128 MB memory table written out, or
+// the log leveldb lets go of with it). The store's writes of a large sync
+// waited on those syncs, one after another, while the disk stood idle
+// between them. Durability is unchanged: only a sync says the bytes are on
+// the disk.
+class Writeback {
+ public:
+  static constexpr uint64_t kEvery = 4 << 20;
+  // `fd` is the caller's, kept open while this is used; -1: never starts any.
+  void handed(int fd, uint64_t bytes) {
+    since_ += bytes;
+    if (fd < 0 || since_ < kEvery) return;
+    since_ = 0;
+    // Whatever of the file is dirty by now; it does not wait for the disk.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
+ private:
+  uint64_t since_ = 0;
+};
+
+// A table file as leveldb writes it (a memory table written out, or a
+// compaction's), its writing to the disk started as it grows.
+class StreamedTable : public leveldb::WritableFile {
+ public:
+  StreamedTable(leveldb::WritableFile* file, const std::string& name)
+      : file_(file), fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~StreamedTable() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  leveldb::Status Append(const leveldb::Slice& data) override {
+    leveldb::Status s = file_->Append(data);
+    // leveldb's file hands the kernel all but its last 64 KB as it goes.
+    if (s.ok()) writeback_.handed(fd_, data.size());
+    return s;
+  }
+  leveldb::Status Close() override { return file_->Close(); }
+  leveldb::Status Flush() override { return file_->Flush(); }
+  leveldb::Status Sync() override { return file_->Sync(); }
+
+ private:
+  std::unique_ptr<leveldb::WritableFile> file_;
+  int fd_;
+  Writeback writeback_;
+};
+
 // A log file as leveldb writes it, counting the bytes it hands the kernel
 // (leveldb flushes each record as it adds it). Let go when leveldb moves to
 // a new log (deleted, not always closed first): it syncs first, so what it
@@ -418,6 +466,7 @@ class CountedLog : public leveldb::WritableFile {
     if (!s.ok()) return s;
     // leveldb's one writer at a time appends and flushes.
     log_->appended.store(log_->appended.load(std::memory_order_relaxed) + pending_, std::memory_order_release);
+    writeback_.handed(log_->fd, pending_);
     pending_ = 0;
     return s;
   }
@@ -450,6 +499,7 @@ class CountedLog : public leveldb::WritableFile {
   std::shared_ptr<LogFiles::Log> log_;
   uint64_t pending_ = 0;  // appended, not yet flushed
   bool forgotten_ = false;
+  Writeback writeback_;
 };
 
 class CheckedTables : public leveldb::EnvWrapper {
@@ -479,6 +529,7 @@ class CheckedTables : public leveldb::EnvWrapper {
  private:
   leveldb::Status counted(const std::string& name, leveldb::Status s, leveldb::WritableFile** file) {
     if (s.ok() && isLogFile(name)) *file = new CountedLog(*file, name, logs_);
+    if (s.ok() && isTableFile(name)) *file = new StreamedTable(*file, name);
     return s;
   }
   std::shared_ptr<MappedTables> mapped_;
