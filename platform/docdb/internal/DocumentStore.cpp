@@ -512,6 +512,18 @@ class CheckedTables : public leveldb::EnvWrapper {
   leveldb::Status NewAppendableFile(const std::string& name, leveldb::WritableFile** file) override {
     return counted(name, target()->NewAppendableFile(name, file), file);
   }
+  // A log leveldb deletes (its memory table is in a synced table by then)
+  // is freed on a thread of its own: the file system gives its blocks back
+  // to the disk (a discard of up to 128 MB) when the last descriptor goes,
+  // and in the unlink that took about 0.15 s of leveldb's one background
+  // thread between writing out one memory table and the next.
+  leveldb::Status RemoveFile(const std::string& name) override {
+    if (!isLogFile(name)) return target()->RemoveFile(name);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    leveldb::Status s = target()->RemoveFile(name);
+    if (fd >= 0) std::thread([fd] { ::close(fd); }).detach();
+    return s;
+  }
   leveldb::Status NewRandomAccessFile(const std::string& name, leveldb::RandomAccessFile** file) override {
     if (!isTableFile(name)) return target()->NewRandomAccessFile(name, file);
     *file = nullptr;
