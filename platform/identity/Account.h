@@ -50,6 +50,9 @@ struct AccountInfo {
 struct TokenGrant {
   std::string idToken;
   std::int64_t idTokenExpiresAtMs = 0;
+  // By the issuer's clock, as the expiry: with it, how long the token lives
+  // whatever the client's own clock says. 0 from an issuer that does not tell.
+  std::int64_t idTokenIssuedAtMs = 0;
   std::string refreshToken;
   AccountInfo account;
   bool isNewUser = false;

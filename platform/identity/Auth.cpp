@@ -65,7 +65,17 @@ std::optional<AccountInfo> storedAccount(const nlohmann::json& j) {
 // ---- User ----
 
 User::User(std::weak_ptr<Auth> auth, const TokenGrant& grant) : auth_(std::move(auth)) {
-  state_ = {grant.account, grant.idToken, grant.idTokenExpiresAtMs, grant.refreshToken};
+  state_ = {grant.account, grant.idToken, expiryOnOurClock(grant), grant.refreshToken};
+}
+
+// The token's lifetime counted from its arrival: a clock behind the issuer's
+// would otherwise send it for minutes after it ended (and the server refuses
+// those writes for good), one ahead would drop it early.
+std::int64_t User::expiryOnOurClock(const TokenGrant& grant) const {
+  const std::int64_t lifetime = grant.idTokenExpiresAtMs - grant.idTokenIssuedAtMs;
+  auto auth = auth_.lock();
+  if (!auth || grant.idTokenIssuedAtMs <= 0 || lifetime <= 0) return grant.idTokenExpiresAtMs;
+  return auth->now() + lifetime;
 }
 
 User::State User::state() const {
@@ -92,11 +102,12 @@ std::optional<std::int64_t> User::lastSignInDateMs() const {
 }
 
 void User::apply(const TokenGrant& grant) {
+  const std::int64_t expires = expiryOnOurClock(grant);
   {
     MutexLock lock(mutex_);
     state_.account = grant.account;
     state_.idToken = grant.idToken;
-    state_.idTokenExpiresAtMs = grant.idTokenExpiresAtMs;
+    state_.idTokenExpiresAtMs = expires;
     if (!grant.refreshToken.empty()) state_.refreshToken = grant.refreshToken;
   }
   keepIfSignedIn();

@@ -202,6 +202,27 @@ TEST_F(AuthTest, ASignOutDoesNotWaitForAServiceThatDoesNotAnswer) {
   EXPECT_THROW(f.service->refresh(user->refreshToken()), IdentityError);
 }
 
+// A client whose clock is ten minutes off the service's either way: the
+// token it hands the database is one the service still takes, all through
+// the token's hour and after it.
+TEST_F(AuthTest, TheTokenHandedOutIsValidWithTheClientsClockTenMinutesOff) {
+  for (const auto off : {-10min, 10min}) {
+    AuthOptions options;
+    options.clockMs = [ms = f.clock.ms, off] { return ms->load() + std::chrono::milliseconds(off).count(); };
+    auto client = Auth::make(f.service, keychain, options);
+    const auto user = awaitResult([&](auto done) { client->signInAnonymously(done); }).user;
+    const std::int64_t signedInAt = *f.clock.ms;
+    // As the database's calls get it: the current token, else a refreshed one.
+    for (const auto later : {1min, 50min, 56min, 61min, 120min}) {
+      *f.clock.ms = signedInAt + std::chrono::milliseconds(later).count();
+      std::optional<std::string> given = user->currentIdToken();
+      if (!given) given = token(*user);
+      EXPECT_NO_THROW(f.service->verifyIdToken(*given)) << off.count() << " min off, " << later.count() << " min on";
+    }
+    client->signOut();
+  }
+}
+
 // A start while the service is out of reach keeps the account signed in as
 // last seen; its first token comes once the service answers again.
 TEST_F(AuthTest, AStartWithoutTheServiceKeepsTheAccountSignedInUntilItAnswers) {

@@ -364,12 +364,14 @@ struct EmbeddedIdentityService::Impl {
   static void put(IdentityStore::Batch& batch, const Account& a) { batch.Put("a/" + a.uid, encode(a)); }
 
   // ID tokens carry seconds, as the compact token form has it.
-  std::pair<std::string, std::int64_t> idToken(const Account& a, std::int64_t authTimeMs, const std::string& provider) {
+  void idToken(TokenGrant& grant, const Account& a, std::int64_t authTimeMs, const std::string& provider) {
     const std::int64_t issued = now() / 1000;
     const std::int64_t expires = (now() + options.idTokenLifetimeMs) / 1000;
     const json payload = {{"iss", kIssuer},         {"sub", a.uid},           {"iat", issued}, {"exp", expires},
                           {"auth_time", authTimeMs / 1000}, {"provider", provider}, {"gen", a.generation}};
-    return {signer->sign(payload.dump()), expires * 1000};
+    grant.idToken = signer->sign(payload.dump());
+    grant.idTokenIssuedAtMs = issued * 1000;
+    grant.idTokenExpiresAtMs = expires * 1000;
   }
 
   // `previous`: the digest of the token this one replaces.
@@ -401,7 +403,7 @@ struct EmbeddedIdentityService::Impl {
     TokenGrant grant;
     grant.refreshToken = newRefreshToken(batch, a, now(), provider);
     write(batch);
-    std::tie(grant.idToken, grant.idTokenExpiresAtMs) = idToken(a, now(), provider);
+    idToken(grant, a, now(), provider);
     grant.account = infoOf(a);
     grant.isNewUser = isNewUser;
     grant.signInProvider = provider;
@@ -411,7 +413,7 @@ struct EmbeddedIdentityService::Impl {
   // A new ID token for an account that keeps its refresh token.
   TokenGrant grantKeepingRefresh(const Account& a, std::int64_t authTimeMs, const std::string& provider) {
     TokenGrant grant;
-    std::tie(grant.idToken, grant.idTokenExpiresAtMs) = idToken(a, authTimeMs, provider);
+    idToken(grant, a, authTimeMs, provider);
     grant.account = infoOf(a);
     grant.signInProvider = provider;
     return grant;

@@ -93,6 +93,8 @@ class User : public std::enable_shared_from_this<User> {
   };
   State state() const;
   void apply(const TokenGrant& grant);  // keeps the refresh token when the grant has none
+  // When the grant's ID token ends by this client's clock.
+  std::int64_t expiryOnOurClock(const TokenGrant& grant) const;
   void apply(const AccountInfo& account);
   void keepIfSignedIn();
   // A valid ID token; refreshes through the service. Runs on the queue.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 
@@ -440,7 +441,11 @@ TEST_F(IdentityAndFilesTest, WritesWaitForTheSignedInUsersTokenInsteadOfGoingAsN
 // A member whose own clock is ten minutes fast or slow signs in at once
 // and writes as themselves: nothing of a sign-in hangs on the member's clock.
 TEST_F(IdentityAndFilesTest, AMemberWhoseClockIsTenMinutesOffSignsInAndWrites) {
-  RemoteIdentityService(settingsFor({one->port()})).createAccount("late@team.example", "right password 1");
+  const TokenGrant made = RemoteIdentityService(settingsFor({one->port()})).createAccount("late@team.example", "right password 1");
+  // The grant says when its token was issued, by the server's clock: the client counts the
+  // token's lifetime from its arrival instead of comparing the expiry with a clock of its own.
+  EXPECT_LE(std::llabs(made.idTokenIssuedAtMs - PgClock::systemNs() / 1'000'000), 5'000);
+  EXPECT_EQ(made.idTokenExpiresAtMs - made.idTokenIssuedAtMs, 3'600'000);
   for (const int64_t offMs : {int64_t(600'000), int64_t(-600'000)}) {
     AuthOptions options;
     options.clockMs = [offMs] { return PgClock::systemNs() / 1'000'000 + offMs; };

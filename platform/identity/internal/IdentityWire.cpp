@@ -75,6 +75,7 @@ AccountInfo fromWire(const remote::wire::AccountInfo& in) {
 void toWire(const TokenGrant& in, remote::wire::TokenGrant* out) {
   out->set_id_token(in.idToken);
   out->set_id_token_expires_at_ms(in.idTokenExpiresAtMs);
+  out->set_id_token_issued_at_ms(in.idTokenIssuedAtMs);
   out->set_refresh_token(in.refreshToken);
   toWire(in.account, out->mutable_account());
   out->set_is_new_user(in.isNewUser);
@@ -85,6 +86,7 @@ TokenGrant fromWire(const remote::wire::TokenGrant& in) {
   TokenGrant g;
   g.idToken = in.id_token();
   g.idTokenExpiresAtMs = in.id_token_expires_at_ms();
+  g.idTokenIssuedAtMs = in.id_token_issued_at_ms();
   g.refreshToken = in.refresh_token();
   g.account = fromWire(in.account());
   g.isNewUser = in.is_new_user();
