@@ -362,6 +362,9 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
   ROAD_STEP(naming);
   QLineEdit* taskName = nullptr;
   ROAD_STEP(eventually([&] { return (taskName = naming->view()->findChild<QLineEdit*>()) && taskName->isVisible(); }));
+  // Offered the name the hint beside it describes: the number of keys and the languages.
+  EXPECT_EQ(taskName->text(), "Task (keys: 4), de");
+  EXPECT_NE(e2e::widgetShowing(text("save_task_naming_explantion"), naming->view()), nullptr);
   typeInto(taskName, "German for the spring release");
   owner->shot("task-name");
   ROAD_STEP(eventually([&] { return wizard->views.nextButton->isEnabled(); }));
@@ -416,6 +419,36 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
   // Its count is the colleague's open jobs: one for each of the four keys.
   ROAD_STEP(eventually([&] { return e2e::plainText(card->remainingTranslations) == "Remaining translations: 4"; }, 30))
       << e2e::plainText(card->remainingTranslations).toStdString();
+  // A key the owner translates meanwhile no longer counts, and counts again once its text is blank.
+  auto ownersGerman = [&](const std::string& phrase) {
+    auto done = std::make_shared<e2e::Reply<docdb::Status>>();
+    // A singular key's German job is its "one" form, an English base's singular.
+    const docdb::Map value{{"isBase", false}, {"localeId", "de"}, {"pluralForm", "one"}, {"phrase", phrase},
+                           {"isDeleted", false}};
+    owner->db->document("projects/" + projectId + "/translationKeys/app_name")
+        .setData({{"translations", docdb::Value(docdb::Map{{"de|~|one", docdb::Value(value)}})}}, true,
+                 [done](const docdb::Status& s) { done->set(s); });
+    eventually([&] { return done->has_value(); }, 30);
+    return done->value_or(docdb::Status(docdb::ErrorCode::Unavailable, "no answer"));
+  };
+  struct Step {
+    const char* phrase;
+    const char* remaining;
+  };
+  for (const Step& step : {Step{"Flow-Matic", "Remaining translations: 3"}, Step{"", "Remaining translations: 4"}}) {
+    const std::string phrase = step.phrase;
+    const QString remaining = step.remaining;
+    const auto written = ownersGerman(phrase);
+    ASSERT_TRUE(written.ok()) << written.toString();
+    // Home may draw its cards anew as the keys come in: the card is looked up each time.
+    QString shown;
+    ROAD_STEP(eventually([&] {
+      auto cards = e2e::visibleWidgets<TaskOverviewCell>(colleagueHome->view());
+      card = cards.empty() ? nullptr : cards.front();
+      shown = card ? e2e::plainText(card->remainingTranslations) : QString();
+      return shown == remaining;
+    }, 30)) << shown.toStdString() << " after \"" << phrase << "\"";
+  }
   colleague->shot("home-with-task");
   click(card);
   ManageKeysViewController* keyList = nullptr;
@@ -575,9 +608,12 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
     signal << id << QString("default");
     connection.send(signal);
   };
-  mention("and \"Subroutine\"?");
+  // Typed with a space after the completed name, as one does: the completion's space is that one.
+  mention(" and \"Subroutine\"?");
   ROAD_STEP(eventually([&] { return discussion->mainView->numberOfItems(0) == 3; }, 30));
   ROAD_STEP(eventually([&] { return service.shown().size() == 2; }, 60)) << "the owner is notified again";
+  EXPECT_TRUE(service.shown().back().body.contains("Hopper and \"Subroutine\"?")) << service.shown().back().body.toStdString();
+  EXPECT_FALSE(service.shown().back().body.contains("  ")) << service.shown().back().body.toStdString();
   clickNotification(102);
   std::shared_ptr<KeyDiscussViewController> reopened;
   ROAD_STEP(eventually([&] {

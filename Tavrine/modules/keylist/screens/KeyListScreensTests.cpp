@@ -302,8 +302,14 @@ TEST_F(ScreenFixture, TheEmptyListsAddNewKeyOpensTheForm) {
     return row && row->actionButton->isVisible();
   }));
   EXPECT_EQ(row->actionButton->text().toStdString(), platform::strings::localized("title_add_new_key"));
+  test::saveScreenshot(*screen, "key-list-empty-add-new-key.png");
   QTest::mouseClick(row->actionButton, Qt::LeftButton);
   ASSERT_TRUE(test::waitUntil([&] { return createForms == 1; }));
+  // And by keyboard.
+  row->actionButton->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(row->actionButton->hasFocus());
+  QTest::keyClick(row->actionButton, Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return createForms == 2; }));
 }
 
 TEST_F(ScreenFixture, ATasksListTellsWhereTheOtherKeysAreThroughItsNotice) {
