@@ -164,6 +164,36 @@ TEST_F(BaseProvider2Test, RecordWrittenByOneClientReachesTheOtherThroughTheDelta
   EXPECT_EQ(*bobSync->stored("tag.p1"), kTenOhOne);
 }
 
+// Two members whose clocks are ten minutes apart, either way round: what one
+// changes after the other's last read is in the other's next read.
+TEST_F(BaseProvider2Test, TheDeltaFindsAChangeMadeByAClockTenMinutesOff) {
+  for (const int64_t off : {int64_t(-600), int64_t(600)}) {
+    const std::string projectId = "p" + std::to_string(off);
+    auto writer = backend.client("writer" + std::to_string(off));
+    auto reader = backend.client("reader" + std::to_string(off));
+    auto readerSync = std::make_shared<test::FakeRemoteSync>();
+    const size_t writerClock = clocks_.size();
+    auto writerTags = makeProvider(writer, std::make_shared<test::FakeRemoteSync>(), kTen.addingSeconds(off));
+    auto readerTags = makeProvider(reader, readerSync, kTen.addingSeconds(-off));
+    {
+      Events<std::vector<TagRow>> first(readerTags->fetchEntities(project(projectId), false));
+      ASSERT_TRUE(first.waitForValues(1));
+      ASSERT_TRUE(test::eventually([&] { return readerSync->stored("tag." + projectId).has_value(); })) << off;
+    }
+    // A minute later by each clock.
+    setClock(writerClock, kTen.addingSeconds(off + 60));
+    setClock(writerClock + 1, kTen.addingSeconds(-off + 60));
+    TagRow changed = tag("t" + std::to_string(off), "late", kTen.addingSeconds(off + 60));
+    changed.projectId = projectId;
+    Events<TagRow> saved(writerTags->save(changed).asObservable());
+    ASSERT_TRUE(saved.waitForValues(1));
+    test::waitForPendingWrites(*writer.db);
+    Events<std::vector<TagRow>> next(readerTags->fetchEntities(project(projectId), false));
+    ASSERT_TRUE(next.waitForValues(2)) << off;
+    EXPECT_EQ(idsOf(next.values().back()), std::vector<std::string>{changed.id}) << off;
+  }
+}
+
 TEST_F(BaseProvider2Test, FailedDeltaKeepsThePreviousLastSyncDate) {
   auto client = backend.client("c");
   auto sync = std::make_shared<test::FakeRemoteSync>();
