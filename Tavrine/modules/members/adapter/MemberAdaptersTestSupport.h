@@ -133,14 +133,12 @@ struct StoredOrganisation {
       std::make_shared<PermissionDecoderImpl>(std::make_shared<const TavrineRoles>()));
   std::shared_ptr<UserProvider> users = std::make_shared<UserProvider>(
       client.topLevel("users"), client.networkQueue, client.networkScheduler, std::make_shared<UserBatchCreator>(10));
-  OneColourAvatars avatars;
-  platform::images::ImageCodecImpl codec;
+  // Owned by the provider: a join already running on the network queue uses
+  // them while this organisation is being torn down.
   std::shared_ptr<OrgMemberProvider2> orgMembers = std::make_shared<OrgMemberProvider2>(
       client.networkQueue, client.networkScheduler, client.topLevel("membership"),
-      std::make_shared<test::FakeRemoteSync>(), memberships, users,
-      std::shared_ptr<const AvatarGenerator>(std::shared_ptr<void>(), &avatars),
-      std::shared_ptr<const platform::images::ImageCodec>(std::shared_ptr<void>(), &codec),
-      rx::Observable<UserViewModel>::never());
+      std::make_shared<test::FakeRemoteSync>(), memberships, users, std::make_shared<OneColourAvatars>(),
+      std::make_shared<platform::images::ImageCodecImpl>(), rx::Observable<UserViewModel>::never());
 };
 
 }  // namespace tavrine::membertest
