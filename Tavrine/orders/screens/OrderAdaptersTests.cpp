@@ -44,7 +44,10 @@ using platform::ui::AnyHashable;
 class OrderReview : public ::testing::Test, protected OrderReviewDoubles {
  protected:
   void SetUp() override { ::setenv("TAVRINE_DEVELOPMENT_BACKEND_HOST", backend.url("/").c_str(), 1); }
-  void TearDown() override { ::unsetenv("TAVRINE_DEVELOPMENT_BACKEND_HOST"); }
+  void TearDown() override {
+    EXPECT_TRUE(test::eventually([this] { return allPaymentWorkDone(); })) << "an adapter or a release outlived the test";
+    ::unsetenv("TAVRINE_DEVELOPMENT_BACKEND_HOST");
+  }
 
   std::shared_ptr<OrderReviewAdapter> make(OrderSummaryPurpose purpose) {
     auto adapter = std::make_shared<OrderReviewAdapter>(generic, network, reviewServices());

@@ -136,6 +136,18 @@ struct OrderReviewDoubles {
   std::shared_ptr<FakeJobs> jobs = std::make_shared<FakeJobs>();
   std::shared_ptr<ScriptedPayments> payments = std::make_shared<ScriptedPayments>();
   platform::http::test::FakeServer backend;
+  // The payment services handed out: each lives while its adapter does and
+  // while a release it sent is on its way.
+  mutable std::vector<std::weak_ptr<const AuthorizePaymentServiceImpl>> paymentServices;
+
+  // No adapter of the test is left, and no release of a given-up hold: one
+  // still on its way after the test would reach the next test's backend
+  // (the backend's address is read as a request goes out).
+  bool allPaymentWorkDone() const {
+    for (const auto& s : paymentServices)
+      if (!s.expired()) return false;
+    return true;
+  }
 
   OrderReviewAdapter::Services reviewServices() const {
     OrderReviewAdapter::Services s;
@@ -143,10 +155,12 @@ struct OrderReviewDoubles {
     s.quoteProvider = quotes;
     s.userSettingsProvider = scope;
     s.decimalToCentConverter = std::make_shared<DecimalToCentConverterImpl>();
-    s.authorizePaymentService = std::make_shared<AuthorizePaymentServiceImpl>(
+    auto authorize = std::make_shared<AuthorizePaymentServiceImpl>(
         BackendPostContext{std::make_shared<platform::http::HttpClientImpl>(), queue, std::make_shared<FixedToken>(),
                            BuildConfig::devDebug},
         network);
+    paymentServices.push_back(authorize);
+    s.authorizePaymentService = std::move(authorize);
     s.chargePaymentService = std::make_shared<ChargePaymentImpl>(payments, network);
     s.translationJobService = jobs;
     s.permissionResolver = permissions;
