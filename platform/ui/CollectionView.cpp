@@ -383,6 +383,26 @@ std::vector<QWidget*> usableTabStopsOf(QWidget* cell) {
 }  // namespace
 
 void CollectionView::updateVisibleCells() {
+  if (placingCells_) {
+    placeAgain_ = true;
+    return;
+  }
+  // Bounded: a list that asks again on every pass is left as the last pass placed it.
+  for (int pass = 0; pass < 8; ++pass) {
+    placingCells_ = true;
+    placeAgain_ = false;
+    const bool remeasure = placeVisibleCells();
+    placingCells_ = false;
+    if (remeasure) {
+      relayout();  // measured heights settle in one more pass
+      return;
+    }
+    if (!placeAgain_) return;
+  }
+}
+
+// True when a measured height differs from what the layout assumed.
+bool CollectionView::placeVisibleCells() {
   const int scroll = verticalScrollBar()->value();
   const int top = scroll, bottom = scroll + viewport()->height();
   std::unordered_map<AnyHashable, CollectionViewCell*> next;
@@ -402,7 +422,10 @@ void CollectionView::updateVisibleCells() {
   for (auto& [id, cell] : visible_) recycle(cell);
   visible_ = std::move(next);
   bool remeasure = false;
+  const auto placing = snapshot_;
   for (const auto& [path, item] : wanted) {
+    // A snapshot applied meanwhile (by a cell's configuration) is placed by the next pass.
+    if (snapshot_ != placing || path.section >= static_cast<int>(sections_.size())) break;
     CollectionViewCell* cell = nullptr;
     if (auto it = visible_.find(item); it != visible_.end()) {
       cell = it->second;
@@ -411,7 +434,15 @@ void CollectionView::updateVisibleCells() {
       cell = cellProvider_(*this, path, item);
       if (!cell) continue;
       if (cell->parentWidget() != viewport()) cell->setParent(viewport());
-      visible_.emplace(item, cell);
+      if (snapshot_ != placing) {
+        recycle(cell);
+        placeAgain_ = true;
+        break;
+      }
+      if (!visible_.emplace(item, cell).second) {
+        recycle(cell);
+        continue;
+      }
       if (willDisplayCell) willDisplayCell(cell, path);
       const auto& l = sections_[path.section].layout;
       if (l.kind == SectionLayout::Kind::list && l.estimatedHeight) {
@@ -446,7 +477,7 @@ void CollectionView::updateVisibleCells() {
   }
   settleParkedCell();
   placeCurrentFrame();
-  if (remeasure) relayout();  // measured heights settle in one more pass
+  return remeasure;
 }
 
 void CollectionView::focusInEvent(QFocusEvent* event) {
@@ -741,6 +772,13 @@ bool CollectionView::leaveList(bool next) {
 }
 
 bool CollectionView::focusNextPrevChild(bool next) {
+  // A row's control hidden as its cell is made ready for the row's new item lets the
+  // focus go: the list keeps it (the next row's editor would take the typing), and a
+  // new snapshot gives it back to the row.
+  if (placingCells_ && (focusPolicy() & Qt::TabFocus)) {
+    setFocus(Qt::OtherFocusReason);
+    return true;
+  }
   QPointer<QWidget> focus = QApplication::focusWidget();
   CollectionViewCell* cell = focus ? cellHolding(focus) : nullptr;
   std::optional<IndexPath> from;

@@ -123,6 +123,7 @@ class CollectionView : public QAbstractScrollArea {
 
   void relayout();
   void updateVisibleCells();
+  bool placeVisibleCells();
   void recycle(CollectionViewCell* cell);
   void settleParkedCell();
   void placeSupplementaries();
@@ -163,6 +164,11 @@ class CollectionView : public QAbstractScrollArea {
   // A recycled cell that held the keyboard focus stays shown until the new cells are
   // placed: hiding it would move the focus into the next row's editor.
   CollectionViewCell* parked_ = nullptr;
+  // Placing the cells can call back into the list (a cell being configured hides its
+  // focused control, and the focus moving on scrolls to its row): such a pass waits
+  // for the running one, which it would leave holding a cell that no row owns.
+  bool placingCells_ = false;
+  bool placeAgain_ = false;
   QWidget* currentFrame_ = nullptr;  // over the current card that is not selected
   int contentHeight_ = 0;
   int lastWidth_ = -1;

@@ -252,6 +252,59 @@ TEST(CollectionViewFocus, TypingStaysInItsRowAcrossNewVersionsOfTheItems) {
   EXPECT_FALSE(typing->isVisible());
 }
 
+// A row's focused button goes as its cell is made ready for the row's new version (a
+// notice answered), and Qt moves the focus on into the next row, which scrolls the list
+// while the cells are being placed: the row still has one cell, the old one is not left
+// shown over it, and the next row's editor does not take the keyboard.
+TEST(CollectionViewFocus, AFocusedControlHiddenAsItsRowIsRemadeLeavesOneCellAndTheFocusOnTheList) {
+  CollectionView view;
+  view.resize(400, 240);
+  struct NoticeCell : CollectionViewCell {
+    QLineEdit* edit = new QLineEdit(this);
+    QPushButton* done = new QPushButton("Done", this);
+    NoticeCell() {
+      edit->setGeometry(0, 0, 200, 20);
+      done->setGeometry(210, 0, 80, 20);
+    }
+    void prepareForReuse() override {
+      CollectionViewCell::prepareForReuse();
+      done->hide();
+    }
+  };
+  view.registerCell("value", [] { return new NoticeCell; });
+  view.setCellProvider([](CollectionView& v, IndexPath p, const AnyHashable& item) {
+    auto* cell = static_cast<NoticeCell*>(v.dequeueReusableCell("value", p));
+    const std::string name = *item.as<std::string>();
+    cell->edit->setObjectName(QString::fromStdString(name));
+    cell->done->setVisible(name.ends_with("!"));
+    return cell;
+  });
+  const auto values = [](std::vector<std::string> names) {
+    DiffableSnapshot s;
+    s.appendSections({0});
+    s.appendItems(std::vector<AnyHashable>(names.begin(), names.end()));
+    return std::make_shared<DiffableSnapshot>(s);
+  };
+  view.show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  view.applySnapshot(values({"en", "de!", "fr"}));
+  auto* german = static_cast<NoticeCell*>(view.cellForItem({0, 1}));
+  german->done->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(german->done->hasFocus());
+
+  view.applySnapshot(values({"en", "de", "fr"}));
+  int shown = 0;
+  for (auto* cell : view.viewport()->findChildren<NoticeCell*>(Qt::FindDirectChildrenOnly)) shown += cell->isVisible();
+  EXPECT_EQ(shown, 3) << "one cell per row";
+  auto* now = static_cast<NoticeCell*>(view.cellForItem({0, 1}));
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->edit->objectName().toStdString(), "de");
+  EXPECT_FALSE(now->done->isVisible());
+  QWidget* focus = QApplication::focusWidget();
+  EXPECT_FALSE(qobject_cast<QLineEdit*>(focus)) << "focus moved into " << focus->objectName().toStdString();
+}
+
 // A picker over the window holds the keyboard while the list under it changes: the
 // row that had the window's focus is remade elsewhere (rows added above it, its item
 // reloaded), and the focus is back on its control once the picker closes.
