@@ -174,14 +174,23 @@ QPoint clickPoint(QWidget* widget) {
   return area.isValid() ? area.center() : widget->rect().center();
 }
 
+// A slide or a fade running in the window.
+bool animating(const QWidget* window) {
+  for (auto* animation : window->findChildren<QAbstractAnimation*>())
+    if (animation->state() == QAbstractAnimation::Running) return true;
+  return false;
+}
+
 }  // namespace
 
 void click(QWidget* widget) {
   if (!widget) return;
   // As a user would: once it is laid out where it can be clicked (a loaded
-  // machine shows a new screen late).
+  // machine shows a new screen late) and has come to rest: a panel sliding in
+  // squeezes its rows, and the middle of a squeezed row may be a margin that
+  // takes no click.
   QPointer<QWidget> target(widget);
-  eventually([&] { return !target || (target->isEnabled() && onScreen(target)); }, 10);
+  eventually([&] { return !target || (target->isEnabled() && onScreen(target) && !animating(target->window())); }, 10);
   if (!target) return;
   // Through the window, as a real click goes: the widget under the point gets it.
   QPointer<QWidget> top = target->window();

@@ -305,6 +305,38 @@ TEST_F(MilestoneScreens, CreateRenameAndDeleteAMilestone) {
 
 // Beside the filter editor: the technique row, then its methods and the cards;
 // each choice goes to the editor at once.
+// The release date's row remade between the press and the release (its value
+// changed meanwhile): the click still opens the picker.
+TEST_F(MilestoneScreens, AClickOnTheReleaseDateWhoseRowIsRemadeMeanwhileOpensThePicker) {
+  auto screen = showList();
+  ui::CollectionView* view = screen->mainCollectionView;
+  const int create = static_cast<int>(ManageMilestonesSection::createNewMilestone);
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(create) == 1; }));
+  click(*view, {create, 0});
+  ASSERT_TRUE(test::waitUntil([&] { return form() != nullptr; }));
+  auto* f = form();
+  ui::CollectionView* rows = f->mainCollectionView;
+  const ui::IndexPath date{static_cast<int>(CreateMilestoneSection::releaseDate), 0};
+  DropdownCCell* row = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    row = dynamic_cast<DropdownCCell*>(rows->cellForItem(date));
+    return row && row->isVisible();
+  }));
+  QWindow* handle = window->windowHandle();
+  ASSERT_TRUE(handle);
+  QWidget* top = row->window();
+  const QPoint at = row->dropdownText->field->mapTo(top, row->dropdownText->field->rect().center());
+  QTest::mouseMove(handle, at);
+  QTest::mousePress(handle, Qt::LeftButton, {}, at);
+  f->createMilestoneAdapter->didSelectDate(docdb::Timestamp(1777593600, 0));  // 1 May 2026
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* now = dynamic_cast<DropdownCCell*>(rows->cellForItem(date));
+    return now && now->dropdownText->text().contains("2026");
+  })) << "the row is remade with the date";
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+  EXPECT_TRUE(test::waitUntil([&] { return !lastPicker.expired(); })) << "the click opened no picker";
+}
+
 TEST_F(MilestoneScreens, InFilterModeEachChoiceOfTechniqueMethodAndMilestoneIsReported) {
   for (auto [id, name] : {std::pair{"ms1", "Otter"}, std::pair{"ms2", "Badger"}}) {
     auto m = MilestoneViewModel::makeEmpty();
