@@ -611,6 +611,29 @@ TEST_F(AccountScreens, TheAuthWindowReportsItsOutcomeToTheSignInScreen) {
   SceneRouter::unregisterAll();
 }
 
+// The sign-in screen's stack goes while the auth window is open (the screen
+// lives on elsewhere): the window's outcome reaches none of its widgets and
+// brings no view or alert back.
+TEST_F(AccountScreens, AnAuthWindowsOutcomeReachesNoSignInScreenWhoseViewWent) {
+  auto flow = std::make_shared<HeldFlow>();
+  QApplication::setQuitOnLastWindowClosed(false);
+  registerAuthContainerScene(generic, [flow] { return flow; });
+  auto screen = signInScreen(signInForm(SignUpMethod::github), nullptr);
+  {
+    auto shown = test::showInStack(screen);
+    ASSERT_TRUE(eventually([&] { return !flow->started.empty(); }));
+  }
+  ASSERT_FALSE(screen->isViewLoaded());
+  QPointer<QWidget> window = dynamic_cast<AuxiliaryWindow*>(platform::ui::Window::keyWindow());
+  ASSERT_TRUE(window);
+  flow->pending(std::nullopt, nullptr);
+  QTest::qWait(50);
+  EXPECT_FALSE(screen->isViewLoaded());
+  EXPECT_EQ(alertOn(*screen), nullptr);
+  if (window) window->close();
+  SceneRouter::unregisterAll();
+}
+
 TEST_F(AccountScreens, AGuestScreenAsksOnlyForTheTerms) {
   auto screen = signInScreen(signInForm(SignUpMethod::anonymous));
   auto shown = test::showInStack(screen);

@@ -521,7 +521,9 @@ void SignInViewController::observeSignInNotifications() {
   auto weak = weakScreen();
   signInNotificationCenter().asObservable()
       .subscribe([weak](const SignInMessage& message) {
-        if (auto self = weak.lock()) self->handleAllNotifications(message);
+        // As every binding: nothing reaches a screen whose view went.
+        auto self = weak.lock();
+        if (self && self->isViewLoaded()) self->handleAllNotifications(message);
       })
       .disposed(notifications_);
 }
