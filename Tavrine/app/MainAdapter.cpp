@@ -11,6 +11,7 @@
 #include "platform/identity/User.h"
 #include "platform/rx/Completable.h"
 #include "platform/rx/ops/Combine.h"
+#include "platform/rx/ops/Errors.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Time.h"
@@ -181,8 +182,16 @@ platform::rx::Observable<MainAdapter::Parameters> MainAdapter::decisionParameter
   }
   const OnboardingEvent recent = event;
   const std::optional<UserSession> current = session;
-  return platform::rx::combineLatest(pending, organizations)
-      .observeOn(networkScheduler)
+  auto lists = platform::rx::combineLatest(pending, organizations).observeOn(networkScheduler);
+  if (session && onboarding.holdsAMembership) {
+    std::weak_ptr<const MainAdapter> weak = weak_from_this();
+    const std::string userId = session->signedInUser.id;
+    lists = lists.flatMapLatest([weak, userId](const Lists& found) {
+      auto self = weak.lock();
+      return self ? self->unlessAMemberElsewhere(found, userId) : platform::rx::Observable<Lists>::empty();
+    });
+  }
+  return lists
       .map([recent, current](const std::tuple<Memberships, Organizations>& lists) {
         const auto& [invites, orgs] = lists;
         const std::string who = current ? current->signedInUser.id : std::string("nil");
@@ -194,6 +203,36 @@ platform::rx::Observable<MainAdapter::Parameters> MainAdapter::decisionParameter
         say("main adapter organization access info:");
         for (const auto& o : orgs) say("user with id: " + who + ", has access to organization (" + o.name + ")");
         return Parameters{recent, current, invites, orgs};
+      });
+}
+
+// No invitation and no organisation would send the user to create one. The
+// list may be only the cache's (a first sign-in on this computer whose server
+// read failed) or one read before an accepted invitation's organisation came:
+// the lists pass once the user holds no membership; otherwise the memberships
+// are read again and a fuller list replaces these, or they pass after a while
+// (an organisation that cannot be read).
+platform::rx::Observable<MainAdapter::Lists> MainAdapter::unlessAMemberElsewhere(const Lists& lists,
+                                                                                 const std::string& userId) const {
+  using platform::rx::Observable;
+  if (!std::get<0>(lists).empty() || !std::get<1>(lists).empty()) return Observable<Lists>::just(lists);
+  auto ask = onboarding.holdsAMembership;
+  auto readAgain = onboarding.readMembershipsAgain;
+  auto network = networkScheduler;
+  return Observable<bool>::deferred([ask, userId] { return ask(userId).take(1); })
+      .catchError([network](std::exception_ptr error) {
+        // Asked again a little later: the server may be on its way back.
+        return platform::rx::timer(kAskAgainAfter, network).flatMap([error](std::int64_t) {
+          return Observable<bool>::error(error);
+        });
+      })
+      .retry(kAsks)
+      .catchAndReturn(false)
+      .flatMap([lists, readAgain, network](bool member) {
+        if (!member) return Observable<Lists>::just(lists);
+        say("main adapter the user holds a membership whose organisation is not read yet; reading again.");
+        if (readAgain) readAgain();
+        return platform::rx::timer(kOrganizationsReadWithin, network).map([lists](std::int64_t) { return lists; });
       });
 }
 

@@ -8,10 +8,13 @@
 // the version check's results to the main view controller. Everything but
 // the preference re-publication runs on the network scheduler. No Qt.
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Tavrine/app/AppVersionStatus.h"
@@ -46,6 +49,13 @@ struct MainAdapterOnboarding {
   std::function<platform::rx::Observable<Memberships>(const std::string& userId)> acceptedMemberships;
   std::function<platform::rx::Observable<Memberships>(const std::string& userId)> pendingMemberships;
   std::function<platform::rx::Observable<Organizations>(const std::string& userId)> accessibleOrganizations;
+  // Whether the user holds an accepted membership, once: the cache's word when it
+  // names one (an invitation just accepted), else the server's; an error when
+  // neither can tell. Without it an empty organisation list is taken as it comes.
+  std::function<platform::rx::Observable<bool>(const std::string& userId)> holdsAMembership;
+  // The memberships and organisations are read again (a first read the cache
+  // alone answered, or one made before the server saw a membership).
+  std::function<void()> readMembershipsAgain;
   // The user settings' operations.
   std::function<void(const Memberships&)> saveMemberships;
   std::function<void(const UserViewModel&)> saveSignedInUser;
@@ -102,10 +112,19 @@ class MainAdapter : public std::enable_shared_from_this<MainAdapter>, public Clo
   void bindOnboarding();
   void bindRemoteConfig();
   platform::rx::Observable<Parameters> decisionParameters(const Pair& pair) const;
+  using Lists = std::tuple<std::vector<MembershipViewModel>, std::vector<OrganizationViewModel>>;
+  platform::rx::Observable<Lists> unlessAMemberElsewhere(const Lists& lists, const std::string& userId) const;
   void handle(const Parameters& parameters);
 
   // Only on the network scheduler.
   bool didSelectAnOrganization_ = false;
+
+ public:
+  // An unanswered membership question is asked again this often, this many times.
+  static constexpr std::chrono::seconds kAskAgainAfter{3};
+  static constexpr std::size_t kAsks = 10;
+  // How long the organisations of a membership the user holds may take to be read.
+  static constexpr std::chrono::seconds kOrganizationsReadWithin{20};
 };
 
 }  // namespace tavrine

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,12 @@ struct Flow {
   std::map<std::string, platform::rx::PublishSubject<MainAdapterOnboarding::Memberships>> accepted, pending;
   std::map<std::string, platform::rx::PublishSubject<MainAdapterOnboarding::Organizations>> organizations;
   int downloads = 0;
+  // The answers to "does the user hold a membership?", one per question (none: an
+  // error); unset: the adapter is not given the question.
+  std::optional<std::vector<std::optional<bool>>> membershipAnswers;
+  std::size_t asked = 0;
+  int readsAgain = 0;
+  std::function<void()> onReadAgain;
 
   std::vector<OnboardingScreen> screens;
   std::vector<std::string> savedUsers;
@@ -49,7 +59,8 @@ struct Flow {
   std::shared_ptr<MainAdapter> adapter;
   platform::rx::DisposeBag bag;
 
-  Flow() {
+  explicit Flow(std::optional<std::vector<std::optional<bool>>> answers = std::nullopt)
+      : membershipAnswers(std::move(answers)) {
     MainAdapterOnboarding o;
     o.onboardingState = state;
     o.currentUserSession = session.asObservable();
@@ -59,6 +70,19 @@ struct Flow {
       return pending[id].asObservable();
     };
     o.accessibleOrganizations = [this](const std::string& id) { return organizations[id].asObservable(); };
+    if (membershipAnswers) {
+      o.holdsAMembership = [this](const std::string&) {
+        const auto& answers = *membershipAnswers;
+        const std::optional<bool> answer = asked < answers.size() ? answers[asked] : answers.back();
+        ++asked;
+        return answer ? platform::rx::Observable<bool>::just(*answer)
+                      : platform::rx::Observable<bool>::error(std::make_exception_ptr(std::runtime_error("unreachable")));
+      };
+      o.readMembershipsAgain = [this] {
+        ++readsAgain;
+        if (onReadAgain) onReadAgain();
+      };
+    }
     o.saveMemberships = [this](const auto& list) { savedMemberships.push_back(list.size()); };
     o.saveSignedInUser = [this](const UserViewModel& u) { savedUsers.push_back(u.id); };
     o.signedInUser = [this]() -> std::optional<UserViewModel> {
@@ -200,6 +224,70 @@ TEST(MainAdapterFlow, TheSessionsNewUserRecordIsStoredAlsoWithoutASignInEvent) {
   f.send(OnboardingEvent::userVerifiedEmailAccount());
   f.run(2000);
   EXPECT_EQ(f.savedUsers.size(), 2u);
+}
+
+// An invitation accepted: the pending list empties at once, while the
+// organisation's list comes two seconds later. The user holds the membership,
+// so no "create an organisation" comes between; a list that stays empty, or a
+// user the server says holds nothing, goes there.
+TEST(MainAdapterFlow, NoFirstOrganisationIsAskedForWhileTheUserHoldsAMembership) {
+  struct Case {
+    const char* name;
+    std::vector<std::optional<bool>> answers;
+    bool organisationComes;
+    std::int64_t createAfterMs;  // -1: home, never "create"
+    std::size_t asks;
+  };
+  const Case cases[] = {
+      {"the accepted organisation arrives", {true}, true, -1, 1},
+      {"the server unreachable twice, then a member", {std::nullopt, std::nullopt, true}, true, -1, 3},
+      {"a member whose organisation cannot be read", {true}, false, MainAdapter::kOrganizationsReadWithin.count() * 1000, 1},
+      {"no membership anywhere", {false}, false, 0, 1},
+      {"never an answer", {std::nullopt}, false,
+       static_cast<std::int64_t>(MainAdapter::kAsks * MainAdapter::kAskAgainAfter.count() * 1000), MainAdapter::kAsks},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Flow f(c.answers);
+    f.session.onNext(guestSession("u1"));
+    f.send(OnboardingEvent::signInRequestSucceeded());
+    MembershipViewModel invite;
+    invite.orgId = "o1";
+    f.pending["u1"].onNext({invite});
+    f.organizations["u1"].onNext({});
+    f.run(2000);
+    ASSERT_EQ(f.last(), Kind::acceptInvitations);
+    EXPECT_EQ(f.asked, 0u) << "an invitation is no empty list";
+
+    // The organisation's list fills once the memberships are read again.
+    if (c.organisationComes) f.onReadAgain = [&f] { f.organizations["u1"].onNext({org("o1", "Harvard")}); };
+    f.pending["u1"].onNext({});
+    std::int64_t elapsed = 0;
+    while (elapsed < 60'000 && f.last() == Kind::acceptInvitations) {
+      f.run(100);
+      elapsed += 100;
+    }
+    if (c.createAfterMs >= 0) {
+      EXPECT_GE(elapsed, c.createAfterMs);
+    }
+    const bool created = std::any_of(f.screens.begin(), f.screens.end(),
+                                     [](const OnboardingScreen& s) { return s.kind == Kind::createOrganization; });
+    EXPECT_EQ(created, c.createAfterMs >= 0);
+    EXPECT_EQ(f.last(), c.createAfterMs >= 0 ? Kind::createOrganization : Kind::home);
+    EXPECT_EQ(f.asked, c.asks);
+    EXPECT_EQ(f.readsAgain, c.answers.back() == true ? 1 : 0);
+  }
+}
+
+// Without the question (a window alone) an empty list is taken as it comes.
+TEST(MainAdapterFlow, WithoutTheMembershipQuestionAnEmptyListAsksForAnOrganisation) {
+  Flow f;
+  f.session.onNext(guestSession("u1"));
+  f.send(OnboardingEvent::signInRequestSucceeded());
+  f.pending["u1"].onNext({});
+  f.organizations["u1"].onNext({});
+  f.run(2000);
+  EXPECT_EQ(f.last(), Kind::createOrganization);
 }
 
 }  // namespace

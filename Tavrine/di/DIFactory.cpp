@@ -802,6 +802,25 @@ MainAdapterOnboarding DIFactory::makeMainAdapterOnboarding() {
   o.accessibleOrganizations = [self](const std::string& userId) {
     return self->organizationProvider2()->entityStreamUserId(userId);
   };
+  o.holdsAMembership = [self](const std::string& userId) {
+    auto memberships = self->members().membershipProvider2();
+    DbQueryParams params;
+    params.userId = userId;
+    params.resultsModification = DbQueryResultsModification::allowOnlyAcceptedInvitations;
+    auto any = [](const std::vector<MembershipViewModel>& found) {
+      return std::any_of(found.begin(), found.end(),
+                         [](const MembershipViewModel& m) { return !m.isDeleted && !m.orgId.empty(); });
+    };
+    // The cache first: an invitation accepted a moment ago is there before the server has it.
+    return memberships->fetchEntities(params, false).take(1).map(any).flatMap([memberships, params, any](bool cached) {
+      return cached ? platform::rx::Observable<bool>::just(true)
+                    : memberships->fetchEntities(params, true).take(1).map(any);
+    });
+  };
+  o.readMembershipsAgain = [self] {
+    self->members().membershipProvider2()->didModifyCollectionRelay.accept(true);
+    self->organizationProvider2()->didModifyCollectionRelay.accept(true);
+  };
   o.saveMemberships = [settings](const std::vector<MembershipViewModel>& m) { settings->saveMemberships(m); };
   o.saveSignedInUser = [settings](const UserViewModel& user) { settings->saveSignedInUser(user); };
   o.signedInUser = [settings] { return settings->signedInUser(); };

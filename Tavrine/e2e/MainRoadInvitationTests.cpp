@@ -188,11 +188,13 @@ TEST_F(MainRoadTwoAccounts, AnInviteeSignsUpOnTheSameProgramAndJoinsTheOrganisat
   QPushButton* accept = pending->macStyleBottomBar->primaryButton;
   ROAD_STEP(eventually([&] { return accept->isVisible() && accept->isEnabled(); }, 30)) << "Save is enabled";
   shot("invitee-pending-invitation");
+  const e2e::ScreensTaken screens(*factory);
   click(accept);
 
   // Home, in the owner's organisation, with the project.
   home = centerIs<HomeViewController>(60);
   ROAD_STEP(home);
+  for (const auto& taken : screens.names()) EXPECT_EQ(taken, "home") << "the accepted organisation's home, nothing between";
   ROAD_STEP(eventually([&] { return e2e::widgetShowing("Flow-Matic", home->view()) != nullptr; }, 30));
   ROAD_STEP(eventually([&] {
     const auto landed = factory->userSettingsProvider->selectedOrganization();

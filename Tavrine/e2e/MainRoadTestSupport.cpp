@@ -29,11 +29,14 @@
 #include <QTextEdit>
 #include <QWindow>
 #include <algorithm>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
+#include "platform/rx/Disposable.h"
 #include "Tavrine/modules/import/adapters/ImportAdapter.h"
 #include "Tavrine/import/model/ImportFileViewModel.h"
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
@@ -815,6 +818,37 @@ std::optional<ShownInvitation> shownInvitation(PendingInvitationViewController& 
   if (!shown) return std::nullopt;
   return ShownInvitation{row->orgName->text(), row->projectName->text(), row->invitedBy->text(),
                          row->roleAndLanguages->text(), !row->acceptedCheckMark->pixmap().isNull()};
+}
+
+struct ScreensTaken::State {
+  mutable std::mutex mutex;
+  std::vector<std::string> names;
+  platform::rx::Disposable subscription;
+};
+
+ScreensTaken::ScreensTaken(DIFactory& factory) : state_(std::make_shared<State>()) {
+  std::weak_ptr<State> weak = state_;
+  // Decided on the network scheduler.
+  state_->subscription = factory.sharedOnboardingState->takeUserToThisScreenSubject.asObservable().subscribe(
+      [weak](const OnboardingScreen& screen) {
+        if (auto state = weak.lock()) {
+          std::lock_guard lock(state->mutex);
+          state->names.push_back(screen.logName());
+        }
+      });
+}
+
+ScreensTaken::~ScreensTaken() { state_->subscription.dispose(); }
+
+std::vector<std::string> ScreensTaken::names() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->names;
+}
+
+std::vector<std::string> ScreensTaken::since(std::size_t from) const {
+  auto all = names();
+  return from < all.size() ? std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end())
+                           : std::vector<std::string>{};
 }
 
 }  // namespace tavrine::e2e

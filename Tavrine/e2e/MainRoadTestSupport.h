@@ -195,6 +195,23 @@ class StepPictures {
   std::vector<std::string> taken_;
 };
 
+// The onboarding screens `factory`'s windows are sent to from its making on,
+// by their log names ("createOrganization"), in order.
+class ScreensTaken {
+ public:
+  explicit ScreensTaken(DIFactory& factory);
+  ~ScreensTaken();
+  ScreensTaken(const ScreensTaken&) = delete;
+  ScreensTaken& operator=(const ScreensTaken&) = delete;
+  std::vector<std::string> names() const;
+  // Those after the first `from`.
+  std::vector<std::string> since(std::size_t from) const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
 // --- starting a road and its program
 
 // What every road sets first: the main scheduler on Qt's loop, the screens'

@@ -567,9 +567,11 @@ void TeamRoad::makeTheTeam(const std::string& backendSettings) {
   EXPECT_FALSE(row->acceptedCheckMark->pixmap().isNull()) << "an invitation starts accepted";
   colleague->shot("pending-invitation");
   ROAD_STEP(eventually([&] { return pending->macStyleBottomBar->primaryButton->isEnabled(); }));
+  const e2e::ScreensTaken screens(*colleague->factory);
   click(pending->macStyleBottomBar->primaryButton);
   colleagueHome = colleague->centerIs<HomeViewController>(60);
   ROAD_STEP(colleagueHome);
+  for (const auto& taken : screens.names()) EXPECT_EQ(taken, "home") << "the accepted organisation's home, nothing between";
   ROAD_STEP(eventually([&] { return e2e::widgetShowing(kProject, colleagueHome->view()) != nullptr; }, 30));
   colleague->shot("home");
   colleagueUserId = colleague->factory->userSettingsProvider->signedInUser()->id;
