@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/strings/Strings.h"
+#include "platform/ui/BannerPresenter.h"
 
 #include "platform/ui/Window.h"
 
@@ -33,7 +34,8 @@ void offerAddressToCopy(const QString& address, bool modal) {
   using platform::strings::localized;
   auto text = [](const char* key) { return QString::fromStdString(localized(key)); };
   auto* box = new QMessageBox(QMessageBox::Information, text("link_not_opened_title"), text("link_not_opened_title"),
-                              QMessageBox::NoButton, QApplication::activeWindow());
+                              QMessageBox::NoButton,
+                              platform::ui::BannerPresenter::hostWindow());
   box->setInformativeText(text("link_not_opened_message") + "\n\n" + address);
   box->setObjectName(QStringLiteral("linkNotOpenedAlert"));
   box->setAttribute(Qt::WA_DeleteOnClose);

@@ -104,9 +104,8 @@ void followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
       return;
     }
     platform::rx::MainScheduler::instance()->schedule([weak, id = conflict.id, question = *question] {
-      QWidget* over = QApplication::activeWindow();
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (!over && w->isVisible() && w->inherits("QMainWindow")) over = w;
+      // On the main window the user works in, not over a discussion window or a dialog that may close first.
+      QWidget* over = platform::ui::BannerPresenter::hostWindow();
       auto* box = new QMessageBox(QMessageBox::Question, QString::fromStdString(question.title),
                                   QString::fromStdString(question.text), QMessageBox::NoButton, over);
       box->setObjectName(QStringLiteral("heldChangeConflict"));

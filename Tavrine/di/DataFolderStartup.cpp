@@ -232,7 +232,8 @@ std::vector<std::string> recordsNamedInRefusal(const std::string& message) {
   return paths;
 }
 
-bool announceRefusedWrite(const platform::docdb::Status& status, const std::map<std::string, std::string>& namesById) {
+bool announceRefusedWrite(const platform::docdb::Status& status, const std::map<std::string, std::string>& namesById,
+                          QWidget* host) {
   if (status.code() != platform::docdb::ErrorCode::PermissionDenied) return false;
   platform::ui::BannerCard card;
   card.title = "The team server refused a change";
@@ -240,10 +241,10 @@ bool announceRefusedWrite(const platform::docdb::Status& status, const std::map<
   while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
   card.body = "You may not make this change, so it was undone: " + why + ".";
   card.symbolName = "exclamationmark.triangle";
-  return platform::ui::BannerPresenter::show(card, 10) != nullptr;
+  return platform::ui::BannerPresenter::show(card, 10, host) != nullptr;
 }
 
-bool announceUnstoredWrite(const platform::docdb::Status& status) {
+bool announceUnstoredWrite(const platform::docdb::Status& status, QWidget* host) {
   using platform::docdb::ErrorCode;
   if (status.code() != ErrorCode::InvalidArgument && status.code() != ErrorCode::FailedPrecondition &&
       status.code() != ErrorCode::ResourceExhausted)
@@ -254,7 +255,7 @@ bool announceUnstoredWrite(const platform::docdb::Status& status) {
   while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
   card.body = "It was undone; your other changes are not affected: " + why + ".";
   card.symbolName = "exclamationmark.triangle";
-  return platform::ui::BannerPresenter::show(card, 10) != nullptr;
+  return platform::ui::BannerPresenter::show(card, 10, host) != nullptr;
 }
 
 namespace {
@@ -262,11 +263,14 @@ namespace {
 // The names of the records the refusal names by id, read from the cache one
 // after the other, then the announcement on the GUI thread.
 void announceRefusalWithNames(const std::weak_ptr<platform::docdb::Database>& weak, const platform::docdb::Status& status,
-                              std::vector<std::string> paths = {}, std::map<std::string, std::string> names = {}) {
+                              const OwnWindow& ownWindow, std::vector<std::string> paths = {},
+                              std::map<std::string, std::string> names = {}) {
   if (paths.empty() && names.empty()) paths = recordsNamedInRefusal(status.message());
   auto db = weak.lock();
   if (!db || paths.empty()) {
-    platform::rx::MainScheduler::instance()->schedule([status, names] { announceRefusedWrite(status, names); });
+    platform::rx::MainScheduler::instance()->schedule([status, names, ownWindow] {
+      announceRefusedWrite(status, names, ownWindow ? ownWindow() : nullptr);
+    });
     return;
   }
   const std::string path = paths.back();
@@ -276,39 +280,42 @@ void announceRefusalWithNames(const std::weak_ptr<platform::docdb::Database>& we
   try {
     record = db->document(path);
   } catch (const platform::docdb::DocdbError&) {  // not an id a path can hold: said unnamed
-    announceRefusalWithNames(weak, status, std::move(paths), std::move(names));
+    announceRefusalWithNames(weak, status, ownWindow, std::move(paths), std::move(names));
     return;
   }
   record->getDocument(
       platform::docdb::Source::Cache,
-      [weak, status, paths, names, path](const platform::docdb::DocumentSnapshot& snapshot,
-                                         const platform::docdb::Status& read) mutable {
+      [weak, status, ownWindow, paths, names, path](const platform::docdb::DocumentSnapshot& snapshot,
+                                                    const platform::docdb::Status& read) mutable {
         if (read.ok() && snapshot.exists())
           if (auto name = snapshot.get("name"); name && name->ifString()) names[path] = *name->ifString();
-        announceRefusalWithNames(weak, status, std::move(paths), std::move(names));
+        announceRefusalWithNames(weak, status, ownWindow, std::move(paths), std::move(names));
       });
 }
 
 }  // namespace
 
-void announceRefusedWriteLater(const std::weak_ptr<platform::docdb::Database>& db, const platform::docdb::Status& status) {
-  announceRefusalWithNames(db, status);
+void announceRefusedWriteLater(const std::weak_ptr<platform::docdb::Database>& db, const platform::docdb::Status& status,
+                               OwnWindow ownWindow) {
+  announceRefusalWithNames(db, status, ownWindow);
 }
 
-void watchStore(const std::shared_ptr<platform::docdb::Database>& db) {
+void watchStore(const std::shared_ptr<platform::docdb::Database>& db, OwnWindow ownWindow) {
   using platform::docdb::ErrorCode;
   static std::atomic<int> refused{0};
   std::weak_ptr<platform::docdb::Database> weak = db;
-  db->setWriteRejectionHandler([weak](const platform::docdb::Status& status) {
+  db->setWriteRejectionHandler([weak, ownWindow](const platform::docdb::Status& status) {
     std::cerr << "docdb: a write was not saved: " << status.toString() << "\n";
     if (auto db = weak.lock(); db && !db->writeStatus().ok()) ++refused;
     // A change the access rules refused is undone without a word from the
     // store; a caller that did not wait for the write would not say it either.
-    if (status.code() == ErrorCode::PermissionDenied) announceRefusedWriteLater(weak, status);
+    if (status.code() == ErrorCode::PermissionDenied) announceRefusedWriteLater(weak, status, ownWindow);
     // One the team server can never store (over a limit, a value it cannot
     // hold): a failure of the local store shows in the store's banner instead.
     else if (auto db = weak.lock(); db && db->writeStatus().ok())
-      platform::rx::MainScheduler::instance()->schedule([status] { announceUnstoredWrite(status); });
+      platform::rx::MainScheduler::instance()->schedule([status, ownWindow] {
+        announceUnstoredWrite(status, ownWindow ? ownWindow() : nullptr);
+      });
   });
   setStoreStatusSource([weak] {
     auto db = weak.lock();

@@ -93,18 +93,23 @@ std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options)
 
 // The store's state for the windows' banner, and the writes it refuses
 // (each also fails to its caller): those the team server's access rules
-// refused are announced in the active window.
-void watchStore(const std::shared_ptr<platform::docdb::Database>& db);
+// refused are announced on the program's main window: the one `ownWindow`
+// gives (a process that runs more than one program, as the team road does),
+// else the one the user works in.
+using OwnWindow = std::function<QWidget*()>;
+void watchStore(const std::shared_ptr<platform::docdb::Database>& db, OwnWindow ownWindow = {});
 // Shows that the team server refused a change, when `status` says so. The
 // server names projects and organisations by id: users know them by name,
 // from `namesById`, else the record is "a project" / "an organisation".
+// On `host` when given, else on the main window the user works in.
 bool announceRefusedWrite(const platform::docdb::Status& status,
-                          const std::map<std::string, std::string>& namesById = {});
+                          const std::map<std::string, std::string>& namesById = {}, QWidget* host = nullptr);
 // Shows that the team server could not store a change and never will (it
 // is undone), when `status` says so: the server's words name the change.
-bool announceUnstoredWrite(const platform::docdb::Status& status);
+bool announceUnstoredWrite(const platform::docdb::Status& status, QWidget* host = nullptr);
 // The same on the GUI thread, with the names the cache of `db` holds.
-void announceRefusedWriteLater(const std::weak_ptr<platform::docdb::Database>& db, const platform::docdb::Status& status);
+void announceRefusedWriteLater(const std::weak_ptr<platform::docdb::Database>& db, const platform::docdb::Status& status,
+                               OwnWindow ownWindow = {});
 // The records a refusal names by id, as document paths ("projects/<id>").
 std::vector<std::string> recordsNamedInRefusal(const std::string& message);
 

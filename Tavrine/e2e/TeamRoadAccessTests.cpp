@@ -5,6 +5,7 @@
 // The owner removes the colleague while the colleague types: the colleague
 // is told why the project closed and keeps the typing to copy.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <cstring>
 #include <QClipboard>
@@ -25,6 +26,7 @@
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "platform/ui/BannerPresenter.h"
 #include "platform/docdb/Database.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/AlertController.h"
@@ -187,6 +189,22 @@ TEST_F(TeamRoadAccess, AWriteRefusedAfterADowngradeLeavesEveryViewAndIsNotSentAg
   ROAD_STEP(eventually([&] {
     return colleague->showing("The team server refused a change") != nullptr;
   }, 30));
+  // The notice is on the colleague's own window, in a row of its own: it covers none
+  // of the key editor's controls (its page buttons among them) while it shows.
+  {
+    QWidget* card = platform::ui::BannerPresenter::current();
+    ROAD_STEP(card && card->window() == colleague->window) << "the refusal is shown on the colleague's window";
+    const QRect drawn(card->mapToGlobal(QPoint(0, 0)), card->size());
+    int controls = 0;
+    for (auto* control : colleague->window->findChildren<QAbstractButton*>()) {
+      if (!control->isVisible() || card->isAncestorOf(control)) continue;
+      ++controls;
+      EXPECT_FALSE(drawn.intersects(QRect(control->mapToGlobal(QPoint(0, 0)), control->size())))
+          << "covered: " << control->objectName().toStdString() << " \"" << control->text().toStdString() << "\"";
+    }
+    EXPECT_GT(controls, 0);
+    colleague->shot("refusal-notice-beside-the-editor");
+  }
 
   // Every view of the key shows the stored French again: the editor's form, and its
   // field, unless French is no longer the colleague's to see (then it shows none).

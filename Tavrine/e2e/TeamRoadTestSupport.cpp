@@ -270,9 +270,12 @@ RoadProgram::RoadProgram(std::string name_, fs::path folder_, std::shared_ptr<pl
   options.identityOutbox = outbox();
   factory = DIFactory::make(options);
   tokens->follow(factory->firebaseAuth, db);
-  // As the program does with its store: refused writes are announced in its window.
-  watchStore(db);
+  // As the program does with its store: refused writes are announced on its own window
+  // (not on the other program's, which this process runs too).
+  auto own = std::make_shared<QPointer<QWidget>>();
+  watchStore(db, [own] { return own->data(); });
   window = openMainWindow(factory);
+  *own = window;
   MainWindow::setRootFactory(nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "platform/ui/SymbolImage.h"
@@ -22,11 +23,10 @@ QPointer<QWidget>& currentCard() {
 
 bool isMainWindow(const QWidget* w) { return w && qobject_cast<const QMainWindow*>(w) && w->isVisible(); }
 
-// The program's window a card without a container belongs on: the main window
-// the user works in (the one of the active dialog or sheet too), else any of
-// the program's shown windows; none before the program shows one. Never the
-// screen at large, where it would sit over another program's window.
-QWidget* hostWindow() {
+}  // namespace
+
+// Never the screen at large, where a notice would sit over another program's window.
+QWidget* BannerPresenter::hostWindow() {
   QWidget* active = QApplication::activeWindow();
   for (QWidget* w = active; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
     if (isMainWindow(w)) return w;
@@ -39,16 +39,50 @@ QWidget* hostWindow() {
   return active ? active : shown;
 }
 
-// Centred near the top of the window's content (under a main window's toolbars).
+namespace {
+
+// Centred near the top of the host.
 void place(QWidget* card, QWidget* host) {
   QSize size = card->sizeHint().boundedTo(QSize(420, 200)).expandedTo(QSize(220, 0));
-  int top = 16;
-  if (auto* main = qobject_cast<QMainWindow*>(host); main && main->centralWidget())
-    top += main->centralWidget()->geometry().top();
-  card->setGeometry((host->width() - size.width()) / 2, top, size.width(), size.height());
+  card->setGeometry((host->width() - size.width()) / 2, 16, size.width(), size.height());
+}
+
+// On a main window the card takes a row of its own under the toolbars, so
+// that it covers none of the window's controls while it shows.
+void presentInRow(QWidget* card, QMainWindow* main, double seconds) {
+  auto* row = new QToolBar(QStringLiteral("Notice"), main);
+  row->setObjectName(QStringLiteral("bannerRow"));
+  row->setMovable(false);
+  row->setFloatable(false);
+  row->setContextMenuPolicy(Qt::PreventContextMenu);
+  auto* holder = new QWidget(row);
+  auto* line = new QHBoxLayout(holder);
+  line->setContentsMargins(0, 6, 0, 6);
+  line->addStretch(1);
+  card->setParent(holder, Qt::Widget);
+  card->setMaximumWidth(420);
+  line->addWidget(card);
+  line->addStretch(1);
+  holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  row->addWidget(holder);
+  main->addToolBarBreak(Qt::TopToolBarArea);
+  main->addToolBar(Qt::TopToolBarArea, row);
+  card->show();
+  row->show();
+  // The row goes with its card (the window's layout lets go of a toolbar that
+  // is deleted); nothing more is asked of the window, which may be going itself.
+  QPointer<QToolBar> shown(row);
+  QObject::connect(card, &QObject::destroyed, row, [shown] {
+    if (shown) shown->deleteLater();
+  });
+  QTimer::singleShot(static_cast<int>(seconds * 1000), card, [card] { card->deleteLater(); });
 }
 
 void present(QWidget* card, QWidget* host, double seconds) {
+  if (auto* main = qobject_cast<QMainWindow*>(host)) {
+    presentInRow(card, main, seconds);
+    return;
+  }
   card->setParent(host, Qt::Widget);
   place(card, host);
   card->show();

@@ -29,6 +29,10 @@ class BannerPresenter {
   static QWidget* show(const BannerCard& card, double seconds, QWidget* container = nullptr);
   // The card on screen, if any.
   static QWidget* current();
+  // The program's main window a notice belongs on: the one the user works in
+  // (that of the active dialog, sheet or other window too), else any shown
+  // main window, else any shown window; null before the program shows one.
+  static QWidget* hostWindow();
 };
 
 }  // namespace platform::ui

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
+#include <QAbstractButton>
 
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BannerPresenter.h"
@@ -137,13 +138,17 @@ TEST(BannerPresenter, ShowsTheCardForItsDurationOnly) {
   EXPECT_TRUE(QTest::qWaitFor([] { return BannerPresenter::current() == nullptr; }, 3000));
 }
 
-// A card without a container is drawn on the program's main window, under its
-// toolbar, also while another window has the focus or none is shown yet;
-// never as a window of its own at the screen's corner.
-TEST(BannerPresenter, ACardWithoutAContainerIsDrawnOnTheMainWindow) {
+// A card without a container is drawn on the program's main window, in a row
+// of its own under its toolbar that pushes the content down while it shows (so
+// it covers none of the window's controls), also while another window has the
+// focus or none is shown yet; never as a window of its own at the screen's corner.
+TEST(BannerPresenter, ACardWithoutAContainerIsDrawnOnTheMainWindowOverNoControl) {
   QMainWindow main;
   main.addToolBar(new QToolBar(&main));
-  main.setCentralWidget(new QWidget(&main));
+  auto* content = new QWidget(&main);
+  auto* topButton = new QPushButton(QStringLiteral("Translations"), content);
+  topButton->move(300, 0);  // the content's first row of controls, as a key editor's page buttons
+  main.setCentralWidget(content);
   main.resize(700, 500);
   QWidget other;  // another window, in front
   other.resize(200, 100);
@@ -156,21 +161,46 @@ TEST(BannerPresenter, ACardWithoutAContainerIsDrawnOnTheMainWindow) {
   EXPECT_FALSE(early->isVisible());
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  const int contentTop = content->y();
   ASSERT_TRUE(QTest::qWaitFor([&] { return early && early->isVisible(); }, 3000));
-  EXPECT_EQ(early->parentWidget(), &main);
+  EXPECT_EQ(early->window(), &main);
   other.show();
   other.activateWindow();
-  QPointer<QWidget> w = BannerPresenter::show(card, 0.2);
+  QPointer<QWidget> w = BannerPresenter::show(card, 0.3);
   ASSERT_TRUE(w);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !early; }, 1000)) << "a new card replaces the one shown";
-  EXPECT_EQ(w->parentWidget(), &main);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w && w->isVisible() && content->y() > contentTop; }, 1000))
+      << "the content makes room for the card";
+  EXPECT_EQ(w->window(), &main);
   EXPECT_FALSE(w->isWindow());
-  EXPECT_GE(w->y(), main.centralWidget()->y()) << "under the toolbar";
-  EXPECT_TRUE(main.rect().contains(w->geometry()));
+  const QRect drawn(w->mapTo(&main, QPoint(0, 0)), w->size());
+  EXPECT_TRUE(main.rect().contains(drawn));
+  for (QWidget* control : main.findChildren<QWidget*>()) {
+    if (!control->isVisible() || control == w || w->isAncestorOf(control) || control->isAncestorOf(w)) continue;
+    if (control->focusPolicy() == Qt::NoFocus && !qobject_cast<QAbstractButton*>(control)) continue;
+    EXPECT_FALSE(drawn.intersects(QRect(control->mapTo(&main, QPoint(0, 0)), control->size())))
+        << control->metaObject()->className() << " is covered";
+  }
   tavrine::test::saveScreenshot(main, "banner-on-the-main-window.png");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w; }, 3000)) << "the card goes after its time";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return content->y() == contentTop; }, 1000)) << "and its row with it";
+  EXPECT_TRUE(main.findChildren<QToolBar*>(QStringLiteral("bannerRow")).isEmpty());
   QTest::qWait(50);
   tavrine::test::saveScreenshot(main, "banner-gone.png");
+}
+
+// A main window closed while its notice shows takes the notice with it.
+TEST(BannerPresenter, AWindowClosedUnderItsNoticeTakesItAlong) {
+  auto* main = new QMainWindow;
+  main->setCentralWidget(new QWidget(main));
+  main->show();
+  BannerCard card;
+  card.body = "The team server refused a change";
+  QPointer<QWidget> w = BannerPresenter::show(card, 5, main);
+  ASSERT_TRUE(w);
+  delete main;
+  EXPECT_FALSE(w);
+  EXPECT_EQ(BannerPresenter::current(), nullptr);
 }
 
 TEST(SearchBar, ReportsEditsAtOnceAndTheDebouncedTextOnce) {
