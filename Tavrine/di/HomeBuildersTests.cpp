@@ -23,6 +23,8 @@
 #include "platform/rx/qt/QtMainLoop.h"
 #include "testsupport/AwaitSingle.h"
 #include "testsupport/QtTestSupport.h"
+#include "Tavrine/translations/keys/RefusedKeySave.h"
+#include <QTest>
 
 namespace tavrine {
 namespace home_builders {
@@ -116,6 +118,29 @@ TEST(DIFactoryHome, SignOutStepsRemoveThisInstallationsTokenAndResetTheLocalStat
   EXPECT_FALSE(settings.signedInUser());
   EXPECT_FALSE(settings.cloudMessagingToken());
   EXPECT_FALSE(factory->permissionResolver->membershipInfoLoaded());
+}
+
+// Home's counts take in the keys saved here as they are saved: a save the team
+// server refused (rolled back in the store) has them worked out again from the
+// keys as stored, for that project only.
+TEST(DIFactoryHome, ARefusedKeySaveLoadsTheProjectsKeysAgain) {
+  auto factory = test::makeBuilderTestFactory("home-refused-save");
+  const auto services = factory->makeHomeAdapter()->services;
+  ASSERT_TRUE(services.keysOfProject);
+  auto project = ProjectViewModel::makeEmpty();
+  project.id = "p1";
+  project.organizationId = "o1";
+  std::atomic<int> loads{0};
+  auto subscription = services.keysOfProject(project).subscribe([&](const std::vector<TranslationKeyViewModel>&) { ++loads; });
+  ASSERT_TRUE(waitUntil([&] { return loads >= 1; }));
+  QTest::qWait(1500);
+  const int before = loads;
+  factory->keySavesRefused->onNext(RefusedKeySave{"p2", "k1"});
+  QTest::qWait(1500);
+  EXPECT_EQ(loads, before) << "another project's refusal changes nothing here";
+  factory->keySavesRefused->onNext(RefusedKeySave{"p1", "k1"});
+  EXPECT_TRUE(waitUntil([&] { return loads > before; })) << "the keys are loaded again as stored";
+  subscription.dispose();
 }
 
 }  // namespace home_builders

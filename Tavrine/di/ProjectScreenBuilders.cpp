@@ -51,6 +51,7 @@
 #include "Tavrine/modules/auth/provider/Authenticator.h"
 #include "Tavrine/orders/OrderProvider.h"
 #include "Tavrine/tasks/TaskProvider.h"
+#include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Transform.h"
 #include "Tavrine/app/Playground.h"
 #include "Tavrine/di/AppUserSettings.h"
@@ -263,6 +264,11 @@ std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {
     auto imported = provider->keysImported()
                         .filter([projectId](const std::string& p) { return p == projectId; })
                         .map([](const std::string&) { return true; });
+    // A save the team server refused is rolled back in the store: the counts that took it
+    // in from the saves made here are worked out again from the keys as stored.
+    auto refused = provider->savesRefused()
+                       .filter([projectId](const RefusedKeySave& refused) { return refused.projectId == projectId; })
+                       .map([](const RefusedKeySave&) { return true; });
     return keysReloadedOnRemoteChanges(
         database, projectId,
         [keys, projectId, orgId] {
@@ -270,7 +276,7 @@ std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {
           return provider ? provider->keysWithAttributes(projectId, orgId)
                           : rx::Observable<std::vector<TranslationKeyViewModel>>::empty();
         },
-        remoteKeyChangesQuietTime, network, std::move(imported));
+        remoteKeyChangesQuietTime, network, rx::merge(std::move(imported), std::move(refused)));
   };
   s.keysSavedHere = [keys] {
     auto provider = keys.lock();
