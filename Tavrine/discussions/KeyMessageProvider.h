@@ -25,6 +25,7 @@ class KeyMessageProvider : public BaseProvider2<KeyMessageDbModel, KeyMessageVie
   using BaseProvider2::convert;
 
   DataEntityType dataEntityType() const override;
+  const char* datedByField() const override { return "creationDate"; }
   bool tracksLatestModification() const override { return false; }
   bool mergesOnSave() const override { return false; }
   // projects/{p}/translationKeys/{k}/messages, newer than the date by "creationDate".

@@ -86,8 +86,9 @@ class BenchProvider : public BaseProvider2<BenchRecord, BenchViewModel> {
   }
   platform::docdb::QueryCallback makeServerCompletion(RecordsObserver observer, SharedDbModels cached,
                                                       const DbQueryParams& params, bool forceRefresh,
-                                                      ModifiedAfter syncStartedAt) override {
-    auto base = BaseProvider2::makeServerCompletion(observer, std::move(cached), params, forceRefresh, syncStartedAt);
+                                                      ModifiedAfter syncStartedAt, OptionalQuery wholeQuery) override {
+    auto base = BaseProvider2::makeServerCompletion(observer, std::move(cached), params, forceRefresh, syncStartedAt,
+                                                    std::move(wholeQuery));
     auto done = onDeltaDone;
     return [base, done](const platform::docdb::QuerySnapshot& s, const platform::docdb::Status& st) {
       base(s, st);

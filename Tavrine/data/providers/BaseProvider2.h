@@ -1,7 +1,8 @@
 #pragma once
 // The generic record provider: reads the records of one query first from the
-// database's local cache, then asks the server only for the documents changed
-// since the last synchronisation (less a 90-minute overlap) and merges them in
+// database's local cache, then asks the server only for the documents it
+// committed since the last such read (the first time, those modified since the
+// last synchronisation less a 90-minute overlap) and merges them in
 // by id; writes one record at a time and then signals that its collection
 // changed, which makes its entity streams read again.
 //
@@ -77,6 +78,9 @@ class BaseProvider2 : public std::enable_shared_from_this<BaseProvider2<DbModelT
   // the stored last-sync date, which is then neither read nor written.
   virtual bool tracksLatestModification() const { return false; }
   virtual DataEntityType dataEntityType() const = 0;
+  // The date field the query builders filter on: a delta reads the
+  // server's commits since the last one instead (getChangesSinceLastRead).
+  virtual const char* datedByField() const { return "modifiedDate"; }
   // The merge flag of save(); update() always merges.
   virtual bool mergesOnSave() const { return false; }
 
@@ -132,9 +136,12 @@ class BaseProvider2 : public std::enable_shared_from_this<BaseProvider2<DbModelT
   virtual platform::docdb::QueryCallback makeCacheCompletion(RecordsObserver observer, const DbQueryParams& params);
   // syncStartedAt: the time to store as the last-sync date once this delta
   // read has succeeded (none for forced reads and date-tracking providers).
+  // wholeQuery: the parameters' query without a date, read from the cache
+  // again after a delta (none for forced reads).
   virtual platform::docdb::QueryCallback makeServerCompletion(RecordsObserver observer, SharedDbModels cachedEntities,
                                                               const DbQueryParams& params, bool forceRefresh,
-                                                              ModifiedAfter syncStartedAt = std::nullopt);
+                                                              ModifiedAfter syncStartedAt = std::nullopt,
+                                                              OptionalQuery wholeQuery = std::nullopt);
   virtual DbModels dbModels(const platform::docdb::QuerySnapshot* snapshot, const DbQueryParams& params) const;
   virtual DbModels dbModels(const platform::docdb::QuerySnapshot* snapshot, const DbQueryParams& params,
                             ModifiedAfter& latestModifiedDate) const;
@@ -158,7 +165,8 @@ class BaseProvider2 : public std::enable_shared_from_this<BaseProvider2<DbModelT
                            const ModifiedAfter& latestModifiedDate, const platform::docdb::Status& status);
   void handleServerSnapshot(const RecordsObserver& observer, const DbModels& cachedEntities,
                             const DbQueryParams& params, bool forceRefresh, const ModifiedAfter& syncStartedAt,
-                            const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status);
+                            const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status,
+                            const OptionalQuery& wholeQuery = std::nullopt);
   Timestamp now() const;
   // Writes some fields of one record (dotted paths reach into maps); succeeds
   // with `result` once handed to the database, a refusal is logged.

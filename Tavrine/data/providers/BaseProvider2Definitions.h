@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Tavrine/data/RemoteSync.h"
+#include "platform/docdb/QueryParts.h"
 #include "Tavrine/data/StoreFailureText.h"
 #include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/data/providers/ProviderErrors.h"
@@ -270,35 +271,42 @@ void TAVRINE_BP2_T::handleCachedRecords(const RecordsObserver& observer, const D
   }
   SharedDbModels cached = std::make_shared<const DbModels>(std::move(records));
   observer.onNext(cached);
-  OptionalQuery query;
+  OptionalQuery query, whole;
   try {
+    whole = queryFor(params, std::nullopt);
     query = queryFor(params, since);
   } catch (...) {
     observer.onError(std::current_exception());
     return;
   }
   if (!query) return;
-  query->getDocuments(platform::docdb::Source::Server,
-                      makeServerCompletion(observer, std::move(cached), params, false, syncStartedAt),
-                      platform::docdb::immediateExecutor());
+  // By the server's commits since the last such read, which no member's
+  // clock moves; the date only for a read of before those were noted.
+  platform::docdb::getChangesSinceLastRead(*query, datedByField(),
+                                           makeServerCompletion(observer, std::move(cached), params, false, syncStartedAt,
+                                                                std::move(whole)),
+                                           platform::docdb::immediateExecutor());
 }
 
 TAVRINE_BP2
 platform::docdb::QueryCallback TAVRINE_BP2_T::makeServerCompletion(RecordsObserver observer,
                                                                    SharedDbModels cachedEntities,
                                                                    const DbQueryParams& params, bool forceRefresh,
-                                                                   ModifiedAfter syncStartedAt) {
+                                                                   ModifiedAfter syncStartedAt,
+                                                                   OptionalQuery wholeQuery) {
   std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
   auto cached = std::move(cachedEntities);
-  return [weak, observer = std::move(observer), cached, params, forceRefresh, syncStartedAt](
+  return [weak, observer = std::move(observer), cached, params, forceRefresh, syncStartedAt, wholeQuery](
              const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status) {
     auto self = weak.lock();
     if (!self) return;
-    self->networkQueue->async([weak, observer, cached, params, forceRefresh, syncStartedAt, snapshot, status] {
-      if (auto self = weak.lock()) {
-        self->handleServerSnapshot(observer, *cached, params, forceRefresh, syncStartedAt, snapshot, status);
-      }
-    });
+    self->networkQueue->async(
+        [weak, observer, cached, params, forceRefresh, syncStartedAt, wholeQuery, snapshot, status] {
+          if (auto self = weak.lock()) {
+            self->handleServerSnapshot(observer, *cached, params, forceRefresh, syncStartedAt, snapshot, status,
+                                       wholeQuery);
+          }
+        });
   };
 }
 
@@ -307,7 +315,7 @@ void TAVRINE_BP2_T::handleServerSnapshot(const RecordsObserver& observer, const 
                                          const DbQueryParams& params, bool forceRefresh,
                                          const ModifiedAfter& syncStartedAt,
                                          const platform::docdb::QuerySnapshot& snapshot,
-                                         const platform::docdb::Status& status) {
+                                         const platform::docdb::Status& status, const OptionalQuery& wholeQuery) {
   if (!status.ok()) {
     if (forceRefresh) observer.onError(std::make_exception_ptr(platform::docdb::DocdbError(status)));
     return;
@@ -318,8 +326,26 @@ void TAVRINE_BP2_T::handleServerSnapshot(const RecordsObserver& observer, const 
     observer.onNext(std::make_shared<const DbModels>(std::move(fresh)));
     return;
   }
-  if (fresh.empty()) return;
-  observer.onNext(std::make_shared<const DbModels>(mergeRecordsById(cachedEntities, fresh)));
+  auto merged = std::make_shared<DbModels>(mergeRecordsById(cachedEntities, fresh));
+  // The changes are noted per account and query, not per reader: another
+  // read of the same query may have taken some since this one's cache read,
+  // so they are in the cache but not in `fresh`. The cache, now holding all
+  // up to the note, is read again and merged in.
+  auto cached = std::make_shared<const DbModels>(cachedEntities);
+  auto deliver = [observer, cached](const DbModels& all) {
+    if (all != *cached) observer.onNext(std::make_shared<const DbModels>(all));
+  };
+  if (!wholeQuery) return deliver(*merged);
+  std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
+  wholeQuery->getDocuments(
+      platform::docdb::Source::Cache,
+      [weak, params, merged, deliver](const platform::docdb::QuerySnapshot& again, const platform::docdb::Status& st) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto recached = std::make_shared<DbModels>(st.ok() ? self->dbModels(&again, params) : DbModels());
+        self->networkQueue->async([merged, recached, deliver] { deliver(mergeRecordsById(*merged, *recached)); });
+      },
+      platform::docdb::immediateExecutor());
 }
 
 TAVRINE_BP2

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -162,6 +164,79 @@ TEST_F(BaseProvider2Test, RecordWrittenByOneClientReachesTheOtherThroughTheDelta
   EXPECT_EQ(idsOf(read.values()[1]), (std::vector<std::string>{"t1", "t2"}));
   EXPECT_EQ(bobTags->queried().back(), kTen.addingSeconds(-5400));
   EXPECT_EQ(*bobSync->stored("tag.p1"), kTenOhOne);
+
+  // A tag Alice's clock, far behind, dates 1990 reaches Bob's next read all
+  // the same: by the commit that stored it, not by its date.
+  const Timestamp k1990(631'152'000, 0);
+  setClock(0, k1990);
+  Events<TagRow> slow(aliceTags->save(tag("t3", "slow clock", k1990)).asObservable());
+  ASSERT_TRUE(slow.waitForValues(1));
+  test::waitForPendingWrites(*alice.db);
+  Events<std::vector<TagRow>> third(bobTags->fetchEntities(project("p1"), false));
+  ASSERT_TRUE(third.waitForValues(2));
+  EXPECT_EQ(idsOf(third.values()[1]), (std::vector<std::string>{"t1", "t2", "t3"}));
+}
+
+// Holds its first cache read's records until let go, on a queue of its own:
+// a reader whose cache read comes before another read's delta of the same
+// query and whose own delta comes after it.
+class HeldTagsProvider : public TagsProvider {
+ public:
+  using TagsProvider::TagsProvider;
+  using TagsProvider::dbModels;
+  mutable std::promise<void> cacheRead;
+  std::shared_future<void> letGo;
+
+  DbModels dbModels(const platform::docdb::QuerySnapshot* snapshot, const DbQueryParams& params,
+                    ModifiedAfter& latest) const override {
+    DbModels out = TagsProvider::dbModels(snapshot, params, latest);
+    if (!held_.exchange(true)) {
+      cacheRead.set_value();
+      letGo.wait_for(std::chrono::seconds(10));
+    }
+    return out;
+  }
+
+ private:
+  mutable std::atomic<bool> held_{false};
+};
+
+// Two reads of one query on one program (a member's memberships read by
+// several streams at a sign-in) share the note of how far the server's
+// changes were read: a change the first read's delta took still reaches the
+// second, whose cache read came before it and whose delta finds nothing new.
+TEST_F(BaseProvider2Test, AChangeAnotherReadOfTheSameQueryTookStillReachesThisOne) {
+  auto alice = backend.client("alice");
+  auto bob = backend.client("bob");
+  auto aliceTags = makeProvider(alice, std::make_shared<test::FakeRemoteSync>(), kTen);
+  auto bobSync = std::make_shared<test::FakeRemoteSync>();
+  auto bobTags = makeProvider(bob, bobSync, kTen);
+  auto queue = platform::rx::DispatchQueue::serial("held");
+  auto held = std::make_shared<HeldTagsProvider>(queue, platform::rx::SerialDispatchQueueScheduler::make(queue),
+                                                 bob.projects, bobSync, [] { return kTen; });
+  auto save = [&](const TagRow& row) {
+    Events<TagRow> saved(aliceTags->save(row).asObservable());
+    ASSERT_TRUE(saved.waitForValues(1));
+    test::waitForPendingWrites(*alice.db);
+  };
+  ASSERT_NO_FATAL_FAILURE(save(tag("t0", "first", kTen)));
+  {  // Bob's changes are noted from here.
+    Events<std::vector<TagRow>> read(bobTags->fetchEntities(project("p1"), false));
+    ASSERT_TRUE(read.waitForValues(2));
+  }
+  ASSERT_NO_FATAL_FAILURE(save(tag("t1", "second", kTen)));
+
+  std::promise<void> go;
+  held->letGo = go.get_future().share();
+  Events<std::vector<TagRow>> second(held->fetchEntities(project("p1"), false));
+  ASSERT_EQ(held->cacheRead.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  Events<std::vector<TagRow>> first(bobTags->fetchEntities(project("p1"), false));
+  ASSERT_TRUE(first.waitForValues(2));
+  EXPECT_EQ(idsOf(first.values()[1]), (std::vector<std::string>{"t0", "t1"}));
+  go.set_value();
+  ASSERT_TRUE(second.waitForValues(2));
+  EXPECT_EQ(idsOf(second.values()[0]), std::vector<std::string>{"t0"});
+  EXPECT_EQ(idsOf(second.values()[1]), (std::vector<std::string>{"t0", "t1"}));
 }
 
 // Two members whose clocks are ten minutes apart, either way round: what one
