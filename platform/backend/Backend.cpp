@@ -79,7 +79,7 @@ std::string percentDecoded(const std::string& segment) {
 
 int PerKeyLimiter::wait(const std::string& key) {
   const auto now = std::chrono::steady_clock::now();
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = last_.find(key);
   if (it != last_.end() && now - it->second < spacing_) {
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(spacing_ - (now - it->second)).count();
@@ -101,13 +101,13 @@ int WindowLimiter::waitLocked(const std::string& key, std::chrono::steady_clock:
 }
 
 int WindowLimiter::wait(const std::string& key) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return waitLocked(key, std::chrono::steady_clock::now());
 }
 
 void WindowLimiter::count(const std::string& key) {
   const auto now = std::chrono::steady_clock::now();
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = windows_.find(key);
   if (it == windows_.end() && windows_.size() >= capacity_) {
     auto oldest = std::min_element(windows_.begin(), windows_.end(),

@@ -18,6 +18,7 @@
 #include "platform/filestore/FileStore.h"
 #include "platform/http/HttpClient.h"
 #include "platform/json/ParseJson.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::backend {
 
@@ -449,8 +450,8 @@ constexpr std::int64_t kStateSeconds = 15 * 60;
 constexpr std::string_view kConnectionConfirmations = "gitConnectionConfirmations";
 constexpr std::int64_t kConfirmSeconds = 10 * 60;
 
-std::mutex& connecting() {
-  static std::mutex m;
+Mutex& connecting() {
+  static Mutex m;
   return m;
 }
 
@@ -594,7 +595,7 @@ BackendResponse gitConnectionCallback(const Backend::Impl& b, const BackendReque
   // The state is spent whatever happens next: a second use of it is refused.
   std::optional<Map> started;
   {
-    std::lock_guard lock(connecting());
+    MutexLock lock(connecting());
     const std::string path = std::string(kConnectionStates) + "/" + stateDigest(state);
     started = b.services.store->get(path);
     if (started) b.services.store->commit({{path, std::nullopt}});
@@ -661,7 +662,7 @@ BackendResponse gitConnectionConfirm(const Backend::Impl& b, const BackendReques
   // Spent whatever happens next, as the state is.
   std::optional<Map> pending;
   {
-    std::lock_guard lock(connecting());
+    MutexLock lock(connecting());
     const std::string path = std::string(kConnectionConfirmations) + "/" + stateDigest(given->second);
     pending = b.services.store->get(path);
     if (pending) b.services.store->commit({{path, std::nullopt}});
@@ -675,7 +676,7 @@ BackendResponse gitConnectionConfirm(const Backend::Impl& b, const BackendReques
   const std::string orgId = text(*pending, "orgId"), kind = text(*pending, "kind"), login = text(*pending, "account");
   const std::int64_t installation = number->second.integerValue();
   {
-    std::lock_guard lock(connecting());
+    MutexLock lock(connecting());
     const std::string path = std::string(kConnections) + "/" + std::to_string(installation);
     auto connected = b.services.store->get(path);
     if (connected && text(*connected, "orgId") != orgId)
@@ -701,7 +702,7 @@ BackendResponse gitDisconnect(const Backend::Impl& b, const BackendRequest& requ
     throw Refusal(403, "permissionDenied", "only an owner of the organisation disconnects its Git accounts");
   std::vector<BackendStore::Write> writes;
   json installations = json::array();
-  std::lock_guard lock(connecting());
+  MutexLock lock(connecting());
   for (const auto& c : b.services.store->where(std::string(kConnections), "orgId", orgId)) {
     if (!sameLogin(text(c.data, "account"), login)) continue;
     writes.push_back({std::string(kConnections) + "/" + c.id, std::nullopt});

@@ -271,14 +271,14 @@ BackendResponse humanTranslationJobs(const Backend::Impl& b, const BackendReques
   // This process places an order once at a time.
   auto& placing = *b.placing;
   {
-    std::unique_lock lock(placing.mutex);
+    MutexLock lock(placing.mutex);
     while (placing.holds.count(hold.id)) {
       if (budget.callerHasGone() || budget.left() <= std::chrono::milliseconds(0))
         throw Refusal(409, "orderBeingPlaced",
                       "the order is still being placed by an earlier request; nothing was sent again; look at the "
                       "order again in a moment",
                       5);
-      placing.done.wait_for(lock, std::min(budget.left(), std::chrono::milliseconds(250)));
+      placing.done.waitFor(placing.mutex, std::min(budget.left(), std::chrono::milliseconds(250)));
     }
     placing.holds.insert(hold.id);
   }
@@ -287,10 +287,10 @@ BackendResponse humanTranslationJobs(const Backend::Impl& b, const BackendReques
     std::string id;
     ~Release() {
       {
-        std::lock_guard lock(placing.mutex);
+        MutexLock lock(placing.mutex);
         placing.holds.erase(id);
       }
-      placing.done.notify_all();
+      placing.done.notifyAll();
     }
   } release{placing, hold.id};
   // As the earlier placing left it.

@@ -266,16 +266,18 @@ std::size_t OutboxSender::sendDue() {
 }
 
 void OutboxSender::start(std::chrono::milliseconds interval) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (thread_.joinable()) return;
   stopping_ = false;
   thread_ = std::thread([this, interval] {
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     while (!stopping_) {
       lock.unlock();
       sendDue();
       lock.lock();
-      wake_.wait_for(lock, interval, [this] { return stopping_; });
+      const auto until = std::chrono::steady_clock::now() + interval;
+      while (!stopping_ && wake_.waitUntil(mutex_, until)) {
+      }
     }
   });
 }
@@ -283,11 +285,11 @@ void OutboxSender::start(std::chrono::milliseconds interval) {
 void OutboxSender::stop() {
   std::thread thread;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
     thread.swap(thread_);
   }
-  wake_.notify_all();
+  wake_.notifyAll();
   if (thread.joinable()) thread.join();
 }
 

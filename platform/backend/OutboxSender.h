@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/backend/BackendSettings.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::http {
 class HttpClient;
@@ -62,10 +63,10 @@ class OutboxSender {
   std::shared_ptr<http::HttpClient> http_;
   std::filesystem::path folder_;
   Options options_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
-  std::thread thread_;
+  Mutex mutex_;
+  CondVar wake_;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  std::thread thread_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform::backend

@@ -19,6 +19,7 @@
 #include "AccessRules/AccessRules.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/BackendStore.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::backend {
 
@@ -62,10 +63,10 @@ class PerKeyLimiter {
   int wait(const std::string& key);
 
  private:
-  std::mutex mutex_;
-  std::chrono::seconds spacing_;
-  std::size_t capacity_;
-  std::map<std::string, std::chrono::steady_clock::time_point> last_;
+  Mutex mutex_;
+  const std::chrono::seconds spacing_;
+  const std::size_t capacity_;
+  std::map<std::string, std::chrono::steady_clock::time_point> last_ GUARDED_BY(mutex_);
 };
 
 // At most `limit` counted calls per key in a window of `window`, for many
@@ -86,12 +87,12 @@ class WindowLimiter {
     std::chrono::steady_clock::time_point start;
     int calls = 0;
   };
-  int waitLocked(const std::string& key, std::chrono::steady_clock::time_point now);
-  std::mutex mutex_;
-  std::chrono::seconds window_;
-  int limit_;
-  std::size_t capacity_;
-  std::map<std::string, Window> windows_;
+  int waitLocked(const std::string& key, std::chrono::steady_clock::time_point now) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  Mutex mutex_;
+  const std::chrono::seconds window_;
+  const int limit_;
+  const std::size_t capacity_;
+  std::map<std::string, Window> windows_ GUARDED_BY(mutex_);
 };
 
 // What a request may still spend on providers: until its deadline, while
@@ -111,9 +112,9 @@ struct Budget {
 // The payment holds whose orders this process is placing now: a second
 // placing of the same order waits for the first instead of sending it again.
 struct PlacingOrders {
-  std::mutex mutex;
-  std::condition_variable done;
-  std::set<std::string> holds;
+  Mutex mutex;
+  CondVar done;
+  std::set<std::string> holds GUARDED_BY(mutex);
 };
 
 struct Backend::Impl {
