@@ -11,10 +11,10 @@ CallPool::~CallPool() { stop(); }
 grpc::ServerUnaryReactor* CallPool::run(grpc::CallbackServerContext* ctx, std::function<grpc::Status()> work) {
   grpc::ServerUnaryReactor* reactor = ctx->DefaultReactor();
   {
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
     if (!stopping_) {
       tasks_.push_back({ctx, reactor, std::move(work)});
-      cv_.notify_one();
+      cv_.notifyOne();
       return reactor;
     }
   }
@@ -23,9 +23,9 @@ grpc::ServerUnaryReactor* CallPool::run(grpc::CallbackServerContext* ctx, std::f
 }
 
 void CallPool::serve() {
-  std::unique_lock lock(mu_);
+  platform::MutexLock lock(mu_);
   for (;;) {
-    cv_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+    while (!stopping_ && tasks_.empty()) cv_.wait(mu_);
     if (tasks_.empty()) return;
     Task task = std::move(tasks_.front());
     tasks_.pop_front();
@@ -46,16 +46,16 @@ void CallPool::serve() {
 
 void CallPool::stop() {
   {
-    std::lock_guard lock(mu_);
+    platform::MutexLock lock(mu_);
     stopping_ = true;
   }
-  cv_.notify_all();
+  cv_.notifyAll();
   for (auto& t : threads_)
     if (t.joinable()) t.join();
 }
 
 int64_t CallPool::skipped() {
-  std::lock_guard lock(mu_);
+  platform::MutexLock lock(mu_);
   return skipped_;
 }
 

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include "platform/sync/Mutex.h"
 
 namespace tavrine::server {
 
@@ -39,12 +40,12 @@ class CallPool {
   };
   void serve();
 
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<Task> tasks_;
-  bool stopping_ = false;
-  int64_t skipped_ = 0;
-  std::vector<std::thread> threads_;
+  platform::Mutex mu_;
+  platform::CondVar cv_;
+  std::deque<Task> tasks_ GUARDED_BY(mu_);
+  bool stopping_ GUARDED_BY(mu_) = false;
+  int64_t skipped_ GUARDED_BY(mu_) = 0;
+  std::vector<std::thread> threads_;  // made by the constructor, joined by stop()
 };
 
 }  // namespace tavrine::server

@@ -304,8 +304,8 @@ void PgPool::markUp() {
 }
 
 PgPool::Lease PgPool::acquire() {
-  std::unique_lock lock(mu_);
-  cv_.wait(lock, [&] { return !idle_.empty() || out_ < size_; });
+  platform::MutexLock lock(mu_);
+  while (idle_.empty() && out_ >= size_) cv_.wait(mu_);
   ++out_;
   while (!idle_.empty()) {
     auto c = std::move(idle_.back());
@@ -326,19 +326,19 @@ PgPool::Lease PgPool::acquire() {
     lock.lock();
     --out_;
     markDown(e.what());
-    cv_.notify_one();
+    cv_.notifyOne();
     throw;
   } catch (...) {
     lock.lock();
     --out_;
-    cv_.notify_one();
+    cv_.notifyOne();
     throw;
   }
 }
 
 PgPool::Lease::~Lease() {
   if (!pool_) return;
-  std::lock_guard lock(pool_->mu_);
+  platform::MutexLock lock(pool_->mu_);
   --pool_->out_;
   // A broken connection, or one left inside a transaction, is not reused.
   if (c_ && c_->ok()) {
@@ -347,7 +347,7 @@ PgPool::Lease::~Lease() {
     pool_->idle_.clear();
     pool_->markDown("a connection broke");
   }
-  pool_->cv_.notify_one();
+  pool_->cv_.notifyOne();
 }
 
 PgTransaction::PgTransaction(PgConnection& c) : c_(c) { c_.exec("BEGIN"); }
@@ -380,7 +380,7 @@ int64_t PgClock::systemNs() {
 
 int64_t PgClock::nowNs(PgConnection* on) {
   constexpr auto kRemeasure = std::chrono::seconds(5);
-  std::lock_guard lock(mu_);
+  platform::MutexLock lock(mu_);
   const auto steady = std::chrono::steady_clock::now();
   if (!measured_ || steady - measuredAt_ > kRemeasure) {
     measuredAt_ = steady;  // a database away is asked again after the same pause

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "platform/sync/Mutex.h"
 
 struct pg_conn;
 struct pg_result;
@@ -187,13 +188,13 @@ class PgPool {
  private:
   std::string conninfo_;
   size_t size_;
-  size_t out_ = 0;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<std::unique_ptr<PgConnection>> idle_;
-  bool down_ = false;  // the last connection attempt failed, or a connection broke
-  void markDown(const std::string& why);
-  void markUp();
+  platform::Mutex mu_;
+  platform::CondVar cv_;
+  size_t out_ GUARDED_BY(mu_) = 0;
+  std::vector<std::unique_ptr<PgConnection>> idle_ GUARDED_BY(mu_);
+  bool down_ GUARDED_BY(mu_) = false;  // the last connection attempt failed, or a connection broke
+  void markDown(const std::string& why) EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  void markUp() EXCLUSIVE_LOCKS_REQUIRED(mu_);
 };
 
 // A transaction on a leased connection: rolled back unless committed.
@@ -230,10 +231,10 @@ class PgClock {
  private:
   std::shared_ptr<PgPool> pool_;
   std::function<int64_t()> local_;
-  std::mutex mu_;
-  int64_t offsetNs_ = 0;
-  std::chrono::steady_clock::time_point measuredAt_{};
-  bool measured_ = false;
+  platform::Mutex mu_;
+  int64_t offsetNs_ GUARDED_BY(mu_) = 0;
+  std::chrono::steady_clock::time_point measuredAt_ GUARDED_BY(mu_){};
+  bool measured_ GUARDED_BY(mu_) = false;
 };
 
 }  // namespace tavrine::server

@@ -28,6 +28,7 @@
 #include "server/TeamRules.h"
 #include "server/TlsFront.h"
 #include "platform/json/ParseJson.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine::server {
 
@@ -218,8 +219,8 @@ struct TeamServer::Impl {
   std::shared_ptr<CallPool> calls;
   std::unique_ptr<grpc::Server> server;
   std::unique_ptr<TlsFront> front;
-  std::mutex handing;  // a connection handed to gRPC, or gRPC stopping
-  bool serving = false;
+  platform::Mutex handing;  // a connection handed to gRPC, or gRPC stopping
+  bool serving GUARDED_BY(handing) = false;
   int port = 0;
   bool stopped = false;
 };
@@ -318,7 +319,10 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
     throw std::runtime_error(why);
   };
   if (!impl_->server) fail("cannot start serving");
-  impl_->serving = true;
+  {
+    platform::MutexLock lock(impl_->handing);
+    impl_->serving = true;
+  }
   const size_t colon = c.listen.rfind(':');
   std::string host = c.listen.substr(0, colon);
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
@@ -328,7 +332,7 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   try {
     impl_->front = std::make_unique<TlsFront>(c.certificatePem, c.privateKeyPem, host, std::stoi(c.listen.substr(colon + 1)),
                                               front, [impl = impl_.get()](int fd) {
-                                                std::lock_guard lock(impl->handing);
+                                                platform::MutexLock lock(impl->handing);
                                                 if (impl->serving) grpc::AddInsecureChannelFromFd(impl->server.get(), fd);
                                                 else ::close(fd);
                                               });
@@ -360,7 +364,7 @@ void TeamServer::shutdown() {
   // Watch streams end first, so the shutdown need not wait out their deadline.
   impl_->documentService->shutdown();
   {
-    std::lock_guard lock(impl_->handing);
+    platform::MutexLock lock(impl_->handing);
     impl_->serving = false;
   }
   // The front outlives gRPC's shutdown, which says GOAWAY through it.

@@ -9,6 +9,7 @@
 #include "platform/docdb/StoreRepair.h"
 #include "platform/docdb/internal/Client.h"
 #include "platform/fs/Folders.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::docdb {
 
@@ -34,12 +35,12 @@ std::shared_ptr<Database> Database::open(const Options& options) {
 }
 
 namespace {
-std::mutex gInstanceMutex;
-std::shared_ptr<Database>* gInstance = nullptr;
+Mutex gInstanceMutex;
+std::shared_ptr<Database>* gInstance GUARDED_BY(gInstanceMutex) = nullptr;
 }  // namespace
 
 std::shared_ptr<Database> Database::instance() {
-  std::lock_guard lock(gInstanceMutex);
+  MutexLock lock(gInstanceMutex);
   if (!gInstance) {
     auto root = platform::fs::dataDir() / "docdb";
     std::shared_ptr<Database> db;
@@ -60,7 +61,7 @@ std::shared_ptr<Database> Database::instance() {
     // Never destroyed: closed at exit, before the libraries' own teardown.
     gInstance = new std::shared_ptr<Database>(std::move(db));
     std::atexit([] {
-      std::lock_guard l(gInstanceMutex);
+      MutexLock l(gInstanceMutex);
       if (gInstance) (*gInstance)->close();
     });
   }

@@ -18,6 +18,7 @@
 #include "platform/docdb/tests/DocdbTestSupport.h"
 #include "docdb.pb.h"
 #include "platform/identity/RemoteIdentityService.h"
+#include "platform/sync/Mutex.h"
 #include "server/DocumentStorage.h"
 #include "server/tests/PgCluster.h"
 #include "server/tests/RawCalls.h"
@@ -606,19 +607,19 @@ namespace {
 // sends as (as the program's supplier gives it), or none to be had for an
 // account whose identity service is out of reach, which keeps calls waiting.
 struct AccountTokens {
-  std::mutex mu;
-  std::map<std::string, std::optional<std::string>> byUid;
-  std::weak_ptr<Database> db;
+  platform::Mutex mu;
+  std::map<std::string, std::optional<std::string>> byUid GUARDED_BY(mu);
+  std::weak_ptr<Database> db GUARDED_BY(mu);
   platform::remote::IdTokenSupplier supplier() {
     return [this]() -> std::optional<std::string> {
-      std::lock_guard lock(mu);
+      platform::MutexLock lock(mu);
       auto d = db.lock();
       auto it = byUid.find(d ? d->account() : std::string());
       return it == byUid.end() ? std::optional<std::string>(std::string()) : it->second;
     };
   }
   void set(const std::string& uid, std::optional<std::string> t) {
-    std::lock_guard lock(mu);
+    platform::MutexLock lock(mu);
     byUid[uid] = std::move(t);
   }
 };
@@ -637,7 +638,7 @@ TEST_F(DocumentServerTest, AccountsTakingTurnsOnOneCacheEachWriteAsThemselves) {
   auto open = [&] {
     auto db = RemoteBackend::open(folder, RemoteBackend::connect(settingsFor({server->port()}), tokens.supplier()));
     db->setWriteRejectionHandler([](const Status&) {});
-    std::lock_guard lock(tokens.mu);
+    platform::MutexLock lock(tokens.mu);
     tokens.db = db;
     return db;
   };
@@ -700,7 +701,7 @@ TEST_F(DocumentServerTest, AHeldChangeIsNotSentOverANewerValueAndItsAccountChoos
       std::lock_guard lock(seenMu);
       seen.push_back(c);
     });
-    std::lock_guard lock(tokens.mu);
+    platform::MutexLock lock(tokens.mu);
     tokens.db = db;
     return db;
   };

@@ -30,7 +30,7 @@ static Map decodeStored(std::string_view bytes) {
 
 const Map& DocumentData::map() const {
   if (decoded_.load(std::memory_order_acquire)) return map_;
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   if (!decoded_.load(std::memory_order_relaxed)) {
     map_ = decodeStored(bytes_);
     decoded_.store(true, std::memory_order_release);
@@ -45,7 +45,7 @@ Map DocumentData::copyMap() const {
 
 std::string_view DocumentData::encoded() const {
   if (encodedReady_.load(std::memory_order_acquire)) return bytes_;
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   if (!encodedReady_.load(std::memory_order_relaxed)) {
     encoded_ = encodeFields(map_);
     bytes_ = encoded_;

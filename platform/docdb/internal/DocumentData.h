@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/docdb/Value.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::docdb::internal {
 
@@ -47,8 +48,10 @@ class DocumentData {
 
  private:
   // Double-checked flags rather than std::call_once: glibc's once makes a
-  // system call per flag, and a query makes thousands of these.
-  mutable std::mutex mu_;
+  // system call per flag, and a query makes thousands of these. map_ and
+  // encoded_ are written once under mu_ and read without it after their flag
+  // (acquire) says so, which the lock analysis cannot express: unmarked.
+  mutable Mutex mu_;
   mutable std::atomic<bool> decoded_{false}, encodedReady_{false};
   mutable Map map_;
   mutable std::string encoded_;

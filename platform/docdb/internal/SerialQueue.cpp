@@ -4,18 +4,15 @@
 
 namespace platform::docdb::internal {
 
-namespace {
-bool postToSerialQueue(std::mutex& mu, std::condition_variable& cv, std::deque<Task>& tasks, const bool& stopping,
-                       Task task) {
+bool SerialQueue::State::post(Task task) {
   {
-    std::lock_guard lock(mu);
+    MutexLock lock(mu);
     if (stopping) return false;
     tasks.push_back(std::move(task));
   }
-  cv.notify_one();
+  cv.notifyOne();
   return true;
 }
-}  // namespace
 
 SerialQueue::SerialQueue(std::string label) : state_(std::make_shared<State>()) {
   state_->label = std::move(label);
@@ -25,20 +22,20 @@ SerialQueue::SerialQueue(std::string label) : state_(std::make_shared<State>()) 
 SerialQueue::~SerialQueue() { stop(); }
 
 bool SerialQueue::post(Task task) {
-  return postToSerialQueue(state_->mu, state_->cv, state_->tasks, state_->stopping, std::move(task));
+  return state_->post(std::move(task));
 }
 
 Executor SerialQueue::executor() {
   // The state, not the queue: an executor kept past the queue drops its tasks.
-  return [state = state_](Task t) { postToSerialQueue(state->mu, state->cv, state->tasks, state->stopping, std::move(t)); };
+  return [state = state_](Task t) { state->post(std::move(t)); };
 }
 
 void SerialQueue::stop() {
   {
-    std::lock_guard lock(state_->mu);
+    MutexLock lock(state_->mu);
     state_->stopping = true;
   }
-  state_->cv.notify_all();
+  state_->cv.notifyAll();
   if (!thread_.joinable()) return;
   if (isCurrent())
     thread_.detach();
@@ -48,9 +45,9 @@ void SerialQueue::stop() {
 
 void SerialQueue::run(const std::shared_ptr<State>& state) {
   pthread_setname_np(pthread_self(), state->label.substr(0, 15).c_str());
-  std::unique_lock lock(state->mu);
+  MutexLock lock(state->mu);
   while (true) {
-    state->cv.wait(lock, [&] { return state->stopping || !state->tasks.empty(); });
+    while (!state->stopping && state->tasks.empty()) state->cv.wait(state->mu);
     if (state->tasks.empty()) return;
     Task t = std::move(state->tasks.front());
     state->tasks.pop_front();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/docdb/Executor.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::docdb::internal {
 
@@ -29,10 +30,12 @@ class SerialQueue {
   // and it must not touch the freed queue when the task returns.
   struct State {
     std::string label;
-    std::mutex mu;
-    std::condition_variable cv;
-    std::deque<Task> tasks;
-    bool stopping = false;
+    Mutex mu;
+    CondVar cv;
+    std::deque<Task> tasks GUARDED_BY(mu);
+    bool stopping GUARDED_BY(mu) = false;
+    // False (the task dropped) once stopping.
+    bool post(Task task) LOCKS_EXCLUDED(mu);
   };
   static void run(const std::shared_ptr<State>& state);
   std::shared_ptr<State> state_;

@@ -16,6 +16,7 @@
 
 #include "platform/docdb/internal/DocumentStore.h"
 #include "platform/docdb/internal/LogRecords.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::docdb::test {
 
@@ -37,7 +38,7 @@ class PowerCutEnv : public leveldb::EnvWrapper {
   }
   leveldb::Status RenameFile(const std::string& from, const std::string& to) override {
     leveldb::Status s = target()->RenameFile(from, to);
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (s.ok()) {
       auto it = files_.find(from);
       if (it != files_.end()) {
@@ -50,7 +51,7 @@ class PowerCutEnv : public leveldb::EnvWrapper {
     return s;
   }
   leveldb::Status RemoveFile(const std::string& name) override {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     files_.erase(name);
     return target()->RemoveFile(name);
   }
@@ -58,13 +59,13 @@ class PowerCutEnv : public leveldb::EnvWrapper {
   // The power goes now: syncs from here on keep nothing more, and files made
   // from here on are gone after powerCut().
   void freeze() {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     frozen_ = true;
   }
 
   // Call with the stores closed: leaves each written file as a power cut would.
   void powerCut() {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     for (auto& [name, state] : files_) {
       std::error_code ec;
       // The mark of a store's last sync, written beside leveldb, is never synced.
@@ -86,11 +87,11 @@ class PowerCutEnv : public leveldb::EnvWrapper {
   // A store syncs its logs beside leveldb and says so (syncedBeside).
   class File : public leveldb::WritableFile, public internal::DocumentStore::LogSyncListener {
    public:
-    File(std::shared_ptr<State> state, std::mutex& mu, const bool& frozen, leveldb::WritableFile* file)
+    File(std::shared_ptr<State> state, Mutex& mu, const bool& frozen, leveldb::WritableFile* file)
         : state_(std::move(state)), start_(state_->written), mu_(mu), frozen_(frozen), file_(file) {}
     leveldb::Status Append(const leveldb::Slice& data) override {
       leveldb::Status s = file_->Append(data);
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       if (s.ok()) state_->written += data.size();
       return s;
     }
@@ -98,7 +99,7 @@ class PowerCutEnv : public leveldb::EnvWrapper {
     leveldb::Status Flush() override { return file_->Flush(); }
     leveldb::Status Sync() override {
       leveldb::Status s = file_->Sync();
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       if (s.ok() && !frozen_) {
         state_->synced = state_->written;
         state_->everSynced = true;
@@ -106,7 +107,7 @@ class PowerCutEnv : public leveldb::EnvWrapper {
       return s;
     }
     leveldb::Status syncedBeside(uint64_t appended) override {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       if (frozen_) return leveldb::Status::OK();
       state_->synced = std::max(state_->synced, start_ + appended);
       state_->everSynced = true;
@@ -116,21 +117,21 @@ class PowerCutEnv : public leveldb::EnvWrapper {
    private:
     std::shared_ptr<State> state_;
     const uint64_t start_;  // the file's size when it was opened
-    std::mutex& mu_;
-    const bool& frozen_;  // under mu_
+    Mutex& mu_;
+    const bool& frozen_ GUARDED_BY(mu_);
     std::unique_ptr<leveldb::WritableFile> file_;
   };
   void track(const std::string& name, uint64_t existing, leveldb::WritableFile** file) {
     auto state = std::make_shared<State>();
     state->written = state->synced = existing;
     state->everSynced = existing > 0;
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     files_[name] = state;
     *file = new File(state, mu_, frozen_, *file);
   }
-  std::mutex mu_;
-  bool frozen_ = false;
-  std::map<std::string, std::shared_ptr<State>> files_;
+  Mutex mu_;  // also guards the files' State
+  bool frozen_ GUARDED_BY(mu_) = false;
+  std::map<std::string, std::shared_ptr<State>> files_ GUARDED_BY(mu_);
 };
 
 }  // namespace platform::docdb::test
