@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "platform/sync/Mutex.h"
 
 namespace platform::background {
 
@@ -41,9 +42,9 @@ class DesktopApplication : public Application {
     std::string name;
     std::function<void()> expirationHandler;
   };
-  mutable std::mutex mutex_;
-  TaskIdentifier next_ = 1;
-  std::map<TaskIdentifier, Task> tasks_;
+  mutable Mutex mutex_;
+  TaskIdentifier next_ GUARDED_BY(mutex_) = 1;
+  std::map<TaskIdentifier, Task> tasks_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform::background

@@ -17,12 +17,12 @@ void AnalyticsImpl::logEvent(const std::string& name, const std::optional<Analyt
 }
 
 void AnalyticsImpl::setUserId(const std::optional<std::string>& userId) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   userId_ = userId;
 }
 
 std::optional<std::string> AnalyticsImpl::userId() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return userId_;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/cloud/Analytics.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::cloud {
 
@@ -26,8 +27,8 @@ class AnalyticsImpl : public Analytics {
 
  private:
   std::unique_ptr<SpoolFile> spool_;
-  mutable std::mutex mutex_;
-  std::optional<std::string> userId_;
+  mutable Mutex mutex_;
+  std::optional<std::string> userId_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform::cloud

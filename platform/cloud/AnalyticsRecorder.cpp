@@ -3,27 +3,27 @@
 namespace platform::cloud {
 
 void AnalyticsRecorder::logEvent(const std::string& name, const std::optional<AnalyticsParameters>& parameters) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   events_.push_back({name, parameters});
 }
 
 void AnalyticsRecorder::setUserId(const std::optional<std::string>& userId) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   userId_ = userId;
 }
 
 std::optional<std::string> AnalyticsRecorder::userId() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return userId_;
 }
 
 std::vector<RecordedEvent> AnalyticsRecorder::events() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return events_;
 }
 
 void AnalyticsRecorder::clear() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   events_.clear();
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/cloud/Analytics.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::cloud {
 
@@ -25,9 +26,9 @@ class AnalyticsRecorder : public Analytics {
   void clear();
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<RecordedEvent> events_;
-  std::optional<std::string> userId_;
+  mutable Mutex mutex_;
+  std::vector<RecordedEvent> events_ GUARDED_BY(mutex_);
+  std::optional<std::string> userId_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform::cloud

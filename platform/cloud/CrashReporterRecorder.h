@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/cloud/CrashReporter.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::cloud {
 
@@ -17,9 +18,9 @@ class CrashReporterRecorder : public CrashReporter {
   void clear();
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-  std::vector<NonFatalError> errors_;
+  mutable Mutex mutex_;
+  std::vector<std::string> lines_ GUARDED_BY(mutex_);
+  std::vector<NonFatalError> errors_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform::cloud

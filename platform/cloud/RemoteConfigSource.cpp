@@ -5,17 +5,17 @@
 namespace platform::cloud {
 
 void InMemoryRemoteConfigSource::setValues(RemoteConfigValues values) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   values_ = std::move(values);
 }
 
 void InMemoryRemoteConfigSource::setFailing(bool failing) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   failing_ = failing;
 }
 
 int InMemoryRemoteConfigSource::fetchCount() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return fetches_;
 }
 
@@ -24,7 +24,7 @@ void InMemoryRemoteConfigSource::fetch(
   std::optional<RemoteConfigValues> values;
   bool failing;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     ++fetches_;
     failing = failing_;
     if (!failing) values = values_;

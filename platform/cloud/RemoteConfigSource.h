@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include "platform/sync/Mutex.h"
 
 namespace platform::cloud {
 
@@ -30,10 +31,10 @@ class InMemoryRemoteConfigSource : public RemoteConfigSource {
   void fetch(std::function<void(std::optional<RemoteConfigValues>, std::exception_ptr)> done) override;
 
  private:
-  mutable std::mutex mutex_;
-  RemoteConfigValues values_;
-  bool failing_ = false;
-  int fetches_ = 0;
+  mutable Mutex mutex_;
+  RemoteConfigValues values_ GUARDED_BY(mutex_);
+  bool failing_ GUARDED_BY(mutex_) = false;
+  int fetches_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace platform::cloud

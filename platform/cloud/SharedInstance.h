@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include "platform/sync/Mutex.h"
 
 namespace platform::cloud::detail {
 
@@ -11,19 +12,19 @@ template <class Interface, class Default>
 class SharedInstance {
  public:
   std::shared_ptr<Interface> get() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (!instance_) instance_ = std::make_shared<Default>();
     return instance_;
   }
 
   void set(std::shared_ptr<Interface> instance) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     instance_ = std::move(instance);
   }
 
  private:
-  std::mutex mutex_;
-  std::shared_ptr<Interface> instance_;
+  Mutex mutex_;
+  std::shared_ptr<Interface> instance_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform::cloud::detail

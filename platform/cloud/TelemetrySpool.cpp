@@ -147,7 +147,7 @@ SpoolFile::SpoolFile(stdfs::path path, std::uint64_t limit) : path_(std::move(pa
 
 bool SpoolFile::append(const std::string& record) {
   if (record.empty()) return false;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::error_code ec;
   fs::ensureDir(path_.parent_path());
   auto size = stdfs::file_size(path_, ec);

@@ -15,6 +15,7 @@
 
 #include "platform/cloud/Analytics.h"
 #include "platform/cloud/CrashReporter.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::cloud {
 
@@ -31,7 +32,7 @@ class SpoolFile {
  private:
   std::filesystem::path path_;
   std::uint64_t limit_;
-  std::mutex mutex_;
+  Mutex mutex_;
 };
 
 struct SpooledCrashRecord {

@@ -10,6 +10,7 @@
 
 #include "platform/filestore/StorageError.h"
 #include "remote.grpc.pb.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::filestore {
 
@@ -17,16 +18,16 @@ namespace wire = remote::wire;
 
 struct RemoteFileStore::Impl {
   std::unique_ptr<wire::FileService::Stub> stub;
-  std::mutex mu;
-  std::condition_variable cv;
-  std::deque<std::function<void()>> work;
-  bool stopping = false;
+  Mutex mu;
+  CondVar cv;
+  std::deque<std::function<void()>> work GUARDED_BY(mu);
+  bool stopping GUARDED_BY(mu) = false;
   std::thread thread;
 
   void run() {
-    std::unique_lock lock(mu);
+    MutexLock lock(mu);
     while (true) {
-      cv.wait(lock, [&] { return stopping || !work.empty(); });
+      while (!stopping && work.empty()) cv.wait(mu);
       if (work.empty()) return;
       auto job = std::move(work.front());
       work.pop_front();
@@ -36,9 +37,9 @@ struct RemoteFileStore::Impl {
     }
   }
   void post(std::function<void()> job) {
-    std::lock_guard lock(mu);
+    MutexLock lock(mu);
     work.push_back(std::move(job));
-    cv.notify_one();
+    cv.notifyOne();
   }
 
   // The server's refusal as the store's error; anything else is transient.
@@ -101,9 +102,9 @@ RemoteFileStore::RemoteFileStore(const remote::ServerSettings& settings, remote:
 
 RemoteFileStore::~RemoteFileStore() {
   {
-    std::lock_guard lock(impl_->mu);
+    MutexLock lock(impl_->mu);
     impl_->stopping = true;
-    impl_->cv.notify_one();
+    impl_->cv.notifyOne();
   }
   impl_->thread.join();
 }

@@ -65,21 +65,21 @@ UserNotificationCenter::UserNotificationCenter(std::unique_ptr<DesktopNotificati
 }
 
 void UserNotificationCenter::setDelegate(std::weak_ptr<UserNotificationCenterDelegate> delegate) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   delegate_ = std::move(delegate);
 }
 
 void UserNotificationCenter::deliver(const NotificationContent& content) {
   std::shared_ptr<UserNotificationCenterDelegate> delegate;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     delegate = delegate_.lock();
   }
   const auto present = [this, content](unsigned options) {
     if (!(options & (PresentationOption::banner | PresentationOption::list))) return;
     const auto id = sink_->show(content, (options & PresentationOption::sound) != 0);
     if (!id) return;
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     shown_[*id] = content;
   };
   // Without a delegate a notification is shown as it is.
@@ -94,7 +94,7 @@ void UserNotificationCenter::opened(std::uint32_t id) {
   std::shared_ptr<UserNotificationCenterDelegate> delegate;
   std::optional<NotificationContent> content;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     delegate = delegate_.lock();
     if (const auto found = shown_.find(id); found != shown_.end()) {
       content = found->second;

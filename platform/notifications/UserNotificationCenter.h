@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include "platform/sync/Mutex.h"
 
 namespace platform::notifications {
 
@@ -66,9 +67,9 @@ class UserNotificationCenter {
   void opened(std::uint32_t id);
 
   std::unique_ptr<DesktopNotificationSink> sink_;
-  std::mutex mutex_;
-  std::weak_ptr<UserNotificationCenterDelegate> delegate_;
-  std::map<std::uint32_t, NotificationContent> shown_;
+  Mutex mutex_;
+  std::weak_ptr<UserNotificationCenterDelegate> delegate_ GUARDED_BY(mutex_);
+  std::map<std::uint32_t, NotificationContent> shown_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform::notifications

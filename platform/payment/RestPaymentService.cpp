@@ -10,6 +10,7 @@
 #include "platform/http/HttpError.h"
 #include "platform/json/ParseJson.h"
 #include "platform/payment/PaymentService.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::payment {
 
@@ -164,8 +165,8 @@ ConfirmationOutcome failedOutcome(const std::exception_ptr& error) {
 }  // namespace
 
 struct RestPaymentService::Shared {
-  std::mutex mutex;
-  std::map<std::string, std::string> secrets;  // payment id -> client secret
+  Mutex mutex;
+  std::map<std::string, std::string> secrets GUARDED_BY(mutex);  // payment id -> client secret
 };
 
 void PaymentService::addCard(std::shared_ptr<CustomerKeyProvider>, const CardDetails&, MethodCompletion completion) {
@@ -221,7 +222,7 @@ void RestPaymentService::confirmPayment(const std::string& clientSecret, const s
     return;
   }
   {
-    std::lock_guard lock(shared_->mutex);
+    MutexLock lock(shared_->mutex);
     shared_->secrets[intent] = clientSecret;
   }
   auto client = client_;
@@ -318,7 +319,7 @@ void RestPaymentService::addCard(std::shared_ptr<CustomerKeyProvider> keys, cons
 void RestPaymentService::paymentState(const std::string& paymentId, StateCompletion completion) {
   std::string secret;
   {
-    std::lock_guard lock(shared_->mutex);
+    MutexLock lock(shared_->mutex);
     if (auto it = shared_->secrets.find(paymentId); it != shared_->secrets.end()) secret = it->second;
   }
   if (secret.empty()) {

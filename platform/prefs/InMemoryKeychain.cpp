@@ -3,14 +3,14 @@
 namespace platform::prefs {
 
 Keychain::Status InMemoryKeychain::store(std::string_view key, std::string_view secret) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (failing_) return Status::failed;
   items_.insert_or_assign(std::string(key), std::string(secret));
   return Status::ok;
 }
 
 Keychain::ReadResult InMemoryKeychain::read(std::string_view key) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (failing_) return {Status::failed, {}};
   auto it = items_.find(key);
   if (it == items_.end()) return {Status::notFound, {}};
@@ -18,7 +18,7 @@ Keychain::ReadResult InMemoryKeychain::read(std::string_view key) const {
 }
 
 Keychain::Status InMemoryKeychain::remove(std::string_view key) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (failing_) return Status::failed;
   auto it = items_.find(key);
   if (it == items_.end()) return Status::notFound;
@@ -27,7 +27,7 @@ Keychain::Status InMemoryKeychain::remove(std::string_view key) {
 }
 
 void InMemoryKeychain::setFailing(bool failing) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   failing_ = failing;
 }
 

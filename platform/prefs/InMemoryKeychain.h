@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/prefs/Keychain.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::prefs {
 
@@ -20,9 +21,9 @@ class InMemoryKeychain : public Keychain {
   void setFailing(bool failing);
 
  private:
-  mutable std::mutex mutex_;
-  std::map<std::string, std::string, std::less<>> items_;
-  bool failing_ = false;
+  mutable Mutex mutex_;
+  std::map<std::string, std::string, std::less<>> items_ GUARDED_BY(mutex_);
+  bool failing_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace platform::prefs

@@ -27,25 +27,25 @@ void checkUtf8(std::string_view key, const plist::Value& value) {
 }
 
 std::optional<plist::Value> InMemoryUserDefaults::value(std::string_view key) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (const auto* v = values_.find(key)) return *v;
   return std::nullopt;
 }
 
 void InMemoryUserDefaults::set(std::string_view key, plist::Value value) {
   checkUtf8(key, value);
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   values_.set(std::string(key), std::move(value));
   didChange(values_);
 }
 
 void InMemoryUserDefaults::remove(std::string_view key) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (values_.erase(key)) didChange(values_);
 }
 
 plist::Dictionary InMemoryUserDefaults::dictionaryRepresentation() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return values_;
 }
 

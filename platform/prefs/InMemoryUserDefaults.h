@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/prefs/UserDefaults.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::prefs {
 
@@ -24,8 +25,8 @@ class InMemoryUserDefaults : public UserDefaults {
   virtual void didChange(const plist::Dictionary& /*all*/) {}
 
  private:
-  mutable std::mutex mutex_;
-  plist::Dictionary values_;
+  mutable Mutex mutex_;
+  plist::Dictionary values_ GUARDED_BY(mutex_);
 };
 
 // Throws std::invalid_argument when a text (or key) inside `value` is not UTF-8.

@@ -92,7 +92,7 @@ bool KeychainImpl::reachable() const {
 }
 
 bool KeychainImpl::isPersistent() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return reachable();
 }
 
@@ -100,7 +100,7 @@ Keychain::Status KeychainImpl::store(std::string_view key, std::string_view secr
   std::function<void()> tell;
   Status status = Status::ok;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (!reachable()) return fallback_.store(key, secret);
     const std::string k(key), s(secret);
     // The service takes secrets as C text.
@@ -123,7 +123,7 @@ Keychain::Status KeychainImpl::store(std::string_view key, std::string_view secr
 }
 
 Keychain::ReadResult KeychainImpl::read(std::string_view key) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (!reachable()) return fallback_.read(key);
   const std::string k(key);
   std::string why;
@@ -133,7 +133,7 @@ Keychain::ReadResult KeychainImpl::read(std::string_view key) const {
 }
 
 Keychain::Status KeychainImpl::remove(std::string_view key) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (!reachable()) return fallback_.remove(key);
   const std::string k(key);
   std::string why;

@@ -15,6 +15,7 @@
 #include "platform/prefs/InMemoryKeychain.h"
 #include "platform/prefs/Keychain.h"
 #include "platform/prefs/LogSink.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::prefs {
 
@@ -47,13 +48,13 @@ class KeychainImpl : public Keychain {
 
  private:
   // Probes the service once; true when it is reachable.
-  bool reachable() const;
+  bool reachable() const EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
   LogSink log_;
   const Service service_;
-  mutable std::mutex mutex_;
-  mutable int state_ = 0;  // 0 not probed, 1 reachable, 2 unreachable, 3 gave up after a refused store
-  mutable InMemoryKeychain fallback_;
+  mutable Mutex mutex_;
+  mutable int state_ GUARDED_BY(mutex_) = 0;  // 0 not probed, 1 reachable, 2 unreachable, 3 gave up after a refused store
+  mutable InMemoryKeychain fallback_ GUARDED_BY(mutex_);
 };
 
 }  // namespace platform::prefs

@@ -13,13 +13,14 @@
 
 #include "platform/fs/Folders.h"
 #include "platform/json/ParseJson.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::remote {
 
 namespace {
 
-std::mutex gSupplierMutex;
-IdTokenSupplier gSupplier;
+Mutex gSupplierMutex;
+IdTokenSupplier gSupplier GUARDED_BY(gSupplierMutex);
 
 std::string readFile(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -40,7 +41,7 @@ class TokenPlugin final : public grpc::MetadataCredentialsPlugin {
     if (supplier_) {
       token = supplier_();
     } else {
-      std::lock_guard lock(gSupplierMutex);
+      MutexLock lock(gSupplierMutex);
       if (gSupplier) token = gSupplier();
     }
     if (!token) return grpc::Status(grpc::StatusCode::UNAVAILABLE, "the signed-in user's token cannot be had now");
@@ -79,7 +80,7 @@ std::optional<ServerSettings> configuredServer() {
 }
 
 void setIdTokenSupplier(IdTokenSupplier supplier) {
-  std::lock_guard lock(gSupplierMutex);
+  MutexLock lock(gSupplierMutex);
   gSupplier = std::move(supplier);
 }
 

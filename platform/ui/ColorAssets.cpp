@@ -2,12 +2,13 @@
 
 #include <mutex>
 #include <unordered_map>
+#include "platform/sync/Mutex.h"
 
 namespace platform::ui {
 
 namespace {
-std::mutex& lock() {
-  static std::mutex m;
+Mutex& lock() {
+  static Mutex m;
   return m;
 }
 std::unordered_map<std::string, unsigned>& colors() {
@@ -17,12 +18,12 @@ std::unordered_map<std::string, unsigned>& colors() {
 }  // namespace
 
 void registerColor(const std::string& name, unsigned rgb) {
-  std::lock_guard g(lock());
+  MutexLock g(lock());
   colors()[name] = rgb;
 }
 
 std::optional<unsigned> namedColor(const std::string& name) {
-  std::lock_guard g(lock());
+  MutexLock g(lock());
   auto it = colors().find(name);
   if (it == colors().end()) return std::nullopt;
   return it->second;

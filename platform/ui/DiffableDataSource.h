@@ -30,6 +30,8 @@ class DiffableDataSource {
   void setApplier(Applier applier);
 
  private:
+  // Recursive (a holder calls back into itself): clang 14's lock analysis cannot
+  // express one, so what it guards stays unchecked.
   mutable std::recursive_mutex mutex_;
   std::shared_ptr<const DiffableSnapshot> current_ = std::make_shared<DiffableSnapshot>();
   Applier applier_;
