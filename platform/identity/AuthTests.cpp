@@ -25,21 +25,23 @@ class StateLog {
  public:
   explicit StateLog(Auth& auth) {
     auth.addAuthStateDidChangeListener([this](std::shared_ptr<User> user) {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       states_.push_back(user ? user->uid() : "");
-      changed_.notify_all();
+      changed_.notifyAll();
     });
   }
   std::vector<std::string> waitFor(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, 10s, [&] { return states_.size() >= count; });
+    MutexLock lock(mutex_);
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (states_.size() < count && changed_.waitUntil(mutex_, until)) {
+    }
     return states_;
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> states_;
+  Mutex mutex_;
+  CondVar changed_;
+  std::vector<std::string> states_ GUARDED_BY(mutex_);
 };
 
 std::string token(User& user, bool force = false) {

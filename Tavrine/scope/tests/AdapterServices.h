@@ -10,6 +10,7 @@
 
 #include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/Observable.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine::test {
 
@@ -43,20 +44,20 @@ class FixedPermissions : public PermissionResolver {
   bool write = true;
   platform::rx::Observable<bool> membershipReady() const override { return platform::rx::Observable<bool>::just(true); }
   bool canReadInProject(EntityType type, const KnownLanguage&, const ProjectViewModel&) const override {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     askedInProject_.insert(type);
     return true;
   }
   bool canWriteInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return write; }
   // The kinds of record whose rights in a project were asked for.
   std::set<EntityType> askedInProject() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return askedInProject_;
   }
 
  private:
-  mutable std::mutex mutex_;
-  mutable std::set<EntityType> askedInProject_;
+  mutable platform::Mutex mutex_;
+  mutable std::set<EntityType> askedInProject_ GUARDED_BY(mutex_);
 
  public:
   bool canReadInOrg(EntityType, const std::string&) const override { return true; }

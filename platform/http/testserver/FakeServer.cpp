@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include "platform/sync/Mutex.h"
 
 namespace platform::http::test {
 
@@ -54,16 +55,17 @@ struct FakeServer::Impl {
         server(*owned),
         scheme(transport == Transport::plain ? "http" : "https") {}
 
-  mutable std::mutex mutex;
-  std::condition_variable stopSignal;
-  bool stopping = false;
-  std::vector<RecordedRequest> recorded;
-  std::map<std::pair<std::string, std::string>, std::function<CannedResponse(const RecordedRequest&)>> routes;
+  mutable platform::Mutex mutex;
+  platform::CondVar stopSignal;
+  bool stopping GUARDED_BY(mutex) = false;
+  std::vector<RecordedRequest> recorded GUARDED_BY(mutex);
+  std::map<std::pair<std::string, std::string>, std::function<CannedResponse(const RecordedRequest&)>> routes
+      GUARDED_BY(mutex);
 
   CannedResponse answer(const RecordedRequest& request) {
     std::function<CannedResponse(const RecordedRequest&)> handler;
     {
-      std::lock_guard lock(mutex);
+      platform::MutexLock lock(mutex);
       recorded.push_back(request);
       auto it = routes.find({request.method, request.path});
       if (it != routes.end()) handler = it->second;
@@ -87,8 +89,10 @@ struct FakeServer::Impl {
     request.body = body;
     CannedResponse response = answer(request);
     if (response.delay.count() > 0) {
-      std::unique_lock lock(mutex);
-      stopSignal.wait_for(lock, response.delay, [&] { return stopping; });
+      platform::MutexLock lock(mutex);
+      const auto until = std::chrono::steady_clock::now() + response.delay;
+      while (!stopping && stopSignal.waitUntil(mutex, until)) {
+      }
     }
     res.status = response.status;
     for (const auto& [name, value] : response.headers) res.set_header(name, value);
@@ -121,10 +125,10 @@ FakeServer::FakeServer(Transport transport) : impl_(std::make_unique<Impl>(trans
 
 FakeServer::~FakeServer() {
   {
-    std::lock_guard lock(impl_->mutex);
+    platform::MutexLock lock(impl_->mutex);
     impl_->stopping = true;
   }
-  impl_->stopSignal.notify_all();
+  impl_->stopSignal.notifyAll();
   impl_->server.stop();
   impl_->thread.join();
 }
@@ -136,21 +140,24 @@ void FakeServer::on(const std::string& method, const std::string& path, CannedRe
 void FakeServer::onSequence(const std::string& method, const std::string& path,
                             std::vector<CannedResponse> responses) {
   if (responses.empty()) throw std::invalid_argument("onSequence needs at least one response");
-  auto next = std::make_shared<size_t>(0);
+  struct Sequence {
+    platform::Mutex mutex;
+    size_t next GUARDED_BY(mutex) = 0;
+  };
+  auto sequence = std::make_shared<Sequence>();
   auto shared = std::make_shared<std::vector<CannedResponse>>(std::move(responses));
   // Called under no lock of ours, possibly from several server threads.
-  auto mutex = std::make_shared<std::mutex>();
-  onRequest(method, path, [next, shared, mutex](const RecordedRequest&) {
-    std::lock_guard lock(*mutex);
-    size_t index = std::min(*next, shared->size() - 1);
-    ++*next;
+  onRequest(method, path, [sequence, shared](const RecordedRequest&) {
+    platform::MutexLock lock(sequence->mutex);
+    size_t index = std::min(sequence->next, shared->size() - 1);
+    ++sequence->next;
     return (*shared)[index];
   });
 }
 
 void FakeServer::onRequest(const std::string& method, const std::string& path,
                            std::function<CannedResponse(const RecordedRequest&)> handler) {
-  std::lock_guard lock(impl_->mutex);
+  platform::MutexLock lock(impl_->mutex);
   impl_->routes[{method, path}] = std::move(handler);
 }
 
@@ -161,12 +168,12 @@ std::string FakeServer::url(std::string_view path) const {
 }
 
 std::vector<RecordedRequest> FakeServer::requests() const {
-  std::lock_guard lock(impl_->mutex);
+  platform::MutexLock lock(impl_->mutex);
   return impl_->recorded;
 }
 
 RecordedRequest FakeServer::lastRequest() const {
-  std::lock_guard lock(impl_->mutex);
+  platform::MutexLock lock(impl_->mutex);
   if (impl_->recorded.empty()) {
     ADD_FAILURE() << "the fake server has received no request";
     return {};
@@ -175,12 +182,12 @@ RecordedRequest FakeServer::lastRequest() const {
 }
 
 size_t FakeServer::requestCount() const {
-  std::lock_guard lock(impl_->mutex);
+  platform::MutexLock lock(impl_->mutex);
   return impl_->recorded.size();
 }
 
 void FakeServer::clearRequests() {
-  std::lock_guard lock(impl_->mutex);
+  platform::MutexLock lock(impl_->mutex);
   impl_->recorded.clear();
 }
 

@@ -15,6 +15,7 @@
 #include "Tavrine/preferences/AuthenticatedUserDetails.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/PublishSubject.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine::test {
 
@@ -41,13 +42,13 @@ class FakeUserProvider {
 
  private:
   platform::rx::BehaviorRelay<std::optional<FakeUser>>& relay(const std::string& uid) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto it = relays_.find(uid);
     if (it == relays_.end()) it = relays_.emplace(uid, std::nullopt).first;
     return it->second;
   }
-  std::mutex mutex_;
-  std::map<std::string, platform::rx::BehaviorRelay<std::optional<FakeUser>>> relays_;
+  platform::Mutex mutex_;
+  std::map<std::string, platform::rx::BehaviorRelay<std::optional<FakeUser>>> relays_ GUARDED_BY(mutex_);
 };
 
 enum class FakeEvent { userSignedOut };
@@ -59,17 +60,17 @@ struct FakeOnboardingState {
 class FakeSettings {
  public:
   void saveAuthenticatedUserDetails(const std::optional<AuthenticatedUserDetails>& details) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     saved_.push_back(details);
   }
   std::vector<std::optional<AuthenticatedUserDetails>> saved() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return saved_;
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<std::optional<AuthenticatedUserDetails>> saved_;
+  mutable platform::Mutex mutex_;
+  std::vector<std::optional<AuthenticatedUserDetails>> saved_ GUARDED_BY(mutex_);
 };
 
 struct Types {
@@ -91,24 +92,26 @@ template <class T>
 class Collected {
  public:
   void add(const T& value) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     values_.push_back(value);
-    changed_.notify_all();
+    changed_.notifyAll();
   }
   std::vector<T> waitFor(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return values_.size() >= count; });
+    platform::MutexLock lock(mutex_);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (values_.size() < count && changed_.waitUntil(mutex_, until)) {
+    }
     return values_;
   }
   std::vector<T> now() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return values_;
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<T> values_;
+  platform::Mutex mutex_;
+  platform::CondVar changed_;
+  std::vector<T> values_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavrine::test
