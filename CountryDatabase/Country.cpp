@@ -8,6 +8,7 @@
 
 #include "CountryDatabase/Terralogue.h"
 #include "platform/json/ParseJson.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine::countries {
 
@@ -208,33 +209,36 @@ std::shared_ptr<Country> Country::decode(std::string_view stored) {
   auto country = std::shared_ptr<Country>(new Country(Stored{}, std::move(alpha2), std::move(alpha3),
                                                       std::move(english), std::move(localized), std::move(labelList),
                                                       ascending));
-  country->locales_ = std::move(localeList);
-  country->wiki_ = std::move(facts);
+  {
+    platform::MutexLock lock(country->mutex_);
+    country->locales_ = std::move(localeList);
+    country->wiki_ = std::move(facts);
+  }
   return country;
 }
 
 std::vector<std::string> Country::locales() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return locales_;
 }
 
 void Country::setLocales(std::vector<std::string> locales) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   locales_ = std::move(locales);
 }
 
 void Country::appendLocale(std::string locale) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   locales_.push_back(std::move(locale));
 }
 
 Wiki Country::wiki() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return wiki_;
 }
 
 void Country::setWiki(Wiki wiki) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   wiki_ = std::move(wiki);
 }
 

@@ -18,6 +18,7 @@
 #include "CountryDatabase/AddressLabel.h"
 #include "CountryDatabase/Wiki.h"
 #include "platform/images/RgbaImage.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine::countries {
 
@@ -84,9 +85,9 @@ class Country {
   std::string localizedName_;
   std::vector<AddressLabel> addressLabels_;
   bool preferesAscendingAddressScope_;
-  mutable std::mutex mutex_;
-  std::vector<std::string> locales_;
-  Wiki wiki_;
+  mutable platform::Mutex mutex_;
+  std::vector<std::string> locales_ GUARDED_BY(mutex_);
+  Wiki wiki_ GUARDED_BY(mutex_);
 };
 
 // The 249 records of the built-in table, in alpha-2 order, each built on its

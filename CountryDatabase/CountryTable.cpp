@@ -8,6 +8,7 @@
 
 #include "CountryDatabase/Country.h"
 #include "CountryDatabase/CountryTable.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine::countries {
 
@@ -335,7 +336,7 @@ std::shared_ptr<Country> recordAt(size_t index) {
 
 // A special record: built once, replaceable.
 struct Special {
-  std::mutex mutex;
+  platform::Mutex mutex;
   std::shared_ptr<Country> country;
 };
 
@@ -349,7 +350,7 @@ Special& unknownSlot() {
 }
 
 std::shared_ptr<Country> read(Special& slot, const char* alpha3, const char* name, const char* alpha2) {
-  std::lock_guard lock(slot.mutex);
+  platform::MutexLock lock(slot.mutex);
   if (!slot.country) slot.country = std::make_shared<Country>(alpha3, name, alpha2, std::vector<AddressLabel>{}, true);
   return slot.country;
 }
@@ -357,7 +358,7 @@ std::shared_ptr<Country> read(Special& slot, const char* alpha3, const char* nam
 void assign(Special& slot, std::shared_ptr<Country> country, const char* alpha3, const char* name,
             const char* alpha2) {
   read(slot, alpha3, name, alpha2);
-  std::lock_guard lock(slot.mutex);
+  platform::MutexLock lock(slot.mutex);
   slot.country = std::move(country);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine::countries {
 
@@ -157,11 +158,11 @@ class CountryPicker::TableSource : public CountryPickerDataSource {
  public:
   explicit TableSource(CountryPicker* screen) : screen_(screen) {}
   void detach() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     screen_ = nullptr;
   }
   void apply(CountryPickerSnapshot snapshot, bool, std::function<void()> completion) override {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!screen_) return;
     QPointer<CountryPicker> screen = screen_;
     QMetaObject::invokeMethod(
@@ -175,7 +176,7 @@ class CountryPicker::TableSource : public CountryPickerDataSource {
   }
 
  private:
-  std::mutex mutex_;
+  platform::Mutex mutex_;
   CountryPicker* screen_;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/rx/Observable.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Time.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine::countries {
 
@@ -220,7 +221,7 @@ void CountryPickerPresenter::restoreSelections() {
 
 void CountryPickerPresenter::addCountry(std::shared_ptr<Country> country, IndexPath path) {
   {
-    std::lock_guard lock(selectionMutex_);
+    platform::MutexLock lock(selectionMutex_);
     insertCountry(formSelectedCountries_, country);
   }
   countrySelectionRelay.accept({std::move(country), true, path, false, true});
@@ -245,7 +246,7 @@ void CountryPickerPresenter::selectCountry(std::shared_ptr<Country> country, Ind
 
 void CountryPickerPresenter::deselectCountry(std::shared_ptr<Country> country, IndexPath path) {
   {
-    std::lock_guard lock(selectionMutex_);
+    platform::MutexLock lock(selectionMutex_);
     removeCountry(formSelectedCountries_, *country);
   }
   countrySelectionRelay.accept({std::move(country), false, path, false, true});
@@ -273,17 +274,17 @@ void CountryPickerPresenter::clearSelections() {
         break;
       }
   }
-  std::lock_guard lock(selectionMutex_);
+  platform::MutexLock lock(selectionMutex_);
   formSelectedCountries_.clear();
 }
 
 CountrySet CountryPickerPresenter::selectedCountries() const {
-  std::lock_guard lock(selectionMutex_);
+  platform::MutexLock lock(selectionMutex_);
   return formSelectedCountries_;
 }
 
 void CountryPickerPresenter::setSelectedCountries(CountrySet countries) {
-  std::lock_guard lock(selectionMutex_);
+  platform::MutexLock lock(selectionMutex_);
   formSelectedCountries_ = std::move(countries);
 }
 

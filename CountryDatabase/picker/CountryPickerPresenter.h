@@ -21,6 +21,7 @@
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/Scheduler.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine::countries {
 
@@ -114,8 +115,8 @@ class CountryPickerPresenter : public std::enable_shared_from_this<CountryPicker
   std::shared_ptr<Country> countryAt(IndexPath path) const;
   void addCountry(std::shared_ptr<Country> country, IndexPath path);
 
-  mutable std::mutex selectionMutex_;
-  CountrySet formSelectedCountries_;
+  mutable platform::Mutex selectionMutex_;
+  CountrySet formSelectedCountries_ GUARDED_BY(selectionMutex_);
   platform::rx::DisposeBag cancellables_;
 };
 

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "platform/rx/ops/Combine.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -25,7 +26,7 @@ rx::Observable<ProjectViewModel> projectAccessLost(rx::Observable<std::vector<Me
   return rx::Observable<ProjectViewModel>::create([memberships, selectedProject](rx::AnyObserver<ProjectViewModel> observer) {
     // The project last seen granted; a loss is told once.
     struct Seen {
-      std::mutex mutex;
+      platform::Mutex mutex;
       std::optional<std::string> grantedProjectId;
     };
     auto seen = std::make_shared<Seen>();
@@ -35,7 +36,7 @@ rx::Observable<ProjectViewModel> projectAccessLost(rx::Observable<std::vector<Me
           const bool granted = !project.id.empty() && membershipsGrant(current, project);
           bool lost = false;
           {
-            std::lock_guard lock(seen->mutex);
+            platform::MutexLock lock(seen->mutex);
             if (granted) {
               seen->grantedProjectId = project.id;
             } else if (seen->grantedProjectId && *seen->grantedProjectId == project.id) {

@@ -21,6 +21,7 @@
 #include "platform/rx/Observable.h"
 #include "platform/rx/ReplaySubject.h"
 #include "platform/rx/Single.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -43,7 +44,7 @@ class BaseProvider {
   void signOutCleanUp() {
     std::map<std::string, platform::docdb::ListenerRegistration> listeners;
     {
-      std::lock_guard lock(mutex_);
+      platform::MutexLock lock(mutex_);
       listeners.swap(identifiableFirestoreListeners);
       identifiableCollectionObservables.clear();
       // Kept streams would be dead after the clean-up; forget them too.
@@ -53,7 +54,7 @@ class BaseProvider {
   }
 
   std::size_t listenerCount() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return identifiableFirestoreListeners.size();
   }
 
@@ -65,7 +66,7 @@ class BaseProvider {
   platform::rx::Observable<Records> keyedCollection(
       const std::string& key,
       const std::function<platform::docdb::ListenerRegistration(std::function<void(const Records&)>)>& listen) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (auto it = identifiableCollectionObservables.find(key); it != identifiableCollectionObservables.end()) {
       return it->second;
     }
@@ -76,10 +77,10 @@ class BaseProvider {
     return stream;
   }
 
-  std::map<std::string, platform::docdb::ListenerRegistration> identifiableFirestoreListeners;
-  std::map<std::string, platform::rx::Observable<Records>> identifiableCollectionObservables;
-  std::map<std::string, platform::rx::Observable<std::optional<ProviderData>>> identifiableEntityObservables;
-  mutable std::mutex mutex_;
+  std::map<std::string, platform::docdb::ListenerRegistration> identifiableFirestoreListeners GUARDED_BY(mutex_);
+  std::map<std::string, platform::rx::Observable<Records>> identifiableCollectionObservables GUARDED_BY(mutex_);
+  std::map<std::string, platform::rx::Observable<std::optional<ProviderData>>> identifiableEntityObservables GUARDED_BY(mutex_);
+  mutable platform::Mutex mutex_;
 
  private:
   [[noreturn]] static void mustOverride() {

@@ -16,6 +16,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -124,7 +125,7 @@ rx::Observable<std::vector<MessageViewModel>> MessageProvider::observeCollection
 rx::Observable<std::vector<MessageViewModel>> MessageProvider::observeMessages(const std::string& threadId) {
   using Messages = std::vector<MessageViewModel>;
   if (isBlank(threadId)) return rx::Observable<Messages>::empty();
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (auto it = identifiableCollectionObservables.find(threadId); it != identifiableCollectionObservables.end())
     return it->second;
   rx::ReplaySubject<Messages> subject(1);

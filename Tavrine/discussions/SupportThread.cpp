@@ -7,6 +7,7 @@
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "platform/rx/ops/Transform.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -98,7 +99,7 @@ rx::Observable<std::vector<ThreadViewModel>> ThreadProvider::observeCollection(c
 
 rx::Observable<std::vector<ThreadViewModel>> ThreadProvider::observeThreads(const UserViewModel& user) {
   using Threads = std::vector<ThreadViewModel>;
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (auto it = identifiableCollectionObservables.find(user.id); it != identifiableCollectionObservables.end())
     return it->second;
   rx::ReplaySubject<Threads> subject(1);

@@ -19,6 +19,7 @@
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -76,7 +77,7 @@ void GitIntegrationRunner::reportProgress(const std::string& key, ProgressMessag
                                           const std::string& note) {
   float value = 0;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     // Done is the whole, whatever the sixths add up to.
     value = stage == ProgressMessage::done ? 1.0f : progressTracker_[key] + kOneSixth;
     progressTracker_[key] = value;
@@ -153,7 +154,7 @@ rx::Single<GitubCreatePRResponse> GitIntegrationRunner::makeRun(std::shared_ptr<
   const auto scheduler = dependencies.networkScheduler;
   {
     // Every run counts its progress afresh.
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     progressTracker_.erase(r->key);
   }
   // The guard of a step: nothing once the runner is gone, jobCanceled once

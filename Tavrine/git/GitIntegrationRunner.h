@@ -27,6 +27,7 @@
 #include "Tavrine/git/GenericProgressAdapter.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/PublishRelay.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -87,8 +88,8 @@ class GitIntegrationRunner : public GitRunTracking, public std::enable_shared_fr
   static platform::rx::Single<bool> finish(std::weak_ptr<GitIntegrationRunner> weak, std::shared_ptr<Run> run);
 
   platform::rx::PublishRelay<ProgressPayload> progress_;
-  std::mutex mutex_;
-  std::map<std::string, float> progressTracker_;
+  platform::Mutex mutex_;
+  std::map<std::string, float> progressTracker_ GUARDED_BY(mutex_);
   platform::rx::DisposeBag disposeBag_;
 };
 

@@ -4,6 +4,7 @@
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "platform/rx/ops/Scheduling.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -27,7 +28,7 @@ void PermissionResolverImpl::observeMemberships() {
   auto subscription = observableMemberships.subscribeOn(networkScheduler).subscribe([weak](const Memberships& list) {
     if (auto self = weak.lock()) self->take(list);
   });
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   disposeBag_.insert(std::move(subscription));
 }
 
@@ -42,7 +43,7 @@ void PermissionResolverImpl::take(const Memberships& memberships) {
   }
   platform::rx::ReplaySubject<bool> relay(1);
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     held_ = std::move(held);
     membershipInfoLoaded_ = true;
     relay = membershipReadyRelay_;
@@ -51,24 +52,24 @@ void PermissionResolverImpl::take(const Memberships& memberships) {
 }
 
 auto PermissionResolverImpl::held() const -> std::shared_ptr<const Held> {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return held_;
 }
 
 auto PermissionResolverImpl::allMembershipInfo() const -> Memberships { return held()->memberships; }
 
 bool PermissionResolverImpl::membershipInfoLoaded() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return membershipInfoLoaded_;
 }
 
 platform::rx::ReplaySubject<bool> PermissionResolverImpl::membershipReadyRelay() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return membershipReadyRelay_;
 }
 
 void PermissionResolverImpl::resetMembershipReadiness() {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   membershipReadyRelay_ = platform::rx::ReplaySubject<bool>(1);
   membershipInfoLoaded_ = false;
 }

@@ -14,6 +14,7 @@
 #include "Tavrine/members/PermissionResolver.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/ReplaySubject.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::rx {
 class Scheduler;
@@ -58,10 +59,10 @@ class PermissionResolverImpl : public PermissionResolver, public std::enable_sha
   void take(const Memberships& memberships);
   std::shared_ptr<const Held> held() const;
 
-  mutable std::mutex mutex_;
-  std::shared_ptr<const Held> held_;
+  mutable platform::Mutex mutex_;
+  std::shared_ptr<const Held> held_ GUARDED_BY(mutex_);
   platform::rx::ReplaySubject<bool> membershipReadyRelay_{1};
-  bool membershipInfoLoaded_ = false;
+  bool membershipInfoLoaded_ GUARDED_BY(mutex_) = false;
   platform::rx::DisposeBag disposeBag_;
 };
 

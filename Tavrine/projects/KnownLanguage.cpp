@@ -11,6 +11,7 @@
 #include "Tavrine/shared/StrictJson.h"
 #include "platform/strings/Strings.h"
 #include "platform/json/ParseJson.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -60,11 +61,11 @@ const KnownLanguage* pooled(const KnownLanguage& language) {
   for (const auto* entry : recent) {
     if (entry && *entry == language) return entry;
   }
-  static std::mutex mutex;
+  static platform::Mutex mutex;
   static auto* pool = new std::unordered_set<KnownLanguage>();  // never freed: references outlive statics
   const KnownLanguage* entry;
   {
-    std::lock_guard lock(mutex);
+    platform::MutexLock lock(mutex);
     entry = &*pool->insert(language).first;
   }
   recent[next++ % recent.size()] = entry;

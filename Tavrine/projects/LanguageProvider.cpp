@@ -9,6 +9,7 @@
 #include "Tavrine/projects/KnownLocaleIds.h"
 #include "Tavrine/shared/IcuUtf8.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -124,7 +125,7 @@ const std::map<std::string, KnownLanguage>& LanguageProviderImpl::supportedLangu
 std::optional<KnownLanguage> LanguageProviderImpl::knownLanguage(std::string_view localeId) const {
   static const std::unordered_set<std::string_view> ids(knownLocaleIds().begin(), knownLocaleIds().end());
   if (!isTableLocaleId(localeId) || !ids.count(localeId)) return std::nullopt;
-  std::lock_guard lock(builtMutex_);
+  platform::MutexLock lock(builtMutex_);
   auto it = built_.find(localeId);
   if (it == built_.end()) {
     std::string id(localeId);

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "Tavrine/projects/KnownLanguage.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -56,8 +57,8 @@ class LanguageProviderImpl : public LanguageProvider {
   }
 
  private:
-  mutable std::mutex builtMutex_;
-  mutable std::map<std::string, KnownLanguage, std::less<>> built_;
+  mutable platform::Mutex builtMutex_;
+  mutable std::map<std::string, KnownLanguage, std::less<>> built_ GUARDED_BY(builtMutex_);
 };
 
 // A fixed table, for tests and tools.

@@ -11,6 +11,7 @@
 #include <set>
 #include <tuple>
 #include <sstream>
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 namespace {
@@ -63,9 +64,9 @@ std::optional<PluralForm> formNamed(const icu::UnicodeString& keyword) {
 
 // Rules by locale id, built once; null for a language ICU has no rules for.
 const Rules* rulesFor(std::string_view localeId) {
-  static std::mutex mutex;
+  static platform::Mutex mutex;
   static std::map<std::string, std::unique_ptr<Rules>, std::less<>> cache;
-  std::lock_guard lock(mutex);
+  platform::MutexLock lock(mutex);
   if (const auto it = cache.find(localeId); it != cache.end()) return it->second.get();
   std::unique_ptr<Rules> rules;
   const auto language = languageSubtag(localeId);

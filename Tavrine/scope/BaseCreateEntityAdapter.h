@@ -52,6 +52,7 @@
 #include "platform/ui/AnyHashable.h"
 #include "platform/ui/DiffableDataSource.h"
 #include "platform/ui/IndexPath.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::ui {
 class CollectionViewCell;
@@ -126,36 +127,36 @@ class BaseCreateEntityAdapter : public CreateEntityAdapter,
 
   // ---- locked state
 
-  Entity registeredEntity() const { return locked([&] { return registeredEntity_; }); }
-  void setRegisteredEntity(Entity entity) { locked([&] { registeredEntity_ = std::move(entity); }); }
-  UserViewModel signedInUser() const { return locked([&] { return signedInUser_; }); }
-  void setSignedInUser(UserViewModel user) { locked([&] { signedInUser_ = std::move(user); }); }
-  ProjectViewModel currentProject() const { return locked([&] { return currentProject_; }); }
-  void setCurrentProject(ProjectViewModel project) { locked([&] { currentProject_ = std::move(project); }); }
-  OrganizationViewModel currentOrg() const { return locked([&] { return currentOrg_; }); }
-  void setCurrentOrg(OrganizationViewModel org) { locked([&] { currentOrg_ = std::move(org); }); }
-  bool canUserEditEntity() const { return locked([&] { return canUserEditEntity_; }); }
-  void setCanUserEditEntity(bool can) { locked([&] { canUserEditEntity_ = can; }); }
-  UserInteractionStatus userInteractionStatusForEntity() const { return locked([&] { return interactionStatus_; }); }
-  void setUserInteractionStatusForEntity(UserInteractionStatus s) { locked([&] { interactionStatus_ = s; }); }
-  std::set<std::string> selectedItemIds() const { return locked([&] { return selectedItemIds_; }); }
-  void setSelectedItemIds(std::set<std::string> ids) { locked([&] { selectedItemIds_ = std::move(ids); }); }
-  std::set<IndexPath> indexPathsToRestoreSelections() const { return locked([&] { return restoreSelections_; }); }
-  void setIndexPathsToRestoreSelections(std::set<IndexPath> p) { locked([&] { restoreSelections_ = std::move(p); }); }
-  TransactionMode transactionMode() const { return locked([&] { return transactionMode_; }); }
+  Entity registeredEntity() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return registeredEntity_; }); }
+  void setRegisteredEntity(Entity entity) { locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { registeredEntity_ = std::move(entity); }); }
+  UserViewModel signedInUser() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return signedInUser_; }); }
+  void setSignedInUser(UserViewModel user) { locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { signedInUser_ = std::move(user); }); }
+  ProjectViewModel currentProject() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return currentProject_; }); }
+  void setCurrentProject(ProjectViewModel project) { locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { currentProject_ = std::move(project); }); }
+  OrganizationViewModel currentOrg() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return currentOrg_; }); }
+  void setCurrentOrg(OrganizationViewModel org) { locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { currentOrg_ = std::move(org); }); }
+  bool canUserEditEntity() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return canUserEditEntity_; }); }
+  void setCanUserEditEntity(bool can) { locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { canUserEditEntity_ = can; }); }
+  UserInteractionStatus userInteractionStatusForEntity() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return interactionStatus_; }); }
+  void setUserInteractionStatusForEntity(UserInteractionStatus s) { locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { interactionStatus_ = s; }); }
+  std::set<std::string> selectedItemIds() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return selectedItemIds_; }); }
+  void setSelectedItemIds(std::set<std::string> ids) { locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { selectedItemIds_ = std::move(ids); }); }
+  std::set<IndexPath> indexPathsToRestoreSelections() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return restoreSelections_; }); }
+  void setIndexPathsToRestoreSelections(std::set<IndexPath> p) { locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { restoreSelections_ = std::move(p); }); }
+  TransactionMode transactionMode() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return transactionMode_; }); }
   // Keeps the relay in step: the mode and its stream always change together.
   void setTransactionMode(TransactionMode mode) {
-    locked([&] { transactionMode_ = mode; });
+    locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { transactionMode_ = mode; });
     activeTransactionModeRelay.accept(mode);
   }
-  DataSource dataSource() const { return locked([&] { return dataSource_; }); }
-  void setDataSource(DataSource source) { locked([&] { dataSource_ = std::move(source); }); }
-  DataSource tableDataSource() const { return locked([&] { return tableDataSource_; }); }
-  void setTableDataSource(DataSource source) { locked([&] { tableDataSource_ = std::move(source); }); }
-  ItemMap indexPathToDataMapper() const { return locked([&] { return itemMap_; }); }
-  void setIndexPathToDataMapper(ItemMap map) { locked([&] { itemMap_ = std::move(map); }); }
+  DataSource dataSource() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return dataSource_; }); }
+  void setDataSource(DataSource source) { locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { dataSource_ = std::move(source); }); }
+  DataSource tableDataSource() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return tableDataSource_; }); }
+  void setTableDataSource(DataSource source) { locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { tableDataSource_ = std::move(source); }); }
+  ItemMap indexPathToDataMapper() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return itemMap_; }); }
+  void setIndexPathToDataMapper(ItemMap map) { locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { itemMap_ = std::move(map); }); }
   std::optional<AnyHashable> mappedItem(IndexPath path) const {
-    return locked([&]() -> std::optional<AnyHashable> {
+    return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) -> std::optional<AnyHashable> {
       auto it = itemMap_.find(path);
       if (it == itemMap_.end()) return std::nullopt;
       return it->second;
@@ -312,9 +313,7 @@ class BaseCreateEntityAdapter : public CreateEntityAdapter,
           if (!self) return;
           auto list = self->items(s);
           const int k = Traits::sectionIndex(s);
-          self->locked([&] {
-            for (std::size_t i = 0; i < list.size(); ++i) self->itemMap_[IndexPath{k, static_cast<int>(i)}] = list[i];
-          });
+          self->mapSectionItems(k, list);
         })
         .disposed(disposeBag);
   }
@@ -326,7 +325,7 @@ class BaseCreateEntityAdapter : public CreateEntityAdapter,
     std::vector<AnyHashable> sections;
     for (Section s : Traits::allCases()) sections.emplace_back(s);
     snapshot.appendSections(sections);
-    locked([&] { itemMap_.clear(); });
+    locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { itemMap_.clear(); });
     for (Section s : Traits::allCases()) appendSectionItems(s, snapshot);
     DataSource target = usesCollectionView() ? dataSource() : tableDataSource();
     if (!target) return;
@@ -339,7 +338,7 @@ class BaseCreateEntityAdapter : public CreateEntityAdapter,
     DataSource target = collection ? dataSource() : tableDataSource();
     if (!target) return;
     auto snapshot = target->snapshot();
-    locked([&] {
+    locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
       for (Section s : sections) {
         const int k = Traits::sectionIndex(s);
         std::erase_if(itemMap_, [k](const auto& entry) { return entry.first.section == k; });
@@ -382,16 +381,19 @@ class BaseCreateEntityAdapter : public CreateEntityAdapter,
   void appendSectionItems(Section section, platform::ui::DiffableSnapshot& snapshot) {
     auto list = items(section);
     const int k = Traits::sectionIndex(section);
-    locked([&] {
-      for (std::size_t i = 0; i < list.size(); ++i) itemMap_[IndexPath{k, static_cast<int>(i)}] = list[i];
-    });
+    mapSectionItems(k, list);
     snapshot.appendItems(list, AnyHashable(section));
+  }
+
+  void mapSectionItems(int section, const std::vector<AnyHashable>& list) {
+    platform::MutexLock guard(mutex_);
+    for (std::size_t i = 0; i < list.size(); ++i) itemMap_[IndexPath{section, static_cast<int>(i)}] = list[i];
   }
 
  protected:
   template <typename F>
   auto locked(F f) const {
-    std::lock_guard<std::mutex> guard(mutex_);
+    platform::MutexLock guard(mutex_);
     return f();
   }
 
@@ -434,19 +436,19 @@ class BaseCreateEntityAdapter : public CreateEntityAdapter,
   const platform::rx::BehaviorRelay<ValidForm> validFormRelay_{ValidForm{false, false}};
   const platform::rx::PublishRelay<bool> isDeletableEntityRelay_;
 
-  mutable std::mutex mutex_;
-  Entity registeredEntity_;
-  UserViewModel signedInUser_;
-  ProjectViewModel currentProject_;
-  OrganizationViewModel currentOrg_;
-  bool canUserEditEntity_ = false;
-  UserInteractionStatus interactionStatus_ = UserInteractionStatus::notAllowed;
-  std::set<std::string> selectedItemIds_;
-  std::set<IndexPath> restoreSelections_;
-  TransactionMode transactionMode_ = TransactionMode::create;
-  DataSource dataSource_;
-  DataSource tableDataSource_;
-  ItemMap itemMap_;
+  mutable platform::Mutex mutex_;
+  Entity registeredEntity_ GUARDED_BY(mutex_);
+  UserViewModel signedInUser_ GUARDED_BY(mutex_);
+  ProjectViewModel currentProject_ GUARDED_BY(mutex_);
+  OrganizationViewModel currentOrg_ GUARDED_BY(mutex_);
+  bool canUserEditEntity_ GUARDED_BY(mutex_) = false;
+  UserInteractionStatus interactionStatus_ GUARDED_BY(mutex_) = UserInteractionStatus::notAllowed;
+  std::set<std::string> selectedItemIds_ GUARDED_BY(mutex_);
+  std::set<IndexPath> restoreSelections_ GUARDED_BY(mutex_);
+  TransactionMode transactionMode_ GUARDED_BY(mutex_) = TransactionMode::create;
+  DataSource dataSource_ GUARDED_BY(mutex_);
+  DataSource tableDataSource_ GUARDED_BY(mutex_);
+  ItemMap itemMap_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavrine

@@ -60,6 +60,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/ui/DiffableDataSource.h"
 #include "platform/rx/ElementInstances.h"
+#include "platform/sync/Mutex.h"
 
 class QWidget;
 
@@ -193,22 +194,22 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   platform::rx::SerialDisposable primaryQuerySubscription;
 
   // The item shown at each index path, for the cell providers.
-  ItemMap indexPathToDataMapper() const { return locked([&] { return itemMap_; }); }
+  ItemMap indexPathToDataMapper() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return itemMap_; }); }
   std::optional<AnyHashable> mappedItem(IndexPath path) const {
-    return locked([&]() -> std::optional<AnyHashable> {
+    return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) -> std::optional<AnyHashable> {
       auto it = itemMap_.find(path);
       if (it == itemMap_.end()) return std::nullopt;
       return it->second;
     });
   }
-  void setMappedItem(IndexPath path, AnyHashable item) { locked([&] { itemMap_[path] = std::move(item); }); }
+  void setMappedItem(IndexPath path, AnyHashable item) { locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { itemMap_[path] = std::move(item); }); }
   // Maps a section's items from its first row on; rows past them keep what they had.
   void mapSectionItems(int section, const std::vector<AnyHashable>& list) {
-    locked([&] {
+    locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
       for (std::size_t i = 0; i < list.size(); ++i) itemMap_[IndexPath{section, static_cast<int>(i)}] = list[i];
     });
   }
-  void clearMappedItems() { locked([&] { itemMap_.clear(); }); }
+  void clearMappedItems() { locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { itemMap_.clear(); }); }
 
   // The loaded records (primary) and the second list some screens keep (finished tasks and
   // orders, prebuilt filters, ...). Pickers read them on the GUI thread while loads replace
@@ -216,14 +217,14 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   struct EntityLists {
     std::vector<ViewModel> primary, secondary;
   };
-  std::vector<ViewModel> primaryEntities() const { return locked([&] { return primaryEntities_; }); }
-  std::vector<ViewModel> secondaryEntities() const { return locked([&] { return secondaryEntities_; }); }
+  std::vector<ViewModel> primaryEntities() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return primaryEntities_; }); }
+  std::vector<ViewModel> secondaryEntities() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return secondaryEntities_; }); }
   // Both from one moment, so a record moved from one list to the other is seen once.
-  EntityLists entityLists() const { return locked([&] { return EntityLists{primaryEntities_, secondaryEntities_}; }); }
-  void setPrimaryEntities(std::vector<ViewModel> list) { locked([&] { primaryEntities_.swap(list); }); }
-  void setSecondaryEntities(std::vector<ViewModel> list) { locked([&] { secondaryEntities_.swap(list); }); }
+  EntityLists entityLists() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return EntityLists{primaryEntities_, secondaryEntities_}; }); }
+  void setPrimaryEntities(std::vector<ViewModel> list) { locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { primaryEntities_.swap(list); }); }
+  void setSecondaryEntities(std::vector<ViewModel> list) { locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { secondaryEntities_.swap(list); }); }
   void setEntityLists(std::vector<ViewModel> primary, std::vector<ViewModel> secondary) {
-    locked([&] {
+    locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
       primaryEntities_.swap(primary);
       secondaryEntities_.swap(secondary);
     });
@@ -290,7 +291,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
       for (std::size_t i = 0; i < list.size(); ++i) map[IndexPath{Traits::sectionIndex(s), static_cast<int>(i)}] = list[i];
       snapshot.appendItems(list, AnyHashable(s));
     }
-    locked([&] { itemMap_ = std::move(map); });
+    locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { itemMap_ = std::move(map); });
     auto target = usesCollectionView() ? dataSource.get() : tableDataSource.get();
     if (!target) return;
     auto weak = this->weak_from_this();
@@ -328,7 +329,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
       lists.emplace_back(Traits::sectionIndex(s), std::move(list));
     }
     // The sections' rows change in one step, as in applySnapshot.
-    locked([&] {
+    locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
       for (const auto& entry : lists) {
         const int index = entry.first;
         std::erase_if(itemMap_, [index](const auto& kv) { return isIndexPathInSection(kv.first, index); });
@@ -504,7 +505,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
     for (int i = 0; i < static_cast<int>(filteredEntityList.size()); ++i)
       paths.push_back({Traits::primarySelectableSection, i});
     if (Traits::secondarySelectableSection > 0) {
-      const int secondaryCount = locked([&] { return static_cast<int>(secondaryEntities_.size()); });
+      const int secondaryCount = locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return static_cast<int>(secondaryEntities_.size()); });
       for (int i = 0; i < secondaryCount; ++i) paths.push_back({Traits::secondarySelectableSection, i});
     }
     return paths;
@@ -600,13 +601,14 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
  private:
   template <typename F>
   auto locked(F f) const {
-    std::lock_guard<std::mutex> guard(mutex_);
+    platform::MutexLock guard(mutex_);
     return f();
   }
 
-  mutable std::mutex mutex_;
-  ItemMap itemMap_;
-  std::vector<ViewModel> primaryEntities_, secondaryEntities_;
+  mutable platform::Mutex mutex_;
+  ItemMap itemMap_ GUARDED_BY(mutex_);
+  std::vector<ViewModel> primaryEntities_ GUARDED_BY(mutex_);
+  std::vector<ViewModel> secondaryEntities_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavrine

@@ -9,6 +9,7 @@
 
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -20,13 +21,13 @@ class FieldsFormAdapter : public BaseCreateEntityAdapter<Entity, Section> {
  protected:
   template <typename F>
   auto withFields(F f) const {
-    std::lock_guard lock(fieldsMutex_);
+    platform::MutexLock lock(fieldsMutex_);
     return f(fields_);
   }
 
  private:
-  mutable std::mutex fieldsMutex_;
-  mutable Fields fields_;
+  mutable platform::Mutex fieldsMutex_;
+  mutable Fields fields_ GUARDED_BY(fieldsMutex_);
 };
 
 template <typename Entity, typename Section, typename Fields>

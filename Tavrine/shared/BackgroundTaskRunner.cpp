@@ -1,4 +1,5 @@
 #include "Tavrine/shared/BackgroundTaskRunner.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -12,14 +13,14 @@ void BackgroundTaskRunnerImpl::beginTask(const std::string& name) {
   const auto id = uiApplication->beginBackgroundTask(name, [weak, name] {
     if (auto self = weak.lock()) self->endTask(name);
   });
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   taskNameAndIdentifier_[name] = id;
 }
 
 void BackgroundTaskRunnerImpl::endTask(const std::string& name) {
   platform::background::TaskIdentifier id = platform::background::invalidTask;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto it = taskNameAndIdentifier_.find(name);
     if (it == taskNameAndIdentifier_.end()) return;
     id = it->second;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/background/BackgroundTasks.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -33,8 +34,8 @@ class BackgroundTaskRunnerImpl : public BackgroundTaskRunner,
   const std::shared_ptr<platform::background::Application> uiApplication;
 
  private:
-  std::mutex mutex_;
-  std::map<std::string, platform::background::TaskIdentifier> taskNameAndIdentifier_;
+  platform::Mutex mutex_;
+  std::map<std::string, platform::background::TaskIdentifier> taskNameAndIdentifier_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavrine

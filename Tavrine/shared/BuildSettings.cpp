@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/fs/Folders.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -55,7 +56,7 @@ const std::string& shippedSettings() {
 }
 
 struct ProcessDefaults {
-  std::mutex mutex;
+  platform::Mutex mutex;
   std::map<std::string, std::string, std::less<>> values;
 };
 
@@ -68,7 +69,7 @@ ProcessDefaults& processDefaults() {
 
 void setProcessDefaultSetting(std::string_view name, std::string value) {
   auto& d = processDefaults();
-  std::lock_guard lock(d.mutex);
+  platform::MutexLock lock(d.mutex);
   d.values[std::string(name)] = std::move(value);
 }
 
@@ -94,7 +95,7 @@ std::optional<std::string> BuildSettings::value(std::string_view name) {
   if (auto v = valueIn(in, name)) return v;
   {
     auto& d = processDefaults();
-    std::lock_guard lock(d.mutex);
+    platform::MutexLock lock(d.mutex);
     if (auto it = d.values.find(name); it != d.values.end()) return it->second;
   }
   std::istringstream shipped(shippedSettings());

@@ -15,6 +15,7 @@
 
 #include "Tavrine/shared/Locales.h"
 #include "Tavrine/shared/IcuUtf8.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -25,8 +26,8 @@ UDate toUDate(Date date) { return date * 1000.0; }
 // ICU writes the host zone's name into one static buffer on every detection,
 // so detections from several threads at once race on it.
 icu::TimeZone* hostTimeZone() {
-  static std::mutex detecting;
-  const std::lock_guard<std::mutex> lock(detecting);
+  static platform::Mutex detecting;
+  const platform::MutexLock lock(detecting);
   return icu::TimeZone::detectHostTimeZone();
 }
 

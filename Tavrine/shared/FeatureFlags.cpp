@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/rx/ops/Transform.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -57,7 +58,7 @@ std::optional<bool> readFlagBool(const FeatureFlag& flag, const RemoteConfigValu
 }
 
 platform::rx::ReplaySubject<RemoteConfigValue> FeatureFlagProviderImpl::stream(const FeatureFlag& flag) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   auto it = ffStreamDictionary_.find(flag);
   if (it == ffStreamDictionary_.end()) it = ffStreamDictionary_.emplace(flag, platform::rx::ReplaySubject<RemoteConfigValue>(1)).first;
   return it->second;
@@ -72,7 +73,7 @@ platform::rx::Observable<FeatureFlagValue> FeatureFlagProviderImpl::observeValue
 }
 
 bool FeatureFlagProviderImpl::cachedBool(const FeatureFlag& flag, bool defaultValue) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   auto it = cachedValues_.find(flag);
   if (it == cachedValues_.end()) return defaultValue;
   return readFlagBool(flag, it->second).value_or(defaultValue);
@@ -80,14 +81,14 @@ bool FeatureFlagProviderImpl::cachedBool(const FeatureFlag& flag, bool defaultVa
 
 void FeatureFlagProviderImpl::write(const FeatureFlag& flag, const RemoteConfigValue& value) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     cachedValues_.insert_or_assign(flag, value);
   }
   stream(flag).onNext(value);
 }
 
 std::size_t FeatureFlagProviderImpl::streamCount() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return ffStreamDictionary_.size();
 }
 

@@ -19,6 +19,7 @@
 #include "platform/cloud/RemoteConfigValue.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/ReplaySubject.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -72,9 +73,9 @@ class FeatureFlagProviderImpl final : public FeatureFlagProvider {
  private:
   platform::rx::ReplaySubject<platform::cloud::RemoteConfigValue> stream(const FeatureFlag& flag);
 
-  mutable std::mutex mutex_;
+  mutable platform::Mutex mutex_;
   std::map<FeatureFlag, platform::rx::ReplaySubject<platform::cloud::RemoteConfigValue>> ffStreamDictionary_;
-  std::map<FeatureFlag, platform::cloud::RemoteConfigValue> cachedValues_;
+  std::map<FeatureFlag, platform::cloud::RemoteConfigValue> cachedValues_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavrine

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include "platform/sync/Mutex.h"
 
 #ifndef TAVRINE_SCHEME_NAME
 #define TAVRINE_SCHEME_NAME "desk-dev-debug"
@@ -14,7 +15,7 @@ namespace tavrine {
 
 namespace {
 
-std::mutex mutex;
+platform::Mutex mutex;
 
 std::map<std::string, std::optional<std::string>, std::less<>>& overrides() {
   static std::map<std::string, std::optional<std::string>, std::less<>> map;
@@ -25,7 +26,7 @@ std::map<std::string, std::optional<std::string>, std::less<>>& overrides() {
 
 std::optional<std::string> InfoDictionary::value(std::string_view key) {
   {
-    std::lock_guard lock(mutex);
+    platform::MutexLock lock(mutex);
     auto it = overrides().find(key);
     if (it != overrides().end()) return it->second;
   }
@@ -35,12 +36,12 @@ std::optional<std::string> InfoDictionary::value(std::string_view key) {
 }
 
 void InfoDictionary::setValueForTesting(std::string_view key, std::optional<std::string> value) {
-  std::lock_guard lock(mutex);
+  platform::MutexLock lock(mutex);
   overrides().insert_or_assign(std::string(key), std::move(value));
 }
 
 void InfoDictionary::resetForTesting() {
-  std::lock_guard lock(mutex);
+  platform::MutexLock lock(mutex);
   overrides().clear();
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <ostream>
 #include <unordered_set>
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -22,12 +23,12 @@ const std::string* pooled(std::string_view text) {
   for (const auto* entry : recent) {
     if (entry && *entry == text) return entry;
   }
-  static std::mutex mutex;
+  static platform::Mutex mutex;
   // Never freed: entries are referred to from values that outlive statics.
   static auto* pool = new std::unordered_set<std::string, TextHash, std::equal_to<>>();
   const std::string* entry;
   {
-    std::lock_guard lock(mutex);
+    platform::MutexLock lock(mutex);
     auto found = pool->find(text);
     entry = found != pool->end() ? &*found : &*pool->emplace(text).first;
   }

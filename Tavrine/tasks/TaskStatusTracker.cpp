@@ -6,6 +6,7 @@
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -29,14 +30,14 @@ rx::Observable<bool> TaskStatusTrackerImpl::trackTasks(const std::string& projec
 }
 
 std::optional<TaskViewModel> TaskStatusTrackerImpl::trackedTask(const std::string& taskId) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   auto found = taskIdsToTasks_.find(taskId);
   if (found == taskIdsToTasks_.end()) return std::nullopt;
   return found->second;
 }
 
 void TaskStatusTrackerImpl::rebuild(const std::vector<TaskViewModel>& tasks) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   taskIdsToTasks_.clear();
   compositeIdsToTaskIds_.clear();
   compositeIdsToJobIds_.clear();
@@ -76,7 +77,7 @@ std::optional<std::pair<TaskJobViewModel, TaskViewModel>> TaskStatusTrackerImpl:
 
 std::optional<std::pair<TaskJobViewModel, TaskViewModel>> TaskStatusTrackerImpl::pendingJob(
     const std::string& keyId, const TranslationValueViewModel& value, const UserViewModel& user) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return pendingJobLocked(valueKeyOf(keyId, value), value.localeId, user.id);
 }
 
@@ -84,7 +85,7 @@ bool TaskStatusTrackerImpl::isPartOfPendingJobFor(const std::string& keyId, cons
                                                   const std::string& userId) const {
   const std::string valueKey = valueKeyOf(keyId, value);
   const std::string answerKey = valueKey + "|~|" + userId;
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (auto cached = cachedResponses_.find(answerKey); cached != cachedResponses_.end()) return cached->second;
   const bool answer = pendingJobLocked(valueKey, value.localeId, userId).has_value();
   cachedResponses_[answerKey] = answer;
@@ -118,7 +119,7 @@ rx::Single<std::optional<TaskJobViewModel>> TaskStatusTrackerImpl::completeJob(c
       .observeOn(genericScheduler)
       .map([weak, updated, valueKey, answerKey](const TaskJobViewModel& job) -> Answer {
         if (auto self = weak.lock()) {
-          std::lock_guard lock(self->mutex_);
+          platform::MutexLock lock(self->mutex_);
           self->compositeIdsToJobIds_.erase(valueKey);
           self->compositeIdsToTaskIds_.erase(valueKey);
           self->taskIdsToTasks_[updated.id] = updated;
@@ -129,12 +130,12 @@ rx::Single<std::optional<TaskJobViewModel>> TaskStatusTrackerImpl::completeJob(c
 }
 
 std::size_t TaskStatusTrackerImpl::trackedTaskCount() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return taskIdsToTasks_.size();
 }
 
 std::size_t TaskStatusTrackerImpl::cachedAnswerCount() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return cachedResponses_.size();
 }
 

@@ -19,6 +19,7 @@
 #include "platform/rx/Observable.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/Single.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -57,15 +58,16 @@ class TaskStatusTrackerImpl : public TaskStatusTracker, public std::enable_share
   void rebuild(const std::vector<TaskViewModel>& tasks);
   std::optional<std::pair<TaskJobViewModel, TaskViewModel>> pendingJobLocked(const std::string& valueKey,
                                                                              const std::string& localeId,
-                                                                             const std::string& userId) const;
+                                                                             const std::string& userId) const
+      EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   bool isPartOfPendingJobFor(const std::string& keyId, const TranslationValueViewModel& value,
                              const std::string& userId) const;
 
-  mutable std::mutex mutex_;
-  std::map<std::string, TaskViewModel> taskIdsToTasks_;
-  std::map<std::string, std::string> compositeIdsToTaskIds_;
-  std::map<std::string, std::string> compositeIdsToJobIds_;
-  mutable std::map<std::string, bool> cachedResponses_;
+  mutable platform::Mutex mutex_;
+  std::map<std::string, TaskViewModel> taskIdsToTasks_ GUARDED_BY(mutex_);
+  std::map<std::string, std::string> compositeIdsToTaskIds_ GUARDED_BY(mutex_);
+  std::map<std::string, std::string> compositeIdsToJobIds_ GUARDED_BY(mutex_);
+  mutable std::map<std::string, bool> cachedResponses_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavrine

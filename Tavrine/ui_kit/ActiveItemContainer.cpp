@@ -5,14 +5,14 @@
 namespace tavrine {
 
 void ActiveItemContainer::add(const std::string& id) {
-  locked([&] {
+  locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
     if (!allowsMultiSelection) backingDataStore_.clear();
     backingDataStore_.insert(id);
   });
 }
 
 std::optional<std::string> ActiveItemContainer::first() const {
-  return locked([&]() -> std::optional<std::string> {
+  return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) -> std::optional<std::string> {
     if (backingDataStore_.empty()) return std::nullopt;
     return *backingDataStore_.begin();
   });

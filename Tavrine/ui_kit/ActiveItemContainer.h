@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -23,20 +24,20 @@ class ActiveItemContainer {
 
   void add(const std::string& id);
   void remove(const std::string& id) {
-    locked([&] { backingDataStore_.erase(id); });
+    locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { backingDataStore_.erase(id); });
   }
   bool contains(const std::string& id) const {
-    return locked([&] { return backingDataStore_.count(id) != 0; });
+    return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return backingDataStore_.count(id) != 0; });
   }
   void removeAll() {
-    locked([&] { backingDataStore_.clear(); });
+    locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { backingDataStore_.clear(); });
   }
   // A copy: the set may change as soon as the lock is let go.
   std::set<std::string> ids() const {
-    return locked([&] { return backingDataStore_; });
+    return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return backingDataStore_; });
   }
   bool empty() const {
-    return locked([&] { return backingDataStore_.empty(); });
+    return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return backingDataStore_.empty(); });
   }
   // The lowest active id; with single selection, the one.
   std::optional<std::string> first() const;
@@ -51,12 +52,12 @@ class ActiveItemContainer {
  private:
   template <typename F>
   std::invoke_result_t<F> locked(F f) const {
-    std::lock_guard<std::mutex> guard(mutex_);
+    platform::MutexLock guard(mutex_);
     return f();
   }
 
-  mutable std::mutex mutex_;
-  std::set<std::string> backingDataStore_;
+  mutable platform::Mutex mutex_;
+  std::set<std::string> backingDataStore_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavrine

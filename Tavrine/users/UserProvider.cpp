@@ -13,6 +13,7 @@
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -84,7 +85,7 @@ rx::Observable<Users> UserProvider::observeUsers(const std::vector<std::string>&
 
 rx::Observable<Users> UserProvider::batchObservable(const std::vector<std::string>& batch) {
   const std::string key = batchKey(batch);
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (auto it = identifiableCollectionObservables.find(key); it != identifiableCollectionObservables.end()) {
     return it->second;
   }
@@ -104,7 +105,7 @@ rx::Observable<Users> UserProvider::batchObservable(const std::vector<std::strin
                 if (auto provider = weak.lock()) {
                   std::optional<docdb::ListenerRegistration> failed;
                   {
-                    std::lock_guard lock(provider->mutex_);
+                    platform::MutexLock lock(provider->mutex_);
                     if (auto it = provider->identifiableFirestoreListeners.find(key);
                         it != provider->identifiableFirestoreListeners.end()) {
                       failed = it->second;
@@ -142,7 +143,7 @@ rx::Observable<Users> UserProvider::batchObservable(const std::vector<std::strin
 rx::Observable<std::optional<UserViewModel>> UserProvider::observeUserByFirebaseUserId(const std::string& firebaseUserId) {
   std::shared_ptr<AccountFeed> feed;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!accountFeed_) {
       feed = std::make_shared<AccountFeed>();
       accountFeed_ = feed;
@@ -293,7 +294,7 @@ rx::Single<UserViewModel> UserProvider::deleteRecord(const UserViewModel& user) 
 void UserProvider::cleanUpAfterSignOut() {
   std::shared_ptr<AccountFeed> feed;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     feed.swap(accountFeed_);
   }
   if (feed) feed->userByFirebaseIdListener.remove();

@@ -16,6 +16,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -47,7 +48,7 @@ std::shared_ptr<DeeplinkManagerImpl> DeeplinkManagerImpl::make(Dependencies depe
 DeeplinkManagerImpl::DeeplinkManagerImpl(Dependencies dependencies) : services_(std::move(dependencies)) {}
 
 std::optional<UserViewModel> DeeplinkManagerImpl::signedInUser() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return signedInUser_;
 }
 
@@ -58,7 +59,7 @@ void DeeplinkManagerImpl::bind() {
       .subscribe([weak](const UserViewModel& user) {
         auto self = weak.lock();
         if (!self) return;
-        std::lock_guard lock(self->mutex_);
+        platform::MutexLock lock(self->mutex_);
         if (user.id.empty()) self->signedInUser_.reset();
         else self->signedInUser_ = user;
       })

@@ -27,6 +27,7 @@
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/SerialDisposable.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -85,8 +86,8 @@ class DeeplinkManagerImpl : public DeeplinkManager, public std::enable_shared_fr
   void showDisplayError(const MentionNotificationPayload& payload, const std::exception_ptr& error);
 
   const Dependencies services_;
-  mutable std::mutex mutex_;
-  std::optional<UserViewModel> signedInUser_;
+  mutable platform::Mutex mutex_;
+  std::optional<UserViewModel> signedInUser_ GUARDED_BY(mutex_);
   platform::rx::SerialDisposable openingDiscussion_;
   platform::rx::DisposeBag disposeBag_;
 };

@@ -31,6 +31,7 @@
 #include "platform/docdb/Timestamp.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/PublishSubject.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -112,18 +113,18 @@ class CreateAddressAdapter : public BaseCreateEntityAdapter<BillingAddressViewMo
  private:
   template <typename F>
   auto withFields(F f) const {
-    std::lock_guard lock(fieldsMutex_);
+    platform::MutexLock lock(fieldsMutex_);
     return f(fields_);
   }
   template <typename F>
   auto withFields(F f) {
-    std::lock_guard lock(fieldsMutex_);
+    platform::MutexLock lock(fieldsMutex_);
     return f(fields_);
   }
   TextEntryViewModel textRow(std::string text, std::string placeholder, std::int64_t identifier) const;
 
-  mutable std::mutex fieldsMutex_;
-  AddressFormFields fields_;
+  mutable platform::Mutex fieldsMutex_;
+  AddressFormFields fields_ GUARDED_BY(fieldsMutex_);
 };
 
 // Where the form's country requests open: the built-in picker (its host builds it and

@@ -1,41 +1,42 @@
 #include "Tavrine/billing/payment/PaymentContext.h"
 
 #include "Tavrine/shared/TavrineError.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
 void PaymentContext::setDelegate(std::weak_ptr<PaymentContextDelegate> delegate) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   delegate_ = std::move(delegate);
 }
 
 std::shared_ptr<PaymentContextDelegate> PaymentContext::delegate() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return delegate_.lock();
 }
 
 void PaymentContext::setSelectedPaymentOption(std::optional<platform::payment::PaymentMethodOption> option) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     selected_ = std::move(option);
   }
   if (auto d = delegate()) d->paymentContextDidChange(*this);
 }
 
 std::optional<platform::payment::PaymentMethodOption> PaymentContext::selectedPaymentOption() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return selected_;
 }
 
 void PaymentContext::setAuthenticator(std::function<bool(const std::string&)> authenticator) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   authenticator_ = std::move(authenticator);
 }
 
 bool PaymentContext::authenticate(const std::string& pageUrl) {
   std::function<bool(const std::string&)> authenticator;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     authenticator = authenticator_;
   }
   return authenticator && authenticator(pageUrl);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/payment/PaymentService.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -57,10 +58,10 @@ class PaymentContext : public platform::payment::AuthenticationContext,
   bool authenticate(const std::string& pageUrl) override;
 
  private:
-  mutable std::mutex mutex_;
-  std::weak_ptr<PaymentContextDelegate> delegate_;
-  std::optional<platform::payment::PaymentMethodOption> selected_;
-  std::function<bool(const std::string&)> authenticator_;
+  mutable platform::Mutex mutex_;
+  std::weak_ptr<PaymentContextDelegate> delegate_ GUARDED_BY(mutex_);
+  std::optional<platform::payment::PaymentMethodOption> selected_ GUARDED_BY(mutex_);
+  std::function<bool(const std::string&)> authenticator_ GUARDED_BY(mutex_);
   std::atomic<bool> inProgress_{false};
 };
 

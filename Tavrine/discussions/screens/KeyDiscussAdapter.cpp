@@ -16,6 +16,7 @@
 #include "platform/rx/ops/Time.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -79,27 +80,27 @@ KeyDiscussAdapter::KeyDiscussAdapter(Dependencies dependencies) : services(std::
 }
 
 std::string KeyDiscussAdapter::activeKeyId() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return activeKeyId_;
 }
 
 std::vector<MessageDisplayConfig> KeyDiscussAdapter::availableMessages() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return availableMessages_;
 }
 
 std::vector<ProjectMemberViewModel> KeyDiscussAdapter::membersWithinProject() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return membersWithinProject_;
 }
 
 MessageDeliveryProgress KeyDiscussAdapter::deliveryProgress() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return deliveryProgress_;
 }
 
 KeyDiscussAdapter::Scope KeyDiscussAdapter::scope() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   Scope s = scope_;
   // A discussion opened from a notification belongs to the notification's project.
   if (deeplinkedOrgId_) s.org.id = *deeplinkedOrgId_;
@@ -112,7 +113,7 @@ KeyDiscussAdapter::Scope KeyDiscussAdapter::scope() const {
 
 void KeyDiscussAdapter::registerKey(const std::string& keyId, std::vector<MentionViewModel> unreadMentions) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     activeKeyId_ = keyId;
     preregisteredMentions_ = unreadMentions;
   }
@@ -123,7 +124,7 @@ void KeyDiscussAdapter::openDiscussion(const std::string& orgId, const std::stri
                                        std::vector<MentionViewModel> unreadMentions) {
   bool scopeChanged = false;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     scopeChanged = deeplinkedOrgId_ != orgId || deeplinkedProjectId_ != projectId;
     deeplinkedOrgId_ = orgId;
     deeplinkedProjectId_ = projectId;
@@ -146,7 +147,7 @@ void KeyDiscussAdapter::bind() {
       .subscribe([weak](const std::tuple<UserViewModel, OrganizationViewModel, ProjectViewModel>& s) {
         auto self = weak.lock();
         if (!self) return;
-        std::lock_guard lock(self->mutex_);
+        platform::MutexLock lock(self->mutex_);
         self->scope_ = Scope{std::get<0>(s), std::get<1>(s), std::get<2>(s)};
       })
       .disposed(disposeBag);
@@ -191,7 +192,7 @@ void KeyDiscussAdapter::registerProjectMembers(const std::vector<ProjectMemberVi
     offered.push_back(m);
     users.push_back(m.associatedUser);
   }
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   membersWithinProject_ = std::move(offered);
   usersWithinProject_ = std::move(users);
 }
@@ -200,7 +201,7 @@ rx::Observable<KeyDiscussAdapter::Delivery> KeyDiscussAdapter::withResolvedAutho
   const std::string me = scope().user.id;
   std::vector<std::string> unknown;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (const auto& m : delivery.messages) {
       if (m.createdBy == me) continue;
       const bool known = std::any_of(usersWithinProject_.begin(), usersWithinProject_.end(),
@@ -217,7 +218,7 @@ rx::Observable<KeyDiscussAdapter::Delivery> KeyDiscussAdapter::withResolvedAutho
     if (!self) return Delivery{};
     const auto s = self->scope();
     Delivery resolved{delivery.keyId, delivery.unreadMentions, {}};
-    std::lock_guard lock(self->mutex_);
+    platform::MutexLock lock(self->mutex_);
     for (const auto& u : users)
       if (std::none_of(self->usersWithinProject_.begin(), self->usersWithinProject_.end(),
                        [&](const UserViewModel& known) { return known.id == u.id; }))
@@ -258,7 +259,7 @@ void KeyDiscussAdapter::applyDisplayConfigs(const Delivery& delivery, std::vecto
   bool arrived = false;
   std::size_t count = 0;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     const auto& previous = availableMessages_;
     arrived = !previous.empty() && !configs.empty() && previous.front().message.id == configs.front().message.id &&
               !configs.back().isOutgoingMessage && configs.back().message.id != previous.back().message.id;
@@ -274,7 +275,7 @@ void KeyDiscussAdapter::reloadMessages() {
   std::string keyId;
   std::vector<MentionViewModel> unread;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     keyId = activeKeyId_;
     unread = preregisteredMentions_;
   }
@@ -300,7 +301,7 @@ std::vector<KeyDiscussAdapter::MentionCompletion> KeyDiscussAdapter::mentionComp
 }
 
 std::optional<std::string> KeyDiscussAdapter::mentionedUserId(const std::string& memberId) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   for (const auto& m : membersWithinProject_)
     if (m.id == memberId) return m.associatedUser.id;
   return std::nullopt;
@@ -321,7 +322,7 @@ void KeyDiscussAdapter::sendMessages(const ChatMessage& message) {
   const auto s = scope();
   const std::string keyId = activeKeyId();
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     deliveryProgress_ = {static_cast<int>(message.attachedImages.size()) + (hasText ? 1 : 0), 0};
   }
   showSendingActivity.accept(true);
@@ -392,7 +393,7 @@ void KeyDiscussAdapter::didStoreMessage(const KeyMessageViewModel& message) {
 void KeyDiscussAdapter::advanceDeliveryProgress() {
   bool done = false;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (deliveryProgress_.currentlyProcessedMessageIndex + 1 < deliveryProgress_.numberOfMessagesBeingSent)
       ++deliveryProgress_.currentlyProcessedMessageIndex;
     else
@@ -410,7 +411,7 @@ void KeyDiscussAdapter::announceMentions(const KeyMessageViewModel& message, con
   for (const auto& [userId, readDate] : mention.mentionedUsers) {
     std::optional<UserViewModel> user;
     {
-      std::lock_guard lock(mutex_);
+      platform::MutexLock lock(mutex_);
       for (const auto& u : usersWithinProject_)
         if (u.id == userId) {
           user = u;

@@ -38,6 +38,7 @@
 #include "platform/rx/ReplaySubject.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/Single.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -171,15 +172,16 @@ class KeyDiscussAdapter : public BaseNonSpecializedAdapter, public std::enable_s
   void advanceDeliveryProgress();
   void announceMentions(const KeyMessageViewModel& message, const MentionViewModel& mention);
 
-  mutable std::mutex mutex_;
-  Scope scope_;
-  std::optional<std::string> deeplinkedOrgId_, deeplinkedProjectId_;
-  std::string activeKeyId_;
-  std::vector<MentionViewModel> preregisteredMentions_;
-  std::vector<ProjectMemberViewModel> membersWithinProject_;
-  std::vector<UserViewModel> usersWithinProject_;
-  std::vector<MessageDisplayConfig> availableMessages_;
-  MessageDeliveryProgress deliveryProgress_;
+  mutable platform::Mutex mutex_;
+  Scope scope_ GUARDED_BY(mutex_);
+  std::optional<std::string> deeplinkedOrgId_ GUARDED_BY(mutex_);
+  std::optional<std::string> deeplinkedProjectId_ GUARDED_BY(mutex_);
+  std::string activeKeyId_ GUARDED_BY(mutex_);
+  std::vector<MentionViewModel> preregisteredMentions_ GUARDED_BY(mutex_);
+  std::vector<ProjectMemberViewModel> membersWithinProject_ GUARDED_BY(mutex_);
+  std::vector<UserViewModel> usersWithinProject_ GUARDED_BY(mutex_);
+  std::vector<MessageDisplayConfig> availableMessages_ GUARDED_BY(mutex_);
+  MessageDeliveryProgress deliveryProgress_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavrine

@@ -87,6 +87,8 @@ class CreateThreadAdapter : public FieldsFormAdapter<ThreadViewModel, CreateThre
   std::shared_ptr<CreateThreadAdapter> self();
   EntityPayload payload(const ThreadViewModel& thread, TransactionMode mode) const;
   const platform::rx::PublishRelay<bool> draftChangedRelay;
+  // Recursive (a holder calls back into itself): clang 14's lock analysis cannot
+  // express one, so what it guards stays unchecked.
   std::recursive_mutex validityMutex_;
 };
 

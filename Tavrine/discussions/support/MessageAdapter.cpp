@@ -12,6 +12,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Time.h"
 #include "platform/rx/ops/Transform.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -36,22 +37,22 @@ MessageAdapter::MessageAdapter(Dependencies dependencies) : services(std::move(d
 }
 
 std::string MessageAdapter::activeThreadId() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return activeThreadId_;
 }
 
 std::vector<SupportMessageDisplayConfig> MessageAdapter::availableMessages() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return availableMessages_;
 }
 
 MessageDeliveryProgress MessageAdapter::deliveryProgress() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return deliveryProgress_;
 }
 
 UserViewModel MessageAdapter::signedInUser() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return signedInUser_;
 }
 
@@ -63,7 +64,7 @@ void MessageAdapter::setActiveThread(const std::string& threadId) {
   std::string id = threadId;
   if (id.empty() && services.entityIdGenerator) id = services.entityIdGenerator->newDocumentId();
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     isInitialLoad_ = true;
     activeThreadId_ = id;
   }
@@ -112,7 +113,7 @@ void MessageAdapter::load() {
       .doOnNext([weak](const UserViewModel& user) {
         auto self = weak.lock();
         if (!self) return;
-        std::lock_guard lock(self->mutex_);
+        platform::MutexLock lock(self->mutex_);
         self->signedInUser_ = user;
       })
       .flatMapLatest([threadIds](const UserViewModel&) { return threadIds; })
@@ -172,7 +173,7 @@ rx::Observable<MessageAdapter::Delivery> MessageAdapter::resolveAuthors(const De
 void MessageAdapter::applyDisplayConfigs(std::vector<SupportMessageDisplayConfig> configs) {
   bool arrived = false;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     const auto& previous = availableMessages_;
     // Only a new last message of the same conversation, written by somebody else, rings.
     arrived = !previous.empty() && !configs.empty() && previous.front().message.id == configs.front().message.id &&
@@ -211,7 +212,7 @@ void MessageAdapter::sendMessages(const std::vector<ComposedItem>& composed) {
   const UserViewModel me = signedInUser();
   const std::string threadId = activeThreadId();
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     deliveryProgress_ = {static_cast<int>(items.size()), 0};
   }
   showSendingActivity.accept(true);
@@ -267,7 +268,7 @@ void MessageAdapter::sendMessage(const MessageViewModel& message, const Composed
 void MessageAdapter::advanceDeliveryProgress() {
   bool done = false;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (deliveryProgress_.currentlyProcessedMessageIndex + 1 < deliveryProgress_.numberOfMessagesBeingSent)
       ++deliveryProgress_.currentlyProcessedMessageIndex;
     else

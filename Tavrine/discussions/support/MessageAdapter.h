@@ -31,6 +31,7 @@
 #include "platform/rx/ReplaySubject.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/Single.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -115,12 +116,12 @@ class MessageAdapter : public BaseNonSpecializedAdapter, public std::enable_shar
   void sendMessage(const MessageViewModel& message, const ComposedItem& item);
   void advanceDeliveryProgress();
 
-  mutable std::mutex mutex_;
-  UserViewModel signedInUser_ = UserViewModel::initEmpty();
-  std::string activeThreadId_;
-  std::vector<SupportMessageDisplayConfig> availableMessages_;
-  MessageDeliveryProgress deliveryProgress_;
-  bool isInitialLoad_ = true;
+  mutable platform::Mutex mutex_;
+  UserViewModel signedInUser_ GUARDED_BY(mutex_) = UserViewModel::initEmpty();
+  std::string activeThreadId_ GUARDED_BY(mutex_);
+  std::vector<SupportMessageDisplayConfig> availableMessages_ GUARDED_BY(mutex_);
+  MessageDeliveryProgress deliveryProgress_ GUARDED_BY(mutex_);
+  bool isInitialLoad_ GUARDED_BY(mutex_) = true;
 };
 
 }  // namespace tavrine

@@ -9,6 +9,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Time.h"
 #include "platform/rx/ops/Transform.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -27,23 +28,23 @@ ThreadAdapter::ThreadAdapter(Dependencies dependencies) : services(std::move(dep
 }
 
 std::optional<StatefulThread> ThreadAdapter::row(platform::ui::IndexPath path) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (path.section != 0 || path.item < 0 || path.item >= static_cast<int>(rows_.size())) return std::nullopt;
   return rows_[static_cast<std::size_t>(path.item)];
 }
 
 std::vector<StatefulThread> ThreadAdapter::rows() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return rows_;
 }
 
 std::optional<std::string> ThreadAdapter::activeItemId() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return activeItemId_;
 }
 
 UserViewModel ThreadAdapter::signedInUser() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return signedInUser_;
 }
 
@@ -78,7 +79,7 @@ void ThreadAdapter::configureBindings() {
       .doOnNext([weak](const UserViewModel& user) {
         auto self = weak.lock();
         if (!self) return;
-        std::lock_guard lock(self->mutex_);
+        platform::MutexLock lock(self->mutex_);
         self->signedInUser_ = user;
         self->shouldScrollToItemAfterSelectionsRestored_ = true;
       })
@@ -148,7 +149,7 @@ rx::Observable<ThreadAdapter::Loaded> ThreadAdapter::resolveCreators(const UserV
     if (!self) return std::nullopt;
     std::vector<StatefulThread> shown;
     {
-      std::lock_guard lock(self->mutex_);
+      platform::MutexLock lock(self->mutex_);
       shown = self->rows_;
     }
     Loaded loaded{user, {}};
@@ -157,7 +158,7 @@ rx::Observable<ThreadAdapter::Loaded> ThreadAdapter::resolveCreators(const UserV
     annotated.reserve(threads.size());
     for (const auto& t : threads) annotated.push_back(self->annotateThread(t, user, found, support, shown, newThread, reply));
     {
-      std::lock_guard lock(self->mutex_);
+      platform::MutexLock lock(self->mutex_);
       for (const auto& t : annotated) loaded.rows.push_back(self->makeRow(t));
     }
     if (newThread) self->newThreadHasBeenInitiatedRelay.accept(true);
@@ -208,7 +209,7 @@ void ThreadAdapter::markSeen(const ThreadViewModel& thread, bool kelmSide, std::
 void ThreadAdapter::didLoadThreads(std::vector<StatefulThread> rows) {
   bool initial = false;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     rows_ = std::move(rows);
     initial = isInitialLoad_;
     isInitialLoad_ = false;
@@ -233,7 +234,7 @@ void ThreadAdapter::applySnapshot(bool animated) {
 void ThreadAdapter::restoreSelections() {
   std::optional<CellSelection> selection;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (areSelectionsRestored_) return;
     areSelectionsRestored_ = true;
     if (!activeItemId_) return;
@@ -258,7 +259,7 @@ void ThreadAdapter::didSelectItem(platform::ui::IndexPath path) {
   } else {
     const ThreadViewModel marked = kelmSide ? t.markedSeenByKelm() : t.markedSeenByCreator();
     markSeen(marked, kelmSide, std::chrono::milliseconds(0));
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto it = std::find_if(rows_.begin(), rows_.end(), [&](const StatefulThread& r) { return r.id == t.id; });
     if (it != rows_.end()) it->thread = marked;
   }
@@ -268,7 +269,7 @@ void ThreadAdapter::didSelectItem(platform::ui::IndexPath path) {
 
 void ThreadAdapter::selectSingleRow(platform::ui::IndexPath path) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (path.item < 0 || path.item >= static_cast<int>(rows_.size())) return;
     for (auto& r : rows_) r.state.selected = false;
     rows_[static_cast<std::size_t>(path.item)].state.selected = true;
@@ -294,7 +295,7 @@ void ThreadAdapter::didReceiveEntityPayload(const EntityPayload& payload) {
   }
   if (payload.transactionMode != TransactionMode::createOrUpdate) return;
   saveThread(*thread);
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   areSelectionsRestored_ = false;
   activeItemId_ = thread->id;
 }
@@ -302,7 +303,7 @@ void ThreadAdapter::didReceiveEntityPayload(const EntityPayload& payload) {
 void ThreadAdapter::didAddNewMessage(const NewMessageSummary& summary) {
   std::optional<ThreadViewModel> updated;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     areSelectionsRestored_ = false;
     activeItemId_ = summary.threadId;
     auto it = std::find_if(rows_.begin(), rows_.end(), [&](const StatefulThread& r) { return r.id == summary.threadId; });
@@ -356,7 +357,7 @@ void ThreadAdapter::saveThread(const ThreadViewModel& thread) {
             if (self->services.didStoreNewThread) self->services.didStoreNewThread(stored);
             StatefulThread row;
             {
-              std::lock_guard lock(self->mutex_);
+              platform::MutexLock lock(self->mutex_);
               row = self->makeRow(stored.newThread);
             }
             row.state.selected = true;

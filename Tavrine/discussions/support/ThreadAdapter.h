@@ -30,6 +30,7 @@
 #include "platform/rx/Single.h"
 #include "platform/ui/DiffableDataSource.h"
 #include "platform/ui/IndexPath.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -95,7 +96,7 @@ class ThreadAdapter : public BaseNonSpecializedAdapter, public std::enable_share
   ThreadViewModel annotateThread(const ThreadViewModel& thread, const UserViewModel& user,
                                  const std::vector<UserViewModel>& creators, const UserViewModel& support,
                                  const std::vector<StatefulThread>& shown, bool& newThread, bool& reply);
-  StatefulThread makeRow(const ThreadViewModel& thread) const;
+  StatefulThread makeRow(const ThreadViewModel& thread) const EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   void didLoadThreads(std::vector<StatefulThread> rows);
   void markSeen(const ThreadViewModel& thread, bool kelmSide, std::chrono::milliseconds delay);
   void didReceiveEntityPayload(const EntityPayload& payload);
@@ -103,13 +104,13 @@ class ThreadAdapter : public BaseNonSpecializedAdapter, public std::enable_share
   void saveThread(const ThreadViewModel& thread);
   void selectSingleRow(platform::ui::IndexPath path);
 
-  mutable std::mutex mutex_;
-  UserViewModel signedInUser_ = UserViewModel::initEmpty();
-  std::optional<std::string> activeItemId_;
-  std::vector<StatefulThread> rows_;
-  bool areSelectionsRestored_ = false;
-  bool shouldScrollToItemAfterSelectionsRestored_ = false;
-  bool isInitialLoad_ = true;
+  mutable platform::Mutex mutex_;
+  UserViewModel signedInUser_ GUARDED_BY(mutex_) = UserViewModel::initEmpty();
+  std::optional<std::string> activeItemId_ GUARDED_BY(mutex_);
+  std::vector<StatefulThread> rows_ GUARDED_BY(mutex_);
+  bool areSelectionsRestored_ GUARDED_BY(mutex_) = false;
+  bool shouldScrollToItemAfterSelectionsRestored_ GUARDED_BY(mutex_) = false;
+  bool isInitialLoad_ GUARDED_BY(mutex_) = true;
 };
 
 }  // namespace tavrine

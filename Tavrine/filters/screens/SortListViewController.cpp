@@ -12,6 +12,7 @@
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/DiffableSnapshot.h"
+#include "platform/sync/Mutex.h"
 
 template <>
 struct std::hash<tavrine::SortAndOrder> {
@@ -25,7 +26,7 @@ namespace tavrine {
 namespace rx = platform::rx;
 namespace ui = platform::ui;
 using platform::strings::localized;
-using Lock = std::lock_guard<std::mutex>;
+using Lock = platform::MutexLock;
 
 std::string localizedTitle(SortOption option) {
   switch (option) {

@@ -16,6 +16,7 @@
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/PublishRelay.h"
+#include "platform/sync/Mutex.h"
 
 class QButtonGroup;
 class QLabel;
@@ -54,8 +55,8 @@ class SortListAdapter : public std::enable_shared_from_this<SortListAdapter> {
   void emitSelection();
   platform::rx::SchedulerPtr genericScheduler_;
   SortPreferenceStore store_;
-  mutable std::mutex mutex_;
-  SortAndOrder form_;
+  mutable platform::Mutex mutex_;
+  SortAndOrder form_ GUARDED_BY(mutex_);
 };
 
 // One option row with a check mark while chosen.

@@ -11,6 +11,7 @@
 #include "Tavrine/import/support/NativePlaceholders.h"
 #include "Tavrine/translations/keys/ValueVariant.h"
 #include "Tavrine/projects/PluralCategories.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 namespace {
@@ -296,7 +297,7 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
   // Localizations under each code that names no project language, summed over the runs.
   std::vector<int> leftOut(matched.size());
   std::vector<std::pair<std::string_view, std::string_view>> withoutOther;
-  std::mutex leftOutMu;
+  platform::Mutex leftOutMu;
   keys.reserve(keys.size() + entries.size());
   const std::size_t keysBefore = keys.size();
   // What one run keeps from entry to entry.
@@ -455,7 +456,7 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
       const auto& [name, entry] = entries[at];
       if (isUsableKeyName(name)) buildEntry(run, name, entry, into);
     }
-    std::lock_guard lock(leftOutMu);
+    platform::MutexLock lock(leftOutMu);
     for (std::size_t i = 0; i < leftOut.size(); ++i) leftOut[i] += run.leftOut[i];
     withoutOther.insert(withoutOther.end(), run.withoutOther.begin(), run.withoutOther.end());
   });

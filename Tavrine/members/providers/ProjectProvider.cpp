@@ -19,6 +19,7 @@
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -122,7 +123,7 @@ rx::Observable<Projects> ProjectProvider::listen(const docdb::Query& query, cons
         },
         self->onNetworkQueue());
     {
-      std::lock_guard lock(self->mutex_);
+      platform::MutexLock lock(self->mutex_);
       self->identifiableFirestoreListeners[key] = registration;
     }
     return rx::Disposable::create([registration]() mutable { registration.remove(); });
@@ -130,7 +131,7 @@ rx::Observable<Projects> ProjectProvider::listen(const docdb::Query& query, cons
 }
 
 rx::Observable<Projects> ProjectProvider::observeOrganizationProjects(const std::string& orgId) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (auto it = identifiableCollectionObservables.find(orgId); it != identifiableCollectionObservables.end())
     return it->second;
   rx::ReplaySubject<Projects> subject(1);
@@ -160,7 +161,7 @@ rx::Observable<Projects> ProjectProvider::observeOrganizationProjects(const std:
 rx::Observable<Projects> ProjectProvider::observeProjectsOfOrganizations(const std::vector<std::string>& orgIds) {
   // Held apart from the single organisation's stream, which sorts and replays.
   const std::string key = "organizations|~|" + listKey(orgIds);
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (auto it = identifiableCollectionObservables.find(key); it != identifiableCollectionObservables.end())
     return it->second;
   docdb::Array ids(orgIds.begin(), orgIds.end());
@@ -193,7 +194,7 @@ rx::Observable<Projects> ProjectProvider::observeProjects(const std::string& use
                                                       sorted.begin() + static_cast<std::ptrdiff_t>(
                                                                            std::min(sorted.size(), i + self->batchSize)));
                        const std::string key = listKey(batch);
-                       std::lock_guard lock(self->mutex_);
+                       platform::MutexLock lock(self->mutex_);
                        auto it = self->identifiableCollectionObservables.find(key);
                        if (it == self->identifiableCollectionObservables.end()) {
                          docdb::Array ids(batch.begin(), batch.end());
@@ -224,7 +225,7 @@ rx::Observable<Projects> ProjectProvider::observeProjects(const std::string& use
 rx::Observable<std::optional<ProjectViewModel>> ProjectProvider::observeProject(const std::string& projectId) {
   using Optional = std::optional<ProjectViewModel>;
   if (isBlank(projectId)) return rx::Observable<Optional>::just(std::nullopt);
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (auto it = identifiableEntityObservables.find(projectId); it != identifiableEntityObservables.end())
     return it->second;
   rx::ReplaySubject<Optional> subject(1);

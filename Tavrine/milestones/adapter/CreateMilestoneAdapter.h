@@ -22,6 +22,7 @@
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/rx/PublishRelay.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -92,19 +93,19 @@ class CreateMilestoneAdapter : public BaseCreateEntityAdapter<MilestoneViewModel
  private:
   template <typename F>
   auto withFields(F f) const {
-    std::lock_guard lock(fieldsMutex_);
+    platform::MutexLock lock(fieldsMutex_);
     return f(fields_);
   }
   template <typename F>
   auto withFields(F f) {
-    std::lock_guard lock(fieldsMutex_);
+    platform::MutexLock lock(fieldsMutex_);
     return f(fields_);
   }
   void switchNamingStyle(int index);
   void chooseDesignation(int index);
 
-  mutable std::mutex fieldsMutex_;
-  MilestoneFormFields fields_;
+  mutable platform::Mutex fieldsMutex_;
+  MilestoneFormFields fields_ GUARDED_BY(fieldsMutex_);
 };
 
 }  // namespace tavrine

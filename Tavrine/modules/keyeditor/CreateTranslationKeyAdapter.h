@@ -28,6 +28,7 @@
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/PublishSubject.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -162,21 +163,22 @@ class CreateTranslationKeyAdapter : public BaseCreateEntityAdapter<TranslationKe
  private:
   template <typename F>
   auto withFields(F f) const {
-    std::lock_guard lock(fieldsMutex_);
+    platform::MutexLock lock(fieldsMutex_);
     return f(fields_);
   }
   template <typename F>
   auto withFields(F f) {
-    std::lock_guard lock(fieldsMutex_);
+    platform::MutexLock lock(fieldsMutex_);
     return f(fields_);
   }
   void loadBaseValue();
   platform::rx::Single<TranslationKeyViewModel> withCopiedFiles(TranslationKeyViewModel key);
 
-  mutable std::mutex fieldsMutex_;
-  Fields fields_;
+  mutable platform::Mutex fieldsMutex_;
+  Fields fields_ GUARDED_BY(fieldsMutex_);
   // Name, base value and load each validate from their own thread; one at a time, so an
-  // older reading can't clear the error a newer one set.
+  // older reading can't clear the error a newer one set. Recursive (a holder calls back
+  // into itself): clang 14's lock analysis cannot express one, so this stays unchecked.
   std::recursive_mutex validationMutex_;
 };
 

@@ -71,7 +71,8 @@ class FilterPanelAdapter {
   platform::rx::SchedulerPtr networkScheduler_;
   std::shared_ptr<const UserSettingsProvider> userSettingsProvider_;
   ProjectMembersStream projectMembersStream_;
-  // Guards the form of the panel and its rows.
+  // Guards the form of the panel and its rows. Recursive (a holder calls back into
+  // itself): clang 14's lock analysis cannot express one, so what it guards stays unchecked.
   mutable std::recursive_mutex mutex_;
 };
 

@@ -442,6 +442,8 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
   // Runs `work` on the generic scheduler while the adapter lives.
   void onGeneric(std::function<void(UpdateTranslationKeyAdapter&)> work);
 
+  // Recursive (a holder calls back into itself): clang 14's lock analysis cannot
+  // express one, so what it guards stays unchecked.
   mutable std::recursive_mutex mutex_;
   State state_;
 };

@@ -11,6 +11,7 @@
 #include "platform/rx/Observable.h"
 #include "platform/rx/Single.h"
 #include "platform/json/ParseJson.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -35,7 +36,7 @@ CloudMessaging::~CloudMessaging() {
 void CloudMessaging::setDelegate(std::weak_ptr<CloudMessagingDelegate> delegate) {
   std::optional<std::optional<std::string>> outcome;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     delegate_ = delegate;
     outcome = outcome_;
   }
@@ -45,7 +46,7 @@ void CloudMessaging::setDelegate(std::weak_ptr<CloudMessagingDelegate> delegate)
 void CloudMessaging::signedIn(const std::string& uid, const std::string& heldToken) {
   std::uint64_t session;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (uid.empty() || uid == uid_) return;
     uid_ = uid;
     session = ++session_;
@@ -61,7 +62,7 @@ void CloudMessaging::signedIn(const std::string& uid, const std::string& heldTok
       [weak, session](std::exception_ptr) {
         if (auto self = weak.lock()) self->registered(session, std::nullopt);
       });
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (session == session_) registering_ = subscription;
 }
 
@@ -77,13 +78,13 @@ void CloudMessaging::follow(const platform::rx::Observable<std::optional<std::st
       self->signedOut();
     }
   });
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   following_.dispose();
   following_ = subscription;
 }
 
 void CloudMessaging::signedOut() {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   uid_.clear();
   ++session_;
   registering_.dispose();
@@ -93,7 +94,7 @@ void CloudMessaging::signedOut() {
 void CloudMessaging::registered(std::uint64_t session, const std::optional<std::string>& token) {
   std::shared_ptr<CloudMessagingDelegate> delegate;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (session != session_) return;  // signed out, or another account, meanwhile
     outcome_ = token;
     delegate = delegate_.lock();
@@ -113,7 +114,7 @@ void CloudMessaging::listen(std::uint64_t session, const std::string& token) {
           if (change.type != platform::docdb::DocumentChange::Type::Added) continue;
           const std::string id = change.document.documentID();
           {
-            std::lock_guard lock(self->mutex_);
+            platform::MutexLock lock(self->mutex_);
             if (session != self->session_ || !self->delivered_.insert(id).second) continue;
           }
           const auto data = change.document.dataCopy();
@@ -124,7 +125,7 @@ void CloudMessaging::listen(std::uint64_t session, const std::string& token) {
           self->d_.db->document(path + "/" + id).deleteDocument();
         }
       });
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (session == session_) {
     listener_ = registration;
   } else {

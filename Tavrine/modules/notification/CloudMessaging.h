@@ -19,6 +19,7 @@
 #include "platform/notifications/UserNotificationCenter.h"
 #include "platform/rx/Disposable.h"
 #include "platform/rx/Fwd.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::docdb {
 class Database;
@@ -70,15 +71,15 @@ class CloudMessaging : public std::enable_shared_from_this<CloudMessaging> {
   void listen(std::uint64_t session, const std::string& token);
 
   const Dependencies d_;
-  mutable std::mutex mutex_;
-  std::weak_ptr<CloudMessagingDelegate> delegate_;
-  std::optional<std::optional<std::string>> outcome_;
-  std::string uid_;
-  std::uint64_t session_ = 0;
+  mutable platform::Mutex mutex_;
+  std::weak_ptr<CloudMessagingDelegate> delegate_ GUARDED_BY(mutex_);
+  std::optional<std::optional<std::string>> outcome_ GUARDED_BY(mutex_);
+  std::string uid_ GUARDED_BY(mutex_);
+  std::uint64_t session_ GUARDED_BY(mutex_) = 0;
   platform::rx::Disposable registering_;
   platform::rx::Disposable following_;
-  platform::docdb::ListenerRegistration listener_;
-  std::set<std::string> delivered_;
+  platform::docdb::ListenerRegistration listener_ GUARDED_BY(mutex_);
+  std::set<std::string> delivered_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavrine

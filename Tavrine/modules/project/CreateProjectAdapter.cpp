@@ -27,6 +27,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -695,7 +696,7 @@ void CreateProjectAdapter::didRequestToAddAnother(EntityType type, const std::op
                                           userInteractionStatusForEntity(), false, true};
       withFields([&](Fields& f) { f.requiredAttributes.push_back(attribute); });
       {
-        std::lock_guard lock(attributeToFocusMutex_);
+        platform::MutexLock lock(attributeToFocusMutex_);
         attributeToFocus_ = attribute.id;
       }
       reloadViewRelay.accept(true);
@@ -735,7 +736,7 @@ void CreateProjectAdapter::didRequestToRemoveEntity(const AnyHashable& entity, E
 void CreateProjectAdapter::viewDidRestore() {
   std::optional<std::string> id;
   {
-    std::lock_guard lock(attributeToFocusMutex_);
+    platform::MutexLock lock(attributeToFocusMutex_);
     id = std::exchange(attributeToFocus_, std::nullopt);
   }
   if (id) focusRequiredAttributeRelay.accept(*id);

@@ -35,6 +35,7 @@
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/PublishSubject.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -215,13 +216,13 @@ class CreateProjectAdapter : public BaseCreateEntityAdapter<ProjectViewModel, Cr
   };
   template <typename F>
   auto withFields(F f) const {
-    std::lock_guard lock(fieldsMutex_);
+    platform::MutexLock lock(fieldsMutex_);
     return f(fields_);
   }
-  mutable std::mutex fieldsMutex_;
-  mutable Fields fields_;
-  std::mutex attributeToFocusMutex_;
-  std::optional<std::string> attributeToFocus_;  // a row added, its field focused once shown
+  mutable platform::Mutex fieldsMutex_;
+  mutable Fields fields_ GUARDED_BY(fieldsMutex_);
+  platform::Mutex attributeToFocusMutex_;
+  std::optional<std::string> attributeToFocus_ GUARDED_BY(attributeToFocusMutex_);  // a row added, its field focused once shown
 };
 
 }  // namespace tavrine

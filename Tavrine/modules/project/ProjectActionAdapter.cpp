@@ -17,6 +17,7 @@
 #include "platform/strings/Strings.h"
 
 #include <QLabel>
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -116,35 +117,35 @@ ProjectActionAdapter::ProjectActionAdapter(rx::SchedulerPtr genericScheduler,
       services(std::move(services)) {}
 
 ProjectViewModel ProjectActionAdapter::currentProject() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return currentProject_;
 }
 UserViewModel ProjectActionAdapter::signedInUser() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return signedInUser_;
 }
 std::vector<FrequentAction> ProjectActionAdapter::availableFrequentActions() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return frequent_;
 }
 std::vector<ProjectSettingAction> ProjectActionAdapter::availableSettingActions() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return settings_;
 }
 std::vector<TaskAction> ProjectActionAdapter::availableTaskActions() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return tasks_;
 }
 void ProjectActionAdapter::setPendingDestination(std::optional<ProjectActionDestination> destination) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   pendingDestination_ = std::move(destination);
 }
 std::shared_ptr<ui::DiffableDataSource> ProjectActionAdapter::dataSource() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return dataSource_;
 }
 void ProjectActionAdapter::setDataSource(std::shared_ptr<ui::DiffableDataSource> source) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   dataSource_ = std::move(source);
 }
 
@@ -166,7 +167,7 @@ void ProjectActionAdapter::configureBindings() {
         if (!self) return;
         const auto& [project, user] = pair;
         {
-          std::lock_guard lock(self->mutex_);
+          platform::MutexLock lock(self->mutex_);
           self->currentProject_ = project;
           self->signedInUser_ = user;
         }
@@ -175,7 +176,7 @@ void ProjectActionAdapter::configureBindings() {
         self->reloadDataRelay.accept(false);
         std::optional<ProjectActionDestination> pending;
         {
-          std::lock_guard lock(self->mutex_);
+          platform::MutexLock lock(self->mutex_);
           pending.swap(self->pendingDestination_);
         }
         if (pending) self->pendingDestinationRelay.accept(*pending);
@@ -211,7 +212,7 @@ void ProjectActionAdapter::refreshAvailableActions(const ProjectViewModel& p) {
     if (a == TaskAction::manageIntegrations && !mayReadGit) continue;
     tasks.push_back(a);
   }
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   frequent_ = std::move(frequent);
   settings_ = std::move(settings);
   tasks_ = std::move(tasks);
@@ -258,7 +259,7 @@ void ProjectActionAdapter::configureCell(ui::CollectionViewCell& cell, const ui:
 void ProjectActionAdapter::didSelectItem(ui::IndexPath path) {
   std::optional<ActionWithDescription> chosen;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     const auto at = [&](const auto& list) {
       if (path.item >= 0 && path.item < static_cast<int>(list.size())) chosen = list[static_cast<std::size_t>(path.item)];
     };

@@ -39,6 +39,7 @@
 #include "platform/ui/AnyHashable.h"
 #include "platform/ui/DiffableDataSource.h"
 #include "platform/ui/IndexPath.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::ui {
 class CollectionViewCell;
@@ -134,14 +135,14 @@ class ProjectActionAdapter : public std::enable_shared_from_this<ProjectActionAd
   void bindProjectModifications();
   void bindKeyCounts();
 
-  mutable std::mutex mutex_;
-  ProjectViewModel currentProject_ = ProjectViewModel::makeEmpty();
-  UserViewModel signedInUser_;
-  std::vector<FrequentAction> frequent_;
-  std::vector<ProjectSettingAction> settings_;
-  std::vector<TaskAction> tasks_;
-  std::optional<ProjectActionDestination> pendingDestination_;
-  std::shared_ptr<platform::ui::DiffableDataSource> dataSource_;
+  mutable platform::Mutex mutex_;
+  ProjectViewModel currentProject_ GUARDED_BY(mutex_) = ProjectViewModel::makeEmpty();
+  UserViewModel signedInUser_ GUARDED_BY(mutex_);
+  std::vector<FrequentAction> frequent_ GUARDED_BY(mutex_);
+  std::vector<ProjectSettingAction> settings_ GUARDED_BY(mutex_);
+  std::vector<TaskAction> tasks_ GUARDED_BY(mutex_);
+  std::optional<ProjectActionDestination> pendingDestination_ GUARDED_BY(mutex_);
+  std::shared_ptr<platform::ui::DiffableDataSource> dataSource_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavrine

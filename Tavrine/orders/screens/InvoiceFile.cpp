@@ -22,6 +22,7 @@
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -77,24 +78,24 @@ InvoiceFileProvider::InvoiceFileProvider(std::filesystem::path dragFolder)
     : dragFolder_(dragFolder.empty() ? std::filesystem::temp_directory_path() : std::move(dragFolder)) {}
 
 void InvoiceFileProvider::set(InvoiceFileType type, InvoicePageSize size, std::optional<InvoiceViewModel> model) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   type_ = type;
   size_ = size;
   model_ = std::move(model);
 }
 
 InvoiceFileType InvoiceFileProvider::invoiceFileType() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return type_;
 }
 
 InvoicePageSize InvoiceFileProvider::invoicePageSize() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return size_;
 }
 
 std::optional<InvoiceViewModel> InvoiceFileProvider::invoiceViewModel() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return model_;
 }
 
@@ -107,7 +108,7 @@ std::optional<QByteArray> InvoiceFileProvider::renderInvoice() const {
   InvoicePageSize size;
   std::optional<InvoiceViewModel> model;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     type = type_;
     size = size_;
     model = model_;

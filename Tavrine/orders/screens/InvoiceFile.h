@@ -22,6 +22,7 @@
 #include "Tavrine/orders/wizard/InvoiceFiles.h"
 #include "Tavrine/ui_kit/rows/FileCells.h"
 #include "platform/rx/Single.h"
+#include "platform/sync/Mutex.h"
 
 class QButtonGroup;
 class QMimeData;
@@ -52,11 +53,11 @@ class InvoiceFileProvider : public InvoiceFiles {
   std::optional<std::filesystem::path> fileForDrag() const;
 
  private:
-  mutable std::mutex mutex_;
-  InvoiceFileType type_ = InvoiceFileType::pdf;
-  InvoicePageSize size_ = InvoicePageSize::letter;
-  std::optional<InvoiceViewModel> model_;
-  std::filesystem::path dragFolder_;
+  mutable platform::Mutex mutex_;
+  InvoiceFileType type_ GUARDED_BY(mutex_) = InvoiceFileType::pdf;
+  InvoicePageSize size_ GUARDED_BY(mutex_) = InvoicePageSize::letter;
+  std::optional<InvoiceViewModel> model_ GUARDED_BY(mutex_);
+  const std::filesystem::path dragFolder_;
 };
 
 // What the receipt cell's file icon hands out: the invoice of the options shown at the moment of the drag.

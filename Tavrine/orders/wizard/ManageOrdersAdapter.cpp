@@ -15,6 +15,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -167,7 +168,7 @@ Orders ManageOrdersAdapter::ofCurrentProject(const Orders& orders) const {
 }
 
 void ManageOrdersAdapter::measure(const Orders& orders) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   for (const auto& o : orders)
     orderPercentages_[o.id] = orderPercentageCalculator ? orderPercentageCalculator->percentage(o) : 0.f;
 }
@@ -269,7 +270,7 @@ void ManageOrdersAdapter::performTransaction(const OrderViewModel& order, Naviga
   // A paid order handed over again (the wizard's report repeated) is already stored and stamped.
   const std::string handedOver = order.id + "|" + order.confirmationCode;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!ordersTaken_.insert(handedOver).second) return;
   }
   std::weak_ptr<ManageOrdersAdapter> weak = std::static_pointer_cast<ManageOrdersAdapter>(shared_from_this());
@@ -283,7 +284,7 @@ void ManageOrdersAdapter::performTransaction(const OrderViewModel& order, Naviga
             auto self = weak.lock();
             if (!self) return;
             {
-              std::lock_guard lock(self->mutex_);
+              platform::MutexLock lock(self->mutex_);
               self->ordersTaken_.erase(handedOver);
             }
             self->errorAlerts.accept(error);
@@ -297,7 +298,7 @@ void ManageOrdersAdapter::didPerformTransaction(const OrderViewModel& order, Tra
 
 void ManageOrdersAdapter::lockOrderKeys(const OrderViewModel& order) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (ordersLocked_.count(order.id + "|" + order.confirmationCode)) return;
   }
   auto self = std::static_pointer_cast<ManageOrdersAdapter>(shared_from_this());
@@ -338,7 +339,7 @@ void ManageOrdersAdapter::applyDeliveries(const Orders& orders) {
         if (job.status != TranslationJobStatus::completed || !job.translation) continue;
         const std::string taken = order.id + "|" + jobKey;
         {
-          std::lock_guard lock(mutex_);
+          platform::MutexLock lock(mutex_);
           if (!deliveriesTaken_.insert(taken).second) continue;
         }
         keyProvider->applyDelivery(order, job)
@@ -347,7 +348,7 @@ void ManageOrdersAdapter::applyDeliveries(const Orders& orders) {
                        [weak, taken](std::exception_ptr) {
                          // A failed write is tried again at the next change of the orders.
                          if (auto self = weak.lock()) {
-                           std::lock_guard lock(self->mutex_);
+                           platform::MutexLock lock(self->mutex_);
                            self->deliveriesTaken_.erase(taken);
                          }
                        });
@@ -358,7 +359,7 @@ void ManageOrdersAdapter::applyDeliveries(const Orders& orders) {
 
 void ManageOrdersAdapter::lockingEnded(const OrderViewModel& order, std::exception_ptr error) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!error) {
       phantomOrder_.reset();
       ordersLocked_.insert(order.id + "|" + order.confirmationCode);
@@ -370,18 +371,18 @@ void ManageOrdersAdapter::lockingEnded(const OrderViewModel& order, std::excepti
 }
 
 std::optional<OrderViewModel> ManageOrdersAdapter::phantomOrder() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return phantomOrder_;
 }
 
 float ManageOrdersAdapter::percentage(const std::string& orderId) const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   auto it = orderPercentages_.find(orderId);
   return it == orderPercentages_.end() ? 0.f : it->second;
 }
 
 std::map<std::string, float> ManageOrdersAdapter::orderPercentages() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return orderPercentages_;
 }
 

@@ -27,6 +27,7 @@
 #include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/shared/UiState.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -131,13 +132,14 @@ class ManageOrdersAdapter : public BaseViewAdapter2<OrderDbModel, OrderViewModel
   void lockingEnded(const OrderViewModel& order, std::exception_ptr error);
   void applyDeliveries(const std::vector<OrderViewModel>& orders);
 
-  mutable std::mutex mutex_;
-  std::optional<OrderViewModel> phantomOrder_;
-  std::map<std::string, float> orderPercentages_;
+  mutable platform::Mutex mutex_;
+  std::optional<OrderViewModel> phantomOrder_ GUARDED_BY(mutex_);
+  std::map<std::string, float> orderPercentages_ GUARDED_BY(mutex_);
   // Orders handed over for storing (by id) and those whose keys carry their code.
-  std::set<std::string> ordersTaken_, ordersLocked_;
+  std::set<std::string> ordersTaken_ GUARDED_BY(mutex_);
+  std::set<std::string> ordersLocked_ GUARDED_BY(mutex_);
   // Delivered jobs asked for this session (order id and job key).
-  std::set<std::string> deliveriesTaken_;
+  std::set<std::string> deliveriesTaken_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavrine

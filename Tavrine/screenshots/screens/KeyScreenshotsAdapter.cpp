@@ -22,6 +22,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -65,17 +66,17 @@ KeyScreenshotsAdapter::KeyScreenshotsAdapter(Dependencies dependencies) : servic
 }
 
 std::string KeyScreenshotsAdapter::formTranslationKeyId() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return formTranslationKeyId_;
 }
 
 std::vector<ScreenshotViewModel> KeyScreenshotsAdapter::formScreenshots() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return formScreenshots_;
 }
 
 UserInteractionStatus KeyScreenshotsAdapter::keyInteractionStatus() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return keyInteractionStatus_;
 }
 
@@ -93,7 +94,7 @@ void KeyScreenshotsAdapter::load() {
         if (!self) return rx::Observable<KeyAndScreenshots>::empty();
         const auto& [user, project] = pair;
         {
-          std::lock_guard lock(self->mutex_);
+          platform::MutexLock lock(self->mutex_);
           self->signedInUser_ = user;
           self->projectSettings_ = project;
         }
@@ -105,7 +106,7 @@ void KeyScreenshotsAdapter::load() {
               .compactMap([weak, keyId](const std::vector<ScreenshotViewModel>& list) -> std::optional<KeyAndScreenshots> {
                 auto self = weak.lock();
                 if (!self) return std::nullopt;
-                std::lock_guard lock(self->mutex_);
+                platform::MutexLock lock(self->mutex_);
                 KeyAndScreenshots delivery{keyId, list, self->isInitialLoad_};
                 self->isInitialLoad_ = false;
                 return delivery;
@@ -143,13 +144,13 @@ void KeyScreenshotsAdapter::resolveKeyInteractionStatus(const ProjectViewModel& 
                                                                          KnownLanguage::makeUnknown(), project);
     status = canWrite ? UserInteractionStatus::interactionEnabled : UserInteractionStatus::insufficientPermissions;
   }
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   keyInteractionStatus_ = status;
 }
 
 void KeyScreenshotsAdapter::applyScreenshots(const KeyAndScreenshots& list) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     formTranslationKeyId_ = list.keyId;
     formScreenshots_ = list.screenshots;
   }
@@ -243,7 +244,7 @@ void KeyScreenshotsAdapter::addScreenshot(const platform::images::RgbaImage& ima
   std::string keyId, userId;
   ProjectViewModel project = ProjectViewModel::makeEmpty();
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     keyId = formTranslationKeyId_;
     project = projectSettings_;
     userId = signedInUser_.id;
@@ -272,7 +273,7 @@ void KeyScreenshotsAdapter::addScreenshot(const platform::images::RgbaImage& ima
 void KeyScreenshotsAdapter::deleteScreenshot(const ScreenshotViewModel& screenshot) {
   std::string userId;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     userId = signedInUser_.id;
   }
   loadingRelay.accept(LoadingMessage::loading);

@@ -35,6 +35,7 @@
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/Single.h"
 #include "platform/ui/DiffableSnapshot.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -137,13 +138,13 @@ class KeyScreenshotsAdapter : public BaseNonSpecializedAdapter,
   // Hides the loading message with the outcome of `work`; a failure is shown too.
   void hideLoadingWhenDone(const platform::rx::Single<ScreenshotViewModel>& work);
 
-  mutable std::mutex mutex_;
-  std::vector<ScreenshotViewModel> formScreenshots_;
-  std::string formTranslationKeyId_;
-  ProjectViewModel projectSettings_ = ProjectViewModel::makeEmpty();
-  UserViewModel signedInUser_ = UserViewModel::initEmpty();
-  UserInteractionStatus keyInteractionStatus_ = UserInteractionStatus::insufficientPermissions;
-  bool isInitialLoad_ = true;
+  mutable platform::Mutex mutex_;
+  std::vector<ScreenshotViewModel> formScreenshots_ GUARDED_BY(mutex_);
+  std::string formTranslationKeyId_ GUARDED_BY(mutex_);
+  ProjectViewModel projectSettings_ GUARDED_BY(mutex_) = ProjectViewModel::makeEmpty();
+  UserViewModel signedInUser_ GUARDED_BY(mutex_) = UserViewModel::initEmpty();
+  UserInteractionStatus keyInteractionStatus_ GUARDED_BY(mutex_) = UserInteractionStatus::insufficientPermissions;
+  bool isInitialLoad_ GUARDED_BY(mutex_) = true;
 };
 
 }  // namespace tavrine

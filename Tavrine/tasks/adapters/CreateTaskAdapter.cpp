@@ -14,6 +14,7 @@
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Format.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -36,7 +37,7 @@ std::weak_ptr<CreateTaskAdapter> CreateTaskAdapter::weakSelf() {
 
 void CreateTaskAdapter::configure(const std::optional<TaskViewModel>& task) {
   {
-    std::lock_guard lock(stateMutex_);
+    platform::MutexLock lock(stateMutex_);
     availableWizardSteps_ = {WizardStep::selectScope, WizardStep::selectLanguage, WizardStep::assignUsers,
                              WizardStep::dueDate, WizardStep::nameTask};
     if (task) {
@@ -81,7 +82,7 @@ void CreateTaskAdapter::bindForm() {
         if (!self) return rx::Observable<Loaded>::empty();
         std::optional<WizardStep> first;
         {
-          std::lock_guard lock(self->stateMutex_);
+          platform::MutexLock lock(self->stateMutex_);
           if (!self->availableWizardSteps_.empty()) first = self->availableWizardSteps_.front();
           self->highlightedStep_ = first;
         }
@@ -98,7 +99,7 @@ void CreateTaskAdapter::bindForm() {
         auto self = weak.lock();
         if (!self) return;
         {
-          std::lock_guard lock(self->stateMutex_);
+          platform::MutexLock lock(self->stateMutex_);
           self->allTranslationKeys_ = std::get<0>(loaded);
           self->allMilestonesInProject_ = std::get<1>(loaded);
         }
@@ -111,14 +112,14 @@ void CreateTaskAdapter::updateKeysInScope(const std::optional<FilterViewModel>& 
   std::vector<TranslationKeyViewModel> keys;
   std::vector<MilestoneViewModel> milestones;
   {
-    std::lock_guard lock(stateMutex_);
+    platform::MutexLock lock(stateMutex_);
     keys = allTranslationKeys_;
     milestones = allMilestonesInProject_;
   }
   auto scope = keysInScope(services.filterApplicator.get(), filter, std::move(keys), milestones, currentProject());
   const bool valid = !scope.isEmpty();
   {
-    std::lock_guard lock(stateMutex_);
+    platform::MutexLock lock(stateMutex_);
     inScopeKeys_ = std::move(scope.keys);
   }
   numberOfKeysInScopeTitle.accept(scope.notice);
@@ -126,7 +127,7 @@ void CreateTaskAdapter::updateKeysInScope(const std::optional<FilterViewModel>& 
 }
 
 std::string CreateTaskAdapter::suggestedTaskName() const {
-  std::lock_guard lock(stateMutex_);
+  platform::MutexLock lock(stateMutex_);
   if (!isBlank(formTaskName_)) return formTaskName_;
   std::string languages;
   for (const auto& a : temporaryLanguageAssignments_) {
@@ -143,7 +144,7 @@ std::optional<TaskViewModel> CreateTaskAdapter::makeTask(bool isDeleted) const {
   std::vector<TranslationKeyViewModel> keys;
   TransactionMode mode;
   {
-    std::lock_guard lock(stateMutex_);
+    platform::MutexLock lock(stateMutex_);
     if (!selectedDueDate_) return std::nullopt;
     mode = mode_;
     edited = formTask_;
@@ -206,7 +207,7 @@ void CreateTaskAdapter::handleStepReport(const EntityPayload& payload) {
   bool handOn = false;
   bool reload = true;
   {
-    std::lock_guard lock(stateMutex_);
+    platform::MutexLock lock(stateMutex_);
     bool known = true;
     switch (step) {
       case WizardStep::selectScope:
@@ -295,7 +296,7 @@ void CreateTaskAdapter::handleStepReport(const EntityPayload& payload) {
       out.isEphemeralEntity = false;
       saveTaskRelay.accept(out);
     }
-    std::lock_guard lock(stateMutex_);
+    platform::MutexLock lock(stateMutex_);
     show = nextWizardStep(step);
   }
   if (show) displayWizardStepScreenRelay.accept(*show);
@@ -303,7 +304,7 @@ void CreateTaskAdapter::handleStepReport(const EntityPayload& payload) {
 }
 
 std::vector<AnyHashable> CreateTaskAdapter::items(CreateTaskSection) {
-  std::lock_guard lock(stateMutex_);
+  platform::MutexLock lock(stateMutex_);
   std::vector<AnyHashable> out;
   for (const auto step : availableWizardSteps_) {
     auto it = stepCompletionTracker_.find(step);
@@ -325,7 +326,7 @@ void CreateTaskAdapter::configureCell(platform::ui::CollectionViewCell& cell, co
 
 #define TAVRINE_LOCKED_GETTER(Type, name, field) \
   Type CreateTaskAdapter::name() const {         \
-    std::lock_guard lock(stateMutex_);           \
+    platform::MutexLock lock(stateMutex_);           \
     return field;                                \
   }
 TAVRINE_LOCKED_GETTER(std::optional<platform::docdb::Timestamp>, selectedDueDate, selectedDueDate_)
@@ -339,7 +340,7 @@ TAVRINE_LOCKED_GETTER(std::optional<WizardStep>, highlightedStep, highlightedSte
 #undef TAVRINE_LOCKED_GETTER
 
 bool CreateTaskAdapter::isStepCompleted(WizardStep step) const {
-  std::lock_guard lock(stateMutex_);
+  platform::MutexLock lock(stateMutex_);
   auto it = stepCompletionTracker_.find(step);
   return it != stepCompletionTracker_.end() && it->second;
 }

@@ -31,6 +31,7 @@
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/ReplaySubject.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -98,21 +99,22 @@ class CreateTaskAdapter : public BaseCreateEntityAdapter<TaskViewModel, CreateTa
  private:
   std::weak_ptr<CreateTaskAdapter> weakSelf();
   // Both under the lock.
-  std::optional<WizardStep> nextWizardStep(WizardStep leaving);
-  void previousWizardStep(WizardStep leaving);
+  std::optional<WizardStep> nextWizardStep(WizardStep leaving) EXCLUSIVE_LOCKS_REQUIRED(stateMutex_);
+  void previousWizardStep(WizardStep leaving) EXCLUSIVE_LOCKS_REQUIRED(stateMutex_);
 
-  mutable std::mutex stateMutex_;
-  std::optional<platform::docdb::Timestamp> selectedDueDate_;
-  std::vector<TempLangAssignmentViewModel> temporaryLanguageAssignments_;
-  std::vector<LangAssignmentViewModel> finalLanguageAssignments_;
-  std::string formTaskName_;
-  std::optional<TaskViewModel> formTask_;
-  std::vector<TranslationKeyViewModel> inScopeKeys_, allTranslationKeys_;
-  std::vector<MilestoneViewModel> allMilestonesInProject_;
-  TransactionMode mode_ = TransactionMode::create;
-  std::vector<WizardStep> availableWizardSteps_;
-  std::map<WizardStep, bool> stepCompletionTracker_;
-  std::optional<WizardStep> highlightedStep_;
+  mutable platform::Mutex stateMutex_;
+  std::optional<platform::docdb::Timestamp> selectedDueDate_ GUARDED_BY(stateMutex_);
+  std::vector<TempLangAssignmentViewModel> temporaryLanguageAssignments_ GUARDED_BY(stateMutex_);
+  std::vector<LangAssignmentViewModel> finalLanguageAssignments_ GUARDED_BY(stateMutex_);
+  std::string formTaskName_ GUARDED_BY(stateMutex_);
+  std::optional<TaskViewModel> formTask_ GUARDED_BY(stateMutex_);
+  std::vector<TranslationKeyViewModel> inScopeKeys_ GUARDED_BY(stateMutex_);
+  std::vector<TranslationKeyViewModel> allTranslationKeys_ GUARDED_BY(stateMutex_);
+  std::vector<MilestoneViewModel> allMilestonesInProject_ GUARDED_BY(stateMutex_);
+  TransactionMode mode_ GUARDED_BY(stateMutex_) = TransactionMode::create;
+  std::vector<WizardStep> availableWizardSteps_ GUARDED_BY(stateMutex_);
+  std::map<WizardStep, bool> stepCompletionTracker_ GUARDED_BY(stateMutex_);
+  std::optional<WizardStep> highlightedStep_ GUARDED_BY(stateMutex_);
 };
 
 }  // namespace tavrine

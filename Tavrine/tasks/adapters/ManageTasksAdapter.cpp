@@ -15,6 +15,7 @@
 #include "platform/rx/ops/Time.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -184,7 +185,7 @@ void ManageTasksAdapter::notifyAssignees(const TaskViewModel& task) {
   };
   // Who the notices went to: written where they are sent, read where the answers come.
   struct Recipients {
-    std::mutex mutex;
+    platform::Mutex mutex;
     std::vector<std::string> names;
   };
   auto recipients = std::make_shared<Recipients>();
@@ -217,7 +218,7 @@ void ManageTasksAdapter::notifyAssignees(const TaskViewModel& task) {
               self->emailService->sendTaskNotice(notice).asObservable().observeOn(self->networkScheduler));
         }
         {
-          std::lock_guard lock(recipients->mutex);
+          platform::MutexLock lock(recipients->mutex);
           recipients->names = names;
         }
         if (requests.empty()) return rx::Observable<bool>::just(true);
@@ -235,7 +236,7 @@ void ManageTasksAdapter::notifyAssignees(const TaskViewModel& task) {
             }
             std::vector<std::string> names;
             {
-              std::lock_guard lock(recipients->mutex);
+              platform::MutexLock lock(recipients->mutex);
               names = recipients->names;
             }
             if (names.empty() || !self->emailService->keepsTaskNoticesInOutbox()) {

@@ -10,6 +10,7 @@
 #include <unicode/utf8.h>
 
 #include "Tavrine/shared/Utf8Text.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine::detail {
 namespace {
@@ -127,8 +128,8 @@ icu::UnicodeString trimmedWhitespace(const icu::UnicodeString& text) {
 }
 
 void printConsoleLine(std::string_view line) {
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
+  static platform::Mutex mutex;
+  platform::MutexLock lock(mutex);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Tavrine/shared/IcuUtf8.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine::detail {
 namespace {
@@ -16,7 +17,7 @@ struct Compiled {
 };
 
 struct Cache {
-  std::mutex mutex;
+  platform::Mutex mutex;
   std::map<std::pair<std::string, uint32_t>, Compiled, std::less<>> entries;
 };
 
@@ -29,7 +30,7 @@ Cache& cache() {
 
 const icu::RegexPattern* compiledPattern(std::string_view regex, uint32_t flags, std::string* error) {
   Cache& c = cache();
-  std::lock_guard lock(c.mutex);
+  platform::MutexLock lock(c.mutex);
   auto key = std::make_pair(std::string(regex), flags);
   auto it = c.entries.find(key);
   if (it == c.entries.end()) {

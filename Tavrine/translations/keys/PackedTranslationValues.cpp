@@ -16,6 +16,7 @@
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/HeapArenas.h"
 #include "platform/docdb/FieldCursor.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -67,7 +68,7 @@ class PackedNumbering {
 
   // The number of `part`, given when new; none once the table is full.
   std::optional<std::uint32_t> numberOf(const T& part) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (auto it = numbers_.find(part); it != numbers_.end()) return it->second;
     if (count_ == kChunkSize * kChunks) return std::nullopt;
     auto& chunk = chunks_[count_ / kChunkSize];
@@ -89,7 +90,7 @@ class PackedNumbering {
   static constexpr std::uint32_t kChunkSize = 1024;
   static constexpr std::uint32_t kChunks = 4096;
   std::array<std::atomic<T*>, kChunks> chunks_{};
-  std::mutex mutex_;
+  platform::Mutex mutex_;
   std::unordered_map<T, std::uint32_t, Hash> numbers_;
   std::uint32_t count_ = 0;
 };

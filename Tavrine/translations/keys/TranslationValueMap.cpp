@@ -8,6 +8,7 @@
 
 #include "Tavrine/translations/keys/PackedTranslationValues.h"
 #include "Tavrine/shared/HashCombine.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -19,8 +20,8 @@ bool idBefore(const TranslationValueMap::value_type& entry, std::string_view id)
 
 // Maps unpacked by const reads on several threads at once take one of these
 // by their address: a mutex in each map would double the size of an empty one.
-std::mutex& unpackMutexOf(const void* map) {
-  static std::array<std::mutex, 64> mutexes;
+platform::Mutex& unpackMutexOf(const void* map) {
+  static std::array<platform::Mutex, 64> mutexes;
   return mutexes[std::hash<const void*>()(map) % mutexes.size()];
 }
 
@@ -70,7 +71,7 @@ TranslationValueMap& TranslationValueMap::operator=(TranslationValueMap&& other)
 }
 
 const TranslationValueMap::Entries& TranslationValueMap::unpackShared() const {
-  std::lock_guard lock(unpackMutexOf(this));
+  platform::MutexLock lock(unpackMutexOf(this));
   if (!unpacked_.load(std::memory_order_relaxed)) {
     packed_->unpack(entries_);
     unpacked_.store(true, std::memory_order_release);

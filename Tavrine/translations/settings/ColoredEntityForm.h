@@ -21,6 +21,7 @@
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -201,11 +202,11 @@ class ColoredEntityForm : public BaseCreateEntityAdapter<Entity, Section>,
   };
   template <typename F>
   auto withFields(F f) const {
-    std::lock_guard lock(fieldsMutex_);
+    platform::MutexLock lock(fieldsMutex_);
     return f(fields_);
   }
-  mutable std::mutex fieldsMutex_;
-  mutable Fields fields_;
+  mutable platform::Mutex fieldsMutex_;
+  mutable Fields fields_ GUARDED_BY(fieldsMutex_);
 };
 
 }  // namespace tavrine

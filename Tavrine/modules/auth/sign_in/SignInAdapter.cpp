@@ -8,6 +8,7 @@
 #include "Tavrine/users/UserProvider.h"
 #include "platform/identity/User.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -39,12 +40,12 @@ std::weak_ptr<SignInAdapter> SignInAdapter::weakSelf() {
 }
 
 void SignInAdapter::setUnhashedNonce(std::string nonce) {
-  std::lock_guard lock(nonceMutex_);
+  platform::MutexLock lock(nonceMutex_);
   unhashedNonce_ = std::move(nonce);
 }
 
 std::string SignInAdapter::unhashedNonce() const {
-  std::lock_guard lock(nonceMutex_);
+  platform::MutexLock lock(nonceMutex_);
   return unhashedNonce_;
 }
 

@@ -20,6 +20,7 @@
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/users/UserProvider2.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -79,8 +80,8 @@ class SignInAdapter : public BaseCreateEntityAdapter<UserViewModel, SignInUserSe
   void report(platform::rx::Single<UserSession> chain);
   std::weak_ptr<SignInAdapter> weakSelf();
 
-  mutable std::mutex nonceMutex_;
-  std::string unhashedNonce_;
+  mutable platform::Mutex nonceMutex_;
+  std::string unhashedNonce_ GUARDED_BY(nonceMutex_);
 };
 
 }  // namespace tavrine

@@ -1,6 +1,7 @@
 #include "Tavrine/modules/auth/sign_up/PasswordValidator.h"
 
 #include "Tavrine/shared/TavrineError.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -19,7 +20,7 @@ ResourceTextLoader builtInResources() {
 PasswordValidatorImpl::PasswordValidatorImpl(ResourceTextLoader bundleLoader) : bundleLoader(std::move(bundleLoader)) {}
 
 bool PasswordValidatorImpl::isListed(const std::string& password) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (passwordList_.empty() && bundleLoader) {
     if (auto text = bundleLoader("1000_most_common_passwords", "txt")) {
       std::size_t start = 0;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/rx/Single.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -36,8 +37,8 @@ class PasswordValidatorImpl : public PasswordValidator, public std::enable_share
 
  private:
   bool isListed(const std::string& password);
-  std::mutex mutex_;
-  std::set<std::string> passwordList_;
+  platform::Mutex mutex_;
+  std::set<std::string> passwordList_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavrine

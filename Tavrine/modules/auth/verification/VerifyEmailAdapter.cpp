@@ -11,6 +11,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Time.h"
 #include "platform/rx/ops/Transform.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -28,7 +29,7 @@ VerifyEmailAdapter::VerifyEmailAdapter(std::shared_ptr<AppAuthenticator> authent
       userProvider(std::move(userProvider)) {}
 
 std::optional<UserSession> VerifyEmailAdapter::userSession() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return userSession_;
 }
 
@@ -49,7 +50,7 @@ void VerifyEmailAdapter::load() {
       .observeOn(network)
       .doOnNext([weak](const std::optional<UserSession>& session) {
         if (auto self = weak.lock()) {
-          std::lock_guard lock(self->mutex_);
+          platform::MutexLock lock(self->mutex_);
           self->userSession_ = session;
         }
       })
@@ -85,7 +86,7 @@ rx::Single<bool> VerifyEmailAdapter::adoptPlaceholderOnce(const UserSession& ses
   if (!userProvider) return rx::Single<bool>::just(true);
   std::optional<rx::ReplaySubject<bool>> done;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (adoption_) return adoption_->asObservable().take(1).asSingle();
     adoption_.emplace(1);
     done = adoption_;
@@ -117,7 +118,7 @@ void VerifyEmailAdapter::sendVerificationEmail() {
   const auto session = userSession();
   if (!session || !session->firebaseUser) return;
   auto results = authenticator->sendEmailVerification(session->firebaseUser);
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (forwarding_) return;
   forwarding_ = true;
   std::weak_ptr<VerifyEmailAdapter> weak = weak_from_this();

@@ -18,6 +18,7 @@
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "Tavrine/users/UserProvider.h"
 #include "platform/rx/ReplaySubject.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -44,9 +45,9 @@ class VerifyEmailAdapter : public BaseNonSpecializedAdapter, public std::enable_
 
  private:
   platform::rx::Single<bool> adoptPlaceholderOnce(const UserSession& session);
-  mutable std::mutex mutex_;
-  std::optional<UserSession> userSession_;
-  bool forwarding_ = false;
+  mutable platform::Mutex mutex_;
+  std::optional<UserSession> userSession_ GUARDED_BY(mutex_);
+  bool forwarding_ GUARDED_BY(mutex_) = false;
   // The hand-over to an invitation, once started: it runs to its end even
   // when a newer reload replaces the one waiting for it.
   std::optional<platform::rx::ReplaySubject<bool>> adoption_;

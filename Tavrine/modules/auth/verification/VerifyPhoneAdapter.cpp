@@ -11,6 +11,7 @@
 #include "platform/rx/ops/Time.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -30,17 +31,17 @@ VerifyPhoneAdapter::VerifyPhoneAdapter(std::shared_ptr<AppAuthenticator> authent
 }
 
 void VerifyPhoneAdapter::setFormSignUpInfo(SignInOrUpViewModel info) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   formSignUpInfo_ = std::move(info);
 }
 
 SignInOrUpViewModel VerifyPhoneAdapter::formSignUpInfo() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return formSignUpInfo_;
 }
 
 PhoneNumberVerificationViewModel VerifyPhoneAdapter::formVerificationViewModel() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return formVerificationViewModel_;
 }
 
@@ -72,7 +73,7 @@ void VerifyPhoneAdapter::sendVerificationCode() {
             info.dialingCodeWithPrefix, info.phoneNumber, outcome.value(), "",
             self->phoneNumberPresenter->presentablePhoneNumber(info.dialingCodeWithPrefix, info.phoneNumber)};
         {
-          std::lock_guard lock(self->mutex_);
+          platform::MutexLock lock(self->mutex_);
           self->formVerificationViewModel_ = verification;
         }
         self->verificationCodeInfoRelay.accept(Outcome<PhoneNumberVerificationViewModel>::success(verification));

@@ -20,6 +20,7 @@
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "Tavrine/users/UserProvider.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -48,9 +49,9 @@ class VerifyPhoneAdapter : public BaseNonSpecializedAdapter, public std::enable_
   UserViewModel makeNewUser(const std::string& firebaseUserId, const std::optional<UserViewModel>& existing);
 
  private:
-  mutable std::mutex mutex_;
-  SignInOrUpViewModel formSignUpInfo_;
-  PhoneNumberVerificationViewModel formVerificationViewModel_;
+  mutable platform::Mutex mutex_;
+  SignInOrUpViewModel formSignUpInfo_ GUARDED_BY(mutex_);
+  PhoneNumberVerificationViewModel formVerificationViewModel_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavrine

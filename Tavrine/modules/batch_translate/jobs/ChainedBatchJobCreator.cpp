@@ -12,6 +12,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Time.h"
 #include "platform/rx/ops/Transform.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -76,12 +77,12 @@ ChainedBatchJobCreatorImpl::ChainedBatchJobCreatorImpl(std::shared_ptr<BatchTran
       percentFormatter(std::move(formatter)) {}
 
 std::shared_ptr<JobProgress> ChainedBatchJobCreatorImpl::batchProgress() const {
-  std::lock_guard lock(progressMutex_);
+  platform::MutexLock lock(progressMutex_);
   return batchProgress_;
 }
 
 void ChainedBatchJobCreatorImpl::setBatchProgress(std::shared_ptr<JobProgress> progress) {
-  std::lock_guard lock(progressMutex_);
+  platform::MutexLock lock(progressMutex_);
   batchProgress_ = std::move(progress);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/rx/Fwd.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/Scheduler.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -91,8 +92,8 @@ class ChainedBatchJobCreatorImpl : public ChainedBatchJobCreator,
                                                                      std::size_t batch);
   void publish(double fraction, bool canceled) const;
 
-  mutable std::mutex progressMutex_;
-  std::shared_ptr<JobProgress> batchProgress_;
+  mutable platform::Mutex progressMutex_;
+  std::shared_ptr<JobProgress> batchProgress_ GUARDED_BY(progressMutex_);
   std::atomic<std::int64_t> delay_{defaultDelayBetweenBatches};
   std::atomic<int> batchSize_{4};
   platform::rx::PublishRelay<JobCompletionStats> statsRelay_;

@@ -10,6 +10,7 @@
 #include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -47,34 +48,34 @@ std::string trimmed(const std::string& text) {
 ExportCompleteAdapter::ExportCompleteAdapter(Dependencies dependencies) : dependencies(std::move(dependencies)) {}
 
 void ExportCompleteAdapter::setTemplate(ExportTemplateViewModel exportTemplate) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   formExportTemplate_ = std::move(exportTemplate);
 }
 
 void ExportCompleteAdapter::setKnownKeysInScope(std::vector<TranslationKeyViewModel> keys) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   inScopeKeys_ = std::move(keys);
   inScopeKeysKnown_ = true;
 }
 
 ExportTemplateViewModel ExportCompleteAdapter::formExportTemplate() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return formExportTemplate_;
 }
 ProjectViewModel ExportCompleteAdapter::currentProject() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return currentProject_;
 }
 std::vector<TranslationKeyViewModel> ExportCompleteAdapter::inScopeKeys() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return inScopeKeys_;
 }
 bool ExportCompleteAdapter::inScopeKeysKnown() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return inScopeKeysKnown_;
 }
 std::optional<std::filesystem::path> ExportCompleteAdapter::userSelectedUrlForExportPermissions() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return userSelectedUrlForExportPermissions_;
 }
 
@@ -90,7 +91,7 @@ void ExportCompleteAdapter::load() {
         auto self = weak.lock();
         if (!self) return rx::Observable<ProjectViewModel>::never();
         {
-          std::lock_guard lock(self->mutex_);
+          platform::MutexLock lock(self->mutex_);
           self->currentProject_ = project;
         }
         if (self->inScopeKeysKnown()) {
@@ -124,7 +125,7 @@ rx::Observable<ProjectViewModel> ExportCompleteAdapter::loadKeysInScope(const Pr
               inScope.push_back(*key);
             }
           }
-          std::lock_guard lock(self->mutex_);
+          platform::MutexLock lock(self->mutex_);
           self->inScopeKeys_ = std::move(inScope);
           self->inScopeKeysKnown_ = true;
         }
@@ -332,7 +333,7 @@ void ExportCompleteAdapter::save(const std::filesystem::path& permissionGrantedU
   ProjectViewModel project;
   std::string templateId;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     userSelectedUrlForExportPermissions_ = permissionGrantedUrl;
     project = currentProject_;
     templateId = formExportTemplate_.id;

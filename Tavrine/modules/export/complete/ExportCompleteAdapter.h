@@ -26,6 +26,7 @@
 #include "Tavrine/export/templates/ExportTemplateViewModel.h"
 #include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/LoadingMessage.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -111,12 +112,12 @@ class ExportCompleteAdapter : public BaseNonSpecializedAdapter,
   void trackedExport(std::function<Result(MasterFileExporter&, ExportProgress&)> run,
                      const platform::rx::PublishRelay<Result>& results);
 
-  mutable std::mutex mutex_;
-  ProjectViewModel currentProject_;
-  ExportTemplateViewModel formExportTemplate_ = ExportTemplateViewModel::initEmpty();
-  std::vector<TranslationKeyViewModel> inScopeKeys_;
-  bool inScopeKeysKnown_ = false;
-  std::optional<std::filesystem::path> userSelectedUrlForExportPermissions_;
+  mutable platform::Mutex mutex_;
+  ProjectViewModel currentProject_ GUARDED_BY(mutex_);
+  ExportTemplateViewModel formExportTemplate_ GUARDED_BY(mutex_) = ExportTemplateViewModel::initEmpty();
+  std::vector<TranslationKeyViewModel> inScopeKeys_ GUARDED_BY(mutex_);
+  bool inScopeKeysKnown_ GUARDED_BY(mutex_) = false;
+  std::optional<std::filesystem::path> userSelectedUrlForExportPermissions_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavrine

@@ -7,6 +7,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Format.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -46,7 +47,7 @@ std::vector<WizardStep> CreateTemplateAdapter::wizardSteps(ProjectKeyType keyTyp
 void CreateTemplateAdapter::configure(std::vector<WizardStep> steps,
                                       const std::optional<ExportTemplateViewModel>& exportTemplate, bool ephemeral) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     availableWizardSteps_ = std::move(steps);
     isEphemeral_ = ephemeral;
     if (!exportTemplate) transactionMode_ = TransactionMode::create;
@@ -57,14 +58,14 @@ void CreateTemplateAdapter::configure(std::vector<WizardStep> steps,
     selectedFilterRelay.accept(std::nullopt);
   }
   if (workflow_ == ViewWorkflow::integrationCreation) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     selectedFileDelivery_ = {ExportFileDelivery::gitRepository, "", std::nullopt};
   }
 }
 
 void CreateTemplateAdapter::loadTemplate(const ExportTemplateViewModel& t) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     formExportTemplate_ = t;
     selectedTemplateName_ = t.name;
     selectedFileFormat_ = t.fileFormat;
@@ -80,7 +81,7 @@ void CreateTemplateAdapter::bind() {
   std::weak_ptr<CreateTemplateAdapter> weak = weak_from_this();
   std::optional<WizardStep> first;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!availableWizardSteps_.empty()) first = availableWizardSteps_.front();
     highlightedStep_ = first;
     if (project_.keyType == ProjectKeyType::localizableAssets) {
@@ -106,7 +107,7 @@ void CreateTemplateAdapter::bind() {
           auto self = weak.lock();
           if (!self) return;
           {
-            std::lock_guard lock(self->mutex_);
+            platform::MutexLock lock(self->mutex_);
             self->allTranslationKeys_ = std::get<0>(both);
             self->allMilestonesInProject_ = std::get<1>(both);
           }
@@ -120,13 +121,13 @@ void CreateTemplateAdapter::updateKeysInScope(const std::optional<FilterViewMode
   std::vector<TranslationKeyViewModel> keys;
   std::vector<MilestoneViewModel> milestones;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     keys = allTranslationKeys_;
     milestones = allMilestonesInProject_;
   }
   auto scope = keysInScope(dependencies.filterApplicator.get(), filter, std::move(keys), milestones, project_);
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     inScopeKeys_ = std::move(scope.keys);
     inScopeKeysCounted_ = true;
   }
@@ -177,7 +178,7 @@ void CreateTemplateAdapter::handleStepPayload(const EntityPayload& payload) {
   bool reload = true;
   bool known = true;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     switch (step) {
       case WizardStep::chooseFileFormat:
         if (const auto* format = payload.first<SupportedExportFile>()) {
@@ -249,7 +250,7 @@ void CreateTemplateAdapter::handleStepPayload(const EntityPayload& payload) {
       saveTemplate.accept(out);
       loadTemplate(built);
     }
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     show = nextWizardStep(step);
   }
   if (show) displayWizardStepScreenRelay.accept(*show);
@@ -257,7 +258,7 @@ void CreateTemplateAdapter::handleStepPayload(const EntityPayload& payload) {
 }
 
 ExportTemplateViewModel CreateTemplateAdapter::buildTemplate(bool isDeleted) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (project_.keyType == ProjectKeyType::editableText && selectedFileFormat_ == SupportedExportFile::unsupported) {
     auto empty = ExportTemplateViewModel::initEmpty();
     empty.id.clear();
@@ -289,7 +290,7 @@ ExportTemplateViewModel CreateTemplateAdapter::buildTemplate(bool isDeleted) {
 }
 
 std::vector<WizardStepAndState> CreateTemplateAdapter::items() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   std::vector<WizardStepAndState> out;
   for (const auto step : availableWizardSteps_) {
     auto it = stepCompletionTracker_.find(step);
@@ -300,7 +301,7 @@ std::vector<WizardStepAndState> CreateTemplateAdapter::items() const {
 
 #define TAVRINE_LOCKED_GETTER(Type, name, field) \
   Type CreateTemplateAdapter::name() const {     \
-    std::lock_guard lock(mutex_);                \
+    platform::MutexLock lock(mutex_);                \
     return field;                                \
   }
 TAVRINE_LOCKED_GETTER(std::optional<WizardStep>, highlightedStep, highlightedStep_)

@@ -27,6 +27,7 @@
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/PublishRelay.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -94,28 +95,29 @@ class CreateTemplateAdapter : public std::enable_shared_from_this<CreateTemplate
   platform::rx::DisposeBag disposeBag;
 
  private:
-  bool stepCompleted(WizardStep step) const;
-  WizardStep nextWizardStep(WizardStep leaving);
-  void stepBackInWizard(WizardStep step);
+  bool stepCompleted(WizardStep step) const EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  WizardStep nextWizardStep(WizardStep leaving) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  void stepBackInWizard(WizardStep step) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
   const ProjectViewModel project_;
   const UserViewModel user_;
   const ViewWorkflow workflow_;
-  mutable std::mutex mutex_;
-  SupportedExportFile selectedFileFormat_ = SupportedExportFile::unsupported;
-  std::vector<KnownLanguage> selectedLanguages_;
-  ExportFileSpecsViewModel selectedExportOptions_;
-  ExportFileDeliveryViewModel selectedFileDelivery_;
-  std::string selectedTemplateName_;
-  std::optional<ExportTemplateViewModel> formExportTemplate_;
-  std::vector<TranslationKeyViewModel> inScopeKeys_, allTranslationKeys_;
-  std::vector<MilestoneViewModel> allMilestonesInProject_;
-  std::vector<WizardStep> availableWizardSteps_;
-  std::map<WizardStep, bool> stepCompletionTracker_;
-  std::optional<WizardStep> highlightedStep_;
-  TransactionMode transactionMode_ = TransactionMode::create;
-  bool isEphemeral_ = false;
-  bool inScopeKeysCounted_ = false;
+  mutable platform::Mutex mutex_;
+  SupportedExportFile selectedFileFormat_ GUARDED_BY(mutex_) = SupportedExportFile::unsupported;
+  std::vector<KnownLanguage> selectedLanguages_ GUARDED_BY(mutex_);
+  ExportFileSpecsViewModel selectedExportOptions_ GUARDED_BY(mutex_);
+  ExportFileDeliveryViewModel selectedFileDelivery_ GUARDED_BY(mutex_);
+  std::string selectedTemplateName_ GUARDED_BY(mutex_);
+  std::optional<ExportTemplateViewModel> formExportTemplate_ GUARDED_BY(mutex_);
+  std::vector<TranslationKeyViewModel> inScopeKeys_ GUARDED_BY(mutex_);
+  std::vector<TranslationKeyViewModel> allTranslationKeys_ GUARDED_BY(mutex_);
+  std::vector<MilestoneViewModel> allMilestonesInProject_ GUARDED_BY(mutex_);
+  std::vector<WizardStep> availableWizardSteps_ GUARDED_BY(mutex_);
+  std::map<WizardStep, bool> stepCompletionTracker_ GUARDED_BY(mutex_);
+  std::optional<WizardStep> highlightedStep_ GUARDED_BY(mutex_);
+  TransactionMode transactionMode_ GUARDED_BY(mutex_) = TransactionMode::create;
+  bool isEphemeral_ GUARDED_BY(mutex_) = false;
+  bool inScopeKeysCounted_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace tavrine

@@ -8,6 +8,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -52,7 +53,7 @@ DbQueryParams ExportTemplatesAdapter::queryParams() const {
 void ExportTemplatesAdapter::store(std::vector<ExportTemplateViewModel> list) {
   bool animated;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     templates_ = std::move(list);
     animated = !isInitialLoad_;
     isInitialLoad_ = false;
@@ -83,7 +84,7 @@ void ExportTemplatesAdapter::resynchronise() {
 }
 
 std::vector<ExportTemplateViewModel> ExportTemplatesAdapter::templates() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return templates_;
 }
 

@@ -36,6 +36,7 @@
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/Single.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -108,9 +109,9 @@ class ExportTemplatesAdapter : public std::enable_shared_from_this<ExportTemplat
   void follow(platform::rx::Observable<std::vector<ExportTemplateViewModel>> lists);
   void write(platform::rx::Single<ExportTemplateViewModel> single);
 
-  mutable std::mutex mutex_;
-  std::vector<ExportTemplateViewModel> templates_;
-  bool isInitialLoad_ = true;
+  mutable platform::Mutex mutex_;
+  std::vector<ExportTemplateViewModel> templates_ GUARDED_BY(mutex_);
+  bool isInitialLoad_ GUARDED_BY(mutex_) = true;
 };
 
 // The one-time export card's title: the translation's first character upper-cased, the rest lower-cased.

@@ -1,18 +1,19 @@
 #include "Tavrine/modules/import/adapters/ImportWriteGate.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
 namespace rx = platform::rx;
 
 void ImportWriteGate::reset() {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   cancelled_ = writing_ = false;
 }
 
 bool ImportWriteGate::beginWriting() {
   std::function<void()> observer;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (cancelled_) return false;
     if (writing_) return true;
     writing_ = true;
@@ -23,19 +24,19 @@ bool ImportWriteGate::beginWriting() {
 }
 
 bool ImportWriteGate::cancel() {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   if (writing_) return false;
   cancelled_ = true;
   return true;
 }
 
 bool ImportWriteGate::isWriting() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return writing_;
 }
 
 void ImportWriteGate::setWritingObserver(std::function<void()> observer) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   observer_ = std::move(observer);
 }
 

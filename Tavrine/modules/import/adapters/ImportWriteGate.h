@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "Tavrine/import/importers/MasterFileImporter.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -32,9 +33,10 @@ class ImportWriteGate {
   void setWritingObserver(std::function<void()> observer);
 
  private:
-  mutable std::mutex mutex_;
-  bool cancelled_ = false, writing_ = false;
-  std::function<void()> observer_;
+  mutable platform::Mutex mutex_;
+  bool cancelled_ GUARDED_BY(mutex_) = false;
+  bool writing_ GUARDED_BY(mutex_) = false;
+  std::function<void()> observer_ GUARDED_BY(mutex_);
 };
 
 // A key store whose writes wait for the gate.

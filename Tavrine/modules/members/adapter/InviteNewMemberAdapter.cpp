@@ -9,6 +9,7 @@
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -52,12 +53,12 @@ DialingCodeSelectionViewModel InviteNewMemberAdapter::emptyDialingCode() {
 }
 
 std::string InviteNewMemberAdapter::formUserId() const {
-  std::lock_guard lock(userMutex_);
+  platform::MutexLock lock(userMutex_);
   return formUserId_;
 }
 
 AvatarImage InviteNewMemberAdapter::formUserAvatar() const {
-  std::lock_guard lock(userMutex_);
+  platform::MutexLock lock(userMutex_);
   return formUserAvatar_;
 }
 
@@ -84,7 +85,7 @@ void InviteNewMemberAdapter::bindForm() {
 void InviteNewMemberAdapter::prepareFormUser() {
   const std::string id = entityIdGenerator ? entityIdGenerator->newDocumentId() : std::string();
   AvatarImage avatar = avatarGenerator ? avatarGenerator->generateAvatar(id) : AvatarImage{};
-  std::lock_guard lock(userMutex_);
+  platform::MutexLock lock(userMutex_);
   formUserId_ = id;
   formUserAvatar_ = std::move(avatar);
 }

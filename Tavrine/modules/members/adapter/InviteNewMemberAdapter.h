@@ -24,6 +24,7 @@
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/BehaviorSubject.h"
 #include "platform/rx/PublishRelay.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -76,9 +77,9 @@ class InviteNewMemberAdapter : public BaseCreateEntityAdapter<DummyViewModel, Du
  private:
   std::optional<DialingCodeSelectionViewModel> currentDialingCode() const;
 
-  mutable std::mutex userMutex_;
-  std::string formUserId_;
-  AvatarImage formUserAvatar_;
+  mutable platform::Mutex userMutex_;
+  std::string formUserId_ GUARDED_BY(userMutex_);
+  AvatarImage formUserAvatar_ GUARDED_BY(userMutex_);
 };
 
 }  // namespace tavrine

@@ -17,6 +17,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -45,12 +46,12 @@ PendingInvitationAdapter::PendingInvitationAdapter(rx::SchedulerPtr genericSched
       inviters(std::move(inviterLookup)) {}
 
 std::vector<PendingInviteViewModel> PendingInvitationAdapter::pendingInvites() const {
-  std::lock_guard lock(stateMutex_);
+  platform::MutexLock lock(stateMutex_);
   return pendingInvites_;
 }
 
 std::vector<MembershipViewModel> PendingInvitationAdapter::originalInvitations() const {
-  std::lock_guard lock(stateMutex_);
+  platform::MutexLock lock(stateMutex_);
   return originalInvitations_;
 }
 
@@ -135,7 +136,7 @@ void PendingInvitationAdapter::bindForm() {
         auto self = weak.lock();
         if (!self) return rx::Observable<Links>::empty();
         {
-          std::lock_guard lock(self->stateMutex_);
+          platform::MutexLock lock(self->stateMutex_);
           self->originalInvitations_ = pending;
         }
         if (pending.empty()) return rx::Observable<Links>::just({});
@@ -197,15 +198,18 @@ void PendingInvitationAdapter::receiveRows(Rows found, std::map<std::string, Org
   auto selected = selectedItemIds();
   auto restore = indexPathsToRestoreSelections();
   const int section = static_cast<int>(PendingInvitationSection::invitationList);
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    const bool isNew = deliveredRowIds_.insert(found[i].membershipId).second;
-    if (isNew) selected.insert(found[i].membershipId);
-    if (selected.count(found[i].membershipId)) restore.insert(IndexPath{section, static_cast<int>(i)});
+  {
+    platform::MutexLock lock(stateMutex_);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      const bool isNew = deliveredRowIds_.insert(found[i].membershipId).second;
+      if (isNew) selected.insert(found[i].membershipId);
+      if (selected.count(found[i].membershipId)) restore.insert(IndexPath{section, static_cast<int>(i)});
+    }
   }
   setSelectedItemIds(std::move(selected));
   setIndexPathsToRestoreSelections(std::move(restore));
   {
-    std::lock_guard lock(stateMutex_);
+    platform::MutexLock lock(stateMutex_);
     pendingInvites_ = std::move(found);
     organizationOfMembership_ = std::move(organizations);
   }
@@ -311,7 +315,7 @@ void PendingInvitationAdapter::answerInvitations() {
   for (const auto& membership : originalInvitations()) {
     const auto status = selected.count(membership.id) ? InvitationStatus::accepted : InvitationStatus::declined;
     if (status == InvitationStatus::accepted && !landing) {
-      std::lock_guard lock(stateMutex_);
+      platform::MutexLock lock(stateMutex_);
       if (auto org = organizationOfMembership_.find(membership.id); org != organizationOfMembership_.end())
         landing = org->second;
     }

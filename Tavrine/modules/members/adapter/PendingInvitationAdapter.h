@@ -30,6 +30,7 @@
 #include "Tavrine/ui_kit/EntityInteractionDelegate2.h"
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -130,12 +131,12 @@ class PendingInvitationAdapter : public BaseCreateEntityAdapter<PendingInviteVie
  private:
   void receiveRows(std::vector<PendingInviteViewModel> rows, std::map<std::string, OrganizationViewModel> organizations);
 
-  mutable std::mutex stateMutex_;
-  std::vector<PendingInviteViewModel> pendingInvites_;
+  mutable platform::Mutex stateMutex_;
+  std::vector<PendingInviteViewModel> pendingInvites_ GUARDED_BY(stateMutex_);
   // Rows delivered before: a row the user cleared stays cleared when the rows come again.
-  std::set<std::string> deliveredRowIds_;
-  std::vector<MembershipViewModel> originalInvitations_;
-  std::map<std::string, OrganizationViewModel> organizationOfMembership_;  // of the rows
+  std::set<std::string> deliveredRowIds_ GUARDED_BY(stateMutex_);
+  std::vector<MembershipViewModel> originalInvitations_ GUARDED_BY(stateMutex_);
+  std::map<std::string, OrganizationViewModel> organizationOfMembership_ GUARDED_BY(stateMutex_);  // of the rows
 };
 
 }  // namespace tavrine

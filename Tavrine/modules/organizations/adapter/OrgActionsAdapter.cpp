@@ -7,6 +7,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -45,7 +46,7 @@ int OrgActionsAdapter::tilesPerRow(double availableWidth, double tileSize) {
 
 void OrgActionsAdapter::take(const OrganizationViewModel& organization, bool andStore) {
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     currentOrg_ = organization;
     actions_ = {OrgSettingAction::manageApiKeys, OrgSettingAction::orgSettings, OrgSettingAction::manageOrgAddress,
                 OrgSettingAction::manageMembers};
@@ -71,7 +72,7 @@ void OrgActionsAdapter::applySnapshot(bool animated) {
   std::vector<UserActionViewModel> tiles;
   DataSource sink;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (auto action : actions_) tiles.push_back(tile(action));
     sink = dataSource_;
   }
@@ -97,24 +98,24 @@ void OrgActionsAdapter::didSelectItem(int section, int item) {
   if (section != 0 || item < 0) return;
   std::optional<OrgSettingAction> chosen;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (static_cast<std::size_t>(item) < actions_.size()) chosen = actions_[static_cast<std::size_t>(item)];
   }
   if (chosen) actionRelay.accept(*chosen);
 }
 
 void OrgActionsAdapter::setDataSource(DataSource dataSource) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   dataSource_ = std::move(dataSource);
 }
 
 OrganizationViewModel OrgActionsAdapter::currentOrg() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return currentOrg_;
 }
 
 std::vector<OrgSettingAction> OrgActionsAdapter::availableSettingActions() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return actions_;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/Scheduler.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -64,10 +65,10 @@ class OrgActionsAdapter : public std::enable_shared_from_this<OrgActionsAdapter>
  private:
   void take(const OrganizationViewModel& organization, bool andStore);
 
-  mutable std::mutex mutex_;
-  OrganizationViewModel currentOrg_ = OrganizationViewModel::initEmpty();
-  std::vector<OrgSettingAction> actions_;
-  DataSource dataSource_;
+  mutable platform::Mutex mutex_;
+  OrganizationViewModel currentOrg_ GUARDED_BY(mutex_) = OrganizationViewModel::initEmpty();
+  std::vector<OrgSettingAction> actions_ GUARDED_BY(mutex_);
+  DataSource dataSource_ GUARDED_BY(mutex_);
 };
 
 }  // namespace tavrine
