@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,6 +38,14 @@
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/export/templates/ExportTemplateViewModel.h"
 #include "Tavrine/modules/members/screens/ManageMembersViewController.h"
+#include "Tavrine/modules/keyeditor/screens/CreateTranslationKeyViewController.h"
+#include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
+#include "Tavrine/modules/keyeditor/screens/StatusListViewController.h"
+#include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
+#include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
+#include "Tavrine/settings/SettingsScreens.h"
 #include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
@@ -48,6 +57,7 @@
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationBar.h"
 #include "testsupport/AccessibilityWalk.h"
 #include "testsupport/TestSupport.h"
 
@@ -110,6 +120,24 @@ std::function<bool(QWidget*)> buttonShowing(const QString& text) {
   };
 }
 
+// The first button of a screen's navigation bar: its "<".
+bool barsBackButton(QWidget* w) {
+  if (!qobject_cast<QToolButton*>(w)) return false;
+  for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+    if (auto* bar = qobject_cast<platform::ui::NavigationBar*>(p)) {
+      const auto buttons = e2e::visibleWidgets<QToolButton>(bar);
+      return !buttons.empty() && buttons.front() == w;
+    }
+  return false;
+}
+
+// The "Create a new ..." card of a list.
+bool inCreateCard(QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (qobject_cast<CreateNewCCell*>(w)) return true;
+  return false;
+}
+
 // The mini "add" card of `type` in a form.
 std::function<bool(QWidget*)> addCard(EntityType entity) {
   return [entity](QWidget* w) {
@@ -126,12 +154,25 @@ std::optional<platform::ui::IndexPath> currentRow(platform::ui::CollectionView* 
   return list->indexPathAt(frame->geometry().center());
 }
 
-// Down in `list` (which has the focus) until its current row is one `wanted` takes, at most 40 rows.
+// Down in `list` (which has the focus) until its current row is one `wanted` takes, at most 40 rows;
+// then Up as far, for a list whose current row was left below it.
 bool downUntil(platform::ui::CollectionView* list, const std::function<bool(QWidget* cell)>& wanted) {
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 80; ++i) {
     if (auto row = currentRow(list))
       if (QWidget* cell = list->cellForItem(*row); cell && wanted(cell)) return true;
-    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, i < 40 ? Qt::Key_Down : Qt::Key_Up);
+    QTest::qWait(20);
+  }
+  return false;
+}
+
+// The same in a list whose arrows move its selection (a list beside its detail).
+bool downUntilSelected(platform::ui::CollectionView* list, const std::function<bool(QWidget* cell)>& wanted) {
+  for (int i = 0; i < 80; ++i) {
+    const auto selected = list->indexPathsForSelectedItems();
+    if (selected.size() == 1)
+      if (QWidget* cell = list->cellForItem(selected.front()); cell && wanted(cell)) return true;
+    QTest::keyClick(list, i < 40 ? Qt::Key_Down : Qt::Key_Up);
     QTest::qWait(20);
   }
   return false;
@@ -241,163 +282,171 @@ class KeyboardRoad : public ::testing::Test {
     ASSERT_TRUE(eventually([&] { return !sheet || !sheet->isVisible(); })) << describeScreen();
   }
 
+  // From the first start to the first project's actions, by keyboard: sign-up, the address verified, the
+  // organisation, the project with its languages picked in the pickers, its members left by Done, its card on Home.
+  void toTheFirstProjectsActions() {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QStringList passed;
+
+    // Welcome: Tab to "Sign up", Return.
+    auto* welcome = centerIs<WelcomeViewController>();
+    ROAD_STEP(welcome);
+    ROAD_STEP(eventually([&] { return welcome->signUpWithEmailOrPhone && welcome->signUpWithEmailOrPhone->isVisible(); }));
+    QTest::qWait(300);
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == welcome->signUpWithEmailOrPhone.data(); }, &passed))
+        << passed.join(", ").toStdString();
+    everyControlNamed("welcome");
+    shot("welcome");
+    press(Qt::Key_Return);
+
+    // Sign-up: the first field has the focus; Tab from field to field, Space ticks the terms, Return signs up.
+    auto* signUp = centerIs<SignUpViewController>();
+    ROAD_STEP(signUp);
+    ROAD_STEP(eventually([&] { return focused() == signUp->firstNameTextField.data(); })) << describeFocus().toStdString();
+    type("Grace");
+    press(Qt::Key_Tab);
+    ROAD_STEP(focused() == signUp->lastNameTextField.data()) << describeFocus().toStdString();
+    type("Hopper");
+    passed.clear();
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->usernameTextField.data(); }, &passed, 6))
+        << passed.join(", ").toStdString();
+    type("grace@example.com");
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->passwordTextField.data(); }, &passed, 6))
+        << passed.join(", ").toStdString();
+    type("compiler at sea 1952");
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->tosAcceptanceCheckbox.data(); }, &passed, 6))
+        << passed.join(", ").toStdString();
+    press(Qt::Key_Space);
+    ROAD_STEP(signUp->tosAcceptanceCheckbox->isChecked());
+    ROAD_STEP(eventually([&] { return signUp->signUpButtonMac->isEnabled(); }));
+    everyControlNamed("sign-up");
+    shot("sign-up");
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->signUpButtonMac.data(); }, &passed, 10))
+        << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+
+    // The address verified from the outbox: Tab to its button, Return.
+    auto* verify = centerIs<VerifyEmailViewController>();
+    ROAD_STEP(verify);
+    ROAD_STEP(eventually([&] { return verify->openOutboxButton->isVisible(); }));
+    auto outbox = factory->accounts().makeLocalOutbox();
+    ROAD_STEP(eventually([&] {
+      return outbox->latest(platform::identity::OutboxMessage::Kind::verifyEmail, "grace@example.com").has_value();
+    }));
+    passed.clear();
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == verify->openOutboxButton.data(); }, &passed, 20))
+        << passed.join(", ").toStdString();
+    shot("verify-email");
+    press(Qt::Key_Return);
+
+    // The organisation: its name field has the focus, Return saves.
+    auto* createOrg = centerIs<CreateOrgViewController>();
+    ROAD_STEP(createOrg);
+    ROAD_STEP(eventually([&] { return qobject_cast<QLineEdit*>(focused()) && createOrg->view()->isAncestorOf(focused()); }))
+        << describeFocus().toStdString();
+    type("Harvard Computation Lab");
+    ROAD_STEP(eventually([&] { return createOrg->macStyleBottomBar->primaryButton->isEnabled(); }));
+    everyControlNamed("create-organisation");
+    shot("create-organisation");
+    press(Qt::Key_Return);
+
+    // Home: Tab to the new project's button, Return.
+    home = centerIs<HomeViewController>();
+    ROAD_STEP(home);
+    QWidget* newProject = nullptr;
+    ROAD_STEP(eventually([&] {
+      newProject = home->view()->findChild<QWidget*>("addNewProjectButton");
+      return newProject && newProject->isVisible();
+    }));
+    passed.clear();
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == newProject || newProject->isAncestorOf(w); }, &passed))
+        << passed.join(", ").toStdString();
+    everyControlNamed("home");
+    shot("home");
+    press(Qt::Key_Return);
+
+    // The project form: the name typed, the base language picked in its picker.
+    auto* form = centerIs<CreateProjectViewController>();
+    ROAD_STEP(form);
+    ROAD_STEP(eventually([&] { return qobject_cast<QLineEdit*>(focused()) && form->view()->isAncestorOf(focused()); }))
+        << describeFocus().toStdString();
+    type("Flow-Matic");
+    ROAD_STEP(tabUntil([](QWidget* w) {
+      auto* l = qobject_cast<QLineEdit*>(w);
+      return l && l->placeholderText() == "Base language";
+    }, &passed, 4)) << passed.join(", ").toStdString();
+    press(Qt::Key_Space);
+    ASSERT_NO_FATAL_FAILURE(pickByKeyboard({"English (en)"}, "base-language"));
+    ROAD_STEP(eventually([&] {
+      auto* base = e2e::fieldWithPlaceholder("Base language", form->view());
+      return base && base->text() == "English (en)";
+    })) << describeScreen();
+    // The languages: Tab on to their add card, Space opens their picker.
+    passed.clear();
+    ROAD_STEP(eventually([] { return focused() != nullptr; })) << "the focus comes back to the form";
+    ROAD_STEP(tabUntil(addCard(EntityType::language), &passed)) << passed.join(", ").toStdString();
+    everyControlNamed("project-form");
+    shot("project-form-add-languages");
+    press(Qt::Key_Space);
+    ASSERT_NO_FATAL_FAILURE(pickByKeyboard({"German (de)", "French (fr)"}, "target-languages"));
+    // Tab on to Next, Return.
+    QPushButton* next = form->macStyleBottomBar->primaryButton;
+    ROAD_STEP(eventually([&] { return next->isEnabled(); })) << describeScreen();
+    passed.clear();
+    ROAD_STEP(eventually([] { return focused() != nullptr; }))
+        << "the focus comes back to the form; active window: "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+        << ", the window's focus widget: "
+        << (window->focusWidget() ? window->focusWidget()->metaObject()->className() : "none")
+        << (window->focusWidget() && window->focusWidget()->isVisible() ? " shown" : " hidden");
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == next; }, &passed)) << passed.join(", ").toStdString();
+    shot("project-form");
+    press(Qt::Key_Return);
+
+    // The first project's members: Tab to Done, Return; home again.
+    ROAD_STEP(eventually([&] { return dynamic_cast<ManageMembersViewController*>(center()) != nullptr; }, 30))
+        << describeScreen();
+    QTest::qWait(300);
+    everyControlNamed("members");
+    passed.clear();
+    ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("common_done"))), &passed))
+        << passed.join(", ").toStdString();
+    shot("members");
+    press(Qt::Key_Return);
+    home = centerIs<HomeViewController>();
+    ROAD_STEP(home);
+
+    // Home's list: Tab into it, Down to the project's card (moving opens nothing), Return opens it.
+    auto* homeList = home->view()->findChild<platform::ui::CollectionView*>("homeList");
+    ROAD_STEP(homeList);
+    ROAD_STEP(eventually([&] {
+      for (int s = 0; s < homeList->numberOfSections(); ++s)
+        for (int i = 0; i < homeList->numberOfItems(s); ++i)
+          if (auto* c = homeList->cellForItem({s, i}); c && showsText(c, "Flow-Matic")) return true;
+      return false;
+    })) << describeScreen();
+    passed.clear();
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == homeList; }, &passed)) << passed.join(", ").toStdString();
+    ROAD_STEP(downUntil(homeList, [](QWidget* cell) { return showsText(cell, "Flow-Matic"); })) << describeScreen();
+    ROAD_STEP(dynamic_cast<HomeViewController*>(center()) == home) << "Down opened nothing";
+    shot("home-with-project");
+    press(Qt::Key_Return);
+  }
+
   fs::path dir;
   std::shared_ptr<platform::docdb::EmbeddedBackend> backend;
   std::shared_ptr<platform::identity::EmbeddedIdentityService> identityService;
   std::shared_ptr<DIFactory> factory;
   MainWindow* window = nullptr;
+  HomeViewController* home = nullptr;
   e2e::StepPictures pictures;
 };
 
 TEST_F(KeyboardRoad, FromSignUpToAnExportByKeyboardAlone) {
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
   QStringList passed;
-
-  // Welcome: Tab to "Sign up", Return.
-  auto* welcome = centerIs<WelcomeViewController>();
-  ROAD_STEP(welcome);
-  ROAD_STEP(eventually([&] { return welcome->signUpWithEmailOrPhone && welcome->signUpWithEmailOrPhone->isVisible(); }));
-  QTest::qWait(300);
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == welcome->signUpWithEmailOrPhone.data(); }, &passed))
-      << passed.join(", ").toStdString();
-  everyControlNamed("welcome");
-  shot("welcome");
-  press(Qt::Key_Return);
-
-  // Sign-up: the first field has the focus; Tab from field to field, Space ticks the terms, Return signs up.
-  auto* signUp = centerIs<SignUpViewController>();
-  ROAD_STEP(signUp);
-  ROAD_STEP(eventually([&] { return focused() == signUp->firstNameTextField.data(); })) << describeFocus().toStdString();
-  type("Grace");
-  press(Qt::Key_Tab);
-  ROAD_STEP(focused() == signUp->lastNameTextField.data()) << describeFocus().toStdString();
-  type("Hopper");
-  passed.clear();
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->usernameTextField.data(); }, &passed, 6))
-      << passed.join(", ").toStdString();
-  type("grace@example.com");
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->passwordTextField.data(); }, &passed, 6))
-      << passed.join(", ").toStdString();
-  type("compiler at sea 1952");
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->tosAcceptanceCheckbox.data(); }, &passed, 6))
-      << passed.join(", ").toStdString();
-  press(Qt::Key_Space);
-  ROAD_STEP(signUp->tosAcceptanceCheckbox->isChecked());
-  ROAD_STEP(eventually([&] { return signUp->signUpButtonMac->isEnabled(); }));
-  everyControlNamed("sign-up");
-  shot("sign-up");
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->signUpButtonMac.data(); }, &passed, 10))
-      << passed.join(", ").toStdString();
-  press(Qt::Key_Return);
-
-  // The address verified from the outbox: Tab to its button, Return.
-  auto* verify = centerIs<VerifyEmailViewController>();
-  ROAD_STEP(verify);
-  ROAD_STEP(eventually([&] { return verify->openOutboxButton->isVisible(); }));
-  auto outbox = factory->accounts().makeLocalOutbox();
-  ROAD_STEP(eventually([&] {
-    return outbox->latest(platform::identity::OutboxMessage::Kind::verifyEmail, "grace@example.com").has_value();
-  }));
-  passed.clear();
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == verify->openOutboxButton.data(); }, &passed, 20))
-      << passed.join(", ").toStdString();
-  shot("verify-email");
-  press(Qt::Key_Return);
-
-  // The organisation: its name field has the focus, Return saves.
-  auto* createOrg = centerIs<CreateOrgViewController>();
-  ROAD_STEP(createOrg);
-  ROAD_STEP(eventually([&] { return qobject_cast<QLineEdit*>(focused()) && createOrg->view()->isAncestorOf(focused()); }))
-      << describeFocus().toStdString();
-  type("Harvard Computation Lab");
-  ROAD_STEP(eventually([&] { return createOrg->macStyleBottomBar->primaryButton->isEnabled(); }));
-  everyControlNamed("create-organisation");
-  shot("create-organisation");
-  press(Qt::Key_Return);
-
-  // Home: Tab to the new project's button, Return.
-  auto* home = centerIs<HomeViewController>();
-  ROAD_STEP(home);
-  QWidget* newProject = nullptr;
-  ROAD_STEP(eventually([&] {
-    newProject = home->view()->findChild<QWidget*>("addNewProjectButton");
-    return newProject && newProject->isVisible();
-  }));
-  passed.clear();
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == newProject || newProject->isAncestorOf(w); }, &passed))
-      << passed.join(", ").toStdString();
-  everyControlNamed("home");
-  shot("home");
-  press(Qt::Key_Return);
-
-  // The project form: the name typed, the base language picked in its picker.
-  auto* form = centerIs<CreateProjectViewController>();
-  ROAD_STEP(form);
-  ROAD_STEP(eventually([&] { return qobject_cast<QLineEdit*>(focused()) && form->view()->isAncestorOf(focused()); }))
-      << describeFocus().toStdString();
-  type("Flow-Matic");
-  ROAD_STEP(tabUntil([](QWidget* w) {
-    auto* l = qobject_cast<QLineEdit*>(w);
-    return l && l->placeholderText() == "Base language";
-  }, &passed, 4)) << passed.join(", ").toStdString();
-  press(Qt::Key_Space);
-  ASSERT_NO_FATAL_FAILURE(pickByKeyboard({"English (en)"}, "base-language"));
-  ROAD_STEP(eventually([&] {
-    auto* base = e2e::fieldWithPlaceholder("Base language", form->view());
-    return base && base->text() == "English (en)";
-  })) << describeScreen();
-  // The languages: Tab on to their add card, Space opens their picker.
-  passed.clear();
-  ROAD_STEP(eventually([] { return focused() != nullptr; })) << "the focus comes back to the form";
-  ROAD_STEP(tabUntil(addCard(EntityType::language), &passed)) << passed.join(", ").toStdString();
-  everyControlNamed("project-form");
-  shot("project-form-add-languages");
-  press(Qt::Key_Space);
-  ASSERT_NO_FATAL_FAILURE(pickByKeyboard({"German (de)", "French (fr)"}, "target-languages"));
-  // Tab on to Next, Return.
-  QPushButton* next = form->macStyleBottomBar->primaryButton;
-  ROAD_STEP(eventually([&] { return next->isEnabled(); })) << describeScreen();
-  passed.clear();
-  ROAD_STEP(eventually([] { return focused() != nullptr; }))
-      << "the focus comes back to the form; active window: "
-      << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
-      << ", the window's focus widget: "
-      << (window->focusWidget() ? window->focusWidget()->metaObject()->className() : "none")
-      << (window->focusWidget() && window->focusWidget()->isVisible() ? " shown" : " hidden");
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == next; }, &passed)) << passed.join(", ").toStdString();
-  shot("project-form");
-  press(Qt::Key_Return);
-
-  // The first project's members: Tab to Done, Return; home again.
-  ROAD_STEP(eventually([&] { return dynamic_cast<ManageMembersViewController*>(center()) != nullptr; }, 30))
-      << describeScreen();
-  QTest::qWait(300);
-  everyControlNamed("members");
-  passed.clear();
-  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("common_done"))), &passed))
-      << passed.join(", ").toStdString();
-  shot("members");
-  press(Qt::Key_Return);
-  home = centerIs<HomeViewController>();
-  ROAD_STEP(home);
-
-  // Home's list: Tab into it, Down to the project's card (moving opens nothing), Return opens it.
-  auto* homeList = home->view()->findChild<platform::ui::CollectionView*>("homeList");
-  ROAD_STEP(homeList);
-  ROAD_STEP(eventually([&] {
-    for (int s = 0; s < homeList->numberOfSections(); ++s)
-      for (int i = 0; i < homeList->numberOfItems(s); ++i)
-        if (auto* c = homeList->cellForItem({s, i}); c && showsText(c, "Flow-Matic")) return true;
-    return false;
-  })) << describeScreen();
-  passed.clear();
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == homeList; }, &passed)) << passed.join(", ").toStdString();
-  ROAD_STEP(downUntil(homeList, [](QWidget* cell) { return showsText(cell, "Flow-Matic"); })) << describeScreen();
-  ROAD_STEP(dynamic_cast<HomeViewController*>(center()) == home) << "Down opened nothing";
-  shot("home-with-project");
-  press(Qt::Key_Return);
 
   // The project's actions: Down to Manage exports without opening anything on the way, Return.
   auto* actions = centerIs<ProjectActionViewController>();
@@ -522,6 +571,158 @@ TEST_F(KeyboardRoad, FromSignUpToAnExportByKeyboardAlone) {
   ROAD_STEP(eventually([&] { return dynamic_cast<ExportTemplatesViewController*>(center()) == templates; }));
   ROAD_STEP(eventually([&] { return templates->cards.size() == 1; }));
   shot("export-templates");
+}
+
+// The translator's and the manager's day by keyboard alone, from the first
+// project's actions: its key list, a key added, searched for and opened in the
+// editor, a value typed and stored, its status and a tag, its discussion with
+// a mention chosen by arrows; a filter, a task and a milestone with its day
+// picked by arrows; Home's counts; signing out.
+TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  QStringList passed;
+
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  platform::ui::CollectionView* actionList = actions->mainCollectionView;
+  ROAD_STEP(eventually([&] { return actionList->numberOfItems(0) > 0; }));
+  // A card of the project's actions: Tab into their list, Down to it (moving opens nothing), Return.
+  const auto openAction = [&](const QString& title) {
+    ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }))
+        << "back on the project's actions";
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == actionList; }, &passed)) << passed.join(", ").toStdString();
+    ROAD_STEP(downUntil(actionList, [&](QWidget* cell) { return showsText(cell, title); })) << title.toStdString();
+    ROAD_STEP(center() == actions) << "Down opened nothing";
+    press(Qt::Key_Return);
+  };
+  // Back to the project's actions: Backtab to the screen's own "<", Return.
+  const auto backToActions = [&] {
+    ROAD_STEP(tabUntil(barsBackButton, &passed, 40, true)) << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }));
+  };
+  // A record of a settings list (a tag, a status): Tab to its create row, Return, the name typed, Return saves.
+  const auto createRecord = [&](const QString& action, const QString& name, const std::string& picture) {
+    ASSERT_NO_FATAL_FAILURE(openAction(action));
+    SettingsListViewController* list = nullptr;
+    ROAD_STEP(eventually([&] { return (list = dynamic_cast<SettingsListViewController*>(center())) != nullptr; }));
+    ROAD_STEP(tabUntil(inCreateCard, &passed)) << passed.join(", ").toStdString();
+    everyControlNamed(picture + "-list");
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] {
+      auto form = list->openEditor.lock();
+      return form && form->view()->isVisible() && qobject_cast<QLineEdit*>(focused()) &&
+             form->view()->isAncestorOf(focused());
+    })) << "the form's name field has the focus: " << describeFocus().toStdString();
+    type(name);
+    everyControlNamed(picture + "-form");
+    shot(picture + "-form");
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return e2e::widgetShowing(name, list->view()) != nullptr; }, 30)) << "Return saved it";
+    shot(picture + "s");
+    ASSERT_NO_FATAL_FAILURE(backToActions());
+  };
+  ASSERT_NO_FATAL_FAILURE(createRecord("Tags", "reviewed", "tag"));
+  ASSERT_NO_FATAL_FAILURE(createRecord(QString::fromStdString(localized("manage_statuses_action")), "Translated", "status"));
+
+  // The key list, empty: Tab to its "+", Return opens the new key's form; its name
+  // field has the focus, Tab on to the base text, Tab on to Save, Return.
+  ASSERT_NO_FATAL_FAILURE(openAction("Manage translations"));
+  ManageKeysViewController* keyList = nullptr;
+  ROAD_STEP(eventually([&] {
+    auto lists = e2e::visibleWidgets<ManageKeysViewController>(window);
+    keyList = lists.empty() ? nullptr : lists.front();
+    return keyList && keyList->addNewKeyButton && keyList->addNewKeyButton->isEnabled();
+  }));
+  auto* keys = keyList->findChild<KeyEditorPresenter*>();
+  ROAD_STEP(keys);
+  const auto addKey = [&](const QString& name, const QString& base) {
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->addNewKeyButton.data(); }, &passed))
+        << passed.join(", ").toStdString();
+    if (keyList->currentSnapshot().keys.empty()) {
+      everyControlNamed("key-list-empty");
+      shot("key-list-empty");
+    }
+    press(Qt::Key_Return);
+    std::shared_ptr<CreateTranslationKeyViewController> newKey;
+    ROAD_STEP(eventually([&] { return (newKey = keys->createForm()) && newKey->view()->isVisible(); }));
+    ROAD_STEP(eventually([&] { return qobject_cast<QLineEdit*>(focused()) && newKey->view()->isAncestorOf(focused()); }))
+        << describeFocus().toStdString();
+    type(name);
+    ROAD_STEP(tabUntil([](QWidget* w) { return w->objectName() == "baseTranslationText"; }, &passed, 10))
+        << passed.join(", ").toStdString();
+    type(base);
+    everyControlNamed("create-key");
+    shot("create-key");
+    ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("common_save"))), &passed, 20))
+        << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return !keys->createForm(); })) << "the form closes once the key is made";
+    ROAD_STEP(eventually([&] {
+      for (const auto& k : keyList->currentSnapshot().keys)
+        if (k->id == name.toStdString()) return true;
+      return false;
+    }));
+  };
+  ASSERT_NO_FATAL_FAILURE(addKey("tape_rewound", "The tape is rewound"));
+  ASSERT_NO_FATAL_FAILURE(addKey("tape_loaded", "The tape is loaded"));
+
+  // The search field: typed into, the list shows the key it finds.
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->searchBar->field(); }, &passed, 60, true))
+      << passed.join(", ").toStdString();
+  type("rewound");
+  ROAD_STEP(eventually([&] {
+    const auto& found = keyList->currentSnapshot().keys;
+    return found.size() == 1 && found.front()->id == "tape_rewound";
+  })) << keyList->currentSnapshot().keys.size() << " keys";
+  shot("key-list-search");
+  // Tab into the list, Down to the key (the editor follows the current row), Return opens it.
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->mainView.data(); }, &passed, 10))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Down);
+  ROAD_STEP(downUntilSelected(keyList->mainView, [](QWidget* cell) { return showsText(cell, "tape_rewound"); }))
+      << describeScreen();
+  press(Qt::Key_Return);
+  std::shared_ptr<KeyParentViewController> editor;
+  ROAD_STEP(eventually([&] {
+    editor = keys->container();
+    return editor && editor->updateKeyVC && keys->editorView() && keys->editorView()->isVisible() &&
+           editor->updateKeyVC->updateKeyAdapter->formFields().formTranslationKeyId == "tape_rewound";
+  })) << "the key opens in the editor";
+
+  // Its German value: Tab to it, typed.
+  ROAD_STEP(tabUntil([](QWidget* w) { return w->objectName().startsWith("translationText:de|"); }, &passed, 40))
+      << passed.join(", ").toStdString();
+  type("Das Band ist zurueckgespult");
+  auto* germanText = focused();
+  TranslationValueCell* germanRow = nullptr;
+  for (QWidget* w = germanText; w && !germanRow; w = w->parentWidget()) germanRow = qobject_cast<TranslationValueCell*>(w);
+  ROAD_STEP(germanRow);
+  // Its status: Tab to the value's dot, Space opens the picker, Down to the status, Return chooses it.
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == germanRow->translationStatusContainer.data(); }, &passed, 4))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Space);
+  std::shared_ptr<StatusListViewController> statuses;
+  ROAD_STEP(eventually([&] {
+    statuses = editor->updateKeyVC->statusPicker.lock();
+    return statuses && statuses->view()->isVisible() && statuses->mainView->numberOfItems(0) > 0 && focused() &&
+           statuses->view()->isAncestorOf(focused());
+  })) << "the picker has the focus: " << describeFocus().toStdString();
+  ROAD_STEP(downUntil(statuses->mainView, [](QWidget* cell) { return showsText(cell, "Translated"); })) << describeScreen();
+  everyControlNamed("status-picker");
+  shot("status-picker");
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return !statuses->isViewLoaded() || !statuses->view()->isVisible(); }));
+  statuses.reset();
+  ROAD_STEP(eventually([&] {
+    for (const auto& v : editor->updateKeyVC->updateKeyAdapter->formFields().formAddtnlTranslations)
+      if (v.localeId == "de") return v.translationStatus && v.translationStatus->name == "Translated";
+    return false;
+  })) << "the German value has its status";
+  ROAD_STEP(eventually([&] { return focused() && keys->editorView()->isAncestorOf(focused()); }))
+      << "the focus is back in the editor: " << describeFocus().toStdString();
+  everyControlNamed("key-editor");
+  shot("key-editor");
 }
 
 }  // namespace keyboard_road

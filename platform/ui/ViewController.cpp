@@ -323,6 +323,15 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
   controller->host_ = host;
   if (host->isWindow() && style != PresentationStyle::popover) centreOver(host, over);
 
+  if (style == PresentationStyle::popover && !host->focusWidget()) {
+    // Keys go to a popup's focus widget, else to the popup itself, which acts on none: its
+    // first control takes the focus, as a menu's first entry does.
+    for (QWidget* w = host->nextInFocusChain(); w && w != host; w = w->nextInFocusChain())
+      if (host->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->isHidden()) {
+        w->setFocus(Qt::PopupFocusReason);
+        break;
+      }
+  }
   controller->beginAppearanceTransition(true, animated);
   host->show();
   host->raise();

@@ -301,6 +301,8 @@ void ColorCardCell::prepareForReuse() {
 
 void ColorCardCell::configure(const ColorCardViewModel& model, std::weak_ptr<ColorPickerReceiver> d) {
   cardColor->setBackgroundColor(model.color);
+  // A swatch shows no text: a screen reader names it by its colour.
+  cardColor->setAccessibleName(QStringLiteral("Color %1").arg(model.color.name()));
   removeAllGestureRecognizers(cardColor);  // filled again without reuse: still one tap
   if (model.userInteractionStatus == UserInteractionStatus::interactionEnabled)
     addTapGesture(cardColor, this, "didTapColor");

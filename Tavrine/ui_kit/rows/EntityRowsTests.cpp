@@ -122,6 +122,7 @@ TEST(EntityRowsTest, SwatchesPickTheirColourOnceAndThePaletteSpreadsThem) {
   swatch->configure({"00ff00", QColor("#00ff00"), UserInteractionStatus::interactionEnabled}, recorder);
   QTest::mouseClick(swatch->cardColor, Qt::LeftButton);
   EXPECT_EQ(recorder->log, (std::vector<std::string>{"color:#00ff00"}));
+  EXPECT_EQ(swatch->cardColor->accessibleName(), "Color #00ff00") << "a swatch shows no text to name it";
 
   EXPECT_DOUBLE_EQ(CollectionViewItemSpacerImpl().spacing(48, 232), 8);
   EXPECT_DOUBLE_EQ(CollectionViewItemSpacerImpl().spacing(48, 40), 0);

@@ -98,6 +98,8 @@ void StatusListViewController::configureTable() {
   list.setLayoutProvider([](int, const ui::AnyHashable&) { return ui::SectionLayout::list(StatusTableCell::rowHeight()); });
   list.allowsSelection = true;
   list.allowsMultipleSelection = false;
+  // A choice closes the picker: the arrows only move to a status, Return or Space chooses it.
+  list.arrowsOnlyMove = true;
   list.didSelectItem = [weak](ui::IndexPath path) {
     if (auto a = weak.lock()) a->didSelectRow(path.item);
   };

@@ -148,6 +148,7 @@ TEST(StatusPickerScreenTest, AStatusChosenForAValueIsStoredWithTheKey) {
     return picker && picker->view()->isVisible() && picker->mainView->numberOfItems(0) == 2;
   })) << "the picker lists the project's statuses";
   EXPECT_EQ(picker->popoverSourceView.data(), static_cast<QWidget*>(cell->translationStatus)) << "it points at the mark clicked";
+  EXPECT_EQ(QApplication::focusWidget(), picker->mainView.data()) << "the picker takes the keys";
   // The mark sits at the editor's right edge: the picker stays inside the editor's window, its frame showing.
   QWidget* popover = picker->view()->window();
   QWidget* editor = presenter->window();

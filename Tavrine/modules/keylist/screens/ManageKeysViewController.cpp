@@ -195,6 +195,8 @@ void ManageKeysViewController::viewDidLoad() {
   mainView->didSelectItem = [self](ui::IndexPath path) {
     if (self && path.section == 0) self->onGeneric([item = path.item](ManageKeysAdapter& a) { a.didSelectOneItemRelay.accept(item); });
   };
+  // Return on the current row opens its key, as a click does, also when the row already shows selected.
+  mainView->didActivateItem = mainView->didSelectItem;
   searchBar->debouncedTextDidChange = [self](const std::string& text) {
     if (self) self->onGeneric([text](ManageKeysAdapter& a) { a.apply(text); });
   };
