@@ -39,6 +39,8 @@ namespace access_road {
 namespace docdb = platform::docdb;
 using e2e::click;
 using e2e::eventually;
+using e2e::keyOnServer;
+using e2e::phraseOf;
 
 // The member's languages as the owner's member form writes them, through the
 // owner's program; returns once the team server holds them.
@@ -50,26 +52,6 @@ void setLanguages(e2e::RoadProgram& owner, const std::string& membershipId, cons
       .setData({{"languages", docdb::Value(list)}}, true, [done](const docdb::Status& s) { done->set(s); });
   ROAD_STEP(eventually([&] { return done->has_value(); }, 30));
   ASSERT_TRUE(done->value().ok()) << done->value().toString();
-}
-
-std::string phraseOf(const docdb::Map& key, const std::string& valueId) {
-  auto values = key.find("translations");
-  if (values == key.end() || values->second.type() != docdb::Value::Type::Map) return {};
-  auto value = values->second.mapValue().find(valueId);
-  if (value == values->second.mapValue().end() || value->second.type() != docdb::Value::Type::Map) return {};
-  auto phrase = value->second.mapValue().find("phrase");
-  return phrase != value->second.mapValue().end() && phrase->second.type() == docdb::Value::Type::String
-             ? phrase->second.stringValue()
-             : std::string();
-}
-
-docdb::Map keyOnServer(docdb::Database& db, const std::string& path) {
-  auto read = std::make_shared<e2e::Reply<docdb::Map>>();
-  db.document(path).getDocument(docdb::Source::Server, [read](const docdb::DocumentSnapshot& s, const docdb::Status& st) {
-    read->set(st.ok() && s.exists() ? s.data() : docdb::Map());
-  });
-  eventually([&] { return read->has_value(); }, 30);
-  return read->value_or(docdb::Map());
 }
 
 // How many writes of the key the team server refused, by its log (which writes a

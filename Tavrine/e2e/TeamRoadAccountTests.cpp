@@ -34,6 +34,8 @@ namespace account_road {
 namespace docdb = platform::docdb;
 using e2e::click;
 using e2e::eventually;
+using e2e::keyOnServer;
+using e2e::phraseOf;
 
 // Signed out from the side menu of `program`'s home; its welcome is shown.
 void signOut(e2e::RoadProgram& program) {
@@ -102,27 +104,6 @@ void signInOnceReachable(e2e::RoadProgram& program, const QString& email, const 
     home = eventually([&] { return dynamic_cast<HomeViewController*>(program.center()) != nullptr; }, 15);
   }
   ROAD_STEP(home) << e2e::describeScreen();
-}
-
-// The key as the server has it, read through `db`.
-docdb::Map keyOnServer(docdb::Database& db, const std::string& path) {
-  auto read = std::make_shared<e2e::Reply<docdb::Map>>();
-  db.document(path).getDocument(docdb::Source::Server, [read](const docdb::DocumentSnapshot& s, const docdb::Status& st) {
-    read->set(st.ok() && s.exists() ? s.data() : docdb::Map());
-  });
-  eventually([&] { return read->has_value(); }, 30);
-  return read->value_or(docdb::Map());
-}
-
-std::string phraseOf(const docdb::Map& key, const std::string& valueId) {
-  auto values = key.find("translations");
-  if (values == key.end() || values->second.type() != docdb::Value::Type::Map) return {};
-  auto value = values->second.mapValue().find(valueId);
-  if (value == values->second.mapValue().end() || value->second.type() != docdb::Value::Type::Map) return {};
-  auto phrase = value->second.mapValue().find("phrase");
-  return phrase != value->second.mapValue().end() && phrase->second.type() == docdb::Value::Type::String
-             ? phrase->second.stringValue()
-             : std::string();
 }
 
 // A new German value of the key through a program's own database client,

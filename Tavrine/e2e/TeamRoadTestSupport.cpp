@@ -438,6 +438,28 @@ std::vector<platform::docdb::DocumentSnapshot> serverDocuments(platform::docdb::
   return read->value_or(std::vector<docdb::DocumentSnapshot>{});
 }
 
+platform::docdb::Map keyOnServer(platform::docdb::Database& db, const std::string& path) {
+  namespace docdb = platform::docdb;
+  auto read = std::make_shared<Reply<docdb::Map>>();
+  db.document(path).getDocument(docdb::Source::Server, [read](const docdb::DocumentSnapshot& s, const docdb::Status& st) {
+    read->set(st.ok() && s.exists() ? s.data() : docdb::Map());
+  });
+  eventually([&] { return read->has_value(); }, 30);
+  return read->value_or(docdb::Map());
+}
+
+std::string phraseOf(const platform::docdb::Map& key, const std::string& valueId) {
+  namespace docdb = platform::docdb;
+  auto values = key.find("translations");
+  if (values == key.end() || values->second.type() != docdb::Value::Type::Map) return {};
+  auto value = values->second.mapValue().find(valueId);
+  if (value == values->second.mapValue().end() || value->second.type() != docdb::Value::Type::Map) return {};
+  auto phrase = value->second.mapValue().find("phrase");
+  return phrase != value->second.mapValue().end() && phrase->second.type() == docdb::Value::Type::String
+             ? phrase->second.stringValue()
+             : std::string();
+}
+
 platform::docdb::Map withValue(platform::docdb::Map key, const std::string& valueId, const std::string& phrase) {
   namespace docdb = platform::docdb;
   docdb::Map values;

@@ -86,6 +86,10 @@ class RoadServer {
 std::vector<platform::docdb::DocumentSnapshot> serverDocuments(platform::docdb::Database& db, const std::string& collection);
 // The key's value `valueId` ("de|~|other") set to `phrase`, the rest of the key as it is.
 platform::docdb::Map withValue(platform::docdb::Map key, const std::string& valueId, const std::string& phrase);
+// The document at `path` as the server has it, through a member's client (empty when it is not there).
+platform::docdb::Map keyOnServer(platform::docdb::Database& db, const std::string& path);
+// The phrase of the key's value `valueId`, empty when the key has no such value.
+std::string phraseOf(const platform::docdb::Map& key, const std::string& valueId);
 
 // Points this process's programs at `server` (its address, CA and backend),
 // as a member's settings do.
