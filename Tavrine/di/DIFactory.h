@@ -455,7 +455,6 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   platform::rx::Observable<std::vector<ProjectMemberViewModel>> observeProjectMembers(const std::string& orgId,
                                                                                       const std::string& projectId,
                                                                                       bool reloadUsersOnChange) const;
-  // --- API keys (ApiKeyScreenBuilders.cpp): each call builds anew
   // --- the milestone list's adapter (ListAdapterBuilders.cpp): new on every call
   std::shared_ptr<ManageMilestonesAdapter> makeManageMilestonesAdapter() const;
 
