@@ -89,7 +89,8 @@ TEST_F(FloodTest, ResetsWithinTheBudgetKeepTheConnection) {
   EXPECT_EQ(connection.resetFlood(90, "/platform.docdb.wire.DocumentService/GetDocument"), 90);
   EXPECT_FALSE(connection.ended(500));
   EXPECT_EQ(server.connectionsClosedForResets(), 0);
-  connection.resetFlood(50, "/platform.docdb.wire.DocumentService/GetDocument");
+  // More than a full budget: closed however long the wait above took to refill it.
+  connection.resetFlood(200, "/platform.docdb.wire.DocumentService/GetDocument");
   EXPECT_TRUE(connection.ended(5'000)) << "past the budget";
   EXPECT_EQ(server.connectionsClosedForResets(), 1);
 }
@@ -123,9 +124,9 @@ bool closedWithin(int fd, int ms) {
   }
 }
 
-TEST_F(FloodTest, TheBackendAnswersOthersWhileConnectionsIdleOrSendTheirRequestsSlowly) {
-  TeamServer team(replicaConfig(database));
-  const auto settingsFile = tavrine::test::makeTempDir("backend-flood") / "backend.json";
+// The team's backend with connection limits, its settings in `folder`.
+std::unique_ptr<BackendServer> floodedBackend(TeamServer& team, const std::string& folder, HttpsLimits limits) {
+  const auto settingsFile = tavrine::test::makeTempDir(folder) / "backend.json";
   std::ofstream(settingsFile) << "{}";
   ::chmod(settingsFile.c_str(), 0600);
   BackendServerConfig config;
@@ -133,35 +134,51 @@ TEST_F(FloodTest, TheBackendAnswersOthersWhileConnectionsIdleOrSendTheirRequests
   config.settingsFile = settingsFile;
   config.certificatePem = TestTls::get().certificate;
   config.privateKeyPem = TestTls::get().key;
-  config.limits.handshakeMs = 1'000;
-  config.limits.requestHeadMs = 1'000;
-  config.limits.maxConnectionsPerAddress = 20;
-  config.limits.maxConnections = 25;
-  BackendServer backend(config, team.identity(), team.documents());
+  config.limits = limits;
+  return std::make_unique<BackendServer>(config, team.identity(), team.documents());
+}
+
+// A TLS connection from `source` that has sent the start of a request's head and no more.
+struct SlowRequest {
+  int fd = -1;
+  SSL* ssl = nullptr;
+};
+SlowRequest startSlowRequest(SSL_CTX* tls, const char* source, int port) {
+  SlowRequest slow{connectFrom(source, port), SSL_new(tls)};
+  SSL_set_fd(slow.ssl, slow.fd);
+  if (SSL_connect(slow.ssl) != 1) return slow;
+  const std::string head = "POST /api/createapikey/v1 HTTP/1.1\r\nHost: localhost\r\nX-Slow: ";
+  SSL_write(slow.ssl, head.data(), int(head.size()));
+  return slow;
+}
+
+// The limits of connections, per address and in all. Their deadlines are far
+// off here, so that none ends a connection while the counts are read.
+TEST_F(FloodTest, TheBackendAnswersOthersWhileConnectionsIdleOrSendTheirRequestsSlowly) {
+  TeamServer team(replicaConfig(database));
+  HttpsLimits limits;
+  limits.handshakeMs = 600'000;
+  limits.requestHeadMs = 600'000;
+  limits.maxConnectionsPerAddress = 20;
+  limits.maxConnections = 25;
+  auto backend = floodedBackend(team, "backend-flood", limits);
 
   // Idle: TCP alone, from one address, past its limit.
   std::vector<int> idle;
-  for (int i = 0; i < 30; ++i) idle.push_back(connectFrom("127.0.0.2", backend.port()));
-  ASSERT_TRUE(platform::docdb::test::eventually([&] { return backend.refusedConnections() >= 10; }));
-  EXPECT_EQ(backend.refusedConnections(), 10) << "the idle ones over the address's limit";
+  for (int i = 0; i < 30; ++i) idle.push_back(connectFrom("127.0.0.2", backend->port()));
+  ASSERT_TRUE(platform::docdb::test::eventually([&] { return backend->refusedConnections() >= 10; }));
+  EXPECT_EQ(backend->refusedConnections(), 10) << "the idle ones over the address's limit";
   // Slow: TLS done, then a request's head that never ends. Past the limit
   // of all connections, each new one closes the one waiting longest.
   SSL_CTX* tls = SSL_CTX_new(TLS_client_method());
-  std::vector<std::pair<int, SSL*>> slow;
-  for (int i = 0; i < 10; ++i) {
-    int fd = connectFrom("127.0.0.3", backend.port());
-    SSL* ssl = SSL_new(tls);
-    SSL_set_fd(ssl, fd);
-    ASSERT_EQ(SSL_connect(ssl), 1);
-    const std::string head = "POST /api/createapikey/v1 HTTP/1.1\r\nHost: localhost\r\nX-Slow: ";
-    ASSERT_GT(SSL_write(ssl, head.data(), int(head.size())), 0);
-    slow.emplace_back(fd, ssl);
-  }
-  EXPECT_TRUE(platform::docdb::test::eventually([&] { return backend.openConnections() == 25; }));
-  EXPECT_EQ(backend.refusedConnections(), 15);
+  std::vector<SlowRequest> slow;
+  for (int i = 0; i < 10; ++i) slow.push_back(startSlowRequest(tls, "127.0.0.3", backend->port()));
+  EXPECT_TRUE(platform::docdb::test::eventually([&] { return backend->openConnections() == 25; }))
+      << backend->openConnections() << " open";
+  EXPECT_EQ(backend->refusedConnections(), 15);
 
   // Another user, meanwhile: answered each time (401: no sign-in).
-  httplib::SSLClient client("127.0.0.1", backend.port());
+  httplib::SSLClient client("127.0.0.1", backend->port());
   client.enable_server_certificate_verification(false);
   client.set_read_timeout(5, 0);
   for (int i = 0; i < 10; ++i) {
@@ -169,15 +186,39 @@ TEST_F(FloodTest, TheBackendAnswersOthersWhileConnectionsIdleOrSendTheirRequests
     ASSERT_TRUE(answer) << httplib::to_string(answer.error());
     EXPECT_EQ(answer->status, 401);
   }
-  // The deadlines end the idle connections (no handshake) and the slow ones (no whole head).
-  for (int fd : idle) EXPECT_TRUE(fd < 0 || closedWithin(fd, 5'000));
-  for (auto& [fd, ssl] : slow) EXPECT_TRUE(closedWithin(fd, 5'000));
-  EXPECT_TRUE(platform::docdb::test::eventually([&] { return backend.openConnections() <= 1; }))
-      << backend.openConnections() << " still open";
-  for (auto& [fd, ssl] : slow) SSL_free(ssl);
+  // Those that go are freed: only the other user's stays.
+  for (int fd : idle)
+    if (fd >= 0) ::close(fd);
+  for (auto& s : slow) ::close(s.fd);
+  EXPECT_TRUE(platform::docdb::test::eventually([&] { return backend->openConnections() <= 1; }))
+      << backend->openConnections() << " still open";
+  for (auto& s : slow) SSL_free(s.ssl);
   SSL_CTX_free(tls);
-  for (int fd : idle) ::close(fd);
-  for (auto& [fd, ssl] : slow) ::close(fd);
+}
+
+// The deadlines end a connection that never shakes hands and one whose request's head never ends.
+TEST_F(FloodTest, TheBackendEndsConnectionsThatIdleOrSendTheirRequestsSlowly) {
+  TeamServer team(replicaConfig(database));
+  HttpsLimits limits;
+  limits.handshakeMs = 1'000;
+  limits.requestHeadMs = 1'000;
+  auto backend = floodedBackend(team, "backend-deadlines", limits);
+  std::vector<int> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(connectFrom("127.0.0.2", backend->port()));
+  SSL_CTX* tls = SSL_CTX_new(TLS_client_method());
+  std::vector<SlowRequest> slow;
+  for (int i = 0; i < 3; ++i) slow.push_back(startSlowRequest(tls, "127.0.0.3", backend->port()));
+  for (int fd : idle) EXPECT_TRUE(fd >= 0 && closedWithin(fd, 5'000));
+  for (auto& s : slow) EXPECT_TRUE(closedWithin(s.fd, 5'000));
+  EXPECT_TRUE(platform::docdb::test::eventually([&] { return backend->openConnections() == 0; }))
+      << backend->openConnections() << " still open";
+  for (auto& s : slow) {
+    SSL_free(s.ssl);
+    ::close(s.fd);
+  }
+  for (int fd : idle)
+    if (fd >= 0) ::close(fd);
+  SSL_CTX_free(tls);
 }
 
 // A second server on a port in use fails to start, for the backend as for gRPC.
