@@ -636,12 +636,12 @@ void DIFactory::cleanUpAfterSignOut() {
   clean("threadProvider", threadProvider());
   clean("appVersionProvider", appVersionProvider());
   clean("notificationTokenProvider", notificationTokenProvider());
-  std::lock_guard lock(signOutLogMutex_);
+  platform::MutexLock lock(signOutLogMutex_);
   signOutLog_ = std::move(log);
 }
 
 std::vector<std::string> DIFactory::lastSignOutCleanUp() const {
-  std::lock_guard lock(signOutLogMutex_);
+  platform::MutexLock lock(signOutLogMutex_);
   return signOutLog_;
 }
 

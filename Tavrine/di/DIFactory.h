@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +27,7 @@
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Scheduler.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::cloud {
 class RemoteConfig;
@@ -507,8 +507,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<WizardStepWiring> wizardSteps_;
   LazyMember<OrderWiring> orders_;
   LazyMember<TaskWiring> tasks_;
-  mutable std::mutex signOutLogMutex_;
-  std::vector<std::string> signOutLog_;
+  mutable platform::Mutex signOutLogMutex_;
+  std::vector<std::string> signOutLog_ GUARDED_BY(signOutLogMutex_);
 
  public:
   // For tests: whether a lazy member has been built.

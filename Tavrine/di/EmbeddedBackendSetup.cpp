@@ -1,7 +1,6 @@
 #include "Tavrine/di/EmbeddedBackendSetup.h"
 
 #include <iostream>
-#include <mutex>
 
 #include "Tavrine/backend/keys/ProgramKeyTransfer.h"
 #include "Tavrine/shared/BuildSettings.h"
@@ -14,6 +13,7 @@
 #include "platform/filestore/FileStoreImpl.h"
 #include "platform/identity/IdentityService.h"
 #include "platform/remote/ServerSettings.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -25,6 +25,10 @@ constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn
 void defaultTo(const std::string& name, const std::string& value) {
   if (!BuildSettings::value(name)) setProcessDefaultSetting(name, value);
 }
+
+// The outbox sender of the backend attached last; the one before stops as it goes.
+platform::Mutex runningSenderMutex;
+std::shared_ptr<platform::backend::OutboxSender> runningSender GUARDED_BY(runningSenderMutex);
 
 }  // namespace
 
@@ -79,10 +83,8 @@ void startEmbeddedBackend(platform::backend::InProcessBackendClient& client,
                                                                   platform::backend::OutboxSender::Options{});
   if (sender->canSendEmail() || sender->canSendSms()) {
     sender->start(std::chrono::seconds(5));
-    static std::mutex mutex;
-    static std::shared_ptr<platform::backend::OutboxSender> running;
-    std::lock_guard lock(mutex);
-    running = sender;  // the one before stops as it goes
+    platform::MutexLock lock(runningSenderMutex);
+    runningSender = sender;
   }
   client.attach(std::make_shared<platform::backend::Backend>(std::move(settings), std::move(services)));
 }

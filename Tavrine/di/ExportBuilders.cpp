@@ -6,9 +6,9 @@
 #include <QSettings>
 
 #include "platform/fs/Folders.h"
+#include "platform/sync/Mutex.h"
 #include <cstdlib>
 #include <map>
-#include <mutex>
 
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/di/DIFactory.h"
@@ -85,13 +85,13 @@ namespace {
 class GrantedFolders {
  public:
   std::optional<std::filesystem::path> find(const std::string& key) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     const QString folder = settings().value(QString::fromStdString(key)).toString();
     if (folder.isEmpty()) return std::nullopt;
     return std::filesystem::path(folder.toStdString());
   }
   void remember(const std::string& key, const std::filesystem::path& folder) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     try {
       platform::fs::ensureDir(platform::fs::configDir());
     } catch (...) {
@@ -108,7 +108,8 @@ class GrantedFolders {
     return QSettings(QString::fromStdString((platform::fs::configDir() / "export-folders.ini").string()),
                      QSettings::IniFormat);
   }
-  std::mutex mutex_;
+  // The settings file is read and written by one export at a time.
+  platform::Mutex mutex_;
 };
 
 GrantedFolders& grantedFolders() {

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/rx/DispatchQueue.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -26,9 +25,9 @@ struct Run {
   std::size_t count = 0;
   std::atomic<std::size_t> next{0};
   std::vector<std::exception_ptr> errors;
-  std::mutex mu;
-  std::condition_variable ended;
-  std::size_t done = 0;
+  platform::Mutex mu;
+  platform::CondVar ended;
+  std::size_t done GUARDED_BY(mu) = 0;
 
   void work() {
     for (std::size_t i; (i = next++) < count;) {
@@ -37,8 +36,8 @@ struct Run {
       } catch (...) {
         errors[i] = std::current_exception();
       }
-      std::lock_guard lock(mu);
-      if (++done == count) ended.notify_all();
+      platform::MutexLock lock(mu);
+      if (++done == count) ended.notifyAll();
     }
   }
 };
@@ -57,8 +56,8 @@ void runSlices(std::size_t count, const std::function<void(std::size_t)>& slice)
   for (std::size_t i = 1; i < count; ++i) queue->async([run] { run->work(); });
   run->work();
   {
-    std::unique_lock lock(run->mu);
-    run->ended.wait(lock, [&] { return run->done == run->count; });
+    platform::MutexLock lock(run->mu);
+    while (run->done != run->count) run->ended.wait(run->mu);
   }
   for (auto& e : run->errors)
     if (e) std::rethrow_exception(e);

@@ -1,7 +1,8 @@
 #include "Tavrine/data/providers/StoredRecord.h"
 
 #include <atomic>
-#include <mutex>
+
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -18,7 +19,7 @@ struct SharedFields::Held {
 
   const Map& fields() const {
     if (decoded.load(std::memory_order_acquire)) return map;
-    std::lock_guard lock(mu);
+    platform::MutexLock lock(mu);
     if (!decoded.load(std::memory_order_relaxed)) {
       map = document.dataCopy();
       for (auto& [name, value] : extra) map.insert_or_assign(name, value);
@@ -29,10 +30,11 @@ struct SharedFields::Held {
     return map;
   }
 
-  mutable std::mutex mu;
+  mutable platform::Mutex mu;
   mutable std::atomic<bool> decoded{false};
+  // Written once under `mu`; read without it once `decoded` says so.
   mutable Map map;
-  mutable DocumentSnapshot document;
+  mutable DocumentSnapshot document GUARDED_BY(mu);
   Map extra;
 };
 
@@ -53,7 +55,7 @@ std::optional<Value> SharedFields::get(const std::string& name) const {
   if (!held_) return std::nullopt;
   if (!held_->decoded.load(std::memory_order_acquire)) {
     if (auto it = held_->extra.find(name); it != held_->extra.end()) return it->second;
-    std::lock_guard lock(held_->mu);
+    platform::MutexLock lock(held_->mu);
     if (!held_->decoded.load(std::memory_order_relaxed)) return held_->document.get(FieldPath(std::vector<std::string>{name}));
   }
   const auto& m = held_->map;
