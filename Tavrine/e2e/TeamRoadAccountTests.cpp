@@ -121,7 +121,10 @@ docdb::Status writeGerman(e2e::RoadProgram& program, const std::string& keyPath,
 
 }  // namespace account_road
 
-TEST_F(TeamRoad, TwoAccountsTakeTurnsOnOneProgram) {
+// A suite of its own, so that ctest runs it beside the other team roads.
+class TeamRoadAccounts : public TeamRoad {};
+
+TEST_F(TeamRoadAccounts, TwoAccountsTakeTurnsOnOneProgram) {
   using namespace account_road;
   ASSERT_NO_FATAL_FAILURE(makeTheTeam());
   const std::string keysPath = "projects/" + projectId + "/translationKeys";
@@ -170,7 +173,7 @@ TEST_F(TeamRoad, TwoAccountsTakeTurnsOnOneProgram) {
 // the same texts anew; when the colleague signs in again, the change of the
 // text nobody else touched goes out, and the other is not sent over the
 // owner's newer one: the colleague sees both and takes the owner's.
-TEST_F(TeamRoad, ChangesHeldAtAnOfflineSignOutGoOutUnlessANewerOneCameMeanwhile) {
+TEST_F(TeamRoadAccounts, ChangesHeldAtAnOfflineSignOutGoOutUnlessANewerOneCameMeanwhile) {
   using namespace account_road;
   ASSERT_NO_FATAL_FAILURE(makeTheTeam());
   const std::string keysPath = "projects/" + projectId + "/translationKeys";
@@ -244,7 +247,7 @@ TEST_F(TeamRoad, ChangesHeldAtAnOfflineSignOutGoOutUnlessANewerOneCameMeanwhile)
 // The owner's open key editor shows the colleague's saves as they arrive: a
 // value the owner is not in follows at once; one the owner is typing in keeps
 // the owner's text, with the colleague's beside it to take or keep.
-TEST_F(TeamRoad, AnOpenEditorShowsAColleaguesChange) {
+TEST_F(TeamRoadAccounts, AnOpenEditorShowsAColleaguesChange) {
   using namespace account_road;
   ASSERT_NO_FATAL_FAILURE(makeTheTeam());
   owner->activate();

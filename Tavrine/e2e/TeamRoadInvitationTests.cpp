@@ -27,7 +27,10 @@ namespace {
 using e2e::click;
 using e2e::eventually;
 
-TEST_F(TeamRoad, AnInviteeSignsUpThroughTheScreensAndAcceptsTheInvitationShown) {
+// A suite of its own, so that ctest runs it beside the other team roads.
+class TeamRoadInvitations : public TeamRoad {};
+
+TEST_F(TeamRoadInvitations, AnInviteeSignsUpThroughTheScreensAndAcceptsTheInvitationShown) {
   ASSERT_NO_FATAL_FAILURE(ownerWithAProject());
 
   // --- The owner: Create a new member, Add member (the address), translator of German, Save.
@@ -110,7 +113,7 @@ TEST_F(TeamRoad, AnInviteeSignsUpThroughTheScreensAndAcceptsTheInvitationShown) 
 // owner's program cannot see that account on the team server, so the
 // invitation waits under a record made for the address; the invitee's
 // program links it to the account at its next start and shows it.
-TEST_F(TeamRoad, AnInviteeWithAnAccountOfTheirOwnSeesTheInvitationAtTheNextStartAndJoins) {
+TEST_F(TeamRoadInvitations, AnInviteeWithAnAccountOfTheirOwnSeesTheInvitationAtTheNextStartAndJoins) {
   ASSERT_NO_FATAL_FAILURE(openTheTeam());
   ASSERT_NO_FATAL_FAILURE(colleague->signUp(*server, "Jean", "Bartik", kColleagueEmail, kColleaguePassword));
   colleagueHome = colleague->createOrganization("Moore School");

@@ -87,7 +87,10 @@ QuitRun quitDuring(const std::string& operation, const QString& email, const QSt
   return run;
 }
 
-TEST_F(TeamRoad, QuittingWhileAnOperationRunsEndsTheProgramCleanly) {
+// A suite of its own, so that ctest runs it beside the other team roads.
+class TeamRoadQuit : public TeamRoad {};
+
+TEST_F(TeamRoadQuit, QuittingWhileAnOperationRunsEndsTheProgramCleanly) {
   e2e::DeliveryServices delivery;
   delivery.translations.quoteDelayMs = 10 * 60 * 1000;
   platform::http::test::FakeServer translator;
