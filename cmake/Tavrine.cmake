@@ -176,6 +176,10 @@ function(tavrine_add_bench name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  # A bench runs the program's optimised code and takes the program
+  # libraries' precompiled header (see tavrine_precompiled_headers).
+  set_property(TARGET ${name} PROPERTY TAVRINE_PRECOMPILED ON)
+  set_property(TARGET ${name} PROPERTY TAVRINE_BENCH ON)
 endfunction()
 
 # Adds every immediate sub-folder of the current folder that has a CMakeLists.txt,
@@ -374,9 +378,9 @@ function(_tavrine_pch_flags target)
   endif()
 endfunction()
 
-# Gives every library and test executable made by tavrine_add_library and
-# tavrine_add_tests the precompiled header of its kind; called once all
-# targets and their links are declared.
+# Gives every library, test and bench executable made by tavrine_add_library,
+# tavrine_add_tests and tavrine_add_bench the precompiled header of its kind;
+# called once all targets and their links are declared.
 function(tavrine_precompiled_headers)
   if(NOT TAVRINE_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     return()
@@ -403,8 +407,14 @@ function(tavrine_precompiled_headers)
       get_target_property(_type ${_target} TYPE)
       get_target_property(_test ${_target} TAVRINE_TEST_CODE)
       get_target_property(_screen ${_target} TAVRINE_SCREEN_CODE)
+      get_target_property(_bench ${_target} TAVRINE_BENCH)
       if(_type STREQUAL "EXECUTABLE" AND _test)
         set(_kind test)
+      elseif(_type STREQUAL "EXECUTABLE" AND _bench)
+        # Compiled as the libraries are (-O2, -fPIC, which a PIE links as
+        # well), so that they share one header rather than build one more.
+        set(_kind lib)
+        target_compile_options(${_target} PRIVATE -fPIC)
       elseif(_type STREQUAL "STATIC_LIBRARY" AND _screen)
         set(_kind screen)
       elseif(_type STREQUAL "STATIC_LIBRARY" AND NOT _test)
