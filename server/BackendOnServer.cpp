@@ -1,5 +1,7 @@
 #include "server/BackendOnServer.h"
 
+#include <algorithm>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -143,6 +145,11 @@ std::optional<BackendServerConfig> BackendServerConfig::fromFile(const std::file
   auto it = j.find("backend");
   if (it == j.end() || it->is_null()) return std::nullopt;
   if (!it->is_object()) throw std::runtime_error("the settings' \"backend\" must be an object");
+  static const char* const kKnown[] = {"listen",         "settingsFile",   "handshakeTimeoutMs",
+                                       "requestHeadTimeoutMs", "maxConnections", "maxConnectionsPerAddress"};
+  for (const auto& [key, value] : it->items())
+    if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return key == k; }) == std::end(kKnown))
+      throw std::runtime_error("unknown setting \"" + key + "\" in the settings' \"backend\"");
   BackendServerConfig c;
   if (auto l = it->find("listen"); l != it->end()) {
     if (!l->is_string()) throw std::runtime_error("the backend's \"listen\" must be text");

@@ -342,7 +342,7 @@ Outcome namingTheChange(Outcome o, std::string_view record) {
   if (!parseCommitRecord(record, &clientId, &batchId, &raw) || raw.empty()) return o;
   std::string what;
   try {
-    what = decodeRawPath(raw.front().path).canonical();
+    what = shortened(decodeRawPath(raw.front().path).canonical());
   } catch (const DocdbError&) {
     return o;
   }
@@ -460,12 +460,12 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
             continue;
           }
           if (t.unreadable) {
-            logLine((writes[n].kind == Write::Kind::Delete ? "deleting " : "replacing ") + t.key + " for " +
+            logLine((writes[n].kind == Write::Kind::Delete ? "deleting " : "replacing ") + shortened(t.key) + " for " +
                     caller.uid + ": its stored form was unreadable");
             t.unreadable = false;
           }
           if (writes[n].kind == Write::Kind::Update && !t.after)
-            refusal = {grpc::StatusCode::NOT_FOUND, "no document to update: " + t.path.canonical(), {}};
+            refusal = {grpc::StatusCode::NOT_FOUND, "no document to update: " + shortened(t.path.canonical()), {}};
           else
             t.after = applyWrite(t.after, writes[n], commitTime);
           t.lastWrite = int(n);
@@ -481,7 +481,7 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
         for (size_t i = 0; i < touched.size() && refusal.ok(); ++i) {
           std::string why = rules_->checkWrite(caller, touched[i].path, touched[i].before, touched[i].after, lookup);
           if (!why.empty()) {
-            logLine("refused a write of " + touched[i].key + " by " + caller.uid + ": " + why);
+            logLine("refused a write of " + shortened(touched[i].key) + " by " + caller.uid + ": " + why);
             refusal = {kDenied, why, {}};
           }
         }
@@ -619,9 +619,9 @@ Outcome DocumentStorage::get(const Caller& caller, const wire::GetRequest& reque
     Reader reader{[&]() -> PgConnection& { return *c; }, {}, {}};
     std::string why = rules_->checkRead(caller, path, fields, reader.lookup());
     if (!why.empty()) {
-      logLine("refused a read of " + path.canonical() + " by " + caller.uid + ": " + why);
+      logLine("refused a read of " + shortened(path.canonical()) + " by " + caller.uid + ": " + why);
       response->Clear();
-      return {kDenied, "no access to " + path.canonical(), {}};
+      return {kDenied, "no access to " + shortened(path.canonical()), {}};
     }
     result->set_exists(exists);
     return {};
@@ -655,7 +655,7 @@ bool decodeRows(const PgResult& r, std::vector<Document>* candidates, std::map<R
       } catch (const DocdbError&) {
         path = "a document";
       }
-      logLine("left " + path + " out of a query: its stored form is unreadable");
+      logLine("left " + shortened(path) + " out of a query: its stored form is unreadable");
       continue;
     }
     bodies->emplace(candidates->back().path, r.bytes(i, 0));
@@ -874,7 +874,7 @@ Outcome DocumentStorage::checkFile(const Caller& caller, const std::string& obje
                   {}, {}};
     std::string why = rules_->checkFile(caller, objectPath, write, reader.lookup());
     if (why.empty()) return {};
-    logLine("refused a file " + std::string(write ? "write" : "read") + " of " + objectPath + " by " + caller.uid +
+    logLine("refused a file " + std::string(write ? "write" : "read") + " of " + shortened(objectPath) + " by " + caller.uid +
             ": " + why);
     return {kDenied, why, {}};
   } catch (const PgError& e) {

@@ -28,6 +28,13 @@ void logLine(std::string_view line) {
   [[maybe_unused]] auto written = ::write(2, out.data(), out.size());
 }
 
+std::string shortened(std::string_view text, size_t most) {
+  if (text.size() <= most) return std::string(text);
+  size_t cut = most;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // a whole UTF-8 character
+  return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 namespace {
 
 // Only what a signal handler may call: the line is built in place.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include "platform/docdb/DocdbError.h"
@@ -741,6 +742,8 @@ TEST_F(AccessRulesTest, WritesNoReaderCouldReadAreRefusedAndLeaveTheDocumentAsIt
       {"an array union as deep as the path allows", "translator",
        updateWrite(key, deepPath(fr, kMaxNesting + 1), docdb::FieldValue::arrayUnion({1})),
        grpc::StatusCode::INVALID_ARGUMENT, false},
+      {"a set of a map too deep", "owner", encoded(key, Write::Kind::Set, deepFields(kMaxNesting + 1)),
+       grpc::StatusCode::INVALID_ARGUMENT, false},
       {"a merge of a map too deep", "owner", encoded(key, Write::Kind::Merge, deepFields(kMaxNesting + 1)),
        grpc::StatusCode::INVALID_ARGUMENT, false},
       {"sentinels inside sentinels 40,000 deep", "owner", encoded(key, Write::Kind::Merge, sentinelsInSentinels(40'000)),
@@ -792,6 +795,187 @@ TEST_F(AccessRulesTest, WritesNoReaderCouldReadAreRefusedAndLeaveTheDocumentAsIt
   EXPECT_EQ(translator.pendingWriteCount(), 0u);
 }
 
+// The bytes of a value: `depth` maps ({"a": ...}) or arrays around a null,
+// their heads written outside in, so that no level copies what it holds.
+std::string nestedValue(int depth, bool maps) {
+  std::string core;
+  appendVarintField(core, 1, 1);
+  std::vector<std::string> heads(static_cast<size_t>(depth));
+  size_t inner = core.size();
+  auto head = [](int field, size_t length) {
+    std::string h;
+    appendVarintField(h, field, length);
+    h[0] = char((field << 3) | 2);  // the length's wire type
+    return h;
+  };
+  for (int i = 0; i < depth; ++i) {
+    std::string h;
+    if (maps) {  // MapValue{entries: [{key: "a", value: ...}]}
+      std::string key;
+      appendLengthField(key, 1, "a");
+      const std::string valueHead = head(2, inner);
+      const size_t entry = key.size() + valueHead.size() + inner;
+      const std::string entryHead = head(1, entry);
+      h = head(11, entryHead.size() + entry) + entryHead + key + valueHead;
+    } else {  // ArrayValue{values: [...]}
+      const std::string valueHead = head(1, inner);
+      h = head(10, valueHead.size() + inner) + valueHead;
+    }
+    inner += h.size();
+    heads[size_t(depth - 1 - i)] = std::move(h);
+  }
+  std::string out;
+  out.reserve(inner);
+  for (auto& h : heads) out += h;
+  return out + core;
+}
+
+std::string pathBytes(const std::vector<std::string>& segments) {
+  std::string out;
+  for (const auto& s : segments) appendLengthField(out, 1, s);
+  return out;
+}
+
+// What an attacker sends in place of the client's messages, built from the
+// inside out so that nothing here nests: values 100,000 deep and paths of
+// 40,000 names, in each kind of write, in a query's every part and in a
+// get. Each is refused, nothing is stored, and the replica stays up.
+TEST_F(AccessRulesTest, TheDeepestAndLongestInputsAreRefusedWithoutTakingTheReplicaDown) {
+  const std::vector<std::string> key{"projects", "p1", "translationKeys", "k1"};
+  std::vector<std::string> longPath(40'000, "a"), longDocument(40'000, "d"), longCollection(40'001, "c");
+  longPath[0] = "translations";
+  const std::string deepArrays = nestedValue(100'000, false);
+  auto fields = [](const std::string& value) {
+    std::string entry, out;
+    appendLengthField(entry, 1, "x");
+    appendLengthField(entry, 2, value);
+    appendLengthField(out, 1, entry);
+    return out;
+  };
+  auto update = [](const std::vector<std::string>& field, const std::string& value) {
+    std::string out;
+    for (const auto& n : field) appendLengthField(out, 1, n);
+    appendLengthField(out, 2, value);
+    return out;
+  };
+  auto write = [](int kind, const std::vector<std::string>& doc, const std::string& fields, const std::string& update) {
+    std::string out;
+    appendVarintField(out, 1, uint64_t(kind));
+    appendLengthField(out, 2, pathBytes(doc));
+    if (!fields.empty()) appendLengthField(out, 3, fields);
+    if (!update.empty()) appendLengthField(out, 4, update);
+    return out;
+  };
+  std::string arrayUnionOfDeep;
+  {
+    std::string sentinel;
+    appendVarintField(sentinel, 1, 2);
+    appendLengthField(sentinel, 2, deepArrays);
+    appendLengthField(arrayUnionOfDeep, 12, sentinel);
+  }
+  ASSERT_EQ(fields(nestedValue(3, true)), deepFields(3));
+  std::vector<std::string> underKey = key;
+  while (underKey.size() < 40'000) underKey.push_back("d" + std::to_string(underKey.size() * 7919 % 100'003));
+  const std::vector<std::string> text{"translations", "fr_CA", "text"};
+  struct Commit {
+    const char* name;
+    std::string write;
+    int code;
+  };
+  constexpr int kInvalid = grpc::StatusCode::INVALID_ARGUMENT;
+  const std::vector<Commit> commits = {
+      {"a set of arrays 100,000 deep", write(0, key, fields(deepArrays), ""), kInvalid},
+      {"a merge of arrays 100,000 deep", write(1, key, fields(deepArrays), ""), kInvalid},
+      {"a set of maps 100,000 deep", write(0, key, fields(nestedValue(100'000, true)), ""), kInvalid},
+      {"an update to arrays 100,000 deep", write(2, key, "", update(text, deepArrays)), kInvalid},
+      {"an array union of arrays 100,000 deep", write(2, key, "", update(text, arrayUnionOfDeep)), kInvalid},
+      {"an update of a field path of 40,000 names", write(2, key, "", update(longPath, deepArrays)), kInvalid},
+      {"a set of a document path of 40,000 names", write(0, longDocument, fields(nestedValue(1, false)), ""),
+       grpc::StatusCode::PERMISSION_DENIED},
+      // Past what the database indexes: refused by it for good, and named shortly.
+      {"a set under a key, 40,000 names deep", write(0, underKey, fields(nestedValue(1, false)), ""),
+       grpc::StatusCode::RESOURCE_EXHAUSTED},
+  };
+  PgConnection pg(database);
+  auto stored = [&] {  // the documents and their last change
+    PgResult r = pg.exec("SELECT count(*), coalesce(max(version), 0) FROM documents", {});
+    return std::make_pair(r.integer(0, 0), r.integer(0, 1));
+  };
+  const auto before = stored();
+  RawDocuments owner(server->port(), tokens["owner"]);
+  StderrCapture log;
+  int64_t batch = 0;
+  for (const auto& c : commits) {
+    std::string record, request, response;
+    appendLengthField(record, 2, c.write);
+    appendVarintField(record, 3, uint64_t(++batch));
+    appendLengthField(record, 1, "deep-owner");
+    appendLengthField(request, 1, record);
+    grpc::Status call = owner.raw("/platform.docdb.wire.DocumentService/Commit", request, &response);
+    ASSERT_TRUE(call.ok()) << c.name << ": " << call.error_message();
+    platform::docdb::wire::CommitOutcomes outcomes;
+    ASSERT_TRUE(outcomes.ParseFromString(response) && outcomes.outcomes_size() == 1) << c.name;
+    EXPECT_EQ(outcomes.outcomes(0).code(), c.code) << c.name << ": " << outcomes.outcomes(0).message().substr(0, 300);
+    EXPECT_LT(outcomes.outcomes(0).message().size(), 1000u) << c.name;
+    EXPECT_EQ(stored(), before) << c.name;
+    EXPECT_TRUE(owner.get("projects/p1/translationKeys/k1").ok()) << c.name << ": the replica answers";
+  }
+
+  // Each refusal is a line naming its writer, none of them as long as what it names.
+  std::istringstream lines(log.text());
+  int refusals = 0;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LT(line.size(), 1000u) << line.substr(0, 300);
+    if (line.find("refused a") != std::string::npos && line.find(uids["owner"]) != std::string::npos) ++refusals;
+  }
+  EXPECT_EQ(refusals, int(commits.size()));
+
+  auto filter = [](const std::vector<std::string>& field, const std::string& value) {
+    std::string f;
+    for (const auto& n : field) appendLengthField(f, 1, n);
+    appendVarintField(f, 2, 0);
+    appendLengthField(f, 3, value);
+    return f;
+  };
+  std::string hello;
+  appendLengthField(hello, 6, "Hello");
+  const std::vector<std::string> keys{"projects", "p1", "translationKeys"};
+  auto query = [&](const std::vector<std::string>& collection, int part, const std::string& bytes) {
+    std::string q;
+    appendLengthField(q, 1, pathBytes(collection));
+    if (part) appendLengthField(q, part, bytes);
+    return q;
+  };
+  std::string longOrder, deepCursor;
+  for (const auto& n : longPath) appendLengthField(longOrder, 1, n);
+  appendLengthField(deepCursor, 1, deepArrays);
+  struct Read {
+    const char* name;
+    const char* method;
+    std::string request;
+    bool answered;  // else refused
+  };
+  const std::vector<Read> reads = {
+      {"a filter on a field path of 40,000 names", "RunQuery", query(keys, 2, filter(longPath, hello)), true},
+      {"a filter's value of arrays 100,000 deep", "RunQuery", query(keys, 2, filter({"basePhrase"}, deepArrays)), false},
+      {"an order by a field path of 40,000 names", "RunQuery", query(keys, 3, longOrder), true},
+      {"a cursor of arrays 100,000 deep", "RunQuery", query(keys, 5, deepCursor), false},
+      {"a collection path of 40,001 names", "RunQuery", query(longCollection, 0, ""), true},
+      {"a get of a document path of 40,000 names", "GetDocument", [&] {
+         std::string g;
+         appendLengthField(g, 1, pathBytes(longDocument));
+         return g;
+       }(),
+       true},
+  };
+  for (const auto& r : reads) {
+    grpc::Status call = owner.raw(std::string("/platform.docdb.wire.DocumentService/") + r.method, r.request);
+    EXPECT_EQ(call.ok(), r.answered) << r.name << ": " << call.error_message().substr(0, 300);
+    EXPECT_LT(call.error_message().size(), 1000u) << r.name;
+    EXPECT_TRUE(owner.get("projects/p1/translationKeys/k1").ok()) << r.name << ": the replica answers";
+  }
+}
+
 // A document stored nested too deep before writes were checked for it: the
 // queries of its collection leave it out instead of failing, and whoever may
 // delete it can.
@@ -818,9 +1002,14 @@ TEST_F(AccessRulesTest, AnUnreadableDocumentIsLeftOutOfQueriesAndCanBeDeleted) {
     return pg.exec("SELECT count(*) FROM documents WHERE path = $1", {PgParam::bytes(bad)}).integer(0, 0);
   };
   docdb::Status st;
+  StderrCapture log;
   auto keys = docdb::test::getDocs(as("translator").collection("projects/p1/translationKeys"), docdb::Source::Server, &st);
   ASSERT_TRUE(st.ok()) << st.message();
   EXPECT_EQ(docdb::test::ids(keys), std::vector<std::string>{"k1"});
+  const std::string logged = log.text();
+  EXPECT_NE(logged.find("left projects/p1/translationKeys/bad out of a query: its stored form is unreadable"),
+            std::string::npos)
+      << logged;
 
   struct Case {
     const char* name;

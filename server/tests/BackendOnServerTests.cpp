@@ -364,3 +364,28 @@ TEST_F(BackendOnServerTest, AnOrderTheServiceAnswersLateIsPlacedOnceAndCapturedO
 
 }  // namespace
 }  // namespace tavrine::server::test
+
+namespace tavrine::server::test {
+namespace {
+
+// JSON nested a million deep, as a body and in its fields: refused or
+// answered as any malformed request, with the replica still up.
+TEST_F(BackendOnServerTest, BodiesNestedAMillionDeepAreAnsweredWithoutTakingTheReplicaDown) {
+  BackendServer backend(backendConfig(), team->identity(), team->documents());
+  auto grant = team->identity()->createAccount("deep@example.org", "correct horse 1");
+  const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  const std::string fields = R"({"provider": )" + deep + R"(, "orgId": )" + deep + R"(, "membershipId": )" + deep + "}";
+  for (const char* path : {"/api/batch_translate/v1", "/api/createapikey/v1", "/api/messaging/v1/invitation"})
+    for (const std::string* body : {&deep, &fields}) {
+      auto answer = post(backend.port(), path, grant.idToken, *body);
+      ASSERT_TRUE(answer) << path << ": " << httplib::to_string(answer.error());
+      EXPECT_GE(answer->status, 400) << path;
+      EXPECT_LT(answer->status, 500) << path << ": " << answer->body.substr(0, 200);
+    }
+  auto after = post(backend.port(), "/api/batch_translate/v1", grant.idToken, "{}");
+  ASSERT_TRUE(after) << httplib::to_string(after.error());
+  EXPECT_EQ(after->status, 400) << after->body;
+}
+
+}  // namespace
+}  // namespace tavrine::server::test

@@ -47,6 +47,7 @@ TEST_F(FloodTest, AConnectionResettingStreamsIsClosedAndOthersAreServedMeanwhile
   ASSERT_TRUE(member.commit("member", 1, {setWrite("notes/n1", {{"text", "kept"}})}).ok());
   ASSERT_TRUE(member.get("notes/n1").ok());
   const size_t before = threadsOfThisProcess();
+  StderrCapture log;
 
   std::atomic<bool> flooding{true};
   int64_t sent = 0;
@@ -77,6 +78,9 @@ TEST_F(FloodTest, AConnectionResettingStreamsIsClosedAndOthersAreServedMeanwhile
   // A bound, not a count: gRPC's executors may start a few threads a core,
   // never one a call (the connection opened hundreds before it was closed).
   EXPECT_LT(most, before + 100) << "threads before " << before;
+  const std::string logged = log.text();
+  EXPECT_NE(logged.find("closed the connection of 127.0.0.1: it reset streams faster than"), std::string::npos)
+      << logged;
 }
 
 // A client cancels calls now and then (a listener removed, a deadline
@@ -164,10 +168,15 @@ TEST_F(FloodTest, TheBackendAnswersOthersWhileConnectionsIdleOrSendTheirRequests
   auto backend = floodedBackend(team, "backend-flood", limits);
 
   // Idle: TCP alone, from one address, past its limit.
+  StderrCapture log;
   std::vector<int> idle;
   for (int i = 0; i < 30; ++i) idle.push_back(connectFrom("127.0.0.2", backend->port()));
   ASSERT_TRUE(platform::docdb::test::eventually([&] { return backend->refusedConnections() >= 10; }));
   EXPECT_EQ(backend->refusedConnections(), 10) << "the idle ones over the address's limit";
+  const std::string logged = log.text();
+  EXPECT_NE(logged.find("refused or closed 1 connection(s), the last from 127.0.0.2: over \"maxConnectionsPerAddress\""),
+            std::string::npos)
+      << logged;
   // Slow: TLS done, then a request's head that never ends. Past the limit
   // of all connections, each new one closes the one waiting longest.
   SSL_CTX* tls = SSL_CTX_new(TLS_client_method());

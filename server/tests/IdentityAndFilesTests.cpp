@@ -88,7 +88,7 @@ TEST(SignInLimitsTest, AreSharedByReplicasPerAccountAndAddressAndClearedBySucces
     return std::make_unique<EmbeddedIdentityService>(std::move(o));
   };
   auto one = replica(), two = replica();
-  for (const char* who : {"owner", "a", "b", "c", "d", "e", "f", "g", "h"})
+  for (const char* who : {"owner", "a", "b", "c", "d", "e", "f", "g", "h", "i"})
     one->createAccount(std::string(who) + "@team.example", "right password " + std::string(who));
   EmbeddedIdentityService* replicas[] = {one.get(), two.get()};
   int turn = 0;
@@ -143,6 +143,11 @@ TEST(SignInLimitsTest, AreSharedByReplicasPerAccountAndAddressAndClearedBySucces
   EXPECT_EQ(attempt("a", "right password a", "192.0.2.7"), waits);
   EXPECT_EQ(attempt("owner", "right password owner", "192.0.2.7"), ok);
   EXPECT_EQ(attempt("g", "guess", "192.0.2.7"), waits);
+  // An office behind one address: sixty guesses at addresses of no account
+  // keep out the guesser, not a colleague's right password.
+  for (int i = 0; i < 60; ++i) EXPECT_NE(attempt("nobody" + std::to_string(i), "guess", "192.0.2.8"), ok) << i;
+  EXPECT_EQ(attempt("nobody60", "guess", "192.0.2.8"), waits);
+  EXPECT_EQ(attempt("i", "right password i", "192.0.2.8"), ok);
   // A restarted replica forgets nothing; the wait passes.
   one = replica();
   replicas[0] = one.get();
@@ -285,6 +290,28 @@ TEST_F(IdentityAndFilesTest, AccountChangesAreLoggedWithoutSecrets) {
     EXPECT_NE(all.find(expected), std::string::npos) << expected << " in\n" << all;
   EXPECT_EQ(all.find("secret"), std::string::npos) << all;
   EXPECT_EQ(all.find(created.grant().id_token()), std::string::npos);
+}
+
+// Look-alike addresses are one account's on every replica, and PostgreSQL
+// holds the address in its one folded form.
+TEST_F(IdentityAndFilesTest, LookAlikeAddressesAreOneAccountInTheDatabase) {
+  RemoteIdentityService onOne(settingsFor({one->port()})), onTwo(settingsFor({two->port()}));
+  const std::string uid = onOne.createAccount("user@example.com", "right password 1").account.uid;
+  for (const char* alike : {"\xEF\xBD\x95ser@example.com",  // fullwidth u
+                            "\xEF\xBC\xB5SER@EXAMPLE\xEF\xBC\x8E" "COM"}) {
+    EXPECT_EQ(codeOf([&] { onTwo.createAccount(alike, "another password 2"); }), IdentityErrorCode::emailAlreadyInUse)
+        << alike;
+    EXPECT_EQ(onTwo.signInWithCredential(Credential::emailPassword(alike, "right password 1")).account.uid, uid) << alike;
+  }
+  PgConnection pg(config.database);
+  PgResult keys = pg.exec("SELECT key FROM identity_records WHERE position('example'::bytea in key) > 0");
+  std::vector<std::string> found;
+  for (int i = 0; i < keys.rows(); ++i) found.emplace_back(keys.bytes(i, 0));
+  ASSERT_FALSE(found.empty());
+  for (const auto& key : found) {
+    EXPECT_NE(key.find("user@example.com"), std::string::npos) << key;
+    EXPECT_EQ(key.find("\xEF"), std::string::npos) << key;
+  }
 }
 
 // The program's server.json names the certificate's name, so replicas

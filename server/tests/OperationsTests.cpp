@@ -18,6 +18,7 @@
 #include "platform/docdb/tests/DocdbTestSupport.h"
 #include "platform/identity/IdentityError.h"
 #include "platform/identity/RemoteIdentityService.h"
+#include "server/BackendOnServer.h"
 #include "server/Log.h"
 #include "server/Pg.h"
 #include "server/tests/PgCluster.h"
@@ -176,6 +177,30 @@ TEST(ServerOperationsTest, EverySettingIsCheckedAtStart) {
       ADD_FAILURE() << c.name << ": accepted";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << c.name << ": " << e.what();
+    }
+  }
+  // The backend's own: its limits read, a misspelt or wrong one named.
+  const struct {
+    const char* name;
+    const char* backend;
+    const char* named;  // empty: accepted
+  } backends[] = {
+      {"its limits", "{\"settingsFile\": \"b.json\", \"maxConnectionsPerAddress\": 7, \"handshakeTimeoutMs\": 500}", ""},
+      {"a misspelt limit", "{\"settingsFile\": \"b.json\", \"maxConection\": 5}", "maxConection"},
+      {"no time for a handshake", "{\"settingsFile\": \"b.json\", \"handshakeTimeoutMs\": 0}", "handshakeTimeoutMs"},
+  };
+  for (const auto& b : backends) {
+    auto path = privateFile(dir / "server.json", settings(std::string(", \"backend\": ") + b.backend, key));
+    try {
+      auto read = BackendServerConfig::fromFile(path);
+      EXPECT_EQ(*b.named, 0) << b.name << ": accepted";
+      ASSERT_TRUE(read);
+      EXPECT_EQ(read->limits.maxConnectionsPerAddress, 7u);
+      EXPECT_EQ(read->limits.handshakeMs, 500);
+      EXPECT_EQ(read->limits.maxConnections, 1000u) << "its default";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(b.named), std::string::npos) << b.name << ": " << e.what();
+      EXPECT_NE(*b.named, 0) << b.name << ": " << e.what();
     }
   }
   // A certificate or key that cannot serve says which file and what is wrong.
@@ -434,8 +459,9 @@ TEST(ServerOperationsTest, AFailureNoRetryMendsEndsTheBatchAloneAndNamesIt) {
     EXPECT_EQ(message.find("4711"), std::string::npos) << message;
   }
 
-  // Through the program's client: the change over the limit is rolled back
-  // and said, the ones behind it are stored.
+  // Through the program's client: a change the server refuses for good
+  // (over a limit, a value it cannot hold) is rolled back, said and dropped,
+  // not resent; the ones behind it are stored.
   auto member = openMember(settingsFor({server.port()}));
   std::mutex mu;
   std::vector<docdb::Status> rejected;
@@ -443,25 +469,32 @@ TEST(ServerOperationsTest, AFailureNoRetryMendsEndsTheBatchAloneAndNamesIt) {
     std::lock_guard lock(mu);
     rejected.push_back(s);
   });
-  std::promise<docdb::Status> over, after;
-  member->document("notes/over").setData({{"t", "fail-54000"}}, [&](const docdb::Status& s) { over.set_value(s); });
-  member->document("notes/after").setData({{"t", "fine"}}, [&](const docdb::Status& s) { after.set_value(s); });
-  auto overStatus = over.get_future();
-  auto afterStatus = after.get_future();
-  ASSERT_EQ(overStatus.wait_for(20s), std::future_status::ready);
-  ASSERT_EQ(afterStatus.wait_for(20s), std::future_status::ready);
-  auto refused = overStatus.get();
-  EXPECT_EQ(refused.code(), docdb::ErrorCode::ResourceExhausted) << refused.message();
-  EXPECT_NE(refused.message().find("notes/over"), std::string::npos) << refused.message();
-  EXPECT_TRUE(afterStatus.get().ok());
-  {
-    std::lock_guard lock(mu);
-    ASSERT_EQ(rejected.size(), 1u);
-    EXPECT_EQ(rejected[0].code(), docdb::ErrorCode::ResourceExhausted);
+  const std::pair<const char*, docdb::ErrorCode> refusals[] = {{"54000", docdb::ErrorCode::ResourceExhausted},
+                                                               {"22001", docdb::ErrorCode::InvalidArgument}};
+  for (const auto& [state, code] : refusals) {
+    const std::string over = std::string("notes/over-") + state, after = std::string("notes/after-") + state;
+    std::promise<docdb::Status> overDone, afterDone;
+    member->document(over).setData({{"t", std::string("fail-") + state}}, [&](const docdb::Status& s) { overDone.set_value(s); });
+    member->document(after).setData({{"t", "fine"}}, [&](const docdb::Status& s) { afterDone.set_value(s); });
+    auto overStatus = overDone.get_future();
+    auto afterStatus = afterDone.get_future();
+    ASSERT_EQ(overStatus.wait_for(20s), std::future_status::ready) << state;
+    ASSERT_EQ(afterStatus.wait_for(20s), std::future_status::ready) << state;
+    auto refused = overStatus.get();
+    EXPECT_EQ(refused.code(), code) << state << ": " << refused.message();
+    EXPECT_NE(refused.message().find(over), std::string::npos) << refused.message();
+    EXPECT_TRUE(afterStatus.get().ok()) << state;
+    {
+      std::lock_guard lock(mu);
+      ASSERT_EQ(rejected.size(), 1u) << state;
+      EXPECT_EQ(rejected[0].code(), code) << state;
+      rejected.clear();
+    }
+    EXPECT_EQ(member->pendingWriteCount(), 0u) << state << ": dropped, not sent again";
+    EXPECT_TRUE(member->writeStatus().ok()) << member->writeStatus().message();
+    EXPECT_EQ(admin.exec("SELECT count(*) FROM documents WHERE path = $1", {PgParam::bytes(after)}).integer(0, 0), 1);
+    EXPECT_EQ(admin.exec("SELECT count(*) FROM documents WHERE path = $1", {PgParam::bytes(over)}).integer(0, 0), 0);
   }
-  EXPECT_TRUE(member->writeStatus().ok()) << member->writeStatus().message();
-  EXPECT_EQ(admin.exec("SELECT count(*) FROM documents WHERE path = $1", {PgParam::bytes("notes/after")}).integer(0, 0), 1);
-  EXPECT_EQ(admin.exec("SELECT count(*) FROM documents WHERE path = $1", {PgParam::bytes("notes/over")}).integer(0, 0), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +22,7 @@ RawDocuments::RawDocuments(int port, std::string idToken) : token_(std::move(idT
   args.SetSslTargetNameOverride("localhost");
   channel_ = grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port), grpc::SslCredentials(ssl), args);
   stub_ = wire::DocumentService::NewStub(channel_);
+  generic_ = std::make_unique<grpc::GenericStub>(channel_);
 }
 
 void RawDocuments::prepare(grpc::ClientContext& ctx, std::chrono::milliseconds deadline) const {
@@ -48,6 +50,23 @@ grpc::Status RawDocuments::commit(const std::string& clientId, int64_t batchId, 
   wire::CommitOutcomes resp;
   grpc::Status st = stub_->Commit(&ctx, req, &resp);
   if (outcome && resp.outcomes_size()) *outcome = resp.outcomes(0);
+  return st;
+}
+
+grpc::Status RawDocuments::raw(const std::string& method, const std::string& request, std::string* response) {
+  grpc::ClientContext ctx;
+  prepare(ctx, std::chrono::seconds(10));
+  grpc::Slice slice(request);
+  grpc::ByteBuffer in(&slice, 1), out;
+  std::promise<grpc::Status> done;
+  generic_->UnaryCall(&ctx, method, grpc::StubOptions(), &in, &out, [&](grpc::Status st) { done.set_value(st); });
+  grpc::Status st = done.get_future().get();
+  if (response) {
+    std::vector<grpc::Slice> slices;
+    response->clear();
+    if (st.ok() && out.Dump(&slices).ok())
+      for (auto& s : slices) response->append(reinterpret_cast<const char*>(s.begin()), s.size());
+  }
   return st;
 }
 

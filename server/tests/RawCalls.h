@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
 
 #include "docdb.grpc.pb.h"
@@ -24,6 +25,10 @@ class RawDocuments {
   grpc::Status commit(const std::string& clientId, int64_t batchId,
                       const std::vector<platform::docdb::internal::Write>& writes,
                       platform::docdb::wire::CommitOutcome* outcome = nullptr);
+
+  // A call of this method ("/package.Service/Method") with these bytes as
+  // its request, sent as they are (no message of the client's is built).
+  grpc::Status raw(const std::string& method, const std::string& request, std::string* response = nullptr);
 
   // A watch stream, read on the caller's thread.
   class Watch {
@@ -45,6 +50,7 @@ class RawDocuments {
   void prepare(grpc::ClientContext& ctx, std::chrono::milliseconds deadline) const;
   std::shared_ptr<grpc::Channel> channel_;
   std::unique_ptr<platform::docdb::wire::DocumentService::Stub> stub_;
+  std::unique_ptr<grpc::GenericStub> generic_;
   std::string token_;
 };
 

@@ -195,6 +195,25 @@ int runServerUntilExit(const std::filesystem::path& settings, std::chrono::milli
   return status;
 }
 
+StderrCapture::StderrCapture() : file_(tavrine::test::makeTempDir("stderr") / "stderr") {
+  saved_ = ::dup(2);
+  const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ::dup2(fd, 2);
+  ::close(fd);
+}
+
+StderrCapture::~StderrCapture() { text(); }
+
+std::string StderrCapture::text() {
+  if (saved_ >= 0) {
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  std::ifstream in(file_);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 void ChildReplica::kill() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);

@@ -57,6 +57,19 @@ class ChildReplica {
   int port_;
 };
 
+// What this process writes to standard error (the server's log, in-process
+// replicas) while one lives, read once by `text()`, which ends the capture.
+class StderrCapture {
+ public:
+  StderrCapture();
+  ~StderrCapture();
+  std::string text();
+
+ private:
+  std::filesystem::path file_;
+  int saved_ = -1;
+};
+
 // tavrine-server run with these settings until it exits: its exit status,
 // or -1 when it still ran after `within` (then it is killed).
 int runServerUntilExit(const std::filesystem::path& settings, std::chrono::milliseconds within);
