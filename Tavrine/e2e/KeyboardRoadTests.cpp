@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -21,12 +22,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ctime>
 #include <functional>
 #include <optional>
 
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/AccountWiring.h"
+#include "Tavrine/discussions/screens/ChatParts.h"
+#include "Tavrine/discussions/screens/KeyDiscussViewController.h"
+#include "Tavrine/pickers/PickerControls.h"
+#include "Tavrine/ui_kit/controls/SegmentedControl.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ExportWiring.h"
 #include "Tavrine/e2e/MainRoadTestSupport.h"
@@ -46,14 +52,25 @@
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/settings/SettingsScreens.h"
+#include "Tavrine/milestones/screens/MilestoneScreens.h"
+#include "Tavrine/pickers/CalendarViews.h"
+#include "Tavrine/pickers/DateSelection.h"
+#include "Tavrine/pickers/DateSelectionViewController.h"
+#include "Tavrine/milestones/adapter/CreateMilestoneAdapter.h"
+#include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "Tavrine/modules/organizations/screens/CreateOrgViewController.h"
 #include "Tavrine/pickers/LanguageRows.h"
+#include "Tavrine/ui_kit/CallToActionViewController.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "platform/cloud/RemoteConfigSource.h"
+#include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
+#include "platform/prefs/InMemoryKeychain.h"
+#include "platform/prefs/InMemoryUserDefaults.h"
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
@@ -228,6 +245,7 @@ class KeyboardRoad : public ::testing::Test {
   void TearDown() override {
     delete window;
     MainWindow::setRootFactory(nullptr);
+    colleague.reset();
   }
   platform::ui::ViewController* center() const { return e2e::centerOf(window); }
   template <class T>
@@ -435,7 +453,45 @@ class KeyboardRoad : public ::testing::Test {
     press(Qt::Key_Return);
   }
 
+  // Bob, a developer of the open project, whom the road mentions: signed up and made a
+  // member through a program of his own over the same database.
+  void aColleagueJoinsTheProject() {
+    DIFactory::Options options;
+    options.db = platform::docdb::Database::open({dir / "cache-colleague", backend});
+    options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
+    options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
+    options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
+    options.identityService = identityService;
+    options.identityOutbox = dir / "identity" / "outbox";
+    colleague = DIFactory::make(options);
+    auto signedUp = std::make_shared<e2e::Reply<std::string>>();
+    colleague->firebaseAuth->createUser("bob@example.com", "compiler at sea 1953",
+                                        [signedUp](std::optional<platform::identity::AuthResult> result, std::exception_ptr) {
+                                          signedUp->set(result ? result->user->uid() : std::string());
+                                        });
+    ROAD_STEP(eventually([&] { return signedUp->has_value(); }));
+    ASSERT_FALSE(signedUp->value().empty());
+    const auto organization = factory->userSettingsProvider->selectedOrganization();
+    const auto project = factory->userSettingsProvider->selectedProject();
+    ASSERT_TRUE(organization && project);
+    auto& db = *colleague->firestoreReference->firestoreDb;
+    const auto write = [&](const std::string& path, platform::docdb::Map data) {
+      auto done = std::make_shared<e2e::Reply<platform::docdb::Status>>();
+      db.document(path).setData(std::move(data), [done](const platform::docdb::Status& s) { done->set(s); });
+      ROAD_STEP(eventually([&] { return done->has_value(); }));
+      ASSERT_TRUE(done->value().ok()) << path << ": " << done->value().message();
+    };
+    ASSERT_NO_FATAL_FAILURE(write("users/u-bob", {{"id", "u-bob"}, {"firebaseUserId", signedUp->value()},
+                                                  {"email", "bob@example.com"}, {"firstName", "Bob"},
+                                                  {"lastName", "Bemer"}}));
+    ASSERT_NO_FATAL_FAILURE(write("membership/m-bob", {{"id", "m-bob"}, {"userId", "u-bob"}, {"orgId", organization->id},
+                                                       {"projectId", project->id},
+                                                       {"role", std::string(toRaw(TavrineRole::developer))},
+                                                       {"invitationStatus", std::int64_t{76}}, {"isDeleted", false}}));
+  }
+
   fs::path dir;
+  std::shared_ptr<DIFactory> colleague;
   std::shared_ptr<platform::docdb::EmbeddedBackend> backend;
   std::shared_ptr<platform::identity::EmbeddedIdentityService> identityService;
   std::shared_ptr<DIFactory> factory;
@@ -602,7 +658,8 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
     ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }));
   };
   // A record of a settings list (a tag, a status): Tab to its create row, Return, the name typed, Return saves.
-  const auto createRecord = [&](const QString& action, const QString& name, const std::string& picture) {
+  const auto createRecord = [&](const QString& action, const QString& name, const std::string& picture,
+                                const std::function<void(SettingsFormViewController&)>& more = nullptr) {
     ASSERT_NO_FATAL_FAILURE(openAction(action));
     SettingsListViewController* list = nullptr;
     ROAD_STEP(eventually([&] { return (list = dynamic_cast<SettingsListViewController*>(center())) != nullptr; }));
@@ -615,13 +672,23 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
              form->view()->isAncestorOf(focused());
     })) << "the form's name field has the focus: " << describeFocus().toStdString();
     type(name);
-    everyControlNamed(picture + "-form");
-    shot(picture + "-form");
+    if (more) {
+      auto form = list->openEditor.lock();
+      ASSERT_NO_FATAL_FAILURE(more(*form));
+      everyControlNamed(picture + "-form");
+      shot(picture + "-form");
+      ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("common_save"))), &passed, 30))
+          << passed.join(", ").toStdString();
+    } else {
+      everyControlNamed(picture + "-form");
+      shot(picture + "-form");
+    }
     press(Qt::Key_Return);
     ROAD_STEP(eventually([&] { return e2e::widgetShowing(name, list->view()) != nullptr; }, 30)) << "Return saved it";
     shot(picture + "s");
     ASSERT_NO_FATAL_FAILURE(backToActions());
   };
+  ASSERT_NO_FATAL_FAILURE(aColleagueJoinsTheProject());
   ASSERT_NO_FATAL_FAILURE(createRecord("Tags", "reviewed", "tag"));
   ASSERT_NO_FATAL_FAILURE(createRecord(QString::fromStdString(localized("manage_statuses_action")), "Translated", "status"));
 
@@ -723,6 +790,115 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
       << "the focus is back in the editor: " << describeFocus().toStdString();
   everyControlNamed("key-editor");
   shot("key-editor");
+
+  // A page of the editor: Tab to its button over the pages (Backtab, from below), Space shows it.
+  const auto showPage = [&](UpdateKeyPage page) {
+    ROAD_STEP(editor->pageControl && editor->pageControl->segmentedControl);
+    QAbstractButton* button = editor->pageControl->segmentedControl->segmentButton(static_cast<int>(page));
+    ROAD_STEP(button);
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == button; }, &passed, 60, true)) << passed.join(", ").toStdString();
+    press(Qt::Key_Space);
+  };
+  // A tag: the tags page, Tab to its add card, Return opens the project's tags; Down to
+  // the tag, Space ticks it, Tab to Done, Return links it.
+  ASSERT_NO_FATAL_FAILURE(showPage(UpdateKeyPage::tags));
+  ROAD_STEP(tabUntil(addCard(EntityType::tag), &passed, 30)) << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  SettingsListViewController* tagPicker = nullptr;
+  ROAD_STEP(eventually([&] {
+    auto picker = editor->updateKeyVC->entityPicker.lock();
+    tagPicker = dynamic_cast<SettingsListViewController*>(picker.get());
+    return tagPicker && tagPicker->view()->isVisible() && tagPicker->mainCollectionView->cellForItem({0, 0});
+  })) << "the tags open";
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == tagPicker->mainCollectionView.data(); }, &passed, 20))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Down);
+  press(Qt::Key_Space);
+  ROAD_STEP(eventually([&] { return !tagPicker->mainCollectionView->indexPathsForSelectedItems().empty(); }))
+      << "Space ticks the tag";
+  everyControlNamed("tag-picker");
+  shot("tag-picker");
+  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("common_done"))), &passed, 20))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] {
+    const auto tagged = editor->updateKeyVC->updateKeyAdapter->formFields().formTags;
+    return tagged.size() == 1 && tagged.front().name == "reviewed";
+  })) << "the chosen tag is linked";
+  shot("key-editor-tagged");
+
+  // Its discussion: the page, Tab to the message field, "@Bo", Down and Return choose the
+  // colleague from the mention list, the message typed, Return sends it.
+  ASSERT_NO_FATAL_FAILURE(showPage(UpdateKeyPage::conversation));
+  std::shared_ptr<KeyDiscussViewController> discussion;
+  ROAD_STEP(eventually([&] {
+    discussion = editor->keyDiscussVC;
+    return discussion && discussion->messageInputBar && discussion->messageInputBar->isVisible();
+  }));
+  ROAD_STEP(eventually([&] { return !discussion->keyDiscussAdapter->membersWithinProject().empty(); }, 30))
+      << "the colleague may be mentioned";
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == discussion->messageInputBar.data(); }, &passed, 20))
+      << passed.join(", ").toStdString();
+  type("@Bo");
+  ROAD_STEP(eventually([&] { return discussion->mentionSuggestions->isVisible() && discussion->mentionSuggestions->count() >= 1; }))
+      << "the colleague is offered";
+  press(Qt::Key_Down);
+  ROAD_STEP(discussion->mentionSuggestions->currentItem() &&
+            discussion->mentionSuggestions->currentItem()->text() == "Bob Bemer");
+  shot("mention-list");
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return !discussion->mentionSuggestions->isVisible(); }));
+  type("is rewound the word we use?");
+  ROAD_STEP(discussion->messageInputBar->toPlainText().contains("Bob Bemer"))
+      << discussion->messageInputBar->toPlainText().toStdString();
+  everyControlNamed("discussion");
+  shot("discussion-typed");
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return discussion->mainView->numberOfItems(0) == 1; }, 30)) << "the message is sent";
+  shot("discussion");
+
+  // Escape closes the editor; what was typed is stored.
+  press(Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return dynamic_cast<CallToActionViewController*>(center()) != nullptr; }))
+      << "the list's prompt is back in the centre";
+  ROAD_STEP(eventually([&] {
+    const auto stored = e2e::valuesOf(*keyList);
+    return stored.count("tape_rewound") && stored.at("tape_rewound").count("de|~|one") &&
+           stored.at("tape_rewound").at("de|~|one") == "Das Band ist zurueckgespult";
+  })) << "the German value is stored";
+
+  // Back to the project's actions with the list's "<".
+  ASSERT_NO_FATAL_FAILURE(backToActions());
+
+  // A milestone: its name, then Tab to its release date, Return opens the calendar on today;
+  // Right moves a day on at a time, Return picks the day and closes the calendar.
+  const Date today = calendar::startOfDay(static_cast<Date>(std::time(nullptr)));
+  Date releaseDay{};
+  ASSERT_NO_FATAL_FAILURE(createRecord(QString::fromStdString(localized("title_milestones")), "Spring release", "milestone",
+                                       [&](SettingsFormViewController& form) {
+    auto& milestone = dynamic_cast<CreateMilestoneViewController&>(form);
+    ROAD_STEP(tabUntil([&](QWidget* w) {
+      QWidget* row = milestone.mainCollectionView->cellForItem(
+          {static_cast<int>(CreateMilestoneSection::releaseDate), 0});
+      return row && (row == w || row->isAncestorOf(w));
+    }, &passed, 20)) << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+    std::shared_ptr<DateSelectionViewController> picker;
+    ROAD_STEP(eventually([&] {
+      picker = milestone.presentedDatePicker();
+      return picker && picker->view()->isVisible() && focused() && picker->view()->isAncestorOf(focused());
+    })) << "the calendar has the focus: " << describeFocus().toStdString();
+    everyControlNamed("release-day");
+    for (int i = 0; i < 3; ++i) press(Qt::Key_Right);
+    shot("release-day");
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return !milestone.presentedDatePicker() || !picker->view()->isVisible(); }))
+        << "the calendar closes once the day is picked";
+    picker.reset();
+    ROAD_STEP(eventually([&] { return milestone.createMilestoneAdapter->fields().releaseDate.has_value(); }));
+    releaseDay = calendar::startOfDay(static_cast<Date>(milestone.createMilestoneAdapter->fields().releaseDate->seconds()));
+  }));
+  EXPECT_EQ(releaseDay, calendar::addDays(today, 3)) << "three days on from today";
 }
 
 }  // namespace keyboard_road

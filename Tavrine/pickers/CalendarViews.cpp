@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
@@ -34,6 +35,26 @@ CalendarCell::CalendarCell(QWidget* parent) : BaseCollectionViewCell(parent) {
   setFocusPolicy(Qt::StrongFocus);
   drawsSelection = false;
   awakeFromNib();
+}
+
+// The day the arrows stand on shows a ring, as a focused button does.
+void CalendarCell::paintEvent(QPaintEvent* event) {
+  BaseCollectionViewCell::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+  p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
+}
+
+void CalendarCell::focusInEvent(QFocusEvent* event) {
+  BaseCollectionViewCell::focusInEvent(event);
+  update();
+}
+
+void CalendarCell::focusOutEvent(QFocusEvent* event) {
+  BaseCollectionViewCell::focusOutEvent(event);
+  update();
 }
 
 QColor CalendarCell::numberColor() const { return calendarDay->palette().color(QPalette::WindowText); }

@@ -47,6 +47,11 @@ class CalendarCell : public BaseCollectionViewCell {
   // The number's colour, for tests.
   QColor numberColor() const;
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
  private:
   void setNumberColor(const QColor& color);
   void setMark(const char* colorName);

@@ -121,6 +121,7 @@ TEST_F(DatePicker, ModalPickerReportsTheLastChoiceAndKeyboardMoves) {
   // Keyboard: from the 14th, Right then Down lands on the 22nd; Page Down moves a month.
   // The sheet's window need not be the active one, so keys go to its focus child.
   QWidget* sheet = preselected->window();
+  EXPECT_EQ(sheet->focusWidget(), preselected) << "the keys start on the chosen day";
   preselected->setFocus();
   QTest::keyClick(preselected, Qt::Key_Right);
   for (Qt::Key key : {Qt::Key_Down, Qt::Key_Space, Qt::Key_PageDown, Qt::Key_Return}) {

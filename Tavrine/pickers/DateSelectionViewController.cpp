@@ -1,5 +1,6 @@
 #include "Tavrine/pickers/DateSelectionViewController.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
@@ -73,6 +74,14 @@ void DateSelectionViewController::loadView() {
   connect(previous, &QPushButton::clicked, this, &DateSelectionViewController::didTapOnScrollToPreviousMonth);
   connect(next, &QPushButton::clicked, this, &DateSelectionViewController::didTapOnScrollToNextMonth);
   connect(today, &QPushButton::clicked, this, &DateSelectionViewController::didTapOnScrollToToday);
+}
+
+void DateSelectionViewController::viewDidAppear(bool animated) {
+  BaseViewController::viewDidAppear(animated);
+  // The arrows start from the chosen day, else from today, not from the month's buttons.
+  QWidget* focus = QApplication::focusWidget();
+  if (calendarView && (!focus || !calendarView->isAncestorOf(focus)))
+    calendarView->focusDay(dateSelectionAdapter->startDate.value_or(dateSelectionAdapter->today));
 }
 
 void DateSelectionViewController::setupViews() {

@@ -39,6 +39,7 @@ class DateSelectionViewController : public BaseViewController {
   std::vector<std::string> weekdaySymbols;
 
   void setupViews() override;
+  void viewDidAppear(bool animated) override;
   void configureBindings() override;
   void didSelectDone() override;
   void didSelectBack() override;

@@ -324,13 +324,15 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
   if (host->isWindow() && style != PresentationStyle::popover) centreOver(host, over);
 
   if (style == PresentationStyle::popover && !host->focusWidget()) {
-    // Keys go to a popup's focus widget, else to the popup itself, which acts on none: its
-    // first control takes the focus, as a menu's first entry does.
-    for (QWidget* w = host->nextInFocusChain(); w && w != host; w = w->nextInFocusChain())
-      if (host->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->isHidden()) {
-        w->setFocus(Qt::PopupFocusReason);
-        break;
-      }
+    // Keys go to a popup's focus widget, else to the popup itself, which acts on none: the
+    // control the screen chose takes the focus, else its first one, as a menu's first entry does.
+    QWidget* first = content->focusWidget();
+    if (!first || !content->isAncestorOf(first)) {
+      first = nullptr;
+      for (QWidget* w = host->nextInFocusChain(); w && w != host && !first; w = w->nextInFocusChain())
+        if (host->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->isHidden()) first = w;
+    }
+    if (first) first->setFocus(Qt::PopupFocusReason);
   }
   controller->beginAppearanceTransition(true, animated);
   host->show();
