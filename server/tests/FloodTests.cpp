@@ -99,6 +99,27 @@ TEST_F(FloodTest, ResetsWithinTheBudgetKeepTheConnection) {
   EXPECT_EQ(server.connectionsClosedForResets(), 1);
 }
 
+// Calls opened and left open: the connection's budget of streams holds
+// them; a client that opens more than the server allows (a protocol error:
+// the server said how many) loses its connection, and another member is
+// served meanwhile.
+TEST_F(FloodTest, AConnectionOpeningMoreStreamsThanAllowedIsClosed) {
+  ServerConfig config = replicaConfig(database);
+  config.maxStreamsPerConnection = 10;
+  TeamServer server(config, std::make_shared<OpenRules>());
+  RawDocuments member(server.port(), "");
+  ASSERT_TRUE(member.commit("member", 1, {setWrite("notes/n1", {{"text", "kept"}})}).ok());
+  RawHttp2 connection(server.port());
+  ASSERT_FALSE(connection.ended(500));  // the server's settings read
+  EXPECT_EQ(connection.openStreams(10, "/platform.docdb.wire.DocumentService/GetDocument"), 10);
+  EXPECT_FALSE(connection.ended(500)) << "within the budget";
+  connection.openStreams(1, "/platform.docdb.wire.DocumentService/GetDocument");
+  EXPECT_TRUE(connection.ended(5'000)) << "one over it";
+  platform::docdb::wire::GetResponse got;
+  EXPECT_TRUE(member.get("notes/n1", &got).ok());
+  EXPECT_TRUE(got.result().exists());
+}
+
 // A TCP connection to this loopback port from another loopback address
 // (the limits per address tell them apart), or -1.
 int connectFrom(const char* source, int port) {

@@ -142,7 +142,7 @@ void RawHttp2::frames() {
   }
 }
 
-int64_t RawHttp2::resetFlood(int64_t pairs, const std::string& path) {
+std::string RawHttp2::callHeaders(const std::string& path) {
   std::string block;
   literal(block, ":method", "POST");
   literal(block, ":scheme", "https");
@@ -150,6 +150,20 @@ int64_t RawHttp2::resetFlood(int64_t pairs, const std::string& path) {
   literal(block, ":authority", "localhost");
   literal(block, "content-type", "application/grpc");
   literal(block, "te", "trailers");
+  return block;
+}
+
+int64_t RawHttp2::openStreams(int64_t streams, const std::string& path) {
+  const std::string block = callHeaders(path);
+  std::string batch;
+  int64_t sent = 0;
+  for (; sent < streams && nextStream_ < 0x7fffffffu; ++sent, nextStream_ += 2)
+    batch += frame(kHeaders, 0x4, nextStream_, block);
+  return send(batch) ? sent : 0;
+}
+
+int64_t RawHttp2::resetFlood(int64_t pairs, const std::string& path) {
+  const std::string block = callHeaders(path);
   const std::string cancel("\0\0\0\x08", 4);
   int64_t sent = 0;
   std::string batch;

@@ -22,6 +22,9 @@ class RawHttp2 {
   // at once (RST_STREAM CANCEL); stops when the server ends the connection.
   // Returns the pairs sent.
   int64_t resetFlood(int64_t pairs, const std::string& path);
+  // Opens `streams` calls to `path` and leaves them open (HEADERS without
+  // their end, no message). Returns the streams sent.
+  int64_t openStreams(int64_t streams, const std::string& path);
   // Whether the server sent GOAWAY or closed the connection, waiting up to
   // `waitMs` for it.
   bool ended(int waitMs = 0);
@@ -31,6 +34,7 @@ class RawHttp2 {
   bool send(const std::string& bytes);
   bool drain(int waitMs);  // false: the connection is gone
   void frames();
+  static std::string callHeaders(const std::string& path);
 
   int fd_ = -1;
   SSL_CTX* ctx_ = nullptr;
