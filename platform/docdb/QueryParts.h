@@ -95,12 +95,13 @@ void readServerPages(const Query& query, std::size_t firstPageSize, std::size_t 
 // `datedBy` (a modification date) committed since this client's last such
 // read of that query for the account set, whatever their fields say (by the
 // backend's commit versions, which no writer's clock sets). The first one,
-// with no such read noted in the cache, is `query` read from the server as
-// it is. The answer is cached, then how far it reached, so a read cut short
-// is asked for again; an answer the backend cut by the caller's rights (some
-// documents they may not read yet) or by the query's limit reaches nowhere,
-// so the next one covers again what it left out (the first such: the whole
-// query without its date filters). Documents deleted meanwhile are not in it.
+// with no such read noted in the cache for the account, is the whole query
+// without those filters, whatever else the cache holds. The answer is
+// cached, then how far it reached, so a read cut short is asked for again;
+// an answer the backend cut by the caller's rights (some documents they may
+// not read yet) or by the query's limit reaches nowhere, so the next one
+// covers again what it left out (the first such: the whole query without
+// its date filters). Documents deleted meanwhile are not in it.
 void getChangesSinceLastRead(const Query& query, const FieldPath& datedBy, QueryCallback callback,
                              Executor executor = {});
 

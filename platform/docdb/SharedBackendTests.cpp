@@ -396,9 +396,10 @@ TEST(SharedBackendTest, ChangesSinceTheLastReadGoByCommitsNotByTheirDates) {
   EXPECT_EQ(changesSinceLastRead(ofProject(*bob, "a")), std::vector<std::string>{"pa"});
   EXPECT_EQ(changesSinceLastRead(modifiedAfter(*bob)), (std::vector<std::string>{"pa", "pb"}));
 
-  // Never read before: the query itself, then the commits after it.
+  // Never read before: the whole query whatever its dates, then the commits after it.
   auto carol = env.client("carol");
-  EXPECT_EQ(changesSinceLastRead(modifiedAfter(*carol)), (std::vector<std::string>{"before", "fast"}));
+  EXPECT_EQ(changesSinceLastRead(modifiedAfter(*carol)),
+            (std::vector<std::string>{"before", "fast", "pa", "pb", "slow"}));
   put("slow", Timestamp(631'152'000, 0));
   EXPECT_EQ(changesSinceLastRead(modifiedAfter(*carol)), std::vector<std::string>{"slow"});
   // What was read is in the cache.

@@ -1,8 +1,8 @@
 #pragma once
 // The generic record provider: reads the records of one query first from the
 // database's local cache, then asks the server only for the documents it
-// committed since the last such read (the first time, those modified since the
-// last synchronisation less a 90-minute overlap) and merges them in
+// committed since the last such read for the account (the first time, the
+// whole query, whatever the dates say) and merges them in
 // by id; writes one record at a time and then signals that its collection
 // changed, which makes its entity streams read again.
 //
@@ -61,8 +61,8 @@ class BaseProvider2 : public std::enable_shared_from_this<BaseProvider2<DbModelT
   using RecordsObserver = platform::rx::AnyObserver<SharedDbModels>;
   using Clock = std::function<Timestamp()>;
 
-  // The overlap of a delta read: changes stamped up to this long before the
-  // last synchronisation are read again.
+  // The date handed to the query builders for a delta: up to this long before
+  // the last synchronisation. The delta drops it (it reads by commits).
   static constexpr int64_t kSyncOverlapSeconds = 5400;
 
   BaseProvider2(std::shared_ptr<platform::rx::DispatchQueue> networkQueue,

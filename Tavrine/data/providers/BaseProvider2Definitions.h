@@ -280,8 +280,9 @@ void TAVRINE_BP2_T::handleCachedRecords(const RecordsObserver& observer, const D
     return;
   }
   if (!query) return;
-  // By the server's commits since the last such read, which no member's
-  // clock moves; the date only for a read of before those were noted.
+  // By the server's commits since the account's last such read, which no
+  // member's clock moves; the date filter goes, and a query the account never
+  // read so is read whole.
   platform::docdb::getChangesSinceLastRead(*query, datedByField(),
                                            makeServerCompletion(observer, std::move(cached), params, false, syncStartedAt,
                                                                 std::move(whole)),

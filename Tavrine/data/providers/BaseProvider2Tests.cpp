@@ -75,10 +75,33 @@ class TagsProvider : public BaseProvider2<TagDbModel, TagRow> {
     std::lock_guard lock(mutex_);
     return queried_;
   }
+  // How many documents each delta's server answer held.
+  std::vector<size_t> deltaSizes() const {
+    std::lock_guard lock(mutex_);
+    return deltaSizes_;
+  }
+
+  platform::docdb::QueryCallback makeServerCompletion(RecordsObserver observer, SharedDbModels cached,
+                                                      const DbQueryParams& params, bool forceRefresh,
+                                                      ModifiedAfter syncStartedAt, OptionalQuery wholeQuery) override {
+    auto base = BaseProvider2::makeServerCompletion(std::move(observer), std::move(cached), params, forceRefresh,
+                                                    syncStartedAt, std::move(wholeQuery));
+    if (forceRefresh) return base;
+    std::weak_ptr<BaseProvider2> weak = weak_from_this();
+    return [weak, base](const platform::docdb::QuerySnapshot& s, const platform::docdb::Status& st) {
+      auto self = std::static_pointer_cast<TagsProvider>(weak.lock());
+      if (self && st.ok()) {
+        std::lock_guard lock(self->mutex_);
+        self->deltaSizes_.push_back(s.documents.size());
+      }
+      base(s, st);
+    };
+  }
 
  private:
   mutable std::mutex mutex_;
   mutable std::vector<ModifiedAfter> queried_;
+  std::vector<size_t> deltaSizes_;
 };
 
 TagRow tag(const std::string& id, const std::string& name, Timestamp modified, bool deleted = false) {
@@ -175,6 +198,48 @@ TEST_F(BaseProvider2Test, RecordWrittenByOneClientReachesTheOtherThroughTheDelta
   Events<std::vector<TagRow>> third(bobTags->fetchEntities(project("p1"), false));
   ASSERT_TRUE(third.waitForValues(2));
   EXPECT_EQ(idsOf(third.values()[1]), (std::vector<std::string>{"t1", "t2", "t3"}));
+}
+
+// One program, two accounts: its last sync date is one for both, so the
+// second account's first read of a query, whose cache lacks a record dated
+// long before that date, reads the whole query and gets it; its next read
+// goes by the commits after that first one.
+TEST_F(BaseProvider2Test, AnAccountsFirstReadOfAQueryIsWholeWhateverTheProgramsLastSyncDate) {
+  auto writer = backend.client("writer");
+  auto desk = backend.client("desk");
+  auto writerTags = makeProvider(writer, std::make_shared<test::FakeRemoteSync>(), kTen);
+  auto programSync = std::make_shared<test::FakeRemoteSync>();
+  auto deskTags = makeProvider(desk, programSync, kTen);
+  auto save = [&](const TagRow& row) {
+    Events<TagRow> saved(writerTags->save(row).asObservable());
+    ASSERT_TRUE(saved.waitForValues(1));
+    test::waitForPendingWrites(*writer.db);
+  };
+  ASSERT_NO_FATAL_FAILURE(save(tag("t0", "first", kTen)));
+  desk.db->setAccount("ana");
+  {
+    Events<std::vector<TagRow>> read(deskTags->fetchEntities(project("p1"), false));
+    ASSERT_TRUE(read.waitForValues(2));
+    EXPECT_EQ(idsOf(read.values()[1]), std::vector<std::string>{"t0"});
+    ASSERT_EQ(programSync->stored("tag.p1"), kTen);
+  }
+
+  const Timestamp k1990(631'152'000, 0);
+  ASSERT_NO_FATAL_FAILURE(save(tag("t1", "slow clock", k1990)));
+  desk.db->setAccount("ben");
+  {
+    Events<std::vector<TagRow>> read(deskTags->fetchEntities(project("p1"), false));
+    ASSERT_TRUE(read.waitForValues(2));
+    EXPECT_EQ(idsOf(read.values()[0]), std::vector<std::string>{"t0"});
+    EXPECT_EQ(idsOf(read.values()[1]), (std::vector<std::string>{"t0", "t1"}));
+    EXPECT_EQ(deskTags->deltaSizes().back(), 2u) << "the whole query";
+  }
+
+  ASSERT_NO_FATAL_FAILURE(save(tag("t2", "slow clock too", k1990)));
+  Events<std::vector<TagRow>> next(deskTags->fetchEntities(project("p1"), false));
+  ASSERT_TRUE(next.waitForValues(2));
+  EXPECT_EQ(idsOf(next.values()[1]), (std::vector<std::string>{"t0", "t1", "t2"}));
+  EXPECT_EQ(deskTags->deltaSizes().back(), 1u) << "only what was committed after the first read";
 }
 
 // Holds its first cache read's records until let go, on a queue of its own:

@@ -1042,8 +1042,9 @@ rx::Single<TranslationKeyProvider2::ServerRead> TranslationKeyProvider2::readSer
     if (!self) return rx::Disposable();
     printProgress(" - download from the remote started");
     auto queue = self->d_.networkQueue;
-    // By the server's commits since the last read, which no member's clock
-    // moves; the dates only for a project synced before those were noted.
+    // By the server's commits since the account's last read, which no
+    // member's clock moves; the date filter goes (the whole project the
+    // first time for the account).
     auto delta = self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId)
                      .whereField("modifiedDate", docdb::FilterOp::Greater, since);
     docdb::getChangesSinceLastRead(

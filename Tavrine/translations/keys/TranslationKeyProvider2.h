@@ -164,8 +164,8 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
       const std::string& projectId, std::shared_ptr<const KeyConversionContext> foreign, int groupCount);
   platform::rx::Single<std::vector<TranslationKeyViewModel>> readCachedKeys(
       const std::string& projectId, int fromBucket, int toBucket, std::shared_ptr<const KeyConversionContext> foreign);
-  // The keys committed since the last read of them; `since` bounds the
-  // modification dates of the first one only (see getChangesSinceLastRead).
+  // The keys committed since the account's last read of them, all of them the
+  // first time whatever `since` says (see getChangesSinceLastRead).
   platform::rx::Single<std::vector<TranslationKeyViewModel>> readModifiedKeys(
       const std::string& projectId, platform::docdb::Timestamp since, std::shared_ptr<const KeyConversionContext> foreign);
 

@@ -3079,18 +3079,22 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
   });
 }
 
-void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> firstRead, const FieldPath& datedBy,
+void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> query, const FieldPath& datedBy,
                                      QueryCallback callback, Executor executor) {
-  firstRead->validate();
-  refuseCommitVersionFilters(*firstRead);
-  auto changes = std::make_shared<QueryPlan>(*firstRead);
+  query->validate();
+  refuseCommitVersionFilters(*query);
+  auto changes = std::make_shared<QueryPlan>(*query);
   std::erase_if(changes->filters, [&](const auto& f) { return f.field == datedBy; });
   Executor exec = resolve(std::move(executor));
   auto self = shared_from_this();
-  remote_->post([self, firstRead, changes, callback, exec] {
+  remote_->post([self, changes, callback, exec] {
     QuerySnapshot snap;
     Status status;
-    std::shared_ptr<const QueryPlan> plan = firstRead;
+    // None noted yet: the whole query, not by its dates. Those are the
+    // writers' clocks, and a date kept elsewhere (one per program, say) says
+    // nothing of what this account's cache holds.
+    std::shared_ptr<const QueryPlan> plan = changes;
+    bool first = true;
     std::string noteKey;
     {
       MutexLock lock(self->mu_);
@@ -3102,7 +3106,7 @@ void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> firstRead,
         std::string note;
         if (self->cache_->get(noteKey, &note)) {
           changes->filters.push_back({commitVersionField(), FilterOp::Greater, Value(parseId(note))});
-          plan = changes;
+          first = false;
         }
       }
     }
@@ -3128,7 +3132,7 @@ void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> firstRead,
           // made between accounts) or by its limit moves nothing on, and a
           // first one notes the beginning: once they may read what was left
           // out, the next read still covers it, however old.
-          if (resp.readVersion > 0 && !(cut && plan != firstRead)) {
+          if (resp.readVersion > 0 && !(cut && !first)) {
             leveldb::WriteBatch note;
             note.Put(noteKey, std::to_string(cut ? 0 : resp.readVersion));
             MutexLock c(self->cacheMu_);

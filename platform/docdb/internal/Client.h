@@ -103,7 +103,7 @@ class Client : public std::enable_shared_from_this<Client> {
   void getDocument(const ResourcePath& path, Source source, DocumentCallback callback, Executor executor);
   void getDocuments(std::shared_ptr<const QueryPlan> query, Source source, QueryCallback callback, Executor executor);
   // See getChangesSinceLastRead (QueryParts.h).
-  void getChangesSinceLastRead(std::shared_ptr<const QueryPlan> firstRead, const FieldPath& datedBy,
+  void getChangesSinceLastRead(std::shared_ptr<const QueryPlan> query, const FieldPath& datedBy,
                                QueryCallback callback, Executor executor);
   // See getDocumentsInParts and readDocumentsInParallelParts (QueryParts.h).
   void getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source source, size_t partSize,
