@@ -36,7 +36,8 @@ std::string trimmedText(const QString& text) {
 
 void afterDelay(QObject* context, std::chrono::milliseconds delay, std::function<void()> work) {
   QPointer<QObject> guard(context);
-  QTimer::singleShot(Pacing::ms(delay), context, [guard, work = std::move(work)] {
+  // A coarse timer may fire 5% early or late: a tenth of a second on a sign-in's pause.
+  QTimer::singleShot(Pacing::ms(delay), Qt::PreciseTimer, context, [guard, work = std::move(work)] {
     if (guard) work();
   });
 }

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QElapsedTimer>
 #include "testsupport/AccessibilityWalk.h"
 #include <QCheckBox>
 #include <QLabel>
@@ -126,6 +127,29 @@ TEST_F(AuthScreens, WelcomeOffersEveryWayInAndReportsEachWish) {
     EXPECT_TRUE(waitUntil([&] { return !screen->signInAnonymously->isVisible(); }));
     sub.dispose();
   }
+}
+
+// A pause before a request lasts what it says: none runs early (a timer's
+// slack grows with its length, so these are as long as the screens'), and a
+// context gone before its end cancels its work.
+TEST_F(AuthScreens, APauseEndsNoEarlierThanItsLengthAndNotAfterItsContextWent) {
+  const double scale = std::exchange(Pacing::scale, 1.0);
+  QObject context;
+  std::vector<std::chrono::milliseconds> lengths;
+  for (int ms = 2000; ms <= 2080; ms += 20) lengths.emplace_back(ms);
+  std::vector<qint64> ended(lengths.size(), -1);
+  QElapsedTimer clock;
+  clock.start();
+  for (std::size_t i = 0; i < lengths.size(); ++i)
+    afterDelay(&context, lengths[i], [&ended, &clock, i] { ended[i] = clock.elapsed(); });
+  bool ranWithoutContext = false;
+  auto gone = std::make_unique<QObject>();
+  afterDelay(gone.get(), std::chrono::seconds(1), [&] { ranWithoutContext = true; });
+  gone.reset();
+  ASSERT_TRUE(waitUntil([&] { return std::all_of(ended.begin(), ended.end(), [](qint64 t) { return t >= 0; }); }));
+  for (std::size_t i = 0; i < lengths.size(); ++i) EXPECT_GE(ended[i], lengths[i].count()) << i;
+  EXPECT_FALSE(ranWithoutContext);
+  Pacing::scale = scale;
 }
 
 // Return presses the focused button, not the screen's default one; every
