@@ -679,13 +679,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   platform::rx::bindMainSchedulerToQt();
-  // A seeded folder's stores opened until their merges are done.
-  if (argc == 3 && std::strcmp(argv[1], "--settle") == 0) {
-    CallTimes ignored, ignoredToo;
-    auto program = makeProgram(argv[2], false, ignored, ignoredToo);
-    waitUntilQuiet();
-    return 0;
-  }
   if (argc == 4 && std::strcmp(argv[1], "--seed") == 0) {
     seed(argv[2], std::atoi(argv[3]));
     return 0;
