@@ -342,7 +342,10 @@ TEST_F(ImportScreens, DropChooseImportAndSeeResults) {
     types = dynamic_cast<FileTypeSelectionViewController*>(screen->presentedViewController());
     return types && types->isViewLoaded();
   }));
-  EXPECT_EQ(types->mainView->currentRow(), -1);
+  // No format is ticked or selected for a file without one; the focus may rest on the first row.
+  EXPECT_TRUE(types->mainView->selectedItems().isEmpty());
+  for (int i = 0; i < types->mainView->count(); ++i)
+    EXPECT_TRUE(types->mainView->item(i)->data(Qt::AccessibleDescriptionRole).toString().isEmpty()) << i;
   const auto& order = types->fileTypeSelectionAdapter->availableFileTypes;
   const auto androidRowIndex =
       int(std::find(order.begin(), order.end(), SupportedImportFile::androidXmlStrings) - order.begin());
