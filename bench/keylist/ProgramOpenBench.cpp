@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/data/RemoteSync.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ProjectActionScreens.h"
@@ -391,6 +392,8 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
   const double beforeSync = median(syncs["before_sync_MB"]);
   const double syncAllMs = median(syncs["sync_all_keys_ms"]), floorMs = median(syncs["sync_floor_ms"]);
   state.counters["sync_all_keys_ms"] = syncAllMs;
+  // Until the cache holds every key and the sync's date is stored, behind the list.
+  state.counters["sync_cached_ms"] = median(syncs["sync_cached_ms"]);
   state.counters["sync_floor_ms"] = floorMs;
   state.counters["sync_floor_scan_ms"] = median(syncs["sync_floor_scan_ms"]);
   // Every key of the sync in within twice its floor, and within 1.5 s at
@@ -696,20 +699,31 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--sync-open") == 0) {
     const int keys = std::atoi(argv[3]);
     OpenTimes times;
-    double before = 0, peak = 0, after = 0;
+    double before = 0, peak = 0, after = 0, cachedMs = 0;
     {
       Project project(keys, argv[2], argv[4]);
       LanguageProviderImpl::shared().languageForStoredLocaleId("en");
       ::malloc_trim(0);
       before = bench::residentMegabytes();
       bench::resetPeakResident();
+      const auto click = std::chrono::steady_clock::now();
       times = project.open(keys);
+      // The cache takes the pages behind the list: what stays is measured
+      // once it holds them all and the sync's date is stored.
+      const auto& remoteSync = project.factory->remoteSync;
+      while (!remoteSync->lastTranslationKeysSyncDate("P")) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      cachedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - click).count();
+      project.drainQueues();
       peak = bench::peakResidentMegabytes();
       ::malloc_trim(0);
       after = bench::residentMegabytes();
     }
-    std::printf("sync_open_ms=%.3f\nsync_all_keys_ms=%.3f\nbefore_sync_MB=%.1f\nsync_peak_MB=%.1f\nafter_sync_MB=%.1f\n",
-                times.firstRowsMs, times.wallMs, before, peak, after);
+    std::printf("sync_open_ms=%.3f\nsync_all_keys_ms=%.3f\nbefore_sync_MB=%.1f\nsync_peak_MB=%.1f\nafter_sync_MB=%.1f\n"
+                "sync_cached_ms=%.3f\n",
+                times.firstRowsMs, times.wallMs, before, peak, after, cachedMs);
     std::fflush(stdout);
     return 0;
   }

@@ -77,6 +77,14 @@ void readServerPages(const Query& query, std::size_t firstPageSize, std::size_t 
       ->readServerPages(query.*PartsOfQuery::plan, firstPageSize, pageSize, std::move(callback), std::move(executor));
 }
 
+void readServerPagesCachedBehind(const Query& query, std::size_t firstPageSize, std::size_t pageSize,
+                                 PageCallback callback, Completion cached, Executor executor) {
+  if (!cached) throw DocdbError(ErrorCode::InvalidArgument, "a read by pages cached behind needs its completion");
+  (query.*PartsOfQuery::client)
+      ->readServerPages(query.*PartsOfQuery::plan, firstPageSize, pageSize, std::move(callback), std::move(executor),
+                        std::move(cached));
+}
+
 void getChangesSinceLastRead(const Query& query, const FieldPath& datedBy, QueryCallback callback, Executor executor) {
   (query.*PartsOfQuery::client)
       ->getChangesSinceLastRead(query.*PartsOfQuery::plan, datedBy, std::move(callback), std::move(executor));

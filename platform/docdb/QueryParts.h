@@ -91,6 +91,18 @@ using PageCallback = std::function<void(const QuerySnapshot& page, bool last, co
 void readServerPages(const Query& query, std::size_t firstPageSize, std::size_t pageSize, PageCallback callback,
                      Executor executor = {});
 
+// As readServerPages, but each page is handed over once read and its
+// documents checked, before the cache has it, and cached behind it, the
+// reads going up to a few pages ahead of the cache. `cached` comes once,
+// on `executor`, after the last page has been handed over: ok once every
+// page is in the cache and on the disk (as syncCache), else why the read
+// or the cache failed. A page the cache refuses leaves the rest uncached
+// but handed over. A page the cache holds a newer change for than the
+// answer (a change that came meanwhile) and those after it are handed
+// over once cached, as readServerPages hands them.
+void readServerPagesCachedBehind(const Query& query, std::size_t firstPageSize, std::size_t pageSize,
+                                 PageCallback callback, Completion cached, Executor executor = {});
+
 // From the backend: the documents of `query` without its filters on
 // `datedBy` (a modification date) committed since this client's last such
 // read of that query for the account set, whatever their fields say (by the

@@ -311,6 +311,84 @@ TEST(QueryPagesTest, AReadByPagesCachesEachPageAndEndsAtTheFirstFailure) {
   EXPECT_THROW(readServerPages(keys.limit(2), 2, 2, [](const QuerySnapshot&, bool, const Status&) {}), DocdbError);
 }
 
+// Pages handed on before the cache has them: every page comes in order,
+// then the cache's end once it holds them all; a failed page ends the read
+// and the cache's end says why, with the pages before it cached.
+TEST(QueryPagesTest, AReadByPagesCachedBehindHandsOnEachPageThenSaysWhenTheCacheHasThem) {
+  using V = std::vector<std::string>;
+  Env env;
+  auto other = env.client("other");
+  V seeded;
+  ASSERT_TRUE(waitFor([&](Completion c) {
+    auto b = other->batch();
+    for (int i = 0; i < 11; ++i) {
+      seeded.push_back("k." + std::to_string(i) + (i % 3 ? "" : "/x"));
+      b.setData(other->collection("projects/p1/keys").document(seeded.back()), {{"n", i}});
+    }
+    b.commit(c);
+  }).ok());
+  std::sort(seeded.begin(), seeded.end());
+  struct Read {
+    V ids;
+    std::vector<bool> lasts;
+    Status pageStatus, cached;
+    bool cachedAfterLast = false;
+  };
+  auto readAll = [&](const Query& keys) {
+    Read read;
+    std::mutex mu;
+    std::promise<void> ended;
+    bool lastSeen = false;
+    readServerPagesCachedBehind(
+        keys, 2, 3,
+        [&](const QuerySnapshot& page, bool last, const Status& status) {
+          std::lock_guard lock(mu);
+          for (const auto& id : ids(page)) read.ids.push_back(id);
+          read.lasts.push_back(last);
+          if (last) read.pageStatus = status;
+          lastSeen = lastSeen || last;
+        },
+        [&](const Status& status) {
+          {
+            std::lock_guard lock(mu);
+            read.cached = status;
+            read.cachedAfterLast = lastSeen;
+          }
+          ended.set_value();
+        },
+        immediateExecutor());
+    ended.get_future().wait();
+    return read;
+  };
+  auto db = env.client();
+  auto keys = db->collection("projects/p1/keys");
+  auto read = readAll(keys);
+  EXPECT_EQ(read.ids, seeded);
+  ASSERT_EQ(read.lasts.size(), 5u);
+  EXPECT_EQ(std::count(read.lasts.begin(), read.lasts.end(), true), 1);
+  EXPECT_TRUE(read.lasts.back());
+  EXPECT_TRUE(read.cached.ok()) << read.cached.message();
+  EXPECT_TRUE(read.cachedAfterLast);
+  EXPECT_EQ(ids(getDocs(keys, Source::Cache)), seeded);
+  // Read to its end, it notes where the changes since begin, as a read cached first does.
+  std::promise<QuerySnapshot> changed;
+  getChangesSinceLastRead(keys, "n", [&](const QuerySnapshot& snap, const Status&) { changed.set_value(snap); });
+  EXPECT_EQ(changed.get_future().get().count(), 0u);
+
+  auto fresh = env.client("fresh");
+  keys = fresh->collection("projects/p1/keys");
+  env.backend->setQueriesAnswered(2);
+  read = readAll(keys);
+  env.backend->setQueriesAnswered(-1);
+  EXPECT_EQ(read.ids, V(seeded.begin(), seeded.begin() + 5));
+  ASSERT_EQ(read.lasts.size(), 3u);
+  EXPECT_EQ(read.pageStatus.code(), ErrorCode::Unavailable);
+  EXPECT_EQ(read.cached.code(), ErrorCode::Unavailable);
+  EXPECT_EQ(ids(getDocs(keys, Source::Cache)), V(seeded.begin(), seeded.begin() + 5));
+  EXPECT_THROW(readServerPagesCachedBehind(keys, 2, 2, [](const QuerySnapshot&, bool, const Status&) {}, {}),
+               DocdbError);
+}
+
 // An unlimited server answer takes the cached documents it leaves out for
 // gone; after the first, the client finds them through its index of the
 // filtered field, which follows each answer's writes. A cache query of the

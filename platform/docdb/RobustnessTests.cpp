@@ -498,6 +498,35 @@ TEST(RobustnessTest, AFullDiskUnderTheCacheFailsTheWriteAndLosesNothingStored) {
   }
 }
 
+// A read by pages cached behind over a full disk: every page is handed on
+// all the same, and the cache's end says that the cache does not hold them.
+TEST(RobustnessTest, PagesHandedOnBeforeAFullDiskRefusesThemAllComeAndTheCacheSaysSo) {
+  CacheOnAFailingDisk cache("full-pages");
+  auto& [root, backend, env] = cache;
+  {
+    auto writer = Database::open({root / "writer", backend});
+    for (int i = 0; i < 9; ++i) writer->document("keys/k" + std::to_string(i)).setData({{"i", i}});
+    waitForPendingWrites(*writer);
+  }
+  auto db = cache.open();
+  env.full = true;
+  std::mutex mu;
+  std::vector<std::string> read;
+  std::promise<Status> cached;
+  readServerPagesCachedBehind(
+      db->collection("keys"), 2, 2,
+      [&](const QuerySnapshot& page, bool, const Status& status) {
+        EXPECT_TRUE(status.ok()) << status.toString();
+        std::lock_guard lock(mu);
+        for (const auto& id : ids(page)) read.push_back(id);
+      },
+      [&](const Status& status) { cached.set_value(status); });
+  const Status s = cached.get_future().get();
+  EXPECT_EQ(s.code(), ErrorCode::ResourceExhausted) << s.toString();
+  std::lock_guard lock(mu);
+  EXPECT_EQ(read.size(), 9u);
+}
+
 // A full disk when the stores open is said as a full disk: not as damage,
 // and nothing is offered to mend; once there is space they open as they were.
 TEST(RobustnessTest, AFullDiskAtOpenIsReportedAsAFullDisk) {

@@ -623,8 +623,9 @@ TEST(StoreFaultTest, AnAnswerSyncedToTheCacheSurvivesAPowerCut) {
   StoresOnPowerCut stores;
   PowerCutEnv& env = stores.env;
   constexpr int kDocs = 40;
-  for (bool byPages : {false, true}) {
-    SCOPED_TRACE(byPages ? "read by pages" : "read whole");
+  enum class Read { whole, byPages, cachedBehind };
+  for (Read how : {Read::whole, Read::byPages, Read::cachedBehind}) {
+    SCOPED_TRACE(how == Read::whole ? "read whole" : how == Read::byPages ? "read by pages" : "cached behind");
     auto root = tavrine::test::makeTempDir("power-cut-answer");
     {
       auto backend = EmbeddedBackend::open(root / "backend");
@@ -635,7 +636,14 @@ TEST(StoreFaultTest, AnAnswerSyncedToTheCacheSurvivesAPowerCut) {
       }
       auto db = Database::open({root / "cache", backend});
       const Query keys = db->collection("keys");
-      if (byPages) {
+      if (how == Read::cachedBehind) {
+        // Its end says the cache holds every page, on the disk.
+        std::promise<Status> cached;
+        readServerPagesCachedBehind(
+            keys, 7, 7, [](const QuerySnapshot&, bool, const Status& status) { EXPECT_TRUE(status.ok()); },
+            [&](const Status& status) { cached.set_value(status); });
+        EXPECT_TRUE(cached.get_future().get().ok());
+      } else if (how == Read::byPages) {
         std::mutex mu;
         std::condition_variable cv;
         bool done = false;
@@ -651,7 +659,7 @@ TEST(StoreFaultTest, AnAnswerSyncedToTheCacheSurvivesAPowerCut) {
       } else {
         ASSERT_EQ(getDocs(keys, Source::Server).count(), size_t(kDocs));
       }
-      syncCache(keys);
+      if (how != Read::cachedBehind) syncCache(keys);
       env.freeze();  // the power goes before the stores close (a close syncs)
     }
     env.powerCut();

@@ -71,8 +71,16 @@ class FakeRemoteSync : public RemoteSync {
   void saveTypeSyncDate(const std::string& parentId, docdb::Timestamp timestamp, DataEntityType) override {
     std::lock_guard lock(mutex);
     dates[parentId] = timestamp;
+    stored.notify_all();
   }
+  // A first sync stores its date once the cache holds every key, after the keys come.
+  bool dateStoredWithin(const std::string& projectId, std::chrono::milliseconds wait) const {
+    std::unique_lock lock(mutex);
+    return stored.wait_for(lock, wait, [&] { return dates.count(projectId) > 0; });
+  }
+  bool dateStored(const std::string& projectId) const { return dateStoredWithin(projectId, std::chrono::seconds(10)); }
   mutable std::mutex mutex;
+  mutable std::condition_variable stored;
   std::map<std::string, docdb::Timestamp> dates;
 };
 
@@ -232,7 +240,7 @@ TEST_F(KeySyncTest, LoadsCacheGroupsAndTheServerDelta) {
   auto keys = firstEmission();
   // Cached keys by bucket group; the key without bucket comes from the delta only.
   EXPECT_EQ(ids(keys), "k0,k7,k18,nobucket,");
-  EXPECT_TRUE(remoteSync->lastTranslationKeysSyncDate("P1"));
+  EXPECT_TRUE(remoteSync->dateStored("P1"));
 }
 
 // A first sync takes every key from the answer through the cache: another
@@ -256,7 +264,7 @@ TEST_F(KeySyncTest, AFirstSyncShowsTheServersKeysOnceEach) {
     written.get_future().wait();
   }
   EXPECT_EQ(ids(firstEmission()), "mine,theirs,between,");
-  EXPECT_TRUE(remoteSync->lastTranslationKeysSyncDate("P1"));
+  EXPECT_TRUE(remoteSync->dateStored("P1"));
 }
 
 // Another member's keys reach the next load by the commits that stored
@@ -322,14 +330,14 @@ TEST_F(KeySyncTest, AFirstSyncCutShortKeepsItsPagesAndSyncsAgain) {
   // The pages [a, b] and [c, d] come, the third fails.
   backend->setQueriesAnswered(2);
   EXPECT_EQ(ids(firstEmission()), "b,d,a,");
-  EXPECT_FALSE(remoteSync->lastTranslationKeysSyncDate("P1"));
+  EXPECT_FALSE(remoteSync->dateStoredWithin("P1", std::chrono::milliseconds(300)));
   backend->setQueriesAnswered(-1);
   writeAsAnotherMember({{"b", {{"basePhrase", "after"}}}, {"h", {{"bucket", 3}}}});
   provider = std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour);
   const auto keys = firstEmission();
   EXPECT_EQ(ids(keys), "f,b,h,d,g,a,e,");
   EXPECT_EQ(keys[1].basePhrase.string, "after");
-  EXPECT_TRUE(remoteSync->lastTranslationKeysSyncDate("P1"));
+  EXPECT_TRUE(remoteSync->dateStored("P1"));
 }
 
 // While a first sync reads its pages, the first rows of the keys stored so

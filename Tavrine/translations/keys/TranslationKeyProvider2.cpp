@@ -480,6 +480,7 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
   bool joined = true;
   CachedPartsRead read;
   std::function<void(TranslationKeyProvider2::PagedServerRead)> done;
+  std::function<void(bool cached, std::size_t answered)> whenCached;
 
   platform::Mutex mutex;
   Keys outside GUARDED_BY(mutex);
@@ -487,6 +488,9 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
   bool lastArrived GUARDED_BY(mutex) = false;
   std::size_t pages = 0, answered = 0;  // on the page's callback, one at a time
   std::atomic<bool> ended{false};
+  // The cache's end and the conversions', whichever comes first waiting for the other.
+  std::optional<bool> cacheWhole GUARDED_BY(mutex), convertedWhole GUARDED_BY(mutex);
+  std::optional<TranslationKeyProvider2::PagedServerRead> failed GUARDED_BY(mutex);
   std::shared_ptr<TranslationKeyProvider2::SyncPreviews> previews;
   platform::Mutex previewMutex;
   std::optional<std::chrono::steady_clock::time_point> lastPreview GUARDED_BY(previewMutex);
@@ -494,19 +498,52 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
   explicit ServerPages(docdb::Query query) : collection(std::move(query)) {}
 
   void start() {
-    docdb::readServerPages(
+    docdb::readServerPagesCachedBehind(
         collection, firstPageSize, pageSize,
         [self = shared_from_this()](const docdb::QuerySnapshot& page, bool last, const docdb::Status& status) {
           self->arrived(page, last, status);
         },
+        [self = shared_from_this()](const docdb::Status& status) { self->cached(status); },
         [queue = networkQueue](docdb::Task task) { queue->async(std::move(task)); });
+  }
+
+  // Every page in the cache and on the disk, or why not: the sync's date is
+  // kept apart from the cache, and stored only after it.
+  void cached(const docdb::Status& status) {
+    if (!status.ok()) std::printf("the keys read from the server could not be cached: %s\n", status.message().c_str());
+    std::optional<TranslationKeyProvider2::PagedServerRead> failure;
+    {
+      platform::MutexLock lock(mutex);
+      cacheWhole = status.ok();
+      failure.swap(failed);
+    }
+    // A failed read goes on to the cache's keys once the cache holds every page it read.
+    if (failure) done(std::move(*failure));
+    settle();
+  }
+
+  // A read that never started: nothing goes into the cache.
+  void abandon() {
+    {
+      platform::MutexLock lock(mutex);
+      cacheWhole = false;
+    }
+    end(false);
+  }
+
+  void settle() {
+    bool whole;
+    {
+      platform::MutexLock lock(mutex);
+      if (!cacheWhole || !convertedWhole) return;
+      whole = *cacheWhole && *convertedWhole;
+    }
+    if (whenCached) whenCached(whole, answered);
   }
 
   void arrived(const docdb::QuerySnapshot& snapshot, bool last, const docdb::Status& status) {
     if (ended) return;
     if (!status.ok()) return end(false);
-    // The sync's date is kept apart from the cache: every page goes to the disk before it.
-    if (last && !cacheSynced(collection)) return end(false);
     const std::size_t page = pages++;
     auto documents = std::make_shared<const docdb::QueryDocuments>(snapshot.documents);
     const std::size_t count = documents->size();
@@ -611,7 +648,19 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
     read.slots = {};
     read.dropParts();
     if (previews) previews->complete(read.projectId);
-    done(std::move(result));
+    bool now = succeeded;
+    {
+      platform::MutexLock lock(mutex);
+      convertedWhole = succeeded;
+      if (!succeeded && !cacheWhole) {
+        failed = std::move(result);
+        now = false;
+      } else {
+        now = true;
+      }
+    }
+    if (now) done(std::move(result));
+    settle();
   }
 };
 
@@ -855,16 +904,19 @@ rx::Observable<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::load
       // closed) leaves it unset, so that the next load syncs again; the pages
       // before are cached by then, and a cache read shows them with the rest.
       auto weakSelf = std::weak_ptr<TranslationKeyProvider2>(self);
-      return self->readServerPages(projectId, foreign, groupCount, joined)
-          .flatMap([weakSelf, remoteSync, projectId, now, groupCount, joined, foreign,
-                    join](const PagedServerRead& read) {
+      // The list has the keys before the cache has them all: the date goes
+      // once the cache does, and the pages' memory back to the system.
+      auto keysQueue = self->d_.keysIoScheduler;
+      auto whenCached = [remoteSync, projectId, now, keysQueue](bool whole, std::size_t answered) {
+        if (whole && remoteSync) remoteSync->saveTypeSyncDate(projectId, now, DataEntityType::translationKey);
+        if (answered >= kLargeServerDelta) keysQueue->schedule([] { releaseFreedHeap(); });
+      };
+      return self->readServerPages(projectId, foreign, groupCount, joined, whenCached)
+          .flatMap([weakSelf, projectId, groupCount, joined, foreign, join](const PagedServerRead& read) {
             auto self = weakSelf.lock();
             if (!self) return rx::Single<KeyGroups>::never();
             auto keysQueue = self->d_.keysIoScheduler;
-            // The pages are freed by now: their memory goes back to the system.
-            if (read.answered >= kLargeServerDelta) keysQueue->schedule([] { releaseFreedHeap(); });
             if (read.succeeded) {
-              if (remoteSync) remoteSync->saveTypeSyncDate(projectId, now, DataEntityType::translationKey);
               KeyGroups groups = read.groups;
               return rx::Single<KeyGroups>::just(join(read.outside, groups));
             }
@@ -949,10 +1001,11 @@ rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCach
 }
 
 rx::Single<TranslationKeyProvider2::PagedServerRead> TranslationKeyProvider2::readServerPages(
-    const std::string& projectId, std::shared_ptr<const KeyConversionContext> foreign, int groupCount, bool joined) {
+    const std::string& projectId, std::shared_ptr<const KeyConversionContext> foreign, int groupCount, bool joined,
+    std::function<void(bool cached, std::size_t answered)> whenCached) {
   std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
-  return rx::Single<PagedServerRead>::create([weak, projectId, foreign, groupCount,
-                                              joined](rx::SingleObserver<PagedServerRead> observer) {
+  return rx::Single<PagedServerRead>::create([weak, projectId, foreign, groupCount, joined,
+                                              whenCached](rx::SingleObserver<PagedServerRead> observer) {
     auto self = weak.lock();
     if (!self) return rx::Disposable();
     printProgress(" - download from the remote started");
@@ -969,6 +1022,7 @@ rx::Single<TranslationKeyProvider2::PagedServerRead> TranslationKeyProvider2::re
     pages->read.groupCount = groupCount;
     pages->read.bucketSpan = bucketCount / groupCount;
     pages->previews = self->previews_;
+    pages->whenCached = whenCached;
     pages->done = [observer](PagedServerRead read) {
       if (read.succeeded) printProgress(" - downloading of data from remote firestore db is finished");
       observer.onSuccess(std::move(read));
@@ -976,7 +1030,7 @@ rx::Single<TranslationKeyProvider2::PagedServerRead> TranslationKeyProvider2::re
     try {
       pages->start();
     } catch (...) {
-      pages->end(false);
+      pages->abandon();
     }
     return rx::Disposable();
   });

@@ -254,12 +254,16 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // A load's arrays travel between its stages by pointer and are moved out
   // by the one stage that consumes them.
   using KeyGroups = std::shared_ptr<std::vector<std::vector<TranslationKeyViewModel>>>;
-  // Every key from the server, page by page in id order: each page is in the
-  // cache when it comes and is converted while the next one is asked for.
-  // Fails (succeeded false) with the pages before the failed one cached.
+  // Every key from the server, page by page in id order: each page is
+  // converted as it comes, while the next one is asked for and the cache
+  // takes it behind; succeeds once every page is converted, and
+  // `whenCached` comes once after (true: every page is in the cache and on
+  // the disk, and every one was converted). Fails (succeeded false) once
+  // the pages before the failed one are cached.
   platform::rx::Single<PagedServerRead> readServerPages(const std::string& projectId,
                                                         std::shared_ptr<const KeyConversionContext> foreign,
-                                                        int groupCount, bool joined);
+                                                        int groupCount, bool joined,
+                                                        std::function<void(bool cached, std::size_t answered)> whenCached);
   // The server keys, then the cached groups: `joined`, one after another in one array.
   platform::rx::Observable<KeyGroups> loadKeyGroups(const std::string& projectId,
                                                     std::shared_ptr<const KeyConversionContext> foreign, int groupCount,

@@ -42,8 +42,6 @@ struct Client::Rpc {
   std::unique_ptr<grpc::GenericStub> generic;  // commits and queries: their bytes as they are
 };
 
-namespace {
-
 // A server's answer to a query, its documents pointing into its bytes,
 // which `owner` keeps: read in place, not parsed into a message that would
 // hold a large collection's documents twice.
@@ -52,7 +50,14 @@ struct QueryAnswer {
   std::vector<RawDocument> documents;
   int64_t readVersion = 0;
   bool withheld = false;  // the backend left out documents the caller may not read
+  // Set once each document's fields were checked before the cache took
+  // them (a page handed on ahead of its caching): whether each is laid out
+  // as the encoder writes it.
+  std::vector<char> laidOut;
+  bool checked = false;
 };
+
+namespace {
 
 grpc::Status runQuery(grpc::GenericStub& stub, grpc::ClientContext& ctx, const QueryPlan& plan, QueryAnswer* out) {
   wire::StructuredQuery req;
@@ -263,6 +268,11 @@ std::string randomId() {
 constexpr size_t kServerAnswerPart = 8 << 20;
 // Documents of a server answer one thread prepares, at the least.
 constexpr size_t kArrivalsATask = 512;
+// The pages a read by pages that hands them on before caching them reads
+// ahead of its cache: the cache's writes may be slower than the backend's
+// reads (a slow disk), and each page waiting holds its answer (about 28 MB
+// for 4,000 keys of 27 languages).
+constexpr size_t kPagesAhead = 8;
 
 // Reused buffers give back their memory once they held an unusually big batch.
 void trim(leveldb::WriteBatch& batch, std::string& buffer) {
@@ -2614,6 +2624,57 @@ void Client::onRemoteEvent(const void* raw) {
   flush(out);
 }
 
+// A page of a read by pages into the cache: each of its documents stands
+// alone (the page is limited, so nothing is taken for gone), and each was
+// checked before it was handed on.
+void Client::writeServerPage(const QueryPlan& plan, const QueryAnswer& resp, PageWrite* page) {
+  page->prefix = DocumentStore::collectionPrefix(plan.collection);
+  page->before = cache_->generation(page->prefix);
+  const size_t count = resp.documents.size();
+  std::vector<std::string> keys(count);
+  std::vector<char> replace(count, 0);
+  const size_t tasks = std::clamp<size_t>(count / kArrivalsATask, 1, DocumentStore::scanThreads());
+  std::vector<std::exception_ptr> failures(tasks);
+  const bool versionsKnown = versionsKnown_;
+  const int64_t maxCached = maxCachedVersion_;
+  auto prepare = [&](size_t t) {
+    try {
+      for (size_t i = count * t / tasks; i < count * (t + 1) / tasks; ++i) {
+        const RawDocument& d = resp.documents[i];
+        keys[i] = DocumentStore::documentKey(decodeRawPath(d.path));
+        replace[i] = replacesCached(keys[i], d.version, std::max(d.version, resp.readVersion), versionsKnown, maxCached);
+      }
+    } catch (...) {
+      failures[t] = std::current_exception();
+    }
+  };
+  if (tasks == 1)
+    prepare(0);
+  else
+    runInParallel(tasks, prepare);
+  for (auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+  leveldb::WriteBatch b;
+  std::string record;
+  for (size_t i = 0; i < count; ++i) {
+    const RawDocument& d = resp.documents[i];
+    maxCachedVersion_ = std::max(maxCachedVersion_, std::max(d.version, resp.readVersion));
+    if (!replace[i]) continue;
+    encodeCachedDocument(d.path, decodeRawTimestamp(d.updateTime), d.version, &d.fields, record,
+                         resp.checked && resp.laidOut[i] != 0);
+    b.Put(keys[i], record);
+    if (keys[i].compare(0, page->prefix.size(), page->prefix) == 0 &&
+        keys[i].find('/', page->prefix.size()) == std::string::npos)
+      page->written.push_back({keys[i].substr(page->prefix.size()), d.fields});
+    if (b.ApproximateSize() > kServerAnswerPart) {
+      cache_->write(b);
+      b.Clear();
+    }
+  }
+  cache_->write(b);
+  page->after = cache_->generation(page->prefix);
+}
+
 // Writes a server answer into the cache. For an unlimited query, cached
 // documents that match it but were not returned are known to be gone.
 void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* docPath, const void* response,
@@ -2664,7 +2725,9 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
           a.path = decodeRawPath(d.path);
           a.key = DocumentStore::documentKey(a.path);
           bool plain;
-          if (!checkEncodedMap(d.fields, &plain, &a.laidOut))
+          if (resp.checked)
+            a.laidOut = resp.laidOut[i] != 0;
+          else if (!checkEncodedMap(d.fields, &plain, &a.laidOut))
             throw DocdbError(ErrorCode::DataLoss, "unreadable document from the server");
           a.replace = replacesCached(a.key, d.version, std::max(d.version, resp.readVersion), versionsKnown, maxCached);
         }
@@ -3166,6 +3229,16 @@ struct Client::PagedRead {
   std::atomic<bool> ended{false};
   int64_t firstVersion = 0;  // the backend's as of the first page, on the cacher's queue
   bool withheld = false;     // a page left out documents the caller may not read, on the cacher's queue
+  // Set: each page is handed on once read and checked, on the hander's
+  // queue, and cached behind it; this comes once the last one is cached.
+  Completion cached;
+  std::unique_ptr<SerialQueue> hander;
+  // Pages read and not yet cached before the next one waits.
+  size_t ahead = 2;
+  bool viaCacher = false;  // on the hander's queue: the pages from here on are handed on once cached
+  Status handFailure;      // on the hander's queue: the page that ended the read
+  Status cacheFailure;     // on the cacher's queue: the first write the cache refused
+  bool cachedSent = false; // on the cacher's queue
 
   // Hands a page over once: none after the last.
   void deliver(QuerySnapshot snap, bool last, Status status) {
@@ -3176,7 +3249,7 @@ struct Client::PagedRead {
 };
 
 void Client::readServerPages(std::shared_ptr<const QueryPlan> query, size_t firstPageSize, size_t pageSize,
-                             PageCallback callback, Executor executor) {
+                             PageCallback callback, Executor executor, Completion cached) {
   query->validate();
   refuseCommitVersionFilters(*query);
   if (!query->orders.empty() || query->limit || query->start || query->end)
@@ -3187,6 +3260,11 @@ void Client::readServerPages(std::shared_ptr<const QueryPlan> query, size_t firs
   read->pageSize = std::max<size_t>(1, pageSize);
   read->callback = std::move(callback);
   read->exec = resolve(std::move(executor));
+  if (cached) {
+    read->cached = std::move(cached);
+    read->hander = std::make_unique<SerialQueue>("docdb.handon");
+    read->ahead = kPagesAhead;
+  }
   readPage(read, std::nullopt);
 }
 
@@ -3236,7 +3314,7 @@ void Client::readPage(const std::shared_ptr<PagedRead>& read, std::optional<std:
       MutexLock lock(read->mu);
       ++read->waiting;
       if (next) {
-        if (read->waiting < 2)
+        if (read->waiting < read->ahead)
           readOn = true;
         else
           read->heldAfter = next;
@@ -3249,6 +3327,17 @@ void Client::readPage(const std::shared_ptr<PagedRead>& read, std::optional<std:
     auto shown = std::make_shared<QueryPlan>(*plan);
     shown->limit = 0;
     if (next) shown->end = CursorBound{{Value(*next)}, true};
+    if (read->cached) {
+      const Status status = closed        ? closedStatus()
+                            : !st.ok()    ? fromGrpc(st)
+                            : unreadable ? Status(ErrorCode::DataLoss, "unreadable document from the server")
+                                          : Status();
+      read->hander->post([self, read, plan, shown, answer, status, last] {
+        self->handOnPage(read, plan, shown, answer, status, last);
+      });
+      if (readOn) self->readPage(read, std::move(next));
+      return;
+    }
     read->cacher->post([self, read, plan, shown, answer, st, closed, last, unreadable] {
       QuerySnapshot snap;
       Status status = closed        ? closedStatus()
@@ -3306,7 +3395,190 @@ void Client::readPage(const std::shared_ptr<PagedRead>& read, std::optional<std:
     });
     if (readOn) self->readPage(read, std::move(next));
   });
-  if (!posted) read->deliver({}, true, closedStatus());
+  if (!posted) {
+    read->deliver({}, true, closedStatus());
+    if (read->cached) read->exec([cached = read->cached] { cached(closedStatus()); });
+  }
+}
+
+// The documents of a server answer checked as the cache would check them,
+// on several threads at once for a large one, and decoded for a snapshot.
+// Throws DocdbError(DataLoss) for one that fails.
+static void checkServerAnswer(QueryAnswer& answer, std::vector<Document>* docs) {
+  const size_t count = answer.documents.size();
+  answer.laidOut.assign(count, 0);
+  docs->resize(count);
+  const size_t tasks = std::clamp<size_t>(count / kArrivalsATask, 1, DocumentStore::scanThreads());
+  std::vector<std::exception_ptr> failures(tasks);
+  auto check = [&](size_t t) {
+    try {
+      for (size_t i = count * t / tasks; i < count * (t + 1) / tasks; ++i) {
+        const RawDocument& d = answer.documents[i];
+        bool plain, laidOut;
+        if (!checkEncodedMap(d.fields, &plain, &laidOut))
+          throw DocdbError(ErrorCode::DataLoss, "unreadable document from the server");
+        answer.laidOut[i] = laidOut ? 1 : 0;
+        (*docs)[i] = Document{decodeRawPath(d.path), DocumentData::fromShared(answer.owner, d.fields),
+                              decodeRawTimestamp(d.updateTime), d.version};
+      }
+    } catch (...) {
+      failures[t] = std::current_exception();
+    }
+  };
+  if (tasks == 1)
+    check(0);
+  else
+    runInParallel(tasks, check);
+  for (auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+  answer.checked = true;
+}
+
+void Client::handOnPage(const std::shared_ptr<PagedRead>& read, std::shared_ptr<const QueryPlan> plan,
+                        std::shared_ptr<const QueryPlan> shown, std::shared_ptr<QueryAnswer> answer, Status status,
+                        bool last) {
+  QuerySnapshot snap;
+  bool handedOn = false;
+  // After a failed page, those read meanwhile only count down.
+  if (!read->handFailure.ok()) status = read->handFailure;
+  else if (status.ok() && !read->viaCacher) {
+    try {
+      std::vector<Document> docs;
+      checkServerAnswer(*answer, &docs);
+      MutexLock lock(mu_);
+      if (closed_) {
+        status = closedStatus();
+      } else {
+        bool newerInCache;
+        {
+          MutexLock c(cacheMu_);
+          newerInCache = maxCachedVersion_ > answer->readVersion;
+        }
+        // The cache holds something newer than the answer (a change that
+        // came meanwhile): this page and those after it are shown as the
+        // cache has them, once cached, in order.
+        if (newerInCache) {
+          read->viaCacher = true;
+        } else {
+          snap = makeQuerySnapshot(overlayAndRun(*shown, std::move(docs)), false);
+          handedOn = true;
+        }
+      }
+    } catch (const DocdbError& e) {
+      status = e.status();
+    }
+  }
+  if (!status.ok() && read->handFailure.ok()) {
+    read->handFailure = status;
+    read->deliver({}, true, status);
+  } else if (handedOn) {
+    read->deliver(std::move(snap), last, status);
+  }
+  auto self = shared_from_this();
+  read->cacher->post([self, read, plan, shown, answer, status, last, handedOn] {
+    self->cachePage(read, *plan, *shown, *answer, status, last, handedOn);
+  });
+}
+
+void Client::cachePage(const std::shared_ptr<PagedRead>& read, const QueryPlan& plan, const QueryPlan& shown,
+                       QueryAnswer& answer, Status status, bool last, bool handedOn) {
+  // Once, when the read is over: whether every page it handed on is cached and on the disk.
+  auto over = [&read](Status done) {
+    if (read->cachedSent) return;
+    read->cachedSent = true;
+    read->exec([cached = read->cached, done] { cached(done); });
+  };
+  if (!status.ok()) {
+    over(status);
+  } else if (!read->cachedSent) {
+    QuerySnapshot snap;
+    Status written = read->cacheFailure;
+    if (written.ok()) {
+      Outbox out;
+      MutexLock lock(mu_);
+      try {
+        if (closed_) {
+          written = closedStatus();
+        } else {
+          std::vector<Document> docs;
+          if (handedOn) {
+            // Written outside the client's lock, which the next page's hand-on
+            // takes meanwhile; close() waits for it as for a commit's record.
+            ++storing_;
+            lock.unlock();
+            PageWrite page;
+            try {
+              MutexLock c(cacheMu_);
+              writeServerPage(plan, answer, &page);
+            } catch (...) {
+              lock.lock();
+              --storing_;
+              cv_.notifyAll();
+              throw;
+            }
+            lock.lock();
+            --storing_;
+            cv_.notifyAll();
+            index_.apply(page.prefix, page.before, page.after, page.written);
+          } else {
+            applyServerDocuments(&plan, nullptr, &answer, &docs, answer.owner);
+          }
+          if (!plan.start) read->firstVersion = answer.readVersion;
+          read->withheld = read->withheld || answer.withheld;
+          // A whole collection read to its end (see getChangesSinceLastRead in QueryParts.h).
+          if (last && read->query->filters.empty() && read->firstVersion > 0) {
+            MutexLock c(cacheMu_);
+            const std::string key = changesKey(account_, *read->query);
+            std::string noted;
+            if (!read->withheld || !cache_->get(key, &noted)) {
+              leveldb::WriteBatch note;
+              note.Put(key, read->withheld ? std::string("0") : std::to_string(read->firstVersion));
+              cache_->write(note);
+            }
+          }
+          if (!handedOn) {
+            bool newerInCache;
+            {
+              MutexLock c(cacheMu_);
+              newerInCache = maxCachedVersion_ > answer.readVersion;
+            }
+            snap = makeQuerySnapshot(newerInCache ? localQuery(shown) : overlayAndRun(shown, std::move(docs)), false);
+          }
+          recomputeCollection(plan.collection, out);
+        }
+      } catch (const DocdbError& e) {
+        written = e.status();
+      }
+      lock.unlock();
+      flush(out);
+      // The pages handed on stand: the ones after this are not cached.
+      if (!written.ok()) read->cacheFailure = written;
+    }
+    if (!handedOn) {
+      // Shown only as the cache has it: a page it refused ends the read.
+      read->deliver(std::move(snap), last || !written.ok(), written);
+      if (!written.ok()) over(written);
+    }
+    if (last) {
+      Status done = read->cacheFailure;
+      if (done.ok()) {
+        try {
+          syncCache();
+        } catch (const DocdbError& e) {
+          done = e.status();
+        }
+      }
+      over(done);
+    }
+  }
+  answer = QueryAnswer();
+  std::optional<std::string> held;
+  {
+    MutexLock lock(read->mu);
+    --read->waiting;
+    held.swap(read->heldAfter);
+  }
+  if (held && !read->ended) readPage(read, std::move(held));
 }
 
 namespace {

@@ -69,6 +69,8 @@ struct WriteSet {
   bool reserved = false;  // `record` took room ahead (WriteBatch::makeRoom)
 };
 
+struct QueryAnswer;
+
 class Client : public std::enable_shared_from_this<Client> {
  public:
   // Throws DocdbError(DataLoss) for a corrupt cache.
@@ -112,7 +114,7 @@ class Client : public std::enable_shared_from_this<Client> {
                                     ParallelParts parts, Executor executor);
   // See readServerPages (QueryParts.h).
   void readServerPages(std::shared_ptr<const QueryPlan> query, size_t firstPageSize, size_t pageSize,
-                       PageCallback callback, Executor executor);
+                       PageCallback callback, Executor executor, Completion cached = {});
   // See syncCache (QueryParts.h).
   void syncCache();
   uint64_t listenDocument(const ResourcePath& path, DocumentCallback callback, Executor executor);
@@ -150,6 +152,21 @@ class Client : public std::enable_shared_from_this<Client> {
   struct PagedRead;
   // Reads the page after `after` (none: the first) and hands it to the read's cacher.
   void readPage(const std::shared_ptr<PagedRead>& read, std::optional<std::string> after);
+  // A read that hands its pages on before caching them: a page checked and
+  // handed on (the hander's queue), then cached (the cacher's).
+  void handOnPage(const std::shared_ptr<PagedRead>& read, std::shared_ptr<const QueryPlan> plan,
+                  std::shared_ptr<const QueryPlan> shown, std::shared_ptr<QueryAnswer> answer, Status status,
+                  bool last);
+  void cachePage(const std::shared_ptr<PagedRead>& read, const QueryPlan& plan, const QueryPlan& shown,
+                 QueryAnswer& answer, Status status, bool last, bool handedOn);
+  // What a page's write into the cache did, for the cache's indexes.
+  struct PageWrite {
+    std::string prefix;
+    uint64_t before = 0, after = 0;  // the collection's generations
+    std::vector<CacheIndex::Change> written;
+  };
+  void writeServerPage(const QueryPlan& plan, const QueryAnswer& resp, PageWrite* page)
+      EXCLUSIVE_LOCKS_REQUIRED(cacheMu_);
   struct Rpc;
   // What an acknowledgement reads of a batch's own record, read on the
   // acknowledgements' queue while the backend works on the send: the
