@@ -842,6 +842,12 @@ void expectServerReadsFail(Database& db, const std::string& what) {
   Status status;
   getDoc(db.document("notes/n"), Source::Server, &status);
   EXPECT_EQ(status.code(), ErrorCode::DataLoss) << what << ", the document";
+  // Read by pages: the page that holds it ends the read.
+  std::promise<Status> paged;
+  readServerPages(notes, 1, 1, [&](const QuerySnapshot&, bool last, const Status& s) {
+    if (last) paged.set_value(s);
+  });
+  EXPECT_EQ(paged.get_future().get().code(), ErrorCode::DataLoss) << what << ", by pages";
 }
 
 TEST(RobustnessTest, ADamagedBackendRecordFailsTheServerReads) {
@@ -921,6 +927,16 @@ TEST(RobustnessTest, BackendRecordsWithoutTheirOwnChecksumAreStillRead) {
   auto notes = db->collection("notes");
   EXPECT_EQ(values(notes), (std::map<std::string, Value>{{"a", Value(1)}, {"b", Value(2)}}));
   EXPECT_EQ(values(notes.whereField("n", FilterOp::Greater, 1)), (std::map<std::string, Value>{{"b", Value(2)}}));
+  {
+    std::vector<std::string> paged;
+    std::promise<Status> ended;
+    readServerPages(notes, 1, 1, [&](const QuerySnapshot& page, bool last, const Status& s) {
+      for (const auto& id : ids(page)) paged.push_back(id);
+      if (last) ended.set_value(s);
+    });
+    EXPECT_TRUE(ended.get_future().get().ok());
+    EXPECT_EQ(paged, (std::vector<std::string>{"a", "b"}));
+  }
   EXPECT_EQ(getDoc(db->document("notes/a"), Source::Server).data().at("n"), Value(1));
   // An update reads the old record and stores it anew, with its checksum:
   // the collection then holds both kinds.

@@ -892,10 +892,21 @@ class BackendServer::Service final
         consider(part, document, key, false);
       };
       if (paged) {
+        // As the scan below: a record's own checksum stands in for leveldb's
+        // (in software, about a fifth of a large page's read); one without
+        // it is read again, checked.
         readPage(plan, prefix, pageFrom, pageInclusive, [&](std::string_view key, std::string_view v) {
-          const size_t before = parts[0].docs.size();
-          considerChecked(parts[0], key, v);
-          return parts[0].docs.size() > before;
+          Part& part = parts[0];
+          const size_t before = part.docs.size();
+          std::string_view document;
+          if (part.bad) return false;
+          if (unsealStoredDocument(v, &document) == StoredRecord::Sealed)
+            consider(part, document, key, true);
+          else
+            store_->getSorted({std::string(key)}, [&](std::string_view k, std::string_view checked) {
+              considerChecked(part, k, checked);
+            });
+          return part.docs.size() > before;
         }, [&] { return parts[0].bad; }, parts[0].docs);
       } else if (fromIndex) {
         // In key order, as a scan finds them; each is tested whole below.
@@ -1031,7 +1042,7 @@ class BackendServer::Service final
           }
         }
         return true;
-      });
+      }, false);
     }
   }
 

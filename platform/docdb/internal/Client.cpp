@@ -1418,7 +1418,7 @@ bool Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, con
   // A known absence.
   std::string key = DocumentStore::documentKey(path);
   bool replace = shouldReplace(key, version);
-  maxCachedVersion_ = std::max(maxCachedVersion_, version);
+  noteCachedVersion(version);
   if (replace) {
     std::string record;
     wire::Path p;
@@ -1438,7 +1438,7 @@ bool Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, con
   if (!checkEncodedMap(doc.fields, &plain, &laidOut))
     throw DocdbError(ErrorCode::DataLoss, "unreadable document from the server");
   bool replace = shouldReplaceWith(key, doc.version, version);
-  maxCachedVersion_ = std::max(maxCachedVersion_, version);
+  noteCachedVersion(version);
   if (replace) {
     std::string record;
     encodeCachedDocument(doc.path, decodeRawTimestamp(doc.updateTime), doc.version, &doc.fields, record, laidOut);
@@ -2423,7 +2423,7 @@ void Client::acknowledge(std::vector<Answered> answered) {
     try {
       cache_->write(b);
       for (size_t n = 0; n < answered.size(); ++n) {
-        for (auto& put : prepared[n].puts) maxCachedVersion_ = std::max(maxCachedVersion_, put.version);
+        for (auto& put : prepared[n].puts) noteCachedVersion(put.version);
         if (prepared[n].keepRecord)
           keep(answered[n].batch.id, answered[n].batch.record, prepared[n].raw, prepared[n].laidOut);
       }
@@ -2531,7 +2531,7 @@ void Client::watchLoop() {
         // The cache holds nothing newer than the backend's version now.
         MutexLock c(cacheMu_);
         if (!versionsKnown_) {
-          maxCachedVersion_ = std::max(maxCachedVersion_, ev.version());
+          noteCachedVersion(ev.version());
           versionsKnown_ = true;
         }
         streamVersion_ = std::max(streamVersion_, ev.version());
@@ -2658,7 +2658,7 @@ void Client::writeServerPage(const QueryPlan& plan, const QueryAnswer& resp, Pag
   std::string record;
   for (size_t i = 0; i < count; ++i) {
     const RawDocument& d = resp.documents[i];
-    maxCachedVersion_ = std::max(maxCachedVersion_, std::max(d.version, resp.readVersion));
+    noteCachedVersion(std::max(d.version, resp.readVersion));
     if (!replace[i]) continue;
     encodeCachedDocument(d.path, decodeRawTimestamp(d.updateTime), d.version, &d.fields, record,
                          resp.checked && resp.laidOut[i] != 0);
@@ -2745,7 +2745,7 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
     for (size_t i = 0; i < count; ++i) {
       const RawDocument& d = resp.documents[i];
       Arrival& a = arrivals[i];
-      maxCachedVersion_ = std::max(maxCachedVersion_, std::max(d.version, resp.readVersion));
+      noteCachedVersion(std::max(d.version, resp.readVersion));
       if (a.replace) {
         encodeCachedDocument(d.path, decodeRawTimestamp(d.updateTime), d.version, &d.fields, record, a.laidOut);
         b.Put(a.key, record);
@@ -2919,7 +2919,7 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
       for (auto& part : parts) take(part.gone, part.index);
       for (auto& t : goneInRecords) take(t.gone, t.index);
       if (unindexable) building.reset();
-      maxCachedVersion_ = std::max(maxCachedVersion_, resp.readVersion);
+      noteCachedVersion(resp.readVersion);
     }
     cache_->write(b);
     // The indexes follow what this answer wrote, so the next answer's
@@ -3449,15 +3449,11 @@ void Client::handOnPage(const std::shared_ptr<PagedRead>& read, std::shared_ptr<
       if (closed_) {
         status = closedStatus();
       } else {
-        bool newerInCache;
-        {
-          MutexLock c(cacheMu_);
-          newerInCache = maxCachedVersion_ > answer->readVersion;
-        }
         // The cache holds something newer than the answer (a change that
         // came meanwhile): this page and those after it are shown as the
-        // cache has them, once cached, in order.
-        if (newerInCache) {
+        // cache has them, once cached, in order. Read without the cache's
+        // lock, which the page before holds while the cache writes it.
+        if (cachedVersionSeen_.load(std::memory_order_acquire) > answer->readVersion) {
           read->viaCacher = true;
         } else {
           snap = makeQuerySnapshot(overlayAndRun(*shown, std::move(docs)), false);

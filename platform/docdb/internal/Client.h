@@ -449,6 +449,13 @@ class Client : public std::enable_shared_from_this<Client> {
   Mutex cacheMu_;
   // The newest version in the cache; known once the backend said its own.
   int64_t maxCachedVersion_ GUARDED_BY(cacheMu_) = 0;
+  // maxCachedVersion_ as last set, for a look without cacheMu_.
+  std::atomic<int64_t> cachedVersionSeen_{0};
+  void noteCachedVersion(int64_t version) EXCLUSIVE_LOCKS_REQUIRED(cacheMu_) {
+    if (version <= maxCachedVersion_) return;
+    maxCachedVersion_ = version;
+    cachedVersionSeen_.store(version, std::memory_order_release);
+  }
   int64_t lastAcknowledged_ GUARDED_BY(cacheMu_) = 0;
   bool versionsKnown_ GUARDED_BY(cacheMu_) = false;
   bool connected_ GUARDED_BY(mu_) = false;

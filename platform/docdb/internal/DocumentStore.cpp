@@ -1186,17 +1186,36 @@ void DocumentStore::scanRange(const std::string& prefix, const std::string& from
 }
 
 void DocumentStore::scanFrom(const std::string& prefix, const std::string& from,
-                             const std::function<bool(std::string_view, std::string_view)>& visit) const {
+                             const std::function<bool(std::string_view, std::string_view)>& visit,
+                             bool verify) const {
   leveldb::ReadOptions ro;
-  ro.verify_checksums = true;
+  ro.verify_checksums = verify;
+  ro.fill_cache = verify;
   std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(ro));
-  for (it->Seek(from < prefix ? prefix : from); it->Valid(); it->Next()) {
+  const std::string& first = from < prefix ? prefix : from;
+  std::string last;
+  bool stopped = false;
+  for (it->Seek(first); it->Valid(); it->Next()) {
     const leveldb::Slice k = it->key(), v = it->value();
-    if (!k.starts_with(prefix) ||
-        !visit(std::string_view(k.data(), k.size()), std::string_view(v.data(), v.size())))
+    if (!k.starts_with(prefix)) break;
+    if (!verify) last.assign(k.data(), k.size());
+    if (!visit(std::string_view(k.data(), k.size()), std::string_view(v.data(), v.size()))) {
+      stopped = true;
       break;
+    }
   }
   if (!it->status().ok()) failRead(it->status());
+  if (verify || stopped) return;
+  // Where an unchecked scan ran out is read again, checked, as scanRange does.
+  leveldb::ReadOptions checked;
+  checked.verify_checksums = true;
+  checked.fill_cache = false;
+  std::unique_ptr<leveldb::Iterator> again(db_->NewIterator(checked));
+  again->Seek(last.empty() ? first : last);
+  if (!last.empty() && again->Valid() && again->key() == leveldb::Slice(last)) again->Next();
+  if (!again->status().ok()) failRead(again->status());
+  const bool endedThere = again->Valid() ? it->Valid() && again->key() == it->key() : !it->Valid();
+  if (!endedThere) failRead(leveldb::Status::Corruption("a scan ended at a damaged key"));
 }
 
 size_t DocumentStore::scanThreads() {

@@ -174,9 +174,11 @@ class DocumentStore {
   void scan(const std::string& prefix, const std::function<void(std::string_view key, std::string_view value)>& visit,
             bool verify = true) const;
   // Calls `visit` for each key with the prefix from `from` on, in key order,
-  // until it returns false; every block read is checked. Throws on a read error.
+  // until it returns false; every block read is checked (without `verify`
+  // by the file layer alone, as for scan()). Throws on a read error.
   void scanFrom(const std::string& prefix, const std::string& from,
-                const std::function<bool(std::string_view key, std::string_view value)>& visit) const;
+                const std::function<bool(std::string_view key, std::string_view value)>& visit,
+                bool verify = true) const;
   // The same in up to `parts` (and scanThreads()) consecutive key ranges of
   // about equal size, scanned at once, one of them on the caller's thread:
   // `visit` gets the range's number, and the keys of range i all come before
