@@ -160,6 +160,18 @@ QWidget* firstField(QWidget* root) {
   return best;
 }
 
+// The screen's default button, else its first control in the Tab chain.
+QWidget* firstControl(QWidget* root) {
+  for (auto* button : root->findChildren<QPushButton*>())
+    if (button->isDefault() && button->isVisibleTo(root) && button->isEnabled()) return button;
+  int steps = 0;
+  for (QWidget* w = root->nextInFocusChain(); w && w != root && ++steps < 5000; w = w->nextInFocusChain())
+    if (root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+        !w->focusProxy())
+      return w;
+  return nullptr;
+}
+
 }  // namespace
 
 void BaseViewController::focusFirstFieldSoon() {
@@ -167,27 +179,24 @@ void BaseViewController::focusFirstFieldSoon() {
   if (!root) return;
   // The fields of a form come with its cells, a moment after it appears; the
   // first one takes what the user types at once, unless a field has it already.
-  auto* timer = new QTimer(root);
-  timer->setInterval(20);
-  auto tries = std::make_shared<int>(0);
   QPointer<BaseViewController> self(this);
-  connect(timer, &QTimer::timeout, timer, [timer, root, self, tries] {
-    if (!root || !self || ++*tries > 50) {
-      timer->deleteLater();
-      return;
-    }
-    if (!root->isVisible() || self->presentedViewController()) return;
+  tryToFocusSoon(root, [root, self] {
+    if (!root || !self) return FocusTry::done;
+    if (!root->isVisible()) return FocusTry::notShown;
+    if (self->presentedViewController()) return FocusTry::again;
     QWidget* focused = QApplication::focusWidget();
-    if (focused && isTextInput(focused) && (root->isAncestorOf(focused) || focused->window() != root->window())) {
-      timer->deleteLater();
-      return;
-    }
+    if (focused && isTextInput(focused) && (root->isAncestorOf(focused) || focused->window() != root->window()))
+      return FocusTry::done;
     if (QWidget* field = firstField(root)) {
       field->setFocus(Qt::OtherFocusReason);
-      timer->deleteLater();
+      return FocusTry::done;
     }
+    // No field (yet): while nothing has the focus, the form's first control
+    // holds it, so that it shows and a form without fields is not left without.
+    if (!focused && root->window() == QApplication::activeWindow())
+      if (QWidget* control = firstControl(root)) control->setFocus(Qt::OtherFocusReason);
+    return FocusTry::again;
   });
-  timer->start();
 }
 
 void BaseViewController::configureBars() {
@@ -1021,37 +1030,18 @@ void focusFirstControlWhenNoneHasIt(QWidget* view, platform::ui::ViewController*
   QPointer<QWidget> root = view;
   QPointer<platform::ui::ViewController> self(screen);
   if (!root) return;
-  auto* timer = new QTimer(root);
-  timer->setInterval(20);
-  auto tries = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, root, self, tries] {
-    if (!root || !self || ++*tries > 50) {
-      timer->deleteLater();
-      return;
-    }
-    if (!root->isVisible() || self->presentedViewController()) return;
+  tryToFocusSoon(root, [root, self] {
+    if (!root || !self) return FocusTry::done;
+    if (!root->isVisible()) return FocusTry::notShown;
+    if (self->presentedViewController()) return FocusTry::again;
     QWidget* focused = QApplication::focusWidget();
-    if (focused && focused->isVisible()) {
-      timer->deleteLater();
-      return;
-    }
-    if (root->window() != QApplication::activeWindow()) return;
-    QWidget* target = nullptr;
-    for (auto* button : root->findChildren<QPushButton*>())
-      if (button->isDefault() && button->isVisibleTo(root) && button->isEnabled()) {
-        target = button;
-        break;
-      }
-    int steps = 0;
-    for (QWidget* w = root->nextInFocusChain(); !target && w && w != root && ++steps < 5000; w = w->nextInFocusChain())
-      if (root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
-          !w->focusProxy())
-        target = w;
-    if (!target) return;
+    if (focused && focused->isVisible()) return FocusTry::done;
+    if (root->window() != QApplication::activeWindow()) return FocusTry::notShown;
+    QWidget* target = firstControl(root);
+    if (!target) return FocusTry::again;
     target->setFocus(Qt::OtherFocusReason);
-    timer->deleteLater();
+    return FocusTry::done;
   });
-  timer->start();
 }
 
 

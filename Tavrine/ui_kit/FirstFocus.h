@@ -4,6 +4,9 @@
 // its first control, so that a keyboard user goes on without a click. Tries for
 // a second while the screen's controls come. GUI thread.
 
+#include <functional>
+
+class QObject;
 class QWidget;
 
 namespace platform::ui {
@@ -13,5 +16,20 @@ class ViewController;
 namespace tavrine {
 
 void focusFirstControlWhenNoneHasIt(QWidget* view, platform::ui::ViewController* screen);
+
+// What one try to place the focus found.
+enum class FocusTry {
+  done,      // placed, or nothing is left to do
+  again,     // not yet: the controls may still come
+  notShown,  // the root is hidden or its window is not the active one
+};
+
+// Calls `attempt` every 20 ms until it is done, at most 50 times while the
+// root is shown: tries that find it hidden or in a window that is not active
+// are not counted, and wait, without polling, until it shows or its window
+// becomes active (a loaded machine may show a screen seconds after it was
+// placed). The tries end with `root` too. Returns the object that runs them,
+// a child of `root`: deleting it ends them.
+QObject* tryToFocusSoon(QWidget* root, std::function<FocusTry()> attempt);
 
 }  // namespace tavrine

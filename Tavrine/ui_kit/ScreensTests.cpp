@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <atomic>
 #include <thread>
 
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/ChildContainment.h"
+#include "Tavrine/ui_kit/FirstFocus.h"
 #include "Tavrine/ui_kit/DoNotWarnMeAgainPreferences.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/MainThreadBindings.h"
@@ -18,6 +21,7 @@
 #include "Tavrine/ui_kit/PromptViewController.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/TavrineToolTip.h"
+#include "Tavrine/ui_kit/WizardFrame.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/prefs/InMemoryUserDefaults.h"
 #include "platform/rx/DispatchQueue.h"
@@ -536,4 +540,74 @@ TEST_F(Screens, AlertCardKeepsTheEditedFieldInAShortWindow) {
   EXPECT_FALSE(card->keyboardHasBeenShown);
   QTest::mouseClick(focused, Qt::LeftButton, {}, focused->rect().center());
   EXPECT_EQ(host->presentedViewController(), nullptr);
+}
+
+// A screen placed while it is hidden takes the first focus once it shows,
+// however late: a loaded machine may show a screen (its fade in done) seconds
+// after it was placed.
+TEST_F(Screens, AScreenShownLateStillTakesTheFirstFocus) {
+  auto screen = std::make_shared<ui::ViewController>();
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* root = new QWidget(&window);
+  layout->addWidget(root);
+  auto* first = new QPushButton("First", root);
+  new QPushButton("Second", root);
+  root->hide();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  focusFirstControlWhenNoneHasIt(root, screen.get());
+  QTest::qWait(1200);  // longer than the tries of a shown screen last
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
+  root->show();
+  EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == first; }));
+}
+
+// A form without a text field (sign in or sign up, say) shown in a window
+// where nothing has the focus: its first control takes it.
+TEST_F(Screens, AFormWithoutFieldsGivesTheFocusToItsFirstControl) {
+  struct Choices : BaseViewController {
+    using BaseViewController::BaseViewController;
+    QPointer<QPushButton> first;
+    void loadView() override {
+      auto* root = new QWidget;
+      auto* layout = new QVBoxLayout(root);
+      layout->addWidget(first = new QPushButton("Sign in", root));
+      layout->addWidget(new QPushButton("Sign up", root));
+      setView(root);
+    }
+  };
+  auto screen = std::make_shared<Choices>(generic, "Choices");
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_EQ(QApplication::focusWidget(), nullptr);
+  layout->addWidget(screen->view());
+  screen->focusFirstFieldSoon();
+  EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == screen->first.data(); }));
+}
+
+// A wizard's page that shows late still gets its first stop focused and the
+// bar's buttons after its own controls.
+TEST_F(Screens, AWizardPageShownLateIsFocusedWithTheBarAfterIt) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* frame = new WizardFrame(nullptr, &window);
+  layout->addWidget(frame);
+  QPushButton* next = frame->useOwnBar()->primaryButton;
+  auto* content = new QWidget;
+  auto* contentLayout = new QVBoxLayout(content);
+  auto* field = new QLineEdit(content);
+  contentLayout->addWidget(field);
+  frame->showPage(WizardFrame::titledPage("Step", content));
+  QTest::qWait(1200);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == field; }));
+  EXPECT_EQ(field->nextInFocusChain(), frame->backButton());
+  EXPECT_EQ(frame->backButton()->nextInFocusChain(), next);
 }

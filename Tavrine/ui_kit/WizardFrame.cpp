@@ -4,12 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <memory>
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/FirstFocus.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
@@ -154,14 +153,13 @@ bool WizardFrame::settleFocus(int place) {
 void WizardFrame::settleFocusSoon(int place) {
   delete focusTimer_.data();
   // A step screen's rows come a moment after its page shows.
-  auto* timer = new QTimer(this);
-  focusTimer_ = timer;
-  timer->setInterval(20);
-  auto tries = std::make_shared<int>(0);
-  connect(timer, &QTimer::timeout, this, [this, timer, tries, place] {
-    if (settleFocus(place) || ++*tries > 25) timer->deleteLater();
+  QPointer<WizardFrame> self(this);
+  QPointer<QWidget> page = page_;
+  focusTimer_ = tryToFocusSoon(page, [self, page, place] {
+    if (!self || !page || self->page_ != page) return FocusTry::done;
+    if (!page->isVisible()) return FocusTry::notShown;
+    return self->settleFocus(place) ? FocusTry::done : FocusTry::again;
   });
-  timer->start();
 }
 
 void WizardFrame::showPage(QWidget* page) {

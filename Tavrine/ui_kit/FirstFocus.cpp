@@ -1,0 +1,78 @@
+#include "Tavrine/ui_kit/FirstFocus.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <utility>
+
+namespace tavrine {
+
+namespace {
+
+constexpr int kFocusTries = 50;
+
+class FocusTries final : public QObject {
+ public:
+  FocusTries(QWidget* root, std::function<FocusTry()> attempt)
+      : QObject(root), root_(root), attempt_(std::move(attempt)) {
+    timer_.setInterval(20);
+    connect(&timer_, &QTimer::timeout, this, [this] { tryOnce(); });
+    root->installEventFilter(this);
+    timer_.start();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!timer_.isActive() && !ended_ &&
+        ((watched == root_ && event->type() == QEvent::Show) ||
+         (watched == window_ && event->type() == QEvent::WindowActivate)))
+      timer_.start();
+    return false;
+  }
+
+ private:
+  void tryOnce() {
+    switch (attempt_()) {
+      case FocusTry::done: end(); return;
+      case FocusTry::again:
+        if (++tries_ >= kFocusTries) end();
+        return;
+      case FocusTry::notShown:
+        timer_.stop();
+        watchWindow();
+        return;
+    }
+  }
+
+  // The window the root is in now, for its activation.
+  void watchWindow() {
+    QWidget* window = root_->window();
+    if (window == window_) return;
+    if (window_) window_->removeEventFilter(this);
+    window_ = window != root_ ? window : nullptr;
+    if (window_) window_->installEventFilter(this);
+  }
+
+  void end() {
+    ended_ = true;
+    timer_.stop();
+    deleteLater();
+  }
+
+  QWidget* root_;
+  QPointer<QWidget> window_;
+  std::function<FocusTry()> attempt_;
+  QTimer timer_;
+  int tries_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+QObject* tryToFocusSoon(QWidget* root, std::function<FocusTry()> attempt) {
+  if (!root) return nullptr;
+  return new FocusTries(root, std::move(attempt));
+}
+
+}  // namespace tavrine
