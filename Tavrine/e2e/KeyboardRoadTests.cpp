@@ -537,7 +537,14 @@ TEST_F(KeyboardRoad, FromSignUpToAnExportByKeyboardAlone) {
   const auto tabToNext = [&] {
     QStringList on;
     const bool reached = tabUntil([&](QWidget* w) { return w == v.nextButton.data() && v.nextButton->isEnabled(); }, &on, 25);
-    EXPECT_TRUE(reached) << on.join(", ").toStdString();
+    EXPECT_TRUE(reached) << on.join(", ").toStdString() << "\nNext: "
+                         << (!v.nextButton ? "none"
+                             : v.nextButton->isEnabled() ? "enabled"
+                                                         : "disabled")
+                         << (v.nextButton && v.nextButton->isVisible() ? ", shown" : ", hidden") << "; the step shown: "
+                         << (wizard->shownStep ? static_cast<int>(*wizard->shownStep) : -1) << "; active window: "
+                         << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+                         << "\n" << describeScreen();
     return reached;
   };
   // The format: Down to Android strings, Space chooses it.
