@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -178,10 +179,14 @@ struct CallTimes {
   double totalMs = 0;
   int calls = 0;
   std::optional<Clock::time_point> firstStart, lastEnd;
+  // Of totalMs: the calls made on the GUI thread, which block the window meanwhile.
+  double guiMs = 0;
   void add(Clock::time_point start) {
     const auto end = Clock::now();
+    const bool onGui = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     std::lock_guard<std::mutex> lock(mutex);
     totalMs += std::chrono::duration<double, std::milli>(end - start).count();
+    if (onGui) guiMs += std::chrono::duration<double, std::milli>(end - start).count();
     ++calls;
     if (!firstStart) firstStart = start;
     lastEnd = end;
@@ -528,7 +533,7 @@ int signInOnce(const std::filesystem::path& dir, bool keyring, const char* pictu
 
   {
     std::lock_guard<std::mutex> lock(settingsWrites.mutex);
-    settingsWrites.totalMs = 0;
+    settingsWrites.totalMs = settingsWrites.guiMs = 0;
     settingsWrites.calls = 0;
   }
   const double cpuStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID), guiCpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
@@ -568,6 +573,8 @@ int signInOnce(const std::filesystem::path& dir, bool keyring, const char* pictu
     std::printf("signin:password_check_ms=%.3f\n", passwordChecks.totalMs);
     std::printf("signin:keyring_ms=%.3f\n", keyringCalls.totalMs);
     std::printf("signin:keyring_calls=%d\n", keyringCalls.calls);
+    std::printf("signin:keyring_gui_ms=%.3f\n", keyringCalls.guiMs);
+    std::printf("signin:settings_writes_gui_ms=%.3f\n", settingsWrites.guiMs);
     std::printf("signin:keyring_persistent=%d\n", program.keychain->isPersistent() ? 1 : 0);
     std::printf("signin:settings_writes_ms=%.3f\n", settingsWrites.totalMs);
     std::printf("signin:settings_writes=%d\n", settingsWrites.calls);
@@ -646,6 +653,8 @@ void BM_SignInToHomePainted(benchmark::State& state) {
   state.counters["before_identity_ms"] = asked;
   state.counters["password_check_ms"] = password;
   state.counters["keyring_ms"] = median(runs["keyring_ms"]);
+  state.counters["keyring_gui_ms"] = median(runs["keyring_gui_ms"]);
+  state.counters["settings_writes_gui_ms"] = median(runs["settings_writes_gui_ms"]);
   state.counters["keyring_persistent"] = median(runs["keyring_persistent"]);
   // The identity service's answer to the screen's success: the keyring, the user's record.
   state.counters["session_ms"] = succeeded - asked - password;
