@@ -36,6 +36,14 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ExportWiring.h"
 #include "Tavrine/e2e/MainRoadTestSupport.h"
+#include "Tavrine/filters/screens/CreateFilterViewController.h"
+#include "Tavrine/filters/screens/ManageFiltersViewController.h"
+#include "Tavrine/modules/home/HomeCards.h"
+#include "Tavrine/tasks/screens/CreateTaskViewController.h"
+#include "Tavrine/tasks/screens/LangAssignmentViewController.h"
+#include "Tavrine/tasks/screens/ManageTasksViewController.h"
+#include "Tavrine/ui_kit/lists/ListSections.h"
+#include "Tavrine/wizard/ProjectLangsViewController.h"
 #include "Tavrine/modules/auth/screens/SignUpViewController.h"
 #include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
 #include "Tavrine/modules/auth/screens/WelcomeViewController.h"
@@ -453,7 +461,7 @@ class KeyboardRoad : public ::testing::Test {
     press(Qt::Key_Return);
   }
 
-  // Bob, a developer of the open project, whom the road mentions: signed up and made a
+  // Bob, a developer of the open project's German, whom the road mentions and gives a task: signed up and made a
   // member through a program of his own over the same database.
   void aColleagueJoinsTheProject() {
     DIFactory::Options options;
@@ -487,6 +495,7 @@ class KeyboardRoad : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(write("membership/m-bob", {{"id", "m-bob"}, {"userId", "u-bob"}, {"orgId", organization->id},
                                                        {"projectId", project->id},
                                                        {"role", std::string(toRaw(TavrineRole::developer))},
+                                                       {"languages", platform::docdb::Array{std::string("de")}},
                                                        {"invitationStatus", std::int64_t{76}}, {"isDeleted", false}}));
   }
 
@@ -906,6 +915,188 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
     releaseDay = calendar::startOfDay(static_cast<Date>(milestone.createMilestoneAdapter->fields().releaseDate->seconds()));
   }));
   EXPECT_EQ(releaseDay, calendar::addDays(today, 3)) << "three days on from today";
+
+  // A filter of the keys tagged "reviewed": its create card, Return; Tab into the criteria,
+  // Down to the tags (the pane beside follows), Tab into them, Down and Space tick the tag;
+  // the name typed, Tab to Save, Return.
+  ASSERT_NO_FATAL_FAILURE(openAction(QString::fromStdString(localized("manage_filters_action"))));
+  ManageFiltersViewController* filters = nullptr;
+  ROAD_STEP(eventually([&] { return (filters = dynamic_cast<ManageFiltersViewController*>(center())) != nullptr; }));
+  ROAD_STEP(tabUntil(inCreateCard, &passed)) << passed.join(", ").toStdString();
+  everyControlNamed("filters");
+  press(Qt::Key_Return);
+  std::shared_ptr<CreateFilterViewController> filter;
+  ROAD_STEP(eventually([&] { return (filter = filters->openEditor()) && filter->view()->isVisible(); }));
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == filter->mainCollectionView.data(); }, &passed, 30))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Down);
+  ROAD_STEP(downUntilSelected(filter->mainCollectionView, [](QWidget* cell) { return showsText(cell, "Tag"); }))
+      << describeScreen();
+  ROAD_STEP(eventually([&] { return filter->manageTagsVC && filter->manageTagsVC->view()->isVisible(); }))
+      << "the tags show beside the criteria";
+  auto* tagCriterion = dynamic_cast<SettingsListViewController*>(filter->manageTagsVC.get());
+  ROAD_STEP(tagCriterion);
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == tagCriterion->mainCollectionView.data(); }, &passed, 30))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Down);
+  press(Qt::Key_Space);
+  ROAD_STEP(eventually([&] {
+    return filter->createFilterAdapter->activeFilterSelections.count(CreateFilterSection::tag) == 1;
+  })) << "Space ticks the tag into the filter";
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == filter->nameField.data(); }, &passed, 40))
+      << passed.join(", ").toStdString();
+  type("Reviewed keys");
+  ROAD_STEP(eventually([&] { return e2e::plainText(filter->keysInScopeView).contains("1"); }))
+      << e2e::plainText(filter->keysInScopeView).toStdString();
+  everyControlNamed("filter");
+  shot("filter");
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == filter->saveButton.data() && filter->saveButton->isEnabled(); }, &passed, 40))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] {
+    return filters->mainCollectionView->numberOfItems(static_cast<int>(ManageFiltersSection::currentFilters)) == 1;
+  }, 30)) << "the filter is saved";
+  filter.reset();
+  shot("filters");
+  ASSERT_NO_FATAL_FAILURE(backToActions());
+
+  // A task of the filter's keys: German for Bob, due on the milestone's day. Each step by
+  // keyboard, Tab on to Next and Return.
+  ASSERT_NO_FATAL_FAILURE(openAction(QString::fromStdString(localized("manage_tasks_action"))));
+  ManageTasksViewController* tasks = nullptr;
+  ROAD_STEP(eventually([&] { return (tasks = dynamic_cast<ManageTasksViewController*>(center())) != nullptr; }));
+  ROAD_STEP(tabUntil(inCreateCard, &passed)) << passed.join(", ").toStdString();
+  everyControlNamed("tasks");
+  press(Qt::Key_Return);
+  auto* wizard = centerIs<CreateTaskViewController>();
+  ROAD_STEP(wizard) << "the create card opens the task wizard";
+  const auto taskTabToNext = [&] {
+    QStringList on;
+    ROAD_STEP(eventually([&] { return wizard->views.nextButton && wizard->views.nextButton->isEnabled(); }))
+        << describeScreen();
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == wizard->views.nextButton.data(); }, &on, 40))
+        << on.join(", ").toStdString();
+    press(Qt::Key_Return);
+  };
+  // The scope: the saved filter's card, Return picks it.
+  ManageFiltersViewController* scope = nullptr;
+  ROAD_STEP(eventually([&] {
+    scope = dynamic_cast<ManageFiltersViewController*>(wizard->stepScreen.get());
+    return scope && scope->mainCollectionView->numberOfItems(static_cast<int>(ManageFiltersSection::currentFilters)) == 1;
+  })) << "the scope offers the saved filter";
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == scope->mainCollectionView.data(); }, &passed, 30))
+      << passed.join(", ").toStdString();
+  ROAD_STEP(downUntil(scope->mainCollectionView, [](QWidget* cell) { return showsText(cell, "Reviewed keys"); }))
+      << describeScreen();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] {
+    const auto picked = wizard->createTaskAdapter->selectedFilterRelay.value();
+    return picked && picked->name == "Reviewed keys";
+  })) << "Return picks the filter";
+  everyControlNamed("task-scope");
+  shot("task-scope");
+  ASSERT_NO_FATAL_FAILURE(taskTabToNext());
+  // German: Tab into the languages; the arrows move the choice, as in a list that extends it with Shift.
+  ROAD_STEP(eventually([&] { return wizard->shownStep == WizardStep::selectLanguage; }));
+  auto* languages = dynamic_cast<ProjectLangsViewController*>(wizard->stepScreen.get());
+  ROAD_STEP(languages);
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == languages->mainCollectionView.data(); }, &passed, 30))
+      << passed.join(", ").toStdString();
+  ROAD_STEP(downUntilSelected(languages->mainCollectionView, [](QWidget* cell) {
+    for (auto* label : cell->findChildren<QLabel*>())
+      if (label->isVisibleTo(cell) && e2e::plainText(label).startsWith("German")) return true;
+    return false;
+  })) << describeScreen();
+  ROAD_STEP(eventually([&] { return languages->projectLangsAdapter->chosenLanguages().size() == 1; }))
+      << "German alone is chosen";
+  shot("task-language");
+  ASSERT_NO_FATAL_FAILURE(taskTabToNext());
+  // Bob for German: Tab to the language's row, Return opens the members, Down to Bob, Return.
+  ROAD_STEP(eventually([&] { return wizard->shownStep == WizardStep::assignUsers; }));
+  auto* assign = dynamic_cast<LangAssignmentViewController*>(wizard->stepScreen.get());
+  ROAD_STEP(assign);
+  ROAD_STEP(eventually([&] { return assign->mainCollectionView->numberOfItems(0) == 1; }));
+  ROAD_STEP(tabUntil([&](QWidget* w) {
+    for (; w; w = w->parentWidget())
+      if (w->inherits("tavrine::LangAssignmentCell")) return true;
+    return false;
+  }, &passed, 30)) << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  std::shared_ptr<AssigneePickerViewController> assignee;
+  ROAD_STEP(eventually([&] {
+    assignee = std::dynamic_pointer_cast<AssigneePickerViewController>(assign->presentedPicker());
+    return assignee && assignee->memberList->count() > 0 && focused() == assignee->memberList.data();
+  })) << "the members' list has the focus: " << describeFocus().toStdString();
+  for (int i = 0; i < 5 && !(assignee->memberList->currentItem() &&
+                             assignee->memberList->currentItem()->text().contains("Bob")); ++i)
+    press(Qt::Key_Down);
+  ROAD_STEP(assignee->memberList->currentItem() && assignee->memberList->currentItem()->text().contains("Bob"));
+  everyControlNamed("task-assignee");
+  shot("task-assignee");
+  press(Qt::Key_Return);
+  assignee.reset();
+  ROAD_STEP(eventually([&] { return assign->langAssignmentsAdapter->assignments().size() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(taskTabToNext());
+  // Due on the milestone's day: Tab on to the month, which stops at today; Right three times, Return.
+  ROAD_STEP(eventually([&] { return wizard->shownStep == WizardStep::dueDate; }));
+  auto* due = dynamic_cast<DateSelectionViewController*>(wizard->stepScreen.get());
+  ROAD_STEP(due);
+  ROAD_STEP(tabUntil([&](QWidget* w) { return due->calendarView->isAncestorOf(w); }, &passed, 10))
+      << passed.join(", ").toStdString();
+  ROAD_STEP(focused()->inherits("tavrine::CalendarCell") &&
+            static_cast<CalendarCell*>(focused())->state.date == today) << describeFocus().toStdString();
+  for (int i = 0; i < 3; ++i) press(Qt::Key_Right);
+  press(Qt::Key_Return);
+  shot("task-due-date");
+  ASSERT_NO_FATAL_FAILURE(taskTabToNext());
+  // Its name: the field has the focus, typed over the offered one, Return makes the task.
+  ROAD_STEP(eventually([&] { return wizard->shownStep == WizardStep::nameTask; }));
+  ROAD_STEP(eventually([&] { return qobject_cast<QLineEdit*>(focused()) && wizard->stepScreen->view()->isAncestorOf(focused()); }))
+      << describeFocus().toStdString();
+  press(Qt::Key_A, Qt::ControlModifier);
+  type("German for the spring release");
+  everyControlNamed("task-name");
+  shot("task-name");
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return tasks->mainCollectionView->numberOfItems(static_cast<int>(ManageTasksSection::currentTasks)) == 1; }, 30))
+      << "the task is listed";
+  // A notice may say that Bob was not e-mailed: Return takes it away.
+  QTest::qWait(500);
+  if (auto* b = qobject_cast<QAbstractButton*>(focused()); b && b->window() != window) press(Qt::Key_Return);
+  shot("tasks");
+  ASSERT_NO_FATAL_FAILURE(backToActions());
+
+  // Home's counts: Backtab to the screen's "<" (or the window's "Go back"), Return; the
+  // project's card counts the two keys.
+  const QString goBack = QString::fromStdString(localized("go_back"));
+  ROAD_STEP(tabUntil([&](QWidget* w) { return barsBackButton(w) || buttonShowing(goBack)(w); }, &passed, 60, true))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return dynamic_cast<HomeViewController*>(center()) == home; })) << describeScreen();
+  const QString twoKeys = QString::fromStdString(platform::strings::localizedFormat("number_of_keys", {2}));
+  const auto keyCount = [&] {
+    for (auto* card : e2e::visibleWidgets<ProjectOverviewCell>(home->view()))
+      if (card->projectName && e2e::plainText(card->projectName) == "Flow-Matic" && card->numberOfKeysInProject)
+        return e2e::plainText(card->numberOfKeysInProject);
+    return QString();
+  };
+  ROAD_STEP(eventually([&] { return keyCount() == twoKeys; }, 30)) << keyCount().toStdString();
+  everyControlNamed("home-counts");
+  shot("home-counts");
+
+  // Signing out: Tab to the side menu's Sign out, Return; Tab to the confirmation's
+  // Sign out, Return; the welcome screen again.
+  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("sign_out"))), &passed, 60))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([] { return focused() != nullptr; }));
+  ROAD_STEP(tabUntil([](QWidget* w) { return w->objectName() == "signOutButton"; }, &passed, 20))
+      << passed.join(", ").toStdString();
+  everyControlNamed("sign-out");
+  shot("sign-out");
+  press(Qt::Key_Return);
+  ROAD_STEP(centerIs<WelcomeViewController>(30)) << "signed out, the welcome screen";
+  shot("signed-out");
 }
 
 }  // namespace keyboard_road

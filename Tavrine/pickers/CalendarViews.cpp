@@ -238,6 +238,20 @@ void CalendarView::rebuild() {
     }
     day = calendar::addDays(day, 1);
   }
+  // The month is one Tab stop, as a calendar is: the chosen day, else today, else the
+  // first; the arrows move between the days.
+  CalendarCell* stop = nullptr;
+  for (int pass = 0; pass < 3 && !stop; ++pass)
+    for (auto* cell : cells_)
+      if (!stop && !cell->isHidden() && cell->state.dateBelongsTo == DateOwner::thisMonth &&
+          (pass == 2 || (pass == 0 ? selected_ && *selected_ == cell->state.date : cell->isThisCellToday)))
+        stop = cell;
+  makeTabStop(stop);
+}
+
+void CalendarView::makeTabStop(CalendarCell* stop) {
+  for (auto* cell : cells_)
+    if (cell->focusPolicy() != Qt::NoFocus) cell->setFocusPolicy(cell == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 CalendarCell* CalendarView::cellFor(Date day) const {
@@ -265,7 +279,10 @@ void CalendarView::scrollToSegment(int months) {
 
 void CalendarView::focusDay(Date day) {
   if (!cellFor(day)) scrollToDate(day);
-  if (auto* cell = cellFor(day)) cell->setFocus();
+  if (auto* cell = cellFor(day)) {
+    makeTabStop(cell);
+    cell->setFocus();
+  }
 }
 
 void CalendarView::choose(CalendarCell* cell) {

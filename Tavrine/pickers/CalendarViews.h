@@ -102,6 +102,8 @@ class CalendarView : public QWidget {
   // The cell of a day of the month on screen, or null.
   CalendarCell* cellFor(Date day) const;
   void focusDay(Date day);
+  // The one day of the month that Tab stops at.
+  void makeTabStop(CalendarCell* stop);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

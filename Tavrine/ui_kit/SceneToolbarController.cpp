@@ -259,6 +259,8 @@ void QtToolbarSurface::insertItem(const std::string& id, int index) {
       });
     }
     toolbar_->insertAction(before, action);
+    // A toolbar's buttons take no focus of their own: without the mouse, Tab is the way to them.
+    if (QWidget* button = toolbar_->widgetForAction(action)) button->setFocusPolicy(Qt::TabFocus);
   }
   action->setObjectName(QString::fromStdString(id));
   action->setEnabled(false);  // a new item starts disabled

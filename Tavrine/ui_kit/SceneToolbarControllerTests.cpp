@@ -131,6 +131,8 @@ TEST(SceneToolbar, ItemsShowTheirLocalizedToolTips) {
     QAction* action = surface.item(toolbarIdentifier(row.item));
     ASSERT_TRUE(action) << row.key;
     EXPECT_EQ(action->toolTip().toStdString(), platform::strings::localized(row.key)) << row.key;
+    ASSERT_TRUE(bar.widgetForAction(action)) << row.key;
+    EXPECT_TRUE(bar.widgetForAction(action)->focusPolicy() & Qt::TabFocus) << row.key << ": Tab reaches it";
   }
   EXPECT_EQ(surface.item(toolbarIdentifier(ToolbarItem::syncData))->toolTip(), "Sync chats");
   surface.insertItem(toolbarIdentifier(ToolbarItem::done), 0);
