@@ -263,9 +263,17 @@ class KeyboardRoad : public ::testing::Test {
     return screen;
   }
   void shot(const std::string& name) { pictures.take(name, window); }
-  // No control of the main window (and its sheets) a screen reader cannot name.
+  // No control of the main window (and its sheets) a screen reader cannot name, and no
+  // sheet, dialog or popover out of the 800 x 600 window.
   void everyControlNamed(const std::string& screen) {
-    for (QWidget* w : e2e::windowsOf(window)) EXPECT_EQ(test::unnamedControls(w).join("; ").toStdString(), "") << screen;
+    const QRect frame = window->frameGeometry();
+    for (QWidget* w : e2e::windowsOf(window)) {
+      EXPECT_EQ(test::unnamedControls(w).join("; ").toStdString(), "") << screen;
+      if (w == window) continue;
+      EXPECT_TRUE(frame.contains(w->frameGeometry()))
+          << screen << ": " << w->metaObject()->className() << " at " << w->frameGeometry().x() << ","
+          << w->frameGeometry().y() << " " << w->width() << "x" << w->height() << " outside the window";
+    }
   }
   // In the picker that is open (its search field has the focus): each row's
   // language typed into the search field, Down into the list and on to the row,
