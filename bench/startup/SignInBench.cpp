@@ -178,6 +178,8 @@ struct CallTimes {
   std::mutex mutex;
   double totalMs = 0;
   int calls = 0;
+  // Of calls: the settings set to the value they already held.
+  int unchanged = 0;
   std::optional<Clock::time_point> firstStart, lastEnd;
   // Of totalMs: the calls made on the GUI thread, which block the window meanwhile.
   double guiMs = 0;
@@ -293,9 +295,14 @@ class TimedUserDefaults final : public platform::prefs::UserDefaults {
       : inner_(std::move(inner)), times_(times) {}
   std::optional<platform::plist::Value> value(std::string_view key) const override { return inner_->value(key); }
   void set(std::string_view key, platform::plist::Value value) override {
+    const bool same = inner_->value(key) == value;
     const auto start = Clock::now();
     inner_->set(key, std::move(value));
     times_.add(start);
+    if (same) {
+      std::lock_guard<std::mutex> lock(times_.mutex);
+      ++times_.unchanged;
+    }
   }
   void remove(std::string_view key) override {
     const auto start = Clock::now();
@@ -534,7 +541,7 @@ int signInOnce(const std::filesystem::path& dir, bool keyring, const char* pictu
   {
     std::lock_guard<std::mutex> lock(settingsWrites.mutex);
     settingsWrites.totalMs = settingsWrites.guiMs = 0;
-    settingsWrites.calls = 0;
+    settingsWrites.calls = settingsWrites.unchanged = 0;
   }
   const double cpuStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID), guiCpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
   const auto start = Clock::now();
@@ -578,6 +585,7 @@ int signInOnce(const std::filesystem::path& dir, bool keyring, const char* pictu
     std::printf("signin:keyring_persistent=%d\n", program.keychain->isPersistent() ? 1 : 0);
     std::printf("signin:settings_writes_ms=%.3f\n", settingsWrites.totalMs);
     std::printf("signin:settings_writes=%d\n", settingsWrites.calls);
+    std::printf("signin:settings_unchanged_writes=%d\n", settingsWrites.unchanged);
     std::printf("signin:succeeded_ms=%.3f\n", since(succeeded));
     std::printf("signin:decided_ms=%.3f\n", since(decided));
     std::printf("signin:home_shown_ms=%.3f\n", since(homeShown));
@@ -668,6 +676,8 @@ void BM_SignInToHomePainted(benchmark::State& state) {
   // decision's reads of the settings wait for the writes queued before them.
   state.counters["settings_writes_ms"] = median(runs["settings_writes_ms"]);
   state.counters["settings_writes"] = median(runs["settings_writes"]);
+  // Of those, the values set equal to the ones held: no file written for them.
+  state.counters["settings_unchanged_writes"] = median(runs["settings_unchanged_writes"]);
   state.counters["process_cpu_ms"] = median(runs["process_cpu_ms"]);
   state.counters["gui_cpu_ms"] = median(runs["gui_cpu_ms"]);
   state.counters["ratio"] = (total - fixed) / goalMs;

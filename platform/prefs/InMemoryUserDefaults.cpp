@@ -35,6 +35,8 @@ std::optional<plist::Value> InMemoryUserDefaults::value(std::string_view key) co
 void InMemoryUserDefaults::set(std::string_view key, plist::Value value) {
   checkUtf8(key, value);
   MutexLock lock(mutex_);
+  // The same value again changes nothing: no file rewrite for it.
+  if (const auto* held = values_.find(key); held && *held == value) return;
   values_.set(std::string(key), std::move(value));
   didChange(values_);
 }

@@ -20,8 +20,8 @@ class InMemoryUserDefaults : public UserDefaults {
   plist::Dictionary dictionaryRepresentation() const override;
 
  protected:
-  // Called with the lock held after every change, so changes reach it one at a
-  // time and in order.
+  // Called with the lock held after every change (not for a value set equal to
+  // the one held), so changes reach it one at a time and in order.
   virtual void didChange(const plist::Dictionary& /*all*/) {}
 
  private:

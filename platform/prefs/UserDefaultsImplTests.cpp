@@ -102,3 +102,21 @@ TEST(UserDefaultsImpl, FailedSaveIsLoggedOnceAndKeptInMemory) {
   EXPECT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(d.integer("b"), 2);
 }
+
+TEST(UserDefaultsImpl, SettingTheValueHeldWritesNothing) {
+  auto file = tavrine::test::makeTempDir() / "d.json";
+  UserDefaultsImpl d(file);
+  for (const auto& [key, value] : everyType()) d.set(key, value);
+  fsys::remove(file);  // any rewrite would bring it back
+  for (const auto& [key, value] : everyType()) d.set(key, value);
+  d.remove("absent");
+  EXPECT_FALSE(fsys::exists(file));
+  // Another type with an equal-looking value is a change.
+  d.set("int", 1.0);
+  d.set("flag", std::int64_t{1});
+  ASSERT_TRUE(fsys::exists(file));
+  UserDefaultsImpl again(file);
+  EXPECT_EQ(again.real("int"), 1.0);
+  EXPECT_EQ(again.integer("flag"), 1);
+  EXPECT_EQ(again.string("text"), "line\n\"quoted\" ✓");
+}
