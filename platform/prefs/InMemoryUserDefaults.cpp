@@ -34,16 +34,29 @@ std::optional<plist::Value> InMemoryUserDefaults::value(std::string_view key) co
 
 void InMemoryUserDefaults::set(std::string_view key, plist::Value value) {
   checkUtf8(key, value);
-  MutexLock lock(mutex_);
-  // The same value again changes nothing: no file rewrite for it.
-  if (const auto* held = values_.find(key); held && *held == value) return;
-  values_.set(std::string(key), std::move(value));
-  didChange(values_);
+  MutexLock saving(saveMutex_);
+  plist::Dictionary all;
+  {
+    MutexLock lock(mutex_);
+    // The same value again changes nothing: no file rewrite for it.
+    if (const auto* held = values_.find(key); held && *held == value) return;
+    values_.set(std::string(key), std::move(value));
+    all = values_;
+  }
+  // Saved from the copy so that readers never wait for the disk; the save
+  // lock keeps the saves in the order of their changes.
+  didChange(all);
 }
 
 void InMemoryUserDefaults::remove(std::string_view key) {
-  MutexLock lock(mutex_);
-  if (values_.erase(key)) didChange(values_);
+  MutexLock saving(saveMutex_);
+  plist::Dictionary all;
+  {
+    MutexLock lock(mutex_);
+    if (!values_.erase(key)) return;
+    all = values_;
+  }
+  didChange(all);
 }
 
 plist::Dictionary InMemoryUserDefaults::dictionaryRepresentation() const {

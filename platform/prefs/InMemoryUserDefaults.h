@@ -20,11 +20,15 @@ class InMemoryUserDefaults : public UserDefaults {
   plist::Dictionary dictionaryRepresentation() const override;
 
  protected:
-  // Called with the lock held after every change (not for a value set equal to
-  // the one held), so changes reach it one at a time and in order.
+  // Called after every change (not for a value set equal to the one held)
+  // with a copy of every value, before the changing call returns. Changes
+  // reach it one at a time and in order; readers do not wait for it.
   virtual void didChange(const plist::Dictionary& /*all*/) {}
 
  private:
+  // Taken before mutex_ by every change, held until didChange returns.
+  Mutex saveMutex_;
+  // Readers take only this one.
   mutable Mutex mutex_;
   plist::Dictionary values_ GUARDED_BY(mutex_);
 };

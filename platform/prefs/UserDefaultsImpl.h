@@ -4,8 +4,8 @@
 // atomically before the call returns, so a crash never leaves a half-written
 // file. A file that cannot be read is moved aside (".corrupt" suffix) and the
 // defaults start empty. A failed write is logged; the value stays in memory
-// and the next change writes everything again. Safe for concurrent use; use
-// one instance per file.
+// and the next change writes everything again. Safe for concurrent use (reads
+// do not wait for a write in progress); use one instance per file.
 
 #include <filesystem>
 

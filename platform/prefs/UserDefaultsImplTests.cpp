@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "platform/fs/Folders.h"
 #include "testsupport/TestSupport.h"
 
@@ -119,4 +121,21 @@ TEST(UserDefaultsImpl, SettingTheValueHeldWritesNothing) {
   EXPECT_EQ(again.real("int"), 1.0);
   EXPECT_EQ(again.integer("flag"), 1);
   EXPECT_EQ(again.string("text"), "line\n\"quoted\" ✓");
+}
+
+TEST(UserDefaultsImpl, TheLastOfRacingChangesIsTheOneOnDisk) {
+  auto file = tavrine::test::makeTempDir() / "d.json";
+  UserDefaultsImpl d(file);
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 3; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < 15; ++i) {
+        d.set("shared", t * 100 + i);
+        d.set("own" + std::to_string(t), i);
+        if (i % 4 == 0) d.remove("own" + std::to_string(t));
+      }
+    });
+  }
+  for (auto& w : writers) w.join();
+  EXPECT_EQ(UserDefaultsImpl(file).dictionaryRepresentation(), d.dictionaryRepresentation());
 }

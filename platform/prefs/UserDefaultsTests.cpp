@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <latch>
 #include <memory>
 #include <thread>
 
@@ -31,6 +33,24 @@ using Implementations = testing::Types<InMemoryUserDefaults, UserDefaultsImpl>;
 TYPED_TEST_SUITE(UserDefaultsContract, Implementations);
 
 const plist::Date kDate{std::chrono::microseconds(1'700'000'000'123'456)};
+
+// A file layer whose first save waits until the test lets it go; records
+// every save it is handed.
+class HeldSaves : public InMemoryUserDefaults {
+ public:
+  using InMemoryUserDefaults::InMemoryUserDefaults;
+  std::latch saving{1}, release{1};
+  std::vector<plist::Dictionary> saves;  // written by one save at a time
+
+ protected:
+  void didChange(const plist::Dictionary& all) override {
+    if (saves.empty()) {
+      saving.count_down();
+      release.wait();
+    }
+    saves.push_back(all);
+  }
+};
 
 }  // namespace
 
@@ -98,4 +118,25 @@ TYPED_TEST(UserDefaultsContract, SafeFromManyThreads) {
   }
   for (auto& t : threads) t.join();
   for (int t = 0; t < 4; ++t) EXPECT_EQ(d->integer("k" + std::to_string(t) + ".4"), 49);
+}
+
+TEST(InMemoryUserDefaults, ReadersDoNotWaitForASaveAndSavesKeepTheirOrder) {
+  HeldSaves d(plist::Dictionary{{"a", 1}});
+  std::thread first([&] { d.set("b", 2); });
+  d.saving.wait();
+  std::thread second([&] { d.set("b", 3); });
+  auto reads = std::async(std::launch::async, [&] {
+    return std::pair(d.integer("a"), d.keys());
+  });
+  // A failure here, not a hang: the reader stuck behind the held save.
+  const bool readWhileSaving = reads.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  d.release.count_down();
+  first.join();
+  second.join();
+  ASSERT_TRUE(readWhileSaving);
+  EXPECT_EQ(reads.get().first, 1);
+  ASSERT_EQ(d.saves.size(), 2u);
+  EXPECT_EQ(*d.saves[0].find("b"), plist::Value(2));
+  EXPECT_EQ(*d.saves[1].find("b"), plist::Value(3));
+  EXPECT_EQ(d.integer("b"), 3);
 }
