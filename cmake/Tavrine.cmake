@@ -312,6 +312,12 @@ set(TAVRINE_PCH_QT
   <QtWidgets/QMainWindow> <QtWidgets/QScrollArea> <QtWidgets/QVBoxLayout>
   <QtWidgets/QHBoxLayout> <QtWidgets/QApplication> <QtWidgets/QCheckBox>)
 set(TAVRINE_PCH_TEST <gtest/gtest.h>)
+# Not among them: nlohmann/json.hpp, included by a third of the units. GCC
+# instantiates the templates its inline code needs in every unit that loads the
+# header, about 0.5 s each, while a unit that includes it saves only 0.45 s.
+# Nor QtTest: its 41 test units would save 15 s in all, the other 22 Qt test
+# units lose 4 s.
+
 
 # _tavrine_reaches(target pattern out): whether a library whose name matches
 # pattern passes its usage requirements (macros, flags) to target's compile.
