@@ -147,9 +147,11 @@ std::optional<BackendServerConfig> BackendServerConfig::fromFile(const std::file
   if (!it->is_object()) throw std::runtime_error("the settings' \"backend\" must be an object");
   static const char* const kKnown[] = {"listen",         "settingsFile",   "handshakeTimeoutMs",
                                        "requestHeadTimeoutMs", "maxConnections", "maxConnectionsPerAddress"};
-  for (const auto& [key, value] : it->items())
+  for (const auto& item : it->items()) {
+    const std::string& key = item.key();
     if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return key == k; }) == std::end(kKnown))
       throw std::runtime_error("unknown setting \"" + key + "\" in the settings' \"backend\"");
+  }
   BackendServerConfig c;
   if (auto l = it->find("listen"); l != it->end()) {
     if (!l->is_string()) throw std::runtime_error("the backend's \"listen\" must be text");
