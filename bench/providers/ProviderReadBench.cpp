@@ -86,13 +86,16 @@ class BenchProvider : public BaseProvider2<BenchRecord, BenchViewModel> {
   }
   platform::docdb::QueryCallback makeServerCompletion(RecordsObserver observer, SharedDbModels cached,
                                                       const DbQueryParams& params, bool forceRefresh,
-                                                      ModifiedAfter syncStartedAt, OptionalQuery wholeQuery) override {
-    auto base = BaseProvider2::makeServerCompletion(observer, std::move(cached), params, forceRefresh, syncStartedAt,
-                                                    std::move(wholeQuery));
+                                                      ModifiedAfter syncStartedAt) override {
+    auto base = BaseProvider2::makeServerCompletion(observer, std::move(cached), params, forceRefresh, syncStartedAt);
     auto done = onDeltaDone;
-    return [base, done](const platform::docdb::QuerySnapshot& s, const platform::docdb::Status& st) {
+    auto queue = networkQueue;
+    // Done once the delta's work on the network queue is: its handling (and
+    // the cache read it may make there) was queued by `base`, and what that
+    // queues in turn comes before the second hop.
+    return [base, done, queue](const platform::docdb::QuerySnapshot& s, const platform::docdb::Status& st) {
       base(s, st);
-      if (done) done();
+      if (done) queue->async([queue, done] { queue->async(done); });
     };
   }
 };

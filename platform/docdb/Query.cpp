@@ -85,9 +85,15 @@ void readServerPagesCachedBehind(const Query& query, std::size_t firstPageSize, 
                         std::move(cached));
 }
 
-void getChangesSinceLastRead(const Query& query, const FieldPath& datedBy, QueryCallback callback, Executor executor) {
+void getChangesSinceLastRead(const Query& query, const FieldPath& datedBy, QueryCallback callback, Executor executor,
+                             std::optional<ChangesMark> from) {
   (query.*PartsOfQuery::client)
-      ->getChangesSinceLastRead(query.*PartsOfQuery::plan, datedBy, std::move(callback), std::move(executor));
+      ->getChangesSinceLastRead(query.*PartsOfQuery::plan, datedBy, std::move(callback), std::move(executor),
+                                std::move(from));
+}
+
+ChangesMark changesReadMark(const Query& query, const FieldPath& datedBy) {
+  return (query.*PartsOfQuery::client)->changesReadMark(query.*PartsOfQuery::plan, datedBy);
 }
 
 void syncCache(const Query& query) { (query.*PartsOfQuery::client)->syncCache(); }

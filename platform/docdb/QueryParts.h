@@ -4,7 +4,10 @@
 // load converts them on several threads meanwhile).
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/docdb/DocumentSnapshot.h"
@@ -114,8 +117,22 @@ void readServerPagesCachedBehind(const Query& query, std::size_t firstPageSize, 
 // not read yet) or by the query's limit reaches nowhere, so the next one
 // covers again what it left out (the first such: the whole query without
 // its date filters). Documents deleted meanwhile are not in it.
+//
+// Given `from`, a mark taken before a cache read of the same query, it reads
+// from that mark or the note, whichever is further back (the whole query
+// when the mark was of none noted or of another account): the cache read
+// and the answer together then miss nothing another read of the query took
+// in between, which moved the note past what that cache read held.
+struct ChangesMark {
+  std::string account;
+  int64_t version = -1;  // -1: none noted
+};
 void getChangesSinceLastRead(const Query& query, const FieldPath& datedBy, QueryCallback callback,
-                             Executor executor = {});
+                             Executor executor = {}, std::optional<ChangesMark> from = std::nullopt);
+
+// How far getChangesSinceLastRead has read `query` (without its filters on
+// `datedBy`) for the account set, as of now. Cheap: one look-up in the cache.
+ChangesMark changesReadMark(const Query& query, const FieldPath& datedBy);
 
 // Returns once everything the query's client has put into its cache so far,
 // server answers included, is on the disk: server answers are cached without

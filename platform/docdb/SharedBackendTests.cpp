@@ -330,10 +330,12 @@ TEST(SharedBackendTest, AnOwnWriteThatTakesADocumentOutOfAQueryIsKept) {
 
 namespace {
 
-std::vector<std::string> changesSinceLastRead(const Query& firstRead, Status* status = nullptr) {
+std::vector<std::string> changesSinceLastRead(const Query& firstRead, Status* status = nullptr,
+                                              std::optional<ChangesMark> from = std::nullopt) {
   std::promise<std::pair<QuerySnapshot, Status>> done;
-  getChangesSinceLastRead(firstRead, "modifiedDate",
-                          [&](const QuerySnapshot& s, const Status& st) { done.set_value({s, st}); });
+  getChangesSinceLastRead(
+      firstRead, "modifiedDate", [&](const QuerySnapshot& s, const Status& st) { done.set_value({s, st}); }, {},
+      std::move(from));
   auto [snap, st] = done.get_future().get();
   if (status) *status = st;
   auto got = ids(snap);
@@ -404,6 +406,34 @@ TEST(SharedBackendTest, ChangesSinceTheLastReadGoByCommitsNotByTheirDates) {
   EXPECT_EQ(changesSinceLastRead(modifiedAfter(*carol)), std::vector<std::string>{"slow"});
   // What was read is in the cache.
   EXPECT_EQ(getDoc(keys(*carol).document("slow")).data().at("text"), Value("slow"));
+}
+
+// Read from a mark taken before a cache read, the changes reach back to it
+// past what another read of the query noted meanwhile; a mark of none noted,
+// or of another account, reads the whole query.
+TEST(SharedBackendTest, ChangesReadFromAMarkReachBackToIt) {
+  Env env;
+  auto alice = env.client("alice");
+  auto bob = env.client("bob");
+  auto keys = [](Database& db) { return db.collection("projects/p1/keys"); };
+  auto put = [&](const std::string& id) {
+    ASSERT_TRUE(waitFor([&](Completion c) {
+                  keys(*alice).document(id).setData({{"modifiedDate", Timestamp(631'152'000, 0)}}, c);
+                }).ok());
+  };
+  put("a");
+  EXPECT_EQ(changesReadMark(keys(*bob), "modifiedDate").version, -1);
+  EXPECT_EQ(changesSinceLastRead(keys(*bob)), std::vector<std::string>{"a"});
+  const ChangesMark mark = changesReadMark(keys(*bob), "modifiedDate");
+  EXPECT_GT(mark.version, 0);
+  put("b");
+  EXPECT_EQ(changesSinceLastRead(keys(*bob)), std::vector<std::string>{"b"}) << "another read takes it";
+  EXPECT_EQ(changesSinceLastRead(keys(*bob), nullptr, mark), std::vector<std::string>{"b"});
+  EXPECT_EQ(changesSinceLastRead(keys(*bob)), std::vector<std::string>{}) << "the note stays where it was";
+  for (const ChangesMark& whole : {ChangesMark{mark.account, -1}, ChangesMark{"someone else", mark.version}}) {
+    EXPECT_EQ(changesSinceLastRead(keys(*bob), nullptr, whole), (std::vector<std::string>{"a", "b"}))
+        << whole.account << " " << whole.version;
+  }
 }
 
 TEST(SharedBackendTest, EachProvidersReadOfChangesGetsAnotherMembersChangeOnceWhateverTheirClock) {

@@ -39,6 +39,9 @@ namespace platform::rx {
 class DispatchQueue;
 class Scheduler;
 }  // namespace platform::rx
+namespace platform::docdb {
+struct ChangesMark;
+}
 
 namespace tavrine {
 
@@ -133,15 +136,15 @@ class BaseProvider2 : public std::enable_shared_from_this<BaseProvider2<DbModelT
   virtual platform::rx::Single<ViewModel> update(const ViewModel& viewModel);
 
   // --- stages of a read ---
-  virtual platform::docdb::QueryCallback makeCacheCompletion(RecordsObserver observer, const DbQueryParams& params);
+  // changesRead: how far the server's changes of the query were read, taken
+  // just before the cache read; the delta reaches back to it.
+  virtual platform::docdb::QueryCallback makeCacheCompletion(RecordsObserver observer, const DbQueryParams& params,
+                                                             const platform::docdb::ChangesMark& changesRead);
   // syncStartedAt: the time to store as the last-sync date once this delta
   // read has succeeded (none for forced reads and date-tracking providers).
-  // wholeQuery: the parameters' query without a date, read from the cache
-  // again after a delta (none for forced reads).
   virtual platform::docdb::QueryCallback makeServerCompletion(RecordsObserver observer, SharedDbModels cachedEntities,
                                                               const DbQueryParams& params, bool forceRefresh,
-                                                              ModifiedAfter syncStartedAt = std::nullopt,
-                                                              OptionalQuery wholeQuery = std::nullopt);
+                                                              ModifiedAfter syncStartedAt = std::nullopt);
   virtual DbModels dbModels(const platform::docdb::QuerySnapshot* snapshot, const DbQueryParams& params) const;
   virtual DbModels dbModels(const platform::docdb::QuerySnapshot* snapshot, const DbQueryParams& params,
                             ModifiedAfter& latestModifiedDate) const;
@@ -162,11 +165,11 @@ class BaseProvider2 : public std::enable_shared_from_this<BaseProvider2<DbModelT
   // The records of a cache read (and the newest modification among them,
   // for a provider that tracks it), then the server delta.
   void handleCachedRecords(const RecordsObserver& observer, const DbQueryParams& params, DbModels records,
-                           const ModifiedAfter& latestModifiedDate, const platform::docdb::Status& status);
+                           const ModifiedAfter& latestModifiedDate, const platform::docdb::Status& status,
+                           const platform::docdb::ChangesMark& changesRead);
   void handleServerSnapshot(const RecordsObserver& observer, const DbModels& cachedEntities,
                             const DbQueryParams& params, bool forceRefresh, const ModifiedAfter& syncStartedAt,
-                            const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status,
-                            const OptionalQuery& wholeQuery = std::nullopt);
+                            const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status);
   Timestamp now() const;
   // Writes some fields of one record (dotted paths reach into maps); succeeds
   // with `result` once handed to the database, a refusal is logged.

@@ -225,27 +225,31 @@ void TAVRINE_BP2_T::startRead(const RecordsObserver& observer, const DbQueryPara
                         makeServerCompletion(observer, std::make_shared<const DbModels>(), params, true),
                         platform::docdb::immediateExecutor());
   } else {
-    query->getDocuments(platform::docdb::Source::Cache, makeCacheCompletion(observer, params),
+    // Taken before the cache read: another read of the query may move the
+    // note on before this one's delta, past what this cache read holds.
+    const auto changesRead = platform::docdb::changesReadMark(*query, datedByField());
+    query->getDocuments(platform::docdb::Source::Cache, makeCacheCompletion(observer, params, changesRead),
                         platform::docdb::immediateExecutor());
   }
 }
 
 TAVRINE_BP2
 platform::docdb::QueryCallback TAVRINE_BP2_T::makeCacheCompletion(RecordsObserver observer,
-                                                                  const DbQueryParams& params) {
+                                                                  const DbQueryParams& params,
+                                                                  const platform::docdb::ChangesMark& changesRead) {
   std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
   // Runs where the read was asked for (the network queue, as cache reads
   // answer at once): the records are read from the snapshot here, so that
   // only they, not the documents, are handed on to the queued work, which
   // keeps the provider alive until it has run.
-  return [weak, observer = std::move(observer), params](const platform::docdb::QuerySnapshot& snapshot,
-                                                       const platform::docdb::Status& status) {
+  return [weak, observer = std::move(observer), params, changesRead](const platform::docdb::QuerySnapshot& snapshot,
+                                                                    const platform::docdb::Status& status) {
     auto self = weak.lock();
     if (!self) return;
     ModifiedAfter latest;
     auto records = std::make_shared<DbModels>(status.ok() ? self->dbModels(&snapshot, params, latest) : DbModels());
-    self->networkQueue->async([self, observer, params, records, latest, status] {
-      self->handleCachedRecords(observer, params, std::move(*records), latest, status);
+    self->networkQueue->async([self, observer, params, records, latest, status, changesRead] {
+      self->handleCachedRecords(observer, params, std::move(*records), latest, status, changesRead);
     });
   };
 }
@@ -253,7 +257,8 @@ platform::docdb::QueryCallback TAVRINE_BP2_T::makeCacheCompletion(RecordsObserve
 TAVRINE_BP2
 void TAVRINE_BP2_T::handleCachedRecords(const RecordsObserver& observer, const DbQueryParams& params,
                                         DbModels records, const ModifiedAfter& latestModifiedDate,
-                                        const platform::docdb::Status& status) {
+                                        const platform::docdb::Status& status,
+                                        const platform::docdb::ChangesMark& changesRead) {
   if (!status.ok()) {
     observer.onError(std::make_exception_ptr(cacheReadError(dataEntityType(), storeFailureText(status))));
     return;
@@ -271,9 +276,8 @@ void TAVRINE_BP2_T::handleCachedRecords(const RecordsObserver& observer, const D
   }
   SharedDbModels cached = std::make_shared<const DbModels>(std::move(records));
   observer.onNext(cached);
-  OptionalQuery query, whole;
+  OptionalQuery query;
   try {
-    whole = queryFor(params, std::nullopt);
     query = queryFor(params, since);
   } catch (...) {
     observer.onError(std::current_exception());
@@ -282,32 +286,30 @@ void TAVRINE_BP2_T::handleCachedRecords(const RecordsObserver& observer, const D
   if (!query) return;
   // By the server's commits since the account's last such read, which no
   // member's clock moves; the date filter goes, and a query the account never
-  // read so is read whole.
+  // read so is read whole. The changes are noted per account and query, not
+  // per reader: the delta reaches back to the note as this cache read found
+  // it, so what another read of the query took meanwhile comes here too.
   platform::docdb::getChangesSinceLastRead(*query, datedByField(),
-                                           makeServerCompletion(observer, std::move(cached), params, false, syncStartedAt,
-                                                                std::move(whole)),
-                                           platform::docdb::immediateExecutor());
+                                           makeServerCompletion(observer, std::move(cached), params, false, syncStartedAt),
+                                           platform::docdb::immediateExecutor(), changesRead);
 }
 
 TAVRINE_BP2
 platform::docdb::QueryCallback TAVRINE_BP2_T::makeServerCompletion(RecordsObserver observer,
                                                                    SharedDbModels cachedEntities,
                                                                    const DbQueryParams& params, bool forceRefresh,
-                                                                   ModifiedAfter syncStartedAt,
-                                                                   OptionalQuery wholeQuery) {
+                                                                   ModifiedAfter syncStartedAt) {
   std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
   auto cached = std::move(cachedEntities);
-  return [weak, observer = std::move(observer), cached, params, forceRefresh, syncStartedAt, wholeQuery](
+  return [weak, observer = std::move(observer), cached, params, forceRefresh, syncStartedAt](
              const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status) {
     auto self = weak.lock();
     if (!self) return;
-    self->networkQueue->async(
-        [weak, observer, cached, params, forceRefresh, syncStartedAt, wholeQuery, snapshot, status] {
-          if (auto self = weak.lock()) {
-            self->handleServerSnapshot(observer, *cached, params, forceRefresh, syncStartedAt, snapshot, status,
-                                       wholeQuery);
-          }
-        });
+    self->networkQueue->async([weak, observer, cached, params, forceRefresh, syncStartedAt, snapshot, status] {
+      if (auto self = weak.lock()) {
+        self->handleServerSnapshot(observer, *cached, params, forceRefresh, syncStartedAt, snapshot, status);
+      }
+    });
   };
 }
 
@@ -316,7 +318,7 @@ void TAVRINE_BP2_T::handleServerSnapshot(const RecordsObserver& observer, const 
                                          const DbQueryParams& params, bool forceRefresh,
                                          const ModifiedAfter& syncStartedAt,
                                          const platform::docdb::QuerySnapshot& snapshot,
-                                         const platform::docdb::Status& status, const OptionalQuery& wholeQuery) {
+                                         const platform::docdb::Status& status) {
   if (!status.ok()) {
     if (forceRefresh) observer.onError(std::make_exception_ptr(platform::docdb::DocdbError(status)));
     return;
@@ -327,26 +329,8 @@ void TAVRINE_BP2_T::handleServerSnapshot(const RecordsObserver& observer, const 
     observer.onNext(std::make_shared<const DbModels>(std::move(fresh)));
     return;
   }
-  auto merged = std::make_shared<DbModels>(mergeRecordsById(cachedEntities, fresh));
-  // The changes are noted per account and query, not per reader: another
-  // read of the same query may have taken some since this one's cache read,
-  // so they are in the cache but not in `fresh`. The cache, now holding all
-  // up to the note, is read again and merged in.
-  auto cached = std::make_shared<const DbModels>(cachedEntities);
-  auto deliver = [observer, cached](const DbModels& all) {
-    if (all != *cached) observer.onNext(std::make_shared<const DbModels>(all));
-  };
-  if (!wholeQuery) return deliver(*merged);
-  std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
-  wholeQuery->getDocuments(
-      platform::docdb::Source::Cache,
-      [weak, params, merged, deliver](const platform::docdb::QuerySnapshot& again, const platform::docdb::Status& st) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto recached = std::make_shared<DbModels>(st.ok() ? self->dbModels(&again, params) : DbModels());
-        self->networkQueue->async([merged, recached, deliver] { deliver(mergeRecordsById(*merged, *recached)); });
-      },
-      platform::docdb::immediateExecutor());
+  if (fresh.empty()) return;
+  observer.onNext(std::make_shared<const DbModels>(mergeRecordsById(cachedEntities, fresh)));
 }
 
 TAVRINE_BP2

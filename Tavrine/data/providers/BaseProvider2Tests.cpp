@@ -83,9 +83,9 @@ class TagsProvider : public BaseProvider2<TagDbModel, TagRow> {
 
   platform::docdb::QueryCallback makeServerCompletion(RecordsObserver observer, SharedDbModels cached,
                                                       const DbQueryParams& params, bool forceRefresh,
-                                                      ModifiedAfter syncStartedAt, OptionalQuery wholeQuery) override {
+                                                      ModifiedAfter syncStartedAt) override {
     auto base = BaseProvider2::makeServerCompletion(std::move(observer), std::move(cached), params, forceRefresh,
-                                                    syncStartedAt, std::move(wholeQuery));
+                                                    syncStartedAt);
     if (forceRefresh) return base;
     std::weak_ptr<BaseProvider2> weak = weak_from_this();
     return [weak, base](const platform::docdb::QuerySnapshot& s, const platform::docdb::Status& st) {

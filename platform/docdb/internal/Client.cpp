@@ -3142,15 +3142,27 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
   });
 }
 
+ChangesMark Client::changesReadMark(std::shared_ptr<const QueryPlan> query, const FieldPath& datedBy) {
+  QueryPlan changes(*query);
+  std::erase_if(changes.filters, [&](const auto& f) { return f.field == datedBy; });
+  ChangesMark mark;
+  MutexLock lock(mu_);
+  if (closed_) return mark;
+  mark.account = account_;
+  std::string note;
+  if (cache_->get(changesKey(account_, changes), &note)) mark.version = parseId(note);
+  return mark;
+}
+
 void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> query, const FieldPath& datedBy,
-                                     QueryCallback callback, Executor executor) {
+                                     QueryCallback callback, Executor executor, std::optional<ChangesMark> from) {
   query->validate();
   refuseCommitVersionFilters(*query);
   auto changes = std::make_shared<QueryPlan>(*query);
   std::erase_if(changes->filters, [&](const auto& f) { return f.field == datedBy; });
   Executor exec = resolve(std::move(executor));
   auto self = shared_from_this();
-  remote_->post([self, changes, callback, exec] {
+  remote_->post([self, changes, callback, exec, from] {
     QuerySnapshot snap;
     Status status;
     // None noted yet: the whole query, not by its dates. Those are the
@@ -3168,8 +3180,13 @@ void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> query, con
         noteKey = changesKey(self->account_, *changes);
         std::string note;
         if (self->cache_->get(noteKey, &note)) {
-          changes->filters.push_back({commitVersionField(), FilterOp::Greater, Value(parseId(note))});
-          first = false;
+          int64_t since = parseId(note);
+          const bool markOfNone = from && (from->account != self->account_ || from->version < 0);
+          if (from && !markOfNone) since = std::min(since, from->version);
+          if (!markOfNone) {
+            changes->filters.push_back({commitVersionField(), FilterOp::Greater, Value(since)});
+            first = false;
+          }
         }
       }
     }

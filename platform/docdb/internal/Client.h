@@ -106,7 +106,8 @@ class Client : public std::enable_shared_from_this<Client> {
   void getDocuments(std::shared_ptr<const QueryPlan> query, Source source, QueryCallback callback, Executor executor);
   // See getChangesSinceLastRead (QueryParts.h).
   void getChangesSinceLastRead(std::shared_ptr<const QueryPlan> query, const FieldPath& datedBy,
-                               QueryCallback callback, Executor executor);
+                               QueryCallback callback, Executor executor, std::optional<ChangesMark> from);
+  ChangesMark changesReadMark(std::shared_ptr<const QueryPlan> query, const FieldPath& datedBy);
   // See getDocumentsInParts and readDocumentsInParallelParts (QueryParts.h).
   void getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source source, size_t partSize,
                            PartCallback callback, Executor executor);
