@@ -755,6 +755,12 @@ ManageKeysSnapshot ManageKeysAdapter::makeSnapshot(bool animated) const {
 }
 
 void ManageKeysAdapter::applySnapshot(bool animated) {
+  if (!keysToRestoreSelections_.empty()) {
+    indexPathsToRestoreSelections.clear();
+    for (const auto& id : keysToRestoreSelections_)
+      if (const auto index = displayedIndex(id)) indexPathsToRestoreSelections.push_back(*index);
+    keysToRestoreSelections_.clear();
+  }
   if (indexPathsToRestoreSelections.empty()) {
     if (const auto active = activeKeyId())
       if (const auto index = displayedIndex(*active)) {
@@ -958,10 +964,12 @@ void ManageKeysAdapter::didRequestToDeleteKey(const TranslationKeyViewModel& key
 
 void ManageKeysAdapter::selectUploadedKey(const KeyRef& key) {
   indexPathsToRestoreSelections.clear();
+  keysToRestoreSelections_.clear();
   if (const auto active = activeKeyId())
     if (const auto index = displayedIndex(*active)) didDeselectOneItemRelay.accept(*index);
   if (const auto index = displayedIndex(key->id)) {
     indexPathsToRestoreSelections.push_back(*index);
+    keysToRestoreSelections_.push_back(key->id);
     shouldScrollToItemAfterSelectionsRestored = true;
   }
   areSelectionsRestored = false;

@@ -215,6 +215,9 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
   std::string savedSearchQuery;
   bool isDirty = false;
   std::vector<int> indexPathsToRestoreSelections;
+  // The key each mark above was made for: a search or filter applied before the marks are
+  // used moves the rows, and a mark then stands for the row of its key, not its old position.
+  std::vector<std::string> keysToRestoreSelections_;
   bool areSelectionsRestored = false;
   bool shouldScrollToItemAfterSelectionsRestored = false;
 

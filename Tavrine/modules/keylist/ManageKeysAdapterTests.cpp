@@ -446,6 +446,23 @@ TEST_F(Fixture, NewKeyShowsAllKeysReplacesADuplicateAndOpensOnceStored) {
   EXPECT_EQ(opened.size(), 1u);
 }
 
+// The stored key's row is marked where it stood; a search applied before that mark is used
+// must not choose whichever key now stands there.
+TEST_F(Fixture, ANewKeysMarkFollowsTheKeyThroughASearch) {
+  start({makeKey("tape_rewound", "The tape is rewound")});
+  auto fresh = makeKey("tape_loaded", "The tape is loaded", 1);
+  EntityPayload announce;
+  announce.data = {fresh};
+  adapter->showCallToActionViewIfNecessaryRelay.onNext(announce);
+  adapter->save(fresh, NavigationIntent::notApplicable);
+  ASSERT_EQ(shownIds(), (std::vector<std::string>{"tape_loaded", "tape_rewound"}));
+  adapter->apply("rewound");
+  ASSERT_EQ(shownIds(), (std::vector<std::string>{"tape_rewound"}));
+  EXPECT_TRUE(snapshots.back().rowsToSelect.empty());
+  adapter->apply("");
+  EXPECT_EQ(snapshots.back().rowsToSelect, (std::vector<int>{0}));  // the open key, where it now stands
+}
+
 // The project's key count follows the keys made and deleted in the list, not only its loads.
 TEST_F(Fixture, TheProjectsKeysAreReportedAgainWhenAKeyIsAddedOrDeletedHere) {
   std::vector<std::size_t> reported;
