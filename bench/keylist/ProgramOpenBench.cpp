@@ -52,6 +52,7 @@
 #include "Tavrine/ui_kit/Spinners.h"
 #include "bench/ProgramFactory.h"
 #include "bench/ResidentMemory.h"
+#include "bench/ProcessStats.h"
 #include "platform/cloud/RemoteConfigSource.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
@@ -76,21 +77,8 @@ namespace {
 
 constexpr int kLanguages = 27;
 
-double cpuMs(clockid_t clock) {
-  timespec t{};
-  clock_gettime(clock, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-// The bytes the process has handed to write calls so far.
-double writtenBytes() {
-  std::ifstream io("/proc/self/io");
-  std::string name;
-  double value = 0;
-  while (io >> name >> value)
-    if (name == "wchar:") return value;
-  return 0;
-}
+using bench::cpuMs;
+using bench::writtenBytes;
 
 // Waits until the process spends under 5% of a core and writes under 64 KB
 // over 300 ms (60 s at most), and returns how long that took. A compaction

@@ -69,6 +69,7 @@
 #include "platform/rx/Disposable.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "platform/ui/CollectionView.h"
+#include "bench/ProcessStats.h"
 
 namespace {
 
@@ -83,21 +84,8 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double cpuMs(clockid_t clock) {
-  timespec t{};
-  clock_gettime(clock, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-// The bytes the process has handed to write calls so far.
-double writtenBytes() {
-  std::ifstream io("/proc/self/io");
-  std::string name;
-  double value = 0;
-  while (io >> name >> value)
-    if (name == "wchar:") return value;
-  return 0;
-}
+using bench::cpuMs;
+using bench::writtenBytes;
 
 // Until the process spends under 5% of a core and writes under 64 KB over
 // 300 ms (120 s at most): the stores' merges of the seed's writes, which wait
