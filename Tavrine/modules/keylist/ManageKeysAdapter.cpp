@@ -758,7 +758,8 @@ void ManageKeysAdapter::applySnapshot(bool animated) {
   if (!keysToRestoreSelections_.empty()) {
     indexPathsToRestoreSelections.clear();
     for (const auto& id : keysToRestoreSelections_)
-      if (const auto index = displayedIndex(id)) indexPathsToRestoreSelections.push_back(*index);
+      if (activeItemIds->contains(id))
+        if (const auto index = displayedIndex(id)) indexPathsToRestoreSelections.push_back(*index);
     keysToRestoreSelections_.clear();
   }
   if (indexPathsToRestoreSelections.empty()) {
@@ -974,6 +975,16 @@ void ManageKeysAdapter::selectUploadedKey(const KeyRef& key) {
   }
   areSelectionsRestored = false;
   activeItemIds->add(key->id);
+  // Shown chosen now: no snapshot may follow before the next change of the list, and the
+  // row chosen before would stay chosen on screen until then.
+  if (const auto index = displayedIndex(key->id)) {
+    CellSelection selection;
+    selection.indexPath = platform::ui::IndexPath{0, *index};
+    selection.selected = true;
+    selection.selectionStyle = SelectionStyle::programmatic;
+    selection.shouldScrollToSelection = true;
+    selectionSubject.accept(selection);
+  }
 }
 
 // --- mentions and task jobs -------------------------------------------------

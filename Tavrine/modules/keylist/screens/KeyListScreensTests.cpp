@@ -534,5 +534,35 @@ TEST_F(ScreenFixture, TheFirstRowsShowUnderABusyBarUntilTheWholeListIsIn) {
   }
   test::saveScreenshot(*screen, "key-list-first-rows-replaced.png");
 }
+// Two keys made one after the other, then a search that leaves the open one out:
+// no other row shows as chosen.
+TEST_F(ScreenFixture, AfterTwoNewKeysASearchShowsNoOtherRowChosen) {
+  records->permissions.onNext(ownerKeyRights());
+  records->keys.onNext(manyKeys(3));
+  ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(0) == 3; }));
+  auto make = [&](const std::string& id) {
+    auto fresh = makeKey(id, "The tape", 1);
+    EntityPayload announce;
+    announce.data = {fresh};
+    adapter->showCallToActionViewIfNecessaryRelay.onNext(announce);
+    adapter->save(fresh, NavigationIntent::notApplicable);
+    ASSERT_TRUE(test::waitUntil([&] { return adapter->activeItemIds->contains(id); }));
+    QTest::qWait(100);
+  };
+  make("tape_rewound");
+  make("tape_loaded");
+  auto selected = [&] {
+    std::vector<std::string> ids;
+    for (const auto& path : screen->mainView->indexPathsForSelectedItems())
+      if (path.section == 0) ids.push_back(screen->currentSnapshot().keys.at(static_cast<std::size_t>(path.item))->id);
+    return ids;
+  };
+  EXPECT_EQ(selected(), (std::vector<std::string>{"tape_loaded"}));
+  QTest::keyClicks(screen->searchBar->field(), "rewound");
+  ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(0) == 1; }));
+  QTest::qWait(400);
+  EXPECT_TRUE(selected().empty());
+}
+
 }  // namespace
 }  // namespace tavrine
