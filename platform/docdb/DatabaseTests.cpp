@@ -319,8 +319,12 @@ TEST_F(DatabaseTest, ListenerCallbacksRunOnTheGivenExecutor) {
   Recorder<DocumentSnapshot> rec;
   auto reg = db->document("users/u1").addSnapshotListener(rec.callback(), counting);
   rec.waitUntil([](auto&) { return true; });
-  std::lock_guard l(mu);
-  EXPECT_GE(ran, 1);
+  {
+    std::lock_guard l(mu);
+    EXPECT_GE(ran, 1);
+  }
+  // Not under `mu`, which a later snapshot's delivery takes in the executor: the two
+  // could wait for each other (hung one run in a hundred under load).
   reg.remove();
 }
 

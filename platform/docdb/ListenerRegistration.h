@@ -1,6 +1,8 @@
 #pragma once
 // The handle of a snapshot listener. remove() stops delivery: no callback
-// starts after it returns. Copies share the listener; safe from any thread.
+// starts after it returns. Copies share the listener; safe from any thread,
+// but not under a lock that the listener's executor takes: the removal and a
+// delivery under way can then wait for each other.
 
 #include <cstdint>
 #include <memory>

@@ -261,7 +261,7 @@ class Client : public std::enable_shared_from_this<Client> {
   Client(const std::filesystem::path& cacheFolder, std::shared_ptr<EmbeddedBackend> backend,
          std::shared_ptr<RemoteBackend> remote);
   void start();
-  void flush(Outbox& out);
+  void flush(Outbox& out) LOCKS_EXCLUDED(mu_);
   Executor resolve(Executor e);
 
   // Under mu_.
