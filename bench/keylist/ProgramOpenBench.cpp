@@ -608,12 +608,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::rx::bindMainSchedulerToQt();
   // The row's child: one open over a folder the row left, its time on standard output.
-  if (argc == 4 && std::strcmp(argv[1], "--first-open") == 0) {
+  // With a member's folder a --sync-open left, that member's next open.
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--first-open") == 0) {
     const int keys = std::atoi(argv[3]);
     OpenTimes times;
     double before = 0;
     {
-      Project project(keys, argv[2]);
+      Project project(keys, argv[2], argc == 5 ? argv[4] : "");
       // The project's screen, before the click, has looked up its languages.
       LanguageProviderImpl::shared().languageForStoredLocaleId("en");
       bench::resetPeakResident();

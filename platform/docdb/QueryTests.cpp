@@ -389,6 +389,55 @@ TEST(QueryPagesTest, AReadByPagesCachedBehindHandsOnEachPageThenSaysWhenTheCache
                DocdbError);
 }
 
+// The pages cached behind a read hold their documents' fields packed: every
+// read of the cache after it (the whole collection, a filter, one document,
+// the parallel parts of a key load, and the same from the tables after the
+// cache is opened again) finds each document as the backend holds it.
+TEST(QueryPagesTest, PagesCachedBehindAReadAreReadBackFromTheCacheAsTheyWereSent) {
+  Env env;
+  auto key = [](int i) {
+    Map values;
+    for (int l = 0; l < 27; ++l)
+      values["l" + std::to_string(l)] =
+          Map{{"phrase", "Translated text of key " + std::to_string(i)}, {"form", "other"}, {"base", l == 0}};
+    return Map{{"n", i}, {"values", values}};
+  };
+  {
+    auto other = env.client("other");
+    ASSERT_TRUE(waitFor([&](Completion c) {
+      auto b = other->batch();
+      for (int i = 0; i < 9; ++i) b.setData(other->collection("keys").document("k" + std::to_string(i)), key(i));
+      b.commit(c);
+    }).ok());
+  }
+  auto db = env.client();
+  std::promise<Status> cached;
+  readServerPagesCachedBehind(
+      db->collection("keys"), 2, 3, [](const QuerySnapshot&, bool, const Status&) {},
+      [&](const Status& status) { cached.set_value(status); });
+  ASSERT_TRUE(cached.get_future().get().ok());
+  auto expectSent = [&](const DocumentSnapshot& d) {
+    EXPECT_EQ(d.data(), key(int(d.data().at("n").integerValue()))) << d.documentID();
+  };
+  for (int opened = 0; opened < 2; ++opened) {
+    SCOPED_TRACE(opened ? "opened again" : "as synced");
+    auto keys = db->collection("keys");
+    const auto all = getDocs(keys);
+    ASSERT_EQ(all.count(), 9u);
+    for (const auto& d : all.documents.all()) expectSent(d);
+    const auto some = getDocs(keys.whereField("n", FilterOp::GreaterEqual, 6));
+    EXPECT_EQ(ids(some), (std::vector<std::string>{"k6", "k7", "k8"}));
+    for (const auto& d : some.documents.all()) expectSent(d);
+    expectSent(getDoc(db->document("keys/k4")));
+    const auto parts = readInParallelParts(keys, 2, 2);
+    ASSERT_TRUE(parts.status.ok());
+    ASSERT_EQ(parts.documents.size(), 9u);
+    for (const auto& d : parts.documents) expectSent(d);
+    db->close();
+    db = env.client();
+  }
+}
+
 // An unlimited server answer takes the cached documents it leaves out for
 // gone; after the first, the client finds them through its index of the
 // filtered field, which follows each answer's writes. A cache query of the

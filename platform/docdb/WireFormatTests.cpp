@@ -227,6 +227,74 @@ TEST(WireFormatTest, CachedRecordsCarryTheCheckOfTheirLayout) {
   EXPECT_FALSE(laidOut);
 }
 
+// A server page's documents are cached with their fields packed where that
+// saves bytes, and read back as they were sent; a short or incompressible
+// document stays plain, and a damaged packed record fails its read rather
+// than handing on fields it does not hold.
+TEST(WireFormatTest, PackedCachedRecordsReadBackAsTheirFields) {
+  Map many;
+  for (int i = 0; i < 27; ++i)
+    many["value" + std::to_string(i)] = Map{{"phrase", "Translated text " + std::to_string(i)}, {"form", "other"}};
+  std::string noise;
+  for (uint32_t x = 12345; noise.size() < 2000; x = x * 1103515245u + 12345u) noise += char(x >> 24);
+  wire::Path at;
+  at.add_segments("keys");
+  at.add_segments("k");
+  const std::string path = at.SerializeAsString();
+  struct Row {
+    const char* what;
+    std::string fields;
+    bool packed;
+  };
+  for (const auto& row : std::vector<Row>{{"a key of many languages", encodeFields(many), true},
+                                          {"a short document", encodeFields(Map{{"n", 1}}), false},
+                                          {"random bytes", encodeFields(Map{{"b", Value::bytes(noise)}}), false}}) {
+    std::string record, scratch;
+    encodePackedCachedDocument(path, Timestamp(1700000000, 5), 9, row.fields, record, true, scratch);
+    EXPECT_EQ(record.size() < row.fields.size(), row.packed) << row.what;
+    bool exists = false, laidOut = false;
+    std::string_view fields;
+    int64_t blob = -1, blobWrite = -1, version = 0;
+    std::string unpacked;
+    ASSERT_TRUE(readCachedFields(record, &exists, &fields, &blob, &blobWrite, &laidOut, &unpacked)) << row.what;
+    EXPECT_TRUE(exists);
+    EXPECT_TRUE(laidOut) << row.what;
+    EXPECT_EQ(blob, 0);
+    EXPECT_EQ(fields, row.fields) << row.what;
+    ASSERT_TRUE(readCachedVersion(record, &version));
+    EXPECT_EQ(version, 9);
+    // A reader of no fields needs no buffer.
+    ASSERT_TRUE(readCachedFields(record, &exists, &fields, &blob, &blobWrite));
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(fields.empty(), row.packed) << row.what;
+  }
+  std::string record, scratch;
+  encodePackedCachedDocument(path, Timestamp(1700000000, 5), 9, encodeFields(many), record, false, scratch);
+  wire::CachedDocument parsed;
+  ASSERT_TRUE(parsed.ParseFromString(record));
+  ASSERT_FALSE(parsed.packed_fields().empty());
+  auto unreadable = [](const wire::CachedDocument& doc) {
+    bool exists;
+    std::string_view fields;
+    int64_t blob, blobWrite;
+    std::string unpacked;
+    return !readCachedFields(doc.SerializeAsString(), &exists, &fields, &blob, &blobWrite, nullptr, &unpacked);
+  };
+  EXPECT_FALSE(unreadable(parsed));
+  auto cut = parsed;
+  cut.set_packed_fields(parsed.packed_fields().substr(0, parsed.packed_fields().size() / 2));
+  EXPECT_TRUE(unreadable(cut));
+  // A length far beyond anything stored, which a reader must not allocate.
+  size_t lengthEnds = 0;
+  while (uint8_t(parsed.packed_fields()[lengthEnds]) & 0x80) ++lengthEnds;
+  auto huge = parsed;
+  huge.set_packed_fields(std::string("\xff\xff\xff\xff\x0f", 5) + parsed.packed_fields().substr(lengthEnds + 1));
+  EXPECT_TRUE(unreadable(huge));
+  auto both = parsed;
+  both.set_fields(encodeFields(Map{{"n", 1}}));
+  EXPECT_TRUE(unreadable(both));
+}
+
 // The encoder says, as it appends a write, whether the reader's fast check
 // would pass its fields; what it says must be what the check finds.
 TEST(WireFormatTest, EncoderKnowsWhetherItsFieldsAreLaidOut) {

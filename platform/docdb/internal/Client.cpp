@@ -55,6 +55,14 @@ struct QueryAnswer {
   // as the encoder writes it.
   std::vector<char> laidOut;
   bool checked = false;
+  // A page handed on ahead of its caching keeps, until the cache takes it,
+  // only its documents' keys, versions and records ready for the cache (the
+  // fields packed): its own bytes go with the snapshot handed on.
+  struct Ready {
+    std::vector<std::string> keys, records;
+    std::vector<int64_t> versions;
+  };
+  std::unique_ptr<Ready> ready;
 };
 
 namespace {
@@ -270,8 +278,9 @@ constexpr size_t kServerAnswerPart = 8 << 20;
 constexpr size_t kArrivalsATask = 512;
 // The pages a read by pages that hands them on before caching them reads
 // ahead of its cache: the cache's writes may be slower than the backend's
-// reads (a slow disk), and each page waiting holds its answer (about 28 MB
-// for 4,000 keys of 27 languages).
+// reads (a slow disk). Each page waiting holds its records ready for the
+// cache, its fields packed (about 5 MB for 4,000 keys of 27 languages),
+// once it is handed on; its answer (about 28 MB) until then.
 constexpr size_t kPagesAhead = 8;
 
 // Reused buffers give back their memory once they held an unusually big batch.
@@ -777,9 +786,9 @@ std::shared_ptr<const Client::Kept> Client::keep(int64_t id, std::shared_ptr<con
 }
 
 bool Client::cachedFields(std::string_view entry, bool* exists, std::string_view* fields,
-                          std::shared_ptr<const Kept>* pin) {
+                          std::shared_ptr<const Kept>* pin, std::string* unpacked) {
   int64_t blob, blobWrite;
-  if (!readCachedFields(entry, exists, fields, &blob, &blobWrite)) return false;
+  if (!readCachedFields(entry, exists, fields, &blob, &blobWrite, nullptr, unpacked)) return false;
   return !*exists || blob == 0 || keptFields(blob, blobWrite, fields, pin);
 }
 
@@ -789,8 +798,10 @@ std::optional<Map> Client::cachedMap(const std::string& key) {
   bool exists;
   std::string_view fields;
   std::shared_ptr<const Kept> pin;
+  std::string unpacked;
   Map out;
-  if (!cachedFields(raw, &exists, &fields, &pin) || !exists || !decodeFields(fields, out)) return std::nullopt;
+  if (!cachedFields(raw, &exists, &fields, &pin, &unpacked) || !exists || !decodeFields(fields, out))
+    return std::nullopt;
   return out;
 }
 
@@ -1194,12 +1205,13 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
   const FilterTerm* indexed = CacheIndex::indexableFilter(plan);
   std::optional<CacheIndex::Builder> building;
   CacheIndex::Entry* filling = nullptr;  // the index entry of the document visited, to keep its fields
+  std::string unpacked;
   auto visit = [&](std::string_view key, std::string_view v) EXCLUSIVE_LOCKS_REQUIRED(mu_) {
     if (bad) return;
     bool exists;
     std::string_view fields;
     int64_t blob, blobWrite;
-    if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite)) {
+    if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite, nullptr, &unpacked)) {
       bad = true;
       return;
     }
@@ -1353,10 +1365,13 @@ std::optional<Client::LocalDoc> Client::localDocument(const ResourcePath& path, 
     bool exists;
     std::string_view fields;
     std::shared_ptr<const Kept> pin;
-    if (!cachedFields(raw, &exists, &fields, &pin))
+    std::string unpacked;
+    if (!cachedFields(raw, &exists, &fields, &pin, &unpacked))
       throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache");
     if (exists)
-      cached = pin ? DocumentData::fromShared(pin, fields, pin->laidOut) : DocumentData::fromEncoded(std::string(fields));
+      cached = pin ? DocumentData::fromShared(pin, fields, pin->laidOut)
+                   : DocumentData::fromEncoded(fields.data() == unpacked.data() ? std::move(unpacked)
+                                                                                 : std::string(fields));
   }
   *pending = false;
   std::optional<Map> cur;
@@ -2624,55 +2639,85 @@ void Client::onRemoteEvent(const void* raw) {
   flush(out);
 }
 
-// A page of a read by pages into the cache: each of its documents stands
-// alone (the page is limited, so nothing is taken for gone), and each was
-// checked before it was handed on.
-void Client::writeServerPage(const QueryPlan& plan, const QueryAnswer& resp, PageWrite* page) {
-  page->prefix = DocumentStore::collectionPrefix(plan.collection);
-  page->before = cache_->generation(page->prefix);
-  const size_t count = resp.documents.size();
-  std::vector<std::string> keys(count);
-  std::vector<char> replace(count, 0);
+// A page of a read by pages made ready for the cache, on several threads:
+// each document's key, version and record, its fields packed. The
+// answer's documents and bytes are let go.
+static void makeReady(QueryAnswer& answer) {
+  auto ready = std::make_unique<QueryAnswer::Ready>();
+  const size_t count = answer.documents.size();
+  ready->keys.resize(count);
+  ready->records.resize(count);
+  ready->versions.resize(count);
   const size_t tasks = std::clamp<size_t>(count / kArrivalsATask, 1, DocumentStore::scanThreads());
   std::vector<std::exception_ptr> failures(tasks);
-  const bool versionsKnown = versionsKnown_;
-  const int64_t maxCached = maxCachedVersion_;
-  auto prepare = [&](size_t t) {
+  auto make = [&](size_t t) {
     try {
+      std::string scratch;
       for (size_t i = count * t / tasks; i < count * (t + 1) / tasks; ++i) {
-        const RawDocument& d = resp.documents[i];
-        keys[i] = DocumentStore::documentKey(decodeRawPath(d.path));
-        replace[i] = replacesCached(keys[i], d.version, std::max(d.version, resp.readVersion), versionsKnown, maxCached);
+        const RawDocument& d = answer.documents[i];
+        ready->keys[i] = DocumentStore::documentKey(decodeRawPath(d.path));
+        ready->versions[i] = d.version;
+        encodePackedCachedDocument(d.path, decodeRawTimestamp(d.updateTime), d.version, d.fields, ready->records[i],
+                                   answer.checked && answer.laidOut[i] != 0, scratch);
       }
     } catch (...) {
       failures[t] = std::current_exception();
     }
   };
   if (tasks == 1)
-    prepare(0);
+    make(0);
   else
-    runInParallel(tasks, prepare);
+    runInParallel(tasks, make);
+  for (auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+  answer.ready = std::move(ready);
+  answer.documents = {};
+  answer.laidOut = {};
+  answer.owner.reset();
+}
+
+// A page of a read by pages into the cache: each of its documents stands
+// alone (the page is limited, so nothing is taken for gone), and each was
+// checked before it was handed on.
+void Client::writeServerPage(QueryAnswer& resp) {
+  if (!resp.ready) makeReady(resp);
+  const QueryAnswer::Ready& ready = *resp.ready;
+  const size_t count = ready.keys.size();
+  std::vector<char> replace(count, 0);
+  const size_t tasks = std::clamp<size_t>(count / kArrivalsATask, 1, DocumentStore::scanThreads());
+  std::vector<std::exception_ptr> failures(tasks);
+  const bool versionsKnown = versionsKnown_;
+  const int64_t maxCached = maxCachedVersion_;
+  auto check = [&](size_t t) {
+    try {
+      for (size_t i = count * t / tasks; i < count * (t + 1) / tasks; ++i) {
+        const int64_t version = ready.versions[i];
+        replace[i] = replacesCached(ready.keys[i], version, std::max(version, resp.readVersion), versionsKnown,
+                                    maxCached);
+      }
+    } catch (...) {
+      failures[t] = std::current_exception();
+    }
+  };
+  if (tasks == 1)
+    check(0);
+  else
+    runInParallel(tasks, check);
   for (auto& failure : failures)
     if (failure) std::rethrow_exception(failure);
   leveldb::WriteBatch b;
-  std::string record;
+  int64_t newest = resp.readVersion;
   for (size_t i = 0; i < count; ++i) {
-    const RawDocument& d = resp.documents[i];
-    noteCachedVersion(std::max(d.version, resp.readVersion));
+    newest = std::max(newest, ready.versions[i]);
     if (!replace[i]) continue;
-    encodeCachedDocument(d.path, decodeRawTimestamp(d.updateTime), d.version, &d.fields, record,
-                         resp.checked && resp.laidOut[i] != 0);
-    b.Put(keys[i], record);
-    if (keys[i].compare(0, page->prefix.size(), page->prefix) == 0 &&
-        keys[i].find('/', page->prefix.size()) == std::string::npos)
-      page->written.push_back({keys[i].substr(page->prefix.size()), d.fields});
+    b.Put(ready.keys[i], ready.records[i]);
     if (b.ApproximateSize() > kServerAnswerPart) {
       cache_->write(b);
       b.Clear();
     }
   }
   cache_->write(b);
-  page->after = cache_->generation(page->prefix);
+  noteCachedVersion(newest);
 }
 
 // Writes a server answer into the cache. For an unlimited query, cached
@@ -2819,6 +2864,7 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
         std::vector<InRecord> inRecords;
         std::string keys;
         std::optional<CacheIndex::Builder> index;
+        std::string unpacked;
       };
       const size_t threads = fromIndex ? 1 : DocumentStore::scanThreads();
       std::vector<Part> parts(threads);
@@ -2833,7 +2879,7 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
         std::string_view fields;
         int64_t blob, blobWrite, version = 0;
         if (part.index) {
-          if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite)) {
+          if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite, nullptr, &part.unpacked)) {
             unindexable = true;
             return;
           }
@@ -2844,7 +2890,7 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
           if (!test) return;
           // The version first: a document the answer is not newer than stays.
           if (!readCachedVersion(v, &version) || version >= resp.readVersion) return;
-          if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite) || !exists) return;
+          if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite, nullptr, &part.unpacked) || !exists) return;
         }
         if (!blob) {
           if (test) testGone(part.gone, key, fields, version);
@@ -3486,6 +3532,14 @@ void Client::handOnPage(const std::shared_ptr<PagedRead>& read, std::shared_ptr<
     read->deliver({}, true, status);
   } else if (handedOn) {
     read->deliver(std::move(snap), last, status);
+    // Until the cache takes it the page holds its records ready, packed,
+    // rather than the answer: several pages wait while the cache's writes
+    // are slower than the reads.
+    try {
+      makeReady(*answer);
+    } catch (const DocdbError&) {
+      // Made ready again by the cache's write, which says what failed.
+    }
   }
   auto self = shared_from_this();
   read->cacher->post([self, read, plan, shown, answer, status, last, handedOn] {
@@ -3519,10 +3573,9 @@ void Client::cachePage(const std::shared_ptr<PagedRead>& read, const QueryPlan& 
             // takes meanwhile; close() waits for it as for a commit's record.
             ++storing_;
             lock.unlock();
-            PageWrite page;
             try {
               MutexLock c(cacheMu_);
-              writeServerPage(plan, answer, &page);
+              writeServerPage(answer);
             } catch (...) {
               lock.lock();
               --storing_;
@@ -3532,7 +3585,9 @@ void Client::cachePage(const std::shared_ptr<PagedRead>& read, const QueryPlan& 
             lock.lock();
             --storing_;
             cv_.notifyAll();
-            index_.apply(page.prefix, page.before, page.after, page.written);
+            // An index of the collection stands for the count before the
+            // page (its fields were let go with the answer): the next query
+            // that needs one builds it again.
           } else {
             applyServerDocuments(&plan, nullptr, &answer, &docs, answer.owner);
           }
@@ -3609,6 +3664,8 @@ struct Client::ScanPart {
   bool escaped = false;
   std::optional<CopyArena> arena;
   DocumentStore::MappedKeeper mapped;
+  // Packed fields, unpacked for keep() to copy.
+  std::string unpacked;
   // The fields of a document stored whole, copied in one allocation
   // with their owner. A read that hands them on keeps them where a
   // mapped table file holds them, else copies them into the arena:
@@ -3626,7 +3683,8 @@ struct Client::ScanPart {
     bool exists, laidOut;
     std::string_view fields;
     int64_t blob, blobWrite;
-    if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite, &laidOut)) throw DocdbError(ErrorCode::DataLoss, "");
+    if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite, &laidOut, &unpacked))
+      throw DocdbError(ErrorCode::DataLoss, "");
     if (!exists) return false;
     std::string_view id = key.substr(prefix.size());
     escaped = escaped || id.find('%') != std::string_view::npos;
@@ -3636,7 +3694,10 @@ struct Client::ScanPart {
       e->blobWrite = blobWrite;
     } else {
       std::string_view kept;
-      auto owner = keep(store, fields, &kept);
+      const bool wasPacked = !fields.empty() && fields.data() == unpacked.data();
+      auto owner = !wasPacked ? keep(store, fields, &kept)
+                   : arena    ? arena->copy(fields, &kept)
+                              : CopyArena::copyAlone(fields, &kept);
       e->data = DocumentData::fromShared(std::move(owner), kept, laidOut);
     }
     return true;

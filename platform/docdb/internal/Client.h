@@ -160,14 +160,8 @@ class Client : public std::enable_shared_from_this<Client> {
                   bool last);
   void cachePage(const std::shared_ptr<PagedRead>& read, const QueryPlan& plan, const QueryPlan& shown,
                  QueryAnswer& answer, Status status, bool last, bool handedOn);
-  // What a page's write into the cache did, for the cache's indexes.
-  struct PageWrite {
-    std::string prefix;
-    uint64_t before = 0, after = 0;  // the collection's generations
-    std::vector<CacheIndex::Change> written;
-  };
-  void writeServerPage(const QueryPlan& plan, const QueryAnswer& resp, PageWrite* page)
-      EXCLUSIVE_LOCKS_REQUIRED(cacheMu_);
+  // A page of a read by pages into the cache, its records made ready first if they are not.
+  void writeServerPage(QueryAnswer& resp) EXCLUSIVE_LOCKS_REQUIRED(cacheMu_);
   struct Rpc;
   // What an acknowledgement reads of a batch's own record, read on the
   // acknowledgements' queue while the backend works on the send: the
@@ -342,7 +336,9 @@ class Client : public std::enable_shared_from_this<Client> {
   // (`pin` keeps that record, and is reused for the next entry).
   // A cached document's fields; none when it is not cached, deleted or unreadable.
   std::optional<Map> cachedMap(const std::string& key);
-  bool cachedFields(std::string_view entry, bool* exists, std::string_view* fields, std::shared_ptr<const Kept>* pin);
+  // `unpacked`: where packed fields are unpacked (see readCachedFields).
+  bool cachedFields(std::string_view entry, bool* exists, std::string_view* fields, std::shared_ptr<const Kept>* pin,
+                    std::string* unpacked);
   // The fields of write `blobWrite` of kept record `blob`, the same way.
   bool keptFields(int64_t blob, int64_t blobWrite, std::string_view* fields, std::shared_ptr<const Kept>* pin);
   std::shared_ptr<const Kept> keptRecord(int64_t id) { return keptRecord(*cache_, id, true); }

@@ -7,6 +7,7 @@
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/wire_format_lite.h>
+#include <snappy.h>
 
 namespace platform::docdb::internal {
 
@@ -454,6 +455,32 @@ void encodeCachedDocument(std::string_view path, const Timestamp& updateTime, in
   }
 }
 
+void encodePackedCachedDocument(std::string_view path, const Timestamp& updateTime, int64_t version,
+                                std::string_view fields, std::string& out, bool laidOut, std::string& scratch) {
+  // Below this the packing's own overhead and CPU outweigh what it saves.
+  constexpr size_t kPackFrom = 256;
+  if (fields.size() >= kPackFrom) {
+    snappy::Compress(fields.data(), fields.size(), &scratch);
+    if (scratch.size() <= fields.size() - fields.size() / 8) {
+      out.clear();
+      size_t head = headSize(path, &updateTime, version);
+      out.reserve(2 + 1 + varintSize(head) + head + 1 + varintSize(scratch.size()) + scratch.size() + 2);
+      out += char(1 << 3);
+      out += char(1);
+      putLength(out, 2, head);
+      putHead(out, path, &updateTime, version);
+      putLength(out, 7, scratch.size());
+      out += scratch;
+      if (laidOut) {
+        out += char(6 << 3);
+        out += char(1);
+      }
+      return;
+    }
+  }
+  encodeCachedDocument(path, updateTime, version, &fields, out, laidOut);
+}
+
 void encodeCachedReference(std::string_view path, const Timestamp& updateTime, int64_t version, int64_t blob,
                            int64_t blobWrite, std::string& out) {
   out.clear();
@@ -477,7 +504,8 @@ void encodeCachedDocument(const wire::Path& path, const Timestamp& updateTime, i
 }
 
 bool readCachedFields(std::string_view record, bool* exists, std::string_view* fields, int64_t* blob,
-                      int64_t* blobWrite, bool* laidOut) {
+                      int64_t* blobWrite, bool* laidOut, std::string* unpacked) {
+  std::string_view packed;
   google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(record.data()), int(record.size()));
   *exists = false;
   *fields = {};
@@ -501,12 +529,32 @@ bool readCachedFields(std::string_view record, bool* exists, std::string_view* f
       if (len > record.size() - size_t(at)) return false;
       *fields = record.substr(size_t(at), len);
       if (!in.Skip(int(len))) return false;
+    } else if (field == 7 && (tag & 7) == 2) {
+      uint32_t len;
+      if (!in.ReadVarint32(&len)) return false;
+      int at = in.CurrentPosition();
+      if (len > record.size() - size_t(at)) return false;
+      packed = record.substr(size_t(at), len);
+      if (!in.Skip(int(len))) return false;
     } else if (!google::protobuf::internal::WireFormatLite::SkipField(&in, tag)) {
       return false;
     }
   }
-  if (laidOut) *laidOut = checked && !fields->empty();
-  return in.ConsumedEntireMessage();
+  if (!in.ConsumedEntireMessage()) return false;
+  if (!packed.empty()) {
+    if (!fields->empty()) return false;
+    if (unpacked) {
+      // Bounded before the buffer is made: a damaged length would ask for anything.
+      constexpr size_t kMostUnpacked = size_t(1) << 30;
+      size_t size = 0;
+      if (!snappy::GetUncompressedLength(packed.data(), packed.size(), &size) || size > kMostUnpacked) return false;
+      unpacked->resize(size);
+      if (!snappy::RawUncompress(packed.data(), packed.size(), unpacked->data())) return false;
+      *fields = *unpacked;
+    }
+  }
+  if (laidOut) *laidOut = checked && (!fields->empty() || !packed.empty());
+  return true;
 }
 
 bool readCachedVersion(std::string_view record, int64_t* version) {

@@ -119,6 +119,12 @@ void encodeCachedDocument(const wire::Path& path, const Timestamp& updateTime, i
 // The same from a serialised wire::Path.
 void encodeCachedDocument(std::string_view path, const Timestamp& updateTime, int64_t version,
                           const std::string_view* fields, std::string& out, bool laidOut = false);
+// As encodeCachedDocument of a document's fields, packed (snappy) where that
+// makes them notably smaller: a member's first sync writes every document of
+// a project into the cache's log and again into its tables. `scratch` is
+// reused between calls.
+void encodePackedCachedDocument(std::string_view path, const Timestamp& updateTime, int64_t version,
+                                std::string_view fields, std::string& out, bool laidOut, std::string& scratch);
 // A known document whose fields are those of write `blobWrite` of the batch
 // record `blob`.
 void encodeCachedReference(std::string_view path, const Timestamp& updateTime, int64_t version, int64_t blob,
@@ -138,9 +144,11 @@ bool parseCommitAnswer(std::string_view answer, Timestamp* commitTime, int64_t* 
 // points into `record`. False when unreadable.
 // `blob` is set (and `fields` empty) when the fields are those of write
 // `blobWrite` of a kept batch record. `laidOut`, when given: the record
-// says its fields were checked laid out when it was written.
+// says its fields were checked laid out when it was written. Packed fields
+// are unpacked into `unpacked` (`fields` then points into it); a caller that
+// reads no fields may pass none, and gets them empty.
 bool readCachedFields(std::string_view record, bool* exists, std::string_view* fields, int64_t* blob,
-                      int64_t* blobWrite, bool* laidOut = nullptr);
+                      int64_t* blobWrite, bool* laidOut = nullptr, std::string* unpacked = nullptr);
 // The version in a serialised wire::CachedDocument's head; false when unreadable.
 bool readCachedVersion(std::string_view record, int64_t* version);
 
