@@ -709,6 +709,41 @@ TEST(StoreFaultTest, SyncedWritesSurviveAPowerCutAcrossAChangeOfLog) {
     }
 }
 
+// A store's memory written out in the middle of a run of writes, as a
+// member's first sync has it done, puts those writes in a table file and
+// the next ones in a new log: a power cut after it loses none that was
+// synced, on either side of it.
+TEST(StoreFaultTest, SyncedWritesSurviveAPowerCutAfterTheMemoryWasWrittenOut) {
+  StoresOnPowerCut stores;
+  auto root = tavrine::test::makeTempDir("power-cut-written-out");
+  const std::string value(64 << 10, 'v');
+  auto tables = [&] {
+    size_t n = 0;
+    for (auto& e : std::filesystem::directory_iterator(root / "store")) n += e.path().extension() == ".ldb";
+    return n;
+  };
+  {
+    auto store = internal::DocumentStore::open(root / "store", "cache");
+    for (int i = 0; i < 6; ++i) {
+      leveldb::WriteBatch b;
+      b.Put("d" + std::to_string(i), value + std::to_string(i));
+      store->write(b, true);
+      if (i == 2) {
+        ASSERT_EQ(tables(), 0u);
+        store->writeOutMemory();
+        ASSERT_EQ(tables(), 1u);
+      }
+    }
+  }
+  stores.env.powerCut();
+  auto store = internal::DocumentStore::open(root / "store", "cache");
+  for (int i = 0; i < 6; ++i) {
+    std::string got;
+    ASSERT_TRUE(store->get("d" + std::to_string(i), &got)) << i;
+    EXPECT_EQ(got, value + std::to_string(i));
+  }
+}
+
 // Many batches on their way at once (committed faster than the backend
 // acknowledges them, several to a send), then a power cut in the middle:
 // every batch acknowledged before it is on the disk, whole, and what is

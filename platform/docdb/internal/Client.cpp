@@ -282,6 +282,11 @@ constexpr size_t kArrivalsATask = 512;
 // cache, its fields packed (about 5 MB for 4,000 keys of 27 languages),
 // once it is handed on; its answer (about 28 MB) until then.
 constexpr size_t kPagesAhead = 8;
+// A read by pages cached behind has the cache write its memory table out
+// each time it wrote this much into it: a member's first sync of 250,000
+// keys held two memory tables of 128 MB at its end (the size kept for
+// imports), and a long run of writes gains nothing from more.
+constexpr size_t kPagesInMemory = 32 << 20;
 
 // Reused buffers give back their memory once they held an unusually big batch.
 void trim(leveldb::WriteBatch& batch, std::string& buffer) {
@@ -2679,7 +2684,7 @@ static void makeReady(QueryAnswer& answer) {
 // A page of a read by pages into the cache: each of its documents stands
 // alone (the page is limited, so nothing is taken for gone), and each was
 // checked before it was handed on.
-void Client::writeServerPage(QueryAnswer& resp) {
+size_t Client::writeServerPage(QueryAnswer& resp) {
   if (!resp.ready) makeReady(resp);
   const QueryAnswer::Ready& ready = *resp.ready;
   const size_t count = ready.keys.size();
@@ -2707,17 +2712,21 @@ void Client::writeServerPage(QueryAnswer& resp) {
     if (failure) std::rethrow_exception(failure);
   leveldb::WriteBatch b;
   int64_t newest = resp.readVersion;
+  size_t bytes = 0;
   for (size_t i = 0; i < count; ++i) {
     newest = std::max(newest, ready.versions[i]);
     if (!replace[i]) continue;
     b.Put(ready.keys[i], ready.records[i]);
     if (b.ApproximateSize() > kServerAnswerPart) {
+      bytes += b.ApproximateSize();
       cache_->write(b);
       b.Clear();
     }
   }
+  bytes += b.ApproximateSize();
   cache_->write(b);
   noteCachedVersion(newest);
+  return bytes;
 }
 
 // Writes a server answer into the cache. For an unlimited query, cached
@@ -3302,6 +3311,9 @@ struct Client::PagedRead {
   Status handFailure;      // on the hander's queue: the page that ended the read
   Status cacheFailure;     // on the cacher's queue: the first write the cache refused
   bool cachedSent = false; // on the cacher's queue
+  size_t inMemory = 0;      // on the cacher's queue: bytes cached since the cache last wrote its memory out
+  std::unique_ptr<SerialQueue> writerOut;  // writes it out, made on the cacher's queue
+  std::atomic<bool> writingOut{false};
 
   // Hands a page over once: none after the last.
   void deliver(QuerySnapshot snap, bool last, Status status) {
@@ -3573,9 +3585,10 @@ void Client::cachePage(const std::shared_ptr<PagedRead>& read, const QueryPlan& 
             // takes meanwhile; close() waits for it as for a commit's record.
             ++storing_;
             lock.unlock();
+            size_t bytes;
             try {
               MutexLock c(cacheMu_);
-              writeServerPage(answer);
+              bytes = writeServerPage(answer);
             } catch (...) {
               lock.lock();
               --storing_;
@@ -3585,6 +3598,23 @@ void Client::cachePage(const std::shared_ptr<PagedRead>& read, const QueryPlan& 
             lock.lock();
             --storing_;
             cv_.notifyAll();
+            // Written out behind the pages, on a thread of its own (the
+            // cache's writes go on meanwhile); close() waits for it.
+            read->inMemory += bytes;
+            if (read->inMemory >= kPagesInMemory && !read->writingOut.exchange(true)) {
+              read->inMemory = 0;
+              if (!read->writerOut) read->writerOut = std::make_unique<SerialQueue>("docdb.writeout");
+              ++storing_;
+              auto self = shared_from_this();
+              if (!read->writerOut->post([self, read, cache = cache_] {
+                    cache->writeOutMemory();
+                    read->writingOut = false;
+                    MutexLock done(self->mu_);
+                    --self->storing_;
+                    self->cv_.notifyAll();
+                  }))
+                --storing_;
+            }
             // An index of the collection stands for the count before the
             // page (its fields were let go with the answer): the next query
             // that needs one builds it again.

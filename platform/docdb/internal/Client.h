@@ -160,8 +160,9 @@ class Client : public std::enable_shared_from_this<Client> {
                   bool last);
   void cachePage(const std::shared_ptr<PagedRead>& read, const QueryPlan& plan, const QueryPlan& shown,
                  QueryAnswer& answer, Status status, bool last, bool handedOn);
-  // A page of a read by pages into the cache, its records made ready first if they are not.
-  void writeServerPage(QueryAnswer& resp) EXCLUSIVE_LOCKS_REQUIRED(cacheMu_);
+  // A page of a read by pages into the cache, its records made ready first
+  // if they are not; returns the bytes written.
+  size_t writeServerPage(QueryAnswer& resp) EXCLUSIVE_LOCKS_REQUIRED(cacheMu_);
   struct Rpc;
   // What an acknowledgement reads of a batch's own record, read on the
   // acknowledgements' queue while the backend works on the send: the

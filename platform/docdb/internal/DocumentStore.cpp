@@ -1561,6 +1561,15 @@ void DocumentStore::failWith(Status failure) {
 
 void DocumentStore::sync() { syncThrough(written_.load(std::memory_order_acquire)); }
 
+void DocumentStore::writeOutMemory() {
+  if (failed_) return;
+  // A range past every key: leveldb writes out its memory table, then
+  // compacts the tables the range overlaps, which are none.
+  static const std::string beyond(8, '\xff');
+  const leveldb::Slice at(beyond);
+  db_->CompactRange(&at, &at);
+}
+
 Status DocumentStore::writeFailure() const {
   platform::MutexLock lock(failureMu_);
   return failure_;

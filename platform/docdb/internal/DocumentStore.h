@@ -211,6 +211,11 @@ class DocumentStore {
   void syncThrough(uint64_t mark);
   // Returns once every write before it is on the disk; throws as write() does.
   void sync();
+  // Has leveldb write what it holds in memory out as a table file, and
+  // returns once it has: for a long run of writes no read wants back soon
+  // (a member's first sync), which would otherwise fill two memory tables
+  // of the size kept for imports. A failure shows at the next write.
+  void writeOutMemory();
   // Counts the writes to the collection whose document keys start with
   // `prefix` (collectionPrefix): it moves before and after each one, so a
   // reader that sees one count before and after its work saw no write there.
