@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/rx/DispatchQueue.h"
 #include "testsupport/RunSummary.h"
 #include "testsupport/TestSupport.h"
 
@@ -14,5 +15,9 @@ int main(int argc, char** argv) {
   testing::InitGoogleMock(&argc, argv);
   const int result = RUN_ALL_TESTS();
   tavrine::test::reportWhollySkippedRun();
+  // As the program does at its exit: work a test left on the queues (a
+  // sign-out's revocation on the global queue, say) ends before the statics
+  // it uses, such as the crypto library's, are torn down.
+  platform::rx::DispatchQueue::endAll();
   return result;
 }

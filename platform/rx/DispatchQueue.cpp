@@ -208,6 +208,19 @@ void DispatchQueue::endAll() {
             t.join();
         }
     }
+    // A queue whose last owner let go inside its own block detached its
+    // thread, which may still be destroying that block's captures (a client
+    // and the service it held, say): it is waited for too, or it would run
+    // on while the statics go. The caller's own queues are not.
+    for (auto& q : live) {
+        if (runningOn(q.get())) {
+            continue;
+        }
+        MutexLock qlk(q->m);
+        while (q->alive != 0) {
+            q->cv.wait(q->m);
+        }
+    }
 }
 
 DispatchQueue::~DispatchQueue() {

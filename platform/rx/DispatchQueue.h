@@ -36,7 +36,8 @@ public:
     // At the process's exit, before what blocks call is destroyed: every
     // queue, now and later, takes no more blocks; those already due run to
     // their end, delayed ones are dropped, and the queues' threads are joined
-    // (the calling thread's own excepted). sync() on an ended serial queue
+    // or, when detached by their queue's end, waited for (the calling
+    // thread's own excepted). sync() on an ended serial queue
     // then runs its block on the caller, once the queue's last block ended.
     static void endAll();
 

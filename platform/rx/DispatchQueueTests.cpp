@@ -227,3 +227,56 @@ TEST(DispatchQueueEndTests, EndAllFinishesDueWorkRefusesMoreAndLeavesNoThreadRun
         },
         ::testing::ExitedWithCode(0), "at the end 51, afterwards 251");
 }
+
+// A queue dropped by its own block detached its thread; the end still waits
+// for what that block's captures do on their way out.
+TEST(DispatchQueueEndTests, EndAllWaitsForAQueueLetGoInsideItsOwnBlock) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<int> ran{0};
+            std::promise<void> detached;
+            std::promise<void> release;
+            auto released = release.get_future().share();
+            struct LastOwner {
+                std::shared_ptr<DispatchQueue> queue;
+                std::promise<void>* detached = nullptr;
+                std::shared_future<void> released;
+                std::atomic<int>* ran = nullptr;
+                ~LastOwner() {
+                    queue.reset();
+                    detached->set_value();
+                    released.wait();
+                    *ran += 1;
+                }
+            };
+            auto queue = DispatchQueue::serial("io.tavrine.test.end.self");
+            auto owner = std::make_shared<LastOwner>();
+            owner->queue = queue;
+            owner->detached = &detached;
+            owner->released = released;
+            owner->ran = &ran;
+            std::promise<void> dropped;
+            queue->async([owner, dropped = dropped.get_future().share()] { dropped.wait(); });
+            owner.reset();
+            queue.reset();
+            dropped.set_value();
+            detached.get_future().wait();
+            std::thread releaser([&] {
+                for (;;) {
+                    bool probed = false;
+                    DispatchQueue::serial("io.tavrine.test.end.self.probe")->async([&] { probed = true; });
+                    if (!probed) {
+                        break;
+                    }
+                }
+                release.set_value();
+            });
+            DispatchQueue::endAll();
+            const int atTheEnd = ran.load();
+            releaser.join();
+            std::fprintf(stderr, "at the end %d\n", atTheEnd);
+            std::_Exit(atTheEnd == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "at the end 1");
+}
