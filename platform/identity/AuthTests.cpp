@@ -56,6 +56,11 @@ std::string token(User& user, bool force = false) {
 
 class AuthTest : public ::testing::Test {
  protected:
+  // The client's start reads the keychain its test's other clients share: it
+  // is over before a test begins, or it could sign in (and so replace the
+  // refresh token of) the account another client had just stored there.
+  AuthTest() { auth->waitUntilIdle(); }
+
   test::ServiceFixture f;
   std::shared_ptr<prefs::InMemoryKeychain> keychain = std::make_shared<prefs::InMemoryKeychain>();
   std::shared_ptr<Auth> auth = test::makeClient(f, keychain);
