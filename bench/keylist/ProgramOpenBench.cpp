@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -219,8 +220,9 @@ struct Project {
   }
 
   // The card's click: the screen made as the card makes it, shown in its window, until
-  // the list holds every key and its first rows are painted.
-  OpenTimes open(int keys) {
+  // the list holds every key and its first rows are painted. `whileOpen`, when given,
+  // runs then, with the list still open, before the peak and what stays are measured.
+  OpenTimes open(int keys, const std::function<void()>& whileOpen = {}) {
     const double threadStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     const double processStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const auto start = std::chrono::steady_clock::now();
@@ -249,6 +251,7 @@ struct Project {
     list->mainView->viewport()->repaint();
     times.wallMs = sinceStart();
     if (times.firstRowsMs == 0) times.firstRowsMs = times.wallMs;
+    if (whileOpen) whileOpen();
     times.peakMB = bench::peakResidentMegabytes();
     times.threadCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - threadStart;
     times.processCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart;
@@ -696,19 +699,19 @@ int main(int argc, char** argv) {
       before = bench::residentMegabytes();
       bench::resetPeakResident();
       const auto click = std::chrono::steady_clock::now();
-      times = project.open(keys);
-      // The cache takes the pages behind the list: what stays is measured
-      // once it holds them all and the sync's date is stored.
+      // The cache takes the pages behind the list: the peak and what stays
+      // are measured once it holds them all and the sync's date is stored,
+      // the list still open (as the user has it).
       const auto& remoteSync = project.factory->remoteSync;
-      while (!remoteSync->lastTranslationKeysSyncDate("P")) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      cachedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - click).count();
-      project.drainQueues();
-      peak = bench::peakResidentMegabytes();
-      ::malloc_trim(0);
-      after = bench::residentMegabytes();
+      times = project.open(keys, [&] {
+        while (!remoteSync->lastTranslationKeysSyncDate("P")) {
+          QApplication::processEvents();
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        cachedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - click).count();
+      });
+      peak = times.peakMB;
+      after = times.afterMB;
     }
     std::printf("sync_open_ms=%.3f\nsync_all_keys_ms=%.3f\nbefore_sync_MB=%.1f\nsync_peak_MB=%.1f\nafter_sync_MB=%.1f\n"
                 "sync_cached_ms=%.3f\n",
