@@ -527,6 +527,40 @@ TEST(RobustnessTest, PagesHandedOnBeforeAFullDiskRefusesThemAllComeAndTheCacheSa
   EXPECT_EQ(read.size(), 9u);
 }
 
+// The cache's memory written out (as a member's first sync has it done)
+// when the disk is full: the call returns, the next write says the disk is
+// full, and the store opens again afterwards with every write synced before.
+TEST(RobustnessTest, MemoryWrittenOutOnAFullDiskLeavesTheStoreAsItWas) {
+  FullDiskEnv env;
+  auto root = tavrine::test::makeTempDir("full-write-out");
+  {
+    StoresOn on(&env);
+    auto store = internal::DocumentStore::open(root / "store", "cache");
+    for (int i = 0; i < 3; ++i) {
+      leveldb::WriteBatch b;
+      b.Put("d" + std::to_string(i), std::string(32 << 10, char('a' + i)));
+      store->write(b, true);
+    }
+    env.full = true;
+    store->writeOutMemory();
+    leveldb::WriteBatch b;
+    b.Put("d9", "x");
+    try {
+      store->write(b, true);
+      ADD_FAILURE() << "written on a full disk";
+    } catch (const DocdbError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::ResourceExhausted) << e.what();
+    }
+    env.full = false;
+  }
+  auto store = internal::DocumentStore::open(root / "store", "cache");
+  for (int i = 0; i < 3; ++i) {
+    std::string got;
+    ASSERT_TRUE(store->get("d" + std::to_string(i), &got)) << i;
+    EXPECT_EQ(got, std::string(32 << 10, char('a' + i)));
+  }
+}
+
 // A full disk when the stores open is said as a full disk: not as damage,
 // and nothing is offered to mend; once there is space they open as they were.
 TEST(RobustnessTest, AFullDiskAtOpenIsReportedAsAFullDisk) {
