@@ -428,6 +428,10 @@ TEST(QueryPagesTest, PagesCachedBehindAReadAreReadBackFromTheCacheAsTheyWereSent
     const auto some = getDocs(keys.whereField("n", FilterOp::GreaterEqual, 6));
     EXPECT_EQ(ids(some), (std::vector<std::string>{"k6", "k7", "k8"}));
     for (const auto& d : some.documents.all()) expectSent(d);
+    // The filter's index, built by the query before, names the documents read next.
+    const auto few = getDocs(keys.whereField("n", FilterOp::Less, 2));
+    EXPECT_EQ(ids(few), (std::vector<std::string>{"k0", "k1"}));
+    for (const auto& d : few.documents.all()) expectSent(d);
     expectSent(getDoc(db->document("keys/k4")));
     const auto parts = readInParallelParts(keys, 2, 2);
     ASSERT_TRUE(parts.status.ok());
