@@ -14,10 +14,12 @@ if(TAVRINE_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
 
-# lld links much faster than bfd.
+# lld links much faster than bfd. On one thread: the build runs its links
+# beside compiles on every core anyway, and lld's threads cost a test
+# program's link about a third more CPU (0.9 s against 1.2 s) for the same wall time.
 find_program(TAVRINE_LLD ld.lld)
 if(TAVRINE_LLD)
-  add_link_options(-fuse-ld=lld)
+  add_link_options(-fuse-ld=lld LINKER:--threads=1)
 endif()
 
 add_compile_options(-Wall -Wextra)
@@ -53,10 +55,11 @@ endfunction()
 
 # tavrine_screen_code(target): screens, their adapters and forms, the factory's
 # builders and the modules behind them (sign-in, users, members, organisations,
-# orders, discussions, Git, payment, the start and project shells) run once per
-# screen or user action, not once per key or record, so they compile at -Og: a
-# unit of theirs compiles about 15% faster than at -O1 and 35% faster than at
-# -O2, and they are the largest share of the build. The start and the key
+# orders, discussions, Git, payment, the start and project shells, the screens'
+# base kit, settings, telemetry, stored files, the machine translation's
+# requests) run once per screen or user action, not once per key or record, so
+# they compile at -Og: a unit of theirs compiles about 15% faster than at -O1
+# and 35% faster than at -O2, and they are the largest share of the build. The start and the key
 # list opened as the program does (bench/startup, bench/keylist's program
 # bench) take the same time as with these at -O1. The code that runs per key
 # or record (docdb, keys, key list, importers, exporters, strings, filters,
