@@ -717,9 +717,8 @@ Outcome DocumentStorage::query(const Caller& caller, const wire::StructuredQuery
     }
     auto c = pool_->acquire();
     response->set_read_version(c->exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0));
-    std::optional<std::string> pageFrom;
-    bool pageInclusive = true;
-    if (plan.pagesById(&pageFrom, &pageInclusive)) return queryPage(caller, plan, sql, params, pageFrom, pageInclusive, *c, response);
+    IdPage page;
+    if (plan.pagesById(&page)) return queryPage(caller, plan, sql, params, page, *c, response);
     PgResult r = c->exec(sql, params);
     std::vector<Document> candidates;
     std::map<ResourcePath, std::string_view> bodies;
@@ -745,13 +744,15 @@ Outcome DocumentStorage::query(const Caller& caller, const wire::StructuredQuery
 }
 
 // A page by document id, read from the collection's index by id in runs of
-// the page's size from its first id on, rather than the whole collection.
-// The page is the whole answer's: documents the caller may not read are
-// left out of it before its limit counts, so a page short of its limit is
-// the collection's last.
+// the page's size from its first id on, up to its last, rather than the
+// whole collection. The page is the whole answer's: documents the caller may
+// not read are left out of it before its limit counts, so a page short of
+// its limit is the last of its ids.
 Outcome DocumentStorage::queryPage(const Caller& caller, const QueryPlan& plan, const std::string& sql,
-                                   std::vector<PgParam> params, std::optional<std::string> from, bool inclusive,
-                                   PgConnection& c, wire::QueryResponse* response) {
+                                   std::vector<PgParam> params, const IdPage& page, PgConnection& c,
+                                   wire::QueryResponse* response) {
+  std::optional<std::string> from = page.from;
+  bool inclusive = page.fromInclusive;
   QueryPlan whole = plan;
   whole.limit = 0;
   const auto limit = static_cast<size_t>(plan.limit);
@@ -766,6 +767,10 @@ Outcome DocumentStorage::queryPage(const Caller& caller, const QueryPlan& plan, 
     if (from) {
       params.push_back(PgParam::bytes(*from));
       run += std::string(" AND d.doc_id ") + (inclusive ? ">= $" : "> $") + std::to_string(params.size());
+    }
+    if (page.to) {
+      params.push_back(PgParam::bytes(*page.to));
+      run += std::string(" AND d.doc_id ") + (page.toInclusive ? "<= $" : "< $") + std::to_string(params.size());
     }
     params.push_back(PgParam::integer(int64_t(limit)));
     run += " ORDER BY d.doc_id LIMIT $" + std::to_string(params.size());

@@ -40,6 +40,7 @@ class QueryResponse;
 }  // namespace platform::docdb::wire
 namespace platform::docdb::internal {
 struct QueryPlan;
+struct IdPage;
 }
 
 namespace tavrine::server {
@@ -90,7 +91,7 @@ class DocumentStorage {
  private:
   Outcome commitOnce(const Caller& caller, std::string_view record);
   Outcome queryPage(const Caller& caller, const platform::docdb::internal::QueryPlan& plan, const std::string& sql,
-                    std::vector<PgParam> params, std::optional<std::string> from, bool inclusive, PgConnection& c,
+                    std::vector<PgParam> params, const platform::docdb::internal::IdPage& page, PgConnection& c,
                     platform::docdb::wire::QueryResponse* response);
 
   std::shared_ptr<PgPool> pool_;

@@ -124,9 +124,12 @@ struct Project {
   // with `client` too, a member's own cache and settings in that folder over
   // the backend of `existing`.
   // With `languages`, the project has the languages its keys are written in, as a real one
-  // has; the filter's criteria on translations look at those only.
+  // has; the filter's criteria on translations look at those only. Keys have ids as the
+  // program makes them (20 letters and digits at random), or with `namedIds` "key.N",
+  // which a search can name.
   explicit Project(int keys, const std::filesystem::path& existing = {}, const std::filesystem::path& client = {},
-                   bool languages = false) {
+                   bool languages = false, bool namedIds = false)
+      : namedIds(namedIds) {
     dir = !existing.empty() ? existing
                             : std::filesystem::temp_directory_path() /
                                   ("keylist_program_bench_" + std::to_string(::getpid()) + "_" + std::to_string(keys));
@@ -157,6 +160,7 @@ struct Project {
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
   }
   bool keep = false;
+  bool namedIds = false;
   Project(const Project&) = delete;
   Project& operator=(const Project&) = delete;
 
@@ -169,6 +173,19 @@ struct Project {
     return locales;
   }
 
+  // The n-th of a run of ids as the program makes them, the same in every run.
+  static std::string programId(std::uint64_t n) {
+    static constexpr std::string_view kChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string id;
+    for (std::uint64_t i = 0; i < 20; ++i) {
+      std::uint64_t z = (n * 32 + i + 1) * 0x9E3779B97F4A7C15ull;
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+      id += kChars[(z ^ (z >> 31)) % kChars.size()];
+    }
+    return id;
+  }
+
   void seed(int keys) {
     const auto locales = seededLocales();
     auto& ref = *factory->firestoreReference;
@@ -178,7 +195,7 @@ struct Project {
       for (int i = start; i < std::min(keys, start + 500); ++i) {
         // Every field the program writes for a key and its values.
         TranslationKeyDbModel key;
-        key.id = "key." + std::to_string(i);
+        key.id = namedIds ? "key." + std::to_string(i) : programId(static_cast<std::uint64_t>(i));
         key.projectId = "P";
         key.basePhrase = "Text " + std::to_string(i);
         key.bucket = i % 24;
@@ -518,7 +535,7 @@ constexpr int kGapFilterKeys = 1111;
 
 void BM_LongestGuiGap(benchmark::State& state, GapCase what) {
   if (!gapProject) {
-    gapProject = std::make_unique<Project>(kGapKeys, std::filesystem::path(), std::filesystem::path(), true);
+    gapProject = std::make_unique<Project>(kGapKeys, std::filesystem::path(), std::filesystem::path(), true, true);
     gapProject->open(kGapKeys);  // syncs: the measured opens find the keys cached
   }
   auto& project = *gapProject;

@@ -71,18 +71,34 @@ void getDocumentsInParts(const Query& query, Source source, std::size_t partSize
       ->getDocumentsInParts(query.*PartsOfQuery::plan, source, partSize, std::move(callback), std::move(executor));
 }
 
+namespace {
+RangePageCallback inOneRange(PageCallback callback) {
+  return [callback = std::move(callback)](std::size_t, const QuerySnapshot& page, bool last, const Status& status) {
+    callback(page, last, status);
+  };
+}
+}  // namespace
+
 void readServerPages(const Query& query, std::size_t firstPageSize, std::size_t pageSize, PageCallback callback,
                      Executor executor) {
   (query.*PartsOfQuery::client)
-      ->readServerPages(query.*PartsOfQuery::plan, firstPageSize, pageSize, std::move(callback), std::move(executor));
+      ->readServerPages(query.*PartsOfQuery::plan, firstPageSize, pageSize, inOneRange(std::move(callback)),
+                        std::move(executor));
 }
 
 void readServerPagesCachedBehind(const Query& query, std::size_t firstPageSize, std::size_t pageSize,
                                  PageCallback callback, Completion cached, Executor executor) {
+  readServerPagesInRanges(query, firstPageSize, pageSize, 1, inOneRange(std::move(callback)), std::move(cached),
+                          std::move(executor));
+}
+
+void readServerPagesInRanges(const Query& query, std::size_t firstPageSize, std::size_t pageSize, std::size_t ranges,
+                             RangePageCallback callback, Completion cached, Executor executor) {
   if (!cached) throw DocdbError(ErrorCode::InvalidArgument, "a read by pages cached behind needs its completion");
+  if (ranges < 1 || ranges > 16) throw DocdbError(ErrorCode::InvalidArgument, "a read by pages takes 1 to 16 ranges");
   (query.*PartsOfQuery::client)
       ->readServerPages(query.*PartsOfQuery::plan, firstPageSize, pageSize, std::move(callback), std::move(executor),
-                        std::move(cached));
+                        std::move(cached), ranges);
 }
 
 void getChangesSinceLastRead(const Query& query, const FieldPath& datedBy, QueryCallback callback, Executor executor,

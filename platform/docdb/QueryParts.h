@@ -106,6 +106,24 @@ void readServerPages(const Query& query, std::size_t firstPageSize, std::size_t 
 void readServerPagesCachedBehind(const Query& query, std::size_t firstPageSize, std::size_t pageSize,
                                  PageCallback callback, Completion cached, Executor executor = {});
 
+// A page of a read in id ranges, with its range (0: the first ids).
+using RangePageCallback =
+    std::function<void(std::size_t range, const QuerySnapshot& page, bool last, const Status& status)>;
+
+// As readServerPagesCachedBehind, but the collection read in `ranges` id
+// ranges at once (at most 16), each page by page after its own last id:
+// range 0 from the first id, its first page of `firstPageSize`; the others,
+// split evenly over the characters of the ids the client makes, begin once
+// that page is read (ids of other characters come too, in fewer of the
+// ranges). Each range's pages come in id order, the ranges' as they are
+// read; `last` once, on the page that ends the read: the last of the last
+// range to end, or a failure's, after which none comes and `cached` says
+// why. Read to its end, a read of a whole collection notes for
+// getChangesSinceLastRead that what changed since is what was committed
+// after the first of its pages to be read.
+void readServerPagesInRanges(const Query& query, std::size_t firstPageSize, std::size_t pageSize, std::size_t ranges,
+                             RangePageCallback callback, Completion cached, Executor executor = {});
+
 // From the backend: the documents of `query` without its filters on
 // `datedBy` (a modification date) committed since this client's last such
 // read of that query for the account set, whatever their fields say (by the

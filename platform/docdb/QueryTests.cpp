@@ -229,6 +229,8 @@ TEST(QueryPagesTest, PagesByIdAreTheWholeAnswerCut) {
     }
   }
   EXPECT_EQ(ids(getDocs(keys.orderBy(docId).startAt({"key.1"}).limit(2), Source::Server)), (V{"key.1", "key.10"}));
+  // Up to a last id too, whose "/" or '&' to '.' the store's keys sort otherwise.
+  expectIdRangesAreTheWholeAnswerCut(all, whole(all), {"", "a", "a.", "a/", "a/b", "key", "key.1", "key/1", "x.y/z", "x/", "~"});
   // Writes between pages: one before the cursor, one after it, one ahead deleted.
   const V read = readPagesById(
       all, 3, [&](const std::optional<std::string>& after) { return idsAfter(whole(all), after, 3); },
@@ -440,6 +442,106 @@ TEST(QueryPagesTest, PagesCachedBehindAReadAreReadBackFromTheCacheAsTheyWereSent
     db->close();
     db = env.client();
   }
+}
+
+// A read in id ranges at once: every document comes once, each range's in
+// id order and the ranges apart from each other, ids the client did not
+// make among them; a change committed meanwhile to a document already read
+// is in the next read of changes, and a failure in one range ends the read
+// as a failure that notes nothing.
+TEST(QueryPagesTest, AReadInRangesHandsOnEachDocumentOnceAndItsChangesSinceFromItsFirstPage) {
+  using V = std::vector<std::string>;
+  Env env;
+  auto other = env.client("other");
+  auto theirs = other->collection("projects/p1/keys");
+  V seeded = {"%x", "-a", "_b", "a/b", "k.1", "~z", "\xc3\xa9"};
+  for (int i = 0; i < 120; ++i) seeded.push_back(theirs.document().documentID());
+  ASSERT_TRUE(waitFor([&](Completion c) {
+    auto b = other->batch();
+    for (const auto& id : seeded) b.setData(theirs.document(id), {{"n", 0}});
+    b.commit(c);
+  }).ok());
+  std::sort(seeded.begin(), seeded.end());
+  constexpr size_t kRanges = 4;
+  struct Read {
+    std::vector<V> ranges = std::vector<V>(kRanges);
+    size_t lasts = 0, afterLast = 0;
+    Status pageStatus, cached;
+  };
+  auto readAll = [&](const Query& keys, const std::function<void(size_t range, size_t page)>& meanwhile) {
+    Read read;
+    std::mutex mu;
+    std::promise<void> ended;
+    std::vector<size_t> pages(kRanges, 0);
+    readServerPagesInRanges(
+        keys, 2, 3, kRanges,
+        [&](size_t range, const QuerySnapshot& page, bool last, const Status& status) {
+          {
+            std::lock_guard lock(mu);
+            read.afterLast += read.lasts;
+            for (const auto& id : ids(page)) read.ranges.at(range).push_back(id);
+            read.lasts += last;
+            if (last) read.pageStatus = status;
+          }
+          if (meanwhile) meanwhile(range, pages[range]++);
+        },
+        [&](const Status& status) {
+          {
+            std::lock_guard lock(mu);
+            read.cached = status;
+          }
+          ended.set_value();
+        },
+        immediateExecutor());
+    ended.get_future().wait();
+    return read;
+  };
+  auto db = env.client();
+  auto keys = db->collection("projects/p1/keys");
+  bool changed = false;
+  auto read = readAll(keys, [&](size_t range, size_t page) {
+    // Range 0's first page was read before any other range began.
+    if (range != 2 || page != 0) return;
+    ASSERT_TRUE(waitFor([&](Completion c) { theirs.document(seeded.front()).setData({{"n", 1}}, c); }).ok());
+    changed = true;
+  });
+  ASSERT_TRUE(changed);
+  EXPECT_TRUE(read.cached.ok()) << read.cached.message();
+  EXPECT_TRUE(read.pageStatus.ok()) << read.pageStatus.message();
+  EXPECT_EQ(read.lasts, 1u);
+  EXPECT_EQ(read.afterLast, 0u);
+  V all;
+  for (size_t r = 0; r < kRanges; ++r) {
+    EXPECT_FALSE(read.ranges[r].empty()) << "range " << r;
+    EXPECT_TRUE(std::is_sorted(read.ranges[r].begin(), read.ranges[r].end())) << "range " << r;
+    if (!all.empty() && !read.ranges[r].empty()) {
+      EXPECT_LT(all.back(), read.ranges[r].front()) << "range " << r;
+    }
+    all.insert(all.end(), read.ranges[r].begin(), read.ranges[r].end());
+  }
+  EXPECT_EQ(all, seeded);
+  EXPECT_EQ(ids(getDocs(keys, Source::Cache)), seeded);
+  std::promise<QuerySnapshot> since;
+  getChangesSinceLastRead(keys, "n", [&](const QuerySnapshot& snap, const Status&) { since.set_value(snap); });
+  EXPECT_EQ(ids(since.get_future().get()), V{seeded.front()});
+
+  // A range that fails: the read ends with its failure, once, and the cache's
+  // end says so; nothing is noted, so the next read of changes is the whole.
+  auto fresh = env.client("fresh");
+  keys = fresh->collection("projects/p1/keys");
+  env.backend->setQueriesAnswered(4);
+  read = readAll(keys, {});
+  env.backend->setQueriesAnswered(-1);
+  EXPECT_EQ(read.lasts, 1u);
+  EXPECT_EQ(read.afterLast, 0u);
+  EXPECT_EQ(read.pageStatus.code(), ErrorCode::Unavailable);
+  EXPECT_EQ(read.cached.code(), ErrorCode::Unavailable);
+  std::promise<QuerySnapshot> whole;
+  getChangesSinceLastRead(keys, "n", [&](const QuerySnapshot& snap, const Status&) { whole.set_value(snap); });
+  EXPECT_EQ(whole.get_future().get().count(), seeded.size());
+  EXPECT_THROW(readServerPagesInRanges(keys, 2, 2, 0, [](size_t, const QuerySnapshot&, bool, const Status&) {},
+                                       [](const Status&) {}),
+               DocdbError);
 }
 
 // An unlimited server answer takes the cached documents it leaves out for

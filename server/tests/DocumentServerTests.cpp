@@ -30,6 +30,7 @@ namespace {
 
 using namespace platform::docdb;
 using platform::docdb::test::eventually;
+using platform::docdb::test::expectIdRangesAreTheWholeAnswerCut;
 using platform::docdb::test::getDoc;
 using platform::docdb::test::getDocs;
 using platform::docdb::test::ids;
@@ -205,6 +206,7 @@ TEST_F(DocumentServerTest, PagesByIdAreTheWholeAnswerCutWithTheRulesOnEachPage) 
       EXPECT_EQ(readPagesById(*q, limit, slice), expected) << "limit " << limit;
     }
   }
+  expectIdRangesAreTheWholeAnswerCut(all, whole(all), {"", "a", "a/", "a/b", "h-3", "key.1", "key/1", "~"});
   const V read = readPagesById(
       all, 2, [&](const std::optional<std::string>& after) { return idsAfter(whole(all), after, 2); },
       [&](int page) {

@@ -259,11 +259,13 @@ TEST_F(KeySyncTest, AFirstSyncShowsTheServersKeysOnceEach) {
     auto batch = other.batchWriteProvider->writeBatch();
     batch.setData(keys("theirs"), {{"basePhrase", "t"}, {"bucket", 2}, {"modifiedDate", docdb::Timestamp::now()}});
     batch.setData(keys("between"), {{"basePhrase", "b"}, {"bucket", 5.5}, {"modifiedDate", docdb::Timestamp::now()}});
+    // Read in the first id range, the others in the second.
+    batch.setData(keys("Early"), {{"basePhrase", "e"}, {"bucket", 4}, {"modifiedDate", docdb::Timestamp::now()}});
     batch.setData(keys("shared"), {{"isDeleted", true}, {"modifiedDate", docdb::Timestamp::now()}}, true);
     batch.commit([&](const docdb::Status&) { written.set_value(); });
     written.get_future().wait();
   }
-  EXPECT_EQ(ids(firstEmission()), "mine,theirs,between,");
+  EXPECT_EQ(ids(firstEmission()), "mine,theirs,Early,between,");
   EXPECT_TRUE(remoteSync->dateStored("P1"));
 }
 
@@ -327,8 +329,9 @@ TEST_F(KeySyncTest, AFirstSyncCutShortKeepsItsPagesAndSyncsAgain) {
                         {"e", {}},
                         {"f", {{"bucket", 0}}},
                         {"g", {{"bucket", 9}}}});
-  // The pages [a, b] and [c, d] come, the third fails.
-  backend->setQueriesAnswered(2);
+  // The first id range's page (none of these ids: they are all in the
+  // second), then [a, b] and [c, d] come, the fourth fails.
+  backend->setQueriesAnswered(3);
   EXPECT_EQ(ids(firstEmission()), "b,d,a,");
   EXPECT_FALSE(remoteSync->dateStoredWithin("P1", std::chrono::milliseconds(300)));
   backend->setQueriesAnswered(-1);

@@ -477,6 +477,7 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
   docdb::Query collection;
   std::shared_ptr<platform::rx::DispatchQueue> networkQueue, keysQueue;
   std::size_t pageSize = 4000, firstPageSize = 1000, partSize = 250;
+  std::size_t ranges = 2;
   bool joined = true;
   CachedPartsRead read;
   std::function<void(TranslationKeyProvider2::PagedServerRead)> done;
@@ -486,7 +487,9 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
   Keys outside GUARDED_BY(mutex);
   std::size_t converting GUARDED_BY(mutex) = 0;  // parts not yet converted
   bool lastArrived GUARDED_BY(mutex) = false;
-  std::size_t pages = 0, answered = 0;  // on the page's callback, one at a time
+  // On the page's callback, one at a time: each range's pages so far, and the documents.
+  std::vector<std::size_t> pages;
+  std::size_t answered = 0;
   std::atomic<bool> ended{false};
   // The cache's end and the conversions', whichever comes first waiting for the other.
   std::optional<bool> cacheWhole GUARDED_BY(mutex), convertedWhole GUARDED_BY(mutex);
@@ -498,11 +501,10 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
   explicit ServerPages(docdb::Query query) : collection(std::move(query)) {}
 
   void start() {
-    docdb::readServerPagesCachedBehind(
-        collection, firstPageSize, pageSize,
-        [self = shared_from_this()](const docdb::QuerySnapshot& page, bool last, const docdb::Status& status) {
-          self->arrived(page, last, status);
-        },
+    docdb::readServerPagesInRanges(
+        collection, firstPageSize, pageSize, ranges,
+        [self = shared_from_this()](std::size_t range, const docdb::QuerySnapshot& page, bool last,
+                                    const docdb::Status& status) { self->arrived(range, page, last, status); },
         [self = shared_from_this()](const docdb::Status& status) { self->cached(status); },
         [queue = networkQueue](docdb::Task task) { queue->async(std::move(task)); });
   }
@@ -541,10 +543,13 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
     if (whenCached) whenCached(whole, answered);
   }
 
-  void arrived(const docdb::QuerySnapshot& snapshot, bool last, const docdb::Status& status) {
+  void arrived(std::size_t range, const docdb::QuerySnapshot& snapshot, bool last, const docdb::Status& status) {
     if (ended) return;
     if (!status.ok()) return end(false);
-    const std::size_t page = pages++;
+    if (pages.size() <= range) pages.resize(range + 1, 0);
+    // The ranges follow each other in id order, and so do each one's pages:
+    // the parts join in id order.
+    const std::size_t page = (range << 32) | pages[range]++;
     auto documents = std::make_shared<const docdb::QueryDocuments>(snapshot.documents);
     const std::size_t count = documents->size();
     answered += count;
@@ -1015,6 +1020,7 @@ rx::Single<TranslationKeyProvider2::PagedServerRead> TranslationKeyProvider2::re
     pages->keysQueue = self->d_.keysIoQueue;
     pages->pageSize = std::max<std::size_t>(1, self->behaviour_.serverPageSize);
     pages->firstPageSize = std::max<std::size_t>(1, self->behaviour_.firstServerPageSize);
+    pages->ranges = std::clamp<std::size_t>(self->behaviour_.serverReadRanges, 1, 16);
     pages->partSize = std::max<std::size_t>(1, self->behaviour_.cachedPartSize);
     pages->joined = joined;
     pages->read.projectId = projectId;

@@ -139,6 +139,9 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
     // smaller so that its keys come soon.
     std::size_t serverPageSize = 4000;
     std::size_t firstServerPageSize = 1000;
+    // Id ranges a first sync reads at once, each page after page: a page
+    // waits on the backend's read of the one before it.
+    std::size_t serverReadRanges = 2;
   };
 
   explicit TranslationKeyProvider2(Dependencies dependencies);

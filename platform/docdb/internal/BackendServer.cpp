@@ -847,9 +847,8 @@ class BackendServer::Service final
         DocumentStore::MappedKeeper mapped;
       };
       const std::string prefix = DocumentStore::collectionPrefix(plan.collection);
-      std::optional<std::string> pageFrom;
-      bool pageInclusive = true;
-      const bool paged = plan.pagesById(&pageFrom, &pageInclusive);
+      IdPage page;
+      const bool paged = plan.pagesById(&page);
       const FilterTerm* indexed = paged ? nullptr : CacheIndex::indexableFilter(plan);
       const uint64_t generation = store_->generation(prefix);
       std::vector<CacheIndex::Entry*> hits;
@@ -895,7 +894,7 @@ class BackendServer::Service final
         // As the scan below: a record's own checksum stands in for leveldb's
         // (in software, about a fifth of a large page's read); one without
         // it is read again, checked.
-        readPage(plan, prefix, pageFrom, pageInclusive, [&](std::string_view key, std::string_view v) {
+        readPage(plan, prefix, page, [&](std::string_view key, std::string_view v) {
           Part& part = parts[0];
           const size_t before = part.docs.size();
           std::string_view document;
@@ -990,13 +989,29 @@ class BackendServer::Service final
   // key shares that id's part before its first "/" and goes on with one of
   // '&' to '.', so it comes before that part followed by "/". `take` tests a
   // document into `docs` (the candidates, a superset of the page): false
-  // when it is not one; `failed` ends the read.
-  void readPage(const QueryPlan& plan, const std::string& prefix, const std::optional<std::string>& from,
-                bool inclusive, const std::function<bool(std::string_view, std::string_view)>& take,
+  // when it is not one; `failed` ends the read. A page with a last id ends
+  // at the first key that cannot hold an id up to it, found the same way.
+  void readPage(const QueryPlan& plan, const std::string& prefix, const IdPage& page,
+                const std::function<bool(std::string_view, std::string_view)>& take,
                 const std::function<bool()>& failed, std::vector<Document>& docs) {
     struct Range {
       std::string start, within;
     };
+    const auto& from = page.from;
+    const bool inclusive = page.fromInclusive;
+    const auto& to = page.to;
+    std::string stop;  // with a last id: keys from here on hold none up to it
+    if (to) {
+      const size_t slash = to->find('/');
+      stop = prefix;
+      if (slash != std::string::npos) {
+        ResourcePath::appendEscaped(stop, std::string_view(*to).substr(0, slash));
+        stop += '/';
+      } else {
+        ResourcePath::appendEscaped(stop, *to);
+        if (page.toInclusive) stop += '\0';
+      }
+    }
     std::vector<Range> ranges;
     std::string escaped = prefix;
     if (from) {
@@ -1014,7 +1029,7 @@ class BackendServer::Service final
     for (const auto& range : ranges) {
       if (done) break;
       store_->scanFrom(range.within, range.start, [&](std::string_view key, std::string_view v) {
-        if (largest.size() >= limit && (bound.empty() || key >= bound)) {
+        if ((largest.size() >= limit && (bound.empty() || key >= bound)) || (to && key >= stop)) {
           done = true;
           return false;
         }
@@ -1024,7 +1039,8 @@ class BackendServer::Service final
         }
         const Document& d = docs.back();
         const std::string& id = d.path.lastSegment();
-        if (from && (id < *from || (id == *from && !inclusive))) {
+        if ((from && (id < *from || (id == *from && !inclusive))) ||
+            (to && (id > *to || (id == *to && !page.toInclusive)))) {
           docs.pop_back();
           return true;
         }

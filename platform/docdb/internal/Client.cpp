@@ -281,7 +281,7 @@ constexpr size_t kArrivalsATask = 512;
 // reads (a slow disk). Each page waiting holds its records ready for the
 // cache, its fields packed (about 5 MB for 4,000 keys of 27 languages),
 // once it is handed on; its answer (about 28 MB) until then.
-constexpr size_t kPagesAhead = 8;
+constexpr size_t kPagesAhead = 16;
 // A read by pages cached behind has the cache write its memory table out
 // each time it wrote this much into it: a member's first sync of 250,000
 // keys held two memory tables of 128 MB at its end (the size kept for
@@ -3288,18 +3288,26 @@ void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> query, con
 }
 
 // The state of one read by pages. Pages are read on the client's thread for
-// server reads and cached, in order, on a thread of the read's own.
+// server reads (a read in several ranges: each range on a queue of its own)
+// and cached, in order, on a thread of the read's own.
 struct Client::PagedRead {
   std::shared_ptr<const QueryPlan> query;
   size_t firstPageSize = 1, pageSize = 1;
-  PageCallback callback;
+  RangePageCallback callback;
   Executor exec;
   std::unique_ptr<SerialQueue> cacher = std::make_unique<SerialQueue>("docdb.pages");
+  // Where each range after the first begins: its ids from bounds[range - 1] on.
+  std::vector<std::string> bounds;
+  std::vector<std::unique_ptr<SerialQueue>> readers;  // one a range, with more than one
   Mutex mu;
-  size_t waiting GUARDED_BY(mu) = 0;                    // pages read and not yet cached
-  std::optional<std::string> heldAfter GUARDED_BY(mu);  // the next page's cursor while two wait
+  size_t waiting GUARDED_BY(mu) = 0;  // pages read and not yet cached
+  // The ranges' next cursors while `ahead` pages wait, in the order they came.
+  std::deque<std::pair<size_t, std::string>> held GUARDED_BY(mu);
+  size_t rangesLeft GUARDED_BY(mu) = 1;  // ranges whose last page is not read yet
   std::atomic<bool> ended{false};
-  int64_t firstVersion = 0;  // the backend's as of the first page, on the cacher's queue
+  // The backend's version as of the first page read, the oldest of the
+  // pages' (each range's come in order), on the cacher's queue.
+  std::optional<int64_t> firstVersion;
   bool withheld = false;     // a page left out documents the caller may not read, on the cacher's queue
   // Set: each page is handed on once read and checked, on the hander's
   // queue, and cached behind it; this comes once the last one is cached.
@@ -3316,15 +3324,19 @@ struct Client::PagedRead {
   std::atomic<bool> writingOut{false};
 
   // Hands a page over once: none after the last.
-  void deliver(QuerySnapshot snap, bool last, Status status) {
+  void deliver(size_t range, QuerySnapshot snap, bool last, Status status) {
     if (ended) return;
     if (last) ended = true;
-    exec([callback = callback, snap = std::move(snap), last, status] { callback(snap, last, status); });
+    exec([callback = callback, range, snap = std::move(snap), last, status] { callback(range, snap, last, status); });
+  }
+  // On the cacher's queue, for each page cached.
+  void noteVersion(int64_t readVersion) {
+    firstVersion = firstVersion ? std::min(*firstVersion, readVersion) : readVersion;
   }
 };
 
 void Client::readServerPages(std::shared_ptr<const QueryPlan> query, size_t firstPageSize, size_t pageSize,
-                             PageCallback callback, Executor executor, Completion cached) {
+                             RangePageCallback callback, Executor executor, Completion cached, size_t ranges) {
   query->validate();
   refuseCommitVersionFilters(*query);
   if (!query->orders.empty() || query->limit || query->start || query->end)
@@ -3340,7 +3352,18 @@ void Client::readServerPages(std::shared_ptr<const QueryPlan> query, size_t firs
     read->hander = std::make_unique<SerialQueue>("docdb.handon");
     read->ahead = kPagesAhead;
   }
-  readPage(read, std::nullopt);
+  // The ids the client makes (autoDocumentID) are of these characters, in
+  // their order as ids sort, each as likely: ranges split on them are alike.
+  static constexpr std::string_view kIdCharacters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  ranges = std::clamp<size_t>(ranges, 1, kIdCharacters.size());
+  for (size_t r = 1; r < ranges; ++r) read->bounds.emplace_back(1, kIdCharacters[kIdCharacters.size() * r / ranges]);
+  if (ranges > 1)
+    for (size_t r = 0; r < ranges; ++r) read->readers.push_back(std::make_unique<SerialQueue>("docdb.pagesread"));
+  {
+    MutexLock lock(read->mu);
+    read->rangesLeft = ranges;
+  }
+  readPage(read, 0, std::nullopt);
 }
 
 void Client::syncCache() {
@@ -3353,13 +3376,18 @@ void Client::syncCache() {
   cache->sync();
 }
 
-void Client::readPage(const std::shared_ptr<PagedRead>& read, std::optional<std::string> after) {
+void Client::readPage(const std::shared_ptr<PagedRead>& read, size_t range, std::optional<std::string> after) {
   auto self = shared_from_this();
-  const bool posted = remote_->post([self, read, after] {
+  auto task = [self, read, range, after] {
     auto plan = std::make_shared<QueryPlan>(*read->query);
     plan->orders = {{FieldPath::documentId(), false}};
-    plan->limit = int64_t(after ? read->pageSize : read->firstPageSize);
-    if (after) plan->start = CursorBound{{Value(*after)}, false};
+    const bool first = range == 0 && !after;
+    plan->limit = int64_t(first ? read->firstPageSize : read->pageSize);
+    if (after)
+      plan->start = CursorBound{{Value(*after)}, false};
+    else if (range > 0)
+      plan->start = CursorBound{{Value(read->bounds[range - 1])}, true};
+    if (range < read->bounds.size()) plan->end = CursorBound{{Value(read->bounds[range])}, false};
     auto answer = std::make_shared<QueryAnswer>();
     grpc::Status st;
     bool closed;
@@ -3374,27 +3402,20 @@ void Client::readPage(const std::shared_ptr<PagedRead>& read, std::optional<std:
       st = runQuery(*self->rpc_->generic, ctx, *plan, answer.get());
     }
     const size_t count = answer->documents.size();
-    bool last = closed || !st.ok() || count < size_t(plan->limit);
+    bool rangeEnd = closed || !st.ok() || count < size_t(plan->limit);
     bool unreadable = false;
     std::optional<std::string> next;
-    if (!last) {
+    if (!rangeEnd) {
       try {
         next = decodeRawPath(answer->documents.back().path).lastSegment();
       } catch (const DocdbError&) {
-        unreadable = last = true;
+        unreadable = rangeEnd = true;
       }
     }
-    bool readOn = false;
-    {
-      MutexLock lock(read->mu);
-      ++read->waiting;
-      if (next) {
-        if (read->waiting < read->ahead)
-          readOn = true;
-        else
-          read->heldAfter = next;
-      }
-    }
+    const Status status = closed        ? closedStatus()
+                          : !st.ok()    ? fromGrpc(st)
+                          : unreadable ? Status(ErrorCode::DataLoss, "unreadable document from the server")
+                                        : Status();
     // The page shows the ids its answer covers with this client's pending
     // writes over them, none cut by the limit: a pending document there
     // would push one of the answer's out, which the next page, asked after
@@ -3402,78 +3423,104 @@ void Client::readPage(const std::shared_ptr<PagedRead>& read, std::optional<std:
     auto shown = std::make_shared<QueryPlan>(*plan);
     shown->limit = 0;
     if (next) shown->end = CursorBound{{Value(*next)}, true};
-    if (read->cached) {
-      const Status status = closed        ? closedStatus()
-                            : !st.ok()    ? fromGrpc(st)
-                            : unreadable ? Status(ErrorCode::DataLoss, "unreadable document from the server")
-                                          : Status();
-      read->hander->post([self, read, plan, shown, answer, status, last] {
-        self->handOnPage(read, plan, shown, answer, status, last);
-      });
-      if (readOn) self->readPage(read, std::move(next));
-      return;
+    bool readOn = false;
+    {
+      MutexLock lock(read->mu);
+      ++read->waiting;
+      if (rangeEnd && status.ok()) --read->rangesLeft;
+      const bool last = !status.ok() || read->rangesLeft == 0;
+      if (next) {
+        if (read->waiting < read->ahead)
+          readOn = true;
+        else
+          read->held.emplace_back(range, *next);
+      }
+      // Passed on under the read's lock, in the order read: the page that
+      // ends the read comes after every other.
+      if (read->cached) {
+        read->hander->post([self, read, range, plan, shown, answer, status, last] {
+          self->handOnPage(read, range, plan, shown, answer, status, last);
+        });
+      } else {
+        read->cacher->post([self, read, range, plan, shown, answer, status, last] {
+          self->cacheAnswerPage(read, range, *plan, *shown, *answer, status, last);
+        });
+      }
     }
-    read->cacher->post([self, read, plan, shown, answer, st, closed, last, unreadable] {
-      QuerySnapshot snap;
-      Status status = closed        ? closedStatus()
-                      : !st.ok()    ? fromGrpc(st)
-                      : unreadable ? Status(ErrorCode::DataLoss, "unreadable document from the server")
-                                    : Status();
-      if (status.ok() && !read->ended) {
-        Outbox out;
-        MutexLock lock(self->mu_);
-        try {
-          if (self->closed_) {
-            status = closedStatus();
-          } else {
-            std::vector<Document> docs;
-            self->applyServerDocuments(plan.get(), nullptr, answer.get(), &docs, answer->owner);
-            if (!plan->start) read->firstVersion = answer->readVersion;
-            read->withheld = read->withheld || answer->withheld;
-            bool newerInCache;
-            {
-              MutexLock c(self->cacheMu_);
-              newerInCache = self->maxCachedVersion_ > answer->readVersion;
-              // A whole collection read to its end: its changes since are
-              // those after its first page (see getChangesSinceLastRead in QueryParts.h).
-              // One the caller's rights cut covers nothing: the next read of
-              // changes is the whole collection's, or from an earlier note.
-              if (last && read->query->filters.empty() && read->firstVersion > 0) {
-                const std::string key = changesKey(self->account_, *read->query);
-                std::string noted;
-                if (!read->withheld || !self->cache_->get(key, &noted)) {
-                  leveldb::WriteBatch note;
-                  note.Put(key, read->withheld ? std::string("0") : std::to_string(read->firstVersion));
-                  self->cache_->write(note);
-                }
-              }
-            }
-            snap = self->makeQuerySnapshot(
-                newerInCache ? self->localQuery(*shown) : self->overlayAndRun(*shown, std::move(docs)), false);
-            self->recomputeCollection(plan->collection, out);
-          }
-        } catch (const DocdbError& e) {
-          status = e.status();
-        }
-        lock.unlock();
-        self->flush(out);
-      }
-      *answer = QueryAnswer();
-      read->deliver(std::move(snap), last || !status.ok(), status);
-      std::optional<std::string> held;
-      {
-        MutexLock lock(read->mu);
-        --read->waiting;
-        held.swap(read->heldAfter);
-      }
-      if (held && !read->ended) self->readPage(read, std::move(held));
-    });
-    if (readOn) self->readPage(read, std::move(next));
-  });
+    // The other ranges once the first page is in, which the first rows come from.
+    if (first && status.ok())
+      for (size_t r = 1; r <= read->bounds.size(); ++r) self->readPage(read, r, std::nullopt);
+    if (readOn) self->readPage(read, range, std::move(next));
+  };
+  const bool posted = read->readers.empty() ? remote_->post(std::move(task)) : read->readers[range]->post(std::move(task));
   if (!posted) {
-    read->deliver({}, true, closedStatus());
+    read->deliver(range, {}, true, closedStatus());
     if (read->cached) read->exec([cached = read->cached] { cached(closedStatus()); });
   }
+}
+
+// A page of a read by pages that is handed on once cached.
+void Client::cacheAnswerPage(const std::shared_ptr<PagedRead>& read, size_t range, const QueryPlan& plan,
+                             const QueryPlan& shown, QueryAnswer& answer, Status status, bool last) {
+  QuerySnapshot snap;
+  if (status.ok() && !read->ended) {
+    Outbox out;
+    MutexLock lock(mu_);
+    try {
+      if (closed_) {
+        status = closedStatus();
+      } else {
+        std::vector<Document> docs;
+        applyServerDocuments(&plan, nullptr, &answer, &docs, answer.owner);
+        read->noteVersion(answer.readVersion);
+        read->withheld = read->withheld || answer.withheld;
+        bool newerInCache;
+        {
+          MutexLock c(cacheMu_);
+          newerInCache = maxCachedVersion_ > answer.readVersion;
+          if (last) noteWholeRead(*read);
+        }
+        snap = makeQuerySnapshot(newerInCache ? localQuery(shown) : overlayAndRun(shown, std::move(docs)), false);
+        recomputeCollection(plan.collection, out);
+      }
+    } catch (const DocdbError& e) {
+      status = e.status();
+    }
+    lock.unlock();
+    flush(out);
+  }
+  answer = QueryAnswer();
+  read->deliver(range, std::move(snap), last || !status.ok(), status);
+  pageCached(read);
+}
+
+// A whole collection read to its end: its changes since are those after its
+// first page read (see getChangesSinceLastRead in QueryParts.h). One the
+// caller's rights cut covers nothing: the next read of changes is the whole
+// collection's, or from an earlier note.
+void Client::noteWholeRead(const PagedRead& read) {
+  if (!read.query->filters.empty() || !read.firstVersion || *read.firstVersion <= 0) return;
+  const std::string key = changesKey(account_, *read.query);
+  std::string noted;
+  if (!read.withheld || !cache_->get(key, &noted)) {
+    leveldb::WriteBatch note;
+    note.Put(key, read.withheld ? std::string("0") : std::to_string(*read.firstVersion));
+    cache_->write(note);
+  }
+}
+
+// One page fewer waits for the cache: a range held back reads on.
+void Client::pageCached(const std::shared_ptr<PagedRead>& read) {
+  std::optional<std::pair<size_t, std::string>> held;
+  {
+    MutexLock lock(read->mu);
+    --read->waiting;
+    if (!read->held.empty()) {
+      held = std::move(read->held.front());
+      read->held.pop_front();
+    }
+  }
+  if (held && !read->ended) readPage(read, held->first, std::move(held->second));
 }
 
 // The documents of a server answer checked as the cache would check them,
@@ -3509,7 +3556,7 @@ static void checkServerAnswer(QueryAnswer& answer, std::vector<Document>* docs) 
   answer.checked = true;
 }
 
-void Client::handOnPage(const std::shared_ptr<PagedRead>& read, std::shared_ptr<const QueryPlan> plan,
+void Client::handOnPage(const std::shared_ptr<PagedRead>& read, size_t range, std::shared_ptr<const QueryPlan> plan,
                         std::shared_ptr<const QueryPlan> shown, std::shared_ptr<QueryAnswer> answer, Status status,
                         bool last) {
   QuerySnapshot snap;
@@ -3541,9 +3588,9 @@ void Client::handOnPage(const std::shared_ptr<PagedRead>& read, std::shared_ptr<
   }
   if (!status.ok() && read->handFailure.ok()) {
     read->handFailure = status;
-    read->deliver({}, true, status);
+    read->deliver(range, {}, true, status);
   } else if (handedOn) {
-    read->deliver(std::move(snap), last, status);
+    read->deliver(range, std::move(snap), last, status);
     // Until the cache takes it the page holds its records ready, packed,
     // rather than the answer: several pages wait while the cache's writes
     // are slower than the reads.
@@ -3554,13 +3601,13 @@ void Client::handOnPage(const std::shared_ptr<PagedRead>& read, std::shared_ptr<
     }
   }
   auto self = shared_from_this();
-  read->cacher->post([self, read, plan, shown, answer, status, last, handedOn] {
-    self->cachePage(read, *plan, *shown, *answer, status, last, handedOn);
+  read->cacher->post([self, read, range, plan, shown, answer, status, last, handedOn] {
+    self->cachePage(read, range, *plan, *shown, *answer, status, last, handedOn);
   });
 }
 
-void Client::cachePage(const std::shared_ptr<PagedRead>& read, const QueryPlan& plan, const QueryPlan& shown,
-                       QueryAnswer& answer, Status status, bool last, bool handedOn) {
+void Client::cachePage(const std::shared_ptr<PagedRead>& read, size_t range, const QueryPlan& plan,
+                       const QueryPlan& shown, QueryAnswer& answer, Status status, bool last, bool handedOn) {
   // Once, when the read is over: whether every page it handed on is cached and on the disk.
   auto over = [&read](Status done) {
     if (read->cachedSent) return;
@@ -3621,18 +3668,11 @@ void Client::cachePage(const std::shared_ptr<PagedRead>& read, const QueryPlan& 
           } else {
             applyServerDocuments(&plan, nullptr, &answer, &docs, answer.owner);
           }
-          if (!plan.start) read->firstVersion = answer.readVersion;
+          read->noteVersion(answer.readVersion);
           read->withheld = read->withheld || answer.withheld;
-          // A whole collection read to its end (see getChangesSinceLastRead in QueryParts.h).
-          if (last && read->query->filters.empty() && read->firstVersion > 0) {
+          if (last) {
             MutexLock c(cacheMu_);
-            const std::string key = changesKey(account_, *read->query);
-            std::string noted;
-            if (!read->withheld || !cache_->get(key, &noted)) {
-              leveldb::WriteBatch note;
-              note.Put(key, read->withheld ? std::string("0") : std::to_string(read->firstVersion));
-              cache_->write(note);
-            }
+            noteWholeRead(*read);
           }
           if (!handedOn) {
             bool newerInCache;
@@ -3654,7 +3694,7 @@ void Client::cachePage(const std::shared_ptr<PagedRead>& read, const QueryPlan& 
     }
     if (!handedOn) {
       // Shown only as the cache has it: a page it refused ends the read.
-      read->deliver(std::move(snap), last || !written.ok(), written);
+      read->deliver(range, std::move(snap), last || !written.ok(), written);
       if (!written.ok()) over(written);
     }
     if (last) {
@@ -3670,13 +3710,7 @@ void Client::cachePage(const std::shared_ptr<PagedRead>& read, const QueryPlan& 
     }
   }
   answer = QueryAnswer();
-  std::optional<std::string> held;
-  {
-    MutexLock lock(read->mu);
-    --read->waiting;
-    held.swap(read->heldAfter);
-  }
-  if (held && !read->ended) readPage(read, std::move(held));
+  pageCached(read);
 }
 
 namespace {

@@ -113,9 +113,9 @@ class Client : public std::enable_shared_from_this<Client> {
                            PartCallback callback, Executor executor);
   void readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query, Source source, size_t partSize,
                                     ParallelParts parts, Executor executor);
-  // See readServerPages (QueryParts.h).
+  // See readServerPages and readServerPagesInRanges (QueryParts.h).
   void readServerPages(std::shared_ptr<const QueryPlan> query, size_t firstPageSize, size_t pageSize,
-                       PageCallback callback, Executor executor, Completion cached = {});
+                       RangePageCallback callback, Executor executor, Completion cached = {}, size_t ranges = 1);
   // See syncCache (QueryParts.h).
   void syncCache();
   uint64_t listenDocument(const ResourcePath& path, DocumentCallback callback, Executor executor);
@@ -151,18 +151,24 @@ class Client : public std::enable_shared_from_this<Client> {
 
  private:
   struct PagedRead;
-  // Reads the page after `after` (none: the first) and hands it to the read's cacher.
-  void readPage(const std::shared_ptr<PagedRead>& read, std::optional<std::string> after);
+  // Reads the page of `range` after `after` (none: the range's first) and
+  // hands it to the read's hander or cacher.
+  void readPage(const std::shared_ptr<PagedRead>& read, size_t range, std::optional<std::string> after);
   // A read that hands its pages on before caching them: a page checked and
   // handed on (the hander's queue), then cached (the cacher's).
-  void handOnPage(const std::shared_ptr<PagedRead>& read, std::shared_ptr<const QueryPlan> plan,
+  void handOnPage(const std::shared_ptr<PagedRead>& read, size_t range, std::shared_ptr<const QueryPlan> plan,
                   std::shared_ptr<const QueryPlan> shown, std::shared_ptr<QueryAnswer> answer, Status status,
                   bool last);
-  void cachePage(const std::shared_ptr<PagedRead>& read, const QueryPlan& plan, const QueryPlan& shown,
+  void cachePage(const std::shared_ptr<PagedRead>& read, size_t range, const QueryPlan& plan, const QueryPlan& shown,
                  QueryAnswer& answer, Status status, bool last, bool handedOn);
   // A page of a read by pages into the cache, its records made ready first
   // if they are not; returns the bytes written.
   size_t writeServerPage(QueryAnswer& resp) EXCLUSIVE_LOCKS_REQUIRED(cacheMu_);
+  // A read that hands each page on once cached (the cacher's queue).
+  void cacheAnswerPage(const std::shared_ptr<PagedRead>& read, size_t range, const QueryPlan& plan,
+                       const QueryPlan& shown, QueryAnswer& answer, Status status, bool last);
+  void noteWholeRead(const PagedRead& read) EXCLUSIVE_LOCKS_REQUIRED(mu_, cacheMu_);
+  void pageCached(const std::shared_ptr<PagedRead>& read);
   struct Rpc;
   // What an acknowledgement reads of a batch's own record, read on the
   // acknowledgements' queue while the backend works on the send: the

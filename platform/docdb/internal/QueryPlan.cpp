@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/internal/WireFormat.h"
@@ -70,18 +71,19 @@ std::vector<OrderTerm> QueryPlan::effectiveOrders() const {
   return out;
 }
 
-bool QueryPlan::pagesById(std::optional<std::string>* from, bool* inclusive) const {
-  if (limit <= 0 || end) return false;
+bool QueryPlan::pagesById(IdPage* page) const {
+  if (limit <= 0) return false;
   const auto ordered = effectiveOrders();
   if (ordered.size() != 1 || !ordered[0].field.isDocumentId() || ordered[0].descending) return false;
   for (const auto& f : filters)
     if (f.field.isDocumentId()) return false;
-  from->reset();
-  *inclusive = true;
-  if (start) {
-    if (start->values.size() != 1 || start->values[0].type() != Value::Type::String) return false;
-    *from = start->values[0].stringValue();
-    *inclusive = start->inclusive;
+  *page = IdPage();
+  for (auto [bound, id, inclusive] : {std::tuple{&start, &page->from, &page->fromInclusive},
+                                      std::tuple{&end, &page->to, &page->toInclusive}}) {
+    if (!*bound) continue;
+    if ((*bound)->values.size() != 1 || (*bound)->values[0].type() != Value::Type::String) return false;
+    *id = (*bound)->values[0].stringValue();
+    *inclusive = (*bound)->inclusive;
   }
   return true;
 }

@@ -37,6 +37,16 @@ struct CursorBound {
   bool inclusive = true;
 };
 
+// Where a page by document id begins and ends: `from` the first id (none:
+// the collection's first), `to` the last (none: its last), each in the page
+// or not.
+struct IdPage {
+  std::optional<std::string> from;
+  bool fromInclusive = true;
+  std::optional<std::string> to;
+  bool toInclusive = true;
+};
+
 struct QueryPlan {
   ResourcePath collection;
   std::vector<FilterTerm> filters;
@@ -66,10 +76,10 @@ struct QueryPlan {
   // documents can be looked up rather than scanned; false without one.
   bool idLookups(std::vector<std::string>* ids) const;
   // A page of the collection read by document id: ordered by the id alone,
-  // ascending, with a limit, no filter on the id and no cursor but a start at
-  // an id of text. `*from` is that id (none: the first page), `*inclusive`
-  // whether it is in the page. Such a page can be read from its first id on.
-  bool pagesById(std::optional<std::string>* from, bool* inclusive) const;
+  // ascending, with a limit, no filter on the id and no cursor but a start or
+  // an end at an id of text. Such a page can be read from its first id on,
+  // up to its last.
+  bool pagesById(IdPage* page) const;
   // What a caller already knows of each candidate, by position.
   struct Known {
     std::vector<char> matched;           // non-zero: matches, not tested again

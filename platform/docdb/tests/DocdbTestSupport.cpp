@@ -171,6 +171,31 @@ std::vector<std::string> idsAfter(const std::vector<std::string>& all, const std
   return out;
 }
 
+void expectIdRangesAreTheWholeAnswerCut(const Query& query, const std::vector<std::string>& expected,
+                                        const std::vector<std::string>& bounds) {
+  const auto docId = FieldPath::documentId();
+  for (const auto& from : bounds)
+    for (const auto& to : bounds) {
+      if (to < from) continue;
+      for (int cut = 0; cut < 4; ++cut) {
+        const bool fromIn = cut & 1, toIn = cut & 2;
+        Query q = query.orderBy(docId);
+        q = fromIn ? q.startAt({from}) : q.startAfter({from});
+        q = toIn ? q.endAt({to}) : q.endBefore({to});
+        for (size_t limit : {size_t(2), expected.size() + 1}) {
+          std::vector<std::string> slice;
+          for (const auto& id : expected)
+            if ((id > from || (fromIn && id == from)) && (id < to || (toIn && id == to)) && slice.size() < limit)
+              slice.push_back(id);
+          Status st;
+          EXPECT_EQ(ids(getDocs(q.limit(int64_t(limit)), Source::Server, &st)), slice)
+              << (fromIn ? "[" : "(") << from << ", " << to << (toIn ? "]" : ")") << " limit " << limit;
+          EXPECT_TRUE(st.ok()) << st.message();
+        }
+      }
+    }
+}
+
 std::vector<std::string> readPagesById(
     const Query& query, int64_t limit,
     const std::function<std::vector<std::string>(const std::optional<std::string>& after)>& expected,

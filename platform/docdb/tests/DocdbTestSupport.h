@@ -115,6 +115,11 @@ std::vector<std::string> readPagesById(
     const Query& query, int64_t limit,
     const std::function<std::vector<std::string>(const std::optional<std::string>& after)>& expected,
     const std::function<void(int page)>& between = {});
+// Pages by id with a first and a last id, each in the page or not, asked of
+// the server: each is the slice of `expected` (the whole answer in id order)
+// between them, cut by its limit, for each two of `bounds`.
+void expectIdRangesAreTheWholeAnswerCut(const Query& query, const std::vector<std::string>& expected,
+                                        const std::vector<std::string>& bounds);
 // Polls `cond` until true or the time is up.
 bool eventually(const std::function<bool()>& cond, int timeoutMs = 5000);
 
