@@ -190,12 +190,20 @@ struct Project {
     const auto locales = seededLocales();
     auto& ref = *factory->firestoreReference;
     const docdb::Timestamp old(1600000000, 0);
+    // Written in id order, as the named ones were about: a cache's records
+    // hold what each batch wrote, and a read of the keys in id order over
+    // keys written in another order reads its records all over.
+    std::vector<std::string> ids;
+    if (!namedIds) {
+      for (int i = 0; i < keys; ++i) ids.push_back(programId(static_cast<std::uint64_t>(i)));
+      std::sort(ids.begin(), ids.end());
+    }
     for (int start = 0; start < keys; start += 500) {
       auto batch = ref.batchWriteProvider->writeBatch();
       for (int i = start; i < std::min(keys, start + 500); ++i) {
         // Every field the program writes for a key and its values.
         TranslationKeyDbModel key;
-        key.id = namedIds ? "key." + std::to_string(i) : programId(static_cast<std::uint64_t>(i));
+        key.id = namedIds ? "key." + std::to_string(i) : ids[static_cast<std::size_t>(i)];
         key.projectId = "P";
         key.basePhrase = "Text " + std::to_string(i);
         key.bucket = i % 24;
