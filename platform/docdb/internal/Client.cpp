@@ -276,6 +276,27 @@ std::string randomId() {
 constexpr size_t kServerAnswerPart = 8 << 20;
 // Documents of a server answer one thread prepares, at the least.
 constexpr size_t kArrivalsATask = 512;
+
+// Runs `run` over runs of [0, count) that together cover it, on several
+// threads at once for a large answer; rethrows the first failure once all
+// have ended.
+void inArrivalRuns(size_t count, const std::function<void(size_t first, size_t end)>& run) {
+  const size_t tasks = std::clamp<size_t>(count / kArrivalsATask, 1, DocumentStore::scanThreads());
+  std::vector<std::exception_ptr> failures(tasks);
+  auto task = [&](size_t t) {
+    try {
+      run(count * t / tasks, count * (t + 1) / tasks);
+    } catch (...) {
+      failures[t] = std::current_exception();
+    }
+  };
+  if (tasks == 1)
+    task(0);
+  else
+    runInParallel(tasks, task);
+  for (auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+}
 // The pages a read by pages that hands them on before caching them reads
 // ahead of its cache: the cache's writes may be slower than the backend's
 // reads (a slow disk). Each page waiting holds its records ready for the
@@ -2653,28 +2674,16 @@ static void makeReady(QueryAnswer& answer) {
   ready->keys.resize(count);
   ready->records.resize(count);
   ready->versions.resize(count);
-  const size_t tasks = std::clamp<size_t>(count / kArrivalsATask, 1, DocumentStore::scanThreads());
-  std::vector<std::exception_ptr> failures(tasks);
-  auto make = [&](size_t t) {
-    try {
-      std::string scratch;
-      for (size_t i = count * t / tasks; i < count * (t + 1) / tasks; ++i) {
-        const RawDocument& d = answer.documents[i];
-        ready->keys[i] = DocumentStore::documentKey(decodeRawPath(d.path));
-        ready->versions[i] = d.version;
-        encodePackedCachedDocument(d.path, decodeRawTimestamp(d.updateTime), d.version, d.fields, ready->records[i],
-                                   answer.checked && answer.laidOut[i] != 0, scratch);
-      }
-    } catch (...) {
-      failures[t] = std::current_exception();
+  inArrivalRuns(count, [&](size_t first, size_t end) {
+    std::string scratch;
+    for (size_t i = first; i < end; ++i) {
+      const RawDocument& d = answer.documents[i];
+      ready->keys[i] = DocumentStore::documentKey(decodeRawPath(d.path));
+      ready->versions[i] = d.version;
+      encodePackedCachedDocument(d.path, decodeRawTimestamp(d.updateTime), d.version, d.fields, ready->records[i],
+                                 answer.checked && answer.laidOut[i] != 0, scratch);
     }
-  };
-  if (tasks == 1)
-    make(0);
-  else
-    runInParallel(tasks, make);
-  for (auto& failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  });
   answer.ready = std::move(ready);
   answer.documents = {};
   answer.laidOut = {};
@@ -2689,27 +2698,15 @@ size_t Client::writeServerPage(QueryAnswer& resp) {
   const QueryAnswer::Ready& ready = *resp.ready;
   const size_t count = ready.keys.size();
   std::vector<char> replace(count, 0);
-  const size_t tasks = std::clamp<size_t>(count / kArrivalsATask, 1, DocumentStore::scanThreads());
-  std::vector<std::exception_ptr> failures(tasks);
   const bool versionsKnown = versionsKnown_;
   const int64_t maxCached = maxCachedVersion_;
-  auto check = [&](size_t t) {
-    try {
-      for (size_t i = count * t / tasks; i < count * (t + 1) / tasks; ++i) {
-        const int64_t version = ready.versions[i];
-        replace[i] = replacesCached(ready.keys[i], version, std::max(version, resp.readVersion), versionsKnown,
-                                    maxCached);
-      }
-    } catch (...) {
-      failures[t] = std::current_exception();
+  inArrivalRuns(count, [&](size_t first, size_t end) {
+    for (size_t i = first; i < end; ++i) {
+      const int64_t version = ready.versions[i];
+      replace[i] =
+          replacesCached(ready.keys[i], version, std::max(version, resp.readVersion), versionsKnown, maxCached);
     }
-  };
-  if (tasks == 1)
-    check(0);
-  else
-    runInParallel(tasks, check);
-  for (auto& failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  });
   leveldb::WriteBatch b;
   int64_t newest = resp.readVersion;
   size_t bytes = 0;
@@ -2767,34 +2764,22 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
     };
     const size_t count = resp.documents.size();
     std::vector<Arrival> arrivals(count);
-    const size_t tasks = std::clamp<size_t>(count / kArrivalsATask, 1, DocumentStore::scanThreads());
-    std::vector<std::exception_ptr> failures(tasks);
     const bool versionsKnown = versionsKnown_;
     const int64_t maxCached = maxCachedVersion_;
-    auto prepare = [&](size_t t) {
-      try {
-        for (size_t i = count * t / tasks; i < count * (t + 1) / tasks; ++i) {
-          const RawDocument& d = resp.documents[i];
-          Arrival& a = arrivals[i];
-          a.path = decodeRawPath(d.path);
-          a.key = DocumentStore::documentKey(a.path);
-          bool plain;
-          if (resp.checked)
-            a.laidOut = resp.laidOut[i] != 0;
-          else if (!checkEncodedMap(d.fields, &plain, &a.laidOut))
-            throw DocdbError(ErrorCode::DataLoss, "unreadable document from the server");
-          a.replace = replacesCached(a.key, d.version, std::max(d.version, resp.readVersion), versionsKnown, maxCached);
-        }
-      } catch (...) {
-        failures[t] = std::current_exception();
+    inArrivalRuns(count, [&](size_t first, size_t end) {
+      for (size_t i = first; i < end; ++i) {
+        const RawDocument& d = resp.documents[i];
+        Arrival& a = arrivals[i];
+        a.path = decodeRawPath(d.path);
+        a.key = DocumentStore::documentKey(a.path);
+        bool plain;
+        if (resp.checked)
+          a.laidOut = resp.laidOut[i] != 0;
+        else if (!checkEncodedMap(d.fields, &plain, &a.laidOut))
+          throw DocdbError(ErrorCode::DataLoss, "unreadable document from the server");
+        a.replace = replacesCached(a.key, d.version, std::max(d.version, resp.readVersion), versionsKnown, maxCached);
       }
-    };
-    if (tasks == 1)
-      prepare(0);
-    else
-      runInParallel(tasks, prepare);
-    for (auto& failure : failures)
-      if (failure) std::rethrow_exception(failure);
+    });
     std::string record;
     for (size_t i = 0; i < count; ++i) {
       const RawDocument& d = resp.documents[i];
@@ -3530,29 +3515,17 @@ static void checkServerAnswer(QueryAnswer& answer, std::vector<Document>* docs) 
   const size_t count = answer.documents.size();
   answer.laidOut.assign(count, 0);
   docs->resize(count);
-  const size_t tasks = std::clamp<size_t>(count / kArrivalsATask, 1, DocumentStore::scanThreads());
-  std::vector<std::exception_ptr> failures(tasks);
-  auto check = [&](size_t t) {
-    try {
-      for (size_t i = count * t / tasks; i < count * (t + 1) / tasks; ++i) {
-        const RawDocument& d = answer.documents[i];
-        bool plain, laidOut;
-        if (!checkEncodedMap(d.fields, &plain, &laidOut))
-          throw DocdbError(ErrorCode::DataLoss, "unreadable document from the server");
-        answer.laidOut[i] = laidOut ? 1 : 0;
-        (*docs)[i] = Document{decodeRawPath(d.path), DocumentData::fromShared(answer.owner, d.fields),
-                              decodeRawTimestamp(d.updateTime), d.version};
-      }
-    } catch (...) {
-      failures[t] = std::current_exception();
+  inArrivalRuns(count, [&](size_t first, size_t end) {
+    for (size_t i = first; i < end; ++i) {
+      const RawDocument& d = answer.documents[i];
+      bool plain, laidOut;
+      if (!checkEncodedMap(d.fields, &plain, &laidOut))
+        throw DocdbError(ErrorCode::DataLoss, "unreadable document from the server");
+      answer.laidOut[i] = laidOut ? 1 : 0;
+      (*docs)[i] = Document{decodeRawPath(d.path), DocumentData::fromShared(answer.owner, d.fields),
+                            decodeRawTimestamp(d.updateTime), d.version};
     }
-  };
-  if (tasks == 1)
-    check(0);
-  else
-    runInParallel(tasks, check);
-  for (auto& failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  });
   answer.checked = true;
 }
 
