@@ -944,12 +944,17 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
       << "the tags show beside the criteria";
   auto* tagCriterion = dynamic_cast<SettingsListViewController*>(filter->manageTagsVC.get());
   ROAD_STEP(tagCriterion);
+  // The tags arrive after the pane shows: Down before their card would move nowhere.
+  ROAD_STEP(eventually([&] { return tagCriterion->mainCollectionView->cellForItem({0, 0}) != nullptr; }))
+      << "the project's tags show";
   ROAD_STEP(tabUntil([&](QWidget* w) { return w == tagCriterion->mainCollectionView.data(); }, &passed, 30))
       << passed.join(", ").toStdString();
   press(Qt::Key_Down);
   press(Qt::Key_Space);
+  // The form holds a tag row from its start, ticked or not: the tags it filters by tell.
   ROAD_STEP(eventually([&] {
-    return filter->createFilterAdapter->activeFilterSelections.count(CreateFilterSection::tag) == 1;
+    const auto& tags = filter->createFilterAdapter->filteredTags;
+    return tags.size() == 1 && tags.front().name == "reviewed";
   })) << "Space ticks the tag into the filter";
   ROAD_STEP(tabUntil([&](QWidget* w) { return w == filter->nameField.data(); }, &passed, 40))
       << passed.join(", ").toStdString();
