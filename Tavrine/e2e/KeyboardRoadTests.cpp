@@ -83,6 +83,7 @@
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/ProgressHUD.h"
 #include "testsupport/AccessibilityWalk.h"
 #include "testsupport/TestSupport.h"
 
@@ -681,14 +682,19 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
     press(Qt::Key_Return);
     ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }));
   };
-  // A record of a settings list (a tag, a status): Tab to its create row, Return, the name typed, Return saves.
+  // A record of a settings list (a tag, a status): Tab into the list, Down to its create card (moving
+  // opens nothing), Return, the name typed, Return saves.
   const auto createRecord = [&](const QString& action, const QString& name, const std::string& picture,
                                 const std::function<void(SettingsFormViewController&)>& more = nullptr) {
     ASSERT_NO_FATAL_FAILURE(openAction(action));
     SettingsListViewController* list = nullptr;
     ROAD_STEP(eventually([&] { return (list = dynamic_cast<SettingsListViewController*>(center())) != nullptr; }));
-    ROAD_STEP(tabUntil(inCreateCard, &passed)) << passed.join(", ").toStdString();
+    platform::ui::CollectionView* cards = list->mainCollectionView;
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == cards; }, &passed)) << passed.join(", ").toStdString();
+    ROAD_STEP(downUntil(cards, inCreateCard)) << describeScreen();
+    ROAD_STEP(!list->openEditor.lock()) << "Down opened nothing";
     everyControlNamed(picture + "-list");
+    shot(picture + "-list");
     press(Qt::Key_Return);
     ROAD_STEP(eventually([&] {
       auto form = list->openEditor.lock();
@@ -881,10 +887,11 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
   ROAD_STEP(eventually([&] { return discussion->mainView->numberOfItems(0) == 1; }, 30)) << "the message is sent";
   shot("discussion");
 
-  // Escape closes the editor; what was typed is stored.
+  // Escape closes the editor, not only its page; what was typed is stored.
   press(Qt::Key_Escape);
   ROAD_STEP(eventually([&] { return dynamic_cast<CallToActionViewController*>(center()) != nullptr; }))
       << "the list's prompt is back in the centre";
+  ROAD_STEP(eventually([&] { return !keys->container(); })) << "the editor is closed, not hidden";
   ROAD_STEP(eventually([&] {
     const auto stored = e2e::valuesOf(*keyList);
     return stored.count("tape_rewound") && stored.at("tape_rewound").count("de|~|one") &&
@@ -1094,6 +1101,7 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
     return QString();
   };
   ROAD_STEP(eventually([&] { return keyCount() == twoKeys; }, 30)) << keyCount().toStdString();
+  ROAD_STEP(!platform::ui::ProgressHUD::shared().isShowing()) << "no progress display stands over Home";
   everyControlNamed("home-counts");
   shot("home-counts");
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "Tavrine/shared/ui/ViewExtensions.h"
 #include "Tavrine/ui_kit/PanelHosting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "platform/strings/Strings.h"
@@ -225,6 +226,8 @@ void SettingsListViewController::setupViews() {
   }
   if (!selecting(workflow)) {
     list->shouldSelectItem = [](ui::IndexPath) { return false; };
+    // A card opens its record, the create card a new one: by Return too.
+    openCardsByKeyboard(*list);
     return;
   }
   // A picker: each click on a card ticks or unticks it.

@@ -5,6 +5,7 @@
 
 #include <unicode/locid.h>
 
+#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -33,6 +34,7 @@
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/Window.h"
 #include "testsupport/QtTestSupport.h"
 
@@ -220,6 +222,71 @@ TEST_F(SettingsScreens, PlatformsListShowsItsPlatformsAndItsCreateCardOpensANewP
   test::saveSettledScreenshot(*window, "settings-platforms.png");
 
   clickMiddleOf(view->cellForItem({1, 0}));
+  ASSERT_TRUE(test::waitUntil([&] { return dynamic_cast<SettingsFormViewController*>(nav->topViewController()); }));
+  EXPECT_EQ(nav->topViewController()->title(), "Create a new platform");
+}
+
+
+// The card the list's keyboard frame stands on, if any.
+std::optional<ui::IndexPath> framedCard(ui::CollectionView* list) {
+  auto* frame = list->viewport()->findChild<QWidget*>("currentFrame");
+  if (!frame || !frame->isVisible()) return std::nullopt;
+  return list->indexPathAt(frame->geometry().center());
+}
+
+// Tab from the search field onto the list.
+bool tabOnto(ui::CollectionView* list, QWidget* from) {
+  from->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 10 && !list->hasFocus(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  return list->hasFocus();
+}
+
+// By keyboard alone: the list shows its focus on a card, the arrows only move it,
+// Return opens the framed card's record, and on the create card a new one.
+TEST_F(SettingsScreens, TheListsCardsOpenByKeyboard) {
+  test::Backend backend;
+  auto client = backend.client("member");
+  testing::TestRemoteStorage storage;
+  auto provider = std::make_shared<PlatformProvider2>(client.networkQueue, client.networkScheduler, client.projects,
+                                                      std::make_shared<test::FakeRemoteSync>(), storage.remote,
+                                                      storage.cacher);
+  auto list = std::make_shared<ManagePlatformsAdapter>(generic, client.networkScheduler, provider, scope, permissions);
+  auto screen = makeManagePlatformsScreen(generic, list, [this] { return platformForm(); });
+  show(screen);
+  ui::CollectionView* view = screen->mainCollectionView;
+  auto platform = PlatformViewModel::makeEmpty();
+  platform.projectId = "p1";
+  for (auto [id, name] : {std::pair{"pl1", "iOS"}, std::pair{"pl2", "Android"}}) {
+    platform.id = id;
+    platform.name = name;
+    list->entityModificationSubject.onNext(
+        entityPayload(ui::AnyHashable(platform), EntityType::platform, TransactionMode::createOrUpdate));
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 2 && view->cellForItem({1, 0}); }));
+  QWidget* search = screen->searchBar->field();
+  ASSERT_TRUE(tabOnto(view, search));
+  EXPECT_TRUE(framedCard(view)) << "the focus shows on a card";
+  for (int i = 0; i < 3; ++i) QTest::keyClick(view, Qt::Key_Up);
+  EXPECT_EQ(framedCard(view), (ui::IndexPath{0, 0}));
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(framedCard(view), (ui::IndexPath{0, 1}));
+  QTest::qWait(100);
+  EXPECT_EQ(nav->topViewController(), screen.get()) << "moving opens nothing";
+  test::saveSettledScreenshot(*window, "settings-platforms-keyboard.png");
+
+  const auto shownName = view->itemIdentifier({0, 1})->as<PlatformViewModel>()->name;
+  QTest::keyClick(view, Qt::Key_Return);
+  SettingsFormViewController* form = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (form = dynamic_cast<SettingsFormViewController*>(nav->topViewController())); }));
+  auto adapter = std::static_pointer_cast<CreatePlatformAdapter>(form->createEntityAdapter);
+  EXPECT_TRUE(test::waitUntil([&] { return adapter->formPlatformName() == shownName; })) << "the framed card's record: " << adapter->formPlatformName() << " " << form->title() << " " << shownName;
+  nav->popViewController(false);
+  ASSERT_EQ(nav->topViewController(), screen.get());
+
+  ASSERT_TRUE(tabOnto(view, search));
+  for (int i = 0; i < 3 && framedCard(view) != ui::IndexPath{1, 0}; ++i) QTest::keyClick(view, Qt::Key_Down);
+  ASSERT_EQ(framedCard(view), (ui::IndexPath{1, 0})) << "Down reaches the create card";
+  QTest::keyClick(view, Qt::Key_Return);
   ASSERT_TRUE(test::waitUntil([&] { return dynamic_cast<SettingsFormViewController*>(nav->topViewController()); }));
   EXPECT_EQ(nav->topViewController()->title(), "Create a new platform");
 }

@@ -92,7 +92,25 @@ BaseViewController::BaseViewController(std::string nibName)
   runningInMac = true;
 }
 
-BaseViewController::~BaseViewController() = default;
+namespace {
+// The screen whose standing progress display is up: it goes with that screen.
+// Cleared by the owner's own destructor; a plain pointer outlives every screen.
+BaseViewController*& hudOwner() {
+  static BaseViewController* owner = nullptr;
+  return owner;
+}
+
+void takeDownHudOf(BaseViewController* screen) {
+  if (hudOwner() != screen) return;
+  hudOwner() = nullptr;
+  auto& hud = platform::ui::ProgressHUD::shared();
+  if (hud.isShowing()) hud.hide(false);
+}
+}  // namespace
+
+// A display the screen left up (its answer never came, or came once it had
+// gone) would otherwise stand over the window for good.
+BaseViewController::~BaseViewController() { takeDownHudOf(this); }
 
 std::weak_ptr<BaseViewController> BaseViewController::weakSelf() {
   auto self = weak_from_this().lock();
@@ -330,6 +348,7 @@ void BaseViewController::hideQueryError() {
 }
 
 void BaseViewController::viewWillDismiss() {
+  takeDownHudOf(this);
   if (viewWillDismissObserver) viewWillDismissObserver(weak_from_this().lock());
 }
 
@@ -562,6 +581,9 @@ void onReturnIn(QLineEdit* field, std::function<void()> action) {
 
 bool BaseViewController::pressesBegan(const platform::ui::KeyPress& press) {
   if (press.isEscape()) {
+    // A page of another screen (a key editor's page, a wizard's step) does not
+    // leave by itself: the screen that holds it closes, as its close button does.
+    if (dynamic_cast<BaseViewController*>(parentViewController())) return false;
     // With unsaved changes Escape asks first, as the close button does.
     confirmLeavingWithoutSaving();
     return true;
@@ -910,6 +932,15 @@ void BaseViewController::showLoadingMessage(LoadingMessage message, std::functio
   QWidget* navView = navigationController() ? navigationController()->view() : view();
   QWidget* window = view()->window();
   const std::string text = localizedText(message).value_or("");
+  switch (message) {
+    case LoadingMessage::saving:
+    case LoadingMessage::deleting:
+    case LoadingMessage::hide:
+    case LoadingMessage::hideImmediately:
+    case LoadingMessage::hideWithSuccess:
+    case LoadingMessage::hideWithFailure: hudOwner() = nullptr; break;  // these go by themselves
+    default: hudOwner() = this; break;
+  }
   switch (message) {
     case LoadingMessage::loading:
     case LoadingMessage::exportingFiles:

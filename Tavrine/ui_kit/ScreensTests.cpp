@@ -29,6 +29,8 @@
 #include "platform/strings/Strings.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "testsupport/QtTestSupport.h"
 
@@ -249,6 +251,50 @@ TEST_F(Screens, ButtonsAreNotAddedTwiceAndLeavingFollowsThePresentationStyle) {
   QTest::keyClick(plain->view(), Qt::Key_Escape);
   ASSERT_TRUE(dynamic_cast<ui::AlertController*>(plain->presentedViewController()));
   EXPECT_NE(host->presentedViewController(), nullptr);
+}
+
+// Escape in a page that another screen holds (a wizard's step, an editor's page)
+// closes the screen that holds it, not the page alone.
+TEST_F(Screens, EscapeInAPageClosesTheScreenThatHoldsIt) {
+  auto root = std::make_shared<FormScreen>(generic, "Root");
+  auto nav = std::make_shared<ui::NavigationController>(root);
+  ui::Window window(nav);
+  window.makeKeyAndVisible();
+  auto holder = std::make_shared<FormScreen>(generic, "Holder");
+  nav->pushViewController(holder, false);
+  auto page = std::make_shared<FormScreen>(generic, "Page");
+  embedChildViewController(*holder, page);
+  ASSERT_TRUE(page->view()->isVisible());
+  QTest::keyClick(page->field, Qt::Key_Escape);
+  EXPECT_EQ(page->backs, 0) << "the page does not leave by itself";
+  EXPECT_EQ(holder->backs, 1);
+  EXPECT_EQ(nav->topViewController(), root.get());
+}
+
+// A screen that goes while its progress display stands (its answer never came)
+// takes the display with it; a display another screen put up stays.
+TEST_F(Screens, AScreenThatGoesTakesItsProgressDisplayWithIt) {
+  auto root = std::make_shared<FormScreen>(generic, "Root");
+  auto nav = std::make_shared<ui::NavigationController>(root);
+  ui::Window window(nav);
+  window.makeKeyAndVisible();
+  auto& hud = ui::ProgressHUD::shared();
+  auto waiting = std::make_shared<FormScreen>(generic, "Waiting");
+  nav->pushViewController(waiting, false);
+  waiting->showLoadingMessage(LoadingMessage::loading);
+  ASSERT_TRUE(hud.isShowing());
+  test::saveScreenshot(window, "screen-loading.png");
+  waiting->closeView(nullptr);
+  EXPECT_EQ(nav->topViewController(), root.get());
+  EXPECT_FALSE(hud.isShowing()) << "the display went with its screen";
+
+  root->showLoadingMessage(LoadingMessage::loading);
+  auto other = std::make_shared<FormScreen>(generic, "Other");
+  nav->pushViewController(other, false);
+  other->closeView(nullptr);
+  EXPECT_TRUE(hud.isShowing()) << "the root's display is the root's";
+  root->showLoadingMessage(LoadingMessage::hideImmediately);
+  EXPECT_FALSE(hud.isShowing());
 }
 
 TEST_F(Screens, AlertOperationsAddTheirActionsInOrder) {

@@ -164,11 +164,19 @@ int CollectionView::numberOfItems(int section) const {
 void CollectionView::applySnapshot(std::shared_ptr<const DiffableSnapshot> snapshot) {
   // A row that is replaced or goes while it has the focus passes it on, as a reload does.
   const auto mark = markFocus();
+  const std::optional<IndexPath> anchorWasAt = anchor_ ? snapshot_->indexPathOf(*anchor_) : std::nullopt;
   snapshot_ = snapshot ? std::move(snapshot) : std::make_shared<DiffableSnapshot>();
   // Forget what is gone; cells of items that stay keep their configuration.
   std::erase_if(selected_, [this](const AnyHashable& id) { return !snapshot_->contains(id); });
   std::erase_if(measured_, [this](const auto& kv) { return !snapshot_->contains(kv.first); });
-  if (anchor_ && !snapshot_->contains(*anchor_)) anchor_.reset();
+  if (anchor_ && !snapshot_->contains(*anchor_)) {
+    // The keyboard's current row stays where it was when its item is replaced (a record
+    // changed elsewhere) or goes: Return then acts on the row the frame shows.
+    anchor_.reset();
+    if (anchorWasAt) anchor_ = snapshot_->itemAt(*anchorWasAt);
+  }
+  // Rows that arrive while the list has the focus show it at once.
+  if (hasFocus()) chooseCurrentRow();
   for (auto it = visible_.begin(); it != visible_.end();) {
     if (!snapshot_->contains(it->first)) {
       recycle(it->second);
@@ -487,19 +495,22 @@ void CollectionView::focusInEvent(QFocusEvent* event) {
     const bool forward = event->reason() == Qt::TabFocusReason;
     if (focusStopFrom(forward ? 0 : static_cast<int>(allPaths().size()) - 1, forward)) return;
   }
-  // The focus shows from the start: on the chosen row, else on the first row that can be current.
-  if (arrowsOnlyMove && !anchor_) {
-    if (auto chosen = indexPathsForSelectedItems(); !chosen.empty()) {
-      anchor_ = snapshot_->itemAt(chosen.front());
-    } else {
-      for (const auto& p : allPaths())
-        if (canBeCurrent(p)) {
-          anchor_ = snapshot_->itemAt(p);
-          break;
-        }
-    }
-  }
+  chooseCurrentRow();
   placeCurrentFrame();
+}
+
+void CollectionView::chooseCurrentRow() {
+  // The focus shows from the start: on the chosen row, else on the first row that can be current.
+  if (!arrowsOnlyMove || anchor_) return;
+  if (auto chosen = indexPathsForSelectedItems(); !chosen.empty()) {
+    anchor_ = snapshot_->itemAt(chosen.front());
+    return;
+  }
+  for (const auto& p : allPaths())
+    if (canBeCurrent(p)) {
+      anchor_ = snapshot_->itemAt(p);
+      return;
+    }
 }
 
 void CollectionView::focusOutEvent(QFocusEvent* event) {

@@ -133,6 +133,8 @@ class CollectionView : public QAbstractScrollArea {
   void userSelect(IndexPath path, Qt::KeyboardModifiers modifiers);
   void moveSelection(int delta);
   void moveCurrent(int delta);
+  // Where arrows only move: the row the focus shows on when none is current yet.
+  void chooseCurrentRow();
   bool canBeCurrent(IndexPath path) const;
   std::vector<IndexPath> allPaths() const;
   CollectionViewCell* cellHolding(QWidget* widget) const;

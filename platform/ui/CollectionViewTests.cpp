@@ -359,7 +359,6 @@ TEST(CollectionViewFocus, ARowRemadeUnderAPickerHasTheFocusWhenThePickerCloses) 
 // Where choosing a row acts: arrows move the framed current row over the rows the
 // keyboard skips and choose nothing; Return and Space choose.
 TEST_F(Fixture, WhereChoosingActsArrowsOnlyMoveAndReturnOrSpaceChooses) {
-  view.applySnapshot(std::make_shared<DiffableSnapshot>(rows(8)));
   view.arrowsOnlyMove = true;
   view.keyboardSkips = [](IndexPath p) { return p.item == 1 || p.item == 7; };  // spacers
   std::vector<IndexPath> chosen;
@@ -367,7 +366,8 @@ TEST_F(Fixture, WhereChoosingActsArrowsOnlyMoveAndReturnOrSpaceChooses) {
   view.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
   view.setFocus();
-  // The focus shows on the first row at once.
+  // The rows arrive after the list has the focus: it shows on the first row at once.
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(rows(8)));
   auto* frame = view.viewport()->findChild<QWidget*>("currentFrame");
   ASSERT_TRUE(frame && frame->isVisible());
   EXPECT_EQ(frame->geometry(), view.cellForItem({0, 0})->geometry());
@@ -382,6 +382,15 @@ TEST_F(Fixture, WhereChoosingActsArrowsOnlyMoveAndReturnOrSpaceChooses) {
   QTest::keyClick(&view, Qt::Key_Space);
   EXPECT_EQ(chosen, (std::vector<IndexPath>{{0, 2}, {0, 6}}));
   EXPECT_EQ(frame->geometry(), view.cellForItem({0, 6})->geometry()) << "the chosen row stays framed";
+
+  // Its item replaced by another version (rows 6 on become 16 on): Return still acts on the framed row.
+  DiffableSnapshot changed = rows(6);
+  changed.appendItems({AnyHashable(16), AnyHashable(17)});
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(changed));
+  ASSERT_TRUE(frame->isVisible());
+  EXPECT_EQ(frame->geometry(), view.cellForItem({0, 6})->geometry());
+  QTest::keyClick(&view, Qt::Key_Return);
+  EXPECT_EQ(chosen, (std::vector<IndexPath>{{0, 2}, {0, 6}, {0, 6}}));
 }
 
 // A form's rows are made only as they scroll into view; Tab still reaches each

@@ -228,6 +228,8 @@ void ManageApiKeysViewController::setupViews() {
   list->setDataSource(source);
   manageApiKeyAdapter->dataSource = source;
   list->shouldSelectItem = [](ui::IndexPath) { return false; };
+  // Nothing to choose in the rows themselves: Tab goes on into their buttons.
+  list->tabReachesEveryItem = true;
 }
 
 void ManageApiKeysViewController::configureBars() {

@@ -3,6 +3,8 @@
 // it, and a stored key's read-only form.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <unicode/locid.h>
 
 #include <QPlainTextEdit>
@@ -117,6 +119,18 @@ TEST_F(ApiKeyScreens, NewKeyIsStoredAndItsSecretShownOnceAndCopied) {
   EXPECT_FALSE(revoked->deleteButton->isVisible());
   EXPECT_TRUE(revoked->contextMenuCommands().empty());
   test::saveSettledScreenshot(*window, "api-keys-list.png");
+  // Tab goes from row to row through their buttons, never stopping on the list itself.
+  QStringList passed;
+  QWidget* at = nullptr;
+  for (int i = 0; i < 20; ++i) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Tab);
+    at = QApplication::focusWidget();
+    if (!at) break;
+    passed << at->metaObject()->className();
+    EXPECT_NE(at, view) << passed.join(", ").toStdString();
+    if (auto* row = dynamic_cast<ApiKeyCell*>(at->parentWidget()); row && at == row->inspectButton.data()) break;
+  }
+  ASSERT_TRUE(at && dynamic_cast<ApiKeyCell*>(at->parentWidget())) << passed.join(", ").toStdString();
 
   screen->didRequestToAddNewEntity(nullptr);
   ASSERT_TRUE(test::waitUntil([&] { return dynamic_cast<CreateApiKeyViewController*>(nav->topViewController()); }));

@@ -79,6 +79,8 @@ void IntegrationsViewController::setupViews() {
   integrationsAdapter->dataSource = source;
   if (workflow == ViewWorkflow::manageEntity) list->allowsSelection = false;
   list->shouldSelectItem = [](ui::IndexPath) { return false; };
+  // Nothing to choose in the cards themselves: Tab goes on into their controls.
+  list->tabReachesEveryItem = true;
 
   setTitle(localized("title_git_integrations"));
   auto* titleView = NavBarView::loadFromNib();

@@ -14,6 +14,8 @@
 #include <QWidget>
 
 #include "Tavrine/shared/ui/AppColors.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
 
 namespace tavrine {
 
@@ -214,6 +216,41 @@ void addTapGesture(QWidget* view, QObject* target, const char* member) {
 void addTapAndHoverGestures(QWidget* view, QObject* target, const char* member) {
   addTapGesture(view, target, member);
   view->installEventFilter(new HoverRecognizer(view));
+}
+
+namespace {
+// The tap of the first shown, enabled tap target in `within`, itself included.
+TapRecognizer* firstTapIn(QWidget* within) {
+  if (!within) return nullptr;
+  QList<QWidget*> views = within->findChildren<QWidget*>();
+  views.prepend(within);
+  for (QWidget* view : views) {
+    if (!view->property(kTapTarget).toBool() || !view->isEnabled() || (view != within && !view->isVisibleTo(within)))
+      continue;
+    for (QObject* child : view->children())
+      if (auto* tap = dynamic_cast<TapRecognizer*>(child)) return tap;
+  }
+  return nullptr;
+}
+}  // namespace
+
+bool pressTapTarget(QWidget* within) {
+  TapRecognizer* tap = firstTapIn(within);
+  if (tap) tap->fire();
+  return tap != nullptr;
+}
+
+void openCardsByKeyboard(platform::ui::CollectionView& list) {
+  QPointer<platform::ui::CollectionView> guard(&list);
+  list.arrowsOnlyMove = true;
+  list.didActivateItem = [guard](platform::ui::IndexPath path) {
+    if (guard) pressTapTarget(guard->cellForItem(path));
+  };
+  // Rows with nothing to open (titles, separators) are passed over; one not made yet counts as a card.
+  list.keyboardSkips = [guard](platform::ui::IndexPath path) {
+    QWidget* cell = guard ? guard->cellForItem(path) : nullptr;
+    return cell && !firstTapIn(cell);
+  };
 }
 
 void removeAllGestureRecognizers(QWidget* view) {

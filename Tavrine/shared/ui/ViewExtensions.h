@@ -8,6 +8,10 @@
 class QObject;
 class QWidget;
 
+namespace platform::ui {
+class CollectionView;
+}
+
 namespace tavrine {
 
 // A click on `view` invokes `member` (a slot or Q_INVOKABLE name) on `target`,
@@ -17,6 +21,13 @@ void addTapGesture(QWidget* view, QObject* target, const char* member);
 // ("color_highlighted_cell"), the window background when it leaves.
 void addTapAndHoverGestures(QWidget* view, QObject* target, const char* member);
 void removeAllGestureRecognizers(QWidget* view);
+// What a click on `within` does from the keyboard: the first shown, enabled tap
+// target in it (itself included) fires. False when it holds none.
+bool pressTapTarget(QWidget* within);
+// A list of cards that open on a click rather than being chosen: Up and Down only
+// move the framed current card (over rows with nothing to open), Return or Space
+// opens it as the click does.
+void openCardsByKeyboard(platform::ui::CollectionView& list);
 QImage renderedImage(QWidget* view);
 // Fills `container` with `view` (which must already be its child).
 void pinToEdges(QWidget* view, QWidget* container);

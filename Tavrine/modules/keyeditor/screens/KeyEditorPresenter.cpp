@@ -162,6 +162,7 @@ void KeyEditorPresenter::makeEditor() {
     window_->setObjectName("keyEditorWindow");
     window_->resize(760, 820);
     window_->installEventFilter(this);
+    if (QWidget* view = container_->view()) view->installEventFilter(this);
   }
   container_->updateFilterButton(adapter_->currentlyAppliedFilterRelay.value() &&
                                  adapter_->currentlyAppliedFilterRelay.value()->filter);
@@ -353,8 +354,9 @@ bool KeyEditorPresenter::eventFilter(QObject* watched, QEvent* event) {
     requestClose();
     return true;
   }
-  // Beside the list, Escape closes the editor as the window's close button would.
-  if (shownInHost_ && container_ && container_->isViewLoaded() && watched == container_->view() &&
+  // Escape on any of its pages closes the editor as its close button does: the last
+  // edits are saved first, and the editor leaves the list's panel (or its window).
+  if ((shownInHost_ || window_) && container_ && container_->isViewLoaded() && watched == container_->view() &&
       event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     requestClose();
     return true;

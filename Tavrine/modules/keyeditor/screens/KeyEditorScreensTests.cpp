@@ -506,6 +506,58 @@ TEST_F(EditorFromListTest, TheDiscussionPageShowsTheOpenKeysMessagesAndSendsToIt
   test::saveScreenshot(*presenter->window(), "key-editor-discussion.png");
 }
 
+// Escape on any page closes the editor as its close button does: what was typed
+// is stored first, and the editor goes (the next key gets a new one), not only its page.
+TEST_F(EditorFromListTest, EscapeOnAnyPageClosesTheEditorAndStoresWhatWasTyped) {
+  discussion_testing::DiscussionServices talk;
+  delete presenter;
+  presenter = new KeyEditorPresenter(*list, [this, &talk] {
+    return std::make_shared<KeyParentViewController>(
+        editorScheduler, std::make_shared<KeyParentAdapter>(),
+        [this] {
+          return std::make_shared<UpdateTranslationKeyViewController>(editorScheduler, std::make_shared<UpdateTranslationKeyAdapter>(
+                                                                                           fakes.services(editorScheduler, network)));
+        },
+        KeyParentViewController::ScreenshotsPageFactory{},
+        [&talk] {
+          return std::make_shared<KeyDiscussViewController>(rx::MainScheduler::instance(),
+                                                            talk.adapter(rx::MainScheduler::instance()));
+        });
+  });
+  auto second = keyeditor_test::greetingKey();
+  second.id = "welcome";
+  second.key = AttributedText("welcome");
+  talk.list("greeting").onNext({});
+  talk.list("welcome").onNext({});
+  showKeys({keyeditor_test::greetingKey(), second});
+
+  // The basics page: a value typed, Escape in it.
+  QTextEdit* french = openFirstKey("fr|~|one");
+  ASSERT_TRUE(french);
+  type(french, "Salut");
+  QTest::keyClick(french, Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return !presenter->window() && !presenter->container(); }))
+      << "the editor closes, not only its page";
+  ASSERT_FALSE(records->saved.empty());
+  EXPECT_EQ(textOf(records->saved.back(), "fr|~|one"), "Salut");
+
+  // The discussion page of the other key: Escape in the message field.
+  auto* row = list->mainView->cellForItem({0, 1});
+  ASSERT_TRUE(row);
+  QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+  ASSERT_TRUE(test::waitUntil([&] { return presenter->window() && presenter->container(); }));
+  auto parent = presenter->container();
+  ASSERT_TRUE(parent);
+  parent->selectPageFromToolbar(static_cast<int>(UpdateKeyPage::conversation));
+  ASSERT_TRUE(test::waitUntil([&] { return parent->keyDiscussVC && parent->keyDiscussVC->view()->isVisible(); }));
+  auto page = parent->keyDiscussVC;
+  QTest::mouseClick(page->messageInputBar->viewport(), Qt::LeftButton);
+  test::saveScreenshot(*presenter->window(), "key-editor-before-escape.png");
+  QTest::keyClick(page->messageInputBar, Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return !presenter->window() && !presenter->container(); }));
+  EXPECT_TRUE(talk.saved.empty()) << "nothing is sent";
+}
+
 // The user's open jobs: each value of one of them shows the notice with its
 // Complete button until the job is done.
 struct OpenJobs : TaskStatusTracker, KeyEditorTasks {

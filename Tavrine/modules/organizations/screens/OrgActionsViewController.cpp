@@ -94,6 +94,8 @@ void OrgActionsViewController::configureCollectionView() {
     return layout;
   });
   list->allowsSelection = true;
+  // Choosing a tile opens its screen: arrows only move to it.
+  list->arrowsOnlyMove = true;
   std::weak_ptr<OrgActionsAdapter> adapter = orgActionAdapter;
   list->didSelectItem = [adapter, weakList](platform::ui::IndexPath path) {
     if (auto a = adapter.lock()) a->didSelectItem(path.section, path.item);

@@ -161,6 +161,8 @@ void OrgSwitcherViewController::configureTable() {
   layout.contentInsets.bottom = scaledPoints(150);
   list.setSectionLayout(layout);
   list.allowsSelection = true;
+  // Choosing a row switches the organisation: arrows only move to it.
+  list.arrowsOnlyMove = true;
   list.didSelectItem = [weak](platform::ui::IndexPath path) {
     if (auto adapter = weak.lock()) adapter->selectOrganization(path);
   };

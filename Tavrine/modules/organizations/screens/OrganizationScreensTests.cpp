@@ -85,6 +85,13 @@ struct Screens : ::testing::Test {
   }
 };
 
+// The row a list's keyboard frame stands on, if any.
+std::optional<ui::IndexPath> currentRow(ui::CollectionView* list) {
+  auto* frame = list->viewport()->findChild<QWidget*>("currentFrame");
+  if (!frame || !frame->isVisible()) return std::nullopt;
+  return list->indexPathAt(frame->geometry().center());
+}
+
 template <class Cell>
 Cell* cellAt(ui::CollectionView* list, int section) {
   return dynamic_cast<Cell*>(list->cellForItem({section, 0}));
@@ -251,7 +258,22 @@ TEST_F(Switcher, WithoutAnObserverAChoiceOnlySelectsAndAnOwnOrganisationHidesCre
   ui::CollectionView* list = switcher->mainView;
   ASSERT_TRUE(waitUntil([&] { return list->numberOfItems(0) == 2; }));
   EXPECT_FALSE(switcher->macStyleBottomBar->options1Button->isVisible());
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rectForItem({0, 1}).center());
+  // By keyboard: Down only moves to the other organisation, Return chooses it.
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  // The chosen organisation is framed once the list shows it chosen.
+  ASSERT_TRUE(waitUntil([&] { return list->isSelected({0, 0}); }));
+  list->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(currentRow(list), (ui::IndexPath{0, 0}));
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(currentRow(list), (ui::IndexPath{0, 1}));
+  QTest::qWait(100);
+  EXPECT_TRUE(selected.empty()) << "moving switches nothing";
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return selected.size() == 1; }));
+  EXPECT_EQ(selected[0].id, "o2");
+  selected.clear();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rectForItem({0, 0}).center());
   ASSERT_TRUE(waitUntil([&] { return selected.size() == 1; }));
   QTest::qWait(600);
   EXPECT_EQ(root->navigationController()->topViewController(), switcher.get());
@@ -378,8 +400,22 @@ TEST_F(Screens, ActionTilesInOrderOpenTheSettingsWhoseRenameRetitlesTheGrid) {
   window->resize(720, 520);
   ASSERT_TRUE(waitUntil([&] { return list->rectForItem({0, 1}).top() == list->rectForItem({0, 0}).top(); }));
 
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rectForItem({0, 1}).center());
+  // By keyboard: the arrows only move over the tiles, Return opens the framed one.
   auto* nav = actions->navigationController();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  list->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(list, Qt::Key_Down);  // from the first tile to the settings
+  EXPECT_EQ(currentRow(list), (ui::IndexPath{0, 1}));
+  QTest::qWait(100);
+  EXPECT_EQ(nav->topViewController(), actions.get()) << "moving opens nothing";
+  saveScreenshot(*window, "org-actions-keyboard.png");
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return dynamic_cast<UpdateOrgViewController*>(nav->topViewController()) != nullptr; }));
+  nav->popViewController(false);
+  ASSERT_EQ(nav->topViewController(), actions.get());
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rectForItem({0, 1}).center());
   ASSERT_TRUE(waitUntil([&] { return dynamic_cast<UpdateOrgViewController*>(nav->topViewController()) != nullptr; }));
   auto* form = dynamic_cast<UpdateOrgViewController*>(nav->topViewController());
   EXPECT_EQ(form->workflow, ViewWorkflow::createEntity);
