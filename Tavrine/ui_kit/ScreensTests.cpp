@@ -420,6 +420,13 @@ TEST_F(Screens, TheSameToolTipTextShowsOnceUntilDismissed) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->activeToolTips.empty(); }, 3000));
   screen->showToolTip(anchor, screen->view(), "Drag keys here", TavrineToolTip::ArrowPosition::top);
   EXPECT_NE(screen->_tavrineToolTip, first);
+
+  // A key typed in the window is the keyboard's tap: the tip goes and the key reaches its field.
+  QPointer<TavrineToolTip> second = screen->_tavrineToolTip;
+  screen->field->setFocus();
+  QTest::keyClick(screen->field, Qt::Key_A);
+  EXPECT_EQ(screen->field->text(), "a");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->activeToolTips.empty() && !second; }, 3000));
 }
 
 TEST_F(Screens, PromptDeliversTheChosenActionWithItsPayload) {

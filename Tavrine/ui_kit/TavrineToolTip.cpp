@@ -320,6 +320,8 @@ void TavrineToolTip::present(bool animated, QWidget* anchor, QWidget* container)
   setParent(container);
   layoutInContainer(container);
   container->installEventFilter(this);
+  // A key pressed in its window is the keyboard's tap: the tip goes, the key goes on.
+  if (prefs_.animating.dismissOnTap) qApp->installEventFilter(this);
   scale_ = prefs_.animating.showInitialScale;
   alpha_ = prefs_.animating.showInitialAlpha;
   if (prefs_.castsShadow()) {
@@ -355,6 +357,7 @@ void TavrineToolTip::dismissAnimated(std::function<void()> completion) {
             if (completion) completion();
             if (auto d = self->delegate_.lock()) d->toolTipWasDismissed(*self);
             if (QWidget* container = self->parentWidget()) container->removeEventFilter(self);
+            qApp->removeEventFilter(self);
             self->hide();
             self->setParent(nullptr);
             self->scale_ = 1;
@@ -378,6 +381,11 @@ void TavrineToolTip::mousePressEvent(QMouseEvent*) { handleTap(); }
 
 bool TavrineToolTip::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) handleRotation();
+  if (event->type() == QEvent::KeyPress && !dismissing_ && watched->isWidgetType() && parentWidget() &&
+      static_cast<QWidget*>(watched)->window() == parentWidget()->window()) {
+    dismissing_ = true;
+    handleTap();
+  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -136,7 +136,8 @@ class TavrineToolTip : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
-  // A resized window is this desktop's rotation: lay out again.
+  // A resized window is this desktop's rotation: lay out again. A key pressed in
+  // the window dismisses a tip that a tap dismisses.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -153,6 +154,7 @@ class TavrineToolTip : public QWidget {
   QRectF frame_;
   double scale_ = 1, alpha_ = 1;
   bool accessibleText_ = false;
+  bool dismissing_ = false;  // by a key: once
 };
 
 }  // namespace tavrine
