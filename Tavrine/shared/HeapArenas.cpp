@@ -21,11 +21,19 @@ namespace {
 // memory stays apart in many arenas and a load of 20,000 keys peaks over
 // 400 MB (with ten, about 335 MB; with six, 310 MB).
 constexpr unsigned kArenas = 10;
+// Blocks this large are mapped on their own and go back to the system when
+// freed. The allocator's own threshold grows to the largest block freed (up
+// to 32 MB): a member's first sync frees a server answer of about 28 MB a
+// page, after which each answer came from the arenas and the sync of
+// 100,000 keys peaked at about 700 MB resident where its heap was under
+// half of that (with this, about 400 MB).
+constexpr int kMappedBlock = 4 << 20;
 }
 
 void limitHeapArenas() {
 #if defined(__GLIBC__)
   if (std::getenv("MALLOC_ARENA_MAX") == nullptr) ::mallopt(M_ARENA_MAX, static_cast<int>(kArenas));
+  if (std::getenv("MALLOC_MMAP_THRESHOLD_") == nullptr) ::mallopt(M_MMAP_THRESHOLD, kMappedBlock);
 #endif
 }
 

@@ -2,7 +2,9 @@
 // The allocator's per-thread arenas each keep the memory their thread freed,
 // so a load read and built on several threads and freed on another holds
 // several times its heap resident. Call first thing in main(), before any
-// thread starts. MALLOC_ARENA_MAX in the environment, when set, wins.
+// thread starts. Blocks of 4 MB and more are mapped on their own, so a large
+// transient buffer goes back to the system when freed. MALLOC_ARENA_MAX and
+// MALLOC_MMAP_THRESHOLD_ in the environment, when set, win.
 
 #include <cstddef>
 
