@@ -192,11 +192,14 @@ struct Project {
     const docdb::Timestamp old(1600000000, 0);
     // Written in id order, as the named ones were about: a cache's records
     // hold what each batch wrote, and a read of the keys in id order over
-    // keys written in another order reads its records all over.
+    // keys written in another order reads its records all over. With
+    // TAVRINE_BENCH_KEY_ORDER=made they are written in the order made, as an
+    // owner's import writes them.
     std::vector<std::string> ids;
     if (!namedIds) {
       for (int i = 0; i < keys; ++i) ids.push_back(programId(static_cast<std::uint64_t>(i)));
-      std::sort(ids.begin(), ids.end());
+      const char* order = std::getenv("TAVRINE_BENCH_KEY_ORDER");
+      if (!order || std::strcmp(order, "made") != 0) std::sort(ids.begin(), ids.end());
     }
     for (int start = 0; start < keys; start += 500) {
       auto batch = ref.batchWriteProvider->writeBatch();
