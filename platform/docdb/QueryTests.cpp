@@ -1116,6 +1116,34 @@ TEST_F(QueryTest, StreamedPartsAreTheWholeReadsDocuments) {
   EXPECT_EQ(filtered->parts, (std::map<size_t, size_t>{{0, 300}}));
 }
 
+// Documents read one by one, by id, out of batches whose ids alternate
+// (as keys written in the order made rather than in id order are): each is
+// its batch's write, after a reopen too, where its record is read anew.
+TEST_F(QueryTest, DocumentsReadByIdAcrossBatchesHoldTheirOwnFields) {
+  for (int batch = 0; batch < 2; ++batch)
+    ASSERT_TRUE(waitFor([&](Completion c) {
+      auto b = db->batch();
+      for (int i = batch; i < 40; i += 2)
+        b.setData(coll.document("d" + std::to_string(100 + i)), {{"n", i}, {"text", std::string(300, char('a' + i % 26))}});
+      b.commit(c);
+    }).ok());
+  for (bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "reopened" : "as written");
+    if (reopened) {
+      db->close();
+      db.reset();
+      db = env.client();
+      coll = db->collection(coll.path());
+    }
+    for (int i : {0, 1, 38, 39, 2, 3}) {
+      auto doc = getDoc(coll.document("d" + std::to_string(100 + i)));
+      ASSERT_TRUE(doc.exists());
+      EXPECT_EQ(doc.get("n"), std::optional<Value>(int64_t(i)));
+      EXPECT_EQ(doc.get("text"), std::optional<Value>(std::string(300, char('a' + i % 26))));
+    }
+  }
+}
+
 // A streamed read of a closed database ends with the close's error.
 TEST_F(QueryTest, AStreamedReadOfAClosedDatabaseEndsWithItsError) {
   ASSERT_TRUE(waitFor([&](Completion c) { coll.document("z").setData({{"n", 1}}, c); }).ok());

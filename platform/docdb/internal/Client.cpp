@@ -1390,14 +1390,23 @@ std::optional<Client::LocalDoc> Client::localDocument(const ResourcePath& path, 
   if (cache_->get(DocumentStore::documentKey(path), &raw)) {
     bool exists;
     std::string_view fields;
-    std::shared_ptr<const Kept> pin;
+    int64_t blob, blobWrite;
     std::string unpacked;
-    if (!cachedFields(raw, &exists, &fields, &pin, &unpacked))
+    if (!readCachedFields(raw, &exists, &fields, &blob, &blobWrite, nullptr, &unpacked))
       throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache");
-    if (exists)
-      cached = pin ? DocumentData::fromShared(pin, fields, pin->laidOut)
-                   : DocumentData::fromEncoded(fields.data() == unpacked.data() ? std::move(unpacked)
-                                                                                 : std::string(fields));
+    if (exists && blob) {
+      // One document of a record of megabytes: the record is read where the
+      // store holds it and not remembered, and the document copies its own
+      // fields. Reads by id over keys written in other batches than their
+      // neighbours' would otherwise copy and hold a whole record each.
+      auto kept = keptRecordInPlace(cache_, blob);
+      if (!kept || blobWrite < 0 || size_t(blobWrite) >= kept->fields.size())
+        throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache");
+      auto own = std::make_shared<const std::string>(kept->fields[size_t(blobWrite)]);
+      cached = DocumentData::fromShared(own, *own, kept->laidOut);
+    } else if (exists) {
+      cached = DocumentData::fromEncoded(fields.data() == unpacked.data() ? std::move(unpacked) : std::string(fields));
+    }
   }
   *pending = false;
   std::optional<Map> cur;
