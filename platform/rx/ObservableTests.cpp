@@ -314,3 +314,45 @@ TEST(ObservableTests, FlatMapLatestDisposesTheReplacedInnerAndErrorsEndAll) {
     EXPECT_EQ(inners[1].subscriptions(), (std::vector<SubscriptionRecord>{{220, 260}}));
     EXPECT_EQ(input.subscriptions(), (std::vector<SubscriptionRecord>{{200, 265}}));
 }
+
+// A handler may dispose the flatMap while an inner value is on its way, and
+// a source may let go of its observer as soon as it is disposed: the flatMap
+// lives until that delivery, and its serializer's drain, end.
+TEST(ObservableTests, FlatMapOutlivesADisposeFromInsideItsOwnDelivery) {
+    // Holds its one observer only until disposed, and not while delivering.
+    struct ReleasingSource final : ObservableSource<int> {
+        std::shared_ptr<ObserverPtr<int>> held = std::make_shared<ObserverPtr<int>>();
+        Disposable subscribe(const ObserverPtr<int>& observer) const override {
+            *held = observer;
+            return Disposable::create([held = held] { held->reset(); });
+        }
+        void send(int v) const { held->get()->onNext(v); }
+    };
+    // Marks the end of the flatMap's state, which holds the function.
+    struct Guard {
+        std::shared_ptr<bool> gone;
+        ~Guard() {
+            if (gone) *gone = true;
+        }
+    };
+    auto gone = std::make_shared<bool>(false);
+    auto source = std::make_shared<ReleasingSource>();
+    const Observable<int> inner(source);
+    Disposable handle;
+    std::optional<bool> goneDuringDelivery;
+    {
+        auto guard = std::make_shared<Guard>();
+        guard->gone = gone;
+        handle = Observable<int>::just(1)
+                     .flatMap([guard, inner](int) { return inner; })
+                     .subscribe([&](int) {
+                         handle.dispose();
+                         goneDuringDelivery = *gone;
+                     });
+    }
+    ASSERT_FALSE(*gone);
+    source->send(7);
+    ASSERT_TRUE(goneDuringDelivery);
+    EXPECT_FALSE(*goneDuringDelivery);
+    EXPECT_TRUE(*gone) << "the flatMap is freed once its delivery has ended";
+}

@@ -12,11 +12,15 @@ Disposable FlatMapCore::disposable() const {
     });
 }
 
+// Each end holds the flatMap for its call: the handlers let go of the
+// subscriptions that own it.
 void FlatMapCore::outerError(std::exception_ptr e) {
+    const auto keep = shared_from_this();
     ser_.run([this, e] { fail(e); });
 }
 
 void FlatMapCore::outerCompleted() {
+    const auto keep = shared_from_this();
     ser_.run([this] {
         outerDone_ = true;
         finishIfIdle();

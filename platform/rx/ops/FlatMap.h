@@ -116,7 +116,10 @@ void FlatMapDown<U>::failDown(const std::exception_ptr& e) {
 
 template <class U>
 void FlatMapDown<U>::Inner::onNext(const U& v) {
-    auto* s = s_.get();
+    // Held for the call: a handler may end the last subscription that owns
+    // the flatMap while its serializer still drains.
+    const auto keep = s_;
+    auto* s = keep.get();
     const auto id = id_;
     s->ser_.runOrQueue(
         [s, id, &v] {
@@ -134,7 +137,8 @@ void FlatMapDown<U>::Inner::onNext(const U& v) {
 }
 template <class U>
 void FlatMapDown<U>::Inner::onNext(U&& v) {
-    auto* s = s_.get();
+    const auto keep = s_;
+    auto* s = keep.get();
     const auto id = id_;
     s->ser_.runOrQueue(
         [s, id, &v] {
@@ -153,7 +157,8 @@ void FlatMapDown<U>::Inner::onNext(U&& v) {
 }
 template <class U>
 void FlatMapDown<U>::Inner::onError(std::exception_ptr e) {
-    s_->ser_.run([s = s_.get(), id = id_, e] {
+    const auto keep = s_;
+    keep->ser_.run([s = keep.get(), id = id_, e] {
         if (s->current(id)) {
             s->fail(e);
         }
@@ -161,7 +166,10 @@ void FlatMapDown<U>::Inner::onError(std::exception_ptr e) {
 }
 template <class U>
 void FlatMapDown<U>::Inner::onCompleted() {
-    s_->ser_.run([s = s_.get(), id = id_, slot = slot_] { s->innerCompleted(slot, id); });
+    // The inner's end lets go of this observer and with it, when the outer
+    // stream has ended, the last owner of the flatMap.
+    const auto keep = s_;
+    keep->ser_.run([s = keep.get(), id = id_, slot = slot_] { s->innerCompleted(slot, id); });
 }
 
 #define PLATFORM_RX_FLAT_MAP_INSTANCES(T, E) E template class FlatMapDown<T>;
@@ -175,6 +183,7 @@ public:
     FlatMapState(ObserverPtr<U> d, const F& f) : FlatMapDown<U>(std::move(d), Mode), f_(f) {}
 
     void onNext(const T& v) override {
+        const auto keep = this->shared_from_this();
         this->ser_.run([this, v] {
             if (this->done_) {
                 return;
