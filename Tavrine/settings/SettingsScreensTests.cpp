@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
