@@ -100,6 +100,20 @@ TEST_F(JobCallback, NothingTheServiceDoesNotConfirmIsStored) {
   EXPECT_EQ(call(sent).status, 503);
 }
 
+// Anyone may call the address: a job nested a hundred thousand arrays deep is
+// no job, and the backend is still there for the next call.
+TEST_F(JobCallback, ADeeplyNestedJobIsNoJob) {
+  serviceSays(kJobId, "approved");
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  BackendRequest r = test::post(kAddress, R"({"job":{"job_id":"77","notes":)" + deep + "}}", "");
+  r.query = kQuery;
+  const auto answer = env.make().handle(r);
+  EXPECT_EQ(answer.status, 400) << answer.body;
+  EXPECT_EQ(service.requestCount(), 0u);
+  ASSERT_EQ(call("job=%7B%22job_id%22%3A77%7D").status, 200);
+  EXPECT_EQ(storedJob().at("status"), Value(std::int64_t{30}));
+}
+
 
 TEST_F(JobCallback, AJobIsAskedAboutAtMostOnceInAWhile) {
   serviceSays(kJobId, "reviewable");

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "platform/crypto/Crypto.h"
 #include "platform/fs/Folders.h"
@@ -17,6 +18,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 constexpr int kFormatVersion = 1;
+// As deep as a property list may nest; a file nested deeper is no file of
+// ours, and reading it by recursion would overflow the stack.
+constexpr int kMaxDepth = 512;
 
 // Each value is an object with one member naming its type, so that data,
 // dates and texts stay apart: {"string": "a"}, {"data": "<base64>"},
@@ -44,8 +48,9 @@ Json encodeValue(const plist::Value& v) {
   throw std::runtime_error("unknown value type");
 }
 
-plist::Value decodeValue(const Json& j) {
+plist::Value decodeValue(const Json& j, int depth = 0) {
   if (!j.is_object() || j.size() != 1) throw std::runtime_error("a value must be an object with one member");
+  if (depth > kMaxDepth) throw std::runtime_error("values nest deeper than " + std::to_string(kMaxDepth));
   const auto member = j.begin();
   const std::string& type = member.key();
   const Json& v = member.value();
@@ -63,12 +68,12 @@ plist::Value decodeValue(const Json& j) {
   }
   if (type == "array" && v.is_array()) {
     plist::Array items;
-    for (const auto& item : v) items.push_back(decodeValue(item));
+    for (const auto& item : v) items.push_back(decodeValue(item, depth + 1));
     return plist::Value(std::move(items));
   }
   if (type == "dict" && v.is_object()) {
     plist::Dictionary members;
-    for (const auto& [key, item] : v.items()) members.set(key, decodeValue(item));
+    for (const auto& [key, item] : v.items()) members.set(key, decodeValue(item, depth + 1));
     return plist::Value(std::move(members));
   }
   throw std::runtime_error("bad value of type \"" + type + "\"");

@@ -75,16 +75,22 @@ TEST(UserDefaultsImpl, WritesAtomicallyAndPrivately) {
 }
 
 TEST(UserDefaultsImpl, UnreadableFileIsMovedAsideNotLost) {
-  const char* bad[] = {"{\"version\": 1, \"values\": {\"k\": {\"stri", "[]", "{\"version\": 2, \"values\": {}}",
-                       "{\"version\": 1, \"values\": {\"k\": {\"data\": \"!!\"}}}",
-                       "{\"version\": 1, \"values\": {\"k\": {\"string\": 5}}}"};
-  for (const char* text : bad) {
+  // A list nested a hundred thousand deep, as a bad disk or a hand could leave it.
+  std::string deep = R"({"version": 1, "values": {"k": )";
+  for (int i = 0; i < 100'000; ++i) deep += R"({"array": [)";
+  deep += R"({"bool": true})";
+  for (int i = 0; i < 100'000; ++i) deep += "]}";
+  deep += "}}";
+  const std::string bad[] = {"{\"version\": 1, \"values\": {\"k\": {\"stri", "[]", "{\"version\": 2, \"values\": {}}",
+                             "{\"version\": 1, \"values\": {\"k\": {\"data\": \"!!\"}}}",
+                             "{\"version\": 1, \"values\": {\"k\": {\"string\": 5}}}", deep};
+  for (const std::string& text : bad) {
     auto file = tavrine::test::makeTempDir() / "d.json";
     tavrine::test::writeFile(file, text);
     Recorder log;
     UserDefaultsImpl d(file, log.sink());
-    EXPECT_TRUE(d.keys().empty()) << text;
-    ASSERT_EQ(log.lines.size(), 1u) << text;
+    EXPECT_TRUE(d.keys().empty()) << text.substr(0, 80);
+    ASSERT_EQ(log.lines.size(), 1u) << text.substr(0, 80);
     EXPECT_NE(log.lines[0].find("cannot be read"), std::string::npos);
     auto aside = file;
     aside += ".corrupt";
@@ -92,6 +98,14 @@ TEST(UserDefaultsImpl, UnreadableFileIsMovedAsideNotLost) {
     d.set("fresh", true);
     EXPECT_EQ(UserDefaultsImpl(file).boolean("fresh"), true);
   }
+}
+
+TEST(UserDefaultsImpl, AListAsDeepAsPropertyListsNestReadsBack) {
+  plist::Value value(true);
+  for (int i = 0; i < 512; ++i) value = plist::Value(plist::Array{std::move(value)});
+  auto file = tavrine::test::makeTempDir() / "d.json";
+  UserDefaultsImpl(file).set("deep", value);
+  EXPECT_EQ(UserDefaultsImpl(file).value("deep"), value);
 }
 
 TEST(UserDefaultsImpl, FailedSaveIsLoggedOnceAndKeptInMemory) {

@@ -9,6 +9,7 @@
 #include "Tavrine/import/importers/StringCatalogImporter.h"
 #include "Tavrine/translations/keys/ValueVariant.h"
 #include "Tavrine/projects/PluralCategories.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -167,7 +168,8 @@ std::vector<SerializedExportFile> StringCatalogFileGeneratorImpl::generate(
       Json stored;
       if (const auto it = key.customAttributes().find(std::string(StringCatalogImporter::entryAttributeKey));
           it != key.customAttributes().end()) {
-        stored = Json::parse(it->second, nullptr, false);
+        // Any member may have written it: a text nested deeper than a catalog reads is none.
+        stored = platform::parseJsonOrDiscarded(it->second);
         if (!stored.is_object()) stored = Json();
       }
       Json entry = Json::object();

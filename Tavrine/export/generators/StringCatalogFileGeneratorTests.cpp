@@ -183,6 +183,18 @@ TEST(StringCatalogFileGenerator, StoredOutputs) {
   }
 }
 
+// The entry a key keeps from its catalog comes with the key from any member:
+// one nested a hundred thousand deep is written as if the key had none.
+TEST(StringCatalogFileGenerator, AKeptEntryNestedTooDeepIsLeftOut) {
+  const auto key = exportKey("hello", {{"en", PluralForm::one, "Hi"}});
+  auto kept = key;
+  kept.mutableCustomAttributes()[std::string(StringCatalogImporter::entryAttributeKey)] =
+      R"({"entry":{"comment":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}}";
+  const auto out = generate({kept}, {"en"});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(*out[0].dataContent, *generate({key}, {"en"})[0].dataContent);
+}
+
 TEST(StringCatalogSingularLocalizations, KeyedCodingKeepsWhatTheModelDoesNotKnow) {
   const auto previous = platform::parseJson(R"({
     "comment" : "Shown on the button",

@@ -265,7 +265,8 @@ void CsvAndJsonFileImporter::parseJsonFile(ImportFileViewModel file, const Known
                                            const ImportContext& context, std::vector<TranslationKeyViewModel>& keys,
                                            std::vector<ImportFileViewModel>& files) const {
   // The plain object type: the ordered one looks up each new member linearly.
-  const auto json = platform::parseJsonOrDiscarded(file.fileContents);
+  // Any depth: the walk below keeps its own stack, and copies nothing.
+  const auto json = platform::parseJsonOrDiscarded(file.fileContents, platform::kAnyJsonDepth);
   if (json.is_discarded()) {
     log("error while parsing JSON file: the text is not valid JSON");
     return finish(file, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead), files);
