@@ -6,6 +6,7 @@
 #include <chrono>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,9 +48,23 @@ struct CallState : HttpCall {
   void run();
 };
 
+// curl hands the body over inflated, so the bound holds for what a small
+// compressed answer grows to as well.
+struct BodySink {
+  std::string* body;
+  std::size_t max;
+  bool over = false;
+};
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  auto* sink = static_cast<BodySink*>(user);
+  const size_t n = size * count;
+  if (n > sink->max - std::min(sink->max, sink->body->size())) {
+    sink->over = true;
+    return 0;  // ends the transfer
+  }
+  sink->body->append(data, n);
+  return n;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -103,7 +118,8 @@ HttpResponse exchange(CallState& call) {
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, request.timeout.count())));
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+  BodySink sink{&response.body, request.maxResponseBytes};
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &response.headers);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -145,6 +161,11 @@ HttpResponse exchange(CallState& call) {
       throw HttpError(HttpErrorKind::cancelled, "The request was cancelled.");
     }
     if (code == CURLE_OPERATION_TIMEDOUT) throw HttpError(HttpErrorKind::timeout, "The request timed out.");
+    if (sink.over) {
+      throw HttpError(HttpErrorKind::transport, "The server's answer is larger than the " +
+                                                    std::to_string(request.maxResponseBytes) +
+                                                    " bytes the request takes; it was not read.");
+    }
     if (code != CURLE_OK) {
       std::string detail = errorText[0] ? errorText : curl_easy_strerror(code);
       throw HttpError(HttpErrorKind::transport, "The server could not be reached: " + detail);

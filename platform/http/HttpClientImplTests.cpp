@@ -121,6 +121,25 @@ TEST(HttpClientImpl, TimeoutsAndTransportErrors) {
   EXPECT_EQ(server.requestCount(), 1u);
 }
 
+// A server may send without end (or a small compressed body that inflates
+// without end): what passes the request's bound is refused, not held.
+TEST(HttpClientImpl, AnAnswerLargerThanTheRequestTakesIsRefused) {
+  FakeServer server;
+  const std::size_t bound = 1 << 20;
+  server.on("GET", "/fits", {.body = std::string(bound, 'a'), .contentType = "application/octet-stream"});
+  server.on("GET", "/over", {.body = std::string(bound + 1, 'a'), .contentType = "application/octet-stream"});
+  server.on("GET", "/zeros", {.body = std::string(8 * bound, '0'), .contentType = "text/plain"});
+  HttpClientImpl client;
+  EXPECT_EQ(client.perform({.url = server.url("/fits"), .maxResponseBytes = bound}).body.size(), bound);
+  for (const char* path : {"/over", "/zeros"}) {
+    const auto error = failureOf(client, {.url = server.url(path), .maxResponseBytes = bound});
+    EXPECT_EQ(error.kind(), HttpErrorKind::transport) << path;
+    EXPECT_NE(error.localizedDescription().find("larger than"), std::string::npos) << error.localizedDescription();
+  }
+  // Unless asked otherwise, a request takes what any caller reads whole.
+  EXPECT_EQ(client.perform({.url = server.url("/zeros")}).body.size(), 8 * bound);
+}
+
 TEST(HttpClientImpl, RefusesAnUnverifiedTlsPeer) {
   FakeServer server(FakeServer::Transport::tlsSelfSigned);
   server.on("GET", "/", {200, "secret"});

@@ -3,6 +3,7 @@
 // their order is kept as given.
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ struct HttpRequest {
   // Statuses outside [minStatus, maxStatus] fail with HttpErrorKind::badStatus.
   int minStatus = 200;
   int maxStatus = 299;
+  // The answer's body, once inflated, is refused past this many bytes.
+  std::size_t maxResponseBytes = std::size_t{256} << 20;
 
   // Replaces every header of that name.
   HttpRequest& setHeader(std::string name, std::string value);
