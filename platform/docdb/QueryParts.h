@@ -63,6 +63,15 @@ struct ParallelParts {
   // finds `readers` parts already waiting. What does not stream comes as
   // range 0's one part.
   std::function<void(std::size_t range, std::size_t first, const std::vector<StoredDocument>& part)> streamedPart;
+  // When set, each part comes here instead, after `begin`, read record by
+  // record as the cache stores them: each stored batch's documents in the
+  // order it wrote them, each batch read once, in the order the store's
+  // files hold them, and let go after its documents. Every document comes
+  // with its place in the result (id order, as `part` gives it); the parts
+  // come in no given order. Over documents written in another order than
+  // their ids (an import's keys, whose ids are made at random) a read in id
+  // order steps through every stored batch at once.
+  std::function<void(const std::vector<StoredDocument>& part, const std::vector<std::size_t>& places)> placedPart;
   // Last and once, after every part's callback has returned, on the thread of
   // the last one. An error skips the parts not read yet and comes here.
   std::function<void(const Status& status)> end;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <set>
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/FieldValue.h"
@@ -1114,6 +1117,100 @@ TEST_F(QueryTest, StreamedPartsAreTheWholeReadsDocuments) {
   // What does not stream comes as one part of range 0.
   auto filtered = readStreamedParts(coll.whereField("t", FilterOp::Equal, "x"), 2, 3, threadPerTask());
   EXPECT_EQ(filtered->parts, (std::map<size_t, size_t>{{0, 300}}));
+}
+
+// The same read record by record: each document handed on with its place in
+// the whole read, and a part's documents of one stored batch one after
+// another in the order the batch wrote them. `handed`: each part's
+// documents as it came.
+std::shared_ptr<StoredRead> readPlacedParts(const Query& query, size_t size, size_t readers, Executor executor,
+                                            std::vector<std::vector<std::pair<std::string, Map>>>* handed) {
+  auto got = std::make_shared<StoredRead>();
+  ParallelParts parts;
+  parts.readers = readers;
+  parts.begin = [got](size_t count) { got->documents.resize(count); };
+  parts.placedPart = [got, handed](const std::vector<StoredDocument>& part, const std::vector<size_t>& places) {
+    std::vector<std::pair<std::string, Map>> documents;
+    for (const auto& d : part) {
+      Map fields;
+      for (auto entries = d.fields; entries.next();) fields.emplace(std::string(entries.name()), entries.value());
+      documents.emplace_back(std::string(d.id), std::move(fields));
+    }
+    std::lock_guard lock(got->mu);
+    EXPECT_EQ(places.size(), part.size());
+    for (size_t i = 0; i < places.size() && i < part.size(); ++i) {
+      auto& place = got->documents.at(places[i]);
+      EXPECT_TRUE(place.first.empty()) << "place " << places[i] << " handed on twice";
+      place = documents[i];
+    }
+    ++got->parts[got->parts.size()];
+    handed->push_back(std::move(documents));
+  };
+  parts.end = [got](const Status& status) {
+    got->status = status;
+    got->done.set_value();
+  };
+  readDocumentsInParallelParts(query, Source::Cache, size, std::move(parts), std::move(executor));
+  got->done.get_future().wait();
+  return got;
+}
+
+TEST_F(QueryTest, PlacedPartsComeRecordByRecordInTheirPlaces) {
+  // Three batches whose ids alternate, as keys written in the order made
+  // rather than in id order are, each written from its highest id down.
+  for (int batch = 0; batch < 3; ++batch)
+    ASSERT_TRUE(waitFor([&](Completion c) {
+      auto b = db->batch();
+      for (int i = 59 - batch; i >= 0; i -= 3) {
+        char id[16];
+        std::snprintf(id, sizeof id, "p%02d", i);
+        b.setData(coll.document(id), {{"batch", batch}, {"n", i}, {"text", std::string(200, char('a' + i % 26))}});
+      }
+      if (batch == 1) b.setData(coll.document("k%1"), {{"batch", batch}, {"n", -1}});
+      b.commit(c);
+    }).ok());
+  // One cached whole and one deleted among them.
+  ASSERT_TRUE(waitFor([&](Completion c) { coll.document("p07").updateData({{"whole", true}}, c); }).ok());
+  ASSERT_TRUE(waitFor([&](Completion c) { coll.document("p08").deleteDocument(c); }).ok());
+  auto whole = getDocs(coll);
+  ASSERT_GT(whole.count(), 60u);
+  for (bool reopened : {false, true}) {
+    if (reopened) {
+      db->close();
+      db.reset();
+      db = env.client();
+      coll = db->collection(coll.path());
+    }
+    for (size_t size : {1, 7, 1000})
+      for (size_t readers : {1, 3}) {
+        SCOPED_TRACE(std::string(reopened ? "reopened, " : "") + "part size " + std::to_string(size) + ", readers " +
+                     std::to_string(readers));
+        std::vector<std::vector<std::pair<std::string, Map>>> handed;
+        auto got = readPlacedParts(coll, size, readers, threadPerTask(), &handed);
+        expectStoredReadHolds(*got, whole);
+        for (const auto& part : handed) {
+          EXPECT_LE(part.size(), size);
+          // A batch's documents in a part: one run, in the order written.
+          std::set<int64_t> seen;
+          std::optional<int64_t> batch, n;
+          for (const auto& [id, fields] : part) {
+            if (!fields.count("batch") || fields.count("whole")) continue;
+            const int64_t b = *fields.at("batch").ifInteger(), at = *fields.at("n").ifInteger();
+            if (batch != b)
+              EXPECT_TRUE(seen.insert(b).second) << id << ": its batch came earlier in the part";
+            else
+              EXPECT_LT(at, *n) << id;
+            batch = b;
+            n = at;
+          }
+        }
+      }
+  }
+  db->close();
+  std::vector<std::vector<std::pair<std::string, Map>>> handed;
+  auto closed = readPlacedParts(coll, 2, 2, threadPerTask(), &handed);
+  EXPECT_EQ(closed->status.code(), ErrorCode::Cancelled);
+  EXPECT_TRUE(handed.empty());
 }
 
 // Documents read one by one, by id, out of batches whose ids alternate

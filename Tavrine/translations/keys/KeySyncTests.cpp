@@ -20,6 +20,7 @@
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/translations/keys/TranslationSorter.h"
 #include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
@@ -566,6 +567,77 @@ TEST_F(KeySyncTest, ManyCachedKeysComeInOrderAcrossSlices) {
   behaviour.cachedPartSize = 7;
   provider = std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour);
   EXPECT_EQ(ids(firstEmission()), want);
+}
+
+// The cached keys load the same, values and all, whichever order their
+// batches wrote them in: keys in batches whose ids alternate, each written
+// from its highest id down, some rewritten since (cached whole) and one
+// deleted, against the same keys written in id order in one batch.
+TEST_F(KeySyncTest, CachedKeysLoadTheSameWhicheverOrderTheirBatchesWroteThem) {
+  const auto& languages = LanguageProviderImpl::shared().supportedLanguages();
+  std::vector<std::string> locales;
+  for (const auto& [id, language] : languages) {
+    if (locales.size() == 3) break;
+    locales.push_back(id);
+  }
+  auto keyOf = [&](int i) {
+    TranslationKeyDbModel key;
+    char id[16];
+    std::snprintf(id, sizeof id, "k%03d", i);
+    key.id = id;
+    key.secondaryId = std::string("s.") + id;
+    key.projectId = "P1";
+    key.basePhrase = "Text " + std::to_string(i);
+    key.bucket = (i * 5) % 24;
+    key.isDeleted = i == 17;
+    for (const auto& locale : locales) {
+      TranslationValueDbModel value;
+      value.isBase = locale == locales.front();
+      value.localeId = locale;
+      value.pluralForm = std::string(toRaw(singularForm(languages.at(locale))));
+      value.phrase = locale + " text of " + std::to_string(i);
+      key.translations.emplace(value.id(), value);
+    }
+    return key;
+  };
+  auto load = [&](const std::vector<std::vector<int>>& batches) {
+    provider.reset();
+    ref.reset();
+    backend.reset();
+    dir = test::makeTempDir("db");
+    backend = docdb::EmbeddedBackend::open(dir / "backend");
+    ref = std::make_shared<FirestoreReference>(docdb::Database::open({dir / "cache", backend}));
+    auto write = [&](const std::vector<int>& numbers, bool merge) {
+      auto batch = ref->batchWriteProvider->writeBatch();
+      for (int i : numbers) {
+        auto key = keyOf(i);
+        batch.setData(ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", key.id),
+                      key.toDictionary(), merge);
+      }
+      batch.commit();
+    };
+    for (const auto& numbers : batches) write(numbers, false);
+    write({4, 9, 40}, true);
+    std::promise<void> written;
+    ref->firestoreDb->waitForPendingWrites([&](const docdb::Status&) { written.set_value(); });
+    written.get_future().wait();
+    backend->setOffline(true);
+    TranslationKeyProvider2::Behaviour behaviour;
+    behaviour.cachedPartSize = 7;
+    provider = std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour);
+    return firstEmission();
+  };
+  std::vector<std::vector<int>> made(4), inOrder(1);
+  for (int i = 59; i >= 0; --i) made[std::size_t(i % 4)].push_back(i);
+  for (int i = 0; i < 60; ++i) inOrder[0].push_back(i);
+  const auto expected = load(inOrder);
+  ASSERT_EQ(expected.size(), 59u);
+  const auto got = load(made);
+  ASSERT_EQ(ids(got), ids(expected));
+  for (std::size_t at = 0; at < got.size(); ++at) {
+    EXPECT_TRUE(got[at] == expected[at]) << got[at].id;
+    EXPECT_EQ(got[at].translationValues.size(), locales.size()) << got[at].id;
+  }
 }
 
 TEST_F(KeySyncTest, BlankOrganisationNeverLoads) {

@@ -336,6 +336,10 @@ class Client : public std::enable_shared_from_this<Client> {
   Status unreadableCacheStatus() const;
   void readPart(ParallelRead& read, size_t p);
   void readStoredPart(ParallelRead& read, size_t first, size_t end);
+  // Unit `u` of a read in record order (ParallelParts::placedPart).
+  void readPlacedUnit(ParallelRead& read, size_t u);
+  // Groups a read's entries by the record that holds them, for placedPart.
+  static void groupByRecord(ParallelRead& read, const std::unordered_map<int64_t, size_t>& uses);
   template <class Enter, class Visit>
   void walkPart(ParallelRead& read, size_t first, size_t end, Enter&& enter, Visit&& visit);
 
@@ -355,7 +359,11 @@ class Client : public std::enable_shared_from_this<Client> {
   // A record for one pass of a read, not remembered: its bytes stay where
   // the store has them (no copy of records of megabytes), and the documents
   // made from it keep the store open until they are dropped.
-  std::shared_ptr<const Kept> keptRecordInPlace(const std::shared_ptr<const DocumentStore>& store, int64_t id);
+  // `giveBack`: its pages go back once checked and parsed, for a caller that
+  // reads a few of its documents; a caller reading all of them at once
+  // keeps them until the record is let go.
+  std::shared_ptr<const Kept> keptRecordInPlace(const std::shared_ptr<const DocumentStore>& store, int64_t id,
+                                                bool giveBack = true);
   // The fields of each write of kept record `id`, for the call only: a
   // remembered record's, or else read in place without a copy. False when
   // the record is missing or unreadable.
