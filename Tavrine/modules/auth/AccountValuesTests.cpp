@@ -74,6 +74,27 @@ TEST(FormRules, EmailPatternIsSearchedAndCharactersArePerceived) {
   EXPECT_TRUE(containsEmailAddress("ada@example.company"));  // its first six letters match
   EXPECT_FALSE(containsEmailAddress("ada@example"));
   EXPECT_FALSE(containsEmailAddress("ada@example.c"));
+  const struct {
+    std::string text;
+    bool found;
+  } cases[] = {
+      {"@example.com", false},
+      {"ada@.com", false},
+      {"ada@x..co", true},
+      {"ada@x.c1", false},
+      {"a b@x.co.uk", true},
+      {"ada@x y.com", false},
+      {"ada@@x.com", false},
+      {"ada@b@x.com", true},
+      {"ä@x.com", false},
+      {"%+-._@-.-.Ab", true},
+      // Pasted pages, longer than a field allows: searched in one pass,
+      // where the library's matcher recursed once a character and overflowed.
+      {std::string(100'000, 'a'), false},
+      {std::string(100'000, 'a') + "@" + std::string(100'000, 'b') + ".com", true},
+      {std::string(100'000, '@') + "a@b.", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(containsEmailAddress(c.text), c.found) << c.text.substr(0, 40);
   EXPECT_EQ(characterCount("e\u0301e\u0301"), 2u);
   EXPECT_EQ(characterCount("abcdefgh"), 8u);
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 
 #include "Tavrine/shared/AvatarGenerator.h"
+#include "Tavrine/shared/FormRules.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -20,11 +20,6 @@ namespace {
 std::string lowercased(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
-}
-
-bool containsEmailAddress(const std::string& text) {
-  static const std::regex pattern("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,6}");
-  return std::regex_search(text, pattern);
 }
 
 bool isNationalNumber(const std::string& phone) {
