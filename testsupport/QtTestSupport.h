@@ -1,7 +1,9 @@
 #pragma once
 // Helpers of the tests that drive Qt widgets: waiting on the event loop for a
-// condition, and keeping a widget's picture in TAVRINE_SCREENSHOT_DIR.
+// condition, Tab by Tab through a window, and keeping a widget's picture in
+// TAVRINE_SCREENSHOT_DIR.
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,24 @@ template <class Done>
 bool waitUntil(Done done) {
   for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(10);
   return done();
+}
+
+// True while the keyboard focus is on `widget` or inside it.
+inline bool focusIsWithin(const QWidget* widget) {
+  QWidget* focus = QApplication::focusWidget();
+  return widget && focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+// Tab from the focused control (else from `window`) until `reached` holds, `limit`
+// keys at most; the classes of the controls passed go to `passed`, for a failure's message.
+template <class Reached>
+bool tabUntil(QWidget& window, Reached reached, int limit, QStringList& passed) {
+  for (int i = 0; i < limit && !reached(); ++i) {
+    QWidget* focus = QApplication::focusWidget();
+    passed << (focus ? focus->metaObject()->className() : "nothing");
+    QTest::keyClick(focus ? focus : &window, Qt::Key_Tab);
+  }
+  return reached();
 }
 
 // Beside the picture `picturePath` ("a.png"), "a.screens" lists what it shows

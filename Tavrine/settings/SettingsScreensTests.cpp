@@ -79,6 +79,37 @@ class SettingsScreens : public ::testing::Test {
                                                   LegacyCountryProviderImpl::shared());
   }
 
+  // The platforms list of a member's project, shown in the window.
+  struct PlatformsList {
+    test::Backend backend;
+    test::Client client = backend.client("member");
+    testing::TestRemoteStorage storage;
+    std::shared_ptr<ManagePlatformsAdapter> adapter;
+    std::shared_ptr<SettingsListViewController> screen;
+  };
+  std::unique_ptr<PlatformsList> showPlatformsList() {
+    auto shown = std::make_unique<PlatformsList>();
+    auto provider = std::make_shared<PlatformProvider2>(
+        shown->client.networkQueue, shown->client.networkScheduler, shown->client.projects,
+        std::make_shared<test::FakeRemoteSync>(), shown->storage.remote, shown->storage.cacher);
+    shown->adapter =
+        std::make_shared<ManagePlatformsAdapter>(generic, shown->client.networkScheduler, provider, scope, permissions);
+    shown->screen = makeManagePlatformsScreen(generic, shown->adapter, [this] { return platformForm(); });
+    show(shown->screen);
+    return shown;
+  }
+  // Stores platforms of the project (id, name) through the list, as its form's save does.
+  static void addPlatforms(ManagePlatformsAdapter& list, std::initializer_list<std::pair<const char*, const char*>> platforms) {
+    auto platform = PlatformViewModel::makeEmpty();
+    platform.projectId = "p1";
+    for (auto [id, name] : platforms) {
+      platform.id = id;
+      platform.name = name;
+      list.entityModificationSubject.onNext(
+          entityPayload(ui::AnyHashable(platform), EntityType::platform, TransactionMode::createOrUpdate));
+    }
+  }
+
   rx::SchedulerPtr generic =
       rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
   std::shared_ptr<test::SettingsScope> scope = std::make_shared<test::SettingsScope>();
@@ -199,25 +230,12 @@ void clickMiddleOf(QWidget* widget) {
 }
 
 TEST_F(SettingsScreens, PlatformsListShowsItsPlatformsAndItsCreateCardOpensANewPlatformsForm) {
-  test::Backend backend;
-  auto client = backend.client("member");
-  testing::TestRemoteStorage storage;
-  auto provider = std::make_shared<PlatformProvider2>(client.networkQueue, client.networkScheduler, client.projects,
-                                                      std::make_shared<test::FakeRemoteSync>(), storage.remote,
-                                                      storage.cacher);
-  auto list = std::make_shared<ManagePlatformsAdapter>(generic, client.networkScheduler, provider, scope, permissions);
-  auto screen = makeManagePlatformsScreen(generic, list, [this] { return platformForm(); });
-  show(screen);
+  auto shown = showPlatformsList();
+  auto& list = shown->adapter;
+  auto& screen = shown->screen;
   ui::CollectionView* view = screen->mainCollectionView;
   ASSERT_TRUE(test::waitUntil([&] { return view->numberOfSections() == 2 && view->numberOfItems(1) == 1; }));
-  auto platform = PlatformViewModel::makeEmpty();
-  platform.projectId = "p1";
-  for (auto [id, name] : {std::pair{"pl1", "iOS"}, std::pair{"pl2", "Android"}}) {
-    platform.id = id;
-    platform.name = name;
-    list->entityModificationSubject.onNext(
-        entityPayload(ui::AnyHashable(platform), EntityType::platform, TransactionMode::createOrUpdate));
-  }
+  addPlatforms(*list, {{"pl1", "iOS"}, {"pl2", "Android"}});
   ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 2 && view->cellForItem({1, 0}); }));
   EXPECT_EQ(screen->title(), "Platforms");
   test::saveSettledScreenshot(*window, "settings-platforms.png");
@@ -245,32 +263,24 @@ bool tabOnto(ui::CollectionView* list, QWidget* from) {
 // By keyboard alone: the list shows its focus on a card, the arrows only move it,
 // Return opens the framed card's record, and on the create card a new one.
 TEST_F(SettingsScreens, TheListsCardsOpenByKeyboard) {
-  test::Backend backend;
-  auto client = backend.client("member");
-  testing::TestRemoteStorage storage;
-  auto provider = std::make_shared<PlatformProvider2>(client.networkQueue, client.networkScheduler, client.projects,
-                                                      std::make_shared<test::FakeRemoteSync>(), storage.remote,
-                                                      storage.cacher);
-  auto list = std::make_shared<ManagePlatformsAdapter>(generic, client.networkScheduler, provider, scope, permissions);
-  auto screen = makeManagePlatformsScreen(generic, list, [this] { return platformForm(); });
-  show(screen);
+  auto shown = showPlatformsList();
+  auto& list = shown->adapter;
+  auto& screen = shown->screen;
   ui::CollectionView* view = screen->mainCollectionView;
-  auto platform = PlatformViewModel::makeEmpty();
-  platform.projectId = "p1";
-  for (auto [id, name] : {std::pair{"pl1", "iOS"}, std::pair{"pl2", "Android"}}) {
-    platform.id = id;
-    platform.name = name;
-    list->entityModificationSubject.onNext(
-        entityPayload(ui::AnyHashable(platform), EntityType::platform, TransactionMode::createOrUpdate));
-  }
+  addPlatforms(*list, {{"pl1", "iOS"}, {"pl2", "Android"}});
   ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 2 && view->cellForItem({1, 0}); }));
   QWidget* search = screen->searchBar->field();
   ASSERT_TRUE(tabOnto(view, search));
   EXPECT_TRUE(framedCard(view)) << "the focus shows on a card";
-  for (int i = 0; i < 3; ++i) QTest::keyClick(view, Qt::Key_Up);
+  for (Qt::Key key : {Qt::Key_Up, Qt::Key_Left, Qt::Key_Left}) QTest::keyClick(view, key);
   EXPECT_EQ(framedCard(view), (ui::IndexPath{0, 0}));
-  QTest::keyClick(view, Qt::Key_Down);
-  EXPECT_EQ(framedCard(view), (ui::IndexPath{0, 1}));
+  // The two cards stand side by side, the create card below them.
+  const std::pair<Qt::Key, ui::IndexPath> steps[] = {
+      {Qt::Key_Right, {0, 1}}, {Qt::Key_Down, {1, 0}}, {Qt::Key_Up, {0, 1}}};
+  for (const auto& [key, card] : steps) {
+    QTest::keyClick(view, key);
+    EXPECT_EQ(framedCard(view), card) << "key " << key;
+  }
   QTest::qWait(100);
   EXPECT_EQ(nav->topViewController(), screen.get()) << "moving opens nothing";
   test::saveSettledScreenshot(*window, "settings-platforms-keyboard.png");

@@ -660,12 +660,18 @@ bool CollectionView::isSelected(IndexPath path) const {
   return item && selected_.count(*item) != 0;
 }
 
-void CollectionView::userSelect(IndexPath path, Qt::KeyboardModifiers modifiers) {
+void CollectionView::userSelect(IndexPath path, Qt::KeyboardModifiers modifiers, bool again) {
   if (!allowsSelection) return;
   const bool toggle =
       allowsMultipleSelection && (togglesOnClick || (modifiers & (Qt::ControlModifier | Qt::MetaModifier)));
   if (isSelected(path)) {
-    if (!allowsMultipleSelection || !toggle) {
+    if (!allowsMultipleSelection) {
+      // The row still shows chosen after the screen it opened has closed: choosing it
+      // again opens it again, with no change of the selection to tell.
+      if (again && didSelectItem && (!shouldSelectItem || shouldSelectItem(path))) didSelectItem(path);
+      return;
+    }
+    if (!toggle) {
       if (allowsMultipleSelection && indexPathsForSelectedItems().size() > 1) {
         // A plain click on one of several selected rows keeps only that row.
         for (auto p : indexPathsForSelectedItems())
@@ -693,15 +699,52 @@ void CollectionView::userSelect(IndexPath path, Qt::KeyboardModifiers modifiers)
   if (didSelectItem) didSelectItem(path);
 }
 
-void CollectionView::moveSelection(int delta) {
-  std::vector<IndexPath> all;
-  for (int s = 0; s < numberOfSections(); ++s)
-    for (int i = 0; i < numberOfItems(s); ++i) all.push_back({s, i});
-  if (all.empty()) return;
-  int at = -1;
-  if (anchor_)
-    if (auto p = snapshot_->indexPathOf(*anchor_)) at = static_cast<int>(std::find(all.begin(), all.end(), *p) - all.begin());
-  int next = std::clamp(at < 0 ? 0 : at + delta, 0, static_cast<int>(all.size()) - 1);
+int CollectionView::indexOfAnchor(const std::vector<IndexPath>& all) const {
+  if (!anchor_) return -1;
+  auto p = snapshot_->indexPathOf(*anchor_);
+  if (!p) return -1;
+  auto at = std::find(all.begin(), all.end(), *p);
+  return at == all.end() ? -1 : static_cast<int>(at - all.begin());
+}
+
+std::optional<int> CollectionView::arrowTarget(const std::vector<IndexPath>& all, int at, int key) const {
+  const bool forward = key == Qt::Key_Down || key == Qt::Key_Right;
+  const bool across = key == Qt::Key_Left || key == Qt::Key_Right;
+  const int count = static_cast<int>(all.size());
+  const auto perRowOf = [this](int section) {
+    return section >= 0 && section < static_cast<int>(sections_.size()) ? sections_[section].perRow : 1;
+  };
+  if (at < 0 || at >= count) {
+    // From no row: Left and Right only where the items stand in a grid.
+    if (across && (count == 0 || perRowOf(all.front().section) <= 1)) return std::nullopt;
+    return forward ? 0 : count - 1;
+  }
+  const IndexPath p = all[at];
+  const int perRow = perRowOf(p.section);
+  // A list has nothing to its left or right.
+  if (across) return perRow > 1 ? std::optional<int>(at + (forward ? 1 : -1)) : std::nullopt;
+  if (perRow <= 1) return at + (forward ? 1 : -1);
+  // A grid: the tile above or below in the same column, the last one of a shorter row
+  // below, else on into the next section or back to the end of the previous one.
+  const int n = sections_[p.section].count;
+  if (forward) {
+    if (p.item + perRow < n) return at + perRow;
+    if (p.item / perRow < (n - 1) / perRow) return at + (n - 1 - p.item);
+    return at + (n - p.item);
+  }
+  if (p.item >= perRow) return at - perRow;
+  return at - p.item - 1;
+}
+
+bool CollectionView::moveSelection(int key) {
+  const std::vector<IndexPath> all = allPaths();
+  if (all.empty()) return true;
+  const int at = indexOfAnchor(all);
+  const auto target = arrowTarget(all, at, key);
+  if (!target) return false;
+  // Nothing further that way: the row stays.
+  int next = at < 0 ? 0 : *target;
+  if (next < 0 || next >= static_cast<int>(all.size())) next = at;
   if (allowsSelection && !isSelected(all[next]) && shouldSelectItem && !shouldSelectItem(all[next])) {
     // A row the list does not select (a header, or a card that opens instead):
     // the key still makes it the current row, framed, which Return activates
@@ -712,6 +755,7 @@ void CollectionView::moveSelection(int delta) {
     userSelect(all[next], Qt::NoModifier);
   }
   scrollToItem(all[next]);
+  return true;
 }
 
 std::vector<IndexPath> CollectionView::allPaths() const {
@@ -727,19 +771,20 @@ bool CollectionView::canBeCurrent(IndexPath path) const {
   return true;
 }
 
-void CollectionView::moveCurrent(int delta) {
+bool CollectionView::moveCurrent(int key) {
   const std::vector<IndexPath> all = allPaths();
-  if (all.empty()) return;
-  int at = -1;
-  if (anchor_)
-    if (auto p = snapshot_->indexPathOf(*anchor_)) at = static_cast<int>(std::find(all.begin(), all.end(), *p) - all.begin());
+  if (all.empty()) return true;
+  const auto target = arrowTarget(all, indexOfAnchor(all), key);
+  if (!target) return false;
   const int count = static_cast<int>(all.size());
-  int next = at < 0 ? (delta > 0 ? 0 : count - 1) : at + delta;
-  while (next >= 0 && next < count && !canBeCurrent(all[next])) next += delta > 0 ? 1 : -1;
-  if (next < 0 || next >= count) return;  // nothing further that way: the current row stays
+  const int step = key == Qt::Key_Down || key == Qt::Key_Right ? 1 : -1;
+  int next = *target;
+  while (next >= 0 && next < count && !canBeCurrent(all[next])) next += step;
+  if (next < 0 || next >= count) return true;  // nothing further that way: the current row stays
   anchor_ = *snapshot_->itemAt(all[next]);
   scrollToItem(all[next]);
   placeCurrentFrame();
+  return true;
 }
 
 CollectionViewCell* CollectionView::cellHolding(QWidget* widget) const {
@@ -845,7 +890,7 @@ bool CollectionView::viewportEvent(QEvent* event) { return QAbstractScrollArea::
 void CollectionView::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
   if (event->button() != Qt::LeftButton) return;
-  if (auto path = indexPathAt(event->position().toPoint())) userSelect(*path, event->modifiers());
+  if (auto path = indexPathAt(event->position().toPoint())) userSelect(*path, event->modifiers(), true);
 }
 
 void CollectionView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -858,18 +903,17 @@ void CollectionView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CollectionView::keyPressEvent(QKeyEvent* event) {
-  // A list that ticks on click: Up and Down move the current card, Space ticks or unticks it.
+  // A list that ticks on click: the arrows move the current card, Space ticks or unticks it.
   if (allowsMultipleSelection && togglesOnClick) {
     const int key = event->key();
-    if (key == Qt::Key_Down || key == Qt::Key_Up) {
-      std::vector<IndexPath> all;
-      for (int s = 0; s < numberOfSections(); ++s)
-        for (int i = 0; i < numberOfItems(s); ++i) all.push_back({s, i});
-      if (all.empty()) return;
-      int at = -1;
-      if (anchor_)
-        if (auto p = snapshot_->indexPathOf(*anchor_)) at = static_cast<int>(std::find(all.begin(), all.end(), *p) - all.begin());
-      const int next = std::clamp(at < 0 ? 0 : at + (key == Qt::Key_Down ? 1 : -1), 0, static_cast<int>(all.size()) - 1);
+    const std::vector<IndexPath> all = allPaths();
+    const int at = indexOfAnchor(all);
+    const auto target = key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Left || key == Qt::Key_Right
+                            ? arrowTarget(all, at, key)
+                            : std::nullopt;
+    if (target && !all.empty()) {
+      int next = at < 0 ? 0 : *target;
+      if (next < 0 || next >= static_cast<int>(all.size())) next = at;
       anchor_ = *snapshot_->itemAt(all[next]);
       for (auto& [id, cell] : visible_) cell->setHighlighted(id == *anchor_);
       scrollToItem(all[next]);
@@ -884,14 +928,18 @@ void CollectionView::keyPressEvent(QKeyEvent* event) {
   }
   if (arrowsOnlyMove) {
     switch (event->key()) {
-      case Qt::Key_Down: moveCurrent(1); return;
-      case Qt::Key_Up: moveCurrent(-1); return;
+      case Qt::Key_Down:
+      case Qt::Key_Up:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+        if (moveCurrent(event->key())) return;
+        break;
       case Qt::Key_Return:
       case Qt::Key_Enter:
       case Qt::Key_Space:
         if (anchor_)
           if (auto p = snapshot_->indexPathOf(*anchor_)) {
-            if (allowsSelection && (!shouldSelectItem || shouldSelectItem(*p))) userSelect(*p, Qt::NoModifier);
+            if (allowsSelection && (!shouldSelectItem || shouldSelectItem(*p))) userSelect(*p, Qt::NoModifier, true);
             else if (didActivateItem) didActivateItem(*p);
             return;
           }
@@ -900,8 +948,12 @@ void CollectionView::keyPressEvent(QKeyEvent* event) {
     }
   }
   switch (event->key()) {
-    case Qt::Key_Down: moveSelection(1); return;
-    case Qt::Key_Up: moveSelection(-1); return;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      if (moveSelection(event->key())) return;
+      break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (anchor_ && didActivateItem)

@@ -80,8 +80,8 @@ class CollectionView : public QAbstractScrollArea {
   // A plain click toggles an item, as a list of check marks does (multiple selection only).
   bool togglesOnClick = false;
   bool alternatingRowColors = false;
-  // Where choosing a row acts (opens a screen, applies a choice): Up and Down only move
-  // the framed current row; Return or Space chooses it.
+  // Where choosing a row acts (opens a screen, applies a choice): the arrows only move
+  // the framed current row (in a grid of tiles as the tiles stand); Return or Space chooses it.
   bool arrowsOnlyMove = false;
   // Forms: Tab walks into rows not yet made (below or above the shown ones), scrolling
   // each into view, instead of leaving the list at the last shown row.
@@ -130,9 +130,15 @@ class CollectionView : public QAbstractScrollArea {
   void placeCurrentFrame();
   SectionLayout layoutFor(int section) const;
   std::pair<int, int> visibleItems(const SectionGeometry& g, int top, int bottom) const;
-  void userSelect(IndexPath path, Qt::KeyboardModifiers modifiers);
-  void moveSelection(int delta);
-  void moveCurrent(int delta);
+  // `again`: a click, Return or Space on the one chosen row chooses it again.
+  void userSelect(IndexPath path, Qt::KeyboardModifiers modifiers, bool again = false);
+  // Where an arrow key leads from all[at] (-1: from no row) as the items are laid out:
+  // none when the key does not move in this layout; may be outside `all` at its ends.
+  std::optional<int> arrowTarget(const std::vector<IndexPath>& all, int at, int key) const;
+  int indexOfAnchor(const std::vector<IndexPath>& all) const;
+  // Both return false when the key does not move in this layout.
+  bool moveSelection(int key);
+  bool moveCurrent(int key);
   // Where arrows only move: the row the focus shows on when none is current yet.
   void chooseCurrentRow();
   bool canBeCurrent(IndexPath path) const;

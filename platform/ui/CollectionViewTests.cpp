@@ -113,6 +113,29 @@ TEST_F(Fixture, ClickSelectsKeyboardMovesAndDeleteRemovesTheRow) {
   EXPECT_TRUE(view.indexPathsForSelectedItems().empty());
 }
 
+// The chosen row still shows chosen once the screen it opened has closed: a click on
+// it (or Return or Space where arrows only move) chooses it again; an arrow at the end does not.
+TEST_F(Fixture, TheChosenRowIsChosenAgainByAClickOrReturnButNotByAnArrowAtTheEnd) {
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(rows(3)));
+  std::vector<IndexPath> chosen;
+  view.didSelectItem = [&](IndexPath p) { chosen.push_back(p); };
+  const QPoint third(50, 24 * 2 + 5);
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, third);
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, third);
+  QTest::keyClick(&view, Qt::Key_Down);
+  EXPECT_EQ(chosen, (std::vector<IndexPath>{{0, 2}, {0, 2}}));
+  view.arrowsOnlyMove = true;
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) QTest::keyClick(&view, key);
+  EXPECT_EQ(chosen, (std::vector<IndexPath>{{0, 2}, {0, 2}, {0, 2}, {0, 2}}));
+  // Not where the list refuses it, nor in a list of several chosen rows.
+  view.shouldSelectItem = [](IndexPath) { return false; };
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, third);
+  view.shouldSelectItem = nullptr;
+  view.allowsMultipleSelection = true;
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, third);
+  EXPECT_EQ(chosen.size(), 4u);
+}
+
 TEST_F(Fixture, SelectionFollowsItemsAcrossSnapshotsAndMultipleSelectionToggles) {
   view.allowsMultipleSelection = true;
   view.applySnapshot(std::make_shared<DiffableSnapshot>(rows(20)));
@@ -148,6 +171,52 @@ TEST_F(Fixture, InAListThatTicksOnClickTheKeyboardMovesTheCurrentRowAndSpaceTick
   EXPECT_EQ(view.indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 1}}));
   EXPECT_EQ(ticked, (std::vector<IndexPath>{{0, 1}, {0, 3}}));
   EXPECT_EQ(unticked, (std::vector<IndexPath>{{0, 3}}));
+}
+
+// The arrows go through tiles as they stand: Left and Right to the tile before or after,
+// Up and Down to the one above or below (the last of a shorter row), on into the next
+// section; in a list Left and Right stay. Both where arrows only move and where they choose.
+TEST_F(Fixture, ArrowsMoveThroughAGridAsItIsLaidOut) {
+  DiffableSnapshot s;
+  s.appendSections({0, 1, 2});
+  for (int i = 0; i < 7; ++i) s.appendItems({i}, 0);  // three to a row: 0 1 2 / 3 4 5 / 6
+  for (int i = 10; i < 14; ++i) s.appendItems({i}, 1);  // two columns: 10 11 / 12 13
+  for (int i = 20; i < 22; ++i) s.appendItems({i}, 2);  // a list
+  view.setLayoutProvider([](int section, const AnyHashable&) {
+    if (section == 0) return SectionLayout::tiles(120, 40, 10);
+    return section == 1 ? SectionLayout::columns(2, 30, 10) : SectionLayout::list(24);
+  });
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(s));
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  view.setFocus();
+  struct Case {
+    IndexPath from;
+    Qt::Key key;
+    IndexPath to;
+  };
+  const Case cases[] = {
+      {{0, 1}, Qt::Key_Right, {0, 2}}, {{0, 2}, Qt::Key_Right, {0, 3}}, {{0, 3}, Qt::Key_Left, {0, 2}},
+      {{0, 0}, Qt::Key_Left, {0, 0}},  {{0, 1}, Qt::Key_Down, {0, 4}},  {{0, 4}, Qt::Key_Down, {0, 6}},
+      {{0, 6}, Qt::Key_Down, {1, 0}},  {{0, 4}, Qt::Key_Up, {0, 1}},    {{0, 1}, Qt::Key_Up, {0, 1}},
+      {{1, 1}, Qt::Key_Up, {0, 6}},    {{1, 1}, Qt::Key_Down, {1, 3}},  {{1, 3}, Qt::Key_Right, {2, 0}},
+      {{2, 0}, Qt::Key_Right, {2, 0}}, {{2, 0}, Qt::Key_Up, {1, 3}},    {{2, 1}, Qt::Key_Down, {2, 1}},
+  };
+  for (const bool onlyMove : {true, false}) {
+    view.arrowsOnlyMove = onlyMove;
+    for (const auto& c : cases) {
+      view.selectItem(c.from);
+      QTest::keyClick(&view, c.key);
+      std::optional<IndexPath> at;
+      if (onlyMove) {
+        auto* frame = view.viewport()->findChild<QWidget*>("currentFrame");
+        if (frame && frame->isVisible()) at = view.indexPathAt(frame->geometry().center());
+      } else if (auto chosen = view.indexPathsForSelectedItems(); chosen.size() == 1) {
+        at = chosen.front();
+      }
+      EXPECT_EQ(at, c.to) << onlyMove << " from " << c.from.section << "," << c.from.item << " key " << c.key;
+    }
+  }
 }
 
 TEST_F(Fixture, DataSourceAppliesFromAnotherThreadInOrderThenCallsCompletion) {
@@ -450,3 +519,4 @@ TEST(CollectionViewFocus, TabWalksIntoRowsNotYetMadeAndOutOfTheListAfterTheLast)
   for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
   EXPECT_EQ(QApplication::focusWidget()->objectName(), "33") << "over the row without a control";
 }
+

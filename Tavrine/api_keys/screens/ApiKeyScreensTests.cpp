@@ -19,6 +19,7 @@
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/controls/StyledButtons.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "platform/rx/DispatchQueue.h"
@@ -162,6 +163,38 @@ TEST_F(ApiKeyScreens, NewKeyIsStoredAndItsSecretShownOnceAndCopied) {
   QTest::mouseClick(sheet->dismissButtonMac, Qt::LeftButton);
   EXPECT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));
   EXPECT_EQ(ui::Pasteboard::string(), "NEWPUBKEY42.the-secret-part");  // closing leaves the clipboard alone
+}
+
+// By keyboard alone: Tab goes through the key's buttons on to the create card, which
+// shows the focus and opens a new key's form on Return; Backtab goes back to the row.
+TEST_F(ApiKeyScreens, TabReachesTheCreateCardWhichOpensTheFormOnReturn) {
+  test::Events<ApiKeyViewModel> saved(provider->save(key("AAAAAA111111", "Build server", false)).asObservable());
+  ASSERT_TRUE(saved.waitForValues(1));
+  auto screen = makeList();
+  show(screen);
+  ui::CollectionView* view = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(1) == 1 && view->cellForItem({2, 0}); }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QWidget* createCard = view->cellForItem({2, 0});
+  QWidget* keyRow = view->cellForItem({1, 0});
+  bool crossedTheRow = false;
+  QStringList passed;
+  ASSERT_TRUE(test::tabUntil(*window, [&] {
+    crossedTheRow = crossedTheRow || test::focusIsWithin(keyRow);
+    return test::focusIsWithin(createCard);
+  }, 20, passed)) << passed.join(", ").toStdString();
+  EXPECT_TRUE(crossedTheRow) << "through the key's buttons: " << passed.join(", ").toStdString();
+  test::saveSettledScreenshot(*window, "api-keys-create-card-focused.png");
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_TRUE(test::focusIsWithin(keyRow));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(test::focusIsWithin(createCard));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return dynamic_cast<CreateApiKeyViewController*>(nav->topViewController()); }));
+  EXPECT_EQ(static_cast<CreateApiKeyViewController*>(nav->topViewController())->createApiKeyAdapter->transactionMode(),
+            TransactionMode::create);
 }
 
 TEST_F(ApiKeyScreens, StoredKeyOpensReadOnlyAndTheOpenFormIsReused) {

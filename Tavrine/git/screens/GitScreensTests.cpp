@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -685,6 +686,35 @@ TEST_F(GitScreens, CardsShowTheirIntegrationAndRunEditAndDeleteIt) {
   closeAlert(*screen, localized("common_cancel"));
   QTest::qWait(100);
   EXPECT_EQ(view->numberOfItems(0), 1);
+}
+
+// By keyboard alone: Tab goes through an integration card's controls on to the create
+// card, which shows the focus and opens the wizard on Return; Backtab goes back to the card.
+TEST_F(GitScreens, TabReachesTheCreateCardWhichOpensTheWizardOnReturn) {
+  test::Events<GitIntegrationViewModel> saved(provider->save(stored("i1", "Android strings")).asObservable());
+  ASSERT_TRUE(saved.waitForValues(1));
+  auto screen = list();
+  show(screen);
+  ui::CollectionView* view = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 1 && view->cellForItem({1, 0}); }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QWidget* createCard = view->cellForItem({1, 0});
+  QWidget* integration = view->cellForItem({0, 0});
+  bool crossedTheCard = false;
+  QStringList passed;
+  ASSERT_TRUE(test::tabUntil(*window, [&] {
+    crossedTheCard = crossedTheCard || test::focusIsWithin(integration);
+    return test::focusIsWithin(createCard);
+  }, 30, passed)) << passed.join(", ").toStdString();
+  EXPECT_TRUE(crossedTheCard) << "through the card's controls: " << passed.join(", ").toStdString();
+  screenshot("git-integrations-create-card-focused.png");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_TRUE(test::focusIsWithin(integration));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(test::focusIsWithin(createCard));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return openWizard() != nullptr; }));
 }
 
 TEST_F(GitScreens, ReaderSeesTheCardsWithoutTheirControls) {

@@ -137,6 +137,24 @@ struct EditorFromListTest : ::testing::Test {
     return field;
   }
 
+  // The editor from here on has a discussion page, on `talk`'s messages.
+  void useEditorWithDiscussion(discussion_testing::DiscussionServices& talk) {
+    delete presenter;
+    presenter = new KeyEditorPresenter(*list, [this, &talk] {
+      return std::make_shared<KeyParentViewController>(
+          editorScheduler, std::make_shared<KeyParentAdapter>(),
+          [this] {
+            return std::make_shared<UpdateTranslationKeyViewController>(
+                editorScheduler, std::make_shared<UpdateTranslationKeyAdapter>(fakes.services(editorScheduler, network)));
+          },
+          KeyParentViewController::ScreenshotsPageFactory{},
+          [&talk] {
+            return std::make_shared<KeyDiscussViewController>(rx::MainScheduler::instance(),
+                                                              talk.adapter(rx::MainScheduler::instance()));
+          });
+    });
+  }
+
   void type(QTextEdit* field, const QString& text) {
     QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
     field->selectAll();
@@ -473,20 +491,7 @@ T* cardShowing(QWidget* window, const QString& text) {
 
 TEST_F(EditorFromListTest, TheDiscussionPageShowsTheOpenKeysMessagesAndSendsToIt) {
   discussion_testing::DiscussionServices talk;
-  delete presenter;
-  presenter = new KeyEditorPresenter(*list, [this, &talk] {
-    return std::make_shared<KeyParentViewController>(
-        editorScheduler, std::make_shared<KeyParentAdapter>(),
-        [this] {
-          return std::make_shared<UpdateTranslationKeyViewController>(editorScheduler, std::make_shared<UpdateTranslationKeyAdapter>(
-                                                                                           fakes.services(editorScheduler, network)));
-        },
-        KeyParentViewController::ScreenshotsPageFactory{},
-        [&talk] {
-          return std::make_shared<KeyDiscussViewController>(rx::MainScheduler::instance(),
-                                                            talk.adapter(rx::MainScheduler::instance()));
-        });
-  });
+  useEditorWithDiscussion(talk);
   talk.list("greeting").onNext({discussion_testing::message("1", "UB", discussion_testing::kNoon, "Is it formal?", "greeting")});
   showKeys({keyeditor_test::greetingKey()});
   ASSERT_TRUE(openFirstKey("fr|~|one"));
@@ -510,20 +515,7 @@ TEST_F(EditorFromListTest, TheDiscussionPageShowsTheOpenKeysMessagesAndSendsToIt
 // is stored first, and the editor goes (the next key gets a new one), not only its page.
 TEST_F(EditorFromListTest, EscapeOnAnyPageClosesTheEditorAndStoresWhatWasTyped) {
   discussion_testing::DiscussionServices talk;
-  delete presenter;
-  presenter = new KeyEditorPresenter(*list, [this, &talk] {
-    return std::make_shared<KeyParentViewController>(
-        editorScheduler, std::make_shared<KeyParentAdapter>(),
-        [this] {
-          return std::make_shared<UpdateTranslationKeyViewController>(editorScheduler, std::make_shared<UpdateTranslationKeyAdapter>(
-                                                                                           fakes.services(editorScheduler, network)));
-        },
-        KeyParentViewController::ScreenshotsPageFactory{},
-        [&talk] {
-          return std::make_shared<KeyDiscussViewController>(rx::MainScheduler::instance(),
-                                                            talk.adapter(rx::MainScheduler::instance()));
-        });
-  });
+  useEditorWithDiscussion(talk);
   auto second = keyeditor_test::greetingKey();
   second.id = "welcome";
   second.key = AttributedText("welcome");
@@ -556,6 +548,18 @@ TEST_F(EditorFromListTest, EscapeOnAnyPageClosesTheEditorAndStoresWhatWasTyped) 
   QTest::keyClick(page->messageInputBar, Qt::Key_Escape);
   ASSERT_TRUE(test::waitUntil([&] { return !presenter->window() && !presenter->container(); }));
   EXPECT_TRUE(talk.saved.empty()) << "nothing is sent";
+}
+
+// The row still shows chosen once its editor has closed: a click on it opens the editor again.
+TEST_F(EditorFromListTest, AClickOnTheStillChosenRowOpensItsEditorAgain) {
+  showKeys({keyeditor_test::greetingKey()});
+  QTextEdit* french = openFirstKey("fr|~|one");
+  ASSERT_TRUE(french);
+  QTest::keyClick(french, Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return !presenter->window() && !presenter->container(); }));
+  ASSERT_TRUE(list->mainView->isSelected({0, 0})) << "the row still shows chosen";
+  ASSERT_TRUE(openFirstKey("fr|~|one")) << "the click opens the editor again";
+  test::saveScreenshot(*presenter->window(), "key-editor-opened-again.png");
 }
 
 // The user's open jobs: each value of one of them shows the notice with its

@@ -400,13 +400,24 @@ TEST_F(Screens, ActionTilesInOrderOpenTheSettingsWhoseRenameRetitlesTheGrid) {
   window->resize(720, 520);
   ASSERT_TRUE(waitUntil([&] { return list->rectForItem({0, 1}).top() == list->rectForItem({0, 0}).top(); }));
 
-  // By keyboard: the arrows only move over the tiles, Return opens the framed one.
+  // By keyboard: the arrows only move over the tiles as they stand, three to a row
+  // here (API keys, settings, billing / members); Return opens the framed one.
+  window->resize(3 * (size + 15) + 5 + (window->width() - list->viewport()->width()), window->height());
+  ASSERT_TRUE(waitUntil([&] {
+    return list->rectForItem({0, 2}).top() == list->rectForItem({0, 0}).top() &&
+           list->rectForItem({0, 3}).top() > list->rectForItem({0, 0}).top();
+  }));
   auto* nav = actions->navigationController();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   list->setFocus(Qt::TabFocusReason);
-  QTest::keyClick(list, Qt::Key_Down);  // from the first tile to the settings
-  EXPECT_EQ(currentRow(list), (ui::IndexPath{0, 1}));
+  const std::pair<Qt::Key, int> steps[] = {{Qt::Key_Left, 0},  {Qt::Key_Right, 1}, {Qt::Key_Right, 2},
+                                           {Qt::Key_Right, 3}, {Qt::Key_Up, 0},    {Qt::Key_Down, 3},
+                                           {Qt::Key_Left, 2},  {Qt::Key_Left, 1}};
+  for (const auto& [key, tile] : steps) {
+    QTest::keyClick(list, key);
+    EXPECT_EQ(currentRow(list), (ui::IndexPath{0, tile})) << "key " << key;
+  }
   QTest::qWait(100);
   EXPECT_EQ(nav->topViewController(), actions.get()) << "moving opens nothing";
   saveScreenshot(*window, "org-actions-keyboard.png");
