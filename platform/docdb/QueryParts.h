@@ -57,21 +57,16 @@ struct ParallelParts {
   // while it reads the rest, and `begin` is not called: the count is known
   // only at the end. The scan reads a few key ranges at once; `first` is the
   // place of the part's first document in its `range`, and the result is
-  // range 0's documents, then range 1's, and so on, in id order but for ids
-  // with "%" or "/", whose stored form sorts differently. Parts come on
-  // executor tasks, at most `readers` at once, or on a scanning thread that
-  // finds `readers` parts already waiting. What does not stream comes as
-  // range 0's one part.
+  // range 0's documents, then range 1's, and so on, the documents cached
+  // whole in id order but for ids with "%" or "/", whose stored form sorts
+  // differently. Documents in the batches this client stored (kept
+  // records) come once the scan has ended, in ranges after the scan's:
+  // record by record in the order the store holds them, each record's in
+  // the order it wrote them; a reader that wants id order sorts. Parts come
+  // on executor tasks, at most `readers` at once, or on a scanning thread
+  // that finds `readers` parts already waiting. What does not stream comes
+  // as range 0's one part.
   std::function<void(std::size_t range, std::size_t first, const std::vector<StoredDocument>& part)> streamedPart;
-  // When set, each part comes here instead, after `begin`, read record by
-  // record as the cache stores them: each stored batch's documents in the
-  // order it wrote them, each batch read once, in the order the store's
-  // files hold them, and let go after its documents. Every document comes
-  // with its place in the result (id order, as `part` gives it); the parts
-  // come in no given order. Over documents written in another order than
-  // their ids (an import's keys, whose ids are made at random) a read in id
-  // order steps through every stored batch at once.
-  std::function<void(const std::vector<StoredDocument>& part, const std::vector<std::size_t>& places)> placedPart;
   // Last and once, after every part's callback has returned, on the thread of
   // the last one. An error skips the parts not read yet and comes here.
   std::function<void(const Status& status)> end;

@@ -1052,13 +1052,15 @@ TEST_F(QueryTest, StoredPartsAreTheWholeReadsDocuments) {
 
 // The same handed on while the scan reads: the parts put together by range
 // and place are the whole read's documents, whichever executor runs them.
-std::shared_ptr<StoredRead> readStreamedParts(const Query& query, size_t size, size_t readers, Executor executor) {
+// `handed`: each part's documents as it came.
+std::shared_ptr<StoredRead> readStreamedParts(const Query& query, size_t size, size_t readers, Executor executor,
+                                              std::vector<std::vector<std::pair<std::string, Map>>>* handed = nullptr) {
   auto got = std::make_shared<StoredRead>();
   auto byPlace = std::make_shared<std::map<std::pair<size_t, size_t>, std::vector<std::pair<std::string, Map>>>>();
   ParallelParts parts;
   parts.readers = readers;
   parts.begin = [](size_t) { ADD_FAILURE() << "a streamed read knows no count before its parts"; };
-  parts.streamedPart = [got, byPlace](size_t range, size_t first, const std::vector<StoredDocument>& part) {
+  parts.streamedPart = [got, byPlace, handed](size_t range, size_t first, const std::vector<StoredDocument>& part) {
     std::vector<std::pair<std::string, Map>> documents;
     for (const auto& d : part) {
       Map fields;
@@ -1066,6 +1068,7 @@ std::shared_ptr<StoredRead> readStreamedParts(const Query& query, size_t size, s
       documents.emplace_back(std::string(d.id), std::move(fields));
     }
     std::lock_guard lock(got->mu);
+    if (handed) handed->push_back(documents);
     EXPECT_TRUE(byPlace->emplace(std::make_pair(range, first), std::move(documents)).second);
   };
   parts.end = [got, byPlace](const Status& status) {
@@ -1119,43 +1122,12 @@ TEST_F(QueryTest, StreamedPartsAreTheWholeReadsDocuments) {
   EXPECT_EQ(filtered->parts, (std::map<size_t, size_t>{{0, 300}}));
 }
 
-// The same read record by record: each document handed on with its place in
-// the whole read, and a part's documents of one stored batch one after
-// another in the order the batch wrote them. `handed`: each part's
-// documents as it came.
-std::shared_ptr<StoredRead> readPlacedParts(const Query& query, size_t size, size_t readers, Executor executor,
-                                            std::vector<std::vector<std::pair<std::string, Map>>>* handed) {
-  auto got = std::make_shared<StoredRead>();
-  ParallelParts parts;
-  parts.readers = readers;
-  parts.begin = [got](size_t count) { got->documents.resize(count); };
-  parts.placedPart = [got, handed](const std::vector<StoredDocument>& part, const std::vector<size_t>& places) {
-    std::vector<std::pair<std::string, Map>> documents;
-    for (const auto& d : part) {
-      Map fields;
-      for (auto entries = d.fields; entries.next();) fields.emplace(std::string(entries.name()), entries.value());
-      documents.emplace_back(std::string(d.id), std::move(fields));
-    }
-    std::lock_guard lock(got->mu);
-    EXPECT_EQ(places.size(), part.size());
-    for (size_t i = 0; i < places.size() && i < part.size(); ++i) {
-      auto& place = got->documents.at(places[i]);
-      EXPECT_TRUE(place.first.empty()) << "place " << places[i] << " handed on twice";
-      place = documents[i];
-    }
-    ++got->parts[got->parts.size()];
-    handed->push_back(std::move(documents));
-  };
-  parts.end = [got](const Status& status) {
-    got->status = status;
-    got->done.set_value();
-  };
-  readDocumentsInParallelParts(query, Source::Cache, size, std::move(parts), std::move(executor));
-  got->done.get_future().wait();
-  return got;
-}
-
-TEST_F(QueryTest, PlacedPartsComeRecordByRecordInTheirPlaces) {
+// A streamed read hands the documents of the batches the client stored on
+// once the scan has ended, record by record: a part's documents of one
+// batch come one after another, in the order the batch wrote them, over
+// batches whose ids alternate (as keys written in the order made rather
+// than in id order are); put together by id they are the whole read's.
+TEST_F(QueryTest, StreamedPartsOfStoredBatchesComeRecordByRecord) {
   // Three batches whose ids alternate, as keys written in the order made
   // rather than in id order are, each written from its highest id down.
   for (int batch = 0; batch < 3; ++batch)
@@ -1186,7 +1158,9 @@ TEST_F(QueryTest, PlacedPartsComeRecordByRecordInTheirPlaces) {
         SCOPED_TRACE(std::string(reopened ? "reopened, " : "") + "part size " + std::to_string(size) + ", readers " +
                      std::to_string(readers));
         std::vector<std::vector<std::pair<std::string, Map>>> handed;
-        auto got = readPlacedParts(coll, size, readers, threadPerTask(), &handed);
+        auto got = readStreamedParts(coll, size, readers, threadPerTask(), &handed);
+        auto& ids = got->documents;
+        std::stable_sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         expectStoredReadHolds(*got, whole);
         for (const auto& part : handed) {
           EXPECT_LE(part.size(), size);
@@ -1206,11 +1180,6 @@ TEST_F(QueryTest, PlacedPartsComeRecordByRecordInTheirPlaces) {
         }
       }
   }
-  db->close();
-  std::vector<std::vector<std::pair<std::string, Map>>> handed;
-  auto closed = readPlacedParts(coll, 2, 2, threadPerTask(), &handed);
-  EXPECT_EQ(closed->status.code(), ErrorCode::Cancelled);
-  EXPECT_TRUE(handed.empty());
 }
 
 // Documents read one by one, by id, out of batches whose ids alternate

@@ -192,23 +192,15 @@ struct CachedPartsRead {
     parts.emplace(std::make_pair(range, first), std::move(part));
   }
 
-  // A read in record order: a place for each document, filled as its parts come.
-  void placeAll(std::size_t count) {
-    slots.resize(count);
-    buckets.assign(count, std::nullopt);
-  }
-
-  void convertPlaced(const std::vector<docdb::StoredDocument>& documents, const std::vector<std::size_t>& places) {
-    convertInto(documents, slots.data(), buckets.data(), places.data());
-  }
-
   void dropParts() {
     platform::MutexLock lock(mutex);
     parts = {};
   }
 
   // The streamed parts in their order, each let go once moved; then in id
-  // order, which a stored id with "%" or "/" in it may have left.
+  // order, which the keys of the batches this client stored leave where
+  // they were written in another order (they come record by record), as
+  // does a stored id with "%" or "/" in it.
   void joinParts() {
     // Waits for a preview still pointing into the parts.
     platform::MutexLock lock(mutex);
@@ -250,9 +242,8 @@ struct CachedPartsRead {
     buckets = std::move(sortedBuckets);
   }
 
-  // `places`: where each document goes in `keys` (none: one after another).
   void convertInto(const std::vector<docdb::StoredDocument>& documents, TranslationKeyViewModel* keys,
-                   std::optional<double>* keyBuckets, const std::size_t* places = nullptr) {
+                   std::optional<double>* keyBuckets) {
     StoredValueLanguages languages(*foreign->languageProvider);
     try {
       // The packed values of a few dozen keys at a time in one block: what a
@@ -262,9 +253,8 @@ struct CachedPartsRead {
         const auto& document = documents[i];
         const auto place = placeOfStoredKey(document.fields);
         if (place.bucket && !place.deleted && groupOf(*place.bucket) >= 0) {
-          const std::size_t at = places ? places[i] : i;
-          storedKey(document.fields, document.id, projectId, *foreign, &languages, keys[at], &slab);
-          keyBuckets[at] = *place.bucket;
+          storedKey(document.fields, document.id, projectId, *foreign, &languages, keys[i], &slab);
+          keyBuckets[i] = *place.bucket;
           if (slab.size() == kKeysPerSlab) slab.seal();
         }
       }
@@ -997,14 +987,10 @@ rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCach
       printProgress(lines);
     };
     docdb::ParallelParts parts;
-    // Read record by record as the cache stores them, each key converted
-    // into its place: keys written in another order than their ids (an
-    // import's, made at random) would have a read in id order step through
-    // every stored batch at once.
-    parts.begin = [read](std::size_t count) { read->placeAll(count); };
-    parts.placedPart = [read](const std::vector<docdb::StoredDocument>& documents,
-                              const std::vector<std::size_t>& places) {
-      if (!read->failed()) read->convertPlaced(documents, places);
+    // Converted as the scan reads them, so that the load ends about when the scan does.
+    parts.streamedPart = [read](std::size_t range, std::size_t first,
+                                const std::vector<docdb::StoredDocument>& documents) {
+      if (!read->failed()) read->convertStreamed(range, first, documents);
     };
     parts.end = finish;
     parts.readers = self->behaviour_.cachedReaders ? self->behaviour_.cachedReaders

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <future>
 #include <iostream>
-#include <numeric>
 #include <random>
 #include <set>
 #include <unordered_map>
@@ -3907,15 +3906,6 @@ struct Client::ParallelRead {
   std::atomic<size_t> handedOn{0};  // document bytes, for giveBackReadPages
   Mutex mu;
   Status status GUARDED_BY(mu);
-  // A read in record order: `order` holds the entries' places, the
-  // documents stored whole first, then each record's in the order it wrote
-  // them, the records in their stored order; each unit is a run of it,
-  // read by one task: up to a part of those stored whole, or whole records.
-  struct Unit {
-    size_t from = 0, to = 0;
-  };
-  std::vector<uint32_t> order;
-  std::vector<Unit> units;
 
   void fail(Status s) {
     MutexLock lock(mu);
@@ -4032,81 +4022,6 @@ void Client::readStoredPart(ParallelRead& read, size_t first, size_t end) {
   for (size_t i = first; i < end; ++i) read.entries[i].data.reset();
 }
 
-void Client::groupByRecord(ParallelRead& read, const std::unordered_map<int64_t, size_t>& uses) {
-  // Records by id, the order of their keys in the store.
-  std::vector<std::pair<int64_t, size_t>> records(uses.begin(), uses.end());
-  std::sort(records.begin(), records.end());
-  size_t inRecords = 0;
-  for (const auto& [blob, count] : records) inRecords += count;
-  const size_t own = read.entries.size() - inRecords;
-  for (size_t from = 0; from < own; from += read.partSize)
-    read.units.push_back({from, std::min(own, from + read.partSize)});
-  // A unit of a part's size at least: small records (a key saved alone) go
-  // together, so that a part is not a document or two.
-  std::unordered_map<int64_t, size_t> next;
-  next.reserve(records.size());
-  size_t at = own;
-  std::vector<std::pair<size_t, size_t>> runs;  // each record's, in `order`
-  for (const auto& [blob, count] : records) {
-    const bool full = read.units.empty() || read.units.back().to <= own ||
-                      read.units.back().to - read.units.back().from >= read.partSize;
-    if (full) read.units.push_back({at, at});
-    read.units.back().to = at + count;
-    runs.emplace_back(at, at + count);
-    next[blob] = at;
-    at += count;
-  }
-  read.order.resize(read.entries.size());
-  size_t ownAt = 0;
-  for (uint32_t i = 0; i < read.entries.size(); ++i) {
-    const auto& e = read.entries[i];
-    read.order[e.blob ? next[e.blob]++ : ownAt++] = i;
-  }
-  for (const auto& [from, to] : runs)
-    std::sort(read.order.begin() + std::ptrdiff_t(from), read.order.begin() + std::ptrdiff_t(to),
-              [&](uint32_t a, uint32_t b) { return read.entries[a].blobWrite < read.entries[b].blobWrite; });
-}
-
-void Client::readPlacedUnit(ParallelRead& read, size_t u) {
-  const auto unit = read.units[u];
-  // The records of the part at hand; each one's pages stay while its
-  // documents are read, right after its check read them all, and go back
-  // with it.
-  std::vector<std::shared_ptr<const Kept>> held;
-  std::shared_ptr<const Kept> kept;
-  std::vector<StoredDocument> part;
-  std::vector<size_t> places;
-  for (size_t from = unit.from; from < unit.to && !read.failed; from += read.partSize) {
-    const size_t end = std::min(unit.to, from + read.partSize);
-    part.clear();
-    places.clear();
-    size_t bytes = 0;
-    for (size_t k = from; k < end; ++k) {
-      const uint32_t place = read.order[k];
-      CollectionEntry& e = read.entries[place];
-      if (e.blob) {
-        if (!kept || kept->id != e.blob) {
-          if (!(kept = keptRecordInPlace(read.store, e.blob, false))) return read.fail(unreadableCacheStatus());
-          held.push_back(kept);
-        }
-        if (e.blobWrite < 0 || size_t(e.blobWrite) >= kept->fields.size()) return read.fail(unreadableCacheStatus());
-        part.push_back({e.id, fieldCursorOf(kept->fields[size_t(e.blobWrite)], kept->laidOut)});
-      } else {
-        if (e.data) bytes += e.data->encoded().size();
-        part.push_back({e.id, e.data ? fieldCursorOf(e.data->encoded(), e.data->laidOut()) : FieldCursor()});
-      }
-      places.push_back(place);
-    }
-    if (!read.failed) read.callbacks.placedPart(part, places);
-    part.clear();
-    // The record the next part goes on in stays.
-    held.clear();
-    if (kept) held.push_back(kept);
-    for (size_t k = from; k < end; ++k) read.entries[read.order[k]].data.reset();
-    if (bytes) giveBackReadPages(*read.store, read.handedOn, bytes);
-  }
-}
-
 void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query, Source source, size_t partSize,
                                           ParallelParts parts, Executor executor) {
   query->validate();
@@ -4118,19 +4033,14 @@ void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query
         [parts](const QuerySnapshot& s, const Status& status) {
           if (!parts.streamedPart) parts.begin(status.ok() ? s.documents.size() : 0);
           if (status.ok() && !s.documents.empty()) {
-            if (parts.storedPart || parts.streamedPart || parts.placedPart) {
+            if (parts.storedPart || parts.streamedPart) {
               std::vector<StoredDocument> stored;
               stored.reserve(s.documents.size());
               for (const auto& d : s.documents) stored.push_back({d.documentID(), d.storedFields()});
-              if (parts.placedPart) {
-                std::vector<size_t> places(stored.size());
-                std::iota(places.begin(), places.end(), size_t(0));
-                parts.placedPart(stored, places);
-              } else if (parts.streamedPart) {
+              if (parts.streamedPart)
                 parts.streamedPart(0, 0, stored);
-              } else {
+              else
                 parts.storedPart(0, stored);
-              }
             } else {
               parts.part(0, s.documents);
             }
@@ -4140,7 +4050,7 @@ void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query
         exec);
   };
   if (!streamsInParts(*query, source)) return whole();
-  if (parts.streamedPart && !parts.placedPart) {
+  if (parts.streamedPart) {
     if (!streamStoredParts(query, partSize, parts, exec)) whole();
     return;
   }
@@ -4150,8 +4060,7 @@ void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query
   // Stored parts let their documents go as each is handed on. The kept
   // records are read from the store scanned, not the client's under its
   // lock, which a server answer may hold for as long as the scan took.
-  if (!scanCollectionEntries(*query, &read->entries, &uses, &status, parts.storedPart || parts.placedPart,
-                             &read->store))
+  if (!scanCollectionEntries(*query, &read->entries, &uses, &status, bool(parts.storedPart), &read->store))
     return whole();
   if (!status.ok()) {
     exec([parts, status] {
@@ -4161,22 +4070,17 @@ void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query
     return;
   }
   if (!read->store) read->fail(closedStatus());
+  for (auto& [blob, count] : uses) {
+    auto& r = read->records[blob];
+    r = std::make_unique<ParallelRead::Record>();
+    r->uses = count;
+  }
   read->collection = query->collection;
   read->partSize = std::max<size_t>(partSize, 1);
-  const bool placed = bool(parts.placedPart);
-  if (placed) {
-    groupByRecord(*read, uses);
-  } else {
-    for (auto& [blob, count] : uses) {
-      auto& r = read->records[blob];
-      r = std::make_unique<ParallelRead::Record>();
-      r->uses = count;
-    }
-  }
   read->callbacks = std::move(parts);
   const size_t count = read->entries.size();
   read->callbacks.begin(count);
-  const size_t partCount = placed ? read->units.size() : (count + read->partSize - 1) / read->partSize;
+  const size_t partCount = (count + read->partSize - 1) / read->partSize;
   if (partCount == 0) {
     exec([read] {
       Status s;
@@ -4197,8 +4101,6 @@ void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query
       for (size_t p; !read->failed && (p = read->nextPart++) < read->partCount;) {
         if (self->closedSeen_) {
           read->fail(closedStatus());
-        } else if (read->callbacks.placedPart) {
-          self->readPlacedUnit(*read, p);
         } else {
           self->readPart(*read, p);
         }
@@ -4237,6 +4139,17 @@ struct Client::StreamedRead {
   Mutex recordsMu;
   std::unordered_map<int64_t, std::shared_ptr<const Kept>> records GUARDED_BY(recordsMu);
   std::atomic<size_t> handedOn{0};  // document bytes, for giveBackReadPages
+  // The documents in kept records, read once the scan has ended, record by
+  // record: `order` groups them by record, the records in their stored
+  // order and each one's documents in the order it wrote them; each unit
+  // (whole records, a part's worth at least) is read by one task and handed
+  // on as range `firstDeferredRange` plus its number. Set before those
+  // tasks start.
+  std::vector<CollectionEntry> deferred;
+  std::vector<uint32_t> order;
+  std::vector<std::pair<size_t, size_t>> units;
+  size_t firstDeferredRange = 0, partSize = 1;
+  std::atomic<size_t> nextUnit{0};
 
   void fail(Status s) {
     MutexLock lock(mu);
@@ -4276,6 +4189,7 @@ bool Client::streamStoredParts(const std::shared_ptr<const QueryPlan>& query, si
     struct Range {
       ScanPart scan;
       size_t handedOn = 0;  // documents of the range in parts pushed
+      std::vector<CollectionEntry> deferred;
     };
     std::vector<Range> ranges(scanRanges());
     for (auto& range : ranges) range.scan.arena.emplace();
@@ -4295,25 +4209,119 @@ bool Client::streamStoredParts(const std::shared_ptr<const QueryPlan>& query, si
             if (range.scan.entries.empty()) range.scan.entries.reserve(partSize);
             CollectionEntry e;
             if (!range.scan.scan(*store, prefix, key, v, &e)) return;
+            // Read after the scan, record by record: a batch's documents
+            // read in id order would come from every batch at once where
+            // they were written in another order (an import's keys, whose
+            // ids are made at random), each faulting its pages in alone.
+            if (e.blob) {
+              range.deferred.push_back(std::move(e));
+              return;
+            }
             range.scan.entries.push_back(std::move(e));
             if (range.scan.entries.size() == partSize) push(at);
           },
           false);
       for (size_t at = 0; at < ranges.size(); ++at)
         if (!ranges[at].scan.entries.empty()) push(at);
+      size_t deferred = 0;
+      for (const auto& range : ranges) deferred += range.deferred.size();
+      read->deferred.reserve(deferred);
+      for (auto& range : ranges) {
+        std::move(range.deferred.begin(), range.deferred.end(), std::back_inserter(read->deferred));
+        range.deferred = {};
+      }
+      read->firstDeferredRange = ranges.size();
+      read->partSize = partSize;
+      groupByRecord(*read);
     } catch (const DocdbError&) {
       read->fail(unreadableCacheStatus());
     } catch (const StopScan&) {
     }
   }
   Status ended;
+  bool end = false;
+  size_t deferredReaders = 0;
   {
     MutexLock lock(read->mu);
+    if (!read->failed) deferredReaders = std::min(read->callbacks.readers, read->units.size());
+    read->readersAtWork += deferredReaders;
     read->scanEnded = true;
-    if (!read->takeEnd(&ended)) return true;
+    end = read->takeEnd(&ended);
   }
-  endStreamed(*read, ended);
+  auto self = shared_from_this();
+  for (size_t t = 0; t < deferredReaders; ++t) read->exec([self, read] { self->readDeferred(read); });
+  if (end) endStreamed(*read, ended);
   return true;
+}
+
+void Client::groupByRecord(StreamedRead& read) {
+  std::unordered_map<int64_t, size_t> next;
+  for (const auto& e : read.deferred) ++next[e.blob];
+  // Records by id, the order of their keys in the store.
+  std::vector<std::pair<int64_t, size_t>> records(next.begin(), next.end());
+  std::sort(records.begin(), records.end());
+  std::vector<std::pair<size_t, size_t>> runs;  // each record's, in `order`
+  runs.reserve(records.size());
+  size_t at = 0;
+  for (const auto& [blob, count] : records) {
+    // Small records (a key saved alone) go together, so that a part is not a document or two.
+    if (read.units.empty() || read.units.back().second - read.units.back().first >= read.partSize)
+      read.units.emplace_back(at, at);
+    read.units.back().second = at + count;
+    runs.emplace_back(at, at + count);
+    next[blob] = at;
+    at += count;
+  }
+  read.order.resize(read.deferred.size());
+  for (uint32_t i = 0; i < read.deferred.size(); ++i) read.order[next[read.deferred[i].blob]++] = i;
+  for (const auto& [from, to] : runs)
+    std::sort(read.order.begin() + std::ptrdiff_t(from), read.order.begin() + std::ptrdiff_t(to),
+              [&](uint32_t a, uint32_t b) { return read.deferred[a].blobWrite < read.deferred[b].blobWrite; });
+}
+
+void Client::readDeferred(const std::shared_ptr<StreamedRead>& read) {
+  for (size_t u; !read->failed && (u = read->nextUnit++) < read->units.size();) {
+    if (closedSeen_) {
+      read->fail(closedStatus());
+      break;
+    }
+    readDeferredUnit(*read, u);
+  }
+  Status status;
+  {
+    MutexLock lock(read->mu);
+    --read->readersAtWork;
+    if (!read->takeEnd(&status)) return;
+  }
+  endStreamed(*read, status);
+}
+
+void Client::readDeferredUnit(StreamedRead& read, size_t u) {
+  const auto [first, last] = read.units[u];
+  // The records of the part at hand: each one's pages stay while its
+  // documents are read, right after its check read them all, and go back
+  // with it.
+  std::vector<std::shared_ptr<const Kept>> held;
+  std::shared_ptr<const Kept> kept;
+  std::vector<StoredDocument> part;
+  for (size_t from = first; from < last && !read.failed; from += read.partSize) {
+    const size_t end = std::min(last, from + read.partSize);
+    part.clear();
+    for (size_t k = from; k < end; ++k) {
+      const CollectionEntry& e = read.deferred[read.order[k]];
+      if (!kept || kept->id != e.blob) {
+        if (!(kept = keptRecordInPlace(read.store, e.blob, false))) return read.fail(unreadableCacheStatus());
+        held.push_back(kept);
+      }
+      if (e.blobWrite < 0 || size_t(e.blobWrite) >= kept->fields.size()) return read.fail(unreadableCacheStatus());
+      part.push_back({e.id, fieldCursorOf(kept->fields[size_t(e.blobWrite)], kept->laidOut)});
+    }
+    if (!read.failed) read.callbacks.streamedPart(read.firstDeferredRange + u, from - first, part);
+    part.clear();
+    // The record the next part goes on in stays.
+    held.clear();
+    held.push_back(kept);
+  }
 }
 
 void Client::pushStreamed(const std::shared_ptr<StreamedRead>& read, size_t range, size_t first,

@@ -322,6 +322,11 @@ class Client : public std::enable_shared_from_this<Client> {
                     std::vector<CollectionEntry> entries);
   void drainStreamed(const std::shared_ptr<StreamedRead>& read);
   void readStreamedPart(StreamedRead& read, size_t range, size_t first, std::vector<CollectionEntry>& entries);
+  // The documents of a streamed read in kept records, grouped by record,
+  // and a task's reading of them once the scan has ended.
+  static void groupByRecord(StreamedRead& read);
+  void readDeferred(const std::shared_ptr<StreamedRead>& read);
+  void readDeferredUnit(StreamedRead& read, size_t u);
   // Ends a read that StreamedRead::takeEnd said is done.
   void endStreamed(StreamedRead& read, const Status& status);
   // The collection's cached entries in id order, and how many point into
@@ -336,10 +341,6 @@ class Client : public std::enable_shared_from_this<Client> {
   Status unreadableCacheStatus() const;
   void readPart(ParallelRead& read, size_t p);
   void readStoredPart(ParallelRead& read, size_t first, size_t end);
-  // Unit `u` of a read in record order (ParallelParts::placedPart).
-  void readPlacedUnit(ParallelRead& read, size_t u);
-  // Groups a read's entries by the record that holds them, for placedPart.
-  static void groupByRecord(ParallelRead& read, const std::unordered_map<int64_t, size_t>& uses);
   template <class Enter, class Visit>
   void walkPart(ParallelRead& read, size_t first, size_t end, Enter&& enter, Visit&& visit);
 
