@@ -166,5 +166,17 @@ TEST(ApiKeys, AKeyEndsWithItsCreatorsMembershipAndWrongSecretsForItAreLimited) {
   EXPECT_NE(platform::parseJson(r.body)["errorMessage"].get<std::string>().find("no longer a member"), std::string::npos);
 }
 
+// An address's escapes are undone before routing, so a refusal may name bytes
+// that are no UTF-8 text: it is still sent, with those bytes replaced.
+TEST(Refusals, NamingBytesThatAreNoTextTheyAreStillAnswered) {
+  test::TestBackend env;
+  const auto r = env.make().handle(test::post("/api/x\xff\xfe", "{}", "u1"));
+  EXPECT_EQ(r.status, 404);
+  const auto body = platform::parseJsonOrDiscarded(r.body);
+  ASSERT_TRUE(body.is_object()) << r.body;
+  EXPECT_EQ(body["errorCode"], "notFound");
+  EXPECT_NE(body["errorMessage"].get<std::string>().find("/api/x\uFFFD\uFFFD"), std::string::npos) << r.body;
+}
+
 }  // namespace
 }  // namespace platform::backend

@@ -36,7 +36,9 @@ BackendResponse refusalResponse(const Refusal& r) {
   body["errorNumber"] = r.number;
   body["errorCode"] = r.code;
   body["errorMessage"] = std::string(r.what());
-  BackendResponse out{r.status, body.dump()};
+  // A message may quote the caller's bytes (an address's undone escapes): any
+  // that are no UTF-8 are replaced rather than failing the refusal itself.
+  BackendResponse out{r.status, body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
   if (r.retryAfter) out.headers.emplace_back("Retry-After", std::to_string(*r.retryAfter));
   return out;
 }

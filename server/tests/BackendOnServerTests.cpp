@@ -387,5 +387,23 @@ TEST_F(BackendOnServerTest, BodiesNestedAMillionDeepAreAnsweredWithoutTakingTheR
   EXPECT_EQ(after->status, 400) << after->body;
 }
 
+// What anyone may send without signing in: a job callback whose job nests deep
+// (copied whole, it once took the replica down) and an address whose escapes
+// are no UTF-8 (its refusal once failed as a bare 500).
+TEST_F(BackendOnServerTest, AnonymousCallersDeepJobsAndBrokenEscapesAreRefusedInPlainWords) {
+  BackendServer backend(backendConfig(), team->identity(), team->documents());
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  auto job = post(backend.port(),
+                  "/api/translation_job_callback/v1/gengo?orgId=o1&projectId=p1&orderId=r1&keyId=k1&jobId=j1"
+                  "&localeId=de&pluralForm=other",
+                  "", R"({"job": {"job_id": "77", "notes": )" + deep + "}}");
+  ASSERT_TRUE(job) << httplib::to_string(job.error());
+  EXPECT_EQ(job->status, 400) << job->body.substr(0, 200);
+  auto escaped = post(backend.port(), "/api/x%FF%FE", "");
+  ASSERT_TRUE(escaped) << httplib::to_string(escaped.error());
+  EXPECT_EQ(escaped->status, 404) << escaped->body;
+  EXPECT_EQ(platform::parseJsonOrDiscarded(escaped->body).value("errorCode", ""), "notFound") << escaped->body;
+}
+
 }  // namespace
 }  // namespace tavrine::server::test
