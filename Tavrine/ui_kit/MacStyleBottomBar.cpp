@@ -39,6 +39,7 @@ MacStyleBottomBar::MacStyleBottomBar(QWidget* parent) : QWidget(parent) {
   primaryButton->hide();
   trailingInfoButton = new QToolButton(this);
   trailingInfoButton->setIcon(platform::ui::symbolIcon("questionmark"));
+  trailingInfoButton->setAccessibleName(QString::fromStdString(platform::strings::localized("more_info")));
   trailingInfoButton->hide();
   options1Button = new QPushButton(this);
   leadingButtonsContainer = new QWidget(this);

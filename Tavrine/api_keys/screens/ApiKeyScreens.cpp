@@ -172,6 +172,8 @@ void DisplayPrivateKeyViewController::setupViews() {
   dialogTitle->setText(QString::fromStdString(localized("key_will_be_displayed_only_once")));
   dialogBody->setText(QString::fromStdString(localized("save_api_key_in_a_safe_place")));
   privateKeyLabel->setText(QString::fromStdString(localized("title_private_key")));
+  // The label stands above the key's box, out of its row: a screen reader hears it on the box.
+  privateKey->setAccessibleName(privateKeyLabel->text());
   for (auto* b : {dismissButton.data(), dismissButtonMac.data()})
     b->setText(QString::fromStdString(localized("title_i_saved_the_key")));
   privateKey->setPlainText(QString::fromStdString(shownKeyText()));

@@ -28,6 +28,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -150,6 +151,7 @@ TEST_F(ApiKeyScreens, NewKeyIsStoredAndItsSecretShownOnceAndCopied) {
   EXPECT_TRUE(sheet->dismissButtonMac->isVisible());
   EXPECT_FALSE(sheet->dismissButton->isVisible());
   test::saveScreenshot(*sheet->view()->window(), "api-key-secret.png");
+  EXPECT_EQ(test::unnamedControls(sheet->view()->window()).join("; ").toStdString(), "") << "the key's box is named by its label";
   QTest::mouseClick(sheet->copyPrivateKeyButton, Qt::LeftButton);
   EXPECT_EQ(ui::Pasteboard::string(), "NEWPUBKEY42.the-secret-part");
   // The list stored the record: the public part only.

@@ -48,6 +48,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -402,6 +403,7 @@ TEST_F(GitScreens, WizardWalksEveryStepToAStoredIntegration) {
   ASSERT_TRUE(w->step7View);
   QTest::keyClicks(w->step7View->integrationNameTextField, "Release delivery");
   screenshot("git-wizard-8-name.png");
+  EXPECT_EQ(test::unnamedControls(window.get()).join("; ").toStdString(), "") << "the steps' fields are named by their questions";
   QTest::keyClick(w->step7View->integrationNameTextField, Qt::Key_Return);
   ASSERT_TRUE(w->step8View);
   QTest::qWait(100);

@@ -321,6 +321,8 @@ GithubIntStep3View::GithubIntStep3View(QWidget* parent) : GithubIntStepView(pare
 
 void GithubIntStep3View::configure(const std::string& stored, int number, std::weak_ptr<GithubIntegrationDelegate> d) {
   instructions->setText(stepQs(localized("provide_github_account_name")));
+  // The question above it is the field's only title: a screen reader hears it there.
+  accountName->setAccessibleName(instructions->text());
   verifyButton->setText(stepQs(localized("title_verify")));
   verifiedLabel->setText(stepQs(localized("title_verified")));
   verifiedLabel->hide();
@@ -712,6 +714,7 @@ void GithubIntStep7View::configure(const std::string& stored, int number, std::w
   setStepNumber(number);
   visualStepView->setStepState(StepState::last(false));
   instructions->setText(stepQs(localized("title_integration_name")));
+  integrationNameTextField->setAccessibleName(instructions->text());
   nextButton->setText(stepQs(localized("common_next")));
   setSpinnerRunning(false);
   setIndicatorWidth();

@@ -63,6 +63,7 @@ LanguageCostCell::LanguageCostCell(QWidget* parent) : BaseCollectionViewCell(par
   infoButton->setIcon(platform::ui::symbolIcon("info.circle", systemBlueColor()));
   infoButton->setIconSize(QSize(scaledPoints(18), scaledPoints(18)));
   infoButton->setAutoRaise(true);
+  infoButton->setAccessibleName(QString::fromStdString(platform::strings::localized("more_info")));
   cost = plainLabel(this);
   cost->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   line->addWidget(explanation, 1);

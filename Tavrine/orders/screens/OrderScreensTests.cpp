@@ -35,6 +35,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -109,6 +110,7 @@ TEST_F(OrderScreens, TheQuoteShowsItsLinesAndNextHandsTheQuotedOrderOn) {
   ASSERT_TRUE(included);
   EXPECT_EQ(included->cost->text(), "Included");
   test::saveSettledScreenshot(*window, "order-quote.png");
+  EXPECT_EQ(test::unnamedControls(window.get()).join("; ").toStdString(), "") << "a language's information button has a name";
 
   // A language's info opens its breakdown.
   auto* french = dynamic_cast<LanguageCostCell*>(list->cellForItem({lines, 1}));

@@ -9,6 +9,7 @@
 #include "Tavrine/shared/ui/AttributedTextFormatter.h"
 #include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/rows/RowParts.h"
+#include "platform/strings/Strings.h"
 #include "platform/ui/SymbolImage.h"
 
 namespace tavrine {
@@ -30,6 +31,8 @@ void ReadOnlyCCell::buildLayout() {
   copyButton->setIcon(platform::ui::symbolIcon("doc.on.clipboard"));
   copyButton->setNormalBackgroundColor(Qt::transparent);
   copyButton->setFixedSize(scaledPoints(28), scaledPoints(28));
+  // Icons only: a screen reader hears the copy button by its tip, the chevron by its row (configure).
+  copyButton->setToolTip(qs(platform::strings::localized("title_copy")));
   row->addWidget(formKey);
   row->addWidget(formValue, 1);
   row->addWidget(chevronIndicator);
@@ -89,6 +92,9 @@ void ReadOnlyCCell::configure(const ReadOnlyViewModel& model, std::weak_ptr<Read
     }
   }
   tappable_ = model.showDetailIndicator;
+  QString rowName = formKey->text().trimmed();
+  if (rowName.endsWith(QLatin1Char(':'))) rowName.chop(1);
+  chevronIndicator->setAccessibleName(rowName);
   chevronIndicator->setVisible(model.showDetailIndicator);
   copyButton->setVisible(!model.showDetailIndicator && model.showCopyButton);
   // The keys line up in a column of their own, unless one needs more room:

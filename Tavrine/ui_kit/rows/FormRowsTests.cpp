@@ -286,6 +286,9 @@ TEST(DisplayRowsTest, ReadOnlyRowShowsItsLabelValueAndOneOfChevronOrCopy) {
   EXPECT_EQ(cell->formValue->text(), "All keys");
   EXPECT_TRUE(cell->chevronIndicator->isVisible());
   EXPECT_FALSE(cell->copyButton->isVisible());  // the chevron wins
+  // The icon buttons have names for screen readers: the chevron its row's, the copy button its tip.
+  EXPECT_EQ(cell->chevronIndicator->accessibleName(), "Scope");
+  EXPECT_EQ(cell->copyButton->toolTip().toStdString(), platform::strings::localized("title_copy"));
   EXPECT_EQ(cell->formKey->width(), scaledPoints(120));
   QTest::mouseClick(cell.get(), Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(recorder->log, (std::vector<std::string>{"row:r1"}));

@@ -46,6 +46,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -372,6 +373,7 @@ TEST_F(ImportScreens, DropChooseImportAndSeeResults) {
   ASSERT_TRUE(test::waitUntil([&] { return screen->macStyleBottomBar->primaryButton->isEnabled(); }));
   ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));
   test::saveScreenshot(*screen->view()->window(), "import-ready.png");
+  EXPECT_EQ(test::unnamedControls(screen->view()->window()).join("; ").toStdString(), "") << "the bottom bar's help button has a name";
 
   // A merge strategy, then the import.
   QRadioButton* replace = nullptr;
