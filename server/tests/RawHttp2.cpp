@@ -79,26 +79,37 @@ RawHttp2::~RawHttp2() {
 }
 
 bool RawHttp2::send(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    if (closed_) return false;
-    int n = SSL_write(ssl_, bytes.data() + done, int(bytes.size() - done));
+  out_ += bytes;
+  return flush();
+}
+
+// A write TLS asked to retry must be retried with the same bytes, at least as
+// many: the acknowledgements reading finds meanwhile join the end of out_,
+// and are never written on their own in the middle of it (TLS ends the
+// connection for that, and the server's GOAWAY went unread).
+bool RawHttp2::flush() {
+  if (flushing_) return !closed_;  // the write under way takes what was added
+  flushing_ = true;
+  while (!out_.empty() && !closed_) {
+    int n = SSL_write(ssl_, out_.data(), int(std::min<size_t>(out_.size(), 1 << 30)));
     if (n > 0) {
-      done += size_t(n);
+      out_.erase(0, size_t(n));
       continue;
     }
     int e = SSL_get_error(ssl_, n);
     if (e != SSL_ERROR_WANT_WRITE && e != SSL_ERROR_WANT_READ) {
       ERR_clear_error();
+      drain(0);  // what the server sent before it closed, its GOAWAY among it
       closed_ = true;
-      return false;
+      break;
     }
     // Read what the server says meanwhile, so that neither side waits on the other.
-    if (!drain(0)) return false;
+    if (!drain(0)) break;
     pollfd p{fd_, short(POLLOUT | POLLIN), 0};
     ::poll(&p, 1, 100);
   }
-  return true;
+  flushing_ = false;
+  return !closed_;
 }
 
 bool RawHttp2::drain(int waitMs) {
@@ -135,11 +146,7 @@ void RawHttp2::frames() {
     if (type == kPing && !(flags & 1)) answers += frame(kPing, 1, 0, in_.substr(9, n));
     in_.erase(0, 9 + n);
   }
-  if (!answers.empty() && !closed_) {
-    // Small: the socket takes it, or the connection is gone.
-    SSL_write(ssl_, answers.data(), int(answers.size()));
-    ERR_clear_error();
-  }
+  if (!answers.empty() && !closed_) send(answers);
 }
 
 std::string RawHttp2::callHeaders(const std::string& path) {

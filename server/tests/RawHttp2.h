@@ -32,6 +32,7 @@ class RawHttp2 {
 
  private:
   bool send(const std::string& bytes);
+  bool flush();
   bool drain(int waitMs);  // false: the connection is gone
   void frames();
   static std::string callHeaders(const std::string& path);
@@ -39,9 +40,9 @@ class RawHttp2 {
   int fd_ = -1;
   SSL_CTX* ctx_ = nullptr;
   SSL* ssl_ = nullptr;
-  std::string in_;
+  std::string in_, out_;  // read and not yet taken; to write
   uint32_t nextStream_ = 1;
-  bool goaway_ = false, closed_ = false;
+  bool goaway_ = false, closed_ = false, flushing_ = false;
 };
 
 }  // namespace tavrine::server::test
