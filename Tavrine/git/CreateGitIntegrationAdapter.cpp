@@ -333,4 +333,6 @@ void CreateGitIntegrationAdapter::saveIntegration() { reportSavedEntity(buildInt
 
 void CreateGitIntegrationAdapter::deleteIntegration() { reportDeletedEntity(buildIntegration(true)); }
 
+CreateGitIntegrationAdapter::~CreateGitIntegrationAdapter() = default;
+
 }  // namespace tavrine

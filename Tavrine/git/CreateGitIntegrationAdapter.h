@@ -66,6 +66,7 @@ class CreateGitIntegrationAdapter : public BaseCreateEntityAdapter<GitIntegratio
                               std::shared_ptr<GithubRepoService> githubRepoService,
                               std::shared_ptr<GithubBranchService> githubBranchService,
                               ReadExportTemplate readExportTemplate);
+  ~CreateGitIntegrationAdapter() override;
 
   const std::shared_ptr<GithubRepoService> githubRepoService;
   const std::shared_ptr<GithubBranchService> githubBranchService;

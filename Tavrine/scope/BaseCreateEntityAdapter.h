@@ -11,7 +11,9 @@
 // The state those three share (the scope, the permission outcome, the entity, the
 // transaction mode, the data sources and the item map) sits behind one lock and is
 // reached through the accessors below. Create with std::make_shared: every closure
-// holds the adapter weakly.
+// holds the adapter weakly. A concrete form declares its constructor and destructor
+// and defines them in its .cpp (not `using Base::Base`), so that the files that make
+// it do not compile this template's virtual members again.
 
 #include <atomic>
 #include <map>

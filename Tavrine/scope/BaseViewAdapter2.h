@@ -11,6 +11,9 @@
 // on the GUI thread is locked or atomic: the item map, the primary and secondary lists, the
 // active ids (their container locks itself), the workflow, the interaction status and the
 // edit right. Create with std::make_shared (closures hold the adapter weakly).
+// A concrete adapter declares its constructor and destructor and defines them in its
+// .cpp: an inline one would compile this template's every virtual member again in each
+// file that makes the adapter (the factory's builders, the tests), about a second each.
 
 #include <algorithm>
 #include <atomic>

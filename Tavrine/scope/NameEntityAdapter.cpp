@@ -98,4 +98,13 @@ void NameEntityAdapter::didChangeName(const std::string& text, TextFieldPurpose 
   entityNameRelay.accept(text);
 }
 
+NameEntityAdapter::NameEntityAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
+                                     std::shared_ptr<PermissionResolver> permissionResolver,
+                                     std::shared_ptr<UserSettingsProvider> userSettingsProvider,
+                                     std::shared_ptr<EntityIdGenerator> entityIdGenerator)
+    : BaseCreateEntityAdapter(std::move(genericScheduler), std::move(networkScheduler), std::move(permissionResolver),
+          std::move(userSettingsProvider), std::move(entityIdGenerator)) {}
+
+NameEntityAdapter::~NameEntityAdapter() = default;
+
 }  // namespace tavrine

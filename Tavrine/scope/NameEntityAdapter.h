@@ -15,7 +15,11 @@ namespace tavrine {
 class NameEntityAdapter : public BaseCreateEntityAdapter<DummyViewModel, NameEntitySection>,
                           public EntityNameDelegate {
  public:
-  using BaseCreateEntityAdapter::BaseCreateEntityAdapter;
+  NameEntityAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
+                    std::shared_ptr<PermissionResolver> permissionResolver,
+                    std::shared_ptr<UserSettingsProvider> userSettingsProvider,
+                    std::shared_ptr<EntityIdGenerator> entityIdGenerator);
+  ~NameEntityAdapter() override;
 
   const platform::rx::PublishRelay<std::string> entityNameRelay;
   // The name as typed and the footer text. Edited on the main thread, read by the

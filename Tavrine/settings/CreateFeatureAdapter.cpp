@@ -265,4 +265,6 @@ FeatureViewModel CreateFeatureAdapter::buildFeature(bool isDeleted) {
 
 
 
+CreateFeatureAdapter::~CreateFeatureAdapter() = default;
+
 }  // namespace tavrine

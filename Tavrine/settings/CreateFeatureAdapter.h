@@ -43,6 +43,7 @@ class CreateFeatureAdapter : public EntityFormAdapter<FeatureViewModel, CreateFe
                        std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                        std::shared_ptr<EntityIdGenerator> entityIdGenerator,
                        const LegacyCountryProvider& legacyCountryProvider);
+  ~CreateFeatureAdapter() override;
 
   const LegacyCountryProvider& legacyCountryProvider;
   const platform::rx::PublishRelay<CountrySelectionConfig> didRequestToAddOrRemoveCountries;

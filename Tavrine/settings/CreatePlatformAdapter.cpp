@@ -300,4 +300,6 @@ PlatformViewModel CreatePlatformAdapter::buildPlatform(bool isDeleted) {
 
 
 
+CreatePlatformAdapter::~CreatePlatformAdapter() = default;
+
 }  // namespace tavrine

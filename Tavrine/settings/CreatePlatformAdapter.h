@@ -85,6 +85,7 @@ class CreatePlatformAdapter : public EntityFormAdapter<PlatformViewModel, Create
                         std::shared_ptr<PermissionResolver> permissionResolver,
                         std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                         std::shared_ptr<EntityIdGenerator> entityIdGenerator, Services services);
+  ~CreatePlatformAdapter() override;
 
   const Services services;
   const platform::rx::PublishRelay<StatefulPlatform> updatePrebuiltPlatformsRelay;

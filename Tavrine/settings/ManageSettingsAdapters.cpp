@@ -61,4 +61,8 @@ void ManageFeaturesAdapter::configureCell(platform::ui::CollectionViewCell& cell
   }
 }
 
+ManagePlatformsAdapter::~ManagePlatformsAdapter() = default;
+
+ManageFeaturesAdapter::~ManageFeaturesAdapter() = default;
+
 }  // namespace tavrine

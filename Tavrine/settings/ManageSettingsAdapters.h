@@ -21,6 +21,7 @@ class ManagePlatformsAdapter : public SettingsListAdapter<PlatformDbModel, Platf
                          std::shared_ptr<PlatformProvider2> provider,
                          std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                          std::shared_ptr<PermissionResolver> permissionResolver);
+  ~ManagePlatformsAdapter() override;
   const std::shared_ptr<PlatformProvider2> platformProvider;
   void deleteEntity(const PlatformViewModel& platform) override;
   void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item);
@@ -32,6 +33,7 @@ class ManageFeaturesAdapter : public SettingsListAdapter<FeatureDbModel, Feature
                         std::shared_ptr<FeatureProvider2> provider,
                         std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                         std::shared_ptr<PermissionResolver> permissionResolver);
+  ~ManageFeaturesAdapter() override;
   void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item);
 };
 

@@ -291,4 +291,6 @@ LateApiKeyHandler revokeLateApiKeys(std::shared_ptr<ApiKeyProvider> provider,
   };
 }
 
+CreateApiKeyAdapter::~CreateApiKeyAdapter() = default;
+
 }  // namespace tavrine

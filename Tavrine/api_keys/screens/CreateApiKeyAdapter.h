@@ -50,6 +50,7 @@ class CreateApiKeyAdapter : public FieldsFormAdapter<ApiKeyViewModel, CreateApiK
                       std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                       std::shared_ptr<EntityIdGenerator> entityIdGenerator, std::shared_ptr<ApiKeyService> apiKeyService,
                       LateApiKeyHandler lateAnswer = {});
+  ~CreateApiKeyAdapter() override;
 
   const std::shared_ptr<ApiKeyService> apiKeyService;
   // Gets a key pair whose answer came after the form gave up, to revoke it.

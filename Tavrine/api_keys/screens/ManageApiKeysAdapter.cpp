@@ -140,4 +140,6 @@ EntityPayload ManageApiKeysAdapter::revocationPayload(const ApiKeyViewModel& rev
   return entityPayload(platform::ui::AnyHashable(revoked), EntityType::apiKey, TransactionMode::createOrUpdate);
 }
 
+ManageApiKeysAdapter::~ManageApiKeysAdapter() = default;
+
 }  // namespace tavrine

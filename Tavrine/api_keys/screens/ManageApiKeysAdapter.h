@@ -53,6 +53,7 @@ class ManageApiKeysAdapter : public BaseViewAdapter2<ApiKeyDbModel, ApiKeyViewMo
                        std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                        std::shared_ptr<PermissionResolver> permissionResolver,
                        std::shared_ptr<EntityIdGenerator> entityIdGenerator);
+  ~ManageApiKeysAdapter() override;
 
   const std::shared_ptr<EntityIdGenerator> entityIdGenerator;
   const std::shared_ptr<ApiKeyProvider> apiKeyProvider;

@@ -400,4 +400,6 @@ void routeCountryRequests(const std::shared_ptr<CreateAddressAdapter>& form, Add
       .disposed(bag);
 }
 
+CreateAddressAdapter::~CreateAddressAdapter() = default;
+
 }  // namespace tavrine

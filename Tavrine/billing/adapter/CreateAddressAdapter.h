@@ -77,6 +77,7 @@ class CreateAddressAdapter : public BaseCreateEntityAdapter<BillingAddressViewMo
                        std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                        std::shared_ptr<EntityIdGenerator> entityIdGenerator,
                        std::shared_ptr<const LegacyCountryProvider> legacyCountryProvider, TavrineCountry localeCountry);
+  ~CreateAddressAdapter() override;
 
   const std::shared_ptr<const LegacyCountryProvider> legacyCountryProvider;
   const TavrineCountry localeCountry;

@@ -204,4 +204,6 @@ void ManageAddressesAdapter::didPerformTransaction(const BillingAddressViewModel
   BaseViewAdapter2::didPerformTransaction(address, mode, intent);
 }
 
+ManageAddressesAdapter::~ManageAddressesAdapter() = default;
+
 }  // namespace tavrine

@@ -34,6 +34,7 @@ class ManageAddressesAdapter
                          std::shared_ptr<PermissionResolver> permissionResolver,
                          std::shared_ptr<UpdateOrgWithStripeId> updateOrgWithStripeId,
                          std::shared_ptr<const TavrineLogger> logger);
+  ~ManageAddressesAdapter() override;
 
   const std::shared_ptr<BillingAddressProvider2> billingAddressProvider;
   const std::shared_ptr<UpdateOrgWithStripeId> updateOrgWithStripeId;

@@ -207,4 +207,6 @@ void CreateThreadAdapter::deleteThread() {
   didIndicateToDeleteEntityRelay.accept(payload(buildThread(true), TransactionMode::delete_));
 }
 
+CreateThreadAdapter::~CreateThreadAdapter() = default;
+
 }  // namespace tavrine

@@ -51,6 +51,7 @@ class CreateThreadAdapter : public FieldsFormAdapter<ThreadViewModel, CreateThre
                       std::shared_ptr<PermissionResolver> permissionResolver,
                       std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                       std::shared_ptr<EntityIdGenerator> entityIdGenerator, std::shared_ptr<SupportDrafts> drafts);
+  ~CreateThreadAdapter() override;
 
   const std::shared_ptr<SupportDrafts> drafts;
   std::function<platform::docdb::Timestamp()> clock;  // the current time when empty

@@ -253,4 +253,6 @@ void ManageFiltersAdapter::configureCell(ui::CollectionViewCell& cell, const Any
   }
 }
 
+ManageFiltersAdapter::~ManageFiltersAdapter() = default;
+
 }  // namespace tavrine

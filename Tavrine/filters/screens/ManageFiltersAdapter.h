@@ -51,6 +51,7 @@ class ManageFiltersAdapter : public BaseViewAdapter2<FilterDbModel, FilterViewMo
                        std::shared_ptr<PermissionResolver> permissionResolver,
                        std::shared_ptr<PrebuiltFilterBuilder> prebuiltFilterBuilder,
                        std::shared_ptr<EntityIdGenerator> entityIdGenerator);
+  ~ManageFiltersAdapter() override;
 
   const std::shared_ptr<PrebuiltFilterBuilder> prebuiltFilterBuilder;
   const std::shared_ptr<EntityIdGenerator> entityIdGenerator;

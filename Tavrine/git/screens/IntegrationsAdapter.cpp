@@ -137,4 +137,6 @@ void IntegrationsAdapter::didRequestToRunIntegration(const GitIntegrationViewMod
   });
 }
 
+IntegrationsAdapter::~IntegrationsAdapter() = default;
+
 }  // namespace tavrine

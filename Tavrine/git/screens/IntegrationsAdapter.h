@@ -45,6 +45,7 @@ class IntegrationsAdapter : public BaseViewAdapter2<GitIntegrationDbModel, GitIn
                       std::shared_ptr<GitIntegrationProvider> provider,
                       std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                       std::shared_ptr<PermissionResolver> permissionResolver);
+  ~IntegrationsAdapter() override;
 
   const std::shared_ptr<GitIntegrationProvider> gitIntegrationProvider;
   // Runs of integrations with GitHub settings (the screen listens), and of the others (nobody does).

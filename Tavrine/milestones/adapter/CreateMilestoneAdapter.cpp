@@ -302,4 +302,13 @@ void CreateMilestoneAdapter::didSelectDate(const std::optional<platform::docdb::
   reloadSectionRelay.accept(FS::releaseDate);
 }
 
+CreateMilestoneAdapter::CreateMilestoneAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
+                                               std::shared_ptr<PermissionResolver> permissionResolver,
+                                               std::shared_ptr<UserSettingsProvider> userSettingsProvider,
+                                               std::shared_ptr<EntityIdGenerator> entityIdGenerator)
+    : Base(std::move(genericScheduler), std::move(networkScheduler), std::move(permissionResolver),
+          std::move(userSettingsProvider), std::move(entityIdGenerator)) {}
+
+CreateMilestoneAdapter::~CreateMilestoneAdapter() = default;
+
 }  // namespace tavrine

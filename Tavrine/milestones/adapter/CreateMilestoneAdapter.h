@@ -56,7 +56,11 @@ class CreateMilestoneAdapter : public BaseCreateEntityAdapter<MilestoneViewModel
                                public SemanticNameDelegate {
  public:
   using Base = BaseCreateEntityAdapter<MilestoneViewModel, CreateMilestoneSection>;
-  using Base::Base;
+  CreateMilestoneAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
+                         std::shared_ptr<PermissionResolver> permissionResolver,
+                         std::shared_ptr<UserSettingsProvider> userSettingsProvider,
+                         std::shared_ptr<EntityIdGenerator> entityIdGenerator);
+  ~CreateMilestoneAdapter() override;
 
   // Identifiers of the two segmented choices' segments.
   static constexpr int freeFormChoiceId = 100, semanticChoiceId = 101;

@@ -286,4 +286,6 @@ void ManageMilestonesAdapter::appWillGoToBackground() {
   if (saveSelectedProject) saveSelectedProject(*formProject);
 }
 
+ManageMilestonesAdapter::~ManageMilestonesAdapter() = default;
+
 }  // namespace tavrine

@@ -54,6 +54,7 @@ class ManageMilestonesAdapter
                           std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                           std::shared_ptr<PermissionResolver> permissionResolver, ProjectStream observeProject,
                           std::shared_ptr<MilestoneDesignationWriter> writer, SelectedProjectSaver saveSelectedProject);
+  ~ManageMilestonesAdapter() override;
 
   const std::shared_ptr<MilestoneProvider> milestoneProvider;
   const ProjectStream observeProject;

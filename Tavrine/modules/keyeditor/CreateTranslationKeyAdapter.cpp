@@ -622,4 +622,6 @@ void CreateTranslationKeyAdapter::didRequestRequiredAttributeTooltip() {
   showToolTipOnViewRelay.accept(localized("required_attribute_when_creating_key_tooltip_info"));
 }
 
+CreateTranslationKeyAdapter::~CreateTranslationKeyAdapter() = default;
+
 }  // namespace tavrine

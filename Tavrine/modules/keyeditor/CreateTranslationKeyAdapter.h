@@ -86,6 +86,7 @@ class CreateTranslationKeyAdapter : public BaseCreateEntityAdapter<TranslationKe
                               std::shared_ptr<PermissionResolver> permissionResolver,
                               std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                               std::shared_ptr<EntityIdGenerator> entityIdGenerator, CreateKeyServices services);
+  ~CreateTranslationKeyAdapter() override;
 
   const CreateKeyServices services;
 

@@ -873,4 +873,6 @@ void CreateProjectAdapter::submitProject() {
 
 void CreateProjectAdapter::requestProjectDeletion() { reportDeletedEntity(buildProject(true)); }
 
+CreateProjectAdapter::~CreateProjectAdapter() = default;
+
 }  // namespace tavrine

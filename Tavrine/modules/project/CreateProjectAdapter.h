@@ -88,6 +88,7 @@ class CreateProjectAdapter : public BaseCreateEntityAdapter<ProjectViewModel, Cr
                        std::shared_ptr<PermissionResolver> permissionResolver,
                        std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                        std::shared_ptr<EntityIdGenerator> entityIdGenerator, Services services);
+  ~CreateProjectAdapter() override;
 
   const Services services;
   // Set before the form binds when it is opened for a new project: the

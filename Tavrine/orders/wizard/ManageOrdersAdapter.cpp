@@ -386,4 +386,6 @@ std::map<std::string, float> ManageOrdersAdapter::orderPercentages() const {
   return orderPercentages_;
 }
 
+ManageOrdersAdapter::~ManageOrdersAdapter() = default;
+
 }  // namespace tavrine

@@ -90,6 +90,7 @@ class ManageOrdersAdapter : public BaseViewAdapter2<OrderDbModel, OrderViewModel
                       std::shared_ptr<PermissionResolver> permissionResolver, std::shared_ptr<OrderKeyWriter> keyProvider,
                       std::shared_ptr<const OrderPercentageCalculator> orderPercentageCalculator,
                       std::shared_ptr<const PercentFormatter> percentFormatter);
+  ~ManageOrdersAdapter() override;
 
   const std::shared_ptr<OrderProvider> orderProvider;
   const std::shared_ptr<OrderKeyWriter> keyProvider;

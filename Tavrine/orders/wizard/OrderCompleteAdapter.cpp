@@ -88,4 +88,6 @@ void OrderCompleteAdapter::bind() {
       .disposed(disposeBag);
 }
 
+OrderCompleteAdapter::~OrderCompleteAdapter() = default;
+
 }  // namespace tavrine

@@ -36,6 +36,7 @@ class OrderCompleteAdapter : public BaseViewAdapter2<DummyDbModel, DummyViewMode
                        std::shared_ptr<const EmailService> emailService, UpdateBrief updateBrief,
                        SaveSelectedProject saveSelectedProject,
                        std::shared_ptr<const CurrencyFormatter> currencyFormatter);
+  ~OrderCompleteAdapter() override;
 
   const std::shared_ptr<const EmailService> emailService;
   const UpdateBrief updateBrief;

@@ -100,4 +100,6 @@ void LangAssignmentAdapter::didRequestActionsOnEntity(const AnyHashable& entity,
   if (const auto* row = entity.as<TempLangAssignmentViewModel>()) langAssignmentRelay.accept({*row, view});
 }
 
+LangAssignmentAdapter::~LangAssignmentAdapter() = default;
+
 }  // namespace tavrine

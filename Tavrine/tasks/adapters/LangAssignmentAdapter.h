@@ -37,6 +37,7 @@ class LangAssignmentAdapter : public BaseCreateEntityAdapter<DummyViewModel, Lan
                         std::shared_ptr<PermissionResolver> permissionResolver,
                         std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                         std::shared_ptr<EntityIdGenerator> entityIdGenerator);
+  ~LangAssignmentAdapter() override;
 
   // A row whose member is to be picked, with the view to anchor the picker at.
   const platform::rx::PublishRelay<std::pair<TempLangAssignmentViewModel, QWidget*>> langAssignmentRelay;

@@ -254,4 +254,6 @@ void ManageTasksAdapter::notifyAssignees(const TaskViewModel& task) {
       .disposed(disposeBag);
 }
 
+ManageTasksAdapter::~ManageTasksAdapter() = default;
+
 }  // namespace tavrine

@@ -39,6 +39,7 @@ class ManageTasksAdapter : public BaseViewAdapter2<TaskDbModel, TaskViewModel, M
                      std::shared_ptr<PermissionResolver> permissionResolver,
                      std::shared_ptr<const EmailService> emailService, TaskNotificationMembers projectMembers,
                      platform::rx::Duration memberSettleTime = std::chrono::seconds(4));
+  ~ManageTasksAdapter() override;
 
   const std::shared_ptr<const EmailService> emailService;
   const TaskNotificationMembers projectMembers;

@@ -306,4 +306,6 @@ void ReviewTaskAdapter::notify(const ProjectMemberViewModel& member) {
       .disposed(disposeBag);
 }
 
+ReviewTaskAdapter::~ReviewTaskAdapter() = default;
+
 }  // namespace tavrine

@@ -61,6 +61,7 @@ class ReviewTaskAdapter : public BaseCreateEntityAdapter<TaskViewModel, ReviewTa
                     std::shared_ptr<PermissionResolver> permissionResolver,
                     std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                     std::shared_ptr<EntityIdGenerator> entityIdGenerator, Services services);
+  ~ReviewTaskAdapter() override;
 
   const Services services;
   const platform::rx::PublishSubject<TaskViewModel> initiateTaskSubject;

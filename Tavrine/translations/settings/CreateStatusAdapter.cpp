@@ -121,4 +121,8 @@ void CreateTagAdapter::deleteEntity() {
       entityPayload(AnyHashable(buildTag(true)), EntityType::tag, TransactionMode::delete_));
 }
 
+CreateStatusAdapter::~CreateStatusAdapter() = default;
+
+CreateTagAdapter::~CreateTagAdapter() = default;
+
 }  // namespace tavrine

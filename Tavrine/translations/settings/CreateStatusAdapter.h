@@ -16,6 +16,7 @@ class CreateStatusAdapter : public ColoredEntityForm<StatusViewModel, CreateStat
                       std::shared_ptr<PermissionResolver> permissionResolver,
                       std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                       std::shared_ptr<EntityIdGenerator> entityIdGenerator);
+  ~CreateStatusAdapter() override;
 
   // The status to show (none: a new one); reload when the form is on screen.
   void showStatus(const std::optional<StatusViewModel>& status, bool reload);
@@ -36,6 +37,7 @@ class CreateTagAdapter : public ColoredEntityForm<TagViewModel, CreateTagSection
                    std::shared_ptr<PermissionResolver> permissionResolver,
                    std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                    std::shared_ptr<EntityIdGenerator> entityIdGenerator);
+  ~CreateTagAdapter() override;
 
   void showTag(const std::optional<TagViewModel>& tag, bool reload);
   TagViewModel buildTag(bool isDeleted);

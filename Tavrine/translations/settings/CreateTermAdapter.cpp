@@ -306,4 +306,13 @@ TermViewModel CreateTermAdapter::buildTerm(bool isDeleted) {
 
 
 
+CreateTermAdapter::CreateTermAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
+                                     std::shared_ptr<PermissionResolver> permissionResolver,
+                                     std::shared_ptr<UserSettingsProvider> userSettingsProvider,
+                                     std::shared_ptr<EntityIdGenerator> entityIdGenerator)
+    : EntityFormAdapter(std::move(genericScheduler), std::move(networkScheduler), std::move(permissionResolver),
+          std::move(userSettingsProvider), std::move(entityIdGenerator)) {}
+
+CreateTermAdapter::~CreateTermAdapter() = default;
+
 }  // namespace tavrine

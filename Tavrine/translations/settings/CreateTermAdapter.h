@@ -67,7 +67,11 @@ class CreateTermAdapter : public EntityFormAdapter<TermViewModel, CreateTermSect
  public:
   static constexpr const char* translatableSwitchId = "miSY5rno39nGIAVbqXTu";
 
-  using EntityFormAdapter::EntityFormAdapter;
+  CreateTermAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
+                    std::shared_ptr<PermissionResolver> permissionResolver,
+                    std::shared_ptr<UserSettingsProvider> userSettingsProvider,
+                    std::shared_ptr<EntityIdGenerator> entityIdGenerator);
+  ~CreateTermAdapter() override;
 
   const platform::rx::PublishRelay<bool> didEnableTranslatable;
   const platform::rx::PublishRelay<std::tuple<StatefulTermTranslation, std::string, bool>> updateTranslationRelay;

@@ -87,4 +87,10 @@ void ManageTermsAdapter::configureCell(platform::ui::CollectionViewCell& cell, c
   });
 }
 
+ManageTagsAdapter::~ManageTagsAdapter() = default;
+
+ManageTermsAdapter::~ManageTermsAdapter() = default;
+
+ManageStatusAdapter::~ManageStatusAdapter() = default;
+
 }  // namespace tavrine

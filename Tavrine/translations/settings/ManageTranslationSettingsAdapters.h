@@ -22,6 +22,7 @@ class ManageStatusAdapter : public SettingsListAdapter<StatusDbModel, StatusView
                       std::shared_ptr<StatusProvider2> provider,
                       std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                       std::shared_ptr<PermissionResolver> permissionResolver);
+  ~ManageStatusAdapter() override;
   void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item);
 };
 
@@ -31,6 +32,7 @@ class ManageTagsAdapter : public SettingsListAdapter<TagDbModel, TagViewModel, M
                     std::shared_ptr<TagProvider2> provider,
                     std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                     std::shared_ptr<PermissionResolver> permissionResolver);
+  ~ManageTagsAdapter() override;
   void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item);
 };
 
@@ -40,6 +42,7 @@ class ManageTermsAdapter : public SettingsListAdapter<TermDbModel, TermViewModel
                      std::shared_ptr<TermProvider2> provider,
                      std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                      std::shared_ptr<PermissionResolver> permissionResolver);
+  ~ManageTermsAdapter() override;
   bool entity(const TermViewModel& term, const std::string& word) const override;
   void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item);
 };

@@ -286,4 +286,6 @@ void SignInAdapter::signInWithMicrosoftCredential(const platform::identity::Cred
                             false));
 }
 
+SignInAdapter::~SignInAdapter() = default;
+
 }  // namespace tavrine

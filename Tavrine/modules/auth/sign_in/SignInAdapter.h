@@ -30,6 +30,7 @@ class SignInAdapter : public BaseCreateEntityAdapter<UserViewModel, SignInUserSe
                 std::shared_ptr<EntityIdGenerator> entityIdGenerator, std::shared_ptr<AppAuthenticator> authenticator,
                 std::shared_ptr<UserProvider2> userProvider,
                 std::shared_ptr<PersonNameParser> personNameParser = std::make_shared<PersonNameParserImpl>());
+  ~SignInAdapter() override;
 
   const std::shared_ptr<AppAuthenticator> authenticator;
   const std::shared_ptr<UserProvider2> userProvider;

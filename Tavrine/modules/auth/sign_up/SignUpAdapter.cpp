@@ -130,4 +130,6 @@ void SignUpAdapter::signUpWithEmail() {
       .disposed(disposeBag);
 }
 
+SignUpAdapter::~SignUpAdapter() = default;
+
 }  // namespace tavrine

@@ -29,6 +29,7 @@ class SignUpAdapter : public BaseCreateEntityAdapter<UserViewModel, SignUpUserSe
   SignUpAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
                 std::shared_ptr<EntityIdGenerator> entityIdGenerator, std::shared_ptr<AppAuthenticator> authenticator,
                 std::shared_ptr<UserProvider> userProvider, std::shared_ptr<PasswordValidator> passwordValidator);
+  ~SignUpAdapter() override;
 
   const std::shared_ptr<AppAuthenticator> authenticator;
   const std::shared_ptr<UserProvider> userProvider;

@@ -648,4 +648,6 @@ double CreateMemberAdapter::rowHeight(S section, bool runningInMac) {
   return runningInMac ? 35 : 45;
 }
 
+CreateMemberAdapter::~CreateMemberAdapter() = default;
+
 }  // namespace tavrine

@@ -92,6 +92,7 @@ class CreateMemberAdapter : public BaseCreateEntityAdapter<ProjectMemberViewMode
                       std::shared_ptr<const PhoneNumberObfuscator> phoneNumberObfuscator,
                       std::shared_ptr<const PhoneNumberPresenter> phoneNumberPresenter,
                       std::shared_ptr<const TavrineAnalytics> tavrineAnalytics);
+  ~CreateMemberAdapter() override;
 
   const SignedInMemberships signedInMemberships;
   const std::shared_ptr<const AvatarGenerator> avatarGenerator;

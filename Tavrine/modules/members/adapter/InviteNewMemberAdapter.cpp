@@ -132,4 +132,6 @@ MemberSelectionViewModel InviteNewMemberAdapter::buildInvitedMember() const {
                                         dialingCode, false, true, false, std::nullopt, true);
 }
 
+InviteNewMemberAdapter::~InviteNewMemberAdapter() = default;
+
 }  // namespace tavrine

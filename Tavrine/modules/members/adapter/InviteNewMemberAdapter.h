@@ -39,6 +39,7 @@ class InviteNewMemberAdapter : public BaseCreateEntityAdapter<DummyViewModel, Du
                          std::shared_ptr<EntityIdGenerator> entityIdGenerator,
                          std::shared_ptr<const AvatarGenerator> avatarGenerator,
                          std::shared_ptr<const PhoneNumberObfuscator> phoneNumberObfuscator);
+  ~InviteNewMemberAdapter() override;
 
   const std::shared_ptr<const AvatarGenerator> avatarGenerator;
   const std::shared_ptr<const PhoneNumberObfuscator> phoneNumberObfuscator;

@@ -250,4 +250,6 @@ void ManageMembersAdapter::configureCell(platform::ui::CollectionViewCell& cell,
   }
 }
 
+ManageMembersAdapter::~ManageMembersAdapter() = default;
+
 }  // namespace tavrine

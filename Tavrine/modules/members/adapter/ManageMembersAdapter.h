@@ -47,6 +47,7 @@ class ManageMembersAdapter : public BaseViewAdapter2<MembershipDbModel, ProjectM
                        std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                        std::shared_ptr<PermissionResolver> permissionResolver,
                        std::shared_ptr<OrgMemberProvider2> orgMemberProvider);
+  ~ManageMembersAdapter() override;
 
   const std::shared_ptr<OrgMemberProvider2> orgMemberProvider;
 

@@ -203,4 +203,6 @@ std::string OrgMembersAdapter::emailOrPhone(const MemberSelectionViewModel& row)
   return row.memberEmail.empty() ? row.memberObfuscatedPhone : row.memberEmail;
 }
 
+OrgMembersAdapter::~OrgMembersAdapter() = default;
+
 }  // namespace tavrine

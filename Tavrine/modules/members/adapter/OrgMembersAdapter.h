@@ -55,6 +55,7 @@ class OrgMembersAdapter : public BaseCreateEntityAdapter<DummyViewModel, MemberS
                     std::shared_ptr<const PhoneNumberObfuscator> phoneNumberObfuscator,
                     std::shared_ptr<const AvatarGenerator> avatarGenerator,
                     std::shared_ptr<OrgMemberProvider2> orgMembersProvider);
+  ~OrgMembersAdapter() override;
 
   const std::shared_ptr<const TextHighlighter> textHighlighter;
   const std::shared_ptr<const PhoneNumberObfuscator> phoneNumberObfuscator;

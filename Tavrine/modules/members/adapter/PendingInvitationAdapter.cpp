@@ -351,6 +351,8 @@ void PendingInvitationAdapter::answerInvitations() {
       .disposed(disposeBag);
 }
 
+PendingInvitationAdapter::~PendingInvitationAdapter() = default;
+
 }  // namespace tavrine
 
 std::size_t std::hash<tavrine::PendingInviteViewModel>::operator()(const tavrine::PendingInviteViewModel& row) const {

@@ -86,6 +86,7 @@ class PendingInvitationAdapter : public BaseCreateEntityAdapter<PendingInviteVie
                            std::shared_ptr<OrganizationProvider2> organizationProvider,
                            std::shared_ptr<MembershipProvider2> membershipProvider,
                            std::shared_ptr<ProjectProvider> projectProvider, InviterLookup inviters = nullptr);
+  ~PendingInvitationAdapter() override;
 
   const std::shared_ptr<OrganizationProvider2> organizationProvider;
   const std::shared_ptr<MembershipProvider2> membershipProvider;

@@ -257,4 +257,6 @@ void CreateOrgAdapter::didTapOnCallout(const FooterViewModel&) {
                              std::nullopt});
 }
 
+CreateOrgAdapter::~CreateOrgAdapter() = default;
+
 }  // namespace tavrine

@@ -43,6 +43,7 @@ class CreateOrgAdapter : public BaseCreateEntityAdapter<OrganizationViewModel, C
                    std::shared_ptr<const PhoneNumberPresenter> phoneNumberPresenter,
                    std::shared_ptr<StripeCustomerIdProvider> stripeCustomerIdProvider,
                    std::function<void(const OrganizationViewModel&)> saveSelectedOrganization);
+  ~CreateOrgAdapter() override;
 
   const std::shared_ptr<OrganizationSaver> organizationProvider;
   const std::shared_ptr<const PhoneNumberPresenter> phoneNumberPresenter;

@@ -153,4 +153,6 @@ void OrgSwitcherAdapter::selectOrganization(IndexPath path) {
   });
 }
 
+OrgSwitcherAdapter::~OrgSwitcherAdapter() = default;
+
 }  // namespace tavrine

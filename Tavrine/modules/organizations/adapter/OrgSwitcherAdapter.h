@@ -56,6 +56,7 @@ class OrgSwitcherAdapter : public BaseViewAdapter2<OrganizationDbModel, Organiza
                      std::shared_ptr<PermissionResolver> permissionResolver, OrganizationSelectionStore store,
                      std::shared_ptr<const TextHighlighter> textHighlighter,
                      std::shared_ptr<const PhoneNumberPresenter> phoneNumberPresenter);
+  ~OrgSwitcherAdapter() override;
 
   const OrganizationSelectionStore store;
   const std::shared_ptr<const TextHighlighter> textHighlighter;

@@ -247,4 +247,6 @@ void UpdateOrgAdapter::didRequestLearnMore(const SwitchViewModel& viewModel) {
   infoAlert.accept(InfoAlert{viewModel.switchDescription, viewModel.switchFootnote, std::nullopt});
 }
 
+UpdateOrgAdapter::~UpdateOrgAdapter() = default;
+
 }  // namespace tavrine

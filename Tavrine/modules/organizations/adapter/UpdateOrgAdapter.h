@@ -48,6 +48,7 @@ class UpdateOrgAdapter : public BaseCreateEntityAdapter<OrganizationViewModel, U
                    std::shared_ptr<StripeCustomerIdProvider> stripeCustomerIdProvider,
                    std::shared_ptr<const TavrineLogger> tavrineLogger,
                    std::function<void(const OrganizationViewModel&)> saveSelectedOrganization, bool isDebugBuild);
+  ~UpdateOrgAdapter() override;
 
   const std::shared_ptr<OrganizationSaver> orgProvider;
   const std::shared_ptr<StripeCustomerIdProvider> stripeCustomerIdProvider;
