@@ -582,10 +582,9 @@ TEST_F(KeySyncTest, CachedKeysLoadTheSameWhicheverOrderTheirBatchesWroteThem) {
   }
   auto keyOf = [&](int i) {
     TranslationKeyDbModel key;
-    char id[16];
-    std::snprintf(id, sizeof id, "k%03d", i);
-    key.id = id;
-    key.secondaryId = std::string("s.") + id;
+    // Short ids, and long ones whose first bytes are the same.
+    key.id = (i % 3 ? "key.with.a.long.prefix." : "k") + std::to_string(i);
+    key.secondaryId = "s." + key.id;
     key.projectId = "P1";
     key.basePhrase = "Text " + std::to_string(i);
     key.bucket = (i * 5) % 24;
@@ -631,7 +630,13 @@ TEST_F(KeySyncTest, CachedKeysLoadTheSameWhicheverOrderTheirBatchesWroteThem) {
   for (int i = 59; i >= 0; --i) made[std::size_t(i % 4)].push_back(i);
   for (int i = 0; i < 60; ++i) inOrder[0].push_back(i);
   const auto expected = load(inOrder);
-  ASSERT_EQ(expected.size(), 59u);
+  std::vector<std::pair<int, std::string>> byBucket;
+  for (int i = 0; i < 60; ++i)
+    if (i != 17) byBucket.emplace_back((i * 5) % 24, keyOf(i).id);
+  std::sort(byBucket.begin(), byBucket.end());
+  std::string want;
+  for (const auto& [bucket, id] : byBucket) want += id + ",";
+  ASSERT_EQ(ids(expected), want);
   const auto got = load(made);
   ASSERT_EQ(ids(got), ids(expected));
   for (std::size_t at = 0; at < got.size(); ++at) {

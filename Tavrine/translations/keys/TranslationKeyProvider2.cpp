@@ -224,22 +224,49 @@ struct CachedPartsRead {
       previous = &slots[place].id;
     }
     if (inOrder) return;
-    std::vector<std::uint32_t> byId(slots.size());
-    for (std::uint32_t place = 0; place < byId.size(); ++place) byId[place] = place;
-    std::stable_sort(byId.begin(), byId.end(), [&](std::uint32_t a, std::uint32_t b) {
-      if (bool(buckets[a]) != bool(buckets[b])) return bool(buckets[a]);
-      return buckets[a] && slots[a].id < slots[b].id;
-    });
-    Keys sorted;
-    sorted.reserve(slots.size());
-    std::vector<std::optional<double>> sortedBuckets;
-    sortedBuckets.reserve(slots.size());
-    for (const auto place : byId) {
-      sorted.push_back(std::move(slots[place]));
-      sortedBuckets.push_back(buckets[place]);
+    // The live keys by id, then the others as they came: ordered in a
+    // small array (each id's first eight bytes, its whole id where those
+    // tie) and moved along the order's cycles in place, without a second
+    // array of keys (15 MB at the peak of a load of 100,000).
+    struct Rank {
+      bool dead;
+      std::uint64_t prefix;
+      std::uint32_t place;
+    };
+    const auto count = static_cast<std::uint32_t>(slots.size());
+    std::vector<Rank> ranks(count);
+    for (std::uint32_t place = 0; place < count; ++place) {
+      const std::string& id = slots[place].id;
+      std::uint64_t prefix = 0;
+      for (std::size_t i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < id.size() ? static_cast<unsigned char>(id[i]) : 0u);
+      ranks[place] = {!buckets[place], prefix, place};
     }
-    slots = std::move(sorted);
-    buckets = std::move(sortedBuckets);
+    std::sort(ranks.begin(), ranks.end(), [&](const Rank& a, const Rank& b) {
+      if (a.dead != b.dead) return !a.dead;
+      if (!a.dead && a.prefix != b.prefix) return a.prefix < b.prefix;
+      if (!a.dead)
+        if (const int c = slots[a.place].id.compare(slots[b.place].id)) return c < 0;
+      return a.place < b.place;
+    });
+    // Place i takes the key at ranks[i].place; a place done points at itself.
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (ranks[i].place == i) continue;
+      TranslationKeyViewModel key = std::move(slots[i]);
+      const std::optional<double> bucket = buckets[i];
+      for (std::uint32_t at = i;;) {
+        const std::uint32_t from = ranks[at].place;
+        ranks[at].place = at;
+        if (from == i) {
+          slots[at] = std::move(key);
+          buckets[at] = bucket;
+          break;
+        }
+        slots[at] = std::move(slots[from]);
+        buckets[at] = buckets[from];
+        at = from;
+      }
+    }
   }
 
   void convertInto(const std::vector<docdb::StoredDocument>& documents, TranslationKeyViewModel* keys,
