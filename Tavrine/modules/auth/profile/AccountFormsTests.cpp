@@ -24,6 +24,10 @@
 #include "testsupport/AwaitSingle.h"
 
 namespace tavrine {
+
+// Compiled once, in the auth library.
+extern template class AuthenticatorImpl<AuthTypes>;
+
 namespace {
 
 using platform::docdb::Map;

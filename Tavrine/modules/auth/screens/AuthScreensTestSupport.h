@@ -32,6 +32,12 @@
 #include "testsupport/AwaitSingle.h"
 #include "testsupport/QtTestSupport.h"
 
+namespace tavrine {
+// The program's authenticator is compiled once, in the auth library; a test
+// unit that compiled it again spent a fifth of its time on it.
+extern template class AuthenticatorImpl<AuthTypes>;
+}  // namespace tavrine
+
 namespace tavrine::test {
 
 class ScreenIds : public EntityIdGenerator {
