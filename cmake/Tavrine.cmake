@@ -57,7 +57,7 @@ endfunction()
 # builders and the modules behind them (sign-in, users, members, organisations,
 # orders, discussions, Git, payment, the start and project shells, the screens'
 # base kit, settings, telemetry, stored files, the machine translation's
-# requests) run once per screen or user action, not once per key or record, so
+# requests, the backend's endpoints) run once per screen or user action, not once per key or record, so
 # they compile at -Og: a unit of theirs compiles about 15% faster than at -O1
 # and 35% faster than at -O2, and they are the largest share of the build. The start and the key
 # list opened as the program does (bench/startup, bench/keylist's program
