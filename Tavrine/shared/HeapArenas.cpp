@@ -64,4 +64,25 @@ void populateForWriting(void* data, std::size_t bytes) {
 #endif
 }
 
+void* mapBlock(std::size_t bytes) {
+  if (bytes == 0) bytes = 1;
+#if defined(__linux__)
+  void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (data == MAP_FAILED) throw std::bad_alloc();
+  return data;
+#else
+  return ::operator new(bytes);
+#endif
+}
+
+void unmapBlock(void* data, std::size_t bytes) noexcept {
+  if (data == nullptr) return;
+#if defined(__linux__)
+  ::munmap(data, bytes == 0 ? 1 : bytes);
+#else
+  (void)bytes;
+  ::operator delete(data);
+#endif
+}
+
 }  // namespace tavrine

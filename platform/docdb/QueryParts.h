@@ -100,7 +100,10 @@ void readServerPages(const Query& query, std::size_t firstPageSize, std::size_t 
 
 // As readServerPages, but each page is handed over once read and its
 // documents checked, before the cache has it, and cached behind it, the
-// reads going up to a few pages ahead of the cache. `cached` comes once,
+// reads going up to a few pages ahead of the cache, with at most four
+// answers held at once: a page's answer is held until every document read
+// from it is let go, so a callback that keeps pages' documents past its
+// return holds the read back. `cached` comes once,
 // on `executor`, after the last page has been handed over: ok once every
 // page is in the cache and on the disk (as syncCache), else why the read
 // or the cache failed. A page the cache refuses leaves the rest uncached

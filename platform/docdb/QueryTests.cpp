@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -445,6 +447,70 @@ TEST(QueryPagesTest, PagesCachedBehindAReadAreReadBackFromTheCacheAsTheyWereSent
     db->close();
     db = env.client();
   }
+}
+
+// A read cached behind holds at most four answers at once: while the callback
+// keeps the pages it was given, the next page is not asked for; each one it
+// lets go of lets one more come, until every page has (ten, the last short).
+TEST(QueryPagesTest, AReadCachedBehindAsksForNoPageWhileFourAnswersAreHeld) {
+  Env env;
+  std::vector<std::string> seeded;
+  {
+    auto other = env.client("other");
+    ASSERT_TRUE(waitFor([&](Completion c) {
+      auto b = other->batch();
+      for (int i = 0; i < 19; ++i) {
+        seeded.push_back("k" + std::to_string(100 + i));
+        b.setData(other->collection("keys").document(seeded.back()), {{"n", i}});
+      }
+      b.commit(c);
+    }).ok());
+  }
+  auto db = env.client();
+  std::mutex mu;
+  std::condition_variable changed;
+  std::deque<QuerySnapshot> kept;
+  std::vector<std::string> arrived;
+  std::vector<size_t> releasedBefore;  // of each page, how many had been let go of when it came
+  size_t released = 0;
+  bool ended = false;
+  Status cached;
+  readServerPagesCachedBehind(
+      db->collection("keys"), 2, 2,
+      [&](const QuerySnapshot& page, bool, const Status&) {
+        std::lock_guard lock(mu);
+        kept.push_back(page);
+        releasedBefore.push_back(released);
+        for (const auto& id : ids(page)) arrived.push_back(id);
+        changed.notify_all();
+      },
+      [&](const Status& status) {
+        std::lock_guard lock(mu);
+        cached = status;
+        ended = true;
+        changed.notify_all();
+      },
+      immediateExecutor());
+  std::unique_lock lock(mu);
+  while (true) {
+    changed.wait(lock, [&] { return ended || kept.size() == 4; });
+    if (kept.empty()) break;
+    if (ended && kept.size() < 4) {
+      kept.clear();
+      break;
+    }
+    QuerySnapshot first = std::move(kept.front());
+    kept.pop_front();
+    ++released;
+    lock.unlock();
+    first = QuerySnapshot();
+    lock.lock();
+  }
+  EXPECT_TRUE(cached.ok()) << cached.message();
+  EXPECT_EQ(arrived, seeded);
+  ASSERT_EQ(releasedBefore.size(), 10u);
+  for (size_t page = 0; page < releasedBefore.size(); ++page)
+    EXPECT_GE(releasedBefore[page] + 4, page + 1) << "page " << page;
 }
 
 // A read in id ranges at once: every document comes once, each range's in

@@ -176,9 +176,12 @@ struct CachedPartsRead {
   }
 
   // Parts as the scan hands them on, by range and place in it, put in one
-  // array once all have come.
+  // array once all have come. Each part's keys are mapped on their own, so
+  // that the part's memory goes back to the system as it is moved into the
+  // array: a project's key array, beside its parts still resident, doubled
+  // it at the end of the load.
   struct Part {
-    Keys keys;
+    std::vector<TranslationKeyViewModel, MappedBlocks<TranslationKeyViewModel>> keys;
     std::vector<std::optional<double>> buckets;
   };
   std::map<std::pair<std::size_t, std::size_t>, Part> parts GUARDED_BY(mutex);
@@ -206,11 +209,11 @@ struct CachedPartsRead {
     platform::MutexLock lock(mutex);
     std::size_t total = 0;
     for (const auto& [at, part] : parts) total += part.keys.size();
-    // Megabytes of fresh memory, written at once below.
     slots.reserve(total);
-    populateForWriting(slots.data(), total * sizeof(TranslationKeyViewModel));
     buckets.reserve(total);
     for (auto& [at, part] : parts) {
+      // The fresh pages each part is written into, at once.
+      populateForWriting(slots.data() + slots.size(), part.keys.size() * sizeof(TranslationKeyViewModel));
       std::move(part.keys.begin(), part.keys.end(), std::back_inserter(slots));
       buckets.insert(buckets.end(), part.buckets.begin(), part.buckets.end());
       part = {};
@@ -589,19 +592,23 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
       lastArrived = last;
     }
     for (std::size_t first = 0; first < count; first += partSize) {
-      keysQueue->async([self = shared_from_this(), documents, page, first, n = std::min(partSize, count - first)] {
-        self->convert(*documents, page, first, n);
-      });
+      keysQueue->async(
+          [self = shared_from_this(), documents, page, first, n = std::min(partSize, count - first)]() mutable {
+            self->convert(std::move(documents), page, first, n);
+          });
     }
     if (parts == 0) finishIfConverted();
   }
 
-  void convert(const docdb::QueryDocuments& documents, std::size_t page, std::size_t first, std::size_t n) {
+  // Each part lets go of its page's answer before it counts as converted: the
+  // last one ends the read, which should not hold a page's answer meanwhile.
+  void convert(std::shared_ptr<const docdb::QueryDocuments> documents, std::size_t page, std::size_t first,
+               std::size_t n) {
     if (!ended && !read.failed()) {
       std::vector<docdb::StoredDocument> part;
       part.reserve(n);
       for (std::size_t i = first; i < first + n; ++i)
-        part.push_back({documents[i].documentID(), documents[i].storedFields()});
+        part.push_back({(*documents)[i].documentID(), (*documents)[i].storedFields()});
       read.convertStreamed(page, first, part);
       // The live keys of no group's bucket, which a cache read leaves out.
       Keys others;
@@ -620,6 +627,7 @@ struct ServerPages : std::enable_shared_from_this<ServerPages> {
         std::move(others.begin(), others.end(), std::back_inserter(outside));
       }
     }
+    documents.reset();
     {
       platform::MutexLock lock(mutex);
       --converting;

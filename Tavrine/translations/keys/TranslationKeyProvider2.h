@@ -136,8 +136,11 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
     // more would wait on the arenas' locks.
     std::size_t cachedReaders = 0;
     // Keys per page of a first sync's read from the server, the first page
-    // smaller so that its keys come soon.
-    std::size_t serverPageSize = 4000;
+    // smaller so that its keys come soon. Each page's answer is held whole
+    // while its keys are converted and packed for the cache (about 14 MB for
+    // 2,000 keys of 27 languages); pages of 4,000 peaked some 40 MB higher
+    // for no shorter sync.
+    std::size_t serverPageSize = 2000;
     std::size_t firstServerPageSize = 1000;
     // Id ranges a first sync reads at once, each page after page: a page
     // waits on the backend's read of the one before it.

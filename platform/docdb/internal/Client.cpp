@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <future>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <set>
 #include <unordered_map>
@@ -303,6 +304,11 @@ void inArrivalRuns(size_t count, const std::function<void(size_t first, size_t e
 // cache, its fields packed (about 5 MB for 4,000 keys of 27 languages),
 // once it is handed on; its answer (about 28 MB) until then.
 constexpr size_t kPagesAhead = 16;
+// Of those, the answers held whole at once (asked for, or read and not yet
+// let go of by the hand-on, the packing and the callback): about two for each
+// of two ranges, one read while one is handed on. More only wait, under load,
+// for the hand-on to catch up, each a whole answer resident.
+constexpr size_t kAnswersHeld = 4;
 // A read by pages cached behind has the cache write its memory table out
 // each time it wrote this much into it: a member's first sync of 250,000
 // keys held two memory tables of 128 MB at its end (the size kept for
@@ -3295,8 +3301,11 @@ struct Client::PagedRead {
   std::vector<std::unique_ptr<SerialQueue>> readers;  // one a range, with more than one
   Mutex mu;
   size_t waiting GUARDED_BY(mu) = 0;  // pages read and not yet cached
-  // The ranges' next cursors while `ahead` pages wait, in the order they came.
-  std::deque<std::pair<size_t, std::string>> held GUARDED_BY(mu);
+  // Reads asked for whose answers are not let go of yet.
+  size_t answering GUARDED_BY(mu) = 0;
+  // The ranges' next cursors (none: a range's first page) while `ahead`
+  // pages wait or `answersHeld` answers are held, in the order they came.
+  std::deque<std::pair<size_t, std::optional<std::string>>> held GUARDED_BY(mu);
   size_t rangesLeft GUARDED_BY(mu) = 1;  // ranges whose last page is not read yet
   std::atomic<bool> ended{false};
   // The backend's version as of the first page read, the oldest of the
@@ -3309,6 +3318,7 @@ struct Client::PagedRead {
   std::unique_ptr<SerialQueue> hander;
   // Pages read and not yet cached before the next one waits.
   size_t ahead = 2;
+  size_t answersHeld = std::numeric_limits<size_t>::max();
   bool viaCacher = false;  // on the hander's queue: the pages from here on are handed on once cached
   Status handFailure;      // on the hander's queue: the page that ended the read
   Status cacheFailure;     // on the cacher's queue: the first write the cache refused
@@ -3322,6 +3332,12 @@ struct Client::PagedRead {
     if (ended) return;
     if (last) ended = true;
     exec([callback = callback, range, snap = std::move(snap), last, status] { callback(range, snap, last, status); });
+  }
+  // Whether another page may be asked for now; counts it if so.
+  bool mayAsk() EXCLUSIVE_LOCKS_REQUIRED(mu) {
+    if (waiting >= ahead || answering >= answersHeld) return false;
+    ++answering;
+    return true;
   }
   // On the cacher's queue, for each page cached.
   void noteVersion(int64_t readVersion) {
@@ -3345,6 +3361,7 @@ void Client::readServerPages(std::shared_ptr<const QueryPlan> query, size_t firs
     read->cached = std::move(cached);
     read->hander = std::make_unique<SerialQueue>("docdb.handon");
     read->ahead = kPagesAhead;
+    read->answersHeld = kAnswersHeld;
   }
   // The ids the client makes (autoDocumentID) are of these characters, in
   // their order as ids sort, each as likely: ranges split on them are alike.
@@ -3356,8 +3373,42 @@ void Client::readServerPages(std::shared_ptr<const QueryPlan> query, size_t firs
   {
     MutexLock lock(read->mu);
     read->rangesLeft = ranges;
+    read->mayAsk();
   }
   readPage(read, 0, std::nullopt);
+}
+
+namespace {
+// A page's answer as its documents hold it: once every one of them is let
+// go, so are its bytes, and its read may ask for another.
+struct HeldAnswer {
+  std::shared_ptr<const void> bytes;
+  std::function<void()> letGo;
+  ~HeldAnswer() {
+    bytes.reset();
+    if (letGo) letGo();
+  }
+};
+}  // namespace
+
+void Client::answerLetGo(const std::shared_ptr<PagedRead>& read) {
+  {
+    MutexLock lock(read->mu);
+    --read->answering;
+  }
+  askHeldPages(read);
+}
+
+void Client::askHeldPages(const std::shared_ptr<PagedRead>& read) {
+  std::vector<std::pair<size_t, std::optional<std::string>>> asked;
+  {
+    MutexLock lock(read->mu);
+    while (!read->held.empty() && !read->ended && read->mayAsk()) {
+      asked.push_back(std::move(read->held.front()));
+      read->held.pop_front();
+    }
+  }
+  for (auto& [range, after] : asked) readPage(read, range, std::move(after));
 }
 
 void Client::syncCache() {
@@ -3395,6 +3446,18 @@ void Client::readPage(const std::shared_ptr<PagedRead>& read, size_t range, std:
       ReadOut readOut(*self, ctx);
       st = runQuery(*self->rpc_->generic, ctx, *plan, answer.get());
     }
+    if (answer->owner) {
+      auto held = std::make_shared<HeldAnswer>();
+      held->bytes = std::move(answer->owner);
+      // The read itself, not only its tasks: a read held back has none left
+      // once its pages so far are handed on and cached.
+      held->letGo = [client = std::weak_ptr<Client>(self), read] {
+        if (auto c = client.lock()) c->answerLetGo(read);
+      };
+      answer->owner = std::move(held);
+    } else {
+      self->answerLetGo(read);
+    }
     const size_t count = answer->documents.size();
     bool rangeEnd = closed || !st.ok() || count < size_t(plan->limit);
     bool unreadable = false;
@@ -3424,7 +3487,7 @@ void Client::readPage(const std::shared_ptr<PagedRead>& read, size_t range, std:
       if (rangeEnd && status.ok()) --read->rangesLeft;
       const bool last = !status.ok() || read->rangesLeft == 0;
       if (next) {
-        if (read->waiting < read->ahead)
+        if (read->mayAsk())
           readOn = true;
         else
           read->held.emplace_back(range, *next);
@@ -3442,8 +3505,13 @@ void Client::readPage(const std::shared_ptr<PagedRead>& read, size_t range, std:
       }
     }
     // The other ranges once the first page is in, which the first rows come from.
-    if (first && status.ok())
-      for (size_t r = 1; r <= read->bounds.size(); ++r) self->readPage(read, r, std::nullopt);
+    if (first && status.ok()) {
+      {
+        MutexLock lock(read->mu);
+        for (size_t r = 1; r <= read->bounds.size(); ++r) read->held.emplace_back(r, std::nullopt);
+      }
+      self->askHeldPages(read);
+    }
     if (readOn) self->readPage(read, range, std::move(next));
   };
   const bool posted = read->readers.empty() ? remote_->post(std::move(task)) : read->readers[range]->post(std::move(task));
@@ -3505,16 +3573,11 @@ void Client::noteWholeRead(const PagedRead& read) {
 
 // One page fewer waits for the cache: a range held back reads on.
 void Client::pageCached(const std::shared_ptr<PagedRead>& read) {
-  std::optional<std::pair<size_t, std::string>> held;
   {
     MutexLock lock(read->mu);
     --read->waiting;
-    if (!read->held.empty()) {
-      held = std::move(read->held.front());
-      read->held.pop_front();
-    }
   }
-  if (held && !read->ended) readPage(read, held->first, std::move(held->second));
+  askHeldPages(read);
 }
 
 // The documents of a server answer checked as the cache would check them,

@@ -169,6 +169,9 @@ class Client : public std::enable_shared_from_this<Client> {
                        const QueryPlan& shown, QueryAnswer& answer, Status status, bool last);
   void noteWholeRead(const PagedRead& read) EXCLUSIVE_LOCKS_REQUIRED(mu_, cacheMu_);
   void pageCached(const std::shared_ptr<PagedRead>& read);
+  // A page's answer let go of (or none came): a read held back asks on.
+  void answerLetGo(const std::shared_ptr<PagedRead>& read);
+  void askHeldPages(const std::shared_ptr<PagedRead>& read);
   struct Rpc;
   // What an acknowledgement reads of a batch's own record, read on the
   // acknowledgements' queue while the backend works on the send: the
