@@ -68,6 +68,13 @@ class QueryTest : public ::testing::Test {
     // A sub-collection's documents are not the collection's.
     ASSERT_TRUE(waitFor([&](Completion c) { coll.document("a").collection("sub").document("z").setData({{"n", 1}}, c); }).ok());
   }
+  // A new client over the same store, as the program's next start.
+  void reopenClient() {
+    db->close();
+    db.reset();
+    db = env.client();
+    coll = db->collection(coll.path());
+  }
   Env env;
   std::shared_ptr<Database> db = env.client();
   CollectionReference coll = db->collection("projects/p1/tasks");
@@ -1165,12 +1172,7 @@ TEST_F(QueryTest, StreamedPartsAreTheWholeReadsDocuments) {
   ASSERT_GT(whole.count(), 300u);
   // The documents in the batch's kept record, then read from the store's files.
   for (bool reopened : {false, true}) {
-    if (reopened) {
-      db->close();
-      db.reset();
-      db = env.client();
-      coll = db->collection(coll.path());
-    }
+    if (reopened) reopenClient();
     for (size_t size : {1, 7, 1000})
       for (size_t readers : {1, 3}) {
         SCOPED_TRACE(std::string(reopened ? "reopened, " : "") + "part size " + std::to_string(size) + ", readers " +
@@ -1213,12 +1215,7 @@ TEST_F(QueryTest, StreamedPartsOfStoredBatchesComeRecordByRecord) {
   auto whole = getDocs(coll);
   ASSERT_GT(whole.count(), 60u);
   for (bool reopened : {false, true}) {
-    if (reopened) {
-      db->close();
-      db.reset();
-      db = env.client();
-      coll = db->collection(coll.path());
-    }
+    if (reopened) reopenClient();
     for (size_t size : {1, 7, 1000})
       for (size_t readers : {1, 3}) {
         SCOPED_TRACE(std::string(reopened ? "reopened, " : "") + "part size " + std::to_string(size) + ", readers " +
