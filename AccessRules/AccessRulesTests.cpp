@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tavrine::access {
-namespace {
+namespace access_rules_tests {
 
 constexpr int project = 8, filter = 14, billingAddress = 103, apiKey = 148, paymentArrangement = 54;
 using namespace entity;
@@ -120,5 +120,5 @@ TEST(AccessRules, TheAllLanguagesEntryCoversEveryLanguageButNone) {
   EXPECT_FALSE(canInProject(held, Verb::write, translationValue, kUnknownLanguage, "P", "O"));
 }
 
-}  // namespace
+}  // namespace access_rules_tests
 }  // namespace tavrine::access

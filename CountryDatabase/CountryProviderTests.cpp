@@ -11,7 +11,7 @@ using namespace tavrine::countries;
 using tavrine::test::makeTempDir;
 using tavrine::test::writeFile;
 
-namespace {
+namespace country_provider_tests {
 
 // A provider over a bundle of its own, with fresh records so that loads do not
 // touch the shared ones.
@@ -45,7 +45,6 @@ std::string wikiRow(std::map<int, std::string> fields) {
 
 const std::string kHeader = "header line\n";
 
-}  // namespace
 
 TEST(CountryProviderTest, Lookups) {
   CountryProviderImpl provider;
@@ -199,3 +198,4 @@ TEST(TerralogueTest, BundleSearchAndLoader) {
   const TerralogueBundleLoaderImpl refusing(std::make_shared<Refusing>(), *Bundle::open(dir));
   EXPECT_EQ(refusing.stringContentsOfResource("Locales", "csv"), std::nullopt);
 }
+}  // namespace country_provider_tests

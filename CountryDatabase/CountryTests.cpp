@@ -13,7 +13,7 @@ using namespace tavrine::countries;
 using L = AddressLabel;
 using Labels = std::vector<AddressLabel>;
 
-namespace {
+namespace country_tests {
 
 // Sets the ICU default locale for one scope.
 class DefaultLocale {
@@ -31,7 +31,6 @@ class DefaultLocale {
   icu::Locale saved_;
 };
 
-}  // namespace
 
 TEST(AddressLabelTest, VocabularyAndComponents) {
   for (int i = 0; i <= static_cast<int>(L::country); ++i) {
@@ -275,3 +274,4 @@ TEST(FlagDrawingTest, StyledCornersAtOnePixelAPoint) {
   EXPECT_EQ(*styledFlagImage(FlagDrawingStyle::square, image), image);
   EXPECT_FALSE(styledFlagImage(FlagDrawingStyle::plain, platform::images::RgbaImage{}));
 }
+}  // namespace country_tests

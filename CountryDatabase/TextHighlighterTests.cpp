@@ -4,7 +4,7 @@
 
 using namespace tavrine::countries;
 
-namespace {
+namespace text_highlighter_tests {
 
 struct Mark {
   size_t location, length;
@@ -17,7 +17,6 @@ std::vector<Mark> marks(const HighlightedText& text) {
   return out;
 }
 
-}  // namespace
 
 TEST(TextHighlighterTest, FirstMatchOfEachTerm) {
   TextHighlighterImpl highlighter;
@@ -72,3 +71,4 @@ TEST(ListValuesTest, EqualityAndHash) {
   EXPECT_NE(x, y);
   EXPECT_EQ(x.id, y.id);
 }
+}  // namespace text_highlighter_tests

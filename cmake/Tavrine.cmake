@@ -115,17 +115,58 @@ endfunction()
 # instances, which would otherwise be compiled again for every file. Names in
 # anonymous namespaces must therefore differ between the files of one
 # executable; NO_UNITY compiles the files one by one.
+# The folders of one library group name the same executable: a later call adds
+# its folder's sources and libraries to it. A test unit's headers and the
+# instances it shares with its neighbours (shared pointers, functions, streams,
+# the test framework's printers) are then compiled once for the group, not once
+# a folder: four small screen test programs took 29.5 s of CPU apart and 15.6 s
+# as one unit. Such calls must agree on QT, NO_UNITY and LABELS; the timeout is
+# the largest asked for.
 function(tavrine_add_tests name)
   cmake_parse_arguments(A "QT;NO_UNITY" "TIMEOUT" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  set(_sources "")
+  foreach(_source ${A_SOURCES})
+    cmake_path(ABSOLUTE_PATH _source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE _abs)
+    list(APPEND _sources ${_abs})
+  endforeach()
+  set(_kind "QT=${A_QT};NO_UNITY=${A_NO_UNITY};LABELS=${A_LABELS}")
+  # The executable may sit in another folder, where this folder's imported
+  # libraries (pkg-config's) must be known too.
+  foreach(_lib ${A_LIBS})
+    if(TARGET ${_lib})
+      get_target_property(_imported ${_lib} IMPORTED)
+      get_target_property(_global ${_lib} IMPORTED_GLOBAL)
+      get_target_property(_where ${_lib} SOURCE_DIR)
+      if(_imported AND NOT _global AND _where STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+        set_property(TARGET ${_lib} PROPERTY IMPORTED_GLOBAL TRUE)
+      endif()
+    endif()
+  endforeach()
+  if(TARGET ${name})
+    get_target_property(_was ${name} TAVRINE_TEST_KIND)
+    if(NOT _was STREQUAL _kind)
+      message(FATAL_ERROR "tavrine_add_tests(${name}) in ${CMAKE_CURRENT_SOURCE_DIR}: "
+        "${_kind}, but the executable was declared with ${_was}")
+    endif()
+    target_sources(${name} PRIVATE ${_sources})
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    get_target_property(_timeout ${name} TAVRINE_TEST_TIMEOUT)
+    if(A_TIMEOUT GREATER _timeout)
+      set_property(TARGET ${name} PROPERTY TAVRINE_TEST_TIMEOUT ${A_TIMEOUT})
+    endif()
+    set_property(TARGET ${name} APPEND PROPERTY TAVRINE_TEST_LOCKS ${A_LOCKS})
+    _tavrine_write_test_suites(${name})
+    return()
+  endif()
   if(A_QT)
     set(_main tavrine_testmain_qt)
   else()
     set(_main tavrine_testmain)
   endif()
-  if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 120)
-  endif()
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} ${_sources})
   target_link_libraries(${name} PRIVATE ${A_LIBS} ${_main} GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   tavrine_test_code(${name})
@@ -133,43 +174,60 @@ function(tavrine_add_tests name)
   if(NOT A_NO_UNITY)
     tavrine_unity_build(${name})
   endif()
-  list(JOIN A_LOCKS "," _locks)
-  tavrine_test_suites(${name} "${A_LABELS};${name}" ${A_TIMEOUT}
-    "QT_QPA_PLATFORM=offscreen;TAVRINE_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "${_locks}")
+  set_target_properties(${name} PROPERTIES TAVRINE_TEST_KIND "${_kind}"
+    TAVRINE_TEST_LABELS "${A_LABELS};${name}" TAVRINE_TEST_TIMEOUT ${A_TIMEOUT}
+    TAVRINE_TEST_LOCKS "${A_LOCKS}")
+  tavrine_test_suites(${name})
 endfunction()
 
-# tavrine_test_suites(target labels timeout environment [locks]): one ctest test per test
-# suite of the executable, named after the suite, which runs that suite's tests
-# in one process (gtest prints each test's name and result, so a failing test
-# shows by name in ctest's output). A process per test cost more in start-up
-# (Qt, the loader, a data folder) than most tests take. The tests are listed
-# when ctest starts, again only once the executable has changed; the timeout
-# bounds a suite's run.
-function(tavrine_test_suites target labels timeout environment)
-  set(_locks "${ARGV4}")
+# tavrine_test_suites(target): one ctest test per test suite of the executable,
+# named after the suite, which runs that suite's tests in one process (gtest
+# prints each test's name and result, so a failing test shows by name in
+# ctest's output). A process per test cost more in start-up (Qt, the loader, a
+# data folder) than most tests take. The tests are listed when ctest starts,
+# again only once the executable has changed; the timeout (TAVRINE_TEST_TIMEOUT)
+# bounds a suite's run, and the labels and locks are the target's
+# TAVRINE_TEST_LABELS and TAVRINE_TEST_LOCKS.
+function(tavrine_test_suites target)
+  set_property(TARGET ${target} PROPERTY TAVRINE_TEST_DIR ${CMAKE_CURRENT_BINARY_DIR})
+  _tavrine_write_test_suites(${target})
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+    ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+endfunction()
+
+# Writes the include file that ctest reads for target's suites (again when
+# another folder adds tests to the executable).
+function(_tavrine_write_test_suites target)
+  get_target_property(_dir ${target} TAVRINE_TEST_DIR)
+  get_target_property(_labels ${target} TAVRINE_TEST_LABELS)
+  get_target_property(_timeout ${target} TAVRINE_TEST_TIMEOUT)
+  get_target_property(_locks ${target} TAVRINE_TEST_LOCKS)
+  if(NOT _locks)
+    set(_locks "")
+  endif()
+  list(JOIN _locks "," _locks)
+  set(environment "QT_QPA_PLATFORM=offscreen;TAVRINE_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   set(_exe ${CMAKE_BINARY_DIR}/tests/${target})
-  set(_out ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
-  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
-  file(WRITE ${_include}
+  set(_out ${_dir}/${target}_suites.cmake)
+  file(WRITE ${_dir}/${target}_include.cmake
     "include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])\n"
     "if(EXISTS [==[${_exe}]==])\n"
     "  if(NOT EXISTS [==[${_out}]==] OR [==[${_exe}]==] IS_NEWER_THAN [==[${_out}]==]\n"
     "     OR EXISTS [==[${_out}.failed]==])\n"
     "    tavrine_list_test_suites(EXE [==[${_exe}]==] OUT [==[${_out}]==]\n"
-    "      DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==] CMAKE [==[${CMAKE_COMMAND}]==]\n"
+    "      DIR [==[${_dir}]==] CMAKE [==[${CMAKE_COMMAND}]==]\n"
     "      ENVIRONMENT [==[${environment}]==])\n"
     "  endif()\n"
     "  include([==[${_out}]==])\n"
     "  if(_tavrine_list_failed)\n"
     "    add_test(${target}_NOT_LISTED [==[${_exe}]==] --gtest_list_tests)\n"
     "  endif()\n"
-    "  tavrine_add_test_suites(EXE [==[${_exe}]==] NAME ${target} TIMEOUT ${timeout}\n"
-    "    LABELS [==[${labels}]==] ENVIRONMENT [==[${environment}]==] LOCKS [==[${_locks}]==]\n"
+    "  tavrine_add_test_suites(EXE [==[${_exe}]==] NAME ${target} TIMEOUT ${_timeout}\n"
+    "    LABELS [==[${_labels}]==] ENVIRONMENT [==[${environment}]==] LOCKS [==[${_locks}]==]\n"
     "    SUITES \${_tavrine_suites})\n"
     "else()\n"
     "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
     "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()
 
 # tavrine_add_bench(name SOURCES ... LIBS ...)

@@ -299,7 +299,7 @@ struct HeldFiltering : CountryFilteringMethodImpl {
   }
 };
 
-TEST(CountryPickerScreen, ClosedWhileItsQueueRebuildsTheList) {
+TEST(CountryPickerWindow, ClosedWhileItsQueueRebuildsTheList) {
   auto filtering = std::make_shared<HeldFiltering>();
   auto queue = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("test.picker.screen"));
   auto presenter = std::make_shared<CountryPickerPresenter>(std::make_shared<FixedProvider>(sample()), filtering, queue);
@@ -343,7 +343,7 @@ int rowNamed(QListWidget* list, const QString& name) {
   return -1;
 }
 
-TEST(CountryPickerScreen, SearchChooseAndFinish) {
+TEST(CountryPickerWindow, SearchChooseAndFinish) {
   auto picker = std::make_shared<CountryPicker>(std::make_shared<FixedProvider>(sample()));
   auto delegate = std::make_shared<Recorder>();
   picker->delegate = delegate;
@@ -387,7 +387,7 @@ TEST(CountryPickerScreen, SearchChooseAndFinish) {
   EXPECT_TRUE(delegate->log[2] == "done DE GB" || delegate->log[2] == "done GB DE");
 }
 
-TEST(CountryPickerScreen, CancelOnlySingleChoiceClosesAfterTheChoice) {
+TEST(CountryPickerWindow, CancelOnlySingleChoiceClosesAfterTheChoice) {
   auto picker = std::make_shared<CountryPicker>(std::make_shared<FixedProvider>(sample()));
   auto delegate = std::make_shared<Recorder>();
   picker->delegate = delegate;

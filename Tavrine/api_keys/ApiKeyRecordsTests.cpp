@@ -6,7 +6,7 @@
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace api_key_records_tests {
 
 using platform::docdb::Array;
 using platform::docdb::Map;
@@ -138,5 +138,5 @@ TEST_F(ApiKeyProviderTest, ReadsTheOrganisationsKeysAndMergesWrites) {
   EXPECT_EQ(stored.at("isRevoked"), Value(true));
 }
 
-}  // namespace
+}  // namespace api_key_records_tests
 }  // namespace tavrine

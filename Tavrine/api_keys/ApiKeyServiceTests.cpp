@@ -11,7 +11,7 @@
 #include "testsupport/AwaitSingle.h"
 
 namespace tavrine {
-namespace {
+namespace api_key_service_tests {
 
 using platform::http::test::CannedResponse;
 
@@ -119,5 +119,5 @@ TEST_F(ApiKeyServiceTest, AnAnswerAfterTheTimeLimitIsHandedOnForRevocation) {
   EXPECT_EQ(record.id, "late");
 }
 
-}  // namespace
+}  // namespace api_key_service_tests
 }  // namespace tavrine

@@ -11,7 +11,7 @@
 
 using namespace tavrine;
 
-namespace {
+namespace base_provider_tests {
 
 class ThreadProvider : public BaseProvider<std::string> {
  public:
@@ -33,7 +33,6 @@ class ThreadProvider : public BaseProvider<std::string> {
   const FirestoreReference& ref_;
 };
 
-}  // namespace
 
 TEST(BaseProvider, OneListenerPerKeyUntilSignOut) {
   const auto dir = tavrine::test::makeTempDir("db");
@@ -53,3 +52,4 @@ TEST(BaseProviderDeathTest, UnsuppliedOperationStops) {
   BaseProvider<int> base(platform::rx::DispatchQueue::serial("q"));
   EXPECT_DEATH(base.save(1), "sub classes must override the BaseProvider");
 }
+}  // namespace base_provider_tests

@@ -9,12 +9,11 @@
 using namespace tavrine;
 using platform::docdb::Database;
 
-namespace {
+namespace firestore_reference_tests {
 std::shared_ptr<Database> freshDatabase() {
   const auto dir = tavrine::test::makeTempDir("db");
   return Database::open({dir / "cache", platform::docdb::EmbeddedBackend::open(dir / "backend")});
 }
-}  // namespace
 
 TEST(FirestoreReference, SettingsAndPaths) {
   const FirestoreReference ref(freshDatabase());
@@ -44,3 +43,4 @@ TEST(FirestoreReference, IdsStayOneSegment) {
   EXPECT_EQ(doc.parent().path(), "users");
   EXPECT_ANY_THROW(ref.userReference.document(""));
 }
+}  // namespace firestore_reference_tests

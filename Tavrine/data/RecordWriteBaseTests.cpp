@@ -15,7 +15,7 @@ using namespace tavrine;
 using platform::docdb::Map;
 using platform::docdb::Timestamp;
 
-namespace {
+namespace record_write_base_tests {
 
 struct TagViewModel {
   std::string id;
@@ -71,7 +71,6 @@ class RecordWriteTest : public testing::Test {
   const TagViewModel tag{"g1", "p1", "ui", Timestamp(5, 0), Timestamp(5, 0)};
 };
 
-}  // namespace
 
 TEST_F(RecordWriteTest, SucceedsAtOnceThenSignals) {
   auto writer = std::make_shared<TagWriter>(*ref, logger, false);
@@ -139,3 +138,4 @@ TEST_F(RecordWriteTest, EmptyIdFailsInsteadOfCrashing) {
   ASSERT_TRUE(castToTavrineError(error));
   EXPECT_EQ(castToTavrineError(error)->errorCase(), TavrineError::Case::errorSavingEntity);
 }
+}  // namespace record_write_base_tests

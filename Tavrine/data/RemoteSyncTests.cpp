@@ -11,7 +11,7 @@
 using namespace tavrine;
 using platform::docdb::Timestamp;
 
-namespace {
+namespace remote_sync_tests {
 
 class RemoteSyncTest : public testing::Test {
  protected:
@@ -23,7 +23,6 @@ class RemoteSyncTest : public testing::Test {
   void drain() { queue->sync([] {}); }
 };
 
-}  // namespace
 
 TEST_F(RemoteSyncTest, SavesAndReadsPerQuery) {
   testing::internal::CaptureStdout();
@@ -80,3 +79,4 @@ TEST_F(RemoteSyncTest, PendingWorkDoesNotKeepTheObject) {
   EXPECT_TRUE(weak.expired());
   EXPECT_FALSE(defaults->data("io.tavrine.desk.remote_sync.entitySyncDate"));
 }
+}  // namespace remote_sync_tests

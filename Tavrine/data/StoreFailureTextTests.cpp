@@ -9,7 +9,7 @@
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-namespace {
+namespace store_failure_text_tests {
 
 using platform::docdb::DocdbError;
 using platform::docdb::ErrorCode;
@@ -41,5 +41,5 @@ TEST(StoreFailureText, SaysWhatTheCodeMeansThenWhatTheServerSaid) {
             localizedFormat("store_error_with_detail", {localized("store_error_not_found"), "no such project"}));
 }
 
-}  // namespace
+}  // namespace store_failure_text_tests
 }  // namespace tavrine

@@ -7,7 +7,7 @@
 #include "Tavrine/data/TimelessDate.h"
 
 namespace tavrine {
-namespace {
+namespace timeless_date_tests {
 
 namespace docdb = platform::docdb;
 
@@ -56,5 +56,5 @@ TEST(TimelessDateTest, DayOfAnInstantFollowsTheTimeZone) {
   EXPECT_FALSE(TimelessDate::fromDate(std::optional<Date>{}));
 }
 
-}  // namespace
+}  // namespace timeless_date_tests
 }  // namespace tavrine

@@ -13,7 +13,7 @@
 #include "testsupport/AwaitSingle.h"
 
 namespace tavrine {
-namespace {
+namespace discussion_providers_tests {
 
 using platform::docdb::Map;
 using platform::docdb::Timestamp;
@@ -279,5 +279,5 @@ TEST(SupportMessages, AThreadsMessagesComeOldestFirstOnceTheirImagesAreCached) {
   EXPECT_TRUE(storage.stored("threads/t1/d.jpg"));
 }
 
-}  // namespace
+}  // namespace discussion_providers_tests
 }  // namespace tavrine

@@ -7,7 +7,7 @@
 #include "Tavrine/discussions/SupportThread.h"
 
 namespace tavrine {
-namespace {
+namespace discussion_records_tests {
 
 using platform::docdb::Map;
 using platform::docdb::Timestamp;
@@ -158,5 +158,5 @@ TEST(DiscussionRecords, SummariesDifferByTimeAndTheSupportUserIsFreshEachTime) {
   EXPECT_EQ(first, second);
 }
 
-}  // namespace
+}  // namespace discussion_records_tests
 }  // namespace tavrine

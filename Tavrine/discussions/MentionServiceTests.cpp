@@ -13,7 +13,7 @@
 #include "testsupport/AwaitSingle.h"
 
 namespace tavrine {
-namespace {
+namespace mention_service_tests {
 
 class MentionServiceTest : public ::testing::Test {
  protected:
@@ -121,5 +121,5 @@ TEST_F(MentionServiceTest, NothingIsSentWithoutASignedInUser) {
   EXPECT_EQ(server.requestCount(), 0u);
 }
 
-}  // namespace
+}  // namespace mention_service_tests
 }  // namespace tavrine

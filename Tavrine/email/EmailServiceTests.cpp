@@ -18,7 +18,7 @@ using platform::http::test::CannedResponse;
 using platform::http::test::FakeServer;
 using tavrine::test::await;
 
-namespace {
+namespace email_service_tests {
 
 constexpr const char* kApiKey = "XY.throwaway-key-for-the-test-run.not-a-real-secret";
 constexpr const char* kAdmin = "monitor@example.test";
@@ -65,7 +65,6 @@ class EmailServiceTest : public testing::Test {
   FakeServer server;
 };
 
-}  // namespace
 
 TEST(SendGridPayloadsTest, EncodingKeepsRequiredMembersAndOmitsAbsentLists) {
   const SendGridEmailPayload payload{
@@ -298,3 +297,4 @@ TEST(EmailCopyrightYearTest, FollowsTheUsersCalendar) {
   icu::Locale::setDefault(saved, status);
   EXPECT_EQ(buddhist - gregorian, 543);
 }
+}  // namespace email_service_tests

@@ -12,7 +12,7 @@ using platform::http::test::CannedResponse;
 using platform::http::test::FakeServer;
 using tavrine::test::await;
 
-namespace {
+namespace sms_service_tests {
 
 constexpr const char* kAccount = "AC0123456789abcdef0123456789abcdef";
 constexpr const char* kToken = "fedcba9876543210fedcba9876543210";
@@ -39,7 +39,6 @@ class SmsServiceTest : public testing::Test {
   FakeServer server;
 };
 
-}  // namespace
 
 TEST_F(SmsServiceTest, Request) {
   server.on("POST", kPath, {201, R"({"sid":"SM1"})"});
@@ -132,3 +131,4 @@ TEST_F(SmsServiceTest, WithoutAccountSettingsNothingIsSent) {
                                 "Text messaging is not set up: the settings smsServiceHost, smsAuthToken are missing."));
   EXPECT_EQ(server.requestCount(), 0u);
 }
+}  // namespace sms_service_tests

@@ -6,7 +6,7 @@
 #include "platform/rx/TestScheduler.h"
 
 namespace tavrine {
-namespace {
+namespace create_git_integration_adapter_tests {
 
 namespace rx = platform::rx;
 
@@ -461,5 +461,5 @@ TEST_F(CreateGitIntegrationAdapterTest, EditedIntegrationKeepsItsIdentityAndDele
   EXPECT_EQ(gone->id, "i1");
 }
 
-}  // namespace
+}  // namespace create_git_integration_adapter_tests
 }  // namespace tavrine

@@ -22,7 +22,7 @@
 #include "testsupport/AwaitSingle.h"
 
 namespace tavrine {
-namespace {
+namespace git_integration_runner_tests {
 
 namespace rx = platform::rx;
 using namespace tavrine::test;
@@ -354,5 +354,5 @@ TEST(GenericProgress, AdapterRunsOnlyWithAllRecordsAndCancelsOnAnyValue) {
   EXPECT_EQ(seen, (std::vector<float>{0.5f, 1.0f}));
 }
 
-}  // namespace
+}  // namespace git_integration_runner_tests
 }  // namespace tavrine

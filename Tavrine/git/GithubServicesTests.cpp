@@ -8,7 +8,7 @@
 #include "testsupport/AwaitSingle.h"
 
 namespace tavrine {
-namespace {
+namespace github_services_tests {
 
 using platform::http::test::CannedResponse;
 
@@ -206,5 +206,5 @@ TEST(RepositoryTree, ReadsAllOrNothing) {
   EXPECT_NE(two, swapped);
 }
 
-}  // namespace
+}  // namespace github_services_tests
 }  // namespace tavrine

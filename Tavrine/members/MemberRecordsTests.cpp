@@ -8,7 +8,7 @@
 #include "Tavrine/shared/coded/CodedPlist.h"
 
 namespace tavrine {
-namespace {
+namespace member_records_tests {
 
 namespace docdb = platform::docdb;
 using P = Permission;
@@ -224,5 +224,5 @@ TEST(MemberRows, IdentityAndDefaults) {
   EXPECT_EQ(personDisplayName("", ""), "");
 }
 
-}  // namespace
+}  // namespace member_records_tests
 }  // namespace tavrine

@@ -9,7 +9,7 @@
 #include "Tavrine/shared/TavrineError.h"
 
 namespace tavrine {
-namespace {
+namespace membership_provider_tests {
 
 namespace docdb = platform::docdb;
 using Memberships = std::vector<MembershipViewModel>;
@@ -174,5 +174,5 @@ TEST_F(MembershipProviderTest, TheDocumentIdIsTheMembershipId) {
   EXPECT_EQ(read.front().id, "doc");
 }
 
-}  // namespace
+}  // namespace membership_provider_tests
 }  // namespace tavrine

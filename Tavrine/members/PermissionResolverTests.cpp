@@ -8,7 +8,7 @@
 #include "platform/rx/Scheduler.h"
 
 namespace tavrine {
-namespace {
+namespace permission_resolver_tests {
 
 using Memberships = PermissionResolverImpl::Memberships;
 
@@ -125,5 +125,5 @@ TEST_F(ResolverFixture, ProjectPermissionsFollowTheRoleOnEachLoad) {
   EXPECT_FALSE(emitted) << "without a resolver";
 }
 
-}  // namespace
+}  // namespace permission_resolver_tests
 }  // namespace tavrine

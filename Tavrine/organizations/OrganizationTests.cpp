@@ -6,7 +6,7 @@
 #include "Tavrine/organizations/OrgAndUser.h"
 
 namespace tavrine {
-namespace {
+namespace organization_tests {
 
 namespace docdb = platform::docdb;
 namespace plist = platform::plist;
@@ -155,5 +155,5 @@ TEST(OrganizationViewModelTest, PropertyListForm) {
   EXPECT_THROW(plist::Coding<OrganizationViewModel>::decode(plist::Value(stored)), plist::DecodingError);
 }
 
-}  // namespace
+}  // namespace organization_tests
 }  // namespace tavrine

@@ -85,7 +85,7 @@ namespace {
 using Provider = UserSettingsProviderImpl<Types>;
 namespace keys = user_settings_keys;
 
-class UserSettingsTest : public testing::Test {
+class UserSettingsTest : public ::testing::Test {
  protected:
   std::shared_ptr<platform::rx::DispatchQueue> queue = platform::rx::DispatchQueue::serial("io.tavrine.queue.user_settings");
   std::shared_ptr<platform::prefs::InMemoryUserDefaults> defaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();

@@ -10,7 +10,7 @@
 #include "platform/json/ParseJson.h"
 
 namespace tavrine {
-namespace {
+namespace task_tests {
 
 using platform::docdb::Timestamp;
 
@@ -98,5 +98,5 @@ TEST(FilterPayloads, CarryAnOptionalTask) {
   EXPECT_THROW(task_coding::taskFromJson(coded), DecodingError);
 }
 
-}  // namespace
+}  // namespace task_tests
 }  // namespace tavrine

@@ -3,7 +3,7 @@
 #include "Tavrine/users/PhoneNumberPresenter.h"
 
 namespace tavrine {
-namespace {
+namespace phone_number_presenter_tests {
 
 TEST(PhoneNumberPresenterTest, DisplayTexts) {
   const PhoneNumberPresenterImpl presenter;
@@ -38,5 +38,5 @@ TEST(PhoneNumberObfuscatorTest, MasksAllButTheCallingCodeTheFirstTwoAndTheLastDi
   EXPECT_EQ(obfuscator.obfuscate("äöüßéè"), "äöüXXè");  // characters, not bytes
 }
 
-}  // namespace
+}  // namespace phone_number_presenter_tests
 }  // namespace tavrine

@@ -10,7 +10,7 @@
 #include "platform/rx/ops/Transform.h"
 
 namespace tavrine {
-namespace {
+namespace user_provider_tests {
 
 using platform::docdb::Map;
 using platform::docdb::Timestamp;
@@ -226,5 +226,5 @@ TEST_F(UserProviders, BatchedProviderReadsAgainAfterItsDelete) {
   EXPECT_FALSE(never.completed());
 }
 
-}  // namespace
+}  // namespace user_provider_tests
 }  // namespace tavrine

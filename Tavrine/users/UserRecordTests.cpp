@@ -9,7 +9,7 @@
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-namespace {
+namespace user_record_tests {
 
 using platform::docdb::Map;
 using platform::docdb::Timestamp;
@@ -186,5 +186,5 @@ TEST(ArrayOfArraysCreator, SplitsAndJoins) {
   EXPECT_TRUE(creator.joinBatches({}).empty());
 }
 
-}  // namespace
+}  // namespace user_record_tests
 }  // namespace tavrine

@@ -8,7 +8,7 @@
 #include "platform/identity/tests/IdentityTestSupport.h"
 
 namespace platform::identity {
-namespace {
+namespace concurrency_tests {
 
 TEST(IdentityConcurrencyTest, ManyClientsSignUpSignInAndOutAtOnce) {
   test::ServiceFixture f;
@@ -81,5 +81,5 @@ TEST(IdentityConcurrencyTest, ListenersAndTokenReadsWhileTheAccountChanges) {
   EXPECT_EQ(calls, 3);  // nobody, the guest, nobody
 }
 
-}  // namespace
+}  // namespace concurrency_tests
 }  // namespace platform::identity

@@ -11,7 +11,7 @@
 
 using namespace platform::images;
 
-namespace {
+namespace image_codec_impl_tests {
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -72,8 +72,6 @@ std::string makePdf(const std::vector<std::pair<int, int>>& pages) {
          std::to_string(xref) + "\n%%EOF\n";
   return pdf;
 }
-
-}  // namespace
 
 TEST(ImageCodecImpl, PngRoundTripKeepsPixelsAndAlpha) {
   ImageCodecImpl codec;
@@ -233,3 +231,5 @@ TEST(ImageCodecImpl, RendersTheFirstPdfPageOnly) {
   EXPECT_FALSE(codec.renderPdfFirstPage(bytesOf("%PDF-1.4\nbroken")));
   EXPECT_FALSE(codec.renderPdfFirstPage(bytesOf("")));
 }
+
+}  // namespace image_codec_impl_tests

@@ -12,7 +12,7 @@ using namespace platform;
 using namespace platform::prefs;
 namespace fsys = std::filesystem;
 
-namespace {
+namespace user_defaults_impl_tests {
 
 struct Recorder {
   std::vector<std::string> lines;
@@ -35,7 +35,6 @@ plist::Dictionary everyType() {
   };
 }
 
-}  // namespace
 
 TEST(UserDefaultsImpl, EveryValuePersistsAcrossInstances) {
   auto file = tavrine::test::makeTempDir() / "d.json";
@@ -153,3 +152,4 @@ TEST(UserDefaultsImpl, TheLastOfRacingChangesIsTheOneOnDisk) {
   for (auto& w : writers) w.join();
   EXPECT_EQ(UserDefaultsImpl(file).dictionaryRepresentation(), d.dictionaryRepresentation());
 }
+}  // namespace user_defaults_impl_tests

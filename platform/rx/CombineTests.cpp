@@ -9,7 +9,7 @@
 using namespace platform::rx;
 using namespace platform::rx::testing;
 
-namespace {
+namespace combine_tests {
 
 using Events = std::vector<Recorded<int>>;
 using Subs = std::vector<SubscriptionRecord>;
@@ -44,7 +44,6 @@ void runCases(const std::vector<Case>& cases) {
 
 const auto join = [](int x, int y) { return x * 10 + y; };
 
-}  // namespace
 
 TEST(CombineTests, TwoSourceOperators) {
     runCases({
@@ -181,3 +180,4 @@ TEST(CombineTests, ShareRunsOneSubscriptionWhileAnyoneListens) {
     once.subscribe([&](int v) { seen.push_back(v); });
     EXPECT_EQ(seen, (std::vector<int>{1, 2}));
 }
+}  // namespace combine_tests

@@ -7,7 +7,7 @@
 
 using platform::rx::detail::EventQueue;
 
-namespace {
+namespace event_queue_tests {
 
 // Counts live instances; a move from a value marked `throwOnMove` throws.
 struct Tracked {
@@ -30,7 +30,6 @@ int popValue(EventQueue& q) {
     return v;
 }
 
-}  // namespace
 
 TEST(EventQueueTests, KeepsOrderAcrossBlocksAndDestroysWhatIsLeft) {
     Tracked::live = 0;
@@ -82,3 +81,4 @@ TEST(EventQueueTests, AMoveThatThrowsLeavesTheQueueAsItWas) {
     }
     EXPECT_EQ(Tracked::live, 0);
 }
+}  // namespace event_queue_tests

@@ -9,7 +9,7 @@
 using namespace platform::rx;
 using namespace platform::rx::testing;
 
-namespace {
+namespace observable_tests {
 
 template <class T>
 std::vector<T> collect(const Observable<T>& o, bool* completed = nullptr, std::exception_ptr* error = nullptr) {
@@ -54,7 +54,6 @@ void runCases(const std::vector<MarbleCase>& cases) {
     }
 }
 
-}  // namespace
 
 TEST(ObservableTests, CreationOperatorsEmitTheirEvents) {
     bool completed = false;
@@ -356,3 +355,4 @@ TEST(ObservableTests, FlatMapOutlivesADisposeFromInsideItsOwnDelivery) {
     EXPECT_FALSE(*goneDuringDelivery);
     EXPECT_TRUE(*gone) << "the flatMap is freed once its delivery has ended";
 }
+}  // namespace observable_tests

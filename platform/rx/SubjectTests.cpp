@@ -12,7 +12,7 @@
 
 using namespace platform::rx;
 
-namespace {
+namespace subject_tests {
 
 // Records "name:value", "name:completed" and "name:error(...)" lines in one log.
 struct Log {
@@ -30,7 +30,6 @@ struct Log {
 using Lines = std::vector<std::string>;
 const auto boom = [] { return std::make_exception_ptr(std::runtime_error("boom")); };
 
-}  // namespace
 
 TEST(SubjectTests, PublishSubjectSendsOnlyWhatComesAfterSubscribing) {
     PublishSubject<int> s;
@@ -139,3 +138,4 @@ TEST(SubjectTests, DroppedSubscriptionsReleaseTheirObservers) {
     s.onCompleted();  // ending frees the chain as well
     EXPECT_TRUE(weak.expired());
 }
+}  // namespace subject_tests

@@ -8,7 +8,7 @@ using namespace platform::rx;
 using namespace platform::rx::testing;
 using namespace std::chrono_literals;
 
-namespace {
+namespace time_tests {
 
 using Events = std::vector<Recorded<int>>;
 using TimeOp = std::function<Observable<int>(Observable<int>, SchedulerPtr)>;
@@ -30,7 +30,6 @@ void runTimeCases(const std::vector<TimeCase>& cases) {
     }
 }
 
-}  // namespace
 
 TEST(TimeTests, TimedOperators) {
     runTimeCases({
@@ -98,3 +97,4 @@ TEST(TimeTests, SingleTimeoutAndDelay) {
     s->start();
     EXPECT_EQ(log, (std::vector<std::string>{"delayed 1 at 5", "timeout"}));
 }
+}  // namespace time_tests

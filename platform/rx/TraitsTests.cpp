@@ -11,7 +11,7 @@
 
 using namespace platform::rx;
 
-namespace {
+namespace traits_tests {
 
 struct Outcome {
     std::vector<int> values;
@@ -35,7 +35,6 @@ struct NotFound : std::runtime_error {
     NotFound() : std::runtime_error("not found") {}
 };
 
-}  // namespace
 
 TEST(TraitsTests, SingleCreateMapAndFlatMap) {
     int subscriptions = 0;
@@ -124,3 +123,4 @@ TEST(TraitsTests, ErrorHelpersMatchByType) {
     EXPECT_EQ(errorMessage(std::make_exception_ptr(42)), "unknown error");
     EXPECT_FALSE(errorIs<NotFound>(nullptr));
 }
+}  // namespace traits_tests

@@ -5,7 +5,7 @@
 
 #include "platform/sync/Mutex.h"
 
-namespace {
+namespace mutex_tests {
 
 // Whether nobody holds `mutex`: taken and let go at once.
 bool isFree(platform::Mutex& mutex) {
@@ -92,4 +92,4 @@ TEST(MutexLockTest, UnlockLetsOthersInAndTheEndReleasesOnlyWhatIsHeld) {
   EXPECT_TRUE(isFree(mutex));
 }
 
-}  // namespace
+}  // namespace mutex_tests

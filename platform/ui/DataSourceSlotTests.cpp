@@ -6,7 +6,7 @@
 #include "platform/ui/DiffableDataSource.h"
 
 namespace platform::ui {
-namespace {
+namespace data_source_slot_tests {
 
 // A screen closing (the slot cleared) while its adapter applies a snapshot
 // from its own thread: the adapter finds the source or nothing, never half of
@@ -38,5 +38,5 @@ TEST(DataSourceSlot, ClearedOnOneThreadWhileAnotherAppliesThroughIt) {
   EXPECT_EQ(slot.get(), nullptr);
 }
 
-}  // namespace
+}  // namespace data_source_slot_tests
 }  // namespace platform::ui

@@ -16,7 +16,7 @@
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace api_key_adapters_tests {
 
 namespace rx = platform::rx;
 using platform::ui::AnyHashable;
@@ -346,5 +346,5 @@ TEST_F(ApiKeyList, RevokingSavesTheKeyRevokedAndKeepsItListed) {
   }
 }
 
-}  // namespace
+}  // namespace api_key_adapters_tests
 }  // namespace tavrine

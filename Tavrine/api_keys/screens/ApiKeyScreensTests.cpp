@@ -32,7 +32,7 @@
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace api_key_screens_tests {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
@@ -229,5 +229,5 @@ TEST_F(ApiKeyScreens, SheetWithoutAKeyShowsNotAvailableAndCopiesNothing) {
   EXPECT_EQ(sheet->shownKeyText(), "PUB.");
 }
 
-}  // namespace
+}  // namespace api_key_screens_tests
 }  // namespace tavrine

@@ -24,7 +24,7 @@
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace deeplink_manager_tests {
 
 namespace rx = platform::rx;
 namespace pn = platform::notifications;
@@ -284,5 +284,5 @@ TEST_F(DeeplinkTest, OpeningAMentionNotificationShowsTheKeysDiscussion) {
   ASSERT_TRUE(test::waitUntil([&] { return page->mainView->numberOfItems(0) == 1; }));
 }
 
-}  // namespace
+}  // namespace deeplink_manager_tests
 }  // namespace tavrine

@@ -16,7 +16,7 @@
 #include "platform/json/ParseJson.h"
 
 namespace tavrine {
-namespace {
+namespace program_key_transfer_tests {
 
 namespace be = platform::backend;
 using nlohmann::json;
@@ -155,5 +155,5 @@ TEST_F(KeyExport, EveryCallChecksTheKeyItsScopeAndItsFlags) {
   EXPECT_EQ(exportWith(importing).status, 403);
 }
 
-}  // namespace
+}  // namespace program_key_transfer_tests
 }  // namespace tavrine

@@ -5,7 +5,7 @@
 #include "Tavrine/batch_translate/providers/ServiceProviderLanguageMappings.h"
 
 namespace tavrine {
-namespace {
+namespace language_converters_tests {
 
 // The converters read the locale id and the language code only.
 KnownLanguage lang(std::string localeId) {
@@ -80,5 +80,5 @@ TEST(ServiceProviderLanguageMappings, RecordsCodeAndGrade) {
   EXPECT_EQ(m.version, "v3");
 }
 
-}  // namespace
+}  // namespace language_converters_tests
 }  // namespace tavrine

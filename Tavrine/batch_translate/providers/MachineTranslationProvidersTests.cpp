@@ -9,7 +9,7 @@
 #include "Tavrine/shared/coded/CodedJson.h"
 
 namespace tavrine {
-namespace {
+namespace machine_translation_providers_tests {
 
 using P = MachineTranslationProvider;
 
@@ -48,5 +48,5 @@ TEST(MachineTranslationProviders, TranslationServiceProvider) {
   EXPECT_EQ(name(TranslationServiceProvider::gengo), "Gengo");
 }
 
-}  // namespace
+}  // namespace machine_translation_providers_tests
 }  // namespace tavrine

@@ -9,7 +9,7 @@
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-namespace {
+namespace translatability_tests {
 
 const LegacyCountryProviderImpl& countries() { return LegacyCountryProviderImpl::shared(); }
 
@@ -84,5 +84,5 @@ TEST_F(TranslatabilityTest, FooterAndMembership) {
   EXPECT_TRUE(isTranslatable(one, language("fr_CA")));
 }
 
-}  // namespace
+}  // namespace translatability_tests
 }  // namespace tavrine

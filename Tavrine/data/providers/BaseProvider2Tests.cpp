@@ -11,7 +11,7 @@
 #include "platform/cloud/CrashReporterRecorder.h"
 
 namespace tavrine {
-namespace {
+namespace base_provider2_tests {
 
 using platform::docdb::FilterOp;
 using platform::docdb::Timestamp;
@@ -643,5 +643,5 @@ TEST(BaseProvider2DeletedRecords, RemovesFlaggedRecordsInOrder) {
   EXPECT_EQ(provider->removeDeletedEntities(mixed), (Records{record("a", false), record("c", false)}));
 }
 
-}  // namespace
+}  // namespace base_provider2_tests
 }  // namespace tavrine

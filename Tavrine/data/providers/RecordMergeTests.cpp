@@ -3,7 +3,7 @@
 #include "Tavrine/data/providers/RecordMerge.h"
 
 namespace tavrine {
-namespace {
+namespace record_merge_tests {
 
 struct R {
   std::string id;
@@ -47,5 +47,5 @@ TEST(RecordMerge, ReplacesInPlaceAndAppendsNewIdsInSnapshotOrder) {
   }
 }
 
-}  // namespace
+}  // namespace record_merge_tests
 }  // namespace tavrine

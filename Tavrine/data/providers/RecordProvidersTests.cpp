@@ -7,7 +7,7 @@
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace record_providers_tests {
 
 using platform::docdb::DocumentSnapshot;
 using platform::docdb::Map;
@@ -63,5 +63,5 @@ TEST(RecordProviders, LazyFieldsDecodeOnceWhicheverThreadAsksFirst) {
   EXPECT_EQ(record.text("title"), "t");  // and after decoding
 }
 
-}  // namespace
+}  // namespace record_providers_tests
 }  // namespace tavrine

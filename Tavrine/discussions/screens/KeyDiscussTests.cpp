@@ -26,7 +26,7 @@
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace key_discuss_tests {
 
 namespace rx = platform::rx;
 using platform::docdb::Timestamp;
@@ -262,5 +262,5 @@ TEST(KeyDiscussPageTest, TheComposersHintGoesOnceAMessageIsWritten) {
   page->viewWillDismiss();
 }
 
-}  // namespace
+}  // namespace key_discuss_tests
 }  // namespace tavrine

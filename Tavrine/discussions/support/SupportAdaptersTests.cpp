@@ -12,7 +12,7 @@
 #include <utility>
 
 namespace tavrine {
-namespace {
+namespace support_adapters_tests {
 
 using namespace support_testing;
 using platform::images::RgbaImage;
@@ -380,5 +380,5 @@ TEST(MessageAdapterTest, SendsImagesAndTextAsMessagesAndGivesAFailedOneBack) {
   EXPECT_TRUE(a->draft("T2").empty());
 }
 
-}  // namespace
+}  // namespace support_adapters_tests
 }  // namespace tavrine

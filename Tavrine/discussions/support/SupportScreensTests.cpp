@@ -35,7 +35,7 @@
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace support_screens_tests {
 
 using namespace support_testing;
 namespace ui = platform::ui;
@@ -214,5 +214,5 @@ TEST_F(SupportScreens, ANewThreadIsStartedFromTheFormSheet) {
   test::saveScreenshot(*window, "support-new-thread-opened.png");
 }
 
-}  // namespace
+}  // namespace support_screens_tests
 }  // namespace tavrine

@@ -7,7 +7,7 @@
 #include "Tavrine/git/records/GitIntegrationProvider.h"
 
 namespace tavrine {
-namespace {
+namespace git_integration_provider_tests {
 
 using platform::docdb::Map;
 using platform::docdb::Timestamp;
@@ -146,5 +146,5 @@ TEST_F(GitIntegrationProviderTest, AnIncrementalReadTakesOnlyLaterChanges) {
   EXPECT_EQ(ids.get_future().get(), (std::vector<std::string>{"new"}));
 }
 
-}  // namespace
+}  // namespace git_integration_provider_tests
 }  // namespace tavrine

@@ -5,7 +5,7 @@
 #include "platform/plist/Coding.h"
 
 namespace tavrine {
-namespace {
+namespace git_records_tests {
 
 using platform::docdb::Array;
 using platform::docdb::Map;
@@ -223,5 +223,5 @@ TEST(GitRecords, TheEncodedFormRoundTripsAndRefusesBadValues) {
   EXPECT_THROW(Coding<GithubBranchViewModel>::decode(Value(noSha)), platform::plist::DecodingError);
 }
 
-}  // namespace
+}  // namespace git_records_tests
 }  // namespace tavrine

@@ -52,7 +52,7 @@
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace git_screens_tests {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
@@ -737,5 +737,5 @@ TEST_F(GitScreens, ReaderSeesTheCardsWithoutTheirControls) {
   EXPECT_FALSE(screen->addNewBarButton->isEnabled());
 }
 
-}  // namespace
+}  // namespace git_screens_tests
 }  // namespace tavrine

@@ -24,7 +24,7 @@
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace progress_window_tests {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
@@ -169,5 +169,5 @@ TEST_F(GitRunProgressScreens, TheProgressWindowRunsTheIntegrationOfItsActivityAn
   EXPECT_EQ(run->runs, 1);
 }
 
-}  // namespace
+}  // namespace progress_window_tests
 }  // namespace tavrine

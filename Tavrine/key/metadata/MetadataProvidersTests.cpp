@@ -10,7 +10,7 @@
 #include "platform/rx/ops/Transform.h"
 
 namespace tavrine::metadata_providers_tests {
-namespace {
+namespace metadata_providers_tests {
 
 using platform::docdb::Map;
 using platform::docdb::Source;
@@ -208,5 +208,5 @@ TEST_F(TermProviderTests, SavingFromOneProjectKeepsTranslationsOfLanguagesOnlyOt
       test::eventually([&] { return names(events.values().back()) == Names{"Dashboard/t-new", "Dashboard/t1"}; }));
 }
 
-}  // namespace
+}  // namespace metadata_providers_tests
 }  // namespace tavrine::metadata_providers_tests

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tavrine::placeholder_content_view_model_tests {
-namespace {
+namespace placeholder_content_view_model_tests {
 
 TEST(PlaceholderContentViewModelTests, ProgressAndImageDecideIdentity) {
   const auto image = std::make_shared<const platform::images::RgbaImage>(platform::images::RgbaImage::filled(1, 1, 0, 0, 0));
@@ -21,5 +21,5 @@ TEST(PlaceholderContentViewModelTests, ProgressAndImageDecideIdentity) {
   EXPECT_NE(zero, (PlaceholderContentViewModel{"t", "d", copy, 0.0f}));
 }
 
-}  // namespace
+}  // namespace placeholder_content_view_model_tests
 }  // namespace tavrine::placeholder_content_view_model_tests

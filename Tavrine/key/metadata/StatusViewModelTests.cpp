@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace tavrine::status_view_model_tests {
-namespace {
+namespace status_view_model_tests {
 
 using platform::docdb::Timestamp;
 
@@ -99,5 +99,5 @@ TEST(StatusViewModelTests, EmptyStatus) {
   EXPECT_FALSE(status("x").isEmpty());
 }
 
-}  // namespace
+}  // namespace status_view_model_tests
 }  // namespace tavrine::status_view_model_tests

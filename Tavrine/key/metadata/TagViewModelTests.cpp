@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace tavrine::tag_view_model_tests {
-namespace {
+namespace tag_view_model_tests {
 
 using platform::docdb::Timestamp;
 
@@ -56,5 +56,5 @@ TEST(TagViewModelTests, MarkedDeletedTwiceKeepsTheFirstStamp) {
   EXPECT_EQ(first.markedDeleted("b"), first);
 }
 
-}  // namespace
+}  // namespace tag_view_model_tests
 }  // namespace tavrine::tag_view_model_tests

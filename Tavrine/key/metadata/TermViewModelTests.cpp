@@ -5,7 +5,7 @@
 #include "Tavrine/projects/LanguageProvider.h"
 
 namespace tavrine::term_view_model_tests {
-namespace {
+namespace term_view_model_tests {
 
 using platform::docdb::Timestamp;
 
@@ -116,5 +116,5 @@ TEST(TermViewModelTests, SavingFromOneProjectKeepsOtherProjectsLanguages) {
   EXPECT_TRUE(off.keepingTranslationsOfOtherLanguages(storedTerm, {"de", "fr"}).translations.empty());
 }
 
-}  // namespace
+}  // namespace term_view_model_tests
 }  // namespace tavrine::term_view_model_tests

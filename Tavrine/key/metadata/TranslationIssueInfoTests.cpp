@@ -5,7 +5,7 @@
 #include <set>
 
 namespace tavrine::translation_issue_info_tests {
-namespace {
+namespace translation_issue_info_tests {
 
 TEST(TranslationIssueInfoTests, EveryKindHasItsIdTitleAndImage) {
   const auto all = allCases<TranslationIssue>();
@@ -29,5 +29,5 @@ TEST(TranslationIssueInfoTests, EveryKindHasItsIdTitleAndImage) {
   EXPECT_EQ(id(TranslationIssue::translatedByBot), "e5ffac16-f93b-4c59-971b-cdf5f36f8633");
 }
 
-}  // namespace
+}  // namespace translation_issue_info_tests
 }  // namespace tavrine::translation_issue_info_tests

@@ -14,7 +14,7 @@
 #include "Tavrine/users/UserProvider.h"
 
 namespace tavrine {
-namespace {
+namespace invitation_pipeline_tests {
 
 namespace docdb = platform::docdb;
 using platform::rx::Single;
@@ -274,5 +274,5 @@ TEST_F(InvitationPipelineTest, TheInviteeSeesTheInvitationAndTheInviterSeesTheAn
   EXPECT_EQ(answer.at("modifiedDate"), docdb::Value(docdb::Timestamp(3000, 0)));
 }
 
-}  // namespace
+}  // namespace invitation_pipeline_tests
 }  // namespace tavrine

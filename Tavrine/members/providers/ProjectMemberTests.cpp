@@ -16,7 +16,7 @@
 #include "platform/images/ImageCodecImpl.h"
 
 namespace tavrine {
-namespace {
+namespace project_member_tests {
 
 namespace docdb = platform::docdb;
 namespace rx = platform::rx;
@@ -210,5 +210,5 @@ TEST_F(ProjectMemberTest, OrganisationMembersFollowTheGivenMembershipsAndTheLive
   test::waitForPendingWrites(*client.db);
 }
 
-}  // namespace
+}  // namespace project_member_tests
 }  // namespace tavrine

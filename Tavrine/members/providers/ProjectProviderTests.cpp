@@ -16,7 +16,7 @@
 #include "platform/rx/ops/Transform.h"
 
 namespace tavrine {
-namespace {
+namespace project_provider_tests {
 
 namespace docdb = platform::docdb;
 using test::Events;
@@ -238,5 +238,5 @@ TEST_F(ProjectProviderTest, SavesWithIconReachesTheOtherMemberAndMergesPartialWr
   EXPECT_TRUE(test::eventually([&] { return bobsList.values().back().empty(); }));
 }
 
-}  // namespace
+}  // namespace project_provider_tests
 }  // namespace tavrine

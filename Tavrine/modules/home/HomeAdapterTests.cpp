@@ -10,7 +10,7 @@
 #include "testsupport/RecordedValues.h"
 
 namespace tavrine {
-namespace {
+namespace home_adapter_tests {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
@@ -39,7 +39,7 @@ ProjectViewModel project(const std::string& id) {
 
 struct Settings : UserSettingsProvider {
   rx::BehaviorRelay<OrganizationViewModel> selectedOrg{org("o1")};
-  rx::BehaviorRelay<UserViewModel> user{tavrine::user("u1")};
+  rx::BehaviorRelay<UserViewModel> user{home_adapter_tests::user("u1")};
   rx::Observable<UserViewModel> signedInUser() const override { return user.asObservable(); }
   rx::Observable<OrganizationViewModel> selectedOrganization() const override { return selectedOrg.asObservable(); }
   rx::Observable<ProjectViewModel> selectedProject() const override { return rx::Observable<ProjectViewModel>::never(); }
@@ -436,5 +436,5 @@ TEST(ProjectOverviewViewModelTest, TextsAndMilestonesOfTheCard) {
   EXPECT_TRUE(ProjectOverviewViewModel::of(project("b")).currentMilestoneId.empty());
 }
 
-}  // namespace
+}  // namespace home_adapter_tests
 }  // namespace tavrine

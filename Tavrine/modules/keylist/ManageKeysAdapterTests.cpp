@@ -5,7 +5,7 @@
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-namespace {
+namespace manage_keys_adapter_tests {
 
 namespace rx = platform::rx;
 using platform::docdb::Timestamp;
@@ -762,5 +762,5 @@ TEST_F(Fixture, AnotherSortWhileLoadingAsksForItsOwnFirstRows) {
   records->firstRows.onNext({makeKey("x", "", 5), makeKey("y", "", 50)});
   EXPECT_EQ(idsOf(snapshots.back()), (std::vector<std::string>{"y", "x"}));
 }
-}  // namespace
+}  // namespace manage_keys_adapter_tests
 }  // namespace tavrine

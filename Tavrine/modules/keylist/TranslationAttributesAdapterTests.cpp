@@ -6,7 +6,7 @@
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-namespace {
+namespace translation_attributes_adapter_tests {
 
 namespace rx = platform::rx;
 using S = TranslationAttributesSection;
@@ -187,5 +187,5 @@ TEST_F(AttributesFixture, ResultDropsMethodsWithoutValuesAndClearingForgets) {
   EXPECT_TRUE(payload.first<TranslationAttributesFiltering>());
 }
 
-}  // namespace
+}  // namespace translation_attributes_adapter_tests
 }  // namespace tavrine

@@ -15,7 +15,7 @@
 #include "platform/rx/Single.h"
 
 namespace tavrine {
-namespace {
+namespace cloud_messaging_tests {
 
 namespace docdb = platform::docdb;
 using platform::notifications::NotificationContent;
@@ -160,5 +160,5 @@ TEST(CloudMessagingRegistration, TheRequestCarriesTheHeldTokenAsItIs) {
     EXPECT_EQ(CloudMessaging::registrationToken(CloudMessaging::registrationRequest(held)), held);
 }
 
-}  // namespace
+}  // namespace cloud_messaging_tests
 }  // namespace tavrine

@@ -12,7 +12,7 @@
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-namespace {
+namespace notification_handler_tests {
 
 namespace pn = platform::notifications;
 
@@ -99,7 +99,6 @@ class NotificationHandlerTest : public ::testing::Test {
       BuildConfig::devDebug);
 };
 
-}  // namespace
 
 TEST_F(NotificationHandlerTest, Decisions) {
   memberships->ready.onNext(true);
@@ -187,4 +186,5 @@ TEST_F(NotificationHandlerTest, PresentedInFrontAndHandedToTheIdentityClient) {
   EXPECT_EQ(newData, false);
 }
 
+}  // namespace notification_handler_tests
 }  // namespace tavrine

@@ -16,7 +16,7 @@
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace notification_token_provider_tests {
 
 namespace docdb = platform::docdb;
 using test::await;
@@ -53,7 +53,6 @@ class NotificationTokenProviderTest : public ::testing::Test {
 
 const docdb::Timestamp kMay{1778000000, 0};
 
-}  // namespace
 
 TEST_F(NotificationTokenProviderTest, ReadsWhatTheDocumentHolds) {
   EXPECT_EQ(await(provider->getEntity("nobody")), std::nullopt);
@@ -105,4 +104,5 @@ TEST_F(NotificationTokenProviderTest, FailuresAreLoggedAndEndTheSingle) {
             std::string::npos);
 }
 
+}  // namespace notification_token_provider_tests
 }  // namespace tavrine

@@ -12,7 +12,7 @@
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace token_syncer_tests {
 
 namespace docdb = platform::docdb;
 using test::await;
@@ -63,8 +63,6 @@ class TokenSyncerTest : public ::testing::Test {
   std::shared_ptr<NotificationTokenProvider> provider;
   std::shared_ptr<TokenSyncerImpl> syncer;
 };
-
-}  // namespace
 
 TEST(TokenSyncerMergeTest, RenewalAndExpiry) {
   const auto ago = [](std::int64_t seconds) { return kNow.addingSeconds(-seconds); };
@@ -165,4 +163,5 @@ TEST_F(TokenSyncerTest, SignOutRemovesThisInstallationsTokenFromTheStoredRecord)
   EXPECT_EQ(other->tokens.count("mine"), 1u);
 }
 
+}  // namespace token_syncer_tests
 }  // namespace tavrine

@@ -9,7 +9,7 @@
 #include "platform/rx/BehaviorSubject.h"
 
 namespace tavrine {
-namespace {
+namespace organization_provider_tests {
 
 namespace docdb = platform::docdb;
 namespace rx = platform::rx;
@@ -161,5 +161,5 @@ TEST(OrganizationProvider2Test, ListsTheOrganisationsOfAcceptedMembershipsInBatc
   EXPECT_FALSE(none.waitForValues(1, std::chrono::milliseconds(200)));
 }
 
-}  // namespace
+}  // namespace organization_provider_tests
 }  // namespace tavrine

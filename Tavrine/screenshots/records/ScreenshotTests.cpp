@@ -10,7 +10,7 @@
 #include "testsupport/AwaitSingle.h"
 
 namespace tavrine {
-namespace {
+namespace screenshot_tests {
 
 namespace docdb = platform::docdb;
 using docdb::Map;
@@ -159,5 +159,5 @@ TEST_F(ScreenshotProviderTest, DeletionMarksTheRecordAndRemovesTheImage) {
   EXPECT_NO_THROW(test::await(provider->deleteScreenshot(s, "u2")));
 }
 
-}  // namespace
+}  // namespace screenshot_tests
 }  // namespace tavrine

@@ -36,7 +36,7 @@
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace key_screenshots_tests {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
@@ -406,5 +406,5 @@ TEST_F(ScreenshotsPageTest, ADroppedImageIsAddedAndARemovalIsConfirmedFirst) {
   EXPECT_TRUE(services.store->deleted.empty()) << "closing the confirmation removes nothing";
 }
 
-}  // namespace
+}  // namespace key_screenshots_tests
 }  // namespace tavrine

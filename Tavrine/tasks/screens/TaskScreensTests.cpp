@@ -54,7 +54,7 @@
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace task_screens_tests {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
@@ -548,5 +548,5 @@ TEST_F(TaskScreens, CardsShowProgressAssigneesAndTheCompletedTasksApart) {
   EXPECT_EQ(started->id, "t1");
 }
 
-}  // namespace
+}  // namespace task_screens_tests
 }  // namespace tavrine

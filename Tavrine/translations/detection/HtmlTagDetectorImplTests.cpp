@@ -3,7 +3,7 @@
 #include "Tavrine/translations/detection/HtmlTagDetectorImpl.h"
 
 namespace tavrine::html_tag_detector_impl_tests {
-namespace {
+namespace html_tag_detector_impl_tests {
 
 TEST(HtmlTagDetectorImplTest, TableOfTexts) {
   const HtmlTagDetectorImpl detector(HtmlTagDetectorImpl::translationPayloadHtmlTagRegex);
@@ -38,5 +38,5 @@ TEST(HtmlTagDetectorImplTest, RunawaySearchAnswersFalseWithAConsoleLine) {
   EXPECT_NE(testing::internal::GetCapturedStdout().find("took too long"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace html_tag_detector_impl_tests
 }  // namespace tavrine::html_tag_detector_impl_tests

@@ -8,7 +8,7 @@
 #include "Tavrine/translations/detection/TavrinePlaceholderPattern.h"
 
 namespace tavrine::placeholder_pattern_tests {
-namespace {
+namespace placeholder_pattern_tests {
 
 TEST(SupportedPlaceholderPatternTest, RawValuesAndIdentifiersInDeclarationOrder) {
   struct Row {
@@ -105,5 +105,5 @@ TEST(IcuPlaceholderPatternTest, KindsAndDataTypes) {
   EXPECT_EQ(regex(IcuPlaceholderPattern::unorderedString), R"(\{\s*[[:graph:]]+\s*\})");
 }
 
-}  // namespace
+}  // namespace placeholder_pattern_tests
 }  // namespace tavrine::placeholder_pattern_tests

@@ -5,7 +5,7 @@
 #include "Tavrine/translations/detection/TermDetectorImpl.h"
 
 namespace tavrine::term_detector_impl_tests {
-namespace {
+namespace term_detector_impl_tests {
 
 KnownLanguage language(const std::string& localeId) {
   KnownLanguage l;
@@ -135,5 +135,5 @@ TEST(TermDetectorImplTest, ConcurrentCallsAgree) {
   EXPECT_EQ(mismatches.load(), 0);
 }
 
-}  // namespace
+}  // namespace term_detector_impl_tests
 }  // namespace tavrine::term_detector_impl_tests

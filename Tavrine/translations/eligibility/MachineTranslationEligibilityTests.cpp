@@ -9,7 +9,7 @@
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-namespace {
+namespace machine_translation_eligibility_tests {
 
 using E = MachineTranslationEligibility;
 
@@ -55,5 +55,5 @@ TEST(ExcludedTranslationViewModel, SortsByKeyThenPluralForm) {
   EXPECT_EQ(set.size(), 3u);
 }
 
-}  // namespace
+}  // namespace machine_translation_eligibility_tests
 }  // namespace tavrine

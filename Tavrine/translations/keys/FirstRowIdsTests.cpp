@@ -7,7 +7,7 @@
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace first_row_ids_tests {
 
 using platform::docdb::Timestamp;
 
@@ -91,5 +91,5 @@ TEST(FirstRowIds, ReadBackWholeOrNotAtAll) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 
-}  // namespace
+}  // namespace first_row_ids_tests
 }  // namespace tavrine

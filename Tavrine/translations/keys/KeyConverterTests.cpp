@@ -6,7 +6,7 @@
 #include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
-namespace {
+namespace key_converter_tests {
 
 using SBL = SupportedBaseLanguage;
 using SPP = SupportedPlaceholderPattern;
@@ -129,5 +129,5 @@ TEST_F(ConverterTest, IcuEncodedEntries) {
   EXPECT_EQ(phrase(key, "en|~|one"), "[%s:name] joined");
 }
 
-}  // namespace
+}  // namespace key_converter_tests
 }  // namespace tavrine

@@ -5,7 +5,7 @@
 #include "platform/docdb/FieldValue.h"
 
 namespace tavrine {
-namespace {
+namespace key_field_changes_tests {
 
 namespace docdb = platform::docdb;
 
@@ -63,5 +63,5 @@ TEST(KeyFieldChangesTest, OnlyChangedLeavesAreWrittenAndRemovedOnesDeleted) {
   }
 }
 
-}  // namespace
+}  // namespace key_field_changes_tests
 }  // namespace tavrine

@@ -11,7 +11,7 @@
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace key_provider_tests {
 
 namespace docdb = platform::docdb;
 
@@ -75,5 +75,5 @@ TEST_F(KeyDbProviderTest, NamesTheDatabaseCannotTakeAreRefused) {
   EXPECT_THROW(await(provider->fetchKey("P1", "")), TavrineError);
 }
 
-}  // namespace
+}  // namespace key_provider_tests
 }  // namespace tavrine

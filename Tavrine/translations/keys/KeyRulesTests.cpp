@@ -7,7 +7,7 @@
 #include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
-namespace {
+namespace key_rules_tests {
 
 TEST(KeyRulesTest, RequiredAttributesRows) {
   CustomAttributeConverterImpl converter(std::make_shared<TextUtilsImpl>());
@@ -87,5 +87,5 @@ TEST(UntranslatableTest, EqualityAndReasons) {
   EXPECT_FALSE(fromRaw<CannotTranslateReason>(std::int64_t{5}));
 }
 
-}  // namespace
+}  // namespace key_rules_tests
 }  // namespace tavrine

@@ -12,7 +12,7 @@
 #include "Tavrine/members/PermissionResolver.h"
 
 namespace tavrine {
-namespace {
+namespace key_service_tests {
 
 using SBL = SupportedBaseLanguage;
 namespace docdb = platform::docdb;
@@ -239,5 +239,5 @@ TEST(ComparerTest, AttributeRuns) {
                                       AttributedText("abcdef", {{1, 4, "highlight", "yes"}})));
 }
 
-}  // namespace
+}  // namespace key_service_tests
 }  // namespace tavrine

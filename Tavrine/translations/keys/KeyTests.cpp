@@ -15,7 +15,7 @@
 #include "platform/docdb/internal/WireFormat.h"
 
 namespace tavrine {
-namespace {
+namespace key_tests {
 
 namespace docdb = platform::docdb;
 
@@ -418,5 +418,5 @@ TEST(SingularValueReductionTest, KeepsTheRepresentativeFormOfEachLanguage) {
   EXPECT_TRUE(reduceToSingularValues({}).values.empty());
 }
 
-}  // namespace
+}  // namespace key_tests
 }  // namespace tavrine

@@ -20,7 +20,7 @@
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 
 namespace tavrine {
-namespace {
+namespace key_write_tests {
 
 namespace docdb = platform::docdb;
 namespace rx = platform::rx;
@@ -208,5 +208,5 @@ TEST_F(KeyWriteTest, OrderLockMarksTheJobsValuesWithTheConfirmationCode) {
   }
 }
 
-}  // namespace
+}  // namespace key_write_tests
 }  // namespace tavrine

@@ -15,7 +15,7 @@
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace remote_key_changes_tests {
 
 namespace docdb = platform::docdb;
 namespace rx = platform::rx;
@@ -106,5 +106,5 @@ TEST(RemoteKeyChanges, AnEditMadeOfflineBeforeTheListOpenedAndDeliveredAfterRelo
   subscription.dispose();
 }
 
-}  // namespace
+}  // namespace remote_key_changes_tests
 }  // namespace tavrine

@@ -18,7 +18,7 @@
 #include "platform/docdb/internal/WireFormat.h"
 
 namespace tavrine {
-namespace {
+namespace value_tests {
 
 namespace docdb = platform::docdb;
 
@@ -605,5 +605,5 @@ TEST(PackedTranslationValuesTest, ARunOfStoredValuesStopsOnTheFirstItDoesNotPack
   EXPECT_EQ(packed.at("ja|~|other").creationDate, docdb::Timestamp(1700000000, 5));
 }
 
-}  // namespace
+}  // namespace value_tests
 }  // namespace tavrine

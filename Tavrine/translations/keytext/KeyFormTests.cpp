@@ -4,7 +4,7 @@
 #include "Tavrine/projects/LanguageProvider.h"
 
 namespace tavrine {
-namespace {
+namespace key_form_tests {
 
 using platform::docdb::Timestamp;
 
@@ -80,5 +80,5 @@ TEST(KeyFormTest, BasePhraseNeedsAValueInTheLeadingForm) {
   EXPECT_EQ(basePhraseText(form), "こんにちは");  // Japanese has no "one"
 }
 
-}  // namespace
+}  // namespace key_form_tests
 }  // namespace tavrine

@@ -6,7 +6,7 @@
 #include "Tavrine/projects/LanguageProvider.h"
 
 namespace tavrine {
-namespace {
+namespace key_search_tests {
 
 TranslationKeyViewModel sampleKey() {
   TranslationKeyViewModel key;
@@ -180,5 +180,5 @@ TEST(TranslationValueHighlighterTest, TermsLinkInTheBaseValueAndAreColouredElsew
   EXPECT_EQ(runsNamed(highlighter.highlightTerms("x", false, uyghur, terms), "paragraphAlignment")[0].value, "left");
 }
 
-}  // namespace
+}  // namespace key_search_tests
 }  // namespace tavrine

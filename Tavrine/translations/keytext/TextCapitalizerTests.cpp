@@ -6,7 +6,7 @@
 #include "Tavrine/projects/LanguageProvider.h"
 
 namespace tavrine {
-namespace {
+namespace text_capitalizer_tests {
 
 using C = CapitalizationOption;
 
@@ -121,5 +121,5 @@ TEST(SingularPluralSwitcherTest, SingularKeepsOnlyTheSingularFormAndRoundTrips) 
   EXPECT_TRUE(switcher.makeSingularValues({}).values.empty());
 }
 
-}  // namespace
+}  // namespace text_capitalizer_tests
 }  // namespace tavrine

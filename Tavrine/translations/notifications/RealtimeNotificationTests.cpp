@@ -5,7 +5,7 @@
 #include "Tavrine/projects/LanguageProvider.h"
 
 namespace tavrine {
-namespace {
+namespace realtime_notification_tests {
 
 using Status = UserInteractionStatus;
 
@@ -60,7 +60,6 @@ class RealtimeNotificationTest : public ::testing::Test {
   RealtimeNotificationImpl notifications{std::make_shared<FakeDetector>(), std::make_shared<FakeTasks>()};
 };
 
-}  // namespace
 
 TEST_F(RealtimeNotificationTest, WhatTheNotificationHolds) {
   const struct {
@@ -124,9 +123,9 @@ TEST_F(RealtimeNotificationTest, ChangesAndKeptRows) {
 TEST_F(RealtimeNotificationTest, WithoutAPrimaryBaseValueNothingChanges) {
   auto noPrimary = context();
   noPrimary.baseValues = {value("en", PluralForm::other, "Hellos")};
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   const auto [state, changed] = notifications.refreshNotifications({row("fr", "too long"), row("de", "too long")}, noPrimary);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "base translation does not have primary value\nbase translation does not have primary value\n");
   EXPECT_FALSE(changed);
   EXPECT_FALSE(state.at("fr|~|one").notification);
@@ -149,4 +148,5 @@ TEST(TranslationNotificationUpdatePathTest, ReloadOnlyWhenTheShapeStays) {
   EXPECT_FALSE(TranslationNotificationUpdatePath::reloads(one, std::nullopt));
 }
 
+}  // namespace realtime_notification_tests
 }  // namespace tavrine

@@ -10,7 +10,7 @@
 #include "Tavrine/settings/SettingsTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace translation_settings_tests {
 
 namespace rx = platform::rx;
 
@@ -166,5 +166,5 @@ TEST_F(TranslationSettings, StatusListFollowsTheProjectAndStoresEdits) {
   EXPECT_FALSE(ManageStatusAdapter::allowsAddingNew(PermissionAwareEntity{}, ViewWorkflow::manageEntity));
 }
 
-}  // namespace
+}  // namespace translation_settings_tests
 }  // namespace tavrine

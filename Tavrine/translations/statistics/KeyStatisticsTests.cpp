@@ -12,7 +12,7 @@
 #include "platform/rx/DispatchQueue.h"
 
 namespace tavrine {
-namespace {
+namespace key_statistics_tests {
 
 namespace rx = platform::rx;
 using namespace std::chrono_literals;
@@ -132,5 +132,5 @@ TEST_F(KeyStatisticsTest, SumsTheGroupsAndCountsEveryKey) {
   EXPECT_EQ(run({key("b", 1, {})}).numberOfBlankKeys, 0);
 }
 
-}  // namespace
+}  // namespace key_statistics_tests
 }  // namespace tavrine

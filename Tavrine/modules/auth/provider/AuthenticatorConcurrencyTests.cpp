@@ -12,7 +12,7 @@
 #include "testsupport/AwaitSingle.h"
 
 namespace tavrine {
-namespace {
+namespace authenticator_concurrency_tests {
 
 using namespace tavrine::test;
 
@@ -75,5 +75,5 @@ TEST(AuthenticatorConcurrencyTest, TheSessionSettlesWhileTheRecordChangesAndMemb
   EXPECT_TRUE(settled([](const auto& s) { return s && s->signedInUser.name == "final"; }));
 }
 
-}  // namespace
+}  // namespace authenticator_concurrency_tests
 }  // namespace tavrine

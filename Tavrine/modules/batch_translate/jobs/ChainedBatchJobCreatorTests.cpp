@@ -16,7 +16,7 @@
 #include "platform/rx/TestScheduler.h"
 
 namespace tavrine {
-namespace {
+namespace chained_batch_job_creator_tests {
 
 namespace rx = platform::rx;
 using namespace std::chrono_literals;
@@ -304,5 +304,5 @@ TEST_F(ChainedJobTest, ABatchThatFinishesAfterTheCreatorIsGoneCountsAsCancelled)
   sub.dispose();
 }
 
-}  // namespace
+}  // namespace chained_batch_job_creator_tests
 }  // namespace tavrine

@@ -15,7 +15,7 @@
 #include "platform/json/ParseJson.h"
 
 namespace tavrine {
-namespace {
+namespace batch_translate_service_tests {
 
 using namespace mt_testing;
 using nlohmann::json;
@@ -34,7 +34,7 @@ class BatchTranslateServiceTest : public ::testing::Test {
                                                    std::make_shared<ChatGptTranslateResponseParserImpl>()},
         payloadGenerator(project));
   }
-  Outcome<Cancelable<BatchTranslateResponse>> translate(std::vector<TranslationKeyViewModel> keys, P provider) {
+  mt_testing::Outcome<Cancelable<BatchTranslateResponse>> translate(std::vector<TranslationKeyViewModel> keys, P provider) {
     return await(service()->translateBatch(std::move(keys), {lang("fr"), lang("de")}, provider, project, progress));
   }
 
@@ -276,5 +276,5 @@ TEST_F(BatchTranslateServiceTest, FactoryBuiltServicesWithTheRealRules) {
   EXPECT_EQ(server.lastRequest().header("Authorization"), "Bearer id-token-1");
 }
 
-}  // namespace
+}  // namespace batch_translate_service_tests
 }  // namespace tavrine

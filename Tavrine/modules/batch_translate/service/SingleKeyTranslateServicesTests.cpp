@@ -13,7 +13,7 @@
 #include "platform/json/ParseJson.h"
 
 namespace tavrine {
-namespace {
+namespace single_key_translate_services_tests {
 
 using namespace mt_testing;
 using nlohmann::json;
@@ -50,7 +50,7 @@ class SingleKeyServiceTest : public ::testing::Test {
                                                          std::make_shared<ChatGptTranslatePayloadConverterImpl>(converters()),
                                                          std::make_shared<ChatGptBasePhraseConverterImpl>(), config);
   }
-  Outcome<MachineTranslationResponse> translate(const std::shared_ptr<SingleKeyTranslateService>& service) {
+  mt_testing::Outcome<MachineTranslationResponse> translate(const std::shared_ptr<SingleKeyTranslateService>& service) {
     return await(service->translate(greeting, project));
   }
   static std::map<std::string, std::string> texts(const MachineTranslationResponse& r) {
@@ -260,5 +260,5 @@ TEST_F(SingleKeyServiceTest, SameLanguageValueTakesTheBaseText) {
             (std::map<std::string, std::string>{{"en_GB|~|one", "Hello [%s]"}, {"fr|~|one", "Bonjour"}}));
 }
 
-}  // namespace
+}  // namespace single_key_translate_services_tests
 }  // namespace tavrine

@@ -14,7 +14,7 @@
 #include "platform/rx/Scheduler.h"
 
 namespace tavrine {
-namespace {
+namespace batch_statistics_tests {
 
 namespace rx = platform::rx;
 using namespace std::chrono_literals;
@@ -209,5 +209,5 @@ TEST_F(BatchStatisticsTest, NothingOnceTheCalculatorIsGone) {
   sub.dispose();
 }
 
-}  // namespace
+}  // namespace batch_statistics_tests
 }  // namespace tavrine

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 namespace tavrine {
-namespace {
+namespace projects_tasks_and_orders_tests {
 
 namespace rx = platform::rx;
 
@@ -199,5 +199,5 @@ TEST(ProjectsTasksAndOrders, EqualityAndHashFollowEveryListInOrder) {
   EXPECT_NE(a, c);
 }
 
-}  // namespace
+}  // namespace projects_tasks_and_orders_tests
 }  // namespace tavrine

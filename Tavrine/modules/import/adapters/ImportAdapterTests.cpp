@@ -15,7 +15,7 @@
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace import_adapter_tests {
 
 namespace rx = platform::rx;
 namespace fs = std::filesystem;
@@ -512,5 +512,5 @@ TEST(ImportResultsAdapter, OutcomesAndExplanations) {
   EXPECT_EQ(alerts[1].message, file.status.notes[0]);
 }
 
-}  // namespace
+}  // namespace import_adapter_tests
 }  // namespace tavrine

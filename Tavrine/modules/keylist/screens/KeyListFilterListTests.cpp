@@ -13,14 +13,14 @@
 
 namespace tavrine {
 namespace key_list_filter_list_tests {
-namespace {
+namespace key_list_filter_list_tests {
 
 using namespace filter_screens_test;
 using S = CreateFilterSection;
 using platform::strings::localized;
 using platform::strings::localizedFormat;
 
-struct Windows : FilterWindows {
+struct KeyListFilterWindows : FilterWindows {
   std::shared_ptr<keylist_test::FakeRecords> records = std::make_shared<keylist_test::FakeRecords>();
   std::shared_ptr<ManageKeysAdapter> keyList;
   std::unique_ptr<ManageKeysViewController> keyScreen;
@@ -44,7 +44,7 @@ struct Windows : FilterWindows {
   }
 };
 
-TEST_F(Windows, FromTheKeyListAFilterIsBuiltSavedFoundAndApplied) {
+TEST_F(KeyListFilterWindows, FromTheKeyListAFilterIsBuiltSavedFoundAndApplied) {
   openKeyList();
   QTest::mouseClick(keyScreen->filterButton, Qt::LeftButton);
   auto list = presenter->filterList();
@@ -128,7 +128,7 @@ TEST_F(Windows, FromTheKeyListAFilterIsBuiltSavedFoundAndApplied) {
 // window with nothing cut or scrolled sideways; Escape closes it with nothing
 // applied; Tab reaches the cards, the arrows only move the frame over them and
 // Space or Return applies the framed one; a click on a card's middle applies it.
-TEST_F(Windows, ManageFiltersFitsEightHundredBySixHundredAndGoesByKeyboardAndMouse) {
+TEST_F(KeyListFilterWindows, ManageFiltersFitsEightHundredBySixHundredAndGoesByKeyboardAndMouse) {
   openKeyList();
   // Each opening's list reads the project's filters as a member of its own.
   int opened = 0;
@@ -231,6 +231,6 @@ TEST_F(Windows, ManageFiltersFitsEightHundredBySixHundredAndGoesByKeyboardAndMou
   test::saveScreenshot(*keyScreen, "key-list-800x600-filtered.png");
 }
 
-}  // namespace
+}  // namespace key_list_filter_list_tests
 }  // namespace key_list_filter_list_tests
 }  // namespace tavrine

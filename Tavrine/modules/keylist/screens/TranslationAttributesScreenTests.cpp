@@ -21,7 +21,7 @@
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace translation_attributes_screen_tests {
 
 namespace rx = platform::rx;
 using S = TranslationAttributesSection;
@@ -167,5 +167,5 @@ TEST_F(AttributesScreen, RowsReachTheAdapterAndTheSelectionLeavesDebounced) {
   EXPECT_EQ(payloads.size(), sent);
 }
 
-}  // namespace
+}  // namespace translation_attributes_screen_tests
 }  // namespace tavrine

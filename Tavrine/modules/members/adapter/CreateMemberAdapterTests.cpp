@@ -12,7 +12,7 @@
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-namespace {
+namespace create_member_adapter_tests {
 
 namespace rx = platform::rx;
 using platform::strings::localized;
@@ -306,5 +306,5 @@ TEST_F(CreateMemberTest, TheSignedInUsersOwnMembershipShowsTheNoticeAndCannotBeS
   EXPECT_EQ(adapter->items(S::removeMember).size(), 1u);
 }
 
-}  // namespace
+}  // namespace create_member_adapter_tests
 }  // namespace tavrine

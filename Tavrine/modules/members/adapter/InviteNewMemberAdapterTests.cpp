@@ -6,7 +6,7 @@
 #include "platform/rx/Scheduler.h"
 
 namespace tavrine {
-namespace {
+namespace invite_new_member_adapter_tests {
 
 namespace rx = platform::rx;
 using namespace membertest;
@@ -108,5 +108,5 @@ TEST_F(InviteNewMember, BuildsTheInviteeForEachMethod) {
   EXPECT_NE(byPhone.memberObfuscatedPhone.find('X'), std::string::npos);
 }
 
-}  // namespace
+}  // namespace invite_new_member_adapter_tests
 }  // namespace tavrine

@@ -8,7 +8,7 @@
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-namespace {
+namespace manage_members_adapter_tests {
 
 namespace rx = platform::rx;
 using platform::strings::localized;
@@ -170,5 +170,5 @@ TEST(ManageMembersStream, ManagedListFollowsTheStoredMembershipsOfTheProject) {
   test::waitForPendingWrites(*stored.client.db);
 }
 
-}  // namespace
+}  // namespace manage_members_adapter_tests
 }  // namespace tavrine

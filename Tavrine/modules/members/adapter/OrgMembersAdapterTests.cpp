@@ -7,7 +7,7 @@
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-namespace {
+namespace org_members_adapter_tests {
 
 namespace rx = platform::rx;
 using platform::strings::localized;
@@ -172,5 +172,5 @@ TEST(OrgMembersStream, FollowsTheOrganisationsMembershipsOnceTheFormIsReady) {
   test::waitForPendingWrites(*stored.client.db);
 }
 
-}  // namespace
+}  // namespace org_members_adapter_tests
 }  // namespace tavrine

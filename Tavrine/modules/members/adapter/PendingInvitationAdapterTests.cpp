@@ -18,7 +18,7 @@
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-namespace {
+namespace pending_invitation_adapter_tests {
 
 namespace docdb = platform::docdb;
 namespace rx = platform::rx;
@@ -201,5 +201,5 @@ TEST_F(PendingInvitationTest, WithoutInvitationsTheFormStillShowsItsFixedRowsAnd
   EXPECT_TRUE(done.values()[0].data.empty());
 }
 
-}  // namespace
+}  // namespace pending_invitation_adapter_tests
 }  // namespace tavrine

@@ -11,7 +11,7 @@
 
 using namespace tavrine;
 
-namespace {
+namespace member_lite_cell_tests {
 
 template <typename Cell>
 std::unique_ptr<Cell> entityRow(int width, int height) {
@@ -45,7 +45,6 @@ StatefulMemberLite memberRow(ViewWorkflow workflow, bool selected, bool you, boo
   return row;
 }
 
-}  // namespace
 
 TEST(MemberLiteCellTest, MemberCardFollowsTheWorkflowAndReportsItsRow) {
   auto requests = std::make_shared<MemberRequests>();
@@ -94,3 +93,4 @@ TEST(MemberLiteCellTest, MemberCardFollowsTheWorkflowAndReportsItsRow) {
   QTest::mouseClick(cell->clickableArea, Qt::LeftButton);
   EXPECT_TRUE(gone.expired());
 }
+}  // namespace member_lite_cell_tests

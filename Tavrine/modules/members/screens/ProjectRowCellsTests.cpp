@@ -18,7 +18,7 @@
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace project_row_cells_tests {
 
 namespace ui = platform::ui;
 using platform::strings::localized;
@@ -186,5 +186,5 @@ TEST_F(ProjectRowCellsTest, ProjectMemberCardsShowMarksFlagsAndSendRequestsByWor
   fresh.didRequestToDeleteEntity();
 }
 
-}  // namespace
+}  // namespace project_row_cells_tests
 }  // namespace tavrine

@@ -10,7 +10,7 @@
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-namespace {
+namespace org_actions_adapter_tests {
 
 namespace rx = platform::rx;
 using test::Events;
@@ -114,5 +114,5 @@ TEST(OrgActionsAdapterTest, TilesPerRow) {
   EXPECT_EQ(OrgActionsAdapter::tilesPerRow(0, 125), 1);
 }
 
-}  // namespace
+}  // namespace org_actions_adapter_tests
 }  // namespace tavrine

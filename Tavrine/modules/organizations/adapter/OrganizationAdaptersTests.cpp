@@ -12,7 +12,7 @@
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-namespace {
+namespace organization_adapters_tests {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
@@ -318,5 +318,5 @@ TEST_F(UpdateTest, ARenameWithoutACustomerAsksForNoneAndAFailedWriteIsShown) {
   EXPECT_TRUE(selected.empty());
 }
 
-}  // namespace
+}  // namespace organization_adapters_tests
 }  // namespace tavrine

@@ -37,7 +37,7 @@
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace organization_screens_tests {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
@@ -443,5 +443,5 @@ TEST_F(Screens, ActionTilesInOrderOpenTheSettingsWhoseRenameRetitlesTheGrid) {
   EXPECT_EQ(actions->title(), "Acme Labs");
 }
 
-}  // namespace
+}  // namespace organization_screens_tests
 }  // namespace tavrine
