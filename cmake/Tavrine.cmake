@@ -23,6 +23,14 @@ if(TAVRINE_LLD)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# GCC collects its garbage each time its heap grows past 128 MB by as much again
+# (its defaults on a machine this size); a large unit of ours grows to 1.5-2.5
+# GB, and each collection walks all of it. Collecting from 1 GB on, and then
+# only past five times as much, takes 10% less CPU on the large units (the
+# factory's tests 53.9 s against 48.4, the keys 73.2 against 66.2, the order
+# wizard 38.5 against 34.5) for 15-20% more memory (2.5 GB at most); a small
+# unit is unchanged.
+add_compile_options("$<$<COMPILE_LANG_AND_ID:CXX,GNU>:--param=ggc-min-expand=400;--param=ggc-min-heapsize=1048576>")
 # Every unit compiles with -pthread (most get it from their libraries anyway),
 # so that one precompiled header serves them all: it defines _REENTRANT.
 add_compile_options(-pthread)
