@@ -159,6 +159,8 @@ function(tavrine_add_tests name)
       message(FATAL_ERROR "tavrine_add_tests(${name}) in ${CMAKE_CURRENT_SOURCE_DIR}: "
         "${_kind}, but the executable was declared with ${_was}")
     endif()
+    get_target_property(_have ${name} SOURCES)
+    list(REMOVE_ITEM _sources ${_have})
     target_sources(${name} PRIVATE ${_sources})
     target_link_libraries(${name} PRIVATE ${A_LIBS})
     get_target_property(_timeout ${name} TAVRINE_TEST_TIMEOUT)

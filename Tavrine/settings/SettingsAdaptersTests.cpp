@@ -10,7 +10,7 @@
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 
 namespace tavrine {
-namespace {
+namespace settings_adapters_tests {
 
 namespace rx = platform::rx;
 using test::Recorded;
@@ -219,5 +219,5 @@ TEST_F(SettingsForms, FeatureAvailabilityAndCountries) {
   EXPECT_EQ(deleted.back().transactionMode, TransactionMode::delete_);
 }
 
-}  // namespace
+}  // namespace settings_adapters_tests
 }  // namespace tavrine

@@ -40,7 +40,7 @@
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace settings_screens_tests {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
@@ -302,5 +302,5 @@ TEST_F(SettingsScreens, TheListsCardsOpenByKeyboard) {
   EXPECT_EQ(nav->topViewController()->title(), "Create a new platform");
 }
 
-}  // namespace
+}  // namespace settings_screens_tests
 }  // namespace tavrine

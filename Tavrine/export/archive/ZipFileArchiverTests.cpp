@@ -9,7 +9,7 @@
 #include "testsupport/TestSupport.h"
 
 namespace tavrine::zip_file_archiver_tests {
-namespace {
+namespace zip_file_archiver_tests {
 
 using test::readArchive;
 
@@ -120,5 +120,5 @@ TEST(ZipFileArchiver, ArchiveThatCannotBeCreatedFails) {
       ExportError);
 }
 
-}  // namespace
+}  // namespace zip_file_archiver_tests
 }  // namespace tavrine::zip_file_archiver_tests

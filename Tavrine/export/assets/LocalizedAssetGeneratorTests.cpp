@@ -7,7 +7,7 @@
 #include "testsupport/TestSupport.h"
 
 namespace tavrine::localized_asset_generator_tests {
-namespace {
+namespace localized_asset_generator_tests {
 
 using namespace tavrine::test;
 using R = SingleContentExportResult;
@@ -132,5 +132,5 @@ TEST_F(AssetExport, ZipExportOfAnAssetProjectMovesTheArchive) {
   EXPECT_FALSE(std::filesystem::exists(shared->temporaryArchivePath()));
 }
 
-}  // namespace
+}  // namespace localized_asset_generator_tests
 }  // namespace tavrine::localized_asset_generator_tests

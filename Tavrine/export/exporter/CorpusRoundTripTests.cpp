@@ -32,7 +32,7 @@
 #include "platform/json/ParseJson.h"
 
 namespace tavrine::corpus_round_trip_tests {
-namespace {
+namespace corpus_round_trip_tests {
 
 using namespace tavrine::test;
 namespace fs = std::filesystem;
@@ -873,5 +873,5 @@ TEST(CorpusRoundTrip, VariantsGoWhereTheFormatHasAPlaceAndAreNamedWhereItHasNone
 
 }  // namespace apple_and_po
 
-}  // namespace
+}  // namespace corpus_round_trip_tests
 }  // namespace tavrine::corpus_round_trip_tests

@@ -8,7 +8,7 @@
 #include "testsupport/TestSupport.h"
 
 namespace tavrine::master_file_exporter_tests {
-namespace {
+namespace master_file_exporter_tests {
 
 using namespace tavrine::test;
 
@@ -335,5 +335,5 @@ TEST(MasterFileExporter, TwoExportsAtOnceKeepTheirOwnSettings) {
   EXPECT_EQ(names(readArchive(second / "tavrine.zip")), (std::vector<std::string>{"Game/de.po", "Game/en.po"}));
 }
 
-}  // namespace
+}  // namespace master_file_exporter_tests
 }  // namespace tavrine::master_file_exporter_tests

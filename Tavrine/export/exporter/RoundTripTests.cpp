@@ -17,7 +17,7 @@
 #include "Tavrine/import/importers/XliffFileImporter.h"
 
 namespace tavrine::round_trip_tests {
-namespace {
+namespace round_trip_tests {
 
 using namespace tavrine::test;
 
@@ -147,5 +147,5 @@ TEST(RoundTrip, EveryFormatGivesBackTheSameKeysAndValues) {
   }
 }
 
-}  // namespace
+}  // namespace round_trip_tests
 }  // namespace tavrine::round_trip_tests

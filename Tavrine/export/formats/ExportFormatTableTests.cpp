@@ -13,7 +13,7 @@
 #include "Tavrine/projects/ExportFormats.h"
 
 namespace tavrine::export_format_table_tests {
-namespace {
+namespace export_format_table_tests {
 
 using namespace tavrine::test;
 
@@ -124,5 +124,5 @@ TEST(ExportFormatTable, EachWriterRoundTripsASmallFixture) {
   }
 }
 
-}  // namespace
+}  // namespace export_format_table_tests
 }  // namespace tavrine::export_format_table_tests

@@ -10,7 +10,7 @@
 #include <fstream>
 
 namespace tavrine::android_xml_file_generator_tests {
-namespace {
+namespace android_xml_file_generator_tests {
 
 using namespace tavrine::test;
 
@@ -182,5 +182,5 @@ TEST(AndroidXmlFileGenerator, StoredOutputs) {
     EXPECT_EQ(again->customAttributes(), key.customAttributes()) << key.id;
   }
 }
-}  // namespace
+}  // namespace android_xml_file_generator_tests
 }  // namespace tavrine::android_xml_file_generator_tests

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 namespace tavrine::base_file_generator_tests {
-namespace {
+namespace base_file_generator_tests {
 
 std::string convert(const std::string& text, SupportedPlaceholderPattern style) {
   ExportFileSpecsViewModel options;
@@ -88,5 +88,5 @@ TEST(BaseFileGenerator, PlaceholderReadingAgreesWithTheDetector) {
   }
 }
 
-}  // namespace
+}  // namespace base_file_generator_tests
 }  // namespace tavrine::base_file_generator_tests

@@ -10,7 +10,7 @@
 #include "Tavrine/import/importers/ImportTestSupport.h"
 
 namespace tavrine::csv_and_json_file_generator_tests {
-namespace {
+namespace csv_and_json_file_generator_tests {
 
 using namespace tavrine::test;
 
@@ -179,5 +179,5 @@ TEST(CsvAndJsonFileGenerator, StoredOutputs) {
                             contentOf(out[0]));
   }
 }
-}  // namespace
+}  // namespace csv_and_json_file_generator_tests
 }  // namespace tavrine::csv_and_json_file_generator_tests

@@ -10,7 +10,7 @@
 #include "testsupport/TestSupport.h"
 
 namespace tavrine::po_file_generator_tests {
-namespace {
+namespace po_file_generator_tests {
 
 using namespace tavrine::test;
 
@@ -294,5 +294,5 @@ TEST(PoFileGenerator, StoredOutputs) {
   }
 }
 
-}  // namespace
+}  // namespace po_file_generator_tests
 }  // namespace tavrine::po_file_generator_tests

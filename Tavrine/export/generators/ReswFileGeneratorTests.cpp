@@ -10,7 +10,7 @@
 #include "testsupport/TestSupport.h"
 
 namespace tavrine::resw_file_generator_tests {
-namespace {
+namespace resw_file_generator_tests {
 
 using namespace tavrine::test;
 
@@ -97,5 +97,5 @@ TEST(ReswFileGenerator, StoredOutputs) {
     expectMatchesStoredFile(storedOutput("resw", row.name), contentOf(out[0]));
   }
 }
-}  // namespace
+}  // namespace resw_file_generator_tests
 }  // namespace tavrine::resw_file_generator_tests

@@ -13,7 +13,7 @@
 #include "platform/json/ParseJson.h"
 
 namespace tavrine::string_catalog_file_generator_tests {
-namespace {
+namespace string_catalog_file_generator_tests {
 
 using namespace tavrine::test;
 
@@ -255,5 +255,5 @@ TEST(StringCatalogPluralUnitsTest, EveryCategoryBecomesAStringUnitAndOthersStay)
   EXPECT_TRUE(none.empty());
 }
 
-}  // namespace
+}  // namespace string_catalog_file_generator_tests
 }  // namespace tavrine::string_catalog_file_generator_tests

@@ -12,7 +12,7 @@
 #include "testsupport/TestSupport.h"
 
 namespace tavrine::strings_dict_file_generator_tests {
-namespace {
+namespace strings_dict_file_generator_tests {
 
 using namespace tavrine::test;
 
@@ -100,5 +100,5 @@ TEST(StringsDictFileGenerator, StoredOutputs) {
     expectMatchesStoredFile(storedOutput("stringsdict", row.name), contentOf(out[0]));
   }
 }
-}  // namespace
+}  // namespace strings_dict_file_generator_tests
 }  // namespace tavrine::strings_dict_file_generator_tests

@@ -8,7 +8,7 @@
 #include "Tavrine/import/importers/StringsFileImporter.h"
 
 namespace tavrine::strings_file_generator_tests {
-namespace {
+namespace strings_file_generator_tests {
 
 using namespace tavrine::test;
 
@@ -102,5 +102,5 @@ TEST(StringsFileGenerator, StoredOutputs) {
     expectMatchesStoredFile(storedOutput("strings", row.name), contentOf(out[0]));
   }
 }
-}  // namespace
+}  // namespace strings_file_generator_tests
 }  // namespace tavrine::strings_file_generator_tests

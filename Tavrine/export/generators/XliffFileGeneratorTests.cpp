@@ -11,7 +11,7 @@
 #include "testsupport/TestSupport.h"
 
 namespace tavrine::xliff_file_generator_tests {
-namespace {
+namespace xliff_file_generator_tests {
 
 using namespace tavrine::test;
 
@@ -189,5 +189,5 @@ TEST(XliffFileGenerator, StoredOutputs) {
   }
 }
 
-}  // namespace
+}  // namespace xliff_file_generator_tests
 }  // namespace tavrine::xliff_file_generator_tests

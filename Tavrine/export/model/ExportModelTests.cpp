@@ -13,7 +13,7 @@
 #include "platform/strings/Strings.h"
 
 namespace tavrine::export_model_tests {
-namespace {
+namespace export_model_tests {
 
 using namespace tavrine::test;
 
@@ -161,5 +161,5 @@ TEST(ExportModel, DocumentExtensionAndEquality) {
   EXPECT_NE(std::hash<LocalizableContentViewModel>()(pending), std::hash<LocalizableContentViewModel>()(content));
 }
 
-}  // namespace
+}  // namespace export_model_tests
 }  // namespace tavrine::export_model_tests

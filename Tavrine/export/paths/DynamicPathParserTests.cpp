@@ -7,7 +7,7 @@
 #include "Tavrine/translations/keys/LocalizableContentViewModel.h"
 
 namespace tavrine::dynamic_path_parser_tests {
-namespace {
+namespace dynamic_path_parser_tests {
 
 using test::exportLanguage;
 
@@ -85,5 +85,5 @@ TEST(DynamicPathParser, PluralDictionaryPath) {
   EXPECT_EQ(pluralDictionaryPath("/exports/a.strings", SupportedExportFile::json), std::nullopt);
 }
 
-}  // namespace
+}  // namespace dynamic_path_parser_tests
 }  // namespace tavrine::dynamic_path_parser_tests

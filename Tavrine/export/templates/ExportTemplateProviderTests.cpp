@@ -8,7 +8,7 @@
 #include "Tavrine/projects/LanguageProvider.h"
 
 namespace tavrine {
-namespace {
+namespace export_template_provider_tests {
 
 using platform::docdb::Map;
 using Fetched = std::optional<ExportTemplateViewModel>;
@@ -136,5 +136,5 @@ TEST_F(ExportTemplateProviderTest, ReadsOneTemplateOfItsProject) {
   EXPECT_EQ(recordReadError(DataEntityType::exportTemplate, "offline").errorCase(), TavrineError::Case::unexpectedError);
 }
 
-}  // namespace
+}  // namespace export_template_provider_tests
 }  // namespace tavrine

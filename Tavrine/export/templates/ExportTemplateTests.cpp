@@ -9,7 +9,7 @@
 #include "platform/json/ParseJson.h"
 
 namespace tavrine {
-namespace {
+namespace export_template_tests {
 
 using nlohmann::json;
 using platform::docdb::Array;
@@ -261,5 +261,5 @@ TEST(ExportTemplateRecord, WrittenKeysAndRoundTrip) {
   EXPECT_NE(later, r);
 }
 
-}  // namespace
+}  // namespace export_template_tests
 }  // namespace tavrine

@@ -4,7 +4,7 @@
 #include "Tavrine/import/importers/ImportTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace android_xml_file_importer_tests {
 
 using namespace tavrine::test;
 
@@ -175,5 +175,5 @@ TEST(AndroidXmlFileImporter, ReadsTextsAsTheAppShowsThem) {
   EXPECT_TRUE(findKey(result, "a")->customAttributes().empty());
 }
 
-}  // namespace
+}  // namespace android_xml_file_importer_tests
 }  // namespace tavrine

@@ -23,7 +23,7 @@
 #include "Tavrine/import/importers/XliffFileImporter.h"
 
 namespace tavrine {
-namespace {
+namespace corpus_import_tests {
 
 using namespace tavrine::test;
 namespace fs = std::filesystem;
@@ -144,5 +144,5 @@ TEST(CorpusImport, CsvAndJson) {
   expectImported(importFolder("json", SupportedImportFile::json, CsvAndJsonFileImporter()), {"de.json"});
 }
 
-}  // namespace
+}  // namespace corpus_import_tests
 }  // namespace tavrine

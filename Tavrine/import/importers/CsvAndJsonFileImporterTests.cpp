@@ -6,7 +6,7 @@
 #include "Tavrine/import/importers/ImportTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace csv_and_json_file_importer_tests {
 
 using namespace tavrine::test;
 
@@ -269,5 +269,5 @@ TEST(CsvAndJsonFileImporter, IcuPluralBlocks) {
   }
 }
 
-}  // namespace
+}  // namespace csv_and_json_file_importer_tests
 }  // namespace tavrine

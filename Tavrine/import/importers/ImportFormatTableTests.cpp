@@ -14,7 +14,7 @@
 #include "Tavrine/import/importers/MasterFileImporter.h"
 
 namespace tavrine::import_format_table_tests {
-namespace {
+namespace import_format_table_tests {
 
 using namespace tavrine::test;
 
@@ -90,5 +90,5 @@ TEST(ImportFormatTable, EachRowRecognisesAndReadsAFixture) {
   }
 }
 
-}  // namespace
+}  // namespace import_format_table_tests
 }  // namespace tavrine::import_format_table_tests

@@ -4,7 +4,7 @@
 #include "Tavrine/import/importers/KeyImportingMerger.h"
 
 namespace tavrine {
-namespace {
+namespace key_importing_merger_tests {
 
 using namespace tavrine::test;
 
@@ -111,5 +111,5 @@ TEST(KeyImportingMerger, DuplicateRuleAndStrategies) {
   EXPECT_EQ(updateOnly.allKeysAfterImport, std::vector<TranslationKeyViewModel>{existing});
 }
 
-}  // namespace
+}  // namespace key_importing_merger_tests
 }  // namespace tavrine

@@ -20,7 +20,7 @@
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 
 namespace tavrine {
-namespace {
+namespace master_file_importer_tests {
 
 using namespace tavrine::test;
 namespace rx = platform::rx;
@@ -365,5 +365,5 @@ TEST_F(MasterImport, AFailedChunkFailsAloneAndEndsTheWriteWithItsError) {
   EXPECT_TRUE(db.read("k1000").exists());
 }
 
-}  // namespace
+}  // namespace master_file_importer_tests
 }  // namespace tavrine

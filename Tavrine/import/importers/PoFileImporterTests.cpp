@@ -11,7 +11,7 @@
 #include <set>
 
 namespace tavrine {
-namespace {
+namespace po_file_importer_tests {
 
 using namespace tavrine::test;
 
@@ -326,5 +326,5 @@ TEST(PoFileImporter, HugeLineImportsWithinBoundedMemory) {
 #endif
 }
 
-}  // namespace
+}  // namespace po_file_importer_tests
 }  // namespace tavrine

@@ -11,7 +11,7 @@
 #include "platform/json/ParseJson.h"
 
 namespace tavrine {
-namespace {
+namespace string_catalog_importer_tests {
 
 using namespace tavrine::test;
 
@@ -270,5 +270,5 @@ TEST(StringCatalogImporter, DeepNestingIsUnreadable) {
   EXPECT_EQ(importCatalog(text).importedFiles[0].status, ImportFileStatus::fullyImported(1));
 }
 
-}  // namespace
+}  // namespace string_catalog_importer_tests
 }  // namespace tavrine

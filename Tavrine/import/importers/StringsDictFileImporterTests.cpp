@@ -5,7 +5,7 @@
 #include "platform/plist/PropertyList.h"
 
 namespace tavrine {
-namespace {
+namespace strings_dict_file_importer_tests {
 
 using namespace tavrine::test;
 
@@ -49,5 +49,5 @@ TEST(StringsDictFileImporter, BinaryListsAndRejections) {
             ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
 }
 
-}  // namespace
+}  // namespace strings_dict_file_importer_tests
 }  // namespace tavrine

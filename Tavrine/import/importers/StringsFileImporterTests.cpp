@@ -4,7 +4,7 @@
 #include "Tavrine/import/importers/StringsFileImporter.h"
 
 namespace tavrine {
-namespace {
+namespace strings_file_importer_tests {
 
 using namespace tavrine::test;
 
@@ -141,5 +141,5 @@ TEST(StringsFileImporter, StatusPerFile) {
   EXPECT_EQ(textOf(*findKey(crlf, "b"), "en", "one"), "line\r\nbreak");
 }
 
-}  // namespace
+}  // namespace strings_file_importer_tests
 }  // namespace tavrine

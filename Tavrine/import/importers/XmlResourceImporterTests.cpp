@@ -7,7 +7,7 @@
 #include "Tavrine/import/importers/XliffFileImporter.h"
 
 namespace tavrine {
-namespace {
+namespace xml_resource_importer_tests {
 
 using namespace tavrine::test;
 
@@ -270,5 +270,5 @@ TEST(ResourcesFileImporter, VersionChecks) {
   EXPECT_EQ(importResx("<root").importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
 }
 
-}  // namespace
+}  // namespace xml_resource_importer_tests
 }  // namespace tavrine

@@ -7,7 +7,7 @@
 #include "Tavrine/import/model/ImportFormats.h"
 
 namespace tavrine {
-namespace {
+namespace import_model_tests {
 
 using U = SupportedFileUti;
 using F = SupportedImportFile;
@@ -183,5 +183,5 @@ TEST(ImportFileConstruction, FilesSharingANameReadWithTheFoldersThatTellThemApar
   for (const auto& c : cases) EXPECT_EQ(distinctFileNames(c.names, c.paths), c.shown) << c.what;
 }
 
-}  // namespace
+}  // namespace import_model_tests
 }  // namespace tavrine

@@ -3,7 +3,7 @@
 #include "Tavrine/import/model/SupportedPluralHandling.h"
 
 namespace tavrine {
-namespace {
+namespace supported_plural_handling_tests {
 
 TEST(SupportedPluralHandlingTest, StoredNumbersNamesAndStyles) {
   EXPECT_EQ(fromRaw<SupportedPluralHandling>(81), SupportedPluralHandling::xcodeStringCatalog);
@@ -19,5 +19,5 @@ TEST(SupportedPluralHandlingTest, StoredNumbersNamesAndStyles) {
             (std::vector<P>{P::printfStyle, P::tavrineStyle, P::noPattern}));
 }
 
-}  // namespace
+}  // namespace supported_plural_handling_tests
 }  // namespace tavrine

@@ -8,7 +8,7 @@
 #include "Tavrine/shared/coded/TextOption.h"
 
 namespace tavrine {
-namespace {
+namespace options_tests {
 
 TEST(ExportOptions, RawValuesAreTheStoredOnes) {
   EXPECT_EQ(fromRaw<IndentationOption>(1), std::nullopt);
@@ -86,5 +86,5 @@ TEST(ExceptionCatcher, TurnsPlatformExceptionsIntoErrors) {
                std::runtime_error);
 }
 
-}  // namespace
+}  // namespace options_tests
 }  // namespace tavrine

@@ -10,7 +10,7 @@
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace json_document_tests {
 
 using Json = nlohmann::json;
 
@@ -146,5 +146,5 @@ TEST(JsonDocument, CorpusCatalogsReadAsTheLibraryReadsThem) {
   EXPECT_GT(read, 0);
 }
 
-}  // namespace
+}  // namespace json_document_tests
 }  // namespace tavrine

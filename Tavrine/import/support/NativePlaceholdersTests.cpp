@@ -6,7 +6,7 @@
 #include "Tavrine/translations/detection/BasePlaceholderDetector.h"
 
 namespace tavrine {
-namespace {
+namespace native_placeholders_tests {
 
 // The one-pass bracketing gives what the detector's matches give.
 TEST(NativePlaceholders, AgreeWithTheDetector) {
@@ -31,5 +31,5 @@ TEST(NativePlaceholders, AgreeWithTheDetector) {
   EXPECT_EQ(bracketNativePlaceholders("%d of %d", NativePlaceholderStyle::printf), "[%d] of [%d]");
 }
 
-}  // namespace
+}  // namespace native_placeholders_tests
 }  // namespace tavrine

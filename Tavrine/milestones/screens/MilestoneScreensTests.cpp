@@ -43,7 +43,7 @@
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace milestone_screens_tests {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
@@ -395,5 +395,5 @@ TEST_F(MilestoneScreens, InFilterModeEachChoiceOfTechniqueMethodAndMilestoneIsRe
   test::saveSettledScreenshot(*window, "milestones-filter-mode.png");
 }
 
-}  // namespace
+}  // namespace milestone_screens_tests
 }  // namespace tavrine

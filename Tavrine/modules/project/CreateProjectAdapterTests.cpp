@@ -18,7 +18,7 @@
 #include "testsupport/RecordedValues.h"
 
 namespace tavrine {
-namespace {
+namespace create_project_adapter_tests {
 
 namespace rx = platform::rx;
 using platform::strings::localized;
@@ -464,5 +464,5 @@ TEST_F(CreateProjectAdapterTest, DeletingHandsTheWholeRecordOnMarkedDeleted) {
   EXPECT_TRUE(saved.empty());
 }
 
-}  // namespace
+}  // namespace create_project_adapter_tests
 }  // namespace tavrine

@@ -16,7 +16,7 @@
 #include "platform/rx/PublishSubject.h"
 
 namespace tavrine {
-namespace {
+namespace project_action_adapter_tests {
 namespace actions {
 
 namespace rx = platform::rx;
@@ -374,5 +374,5 @@ TEST_F(ProjectActionAdapterTest, SettingsEditorSavesAndDeletesThroughTheProvider
 }
 
 }  // namespace actions
-}  // namespace
+}  // namespace project_action_adapter_tests
 }  // namespace tavrine

@@ -10,7 +10,7 @@
 #include "platform/rx/Scheduler.h"
 
 namespace tavrine {
-namespace {
+namespace lang_assignment_adapter_tests {
 
 namespace rx = platform::rx;
 using platform::ui::AnyHashable;
@@ -116,5 +116,5 @@ TEST_F(LangAssignmentAdapterTest, NoRowsIsValidAndOnlyAssignedRowsAreReported) {
   EXPECT_EQ(asked, std::vector<std::string>{"de"});
 }
 
-}  // namespace
+}  // namespace lang_assignment_adapter_tests
 }  // namespace tavrine

@@ -12,7 +12,7 @@
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-namespace {
+namespace manage_tasks_adapter_tests {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
@@ -349,5 +349,5 @@ TEST_F(ManageTasks, TheCreatorIsNotNotifiedAndNoticesKeptInTheOutboxAreSaidOnceI
   EXPECT_EQ(errors, 0) << "a notice kept in the outbox is no error";
 }
 
-}  // namespace
+}  // namespace manage_tasks_adapter_tests
 }  // namespace tavrine

@@ -10,7 +10,7 @@
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-namespace {
+namespace save_task_adapter_tests {
 
 namespace ui = platform::ui;
 
@@ -102,5 +102,5 @@ TEST_F(SaveTaskStep, CellsAreFilledAndReportBackToTheAdapter) {
   EXPECT_EQ(reports, (std::vector<std::string>{"name:Spring", "cancel"}));
 }
 
-}  // namespace
+}  // namespace save_task_adapter_tests
 }  // namespace tavrine

@@ -42,7 +42,7 @@
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace translation_settings_screens_tests {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
@@ -412,5 +412,5 @@ TEST_F(TranslationSettingsScreens, GlossaryShowsTheOrganisationsTermsAndItsCreat
   EXPECT_EQ(nav->topViewController()->title(), "Create a new term");
 }
 
-}  // namespace
+}  // namespace translation_settings_screens_tests
 }  // namespace tavrine

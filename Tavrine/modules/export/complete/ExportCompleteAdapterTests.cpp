@@ -14,7 +14,7 @@
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace export_complete_adapter_tests {
 
 namespace rx = platform::rx;
 using test::exportKey;
@@ -283,5 +283,5 @@ TEST(ExportIssuesList, RowsOfFailedFilesAndKeys) {
             (std::vector<std::string>{"de: " + name(SingleContentExportResult::fileCannotBeWritten)}));
 }
 
-}  // namespace
+}  // namespace export_complete_adapter_tests
 }  // namespace tavrine

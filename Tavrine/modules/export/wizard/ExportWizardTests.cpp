@@ -10,7 +10,7 @@
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-namespace {
+namespace export_wizard_tests {
 
 namespace rx = platform::rx;
 using platform::strings::localized;
@@ -456,5 +456,5 @@ TEST(ExportOnceTitle, FirstLetterUpperTheRestLower) {
   for (const auto& [in, out] : cases) EXPECT_EQ(exportOnceTitle(in), out) << in;
 }
 
-}  // namespace
+}  // namespace export_wizard_tests
 }  // namespace tavrine

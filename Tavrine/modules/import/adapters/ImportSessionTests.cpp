@@ -6,7 +6,7 @@
 #include "platform/rx/DisposeBag.h"
 
 namespace tavrine {
-namespace {
+namespace import_session_tests {
 
 namespace rx = platform::rx;
 
@@ -42,5 +42,5 @@ TEST(UserSettingsImportSession, FollowsProjectAndUser) {
   EXPECT_EQ(seen[1].userId, "u1");
 }
 
-}  // namespace
+}  // namespace import_session_tests
 }  // namespace tavrine

@@ -38,7 +38,7 @@
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
-namespace {
+namespace create_project_screen_tests {
 namespace screens {
 
 namespace rx = platform::rx;
@@ -416,5 +416,5 @@ TEST_F(CreateProjectScreenTest, WithTheModuleFlagOnTheCountryPickerHidesTheProje
 }
 
 }  // namespace screens
-}  // namespace
+}  // namespace create_project_screen_tests
 }  // namespace tavrine
