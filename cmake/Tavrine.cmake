@@ -55,8 +55,9 @@ endif()
 # tests are half of what a build compiles. -Og (GCC's -O1 less the passes that
 # cost it most) compiles a test unit 15-25% faster than -O1 and its code runs
 # about as fast; -O0 would save no more and make the tests slower. The
-# program's own code keeps -O2.
+# program's libraries compile at -O1 or -O2 (see tavrine_add_library).
 function(tavrine_test_code target)
+  set_property(TARGET ${target} PROPERTY TAVRINE_LEVEL "")
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>)
   set_property(TARGET ${target} PROPERTY TAVRINE_TEST_CODE ON)
 endfunction()
@@ -69,13 +70,19 @@ endfunction()
 # they compile at -Og: a unit of theirs compiles about 15% faster than at -O1
 # and 35% faster than at -O2, and they are the largest share of the build. The start and the key
 # list opened as the program does (bench/startup, bench/keylist's program
-# bench) take the same time as with these at -O1. The code that runs per key
-# or record (docdb, keys, key list, importers, exporters, strings, filters,
-# tasks, whose key filter runs over every key, the server's document store)
-# keeps -O2; the benches in bench/ measure it.
+# bench) take the same time as with these at -O1. The rest of the program's
+# libraries, the code that runs per key or record, compile at -O1 (see
+# tavrine_add_library).
 function(tavrine_screen_code target)
+  set_property(TARGET ${target} PROPERTY TAVRINE_LEVEL "")
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>)
   set_property(TARGET ${target} PROPERTY TAVRINE_SCREEN_CODE ON)
+endfunction()
+
+# tavrine_hot_code(target): a library whose code the benches show slower at
+# -O1 than at -O2 by more than their margins keeps -O2.
+function(tavrine_hot_code target)
+  set_property(TARGET ${target} PROPERTY TAVRINE_LEVEL -O2)
 endfunction()
 
 # tavrine_add_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [NO_UNITY])
@@ -85,9 +92,19 @@ endfunction()
 # they share (most of a file's cost) are then read once a batch. Names in
 # anonymous namespaces must therefore differ between the files of a library;
 # NO_UNITY compiles the files one by one.
+# In optimised builds it compiles at -O1 unless tavrine_screen_code or
+# tavrine_test_code (-Og) or tavrine_hot_code (-O2) says otherwise: a unit
+# compiles 15-25% faster than at -O2 (the optimiser is two thirds of a heavy
+# -O2 unit), and the code that runs per key or record but not on every one's
+# hottest path (the key list, exporters, tasks, projects, the server) runs the
+# benches in bench/ within their margins at -O1. The reactive library, the
+# document database, the keys, the filters and the importers keep -O2.
 function(tavrine_add_library name)
   cmake_parse_arguments(A "NO_UNITY" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
+  set_property(TARGET ${name} PROPERTY TAVRINE_LEVEL -O1)
+  target_compile_options(${name} PRIVATE
+    $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:$<TARGET_PROPERTY:TAVRINE_LEVEL>>)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   set_property(TARGET ${name} PROPERTY TAVRINE_PRECOMPILED ON)
@@ -351,11 +368,14 @@ endfunction()
 
 # Precompiled headers: the standard library's, the reactive library's and Qt's
 # headers that most units include are compiled once for each kind of unit
-# (program library or test, with Qt Widgets or without), not again in each of
+# (program library at -O2 or -O1, screen or test, with Qt Widgets or without), not again in each of
 # the 400 units; a unit saves 1-2 s without Qt and about 6 s with it. GCC takes
 # a precompiled header only from a compile with the same code-generation flags
 # (-O level, -fPIC or -fPIE) and the same macros, so each kind has a target of
-# its own whose flags its users share; -Winvalid-pch (an error under -Werror)
+# its own whose flags its users share. A unit that takes one is optimised as
+# the header was compiled, whatever its own -O says (GCC keeps the options in
+# the header): an -O1 unit over the -O2 header compiled as slowly and emitted
+# the same code as at -O2; -Winvalid-pch (an error under -Werror)
 # says when a unit could not use it. Every unit sees the headers named here, so
 # a missing #include of one of them shows only in builds without them (the
 # fuzz build, -DTAVRINE_PCH=OFF).
@@ -428,6 +448,8 @@ function(_tavrine_pch_target name kind qt)
     add_library(${name} OBJECT ${_source})
     if(kind STREQUAL "screen")
       tavrine_screen_code(${name})
+    elseif(kind STREQUAL "lib_o1")
+      target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
     endif()
     set(_headers ${TAVRINE_PCH_STD})
   endif()
@@ -488,14 +510,19 @@ function(tavrine_precompiled_headers)
       if(_type STREQUAL "EXECUTABLE" AND _test)
         set(_kind test)
       elseif(_type STREQUAL "EXECUTABLE" AND _bench)
-        # Compiled as the libraries are (-O2, -fPIC, which a PIE links as
+        # Compiled as the -O2 libraries are (-fPIC, which a PIE links as
         # well), so that they share one header rather than build one more.
         set(_kind lib)
         target_compile_options(${_target} PRIVATE -fPIC)
       elseif(_type STREQUAL "STATIC_LIBRARY" AND _screen)
         set(_kind screen)
       elseif(_type STREQUAL "STATIC_LIBRARY" AND NOT _test)
-        set(_kind lib)
+        get_target_property(_level ${_target} TAVRINE_LEVEL)
+        if(_level STREQUAL "-O1")
+          set(_kind lib_o1)
+        else()
+          set(_kind lib)
+        endif()
       else()
         continue()
       endif()
