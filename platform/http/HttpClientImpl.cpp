@@ -211,8 +211,12 @@ void CallState::run() {
   } catch (...) {
     error = std::current_exception();
   }
-  if (done) done(std::move(response), error);
+  // The completion's captures are let go only once the call counts as
+  // finished: they may own the queue whose thread is destroying the client,
+  // and that queue's destructor waits for its thread.
+  auto completion = std::move(done);
   done = nullptr;
+  if (completion) completion(std::move(response), error);
   {
     MutexLock lock(mutex);
     finished = true;
@@ -251,13 +255,15 @@ struct HttpClientImpl::Calls {
     for (auto& call : done) join(*call);
   }
 
+  // Waits until the call's exchange and completion have returned, not for its
+  // thread to end: what is left of it lets go of the completion's captures,
+  // which may wait for the very thread that waits here (a queue's last owner
+  // dropping the queue while that queue's block drops this client). The
+  // thread keeps its state alive until it ends.
   static void join(CallState& call) {
     if (!call.thread.joinable()) return;
-    if (call.thread.get_id() == std::this_thread::get_id()) {
-      call.thread.detach();  // the client died inside this call's own completion
-    } else {
-      call.thread.join();
-    }
+    if (call.thread.get_id() != std::this_thread::get_id()) call.wait();
+    call.thread.detach();
   }
 };
 
