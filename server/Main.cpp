@@ -1,4 +1,6 @@
 // tavrine-server --config <settings.json>: one replica of the team server.
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -38,6 +40,12 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // Three files a connection of the gRPC port: as many as the system lets
+  // this process open (its limit of connections follows).
+  if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
   std::atomic<tavrine::server::TeamServer*> serving{nullptr};
   std::promise<void> stopped;
   std::thread([&serving, &stopped, signals] {

@@ -107,7 +107,11 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
                                        "backend",  // read by BackendServerConfig
                                        "refreshTokenIdleDays", "serverName", "maxMessageBytes",
                                        "maxFileBytesPerAccount", "maxWatchStreamsPerAccount", "watchQueueBytes",
-                                       "maxStreamsPerConnection", "streamResetsPerSecond"};
+                                       "maxStreamsPerConnection", "streamResetsPerSecond",
+                                       "streamResetsPerSecondPerAddress", "streamResetsPerSecondInAll",
+                                       "newConnectionsPerSecondPerAddress", "newConnectionsPerSecond",
+                                       "maxConnections", "maxConnectionsPerAddress", "sessionIdleTimeoutMs",
+                                       "frameTimeoutMs"};
   for (const auto& [key, value] : j.items()) {
     bool known = false;
     for (const char* k : kKnown) known = known || key == k;
@@ -161,6 +165,19 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
   whole("streamResetsPerSecond", 1, 1'000'000, resets);
   c.maxStreamsPerConnection = int(perConnection);
   c.streamResetsPerSecond = int(resets);
+  auto wholeInt = [&](const char* key, int64_t low, int64_t high, int& out) {
+    int64_t n = out;
+    whole(key, low, high, n);
+    out = int(n);
+  };
+  wholeInt("streamResetsPerSecondPerAddress", 1, 1'000'000, c.streamResetsPerSecondPerAddress);
+  wholeInt("streamResetsPerSecondInAll", 1, 1'000'000, c.streamResetsPerSecondInAll);
+  wholeInt("newConnectionsPerSecondPerAddress", 1, 1'000'000, c.newConnectionsPerSecondPerAddress);
+  wholeInt("newConnectionsPerSecond", 1, 1'000'000, c.newConnectionsPerSecond);
+  wholeInt("maxConnections", 1, 1'000'000, c.maxConnections);
+  wholeInt("maxConnectionsPerAddress", 1, 1'000'000, c.maxConnectionsPerAddress);
+  wholeInt("sessionIdleTimeoutMs", 1'000, 86'400'000, c.sessionIdleTimeoutMs);
+  wholeInt("frameTimeoutMs", 100, 600'000, c.frameTimeoutMs);
   c.validate();
   c.checkCertificate();
   return c;
@@ -273,9 +290,13 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
       throw CallError(grpc::StatusCode::UNAUTHENTICATED, std::string("the ID token is not valid: ") + e.what());
     }
   };
-  Authenticate authenticate = [checkToken](const grpc::ServerContextBase& ctx) {
+  // A connection that carries a member's calls keeps its place when
+  // strangers' connections fill the port.
+  Authenticate authenticate = [checkToken, impl = impl_.get()](const grpc::ServerContextBase& ctx) {
     std::optional<std::string> token = bearerToken(ctx);
-    return token ? checkToken(*token, false).caller : Caller{};
+    Caller caller = token ? checkToken(*token, false).caller : Caller{};
+    if (caller.signedIn() && impl->front) impl->front->signedIn(ctx.peer());
+    return caller;
   };
   WatchLimits watchLimits;
   watchLimits.streamsPerAccount = c.maxWatchStreamsPerAccount;
@@ -328,6 +349,15 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   TlsFrontLimits front;
   front.streamResetsPerSecond = c.streamResetsPerSecond;
+  front.streamResetsPerSecondPerAddress = c.streamResetsPerSecondPerAddress;
+  front.streamResetsPerSecondInAll = c.streamResetsPerSecondInAll;
+  front.newConnectionsPerSecondPerAddress = c.newConnectionsPerSecondPerAddress;
+  front.newConnectionsPerSecond = c.newConnectionsPerSecond;
+  front.maxConnections = size_t(c.maxConnections);
+  front.maxConnectionsPerAddress = size_t(c.maxConnectionsPerAddress);
+  front.sessionIdleTimeoutMs = c.sessionIdleTimeoutMs;
+  front.frameTimeoutMs = c.frameTimeoutMs;
+  front.logIntervalMs = c.floodLogIntervalMs;
   front.maxMessageBytes = c.maxMessageBytes;
   try {
     impl_->front = std::make_unique<TlsFront>(c.certificatePem, c.privateKeyPem, host, std::stoi(c.listen.substr(colon + 1)),
@@ -355,6 +385,12 @@ size_t TeamServer::openWatchStreams() const { return impl_->documentService->ope
 int64_t TeamServer::watchQueuedBytes() const { return impl_->documentService->queuedBytes(); }
 
 int64_t TeamServer::connectionsClosedForResets() const { return impl_->front->closedForResets(); }
+
+int64_t TeamServer::connectionsRefused() const { return impl_->front->refusedConnections(); }
+
+int64_t TeamServer::connectionsClosedForFrames() const { return impl_->front->closedForFrames(); }
+
+size_t TeamServer::openConnections() const { return impl_->front->openConnections(); }
 
 void TeamServer::wait() { impl_->server->Wait(); }
 

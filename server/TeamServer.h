@@ -47,10 +47,25 @@ struct ServerConfig {
   // GOAWAY and closed.
   int maxStreamsPerConnection = 100;
   int streamResetsPerSecond = 100;
+  // The gRPC port's floods (server/TlsFront.h): resets of unanswered
+  // streams and new connections a second, per address and in all (twice as
+  // many at once, a reconnect refilling none); connections open at once, in
+  // all and per address (one over closes the oldest not signed in); an idle
+  // connection's end, and a frame's time to arrive whole.
+  int streamResetsPerSecondPerAddress = 200;
+  int streamResetsPerSecondInAll = 1000;
+  int newConnectionsPerSecondPerAddress = 100;
+  int newConnectionsPerSecond = 200;
+  int maxConnections = 5000;
+  int maxConnectionsPerAddress = 500;
+  int sessionIdleTimeoutMs = 60'000;
+  int frameTimeoutMs = 10'000;
   // How often watch streams' tokens are checked again (a password changed,
   // a sign-out everywhere, a deleted account end them); each also ends
   // when its token expires, and before it would receive a change.
   int watchRecheckMs = 10'000;
+  // How often the gRPC port's floods are logged (a line a kind).
+  int floodLogIntervalMs = 60'000;
   // How long an ID token is good for.
   int64_t idTokenLifetimeMs = 60 * 60'000;
   // The replica's own clock, nanoseconds since 1970 (tests set one off by
@@ -65,7 +80,8 @@ struct ServerConfig {
   // "database", "dataFolder", "databaseConnections" from 1 to 1000,
   // "signingKeyFile", "refreshTokenIdleDays", "serverName", "maxMessageBytes",
   // "maxFileBytesPerAccount", "maxWatchStreamsPerAccount", "watchQueueBytes",
-  // "maxStreamsPerConnection", "streamResetsPerSecond"); throws
+  // "maxStreamsPerConnection", "streamResetsPerSecond", and the gRPC port's
+  // limits above under their names); throws
   // std::runtime_error naming the setting that is missing, unknown or wrong,
   // for a settings or key file that others than its owner may read, and for
   // a certificate or key that is not PEM or a key that does not match.
@@ -93,6 +109,11 @@ class TeamServer {
   int64_t watchQueuedBytes() const;
   // Connections closed for resetting streams too fast, since the start.
   int64_t connectionsClosedForResets() const;
+  // Of the gRPC port: connections refused or closed for its limits of
+  // connections, closed for their frames, since the start; and open now.
+  int64_t connectionsRefused() const;
+  int64_t connectionsClosedForFrames() const;
+  size_t openConnections() const;
   void wait();
   void shutdown();
 

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,10 +38,18 @@ constexpr size_t kPreface = 24;  // "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n"
 constexpr uint8_t kDataFrame = 0, kHeadersFrame = 1, kRstStreamFrame = 3, kPushPromiseFrame = 5,
                   kWindowUpdateFrame = 8, kContinuationFrame = 9;
 constexpr uint8_t kEndStream = 1, kEndHeaders = 4, kPadded = 8;
-constexpr uint32_t kCancel = 8, kEnhanceYourCalm = 0xb;
+constexpr uint8_t kSettingsFrame = 4, kAck = 1;
+constexpr uint32_t kNoError = 0, kFrameSizeError = 6, kCancel = 8, kEnhanceYourCalm = 0xb;
+// The SETTINGS_MAX_FRAME_SIZE clients are told: HTTP/2's least.
+constexpr size_t kMaxFrame = 16 << 10;
+// A header block past this is no call's: gRPC takes 16 KiB of metadata.
+constexpr size_t kMaxHeaderBlock = 256 << 10;
+// Addresses named in a flood's count; beyond, their connections are only counted.
+constexpr size_t kTalliedAddresses = 1000;
 // Streams followed at once: gRPC allows at most maxStreamsPerConnection of them.
 constexpr size_t kTrackedStreams = 4096;
 constexpr size_t kChunk = 16 << 10;
+constexpr size_t kLingerBytes = 256 << 10;
 
 int eventThreads() { return int(std::clamp(std::thread::hardware_concurrency() / 4, 2u, 4u)); }
 
@@ -61,28 +70,84 @@ int selectH2(SSL*, const unsigned char** out, unsigned char* outLength, const un
 }
 }  // namespace
 
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// `rate` a second, twice as many at once.
+struct Bucket {
+  double tokens = -1;  // full, before the first
+  Clock::time_point at;
+  bool spend(double rate, Clock::time_point now) {
+    const double refill = rate * std::chrono::duration<double>(now - at).count();
+    tokens = tokens < 0 ? 2 * rate : std::min(2 * rate, tokens + refill);
+    at = now;
+    if (tokens < 1) return false;
+    tokens -= 1;
+    return true;
+  }
+};
+
+// What the log counts, a line a kind and interval.
+enum Flood { kResetFlood, kReconnectFlood, kOverLimits, kNoDescriptors, kBadFrames, kIdle, kFloodKinds };
+
+class Connection;
+}  // namespace
+
 struct TlsFront::Impl {
   TlsFrontLimits limits;
   Hand hand;
   asio::ssl::context tls{asio::ssl::context::tls_server};
   int port = 0;
+  size_t maxConnections = 0;  // the setting, or fewer when the process may open fewer files
+
+  struct Session {
+    std::weak_ptr<Connection> connection;
+    std::string address;
+    int grpcFd = -1;
+    bool signedIn = false;
+  };
+  struct Peer {
+    size_t open = 0;
+    std::set<uint64_t> notSignedIn;  // the oldest first
+    Bucket connections, resets;
+    Clock::time_point seen;
+  };
+  struct Tally {
+    int64_t count = 0;
+    std::map<std::string, int64_t> byAddress;
+  };
 
   mutable platform::Mutex mu;
-  // gRPC's fd: the session's number, its client's address
-  std::map<int, std::pair<uint64_t, std::string>> addressByFd GUARDED_BY(mu);
-  uint64_t sessions GUARDED_BY(mu) = 0;
-  size_t open GUARDED_BY(mu) = 0;
-  int64_t closedForResets GUARDED_BY(mu) = 0;
+  std::map<uint64_t, Session> sessions GUARDED_BY(mu);  // by number, the oldest first
+  std::map<int, uint64_t> sessionByFd GUARDED_BY(mu);   // gRPC's fd: the session's number
+  std::map<std::string, Peer> peers GUARDED_BY(mu);
+  Bucket allConnections GUARDED_BY(mu), allResets GUARDED_BY(mu);
+  uint64_t lastSession GUARDED_BY(mu) = 0;
+  int64_t closedForResets GUARDED_BY(mu) = 0, refused GUARDED_BY(mu) = 0, closedForFrames GUARDED_BY(mu) = 0;
+  Tally tallies[kFloodKinds] GUARDED_BY(mu);
+  Clock::time_point logged GUARDED_BY(mu) = Clock::now();
   bool stopping GUARDED_BY(mu) = false;
 
   std::vector<std::thread> threads;
   // Freed before the members above, and with it the sessions it still holds.
   asio::io_context io{eventThreads()};
   std::unique_ptr<tcp::acceptor> acceptor;
+  std::unique_ptr<asio::steady_timer> ticker;
 
   void accept();
+  // Whether a connection from `address` may open now; its number, and the
+  // connections it displaces, when so.
+  bool admit(const std::string& address, uint64_t& number, std::vector<std::weak_ptr<Connection>>& displaced);
+  // The oldest connection not signed in of this peer (or of the peer holding the most), forgotten.
+  bool displace(Peer* peer, std::vector<std::weak_ptr<Connection>>& displaced) EXCLUSIVE_LOCKS_REQUIRED(mu);
+  void forget(uint64_t number) EXCLUSIVE_LOCKS_REQUIRED(mu);
+  void count(Flood kind, const std::string& address) EXCLUSIVE_LOCKS_REQUIRED(mu);
+  bool spendReset(const std::string& address);
+  // The floods counted since the last lines, logged; peers whose budgets are whole again dropped.
+  void tick();
+  std::vector<std::string> floodLines(Clock::time_point now) EXCLUSIVE_LOCKS_REQUIRED(mu);
   // Gives the memory a flood left freed back to the system, a moment after
-  // the last connection closed for it.
+  // connections closed.
   void trimSoon() {
     if (trimPending.exchange(true)) return;
     auto timer = std::make_shared<asio::steady_timer>(io, std::chrono::seconds(1));
@@ -98,21 +163,25 @@ namespace {
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(TlsFront::Impl* owner, tcp::socket socket, std::string address)
+  Connection(TlsFront::Impl* owner, tcp::socket socket, std::string address, uint64_t number)
       : owner_(owner),
         client_(std::move(socket), owner->tls),
         grpc_(client_.get_executor()),
         deadline_(client_.get_executor()),
+        idle_(client_.get_executor()),
+        frameDeadline_(client_.get_executor()),
         address_(std::move(address)),
-        tokens_(2.0 * owner->limits.streamResetsPerSecond),
-        refilled_(std::chrono::steady_clock::now()) {}
+        number_(number) {}
 
   ~Connection() {
     platform::MutexLock lock(owner_->mu);
-    if (goingAway_ && !owner_->stopping) owner_->trimSoon();
-    --owner_->open;
-    auto it = owner_->addressByFd.find(grpcFd_);
-    if (it != owner_->addressByFd.end() && it->second.first == number_) owner_->addressByFd.erase(it);
+    if (!owner_->stopping) owner_->trimSoon();
+    owner_->forget(number_);
+  }
+
+  // Closed for a newer one (over a limit of connections).
+  void displace() {
+    asio::post(client_.get_executor(), [self = shared_from_this()] { self->close(); });
   }
 
   void start() {
@@ -141,22 +210,34 @@ class Connection : public std::enable_shared_from_this<Connection> {
       ::close(pair[1]);
       return close();
     }
-    grpcFd_ = pair[1];
     {
       platform::MutexLock lock(owner_->mu);
-      number_ = ++owner_->sessions;
-      owner_->addressByFd[grpcFd_] = {number_, address_};
+      auto it = owner_->sessions.find(number_);
+      if (it != owner_->sessions.end()) {
+        it->second.grpcFd = pair[1];
+        owner_->sessionByFd[pair[1]] = number_;
+      }
     }
     owner_->hand(pair[1]);
+    becameIdle();
     fromClient();
     fromGrpc();
   }
 
   void fromClient() {
+    reading_ = true;
     client_.async_read_some(asio::buffer(in_), [self = shared_from_this()](error_code ec, size_t n) {
+      self->reading_ = false;
       if (ec) return self->close();
+      if (self->goingAway_) return;  // a deadline's GOAWAY is on its way
       self->fromClient_.insert(self->fromClient_.end(), self->in_, self->in_ + n);
-      if (!self->takeClientFrames()) return self->goAway();
+      switch (self->takeClientFrames()) {
+        case Took::frames: break;
+        case Took::tooManyResets: return self->overResets();
+        case Took::oversizeFrame:
+          return self->badFrame(kFrameSizeError, "a frame larger than the server's SETTINGS_MAX_FRAME_SIZE");
+      }
+      self->watchFrames();
       if (!self->inject_.empty()) self->pumpToClient();
       if (self->toGrpc_.empty()) return self->fromClient();
       asio::async_write(self->grpc_, asio::buffer(self->toGrpc_), [self](error_code wrote, size_t) {
@@ -200,6 +281,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (grpcReading_) return;
     const size_t whole = wholeFrames();
     if (whole == 0) return fromGrpc();
+    noteServerFrames(whole);
     writing_ = true;
     asio::async_write(client_, asio::buffer(out_.data(), whole), [self = shared_from_this(), whole](error_code wrote, size_t) {
       self->writing_ = false;
@@ -248,10 +330,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
     out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
   }
 
-  // The client's whole frames, followed: resets counted against the budget
-  // (false: over it), and a call whose message is over maxMessageBytes
-  // refused here, in words that name the setting, before gRPC reads it.
-  bool takeClientFrames() {
+  enum class Took { frames, tooManyResets, oversizeFrame };
+
+  // The client's whole frames, followed: a frame over the size the server
+  // announced ends the connection before it is buffered; resets of streams
+  // the server has not answered counted against the budgets; a call whose
+  // message is over maxMessageBytes refused here, in words that name the
+  // setting, before gRPC reads it.
+  Took takeClientFrames() {
     size_t at = 0;
     if (prefaceLeft_ > 0) {
       at = std::min(prefaceLeft_, fromClient_.size());
@@ -262,13 +348,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
     while (prefaceLeft_ == 0 && fromClient_.size() - at >= 9) {
       const unsigned char* f = &fromClient_[at];
       const size_t length = (size_t(f[0]) << 16) | (size_t(f[1]) << 8) | size_t(f[2]);
+      if (length > kMaxFrame) return Took::oversizeFrame;
       if (fromClient_.size() - at < 9 + length) break;
       const uint8_t type = f[3], flags = f[4];
       const uint32_t stream = streamOf(f);
       bool forward = true;
-      if (type == kHeadersFrame) lastStream_ = std::max(lastStream_, stream);
+      ++framesTaken_;
+      if (type == kHeadersFrame || type == kContinuationFrame) {
+        if (!followHeaderBlock(type, flags, length)) return Took::oversizeFrame;
+      }
+      if (type == kHeadersFrame && stream > lastStream_) {
+        lastStream_ = stream;
+        openStream(stream);
+      }
       if (type == kRstStreamFrame) {
-        if (!spendReset()) return false;
+        if (endedUnanswered(stream) && !spendReset()) return Took::tooManyResets;
         messages_.erase(stream);
         forward = !refused_.count(stream);
       }
@@ -291,7 +385,109 @@ class Connection : public std::enable_shared_from_this<Connection> {
       frameHeader(inject_, 4, kWindowUpdateFrame, 0, 0);
       word(inject_, uint32_t(std::min<uint64_t>(credit, 0x7fffffff)));
     }
-    return true;
+    return Took::frames;
+  }
+
+  // A header block's bytes, from its HEADERS to the CONTINUATION that ends
+  // it; false past kMaxHeaderBlock.
+  bool followHeaderBlock(uint8_t type, uint8_t flags, size_t length) {
+    if (type == kHeadersFrame) {
+      blockBytes_ = 0;
+      blockSince_ = Clock::now();
+    }
+    blockBytes_ += length;
+    inBlock_ = !(flags & kEndHeaders);
+    return blockBytes_ <= kMaxHeaderBlock;
+  }
+
+  // The client's streams open (answered or not), for the resets that count
+  // and for the idle deadline.
+  void openStream(uint32_t stream) {
+    if (streams_.size() >= kTrackedStreams) streams_.erase(streams_.begin());
+    streams_[stream] = false;
+  }
+  void endStream(uint32_t stream) {
+    if (streams_.erase(stream) && streams_.empty()) becameIdle();
+  }
+  // Whether this stream was open and unanswered; it is ended either way.
+  bool endedUnanswered(uint32_t stream) {
+    auto it = streams_.find(stream);
+    if (it == streams_.end()) return false;
+    const bool unanswered = !it->second;
+    endStream(stream);
+    return unanswered;
+  }
+
+  // gRPC's SETTINGS_MAX_FRAME_SIZE (it grows it with the connection's
+  // throughput, to 4 MiB) said to the client as HTTP/2's least, so that a
+  // client's frame this front holds until it is whole stays small.
+  void announceFrameSize(size_t at, size_t length) {
+    for (size_t i = 0; i + 6 <= length; i += 6) {
+      unsigned char* p = &out_[at + 9 + i];
+      if (((p[0] << 8) | p[1]) != 5) continue;
+      for (int b = 0; b < 4; ++b) p[2 + b] = uint8_t(kMaxFrame >> (8 * (3 - b)));
+    }
+  }
+
+  // What gRPC sends the client, followed before it goes: the streams it
+  // answered and those it ended.
+  void noteServerFrames(size_t whole) {
+    for (size_t at = 0; at + 9 <= whole;) {
+      const unsigned char* f = &out_[at];
+      const size_t length = (size_t(f[0]) << 16) | (size_t(f[1]) << 8) | size_t(f[2]);
+      const uint8_t type = f[3], flags = f[4];
+      const uint32_t stream = streamOf(f);
+      if (type == kSettingsFrame && stream == 0 && !(flags & kAck)) {
+        announceFrameSize(at, length);
+      } else if (stream != 0) {
+        if (type == kHeadersFrame)
+          if (auto it = streams_.find(stream); it != streams_.end()) it->second = true;
+        if (type == kRstStreamFrame || ((type == kHeadersFrame || type == kDataFrame) && (flags & kEndStream)))
+          endStream(stream);
+      }
+      at += 9 + length;
+    }
+  }
+
+  // A connection without a stream open is idle: ended after the setting's time.
+  void becameIdle() {
+    idleSince_ = Clock::now();
+    if (!idleWaiting_) waitIdle(std::chrono::milliseconds(owner_->limits.sessionIdleTimeoutMs));
+  }
+  void waitIdle(Clock::duration wait) {
+    idleWaiting_ = true;
+    idle_.expires_after(wait);
+    idle_.async_wait([self = shared_from_this()](error_code ec) {
+      self->idleWaiting_ = false;
+      if (ec || self->goingAway_ || !self->streams_.empty()) return;
+      const auto due = self->idleSince_ + std::chrono::milliseconds(self->owner_->limits.sessionIdleTimeoutMs);
+      if (Clock::now() < due) return self->waitIdle(due - Clock::now());
+      self->goAway(kIdle, kNoError, "idle");
+    });
+  }
+
+  // A frame begun, or a header block, must be whole within the setting's time.
+  void watchFrames() {
+    const auto now = Clock::now();
+    if (fromClient_.empty()) partialSince_.reset();
+    else if (!partialSince_ || framesTaken_ != framesAtPartial_) partialSince_ = now;
+    framesAtPartial_ = framesTaken_;
+    if (frameWaiting_ || (!partialSince_ && !inBlock_)) return;
+    const auto limit = std::chrono::milliseconds(owner_->limits.frameTimeoutMs);
+    auto due = Clock::time_point::max();
+    if (partialSince_) due = *partialSince_ + limit;
+    if (inBlock_) due = std::min(due, blockSince_ + limit);
+    frameWaiting_ = true;
+    frameDeadline_.expires_at(due);
+    frameDeadline_.async_wait([self = shared_from_this(), limit](error_code ec) {
+      self->frameWaiting_ = false;
+      if (ec || self->goingAway_) return;
+      const auto at = Clock::now();
+      const bool frameLate = self->partialSince_ && at >= *self->partialSince_ + limit;
+      if (frameLate || (self->inBlock_ && at >= self->blockSince_ + limit))
+        return self->badFrame(kEnhanceYourCalm, "a frame or header block not sent whole in time");
+      self->watchFrames();
+    });
   }
 
   // The length a message of this DATA frame declares, when it is over the limit.
@@ -326,6 +522,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // changes) and for gRPC with a reset.
   void refuse(uint32_t stream, uint64_t bytes) {
     refused_.insert(stream);
+    endStream(stream);
     messages_.erase(stream);
     if (refused_.size() > kTrackedStreams) refused_.erase(refused_.begin());
     const std::string why = "the message of " + std::to_string(bytes) + " bytes is larger than the server takes (" +
@@ -365,49 +562,66 @@ class Connection : public std::enable_shared_from_this<Connection> {
     out.push_back(uint8_t(n));
   }
 
+  // The connection's budget, then its address's and that of all.
   bool spendReset() {
-    const double rate = owner_->limits.streamResetsPerSecond;
-    const auto now = std::chrono::steady_clock::now();
-    tokens_ = std::min(2 * rate, tokens_ + rate * std::chrono::duration<double>(now - refilled_).count());
-    refilled_ = now;
-    tokens_ -= 1;
-    return tokens_ >= 0;
+    if (!resets_.spend(owner_->limits.streamResetsPerSecond, Clock::now())) return false;
+    return owner_->spendReset(address_);
   }
 
-  void goAway() {
-    if (goingAway_) return;
-    goingAway_ = true;
+  void overResets() {
     {
       platform::MutexLock lock(owner_->mu);
       ++owner_->closedForResets;
     }
-    logLine("closed the connection of " + address_ + ": it reset streams faster than " +
-            std::to_string(owner_->limits.streamResetsPerSecond) + " a second");
-    // gRPC sees its end close, and ends the connection's calls.
+    goAway(kResetFlood, kEnhanceYourCalm, "too many streams reset");
+  }
+
+  void badFrame(uint32_t code, const char* why) {
+    {
+      platform::MutexLock lock(owner_->mu);
+      ++owner_->closedForFrames;
+    }
+    goAway(kBadFrames, code, why);
+  }
+
+  // GOAWAY, and the connection closed: gRPC sees its end close at once (and
+  // ends the connection's calls); nothing more of the client reaches it.
+  void goAway(Flood kind, uint32_t code, std::string text) {
+    if (goingAway_) return;
+    goingAway_ = true;
+    goAwayCode_ = code;
+    goAwayText_ = std::move(text);
+    {
+      platform::MutexLock lock(owner_->mu);
+      owner_->count(kind, address_);
+    }
     error_code ignored;
     grpc_.close(ignored);
+    fromClient_ = {};
     pumpToClient();
   }
 
   void writeGoAway() {
     if (goAwaySent_) return;
     goAwaySent_ = true;
-    static const char kText[] = "too many streams reset";
-    const uint32_t length = 8 + sizeof kText - 1;
-    std::vector<unsigned char> frame = {0, 0, uint8_t(length), 7, 0, 0, 0, 0, 0};
-    for (uint32_t v : {lastStream_, kEnhanceYourCalm})
+    const uint32_t length = uint32_t(8 + goAwayText_.size());
+    std::vector<unsigned char> frame;
+    frameHeader(frame, length, 7, 0, 0);
+    for (uint32_t v : {lastStream_, goAwayCode_})
       for (int shift = 24; shift >= 0; shift -= 8) frame.push_back(uint8_t(v >> shift));
-    frame.insert(frame.end(), kText, kText + sizeof kText - 1);
+    frame.insert(frame.end(), goAwayText_.begin(), goAwayText_.end());
     auto bytes = std::make_shared<std::vector<unsigned char>>(std::move(frame));
     asio::async_write(client_, asio::buffer(*bytes), [self = shared_from_this(), bytes](error_code ec, size_t) {
-      if (ec) return self->close();
+      // A read still pending (a deadline's GOAWAY) cannot be joined by the lingering one.
+      if (ec || self->reading_) return self->close();
       self->linger();
     });
   }
 
   // The client's bytes still coming are read and dropped for a moment: a
   // socket closed with bytes unread resets the connection, and the client
-  // would lose the GOAWAY.
+  // would lose the GOAWAY. A moment, and a few frames' worth: a flood's
+  // client would have its fill of the replica's time.
   void linger() {
     error_code ignored;
     client_.lowest_layer().shutdown(tcp::socket::shutdown_send, ignored);
@@ -419,8 +633,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void discard() {
-    client_.next_layer().async_read_some(asio::buffer(in_), [self = shared_from_this()](error_code ec, size_t) {
-      if (ec) return self->close();
+    client_.next_layer().async_read_some(asio::buffer(in_), [self = shared_from_this()](error_code ec, size_t n) {
+      self->discarded_ += n;
+      if (ec || self->discarded_ > kLingerBytes) return self->close();
       self->discard();
     });
   }
@@ -428,6 +643,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void close() {
     error_code ignored;
     deadline_.cancel();
+    idle_.cancel();
+    frameDeadline_.cancel();
     grpc_.close(ignored);
     client_.lowest_layer().shutdown(tcp::socket::shutdown_both, ignored);
     client_.lowest_layer().close(ignored);
@@ -436,10 +653,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   TlsFront::Impl* owner_;
   asio::ssl::stream<tcp::socket> client_;
   asio::local::stream_protocol::socket grpc_;
-  asio::steady_timer deadline_;
+  asio::steady_timer deadline_, idle_, frameDeadline_;
   std::string address_;
-  int grpcFd_ = -1;
-  uint64_t number_ = 0;
+  uint64_t number_;
   unsigned char in_[kChunk];
   std::vector<unsigned char> fromClient_, toGrpc_;  // the client's frames not yet whole; what gRPC is to get
   std::vector<unsigned char> out_;                  // gRPC's frames for the client
@@ -454,8 +670,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   };
   std::map<uint32_t, Message> messages_;  // by stream, the oldest first
   std::set<uint32_t> refused_;
-  double tokens_;
-  std::chrono::steady_clock::time_point refilled_;
+  std::map<uint32_t, bool> streams_;  // the client's open streams: whether gRPC answered
+  Bucket resets_;
+  uint32_t goAwayCode_ = kNoError;
+  std::string goAwayText_;
+  bool reading_ = false, idleWaiting_ = false, frameWaiting_ = false, inBlock_ = false;
+  Clock::time_point idleSince_, blockSince_;
+  std::optional<Clock::time_point> partialSince_;
+  size_t blockBytes_ = 0, discarded_ = 0;
+  uint64_t framesTaken_ = 0, framesAtPartial_ = 0;
 };
 
 }  // namespace
@@ -464,7 +687,18 @@ void TlsFront::Impl::accept() {
   acceptor->async_accept(asio::make_strand(io), [self = this](error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
     if (ec) {
-      // Out of file descriptors, say: try again shortly rather than spin.
+      // Out of file descriptors, say: a connection not signed in makes room,
+      // and accepting waits a moment rather than spin.
+      std::vector<std::weak_ptr<Connection>> displaced;
+      {
+        platform::MutexLock lock(self->mu);
+        if (ec == asio::error::no_descriptors || ec.value() == ENFILE) {
+          self->count(kNoDescriptors, "");
+          self->displace(nullptr, displaced);
+        }
+      }
+      for (auto& d : displaced)
+        if (auto c = d.lock()) c->displace();
       auto timer = std::make_shared<asio::steady_timer>(self->io, std::chrono::milliseconds(100));
       timer->async_wait([self, timer](error_code waited) {
         if (!waited) self->accept();
@@ -474,19 +708,144 @@ void TlsFront::Impl::accept() {
     error_code peerError;
     const auto peer = socket.remote_endpoint(peerError);
     std::string address = peerError ? std::string() : peer.address().to_string();
-    bool admitted = false;
-    {
-      platform::MutexLock lock(self->mu);
-      if (!self->stopping) {
-        ++self->open;
-        admitted = true;
-      }
-    }
-    if (admitted) {
+    uint64_t number = 0;
+    std::vector<std::weak_ptr<Connection>> displaced;
+    if (self->admit(address, number, displaced)) {
       socket.set_option(tcp::no_delay(true), peerError);
-      std::make_shared<Connection>(self, std::move(socket), std::move(address))->start();
+      auto connection = std::make_shared<Connection>(self, std::move(socket), address, number);
+      {
+        platform::MutexLock lock(self->mu);
+        if (auto it = self->sessions.find(number); it != self->sessions.end()) it->second.connection = connection;
+      }
+      connection->start();
+    } else {
+      socket.close(peerError);
     }
+    for (auto& d : displaced)
+      if (auto c = d.lock()) c->displace();
     self->accept();
+  });
+}
+
+bool TlsFront::Impl::admit(const std::string& address, uint64_t& number,
+                           std::vector<std::weak_ptr<Connection>>& displaced) {
+  const auto now = Clock::now();
+  platform::MutexLock lock(mu);
+  if (stopping) return false;
+  Peer& peer = peers[address];
+  peer.seen = now;
+  // A reconnecting client spends its address's budget and that of all,
+  // which its new connection does not refill.
+  if (!peer.connections.spend(limits.newConnectionsPerSecondPerAddress, now) ||
+      !allConnections.spend(limits.newConnectionsPerSecond, now)) {
+    ++refused;
+    count(kReconnectFlood, address);
+    return false;
+  }
+  if ((peer.open >= limits.maxConnectionsPerAddress && !displace(&peer, displaced)) ||
+      (sessions.size() >= maxConnections && !displace(nullptr, displaced))) {
+    ++refused;
+    count(kOverLimits, address);
+    return false;
+  }
+  number = ++lastSession;
+  sessions[number].address = address;
+  ++peer.open;
+  peer.notSignedIn.insert(number);
+  return true;
+}
+
+bool TlsFront::Impl::displace(Peer* peer, std::vector<std::weak_ptr<Connection>>& displaced) {
+  if (!peer)
+    for (auto& [address, p] : peers)
+      if (!p.notSignedIn.empty() && (!peer || p.notSignedIn.size() > peer->notSignedIn.size())) peer = &p;
+  if (!peer || peer->notSignedIn.empty()) return false;
+  const uint64_t oldest = *peer->notSignedIn.begin();
+  auto it = sessions.find(oldest);
+  if (it == sessions.end()) {
+    peer->notSignedIn.erase(peer->notSignedIn.begin());
+    return false;
+  }
+  ++refused;
+  count(kOverLimits, it->second.address);
+  displaced.push_back(it->second.connection);
+  forget(oldest);
+  return true;
+}
+
+void TlsFront::Impl::forget(uint64_t number) {
+  auto it = sessions.find(number);
+  if (it == sessions.end()) return;
+  if (auto p = peers.find(it->second.address); p != peers.end()) {
+    --p->second.open;
+    p->second.notSignedIn.erase(number);
+  }
+  if (auto fd = sessionByFd.find(it->second.grpcFd); fd != sessionByFd.end() && fd->second == number)
+    sessionByFd.erase(fd);
+  sessions.erase(it);
+}
+
+void TlsFront::Impl::count(Flood kind, const std::string& address) {
+  Tally& t = tallies[kind];
+  ++t.count;
+  if (t.byAddress.size() < kTalliedAddresses || t.byAddress.count(address)) ++t.byAddress[address];
+}
+
+bool TlsFront::Impl::spendReset(const std::string& address) {
+  const auto now = Clock::now();
+  platform::MutexLock lock(mu);
+  Peer& peer = peers[address];
+  peer.seen = now;
+  return peer.resets.spend(limits.streamResetsPerSecondPerAddress, now) &&
+         allResets.spend(limits.streamResetsPerSecondInAll, now);
+}
+
+std::vector<std::string> TlsFront::Impl::floodLines(Clock::time_point now) {
+  static const char* const kWhat[kFloodKinds] = {
+      "closed %s connection(s) that reset streams faster than \"streamResetsPerSecond\", "
+      "\"streamResetsPerSecondPerAddress\" or \"streamResetsPerSecondInAll\" allow",
+      "refused %s new connection(s) over \"newConnectionsPerSecondPerAddress\" or \"newConnectionsPerSecond\"",
+      "refused or closed %s connection(s) over \"maxConnections\" or \"maxConnectionsPerAddress\"",
+      "ran out of file descriptors %s time(s) accepting connections",
+      "closed %s connection(s) for a frame over the size the server announced or not sent whole within "
+      "\"frameTimeoutMs\"",
+      "closed %s idle connection(s) (\"sessionIdleTimeoutMs\")"};
+  std::vector<std::string> lines;
+  const int64_t seconds = std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(now - logged).count());
+  for (int kind = 0; kind < kFloodKinds; ++kind) {
+    Tally& t = tallies[kind];
+    if (t.count == 0) continue;
+    std::string line = kWhat[kind];
+    line.replace(line.find("%s"), 2, std::to_string(t.count));
+    line = "the gRPC port " + line + " in the last " + std::to_string(seconds) + " s";
+    std::vector<std::pair<int64_t, std::string>> most;
+    for (auto& [address, n] : t.byAddress)
+      if (!address.empty()) most.emplace_back(n, address);
+    std::sort(most.begin(), most.end(), std::greater<>());
+    for (size_t i = 0; i < most.size() && i < 5; ++i)
+      line += (i == 0 ? ", most from " : ", ") + most[i].second + " (" + std::to_string(most[i].first) + ")";
+    lines.push_back(std::move(line));
+    t = {};
+  }
+  logged = now;
+  return lines;
+}
+
+void TlsFront::Impl::tick() {
+  std::vector<std::string> lines;
+  {
+    const auto now = Clock::now();
+    platform::MutexLock lock(mu);
+    if (now - logged >= std::chrono::milliseconds(limits.logIntervalMs)) lines = floodLines(now);
+    // An address without connections whose budgets are whole again (empty
+    // ones refill in two seconds) is forgotten.
+    for (auto it = peers.begin(); it != peers.end();)
+      it = it->second.open == 0 && now - it->second.seen > std::chrono::seconds(3) ? peers.erase(it) : std::next(it);
+  }
+  for (auto& line : lines) logLine(line);
+  ticker->expires_after(std::chrono::milliseconds(std::min(limits.logIntervalMs, 5'000)));
+  ticker->async_wait([this](error_code ec) {
+    if (!ec) tick();
   });
 }
 
@@ -520,7 +879,21 @@ TlsFront::TlsFront(const std::string& certificatePem, const std::string& private
   if (!ec) impl_->acceptor->listen(asio::socket_base::max_listen_connections, ec);
   if (ec) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + " (" + ec.message() + ")");
   impl_->port = impl_->acceptor->local_endpoint().port();
+  // Three files a connection (its socket and the pair to gRPC), and room for the rest of the process.
+  impl_->maxConnections = limits.maxConnections;
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const size_t fit = files.rlim_cur > 400 ? size_t(files.rlim_cur - 200) / 3 : 64;
+    if (fit < impl_->maxConnections) {
+      impl_->maxConnections = fit;
+      logLine("the gRPC port holds at most " + std::to_string(fit) + " connections (\"maxConnections\" is " +
+              std::to_string(limits.maxConnections) + "): the process may open " + std::to_string(files.rlim_cur) +
+              " files");
+    }
+  }
   impl_->accept();
+  impl_->ticker = std::make_unique<asio::steady_timer>(impl_->io);
+  impl_->tick();
   for (int i = 0; i < eventThreads(); ++i) impl_->threads.emplace_back([impl = impl_.get()] { impl->io.run(); });
 }
 
@@ -537,13 +910,38 @@ std::string TlsFront::addressOf(const std::string& peer) const {
     return {};
   }
   platform::MutexLock lock(impl_->mu);
-  auto it = impl_->addressByFd.find(fd);
-  return it == impl_->addressByFd.end() ? std::string() : it->second.second;
+  auto it = impl_->sessionByFd.find(fd);
+  if (it == impl_->sessionByFd.end()) return {};
+  auto session = impl_->sessions.find(it->second);
+  return session == impl_->sessions.end() ? std::string() : session->second.address;
+}
+
+void TlsFront::signedIn(const std::string& peer) {
+  if (peer.rfind("fd:", 0) != 0) return;
+  const int fd = std::atoi(peer.c_str() + 3);
+  platform::MutexLock lock(impl_->mu);
+  auto it = impl_->sessionByFd.find(fd);
+  if (it == impl_->sessionByFd.end()) return;
+  auto session = impl_->sessions.find(it->second);
+  if (session == impl_->sessions.end() || session->second.signedIn) return;
+  session->second.signedIn = true;
+  if (auto p = impl_->peers.find(session->second.address); p != impl_->peers.end())
+    p->second.notSignedIn.erase(session->first);
 }
 
 size_t TlsFront::openConnections() const {
   platform::MutexLock lock(impl_->mu);
-  return impl_->open;
+  return impl_->sessions.size();
+}
+
+int64_t TlsFront::refusedConnections() const {
+  platform::MutexLock lock(impl_->mu);
+  return impl_->refused;
+}
+
+int64_t TlsFront::closedForFrames() const {
+  platform::MutexLock lock(impl_->mu);
+  return impl_->closedForFrames;
 }
 
 int64_t TlsFront::closedForResets() const {
@@ -552,11 +950,14 @@ int64_t TlsFront::closedForResets() const {
 }
 
 void TlsFront::stop() {
+  std::vector<std::string> lines;
   {
     platform::MutexLock lock(impl_->mu);
     if (impl_->stopping) return;
     impl_->stopping = true;
+    lines = impl_->floodLines(Clock::now());
   }
+  for (auto& line : lines) logLine(line);
   impl_->io.stop();
   for (auto& t : impl_->threads) t.join();
   impl_->threads.clear();

@@ -5,7 +5,9 @@
 // than a server could serve them (opening a call and cancelling it at once,
 // over and over) gets GOAWAY and its connection is closed: gRPC's own
 // transport would create and tear down a call for each, starving every
-// other connection of the replica.
+// other connection of the replica. Connections are limited in number and
+// rate per address and in all, an idle one ends, and a client's frame is
+// held whole only up to the size the server announced, for a while.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,12 +19,34 @@ namespace tavrine::server {
 
 struct TlsFrontLimits {
   int handshakeMs = 10'000;  // the TLS handshake, from the connection's accept
-  // A token bucket per connection: this many resets a second, and twice as
-  // many at once.
+  // Token buckets (this many a second, and twice as many at once) of the
+  // streams a client may reset before the server answered them: per
+  // connection, per address and in all. A reconnect refills none but the
+  // connection's own; resets of streams the server answered or refused are
+  // free (a program closing its listeners at sign-out).
   int streamResetsPerSecond = 100;
+  int streamResetsPerSecondPerAddress = 200;
+  int streamResetsPerSecondInAll = 1000;
+  // New connections, per address and in all, as buckets alike: one over is
+  // closed before its handshake.
+  int newConnectionsPerSecondPerAddress = 100;
+  int newConnectionsPerSecond = 200;
+  // Connections open at once, in all (fewer when the process may not open
+  // three files a connection) and per address. One over closes the oldest
+  // connection whose client has not signed in (of its own address, or of
+  // the address holding the most), so signed-in members keep theirs; with
+  // none such, the new one is closed.
+  size_t maxConnections = 5000;
+  size_t maxConnectionsPerAddress = 500;
+  // A connection with no call open this long is sent GOAWAY and closed.
+  int sessionIdleTimeoutMs = 60'000;
+  // A frame, or a header block, begun must be whole within this.
+  int frameTimeoutMs = 10'000;
   // A call whose message declares more bytes is refused here
   // (RESOURCE_EXHAUSTED naming the setting "maxMessageBytes").
   int64_t maxMessageBytes = 64 << 20;
+  // How often the floods of each kind are logged (one line a kind).
+  int logIntervalMs = 60'000;
 };
 
 class TlsFront {
@@ -40,9 +64,14 @@ class TlsFront {
   int port() const;
   // The client's address of the connection gRPC names `peer` ("fd:<n>"), or "".
   std::string addressOf(const std::string& peer) const;
-  // Connections open now, and those closed for resetting streams since the start.
+  // The connection gRPC names `peer` carries a signed-in member's calls.
+  void signedIn(const std::string& peer);
+  // Connections open now; those closed for resetting streams, refused or
+  // closed for the limits of connections, closed for their frames, since the start.
   size_t openConnections() const;
   int64_t closedForResets() const;
+  int64_t refusedConnections() const;
+  int64_t closedForFrames() const;
   // Closes the listening socket and every connection.
   void stop();
 

@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,8 +15,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
@@ -453,14 +456,28 @@ void BM_TenBatchesAgainstCopy(benchmark::State& state) {
 
 // A replica's resident memory (kB) and threads, from /proc.
 struct ProcessUse {
-  double rssKb = 0, threads = 0;
+  double rssKb = 0, threads = 0, files = 0, cpuSeconds = 0;
 };
 ProcessUse useOf(pid_t pid) {
   ProcessUse use;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream in(proc + "/status");
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("VmRSS:", 0) == 0) use.rssKb = std::atof(line.c_str() + 6);
     if (line.rfind("Threads:", 0) == 0) use.threads = std::atof(line.c_str() + 8);
+  }
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(proc + "/fd", ec), end; !ec && it != end; it.increment(ec)) ++use.files;
+  // utime and stime, the 14th and 15th fields (after the name in parentheses).
+  std::ifstream statFile(proc + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+  if (auto close = stat.rfind(')'); close != std::string::npos) {
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+      if (i >= 14) ticks += std::atof(field.c_str());
+    use.cpuSeconds = ticks / double(::sysconf(_SC_CLK_TCK));
   }
   return use;
 }
@@ -528,9 +545,11 @@ struct Counter {
 };
 
 // 10,000 watch streams of one account that read nothing after their first
-// message, on a replica of its own process: its memory and threads with
-// them open, against before; the goal is at most 32 kB a stream (gRPC's
-// own state of a call is most of it), and threads that do not grow with them.
+// message, on a replica of its own process, spread as programs hold them:
+// no connection with more than the server's 100 streams a connection. Its
+// memory and threads with them open, against before; the goal is at most
+// 32 kB a stream (gRPC's own state of a call is most of it), and threads
+// that do not grow with them.
 void BM_TenThousandIdleWatchers(benchmark::State& state) {
   using namespace tavrine::server;
   auto* cluster = test::PgCluster::shared();
@@ -542,7 +561,7 @@ void BM_TenThousandIdleWatchers(benchmark::State& state) {
     test::ChildReplica replica(database, test::freePort(), ", \"maxWatchStreamsPerAccount\": 20000");
     platform::identity::RemoteIdentityService ids(test::settingsFor({replica.port()}));
     const std::string token = ids.signInAnonymously().idToken;
-    auto stubs = stubsFor(replica.port(), 20);
+    auto stubs = stubsFor(replica.port(), 100);
     before = useOf(replica.pid());
     Counter hellos, done;
     std::vector<std::unique_ptr<WatchStream>> streams;
@@ -711,62 +730,6 @@ void useCounters(benchmark::State& state, const ProcessUse& before, const Proces
   state.counters["rss_mb_after"] = after.rssKb / 1024;
 }
 
-// One attacker without a sign-in opens calls and resets them at once
-// (HEADERS and RST_STREAM), 200,000 pairs, connecting again whenever the
-// replica closes its connection, while another member reads a document;
-// the replica in a process of its own. The goal: the member's p99 under
-// 500 ms; the replica's threads and memory during and after are counted.
-void BM_ResetFloodAgainstOthersCalls(benchmark::State& state) {
-  using namespace tavrine::server;
-  auto* cluster = test::PgCluster::shared();
-  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
-  constexpr int64_t kPairs = 200'000;
-  ProcessUse before, most, after;
-  OthersCalls others;
-  int64_t pairs = 0, connections = 0;
-  for (auto _ : state) {
-    test::ChildReplica replica(cluster->createDatabase(), test::freePort());
-    platform::identity::RemoteIdentityService ids(test::settingsFor({replica.port()}));
-    test::RawDocuments member(replica.port(), ids.signInAnonymously().idToken);
-    member.get("notes/n1");
-    before = most = useOf(replica.pid());
-    std::atomic<bool> attacking{true};
-    const auto start = std::chrono::steady_clock::now();
-    std::thread attacker([&] {
-      int refused = 0;
-      while (pairs < kPairs && refused < 100) {
-        try {
-          test::RawHttp2 connection(replica.port());
-          ++connections;
-          pairs += connection.resetFlood(kPairs - pairs, "/platform.docdb.wire.DocumentService/GetDocument");
-        } catch (const std::exception&) {
-          ++refused;
-        }
-      }
-      attacking = false;
-    });
-    callWhile(
-        attacking, others,
-        [&] {
-          grpc::Status st = member.get("notes/n1", nullptr, std::chrono::seconds(10));
-          return st.ok() || st.error_code() == grpc::StatusCode::PERMISSION_DENIED;
-        },
-        [&] {
-          ProcessUse now = useOf(replica.pid());
-          most.threads = std::max(most.threads, now.threads);
-          most.rssKb = std::max(most.rssKb, now.rssKb);
-        });
-    attacker.join();
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    after = useOf(replica.pid());
-  }
-  state.counters["pairs"] = double(pairs);
-  state.counters["connections"] = double(connections);
-  useCounters(state, before, most, after);
-  others.count(state);
-}
-
 // A TCP connection to this loopback port from another loopback address, or -1.
 int connectFrom(const std::string& source, int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -868,9 +831,251 @@ void BM_BackendAttackAgainstOthersCalls(benchmark::State& state) {
   others.count(state);
 }
 
+// A replica of its own process for a flood, capped (3 GB of memory, 20,000
+// files, 1,000 threads: past those the row ends, not the machine), and its
+// use sampled at most every 100 ms: before, at most, after.
+struct FloodedReplica {
+  static constexpr double kThreadCap = 1000;
+  tavrine::server::test::ChildReplica replica;
+  ProcessUse before, most, after;
+  bool overCap = false;
+  std::chrono::steady_clock::time_point sampled;
+  FloodedReplica(const std::string& database, const std::string& settings = {})
+      : replica(database, tavrine::server::test::freePort(), settings, {uint64_t(3) << 30, 20'000}) {}
+  void sample() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - sampled < std::chrono::milliseconds(100)) return;
+    sampled = now;
+    ProcessUse use = useOf(replica.pid());
+    most.threads = std::max(most.threads, use.threads);
+    most.rssKb = std::max(most.rssKb, use.rssKb);
+    most.files = std::max(most.files, use.files);
+    if (use.threads > kThreadCap && !overCap) {
+      overCap = true;
+      ::kill(replica.pid(), SIGKILL);
+    }
+  }
+  void start() { before = most = useOf(replica.pid()); }
+  void finish(benchmark::State& state, double seconds) {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    after = useOf(replica.pid());
+    useCounters(state, before, most, after);
+    state.counters["files_before"] = before.files;
+    state.counters["files_most"] = most.files;
+    state.counters["files_after"] = after.files;
+    // The replica's cores over the flood (its member's calls included).
+    state.counters["cpu_cores"] = (after.cpuSeconds - before.cpuSeconds) / std::max(seconds, 0.001);
+  }
+};
+
+constexpr const char* kGetDocument = "/platform.docdb.wire.DocumentService/GetDocument";
+
+// 20 attackers without a sign-in, each from an address of its own, open
+// calls and reset them at once (HEADERS and RST_STREAM) and connect again
+// at once after each GOAWAY or refusal, for 10 s, while another member
+// reads a document one call after another. The goal: that member's p99
+// under 500 ms; the replica's memory, threads, files and cores counted.
+void BM_ResetFloodAgainstOthersCalls(benchmark::State& state) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  constexpr int kAttackers = 20;
+  OthersCalls others;
+  std::atomic<int64_t> pairs{0}, connections{0}, refused{0};
+  for (auto _ : state) {
+    FloodedReplica flooded(cluster->createDatabase());
+    const int port = flooded.replica.port();
+    platform::identity::RemoteIdentityService ids(test::settingsFor({port}));
+    test::RawDocuments member(port, ids.signInAnonymously().idToken);
+    member.get("notes/n1");
+    flooded.start();
+    std::atomic<bool> attacking{true};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> attackers;
+    for (int i = 0; i < kAttackers; ++i)
+      attackers.emplace_back([&, source = "127.0.0." + std::to_string(2 + i)] {
+        while (attacking) {
+          try {
+            test::RawHttp2 connection(port, source);
+            ++connections;
+            pairs += connection.resetFlood(1'000'000, kGetDocument);
+          } catch (const std::exception&) {
+            ++refused;
+          }
+        }
+      });
+    std::thread clock([&] {
+      std::this_thread::sleep_for(std::chrono::seconds(10));
+      attacking = false;
+    });
+    callWhile(
+        attacking, others,
+        [&] {
+          grpc::Status st = member.get("notes/n1", nullptr, std::chrono::seconds(10));
+          return st.ok() || st.error_code() == grpc::StatusCode::PERMISSION_DENIED;
+        },
+        [&] { flooded.sample(); });
+    clock.join();
+    for (auto& t : attackers) t.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    flooded.finish(state, seconds);
+    if (flooded.overCap) return state.SkipWithError("the replica passed its cap of threads");
+  }
+  state.counters["pairs"] = double(pairs);
+  state.counters["connections"] = double(connections);
+  state.counters["refused_connections"] = double(refused);
+  others.count(state);
+}
+
+// Sessions from 20 addresses held for 8 s once open, while a signed-in
+// member reads a document one call after another: `state.range(1)` of them,
+// each TLS, HTTP/2's preface and an empty SETTINGS and then nothing (1), or
+// TCP connections that never start TLS (0). Then they go: the replica's
+// memory 2 s after (`rss_mb_after`) against before. The goal: the member's
+// p99 under 500 ms.
+void BM_IdleSessionsAgainstOthersCalls(benchmark::State& state) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  const bool tls = state.range(0) == 1;
+  const int sessions = int(state.range(1));
+  constexpr int kAddresses = 20;
+  OthersCalls others;
+  std::atomic<int64_t> opened{0}, refused{0};
+  for (auto _ : state) {
+    FloodedReplica flooded(cluster->createDatabase());
+    const int port = flooded.replica.port();
+    platform::identity::RemoteIdentityService ids(test::settingsFor({port}));
+    test::RawDocuments member(port, ids.signInAnonymously().idToken);
+    member.get("notes/n1");
+    flooded.start();
+    std::atomic<bool> attacking{true};
+    std::atomic<int> holding{0};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> attackers;
+    for (int i = 0; i < kAddresses; ++i)
+      attackers.emplace_back([&, source = "127.0.0." + std::to_string(2 + i)] {
+        std::vector<std::unique_ptr<test::RawHttp2>> held;
+        std::vector<int> fds;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int n = 0; n < sessions / kAddresses && std::chrono::steady_clock::now() < until;) {
+          if (tls) {
+            try {
+              held.push_back(std::make_unique<test::RawHttp2>(port, source));
+              ++n;
+              ++opened;
+              continue;
+            } catch (const std::exception&) {
+            }
+          } else if (int fd = connectFrom(source, port); fd >= 0) {
+            fds.push_back(fd);
+            ++n;
+            ++opened;
+            continue;
+          }
+          ++refused;
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ++holding;
+        while (attacking) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        held.clear();
+        for (int fd : fds) ::close(fd);
+      });
+    std::thread clock([&] {
+      while (holding < kAddresses) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::seconds(8));
+      attacking = false;
+    });
+    callWhile(
+        attacking, others,
+        [&] {
+          grpc::Status st = member.get("notes/n1", nullptr, std::chrono::seconds(10));
+          return st.ok() || st.error_code() == grpc::StatusCode::PERMISSION_DENIED;
+        },
+        [&] { flooded.sample(); });
+    clock.join();
+    for (auto& t : attackers) t.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    flooded.finish(state, seconds);
+    if (flooded.overCap) return state.SkipWithError("the replica passed its cap of threads");
+  }
+  state.counters["attackers_connected"] = double(opened);
+  state.counters["attempts_refused"] = double(refused);
+  others.count(state);
+}
+
+// 200 connections from 20 addresses, each declaring a DATA frame and
+// sending all of it but its last byte: half of 16 MiB - 1 (over the size
+// the server announced; 1 MiB of it sent before the server closes), half
+// of 16 KiB (within it, held until the frame's deadline), reconnecting for
+// 10 s, while a signed-in member reads a document one call after another.
+// The goal: the member's p99 under 500 ms.
+void BM_HalfSentFramesAgainstOthersCalls(benchmark::State& state) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  constexpr int kAddresses = 20, kEach = 10;
+  OthersCalls others;
+  std::atomic<int64_t> frames{0}, refused{0};
+  for (auto _ : state) {
+    FloodedReplica flooded(cluster->createDatabase());
+    const int port = flooded.replica.port();
+    platform::identity::RemoteIdentityService ids(test::settingsFor({port}));
+    test::RawDocuments member(port, ids.signInAnonymously().idToken);
+    member.get("notes/n1");
+    flooded.start();
+    std::atomic<bool> attacking{true};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> attackers;
+    for (int i = 0; i < kAddresses; ++i)
+      attackers.emplace_back([&, source = "127.0.0." + std::to_string(2 + i)] {
+        std::vector<std::unique_ptr<test::RawHttp2>> held(kEach);
+        while (attacking)
+          for (int c = 0; c < kEach && attacking; ++c) {
+            if (held[size_t(c)] && !held[size_t(c)]->ended(0)) continue;
+            held[size_t(c)].reset();
+            try {
+              auto connection = std::make_unique<test::RawHttp2>(port, source);
+              if (c % 2 == 0) connection->sendFrameStart((1u << 24) - 1, 0, 0, 1, 1 << 20);
+              else connection->sendFrameStart(16u << 10, 0, 0, 1, (16u << 10) - 1);
+              ++frames;
+              held[size_t(c)] = std::move(connection);
+            } catch (const std::exception&) {
+              ++refused;
+              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+          }
+      });
+    std::thread clock([&] {
+      std::this_thread::sleep_for(std::chrono::seconds(10));
+      attacking = false;
+    });
+    callWhile(
+        attacking, others,
+        [&] {
+          grpc::Status st = member.get("notes/n1", nullptr, std::chrono::seconds(10));
+          return st.ok() || st.error_code() == grpc::StatusCode::PERMISSION_DENIED;
+        },
+        [&] { flooded.sample(); });
+    clock.join();
+    for (auto& t : attackers) t.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    flooded.finish(state, seconds);
+    if (flooded.overCap) return state.SkipWithError("the replica passed its cap of threads");
+  }
+  state.counters["frames"] = double(frames);
+  state.counters["attempts_refused"] = double(refused);
+  others.count(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ResetFloodAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_IdleSessionsAgainstOthersCalls)->Args({1, 7'000})->Args({0, 10'000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HalfSentFramesAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BackendAttackAgainstOthersCalls)->Args({1, 500})->Args({0, 10'000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TenThousandIdleWatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OneChangeToThousandWatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/docdb/tests/DocdbTestSupport.h"
+#include "platform/identity/RemoteIdentityService.h"
 #include "server/BackendOnServer.h"
 #include "server/tests/PgCluster.h"
 #include "server/tests/RawCalls.h"
@@ -42,7 +43,9 @@ class FloodTest : public ::testing::Test {
 };
 
 TEST_F(FloodTest, AConnectionResettingStreamsIsClosedAndOthersAreServedMeanwhile) {
-  TeamServer server(replicaConfig(database), std::make_shared<OpenRules>());
+  ServerConfig config = replicaConfig(database);
+  config.floodLogIntervalMs = 200;
+  TeamServer server(config, std::make_shared<OpenRules>());
   RawDocuments member(server.port(), "");
   ASSERT_TRUE(member.commit("member", 1, {setWrite("notes/n1", {{"text", "kept"}})}).ok());
   ASSERT_TRUE(member.get("notes/n1").ok());
@@ -78,9 +81,13 @@ TEST_F(FloodTest, AConnectionResettingStreamsIsClosedAndOthersAreServedMeanwhile
   // A bound, not a count: gRPC's executors may start a few threads a core,
   // never one a call (the connection opened hundreds before it was closed).
   EXPECT_LT(most, before + 100) << "threads before " << before;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a line of the log's interval
   const std::string logged = log.text();
-  EXPECT_NE(logged.find("closed the connection of 127.0.0.1: it reset streams faster than"), std::string::npos)
+  EXPECT_NE(
+      logged.find("the gRPC port closed 1 connection(s) that reset streams faster than \"streamResetsPerSecond\""),
+      std::string::npos)
       << logged;
+  EXPECT_NE(logged.find("most from 127.0.0.1 (1)"), std::string::npos) << logged;
 }
 
 // A client cancels calls now and then (a listener removed, a deadline
@@ -97,6 +104,185 @@ TEST_F(FloodTest, ResetsWithinTheBudgetKeepTheConnection) {
   connection.resetFlood(200, "/platform.docdb.wire.DocumentService/GetDocument");
   EXPECT_TRUE(connection.ended(5'000)) << "past the budget";
   EXPECT_EQ(server.connectionsClosedForResets(), 1);
+}
+
+// A client that reconnects after each GOAWAY starts with its address's
+// budget as it left it: only another address has a budget of its own.
+TEST_F(FloodTest, ReconnectingRefillsNoBudgetOfItsAddress) {
+  ServerConfig config = replicaConfig(database);
+  config.streamResetsPerSecond = 1000;
+  config.streamResetsPerSecondPerAddress = 50;  // 100 at once
+  config.newConnectionsPerSecondPerAddress = 2;  // 4 at once
+  TeamServer server(config, std::make_shared<OpenRules>());
+  const std::string path = "/platform.docdb.wire.DocumentService/GetDocument";
+  {
+    RawHttp2 first(server.port(), "127.0.0.4");
+    EXPECT_EQ(first.resetFlood(90, path), 90);
+    EXPECT_FALSE(first.ended(300));
+  }
+  RawHttp2 again(server.port(), "127.0.0.4");
+  again.resetFlood(90, path);
+  EXPECT_TRUE(again.ended(5'000)) << "the address's budget was spent before";
+  EXPECT_EQ(server.connectionsClosedForResets(), 1);
+  RawHttp2 other(server.port(), "127.0.0.5");
+  EXPECT_EQ(other.resetFlood(90, path), 90);
+  EXPECT_FALSE(other.ended(300)) << "an address of its own";
+
+  // New connections: the address's two spent, two more at once, then closed before their handshake.
+  int connected = 0;
+  for (int i = 0; i < 6; ++i) {
+    try {
+      RawHttp2 next(server.port(), "127.0.0.4");
+      ++connected;
+    } catch (const std::runtime_error&) {
+    }
+  }
+  EXPECT_LE(connected, 3);
+  EXPECT_GE(server.connectionsRefused(), 3);
+  EXPECT_NO_THROW(RawHttp2(server.port(), "127.0.0.6"));
+}
+
+// A program cancels the listeners the server answered (all at once at
+// sign-out) and streams the server refused: none is a reset flood, however
+// small the budget.
+TEST_F(FloodTest, CancellingAnsweredOrRefusedStreamsIsNoFlood) {
+  ServerConfig config = replicaConfig(database);
+  config.streamResetsPerSecond = 5;  // 10 at once
+  config.maxMessageBytes = 1 << 20;
+  TeamServer server(config, std::make_shared<OpenRules>());
+  RawDocuments member(server.port(), "");
+  {
+    std::vector<std::unique_ptr<RawDocuments::Watch>> listeners;
+    for (int i = 0; i < 60; ++i) listeners.push_back(member.watch("listener" + std::to_string(i)));
+    platform::docdb::wire::WatchEvent first;
+    for (auto& l : listeners) ASSERT_TRUE(l->next(&first, std::chrono::seconds(10)));
+  }
+  EXPECT_TRUE(member.get("notes/n1").ok()) << "the connection still serves";
+
+  RawHttp2 connection(server.port());
+  const std::string headers = [] {
+    std::string block;
+    for (auto [name, value] : {std::pair<std::string, std::string>{":method", "POST"},
+                               {":scheme", "https"},
+                               {":path", "/platform.docdb.wire.DocumentService/GetDocument"},
+                               {":authority", "localhost"},
+                               {"content-type", "application/grpc"},
+                               {"te", "trailers"}}) {
+      block += char(0);
+      block += char(name.size());
+      block += name;
+      block += char(value.size());
+      block += value;
+    }
+    return block;
+  }();
+  // Each declares a message over maxMessageBytes: refused by the server, then cancelled.
+  for (uint32_t stream = 1; stream < 2 * 40; stream += 2) {
+    ASSERT_TRUE(connection.sendFrame(1, 4, stream, headers));
+    ASSERT_TRUE(connection.sendFrame(0, 0, stream, std::string("\0\x7f\xff\xff\xff", 5)));
+    ASSERT_FALSE(connection.ended(20));
+    ASSERT_TRUE(connection.sendFrame(3, 0, stream, std::string("\0\0\0\x08", 4)));
+  }
+  EXPECT_FALSE(connection.ended(500));
+  EXPECT_EQ(server.connectionsClosedForResets(), 0);
+}
+
+// Sessions that finish TLS and then say nothing: an address holds at most
+// its share, the port at most its limit, the oldest strangers' sessions make
+// room for newcomers, and a signed-in member's connection is never the one
+// closed.
+TEST_F(FloodTest, IdleSessionsFillNoMoreThanTheirShareAndMembersKeepTheirs) {
+  ServerConfig config = replicaConfig(database);
+  config.maxConnections = 20;
+  config.maxConnectionsPerAddress = 8;
+  config.floodLogIntervalMs = 200;
+  TeamServer server(config);
+  StderrCapture log;
+  platform::identity::RemoteIdentityService ids(settingsFor({server.port()}));
+  RawDocuments member(server.port(), ids.signInAnonymously().idToken);
+  ASSERT_TRUE(member.get("notes/n1").error_code() != grpc::StatusCode::UNAVAILABLE);
+
+  std::vector<std::unique_ptr<RawHttp2>> idle;
+  for (int i = 0; i < 12; ++i) idle.push_back(std::make_unique<RawHttp2>(server.port(), "127.0.0.2"));
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(idle[size_t(i)]->ended(5'000)) << "the oldest of the address, " << i;
+  for (int i = 4; i < 12; ++i) EXPECT_FALSE(idle[size_t(i)]->ended(0)) << i;
+  for (int a = 3; a < 6; ++a)
+    for (int i = 0; i < 8; ++i) {
+      try {
+        idle.push_back(std::make_unique<RawHttp2>(server.port(), "127.0.0." + std::to_string(a)));
+      } catch (const std::runtime_error&) {
+      }
+      EXPECT_LE(server.openConnections(), 20u);
+    }
+  EXPECT_TRUE(member.get("notes/n1").error_code() != grpc::StatusCode::UNAVAILABLE) << "the member's connection kept";
+  // A newcomer still gets in, and signs in.
+  RawHttp2 newcomer(server.port(), "127.0.0.9");
+  EXPECT_FALSE(newcomer.ended(300));
+  EXPECT_FALSE(ids.signInAnonymously().idToken.empty());
+  EXPECT_LE(server.openConnections(), 20u);
+  EXPECT_GE(server.connectionsRefused(), 4 + 12);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string logged = log.text();
+  EXPECT_NE(logged.find("connection(s) over \"maxConnections\" or \"maxConnectionsPerAddress\""), std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("most from 127.0.0.2 ("), std::string::npos) << logged;
+}
+
+// A session with no call open ends after its idle time (a GOAWAY that
+// says no error); one with a call open stays.
+TEST_F(FloodTest, AnIdleSessionEnds) {
+  ServerConfig config = replicaConfig(database);
+  config.sessionIdleTimeoutMs = 1'000;
+  TeamServer server(config, std::make_shared<OpenRules>());
+  RawHttp2 idle(server.port()), busy(server.port());
+  ASSERT_EQ(busy.openStreams(1, "/platform.docdb.wire.DocumentService/GetDocument"), 1);  // no message yet
+  EXPECT_TRUE(idle.ended(10'000));
+  EXPECT_TRUE(idle.sawGoaway());
+  EXPECT_EQ(idle.goawayCode(), 0u);
+  EXPECT_FALSE(busy.ended(1'000));
+}
+
+// Frames over the size the server announced end the connection before they
+// are held; a frame or a header block begun and never finished ends it
+// after its deadline.
+TEST_F(FloodTest, FramesTooLargeOrNeverFinishedEndTheConnection) {
+  ServerConfig config = replicaConfig(database);
+  config.frameTimeoutMs = 1'000;
+  auto replica = std::make_unique<TeamServer>(config, std::make_shared<OpenRules>());
+  TeamServer& server = *replica;
+  StderrCapture log;
+  struct Case {
+    const char* what;
+    uint32_t length;
+    uint8_t type, flags;
+    size_t sent;
+    uint32_t code;  // of the GOAWAY
+  };
+  const Case cases[] = {
+      {"a DATA frame declaring 16 MiB - 1", (1u << 24) - 1, 0, 0, 100'000, 6},
+      {"a DATA frame of 16 KiB + 1", (16u << 10) + 1, 0, 0, 10, 6},
+      {"a DATA frame of 16 KiB half sent", 16u << 10, 0, 0, 8 << 10, 0xb},
+      {"a HEADERS frame half sent", 200, 1, 4, 100, 0xb},
+      {"a header block never ended", 0, 1, 0, 0, 0xb},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    RawHttp2 connection(server.port());
+    ASSERT_FALSE(connection.ended(200)) << c.what;  // the server's settings read
+    connection.sendFrameStart(c.length, c.type, c.flags, 1, c.sent);
+    EXPECT_TRUE(connection.ended(10'000)) << c.what;
+    EXPECT_TRUE(connection.sawGoaway()) << c.what;
+    EXPECT_EQ(connection.goawayCode(), c.code) << c.what;
+    EXPECT_EQ(server.connectionsClosedForFrames(), ++n) << c.what;
+  }
+  // A frame of the size the server takes is whole in time, and served.
+  RawDocuments member(server.port(), "");
+  EXPECT_TRUE(member.commit("member", 1, {setWrite("notes/n1", {{"text", std::string(100'000, 'x')}})}).ok());
+  replica.reset();  // its last counts logged
+  const std::string logged = log.text();
+  EXPECT_NE(logged.find("the gRPC port closed 5 connection(s) for a frame over the size the server announced"),
+            std::string::npos)
+      << logged;
 }
 
 // Calls opened and left open: the connection's budget of streams holds

@@ -44,15 +44,17 @@ void literal(std::string& block, const std::string& name, const std::string& val
 }
 }  // namespace
 
-RawHttp2::RawHttp2(int port) {
+RawHttp2::RawHttp2(int port, const std::string& source) {
   // TLS writes to a socket the server closed fail with EPIPE, not the signal.
   ::signal(SIGPIPE, SIG_IGN);
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
+  sockaddr_in from{}, a{};
+  from.sin_family = a.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(uint16_t(port));
-  if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
     throw std::runtime_error("cannot connect to port " + std::to_string(port));
   int one = 1;
   ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -141,7 +143,11 @@ void RawHttp2::frames() {
     const size_t n = (size_t(uint8_t(in_[0])) << 16) | (size_t(uint8_t(in_[1])) << 8) | uint8_t(in_[2]);
     if (in_.size() < 9 + n) break;
     const uint8_t type = uint8_t(in_[3]), flags = uint8_t(in_[4]);
-    if (type == kGoaway) goaway_ = true;
+    if (type == kGoaway && n >= 8) {
+      goaway_ = true;
+      goawayCode_ = (uint32_t(uint8_t(in_[13])) << 24) | (uint32_t(uint8_t(in_[14])) << 16) |
+                    (uint32_t(uint8_t(in_[15])) << 8) | uint8_t(in_[16]);
+    }
     if (type == kSettings && !(flags & 1)) answers += frame(kSettings, 1, 0, "");
     if (type == kPing && !(flags & 1)) answers += frame(kPing, 1, 0, in_.substr(9, n));
     in_.erase(0, 9 + n);
@@ -186,6 +192,19 @@ int64_t RawHttp2::resetFlood(int64_t pairs, const std::string& path) {
     drain(0);
   }
   return sent;
+}
+
+bool RawHttp2::sendFrame(uint8_t type, uint8_t flags, uint32_t stream, const std::string& payload) {
+  return send(frame(type, flags, stream, payload));
+}
+
+bool RawHttp2::sendFrameStart(uint32_t length, uint8_t type, uint8_t flags, uint32_t stream, size_t payloadSent) {
+  std::string f = frame(type, flags, stream, "");
+  f[0] = char(length >> 16);
+  f[1] = char(length >> 8);
+  f[2] = char(length);
+  f.append(payloadSent, '\0');
+  return send(f);
 }
 
 bool RawHttp2::ended(int waitMs) {

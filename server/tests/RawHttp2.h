@@ -11,9 +11,10 @@ namespace tavrine::server::test {
 
 class RawHttp2 {
  public:
-  // Connects to this loopback port (TLS, ALPN "h2", no certificate check)
-  // and sends the preface and its settings; throws std::runtime_error.
-  explicit RawHttp2(int port);
+  // Connects to this loopback port from this loopback address (TLS, ALPN
+  // "h2", no certificate check) and sends the preface and its settings;
+  // throws std::runtime_error.
+  explicit RawHttp2(int port, const std::string& source = "127.0.0.1");
   ~RawHttp2();
   RawHttp2(const RawHttp2&) = delete;
   RawHttp2& operator=(const RawHttp2&) = delete;
@@ -25,10 +26,16 @@ class RawHttp2 {
   // Opens `streams` calls to `path` and leaves them open (HEADERS without
   // their end, no message). Returns the streams sent.
   int64_t openStreams(int64_t streams, const std::string& path);
+  // One frame, sent as it is; false when the connection is gone.
+  bool sendFrame(uint8_t type, uint8_t flags, uint32_t stream, const std::string& payload);
+  // A frame's 9 bytes of header and so many bytes of its payload (of
+  // `length`), sent; false when the connection is gone.
+  bool sendFrameStart(uint32_t length, uint8_t type, uint8_t flags, uint32_t stream, size_t payloadSent);
   // Whether the server sent GOAWAY or closed the connection, waiting up to
   // `waitMs` for it.
   bool ended(int waitMs = 0);
   bool sawGoaway() const { return goaway_; }
+  uint32_t goawayCode() const { return goawayCode_; }
 
  private:
   bool send(const std::string& bytes);
@@ -42,6 +49,7 @@ class RawHttp2 {
   SSL* ssl_ = nullptr;
   std::string in_, out_;  // read and not yet taken; to write
   uint32_t nextStream_ = 1;
+  uint32_t goawayCode_ = 0;
   bool goaway_ = false, closed_ = false, flushing_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -125,7 +126,8 @@ std::shared_ptr<platform::docdb::Database> openMember(const platform::remote::Se
   return db;
 }
 
-ChildReplica::ChildReplica(const std::string& database, int port, const std::string& extraSettings) : port_(port) {
+ChildReplica::ChildReplica(const std::string& database, int port, const std::string& extraSettings, ChildCaps caps)
+    : port_(port) {
   auto dir = tavrine::test::makeTempDir("replica");
   auto config = dir / "server.json";
   std::ofstream(config) << "{\"listen\": \"127.0.0.1:" << port << "\", \"certificateFile\": \""
@@ -136,6 +138,14 @@ ChildReplica::ChildReplica(const std::string& database, int port, const std::str
   std::filesystem::permissions(config, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   pid_ = ::fork();
   if (pid_ == 0) {
+    if (caps.memoryBytes) {
+      const rlimit memory{caps.memoryBytes, caps.memoryBytes};
+      ::setrlimit(RLIMIT_DATA, &memory);
+    }
+    if (caps.files) {
+      const rlimit files{caps.files, caps.files};
+      ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     ::execl(TAVRINE_SERVER_BINARY, TAVRINE_SERVER_BINARY, "--config", config.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -41,10 +41,17 @@ std::shared_ptr<platform::docdb::Database> openMember(const platform::remote::Se
                                                       platform::remote::IdTokenSupplier idToken = {});
 
 // tavrine-server in a process of its own.
+// Caps of a child replica's process, so that a fault ends it, not the
+// machine: its data segment (heap and mappings), in bytes, and its open files; 0: not capped.
+struct ChildCaps {
+  uint64_t memoryBytes = 0;
+  uint64_t files = 0;
+};
+
 class ChildReplica {
  public:
   // `extraSettings`: more of the settings file's members (", \"name\": value").
-  ChildReplica(const std::string& database, int port, const std::string& extraSettings = {});
+  ChildReplica(const std::string& database, int port, const std::string& extraSettings = {}, ChildCaps caps = {});
   ~ChildReplica();
   void kill();  // SIGKILL, and reaped
   // SIGTERM; whether it ended within `within` (else it is killed).
