@@ -506,19 +506,8 @@ std::optional<GettextFormulaForms> gettextFormulaForms(std::string_view formula,
     for (std::size_t i = 0; i < count; ++i) {
       if (out.categoryOfIndex[i]) out.read.emplace_back(*out.categoryOfIndex[i], i);
     }
-    // A category no index holds reads the index that serves most of its numbers.
-    for (const auto form : forms) {
-      if (taken.count(form) || !indexesOf.count(form)) continue;
-      std::size_t best = 0, most = 0;
-      for (std::size_t i = 0; i < count; ++i) {
-        const auto it = served[i].find(form);
-        if (it != served[i].end() && it->second > most) {
-          most = it->second;
-          best = i;
-        }
-      }
-      out.read.emplace_back(form, best);
-    }
+    // A category no index holds is read from none: a copy of another's text
+    // would be a form the file never wrote (Portuguese "many" under "n != 1").
   }
   // The category most of each index's numbers are of, and whether it serves another's too.
   out.servedCategory.resize(count);

@@ -48,7 +48,8 @@ struct GettextFormulaForms {
   // Every category's numbers go to one index: the file's forms are the
   // language's categories, and any formula of the language serves them alike.
   bool exact = false;
-  // The (category, index) pairs a reader stores the forms by.
+  // The (category, index) pairs a reader stores the forms by: each index's
+  // form in one category, the one it is written from.
   std::vector<std::pair<PluralForm, std::size_t>> read;
   // The category whose text each index is written from; where the formula
   // is not exact, each index has a category of its own.

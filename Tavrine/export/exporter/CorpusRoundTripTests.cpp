@@ -631,16 +631,25 @@ std::vector<Fixture> fixtures() {
       {"PO: Portuguese msgstr[0] is one, msgstr[1] the others", I::poFile, E::unrealEnginePo, "pt", {"pt"},
        "msgid \"\"\nmsgstr \"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n"
        "msgid \"%d file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"%d arquivo\"\nmsgstr[1] \"%d arquivos\"\n",
-       {{"%d file#plural", "yes"},
-        {"%d file|pt|one", "[%d] arquivo"},
-        {"%d file|pt|many", "[%d] arquivos"},
-        {"%d file|pt|other", "[%d] arquivos"}},
+       // Each form in the one category it is written from: no "many" made up.
+       {{"%d file#plural", "yes"}, {"%d file|pt|one", "[%d] arquivo"}, {"%d file|pt|other", "[%d] arquivos"}},
        {"msgstr[0] \"%d arquivo\""}},
-      {".stringsdict: plain texts beside plural entries", I::appleStringsDict, E::appleStrings, "de", {"de"},
+      {".stringsdict: plain texts beside plural entries; a format naming no variable is left out", I::appleStringsDict,
+       E::appleStrings, "de", {"de"},
        plist("<key>plain</key><string>Hallo %@</string><key>format</key><dict><key>NSStringLocalizedFormatKey</key>"
              "<string>Nur Text</string></dict>"),
-       {{"plain|de|one", "Hallo [%@]"}, {"format|de|one", "Nur Text"}},
-       {"\"plain\" = \"Hallo %@\";"}},
+       {{"plain|de|one", "Hallo [%@]"}},
+       {"\"plain\" = \"Hallo %@\";"},
+       {"Nur Text"}},
+      {".stringsdict: a position before the variable, without \"$\"", I::appleStringsDict, E::appleStrings, "de", {"de"},
+       plist("<key>shared</key><dict><key>NSStringLocalizedFormatKey</key><string>%1#@count@</string>"
+             "<key>count</key><dict><key>NSStringFormatSpecTypeKey</key><string>NSStringPluralRuleType</string>"
+             "<key>NSStringFormatValueTypeKey</key><string>ld</string>"
+             "<key>one</key><string>%2$@ und ein anderer</string>"
+             "<key>other</key><string>%2$@ und %1$ld andere</string></dict></dict>"),
+       {{"shared#plural", "yes"}, {"shared|de|one", "[%2$@] und ein anderer"}, {"shared|de|other", "[%2$@] und [%1$ld] andere"}},
+       {"<string>%1#@count@</string>"},
+       {"= \"%1#@count@\";"}},
       {"catalog: a code of the language by likely subtags, written back as it came, nothing added",
        I::xcodeStringCatalog, E::xcodeStringCatalog, "", {"en", "zh_Hant_HK"},
        catalog(R"("k":{"localizations":{"en":)" + unit("translated", "Hello") + R"(,"zh-HK":)" +

@@ -3,7 +3,11 @@
 #include "Tavrine/shared/BlankText.h"
 #include "platform/strings/Strings.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <cctype>
+#include <cstdint>
 
 #include "Tavrine/export/generators/StringsFileGenerator.h"
 #include "Tavrine/import/importers/AndroidXmlFileImporter.h"
@@ -162,11 +166,22 @@ bool isValidAndroidResourceName(std::string_view name) {
       "if", "implements", "import", "instanceof", "int", "interface", "long", "native", "new", "null", "package",
       "private", "protected", "public", "return", "short", "static", "strictfp", "super", "switch", "synchronized",
       "this", "throw", "throws", "transient", "true", "try", "void", "volatile", "while"};
-  if (name.empty() || keywords.count(name)) return false;
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-  if (!letter(name.front())) return false;
-  for (char c : name)
-    if (!letter(c) && !(c >= '0' && c <= '9') && c != '.') return false;
+  if (name.empty() || name.size() > static_cast<std::size_t>(INT32_MAX) || keywords.count(name)) return false;
+  // The resource compiler reads names as Unicode identifiers: any letter
+  // (Cyrillic, accented Latin...) may start one.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+  const auto length = static_cast<int32_t>(name.size());
+  for (int32_t at = 0; at < length;) {
+    const bool first = at == 0;
+    UChar32 c = 0;
+    U8_NEXT(bytes, at, length, c);
+    if (c < 0) return false;  // no UTF-8
+    if (c == '_') continue;
+    if (first ? !u_hasBinaryProperty(c, UCHAR_XID_START)
+              : !u_hasBinaryProperty(c, UCHAR_XID_CONTINUE) && c != '.' && c != '-') {
+      return false;
+    }
+  }
   return true;
 }
 

@@ -31,8 +31,9 @@ std::string xmlCommentText(std::string_view text);
 
 // The resource name a key is written under: its own, or the one it was read with beside a <plurals> of that name.
 std::string resourceNameOf(const TranslationKeyViewModel& key);
-// Whether Android's resource compiler takes `name` as a resource name: a letter
-// or "_" first, then letters, digits, "_" and "."; no Java keyword.
+// Whether Android's resource compiler takes `name` as a resource name: a
+// Unicode identifier start or "_" first, then identifier characters, "_", "."
+// and "-"; no Java keyword.
 bool isValidAndroidResourceName(std::string_view name);
 
 class AndroidXmlFileGeneratorImpl : public BaseFileGeneratorImpl {

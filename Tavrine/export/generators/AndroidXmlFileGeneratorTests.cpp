@@ -65,7 +65,10 @@ TEST(AndroidXmlFileGenerator, KeysWhoseNamesAreNoResourceNamesAreLeftOutAndNamed
   };
   for (const auto& c : std::vector<Case>{{"app_name", true}, {"_hidden", true}, {"menu.open", true}, {"Key2", true},
                                          {"only key", false}, {"line\nbreak", false}, {"2fast", false},
-                                         {"%d card punched", false}, {"class", false}, {"caf\xC3\xA9", false}, {"", false}})
+                                         {"%d card punched", false}, {"class", false}, {"caf\xC3\xA9", true},
+                                         {"\xD1\x83\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB5\xD0\xBD\xD1\x8C_1", true}, {"a-b", true},
+                                         {"\xC3\xA9t\xC3\xA9", true}, {"a\xE2\x80\x94" "b", false}, {"\xFF", false},
+                                         {"\xCC\x81" "a", false}, {"a$b", false}, {"", false}})
     EXPECT_EQ(isValidAndroidResourceName(c.name), c.valid) << c.name;
 
   const auto good = exportKey("run_button", {{"en", PluralForm::other, "Run"}, {"de", PluralForm::other, "Los"}});
@@ -149,37 +152,52 @@ TEST(AndroidXmlFileGenerator, StoredOutputs) {
   described.description = AttributedText("Button title");
   const auto quoted = exportKey("quoted", {{"de", PluralForm::one, "It's \"ok\" & <b>"}});
   const auto files = exportKey("files", {{"de", PluralForm::one, "[%d] Datei"}, {"de", PluralForm::other, "[%d] Dateien"}}, true);
+  const auto imported = [](const std::string& fixture, const std::string& locale) {
+    return AndroidXmlFileImporter()
+        .importFiles({importFile(importFixture("android/" + fixture), SupportedImportFile::androidXmlStrings, locale)},
+                     importContext("en"))
+        .convertedKeys;
+  };
   // A string and a plurals read with one name go back as two elements of that name.
-  const auto bothTypes = AndroidXmlFileImporter()
-                             .importFiles({importFile(importFixture("android/string-and-plurals.xml"),
-                                                      SupportedImportFile::androidXmlStrings, "de")},
-                                          importContext("en"))
-                             .convertedKeys;
+  const auto bothTypes = imported("string-and-plurals.xml", "de");
+  // Names with letters beyond ASCII are resource names too.
+  const auto unicodeNames = imported("unicode-names.xml", "ru");
   const struct {
     std::string name;
     std::vector<TranslationKeyViewModel> keys;
+    std::string locale = "de";
   } rows[] = {
       {"strings.xml", {described, quoted, files}},
       {"empty.xml", {}},
       {"string-and-plurals.xml", bothTypes},
+      {"unicode-names.xml", unicodeNames, "ru"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     auto options = defaultExportOptions(SupportedExportFile::androidXml);
     options.placeHolderPattern = SupportedPlaceholderPattern::androidStyle;
-    const auto out = generate(row.keys, {"de"}, {"strings"}, options);
+    const auto out = generate(row.keys, {row.locale}, {"strings"}, options);
     ASSERT_LE(out.size(), 1u);
     expectMatchesStoredFile(storedOutput("android", row.name), out.empty() ? std::string() : contentOf(out[0]));
   }
-  const auto out = generate(bothTypes, {"de"}, {"strings"});
-  const auto reread = AndroidXmlFileImporter().importFiles(
-      {importFile(contentOf(out.at(0)), SupportedImportFile::androidXmlStrings, "de")}, importContext("en"));
-  ASSERT_EQ(reread.convertedKeys.size(), bothTypes.size());
-  for (const auto& key : bothTypes) {
-    const auto* again = findKey(reread, key.id);
-    ASSERT_NE(again, nullptr) << key.id;
-    EXPECT_EQ(again->isPlural, key.isPlural) << key.id;
-    EXPECT_EQ(again->customAttributes(), key.customAttributes()) << key.id;
+  for (const auto& [keys, locale] : {std::pair{bothTypes, "de"}, std::pair{unicodeNames, "ru"}}) {
+    std::vector<KeyLeftOut> leftOut;
+    const auto out = AndroidXmlFileGeneratorImpl().generateAndroidXmlFiles(
+        keys, {exportLanguage(locale)}, {"strings"}, defaultExportOptions(SupportedExportFile::androidXml), nullptr,
+        &leftOut);
+    EXPECT_TRUE(leftOut.empty());
+    const auto reread = AndroidXmlFileImporter().importFiles(
+        {importFile(contentOf(out.at(0)), SupportedImportFile::androidXmlStrings, locale)}, importContext("en"));
+    ASSERT_EQ(reread.convertedKeys.size(), keys.size());
+    for (const auto& key : keys) {
+      const auto* again = findKey(reread, key.id);
+      ASSERT_NE(again, nullptr) << key.id;
+      EXPECT_EQ(again->isPlural, key.isPlural) << key.id;
+      EXPECT_EQ(again->customAttributes(), key.customAttributes()) << key.id;
+      for (const auto& [id, value] : key.translationValues) {
+        EXPECT_EQ(textOf(*again, locale, std::string(toRaw(value.pluralForm))), value.phrase.string) << id.str();
+      }
+    }
   }
 }
 }  // namespace android_xml_file_generator_tests

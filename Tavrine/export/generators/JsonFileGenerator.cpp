@@ -1,6 +1,7 @@
 #include "Tavrine/export/generators/JsonFileGenerator.h"
 #include "Tavrine/import/importers/CsvAndJsonFileImporter.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <variant>
@@ -172,9 +173,15 @@ void JsonFileGeneratorImpl::generateTable(const std::string& tableName,
   for (const auto& key : keys) {
     const auto suffixed = key.customAttributes().find(std::string(CsvAndJsonFileImporter::pluralSuffixesAttributeKey));
     if (key.isPlural && suffixed != key.customAttributes().end() && !suffixed->second.empty()) {
-      // Read from members with plural suffixes: written back as them.
-      for (const auto& [form, text] : pluralTranslations(*this, key, language)) {
-        if (!text.empty()) document[key.id + suffixed->second + std::string(toRaw(form))] = convertPlaceholders(text, options);
+      // Read from members with plural suffixes: written back as them, an
+      // empty form too, since a missing member would fall back to another language.
+      auto forms = pluralForms(language);
+      std::sort(forms.begin(), forms.end());
+      for (const auto form : forms) {
+        if (const auto* value = findValue(key, language.localeId, form)) {
+          document[key.id + suffixed->second + std::string(toRaw(form))] = convertPlaceholders(
+              capitalize(value->phrase.string, key.capitalizationPreference, language.locale), options);
+        }
       }
     } else if (!key.isPlural) {
       document[key.id] = convertPlaceholders(

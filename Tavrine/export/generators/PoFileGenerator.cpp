@@ -173,11 +173,14 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
     if (!isBlank(flags)) {
       for (const auto& line : splitLines(flags)) entry += "#, " + line + nl;
     }
+    // gettext takes previous texts only with a previous msgid; without one the
+    // others stay on the key, unwritten.
+    const bool previous = key.customAttributes().count(std::string(previousIdAttributeKey)) > 0;
     for (const auto& [keyword, attribute] : {std::pair{"msgctxt", previousContextAttributeKey},
                                              std::pair{"msgid", previousIdAttributeKey},
                                              std::pair{"msgid_plural", previousPluralIdAttributeKey}}) {
       const auto it = key.customAttributes().find(std::string(attribute));
-      if (it == key.customAttributes().end()) continue;
+      if (!previous || it == key.customAttributes().end()) continue;
       // Each line of the previous text, continuation lines included, behind "#| ".
       const auto lines = poLine(keyword, it->second, nl);
       for (std::size_t at = 0; at < lines.size();) {

@@ -249,8 +249,10 @@ TEST(PoFileGenerator, StoredOutputs) {
       {"ru-one-alone", "ru", minutes, {}},
       {"ru-one-alone-and-others", "ru", [&] { auto keys = minutes; keys.push_back(days); return keys; }(), {}},
       {"ru-twenty-one-with-many", "ru", [&] { auto keys = hours; keys.push_back(days); return keys; }(), {"%d day"}},
-      // A fuzzy entry's "#|" lines go back with it.
+      // A fuzzy entry's "#|" lines go back with it...
       {"fuzzy-previous", "de", importedPo("po/fuzzy-previous.po", "de"), {}},
+      // ...where they hold a previous msgid, without which gettext refuses them.
+      {"previous-without-msgid", "de", importedPo("po/previous-without-msgid.po", "de"), {}},
       // Two forms that serve French's three categories go back as the file had them...
       {"fr-two-forms", "fr", importedPo("po/fr-two-forms.po", "fr"), {}},
       // ...until a key holds a value of the category the file had no form of.
@@ -263,6 +265,8 @@ TEST(PoFileGenerator, StoredOutputs) {
          return keys;
        }(),
        {}},
+      // Portuguese under "n != 1" as French, with no "many" made up for it.
+      {"pt-two-forms", "pt_BR", importedPo("po/pt-two-forms.po", "pt_BR"), {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -275,9 +279,18 @@ TEST(PoFileGenerator, StoredOutputs) {
     for (const auto& entry : out[0].leftOutEntries) named.push_back(entry.substr(0, entry.find(": its ")));
     EXPECT_EQ(named, row.named);
   }
+  const auto portuguese = importedPo("po/pt-two-forms.po", "pt_BR");
+  EXPECT_EQ(textOf(portuguese.at(0), "pt_BR", "many"), "<missing>");
+  // Previous texts that could not be written stay on the keys.
+  const auto unwritten = importedPo("po/previous-without-msgid.po", "de");
+  ASSERT_EQ(unwritten.size(), 3u);
+  EXPECT_EQ(unwritten[0].customAttributes().at(std::string(previousContextAttributeKey)), "old menu");
+  EXPECT_EQ(unwritten[1].customAttributes().at(std::string(previousPluralIdAttributeKey)), "%d old files");
   // What the file kept reads back as it was imported.
   for (const auto& [fixture, locale] : {std::pair{"po/ru-one-alone.po", "ru"}, std::pair{"po/fuzzy-previous.po", "de"},
-                                        std::pair{"po/fr-two-forms.po", "fr"}}) {
+                                        std::pair{"po/fr-two-forms.po", "fr"},
+                                        std::pair{"po/previous-without-msgid.po", "de"},
+                                        std::pair{"po/pt-two-forms.po", "pt_BR"}}) {
     SCOPED_TRACE(fixture);
     const auto keys = importedPo(fixture, locale);
     std::vector<SerializedExportFile> out;
@@ -285,7 +298,12 @@ TEST(PoFileGenerator, StoredOutputs) {
     const auto reread = importedPoText(*out.at(0).serializedContent, locale);
     ASSERT_EQ(reread.size(), keys.size());
     for (std::size_t i = 0; i < reread.size(); ++i) {
-      EXPECT_EQ(reread[i].customAttributes(), keys[i].customAttributes());
+      auto written = keys[i].customAttributes();
+      if (!written.count(std::string(previousIdAttributeKey))) {
+        written.erase(std::string(previousContextAttributeKey));
+        written.erase(std::string(previousPluralIdAttributeKey));
+      }
+      EXPECT_EQ(reread[i].customAttributes(), written);
       EXPECT_EQ(reread[i].translationValues.size(), keys[i].translationValues.size());
       for (const auto& [id, value] : keys[i].translationValues) {
         EXPECT_EQ(textOf(reread[i], locale, std::string(toRaw(value.pluralForm))), value.phrase.string) << id.str();

@@ -74,6 +74,32 @@ TEST(StringsDictFileGenerator, RoundTripsQuotesAndBackslashesUnchanged) {
   EXPECT_EQ(textOf(result.convertedKeys[0], "en", "other"), "[%d] more");
 }
 
+// Positional formats ("%1#@count@") go back as the file wrote them, and read back the same.
+TEST(StringsDictFileGenerator, PositionalFormatsReadBackUnchanged) {
+  const auto keys = StringsDictFileImporter()
+                        .importFiles({importFile(importFixture("stringsdict/positional.stringsdict"),
+                                                 SupportedImportFile::appleStringsDict)},
+                                     importContext())
+                        .convertedKeys;
+  const auto out = generate(keys, "Localizable");
+  ASSERT_EQ(out.size(), 1u);
+  const auto root = platform::plist::read(*out[0].serializedContent);
+  const auto* shared = root.asDictionary()->find("shared")->asDictionary();
+  EXPECT_EQ(*shared->find("NSStringLocalizedFormatKey")->asString(), "%1#@count@");
+  EXPECT_EQ(*shared->find("count")->asDictionary()->find("other")->asString(), "%2$@ and %1$ld others, with %3$@");
+  const auto reread = StringsDictFileImporter().importFiles(
+      {importFile(*out[0].serializedContent, SupportedImportFile::appleStringsDict)}, importContext());
+  ASSERT_EQ(reread.convertedKeys.size(), keys.size());
+  EXPECT_EQ(reread.importedFiles[0].status, ImportFileStatus::fullyImported(2));
+  for (const auto& key : keys) {
+    const auto* again = findKey(reread, key.id);
+    ASSERT_NE(again, nullptr) << key.id;
+    for (const auto& [id, value] : key.translationValues) {
+      EXPECT_EQ(textOf(*again, "en", std::string(toRaw(value.pluralForm))), value.phrase.string) << id.str();
+    }
+  }
+}
+
 TEST(StringsDictFileGenerator, TextThatIsNoUtf8FailsTheExport) {
   const auto bad = exportKey("k", {{"en", PluralForm::other, std::string("\xFF\xFE")}}, true);
   EXPECT_THROW(generate({bad}, "Localizable"), ExportError);

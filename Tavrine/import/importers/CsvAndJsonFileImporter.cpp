@@ -308,7 +308,8 @@ void CsvAndJsonFileImporter::parseJsonFile(ImportFileViewModel file, const Known
     key.mutableCustomAttributes().emplace(std::string(pluralSuffixesAttributeKey), "_");
     for (const auto form : pluralForms(language)) {
       const auto it = texts.find(form);
-      if (it == texts.end() || isBlank(it->second)) continue;
+      // An empty member is a text of its own: a missing one falls back to another language.
+      if (it == texts.end()) continue;
       auto value = factory.value(imported, form, bracketedPlaceholders(it->second, file.fileSpecs.placeHolderPattern),
                                  imported.base);
       key.translationValues.emplace(value.id(), std::move(value));

@@ -162,12 +162,15 @@ TEST(CsvAndJsonFileImporter, JsonPluralSuffixes) {
                         {"call.participant_count plural cs|~|one", "{{count}} participant"},
                         {"call.participant_count plural cs|~|other", "{{count}} participants"},
                         {"call.title cs|~|one", "Call"},
+                        // Empty members are empty texts, not missing ones.
+                        {"empty plural cs|~|one", ""},
+                        {"empty plural cs|~|other", ""},
                         {"minutes plural cs|~|one", "{{count}} minuta"},
                         {"minutes plural cs|~|few", "{{count}} minuty"},
                         {"minutes plural cs|~|many", "{{count}} minut"},
                         {"minutes plural cs|~|other", "{{count}} minuty"},
                         {"not_plural_one cs|~|one", "stays a key of its own"}}));
-  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(4));
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(5));
 }
 
 TEST(CsvAndJsonFileImporter, JsonMembersAndPlurals) {

@@ -158,8 +158,10 @@ TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
       {header("nplurals=3; plural=(n==1 ? 0 : n==2 ? 1 : 2);") + four, "he", {{"one", "a"}, {"two", "b"}, {"other", "c"}}},
       {header("nplurals=2; plural=(n > 1);") + four, "fr", {{"one", "a"}, {"other", "b"}}, "nplurals=2; plural=(n > 1);"},
       // Portuguese "one" holds 0 and 1; gettext's formula sends 0 with the others, 1 to msgstr[0].
-      {header("nplurals=2; plural=(n != 1);") + four, "pt", {{"one", "a"}, {"many", "b"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
-      {header("nplurals=2; plural=(n != 1);") + four, "pt_BR", {{"one", "a"}, {"many", "b"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
+      // Each form is the one category it is written from: no "many" copied from "other".
+      {header("nplurals=2; plural=(n != 1);") + four, "pt", {{"one", "a"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
+      {header("nplurals=2; plural=(n != 1);") + four, "pt_BR", {{"one", "a"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
+      {header("nplurals=2; plural=(n != 1);") + four, "pt_PT", {{"one", "a"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
       // msgstr[0] for 1 alone while Russian `one` holds 21 too: the form for 21, 31 ... is `one`, the
       // form left over takes the category gettext has no index for, and the formula is kept.
       {header(ruOneAlone) + four, "ru", {{"one", "d"}, {"few", "b"}, {"many", "c"}, {"other", "a"}}, ruOneAlone},

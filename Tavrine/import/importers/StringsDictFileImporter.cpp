@@ -18,7 +18,8 @@ const std::string* stringAt(const platform::plist::Dictionary& in, std::string_v
   return value ? value->asString() : nullptr;
 }
 
-// One "%#@name@" (or positional "%1$#@name@") reference of a format.
+// One "%#@name@" reference of a format; a position may come first, with or
+// without "$" ("%1$#@name@", "%1#@name@"), as the platform's formatter reads it.
 struct Reference {
   std::size_t start = 0, end = 0;
   std::string name;
@@ -29,10 +30,7 @@ std::vector<Reference> referencesIn(const std::string& format) {
   for (std::size_t at = format.find('%'); at != std::string::npos; at = format.find('%', at + 1)) {
     std::size_t i = at + 1;
     while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
-    if (i > at + 1) {
-      if (i >= format.size() || format[i] != '$') continue;
-      ++i;
-    }
+    if (i > at + 1 && i < format.size() && format[i] == '$') ++i;
     if (format.compare(i, 2, "#@") != 0) {
       if (i < format.size() && format[i] == '%') ++at;  // "%%" is a literal percent sign
       continue;
@@ -88,14 +86,11 @@ void StringsDictFileImporter::importFile(ImportFileViewModel file, const KnownLa
       skip("the name cannot be a key");
       continue;
     }
-    // A text, or a format that names no variable, is what the app shows as it is.
-    const auto plainKey = [&, &name = name](const std::string& text) {
-      keys.push_back(KeyFactory{context}.singularKey(name, language,
-                                                   bracketNativePlaceholders(text, NativePlaceholderStyle::stringsFile)));
-      ++built;
-    };
+    // A text is what the app shows as it is.
     if (plain) {
-      plainKey(*plain);
+      keys.push_back(KeyFactory{context}.singularKey(name, language,
+                                                   bracketNativePlaceholders(*plain, NativePlaceholderStyle::stringsFile)));
+      ++built;
       continue;
     }
     const auto* format = stringAt(*entry, "NSStringLocalizedFormatKey");
@@ -105,7 +100,7 @@ void StringsDictFileImporter::importFile(ImportFileViewModel file, const KnownLa
     }
     const auto references = referencesIn(*format);
     if (references.empty()) {
-      plainKey(*format);
+      skip("its format names no variable");
       continue;
     }
     // The first variable selects the form; the others are written back as they are.
@@ -140,7 +135,8 @@ void StringsDictFileImporter::importFile(ImportFileViewModel file, const KnownLa
     }
     const auto* valueType = stringAt(*variable, "NSStringFormatValueTypeKey");
     const bool simpleType = !valueType || *valueType == "ld" || *valueType == "lf";
-    if (!prefix.empty() || !suffix.empty() || references.size() > 1 || !simpleType) {
+    const bool plainFormat = *format == "%#@" + primary.name + "@";
+    if (!plainFormat || references.size() > 1 || !simpleType) {
       nlohmann::json kept = {{"format", *format}, {"variable", primary.name}, {"prefix", prefix}, {"suffix", suffix}};
       if (valueType) kept["valueType"] = *valueType;
       for (const auto& other : references) {

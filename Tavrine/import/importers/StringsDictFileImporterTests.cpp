@@ -40,6 +40,24 @@ TEST(StringsDictFileImporter, PluralEntriesAndSkippedOnes) {
   EXPECT_FALSE(findKey(german, "items")->translationValues.begin()->second.isBaseValue);
 }
 
+// A position before the variable's name, with or without "$", is a reference
+// all the same; a format that names no variable loses its forms and is counted.
+TEST(StringsDictFileImporter, PositionalReferencesAndFormatsWithoutOne) {
+  const auto result = importDict(importFixture("stringsdict/positional.stringsdict"), "en");
+  ASSERT_EQ(result.convertedKeys.size(), 2u);
+  const auto* shared = findKey(result, "shared");
+  ASSERT_NE(shared, nullptr);
+  EXPECT_TRUE(shared->isPlural);
+  EXPECT_EQ(textOf(*shared, "en", "one"), "[%2$@] and one other");
+  EXPECT_EQ(textOf(*shared, "en", "other"), "[%2$@] and [%1$ld] others, with [%3$@]");
+  const auto* withDollar = findKey(result, "withDollar");
+  ASSERT_NE(withDollar, nullptr);
+  EXPECT_EQ(textOf(*withDollar, "en", "other"), "[%ld] days");
+  const auto& status = result.importedFiles[0].status;
+  EXPECT_EQ(status, ImportFileStatus::partiallyImported(2, 1));
+  EXPECT_EQ(status.skippedEntries, (std::vector<std::string>{"\"noVariable\": its format names no variable"}));
+}
+
 TEST(StringsDictFileImporter, BinaryListsAndRejections) {
   const auto xml = importFixture("stringsdict/Localizable.stringsdict");
   const auto bytes = platform::plist::write(platform::plist::read(std::string_view(xml)), platform::plist::Format::binary);
