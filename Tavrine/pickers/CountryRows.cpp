@@ -4,7 +4,6 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMutex>
 #include <QVBoxLayout>
 #include <map>
 
@@ -13,6 +12,7 @@
 #include "Tavrine/shared/ui/ViewExtensions.h"
 #include "Tavrine/ui_kit/rows/RowParts.h"
 #include "platform/flags/FlagImages.h"
+#include "platform/sync/Mutex.h"
 #include "platform/ui/SymbolImage.h"
 
 namespace tavrine {
@@ -28,9 +28,9 @@ QImage toImage(const platform::images::RgbaImage& image) {
 
 QImage countryFlagImage(const std::string& alpha2Code) {
   // Decoding a package flag is slow next to drawing a row: each code once.
-  static QMutex mutex;
+  static platform::Mutex mutex;
   static std::map<std::string, QImage> cache;
-  QMutexLocker lock(&mutex);
+  platform::MutexLock lock(mutex);
   if (auto it = cache.find(alpha2Code); it != cache.end()) return it->second;
   const std::string code = alpha2Code == TavrineCountry::worldwide().alpha2Code ? "001" : alpha2Code;
   std::optional<platform::images::RgbaImage> image =

@@ -1,6 +1,9 @@
 // Reads every #include "..." of the source tree and fails on an include that
-// the layer table (layers.txt at the repository root) does not allow, or that
-// reaches up from a room into a folder the table says stands above it.
+// the layer table (layers.txt at the repository root) does not allow, that
+// reaches up from a room into a folder the table says stands above it, or that
+// brings a refused header family into a folder, directly or through the
+// tree's own headers; and on a plain lock type (std::mutex, QMutex ...)
+// outside the checked wrapper, test code and the places the table lists.
 //   tavrine_layer_check SOURCE_DIR [BUILD_DIR]
 //   [--headers=DIR ...]  where the system's header families live (DIR/QtWidgets/...)
 // Prints one line per refused include (file:line: ...) and exits 1 when there is
@@ -47,11 +50,19 @@ struct Refusal {
   int line = 0;
 };
 
+// "plain locks: paths": folders and files where any lock type may stand;
+// "recursive locks: paths": files that hold a listed recursive lock and its guards.
+struct LockPlaces {
+  std::vector<std::string> plain, recursive;
+  std::vector<int> lines;
+};
+
 struct Table {
   std::vector<std::string> roots{"."};
   std::map<std::string, Unit> units;
   std::vector<Floor> floors;
   std::vector<Refusal> refusals;
+  LockPlaces locks;
   std::vector<std::string> errors;
 };
 
@@ -83,6 +94,10 @@ Table readTable(const fs::path& file) {
     auto tail = words(text.substr(colon + 1));
     if (head.size() == 1 && head[0] == "roots") {
       table.roots = tail;
+    } else if (head.size() == 2 && head[1] == "locks" && (head[0] == "plain" || head[0] == "recursive")) {
+      auto& list = head[0] == "plain" ? table.locks.plain : table.locks.recursive;
+      list.insert(list.end(), tail.begin(), tail.end());
+      table.locks.lines.push_back(number);
     } else if (head.size() == 1) {
       auto [it, added] = table.units.try_emplace(head[0]);
       if (!added && it->second.line != 0) table.errors.push_back(where + head[0] + " is listed twice");
@@ -95,7 +110,9 @@ Table readTable(const fs::path& file) {
     } else if (head.size() == 2 && head[1] == "refuses") {
       table.refusals.push_back({head[0], tail, number});
     } else {
-      table.errors.push_back(where + "expected \"folder:\", \"folder tests:\", \"folder above:\" or \"folder refuses:\"");
+      table.errors.push_back(where +
+                             "expected \"folder:\", \"folder tests:\", \"folder above:\", \"folder refuses:\", "
+                             "\"plain locks:\" or \"recursive locks:\"");
     }
   }
   for (const auto& [name, unit] : table.units) {
@@ -165,6 +182,65 @@ bool within(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
+bool withinOrIs(const std::string& path, const std::string& place) { return path == place || within(path, place); }
+
+// A lock type on a line of code, and whether it is a recursive lock or a
+// guard (which a listed recursive lock's files may use).
+struct LockUse {
+  std::string type;
+  bool recursiveOrGuard = false;
+};
+
+std::optional<LockUse> lockTypeIn(const std::string& code) {
+  static const std::regex lockType(
+      R"re(\b(std::(mutex|timed_mutex|shared_mutex|shared_timed_mutex|recursive_mutex|recursive_timed_mutex|)re"
+      R"re(lock_guard|unique_lock|scoped_lock|shared_lock|condition_variable|condition_variable_any)|)re"
+      R"re(Q(Mutex|RecursiveMutex|ReadWriteLock|MutexLocker|ReadLocker|WriteLocker|WaitCondition)|)re"
+      R"re(pthread_(mutex|rwlock|spinlock|cond)_t)\b)re");
+  std::smatch m;
+  if (!std::regex_search(code, m, lockType)) return std::nullopt;
+  const std::string type = m[1];
+  const bool recursiveOrGuard = type == "std::recursive_mutex" || type == "std::recursive_timed_mutex" ||
+                                type == "std::lock_guard" || type == "std::unique_lock" || type == "std::scoped_lock";
+  return LockUse{type, recursiveOrGuard};
+}
+
+// A line without its comments; `inBlock` carries a /* */ comment across lines.
+std::string codeOf(const std::string& line, bool& inBlock) {
+  std::string out;
+  for (std::size_t i = 0; i < line.size();) {
+    if (inBlock) {
+      const auto end = line.find("*/", i);
+      if (end == std::string::npos) return out;
+      inBlock = false;
+      i = end + 2;
+    } else if (line.compare(i, 2, "//") == 0) {
+      return out;
+    } else if (line.compare(i, 2, "/*") == 0) {
+      inBlock = true;
+      i += 2;
+    } else if (line[i] == '"') {
+      // A string's text is no code: "std::mutex" in a message stays.
+      auto end = i + 1;
+      while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+      out += "\"\"";
+      i = end + 1;
+    } else if (line[i] == '\'' && i + 2 < line.size()) {
+      // A character: '"' opens no string.
+      const auto end = line.find('\'', i + (line[i + 1] == '\\' ? 3 : 2));
+      if (end == std::string::npos || end > i + 8) {
+        out += line[i++];
+        continue;
+      }
+      out += "' '";
+      i = end + 1;
+    } else {
+      out += line[i++];
+    }
+  }
+  return out;
+}
+
 bool isSource(const fs::path& p) {
   static const std::set<std::string> kinds{".h", ".hpp", ".cpp", ".cc", ".c", ".def", ".inc"};
   return kinds.count(p.extension().string()) > 0;
@@ -199,6 +275,9 @@ int main(int argc, char** argv) {
   for (const auto& refusal : table.refusals)
     if (!fs::is_directory(root / refusal.folder))
       table.errors.push_back("layers.txt:" + std::to_string(refusal.line) + ": " + refusal.folder + " is not a folder");
+  for (const auto* list : {&table.locks.plain, &table.locks.recursive})
+    for (const auto& place : *list)
+      if (!fs::exists(root / place)) table.errors.push_back("layers.txt: lock place " + place + " does not exist");
   for (const auto& e : table.errors) std::cout << e << "\n";
   if (!table.errors.empty()) return 1;
   // The family of a system header, if a refusal names it.
@@ -221,7 +300,18 @@ int main(int argc, char** argv) {
 
   const std::regex includeLine(R"re(^\s*#\s*include\s*"([^"]+)")re");
   const std::regex systemLine(R"re(^\s*#\s*include\s*<([^>]+)>)re");
-  int refused = 0, files = 0;
+  // Every file's includes first: a refusing folder's files are followed
+  // through the headers they bring in.
+  struct Include {
+    int line = 0;
+    std::string spelling, target;  // target: repository-relative, the spelling where it is not in the tree
+  };
+  struct SourceFile {
+    std::string unit;
+    std::vector<Include> includes, systems;
+    std::vector<std::pair<int, LockUse>> locks;
+  };
+  std::map<std::string, SourceFile> sources;
   std::set<std::string> unlisted;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const fs::path& p = it->path();
@@ -240,23 +330,17 @@ int main(int argc, char** argv) {
       unlisted.insert(fs::path(rel).parent_path().generic_string());
       continue;
     }
-    ++files;
-    const auto& may = tavrine::checks::isTestFile(rel) ? allowedInTests[*from] : allowed[*from];
+    SourceFile& file = sources[rel];
+    file.unit = *from;
     std::ifstream in(p);
     std::string text;
-    std::vector<const Refusal*> refusals;
-    for (const auto& refusal : table.refusals)
-      if (within(rel, refusal.folder)) refusals.push_back(&refusal);
+    bool inComment = false;
     for (int number = 1; std::getline(in, text); ++number) {
+      const std::string code = codeOf(text, inComment);
+      if (auto lock = lockTypeIn(code)) file.locks.emplace_back(number, *lock);
       std::smatch m;
-      if (!refusals.empty() && std::regex_search(text, m, systemLine)) {
-        for (const auto* refusal : refusals)
-          if (auto family = familyOf(m[1], refusal->families)) {
-            ++refused;
-            std::cout << rel << ":" << number << ": includes <" << m[1] << ">: " << refusal->folder << " refuses "
-                      << *family << " (layers.txt)\n";
-            break;
-          }
+      if (std::regex_search(text, m, systemLine)) {
+        file.systems.push_back({number, m[1], m[1]});
         continue;
       }
       if (!std::regex_search(text, m, includeLine)) continue;
@@ -277,29 +361,97 @@ int main(int argc, char** argv) {
         }
         if (target.empty()) target = included;
       }
+      file.includes.push_back({number, included, target});
+    }
+  }
+
+  // The first refused header a file brings in through the tree's headers, as
+  // "<QLabel> (through a.h, b.h)"; each file's answer once per refusal.
+  std::map<std::pair<const Refusal*, std::string>, std::optional<std::string>> broughtIn;
+  std::function<std::optional<std::string>(const Refusal&, const std::string&, std::set<std::string>&)> refusedThrough =
+      [&](const Refusal& refusal, const std::string& rel, std::set<std::string>& visiting) -> std::optional<std::string> {
+    const auto key = std::pair(&refusal, rel);
+    if (auto it = broughtIn.find(key); it != broughtIn.end()) return it->second;
+    const auto file = sources.find(rel);
+    if (file == sources.end() || !visiting.insert(rel).second) return std::nullopt;
+    std::optional<std::string> found;
+    for (const auto& system : file->second.systems)
+      if (familyOf(system.spelling, refusal.families)) {
+        found = "<" + system.spelling + "> (" + rel + ":" + std::to_string(system.line) + ")";
+        break;
+      }
+    for (std::size_t i = 0; !found && i < file->second.includes.size(); ++i)
+      if (auto deeper = refusedThrough(refusal, file->second.includes[i].target, visiting)) found = deeper;
+    visiting.erase(rel);
+    broughtIn[key] = found;
+    return found;
+  };
+
+  int refused = 0;
+  for (const auto& [rel, file] : sources) {
+    const auto& may = tavrine::checks::isTestFile(rel) ? allowedInTests[file.unit] : allowed[file.unit];
+    std::vector<const Refusal*> refusals;
+    for (const auto& refusal : table.refusals)
+      if (within(rel, refusal.folder)) refusals.push_back(&refusal);
+    for (const auto& system : file.systems)
+      for (const auto* refusal : refusals)
+        if (auto family = familyOf(system.spelling, refusal->families)) {
+          ++refused;
+          std::cout << rel << ":" << system.line << ": includes <" << system.spelling << ">: " << refusal->folder
+                    << " refuses " << *family << " (layers.txt)\n";
+          break;
+        }
+    for (const auto& include : file.includes) {
+      // A header of the tree outside the folder that brings in a refused family.
+      for (const auto* refusal : refusals) {
+        if (within(include.target, refusal->folder)) continue;  // its own files answer for themselves
+        std::set<std::string> visiting;
+        if (auto through = refusedThrough(*refusal, include.target, visiting)) {
+          ++refused;
+          std::cout << rel << ":" << include.line << ": includes \"" << include.spelling << "\", which brings in "
+                    << *through << ": " << refusal->folder << " refuses " << refusal->families.front()
+                    << " (layers.txt)\n";
+          break;
+        }
+      }
       const Floor* over = nullptr;
       const std::string* room = nullptr;
       for (const auto& floor : table.floors)
-        if (within(target, floor.folder))
+        if (within(include.target, floor.folder))
           for (const auto& r : floor.below)
             if (within(rel, r)) over = &floor, room = &r;
       if (over) {
         ++refused;
-        std::cout << rel << ":" << number << ": includes \"" << included << "\": " << *room << " stands below "
-                  << over->folder << " (layers.txt)\n";
+        std::cout << rel << ":" << include.line << ": includes \"" << include.spelling << "\": " << *room
+                  << " stands below " << over->folder << " (layers.txt)\n";
         continue;
       }
-      const auto to = unitOf(table, target);
-      if (!to || *to == *from || may.count(*to)) continue;
+      const auto to = unitOf(table, include.target);
+      if (!to || *to == file.unit || may.count(*to)) continue;
       ++refused;
-      std::cout << rel << ":" << number << ": includes \"" << included << "\": " << *from << " may not use " << *to
-                << " (layers.txt)\n";
+      std::cout << rel << ":" << include.line << ": includes \"" << include.spelling << "\": " << file.unit
+                << " may not use " << *to << " (layers.txt)\n";
+    }
+    // Plain locks escape the compiler's lock check: platform::Mutex and its lock instead.
+    if (tavrine::checks::isTestFile(rel)) continue;
+    const auto placed = [&](const std::vector<std::string>& places) {
+      return std::any_of(places.begin(), places.end(), [&](const auto& place) { return withinOrIs(rel, place); });
+    };
+    if (placed(table.locks.plain)) continue;
+    const bool recursivePlace = placed(table.locks.recursive);
+    for (const auto& [line, lock] : file.locks) {
+      if (recursivePlace && lock.recursiveOrGuard) continue;
+      ++refused;
+      std::cout << rel << ":" << line << ": " << lock.type
+                << ": a lock the thread-safety analysis cannot check; use platform::Mutex (platform/sync), "
+                   "or list the file in layers.txt\n";
     }
   }
+  const auto files = sources.size();
   for (const auto& folder : unlisted)
     std::cout << folder << ": this folder is not in layers.txt; add a line for it\n";
   if (refused || !unlisted.empty()) {
-    std::cout << refused << " include(s) refused, " << unlisted.size() << " folder(s) unlisted\n";
+    std::cout << refused << " include(s) or lock(s) refused, " << unlisted.size() << " folder(s) unlisted\n";
     return 1;
   }
   std::cout << files << " files follow layers.txt\n";

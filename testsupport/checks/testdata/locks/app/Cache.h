@@ -1,0 +1,5 @@
+#pragma once
+#include <mutex>
+class Cache {
+  std::mutex mutex_;
+};

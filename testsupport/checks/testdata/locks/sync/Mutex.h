@@ -1,0 +1,5 @@
+#pragma once
+#include <mutex>
+class Mutex {
+  std::mutex mutex_;
+};
