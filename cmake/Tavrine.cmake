@@ -214,7 +214,8 @@ endfunction()
 # data folder) than most tests take. The tests are listed when ctest starts,
 # again only once the executable has changed; the timeout (TAVRINE_TEST_TIMEOUT)
 # bounds a suite's run, and the labels and locks are the target's
-# TAVRINE_TEST_LABELS and TAVRINE_TEST_LOCKS.
+# TAVRINE_TEST_LABELS and TAVRINE_TEST_LOCKS, with the folder of the suite's
+# files as a label besides.
 function(tavrine_test_suites target)
   set_property(TARGET ${target} PROPERTY TAVRINE_TEST_DIR ${CMAKE_CURRENT_BINARY_DIR})
   _tavrine_write_test_suites(${target})
@@ -243,15 +244,25 @@ function(_tavrine_write_test_suites target)
     "     OR EXISTS [==[${_out}.failed]==])\n"
     "    tavrine_list_test_suites(EXE [==[${_exe}]==] OUT [==[${_out}]==]\n"
     "      DIR [==[${_dir}]==] CMAKE [==[${CMAKE_COMMAND}]==]\n"
+    "      ROOT [==[${PROJECT_SOURCE_DIR}]==] BUILD [==[${CMAKE_BINARY_DIR}]==]\n"
     "      ENVIRONMENT [==[${environment}]==])\n"
     "  endif()\n"
+    "  unset(_tavrine_suite_folders)\n"
     "  include([==[${_out}]==])\n"
+    "  if(NOT DEFINED _tavrine_suite_folders)\n"
+    "    # Listed before suites carried their folders.\n"
+    "    tavrine_list_test_suites(EXE [==[${_exe}]==] OUT [==[${_out}]==]\n"
+    "      DIR [==[${_dir}]==] CMAKE [==[${CMAKE_COMMAND}]==]\n"
+    "      ROOT [==[${PROJECT_SOURCE_DIR}]==] BUILD [==[${CMAKE_BINARY_DIR}]==]\n"
+    "      ENVIRONMENT [==[${environment}]==])\n"
+    "    include([==[${_out}]==])\n"
+    "  endif()\n"
     "  if(_tavrine_list_failed)\n"
     "    add_test(${target}_NOT_LISTED [==[${_exe}]==] --gtest_list_tests)\n"
     "  endif()\n"
     "  tavrine_add_test_suites(EXE [==[${_exe}]==] NAME ${target} TIMEOUT ${_timeout}\n"
     "    LABELS [==[${_labels}]==] ENVIRONMENT [==[${environment}]==] LOCKS [==[${_locks}]==]\n"
-    "    SUITES \${_tavrine_suites})\n"
+    "    FOLDERS \"\${_tavrine_suite_folders}\" SUITES \${_tavrine_suites})\n"
     "else()\n"
     "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
     "endif()\n")

@@ -2,12 +2,14 @@
 # tavrine_test_suites in Tavrine.cmake): one ctest test per test suite, which
 # runs that suite's tests in one process.
 
-# tavrine_list_test_suites(EXE OUT DIR CMAKE ENVIRONMENT): writes to OUT the
-# names of the executable's test suites, set(_tavrine_suites ...).
+# tavrine_list_test_suites(EXE OUT DIR CMAKE ROOT BUILD ENVIRONMENT): writes to OUT
+# the names of the executable's test suites, set(_tavrine_suites ...), and the
+# folders (under ROOT) of their files, set(_tavrine_suite_folders "Suite=folder+folder,...");
+# BUILD is the folder the compiler ran in.
 function(tavrine_list_test_suites)
-  cmake_parse_arguments(A "" "EXE;OUT;DIR;CMAKE" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "" "EXE;OUT;DIR;CMAKE;ROOT;BUILD" "ENVIRONMENT" ${ARGN})
   execute_process(
-    COMMAND ${A_CMAKE} -E env ${A_ENVIRONMENT} ${A_EXE} --gtest_list_tests
+    COMMAND ${A_CMAKE} -E env ${A_ENVIRONMENT} ${A_EXE} --gtest_list_tests --gtest_output=json:${A_OUT}.json
     WORKING_DIRECTORY ${A_DIR}
     TIMEOUT 60
     OUTPUT_VARIABLE _listing
@@ -17,7 +19,7 @@ function(tavrine_list_test_suites)
     # A test that fails and shows why, rather than tests that silently vanish;
     # the next run lists again.
     message(WARNING "${A_EXE} --gtest_list_tests failed (${_rc}): ${_errors}")
-    file(WRITE ${A_OUT} "set(_tavrine_suites \"\")\nset(_tavrine_list_failed TRUE)\n")
+    file(WRITE ${A_OUT} "set(_tavrine_suites \"\")\nset(_tavrine_suite_folders \"\")\nset(_tavrine_list_failed TRUE)\n")
     file(TOUCH ${A_OUT}.failed)
     return()
   endif()
@@ -37,16 +39,55 @@ function(tavrine_list_test_suites)
       endif()
     endif()
   endforeach()
-  file(WRITE ${A_OUT} "set(_tavrine_suites \"${_suites}\")\nset(_tavrine_list_failed FALSE)\n")
+  # The listing's JSON names each test's file: its folder labels the suite, so
+  # that one folder's tests run alone whatever program they are built into.
+  # gtest writes a suite's name at six spaces in, its tests' at ten.
+  set(_folders "")
+  if(EXISTS ${A_OUT}.json)
+    file(STRINGS ${A_OUT}.json _json REGEX "^      \"name\": |\"file\": ")
+    set(_suite "")
+    set(_seen "")
+    foreach(_line IN LISTS _json)
+      if(_line MATCHES "^      \"name\": \"([^\"]*)\"")
+        if(_seen)
+          list(JOIN _seen "+" _seen)
+          list(APPEND _folders "${_suite}=${_seen}")
+        endif()
+        string(REPLACE "\\/" "/" _suite "${CMAKE_MATCH_1}")
+        set(_seen "")
+      elseif(_line MATCHES "\"file\": \"([^\"]*)\"")
+        string(REPLACE "\\/" "/" _file "${CMAKE_MATCH_1}")
+        # A file compiled by a relative name is named from the build folder.
+        cmake_path(ABSOLUTE_PATH _file BASE_DIRECTORY ${A_BUILD} NORMALIZE)
+        cmake_path(GET _file PARENT_PATH _folder)
+        cmake_path(RELATIVE_PATH _folder BASE_DIRECTORY ${A_ROOT})
+        list(FIND _seen "${_folder}" _at)
+        if(NOT _folder MATCHES "^\\.\\." AND _at EQUAL -1)
+          list(APPEND _seen ${_folder})
+        endif()
+      endif()
+    endforeach()
+    if(_seen)
+      list(JOIN _seen "+" _seen)
+      list(APPEND _folders "${_suite}=${_seen}")
+    endif()
+    file(REMOVE ${A_OUT}.json)
+  endif()
+  list(JOIN _folders "," _folders)
+  file(WRITE ${A_OUT} "set(_tavrine_suites \"${_suites}\")\nset(_tavrine_suite_folders \"${_folders}\")\n"
+    "set(_tavrine_list_failed FALSE)\n")
   file(REMOVE ${A_OUT}.failed)
 endfunction()
 
-# tavrine_add_test_suites(EXE NAME TIMEOUT LABELS ENVIRONMENT LOCKS SUITES): the
-# ctest tests. LOCKS is "Suite=lock+lock,Suite=lock": the suite's RESOURCE_LOCK. A test is named after its suite; a suite name another executable has
+# tavrine_add_test_suites(EXE NAME TIMEOUT LABELS ENVIRONMENT LOCKS FOLDERS SUITES): the
+# ctest tests. LOCKS is "Suite=lock+lock,Suite=lock": the suite's RESOURCE_LOCK.
+# FOLDERS is "Suite=folder+folder,...": labels beside LABELS and the program's
+# name. A test is named after its suite; a suite name another executable has
 # already taken gets the executable's name in front ("exe.Suite").
 function(tavrine_add_test_suites)
-  cmake_parse_arguments(A "" "EXE;NAME;TIMEOUT;LOCKS" "LABELS;ENVIRONMENT;SUITES" ${ARGN})
+  cmake_parse_arguments(A "" "EXE;NAME;TIMEOUT;LOCKS;FOLDERS" "LABELS;ENVIRONMENT;SUITES" ${ARGN})
   string(REPLACE "," ";" _locks "${A_LOCKS}")
+  string(REPLACE "," ";" _folders "${A_FOLDERS}")
   get_property(_taken GLOBAL PROPERTY tavrine_test_suite_names)
   foreach(_suite IN LISTS A_SUITES)
     set(_test ${_suite})
@@ -56,8 +97,15 @@ function(tavrine_add_test_suites)
     endif()
     list(APPEND _taken ${_test})
     add_test("${_test}" ${A_EXE} "--gtest_filter=${_suite}.*")
+    set(_labels ${A_LABELS})
+    foreach(_folder IN LISTS _folders)
+      if(_folder MATCHES "^([^=]+)=(.+)$" AND CMAKE_MATCH_1 STREQUAL _suite)
+        string(REPLACE "+" ";" _in "${CMAKE_MATCH_2}")
+        list(APPEND _labels ${_in})
+      endif()
+    endforeach()
     set_tests_properties("${_test}" PROPERTIES
-      LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENVIRONMENT}"
+      LABELS "${_labels}" TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENVIRONMENT}"
       # Until ctest has timed a run (a fresh clone), the suites with the longest
       # limits, the slowest ones, start first rather than hold up the end.
       COST ${A_TIMEOUT}

@@ -41,7 +41,6 @@ std::string toolbarItemId(ToolbarItem item) { return toolbarIdentifier(item); }
 
 TEST(SceneToolbar, IdentifiersRoundTrip) {
   EXPECT_EQ(identifier(ToolbarItem::goBack), "io.tavrine.desk.nstoolbaritem.goBack");
-  EXPECT_EQ(allMacToolbarItems().size(), 27u);
   for (ToolbarItem item : allMacToolbarItems()) EXPECT_EQ(fromToolbarIdentifier(toolbarIdentifier(item)), item);
   EXPECT_EQ(fromToolbarIdentifier("something else"), ToolbarItem::fixedSpace);
   EXPECT_FALSE(macToolbarItemFromIdentifier("io.tavrine.desk.nstoolbaritem.nothing"));

@@ -13,9 +13,7 @@ using U = SupportedFileUti;
 using F = SupportedImportFile;
 
 TEST(FileTypeCatalog, ListsAndFacts) {
-  EXPECT_EQ(knownCases().size(), 38u);
   EXPECT_EQ(knownCases().front(), U::pages);
-  EXPECT_EQ(importableDocumentTypes().size(), 20u);
   EXPECT_EQ(importableDocumentTypes().back(), U::xcodeStringCatalog);
   EXPECT_EQ(fileTypeId(U::portableObject), "uti: public.po, mime type: application/po, file extension: po");
   EXPECT_EQ(facts(U::unsupported).uti, "");

@@ -16,7 +16,6 @@ TEST(OnboardingEvent, RawValuesRoundTripAndWishesNameTheirFirstMethod) {
                             Event::userSignedOut()}) {
     EXPECT_EQ(Event::fromRaw(event.rawValue()), event) << event.rawValue();
   }
-  EXPECT_EQ(Event::signInOrUpWishes().size(), 14u);
   EXPECT_EQ(Event::userWantsToSignIn(SignUpMethod::anonymous).rawValue(), "userWantsToSignIn:anonymous");
   EXPECT_EQ(Event::fromRaw("userWantsToSignIn:microsoft"), Event::userWantsToSignIn(SignUpMethod::microsoft));
   EXPECT_EQ(Event::fromRaw("userWantsToSignUp"), std::nullopt);

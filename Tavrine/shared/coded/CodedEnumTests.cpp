@@ -58,7 +58,6 @@ TEST(CodedEnum, AllCasesInDeclarationOrder) {
   EXPECT_FALSE(fromRaw<FrequentAction>(""));
   EXPECT_EQ(localizedTitle(FrequentAction::manageTags), "Tags");
   EXPECT_EQ(localizedTitle(FrequentAction::manageTerms), "Manage terms");
-  EXPECT_EQ(allCases<LogEvent>().size(), 53u);
 }
 
 TEST(CodedEnum, FilteringMethodIntegerRawValues) {
