@@ -1,6 +1,6 @@
 #include "Tavrine/import/analysis/LineEndingAnalyzer.h"
 
-#include "Tavrine/import/model/ImportFileOptions.h"
+#include "Tavrine/import/model/ImportFormats.h"
 #include "Tavrine/import/support/ExceptionCatcher.h"
 #include "Tavrine/import/support/TextDecoding.h"
 

@@ -1,6 +1,10 @@
 #include "Tavrine/import/importers/ImportFormatTable.h"
 
+#include <unicode/regex.h>
+
 #include <algorithm>
+#include <cstring>
+#include <nlohmann/json.hpp>
 
 #include "Tavrine/import/importers/AndroidXmlFileImporter.h"
 #include "Tavrine/import/importers/CsvAndJsonFileImporter.h"
@@ -10,6 +14,11 @@
 #include "Tavrine/import/importers/StringsDictFileImporter.h"
 #include "Tavrine/import/importers/StringsFileImporter.h"
 #include "Tavrine/import/importers/XliffFileImporter.h"
+#include "Tavrine/import/support/TextDecoding.h"
+#include "Tavrine/import/support/Xml.h"
+#include "Tavrine/shared/BlankText.h"
+#include "Tavrine/shared/TavrineLogger.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -22,11 +31,95 @@ std::shared_ptr<const FormatImporter> readerOf() {
   return std::make_shared<const Reader>();
 }
 
-ImportFileSpecs startingSpecs(SupportedImportFile format) {
+// What a format's files start from before its row says otherwise.
+ImportFileSpecs startingSpecs() {
   ImportFileSpecs s;
   s.placeHolderPattern = SupportedPlaceholderPattern::printfStyle;
-  s.newLine = defaultNewLine(format);
+  s.newLine = NewLine::unixStyle;  // where a file's text does not tell
   return s;
+}
+
+// The first match of `regex` (case-insensitive) in `text`; none when there is
+// none or the expression does not compile (logged).
+std::optional<std::string> firstMatch(const std::string& regex, const std::string& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  UParseError parseError;
+  std::unique_ptr<icu::RegexPattern> pattern(
+      icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(regex), UREGEX_CASE_INSENSITIVE, parseError, status));
+  if (U_FAILURE(status)) {
+    logEvent(LogEvent::fileParsingError, nullptr,
+             "we were searching for the occurrance of msgid in a po file within file language analyzer", __FILE__,
+             __func__, __LINE__);
+    return std::nullopt;
+  }
+  const auto input = icu::UnicodeString::fromUTF8(text);  // the matcher keeps a reference to it
+  std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
+  if (U_FAILURE(status) || !matcher->find(status)) return std::nullopt;
+  std::string out;
+  matcher->group(status).toUTF8String(out);
+  return out;
+}
+
+SupportedFileVersion xliffVersion(std::string_view text) {
+  pugi::xml_document document;
+  if (!loadXml(document, text)) return SupportedFileVersion::notApplicable;
+  const auto version = xliffVersionOf(document.document_element());
+  if (version == "1.2") return SupportedFileVersion::version1_2;
+  if (version == "2.0") return SupportedFileVersion::version2_0;
+  return SupportedFileVersion::notApplicable;
+}
+
+// The target language: an attribute of the first <file> in 1.2, of the root in 2.0.
+std::optional<DeclaredLanguage> xliffLanguage(std::string_view text, const std::function<SupportedFileVersion()>& version) {
+  pugi::xml_document document;
+  if (!loadXml(document, text)) return std::nullopt;
+  const auto root = document.document_element();
+  switch (version()) {
+    case SupportedFileVersion::version1_2: return DeclaredLanguage{root.child("file").attribute("target-language").value()};
+    case SupportedFileVersion::version2_0: return DeclaredLanguage{root.attribute("trgLang").value()};
+    default: return DeclaredLanguage{};
+  }
+}
+
+SupportedFileVersion stringCatalogVersion(std::string_view text) {
+  const auto json = platform::parseJsonOrDiscarded(text);
+  if (json.is_object()) {
+    const auto it = json.find("version");
+    if (it != json.end() && it->is_string() && it->get<std::string>() == "1.0") return SupportedFileVersion::version1_0;
+  }
+  return SupportedFileVersion::notApplicable;
+}
+
+// The source language, taken only as a code the languages know.
+std::optional<DeclaredLanguage> stringCatalogLanguage(std::string_view text, const std::function<SupportedFileVersion()>&) {
+  const auto json = platform::parseJsonOrDiscarded(text);
+  if (!json.is_object()) return std::nullopt;
+  const auto it = json.find("sourceLanguage");
+  if (it == json.end() || !it->is_string()) return std::nullopt;
+  return DeclaredLanguage{it->get<std::string>(), false};
+}
+
+SupportedFileVersion resourcesVersion(std::string_view text) {
+  pugi::xml_document document;
+  if (!loadXml(document, text)) return SupportedFileVersion::notApplicable;
+  for (auto child : document.document_element().children("resheader")) {
+    if (std::strcmp(child.attribute("name").value(), "version") != 0) continue;
+    if (std::string_view(child.child("value").text().get()) == "2.0") return SupportedFileVersion::version2_0;
+  }
+  return SupportedFileVersion::notApplicable;
+}
+
+// The header's "Language:" field.
+std::optional<DeclaredLanguage> poLanguage(std::string_view contents, const std::function<SupportedFileVersion()>&) {
+  auto text = decodeUtf8(contents);
+  if (!text) text = decodeUtf16(contents, false);
+  if (!text) text = decodeUtf16(contents, true);
+  if (!text || isBlank(*text)) return std::nullopt;
+  const auto header = firstMatch(R"(\"\s*Language\s*:\s*(?:[a-z)]|\-|\_|[0-9])+\s*\\n\s*\")", *text);
+  if (!header) return std::nullopt;
+  const auto code = firstMatch(R"(:\s*(?:[a-z)]|\-|\_|[0-9])+\s*)", *header);
+  if (!code) return std::nullopt;
+  return DeclaredLanguage{trimWhitespace(std::string_view(*code).substr(1))};
 }
 
 // What a format's files offer before its row says otherwise.
@@ -60,7 +153,7 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.extensions = {"strings", "txt"};
     r.types = {{U::appleStrings, {}, {}}, {U::text, "strings", {}}};
     r.helpArticle = "/help/localizable-strings";
-    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs = startingSpecs();
     r.defaultSpecs.tableNameOption = kLocalizable;
     r.defaultSpecs.placeHolderPattern = Placeholder::iosStyle;
     r.defaultSpecs.pluralHandling = H::iosStrings;
@@ -83,7 +176,7 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.byContents = [](std::string_view text) { return textHas(text, "<!DOCTYPE plist"); };
     r.contentCheckOrder = 1;
     r.helpArticle = "/help/localizable-stringsdict";
-    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs = startingSpecs();
     r.defaultSpecs.tableNameOption = kLocalizable;
     r.defaultSpecs.placeHolderPattern = Placeholder::iosStyle;
     r.defaultSpecs.pluralHandling = H::iosStringsDict;
@@ -105,8 +198,11 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.types = {{U::xliff, {}, {}}};
     r.byContents = [](std::string_view text) { return textHas(text, "</xliff>"); };
     r.contentCheckOrder = 3;
+    r.versionIn = xliffVersion;
+    r.languageIn = xliffLanguage;
     r.helpArticle = "/help/xliff-unity";
-    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs = startingSpecs();
+    r.defaultSpecs.newLine = NewLine::doesntMatter;
     r.defaultSpecs.placeHolderPattern = Placeholder::icuStyle;
     r.defaultSpecs.pluralHandling = H::icu;
     r.defaultSpecs.fileVersion = V::version1_2;
@@ -125,10 +221,12 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.extensions = {"xcstrings"};
     r.namesItsLanguages = true;
     r.types = {{U::xcodeStringCatalog, {}, {}}};
+    r.versionIn = stringCatalogVersion;
+    r.languageIn = stringCatalogLanguage;
     r.helpArticle =
         "https://developer.apple.com/documentation/xcode/"
         "localizing-and-varying-text-with-a-string-catalog#Add-a-string-catalog-to-your-project";
-    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs = startingSpecs();
     r.defaultSpecs.tableNameOption = kLocalizable;
     r.defaultSpecs.placeHolderPattern = Placeholder::iosStyle;
     r.defaultSpecs.pluralHandling = H::xcodeStringCatalog;
@@ -154,8 +252,10 @@ std::vector<ImportFormatRow> makeImportRows() {
              (textHas(text, "<string name=") || textHas(text, "<plurals name="));
     };
     r.contentCheckOrder = 2;
+    r.optionsButtonTitle = "common_inspect";
     r.helpArticle = "/help/strings-xml";
-    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs = startingSpecs();
+    r.defaultSpecs.newLine = NewLine::doesntMatter;
     r.defaultSpecs.placeHolderPattern = Placeholder::androidStyle;
     r.defaultSpecs.pluralHandling = H::android;
     r.availability = startingAvailability();
@@ -176,8 +276,10 @@ std::vector<ImportFormatRow> makeImportRows() {
       return textHas(text, "<resheader name=\"resmimetype\">") && textHas(text, "<value>text/microsoft-resx</value>");
     };
     r.contentCheckOrder = 4;
+    r.versionIn = resourcesVersion;
     r.helpArticle = "https://learn.microsoft.com/en-us/windows/apps/design/globalizing/prepare-your-app-for-localization";
-    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs = startingSpecs();
+    r.defaultSpecs.newLine = NewLine::doesntMatter;
     r.defaultSpecs.placeHolderPattern = Placeholder::icuStyle;
     r.defaultSpecs.pluralHandling = H::icu;
     r.defaultSpecs.fileVersion = V::version2_0;
@@ -195,7 +297,8 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.iconName = "icon_file_csv";
     r.extensions = {"csv"};
     r.types = {{U::commaSeperatedText, {}, {}}};
-    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs = startingSpecs();
+    r.defaultSpecs.newLine = NewLine::windowsStyle;
     r.defaultSpecs.headerRowOption = HeaderRowOption::canHaveHeaderRow(0);
     r.defaultSpecs.delimiterOption = DelimiterOption::hasDelimiter(",");
     r.defaultSpecs.optionalEscapeCharacter = OptionalEscapeCharacter::character("\"");
@@ -216,7 +319,8 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.iconName = "icon_file_excel";
     r.extensions = {"xlsx"};
     r.types = {{U::excel, {}, {}}};
-    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs = startingSpecs();
+    r.defaultSpecs.newLine = NewLine::windowsStyle;
     r.defaultSpecs.headerRowOption = HeaderRowOption::canHaveHeaderRow(0);
     r.availability = startingAvailability();
     r.availability.headerRowOption = HeaderRowOption::canHaveHeaderRow(1);
@@ -233,7 +337,7 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.extensions = {"json"};
     r.types = {{U::json, {}, {}}};
     r.helpArticle = "/help/json";
-    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs = startingSpecs();
     r.defaultSpecs.headerRowOption = HeaderRowOption::canHaveHeaderRow(0);
     r.availability = startingAvailability();
     r.availability.fileEncodingOptions = {E::utf8, E::utf16LE, E::utf16BE};
@@ -249,8 +353,9 @@ std::vector<ImportFormatRow> makeImportRows() {
     r.iconName = "icon_file_object";
     r.extensions = {"po", "pot"};
     r.types = {{U::portableObject, {}, {}}};
+    r.languageIn = poLanguage;
     r.helpArticle = "/help/po-file";
-    r.defaultSpecs = startingSpecs(r.format);
+    r.defaultSpecs = startingSpecs();
     r.defaultSpecs.pluralHandling = H::po;
     r.defaultSpecs.unrealTextCollapseMode = UnrealTextCollapseMode::identicalTextIdentityAndSourceText;
     r.availability = startingAvailability();

@@ -1,11 +1,12 @@
 #pragma once
 // Every import format described once, one row each, in the order an import
 // reads its groups: its names and icon, the file name extensions it is
-// picked by, how a file is recognised as it, the options its files start
-// from and offer, and the reader of its files. The master importer, the file-type
-// analyser, the format names and the file picker read these rows; none of
-// them names a format of its own.
+// picked by, how a file is recognised as it, the version and language a file
+// says it has, the options its files start from and offer, and the reader of
+// its files. The master importer, the analysers, the format names, the options
+// and the file picker read these rows; none of them names a format of its own.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,13 @@ struct ImportTypeMatch {
   std::string_view baseName;
 };
 
+// The language code a file declares; where `orItsBaseLanguage`, a regional
+// code not known stands for its language ("de_XX" for "de").
+struct DeclaredLanguage {
+  std::string code;
+  bool orItsBaseLanguage = true;
+};
+
 struct ImportFormatRow {
   SupportedImportFile format = SupportedImportFile::unsupported;
   std::string_view name;         // "strings", "PO file"
@@ -41,6 +49,14 @@ struct ImportFormatRow {
   // says so; the checks run in ascending contentCheckOrder.
   bool (*byContents)(std::string_view text) = nullptr;
   int contentCheckOrder = 0;
+  // The version a file's text declares of the format; none for a format without versions.
+  SupportedFileVersion (*versionIn)(std::string_view text) = nullptr;
+  // The language a file's text declares, given the file's version; none for a
+  // format whose files declare none. May throw: the analyser catches it.
+  std::optional<DeclaredLanguage> (*languageIn)(std::string_view text,
+                                                const std::function<SupportedFileVersion()>& version) = nullptr;
+  // The key of the title of the button that opens a file's options.
+  std::string_view optionsButtonTitle = "title_configure";
   // The online help: a path on the support site, or a whole address; none when empty.
   std::string_view helpArticle;
   ImportFileSpecs defaultSpecs;

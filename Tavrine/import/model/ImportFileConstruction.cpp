@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Tavrine/import/analysis/UtiText.h"
+#include "Tavrine/import/importers/ImportFormatTable.h"
 #include "Tavrine/import/model/ImportFormats.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/strings/Strings.h"
@@ -121,11 +122,8 @@ ImportFileViewModel withFormat(ImportFileViewModel file, SupportedImportFile for
 }
 
 std::string importOptionsButtonTitle(const ImportFileViewModel& file) {
-  switch (file.supportedImportFile) {
-    case SupportedImportFile::androidXmlStrings: return platform::strings::localized("common_inspect");
-    case SupportedImportFile::unsupported: return platform::strings::localized("not_available");
-    default: return platform::strings::localized("title_configure");
-  }
+  const auto* row = importFormatRow(file.supportedImportFile);
+  return platform::strings::localized(row ? row->optionsButtonTitle : std::string_view("not_available"));
 }
 
 }  // namespace tavrine

@@ -41,19 +41,4 @@ struct ImportFileSpecs {
   friend bool operator==(const ImportFileSpecs&, const ImportFileSpecs&) = default;
 };
 
-// The new-line option a format's files get when their contents do not tell.
-constexpr NewLine defaultNewLine(SupportedImportFile format) {
-  switch (format) {
-    case SupportedImportFile::csv:
-    case SupportedImportFile::excel:
-      return NewLine::windowsStyle;
-    case SupportedImportFile::androidXmlStrings:
-    case SupportedImportFile::xliff:
-    case SupportedImportFile::resourcesFile:
-      return NewLine::doesntMatter;
-    default:
-      return NewLine::unixStyle;
-  }
-}
-
 }  // namespace tavrine

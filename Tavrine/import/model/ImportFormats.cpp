@@ -32,9 +32,11 @@ ImportFileSpecs defaultFileSpecs(SupportedImportFile format) {
   if (const auto* row = importFormatRow(format)) return row->defaultSpecs;
   ImportFileSpecs s;
   s.placeHolderPattern = SupportedPlaceholderPattern::printfStyle;
-  s.newLine = defaultNewLine(format);
+  s.newLine = NewLine::unixStyle;
   return s;
 }
+
+NewLine defaultNewLine(SupportedImportFile format) { return defaultFileSpecs(format).newLine; }
 
 bool namesItsLanguages(SupportedImportFile format) {
   const auto* row = importFormatRow(format);

@@ -19,6 +19,8 @@ std::string_view iconName(SupportedImportFile format);
 std::optional<std::string> helpArticleUrl(SupportedImportFile format,
                                           std::string_view supportSite = "https://support.tavrine.io");
 ImportFileSpecs defaultFileSpecs(SupportedImportFile format);
+// The new-line option a format's files get when their contents do not tell.
+NewLine defaultNewLine(SupportedImportFile format);
 // Whether a file of the format says its languages itself (a string catalog),
 // so that no language is chosen for it.
 bool namesItsLanguages(SupportedImportFile format);
