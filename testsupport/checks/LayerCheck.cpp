@@ -388,7 +388,8 @@ int main(int argc, char** argv) {
   };
 
   int refused = 0;
-  for (const auto& [rel, file] : sources) {
+  for (const auto& [path, file] : sources) {
+    const std::string& rel = path;  // a lambda may not capture a structured binding (clang 14)
     const auto& may = tavrine::checks::isTestFile(rel) ? allowedInTests[file.unit] : allowed[file.unit];
     std::vector<const Refusal*> refusals;
     for (const auto& refusal : table.refusals)
