@@ -191,6 +191,10 @@ BackendServer::BackendServer(BackendServerConfig config, std::shared_ptr<platfor
   auto http = std::make_shared<platform::http::HttpClientImpl>();
   platform::backend::BackendServices services;
   services.verifyIdToken = [identity](const std::string& token) { return identity->verifyIdToken(token).uid; };
+  services.verifiedEmail = [identity](const std::string& token) {
+    const auto account = identity->lookup(token);
+    return account.emailVerified && account.email ? *account.email : std::string();
+  };
   services.deleteAccount = [identity](const std::string& token) { identity->deleteAccount(token); };
   services.store = std::make_shared<StorageBackendStore>(std::move(documents));
   services.http = http;
@@ -235,6 +239,8 @@ BackendServer::BackendServer(BackendServerConfig config, std::shared_ptr<platfor
     in.headers = std::move(req.headers);
     in.body = std::move(req.body);
     in.remoteAddress = req.remoteAddress;
+    // Between provider requests the backend asks whether its caller still waits.
+    in.callerGone = req.callerGone;
     auto out = backend->handle(in);
     res.status = out.status;
     bool typed = false;

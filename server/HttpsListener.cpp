@@ -13,6 +13,7 @@
 #include <list>
 #include <map>
 #include <malloc.h>
+#include <poll.h>
 #include <optional>
 #include <mutex>
 #include <stdexcept>
@@ -218,6 +219,12 @@ class Session final : public Waiting, public std::enable_shared_from_this<Sessio
       return answer(tooLarge(), keepAlive_);
     }
     received_ = 0;
+    // A client that hangs up shuts its side of the socket: the kernel says so
+    // without reading anything a client might send next.
+    request_.callerGone = [fd = beast::get_lowest_layer(stream_).socket().native_handle()] {
+      pollfd p{fd, POLLRDHUP, 0};
+      return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    };
     owner_->submit([self = shared_from_this()] {
       HttpsAnswer out;
       try {

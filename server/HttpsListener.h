@@ -34,6 +34,9 @@ struct HttpsRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::string remoteAddress;  // the client's IP address
+  // Whether the client has closed its side of the connection (hung up) since
+  // it sent the request; for the handler, while it runs.
+  std::function<bool()> callerGone;
 };
 
 struct HttpsAnswer {

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <future>
+#include <thread>
 #include "platform/docdb/internal/WireFormat.h"
 #include "platform/docdb/internal/Write.h"
 #include "platform/http/HttpClientImpl.h"
@@ -360,6 +362,59 @@ TEST_F(BackendOnServerTest, AnOrderTheServiceAnswersLateIsPlacedOnceAndCapturedO
   std::lock_guard l(mutex);
   EXPECT_EQ(orders, 1) << "one order at the service";
   EXPECT_EQ(captures, 1) << "one capture";
+}
+
+// A chat batch is a request to the provider per text: when the program
+// hangs up, the team server's backend sends no further one.
+TEST_F(BackendOnServerTest, ABatchStopsSendingToItsProviderOnceTheClientHangsUp) {
+  using platform::http::test::CannedResponse;
+  using platform::http::test::RecordedRequest;
+  platform::http::test::FakeServer chat;
+  std::atomic<int> asked{0};
+  chat.onRequest("POST", "/v1/chat/completions", [&](const RecordedRequest&) {
+    ++asked;
+    return CannedResponse{200, R"({"id": "c1", "choices": [{"index": 0, "message": {"role": "assistant", "content": "Bonjour"}}]})",
+                          "application/json", {}, std::chrono::milliseconds(400)};
+  });
+  std::ofstream(settingsFile) << json{{"chat", {{"apiKey", "chat-key"}, {"url", chat.url()}, {"model", "m1"}}}}.dump();
+  BackendServer backend(backendConfig(), team->identity(), team->documents());
+  auto grant = team->identity()->createAccount("owner@example.org", "correct horse 1");
+  std::vector<platform::docdb::internal::Write> writes;
+  auto set = [&](const std::string& path, platform::docdb::Map fields) {
+    platform::docdb::internal::Write w;
+    w.path = platform::docdb::ResourcePath::parse(path);
+    w.fields = std::move(fields);
+    writes.push_back(std::move(w));
+  };
+  set("users/u-owner", {{"id", "u-owner"}, {"firebaseUserId", grant.account.uid}, {"email", "owner@example.org"}});
+  set("membership/m-owner", {{"id", "m-owner"}, {"userId", "u-owner"}, {"orgId", "o1"}, {"projectId", ""},
+                             {"role", "JTBHmjAf9fIT9aWMgLxD"}, {"invitationStatus", 76}, {"isDeleted", false}});
+  set("projects/p1", {{"id", "p1"}, {"organizationId", "o1"}, {"googleCloudLabel", "label-p1"}});
+  Caller serverFlow;
+  serverFlow.service = true;
+  ASSERT_TRUE(team->documents()->commit(serverFlow, platform::docdb::internal::encodeCommitRecord("seed", 1, writes)).ok());
+
+  json requests = json::array();
+  for (int i = 0; i < 30; ++i)
+    requests.push_back({{"key", "k" + std::to_string(i)}, {"projectId", "label-p1"}, {"sourceText", "Hello " + std::to_string(i)},
+                        {"mimeType", "text/plain"}, {"sourceLanguageCode", "EN"},
+                        {"translationTargets", json::array({{{"id", "t" + std::to_string(i)}, {"languageCode", "FR"}}})}});
+  httplib::SSLClient client("127.0.0.1", backend.port());
+  client.set_ca_cert_path(TestTls::get().certificateFile.c_str());
+  client.enable_server_certificate_verification(true);
+  client.set_read_timeout(1, 0);  // the program gives up after a second and closes the connection
+  auto answer = client.Post("/api/batch_translate/v1", {{"Authorization", "Bearer " + grant.idToken}},
+                            json{{"provider", "chatgpt"}, {"projectId", "p1"}, {"requests", requests}}.dump(), "application/json");
+  EXPECT_FALSE(answer) << "the client hung up before the answer";
+  client.stop();
+  const auto hungUp = std::chrono::steady_clock::now();
+  // The request the provider was working on ends; none is sent after it.
+  std::this_thread::sleep_until(hungUp + std::chrono::milliseconds(1500));
+  const int atTheEnd = asked.load();
+  EXPECT_GE(atTheEnd, 1);
+  EXPECT_LE(atTheEnd, 5) << "about a second of 400 ms requests, and the one under way";
+  std::this_thread::sleep_until(hungUp + std::chrono::seconds(3));
+  EXPECT_EQ(asked.load(), atTheEnd) << "requests went on after the client had gone";
 }
 
 }  // namespace
