@@ -74,6 +74,10 @@ void startEmbeddedBackend(platform::backend::InProcessBackendClient& client,
   }
   platform::backend::BackendServices services;
   services.verifyIdToken = [identity](const std::string& token) { return identity->verifyIdToken(token).uid; };
+  services.verifiedEmail = [identity](const std::string& token) {
+    const auto account = identity->lookup(token);
+    return account.emailVerified && account.email ? *account.email : std::string();
+  };
   services.deleteAccount = [identity](const std::string& token) { identity->deleteAccount(token); };
   services.store = std::make_shared<platform::backend::DocdbBackendStore>(std::move(db));
   services.http = std::move(network);

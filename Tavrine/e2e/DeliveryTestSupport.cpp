@@ -441,7 +441,18 @@ FakeGitHost::FakeGitHost(std::string appIdIn, std::string ownerIn, std::string r
     }
     json reached = installation;
     reached["account"]["type"] = "User";
+    reached["account"]["id"] = 5150;
+    reached["suspended_at"] = nullptr;
     return jsonAnswer(200, {{"total_count", 1}, {"installations", json::array({reached})}});
+  });
+  // The owner's person is the personal account itself, so may manage its installation.
+  server.onRequest("GET", "/user", [this, unauthorised](const RecordedRequest& r) {
+    if (r.header("Authorization").value_or("") != "Bearer ghu_road_owner") {
+      std::lock_guard lock(mutex_);
+      ++refused_;
+      return unauthorised();
+    }
+    return jsonAnswer(200, {{"login", owner}, {"id", 5150}, {"type", "User"}});
   });
   server.onRequest("POST", "/app/installations/" + std::to_string(installationId) + "/access_tokens",
                    [this, unauthorised](const RecordedRequest& r) {

@@ -640,10 +640,22 @@ void setUpGitIntegration(Owner& owner, e2e::DeliveryServices& services, const st
   w->openSignInPage = [&](const std::string& url) { signIn = url; };
   click(w->step3View->connectButton);
   ROAD_STEP(eventually([&] { return !signIn.empty(); }, 30));
-  const std::string back = services.git.signInAsOwner(signIn);
-  ROAD_STEP(!back.empty()) << signIn;
+  // The browser opens the backend's address, which gives it the sign-in's
+  // cookie and sends it on to the host.
+  ROAD_STEP(signIn.rfind("https://localhost/api/github/v1/connections/callback/open?", 0) == 0) << signIn;
+  platform::http::HttpRequest opening;
+  opening.url = backendUrl + signIn.substr(std::string("https://localhost").size());
+  opening.minStatus = 0;
+  opening.maxStatus = 999;
+  const auto sent = owner.factory->httpClient->perform(std::move(opening));
+  ROAD_STEP(sent.status == 303) << sent.status << " " << sent.body;
+  std::string cookie = sent.header("Set-Cookie").value_or("");
+  cookie = cookie.substr(0, cookie.find(';'));
+  const std::string back = services.git.signInAsOwner(sent.header("Location").value_or(""));
+  ROAD_STEP(!back.empty()) << sent.header("Location").value_or("");
   platform::http::HttpRequest callback;
   callback.url = backendUrl + "/api/github/v1/connections/callback?" + back;
+  callback.setHeader("Cookie", cookie);
   callback.minStatus = 0;
   callback.maxStatus = 999;
   const auto asked = owner.factory->httpClient->perform(std::move(callback));
@@ -657,6 +669,7 @@ void setUpGitIntegration(Owner& owner, e2e::DeliveryServices& services, const st
   confirm.url = backendUrl + "/api/github/v1/connections/callback/confirm";
   confirm.body = "confirmation=" + asked.body.substr(from + mark.size(), asked.body.find('"', from + mark.size()) - from - mark.size());
   confirm.setHeader("Content-Type", "application/x-www-form-urlencoded");
+  confirm.setHeader("Cookie", cookie);
   confirm.minStatus = 0;
   confirm.maxStatus = 999;
   const auto page = owner.factory->httpClient->perform(std::move(confirm));

@@ -18,7 +18,8 @@ std::string CurrencyFormatterImpl::format(const Decimal& amount, bool fractionDi
   const auto formatter = NumberFormatter::withLocale(icu::Locale::getDefault())
                              .unit(unit)
                              .precision(Precision::minMaxFraction(digits, digits))
-                             .roundingMode(UNUM_ROUND_HALFUP);
+                             // Up, as the payment holds it: never less than the service's price.
+                             .roundingMode(UNUM_ROUND_CEILING);
   const std::string text = amount.toString();
   std::string out;
   if (U_SUCCESS(status)) {
@@ -34,7 +35,10 @@ std::string CurrencyFormatterImpl::format(const Decimal& amount, bool fractionDi
 }
 
 std::int64_t DecimalToCentConverterImpl::cents(const Decimal& amount) const {
-  return (amount * Decimal(100)).truncated();
+  const Decimal inCents = amount * Decimal(100);
+  const std::int64_t whole = inCents.truncated();
+  // A fraction of a cent is rounded up, as shown: never less than the price.
+  return Decimal(whole) < inCents ? whole + 1 : whole;
 }
 
 }  // namespace tavrine

@@ -31,7 +31,8 @@ class CurrencyFormatterImpl : public CurrencyFormatter {
 class DecimalToCentConverter {
  public:
   virtual ~DecimalToCentConverter() = default;
-  // Whole cents, any fraction of a cent dropped (12.345 gives 1234): never more than the quote.
+  // Whole cents, a fraction of a cent rounded up (12.345 gives 1235), as the
+  // formatter shows it: never less than the service's price.
   virtual std::int64_t cents(const Decimal& amount) const = 0;
 };
 

@@ -49,9 +49,10 @@ TEST(OrderMoney, CurrenciesCentsAndFormatting) {
   EXPECT_FALSE(fromRaw<SupportedCurrency>("eur"));
   EXPECT_FALSE(fromRaw<SupportedCurrency>("JPY"));
   DecimalToCentConverterImpl cents;
-  EXPECT_EQ(cents.cents(dec("12.345")), 1234);  // a fraction of a cent is never charged
-  EXPECT_EQ(cents.cents(dec("10.005")), 1000);
-  EXPECT_EQ(cents.cents(dec("12.349")), 1234);
+  // A fraction of a cent is rounded up: never less than the service's price, and what is shown.
+  EXPECT_EQ(cents.cents(dec("12.345")), 1235);
+  EXPECT_EQ(cents.cents(dec("0.015")), 2);
+  EXPECT_EQ(cents.cents(dec("12.341")), 1235);
   EXPECT_EQ(cents.cents(dec("0.1")), 10);
   EXPECT_EQ(cents.cents(Decimal(20)), 2000);
   CurrencyFormatterImpl formatter;
@@ -60,6 +61,12 @@ TEST(OrderMoney, CurrenciesCentsAndFormatting) {
   std::string digits;
   for (const char c : two) if (c >= '0' && c <= '9') digits += c;
   EXPECT_EQ(digits, "2000") << two;  // two fraction digits also for whole amounts
+  for (const auto& [amount, shown] : std::vector<std::pair<std::string, std::string>>{{"0.015", "002"}, {"10.001", "1001"}}) {
+    const auto text = formatter.format(dec(amount.c_str()), true);
+    std::string d;
+    for (const char c : text) if (c >= '0' && c <= '9') d += c;
+    EXPECT_EQ(d, shown) << amount << " is shown as it is charged: " << text;
+  }
   EXPECT_EQ(none.find('7'), std::string::npos) << none;
   EXPECT_NE(formatter.format(Decimal(5), true, SupportedCurrency::EUR), two);
 }

@@ -1,5 +1,6 @@
 // API keys and account deletion.
 
+#include <arpa/inet.h>
 #include <sodium.h>
 
 #include <algorithm>
@@ -50,12 +51,6 @@ std::string boundSecret(const std::string& orgId, std::vector<std::string> scope
 bool flagIs(const Map& m, const char* key, bool wanted) {
   auto it = m.find(key);
   return it != m.end() && it->second.type() == Value::Type::Boolean && it->second.booleanValue() == wanted;
-}
-
-// A membership whose invitation was declined.
-bool declined(const Map& m) {
-  auto it = m.find("invitationStatus");
-  return it != m.end() && it->second.type() == Value::Type::Integer && it->second.integerValue() == 80;
 }
 
 // "a,b,,c" as its non-empty parts.
@@ -136,6 +131,70 @@ BackendResponse createApiKey(const Backend::Impl& b, const BackendRequest& reque
   return jsonResponse({{"publicKey", publicKey}, {"privateKey", privateKey}}, 201);
 }
 
+namespace {
+
+// Whose failures count together: an address, an IPv6 one by its /64 (what one
+// machine is usually given), the program itself in process.
+std::string failingAddress(const std::string& remote) {
+  if (remote.empty()) return "in process";
+  unsigned char bytes[16];
+  if (remote.find(':') == std::string::npos || inet_pton(AF_INET6, remote.c_str(), bytes) != 1) return remote;
+  static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+  if (std::equal(kMapped, kMapped + 12, bytes)) return remote.substr(remote.rfind(':') + 1);
+  char text[INET6_ADDRSTRLEN];
+  std::fill(bytes + 8, bytes + 16, 0);
+  return inet_ntop(AF_INET6, bytes, text, sizeof text) ? std::string(text) + "/64" : remote;
+}
+
+std::string sha256Hex(const std::string& text) {
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (auto b : digest) out += {kHex[b >> 4], kHex[b & 15]};
+  return out;
+}
+
+// Whether `privateKey` matches the kept hash: at once when it is the secret
+// that matched this hash last, else by the Argon2id check, when one of its
+// few turns is free within the budget.
+bool secretMatches(ApiKeyChecks& checks, const Budget& budget, const std::string& publicKey, const Map& secretRecord,
+                   const std::string& privateKey) {
+  const std::string hash = text(secretRecord, "hash"), digest = sha256Hex(privateKey);
+  {
+    MutexLock lock(checks.mutex);
+    auto known = checks.matched.find(publicKey);
+    // Only one secret matches a hash: another one is wrong without a check.
+    if (known != checks.matched.end() && known->second.hash == hash && !hash.empty())
+      return sodium_memcmp(known->second.digest.data(), digest.data(), digest.size()) == 0;
+    while (checks.running >= ApiKeyChecks::kAtOnce) {
+      if (budget.callerHasGone() || budget.left() <= std::chrono::milliseconds(0))
+        throw Refusal(503, "busy", "the backend is checking many API keys at once; try again in a moment", 5);
+      checks.freed.waitFor(checks.mutex, std::min(budget.left(), std::chrono::milliseconds(250)));
+    }
+    ++checks.running;
+  }
+  bool matches = false;
+  try {
+    matches = apiKeyMatches(secretRecord, privateKey);
+  } catch (...) {
+    MutexLock lock(checks.mutex);
+    --checks.running;
+    checks.freed.notifyOne();
+    throw;
+  }
+  MutexLock lock(checks.mutex);
+  --checks.running;
+  checks.freed.notifyOne();
+  if (matches) {
+    if (checks.matched.size() >= ApiKeyChecks::kRemembered) checks.matched.clear();
+    checks.matched[publicKey] = {hash, digest};
+  }
+  return matches;
+}
+
+}  // namespace
+
 Backend::Impl::KeyHolder Backend::Impl::authenticateApiKey(const BackendRequest& request, std::string_view scope) const {
   auto header = http::findHeader(request.headers, "Authorization");
   constexpr std::string_view kBearer = "Bearer ";
@@ -146,13 +205,13 @@ Backend::Impl::KeyHolder Backend::Impl::authenticateApiKey(const BackendRequest&
   const std::string publicKey = key.substr(0, dot);
   const bool wellFormed = dot != std::string::npos && publicKey.size() == 20 &&
                           std::all_of(publicKey.begin(), publicKey.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-  // A key being guessed at costs one Argon2id check per failure only so often.
-  if (wellFormed)
-    if (const int wait = apiKeyFailures->wait(publicKey))
-      throw Refusal(429, "tooManyFailures", "too many wrong secrets for this API key; try again later", wait);
+  // An address that keeps sending wrong keys waits; the key's holder elsewhere does not.
+  const std::string address = failingAddress(request.remoteAddress);
+  if (const int wait = apiKeyFailures->wait(address))
+    throw Refusal(429, "tooManyFailures", "too many wrong API keys from this address; try again later", wait);
   auto secret = wellFormed ? services.store->get(std::string(kApiKeySecrets) + "/" + publicKey) : std::nullopt;
-  if (!secret || !apiKeyMatches(*secret, key.substr(dot + 1))) {
-    if (secret) apiKeyFailures->count(publicKey);
+  if (!secret || !secretMatches(*apiKeyChecks, budgetOf(request), publicKey, *secret, key.substr(dot + 1))) {
+    apiKeyFailures->count(address);
     throw Refusal(401, "unauthenticated", "the API key is not valid");
   }
   // The record says whether the key still holds, checked on every call.
@@ -167,7 +226,8 @@ Backend::Impl::KeyHolder Backend::Impl::authenticateApiKey(const BackendRequest&
   if (!has(granted) || !has(selected))
     throw Refusal(403, "permissionDenied",
                   std::string("the API key does not grant ") + (scope == kImportKeysScope ? "importing keys" : "exporting keys"));
-  // A key is its creator's: it ends with their membership of the organisation.
+  // A key is its creator's: it holds while they are still a member who may
+  // make the organisation's keys, as their records say now.
   const std::string creator = text(*secret, "createdBy");
   std::vector<StoredDocument> users;
   if (!creator.empty()) {
@@ -175,14 +235,12 @@ Backend::Impl::KeyHolder Backend::Impl::authenticateApiKey(const BackendRequest&
   } else if (auto user = services.store->get("users/" + text(*record, "createdBy"))) {
     users.push_back({text(*record, "createdBy"), *user});
   }
-  const bool member = std::any_of(users.begin(), users.end(), [&](const StoredDocument& user) {
-    const auto memberships = services.store->where("membership", "userId", user.id);
-    return std::any_of(memberships.begin(), memberships.end(), [&](const StoredDocument& m) {
-      return text(m.data, "orgId") == orgId && !flagIs(m.data, "isDeleted", true) && !declined(m.data);
-    });
-  });
-  if (!member)
+  const Caller holder = callerOf(creator, std::move(users));
+  if (!holder.inOrg(orgId))
     throw Refusal(401, "unauthenticated", "the API key's creator is no longer a member of its organisation, so the key has ended");
+  if (!tavrine::access::canInOrg(holder.table, tavrine::access::entity::apiKey, orgId))
+    throw Refusal(403, "permissionDenied",
+                  "the API key's creator may no longer manage the organisation's API keys, so the key no longer holds");
   return {orgId, text(*record, "createdBy")};
 }
 

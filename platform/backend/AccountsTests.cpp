@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <atomic>
+#include <thread>
 
 #include "platform/backend/ApiKeys.h"
 #include "platform/backend/tests/BackendTestSupport.h"
@@ -126,44 +128,91 @@ TEST(AccountDeletion, RemovesTheRecordsThenTheAccountAndCanBeSentAgain) {
   EXPECT_EQ(del("ada", "a%2").status, 400);
 }
 
-TEST(ApiKeys, AKeyEndsWithItsCreatorsMembershipAndWrongSecretsForItAreLimited) {
+// Whoever has seen a key's public part guesses at its secret from one
+// address: that address waits, while the key's holder, calling from another,
+// goes on; and guesses from many addresses cost a few Argon2id checks at a time.
+TEST(ApiKeys, WrongSecretsSlowTheAddressThatSendsThemNeverTheKeysHolderElsewhere) {
   test::TestBackend env;
   test::addMember(*env.store, "owner", "o1", "", Role::owner);
   env.store->put("projects/p1", {{"organizationId", "o1"}});
   auto backend = env.make();
   auto made = platform::parseJson(backend.handle(test::post("/api/createapikey/v1", keyRequest("o1", {kExport}), "owner")).body);
-  const std::string key = made["publicKey"].get<std::string>() + "." + made["privateKey"].get<std::string>();
-  auto exportWith = [&](const std::string& k) {
+  const std::string publicKey = made["publicKey"], key = publicKey + "." + made["privateKey"].get<std::string>();
+  auto exportFrom = [&](const std::string& address, const std::string& k) {
     BackendRequest r;
     r.path = "/api/v1/projects/p1/keys/export";
     r.headers = {{"Authorization", "Bearer " + k}};
-    return backend.handle(r);
+    r.remoteAddress = address;
+    return backend.handle(r).status;
   };
   // Past the key's checks, this backend serves no export: 503 stands for "let in".
-  ASSERT_EQ(exportWith(key).status, 503);
+  const std::string wrong = publicKey + ".guess";
+  struct Step {
+    const char* what;
+    std::string address, key;
+    int status;
+  };
+  std::vector<Step> steps;
+  for (int i = 0; i < 5; ++i) steps.push_back({"a wrong secret", "203.0.113.9", wrong, 401});
+  steps.insert(steps.end(), {
+      {"a sixth from the guessing address", "203.0.113.9", wrong, 429},
+      {"even the right one from there", "203.0.113.9", key, 429},
+      {"the right secret from the build machine", "198.51.100.4", key, 503},
+      {"again, without a hash check", "198.51.100.4", key, 503},
+      {"a made-up public part from another address", "198.51.100.7", "ABCDEFGHIJKLMNOPQRST.nothing", 401},
+  });
+  for (int i = 0; i < 5; ++i) steps.push_back({"guesses from one IPv6 machine's addresses", "2001:db8:1:2::" + std::to_string(i + 1), wrong, 401});
+  steps.insert(steps.end(), {
+      {"its /64 waits", "2001:db8:1:2:ffff::1", wrong, 429},
+      {"another /64 does not", "2001:db8:1:3::1", key, 503},
+  });
+  for (const auto& step : steps) EXPECT_EQ(exportFrom(step.address, step.key), step.status) << step.what << " (" << step.address << ")";
 
-  // Guessing at the secret: each wrong one counts, and after five the key is refused before any check.
-  const std::string wrong = made["publicKey"].get<std::string>() + ".guess";
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(exportWith(wrong).status, 401);
-  auto r = exportWith(wrong);
-  EXPECT_EQ(r.status, 429);
-  EXPECT_TRUE(http::findHeader(r.headers, "Retry-After"));
-  EXPECT_EQ(exportWith(key).status, 429) << "the key waits out the guessing";
-  // Made-up public parts cost no hash check and stay 401.
-  EXPECT_EQ(exportWith("ABCDEFGHIJKLMNOPQRST.nothing").status, 401);
+  // Many addresses at once on a key not checked yet: the checks queue within their time, none is refused for the crowd.
+  made = platform::parseJson(backend.handle(test::post("/api/createapikey/v1", keyRequest("o1", {kExport}), "owner")).body);
+  const std::string fresh = made["publicKey"].get<std::string>() + "." + made["privateKey"].get<std::string>();
+  const std::string guess = made["publicKey"].get<std::string>() + ".guess";
+  std::vector<std::thread> crowd;
+  std::atomic<int> letIn{0};
+  for (int i = 0; i < 8; ++i)
+    crowd.emplace_back([&, i] { letIn += exportFrom("192.0.2." + std::to_string(i), i % 2 ? fresh : guess) == 503; });
+  for (auto& t : crowd) t.join();
+  EXPECT_EQ(letIn.load(), 4);
+}
 
-  // The creator leaves the organisation: the key ends with the membership.
-  auto fresh = env.make();
-  made = platform::parseJson(fresh.handle(test::post("/api/createapikey/v1", keyRequest("o1", {kExport}), "owner")).body);
-  const std::string second = made["publicKey"].get<std::string>() + "." + made["privateKey"].get<std::string>();
-  BackendRequest call;
-  call.path = "/api/v1/projects/p1/keys/export";
-  call.headers = {{"Authorization", "Bearer " + second}};
-  ASSERT_EQ(fresh.handle(call).status, 503);
-  env.store->commit({{"membership/m-owner-o1-", Map{{"isDeleted", Value(true)}}, true}});
-  r = fresh.handle(call);
-  EXPECT_EQ(r.status, 401);
-  EXPECT_NE(platform::parseJson(r.body)["errorMessage"].get<std::string>().find("no longer a member"), std::string::npos);
+// A key holds while its creator may still manage the organisation's keys, as
+// their membership says at each call: removed or made a viewer, it ends.
+TEST(ApiKeys, AKeyEndsWhenItsCreatorIsRemovedOrNoLongerMayManageKeys) {
+  test::TestBackend env;
+  test::addMember(*env.store, "owner", "o1", "", Role::owner);
+  env.store->put("projects/p1", {{"organizationId", "o1"}});
+  auto backend = env.make();
+  struct Case {
+    const char* what;
+    Map change;
+    int status;
+    const char* says;
+  };
+  const std::vector<Case> cases{
+      {"made a viewer", {{"role", Value(std::string(tavrine::access::roleId(Role::viewer)))}}, 403, "no longer"},
+      {"made a developer", {{"role", Value(std::string(tavrine::access::roleId(Role::developer)))}}, 403, "no longer"},
+      {"removed", {{"isDeleted", Value(true)}}, 401, "no longer a member"},
+  };
+  for (const auto& c : cases) {
+    test::addMember(*env.store, "owner", "o1", "", Role::owner);
+    auto made = platform::parseJson(backend.handle(test::post("/api/createapikey/v1", keyRequest("o1", {kImport, kExport}), "owner")).body);
+    BackendRequest call;
+    call.method = http::Method::post;
+    call.path = "/api/v1/projects/p1/keys/import";
+    call.query = "format=json";
+    call.body = "{}";
+    call.headers = {{"Authorization", "Bearer " + made["publicKey"].get<std::string>() + "." + made["privateKey"].get<std::string>()}};
+    ASSERT_EQ(backend.handle(call).status, 503) << c.what << ": let in while the creator is an owner";
+    env.store->commit({{"membership/m-owner-o1-", c.change, true}});
+    const auto r = backend.handle(call);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+    EXPECT_NE(platform::parseJson(r.body)["errorMessage"].get<std::string>().find(c.says), std::string::npos) << c.what << ": " << r.body;
+  }
 }
 
 // An address's escapes are undone before routing, so a refusal may name bytes

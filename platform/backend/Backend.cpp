@@ -207,7 +207,13 @@ Caller Backend::Impl::authenticate(const BackendRequest& request) const {
     throw Refusal(401, "unauthenticated", "the ID token is expired or not valid; sign in again", {}, kBadIdToken);
   }
   if (caller.uid.empty()) throw Refusal(401, "unauthenticated", "the ID token names no user", {}, kBadIdToken);
-  caller.users = services.store->where("users", "firebaseUserId", caller.uid);
+  return callerOf(caller.uid, services.store->where("users", "firebaseUserId", caller.uid));
+}
+
+Caller Backend::Impl::callerOf(std::string uid, std::vector<StoredDocument> users) const {
+  Caller caller;
+  caller.uid = std::move(uid);
+  caller.users = std::move(users);
   for (const auto& user : caller.users) {
     for (auto& m : services.store->where("membership", "userId", user.id)) {
       if (flag(m.data, "isDeleted") || integer(m.data, "invitationStatus") == kDeclined) continue;
@@ -367,6 +373,7 @@ BackendResponse Backend::handle(const BackendRequest& request) const {
     if (post && path == "/api/github/v1/connections/callback/confirm") return gitConnectionConfirm(*impl_, request);
     const bool get = request.method == http::Method::get;
     if (get && path == "/api/github/v1/connections/callback") return gitConnectionCallback(*impl_, request);
+    if (get && path == "/api/github/v1/connections/callback/open") return gitConnectionOpen(*impl_, request);
     constexpr std::string_view kRepos = "/api/github/v1/repos/", kBranches = "/api/github/v1/branches/";
     if (get && path.rfind(kRepos, 0) == 0) {
       const std::string rest = path.substr(kRepos.size());

@@ -58,6 +58,9 @@ struct OutgoingMessage {
 struct BackendServices {
   // The uid of a valid ID token; throws for any other.
   std::function<std::string(const std::string& idToken)> verifyIdToken;
+  // The e-mail address that a valid ID token's account has verified; empty
+  // when it has none (or none is known).
+  std::function<std::string(const std::string& idToken)> verifiedEmail;
   std::shared_ptr<BackendStore> store;
   // The providers' client (TLS peers verified).
   std::shared_ptr<http::HttpClient> http;

@@ -113,6 +113,11 @@ BackendSettings parseBackendSettings(const std::string& text) {
       throw BackendSettingsError("\"requestTimeLimitSeconds\" must be a number of seconds below the program's wait of 30");
     s.requestTimeLimit = std::chrono::seconds(it->get<int>());
   }
+  if (auto it = root.find("orderSettlingSeconds"); it != root.end()) {
+    if (!it->is_number_unsigned() || it->get<std::int64_t>() > 7 * 24 * 3600)
+      throw BackendSettingsError("\"orderSettlingSeconds\" must be a number of seconds, at most a week");
+    s.orderSettlingTime = std::chrono::seconds(it->get<std::int64_t>());
+  }
 
   for (auto* url : {&s.deepl.url, &s.google.url, &s.chat.url, &s.stripe.url, &s.github.url, &s.github.webUrl, &s.gengo.url, &s.email.serviceUrl, &s.sms.url})
     *url = trimmedSlash(*url);

@@ -82,6 +82,11 @@ struct BackendSettings {
   // program waits 30 s for an answer, so the backend answers before that
   // and starts no provider call after it.
   std::chrono::milliseconds requestTimeLimit{std::chrono::seconds(25)};
+  // An order placed without an answer is placed again only once the
+  // human-translation service's job listing, read this long after the
+  // placing began, still holds none of its jobs: the service lists what it
+  // took only after a while.
+  std::chrono::seconds orderSettlingTime{std::chrono::minutes(15)};
   // A provider's 429 or 503 is retried this often, when it asks to wait at most maxRetryAfter.
   int maxRetries = 2;
   std::chrono::seconds maxRetryAfter{20};

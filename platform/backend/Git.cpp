@@ -5,6 +5,7 @@
 // the file store: its files as blobs in one tree over the source branch, one
 // commit, the new branch pointed at it, the pull request and its label.
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <zip.h>
@@ -71,6 +72,8 @@ std::string appJwt(const BackendSettings::Github& github) {
   return signingInput + "." + base64Url(signature);
 }
 
+void requireNotSuspended(const json& installation, const std::string& login);
+
 struct Host {
   const Backend::Impl& b;
   // The request's: no call to the host starts once it is spent or its caller has gone.
@@ -111,12 +114,31 @@ struct Host {
   }
 
   std::string installationToken(std::int64_t installationId) const {
-    auto answer = post("/app/installations/" + std::to_string(installationId) + "/access_tokens", appJwt(b.settings.github), json::object());
+    const std::string path = "/app/installations/" + std::to_string(installationId);
+    json answer;
+    try {
+      answer = post(path + "/access_tokens", appJwt(b.settings.github), json::object());
+    } catch (const Refusal& r) {
+      // The host refuses tokens of a suspended installation: say that, not "credentials".
+      if (r.code == "providerRefusedKey") requireNotSuspended(get(path, appJwt(b.settings.github)), "");
+      throw;
+    }
     if (!answer.is_object() || !answer.contains("token") || !answer["token"].is_string())
       throw Refusal(502, "providerAnswerUnreadable", "the Git host gave no installation token");
     return answer["token"].get<std::string>();
   }
 };
+
+// The host's installation object says when it was suspended; null while it is not.
+void requireNotSuspended(const json& installation, const std::string& login) {
+  const auto at = installation.is_object() ? installation.find("suspended_at") : json::const_iterator{};
+  if (!installation.is_object() || at == installation.end() || at->is_null()) return;
+  const std::string on = login.empty() ? std::string() : " on " + login;
+  throw Refusal(403, "installationSuspended",
+                "the Git app's installation" + on +
+                    " is suspended at the Git host: its owner unsuspends it in the account's settings for installed "
+                    "apps, then try again");
+}
 
 void requireGitConfigured(const BackendSettings& s) {
   if (s.github.appId.empty() || s.github.privateKeyPem.empty())
@@ -240,10 +262,10 @@ BackendResponse gitRepositories(const Backend::Impl& b, const BackendRequest& re
   const Budget budget = b.budgetOf(request);
   Host host{b, &budget};
   std::int64_t installation = 0;
+  json found;
   try {
-    installation = gitInteger(host.get((kind == "user" ? "/users/" : "/orgs/") + segment(login) + "/installation",
-                                    appJwt(b.settings.github)),
-                           "id");
+    found = host.get((kind == "user" ? "/users/" : "/orgs/") + segment(login) + "/installation", appJwt(b.settings.github));
+    installation = gitInteger(found, "id");
   } catch (const Refusal& r) {
     if (r.status == 404) throw Refusal(404, "installationNotFound", "the app is not installed for " + login);
     throw;
@@ -260,6 +282,7 @@ BackendResponse gitRepositories(const Backend::Impl& b, const BackendRequest& re
     if (text(*connected, "orgId") != orgId)
       throw Refusal(403, "permissionDenied", "the Git account " + login + " is connected to another organisation");
   }
+  requireNotSuspended(found, login);
   const std::string token = host.installationToken(installation);
   json repositories = json::array();
   std::vector<BackendStore::Write> remembered;
@@ -428,20 +451,29 @@ BackendResponse gitPullRequest(const Backend::Impl& b, const BackendRequest& req
 // ---- connecting an account: the host's user sign-in for the app
 //
 // An installation is connected to an organisation only on the host's word
-// that the person connecting may reach it: a member who may deliver the
-// project starts a sign-in for one account and gets the host's sign-in
-// address with a state that the backend issued to that organisation; the
-// host sends the signed-in person back to the callback with a code and that
-// state; the code buys a user token, and the installations that token may
-// reach must include the named account's. The state is used once, within
-// fifteen minutes. The app's setup redirect, when it asks for the sign-in on
-// installation, lands on the same callback with the installation's id, which
-// must then be the one found.
+// that the person connecting may manage it: a member who may deliver the
+// project starts a sign-in for one account and gets an address of the
+// backend's own that works once; the browser that opens it is given a
+// secret of its own (a cookie) and sent on to the host's sign-in with a
+// state that the backend issued to that organisation and bound to that
+// browser; the host sends the signed-in person back to the callback with a
+// code and that state, which holds only in the same browser; the code buys
+// a user token, the installations that token may reach must include the
+// named account's, and the person must be one who manages that account (the
+// account itself, or an owner of the host's organisation). The state is used
+// once, within fifteen minutes. The app's setup redirect, when it asks for
+// the sign-in on installation, lands on the same callback with the
+// installation's id, which must then be the one found.
 
 namespace {
 
+// An address the program opens, by the SHA-256 of its ticket: who started it
+// and for what, until it is opened (once) or ends.
+constexpr std::string_view kConnectionOpenings = "gitConnectionOpenings";
+constexpr std::int64_t kOpenSeconds = 5 * 60;
 // A sign-in in progress, by the SHA-256 of its state: the organisation, the
-// person and the account it was started for, and when it ends.
+// person and the account it was started for, the browser it was opened in
+// (the SHA-256 of that browser's cookie), and when it ends.
 constexpr std::string_view kConnectionStates = "gitConnectionStates";
 constexpr std::int64_t kStateSeconds = 15 * 60;
 // A connection the host vouched for, waiting for the signed-in person to
@@ -449,6 +481,9 @@ constexpr std::int64_t kStateSeconds = 15 * 60;
 // started, opened by a manager of the account, connects nothing unseen.
 constexpr std::string_view kConnectionConfirmations = "gitConnectionConfirmations";
 constexpr std::int64_t kConfirmSeconds = 10 * 60;
+// The browser's part of a sign-in: only this backend's pages over HTTPS
+// read it, and the host's redirect back (a top-level navigation) carries it.
+constexpr std::string_view kBrowserCookie = "__Host-tavrine-git-sign-in";
 
 Mutex& connecting() {
   static Mutex m;
@@ -457,6 +492,10 @@ Mutex& connecting() {
 
 std::string stateDigest(const std::string& state) {
   return crypto::toHex(crypto::sha256(crypto::asBytes(state)));
+}
+
+std::string oneTimeSecret() {
+  return crypto::randomString(40, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
 }
 
 void requireSignInConfigured(const BackendSettings& s) {
@@ -496,26 +535,104 @@ std::string htmlEscaped(const std::string& text) {
   return out;
 }
 
+// The headers of every page of the sign-in: the address carried a one-time
+// code or ticket, neither kept nor passed on; never shown inside another
+// site's frame.
+http::Headers pageHeaders() {
+  return {{"Content-Type", "text/html; charset=utf-8"},
+          {"Cache-Control", "no-store"},
+          {"Referrer-Policy", "no-referrer"},
+          {"X-Frame-Options", "DENY"},
+          {"Content-Security-Policy", "frame-ancestors 'none'; form-action 'self'"}};
+}
+
 // The page the person's browser shows at the end of the sign-in.
 BackendResponse signInPage(int status, const std::string& sentence, const std::string& form = {}) {
   BackendResponse out;
   out.status = status;
   out.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tavrine</title></head><body><p>" +
              htmlEscaped(sentence) + "</p>" + form + "</body></html>";
-  // The address carried a one-time code: neither kept nor passed on; the
-  // page is never shown inside another site's frame.
-  out.headers = {{"Content-Type", "text/html; charset=utf-8"},
-                 {"Cache-Control", "no-store"},
-                 {"Referrer-Policy", "no-referrer"},
-                 {"X-Frame-Options", "DENY"},
-                 {"Content-Security-Policy", "frame-ancestors 'none'; form-action 'self'"}};
+  out.headers = pageHeaders();
   return out;
+}
+
+std::string browserCookie(const std::string& value, std::int64_t seconds) {
+  return std::string(kBrowserCookie) + "=" + value + "; Path=/; Max-Age=" + std::to_string(seconds) +
+         "; Secure; HttpOnly; SameSite=Lax";
+}
+
+// The browser's secret as its Cookie header carries it; empty without one.
+std::string browserSecret(const BackendRequest& request) {
+  for (const auto& [name, value] : request.headers) {
+    if (!sameLogin(name, "Cookie")) continue;
+    for (std::size_t at = 0; at < value.size();) {
+      auto end = value.find(';', at);
+      if (end == std::string::npos) end = value.size();
+      std::string pair = value.substr(at, end - at);
+      while (!pair.empty() && pair.front() == ' ') pair.erase(0, 1);
+      if (pair.rfind(std::string(kBrowserCookie) + "=", 0) == 0) return pair.substr(kBrowserCookie.size() + 1);
+      at = end + 1;
+    }
+  }
+  return {};
+}
+
+// Whether the request comes from the browser the record was bound to.
+bool sameBrowser(const BackendRequest& request, const Map& record) {
+  const std::string secret = browserSecret(request), bound = text(record, "browser");
+  if (secret.empty() || secret.size() > 200 || bound.empty()) return false;
+  const std::string digest = stateDigest(secret);
+  return digest.size() == bound.size() && CRYPTO_memcmp(digest.data(), bound.data(), digest.size()) == 0;
+}
+
+bool expired(const Map& record) {
+  const auto expires = record.find("expiresAt");
+  return expires == record.end() || expires->second.type() != Value::Type::Timestamp ||
+         expires->second.timestampValue() < docdb::Timestamp::now();
+}
+
+// The record at `path`, deleted in the same step: a second use finds nothing.
+std::optional<Map> spend(const Backend::Impl& b, const std::string& path) {
+  MutexLock lock(connecting());
+  auto found = b.services.store->get(path);
+  if (found) b.services.store->commit({{path, std::nullopt}});
+  return found;
 }
 
 std::string organisationName(const Backend::Impl& b, const std::string& orgId) {
   const auto org = b.services.store->get("organizations/" + orgId);
   std::string name = org ? text(*org, "name") : std::string();
   return name.empty() ? orgId : name;
+}
+
+std::string gitPersonName(const Map& user) {
+  std::string name = text(user, "firstName");
+  if (const std::string last = text(user, "lastName"); !last.empty()) name += (name.empty() ? "" : " ") + last;
+  return name;
+}
+
+// "Grace Hopper (grace@example.org)" for each owner of the organisation, as its records hold them.
+std::string ownersOf(const Backend::Impl& b, const std::string& orgId) {
+  std::string out;
+  int named = 0;
+  for (const auto& m : b.services.store->where("membership", "orgId", orgId)) {
+    if (!text(m.data, "projectId").empty() || tavrine::access::roleFromId(text(m.data, "role")) != access::Role::owner)
+      continue;
+    if (auto deleted = m.data.find("isDeleted");
+        deleted != m.data.end() && deleted->second.type() == Value::Type::Boolean && deleted->second.booleanValue())
+      continue;
+    const auto user = b.services.store->get("users/" + text(m.data, "userId"));
+    if (!user) continue;
+    std::string who = gitPersonName(*user);
+    if (const std::string email = text(*user, "email"); !email.empty()) who += who.empty() ? email : " (" + email + ")";
+    if (who.empty()) continue;
+    if (++named > 3) {
+      out += " and others";
+      break;
+    }
+    out += (out.empty() ? "" : ", ") + who;
+  }
+  return out.empty() ? "not named in its records" : out;
 }
 
 // The user token a sign-in's code buys at the host's web address.
@@ -542,6 +659,27 @@ std::string userToken(const Backend::Impl& b, const Budget& budget, const std::s
   return token;
 }
 
+// Whether the signed-in person may manage the installation's account, on the
+// host's word: a personal account only itself, an organisation its owners
+// (an active membership with the admin role). Reading a repository of it,
+// which is enough for the host to list the installation, is not.
+bool managesAccount(const Host& host, const std::string& token, const json& account) {
+  const std::string type = str(account, "type"), login = str(account, "login");
+  if (type == "User") {
+    const json me = host.get("/user", token);
+    const std::int64_t id = gitInteger(me, "id"), accountId = gitInteger(account, "id");
+    return accountId && id ? id == accountId : sameLogin(str(me, "login"), login);
+  }
+  try {
+    const json membership = host.get("/user/memberships/orgs/" + segment(login), token);
+    return str(membership, "state") == "active" && str(membership, "role") == "admin";
+  } catch (const Refusal& r) {
+    // Not a member (404), or the host keeps the membership from this user (403).
+    if (r.status == 404 || r.code == "providerRefusedKey") return false;
+    throw;
+  }
+}
+
 }  // namespace
 
 BackendResponse gitConnectionStart(const Backend::Impl& b, const BackendRequest& request) {
@@ -552,23 +690,66 @@ BackendResponse gitConnectionStart(const Backend::Impl& b, const BackendRequest&
   const std::string kind = textField(body, "accountType"), login = textField(body, "accountLogin");
   if (kind != "user" && kind != "org") throw Refusal(400, "invalidRequest", "\"accountType\" is user or org");
   checkLogin(login);
-  const std::string state = crypto::randomString(40, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+  // Who starts it, as the page will name them: their records' name and the
+  // address their sign-in verified.
+  std::string email;
+  if (b.services.verifiedEmail)
+    email = b.services.verifiedEmail(http::findHeader(request.headers, "Authorization")->substr(7));
+  std::string name;
+  for (const auto& user : caller.users)
+    if (name.empty()) name = gitPersonName(user.data);
+  const std::string ticket = oneTimeSecret();
   const auto now = docdb::Timestamp::now();
   std::vector<BackendStore::Write> writes;
   // One sign-in in progress per person: an earlier one ends now.
-  for (const auto& earlier : b.services.store->where(std::string(kConnectionStates), "uid", caller.uid))
-    writes.push_back({std::string(kConnectionStates) + "/" + earlier.id, std::nullopt});
-  writes.push_back({std::string(kConnectionStates) + "/" + stateDigest(state),
+  for (const auto collection : {kConnectionOpenings, kConnectionStates})
+    for (const auto& earlier : b.services.store->where(std::string(collection), "uid", caller.uid))
+      writes.push_back({std::string(collection) + "/" + earlier.id, std::nullopt});
+  writes.push_back({std::string(kConnectionOpenings) + "/" + stateDigest(ticket),
                     Map{{"orgId", Value(orgId)},
                         {"uid", Value(caller.uid)},
+                        {"startedBy", Value(name)},
+                        {"startedByEmail", Value(email)},
                         {"kind", Value(kind)},
                         {"account", Value(login)},
-                        {"expiresAt", Value(now.addingSeconds(kStateSeconds))}}});
+                        {"expiresAt", Value(now.addingSeconds(kOpenSeconds))}}});
   b.services.store->commit(std::move(writes));
+  const std::string address = b.settings.github.callbackUrl + "/open?" + formEncoded({{"ticket", ticket}});
+  return jsonResponse({{"signInUrl", address}, {"expiresInSeconds", kOpenSeconds}});
+}
+
+BackendResponse gitConnectionOpen(const Backend::Impl& b, const BackendRequest& request) {
+  std::map<std::string, std::string> query;
+  try {
+    query = formValues(request.query);
+  } catch (const Refusal&) {
+    return signInPage(400, "The address is broken. Start connecting the Git account again in Tavrine.");
+  }
+  const std::string ticket = query["ticket"];
+  if (ticket.empty() || ticket.size() > 200)
+    return signInPage(400, "The address holds no sign-in. Start connecting the Git account again in Tavrine.");
+  try {
+    requireSignInConfigured(b.settings);
+  } catch (const Refusal& r) {
+    return signInPage(503, std::string("Connecting a Git account is not set up on this backend: ") + r.what() + ".");
+  }
+  auto opening = spend(b, std::string(kConnectionOpenings) + "/" + stateDigest(ticket));
+  if (!opening || expired(*opening))
+    return signInPage(400, "This address is not valid, has expired or was opened already: it works once, in the "
+                           "browser Tavrine opens. Start connecting the Git account again in Tavrine.");
+  // The state holds only with this browser's secret, which the browser alone keeps.
+  const std::string state = oneTimeSecret(), browser = oneTimeSecret();
+  Map started = *opening;
+  started["browser"] = Value(stateDigest(browser));
+  started["expiresAt"] = Value(docdb::Timestamp::now().addingSeconds(kStateSeconds));
+  b.services.store->commit({{std::string(kConnectionStates) + "/" + stateDigest(state), started}});
   const auto& github = b.settings.github;
   const std::string address = github.webUrl + "/login/oauth/authorize?" +
                               formEncoded({{"client_id", github.clientId}, {"redirect_uri", github.callbackUrl}, {"state", state}});
-  return jsonResponse({{"signInUrl", address}, {"expiresInSeconds", kStateSeconds}});
+  BackendResponse out = signInPage(303, "Signing in with the Git host...", "<p><a href=\"" + htmlEscaped(address) + "\">Continue</a></p>");
+  out.headers.emplace_back("Location", address);
+  out.headers.emplace_back("Set-Cookie", browserCookie(browser, kStateSeconds + kConfirmSeconds));
+  return out;
 }
 
 BackendResponse gitConnectionCallback(const Backend::Impl& b, const BackendRequest& request) {
@@ -593,59 +774,74 @@ BackendResponse gitConnectionCallback(const Backend::Impl& b, const BackendReque
     return signInPage(503, std::string("Connecting a Git account is not set up on this backend: ") + r.what() + ".");
   }
   // The state is spent whatever happens next: a second use of it is refused.
-  std::optional<Map> started;
-  {
-    MutexLock lock(connecting());
-    const std::string path = std::string(kConnectionStates) + "/" + stateDigest(state);
-    started = b.services.store->get(path);
-    if (started) b.services.store->commit({{path, std::nullopt}});
-  }
-  const auto expires = started ? started->find("expiresAt") : Map::const_iterator{};
-  if (!started || expires == started->end() || expires->second.type() != Value::Type::Timestamp ||
-      expires->second.timestampValue() < docdb::Timestamp::now())
+  const auto started = spend(b, std::string(kConnectionStates) + "/" + stateDigest(state));
+  if (!started || expired(*started))
     return signInPage(400, "This sign-in is not valid or has expired. Start connecting the Git account again in Tavrine.");
+  // A sign-in link passed on to someone else's browser ends here, before the host is asked anything.
+  if (!sameBrowser(request, *started))
+    return signInPage(403, "This sign-in was started in another browser, so nothing was connected. A Git account is "
+                           "connected only in the browser that Tavrine opened for whoever started connecting it; if "
+                           "someone sent you this link, ignore it.");
   const std::string orgId = text(*started, "orgId"), kind = text(*started, "kind"), login = text(*started, "account");
   const std::string namedInstallation = value("installation_id");
 
   const Budget budget = b.budgetOf(request);
   Host host{b, &budget};
   std::int64_t installation = 0;
+  bool manages = false, suspended = false;
   try {
     const std::string token = userToken(b, budget, code);
     // The installations of the app that the signed-in person may reach.
+    json account;
     for (int page = 1; page <= 20 && !installation; ++page) {
       const auto answer = host.get("/user/installations?per_page=100&page=" + std::to_string(page), token);
       const auto list = answer.is_object() ? answer.value("installations", json::array()) : json::array();
       for (const auto& i : list) {
-        const auto account = i.is_object() ? i.value("account", json::object()) : json::object();
-        const std::string type = str(account, "type");
-        if (sameLogin(str(account, "login"), login) && (kind == "user" ? type == "User" : type == "Organization")) {
+        const auto listed = i.is_object() ? i.value("account", json::object()) : json::object();
+        const std::string type = str(listed, "type");
+        if (sameLogin(str(listed, "login"), login) && (kind == "user" ? type == "User" : type == "Organization")) {
           installation = gitInteger(i, "id");
+          account = listed;
+          suspended = i.contains("suspended_at") && !i["suspended_at"].is_null();
           break;
         }
       }
       if (list.size() < 100) break;
     }
+    if (installation > 0) manages = managesAccount(host, token, account);
   } catch (const Refusal& r) {
     return signInPage(r.status == 403 ? 403 : 502, std::string("The Git account could not be connected: ") + r.what() + ".");
   }
-  if (installation <= 0 || (!namedInstallation.empty() && namedInstallation != std::to_string(installation)))
-    return signInPage(403, "The account you signed in with cannot reach the app's installation on " + login +
-                               ", so it was not connected. Sign in as someone who may manage that account's installation.");
-  const std::string confirmation = crypto::randomString(40, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+  if (installation <= 0 || !manages || (!namedInstallation.empty() && namedInstallation != std::to_string(installation)))
+    return signInPage(403, "The account you signed in with cannot manage the app's installation on " + login +
+                               ", so it was not connected. Sign in as someone who may manage that account's installation "
+                               "(the personal account itself, or an owner of the organisation on the Git host).");
+  if (suspended)
+    return signInPage(403, "The app's installation on " + login +
+                               " is suspended at the Git host, so it was not connected. Its owner unsuspends it in the "
+                               "account's settings for installed apps; then connect it again in Tavrine.");
+  const std::string confirmation = oneTimeSecret();
   b.services.store->commit({{std::string(kConnectionConfirmations) + "/" + stateDigest(confirmation),
                              Map{{"orgId", Value(orgId)},
                                  {"uid", Value(text(*started, "uid"))},
                                  {"kind", Value(kind)},
                                  {"account", Value(login)},
                                  {"installation", Value(installation)},
+                                 {"browser", Value(text(*started, "browser"))},
                                  {"expiresAt", Value(docdb::Timestamp::now().addingSeconds(kConfirmSeconds))}}}});
   const std::string form = "<form method=\"post\" action=\"" + htmlEscaped(b.settings.github.callbackUrl) +
                            "/confirm\"><input type=\"hidden\" name=\"confirmation\" value=\"" + confirmation +
                            "\"><button type=\"submit\">Connect " + htmlEscaped(login) + "</button></form>";
+  // Everything that tells this organisation from another of the same name.
+  const std::string starter = text(*started, "startedBy"), email = text(*started, "startedByEmail");
+  const std::string who = (starter.empty() ? std::string("a member") : starter) +
+                          (email.empty() ? " (whose e-mail address is not verified)" : " (" + email + ", a verified address)");
   return signInPage(200, "Connect the Git account " + login + " to the Tavrine organisation \"" + organisationName(b, orgId) +
-                             "\"? Its members who may deliver will reach the account's repositories that the app is "
-                             "installed on. Connect it only if that is your organisation; otherwise close this page.",
+                             "\" (" + orgId + ")? This connection was started by " + who +
+                             ". The organisation's owner: " + ownersOf(b, orgId) +
+                             ". Its members who may deliver will reach the account's repositories that the app is "
+                             "installed on. Connect it only if you know them and that is your organisation; otherwise "
+                             "close this page.",
                     form);
 }
 
@@ -660,19 +856,13 @@ BackendResponse gitConnectionConfirm(const Backend::Impl& b, const BackendReques
   if (given == form.end() || given->second.empty() || given->second.size() > 200)
     return signInPage(400, "The page holds no confirmation. Start connecting the Git account again in Tavrine.");
   // Spent whatever happens next, as the state is.
-  std::optional<Map> pending;
-  {
-    MutexLock lock(connecting());
-    const std::string path = std::string(kConnectionConfirmations) + "/" + stateDigest(given->second);
-    pending = b.services.store->get(path);
-    if (pending) b.services.store->commit({{path, std::nullopt}});
-  }
-  const auto expires = pending ? pending->find("expiresAt") : Map::const_iterator{};
+  const auto pending = spend(b, std::string(kConnectionConfirmations) + "/" + stateDigest(given->second));
   const auto number = pending ? pending->find("installation") : Map::const_iterator{};
-  if (!pending || expires == pending->end() || expires->second.type() != Value::Type::Timestamp ||
-      expires->second.timestampValue() < docdb::Timestamp::now() || number == pending->end() ||
-      number->second.type() != Value::Type::Integer)
+  if (!pending || expired(*pending) || number == pending->end() || number->second.type() != Value::Type::Integer)
     return signInPage(400, "This confirmation is not valid or has expired. Start connecting the Git account again in Tavrine.");
+  if (!sameBrowser(request, *pending))
+    return signInPage(403, "This confirmation comes from another browser than the sign-in, so nothing was connected. "
+                           "Start connecting the Git account again in Tavrine.");
   const std::string orgId = text(*pending, "orgId"), kind = text(*pending, "kind"), login = text(*pending, "account");
   const std::int64_t installation = number->second.integerValue();
   {
@@ -689,7 +879,10 @@ BackendResponse gitConnectionConfirm(const Backend::Impl& b, const BackendReques
                                            {"connectedBy", Value(text(*pending, "uid"))},
                                            {"connectedAt", Value(docdb::Timestamp::now())}}}});
   }
-  return signInPage(200, "The Git account " + login + " is connected. Go back to Tavrine and press Verify.");
+  auto page = signInPage(200, "The Git account " + login + " is connected. Go back to Tavrine and press Verify.");
+  // The browser's part is spent.
+  page.headers.emplace_back("Set-Cookie", browserCookie("", 0));
+  return page;
 }
 
 BackendResponse gitDisconnect(const Backend::Impl& b, const BackendRequest& request) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <future>
+#include <set>
 #include <tuple>
 #include <nlohmann/json.hpp>
 
@@ -89,9 +90,14 @@ class GitDelivery : public ::testing::Test {
     env.filesStore = files;
     host.onRequest("POST", "/app/installations/7/access_tokens", [this](const http::test::RecordedRequest& r) {
       jwts.push_back(r.header("Authorization").value_or(""));
+      if (suspended.count(7))
+        return CannedResponse{403, R"({"message": "This installation has been suspended", "documentation_url": "https://docs.example/rest"})"};
       return CannedResponse{201, R"({"token": "ghs_installation", "expires_at": "2026-12-28T00:00:00Z"})"};
     });
-    host.on("GET", "/users/ada/installation", {200, R"({"id": 7, "account": {"login": "ada"}})"});
+    host.onRequest("GET", "/users/ada/installation", [this](const http::test::RecordedRequest&) {
+      return CannedResponse{200, json{{"id", 7}, {"account", {{"login", "ada"}}},
+                                      {"suspended_at", suspended.count(7) ? json("2026-12-20T10:00:00Z") : json(nullptr)}}.dump()};
+    });
     // Each installation token lists its own account's repositories.
     host.onRequest("GET", "/installation/repositories", [](const http::test::RecordedRequest& r) {
       if (r.header("Authorization").value_or("") == "Bearer ghs_eve")
@@ -115,62 +121,107 @@ class GitDelivery : public ::testing::Test {
       codes.erase(person);
       return CannedResponse{200, json{{"access_token", "ghu_" + user}, {"token_type", "bearer"}, {"scope", ""}}.dump()};
     });
+    // The installations a user token lists: every one where its person may
+    // read at least one repository, whether or not they manage its account.
     host.onRequest("GET", "/user/installations", [this](const http::test::RecordedRequest& r) {
       const std::string auth = r.header("Authorization").value_or("");
       if (auth.rfind("Bearer ghu_", 0) != 0) return CannedResponse{401, R"({"message": "Bad credentials"})"};
       json list = json::array();
       for (const auto& [id, login, type] : reaches[auth.substr(11)])
-        list.push_back({{"id", id}, {"account", {{"login", login}, {"type", type}}}, {"app_id", 1234}});
+        list.push_back({{"id", id}, {"account", {{"login", login}, {"id", accountIds[login]}, {"type", type}}},
+                        {"app_id", 1234}, {"suspended_at", suspended.count(id) ? json("2026-12-20T10:00:00Z") : json(nullptr)}});
       return CannedResponse{200, json{{"total_count", list.size()}, {"installations", list}}.dump()};
+    });
+    // Who a user token's person is, and their membership of an organisation.
+    host.onRequest("GET", "/user", [this](const http::test::RecordedRequest& r) {
+      const std::string auth = r.header("Authorization").value_or("");
+      if (auth.rfind("Bearer ghu_", 0) != 0) return CannedResponse{401, R"({"message": "Bad credentials"})"};
+      const std::string login = logins.count(auth.substr(11)) ? logins[auth.substr(11)] : auth.substr(11);
+      return CannedResponse{200, json{{"login", login}, {"id", accountIds[login]}, {"type", "User"}}.dump()};
+    });
+    host.onRequest("GET", "/user/memberships/orgs/acme", [this](const http::test::RecordedRequest& r) {
+      const std::string auth = r.header("Authorization").value_or("");
+      if (auth.rfind("Bearer ghu_", 0) != 0) return CannedResponse{401, R"({"message": "Bad credentials"})"};
+      auto it = acmeMembers.find(auth.substr(11));
+      if (it == acmeMembers.end()) return CannedResponse{404, R"({"message": "Not Found"})"};
+      return CannedResponse{200, json{{"state", it->second.second}, {"role", it->second.first},
+                                      {"organization", {{"login", "acme"}}}, {"user", {{"login", auth.substr(11)}}}}.dump()};
+    });
+    // A suspended installation: the host's object says since when, and it gives no token.
+    host.onRequest("GET", "/app/installations/7", [this](const http::test::RecordedRequest&) {
+      return CannedResponse{200, json{{"id", 7}, {"account", {{"login", "ada"}}},
+                                      {"suspended_at", suspended.count(7) ? json("2026-12-20T10:00:00Z") : json(nullptr)}}.dump()};
     });
     reaches["ada-admin"] = {{7, "ada", "User"}};
     reaches["mallory"] = {{8, "eve", "User"}};
+    logins = {{"ada-admin", "ada"}, {"mallory", "eve"}};
+    accountIds = {{"ada", 1001}, {"eve", 1002}, {"acme", 2001}, {"bob", 1003}};
     backend.emplace(env.make());
   }
-  // A sign-in for `login`, started by `uid` for `project`, finished at the host by `person`:
-  // the answer of the callback the host sends the browser to.
-  // The state of a sign-in that `uid` starts for `login`, checked in the host's sign-in address; empty when refused.
+  // The state of a sign-in that `uid` starts for `login`, as the browser that
+  // opens the program's address is sent on to the host's sign-in with it (that
+  // browser's cookie in `lastCookie`); empty when refused.
   std::string start(const std::string& uid, const std::string& project, const std::string& login,
-                    BackendResponse* answer = nullptr) {
+                    BackendResponse* answer = nullptr, const std::string& kind = "user") {
     const auto started = backend->handle(test::post(
-        "/api/github/v1/connections", json{{"projectId", project}, {"accountType", "user"}, {"accountLogin", login}}.dump(), uid));
+        "/api/github/v1/connections", json{{"projectId", project}, {"accountType", kind}, {"accountLogin", login}}.dump(), uid));
     if (answer) *answer = started;
     if (started.status != 200) return {};
-    const std::string signIn = platform::parseJson(started.body)["signInUrl"];
+    const std::string opened = platform::parseJson(started.body)["signInUrl"];
+    lastOpening = opened;
+    const auto page = open(opened);
+    if (page.status != 303) return {};
+    const std::string cookie = lastSetCookie = http::findHeader(page.headers, "Set-Cookie").value_or("");
+    lastCookie = cookie.substr(0, cookie.find(';'));
+    const std::string signIn = http::findHeader(page.headers, "Location").value_or("");
     EXPECT_EQ(signIn.rfind(host.url() + "/login/oauth/authorize?", 0), 0u) << signIn;
     auto fields = formValues(signIn.substr(signIn.find('?') + 1));
     EXPECT_EQ(fields["client_id"], "Iv1.client");
     EXPECT_EQ(fields["redirect_uri"], kCallback);
     return lastState = fields["state"];
   }
+  // A browser (with `cookie`, none by default) opening the address the program opens.
+  BackendResponse open(const std::string& address, const std::string& cookie = "") {
+    EXPECT_EQ(address.rfind(std::string(kCallback) + "/open?", 0), 0u) << address;
+    BackendRequest r;
+    r.method = http::Method::get;
+    r.path = "/api/github/v1/connections/callback/open";
+    r.query = address.substr(address.find('?') + 1);
+    if (!cookie.empty()) r.headers.emplace_back("Cookie", cookie);
+    return backend->handle(r);
+  }
   // A sign-in for `login`, started by `uid` for `project`, finished at the host by `person`:
   // the answer of the callback the host sends the browser to.
   BackendResponse connect(const std::string& uid, const std::string& project, const std::string& login,
-                          const std::string& person, const std::string& extraQuery = "") {
+                          const std::string& person, const std::string& extraQuery = "", const std::string& kind = "user") {
     BackendResponse started;
-    const std::string state = start(uid, project, login, &started);
+    const std::string state = start(uid, project, login, &started, kind);
     if (state.empty()) return started;
     const std::string code = "code-" + std::to_string(++signIns);
     codes[code] = person;
     return callback("code=" + code + "&state=" + state + extraQuery);
   }
-  // The page the host's redirect lands on; where it asks to confirm, the
-  // signed-in person presses Connect (`confirm` false: the page is left alone).
-  BackendResponse callback(const std::string& query, bool confirm = true) {
+  // The page the host's redirect lands on in the browser with `cookie` (the
+  // one that opened the last sign-in by default); where it asks to confirm,
+  // the signed-in person presses Connect (`confirm` false: the page is left alone).
+  BackendResponse callback(const std::string& query, bool confirm = true, std::optional<std::string> cookie = std::nullopt) {
     BackendRequest r;
     r.method = http::Method::get;
     r.path = "/api/github/v1/connections/callback";
     r.query = query;
+    const std::string browser = cookie.value_or(lastCookie);
+    if (!browser.empty()) r.headers.emplace_back("Cookie", "theme=dark; " + browser);
     lastPage = backend->handle(r);
     const std::string token = confirmationOf(lastPage.body);
     if (!confirm || token.empty()) return lastPage;
-    return confirmWith(token);
+    return confirmWith(token, browser);
   }
-  BackendResponse confirmWith(const std::string& token) {
+  BackendResponse confirmWith(const std::string& token, std::optional<std::string> cookie = std::nullopt) {
     BackendRequest r;
     r.method = http::Method::post;
     r.path = "/api/github/v1/connections/callback/confirm";
     r.body = "confirmation=" + token;
+    if (const std::string browser = cookie.value_or(lastCookie); !browser.empty()) r.headers.emplace_back("Cookie", browser);
     return backend->handle(r);
   }
   static std::string confirmationOf(const std::string& page) {
@@ -204,7 +255,8 @@ class GitDelivery : public ::testing::Test {
       const std::string_view tail = "/installation";
       const bool asApp = q.path.rfind("/app/", 0) == 0 ||
                          (q.path.size() > tail.size() && q.path.compare(q.path.size() - tail.size(), tail.size(), tail) == 0);
-      if (q.path == "/user/installations" ? auth.rfind("Bearer ghu_", 0) != 0 : asApp ? !jwt : auth.rfind("Bearer ghs_", 0) != 0)
+      const bool asUser = q.path == "/user" || q.path.rfind("/user/", 0) == 0;
+      if (asUser ? auth.rfind("Bearer ghu_", 0) != 0 : asApp ? !jwt : auth.rfind("Bearer ghs_", 0) != 0)
         out.push_back(what + ": with the wrong kind of token");
     }
     return out;
@@ -254,7 +306,11 @@ class GitDelivery : public ::testing::Test {
   std::optional<Backend> backend;
   std::map<std::string, std::string> codes;  // a sign-in's code -> the person who signed in
   std::map<std::string, std::vector<std::tuple<int, std::string, std::string>>> reaches;  // person -> installations
-  std::string lastState;
+  std::map<std::string, std::string> logins;                    // person -> their login at the host
+  std::map<std::string, std::int64_t> accountIds;               // login -> the host's id of the account
+  std::map<std::string, std::pair<std::string, std::string>> acmeMembers;  // person -> role, state in acme
+  std::set<int> suspended;                                      // installations suspended at the host
+  std::string lastState, lastCookie, lastSetCookie, lastOpening;
   int signIns = 0;
 };
 
@@ -465,6 +521,102 @@ TEST_F(GitDelivery, ASignInIsConnectedOnlyOnceThePersonConfirmsTheOrganisationIt
   EXPECT_EQ(confirmWith(token).status, 200);
   EXPECT_EQ(connectedOrg(7), "o2");
   EXPECT_EQ(confirmWith(token).status, 400);
+}
+
+// Another organisation starts connecting our account and passes the host's
+// sign-in link on to the person who manages it: in that person's browser the
+// sign-in holds nothing, so nothing is asked of the host and nothing connected.
+TEST_F(GitDelivery, ASignInLinkOpenedInAnotherBrowserConnectsNothing) {
+  env.store->put("organizations/o2", {{"name", "Acme Localisation"}});
+  ASSERT_FALSE(start("rival", "p2", "ada").empty());
+  EXPECT_EQ(open(lastOpening).status, 400) << "the program's address works once";
+  // A cookie only this backend's pages over HTTPS read, and which the host's redirect back carries.
+  for (const char* part : {"__Host-tavrine-git-sign-in=", "; Path=/;", "; Secure", "; HttpOnly", "; SameSite=Lax"})
+    EXPECT_NE(lastSetCookie.find(part), std::string::npos) << part << " in " << lastSetCookie;
+
+  struct Case {
+    const char* what;
+    std::optional<std::string> cookie;
+  };
+  int n = 0;
+  for (const Case& c : std::vector<Case>{{"a browser without the sign-in's cookie", std::string()},
+                                         {"a browser with a cookie of its own", "__Host-tavrine-git-sign-in=forged"}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(start("rival", "p2", "ada").empty());
+    const std::string code = "sent-" + std::to_string(++n);
+    codes[code] = "ada-admin";
+    const auto page = callback("code=" + code + "&state=" + lastState, true, c.cookie);
+    EXPECT_EQ(page.status, 403) << page.body;
+    EXPECT_NE(page.body.find("another browser"), std::string::npos) << page.body;
+    EXPECT_EQ(connectedOrg(7), "");
+    EXPECT_TRUE(codes.count(code)) << "the host was not even asked for the code's token";
+  }
+
+  // In the browser that opened it, the page names who started it (their
+  // verified address) and the organisation's owner; its confirmation holds
+  // only in that browser too.
+  ASSERT_FALSE(start("rival", "p2", "ada").empty());
+  codes["own"] = "ada-admin";
+  const auto asked = callback("code=own&state=" + lastState, false);
+  ASSERT_EQ(asked.status, 200) << asked.body;
+  for (const char* named : {"&quot;Acme Localisation&quot; (o2)", "rival@verified.example, a verified address", "owner: rival@example.com"})
+    EXPECT_NE(asked.body.find(named), std::string::npos) << named << " in " << asked.body;
+  const std::string token = confirmationOf(asked.body);
+  EXPECT_EQ(confirmWith(token, "__Host-tavrine-git-sign-in=other").status, 403);
+  EXPECT_EQ(connectedOrg(7), "");
+  for (const auto& breach : breaches()) ADD_FAILURE() << breach;
+}
+
+// The host lists an installation to everyone who may read one of its
+// repositories; only who manages its account connects it.
+TEST_F(GitDelivery, OnlyWhoManagesTheAccountConnectsItsInstallation) {
+  reaches["ada-collaborator"] = {{7, "ada", "User"}};
+  logins["ada-collaborator"] = "bob";
+  for (const char* person : {"acme-owner", "acme-reader", "acme-invited", "acme-outsider"}) reaches[person] = {{9, "acme", "Organization"}};
+  acmeMembers = {{"acme-owner", {"admin", "active"}}, {"acme-reader", {"member", "active"}}, {"acme-invited", {"admin", "pending"}}};
+  struct Case {
+    const char* what;
+    std::string account, kind, person;
+    int status;
+  };
+  const std::vector<Case> cases{
+      {"a collaborator on one repository of a personal account", "ada", "user", "ada-collaborator", 403},
+      {"a member who reads one repository of the organisation", "acme", "org", "acme-reader", 403},
+      {"an owner whose invitation is still pending", "acme", "org", "acme-invited", 403},
+      {"someone the organisation does not count as a member", "acme", "org", "acme-outsider", 403},
+      {"the personal account itself", "ada", "user", "ada-admin", 200},
+      {"an owner of the organisation", "acme", "org", "acme-owner", 200},
+  };
+  for (const auto& c : cases) {
+    const auto r = connect("dev", "p1", c.account, c.person, "", c.kind);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+    if (c.status == 403) {
+      EXPECT_NE(lastPage.body.find("cannot manage"), std::string::npos) << c.what << ": " << lastPage.body;
+    }
+    EXPECT_EQ(connectedOrg(c.account == "ada" ? 7 : 9), c.status == 200 ? "o1" : "") << c.what;
+  }
+  for (const auto& breach : breaches()) ADD_FAILURE() << breach;
+}
+
+TEST_F(GitDelivery, ASuspendedInstallationIsNotConnectedAndItsListingSaysItIsSuspended) {
+  suspended = {7};
+  const auto refused = connect("dev", "p1", "ada", "ada-admin");
+  EXPECT_EQ(refused.status, 403) << refused.body;
+  EXPECT_NE(refused.body.find("is suspended"), std::string::npos) << refused.body;
+  EXPECT_EQ(connectedOrg(7), "");
+
+  suspended.clear();
+  ASSERT_EQ(connect("dev", "p1", "ada", "ada-admin").status, 200);
+  ASSERT_EQ(get("/api/github/v1/repos/user/ada?projectId=p1", "dev").status, 200);
+  suspended = {7};
+  for (const char* path : {"/api/github/v1/repos/user/ada?projectId=p1", "/api/github/v1/branches/42?projectId=p1"}) {
+    const auto r = get(path, "dev");
+    EXPECT_EQ(r.status, 403) << path << ": " << r.body;
+    const auto said = platform::parseJson(r.body);
+    EXPECT_EQ(said["errorCode"], "installationSuspended") << path;
+    EXPECT_NE(said["errorMessage"].get<std::string>().find("suspended"), std::string::npos) << r.body;
+  }
+  for (const auto& breach : breaches()) ADD_FAILURE() << breach;
 }
 
 TEST_F(GitDelivery, AnAccountIsConnectedOnlyOnTheHostsWordThatThePersonSigningInReachesIt) {

@@ -129,7 +129,8 @@ std::optional<std::int64_t> micros(const nlohmann::json& credits) {
 }
 
 // The price the service quotes for exactly the jobs to be placed, in whole
-// cents (a fraction of a cent dropped, as the program rounds) and its currency.
+// cents (a fraction of a cent rounded up, as the program shows and holds
+// it: never less than the service takes) and its currency.
 struct Price {
   std::int64_t cents = 0;
   std::string currency;
@@ -155,7 +156,7 @@ Price quotedPrice(const Backend::Impl& b, const Budget& budget, const std::strin
     currency = jobCurrency;
     total += *credits;
   }
-  return {total / 10000, currency};
+  return {(total + 9999) / 10000, currency};
 }
 
 std::string decimalCents(std::int64_t cents, const std::string& currency) {
@@ -227,6 +228,18 @@ BackendResponse passedOn(const http::HttpResponse& response) {
 }
 
 }  // namespace
+
+void requireOrderSettled(const Backend::Impl& b, const PaymentHold& hold) {
+  const std::int64_t settled = hold.placingSince + b.settings.orderSettlingTime.count();
+  const std::int64_t left = settled - docdb::Timestamp::now().seconds();
+  if (left <= 0) return;
+  const std::int64_t minutes = (left + 59) / 60;
+  throw Refusal(409, "orderBeingConfirmed",
+                "the order is being confirmed with the human-translation service, which may list an order it took "
+                "only after a while; nothing was placed again and the payment stays held; try again in " +
+                    std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes"),
+                static_cast<int>(std::min<std::int64_t>(left, 24 * 3600)));
+}
 
 std::optional<std::string> orderAtTheService(const Backend::Impl& b, const PaymentHold& hold, const Budget* budget) {
   const Budget unbounded;
@@ -311,6 +324,8 @@ BackendResponse humanTranslationJobs(const Backend::Impl& b, const BackendReques
       captureHold(b, hold.id);
       return jsonResponse(platform::parseJsonOrDiscarded(*taken));
     }
+    // Not listed yet is not absent: sent again only past the settling time.
+    requireOrderSettled(b, hold);
   }
   const PaymentIntent intent = paymentIntent(b, hold.id, &budget);
   if (intent.status == "canceled") {
@@ -340,7 +355,9 @@ BackendResponse humanTranslationJobs(const Backend::Impl& b, const BackendReques
     if (r.code == "providerTimeout" || r.code == "providerUnreachable")
       throw Refusal(504, "orderOutcomeUnknown",
                     "the human-translation service did not answer in time, so the order may already be placed and "
-                    "its payment is held; Retry asks the service first and orders nothing twice");
+                    "its payment is held; Retry asks the service first and orders nothing twice (placing it again "
+                    "only once the service has had " +
+                        std::to_string((b.settings.orderSettlingTime.count() + 59) / 60) + " minutes to list it)");
     setHoldState(b, hold.id, "authorized");
     throw;
   }

@@ -314,6 +314,8 @@ BackendResponse cancelPayment(const Backend::Impl& b, const BackendRequest& requ
       throw Refusal(409, "orderAlreadyPaid",
                     "the translation service had taken the order before it was given up; it stays placed and paid");
     }
+    // Released only once the service has had its time to list the order.
+    requireOrderSettled(b, hold);
   } else if (hold.state != "authorized")
     throw Refusal(409, "orderAlreadyPaid", "the order is placed with the translation service; its payment stays");
   cancelHold(b, hold.id, "abandoned", &budget);

@@ -214,6 +214,8 @@ class OrderPlacing : public ::testing::Test {
       if (listingFails) return CannedResponse{503, "Service Unavailable", "text/plain"};
       json listed = json::array();
       std::string ids;
+      // A service that lists the jobs it took only a while later.
+      if (listsLate) return CannedResponse{200, json{{"opstat", "ok"}, {"response", listed}}.dump()};
       for (const auto& j : taken) {
         listed.push_back({{"job_id", j.number}, {"ctime", 1798365600}});
         ids += (ids.empty() ? "" : ",") + j.number;
@@ -284,14 +286,17 @@ class OrderPlacing : public ::testing::Test {
     std::lock_guard lock(mutex);
     intent(id)->status = "requires_capture";
   }
-  static std::string jobs(const std::string& project, const std::string& order) {
-    return json{{"jobs", {{"job_1", {{"body_src", "Hello"}, {"lc_src", "en"}, {"lc_tgt", "fr"}, {"tier", "standard"},
-                                     {"custom_data", "o1|~|" + project + "|~|" + order + "|~|k1|~|j1|~|fr|~|other"}}}}}}
-        .dump();
+  static std::string jobs(const std::string& project, const std::string& order, int count = 1) {
+    json all = json::object();
+    for (int n = 1; n <= count; ++n)
+      all["job_" + std::to_string(n)] = {{"body_src", "Hello"}, {"lc_src", "en"}, {"lc_tgt", "fr"}, {"tier", "standard"},
+                                         {"custom_data", "o1|~|" + project + "|~|" + order + "|~|k" + std::to_string(n) +
+                                                             "|~|j1|~|fr|~|other"}};
+    return json{{"jobs", all}}.dump();
   }
   BackendResponse place(const std::string& payment, const std::string& uid = "owner", const std::string& order = "ord1",
-                        const std::string& project = "p1") {
-    const json body{{"projectId", project}, {"orderId", order}, {"paymentId", payment}, {"data", jobs("p1", order)}};
+                        const std::string& project = "p1", int count = 1) {
+    const json body{{"projectId", project}, {"orderId", order}, {"paymentId", payment}, {"data", jobs("p1", order, count)}};
     return backend->handle(test::post("/api/human_translation/v1/jobs", body.dump(), uid));
   }
   int placings() {
@@ -300,6 +305,12 @@ class OrderPlacing : public ::testing::Test {
     return n;
   }
   std::string holdState(const std::string& id) { return env.store->get("payments/" + id)->at("state").stringValue(); }
+  // The placing of the hold began `seconds` earlier than it did.
+  void placingBegan(const std::string& id, std::int64_t seconds) {
+    std::lock_guard lock(env.store->mutex);
+    auto& since = env.store->docs["payments/" + id]["placingSince"];
+    since = Value(docdb::Timestamp(since.timestampValue().seconds() - seconds, 0));
+  }
 
   http::test::FakeServer payments, translation;
   test::TestBackend env;
@@ -311,7 +322,7 @@ class OrderPlacing : public ::testing::Test {
   std::vector<CannedResponse> placing;
   std::size_t placed = 0;
   std::vector<TakenJob> taken;
-  bool listingFails = false;
+  bool listingFails = false, listsLate = false;
   std::string price = "10.00", priceCurrency = "USD";
 };
 
@@ -468,7 +479,7 @@ TEST_F(OrderPlacing, APlacingWithoutAnAnswerIsLookedUpAtTheServiceBeforeAnything
   };
   const std::vector<Case> cases{
       {"taken, answered after the wait: found, not sent again", {late}, false, 200, 1, 1, 1, "captured"},
-      {"never taken: sent again once", {lost, prompt}, false, 200, 2, 1, 1, "captured"},
+      {"never taken: not listed, but not sent again before the settling time", {lost, prompt}, false, 409, 1, 0, 0, "placing"},
       {"the service cannot tell: nothing sent, the hold kept", {late}, true, 503, 1, 1, 0, "placing"},
   };
   int n = 0;
@@ -499,6 +510,17 @@ TEST_F(OrderPlacing, APlacingWithoutAnAnswerIsLookedUpAtTheServiceBeforeAnything
     if (c.retried == 200) {
       EXPECT_EQ(platform::parseJson(r.body)["response"]["job_count"], 1);
     }
+    if (c.retried == 409) {
+      EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "orderBeingConfirmed") << r.body;
+      EXPECT_NE(r.body.find("being confirmed"), std::string::npos) << r.body;
+      // The service's listing still holds none of its jobs once the settling time has passed: placed then, once.
+      placingBegan(id, env.settings.orderSettlingTime.count());
+      r = place(id, "owner", order);
+      EXPECT_EQ(r.status, 200) << r.body;
+      EXPECT_EQ(placings(), 2);
+      EXPECT_EQ(ordersAtTheService(), 1);
+      EXPECT_EQ(holdState(id), "captured");
+    }
     for (const auto& b : breaches()) ADD_FAILURE() << b;
   }
 
@@ -519,6 +541,45 @@ TEST_F(OrderPlacing, APlacingWithoutAnAnswerIsLookedUpAtTheServiceBeforeAnything
   EXPECT_EQ(cancels, cancelsBefore);
 }
 
+// The service takes an order, answers it after the backend's time and lists
+// its jobs only a minute later: Retry meanwhile finds nothing and says the
+// order is being confirmed; nothing is placed twice, nor the hold released.
+TEST_F(OrderPlacing, ARetryWhileTheServiceListsTheOrderLateOrdersNothingTwice) {
+  env.settings.providerTimeout = std::chrono::milliseconds(300);
+  backend.emplace(env.make());
+  placeAnswers({{200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5501, "credits_used": "10.00", "currency": "USD"}})",
+                 "application/json", {}, std::chrono::milliseconds(1500)}});
+  {
+    std::lock_guard lock(mutex);
+    listsLate = true;
+  }
+  const std::string id = authorise("ord1");
+  confirm(id);
+  EXPECT_EQ(place(id).status, 504);
+  for (int i = 0; i < 2; ++i) {
+    const auto r = place(id);
+    EXPECT_EQ(r.status, 409) << r.body;
+    EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "orderBeingConfirmed");
+    EXPECT_TRUE(http::findHeader(r.headers, "Retry-After"));
+  }
+  const auto givenUp = backend->handle(test::post("/api/v1/cancel_payment", json{{"paymentId", id}}.dump(), "owner"));
+  EXPECT_EQ(givenUp.status, 409) << "not released while it may be placed: " << givenUp.body;
+  EXPECT_EQ(placings(), 1);
+  EXPECT_EQ(captures + cancels, 0);
+  // Listed now: the order is taken as placed, and paid once.
+  {
+    std::lock_guard lock(mutex);
+    listsLate = false;
+  }
+  const auto r = place(id);
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(platform::parseJson(r.body)["response"]["order_id"], 5501);
+  EXPECT_EQ(placings(), 1);
+  EXPECT_EQ(ordersAtTheService(), 1);
+  EXPECT_EQ(captures, 1);
+  for (const auto& b : breaches()) ADD_FAILURE() << b;
+}
+
 TEST_F(OrderPlacing, AnOrderIsPlacedOnlyUnderAHoldOfThePriceTheServiceQuotesForItsJobs) {
   struct Case {
     const char* what;
@@ -526,12 +587,16 @@ TEST_F(OrderPlacing, AnOrderIsPlacedOnlyUnderAHoldOfThePriceTheServiceQuotesForI
     std::string currency, price;
     int status;
     std::string state;
+    int jobs = 1;
   };
   const std::vector<Case> cases{
       {"a hold of one cent", 1, "USD", "10.00", 402, "canceled"},
       {"the right amount in another currency", 1000, "EUR", "10.00", 402, "canceled"},
-      {"more than the price", 1001, "USD", "10.009", 402, "canceled"},
-      {"the price, a fraction of a cent dropped", 1000, "USD", "10.009", 200, "captured"},
+      {"more than the price rounded up", 1002, "USD", "10.009", 402, "canceled"},
+      {"a fraction of a cent less than the price", 1000, "USD", "10.009", 402, "canceled"},
+      {"the price, rounded up to the cent", 1001, "USD", "10.009", 200, "captured"},
+      {"three jobs at half a cent held as one cent", 1, "USD", "0.005", 402, "canceled", 3},
+      {"three jobs at half a cent held as two cents", 2, "USD", "0.005", 200, "captured", 3},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -543,7 +608,7 @@ TEST_F(OrderPlacing, AnOrderIsPlacedOnlyUnderAHoldOfThePriceTheServiceQuotesForI
     const int before = placings();
     const std::string id = authorise(order, c.cents, c.currency);
     confirm(id);
-    const auto r = place(id, "owner", order);
+    const auto r = place(id, "owner", order, "p1", c.jobs);
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
     EXPECT_EQ(holdState(id), c.state) << c.what;
     EXPECT_EQ(placings() - before, c.status == 200 ? 1 : 0) << c.what;
@@ -551,8 +616,8 @@ TEST_F(OrderPlacing, AnOrderIsPlacedOnlyUnderAHoldOfThePriceTheServiceQuotesForI
       EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "paymentDoesNotMatchPrice") << c.what;
     }
   }
-  EXPECT_EQ(captures, 1);
-  EXPECT_EQ(cancels, 3);
+  EXPECT_EQ(captures, 2);
+  EXPECT_EQ(cancels, 5);
   for (const auto& b : breaches()) ADD_FAILURE() << b;
 }
 

@@ -525,8 +525,10 @@ TEST_F(GitScreens, AnAccountNotYetConnectedIsConnectedBySigningInWithTheHost) {
   });
   host.onRequest("GET", "/user/installations", [](const platform::http::test::RecordedRequest& r) {
     if (r.header("Authorization").value_or("") != "Bearer ghu_ada") return CannedResponse{401, R"({"message": "Bad credentials"})"};
-    return CannedResponse{200, R"({"total_count": 1, "installations": [{"id": 7, "account": {"login": "ada", "type": "User"}}]})"};
+    return CannedResponse{200, R"({"total_count": 1, "installations": [{"id": 7, "account": {"login": "ada", "id": 1001, "type": "User"}, "suspended_at": null}]})"};
   });
+  // Signed in as the personal account itself, who manages its installation.
+  host.on("GET", "/user", {200, R"({"login": "ada", "id": 1001, "type": "User"})"});
   auto w = wizard();
   std::vector<std::string> opened;
   w->openSignInPage = [&](const std::string& url) { opened.push_back(url); };
@@ -547,18 +549,29 @@ TEST_F(GitScreens, AnAccountNotYetConnectedIsConnectedBySigningInWithTheHost) {
   QTest::keyClick(step->connectButton, Qt::Key_Space);
   ASSERT_TRUE(test::waitUntil([&] { return !opened.empty(); }));
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0].rfind(host.url() + "/login/oauth/authorize?", 0), 0u) << opened[0];
+  // The backend's own address, which binds the sign-in to the browser that opens it.
+  EXPECT_EQ(opened[0].rfind(std::string(kCallback) + "/open?", 0), 0u) << opened[0];
   EXPECT_TRUE(step->connectLabel->text().contains("browser"));
   screenshot("git-wizard-4-sign-in-opened.png");
+  const auto backend = env.make();
+  be::BackendRequest opening;
+  opening.path = "/api/github/v1/connections/callback/open";
+  opening.query = opened[0].substr(opened[0].find('?') + 1);
+  const auto sent = backend.handle(opening);
+  ASSERT_EQ(sent.status, 303) << sent.body;
+  const std::string signIn = platform::http::findHeader(sent.headers, "Location").value_or("");
+  EXPECT_EQ(signIn.rfind(host.url() + "/login/oauth/authorize?", 0), 0u) << signIn;
+  std::string cookie = platform::http::findHeader(sent.headers, "Set-Cookie").value_or("");
+  cookie = cookie.substr(0, cookie.find(';'));
 
   // The browser comes back to the backend with the host's code and the state.
-  const auto at = opened[0].find("state=");
+  const auto at = signIn.find("state=");
   ASSERT_NE(at, std::string::npos);
-  const std::string state = opened[0].substr(at + 6, opened[0].find('&', at) - at - 6);
+  const std::string state = signIn.substr(at + 6, signIn.find('&', at) - at - 6);
   be::BackendRequest back;
   back.path = "/api/github/v1/connections/callback";
   back.query = "code=ada-code&state=" + state;
-  const auto backend = env.make();
+  back.headers = {{"Cookie", cookie}};
   const auto asked = backend.handle(back);
   ASSERT_EQ(asked.status, 200) << asked.body;
   // The signed-in person confirms the organisation the page names.
@@ -568,6 +581,7 @@ TEST_F(GitScreens, AnAccountNotYetConnectedIsConnectedBySigningInWithTheHost) {
   be::BackendRequest confirm;
   confirm.method = platform::http::Method::post;
   confirm.path = "/api/github/v1/connections/callback/confirm";
+  confirm.headers = {{"Cookie", cookie}};
   confirm.body = "confirmation=" + asked.body.substr(from + mark.size(), asked.body.find('"', from + mark.size()) - from - mark.size());
   const auto page = backend.handle(confirm);
   ASSERT_EQ(page.status, 200) << page.body;

@@ -117,6 +117,22 @@ struct PlacingOrders {
   std::set<std::string> holds GUARDED_BY(mutex);
 };
 
+// The Argon2id checks of API-key secrets: a few at a time over all callers
+// (the others wait their turn within their time), and, per key, the SHA-256
+// of the last secret that matched its kept hash, so that its holder's next
+// calls need no check while that hash stays.
+struct ApiKeyChecks {
+  static constexpr int kAtOnce = 2;
+  static constexpr std::size_t kRemembered = 10000;
+  struct Matched {
+    std::string hash, digest;
+  };
+  Mutex mutex;
+  CondVar freed;
+  int running GUARDED_BY(mutex) = 0;
+  std::map<std::string, Matched> matched GUARDED_BY(mutex);
+};
+
 struct Backend::Impl {
   BackendSettings settings;
   BackendServices services;
@@ -125,14 +141,18 @@ struct Backend::Impl {
   std::shared_ptr<PlacingOrders> placing = std::make_shared<PlacingOrders>();
   // Job callbacks from one address: each costs a signed request to the service.
   std::shared_ptr<WindowLimiter> callbacksByAddress = std::make_shared<WindowLimiter>(std::chrono::seconds(60), 60);
-  // Wrong secrets for one API key, each an Argon2id check.
+  // Wrong API keys from one address (an IPv6 address by its /64): the
+  // address that guesses waits, never a key's holder elsewhere.
   std::shared_ptr<WindowLimiter> apiKeyFailures = std::make_shared<WindowLimiter>(std::chrono::seconds(60), 5);
+  std::shared_ptr<ApiKeyChecks> apiKeyChecks = std::make_shared<ApiKeyChecks>();
   // Invitations and task notices: per account an hour, and one message to one person about one record a minute.
   std::shared_ptr<WindowLimiter> noticesByAccount = std::make_shared<WindowLimiter>(std::chrono::seconds(3600), 300);
   std::shared_ptr<PerKeyLimiter> noticeRepeats = std::make_shared<PerKeyLimiter>(std::chrono::seconds(60));
 
   // 401 without a valid "Authorization: Bearer <ID token>".
   Caller authenticate(const BackendRequest& request) const;
+  // Whoever has these user records, with their live memberships.
+  Caller callerOf(std::string uid, std::vector<StoredDocument> users) const;
   // The API key the request carries, when it is valid, neither revoked nor
   // deleted, and grants `scope`; else 401 or 403.
   struct KeyHolder {
@@ -177,6 +197,8 @@ BackendResponse gitBranches(const Backend::Impl& backend, const BackendRequest& 
 BackendResponse gitPullRequest(const Backend::Impl& backend, const BackendRequest& request);
 // The host's user sign-in that connects a Git account to an organisation, and its undoing.
 BackendResponse gitConnectionStart(const Backend::Impl& backend, const BackendRequest& request);
+// The address the program opens: binds the sign-in to the browser that opens it.
+BackendResponse gitConnectionOpen(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse gitConnectionCallback(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse gitConnectionConfirm(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse gitDisconnect(const Backend::Impl& backend, const BackendRequest& request);
@@ -228,6 +250,10 @@ void cancelHold(const Backend::Impl& backend, const std::string& paymentId, cons
 // placing; none when the service holds none. orderOutcomeUnknown when the
 // service cannot tell.
 std::optional<std::string> orderAtTheService(const Backend::Impl& backend, const PaymentHold& hold, const Budget* budget);
+// 409 orderBeingConfirmed while the settling time since the placing began
+// has not passed: the service's listing holding none of the order's jobs is
+// no proof yet that it did not take it.
+void requireOrderSettled(const Backend::Impl& backend, const PaymentHold& hold);
 
 // The registrations of installations for mention notices, by token; each
 // holds the notices not yet shown in its "notices" sub-collection.

@@ -90,6 +90,9 @@ struct TestBackend {
       if (token.rfind("token-", 0) != 0) throw std::runtime_error("invalid token");
       return token.substr(6);
     };
+    services.verifiedEmail = [](const std::string& token) {
+      return token.rfind("token-", 0) == 0 ? token.substr(6) + "@verified.example" : std::string();
+    };
     services.store = store;
     services.notifications = notifications;
     services.files = filesStore;
