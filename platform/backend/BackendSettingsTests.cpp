@@ -11,11 +11,14 @@ namespace {
 
 TEST(BackendSettings, ReadsEachProviderAndKeepsDefaultsForWhatIsNotSet) {
   auto s = parseBackendSettings(R"({"deepl": {"authKey": "k1", "url": "https://api-free.example/"},
-                                    "chat": {"apiKey": "k2", "model": "small"}, "providerTimeoutSeconds": 5})");
+                                    "chat": {"apiKey": "k2", "model": "small"}, "providerTimeoutSeconds": 5,
+                                    "orderSettlingSeconds": 120})");
   EXPECT_EQ(s.deepl.authKey, "k1");
   EXPECT_EQ(s.deepl.url, "https://api-free.example");
   EXPECT_EQ(s.chat.model, "small");
   EXPECT_EQ(s.providerTimeout, std::chrono::seconds(5));
+  EXPECT_EQ(s.orderSettlingTime, std::chrono::seconds(120));
+  EXPECT_EQ(parseBackendSettings("{}").orderSettlingTime, std::chrono::minutes(15));
   EXPECT_TRUE(s.google.apiKey.empty());
   EXPECT_EQ(s.deepl.maxTextsPerRequest, 50u);
 }
@@ -23,7 +26,7 @@ TEST(BackendSettings, ReadsEachProviderAndKeepsDefaultsForWhatIsNotSet) {
 TEST(BackendSettings, RefusesWhatWouldSendASecretInTheClearOrIsMalformed) {
   for (const char* bad : {R"({"deepl": {"url": "http://translate.example"}})", R"({"deepl": {"authKey": 5}})",
                           R"({"deepl": "key"})", "[1]", "not json", R"({"deepl": {"url": "http://localhost.evil"}})",
-                          R"({"google": {"maxTextsPerRequest": 0}})"}) {
+                          R"({"google": {"maxTextsPerRequest": 0}})", R"({"orderSettlingSeconds": -1})"}) {
     EXPECT_THROW(parseBackendSettings(bad), BackendSettingsError) << bad;
   }
   EXPECT_NO_THROW(parseBackendSettings(R"({"deepl": {"url": "http://127.0.0.1:8080"}})"));

@@ -618,9 +618,10 @@ std::string ownersOf(const Backend::Impl& b, const std::string& orgId) {
   for (const auto& m : b.services.store->where("membership", "orgId", orgId)) {
     if (!text(m.data, "projectId").empty() || tavrine::access::roleFromId(text(m.data, "role")) != access::Role::owner)
       continue;
-    if (auto deleted = m.data.find("isDeleted");
-        deleted != m.data.end() && deleted->second.type() == Value::Type::Boolean && deleted->second.booleanValue())
-      continue;
+    const auto deleted = m.data.find("isDeleted"), invitation = m.data.find("invitationStatus");
+    if ((deleted != m.data.end() && deleted->second.type() == Value::Type::Boolean && deleted->second.booleanValue()) ||
+        (invitation != m.data.end() && invitation->second.type() == Value::Type::Integer && invitation->second.integerValue() == 80))
+      continue;  // removed, or the invitation declined
     const auto user = b.services.store->get("users/" + text(m.data, "userId"));
     if (!user) continue;
     std::string who = gitPersonName(*user);
@@ -693,8 +694,12 @@ BackendResponse gitConnectionStart(const Backend::Impl& b, const BackendRequest&
   // Who starts it, as the page will name them: their records' name and the
   // address their sign-in verified.
   std::string email;
-  if (b.services.verifiedEmail)
-    email = b.services.verifiedEmail(http::findHeader(request.headers, "Authorization")->substr(7));
+  try {
+    if (b.services.verifiedEmail)
+      email = b.services.verifiedEmail(http::findHeader(request.headers, "Authorization")->substr(7));
+  } catch (const std::exception&) {
+    // Unknown: the page says the address is not verified.
+  }
   std::string name;
   for (const auto& user : caller.users)
     if (name.empty()) name = gitPersonName(user.data);
