@@ -843,6 +843,9 @@ void TlsFront::Impl::tick() {
       it = it->second.open == 0 && now - it->second.seen > std::chrono::seconds(3) ? peers.erase(it) : std::next(it);
   }
   for (auto& line : lines) logLine(line);
+  // What calls and streams freed (thousands of listeners gone at once) goes
+  // back to the system too, not only what closed connections freed.
+  ::malloc_trim(0);
   ticker->expires_after(std::chrono::milliseconds(std::min(limits.logIntervalMs, 5'000)));
   ticker->async_wait([this](error_code ec) {
     if (!ec) tick();
@@ -864,6 +867,8 @@ TlsFront::TlsFront(const std::string& certificatePem, const std::string& private
     throw std::runtime_error("the server cannot use its certificate or key");
   }
   SSL_CTX_set_alpn_select_cb(tls.native_handle(), selectH2, nullptr);
+  // An idle connection holds no TLS record buffers (some 34 kB each).
+  SSL_CTX_set_mode(tls.native_handle(), SSL_MODE_RELEASE_BUFFERS);
   error_code ec;
   tcp::resolver resolver(impl_->io);
   const auto found =

@@ -53,9 +53,17 @@ RawHttp2::RawHttp2(int port, const std::string& source) {
   ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(uint16_t(port));
+  // What a constructor that throws leaves is freed here: a client connecting
+  // again and again would run out of files.
+  auto fail = [this](const std::string& why) {
+    if (ssl_) SSL_free(ssl_);
+    if (ctx_) SSL_CTX_free(ctx_);
+    if (fd_ >= 0) ::close(fd_);
+    throw std::runtime_error(why);
+  };
   if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
       ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-    throw std::runtime_error("cannot connect to port " + std::to_string(port));
+    fail("cannot connect to port " + std::to_string(port));
   int one = 1;
   ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   ctx_ = SSL_CTX_new(TLS_client_method());
@@ -66,12 +74,12 @@ RawHttp2::RawHttp2(int port, const std::string& source) {
   SSL_set_tlsext_host_name(ssl_, "localhost");
   if (SSL_connect(ssl_) != 1) {
     ERR_clear_error();
-    throw std::runtime_error("no TLS handshake with port " + std::to_string(port));
+    fail("no TLS handshake with port " + std::to_string(port));
   }
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
   SSL_set_mode(ssl_, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_ENABLE_PARTIAL_WRITE);
   if (!send("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n" + frame(kSettings, 0, 0, "")))
-    throw std::runtime_error("the server closed the connection at once");
+    fail("the server closed the connection at once");
 }
 
 RawHttp2::~RawHttp2() {
