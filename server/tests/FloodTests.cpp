@@ -115,6 +115,7 @@ TEST_F(FloodTest, ReconnectingRefillsNoBudgetOfItsAddress) {
   config.newConnectionsPerSecondPerAddress = 2;  // 4 at once
   TeamServer server(config, std::make_shared<OpenRules>());
   const std::string path = "/platform.docdb.wire.DocumentService/GetDocument";
+  const auto start = std::chrono::steady_clock::now();
   {
     RawHttp2 first(server.port(), "127.0.0.4");
     EXPECT_EQ(first.resetFlood(90, path), 90);
@@ -128,17 +129,19 @@ TEST_F(FloodTest, ReconnectingRefillsNoBudgetOfItsAddress) {
   EXPECT_EQ(other.resetFlood(90, path), 90);
   EXPECT_FALSE(other.ended(300)) << "an address of its own";
 
-  // New connections: the address's two spent, two more at once, then closed before their handshake.
-  int connected = 0;
-  for (int i = 0; i < 6; ++i) {
+  // New connections: four at once and two a second, the two above among
+  // them; those over are closed before their handshake.
+  int connected = 2;
+  for (int i = 0; i < 20; ++i) {
     try {
       RawHttp2 next(server.port(), "127.0.0.4");
       ++connected;
     } catch (const std::runtime_error&) {
     }
   }
-  EXPECT_LE(connected, 3);
-  EXPECT_GE(server.connectionsRefused(), 3);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(connected, 4 + int(2 * seconds) + 1) << "in " << seconds << " s";
+  EXPECT_EQ(server.connectionsRefused(), 22 - connected);
   EXPECT_NO_THROW(RawHttp2(server.port(), "127.0.0.6"));
 }
 
