@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +151,139 @@ std::map<std::string, std::string> storeFiles(const std::filesystem::path& store
     if (name != "LOCK" && name.rfind("LOG", 0) != 0) files[name] = tavrine::test::readFile(e.path());
   }
   return files;
+}
+
+// The program started in the background, its output read as it comes.
+struct Running {
+  pid_t pid = -1;
+  int out = -1;
+  std::string output;
+  explicit Running(const std::string& args) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string shell = "/bin/sh", c = "-c",
+                command = "QT_QPA_PLATFORM=offscreen exec '" + std::string(TAVRINE_APP_BINARY) + "' " + args;
+    char* argv[] = {shell.data(), c.data(), command.data(), nullptr};
+    EXPECT_EQ(posix_spawn(&pid, shell.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    out = fds[0];
+  }
+  // Reads until `text` shows, the output ends or half a minute passed.
+  bool waitFor(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (output.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{out, POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0) continue;
+      char buf[512];
+      const ssize_t n = ::read(out, buf, sizeof buf);
+      if (n <= 0) break;
+      output.append(buf, size_t(n));
+    }
+    return output.find(text) != std::string::npos;
+  }
+  // Its exit status, once it ended (-1: it did not end of itself).
+  int wait() {
+    waitFor("\x01never");
+    int status = 0;
+    if (pid > 0) ::waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~Running() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    ::close(out);
+  }
+};
+
+// The newest log of a store.
+std::filesystem::path newestLogOf(const std::filesystem::path& store) {
+  std::filesystem::path log;
+  for (auto& e : std::filesystem::directory_iterator(store))
+    if (e.path().extension() == ".log" && (log.empty() || e.path().filename() > log.filename())) log = e.path();
+  return log;
+}
+
+// Two starts on one damaged data folder: only the first offers the repair
+// (it holds the data folder from before its offer); the second says Tavrine
+// is running and changes nothing. A --repair-store beside a running
+// program is refused the same way.
+TEST(AppSmoke, OnlyOneStartOffersTheRepairOfADamagedDataFolder) {
+  auto data = dataFolderWithStores();
+  const auto store = data / "docdb" / "cache";
+  const auto log = newestLogOf(store);
+  ASSERT_FALSE(log.empty());
+  std::string bytes = tavrine::test::readFile(log);
+  ASSERT_GT(bytes.size(), 60u);
+  bytes[10] = char(bytes[10] ^ 0x08);
+  tavrine::test::writeFile(log, bytes);
+  const auto before = storeFiles(store);
+  {
+    Running first("--quit-after 8000");
+    ASSERT_TRUE(first.waitFor("Repair first keeps a copy")) << first.output;
+    for (const std::string& args : {std::string("--quit-after 100"),
+                                    "--quit-after 100 --repair-store '" + store.string() + "'"}) {
+      auto second = runProgram(TAVRINE_APP_BINARY, args);
+      EXPECT_EQ(second.exitCode, 2) << second.output;
+      EXPECT_NE(second.output.find("Tavrine is already running with this data folder"), std::string::npos)
+          << second.output;
+      EXPECT_EQ(second.output.find("Repair first keeps a copy"), std::string::npos) << second.output;
+    }
+    EXPECT_EQ(first.wait(), 1) << first.output;
+  }
+  EXPECT_TRUE(storeFiles(store) == before) << "the store's files changed";
+  for (auto& e : std::filesystem::directory_iterator(data / "docdb"))
+    EXPECT_EQ(e.path().filename().string().find("-damaged-"), std::string::npos) << e.path();
+}
+
+// A damaged table block in each store, met by the start's reads (the
+// accounts' are all read at start): the start offers its repair naming the
+// store and the file, as it does for a damaged log. (Blocks no read of the
+// start meets are found by the check of every table block after it.)
+TEST(AppSmoke, ADamagedTableBlockOfEachStoreOffersItsRepair) {
+  const std::string testsData = std::getenv("TAVRINE_DATA_DIR");
+  for (const char* name : {"docdb/cache", "identity/accounts", "docdb/backend"}) {
+    SCOPED_TRACE(name);
+    // A data folder of its own for each store.
+    const auto data = std::filesystem::path(testsData) / std::filesystem::path(name).filename();
+    std::filesystem::create_directories(data);
+    setenv("TAVRINE_DATA_DIR", data.c_str(), 1);
+    dataFolderWithStores();
+    auto again = runProgram(TAVRINE_APP_BINARY, "--quit-after 50");  // each store's log into a table
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    const auto store = data / name;
+    std::filesystem::path table;
+    for (auto& e : std::filesystem::directory_iterator(store))
+      if (e.path().extension() == ".ldb" && (table.empty() || e.file_size() > std::filesystem::file_size(table)))
+        table = e.path();
+    ASSERT_FALSE(table.empty());
+    std::string bytes = tavrine::test::readFile(table);
+    ASSERT_GT(bytes.size(), 40u);
+    std::fill_n(bytes.begin() + 10, 4, '\0');  // in the first block
+    tavrine::test::writeFile(table, bytes);
+    const auto shot = screenshotPath(std::string("startup-damaged-table-") + store.filename().string() + ".png");
+    auto r = runProgram(TAVRINE_APP_BINARY, "--quit-after 200 --screenshot '" + shot + "'");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    for (const std::string& part : std::vector<std::string>{"Tavrine cannot open its data: a file of it is damaged",
+                                                            "The damaged file is " + table.string(),
+                                                            "Repair first keeps a copy of " + store.string(),
+                                                            "the damaged data was left as it is"})
+      EXPECT_NE(r.output.find(part), std::string::npos) << part << " in " << r.output;
+    EXPECT_EQ(r.output.find("keep a copy of it before you try to mend it"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("main window shown"), std::string::npos) << r.output;
+    // The store opened before its read failed: only the damaged file is sure to be as it was.
+    EXPECT_EQ(tavrine::test::readFile(table), bytes) << "the damaged file changed";
+    EXPECT_GT(std::filesystem::file_size(shot), 100u);
+  }
+  setenv("TAVRINE_DATA_DIR", testsData.c_str(), 1);
 }
 
 TEST(AppSmoke, AStartOnAStoreAnotherProcessHoldsSaysTavrineIsRunning) {
@@ -347,6 +481,10 @@ TEST(AppSmoke, ASecondStartBringsTheRunningOneForward) {
     return firstOutput.find(text) != std::string::npos;
   };
   EXPECT_TRUE(waitFor("main window shown")) << firstOutput;
+  // It is not dumpable (a core dump would hold the signing key): its /proc files are root's.
+  struct stat st {};
+  ASSERT_EQ(::stat(("/proc/" + std::to_string(first) + "/environ").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
   auto second = runProgram(TAVRINE_APP_BINARY, "--quit-after 100");
   EXPECT_EQ(second.exitCode, 2) << second.output;
   EXPECT_NE(second.output.find("Tavrine is already running with this data folder"), std::string::npos)

@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QSettings>
+#include <filesystem>
 
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/AppBundleLoader.h"
@@ -711,12 +712,23 @@ void MainWindow::rememberGeometry() const {
   } catch (...) {
     return;  // no place to keep it: the next start opens at the usual size
   }
-  QSettings saved(windowStateFile(), QSettings::IniFormat);
-  saved.setValue(QStringLiteral("geometry"), saveGeometry());
-  saved.setValue(QStringLiteral("maximised"), isMaximized());
+  // Written beside it and moved into its place: a link put where the file
+  // is would have QSettings write through it to what it points at.
+  const std::filesystem::path file = windowStateFile().toStdString();
+  const std::filesystem::path written = file.string() + ".new";
+  std::error_code ec;
+  std::filesystem::remove(written, ec);
+  {
+    QSettings saved(QString::fromStdString(written.string()), QSettings::IniFormat);
+    saved.setValue(QStringLiteral("geometry"), saveGeometry());
+    saved.setValue(QStringLiteral("maximised"), isMaximized());
+    saved.sync();
+    if (saved.status() != QSettings::NoError) return;
+  }
   // QSettings writes a new file with the umask's mode; the data's files are the user's alone.
-  saved.sync();
-  platform::fs::makePrivate(windowStateFile().toStdString());
+  platform::fs::makePrivate(written);
+  std::filesystem::rename(written, file, ec);
+  if (ec) std::filesystem::remove(written, ec);
 }
 
 std::vector<MainWindow*> MainWindow::openMainWindows() { return registry(); }

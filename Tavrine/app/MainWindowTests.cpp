@@ -24,6 +24,7 @@
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "testsupport/QtTestSupport.h"
+#include "testsupport/TestSupport.h"
 #include "platform/fs/Folders.h"
 #include <sys/stat.h>
 
@@ -194,6 +195,13 @@ TEST(MainWindowScene, TheSavingBannerShowsWhileTheStoreFails) {
 
 TEST(MainWindowScene, SecondWindowOpensAndOnlyTheLastOneEndsTheProgram) {
   QApplication::setQuitOnLastWindowClosed(false);
+  // A link put where the window's size is kept is replaced, not written through.
+  const auto kept = platform::fs::configDir() / "main-window.ini";
+  const auto target = tavrine::test::makeTempDir("window-link-target") / "other.ini";
+  tavrine::test::writeFile(target, "untouched");
+  platform::fs::ensureDir(platform::fs::configDir());
+  std::filesystem::remove(kept);
+  std::filesystem::create_symlink(target, kept);
   auto* first = MainWindow::open(nullptr);
   auto* second = MainWindow::open(nullptr);
   ASSERT_EQ(MainWindow::openMainWindows().size(), 2u);
@@ -218,8 +226,10 @@ TEST(MainWindowScene, SecondWindowOpensAndOnlyTheLastOneEndsTheProgram) {
   EXPECT_TRUE(MainWindow::openMainWindows().empty());
   // The last one kept its size, in a file of the user's alone whatever the umask.
   struct stat st {};
-  ASSERT_EQ(::stat((platform::fs::configDir() / "main-window.ini").c_str(), &st), 0);
+  ASSERT_EQ(::lstat(kept.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(tavrine::test::readFile(target), "untouched");
 }
 
 TEST(MainWindowScene, OpenTavrineOnlyWhenNoMainWindowIsOpen) {

@@ -11,12 +11,16 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <thread>
 #include <iostream>
 
 #include "Tavrine/app/MainWindow.h"
@@ -370,6 +374,7 @@ std::optional<platform::docdb::StoreDamage> storeToRepair(const std::string& fol
   const auto data = platform::fs::dataDir();
   const std::filesystem::path asked = std::filesystem::path(folder).lexically_normal();
   for (const auto& [at, kind] : {std::pair{data / "docdb" / "cache", "cache"}, std::pair{data / "docdb" / "backend", "backend"},
+                                 std::pair{data / "docdb" / "server-cache", "cache"},
                                  std::pair{data / "identity" / "accounts", "accounts"}})
     if (asked == at.lexically_normal())
       return platform::docdb::StoreDamage{at, kind, file.find('/') == std::string::npos && file != ".." ? file : ""};
@@ -415,15 +420,23 @@ RepairOffer repairOfferFor(const platform::docdb::StoreDamage& damage, const std
 
 QString repairOutcomeText(const platform::docdb::RepairOutcome& outcome, platform::docdb::RepairWay way) {
   QString text;
+  if (!outcome.needed)
+    return QStringLiteral("The store opens and every record of it reads whole (an earlier repair mended it): "
+                          "nothing was changed.");
   if (way == platform::docdb::RepairWay::fetchAgain)
     text = QStringLiteral("The rest comes again from the team server once Tavrine is connected.");
   else if (outcome.countedWhole && outcome.records >= outcome.recordsBefore)
     text = QStringLiteral("All %1 records were saved.").arg(outcome.records);
-  else
-    text = (outcome.countedWhole ? QStringLiteral("%1 of %2 records were saved.")
-                                 : QStringLiteral("%1 of at least %2 records were saved."))
+  else if (outcome.countedWhole)
+    text = QStringLiteral("%1 of %2 records were saved.").arg(outcome.records).arg(outcome.recordsBefore);
+  else if (outcome.recordsBefore > outcome.records)
+    text = QStringLiteral("%1 of at least %2 records were saved; some records could not be counted.")
                .arg(outcome.records)
-               .arg(std::max(outcome.recordsBefore, outcome.records));
+               .arg(outcome.recordsBefore);
+  else
+    text = QStringLiteral("%1 records were saved; some records could not be counted, so how many the store held is "
+                          "not known.")
+               .arg(outcome.records);
   if (outcome.pendingWrites > 0)
     text += QStringLiteral(" %1 changes not yet sent were kept, and are sent as before.").arg(outcome.pendingWrites);
   if (repairLostNothing(outcome, way)) {
@@ -465,6 +478,7 @@ QMessageBox* makeRepairOfferBox(const RepairOffer& offer, QWidget* parent) {
 }
 
 bool repairLostNothing(const platform::docdb::RepairOutcome& outcome, platform::docdb::RepairWay way) {
+  if (!outcome.needed) return true;
   // Fetched again, the documents come from the server: only what is lost on the way counts.
   if (way == platform::docdb::RepairWay::fetchAgain) return outcome.lost.empty();
   return outcome.lost.empty() && outcome.countedWhole && outcome.records >= outcome.recordsBefore;
@@ -474,8 +488,9 @@ QMessageBox* makeRepairOutcomeBox(const platform::docdb::RepairOutcome& outcome,
                                   QWidget* parent) {
   const bool whole = repairLostNothing(outcome, way);
   auto* box = new QMessageBox(whole ? QMessageBox::Information : QMessageBox::Warning, QStringLiteral("Tavrine"),
-                              whole ? QStringLiteral("The data was repaired")
-                                                   : QStringLiteral("The data was repaired, but not all of it could be saved"),
+                              !outcome.needed ? QStringLiteral("The data needed no repair")
+                              : whole         ? QStringLiteral("The data was repaired")
+                                              : QStringLiteral("The data was repaired, but not all of it could be saved"),
                               QMessageBox::Ok, parent);
   box->setObjectName(QStringLiteral("storeRepaired"));
   box->setInformativeText(repairOutcomeText(outcome, way));
@@ -521,16 +536,85 @@ bool offerRepair(const platform::docdb::DamagedStoreError& e, const StartupMessa
             kExitDataCannotBeOpened, options);
     return false;
   }
+  // What reads found damaged in it is mended now (or was before).
+  platform::docdb::forgetDamageFoundByReads(e.damage().folder);
   std::unique_ptr<QMessageBox> done(makeRepairOutcomeBox(outcome, way));
   qInfo("%s\n%s", qPrintable(done->text()), qPrintable(done->informativeText()));
   runStartupBox(*done, options);
   return true;
 }
 
+// The data folder is this process's from here to its end (a lock on a file
+// in it, let go with the process): a second start on it offers no repair
+// and opens nothing. False while another process holds it.
+bool holdDataFolder() {
+  static int held = -1;
+  if (held >= 0) return true;
+  const auto data = platform::fs::ensureDir(platform::fs::dataDir());
+  const int fd = platform::fs::openPrivateFile(data / "instance.lock", O_RDWR | O_CREAT);
+  if (fd < 0) {
+    // The stores' own locks still keep a second process out.
+    qWarning("cannot lock the data folder: %s", std::strerror(errno));
+    return true;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  held = fd;
+  return true;
+}
+
+// Each table block of the data's stores read once, in the background, after
+// the start: damage no read of the start met (a table of the backend, most
+// often) shows in the windows' banner, which offers its repair.
+std::atomic<bool> gStopStoreChecks{false};
+std::thread gStoreChecks;
+
+void checkStoresInTheBackground() {
+  const auto data = platform::fs::dataDir();
+  std::vector<platform::docdb::StoreDamage> stores;
+  for (const auto& [at, kind] : {std::pair{data / "docdb" / "cache", "cache"}, std::pair{data / "docdb" / "backend", "backend"},
+                                 std::pair{data / "docdb" / "server-cache", "cache"},
+                                 std::pair{data / "identity" / "accounts", "accounts"}}) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(at, ec)) stores.push_back({at, kind, ""});
+  }
+  if (gStoreChecks.joinable()) return;
+  gStoreChecks = std::thread([stores] {
+    for (const auto& store : stores)
+      if (const auto found = platform::docdb::findDamagedTables(store.folder, store.kind, &gStopStoreChecks)) {
+        std::cerr << "docdb: " << found->message << "\n";
+        return;
+      }
+  });
+}
+
 }  // namespace
+
+void endStoreChecks() {
+  gStopStoreChecks = true;
+  if (gStoreChecks.joinable()) gStoreChecks.join();
+}
 
 std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options) {
   const QString folder = QString::fromStdString(platform::fs::dataDir().string());
+  auto alreadyRunning = [&] {
+    const bool forward = askTheRunningOneToComeForward(options.addresses);
+    const bool handed = forward && std::any_of(options.addresses.begin(), options.addresses.end(),
+                                               [](const std::string& a) { return isProgramAddress(a); });
+    return explain(QMessageBox::Information, QStringLiteral("Tavrine is already running with this data folder"),
+                   handed    ? QStringLiteral("Its window was brought to the front and opens the address you "
+                                              "started Tavrine with. The data folder is %1.")
+                                   .arg(folder)
+                   : forward ? QStringLiteral("Its window was brought to the front. The data folder is %1.").arg(folder)
+                           : QStringLiteral("Switch to the Tavrine window that is open already, or close it and "
+                                            "start Tavrine again. The data folder is %1.")
+                                 .arg(folder),
+                   kExitAlreadyRunning, options);
+  };
+  // Before anything is offered or opened: two starts never both repair.
+  if (!holdDataFolder()) return alreadyRunning();
   if (options.repair) {
     const auto& damage = *options.repair;
     const platform::docdb::DamagedStoreError asked(
@@ -565,19 +649,15 @@ std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options)
                                       "folder is %2. Nothing in it was deleted or changed.")
                            .arg(QString::fromStdString(e.status().message()), folder),
                        kExitDataCannotBeOpened, options);
-      if (e.code() == platform::docdb::ErrorCode::FailedPrecondition) {
-        const bool forward = askTheRunningOneToComeForward(options.addresses);
-        const bool handed = forward && std::any_of(options.addresses.begin(), options.addresses.end(),
-                                                   [](const std::string& a) { return isProgramAddress(a); });
-        return explain(QMessageBox::Information, QStringLiteral("Tavrine is already running with this data folder"),
-                       handed    ? QStringLiteral("Its window was brought to the front and opens the address you "
-                                                  "started Tavrine with. The data folder is %1.")
-                                       .arg(folder)
-                       : forward ? QStringLiteral("Its window was brought to the front. The data folder is %1.").arg(folder)
-                               : QStringLiteral("Switch to the Tavrine window that is open already, or close it and "
-                                                "start Tavrine again. The data folder is %1.")
-                                     .arg(folder),
-                       kExitAlreadyRunning, options);
+      if (e.code() == platform::docdb::ErrorCode::FailedPrecondition) return alreadyRunning();
+      // A damaged table block a read of the open met: offered as any damage is.
+      if (const auto found = platform::docdb::damageFoundByReads();
+          found && e.code() == platform::docdb::ErrorCode::DataLoss &&
+          std::find(repaired.begin(), repaired.end(), found->damage.folder) == repaired.end()) {
+        const platform::docdb::DamagedStoreError damaged(found->damage, e.status().message());
+        if (!offerRepair(damaged, options)) return kExitDataCannotBeOpened;
+        repaired.push_back(found->damage.folder);
+        continue;
       }
       return explain(QMessageBox::Critical, QStringLiteral("Tavrine cannot open its data"),
                      QStringLiteral("%1\n\nThe data folder is %2. Nothing in it was deleted or changed: keep a copy "
@@ -587,6 +667,7 @@ std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options)
     }
   }
   listenForLaterStarts();
+  checkStoresInTheBackground();
   return std::nullopt;
 }
 

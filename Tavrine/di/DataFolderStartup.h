@@ -90,6 +90,8 @@ inline constexpr int kExitAlreadyRunning = 2;
 // Once it runs, the windows' saving banner reads the stores' state, and its
 // Retry starts a new Tavrine that opens them afresh once this one has ended.
 std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options);
+// Ends the background check of the stores' tables the start began.
+void endStoreChecks();
 
 // The store's state for the windows' banner, and the writes it refuses
 // (each also fails to its caller): those the team server's access rules

@@ -15,6 +15,7 @@
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/docdb/Status.h"
+#include "platform/fs/Folders.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "platform/ui/BannerPresenter.h"
 #include "testsupport/QtTestSupport.h"
@@ -243,8 +244,9 @@ TEST(StoreRepairOffer, TheOutcomeSaysWhatWasKeptWhatWasLostAndWhereTheCopyIs) {
   } counts[] = {
       {120, true, "All 120 records were saved."},
       {130, true, "120 of 130 records were saved."},
-      {32, false, "120 of at least 120 records were saved."},
-      {121, false, "120 of at least 121 records were saved."},
+      {32, false, "120 records were saved; some records could not be counted"},
+      {120, false, "120 records were saved; some records could not be counted"},
+      {121, false, "120 of at least 121 records were saved; some records could not be counted."},
   };
   for (const auto& row : counts) {
     outcome.recordsBefore = row.before;
@@ -252,7 +254,12 @@ TEST(StoreRepairOffer, TheOutcomeSaysWhatWasKeptWhatWasLostAndWhereTheCopyIs) {
     const QString said = repairOutcomeText(outcome, platform::docdb::RepairWay::salvage);
     EXPECT_TRUE(said.contains(QString::fromUtf8(row.said))) << said.toStdString();
     EXPECT_EQ(said.contains(QStringLiteral("Nothing was lost")), row.before == 120 && row.whole) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("120 of at least 120"))) << said.toStdString();
   }
+  // A repair that found the store mended says so, and that nothing changed.
+  platform::docdb::RepairOutcome notNeeded;
+  notNeeded.needed = false;
+  EXPECT_TRUE(repairOutcomeText(notNeeded, platform::docdb::RepairWay::salvage).contains(QStringLiteral("nothing was changed")));
   outcome.recordsBefore = 121;
   outcome.mayBeOlder = {"projects/p1/keys/k7"};
   const QString older = repairOutcomeText(outcome, platform::docdb::RepairWay::salvage);
@@ -274,7 +281,41 @@ TEST(StoreRepairOffer, TheOutcomeSaysWhatWasKeptWhatWasLostAndWhereTheCopyIs) {
   test::saveScreenshot(*box, "store-repaired.png");
   QTest::keyClick(box.get(), Qt::Key_Return);
   ASSERT_TRUE(test::waitUntil([&] { return !box->isVisible(); }));
+  // A store an earlier repair mended: said so, and OK goes on (Escape too).
+  platform::docdb::RepairOutcome mended;
+  mended.needed = false;
+  std::unique_ptr<QMessageBox> none(makeRepairOutcomeBox(mended, platform::docdb::RepairWay::salvage));
+  none->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(none.get()));
+  EXPECT_EQ(none->text(), QStringLiteral("The data needed no repair"));
+  EXPECT_EQ(none->icon(), QMessageBox::Information);
+  test::saveScreenshot(*none, "store-needed-no-repair.png");
+  QTest::keyClick(none.get(), Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return !none->isVisible(); }));
 }
 
 }  // namespace
 }  // namespace tavrine
+
+// The stores a --repair-store start repairs: the data's own, the team
+// server's cache among them, each of its kind; nothing outside them.
+TEST(StoreRepairOffer, ARepairStartNamesOnlyTheDatasStores) {
+  const auto data = platform::fs::dataDir();
+  const struct {
+    std::filesystem::path folder;
+    const char* kind;  // null: not repaired
+  } rows[] = {
+      {data / "docdb" / "cache", "cache"},          {data / "docdb" / "backend", "backend"},
+      {data / "docdb" / "server-cache", "cache"},   {data / "identity" / "accounts", "accounts"},
+      {data / "docdb" / "server-cache" / "..", nullptr}, {data / "docdb", nullptr},
+      {"/etc", nullptr},
+  };
+  for (const auto& row : rows) {
+    const auto store = tavrine::storeToRepair(row.folder.string(), "000005.ldb");
+    ASSERT_EQ(store.has_value(), row.kind != nullptr) << row.folder;
+    if (store) {
+      EXPECT_EQ(store->kind, row.kind) << row.folder;
+      EXPECT_EQ(store->file, "000005.ldb");
+    }
+  }
+}

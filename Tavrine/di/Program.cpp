@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
+#include <sys/prctl.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +30,10 @@
 namespace tavrine {
 
 int runProgram(int argc, char** argv, const ProgramDriver& driver) {
+  // A core dump would hold the identity's signing key and the stores'
+  // records (in leveldb's buffers too, beyond any one allocation's reach):
+  // the process is not dumpable. Its own /proc files stay its own.
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   tavrine::limitHeapArenas();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavrine");
@@ -137,6 +143,7 @@ int runProgram(int argc, char** argv, const ProgramDriver& driver) {
   tavrine::AppBundleLoaderImpl::unloadPlugin();
   // Nothing still under way calls into what the process's end takes down.
   factory->endBackgroundWork();
+  tavrine::endStoreChecks();
   // Work still arriving from other threads waits in the main scheduler's own queue, never run.
   platform::rx::unbindMainSchedulerFromQt();
   qInfo("quit cleanly");

@@ -42,7 +42,8 @@ std::shared_ptr<Database>* gInstance GUARDED_BY(gInstanceMutex) = nullptr;
 std::shared_ptr<Database> Database::instance() {
   MutexLock lock(gInstanceMutex);
   if (!gInstance) {
-    auto root = platform::fs::dataDir() / "docdb";
+    const auto data = platform::fs::dataDir();
+    const auto root = data / "docdb";
     std::shared_ptr<Database> db;
     try {
       if (auto server = remote::configuredServer())
@@ -50,10 +51,10 @@ std::shared_ptr<Database> Database::instance() {
       else
         db = open(Options{root / "cache", EmbeddedBackend::open(root / "backend")});
     } catch (const DamagedStoreError& e) {
-      throw DamagedStoreError(e.damage(), e.status().message() + " (the data folder is " + root.string() + ")");
+      throw DamagedStoreError(e.damage(), e.status().message() + " (the data folder is " + data.string() + ")");
     } catch (const DocdbError& e) {
       // Where the data is, so the user can save or mend it.
-      throw DocdbError(e.code(), e.status().message() + " (the data folder is " + root.string() + ")");
+      throw DocdbError(e.code(), e.status().message() + " (the data folder is " + data.string() + ")");
     } catch (const std::runtime_error& e) {
       // The team server's settings cannot be used.
       throw DocdbError(ErrorCode::InvalidArgument, e.what());

@@ -44,4 +44,6 @@ std::vector<std::string> KeyValueStore::keysWithPrefix(const std::string& prefix
 
 const std::filesystem::path& KeyValueStore::folder() const { return impl_->store->folder(); }
 
+void KeyValueStore::readAll() const { impl_->store->countRecords(); }
+
 }  // namespace platform::docdb

@@ -32,6 +32,9 @@ class KeyValueStore {
   // The keys starting with `prefix`, in order (not the store's own records).
   std::vector<std::string> keysWithPrefix(const std::string& prefix) const;
   const std::filesystem::path& folder() const;
+  // Reads every record, each block checked: throws DocdbError (DataLoss) at
+  // a damaged one, which damageFoundByReads then names.
+  void readAll() const;
 
  private:
   struct Impl;

@@ -1,6 +1,9 @@
 // Damaged table files and logs under both stores, their repair, and a power
 // cut after writes.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -466,7 +469,18 @@ TEST(StoreFaultTest, ARepairSavesTheReadableBlocksOfADamagedTable) {
   EXPECT_EQ(found->damage.file, table.filename().string());
   EXPECT_NE(found->message.find("block checksum mismatch"), std::string::npos) << found->message;
   forgetDamageFoundByReads();
+  // Found with no read at all too, by the check of every block the start
+  // begins, while the store is open.
+  {
+    auto store = internal::DocumentStore::open(folder, "backend");
+    const auto checked = findDamagedTables(folder, "backend");
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->damage.file, table.filename().string());
+    EXPECT_EQ(damageFoundByReads()->damage.file, table.filename().string());
+    forgetDamageFoundByReads();
+  }
   const RepairOutcome outcome = repairStore(found->damage);
+  EXPECT_FALSE(findDamagedTables(folder, "backend")) << "still damaged after the repair";
   ASSERT_EQ(outcome.lost.size(), 1u) << ::testing::PrintToString(outcome.lost);
   EXPECT_NE(outcome.lost[0].find("table file " + table.filename().string() + ": part of it could not be read"),
             std::string::npos)
@@ -580,6 +594,57 @@ TEST(StoreFaultTest, ACacheWithoutItsTableKeepsAndSendsTheChangesInItsLog) {
   std::set<std::string> ids;
   for (auto& d : getDocs(db->collection("notes"), Source::Server).documents) ids.insert(d.documentID());
   EXPECT_EQ(ids, (std::set<std::string>{"new0", "new1", "new2"}));
+}
+
+// The same with two accounts' changes in the log: the ids they were made
+// under, kept beside the store, come back with the repair, so each
+// account's changes are sent once it signs in, as all it said were kept.
+TEST(StoreFaultTest, ARepairGivesTheChangesOfEachAccountTheirSenderBack) {
+  auto root = tavrine::test::makeTempDir("repair-no-table-accounts");
+  auto backend = EmbeddedBackend::open(root / "backend");
+  backend->setOffline(true);
+  {
+    auto db = Database::open({root / "cache", backend});
+    for (const char* account : {"ada", "bob"}) {
+      db->setAccount(account);
+      for (int i = 0; i < 10; ++i) db->document(std::string("notes/old-") + account + std::to_string(i)).setData({{"i", i}});
+    }
+  }
+  {
+    auto db = Database::open({root / "cache", backend});  // the log into a table
+    for (const auto& [account, count] : {std::pair{"ada", 3}, std::pair{"bob", 2}}) {
+      db->setAccount(account);
+      for (int i = 0; i < count; ++i) db->document(std::string("notes/") + account + std::to_string(i)).setData({{"i", i}});
+    }
+  }
+  const auto table = largestTable(root / "cache");
+  ASSERT_FALSE(table.empty());
+  std::filesystem::remove(table);
+  std::optional<StoreDamage> damage;
+  try {
+    Database::open({root / "cache", backend});
+    ADD_FAILURE() << "opened";
+  } catch (const DamagedStoreError& e) {
+    damage = e.damage();
+  }
+  ASSERT_TRUE(damage);
+  const RepairOutcome outcome = repairStore(*damage);
+  EXPECT_EQ(outcome.pendingWrites, 5u);
+  for (const auto& lost : outcome.lost) EXPECT_EQ(lost.find("senders"), std::string::npos) << lost;
+  auto db = Database::open({root / "cache", backend});
+  backend->setOffline(false);
+  for (const auto& [account, sentBy] :
+       {std::pair{"ada", std::set<std::string>{"ada0", "ada1", "ada2"}},
+        std::pair{"bob", std::set<std::string>{"ada0", "ada1", "ada2", "bob0", "bob1"}}}) {
+    SCOPED_TRACE(account);
+    const std::set<std::string>& ids = sentBy;
+    db->setAccount(account);
+    EXPECT_TRUE(eventually([&] { return getDocs(db->collection("notes"), Source::Server).count() == ids.size(); }));
+    std::set<std::string> sent;
+    for (auto& d : getDocs(db->collection("notes"), Source::Server).documents) sent.insert(d.documentID());
+    EXPECT_EQ(sent, ids);
+  }
+  EXPECT_EQ(db->pendingWriteCount() + db->heldWriteCount(), 0u);
 }
 
 // What a power cut leaves: every byte a store wrote and did not sync is
@@ -800,3 +865,158 @@ TEST(StoreFaultTest, APowerCutInABurstOfBatchesKeepsEveryAcknowledgedOneInOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// The kill helper run as a process of its own, its lines read as it prints them.
+struct Helper {
+  pid_t pid = -1;
+  FILE* out = nullptr;
+  explicit Helper(const std::vector<std::string>& args) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(fds[1], STDOUT_FILENO);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      std::vector<char*> argv{const_cast<char*>(DOCDB_KILL_HELPER)};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(DOCDB_KILL_HELPER, argv.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    out = ::fdopen(fds[0], "r");
+  }
+  // Lines until one that starts with `prefix` (returned), or the end ("").
+  std::string readUntil(const std::string& prefix) {
+    char line[512];
+    while (std::fgets(line, sizeof line, out))
+      if (std::string_view(line).starts_with(prefix)) return line;
+    return "";
+  }
+  void kill() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  ~Helper() {
+    kill();
+    if (out) std::fclose(out);
+  }
+};
+
+// What a folder beside the store holds, but for the store, its lock and the copies a repair keeps.
+std::set<std::string> leftBeside(const std::filesystem::path& store) {
+  std::set<std::string> names;
+  const std::string name = store.filename().string();
+  for (auto& e : std::filesystem::directory_iterator(store.parent_path())) {
+    const std::string other = e.path().filename().string();
+    if (other != name && other != name + ".lock" && other.rfind(name + "-damaged-", 0) != 0) names.insert(other);
+  }
+  return names;
+}
+
+}  // namespace
+
+// A repair next to a process that holds the store (a client of a backend
+// writing and acknowledged) refuses, saying why, and reads and changes
+// nothing: every acknowledged write is there after. A store that opens and
+// reads whole is not repaired at all.
+TEST(StoreFaultTest, ARepairRefusesAStoreAnotherProcessHolds) {
+  const auto root = tavrine::test::makeTempDir("repair-held");
+  constexpr int kDocs = 120;
+  {
+    Helper writer({(root / "cache").string(), (root / "backend").string(), std::to_string(kDocs)});
+    for (int i = 0; i < kDocs; ++i) ASSERT_FALSE(writer.readUntil("acked ").empty()) << "acked " << i;
+    for (const char* store : {"backend", "cache"}) {
+      SCOPED_TRACE(store);
+      try {
+        repairStore({root / store, store, ""});
+        ADD_FAILURE() << "repaired a store another process holds";
+      } catch (const DocdbError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::FailedPrecondition) << e.what();
+        EXPECT_NE(std::string(e.what()).find("in use by another process"), std::string::npos) << e.what();
+      }
+    }
+  }
+  std::set<std::string> there;
+  for (auto& e : std::filesystem::directory_iterator(root)) there.insert(e.path().filename().string());
+  EXPECT_EQ(there, (std::set<std::string>{"backend", "cache", "backend.lock", "cache.lock"}));
+  // Closed, the stores open whole: nothing to repair, and every write is there.
+  for (const char* store : {"backend", "cache"}) {
+    const RepairOutcome outcome = repairStore({root / store, store, ""});
+    EXPECT_FALSE(outcome.needed) << store;
+    EXPECT_TRUE(outcome.keptCopy.empty()) << store;
+  }
+  auto backend = EmbeddedBackend::open(root / "backend");
+  auto db = Database::open({root / "cache", backend});
+  EXPECT_EQ(getDocs(db->collection("projects/p1/translationKeys"), Source::Server).count(), size_t(kDocs));
+  EXPECT_EQ(getDocs(db->collection("projects/p1/translationKeys"), Source::Cache).count(), size_t(kDocs));
+}
+
+// A repair killed (kill -9) at each of its steps: the next open finishes it
+// or undoes it, never makes a new store in its place, and leaves nothing of
+// it beside the store; while it runs, an open of the store is refused.
+TEST(StoreFaultTest, ARepairKilledAtEachStepIsFinishedOrUndoneByTheNextOpen) {
+  const struct {
+    const char* step;
+    bool finished;  // else the store is as it was, still to be repaired
+  } steps[] = {{"copied", false},     {"mended", false},  {"marked", false},
+               {"moved aside", true}, {"moved in", true}, {"unmarked", true}};
+  const std::set<std::string> all{"!format", "k0", "k1", "k2"};
+  auto keysOf = [](internal::DocumentStore& store) {
+    std::set<std::string> keys;
+    store.scan("", [&](std::string_view key, std::string_view) { keys.emplace(key); });
+    return keys;
+  };
+  for (const auto& row : steps) {
+    SCOPED_TRACE(row.step);
+    auto logged = storeWithRecords("repair-killed", {"a", "b", "c"});
+    internal::DocumentStore::open(logged.folder, "cache").reset();
+    std::filesystem::remove(logged.folder / "CURRENT");
+    {
+      Helper repair({"repair", logged.folder.string(), "cache", row.step});
+      ASSERT_EQ(repair.readUntil("reached " + std::string(row.step)), "reached " + std::string(row.step) + "\n");
+      // The other process meanwhile: refused, and no store made.
+      try {
+        internal::DocumentStore::open(logged.folder, "cache");
+        ADD_FAILURE() << "opened during the repair";
+      } catch (const DocdbError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::FailedPrecondition) << e.what();
+      }
+      repair.kill();
+    }
+    std::unique_ptr<internal::DocumentStore> store;
+    try {
+      store = internal::DocumentStore::open(logged.folder, "cache");
+      EXPECT_TRUE(row.finished) << "opened a store whose repair was undone";
+    } catch (const DamagedStoreError& e) {
+      EXPECT_FALSE(row.finished) << e.what();
+      EXPECT_EQ(e.damage().file, "CURRENT");
+      const RepairOutcome outcome = repairStore(e.damage());
+      EXPECT_TRUE(outcome.lost.empty()) << ::testing::PrintToString(outcome.lost);
+      store = internal::DocumentStore::open(logged.folder, "cache");
+    }
+    EXPECT_EQ(keysOf(*store), all);
+    store.reset();
+    EXPECT_TRUE(leftBeside(logged.folder).empty()) << ::testing::PrintToString(leftBeside(logged.folder));
+  }
+  // Cut short between its moves by a repair that marked nothing: the store
+  // as it was is put back; with only a repaired copy beside it, no store is made.
+  auto logged = storeWithRecords("repair-unmarked", {"a", "b", "c"});
+  internal::DocumentStore::open(logged.folder, "cache").reset();
+  std::filesystem::rename(logged.folder, logged.folder.string() + ".replaced");
+  EXPECT_EQ(keysOf(*internal::DocumentStore::open(logged.folder, "cache")), all);
+  std::filesystem::rename(logged.folder, logged.folder.string() + ".repairing");
+  try {
+    internal::DocumentStore::open(logged.folder, "cache");
+    ADD_FAILURE() << "made a store beside a repair's copy";
+  } catch (const DocdbError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::DataLoss) << e.what();
+    EXPECT_NE(std::string(e.what()).find(".repairing"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(logged.folder));
+}

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <ctime>
 #include <system_error>
 
 #include "platform/docdb/internal/Client.h"
 #include "platform/docdb/internal/DocumentStore.h"
 #include "platform/fs/Folders.h"
+#include "platform/fs/PrivateLevelDbEnv.h"
 
 namespace platform::docdb {
 
@@ -99,15 +101,58 @@ std::string utcStamp() {
   return text;
 }
 
-}  // namespace
+std::atomic<void (*)(const char*)> gStepHook{nullptr};
 
-RepairOutcome repairStore(const StoreDamage& damage, RepairWay way) {
+void reached(const char* step) {
+  if (auto hook = gStepHook.load()) hook(step);
+}
+
+// The store's own lock, as an open of it takes it (leveldb's, on its LOCK
+// file): held, no process opens the store.
+class StoreLock {
+ public:
+  explicit StoreLock(const std::filesystem::path& folder) : env_(platform::fs::PrivateLevelDbEnv::shared()) {
+    const leveldb::Status s = env_->LockFile((folder / "LOCK").string(), &lock_);
+    if (!s.ok())
+      throw DocdbError(ErrorCode::FailedPrecondition,
+                       "the document store at " + folder.string() +
+                           " is in use by another process: close it (another Tavrine, or a repair of it) first");
+  }
+  ~StoreLock() { env_->UnlockFile(lock_); }
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+
+ private:
+  leveldb::Env* env_;
+  leveldb::FileLock* lock_ = nullptr;
+};
+
+// Whether the store still needs a repair: it does not open, or a record of
+// it (a cache: a pending write) does not read whole. Another process
+// holding it throws FailedPrecondition.
+bool stillDamaged(const StoreDamage& damage) {
+  try {
+    auto store = internal::DocumentStore::openHoldingBesideLock(damage.folder, damage.kind);
+    store->countRecords();
+    if (damage.kind == "cache" && !internal::Client::pendingWritesReadWhole(*store)) return true;
+    return false;
+  } catch (const DamagedStoreError&) {
+    return true;
+  } catch (const DocdbError& e) {
+    if (e.code() == ErrorCode::DataLoss) return true;
+    if (e.code() == ErrorCode::FailedPrecondition)
+      throw DocdbError(ErrorCode::FailedPrecondition,
+                       "the document store at " + damage.folder.string() +
+                           " is in use by another process: close it (another Tavrine) first");
+    throw;
+  }
+}
+
+RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutcome& outcome) {
   const std::filesystem::path& folder = damage.folder;
   const bool cache = damage.kind == "cache";
-  RepairOutcome outcome;
   std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec))
-    throw DocdbError(ErrorCode::NotFound, "there is no document store at " + folder.string());
+  StoreLock held(folder);
   // The folder as it was, first: whatever the repair does, nothing is lost for good.
   outcome.keptCopy = freeNameBeside(folder, "-damaged-" + utcStamp());
   try {
@@ -115,8 +160,10 @@ RepairOutcome repairStore(const StoreDamage& damage, RepairWay way) {
   } catch (...) {
     // Half a copy is no copy: it would only take the room the disk lacks.
     std::filesystem::remove_all(outcome.keptCopy, ec);
+    outcome.keptCopy.clear();
     throw;
   }
+  reached("copied");
   {
     const auto before = internal::DocumentStore::census(outcome.keptCopy);
     outcome.recordsBefore = before.records;
@@ -134,10 +181,10 @@ RepairOutcome repairStore(const StoreDamage& damage, RepairWay way) {
     copyStoreFiles(folder, work);
     outcome.lost = internal::DocumentStore::salvage(work, damage.kind);
     {
-      auto store = internal::DocumentStore::open(work, damage.kind);
+      auto store = internal::DocumentStore::openHoldingBesideLock(work, damage.kind);
       if (cache && way == RepairWay::fetchAgain) {
         fresh = freeNameBeside(folder, ".fresh");
-        auto into = internal::DocumentStore::open(fresh, damage.kind);
+        auto into = internal::DocumentStore::openHoldingBesideLock(fresh, damage.kind);
         outcome.pendingWrites = internal::Client::keepPendingWrites(*store, work, into.get(), fresh, outcome.lost);
         outcome.records = into->countRecords();
       } else {
@@ -145,23 +192,76 @@ RepairOutcome repairStore(const StoreDamage& damage, RepairWay way) {
         outcome.records = store->countRecords();
       }
     }
+    const auto incoming = fresh.empty() ? work : fresh;
+    syncToDisk(incoming, true);
+    reached("mended");
+    // Noted before the first move: an open after a crash between the two
+    // finishes the repair, and never makes a new store in the gap.
     const auto replaced = freeNameBeside(folder, ".replaced");
+    internal::DocumentStore::writeRepairMark(
+        folder, {replaced.filename().string(), incoming.filename().string(),
+                 fresh.empty() ? std::string() : work.filename().string()});
+    reached("marked");
     std::filesystem::rename(folder, replaced, ec);
-    if (ec) cannotRepair("move " + folder.string() + " aside", ec);
-    std::filesystem::rename(fresh.empty() ? work : fresh, folder, ec);
+    if (ec) {
+      std::filesystem::remove(internal::DocumentStore::repairMarkPath(folder), ec);
+      cannotRepair("move " + folder.string() + " aside", ec);
+    }
+    syncToDisk(folder.parent_path(), true);
+    reached("moved aside");
+    std::filesystem::rename(incoming, folder, ec);
     if (ec) {
       std::error_code back;
       std::filesystem::rename(replaced, folder, back);
+      if (!back) std::filesystem::remove(internal::DocumentStore::repairMarkPath(folder), back);
+      syncToDisk(folder.parent_path(), true);
       cannotRepair("put the repaired store in place of " + folder.string(), ec);
     }
     syncToDisk(folder.parent_path(), true);
+    reached("moved in");
+    // The store as it was goes before the mark: the copy kept has it.
     std::filesystem::remove_all(replaced, ec);
+    std::filesystem::remove(internal::DocumentStore::repairMarkPath(folder), ec);
+    syncToDisk(folder.parent_path(), true);
+    reached("unmarked");
   } catch (...) {
     cleanUp();
     throw;
   }
   cleanUp();
   return outcome;
+}
+
+}  // namespace
+
+void setRepairStepHookForTests(void (*hook)(const char* step)) { gStepHook = hook; }
+
+RepairOutcome repairStore(const StoreDamage& asked, RepairWay way) {
+  StoreDamage damage = asked;
+  if (damage.folder.filename().empty()) damage.folder = damage.folder.parent_path();
+  const std::filesystem::path& folder = damage.folder;
+  RepairOutcome outcome;
+  // No open of the store, here or elsewhere, until the repair is done.
+  internal::DocumentStore::BesideLock beside(folder);
+  internal::DocumentStore::finishCutRepair(folder);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec))
+    throw DocdbError(ErrorCode::NotFound, "there is no document store at " + folder.string());
+  if (!stillDamaged(damage)) {
+    outcome.needed = false;
+    return outcome;
+  }
+  try {
+    return repairLocked(damage, way, outcome);
+  } catch (const DocdbError& e) {
+    // Whether the copy of the folder as it was is there, and where.
+    std::string message = e.status().message();
+    if (e.code() != ErrorCode::FailedPrecondition)
+      message += outcome.keptCopy.empty()
+                     ? "; no copy of the store was kept"
+                     : "; a copy of the store as it was is kept at " + outcome.keptCopy.string();
+    throw DocdbError(e.code(), message);
+  }
 }
 
 }  // namespace platform::docdb

@@ -6,6 +6,7 @@
 // user's choice: it first keeps a copy of the folder, as it was, beside it,
 // then salvages what is readable and says what could not be saved.
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ enum class RepairWay {
 };
 
 struct RepairOutcome {
+  // False: the store opened and read whole, so nothing was repaired (an
+  // earlier repair mended it): no copy was made and nothing changed.
+  bool needed = true;
   std::filesystem::path keptCopy;  // the folder as it was before the repair
   std::vector<std::string> lost;   // what could not be saved, in words; empty: nothing
   size_t records = 0;              // records kept (documents and the store's own)
@@ -59,12 +63,27 @@ struct FoundDamage {
   std::string message;
 };
 std::optional<FoundDamage> damageFoundByReads();
-// Forgets it (that of `folder`, or any when empty): for tests.
+// Reads each block of the store's table files (the store open or not) and
+// returns the first damaged one, noted as damageFoundByReads notes those
+// reads find; none when all read whole, or once `stop` is set.
+std::optional<FoundDamage> findDamagedTables(const std::filesystem::path& folder, const std::string& kind,
+                                             const std::atomic<bool>* stop = nullptr);
+// Forgets it (that of `folder`, or any when empty): after a repair, and for tests.
 void forgetDamageFoundByReads(const std::filesystem::path& folder = {});
 
-// Needs the store closed (no process may hold it). Throws DocdbError when
-// the repair cannot be made; the folder is then as it was (and the copy
-// kept beside it, once made).
+// Holds the store's lock from its first read to its last move, and the
+// lock beside it that opens take: while another process (or an open here)
+// holds the store it throws DocdbError(FailedPrecondition) and reads and
+// changes nothing. A store that opens and reads whole is not repaired
+// (outcome.needed false). Before it moves the store aside it notes so,
+// synced, beside it: an open after a crash finishes or undoes the repair.
+// Throws DocdbError when the repair cannot be made; the folder is then as
+// it was, and the words say whether and where the copy was kept.
 RepairOutcome repairStore(const StoreDamage& damage, RepairWay way = RepairWay::salvage);
+
+// Tests: called with the name of each step a repair reaches ("copied",
+// "mended", "marked", "moved aside", "moved in", "unmarked"), as it
+// reaches it; null: none.
+void setRepairStepHookForTests(void (*hook)(const char* step));
 
 }  // namespace platform::docdb

@@ -995,7 +995,8 @@ ActionCodeResult EmbeddedIdentityService::applyActionCode(const std::string& cod
 void checkAccountsStore(const std::filesystem::path& folder) {
   const auto at = folder.empty() ? fs::dataDir() / "identity" : folder;
   fs::ensureDir(at);
-  docdb::KeyValueStore::open(at / "accounts", kAccountsKind).reset();
+  // Every record read: a damaged block is met here, before a sign-in.
+  docdb::KeyValueStore::open(at / "accounts", kAccountsKind)->readAll();
 }
 
 }  // namespace platform::identity

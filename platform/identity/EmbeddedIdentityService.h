@@ -88,7 +88,7 @@ class EmbeddedIdentityService : public IdentityService {
   std::unique_ptr<Impl> impl_;
 };
 
-// Opens and closes the accounts' store of an embedded service on `folder`
+// Opens, reads whole and closes the accounts' store of an embedded service on `folder`
 // (empty: <data folder>/identity), for the start, which offers the repair
 // of a damaged store before anything uses it: throws
 // platform::docdb::DocdbError (DamagedStoreError for damage) where the

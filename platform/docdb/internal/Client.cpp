@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <exception>
 #include <cstdio>
+#include <fstream>
 #include <future>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <random>
 #include <set>
 #include <unordered_map>
@@ -190,6 +192,37 @@ std::string changesKey(const std::string& account, const QueryPlan& changes) {
 const char* const kMarkFile = "STORED-BATCH";
 // The mark a repair found, whose losses its outcome told: no longer news at open.
 const char* const kRepairedThroughKey = "!batch-repaired";
+// A file beside the store holding each client id record as it is set
+// ("<key>\t<id>" lines, the last one of a key holds): a repair that lost
+// the table holding them gives the pending writes their sender back.
+const char* const kIdsFile = "CLIENT-IDS";
+
+// Appends the records and syncs them before the store holds them.
+void noteIdsBeside(const std::filesystem::path& folder, const std::vector<std::pair<std::string, std::string>>& ids) {
+  std::string text;
+  for (const auto& [key, id] : ids)
+    if (key.find_first_of("\t\n") == std::string::npos && id.find_first_of("\t\n") == std::string::npos)
+      text += key + "\t" + id + "\n";
+  if (text.empty()) return;
+  const int fd = platform::fs::openPrivateFile(folder / kIdsFile, O_WRONLY | O_CREAT | O_APPEND);
+  if (fd < 0) return;  // the store still holds them; only a repair misses them
+  bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+  written = written && ::fdatasync(fd) == 0;
+  ::close(fd);
+  if (!written) std::cerr << "docdb: cannot keep the client ids beside the cache at " << folder.string() << "\n";
+}
+
+std::map<std::string, std::string> idsNotedBeside(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> ids;
+  std::ifstream in(folder / kIdsFile);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos || tab == 0 || tab + 1 >= line.size()) continue;
+    ids[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return ids;
+}
 
 std::string sumBytes(uint32_t sum) {
   std::string b(4, '\0');
@@ -383,6 +416,17 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
     clientId_ = randomId();
     opening.Put(kClientKey, clientId_);
   }
+  // The ids beside the store too, from a cache that kept none there on.
+  {
+    std::error_code ec;
+    if (!std::filesystem::exists(cacheFolder / kIdsFile, ec)) {
+      std::vector<std::pair<std::string, std::string>> ids;
+      cache_->scan(kClientKey, [&](std::string_view key, std::string_view v) { ids.emplace_back(key, v); });
+      if (std::none_of(ids.begin(), ids.end(), [](const auto& id) { return id.first == kClientKey; }))
+        ids.emplace_back(kClientKey, clientId_);
+      noteIdsBeside(cacheFolder, ids);
+    }
+  }
   noAccountId_ = clientId_;
   if (!cache_->get(kLegacyClientKey, &legacyClientId_)) legacyClientId_ = clientId_;
   cache_->get(kLegacyOwnerKey, &legacyOwner_);
@@ -491,6 +535,29 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
   releases_ = std::make_unique<SerialQueue>("docdb.release");
 }
 
+bool Client::pendingWritesReadWhole(DocumentStore& cache) {
+  std::set<int64_t> kept;
+  cache.scan("a", [&](std::string_view key, std::string_view) { kept.insert(idOfKey(key)); });
+  std::map<int64_t, std::string> sums;
+  cache.scan("c", [&](std::string_view key, std::string_view v) { sums.emplace(idOfKey(key), std::string(v)); });
+  bool whole = true;
+  cache.scan("m", [&](std::string_view key, std::string_view v) {
+    std::string_view client;
+    int64_t batch = 0;
+    std::vector<RawWrite> raw;
+    const int64_t id = idOfKey(key);
+    const auto sum = sums.find(id);
+    if (!kept.count(id) && sum != sums.end() && sum->second != sumBytes(crc32c(v))) whole = false;
+    try {
+      if (!parseCommitRecord(v, &client, &batch, &raw)) whole = false;
+      for (size_t i = 0; whole && !kept.count(id) && i < raw.size(); ++i) decodeRawWrite(raw[i]);
+    } catch (const DocdbError&) {
+      whole = false;
+    }
+  });
+  return whole;
+}
+
 size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::path& folder, DocumentStore* into,
                                  const std::filesystem::path& intoFolder, std::vector<std::string>& lost) {
   std::set<int64_t> kept;
@@ -504,12 +571,22 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
   // would be held for good, neither sent nor seen.
   std::set<std::string> known;
   std::string legacy;
+  // Those the damage took from the store come back from beside it.
+  leveldb::WriteBatch restored;
+  for (const auto& [key, id] : idsNotedBeside(folder)) {
+    std::string there;
+    if (key.rfind(kClientKey, 0) != 0 || cache.get(key, &there)) continue;
+    restored.Put(key, id);
+    if (key == kLegacyOwnerKey) continue;
+    known.emplace(id);
+    if (key == kLegacyClientKey) legacy = id;
+  }
   cache.scan(kClientKey, [&](std::string_view key, std::string_view v) {
     if (key == kLegacyOwnerKey) return;
     known.emplace(v);
     if (key == kLegacyClientKey) legacy = std::string(v);
   });
-  std::set<std::string> unknown;
+  std::map<std::string, size_t> unknown;  // senders no id record names, with their batches
   cache.scan("m", [&](std::string_view key, std::string_view v) {
     const int64_t id = idOfKey(key);
     if (kept.count(id)) return;
@@ -531,7 +608,7 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
       return;
     }
     ++whole;
-    if (!known.count(std::string(client))) unknown.emplace(client);
+    if (!known.count(std::string(client))) ++unknown[std::string(client)];
     out.Put(leveldb::Slice(key.data(), key.size()), leveldb::Slice(v.data(), v.size()));
     if (sum != sums.end()) out.Put(sumKey(id), sum->second);
   });
@@ -539,12 +616,16 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
   // cache of before ids per account do (most likely the one that made them,
   // which stays signed in across restarts).
   if (unknown.size() == 1 && legacy.empty()) {
-    (into ? out : dropped).Put(kLegacyClientKey, *unknown.begin());
+    (into ? out : dropped).Put(kLegacyClientKey, unknown.begin()->first);
     (into ? out : dropped).Delete(kLegacyOwnerKey);
   } else if (!unknown.empty()) {
-    lost.push_back(std::to_string(unknown.size()) +
-                   " senders of changes not yet sent: the records of whose they are could not be saved, so those "
-                   "changes stay held (the copy kept beside the store has them)");
+    // Held for good: not among the changes kept to be sent.
+    size_t held = 0;
+    for (const auto& [client, batches] : unknown) held += batches;
+    whole -= held;
+    lost.push_back(std::to_string(held) + " changes not yet sent, of " + std::to_string(unknown.size()) +
+                   " senders whose records could not be saved: they cannot be sent, and stay held (the copy kept "
+                   "beside the store has them)");
   }
   // What the mark says was stored and is gone now, the repair's outcome tells.
   {
@@ -555,9 +636,11 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
     if (n > 0) (into ? out : dropped).Put(kRepairedThroughKey, std::to_string(parseId(std::string(buf, size_t(n)))));
   }
   if (!into) {
+    dropped.Append(restored);
     cache.write(dropped, true);
     return whole;
   }
+  out.Append(restored);
   std::string value;
   cache.scan(kClientKey, [&](std::string_view key, std::string_view v) {
     out.Put(leveldb::Slice(key.data(), key.size()), leveldb::Slice(v.data(), v.size()));
@@ -568,6 +651,8 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
   std::error_code ec;
   std::filesystem::copy_file(folder / kMarkFile, intoFolder / kMarkFile,
                              std::filesystem::copy_options::overwrite_existing, ec);
+  std::filesystem::copy_file(folder / kIdsFile, intoFolder / kIdsFile, std::filesystem::copy_options::overwrite_existing,
+                             ec);
   return whole;
 }
 
@@ -1035,6 +1120,13 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
         b.Put(kLegacyOwnerKey, legacyOwner_);
         b.Put(kClientKey, noAccountId_);
       }
+      noteIdsBeside(folder_, legacyPending ? std::vector<std::pair<std::string, std::string>>{
+                                                 {std::string(kClientKey) + ":" + uid, id},
+                                                 {kLegacyClientKey, legacyClientId_},
+                                                 {kLegacyOwnerKey, legacyOwner_},
+                                                 {kClientKey, noAccountId_}}
+                                           : std::vector<std::pair<std::string, std::string>>{
+                                                 {std::string(kClientKey) + ":" + uid, id}});
       try {
         // Synced before a record carries the id: a restart knows whose it is.
         cache_->write(b, true);

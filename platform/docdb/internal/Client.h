@@ -86,6 +86,9 @@ class Client : public std::enable_shared_from_this<Client> {
   // file beside the store that says which writes were stored.
   static size_t keepPendingWrites(DocumentStore& cache, const std::filesystem::path& folder, DocumentStore* into,
                                   const std::filesystem::path& intoFolder, std::vector<std::string>& lost);
+  // Whether every pending write of a closed cache reads whole, as an open
+  // needs them: a repair's check that there is still something to mend.
+  static bool pendingWritesReadWhole(DocumentStore& cache);
 
   Settings settings();
   void setSettings(const Settings& settings);

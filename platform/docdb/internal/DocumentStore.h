@@ -58,8 +58,44 @@ class DocumentStore {
   // With Unmarked::adopt, a store holding records but no format record (one
   // written before its owner opened it here) is taken as one of `kind`.
   enum class Unmarked { refuse, adopt };
+  // An open first takes the lock beside the store (BesideLock), under which
+  // it finishes a repair a crash cut short (RepairMark); it never makes a
+  // store where one of a repair cut short lies beside it.
   static std::unique_ptr<DocumentStore> open(const std::filesystem::path& folder, const std::string& kind,
                                              Unmarked unmarked = Unmarked::refuse);
+  // The same for a repair's own folders and its check of the store, whose
+  // beside lock the repair holds.
+  static std::unique_ptr<DocumentStore> openHoldingBesideLock(const std::filesystem::path& folder,
+                                                              const std::string& kind);
+  // The lock a file beside a store ("<name>.lock") gives: opens take it for
+  // the time they open, a repair for the whole of it, so that no open finds
+  // the store moved aside and makes a new one in its place. Throws
+  // FailedPrecondition while another process (or another open here) holds it.
+  class BesideLock {
+   public:
+    explicit BesideLock(const std::filesystem::path& folder);
+    ~BesideLock();
+    BesideLock(const BesideLock&) = delete;
+    BesideLock& operator=(const BesideLock&) = delete;
+
+   private:
+    int fd_ = -1;
+  };
+  // What a repair notes, synced, before it moves the store aside
+  // ("<name>.repair" beside it): the names beside the store of the folder
+  // it moves the store to, of the repaired one that takes its place, and of
+  // a work folder to remove.
+  struct RepairMark {
+    std::string replaced, incoming, scratch;
+  };
+  static std::filesystem::path repairMarkPath(const std::filesystem::path& folder);
+  static void writeRepairMark(const std::filesystem::path& folder, const RepairMark& mark);
+  // Under the beside lock: a repair the mark says was cut short is
+  // finished (the repaired folder put in place) or, where it had not moved
+  // the store yet, undone; the mark is removed. A store missing with the
+  // one a repair moved aside beside it, unmarked, is put back. Throws
+  // DocdbError where neither can be told.
+  static void finishCutRepair(const std::filesystem::path& folder);
   // Salvages what is readable of the closed store in `folder`, in place: its
   // logs' damaged records dropped (the whole records after one kept, which
   // leveldb would drop with the rest of their block), then leveldb's repair,
@@ -231,6 +267,8 @@ class DocumentStore {
                 std::shared_ptr<MappedTables> mapped, std::shared_ptr<LogFiles> logs)
       : folder_(std::move(folder)), mapped_(std::move(mapped)), logs_(std::move(logs)), env_(std::move(env)),
         cache_(std::move(cache)), filter_(std::move(filter)), db_(std::move(db)) {}
+  static std::unique_ptr<DocumentStore> openLocked(const std::filesystem::path& folder, const std::string& kind,
+                                                   Unmarked unmarked);
   // giveBackResidentPages for bytes known to lie in a mapped table file kept mapped.
   static void dropResidentPages(std::string_view bytes);
   // The store's first failure from now on: recorded, and thrown.

@@ -4,18 +4,50 @@
 // Online it prints "acked N" once the backend accepted document N; offline
 // (the backend unreachable) it writes as fast as it can and prints
 // "returned N" once the call writing document N returned.
+//   docdb_kill_helper repair <store folder> <kind> <step>
+// repairs the store, printing "reached S" at each step S of the repair; at
+// `step` it stops there until killed. It prints "repaired" at the end, or
+// "refused: <why>".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <chrono>
 #include <thread>
 
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/StoreRepair.h"
 
 using namespace platform::docdb;
 
+namespace {
+
+const char* gStopAt = "";
+
+void onStep(const char* step) {
+  std::printf("reached %s\n", step);
+  std::fflush(stdout);
+  while (std::strcmp(step, gStopAt) == 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+int repair(const char* folder, const char* kind, const char* step) {
+  gStopAt = step;
+  setRepairStepHookForTests(onStep);
+  try {
+    repairStore({folder, kind, ""});
+    std::printf("repaired\n");
+  } catch (const DocdbError& e) {
+    std::printf("refused: %s\n", e.what());
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "repair") == 0) return repair(argv[2], argv[3], argv[4]);
   if (argc != 4 && argc != 5) return 2;
   bool offline = argc == 5 && std::strcmp(argv[4], "offline") == 0;
   auto backend = EmbeddedBackend::open(argv[2]);
