@@ -117,8 +117,54 @@ void Lattiva::resizeEvent(QResizeEvent* e) {
   if (model_.isAttachedToWindow()) model_.setRootSize(width(), height());
 }
 
+std::optional<Panel> Lattiva::panelHoldingFocus() const {
+  QWidget* focus = window()->focusWidget();
+  if (!focus) return std::nullopt;
+  for (const auto& [p, slot] : slots_)
+    if (slot->isVisible() && slot->isAncestorOf(focus)) return p;
+  return std::nullopt;
+}
+
+void Lattiva::returnFocusIfItsPanelWent() {
+  if (!focusHolder_) return;
+  auto it = slots_.find(*focusHolder_);
+  if (it != slots_.end() && !it->second->isHidden()) return;
+  const Panel gone = *std::exchange(focusHolder_, std::nullopt);
+  QPointer<QWidget> opener = openers_[gone];
+  openers_.erase(gone);
+  if (opener && opener->isVisible() && opener->isEnabled() && opener->window() == window() &&
+      (opener->focusPolicy() & Qt::TabFocus)) {
+    opener->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  // No opener left: the first control of the centre panel, else of the first one shown.
+  QWidget* within = nullptr;
+  for (const auto& [p, slot] : slots_)
+    if (!slot->isHidden() && (!within || p.index == 0)) within = slot;
+  if (!within) return;
+  for (QWidget* w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain()) {
+    if (!within->isAncestorOf(w)) continue;
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !w->focusProxy()) {
+      w->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+}
+
 void Lattiva::render() {
   if (!model_.isAttachedToWindow()) return;
+  // The control that has the keyboard as a panel comes is where it goes back when the panel goes.
+  const std::optional<Panel> holder = panelHoldingFocus();
+  focusHolder_ = holder;
+  QWidget* focus = window()->focusWidget();
+  {
+    const auto coming = model_.panelFrames();
+    for (const auto& [p, r] : coming) {
+      auto it = slots_.find(p);
+      const bool shown = it != slots_.end() && !it->second->isHidden();
+      if (!shown && focus && isAncestorOf(focus) && !(holder && *holder == p)) openers_[p] = focus;
+    }
+  }
   const auto moving = model_.takeAnimatedPanels();
   // A new state: any running animation gives way, from where the slots are now.
   if (animation_) animation_->stop();
@@ -188,6 +234,7 @@ void Lattiva::render() {
       d->raise();
     }
   }
+  returnFocusIfItsPanelWent();
   if (empty_) {
     empty_->setVisible(frames.empty());
     const QSize hint = empty_->sizeHint().boundedTo(size());
@@ -254,6 +301,7 @@ void Lattiva::animate(const std::vector<Panel>& moving) {
   QObject::connect(animation, &QAbstractAnimation::finished, this, [this, moves] {
     for (const auto& m : *moves)
       if (m.slot && m.hideAtEnd) m.slot->hide();
+    returnFocusIfItsPanelWent();
     render();  // the exact frames and the dividers of the end state
   });
   animation_ = animation;

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "PanelLayout/PanelLayoutModel.h"
@@ -34,12 +35,19 @@ class Lattiva : public QWidget {
   // Moves the slots from where they are to where the model wants them; the
   // panels asked for animated come in from, or leave to, their edge.
   void animate(const std::vector<Panel>& moving);
+  // The panel whose slot holds the keyboard's focus, if any.
+  std::optional<Panel> panelHoldingFocus() const;
+  // A panel that had the focus has gone: it goes back to the control that had it when
+  // the panel came (the row that opened it), else to the first control of the centre.
+  void returnFocusIfItsPanelWent();
 
   PanelLayoutModel model_;
   QPointer<QWidget> empty_;
   std::map<Panel, QWidget*> slots_;
   std::map<Panel, Divider*> dividers_;
   QPointer<QVariantAnimation> animation_;
+  std::map<Panel, QPointer<QWidget>> openers_;
+  std::optional<Panel> focusHolder_;
 };
 
 }  // namespace tavrine::panels

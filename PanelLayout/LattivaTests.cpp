@@ -1,4 +1,6 @@
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -61,6 +63,71 @@ TEST(LattivaWidget, AnimatedPanelsFoldAndUnfoldOverTheTransition) {
   // Without an animation the same hide is immediate.
   layout.model().hidePanel(Panel::navigation(), Trilean::no);
   EXPECT_FALSE(slot->isVisible());
+}
+
+// A screen of two fields, the first one named.
+class Fields : public platform::ui::ViewController {
+ public:
+  explicit Fields(QString name) : name_(std::move(name)) {}
+  QLineEdit* first = nullptr;
+  QLineEdit* second = nullptr;
+
+ protected:
+  void loadView() override {
+    auto* root = new QWidget;
+    auto* column = new QVBoxLayout(root);
+    first = new QLineEdit(root);
+    first->setObjectName(name_);
+    second = new QLineEdit(root);
+    column->addWidget(first);
+    column->addWidget(second);
+    setView(root);
+  }
+
+ private:
+  QString name_;
+};
+
+// A panel that goes while it has the keyboard gives it back to the control that had
+// it when the panel came, animated or not; with that control gone, to the centre's first.
+TEST(LattivaWidget, APanelThatGoesGivesTheFocusBackToWhatOpenedIt) {
+  for (const double duration : {0.0, 0.1}) {
+    SCOPED_TRACE(duration);
+    Lattiva layout;
+    auto config = layout.model().configuration();
+    config.panelTransitionDuration = duration;
+    layout.model().setConfiguration(config);
+    auto list = std::make_shared<Fields>("list");
+    layout.model().show(list, Panel::center());
+    layout.resize(1000, 600);
+    layout.show();
+    layout.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&layout));
+    list->second->setFocus();
+    auto editor = std::make_shared<Fields>("editor");
+    layout.model().show(editor, Panel::inspector(), {}, duration > 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->first && editor->first->isVisible(); }, 3000));
+    editor->first->setFocus();
+    layout.model().hidePanel(Panel::inspector(), Trilean::no, {}, duration > 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !layout.slotWidget(Panel::inspector())->isVisible(); }, 3000));
+    QTest::qWait(10);
+    EXPECT_EQ(QApplication::focusWidget(), list->second);
+
+    // Its opener hidden meanwhile: the centre's first control.
+    layout.model().show(editor, Panel::inspector());
+    editor->second->setFocus();
+    list->second->hide();
+    layout.model().hidePanel(Panel::inspector(), Trilean::no);
+    EXPECT_EQ(QApplication::focusWidget(), list->first);
+
+    // The focus left the panel before it went: it stays where the user took it.
+    layout.model().show(editor, Panel::inspector());
+    editor->second->setFocus();
+    list->second->show();
+    list->second->setFocus();
+    layout.model().hidePanel(Panel::inspector(), Trilean::no);
+    EXPECT_EQ(QApplication::focusWidget(), list->second);
+  }
 }
 
 TEST(LattivaWidget, EmptyStateShowsOnlyWithoutPanels) {

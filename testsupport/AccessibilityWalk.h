@@ -5,10 +5,13 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QApplication>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace tavrine::test {
 
@@ -52,6 +55,84 @@ inline QStringList unnamedControls(QWidget* root, int depth = 60) {
   };
   walk(QAccessible::queryAccessibleInterface(root), 0);
   return unnamed;
+}
+
+// Turns the platform's accessibility on or off, as an assistive program listening
+// does; false where the platform has none (QtTestSupport.cpp).
+bool setPlatformAccessibilityActive(bool active);
+
+// What assistive programs are told while it lives, as a screen reader hears it:
+// each focus event with the role, name and state its object had when it was sent
+// (a list's rows are remade, so the object alone says too little), and each
+// change of a checked or selected state.
+class AccessibleEventLog {
+ public:
+  struct Told {
+    QAccessible::Event type;
+    QAccessible::Role role;
+    QString name;
+    QAccessible::State state;
+    QObject* object;
+  };
+
+  AccessibleEventLog() : previous_(QAccessible::installUpdateHandler(&AccessibleEventLog::take)), wasActive_(QAccessible::isActive()) {
+    current() = this;
+    setPlatformAccessibilityActive(true);
+  }
+  ~AccessibleEventLog() {
+    QAccessible::installUpdateHandler(previous_);
+    setPlatformAccessibilityActive(wasActive_);
+    current() = nullptr;
+  }
+  AccessibleEventLog(const AccessibleEventLog&) = delete;
+  AccessibleEventLog& operator=(const AccessibleEventLog&) = delete;
+
+  std::vector<Told> focusEvents() const {
+    std::vector<Told> focus;
+    for (const auto& t : told_)
+      if (t.type == QAccessible::Focus) focus.push_back(t);
+    return focus;
+  }
+  std::optional<Told> lastFocus() const {
+    const auto focus = focusEvents();
+    if (focus.empty()) return std::nullopt;
+    return focus.back();
+  }
+  // "role name" of the last focus event ("" when none was sent), the role as Qt numbers it.
+  QString lastFocusSpoken() const {
+    const auto last = lastFocus();
+    return last ? QStringLiteral("%1 %2").arg(int(last->role)).arg(last->name) : QString();
+  }
+  const std::vector<Told>& all() const { return told_; }
+  void clear() { told_.clear(); }
+
+ private:
+  static AccessibleEventLog*& current() {
+    static AccessibleEventLog* log = nullptr;
+    return log;
+  }
+  static void take(QAccessibleEvent* event) {
+    AccessibleEventLog* log = current();
+    if (!log) return;
+    if (event->type() != QAccessible::Focus && event->type() != QAccessible::StateChanged) return;
+    QAccessibleInterface* iface = event->accessibleInterface();
+    if (!iface || !iface->isValid()) return;
+    log->told_.push_back(Told{event->type(), iface->role(), iface->text(QAccessible::Name), iface->state(), iface->object()});
+  }
+
+  QAccessible::UpdateHandler previous_;
+  bool wasActive_;
+  std::vector<Told> told_;
+};
+
+// The role and name an assistive program reads for the application's focus, asking
+// the focused widget's interface for its focused child as a screen reader does.
+inline QString spokenFocus() {
+  QWidget* focus = QApplication::focusWidget();
+  QAccessibleInterface* iface = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+  if (!iface) return {};
+  if (QAccessibleInterface* child = iface->focusChild(); child && child != iface) iface = child;
+  return QStringLiteral("%1 %2").arg(int(iface->role())).arg(iface->text(QAccessible::Name));
 }
 
 }  // namespace tavrine::test

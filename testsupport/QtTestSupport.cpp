@@ -6,7 +6,33 @@
 #include <QList>
 #include <QVariant>
 
+// Qt hands accessibility events to an update handler only while its platform's
+// accessibility is active, which on the offscreen platform (no assistive program
+// listening) it never is. The platform's accessibility object is Qt's own, reached
+// through its platform interface as an assistive program's bridge would turn it on;
+// only these three names of it are declared here.
+class QPlatformAccessibility {
+ public:
+  void setActive(bool active);
+};
+class QPlatformIntegration {
+ public:
+  QPlatformAccessibility* accessibility() const;
+};
+class QGuiApplicationPrivate {
+ public:
+  static QPlatformIntegration* platform_integration;
+};
+
 namespace tavrine::test {
+
+bool setPlatformAccessibilityActive(bool active) {
+  QPlatformIntegration* platform = QGuiApplicationPrivate::platform_integration;
+  QPlatformAccessibility* accessibility = platform ? platform->accessibility() : nullptr;
+  if (!accessibility) return false;
+  accessibility->setActive(active);
+  return true;
+}
 
 void recordPicturedScreens(const QList<QWidget*>& roots, const QString& picturePath) {
   QSet<QString> seen;

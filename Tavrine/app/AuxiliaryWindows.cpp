@@ -1,5 +1,7 @@
 #include "Tavrine/app/AuxiliaryWindows.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <cmath>
 
 #include "Tavrine/app/MainWindow.h"
@@ -88,9 +90,20 @@ AuxiliaryWindow* openPanelWindow(std::string sceneDelegateName, const std::strin
 }  // namespace
 
 AuxiliaryWindow* openKeysInScopeWindow(std::shared_ptr<BaseViewController> keyList) {
+  BaseViewController& list = *keyList;
   auto* window = openPanelWindow("ManageKeysSceneDelegate", "tavrine-manage-keys",
                                  platform::strings::localized("title_keys_in_scope"), std::move(keyList),
                                  CallToAction::translationKeySelectionRequired, 0.3);
+  // The list is the window: once it leaves (Escape, its close button) the window goes
+  // with it rather than staying with only its prompt.
+  QPointer<AuxiliaryWindow> guard(window);
+  auto before = std::move(list.viewWillDismissObserver);
+  list.viewWillDismissObserver = [guard, before](BaseViewController::ScreenRef screen) {
+    if (before) before(screen);
+    if (guard) QTimer::singleShot(0, guard, [guard] {
+        if (guard) guard->close();
+      });
+  };
   window->setCenteredToolbarItem(identifier(MacToolbarItem::keyActionsSelector));
   window->clearsToolbarOnClose = true;
   window->makeKeyAndVisible();

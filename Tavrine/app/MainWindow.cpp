@@ -804,6 +804,10 @@ void MainWindow::buildMenu() {
   auto* quit = add(file, QStringLiteral("&Quit"), QKeySequence::Quit, [] { QApplication::closeAllWindows(); });
   quit->setObjectName(QStringLiteral("quitAction"));
   quit->setMenuRole(QAction::QuitRole);
+  // A platform theme may give Quit no key of its own: Ctrl+Q then quits all the same.
+  QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+  if (!quitKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Q))) quitKeys << QKeySequence(Qt::CTRL | Qt::Key_Q);
+  quit->setShortcuts(quitKeys);
   // What can be done now: a signed-in home for a new project, an open project for its files.
   connect(file, &QMenu::aboutToShow, this, [this, newProject, importFiles, exportFiles, signOut] {
     const bool signedIn = main_ && (main_->findHomeScreen() || main_->isSignedInHomePlaced());

@@ -118,6 +118,15 @@ TEST(AppLaunch, ThePushHandlerServesFromLaunchUntilTermination) {
   SceneRouter::unregisterAll();
 }
 
+// Quit answers Ctrl+Q whatever keys the platform theme gives it (some give none).
+TEST(MainWindowMenus, QuitAnswersControlQ) {
+  MainWindow window;
+  auto* quit = window.findChild<QAction*>("quitAction");
+  ASSERT_TRUE(quit);
+  EXPECT_TRUE(quit->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+  for (const auto& key : QKeySequence::keyBindings(QKeySequence::Quit)) EXPECT_TRUE(quit->shortcuts().contains(key));
+}
+
 TEST(SceneRouting, StartTavrineOpensAMainWindowOnlyWhenNoneIsOpen) {
   QApplication::setQuitOnLastWindowClosed(false);
   int opened = 0;

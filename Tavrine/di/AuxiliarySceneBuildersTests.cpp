@@ -2,6 +2,9 @@
 // list kept to the keys of the request (a request without its ids opens
 // nothing), and the filter editor's window as the request describes it.
 
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "Tavrine/filters/FilterProvider2.h"
+#include "platform/ui/CollectionView.h"
 #include "testsupport/QtTestSupport.h"
 #include "testsupport/RecordedValues.h"
 
@@ -55,6 +59,42 @@ TEST(AuxiliaryScenes, KeysInScopeOpensTheKeyListOfThoseKeysOnly) {
   QTest::qWait(400);
   test::saveScreenshot(*window, "keys-in-scope-factory.png");
   delete window;
+  SceneRouter::unregisterAll();
+}
+
+// Asked from a window, the keys in scope open over its middle; Escape in the list
+// closes the whole window, not the list alone.
+TEST(AuxiliaryScenes, KeysInScopeOpenOverTheirOpenerAndEscapeClosesTheWindow) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("auxiliary-scenes-escape");
+  factory->registerAuxiliaryScenes();
+  QWidget opener;
+  opener.setWindowTitle("Create task");
+  // The whole screen, so that the window centred over it is not pushed back onto the screen.
+  opener.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+  opener.show();
+  opener.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&opener));
+
+  EXPECT_TRUE(SceneRouter::requestSceneSessionActivation(openInScopeKeysActivity({"k1", "k2"})));
+  auto windows = keysInScopeWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  QPointer<AuxiliaryWindow> window = windows.front();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  EXPECT_LE((window->geometry().center() - opener.geometry().center()).manhattanLength(), 4)
+      << "at " << window->x() << "," << window->y();
+  auto* root = dynamic_cast<PanelWindowViewController*>(window->rootViewController());
+  ASSERT_TRUE(root);
+  auto* screen = root->layout()->model().topViewController(panels::Panel::navigation());
+  ASSERT_TRUE(screen);
+  auto* list = screen->view()->findChild<ManageKeysViewController*>();
+  ASSERT_TRUE(list && list->mainView);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->mainView->isVisible(); }, 3000));
+  list->mainView->setFocus();
+  QTest::keyClick(list->mainView, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 3000))
+      << "the window stays with its prompt";
+  delete window.data();
   SceneRouter::unregisterAll();
 }
 

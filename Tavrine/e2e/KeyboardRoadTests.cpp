@@ -9,7 +9,9 @@
 // control a user can act on is without a name.
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QKeySequence>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -106,6 +108,14 @@ QString describeFocus() {
   return QStringLiteral("%1 \"%2\" (%3)").arg(f->metaObject()->className(), text, f->objectName());
 }
 
+// What a screen reader says the focus is on: a role and a name, never an unnamed object.
+void focusIsNamed(const char* after) {
+  const QString spoken = test::spokenFocus();
+  const int space = spoken.indexOf(' ');
+  EXPECT_FALSE(spoken.isEmpty() || space < 0 || spoken.mid(space + 1).trimmed().isEmpty())
+      << "after " << after << " the focus is on \"" << spoken.toStdString() << "\": " << describeFocus().toStdString();
+}
+
 // A key to the focused control.
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
   QWidget* f = focused();
@@ -181,11 +191,18 @@ std::optional<platform::ui::IndexPath> currentRow(platform::ui::CollectionView* 
 }
 
 // Down in `list` (which has the focus) until its current row is one `wanted` takes, at most 40 rows;
-// then Up as far, for a list whose current row was left below it.
+// then Up as far, for a list whose current row was left below it. Each framed row is
+// what a screen reader hears as the focus.
 bool downUntil(platform::ui::CollectionView* list, const std::function<bool(QWidget* cell)>& wanted) {
   for (int i = 0; i < 80; ++i) {
-    if (auto row = currentRow(list))
-      if (QWidget* cell = list->cellForItem(*row); cell && wanted(cell)) return true;
+    if (auto row = currentRow(list)) {
+      QWidget* cell = list->cellForItem(*row);
+      if (cell && list->hasFocus()) {
+        QAccessibleInterface* told = QAccessible::queryAccessibleInterface(cell);
+        EXPECT_EQ(test::spokenFocus(), QStringLiteral("%1 %2").arg(int(told->role())).arg(told->text(QAccessible::Name)));
+      }
+      if (cell && wanted(cell)) return true;
+    }
     QTest::keyClick(list, i < 40 ? Qt::Key_Down : Qt::Key_Up);
     QTest::qWait(20);
   }

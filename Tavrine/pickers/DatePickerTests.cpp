@@ -117,6 +117,9 @@ TEST_F(DatePicker, ModalPickerReportsTheLastChoiceAndKeyboardMoves) {
   ASSERT_TRUE(preselected);
   EXPECT_TRUE(preselected->selectedIndicator->isVisibleTo(preselected));
   test::saveScreenshot(*screen->view()->window(), "date-picker.png");
+  // The month buttons are named for a screen reader apart from a wizard's Previous and Next.
+  EXPECT_EQ(screen->scrollToPreviousMonth->accessibleName(), "Previous month");
+  EXPECT_EQ(screen->scrollToNextMonth->accessibleName(), "Next month");
 
   // Keyboard: from the 14th, Right then Down lands on the 22nd; Page Down moves a month.
   // The sheet's window need not be the active one, so keys go to its focus child.

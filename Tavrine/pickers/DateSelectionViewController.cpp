@@ -37,8 +37,8 @@ void DateSelectionViewController::loadView() {
   auto* previous = new QPushButton(QString::fromUtf8("\u2039"), root);
   auto* next = new QPushButton(QString::fromUtf8("\u203a"), root);
   auto* today = new QPushButton(root);
-  previous->setAccessibleName(QString::fromStdString(localized("title_previous")));
-  next->setAccessibleName(QString::fromStdString(localized("common_next")));
+  previous->setAccessibleName(QString::fromStdString(localized("calendar_previous_month")));
+  next->setAccessibleName(QString::fromStdString(localized("calendar_next_month")));
   for (auto* b : {previous, next}) b->setFixedWidth(scaledPoints(44));
   navigation->addWidget(previous);
   navigation->addWidget(next);

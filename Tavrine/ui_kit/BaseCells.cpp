@@ -6,10 +6,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Tavrine/shared/ui/ViewExtensions.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/SymbolImage.h"
 
 namespace tavrine {
+
+bool BaseCollectionViewCell::pressByKeyboard() { return pressTapTarget(this); }
 
 void ActionCell::buildLayout() {
   auto* row = new QHBoxLayout(this);

@@ -22,6 +22,8 @@ class BaseCollectionViewCell : public platform::ui::CollectionViewCell {
   bool runningInMac = false;
   // Called once the cell's layout has been built.
   virtual void awakeFromNib() { runningInMac = true; }
+  // Presses the cell's tap target, as a click on it does.
+  bool pressByKeyboard() override;
 };
 
 // Table rows share the collection cell machinery.

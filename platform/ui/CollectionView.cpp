@@ -1,5 +1,6 @@
 #include "platform/ui/CollectionView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -7,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <algorithm>
 #include <stdexcept>
@@ -45,6 +47,16 @@ QWidget* focusWithin(QWidget* cell) {
   for (QWidget* focus : {QApplication::focusWidget(), cell->window()->focusWidget()})
     if (focus && cell->isAncestorOf(focus)) return focus;
   return nullptr;
+}
+
+// A row chosen or let go tells assistive programs (a ticked row is checked too).
+void tellSelectionChanged(CollectionViewCell* cell, bool checkable) {
+  if (!cell || !QAccessible::isActive()) return;
+  QAccessible::State changed;
+  changed.selected = true;
+  changed.checked = checkable;
+  QAccessibleStateChangeEvent event(cell, changed);
+  QAccessible::updateAccessibility(&event);
 }
 
 void clearFocusWithin(QWidget* cell) {
@@ -489,6 +501,11 @@ bool CollectionView::placeVisibleCells() {
 }
 
 void CollectionView::focusInEvent(QFocusEvent* event) {
+  // The window tells of the list itself once this returns; the row follows it.
+  focusArriving_ = true;
+  const auto arrived = qScopeGuard([this] { focusArriving_ = false; });
+  announced_.reset();
+  QMetaObject::invokeMethod(this, [this] { announceCurrent(); }, Qt::QueuedConnection);
   QAbstractScrollArea::focusInEvent(event);
   // Tab into a form goes on to its first control (Backtab to its last): the list itself holds nothing to type.
   if (tabReachesEveryItem && (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)) {
@@ -515,13 +532,38 @@ void CollectionView::chooseCurrentRow() {
 
 void CollectionView::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
+  announced_.reset();
+  announcedCell_ = nullptr;
   placeCurrentFrame();
+}
+
+std::optional<IndexPath> CollectionView::currentIndexPath() const {
+  if (!anchor_) return std::nullopt;
+  return snapshot_->indexPathOf(*anchor_);
+}
+
+CollectionViewCell* CollectionView::currentCell() const {
+  if (!anchor_) return nullptr;
+  auto it = visible_.find(*anchor_);
+  return it == visible_.end() ? nullptr : it->second;
+}
+
+void CollectionView::announceCurrent() {
+  if (focusArriving_ || !hasFocus() || !anchor_) return;
+  CollectionViewCell* cell = currentCell();
+  if (!cell || !cell->isVisible()) return;
+  if (announced_ && *announced_ == *anchor_ && announcedCell_ == cell) return;
+  announced_ = *anchor_;
+  announcedCell_ = cell;
+  QAccessibleEvent event(cell, QAccessible::Focus);
+  QAccessible::updateAccessibility(&event);
 }
 
 void CollectionView::placeCurrentFrame() {
   CollectionViewCell* cell = nullptr;
   if (anchor_ && !togglesOnClick && (arrowsOnlyMove || selected_.count(*anchor_) == 0) && hasFocus())
     if (auto it = visible_.find(*anchor_); it != visible_.end()) cell = it->second;
+  announceCurrent();
   if (!cell) {
     if (currentFrame_) currentFrame_->hide();
     return;
@@ -630,7 +672,10 @@ void CollectionView::selectItem(IndexPath path, bool scroll, ScrollPosition posi
   if (togglesOnClick)
     for (auto& [id, cell] : visible_) cell->setHighlighted(id == *anchor_);
   placeCurrentFrame();
-  if (auto* cell = cellForItem(path)) cell->setSelected(true);
+  if (auto* cell = cellForItem(path)) {
+    cell->setSelected(true);
+    tellSelectionChanged(cell, allowsMultipleSelection && togglesOnClick);
+  }
   if (scroll) scrollToItem(path, position);
 }
 
@@ -638,7 +683,10 @@ void CollectionView::deselectItem(IndexPath path) {
   auto item = snapshot_->itemAt(path);
   if (!item) return;
   selected_.erase(*item);
-  if (auto* cell = cellForItem(path)) cell->setSelected(false);
+  if (auto* cell = cellForItem(path)) {
+    cell->setSelected(false);
+    tellSelectionChanged(cell, allowsMultipleSelection && togglesOnClick);
+  }
 }
 
 void CollectionView::deselectAll() {
@@ -779,12 +827,30 @@ bool CollectionView::moveCurrent(int key) {
   const int count = static_cast<int>(all.size());
   const int step = key == Qt::Key_Down || key == Qt::Key_Right ? 1 : -1;
   int next = *target;
-  while (next >= 0 && next < count && !canBeCurrent(all[next])) next += step;
-  if (next < 0 || next >= count) return true;  // nothing further that way: the current row stays
+  // A row not made yet may turn out, once scrolled in and made, to be one the keys pass over
+  // (a separator): the move goes on past it.
+  for (int guard = 0; guard < count; ++guard) {
+    while (next >= 0 && next < count && !canBeCurrent(all[next])) next += step;
+    if (next < 0 || next >= count) return true;  // nothing further that way: the current row stays
+    const bool made = cellForItem(all[next]) != nullptr;
+    if (!made) scrollToItem(all[next]);
+    if (made || canBeCurrent(all[next])) break;
+    next += step;
+  }
+  if (next < 0 || next >= count) return true;
   anchor_ = *snapshot_->itemAt(all[next]);
   scrollToItem(all[next]);
   placeCurrentFrame();
   return true;
+}
+
+bool CollectionView::activateRow(IndexPath path) {
+  if (didActivateItem) {
+    didActivateItem(path);
+    return true;
+  }
+  CollectionViewCell* cell = cellForItem(path);
+  return cell && cell->pressByKeyboard();
 }
 
 CollectionViewCell* CollectionView::cellHolding(QWidget* widget) const {
@@ -940,7 +1006,7 @@ void CollectionView::keyPressEvent(QKeyEvent* event) {
         if (anchor_)
           if (auto p = snapshot_->indexPathOf(*anchor_)) {
             if (allowsSelection && (!shouldSelectItem || shouldSelectItem(*p))) userSelect(*p, Qt::NoModifier, true);
-            else if (didActivateItem) didActivateItem(*p);
+            else activateRow(*p);
             return;
           }
         break;
@@ -956,10 +1022,16 @@ void CollectionView::keyPressEvent(QKeyEvent* event) {
       break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (anchor_ && didActivateItem)
+    case Qt::Key_Space:
+      if (anchor_)
         if (auto p = snapshot_->indexPathOf(*anchor_)) {
-          didActivateItem(*p);
-          return;
+          // The framed row the list does not choose (a create card) opens by Return and Space.
+          if (allowsSelection && shouldSelectItem && !shouldSelectItem(*p)) {
+            if (activateRow(*p)) return;
+          } else if (event->key() != Qt::Key_Space && didActivateItem) {
+            didActivateItem(*p);
+            return;
+          }
         }
       break;
     case Qt::Key_Delete:

@@ -91,6 +91,11 @@ class CollectionView : public QAbstractScrollArea {
   void deselectAll();
   std::vector<IndexPath> indexPathsForSelectedItems() const;
   bool isSelected(IndexPath path) const;
+  // The keyboard's current row (the framed one where arrows only move, else the last
+  // chosen), and its cell while it is shown. A screen reader hears it as the focus
+  // while the list has the keyboard's focus.
+  std::optional<IndexPath> currentIndexPath() const;
+  CollectionViewCell* currentCell() const;
 
   // Delegate hooks; unset ones allow everything and report nothing.
   std::function<bool(IndexPath)> shouldSelectItem, shouldDeselectItem;
@@ -128,6 +133,8 @@ class CollectionView : public QAbstractScrollArea {
   void settleParkedCell();
   void placeSupplementaries();
   void placeCurrentFrame();
+  // Tells assistive programs that the current row is the focus, once per row and cell.
+  void announceCurrent();
   SectionLayout layoutFor(int section) const;
   std::pair<int, int> visibleItems(const SectionGeometry& g, int top, int bottom) const;
   // `again`: a click, Return or Space on the one chosen row chooses it again.
@@ -139,6 +146,8 @@ class CollectionView : public QAbstractScrollArea {
   // Both return false when the key does not move in this layout.
   bool moveSelection(int key);
   bool moveCurrent(int key);
+  // Return or Space on a row the list does not choose: its activation, else the cell's own.
+  bool activateRow(IndexPath path);
   // Where arrows only move: the row the focus shows on when none is current yet.
   void chooseCurrentRow();
   bool canBeCurrent(IndexPath path) const;
@@ -178,6 +187,12 @@ class CollectionView : public QAbstractScrollArea {
   bool placingCells_ = false;
   bool placeAgain_ = false;
   QWidget* currentFrame_ = nullptr;  // over the current card that is not selected
+  // The row last told as the focus, and the cell that showed it; none once the list lost the focus.
+  std::optional<AnyHashable> announced_;
+  CollectionViewCell* announcedCell_ = nullptr;
+  // Between the list taking the focus and the window's own focus event for it, which
+  // would otherwise follow the row's and hide it.
+  bool focusArriving_ = false;
   int contentHeight_ = 0;
   int lastWidth_ = -1;
 };

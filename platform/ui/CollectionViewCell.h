@@ -23,6 +23,9 @@ class CollectionViewCell : public QWidget {
   virtual void setHighlighted(bool highlighted);
   // Called before the cell is handed out again; reset what configuration set.
   virtual void prepareForReuse() {}
+  // Return or Space on the row where the list has no choice to make of it (a create
+  // card): does what a click on it does. False when the row acts on nothing.
+  virtual bool pressByKeyboard() { return false; }
   // Rows of a plain list get alternating backgrounds when the view asks for it.
   void setAlternate(bool alternate);
   // When false, the cell draws no selection background of its own.

@@ -13,7 +13,9 @@
 #include <thread>
 
 #include "platform/ui/DiffableDataSource.h"
+#include "platform/ui/KeyboardConventions.h"
 #include "platform/ui/ListCell.h"
+#include "testsupport/AccessibilityWalk.h"
 
 using namespace platform::ui;
 
@@ -33,6 +35,8 @@ struct Fixture : ::testing::Test {
   int prepared = 0;
   int made = 0;
   void SetUp() override {
+    // The program's lists and rows for screen readers, before the list is first shown.
+    installKeyboardConventions();
     view.resize(400, 240);  // ten rows of 24 points
     view.registerCell("row", [this] {
       ++made;
@@ -460,6 +464,100 @@ TEST_F(Fixture, WhereChoosingActsArrowsOnlyMoveAndReturnOrSpaceChooses) {
   EXPECT_EQ(frame->geometry(), view.cellForItem({0, 6})->geometry());
   QTest::keyClick(&view, Qt::Key_Return);
   EXPECT_EQ(chosen, (std::vector<IndexPath>{{0, 2}, {0, 6}, {0, 6}}));
+}
+
+// A screen reader hears the row the keyboard is on as the focus, as it hears an item
+// view's current item: an event per move naming the row, focused (and selected or
+// ticked where it is), and the list's focused child is that row. Its rows, not the
+// scroll area's viewport, are the list's children.
+TEST_F(Fixture, TheKeyboardsCurrentRowIsTheAccessibleFocus) {
+  tavrine::test::AccessibleEventLog log;
+  view.setAccessibleName("Rows");
+  view.arrowsOnlyMove = true;
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(rows(30)));
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  view.setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  const QString item = QString::number(int(QAccessible::ListItem)) + ' ';
+  EXPECT_EQ(log.lastFocusSpoken(), item + "Row 0") << "after the window's own event for the list";
+  EXPECT_TRUE(log.lastFocus()->state.focused);
+  for (int i = 0; i < 12; ++i) QTest::keyClick(&view, Qt::Key_Down);  // on past the shown rows
+  EXPECT_EQ(log.lastFocusSpoken(), item + "Row 12");
+  EXPECT_EQ(tavrine::test::spokenFocus(), item + "Row 12");
+  int rowsTold = 0;
+  for (const auto& told : log.focusEvents()) rowsTold += told.role == QAccessible::ListItem;
+  EXPECT_EQ(rowsTold, 13) << "one event per row, none per pass of the layout";
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  EXPECT_EQ(list->text(QAccessible::Name), "Rows");
+  ASSERT_GT(list->childCount(), 0);
+  QAccessibleInterface* first = list->child(0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->role(), QAccessible::ListItem);
+  EXPECT_EQ(first->parent(), list);
+  EXPECT_EQ(list->indexOfChild(first), 0);
+  EXPECT_FALSE(first->state().focused);
+
+  // Where the arrows choose, the row told is selected as well.
+  view.arrowsOnlyMove = false;
+  QTest::keyClick(&view, Qt::Key_Down);
+  ASSERT_TRUE(log.lastFocus());
+  EXPECT_EQ(log.lastFocus()->name, "Row 13");
+  EXPECT_TRUE(log.lastFocus()->state.selected);
+
+  // The list leaves the focus: coming back tells the same row again.
+  QLineEdit elsewhere;
+  elsewhere.show();
+  elsewhere.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+  log.clear();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(log.lastFocusSpoken(), item + "Row 13");
+}
+
+// Rows known as separators only once made (below the shown ones): the arrows pass over them too.
+TEST_F(Fixture, ArrowsPassOverRowsThatTurnOutToBeSeparatorsOnceMade) {
+  view.arrowsOnlyMove = true;
+  view.keyboardSkips = [this](IndexPath p) { return view.cellForItem(p) && p.item % 5 == 4; };
+  view.didActivateItem = [](IndexPath) {};
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(rows(40)));
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  view.setFocus();
+  for (int i = 0; i < 25; ++i) {
+    QTest::keyClick(&view, Qt::Key_Down);
+    ASSERT_TRUE(view.currentIndexPath());
+    EXPECT_NE(view.currentIndexPath()->item % 5, 4) << "on a separator after " << i + 1 << " Down";
+  }
+  EXPECT_EQ(view.currentIndexPath()->item, 25 + 25 / 4);
+}
+
+// A list of check marks: the current row is told as focused and checkable, Space tells its new checked state.
+TEST_F(Fixture, ATickedRowIsToldCheckedAndTheCurrentOneFocused) {
+  tavrine::test::AccessibleEventLog log;
+  view.allowsMultipleSelection = true;
+  view.togglesOnClick = true;
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(rows(20)));
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  view.setFocus();
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down}) QTest::keyClick(&view, key);
+  ASSERT_TRUE(log.lastFocus());
+  EXPECT_EQ(log.lastFocus()->name, "Row 1");
+  EXPECT_TRUE(log.lastFocus()->state.checkable);
+  EXPECT_FALSE(log.lastFocus()->state.checked);
+  log.clear();
+  QTest::keyClick(&view, Qt::Key_Space);
+  ASSERT_FALSE(log.all().empty());
+  EXPECT_EQ(log.all().back().type, QAccessible::StateChanged);
+  EXPECT_TRUE(log.all().back().state.checked);
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(view.cellForItem({0, 1}))->state().checked);
+  EXPECT_FALSE(QAccessible::queryAccessibleInterface(view.cellForItem({0, 2}))->state().checked);
 }
 
 // A form's rows are made only as they scroll into view; Tab still reaches each

@@ -93,7 +93,13 @@ bool isTextInput(const QWidget* w) {
          qobject_cast<const QPlainTextEdit*>(w);
 }
 
-// A cell of a collection is a list item, named by what it shows.
+CollectionView* listOf(const QWidget* cell) {
+  QWidget* viewport = cell->parentWidget();
+  return viewport ? qobject_cast<CollectionView*>(viewport->parentWidget()) : nullptr;
+}
+
+// A cell of a collection is a list item, named by what it shows. The list's current
+// row is its focused item while the list has the keyboard, as an item view's current item.
 class CellAccessible : public QAccessibleWidget {
  public:
   explicit CellAccessible(QWidget* cell) : QAccessibleWidget(cell, QAccessible::ListItem) {}
@@ -109,13 +115,80 @@ class CellAccessible : public QAccessibleWidget {
   QAccessible::Role role() const override {
     return text(QAccessible::Name).isEmpty() ? QAccessible::Client : QAccessible::ListItem;
   }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    const auto* cell = static_cast<const CollectionViewCell*>(widget());
+    CollectionView* list = listOf(cell);
+    if (!list) return s;
+    s.focusable = true;
+    if (list->hasFocus() && list->currentCell() == cell) s.focused = true;
+    if (list->allowsSelection) {
+      s.selectable = true;
+      s.selected = cell->isSelected();
+      if (list->allowsMultipleSelection) {
+        s.multiSelectable = true;
+        if (list->togglesOnClick) {
+          s.checkable = true;
+          s.checked = cell->isSelected();
+        }
+      }
+    }
+    return s;
+  }
+  QAccessibleInterface* parent() const override {
+    if (CollectionView* list = listOf(widget())) return QAccessible::queryAccessibleInterface(list);
+    return QAccessibleWidget::parent();
+  }
+};
+
+// A collection is a list whose children are its shown rows (with the headers and
+// footers between them) in the order they stand, not the scroll area's viewport;
+// its focused child is the current row.
+class ListAccessible : public QAccessibleWidget {
+ public:
+  explicit ListAccessible(CollectionView* list) : QAccessibleWidget(list, QAccessible::List) {}
+  int childCount() const override { return int(children().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const auto kids = children();
+    return index >= 0 && index < int(kids.size()) ? QAccessible::queryAccessibleInterface(kids[index]) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (!child) return -1;
+    const auto kids = children();
+    auto at = std::find(kids.begin(), kids.end(), child->object());
+    return at == kids.end() ? -1 : int(at - kids.begin());
+  }
+  QAccessibleInterface* focusChild() const override {
+    auto* list = static_cast<CollectionView*>(widget());
+    if (list->hasFocus())
+      if (CollectionViewCell* cell = list->currentCell()) return QAccessible::queryAccessibleInterface(cell);
+    return QAccessibleWidget::focusChild();
+  }
+
+ private:
+  std::vector<QWidget*> children() const {
+    auto* list = static_cast<CollectionView*>(widget());
+    std::vector<QWidget*> rows;
+    for (QObject* o : list->viewport()->children()) {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (w && w->isVisible() && w->objectName() != QLatin1String("currentFrame")) rows.push_back(w);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) {
+      return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    for (QObject* o : list->children()) {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (w && w != list->viewport() && w->isVisible()) rows.push_back(w);
+    }
+    return rows;
+  }
 };
 
 QAccessibleInterface* collectionAccessible(const QString&, QObject* object) {
   if (!object || !object->isWidgetType()) return nullptr;
   if (object->property("tavrine.tapTarget").toBool()) return nullptr;  // a button of its own
   if (qobject_cast<CollectionViewCell*>(object)) return new CellAccessible(static_cast<QWidget*>(object));
-  if (qobject_cast<CollectionView*>(object)) return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::List);
+  if (auto* list = qobject_cast<CollectionView*>(object)) return new ListAccessible(list);
   return nullptr;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace platform::ui {
 
@@ -54,6 +55,10 @@ void Window::setRootViewController(std::shared_ptr<ViewController> root) {
 }
 
 void Window::makeKeyAndVisible() {
+  // A new window opens over the window it was asked from, not at the screen's corner.
+  if (!isVisible() && !testAttribute(Qt::WA_Moved))
+    if (QWidget* from = QApplication::activeWindow(); from && from != this && from->isVisible())
+      fitAndCentreOver(this, from);
   if (root_) root_->beginAppearanceTransition(true, false);
   show();
   activateWindow();

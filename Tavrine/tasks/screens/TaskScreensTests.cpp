@@ -52,6 +52,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "testsupport/QtTestSupport.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "testsupport/AccessibilityWalk.h"
 
 namespace tavrine {
 namespace task_screens_tests {
@@ -546,6 +548,39 @@ TEST_F(TaskScreens, CardsShowProgressAssigneesAndTheCompletedTasksApart) {
   QTest::mouseClick(mine->taskAssigneeView->taskActionButton, Qt::LeftButton);
   ASSERT_TRUE(test::waitUntil([&] { return started.has_value(); }));
   EXPECT_EQ(started->id, "t1");
+}
+
+// "Create a new task" opens by Return and by Space once the arrows frame it, and
+// a screen reader hears the framed card as the focus.
+TEST_F(TaskScreens, TheCreateCardOpensByReturnAndBySpace) {
+  auto list = showList();
+  ui::CollectionView* cards = list->mainCollectionView;
+  std::optional<ui::IndexPath> create;
+  ASSERT_TRUE(test::waitUntil([&] {
+    for (int s = 0; s < cards->numberOfSections(); ++s)
+      for (int i = 0; i < cards->numberOfItems(s); ++i)
+        if (dynamic_cast<CreateNewCCell*>(cards->cellForItem({s, i}))) create = ui::IndexPath{s, i};
+    return create.has_value();
+  }));
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+    SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Space");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    test::AccessibleEventLog log;
+    cards->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10 && cards->currentIndexPath() != create; ++i) QTest::keyClick(cards, Qt::Key_Down);
+    ASSERT_EQ(cards->currentIndexPath(), create);
+    QTest::qWait(10);
+    ASSERT_TRUE(log.lastFocus());
+    EXPECT_EQ(log.lastFocus()->role, QAccessible::ListItem);
+    EXPECT_TRUE(log.lastFocus()->name.startsWith("Create a new task")) << log.lastFocus()->name.toStdString();
+    EXPECT_TRUE(log.lastFocus()->state.focused);
+    if (key == Qt::Key_Return) test::saveScreenshot(*window, "tasks-create-card-framed.png");
+    QTest::keyClick(cards, key);
+    ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
+    nav->popViewController(false);
+    ASSERT_TRUE(test::waitUntil([&] { return top<ManageTasksViewController>() != nullptr; }));
+  }
 }
 
 }  // namespace task_screens_tests

@@ -538,6 +538,60 @@ TEST_F(ImportScreens, FolderDropListsItsFilesAndUnreadableItems) {
   }));
 }
 
+// By keys through the file dialog: refused, the focus is back on Browse files with an
+// event; a file picked, it goes to Import once the file is read, and Return imports.
+TEST_F(ImportScreens, AfterTheFileDialogTheFocusGoesOnByKeys) {
+  const auto dir = test::makeTempDir("import-by-keys");
+  {
+    std::ofstream(dir / "messages.po") << "msgid \"\"\nmsgstr \"\"\n\"Language: en\\n\"\n"
+                                          "\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                                          "msgid \"hello\"\nmsgstr \"Hello\"\n";
+  }
+  auto screen = makeScreen();
+  std::vector<std::vector<TranslationKeyViewModel>> keysAfter;
+  screen->didFinishUpdatingTranslationKeysObserver = [&](const auto& keys) { keysAfter.push_back(keys); };
+  std::vector<std::vector<std::string>> answers{{}, {(dir / "messages.po").string()}};
+  int asked = 0;
+  // The dialog has the keyboard while it is open.
+  screen->documentPicker = [&](QWidget*) {
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    return asked < int(answers.size()) ? answers[std::size_t(asked++)] : std::vector<std::string>{};
+  };
+  ui::Window window(std::make_shared<ui::NavigationController>(screen));
+  window.resize(900, 700);
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(test::waitUntil([&] { return screen->isViewLoaded() && screen->view()->isVisible(); }));
+  QPushButton* browse = screen->dropCell->browseFilesButton;
+  QPushButton* import = screen->macStyleBottomBar->primaryButton;
+  QWidget* sheet = &window;
+  ASSERT_TRUE(browse->isVisible());
+  browse->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), browse);
+  test::AccessibleEventLog log;
+  QTest::keyClick(browse, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return asked == 1; }));
+  EXPECT_EQ(QApplication::focusWidget(), browse);
+  ASSERT_TRUE(log.lastFocus());
+  EXPECT_EQ(log.lastFocus()->object, browse) << "the focus is told, not only set";
+
+  log.clear();
+  QTest::keyClick(browse, Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return asked == 2; }));
+  test::waitUntil([&] { return QApplication::focusWidget() == import; });
+  test::saveScreenshot(*sheet, "import-picked-by-keys.png");
+  ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == import; }))
+      << "on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+      << " import enabled " << import->isEnabled();
+  ASSERT_TRUE(log.lastFocus());
+  EXPECT_EQ(log.lastFocus()->role, QAccessible::Button);
+  EXPECT_EQ(log.lastFocus()->name, import->text());
+  test::saveScreenshot(*sheet, "import-picked-by-keys.png");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return !keysAfter.empty(); }));
+  EXPECT_EQ(asked, 2) << "Return imports, it does not open the dialog again";
+}
+
 TEST_F(ImportScreens, AndroidFilesOfSeveralFoldersShowTheirFolders) {
   const auto dir = test::makeTempDir("import-same-names");
   const std::string xml = "<resources><string name=\"hello\">Hello</string></resources>";

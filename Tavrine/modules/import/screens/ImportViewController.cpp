@@ -1,6 +1,8 @@
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QPointer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -160,7 +162,11 @@ void ImportViewController::configureBindings() {
     if (auto me = self()) me->render(s);
   }).disposed(disposeBag);
   a.validFormRelay.asObservable().observeOn(main).subscribe([self](const ValidForm& f) {
-    if (auto me = self()) me->macStyleBottomBar->primaryButton->setEnabled(f.isFormValid);
+    auto me = self();
+    if (!me) return;
+    QPushButton* import = me->macStyleBottomBar->primaryButton;
+    import->setEnabled(f.isFormValid);
+    if (f.isFormValid && std::exchange(me->focusImportWhenReady_, false)) import->setFocus(Qt::OtherFocusReason);
   }).disposed(disposeBag);
   a.importPhaseRelay.asObservable().observeOn(main).subscribe([self](ImportPhase p) {
     if (auto me = self()) me->showPhase(p);
@@ -384,7 +390,13 @@ void ImportViewController::presentImportResults(const FinishedImport& finished) 
 
 void ImportViewController::presentDocumentPicker() {
   if (!documentPicker) return;
-  handlePickedDocuments(documentPicker(view()));
+  QPointer<QWidget> opener = QApplication::focusWidget();
+  const auto picked = documentPicker(view());
+  // The keyboard is back on the button that opened the dialog, and goes on to
+  // Import once the picked files are read and can be imported.
+  focusImportWhenReady_ = !picked.empty();
+  if (opener && opener->isVisible()) opener->setFocus(Qt::OtherFocusReason);
+  handlePickedDocuments(picked);
 }
 
 void ImportViewController::handlePickedDocuments(const std::vector<std::string>& paths) {

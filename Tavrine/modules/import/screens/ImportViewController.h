@@ -87,6 +87,8 @@ class ImportViewController : public BaseViewController, public FileLanguageDeleg
   void loadView() override;
 
  private:
+  // Files were picked from the dialog: Import takes the focus once they are read.
+  bool focusImportWhenReady_ = false;
   void render(const ImportListSnapshot& snapshot);
   void showPhase(ImportPhase phase);
   std::shared_ptr<ImportFileReceivingDelegate> dropReceiver_;
