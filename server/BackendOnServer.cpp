@@ -137,6 +137,30 @@ std::string decodedPath(const std::string& path) {
   return out;
 }
 
+// The backend's request of a listener's, without its headers and body.
+platform::backend::BackendRequest requestOf(platform::http::Method method, const HttpsRequest& req) {
+  platform::backend::BackendRequest in;
+  in.method = method;
+  const auto q = req.target.find('?');
+  in.path = decodedPath(req.target.substr(0, q));
+  if (q != std::string::npos) in.query = req.target.substr(q + 1);
+  in.remoteAddress = req.remoteAddress;
+  return in;
+}
+
+HttpsAnswer answerOf(platform::backend::BackendResponse out) {
+  HttpsAnswer res;
+  res.status = out.status;
+  bool typed = false;
+  for (auto& [name, value] : out.headers) {
+    typed = typed || platform::http::findHeader({{name, value}}, "Content-Type");
+    res.headers.emplace_back(std::move(name), std::move(value));
+  }
+  if (!typed) res.headers.emplace_back("Content-Type", "application/json");
+  res.body = std::move(out.body);
+  return res;
+}
+
 }  // namespace
 
 std::optional<BackendServerConfig> BackendServerConfig::fromFile(const std::filesystem::path& file) {
@@ -145,8 +169,14 @@ std::optional<BackendServerConfig> BackendServerConfig::fromFile(const std::file
   auto it = j.find("backend");
   if (it == j.end() || it->is_null()) return std::nullopt;
   if (!it->is_object()) throw std::runtime_error("the settings' \"backend\" must be an object");
-  static const char* const kKnown[] = {"listen",         "settingsFile",   "handshakeTimeoutMs",
-                                       "requestHeadTimeoutMs", "maxConnections", "maxConnectionsPerAddress"};
+  static const char* const kKnown[] = {"listen",
+                                       "settingsFile",
+                                       "handshakeTimeoutMs",
+                                       "requestHeadTimeoutMs",
+                                       "maxConnections",
+                                       "maxConnectionsPerAddress",
+                                       "minBodyBytesPerSecond",
+                                       "maxBodyBytesInAll"};
   for (const auto& item : it->items()) {
     const std::string& key = item.key();
     if (std::find_if(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return key == k; }) == std::end(kKnown))
@@ -173,6 +203,8 @@ std::optional<BackendServerConfig> BackendServerConfig::fromFile(const std::file
   whole("requestHeadTimeoutMs", 100, 600'000, c.limits.requestHeadMs);
   whole("maxConnections", 1, 1'000'000, c.limits.maxConnections);
   whole("maxConnectionsPerAddress", 1, 1'000'000, c.limits.maxConnectionsPerAddress);
+  whole("minBodyBytesPerSecond", 1, int64_t(1) << 30, c.limits.minBodyBytesPerSecond);
+  whole("maxBodyBytesInAll", int64_t(8) << 20, int64_t(1) << 40, c.limits.maxBodyBytesInAll);
   return c;
 }
 
@@ -225,32 +257,27 @@ BackendServer::BackendServer(BackendServerConfig config, std::shared_ptr<platfor
   // 64 MB, so that their senders read the refusal); a form of the
   // human-translation service's job callbacks carries the job's texts.
   auto serve = [backend = impl_->backend](HttpsRequest& req) {
-    HttpsAnswer res;
     auto method = methodOf(req.method);
     if (!method) {
+      HttpsAnswer res;
       res.status = 405;
       return res;
     }
-    platform::backend::BackendRequest in;
-    in.method = *method;
-    const auto q = req.target.find('?');
-    in.path = decodedPath(req.target.substr(0, q));
-    if (q != std::string::npos) in.query = req.target.substr(q + 1);
+    auto in = requestOf(*method, req);
     in.headers = std::move(req.headers);
     in.body = std::move(req.body);
-    in.remoteAddress = req.remoteAddress;
     // Between provider requests the backend asks whether its caller still waits.
     in.callerGone = req.callerGone;
-    auto out = backend->handle(in);
-    res.status = out.status;
-    bool typed = false;
-    for (auto& [name, value] : out.headers) {
-      typed = typed || platform::http::findHeader({{name, value}}, "Content-Type");
-      res.headers.emplace_back(std::move(name), std::move(value));
-    }
-    if (!typed) res.headers.emplace_back("Content-Type", "application/json");
-    res.body = std::move(out.body);
-    return res;
+    return answerOf(backend->handle(in));
+  };
+  // The caller is checked on the request's head, before its body costs memory.
+  auto headCheck = [backend = impl_->backend](const HttpsRequest& req) -> std::optional<HttpsAnswer> {
+    auto method = methodOf(req.method);
+    if (!method) return std::nullopt;
+    auto in = requestOf(*method, req);
+    in.headers = req.headers;
+    if (auto refused = backend->refuseHead(in)) return answerOf(std::move(*refused));
+    return std::nullopt;
   };
 
   const auto colon = config.listen.rfind(':');
@@ -265,7 +292,7 @@ BackendServer::BackendServer(BackendServerConfig config, std::shared_ptr<platfor
   if (wanted < 0 || wanted > 65535) throw std::runtime_error("the backend's \"listen\" must be host:port");
   try {
     impl_->https = std::make_unique<HttpsListener>(config.certificatePem, config.privateKeyPem, host, wanted,
-                                                   config.limits, serve);
+                                                   config.limits, serve, headCheck);
   } catch (...) {
     if (impl_->sender) impl_->sender->stop();
     throw;

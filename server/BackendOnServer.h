@@ -5,7 +5,9 @@
 // file's "backend" object: {"listen": "0.0.0.0:7444", "settingsFile":
 // "<a backend.json only the server's user may read>"} and the listener's
 // limits ("handshakeTimeoutMs", "requestHeadTimeoutMs", "maxConnections",
-// "maxConnectionsPerAddress"); without that object no backend runs.
+// "maxConnectionsPerAddress", "minBodyBytesPerSecond", "maxBodyBytesInAll");
+// without that object no backend runs. A request's caller is checked on
+// its head, before its body is read.
 
 #include <filesystem>
 #include <memory>

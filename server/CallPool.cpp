@@ -9,7 +9,11 @@ CallPool::CallPool(size_t threads) {
 CallPool::~CallPool() { stop(); }
 
 grpc::ServerUnaryReactor* CallPool::run(grpc::CallbackServerContext* ctx, std::function<grpc::Status()> work) {
-  grpc::ServerUnaryReactor* reactor = ctx->DefaultReactor();
+  return run(ctx, ctx->DefaultReactor(), std::move(work));
+}
+
+grpc::ServerUnaryReactor* CallPool::run(grpc::CallbackServerContext* ctx, grpc::ServerUnaryReactor* reactor,
+                                        std::function<grpc::Status()> work) {
   {
     platform::MutexLock lock(mu_);
     if (!stopping_) {

@@ -27,6 +27,9 @@ class CallPool {
   // The reactor to return from a callback method; `work` runs on a pool
   // thread and its status finishes the call.
   grpc::ServerUnaryReactor* run(grpc::CallbackServerContext* ctx, std::function<grpc::Status()> work);
+  // The same with a reactor of the caller's.
+  grpc::ServerUnaryReactor* run(grpc::CallbackServerContext* ctx, grpc::ServerUnaryReactor* reactor,
+                                std::function<grpc::Status()> work);
   // Answers what waits with UNAVAILABLE and ends the threads; later calls are answered so at once.
   void stop();
   // Calls their clients cancelled before their turn, since the start.

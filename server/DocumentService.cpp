@@ -86,9 +86,10 @@ class Refused final : public grpc::ServerWriteReactor<wire::WatchEvent> {
 }  // namespace
 
 DocumentService::DocumentService(std::shared_ptr<DocumentStorage> storage, Authenticate authenticate,
-                                 CheckToken checkToken, std::shared_ptr<CallPool> calls, WatchLimits limits)
+                                 CheckToken checkToken, std::shared_ptr<CallPool> calls, WatchLimits limits,
+                                 std::shared_ptr<WaitingAnswers> answers)
     : storage_(std::move(storage)), authenticate_(std::move(authenticate)), checkToken_(std::move(checkToken)),
-      calls_(std::move(calls)), limits_(limits) {
+      calls_(std::move(calls)), limits_(limits), answers_(std::move(answers)) {
   {
     auto c = storage_->pool().acquire();
     version_ = c->exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0);
@@ -583,7 +584,8 @@ grpc::ServerUnaryReactor* DocumentService::GetDocument(grpc::CallbackServerConte
 
 grpc::ServerUnaryReactor* DocumentService::RunQuery(grpc::CallbackServerContext* ctx, const wire::StructuredQuery* req,
                                                     wire::QueryResponse* resp) {
-  return calls_->run(ctx, [this, ctx, req, resp] { return runQuery(*ctx, *req, *resp); });
+  grpc::ServerUnaryReactor* reactor = answers_ ? answers_->reactor(ctx) : ctx->DefaultReactor();
+  return calls_->run(ctx, reactor, [this, ctx, req, resp, reactor] { return runQuery(*ctx, *req, *resp, reactor); });
 }
 
 grpc::Status DocumentService::commit(grpc::ServerContextBase& ctx, const wire::CommitBatches& req,
@@ -624,12 +626,35 @@ grpc::Status DocumentService::getDocument(grpc::ServerContextBase& ctx, const wi
 }
 
 grpc::Status DocumentService::runQuery(grpc::ServerContextBase& ctx, const wire::StructuredQuery& req,
-                                       wire::QueryResponse& resp) {
+                                       wire::QueryResponse& resp, grpc::ServerUnaryReactor* reactor) {
+  Caller caller;
   try {
-    return statusOf(storage_->query(authenticate_(ctx), req, &resp));
+    caller = authenticate_(ctx);
   } catch (const CallError& e) {
     return e.status();
   }
+  if (!answers_) return statusOf(storage_->query(caller, req, &resp));
+  // The answer counts against its account's and connection's bytes waiting
+  // to be read from when its rows are read, before they are decoded.
+  const std::string connection = ctx.peer();
+  const std::string account = caller.uid.empty() ? connection : caller.uid;
+  if (auto full = answers_->full(account, connection)) return *full;
+  auto admit = [&](int64_t bytes) -> std::optional<Outcome> {
+    auto refused = answers_->hold(reactor, account, connection, bytes);
+    if (!refused) return std::nullopt;
+    return Outcome{int(refused->error_code()), refused->error_message(), {}};
+  };
+  const Outcome o = storage_->query(caller, req, &resp, admit);
+  if (!o.ok()) {
+    // Nothing of it is sent: its memory goes now, not with the call.
+    wire::QueryResponse().Swap(&resp);
+    answers_->settle(reactor, 0);
+    answers_->trimSoon();
+    if (o.code == grpc::StatusCode::RESOURCE_EXHAUSTED) logLine("refused a query of " + shortened(account) + ": " + o.message);
+    return statusOf(o);
+  }
+  answers_->settle(reactor, int64_t(resp.ByteSizeLong()));
+  return grpc::Status::OK;
 }
 
 }  // namespace tavrine::server

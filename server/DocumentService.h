@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "server/CallPool.h"
+#include "server/WaitingAnswers.h"
 #include "server/ChangeFeed.h"
 #include "server/DocumentStorage.h"
 #include "platform/sync/Mutex.h"
@@ -63,8 +64,10 @@ struct WatchLimits {
 class DocumentService final : public platform::docdb::wire::DocumentService::CallbackService {
  public:
   // The unary calls run on `calls`.
+  // Queries' answers wait for their clients' windows in `answers` (none: unbounded).
   DocumentService(std::shared_ptr<DocumentStorage> storage, Authenticate authenticate, CheckToken checkToken,
-                  std::shared_ptr<CallPool> calls, WatchLimits limits = {});
+                  std::shared_ptr<CallPool> calls, WatchLimits limits = {},
+                  std::shared_ptr<WaitingAnswers> answers = nullptr);
   ~DocumentService() override;
   void shutdown();
 
@@ -88,7 +91,7 @@ class DocumentService final : public platform::docdb::wire::DocumentService::Cal
   grpc::Status getDocument(grpc::ServerContextBase& ctx, const platform::docdb::wire::GetRequest& req,
                            platform::docdb::wire::GetResponse& resp);
   grpc::Status runQuery(grpc::ServerContextBase& ctx, const platform::docdb::wire::StructuredQuery& req,
-                        platform::docdb::wire::QueryResponse& resp);
+                        platform::docdb::wire::QueryResponse& resp, grpc::ServerUnaryReactor* reactor);
   struct Watcher;
   class WatchReactor;
   using Event = std::shared_ptr<const platform::docdb::wire::WatchEvent>;
@@ -116,6 +119,7 @@ class DocumentService final : public platform::docdb::wire::DocumentService::Cal
   CheckToken checkToken_;
   std::shared_ptr<CallPool> calls_;
   WatchLimits limits_;
+  std::shared_ptr<WaitingAnswers> answers_;
   platform::Mutex mu_;
   std::list<std::shared_ptr<Watcher>> watchers_ GUARDED_BY(mu_);
   std::map<std::string, int> streamsOf_ GUARDED_BY(mu_);  // open streams by account

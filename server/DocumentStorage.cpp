@@ -664,8 +664,17 @@ bool decodeRows(const PgResult& r, std::vector<Document>* candidates, std::map<R
 }
 }  // namespace
 
+namespace {
+// The bytes of a result's first column (the documents' bodies).
+int64_t bodyBytes(const PgResult& r) {
+  int64_t n = 0;
+  for (int row = 0; row < r.rows(); ++row) n += int64_t(r.bytes(row, 0).size());
+  return n;
+}
+}  // namespace
+
 Outcome DocumentStorage::query(const Caller& caller, const wire::StructuredQuery& request,
-                               wire::QueryResponse* response) {
+                               wire::QueryResponse* response, const Admit& admit) {
   try {
     QueryPlan plan = decodeQuery(request);
     plan.validate();
@@ -718,8 +727,10 @@ Outcome DocumentStorage::query(const Caller& caller, const wire::StructuredQuery
     auto c = pool_->acquire();
     response->set_read_version(c->exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0));
     IdPage page;
-    if (plan.pagesById(&page)) return queryPage(caller, plan, sql, params, page, *c, response);
+    if (plan.pagesById(&page)) return queryPage(caller, plan, sql, params, page, *c, response, admit);
     PgResult r = c->exec(sql, params);
+    if (admit)
+      if (auto refused = admit(bodyBytes(r))) return *refused;
     std::vector<Document> candidates;
     std::map<ResourcePath, std::string_view> bodies;
     if (!decodeRows(r, &candidates, &bodies)) return dataLoss();
@@ -750,7 +761,7 @@ Outcome DocumentStorage::query(const Caller& caller, const wire::StructuredQuery
 // its limit is the last of its ids.
 Outcome DocumentStorage::queryPage(const Caller& caller, const QueryPlan& plan, const std::string& sql,
                                    std::vector<PgParam> params, const IdPage& page, PgConnection& c,
-                                   wire::QueryResponse* response) {
+                                   wire::QueryResponse* response, const Admit& admit) {
   std::optional<std::string> from = page.from;
   bool inclusive = page.fromInclusive;
   QueryPlan whole = plan;
@@ -775,6 +786,8 @@ Outcome DocumentStorage::queryPage(const Caller& caller, const QueryPlan& plan, 
     params.push_back(PgParam::integer(int64_t(limit)));
     run += " ORDER BY d.doc_id LIMIT $" + std::to_string(params.size());
     PgResult r = c.exec(run, params);
+    if (admit)
+      if (auto refused = admit(bodyBytes(r))) return *refused;
     std::vector<Document> candidates;
     std::map<ResourcePath, std::string_view> bodies;
     if (!decodeRows(r, &candidates, &bodies)) return dataLoss();

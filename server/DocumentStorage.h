@@ -23,6 +23,7 @@
 // client and its documents until it ends. A ReadChecks is one thread's.
 
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,8 +56,11 @@ class DocumentStorage {
   Outcome commit(const Caller& caller, std::string_view record);
   Outcome get(const Caller& caller, const platform::docdb::wire::GetRequest& request,
               platform::docdb::wire::GetResponse* response);
+  // `admit`: told the bytes read for the answer, as each part comes and
+  // before it is decoded; a refusal it gives ends the query with it.
+  using Admit = std::function<std::optional<Outcome>(int64_t bytes)>;
   Outcome query(const Caller& caller, const platform::docdb::wire::StructuredQuery& request,
-                platform::docdb::wire::QueryResponse* response);
+                platform::docdb::wire::QueryResponse* response, const Admit& admit = {});
   // Whether the caller may read each of these stored documents (serialised
   // wire Documents), checked together; throws PgError when the rules cannot
   // be checked now.
@@ -92,7 +96,7 @@ class DocumentStorage {
   Outcome commitOnce(const Caller& caller, std::string_view record);
   Outcome queryPage(const Caller& caller, const platform::docdb::internal::QueryPlan& plan, const std::string& sql,
                     std::vector<PgParam> params, const platform::docdb::internal::IdPage& page, PgConnection& c,
-                    platform::docdb::wire::QueryResponse* response);
+                    platform::docdb::wire::QueryResponse* response, const Admit& admit);
 
   std::shared_ptr<PgPool> pool_;
   std::shared_ptr<const AccessRules> rules_;

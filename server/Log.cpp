@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace tavrine::server {
 
@@ -109,6 +111,67 @@ void logCrashes() {
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
   std::set_terminate(onTerminate);
+}
+
+}  // namespace tavrine::server
+
+namespace tavrine::server {
+
+namespace {
+// Addresses told apart within a period; beyond, their events count as "others".
+constexpr size_t kAddressesKept = 1000;
+constexpr size_t kAddressesNamed = 3;
+}  // namespace
+
+CountedLog::CountedLog(std::string what, std::string unit, std::chrono::milliseconds period)
+    : what_(std::move(what)), unit_(std::move(unit)), period_(period) {}
+
+void CountedLog::count(const std::string& address) {
+  platform::MutexLock lock(mu_);
+  ++total_;
+  ++pending_;
+  if (byAddress_.count(address) || byAddress_.size() < kAddressesKept) {
+    ++byAddress_[address];
+  } else {
+    ++others_;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now - logged_ >= period_) write(now);
+}
+
+void CountedLog::flush(bool early) {
+  platform::MutexLock lock(mu_);
+  const auto now = std::chrono::steady_clock::now();
+  if (pending_ > 0 && (early || now - logged_ >= period_)) write(now);
+}
+
+int64_t CountedLog::total() const {
+  platform::MutexLock lock(mu_);
+  return total_;
+}
+
+void CountedLog::write(std::chrono::steady_clock::time_point now) {
+  // The first of a quiet spell says when it began: nothing was pending.
+  const bool spell = logged_ != std::chrono::steady_clock::time_point{} && now - logged_ < 2 * period_;
+  std::vector<std::pair<int64_t, std::string>> most;
+  for (const auto& [address, n] : byAddress_) most.emplace_back(n, address);
+  const size_t named = std::min(most.size(), kAddressesNamed);
+  std::partial_sort(most.begin(), most.begin() + std::ptrdiff_t(named), most.end(),
+                    [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
+  std::string line = what_ + " " + std::to_string(pending_) + " " + unit_;
+  if (spell) line += " in the last " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now - logged_).count()) + " s";
+  line += most.size() == 1 ? ", from " : ", most from ";
+  for (size_t i = 0; i < named; ++i) {
+    if (i) line += ", ";
+    line += most[i].second + " (" + std::to_string(most[i].first) + ")";
+  }
+  int64_t rest = others_;
+  for (size_t i = named; i < most.size(); ++i) rest += most[i].first;
+  if (rest > 0) line += " and " + std::to_string(rest) + " from other addresses";
+  logLine(line);
+  byAddress_.clear();
+  pending_ = others_ = 0;
+  logged_ = now;
 }
 
 }  // namespace tavrine::server

@@ -19,3 +19,38 @@ std::string shortened(std::string_view text, size_t most = 200);
 void logCrashes();
 
 }  // namespace tavrine::server
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+
+#include "platform/sync/Mutex.h"
+
+namespace tavrine::server {
+
+// Events of one kind from many addresses (connections refused for a limit,
+// streams ended as stalled): the first of a quiet spell logged at once, the
+// rest as one line a period with their true count and the addresses that
+// caused most of them. `flush()` writes a period's line once it is over;
+// its owner calls it from a timer, so that the last period's count is
+// never held back until the next event.
+class CountedLog {
+ public:
+  // A line: "<what> <count> <unit>[ in the last N s], most from a (n), b (m)".
+  CountedLog(std::string what, std::string unit, std::chrono::milliseconds period = std::chrono::seconds(60));
+  void count(const std::string& address);
+  // `early`: what is pending is written even before its period is over (at a stop).
+  void flush(bool early = false);
+  int64_t total() const;
+
+ private:
+  void write(std::chrono::steady_clock::time_point now) EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  const std::string what_, unit_;
+  const std::chrono::milliseconds period_;
+  mutable platform::Mutex mu_;
+  std::map<std::string, int64_t> byAddress_ GUARDED_BY(mu_);
+  int64_t pending_ GUARDED_BY(mu_) = 0, others_ GUARDED_BY(mu_) = 0, total_ GUARDED_BY(mu_) = 0;
+  std::chrono::steady_clock::time_point logged_ GUARDED_BY(mu_){};
+};
+
+}  // namespace tavrine::server

@@ -111,7 +111,8 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
                                        "streamResetsPerSecondPerAddress", "streamResetsPerSecondInAll",
                                        "newConnectionsPerSecondPerAddress", "newConnectionsPerSecond",
                                        "maxConnections", "maxConnectionsPerAddress", "sessionIdleTimeoutMs",
-                                       "frameTimeoutMs"};
+                                       "frameTimeoutMs", "maxAnswerBytesWaiting", "maxAnswerBytesInAll",
+                                       "minAnswerBytesPerSecond"};
   for (const auto& [key, value] : j.items()) {
     bool known = false;
     for (const char* k : kKnown) known = known || key == k;
@@ -178,6 +179,9 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
   wholeInt("maxConnectionsPerAddress", 1, 1'000'000, c.maxConnectionsPerAddress);
   wholeInt("sessionIdleTimeoutMs", 1'000, 86'400'000, c.sessionIdleTimeoutMs);
   wholeInt("frameTimeoutMs", 100, 600'000, c.frameTimeoutMs);
+  whole("maxAnswerBytesWaiting", 1 << 20, int64_t(1) << 40, c.maxAnswerBytesWaiting);
+  whole("maxAnswerBytesInAll", 1 << 20, int64_t(1) << 40, c.maxAnswerBytesInAll);
+  whole("minAnswerBytesPerSecond", 1, int64_t(1) << 30, c.minAnswerBytesPerSecond);
   c.validate();
   c.checkCertificate();
   return c;
@@ -234,6 +238,7 @@ struct TeamServer::Impl {
   std::unique_ptr<IdentityGrpcService> identityService;
   std::unique_ptr<FileGrpcService> fileService;
   std::shared_ptr<CallPool> calls;
+  std::shared_ptr<WaitingAnswers> answers;  // outlives gRPC's calls, whose ends it counts
   std::unique_ptr<grpc::Server> server;
   std::unique_ptr<TlsFront> front;
   platform::Mutex handing;  // a connection handed to gRPC, or gRPC stopping
@@ -305,8 +310,16 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   // The unary calls' threads, a fixed number: a call mostly waits for one
   // of the database connections, and a flood of calls waits in their queue.
   impl_->calls = std::make_shared<CallPool>(2 * c.databaseConnections + 8);
-  impl_->documentService =
-      std::make_unique<DocumentService>(impl_->documents, authenticate, checkToken, impl_->calls, watchLimits);
+  AnswerLimits answerLimits;
+  answerLimits.maxAnswerBytesWaiting = c.maxAnswerBytesWaiting;
+  answerLimits.maxAnswerBytesInAll = c.maxAnswerBytesInAll;
+  answerLimits.minAnswerBytesPerSecond = c.minAnswerBytesPerSecond;
+  answerLimits.answerStartMs = c.answerStartMs;
+  impl_->answers = std::make_shared<WaitingAnswers>(answerLimits, [impl = impl_.get()](const std::string& peer) {
+    return impl->front ? impl->front->addressOf(peer) : std::string();
+  });
+  impl_->documentService = std::make_unique<DocumentService>(impl_->documents, authenticate, checkToken, impl_->calls,
+                                                             watchLimits, impl_->answers);
   impl_->identityService = std::make_unique<IdentityGrpcService>(
       impl_->identity, impl_->calls, [impl = impl_.get()](const std::string& peer) {
         return impl->front ? impl->front->addressOf(peer) : std::string();
@@ -407,7 +420,12 @@ void TeamServer::shutdown() {
   impl_->server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
   impl_->calls->stop();
   impl_->server->Wait();
+  impl_->answers->stop();
   impl_->front->stop();
 }
+
+int64_t TeamServer::answerBytesWaiting() const { return impl_->answers->bytesWaiting(); }
+
+int64_t TeamServer::answersEndedForSlowness() const { return impl_->answers->endedForSlowness(); }
 
 }  // namespace tavrine::server

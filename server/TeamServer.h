@@ -60,6 +60,15 @@ struct ServerConfig {
   int maxConnectionsPerAddress = 500;
   int sessionIdleTimeoutMs = 60'000;
   int frameTimeoutMs = 10'000;
+  // Query answers waiting for their clients to read them (an answer is
+  // whole in memory until then): an account's and a connection's, and all
+  // of them together; a query that would go over is refused, unless
+  // nothing else of its account waits. An answer read slower than
+  // `minAnswerBytesPerSecond`, after `answerStartMs`, is ended.
+  int64_t maxAnswerBytesWaiting = 64 << 20;
+  int64_t maxAnswerBytesInAll = 512 << 20;
+  int64_t minAnswerBytesPerSecond = 64 << 10;
+  int answerStartMs = 30'000;
   // How often watch streams' tokens are checked again (a password changed,
   // a sign-out everywhere, a deleted account end them); each also ends
   // when its token expires, and before it would receive a change.
@@ -80,7 +89,8 @@ struct ServerConfig {
   // "database", "dataFolder", "databaseConnections" from 1 to 1000,
   // "signingKeyFile", "refreshTokenIdleDays", "serverName", "maxMessageBytes",
   // "maxFileBytesPerAccount", "maxWatchStreamsPerAccount", "watchQueueBytes",
-  // "maxStreamsPerConnection", "streamResetsPerSecond", and the gRPC port's
+  // "maxStreamsPerConnection", "streamResetsPerSecond", "maxAnswerBytesWaiting",
+  // "maxAnswerBytesInAll", "minAnswerBytesPerSecond", and the gRPC port's
   // limits above under their names); throws
   // std::runtime_error naming the setting that is missing, unknown or wrong,
   // for a settings or key file that others than its owner may read, and for
@@ -114,6 +124,10 @@ class TeamServer {
   int64_t connectionsRefused() const;
   int64_t connectionsClosedForFrames() const;
   size_t openConnections() const;
+  // The bytes of query answers waiting for their clients now, and those
+  // answers ended for being read too slowly, since the start.
+  int64_t answerBytesWaiting() const;
+  int64_t answersEndedForSlowness() const;
   void wait();
   void shutdown();
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <thread>
 
+#include "platform/backend/ApiKeys.h"
 #include "platform/backend/internal/BackendParts.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/HttpError.h"
@@ -195,19 +196,24 @@ bool Caller::administersOrg(const std::string& orgId) const {
   return role == tavrine::access::Role::owner || role == tavrine::access::Role::superUser;
 }
 
-Caller Backend::Impl::authenticate(const BackendRequest& request) const {
+std::string Backend::Impl::signedInUid(const BackendRequest& request) const {
   auto header = http::findHeader(request.headers, "Authorization");
   constexpr std::string_view kBearer = "Bearer ";
   if (!header || header->size() <= kBearer.size() || header->compare(0, kBearer.size(), kBearer) != 0)
     throw Refusal(401, "unauthenticated", "sign in first: the request carries no ID token", {}, kNoIdToken);
-  Caller caller;
+  std::string uid;
   try {
-    caller.uid = services.verifyIdToken(header->substr(kBearer.size()));
+    uid = services.verifyIdToken(header->substr(kBearer.size()));
   } catch (const std::exception&) {
     throw Refusal(401, "unauthenticated", "the ID token is expired or not valid; sign in again", {}, kBadIdToken);
   }
-  if (caller.uid.empty()) throw Refusal(401, "unauthenticated", "the ID token names no user", {}, kBadIdToken);
-  return callerOf(caller.uid, services.store->where("users", "firebaseUserId", caller.uid));
+  if (uid.empty()) throw Refusal(401, "unauthenticated", "the ID token names no user", {}, kBadIdToken);
+  return uid;
+}
+
+Caller Backend::Impl::authenticate(const BackendRequest& request) const {
+  const std::string uid = signedInUid(request);
+  return callerOf(uid, services.store->where("users", "firebaseUserId", uid));
 }
 
 Caller Backend::Impl::callerOf(std::string uid, std::vector<StoredDocument> users) const {
@@ -345,6 +351,63 @@ Backend::Backend(Backend&&) noexcept = default;
 Backend& Backend::operator=(Backend&&) noexcept = default;
 
 const BackendSettings& Backend::settings() const { return impl_->settings; }
+
+namespace {
+enum class Credential { none, idToken, importKey, noEndpoint };
+
+// What a request with a body must show before it is read, by its endpoint (as handle() routes them).
+Credential credentialOf(const BackendRequest& request) {
+  const auto& path = request.path;
+  if (request.method == http::Method::post) {
+    if (path == "/api/translation_job_callback/v1/gengo" || path == "/api/github/v1/connections/callback/confirm")
+      return Credential::none;
+    static const char* const kSignedIn[] = {
+        "/api/batch_translate/v1",          "/api/v1/translation",
+        "/api/v1/deepl_translation",        "/api/v1/chatgpt_translation",
+        "/api/createapikey/v1",             "/api/notify_user/v1",
+        "/api/messaging/v1/registration",   "/api/messaging/v1/invitation",
+        "/api/messaging/v1/task_notice",    "/api/stripecustomer/v1",
+        "/api/v1/ephemeralkey",             "/api/v1/authorize_payment",
+        "/api/v1/cancel_payment",           "/api/human_translation/v1/quote",
+        "/api/human_translation/v1/jobs",   "/api/github/v1/pull_requests/create",
+        "/api/github/v1/connections",       "/api/github/v1/connections/disconnect"};
+    for (const char* p : kSignedIn)
+      if (path == p) return Credential::idToken;
+    constexpr std::string_view kProjects = "/api/v1/projects/", kImport = "/keys/import";
+    if (path.rfind(kProjects, 0) == 0 && path.size() > kProjects.size() + kImport.size() &&
+        path.compare(path.size() - kImport.size(), kImport.size(), kImport) == 0)
+      return Credential::importKey;
+    return Credential::noEndpoint;
+  }
+  if (request.method == http::Method::del && path.rfind("/api/delete_user/v1/", 0) == 0) return Credential::idToken;
+  // The other endpoints take no body: what one carries is read past by the listener.
+  if (request.method == http::Method::get) return Credential::none;
+  return Credential::noEndpoint;
+}
+}  // namespace
+
+std::optional<BackendResponse> Backend::refuseHead(const BackendRequest& head) const {
+  try {
+    switch (credentialOf(head)) {
+      case Credential::none:
+        return std::nullopt;
+      case Credential::noEndpoint:
+        throw Refusal(404, "notFound", "the backend has no endpoint " + std::string(http::methodName(head.method)) + " " + head.path);
+      case Credential::importKey:
+        impl_->authenticateApiKey(head, kImportKeysScope);
+        return std::nullopt;
+      case Credential::idToken:
+        break;
+    }
+    // The token's signature and age; the caller's records are read with the body.
+    impl_->signedInUid(head);
+    return std::nullopt;
+  } catch (const Refusal& r) {
+    return refusalResponse(r);
+  } catch (const std::exception& e) {
+    return refusalResponse(Refusal(503, "unavailable", std::string("the backend could not finish: ") + e.what()));
+  }
+}
 
 BackendResponse Backend::handle(const BackendRequest& request) const {
   try {

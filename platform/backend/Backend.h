@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/backend/BackendSettings.h"
@@ -89,6 +90,10 @@ class Backend {
   Backend(Backend&&) noexcept;
   Backend& operator=(Backend&&) noexcept;
   BackendResponse handle(const BackendRequest& request) const;
+  // The refusal of a request its head already earns (no endpoint there, a
+  // caller without a valid ID token, or API key where one is asked), so
+  // that its body need not be read; none when the body must tell.
+  std::optional<BackendResponse> refuseHead(const BackendRequest& head) const;
 
   const BackendSettings& settings() const;
 

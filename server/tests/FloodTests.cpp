@@ -384,7 +384,7 @@ TEST_F(FloodTest, TheBackendAnswersOthersWhileConnectionsIdleOrSendTheirRequests
   ASSERT_TRUE(platform::docdb::test::eventually([&] { return backend->refusedConnections() >= 10; }));
   EXPECT_EQ(backend->refusedConnections(), 10) << "the idle ones over the address's limit";
   const std::string logged = log.text();
-  EXPECT_NE(logged.find("refused or closed 1 connection(s), the last from 127.0.0.2: over \"maxConnectionsPerAddress\""),
+  EXPECT_NE(logged.find("backend: refused 1 connection(s) over \"maxConnectionsPerAddress\", from 127.0.0.2 (1)"),
             std::string::npos)
       << logged;
   // Slow: TLS done, then a request's head that never ends. Past the limit

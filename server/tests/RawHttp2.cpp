@@ -17,7 +17,9 @@
 namespace tavrine::server::test {
 
 namespace {
-constexpr uint8_t kHeaders = 1, kRstStream = 3, kSettings = 4, kPing = 6, kGoaway = 7;
+constexpr uint8_t kData = 0, kHeaders = 1, kRstStream = 3, kSettings = 4, kPing = 6, kGoaway = 7, kWindowUpdate = 8;
+
+std::string word(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 
 std::string frame(uint8_t type, uint8_t flags, uint32_t stream, const std::string& payload) {
   std::string f;
@@ -44,7 +46,13 @@ void literal(std::string& block, const std::string& name, const std::string& val
 }
 }  // namespace
 
-RawHttp2::RawHttp2(int port, const std::string& source) {
+RawHttp2::RawHttp2(int port, const std::string& source) { open(port, source, ""); }
+
+RawHttp2::RawHttp2(int port, uint32_t streamWindow, const std::string& source) {
+  open(port, source, std::string("\0\x04", 2) + word(streamWindow));
+}
+
+void RawHttp2::open(int port, const std::string& source, const std::string& settings) {
   // TLS writes to a socket the server closed fail with EPIPE, not the signal.
   ::signal(SIGPIPE, SIG_IGN);
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -78,7 +86,7 @@ RawHttp2::RawHttp2(int port, const std::string& source) {
   }
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
   SSL_set_mode(ssl_, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_ENABLE_PARTIAL_WRITE);
-  if (!send("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n" + frame(kSettings, 0, 0, "")))
+  if (!send("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n" + frame(kSettings, 0, 0, settings)))
     fail("the server closed the connection at once");
 }
 
@@ -156,6 +164,10 @@ void RawHttp2::frames() {
       goawayCode_ = (uint32_t(uint8_t(in_[13])) << 24) | (uint32_t(uint8_t(in_[14])) << 16) |
                     (uint32_t(uint8_t(in_[15])) << 8) | uint8_t(in_[16]);
     }
+    const uint32_t stream = ((uint32_t(uint8_t(in_[5])) & 0x7f) << 24) | (uint32_t(uint8_t(in_[6])) << 16) |
+                            (uint32_t(uint8_t(in_[7])) << 8) | uint32_t(uint8_t(in_[8]));
+    if (type == kData) received_[stream] += int64_t(n);
+    if (type == kRstStream || ((type == kHeaders || type == kData) && (flags & 1))) ended_[stream] = true;
     if (type == kSettings && !(flags & 1)) answers += frame(kSettings, 1, 0, "");
     if (type == kPing && !(flags & 1)) answers += frame(kPing, 1, 0, in_.substr(9, n));
     in_.erase(0, 9 + n);
@@ -213,6 +225,51 @@ bool RawHttp2::sendFrameStart(uint32_t length, uint8_t type, uint8_t flags, uint
   f[2] = char(length);
   f.append(payloadSent, '\0');
   return send(f);
+}
+
+std::vector<uint32_t> RawHttp2::call(int calls, const std::string& path, const std::string& request,
+                                     const std::string& idToken) {
+  std::string block = callHeaders(path);
+  if (!idToken.empty()) {
+    // A literal field whose value may be longer than a short string: HPACK's 7-bit prefix.
+    block += char(0);
+    block += char(13);
+    block += "authorization";
+    std::string value = "Bearer " + idToken;
+    size_t n = value.size();
+    if (n < 127) {
+      block += char(n);
+    } else {
+      block += char(127);
+      for (n -= 127; n >= 128; n /= 128) block += char(n % 128 + 128);
+      block += char(n);
+    }
+    block += value;
+  }
+  const std::string message = std::string(1, '\0') + word(uint32_t(request.size())) + request;
+  std::vector<uint32_t> streams;
+  std::string batch;
+  for (int i = 0; i < calls; ++i, nextStream_ += 2) {
+    batch += frame(kHeaders, 0x4, nextStream_, block);
+    batch += frame(kData, 0x1, nextStream_, message);
+    streams.push_back(nextStream_);
+  }
+  return send(batch) ? streams : std::vector<uint32_t>{};
+}
+
+bool RawHttp2::grant(const std::vector<uint32_t>& streams, uint32_t bytes) {
+  std::string batch;
+  for (uint32_t s : streams) batch += frame(kWindowUpdate, 0, s, word(bytes));
+  batch += frame(kWindowUpdate, 0, 0, word(bytes * uint32_t(streams.size())));
+  return send(batch);
+}
+
+void RawHttp2::read(int waitMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  while (!closed_ && std::chrono::steady_clock::now() < until) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    drain(int(std::max<int64_t>(1, left.count())));
+  }
 }
 
 bool RawHttp2::ended(int waitMs) {

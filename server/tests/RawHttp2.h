@@ -5,7 +5,9 @@
 #include <openssl/ssl.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace tavrine::server::test {
 
@@ -15,6 +17,9 @@ class RawHttp2 {
   // "h2", no certificate check) and sends the preface and its settings;
   // throws std::runtime_error.
   explicit RawHttp2(int port, const std::string& source = "127.0.0.1");
+  // The same, its settings giving each stream a window of `streamWindow`
+  // bytes (SETTINGS_INITIAL_WINDOW_SIZE): a reader as slow as it likes.
+  RawHttp2(int port, uint32_t streamWindow, const std::string& source);
   ~RawHttp2();
   RawHttp2(const RawHttp2&) = delete;
   RawHttp2& operator=(const RawHttp2&) = delete;
@@ -37,12 +42,28 @@ class RawHttp2 {
   bool sawGoaway() const { return goaway_; }
   uint32_t goawayCode() const { return goawayCode_; }
 
+  // Opens `calls` calls to `path`, each sending `request` (a message's bytes)
+  // whole, signed in with `idToken` when there is one. Their streams.
+  std::vector<uint32_t> call(int calls, const std::string& path, const std::string& request,
+                             const std::string& idToken = {});
+  // Grants each of `streams` `bytes` more of its window, and the connection as many.
+  bool grant(const std::vector<uint32_t>& streams, uint32_t bytes);
+  // Reads what the server sends for `waitMs`.
+  void read(int waitMs);
+  // A stream's DATA bytes received so far, and whether it ended (its
+  // trailers or a reset came).
+  int64_t received(uint32_t stream) const { return received_.count(stream) ? received_.at(stream) : 0; }
+  bool streamEnded(uint32_t stream) const { return ended_.count(stream) > 0; }
+
  private:
   bool send(const std::string& bytes);
   bool flush();
   bool drain(int waitMs);  // false: the connection is gone
   void frames();
   static std::string callHeaders(const std::string& path);
+  void open(int port, const std::string& source, const std::string& settings);
+  std::map<uint32_t, int64_t> received_;
+  std::map<uint32_t, bool> ended_;
 
   int fd_ = -1;
   SSL_CTX* ctx_ = nullptr;

@@ -153,6 +153,8 @@ struct Backend::Impl {
   Caller authenticate(const BackendRequest& request) const;
   // Whoever has these user records, with their live memberships.
   Caller callerOf(std::string uid, std::vector<StoredDocument> users) const;
+  // That token's uid alone, the caller's records unread.
+  std::string signedInUid(const BackendRequest& request) const;
   // The API key the request carries, when it is valid, neither revoked nor
   // deleted, and grants `scope`; else 401 or 403.
   struct KeyHolder {

@@ -1,0 +1,234 @@
+// What strangers and members can do to the backend's port with requests'
+// bodies: send them a byte at a time from a few addresses, send large ones
+// without a valid key, send many large ones at once.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "platform/docdb/tests/DocdbTestSupport.h"
+#include "platform/identity/IdentityService.h"
+#include "server/BackendOnServer.h"
+#include "server/tests/PgCluster.h"
+#include "server/tests/ServerTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine::server::test {
+namespace bodies {
+
+// A TLS connection to the backend from a loopback address of its own.
+class TlsConnection {
+ public:
+  TlsConnection(SSL_CTX* tls, const char* source, int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(uint16_t(port));
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+      return;
+    ssl_ = SSL_new(tls);
+    SSL_set_fd(ssl_, fd_);
+    connected_ = SSL_connect(ssl_) == 1;
+  }
+  ~TlsConnection() {
+    if (ssl_) SSL_free(ssl_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool connected() const { return connected_; }
+  bool send(const std::string& bytes) { return connected_ && SSL_write(ssl_, bytes.data(), int(bytes.size())) > 0; }
+  // The server's answer (its head and body), waiting up to `ms` for it whole.
+  std::string read(int ms, bool* closed = nullptr) {
+    timeval t{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    std::string out;
+    char buffer[4096];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+      const int n = SSL_read(ssl_, buffer, sizeof buffer);
+      if (n > 0) {
+        out.append(buffer, size_t(n));
+        const size_t end = out.find("\r\n\r\n");
+        const size_t length = out.find("Content-Length: ");
+        if (end != std::string::npos && length != std::string::npos &&
+            out.size() >= end + 4 + std::stoul(out.substr(length + 16)))
+          break;
+        continue;
+      }
+      const int error = SSL_get_error(ssl_, n);
+      if (error == SSL_ERROR_WANT_READ && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      if (closed) *closed = true;
+      break;
+    }
+    return out;
+  }
+
+ private:
+  int fd_ = -1;
+  SSL* ssl_ = nullptr;
+  bool connected_ = false;
+};
+
+std::string head(const std::string& path, const std::string& authorization, size_t length,
+                 const std::string& more = {}) {
+  return "POST " + path + " HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n" +
+         (authorization.empty() ? std::string() : "Authorization: Bearer " + authorization + "\r\n") +
+         "Content-Length: " + std::to_string(length) + "\r\n" + more + "\r\n";
+}
+
+// The counts of the log's lines that start with `what`, added up.
+int64_t loggedCount(const std::string& log, const std::string& what) {
+  int64_t total = 0;
+  const std::regex line(std::regex_replace(what, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") + R"( (\d+) )");
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+    total += std::stoll((*it)[1]);
+  return total;
+}
+
+class BackendBodiesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TAVRINE_REQUIRE_POSTGRES();
+    // Writes to a connection the server closed fail with EPIPE, not the signal.
+    ::signal(SIGPIPE, SIG_IGN);
+    team = std::make_unique<TeamServer>(replicaConfig(PgCluster::shared()->createDatabase()));
+    token = team->identity()->createAccount("ann@example.org", "correct horse 1").idToken;
+    tls = SSL_CTX_new(TLS_client_method());
+  }
+  void TearDown() override {
+    if (tls) SSL_CTX_free(tls);
+  }
+  std::unique_ptr<BackendServer> backend(HttpsLimits limits) {
+    const auto settingsFile = tavrine::test::makeTempDir("backend-bodies") / "backend.json";
+    std::ofstream(settingsFile) << "{}";
+    ::chmod(settingsFile.c_str(), 0600);
+    BackendServerConfig config;
+    config.listen = "127.0.0.1:0";
+    config.settingsFile = settingsFile;
+    config.certificatePem = TestTls::get().certificate;
+    config.privateKeyPem = TestTls::get().key;
+    config.limits = limits;
+    return std::make_unique<BackendServer>(config, team->identity(), team->documents());
+  }
+  std::unique_ptr<TeamServer> team;
+  std::string token;
+  SSL_CTX* tls = nullptr;
+};
+
+// Members' bodies a few bytes a second from 20 addresses take every
+// connection: a caller from another address still gets in (one of the
+// heaviest address's is closed for it), and each slow body ends at its rate's
+// deadline, counted in the log with the addresses that sent most.
+TEST_F(BackendBodiesTest, SlowBodiesFromAFewAddressesNeitherHoldThePortNorOutliveTheirRate) {
+  HttpsLimits limits;
+  limits.maxConnections = 40;
+  limits.requestHeadMs = 1'000;  // a body of 1 kB at 16 kB/s: ended about 1 s after its head
+  limits.refusalLogMs = 3'000;  // the slow bodies all end within one period
+  StderrCapture log;
+  auto server = backend(limits);
+  std::vector<std::unique_ptr<TlsConnection>> slow;
+  for (int i = 0; i < 40; ++i) {
+    const std::string source = "127.0.0." + std::to_string(2 + i % 20);
+    slow.push_back(std::make_unique<TlsConnection>(tls, source.c_str(), server->port()));
+    ASSERT_TRUE(slow.back()->send(head("/api/batch_translate/v1", token, 1000) + "{"));
+  }
+  ASSERT_TRUE(platform::docdb::test::eventually([&] { return server->openConnections() == 40; }))
+      << server->openConnections();
+  std::atomic<bool> sending{true};
+  std::thread trickle([&] {
+    while (sending) {
+      for (auto& c : slow) c->send(" ");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  httplib::SSLClient other("127.0.0.1", server->port());
+  other.enable_server_certificate_verification(false);
+  other.set_read_timeout(5, 0);
+  auto answer = other.Post("/api/createapikey/v1", "{}", "application/json");
+  EXPECT_TRUE(answer && answer->status == 401) << (answer ? std::to_string(answer->status) : httplib::to_string(answer.error()));
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(platform::docdb::test::eventually([&] { return server->openConnections() <= 1; }))
+      << server->openConnections() << " still open";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "ended by their rate";
+  sending = false;
+  trickle.join();
+  server.reset();
+  const std::string logged = log.text();
+  EXPECT_EQ(loggedCount(logged, "backend: closed") , 39)
+      << "every slow body but the one closed for the other caller\n" << logged;
+  EXPECT_EQ(loggedCount(logged, "backend: refused or closed"), 1) << logged;
+  EXPECT_NE(logged.find("whose body came slower than \"minBodyBytesPerSecond\""), std::string::npos) << logged;
+  EXPECT_TRUE(std::regex_search(logged, std::regex(R"(most from 127\.0\.0\.\d+ \(2\), 127\.0\.0\.\d+ \(2\), 127\.0\.0\.\d+ \(2\) and \d+ from other addresses)")))
+      << logged;
+}
+
+// A caller without a valid ID token or API key, or for no endpoint, is
+// answered on its request's head: its body is never waited for.
+TEST_F(BackendBodiesTest, ACallerRefusedOnItsHeadIsAnsweredBeforeItsBodyIsSent) {
+  auto server = backend({});
+  const struct {
+    std::string path, authorization;
+    const char* status;
+  } cases[] = {
+      {"/api/batch_translate/v1", "", " 401 "},
+      {"/api/batch_translate/v1", "forged", " 401 "},
+      {"/api/v1/projects/p1/keys/import?format=json", "AAAAAAAAAAAAAAAAAAAA.wrong", " 401 "},
+      {"/api/v1/projects/p1/keys/import?format=json", "", " 401 "},
+      {"/api/no/such/endpoint", token, " 404 "},
+  };
+  for (const auto& c : cases) {
+    TlsConnection connection(tls, "127.0.0.2", server->port());
+    ASSERT_TRUE(connection.send(head(c.path, c.authorization, 8 << 20)));
+    const std::string answer = connection.read(3'000);
+    EXPECT_EQ(answer.rfind(std::string("HTTP/1.1") + c.status, 0), 0u) << c.path << " " << c.authorization << ": " << answer;
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+  }
+  // A valid caller's body is read and handled.
+  TlsConnection member(tls, "127.0.0.2", server->port());
+  ASSERT_TRUE(member.send(head("/api/batch_translate/v1", token, 2) + "{}"));
+  EXPECT_EQ(member.read(3'000).rfind("HTTP/1.1 400 ", 0), 0u) << "no provider named: read, then refused";
+}
+
+// Bodies being read count against one budget for all connections: one
+// that would go over it is read past and answered 503 with Retry-After.
+TEST_F(BackendBodiesTest, TheBodiesBeingReadAreBoundedInAll) {
+  HttpsLimits limits;
+  limits.maxBodyBytesInAll = 1 << 20;
+  limits.requestHeadMs = 30'000;
+  auto server = backend(limits);
+  const size_t size = 700 << 10;
+  TlsConnection first(tls, "127.0.0.2", server->port());
+  ASSERT_TRUE(first.send(head("/api/batch_translate/v1", token, size) + "{"));
+  ASSERT_TRUE(platform::docdb::test::eventually([&] { return server->openConnections() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its head checked, its body started
+  const std::string body = "{\"text\": \"" + std::string(size - 12, 'a') + "\"}";
+  {
+    TlsConnection second(tls, "127.0.0.3", server->port());
+    ASSERT_TRUE(second.send(head("/api/batch_translate/v1", token, size) + body));
+    const std::string answer = second.read(5'000);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 503 ", 0), 0u) << answer.substr(0, 400);
+    EXPECT_NE(answer.find("Retry-After: 1"), std::string::npos);
+    EXPECT_NE(answer.find("maxBodyBytesInAll"), std::string::npos);
+  }
+  ASSERT_TRUE(first.send(body.substr(1)));
+  EXPECT_EQ(first.read(5'000).rfind("HTTP/1.1 400 ", 0), 0u) << "the first, whole, handled";
+  TlsConnection third(tls, "127.0.0.3", server->port());
+  ASSERT_TRUE(third.send(head("/api/batch_translate/v1", token, size) + body));
+  EXPECT_EQ(third.read(5'000).rfind("HTTP/1.1 400 ", 0), 0u) << "the budget given back";
+}
+
+}  // namespace bodies
+}  // namespace tavrine::server::test
