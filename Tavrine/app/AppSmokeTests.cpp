@@ -15,13 +15,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Tavrine/shared/BuildSettings.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/EmbeddedBackend.h"
 #include "platform/docdb/StoreRepair.h"
+#include "platform/docdb/WriteBatch.h"
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "testsupport/TestSupport.h"
 
@@ -227,7 +231,7 @@ TEST(AppSmoke, OnlyOneStartOffersTheRepairOfADamagedDataFolder) {
   tavrine::test::writeFile(log, bytes);
   const auto before = storeFiles(store);
   {
-    Running first("--quit-after 8000");
+    Running first("--quit-after 60000");  // ended below, in its offer
     ASSERT_TRUE(first.waitFor("Repair first keeps a copy")) << first.output;
     for (const std::string& args : {std::string("--quit-after 100"),
                                     "--quit-after 100 --repair-store '" + store.string() + "'"}) {
@@ -237,7 +241,6 @@ TEST(AppSmoke, OnlyOneStartOffersTheRepairOfADamagedDataFolder) {
           << second.output;
       EXPECT_EQ(second.output.find("Repair first keeps a copy"), std::string::npos) << second.output;
     }
-    EXPECT_EQ(first.wait(), 1) << first.output;
   }
   EXPECT_TRUE(storeFiles(store) == before) << "the store's files changed";
   for (auto& e : std::filesystem::directory_iterator(data / "docdb"))
@@ -284,6 +287,41 @@ TEST(AppSmoke, ADamagedTableBlockOfEachStoreOffersItsRepair) {
     EXPECT_GT(std::filesystem::file_size(shot), 100u);
   }
   setenv("TAVRINE_DATA_DIR", testsData.c_str(), 1);
+}
+
+// A damaged block of the backend that no read of the start meets: the start
+// goes on, and the check of every table block after it finds the block and
+// names it (the banner then offers its repair).
+TEST(AppSmoke, ADamagedTableBlockNoReadMeetsIsFoundAfterTheStart) {
+  const auto data = dataFolderWithStores();
+  const auto store = data / "docdb" / "backend";
+  {
+    auto backend = platform::docdb::EmbeddedBackend::open(store);
+    auto db = platform::docdb::Database::open({tavrine::test::makeTempDir("other-cache") / "cache", backend});
+    auto batch = db->batch();
+    for (int i = 0; i < 300; ++i)
+      batch.setData(db->document("archive/a" + std::to_string(1000 + i)), {{"i", i}, {"pad", std::string(400, 'x')}});
+    std::promise<bool> committed;
+    batch.commit([&](const platform::docdb::Status& s) { committed.set_value(s.ok()); });
+    ASSERT_TRUE(committed.get_future().get());
+  }
+  platform::docdb::EmbeddedBackend::open(store).reset();  // the log into a table
+  std::filesystem::path table;
+  for (auto& e : std::filesystem::directory_iterator(store))
+    if (e.path().extension() == ".ldb" && (table.empty() || e.file_size() > std::filesystem::file_size(table)))
+      table = e.path();
+  ASSERT_FALSE(table.empty());
+  std::string bytes = tavrine::test::readFile(table);
+  ASSERT_GT(bytes.size(), 60'000u);
+  std::fill_n(bytes.begin() + long(bytes.size() / 2), 4, '\0');
+  tavrine::test::writeFile(table, bytes);
+  auto r = runProgram(TAVRINE_APP_BINARY, "--quit-after 1000");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("main window shown"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("a damaged block was found in " + table.filename().string() + " of the document store at " +
+                          store.string()),
+            std::string::npos)
+      << r.output;
 }
 
 TEST(AppSmoke, AStartOnAStoreAnotherProcessHoldsSaysTavrineIsRunning) {

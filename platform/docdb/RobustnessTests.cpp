@@ -561,6 +561,50 @@ TEST(RobustnessTest, MemoryWrittenOutOnAFullDiskLeavesTheStoreAsItWas) {
   }
 }
 
+// A repair the disk fills up under fails as a full disk, leaves the store as
+// it was, and says where the copy of it it made first is kept.
+TEST(RobustnessTest, ARepairOnAFullDiskSaysWhereItKeptItsCopy) {
+  FullDiskEnv env;
+  const auto folder = tavrine::test::makeTempDir("full-repair") / "store";
+  {
+    auto store = internal::DocumentStore::open(folder, "backend");
+    leveldb::WriteBatch b;
+    b.Put("k1", "v1");
+    store->write(b, true);
+  }
+  internal::DocumentStore::open(folder, "backend").reset();
+  std::filesystem::remove(folder / "CURRENT");
+  const auto files = [](const std::filesystem::path& of) {
+    std::map<std::string, std::string> out;
+    for (auto& e : std::filesystem::directory_iterator(of))
+      if (e.path().filename() != "LOCK") out[e.path().filename().string()] = tavrine::test::readFile(e.path());
+    return out;
+  };
+  const auto before = files(folder);
+  {
+    StoresOn on(&env);
+    env.full = true;
+    try {
+      repairStore({folder, "backend", "CURRENT"});
+      ADD_FAILURE() << "repaired on a full disk";
+    } catch (const DocdbError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::ResourceExhausted) << e.what();
+      const std::string said = e.what();
+      const std::string tail = "; a copy of the store as it was is kept at ";
+      const size_t at = said.find(tail);
+      ASSERT_NE(at, std::string::npos) << said;
+      const std::filesystem::path kept = said.substr(at + tail.size());
+      EXPECT_EQ(kept.parent_path(), folder.parent_path()) << said;
+      ASSERT_TRUE(std::filesystem::is_directory(kept)) << said;
+      EXPECT_TRUE(files(kept) == before) << "the copy is not the store as it was";
+    }
+    env.full = false;
+  }
+  EXPECT_TRUE(files(folder) == before) << "the store changed";
+  for (auto& e : std::filesystem::directory_iterator(folder.parent_path()))
+    EXPECT_EQ(e.path().filename().string().find(".repairing"), std::string::npos) << e.path();
+}
+
 // A full disk when the stores open is said as a full disk: not as damage,
 // and nothing is offered to mend; once there is space they open as they were.
 TEST(RobustnessTest, AFullDiskAtOpenIsReportedAsAFullDisk) {

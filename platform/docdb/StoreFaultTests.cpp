@@ -639,12 +639,15 @@ TEST(StoreFaultTest, ARepairGivesTheChangesOfEachAccountTheirSenderBack) {
     SCOPED_TRACE(account);
     const std::set<std::string>& ids = sentBy;
     db->setAccount(account);
-    EXPECT_TRUE(eventually([&] { return getDocs(db->collection("notes"), Source::Server).count() == ids.size(); }));
+    // Sent (and acknowledged) before the next account takes over.
+    EXPECT_TRUE(eventually([&] { return db->pendingWriteCount() == 0; })) << db->pendingWriteCount() << " not sent";
     std::set<std::string> sent;
     for (auto& d : getDocs(db->collection("notes"), Source::Server).documents) sent.insert(d.documentID());
     EXPECT_EQ(sent, ids);
   }
-  EXPECT_EQ(db->pendingWriteCount() + db->heldWriteCount(), 0u);
+  // The server may answer before the last acknowledgement is applied here.
+  EXPECT_TRUE(eventually([&] { return db->pendingWriteCount() + db->heldWriteCount() == 0; }))
+      << db->pendingWriteCount() << " pending, " << db->heldWriteCount() << " held";
 }
 
 // What a power cut leaves: every byte a store wrote and did not sync is
