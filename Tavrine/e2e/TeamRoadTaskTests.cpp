@@ -674,5 +674,93 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
   EXPECT_TRUE(allDone) << "each of the task's jobs is stored completed";
 }
 
+// The colleague mentions the owner; the owner's desktop shows it, its click opens
+// the discussion in a window of its own, named for the key. The owner replies and
+// closes the window at once (Escape right after Return, before the program's
+// queues run): the reply was stored before the window went, reaches the team
+// server and the colleague's open discussion, with nothing left unsent.
+TEST_F(TeamRoadTasks, AReplySentAsTheDiscussionWindowClosesReachesTheServer) {
+  ASSERT_NO_FATAL_FAILURE(makeTheTeam());
+  auto handler = owner->factory->makeNotificationHandler();
+  AppDelegate::notificationCenter().setDelegate(
+      std::dynamic_pointer_cast<platform::notifications::UserNotificationCenterDelegate>(handler));
+  colleague->activate();
+  ASSERT_NO_FATAL_FAILURE(colleague->openProject(colleagueHome, kProject));
+  click(colleague->showing("Manage translations"));
+  ManageKeysViewController* list = nullptr;
+  ROAD_STEP(eventually([&] {
+    list = colleague->first<ManageKeysViewController>();
+    return list && list->currentSnapshot().keys.size() == static_cast<size_t>(importedKeys);
+  }, 30));
+  ROAD_STEP(eventually([&] { return list->mainView->cellForItem({0, 0}) != nullptr; }));
+  const std::string keyId = list->currentSnapshot().keys.at(0)->id;
+  const std::string messagesPath = "projects/" + projectId + "/translationKeys/" + keyId + "/messages";
+  click(list->mainView->cellForItem({0, 0}));
+  auto* presenter = list->findChild<KeyEditorPresenter*>();
+  ROAD_STEP(presenter);
+  std::shared_ptr<KeyParentViewController> parent;
+  ROAD_STEP(eventually([&] { return (parent = presenter->container()) && parent->pageControl; }));
+  auto* conversation = parent->pageControl->segmentedControl->segmentButton(static_cast<int>(UpdateKeyPage::conversation));
+  ROAD_STEP(eventually([&] { return conversation->isVisible() && conversation->isEnabled(); }, 30));
+  std::shared_ptr<KeyDiscussViewController> discussion;
+  // The page opens once the key's editor has settled; a click before that is not taken.
+  ROAD_STEP(eventually([&] {
+    if (!(discussion = parent->keyDiscussVC) || !discussion->messageInputBar || !discussion->messageInputBar->isVisible())
+      click(conversation);
+    return eventually([&] {
+      return (discussion = parent->keyDiscussVC) && discussion->messageInputBar && discussion->messageInputBar->isVisible();
+    }, 3);
+  }, 30));
+  ROAD_STEP(eventually([&] {
+    for (const auto& m : discussion->keyDiscussAdapter->membersWithinProject())
+      if (m.userId == ownerUserId) return true;
+    return false;
+  }, 30));
+  click(discussion->messageInputBar);
+  QTest::keyClicks(discussion->messageInputBar, "@Gra");
+  ROAD_STEP(eventually([&] { return discussion->mentionSuggestions->isVisible(); }));
+  QTest::keyClick(discussion->messageInputBar, Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return !discussion->mentionSuggestions->isVisible(); }));
+  QTest::keyClicks(discussion->messageInputBar, "can you look at this one?");
+  QTest::keyClick(discussion->messageInputBar, Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return discussion->mainView->numberOfItems(0) == 1; }, 30));
+
+  // The owner's desktop shows the mention; its click opens the discussion's window.
+  ROAD_STEP(eventually([&] { return !service.shown().empty(); }, 60)) << "the owner is notified";
+  owner->activate();
+  auto clicked = QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                            "ActionInvoked");
+  clicked << uint(100 + service.shown().size()) << QString("default");
+  connection.send(clicked);
+  std::shared_ptr<KeyDiscussViewController> reply;
+  ROAD_STEP(eventually([&] {
+    reply = owner->factory->deeplinkManager()->keyDiscussVC;
+    return reply && reply->view()->isVisible() && reply->mainView->numberOfItems(0) == 1;
+  }, 30)) << "the notification opens the key's discussion";
+  QWidget* window = reply->view()->window();
+  ROAD_STEP(window != owner->window);
+  EXPECT_EQ(window->windowTitle().toStdString(), "Discussion of \u201c" + keyId + "\u201d") << "the window bears the key";
+  pictures.take("owner-discussion-window", window);
+
+  // Sent and closed at once.
+  click(reply->messageInputBar);
+  QTest::keyClicks(reply->messageInputBar, "Looked at it, it is fine.");
+  QTest::keyClick(reply->messageInputBar, Qt::Key_Return);
+  QTest::keyClick(reply->messageInputBar, Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return !reply->isViewLoaded() || !reply->view()->isVisible(); }, 10));
+  reply.reset();
+
+  auto stored = [&] {
+    for (const auto& m : e2e::serverDocuments(*colleague->db, messagesPath))
+      if (m.data().count("body") && m.data().at("body") == docdb::Value("Looked at it, it is fine.")) return true;
+    return false;
+  };
+  ROAD_STEP(eventually(stored, 30)) << "the reply reaches the team server";
+  ROAD_STEP(eventually([&] { return discussion->mainView->numberOfItems(0) == 2; }, 30))
+      << "and the colleague's open discussion";
+  ROAD_STEP(eventually([&] { return owner->db->pendingWriteCount() == 0; }, 30)) << "nothing of it left unsent";
+  pictures.take("colleague-discussion-reply-after-close", discussion->view()->window());
+}
+
 }  // namespace
 }  // namespace tavrine

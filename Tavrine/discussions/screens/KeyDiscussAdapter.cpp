@@ -136,8 +136,8 @@ void KeyDiscussAdapter::openDiscussion(const std::string& orgId, const std::stri
 void KeyDiscussAdapter::bind() {
   std::weak_ptr<KeyDiscussAdapter> weak = weak_from_this();
   auto network = services.networkScheduler;
+  // On the sender's thread: the window may close right after Send.
   addNewMessageRelay.asObservable()
-      .observeOn(network)
       .subscribe([weak](const ChatMessage& message) {
         if (auto self = weak.lock()) self->sendMessages(message);
       })
@@ -353,36 +353,58 @@ void KeyDiscussAdapter::sendMessages(const ChatMessage& message) {
 }
 
 void KeyDiscussAdapter::sendMessage(const KeyMessageViewModel& message, std::optional<MentionViewModel> mention) {
-  std::weak_ptr<KeyDiscussAdapter> weak = weak_from_this();
-  auto network = services.networkScheduler;
-  rx::Observable<bool>::just(true)
-      .delay(services.storeDelay, network)
-      .flatMap([weak, message](bool) {
-        auto self = weak.lock();
-        if (!self) return rx::Observable<KeyMessageViewModel>::never();
-        return self->services.saveMessage(message).asObservable();
-      })
-      .observeOn(network)
-      .flatMap([weak, mention](const KeyMessageViewModel& stored) {
-        auto self = weak.lock();
-        if (!self) return rx::Observable<KeyMessageViewModel>::never();
-        if (!mention || !self->services.saveMention) return rx::Observable<KeyMessageViewModel>::just(stored);
-        return self->services.saveMention(*mention).asObservable().map([weak, stored](const MentionViewModel& written) {
-          if (auto s = weak.lock()) s->announceMentions(stored, written);
-          return stored;
-        });
-      })
-      .take(1)
-      .observeOn(services.genericScheduler)
-      .subscribe(
-          [weak](const KeyMessageViewModel& stored) {
-            if (auto self = weak.lock()) self->didStoreMessage(stored);
-          },
-          [weak](std::exception_ptr) {
-            // A failed store only moves the progress on: no alert, no retry.
-            if (auto self = weak.lock()) self->advanceDeliveryProgress();
-          })
-      .disposed(disposeBag);
+  // What is sent is in the store before Send returns (a text and its mention at
+  // once, an image once uploaded), and the rest runs to its end holding the
+  // adapter: a window, a program or a sign-out that closes right after Send
+  // leaves it to go out with the store's other writes.
+  auto self = shared_from_this();
+  struct Sending {
+    platform::Mutex mutex;
+    std::optional<KeyMessageViewModel> stored GUARDED_BY(mutex);
+    std::optional<MentionViewModel> mentioned GUARDED_BY(mutex);
+    bool failed GUARDED_BY(mutex) = false;
+    int waiting GUARDED_BY(mutex) = 1;
+  };
+  auto sending = std::make_shared<Sending>();
+  const bool withMention = mention && services.saveMention;
+  if (withMention) {
+    platform::MutexLock lock(sending->mutex);
+    sending->waiting = 2;
+  }
+  auto generic = services.genericScheduler;
+  // Each answer counts down; the last one tells the page (and the mentioned members).
+  auto answered = [self, sending, generic](std::optional<KeyMessageViewModel> stored,
+                                           std::optional<MentionViewModel> mentioned, bool failed) {
+    std::optional<KeyMessageViewModel> message;
+    std::optional<MentionViewModel> written;
+    bool anyFailed = false;
+    {
+      platform::MutexLock lock(sending->mutex);
+      if (stored) sending->stored = std::move(stored);
+      if (mentioned) sending->mentioned = std::move(mentioned);
+      sending->failed = sending->failed || failed;
+      if (--sending->waiting > 0) return;
+      message = sending->stored;
+      written = sending->mentioned;
+      anyFailed = sending->failed;
+    }
+    generic->schedule([self, message, written, anyFailed] {
+      // A failed store only moves the progress on: no alert, no retry.
+      if (anyFailed || !message) {
+        self->advanceDeliveryProgress();
+        return;
+      }
+      if (written) self->announceMentions(*message, *written);
+      self->didStoreMessage(*message);
+    });
+  };
+  services.saveMessage(message).subscribe(
+      [answered](const KeyMessageViewModel& stored) { answered(stored, std::nullopt, false); },
+      [answered](std::exception_ptr) { answered(std::nullopt, std::nullopt, true); });
+  if (withMention)
+    services.saveMention(*mention).subscribe(
+        [answered](const MentionViewModel& written) { answered(std::nullopt, written, false); },
+        [answered](std::exception_ptr) { answered(std::nullopt, std::nullopt, true); });
 }
 
 void KeyDiscussAdapter::didStoreMessage(const KeyMessageViewModel& message) {

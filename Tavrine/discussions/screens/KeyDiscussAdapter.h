@@ -101,7 +101,6 @@ class KeyDiscussAdapter : public BaseNonSpecializedAdapter, public std::enable_s
     std::shared_ptr<const TavrineLogger> logger;
     UserViewModel supportUser;  // the author of messages nobody can be found for
     std::function<platform::docdb::Timestamp()> clock;  // the current time when empty
-    std::chrono::milliseconds storeDelay{400};
   };
   explicit KeyDiscussAdapter(Dependencies dependencies);
 

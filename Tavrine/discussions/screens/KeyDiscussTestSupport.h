@@ -112,7 +112,6 @@ struct DiscussionServices {
     d.urlPathEncoder = std::make_shared<UrlPathEncoderImpl>(std::make_shared<TextUtilsImpl>());
     d.supportUser = user("SUPPORT", "Support", "Team");
     d.clock = [] { return Timestamp(kNoon, 0); };
-    d.storeDelay = std::chrono::milliseconds(0);
     return std::make_shared<KeyDiscussAdapter>(std::move(d));
   }
 };

@@ -21,6 +21,7 @@
 #include "platform/prefs/InMemoryUserDefaults.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ReplaySubject.h"
+#include "platform/rx/TestScheduler.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "testsupport/QtTestSupport.h"
@@ -177,6 +178,31 @@ TEST(KeyDiscussAdapterTest, SendsImagesThenTheTextWithItsMention) {
   ASSERT_TRUE(test::waitUntil([&] { return sending.size() == 6; }));
   EXPECT_EQ(added.size(), 4u);
   EXPECT_EQ(s.posted.size(), 1u);
+}
+
+// The window closes right after Send: the page tears its adapter down and lets it
+// go before any queued work runs. The text and its mention are stored all the same,
+// and the mentioned member is still told.
+TEST(KeyDiscussAdapterTest, WhatIsSentIsStoredEvenWhenTheWindowClosesAtOnce) {
+  DiscussionServices s;
+  auto queue = rx::TestScheduler::make();
+  auto a = s.adapter(queue);
+  a->registerKey("K1", {});
+  a->bind();
+  a->formReadySubject.onNext(true);
+  s.list("K1").onNext({});
+  queue->start();
+
+  a->addNewMessageRelay.accept(ChatMessage{"Closing now @Bea Bauer", {}, {"UB"}});
+  ASSERT_EQ(s.saved.size(), 1u) << "stored before Send returns";
+  EXPECT_EQ(s.saved[0].body, "Closing now @Bea Bauer");
+  ASSERT_EQ(s.mentions.size(), 1u) << "the mention with it";
+  a->tearDown();
+  a.reset();
+  queue->start();
+  ASSERT_EQ(s.posted.size(), 1u) << "the mentioned member is told after the window went";
+  EXPECT_EQ(std::any_cast<const MentionRequest&>(s.posted[0][0]).mentionedUserId, "UB");
+  queue->discardPending();
 }
 
 TEST(KeyDiscussPageTest, AMentionTypedWithTheAtSignIsSentWithTheMessage) {

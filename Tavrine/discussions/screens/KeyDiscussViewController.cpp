@@ -32,6 +32,7 @@
 #include "platform/ui/ColorAssets.h"
 #include "platform/ui/DiffableSnapshot.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 
 namespace tavrine {
 
@@ -214,9 +215,18 @@ void KeyDiscussViewController::configureComposer() {
 }
 
 void KeyDiscussViewController::configureTitle() {
-  const std::string title = keyDiscussAdapter->activeKeyId();
-  navigationItem().setTitle(title);
-  if (workflow != ViewWorkflow::deeplink) return;
+  const std::string key = keyDiscussAdapter->activeKeyId();
+  if (workflow != ViewWorkflow::deeplink) {
+    setTitle(key);
+    return;
+  }
+  // A window of its own: its title says whose discussion it is, also once another
+  // key's notification took it over.
+  const std::string named = "\u201c" + key + "\u201d";
+  const std::string title =
+      key.empty() ? std::string() : platform::strings::localizedFormat("key_discussion_window_title", {named});
+  setTitle(title);
+  if (isViewLoaded() && view()->window() != view()) view()->window()->setWindowTitle(ui::Window::shownTitle(title));
   addCloseButton(true, true, false);
   if (!reloadMessagesButton) {
     reloadMessagesButton = ui::BarButtonItem::withSymbol("arrow.clockwise");
