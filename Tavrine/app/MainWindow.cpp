@@ -233,8 +233,14 @@ void MainViewController::viewDidLoad() {
   }
   if (projectAccessLost)
     projectAccessLost->observeOn(main)
-        .subscribe([this, view](const std::string& project) {
-          if (view) projectWasTakenAway(project);
+        .subscribe([this, view](const ProjectTakenAway& taken) {
+          if (view) projectWasTakenAway(taken);
+        })
+        .disposed(disposeBag_);
+  if (windowNotices)
+    windowNotices->observeOn(main)
+        .subscribe([view](const std::function<void(QWidget&)>& notice) {
+          if (view && view->window()) notice(*view->window());
         })
         .disposed(disposeBag_);
   if (mainAdapter_) {
@@ -464,13 +470,14 @@ void MainViewController::onboardingFailed(const std::exception_ptr& error) {
   showErrorAlert(*this, std::make_exception_ptr(TavrineError::unexpectedOnboardingError(errorMessage(error))), ok);
 }
 
-void MainViewController::projectWasTakenAway(const std::string& projectName) {
+void MainViewController::projectWasTakenAway(const ProjectTakenAway& taken) {
   // Read before the editors close: their typing goes with them.
   const std::vector<TypedText> typed = typedTextIn && view() ? typedTextIn(*view()) : std::vector<TypedText>{};
   goHome();
-  const std::string quoted = "\u201c" + projectName + "\u201d";
-  std::string message = "You were removed from the project " + quoted +
-                        " (or from its organisation) by one of its owners, so Tavrine closed it.";
+  const std::string quoted = "\u201c" + taken.projectName + "\u201d";
+  std::string message = "You were removed from the project " + quoted + " (or from its organisation) by " +
+                        (taken.removedBy.empty() ? std::string("one of its owners") : taken.removedBy) +
+                        ", so Tavrine closed it.";
   if (!typed.empty()) {
     message += typed.size() == 1 ? " What you had typed in " : " What you had typed is below, in this order: ";
     for (std::size_t i = 0; i < typed.size(); ++i) message += (i ? "; " : "") + typed[i].where;
@@ -572,8 +579,8 @@ MainWindow::MainWindow(const VondrelashirePluginApi* plugin) : plugin_(plugin) {
   toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);  // not customisable
   addToolBar(Qt::TopToolBarArea, toolbar_);
-  // The saving banner: a row of its own under the toolbar, hidden while all is well.
-  addToolBarBreak(Qt::TopToolBarArea);
+  // The saving banner: a row of its own at the window's foot, hidden while all is
+  // well; the panels keep their place while it shows.
   bannerBar_ = new QToolBar(QStringLiteral("Saving"), this);
   bannerBar_->setObjectName(QStringLiteral("storeStatusBanner"));
   bannerBar_->setMovable(false);
@@ -598,7 +605,7 @@ MainWindow::MainWindow(const VondrelashirePluginApi* plugin) : plugin_(plugin) {
   row->addWidget(bannerText_, 1);
   row->addWidget(bannerRetry_, 0, Qt::AlignVCenter);
   bannerBar_->addWidget(banner);
-  addToolBar(Qt::TopToolBarArea, bannerBar_);
+  addToolBar(Qt::BottomToolBarArea, bannerBar_);
   bannerBar_->hide();
   connect(bannerRetry_, &QPushButton::clicked, this, [this] {
     if (bannerRepairs_)

@@ -46,6 +46,12 @@ struct TypedText {
   std::string text;
 };
 
+// A project taken from the user while it was open.
+struct ProjectTakenAway {
+  std::string projectName;
+  std::string removedBy;  // the name of who removed them; empty when not known
+};
+
 class MainViewController : public platform::ui::ViewController {
   Q_OBJECT
  public:
@@ -73,8 +79,11 @@ class MainViewController : public platform::ui::ViewController {
   // The name of each project the signed-in user lost while it was open (another
   // member removed them from it or from its organisation), and what was typed
   // in the window's open editors: the window goes home and says why.
-  std::optional<platform::rx::Observable<std::string>> projectAccessLost;
+  std::optional<platform::rx::Observable<ProjectTakenAway>> projectAccessLost;
   std::function<std::vector<TypedText>(QWidget& root)> typedTextIn;
+  // Notices for this program's window (not another program's this process runs
+  // too), each shown on it as it comes.
+  std::optional<platform::rx::Observable<std::function<void(QWidget& window)>>> windowNotices;
 
   // Places a screen the onboarding flow chose.
   void show(const OnboardingScreen& screen);
@@ -96,7 +105,7 @@ class MainViewController : public platform::ui::ViewController {
   void onboardingFailed(const std::exception_ptr& error);
   // The project named was taken from the user: home, and a notice saying so with
   // what they typed in its open editors, each in a read-only field to copy.
-  void projectWasTakenAway(const std::string& projectName);
+  void projectWasTakenAway(const ProjectTakenAway& taken);
   std::shared_ptr<BaseViewController> deeplinkedViewController;
 
   panels::Lattiva* layout() const { return layout_; }

@@ -151,9 +151,11 @@ TEST(MainWindowScene, TheSavingBannerShowsWhileTheStoreFails) {
     for (const char* part : {"The disk is full", "2 changes were not saved", "Free some space",
                              "/home/user/.local/share/Tavrine/docdb/cache"})
       EXPECT_NE(text->text().indexOf(QString::fromUtf8(part)), -1) << part << " in " << text->text().toStdString();
-    // Nothing of the text is cut off, and it stays above the window's content.
+    // Nothing of the text is cut off, and it stays below the window's content, which
+    // keeps its place under the toolbar.
     EXPECT_GE(text->height(), text->heightForWidth(text->width()));
-    EXPECT_LE(window.storeBanner()->geometry().bottom(), window.centralWidget()->geometry().top());
+    EXPECT_GE(window.storeBanner()->geometry().top(), window.centralWidget()->geometry().bottom());
+    EXPECT_LE(window.centralWidget()->geometry().top(), window.mainToolbar()->geometry().bottom() + 1);
     test::saveScreenshot(window, "main-window-saving-banner.png");
     auto* retry = window.findChild<QPushButton*>("storeStatusRetry");
     ASSERT_TRUE(retry && retry->isVisible());

@@ -12,41 +12,53 @@ namespace tavrine {
 
 namespace rx = platform::rx;
 
-bool membershipsGrant(const std::vector<MembershipViewModel>& memberships, const ProjectViewModel& project) {
+const MembershipViewModel* grantingMembership(const std::vector<MembershipViewModel>& memberships,
+                                              const ProjectViewModel& project) {
   for (const auto& m : memberships) {
     if (m.isDeleted || m.invitationStatus != InvitationStatus::accepted) continue;
-    if (!project.id.empty() && m.projectId == project.id) return true;
-    if (m.role == TavrineRole::owner && !project.organizationId.empty() && m.orgId == project.organizationId) return true;
+    if (!project.id.empty() && m.projectId == project.id) return &m;
+    if (m.role == TavrineRole::owner && !project.organizationId.empty() && m.orgId == project.organizationId) return &m;
   }
-  return false;
+  return nullptr;
 }
 
-rx::Observable<ProjectViewModel> projectAccessLost(rx::Observable<std::vector<MembershipViewModel>> memberships,
-                                                   rx::Observable<ProjectViewModel> selectedProject) {
-  return rx::Observable<ProjectViewModel>::create([memberships, selectedProject](rx::AnyObserver<ProjectViewModel> observer) {
-    // The project last seen granted; a loss is told once.
+bool membershipsGrant(const std::vector<MembershipViewModel>& memberships, const ProjectViewModel& project) {
+  return grantingMembership(memberships, project) != nullptr;
+}
+
+rx::Observable<ProjectAccessLoss> projectAccessLost(rx::Observable<std::vector<MembershipViewModel>> memberships,
+                                                    rx::Observable<ProjectViewModel> selectedProject) {
+  return rx::Observable<ProjectAccessLoss>::create([memberships, selectedProject](rx::AnyObserver<ProjectAccessLoss> observer) {
+    // The project last seen granted, and by which membership; a loss is told once.
     struct Seen {
       platform::Mutex mutex;
-      std::optional<std::string> grantedProjectId;
+      std::optional<std::string> grantedProjectId GUARDED_BY(mutex);
+      std::string membershipId GUARDED_BY(mutex);
     };
     auto seen = std::make_shared<Seen>();
     return rx::combineLatest(memberships, selectedProject)
         .subscribe([observer, seen](const std::tuple<std::vector<MembershipViewModel>, ProjectViewModel>& now) {
           const auto& [current, project] = now;
-          const bool granted = !project.id.empty() && membershipsGrant(current, project);
-          bool lost = false;
+          const MembershipViewModel* granting = project.id.empty() ? nullptr : grantingMembership(current, project);
+          std::optional<ProjectAccessLoss> lost;
           {
             platform::MutexLock lock(seen->mutex);
-            if (granted) {
+            if (granting) {
               seen->grantedProjectId = project.id;
+              seen->membershipId = granting->id;
             } else if (seen->grantedProjectId && *seen->grantedProjectId == project.id) {
               seen->grantedProjectId.reset();
-              lost = true;
+              lost = ProjectAccessLoss{project, seen->membershipId, {}};
             } else if (seen->grantedProjectId) {
               seen->grantedProjectId.reset();  // another project was chosen, not granted yet
             }
           }
-          if (lost) observer.onNext(project);
+          if (!lost) return;
+          // The membership that granted it, as the list has it now (removed, or its
+          // invitation taken back): whoever changed it last took the project away.
+          for (const auto& m : current)
+            if (!lost->membershipId.empty() && m.id == lost->membershipId) lost->changedBy = m.modifiedBy;
+          observer.onNext(*lost);
         });
   });
 }

@@ -16,9 +16,21 @@ namespace tavrine {
 // the project, or an owner's of its organisation.
 bool membershipsGrant(const std::vector<MembershipViewModel>& memberships, const ProjectViewModel& project);
 
+// A loss: the project, and the membership that granted it last, with who
+// changed that membership last when the list still holds it (removed).
+struct ProjectAccessLoss {
+  ProjectViewModel project;
+  std::string membershipId;
+  std::string changedBy;  // a user id; empty when not known
+};
+
+// The membership of `memberships` that lets their user into `project`, if any.
+const MembershipViewModel* grantingMembership(const std::vector<MembershipViewModel>& memberships,
+                                              const ProjectViewModel& project);
+
 // The selected project each time the memberships, having granted it, no
 // longer do; once for each loss. Start it afresh for each signed-in user.
-platform::rx::Observable<ProjectViewModel> projectAccessLost(
+platform::rx::Observable<ProjectAccessLoss> projectAccessLost(
     platform::rx::Observable<std::vector<MembershipViewModel>> memberships,
     platform::rx::Observable<ProjectViewModel> selectedProject);
 

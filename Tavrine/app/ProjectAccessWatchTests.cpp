@@ -52,22 +52,36 @@ TEST(ProjectAccessWatch, OnlyALossOfAGrantedProjectIsToldOnce) {
   platform::rx::BehaviorSubject<Memberships> memberships{Memberships{}};
   platform::rx::BehaviorSubject<ProjectViewModel> selected{project("p1", "o1")};
   std::vector<std::string> lost;
+  std::vector<ProjectAccessLoss> losses;
   auto watching = projectAccessLost(memberships.asObservable(), selected.asObservable())
-                      .subscribe([&](const ProjectViewModel& p) { lost.push_back(p.id); });
+                      .subscribe([&](const ProjectAccessLoss& loss) {
+                        lost.push_back(loss.project.id);
+                        losses.push_back(loss);
+                      });
   // Memberships still loading, or another account's last project: nothing was taken.
   memberships.onNext({membership("p2", "o1", TavrineRole::translator)});
   EXPECT_TRUE(lost.empty());
-  memberships.onNext({membership("p1", "o1", TavrineRole::translator)});
-  memberships.onNext({membership("p1", "o1", TavrineRole::translator), membership("p2", "o1", TavrineRole::translator)});
+  auto mine = membership("p1", "o1", TavrineRole::translator);
+  mine.id = "m1";
+  memberships.onNext({mine});
+  memberships.onNext({mine, membership("p2", "o1", TavrineRole::translator)});
   EXPECT_TRUE(lost.empty());
-  // Removed from it, the other project kept: told once, however often the list comes again.
-  memberships.onNext({membership("p2", "o1", TavrineRole::translator)});
+  // Removed from it by an owner, the other project kept: told once, with who removed
+  // them, however often the list comes again.
+  auto removed = mine;
+  removed.isDeleted = true;
+  removed.modifiedBy = "u-owner";
+  memberships.onNext({removed, membership("p2", "o1", TavrineRole::translator)});
   memberships.onNext({membership("p2", "o1", TavrineRole::translator)});
   EXPECT_EQ(lost, std::vector<std::string>{"p1"});
+  ASSERT_EQ(losses.size(), 1u);
+  EXPECT_EQ(losses[0].membershipId, "m1");
+  EXPECT_EQ(losses[0].changedBy, "u-owner");
   // Another project chosen and then taken away too.
   selected.onNext(project("p2", "o1"));
   memberships.onNext({});
   EXPECT_EQ(lost, (std::vector<std::string>{"p1", "p2"}));
+  EXPECT_EQ(losses[1].changedBy, "") << "the membership gone from the list: not known here";
   watching.dispose();
 }
 

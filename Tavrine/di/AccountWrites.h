@@ -4,15 +4,19 @@
 // account's token only, so nothing one account wrote is ever sent as
 // another's. What a switch leaves unsent is said to the user.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/docdb/Database.h"
 
 namespace platform::identity {
 class Auth;
 }
+class QMessageBox;
+class QWidget;
 
 namespace tavrine {
 
@@ -28,6 +32,22 @@ void followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
 std::optional<std::string> idTokenAsDatabaseAccount(const std::shared_ptr<platform::identity::Auth>& auth,
                                                     const std::shared_ptr<platform::docdb::Database>& db);
 
+// The writes the sign-out itself makes under the account signing out (its
+// device token's removal), the last before the switch: not the user's
+// changes, so the notice after the switch counts them out, as the sign-out's
+// question (asked before them) did.
+void noteSignOutWrites(const platform::docdb::Database& db, size_t writes);
+// The account switch as the user is told of it: of the writes kept for the
+// account that signed out, `ownWrites` (the last ones) are the sign-out's own.
+platform::docdb::Database::AccountSwitch withoutSignOutWrites(platform::docdb::Database::AccountSwitch turn,
+                                                              size_t ownWrites);
+
+// The text fields `fields` of the document at `path` as this program's store
+// has it (its cache, else the server), "" for each that is not there or not
+// readable; `done` runs on the database's threads.
+void readStoredTexts(const std::shared_ptr<platform::docdb::Database>& db, const std::string& path,
+                     std::vector<std::string> fields, std::function<void(std::vector<std::string>)> done);
+
 // What the user is told after a switch ("" when nothing needs saying):
 // `signedIn` is false when nobody is signed in now.
 struct HeldWritesNotice {
@@ -41,6 +61,15 @@ std::optional<HeldWritesNotice> heldWritesNotice(const platform::docdb::Database
 struct HeldConflictQuestion {
   std::string title, text, details;
 };
-std::optional<HeldConflictQuestion> heldConflictQuestion(const platform::docdb::HeldWriteConflict& conflict);
+// Each change reads as its key (or record), the language and form, both texts,
+// and who made the newer one when (`nameOf` names an account by its id).
+std::optional<HeldConflictQuestion> heldConflictQuestion(
+    const platform::docdb::HeldWriteConflict& conflict,
+    const std::function<std::string(const std::string& userId)>& nameOf = {});
+
+// The question on `over`, open (window-modal): "Keep mine" answers true; "Take
+// theirs", Escape or a close answer false.
+QMessageBox* showHeldConflictQuestion(const HeldConflictQuestion& question, QWidget* over,
+                                     std::function<void(bool keepMine)> answered);
 
 }  // namespace tavrine

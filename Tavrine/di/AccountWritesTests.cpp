@@ -1,6 +1,13 @@
 // The database follows the signed-in account on one program's data folder.
 #include "Tavrine/di/AccountWrites.h"
 
+#include <QDateTime>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -10,6 +17,7 @@
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/prefs/InMemoryKeychain.h"
+#include "testsupport/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
@@ -60,22 +68,74 @@ TEST(HeldWritesNotice, SaysWhatBecameOfTheWritesOfEachSwitch) {
   }
 }
 
-TEST(HeldConflictQuestion, ShowsBothValuesOfEachFieldAndNoneForStampsAlone) {
+// The question reads as the user knows the change: the key, the language and
+// form, both texts, who made theirs and when; never the record's bookkeeping
+// (who created a value when, ids, stamps in their stored form).
+TEST(HeldConflictQuestion, NamesTheKeyLanguageBothTextsAndWhoMadeTheirsWhen) {
   using C = platform::docdb::HeldWriteConflict;
+  using platform::docdb::Timestamp;
   using platform::docdb::Value;
   C stamps{7, {{"projects/p/translationKeys/k1", "modifiedDate", Value(int64_t(1)), Value(int64_t(2))},
-               {"projects/p/translationKeys/k1", "modifiedBy", Value("u1"), Value("u2")}}};
+               {"projects/p/translationKeys/k1", "modifiedBy", Value("u1"), Value("u2")},
+               {"projects/p/translationKeys/k1", "translations.de|~|one.createdBy", Value("HmFWx"), Value("u2")}}};
   EXPECT_FALSE(heldConflictQuestion(stamps)) << "only who changed it when: kept without a question";
-  C texts{8, {{"projects/p/translationKeys/k1", "translations.de|~|other.phrase", Value("Starten"), Value("Beginnen")},
-              {"projects/p/translationKeys/k1", "translations.ru|~|few.phrase", std::nullopt, Value("x")},
+  const Timestamp at(1767363780, 0);
+  C texts{8, {{"projects/p/translationKeys/welcome.title", "translations.de|~|one.phrase", Value("Starten"), Value("Beginnen")},
+              {"projects/p/translationKeys/welcome.title", "translations.de|~|one.createdBy", Value("HmFWx"), Value("u2")},
+              {"projects/p/translationKeys/welcome.title", "translations.de|~|one.creationDate", Value(at), Value(at)},
+              {"projects/p/translationKeys/welcome.title", "translations.de|~|one.modifiedBy", Value("u1"), Value("u2")},
+              {"projects/p/translationKeys/welcome.title", "translations.de|~|one.modifiedDate", Value(at), Value(at)},
+              {"projects/p/translationKeys/welcome.title", "translations.de|~|one.providedBy", Value("human"), Value("deepl")},
+              {"projects/p/translationKeys/welcome.title", "translations.ru|~|few.phrase", std::nullopt, Value("x")},
               {"notes/%25d%20done", "text", Value("a"), std::nullopt},
-              {"projects/p/translationKeys/k1", "modifiedBy", Value("u1"), Value("u2")}}};
-  const auto question = heldConflictQuestion(texts);
+              {"projects/p/translationKeys/welcome.title", "modifiedBy", Value("u1"), Value("u3")}}};
+  const auto question = heldConflictQuestion(texts, [](const std::string& id) {
+    return id == "u2" ? std::string("Grace Hopper") : std::string();
+  });
   ASSERT_TRUE(question);
+  const std::string when = QLocale().toString(QDateTime::fromSecsSinceEpoch(at.seconds()), QLocale::ShortFormat).toStdString();
   EXPECT_EQ(question->details,
-            "k1, the text in de: yours \u201cStarten\u201d, now \u201cBeginnen\u201d\n"
-            "k1, the text in ru, few: yours nothing, now \u201cx\u201d\n"
-            "%d done, text: yours \u201ca\u201d, now nothing");
+            "\u201cwelcome.title\u201d, German (one)\nYours: \u201cStarten\u201d\nTheirs: \u201cBeginnen\u201d, by Grace Hopper on " +
+                when +
+                "\n\n"
+                "\u201cwelcome.title\u201d, Russian (few)\nYours: nothing\nTheirs: \u201cx\u201d\n\n"
+                "\u201c%d done\u201d, text\nYours: \u201ca\u201d\nTheirs: nothing");
+  for (const char* internal : {"createdBy", "HmFW", "Timestamp", "translations.", "|~|", "u2", "u3"})
+    EXPECT_EQ(question->details.find(internal), std::string::npos) << internal << " in " << question->details;
+}
+
+// The question on screen: its texts plain and whole, "Take theirs" by default,
+// each answer by the mouse and by the keys, Escape taking theirs.
+TEST(HeldConflictQuestion, TheQuestionIsAnsweredWithTheMouseOrTheKeys) {
+  HeldConflictQuestion question{"Your change meets a newer one", "Keep yours, or take theirs?",
+                                "\u201cwelcome.title\u201d, German (one)\nYours: \u201cStarten\u201d\n"
+                                "Theirs: \u201cBeginnen\u201d, by Grace Hopper on 02/01/2027 14:23"};
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (const char* answer : {"mouse keep", "mouse take", "Return", "Escape"}) {
+    SCOPED_TRACE(answer);
+    std::vector<bool> answers;
+    QPointer<QMessageBox> box = showHeldConflictQuestion(question, &window, [&](bool keep) { answers.push_back(keep); });
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_EQ(box->informativeText().toStdString(), question.details);
+    EXPECT_EQ(box->defaultButton()->objectName(), "takeTheirsButton");
+    auto* keep = box->findChild<QPushButton*>("keepMineButton");
+    auto* take = box->findChild<QPushButton*>("takeTheirsButton");
+    ASSERT_TRUE(keep && take);
+    if (std::string(answer) == "mouse keep") {
+      tavrine::test::saveScreenshot(*box, "held-change-meets-newer.png");
+      QTest::mouseClick(keep, Qt::LeftButton, {}, keep->rect().center());
+    } else if (std::string(answer) == "mouse take") {
+      QTest::mouseClick(take, Qt::LeftButton, {}, take->rect().center());
+    } else {
+      QTest::keyClick(box, std::string(answer) == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box; }, 3000));
+    EXPECT_EQ(answers, std::vector<bool>{std::string(answer) == "mouse keep"});
+  }
 }
 
 platform::identity::AuthResult waitForSignIn(const std::function<void(platform::identity::AuthResultCompletion)>& call) {

@@ -53,6 +53,11 @@
 #include "Tavrine/app/MainAdapter.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/ProjectAccessWatch.h"
+#include "Tavrine/di/DataFolderStartup.h"
+#include "Tavrine/shared/PersonName.h"
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/DocumentReference.h"
+#include "platform/docdb/DocumentSnapshot.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 #include "platform/rx/ops/Time.h"
 #include "Tavrine/app/SideMenuViewController.h"
@@ -865,6 +870,35 @@ std::shared_ptr<WelcomeAdapter> DIFactory::makeWelcomeAdapter() const {
                                           featureFlagProvider);
 }
 
+namespace {
+
+// The loss with the name of who took the project away: whoever last changed the
+// membership that granted it (the list may no longer hold it; the store does).
+platform::rx::Observable<ProjectTakenAway> takenAwayBy(const std::shared_ptr<platform::docdb::Database>& db,
+                                                       const ProjectAccessLoss& loss, const std::string& userId) {
+  return platform::rx::Observable<ProjectTakenAway>::create([db, loss, userId](platform::rx::AnyObserver<ProjectTakenAway> observer) {
+    auto named = [observer, loss, userId, db](const std::string& by) {
+      if (by.empty() || by == userId || !db) {
+        observer.onNext(ProjectTakenAway{loss.project.name, {}});
+        observer.onCompleted();
+        return;
+      }
+      readStoredTexts(db, "users/" + by, {"firstName", "lastName"}, [observer, loss](std::vector<std::string> name) {
+        observer.onNext(ProjectTakenAway{loss.project.name, personDisplayName(name[0], name[1])});
+        observer.onCompleted();
+      });
+    };
+    if (!loss.changedBy.empty() || loss.membershipId.empty() || !db)
+      named(loss.changedBy);
+    else
+      readStoredTexts(db, "membership/" + loss.membershipId, {"modifiedBy"},
+               [named](std::vector<std::string> by) { named(by[0]); });
+    return platform::rx::Disposable();
+  });
+}
+
+}  // namespace
+
 std::shared_ptr<MainViewController> DIFactory::makeMainViewController() {
   auto self = shared_from_this();
   auto vc = std::make_shared<MainViewController>(genericScheduler, makeMainAdapter());
@@ -881,13 +915,14 @@ std::shared_ptr<MainViewController> DIFactory::makeMainViewController() {
   std::weak_ptr<DIFactory> weak = self;
   auto settings = userSettingsProvider;
   auto network = networkScheduler;
+  auto db = firestoreReference ? firestoreReference->firestoreDb : nullptr;
   vc->projectAccessLost =
       sharedAuthenticator->currentUserSession()
           .asObservable()
           .map([](const std::optional<UserSession>& session) { return session ? session->signedInUser.id : std::string(); })
           .distinctUntilChanged()
-          .flatMapLatest([weak, settings, network](const std::string& userId) {
-            if (userId.empty() || !weak.lock()) return platform::rx::Observable<std::string>::never();
+          .flatMapLatest([weak, settings, network, db](const std::string& userId) {
+            if (userId.empty() || !weak.lock()) return platform::rx::Observable<ProjectTakenAway>::never();
             // The memberships the settings publish for the permission checks (no second stream
             // of the provider's): those of this user only, and a list that holds for a moment.
             auto memberships = settings->observableMemberships.asObservable()
@@ -897,8 +932,16 @@ std::shared_ptr<MainViewController> DIFactory::makeMainViewController() {
                                    })
                                    .debounce(std::chrono::milliseconds(1500), network);
             return projectAccessLost(std::move(memberships), settings->observableSelectedProject.asObservable())
-                .map([](const ProjectViewModel& project) { return project.name; });
+                .flatMap([db, userId](const ProjectAccessLoss& loss) { return takenAwayBy(db, loss, userId); });
           });
+  // A key's save the team server refused: what and why, with the text to copy.
+  vc->windowNotices = keySavesRefused->asObservable().map([settings](const RefusedKeySave& refused) {
+    std::map<std::string, std::string> names;
+    if (auto project = settings->selectedProject(); project && project->id == refused.projectId)
+      names["projects/" + project->id] = project->name;
+    return std::function<void(QWidget&)>(
+        [refused, names](QWidget& window) { announceRefusedKeySave(refused, names, &window); });
+  });
   vc->typedTextIn = [](QWidget& root) {
     std::vector<TypedText> typed;
     for (auto* presenter : root.findChildren<KeyEditorPresenter*>())

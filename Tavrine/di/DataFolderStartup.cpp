@@ -1,10 +1,12 @@
 #include "Tavrine/di/DataFolderStartup.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCryptographicHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QThread>
@@ -236,16 +238,105 @@ std::vector<std::string> recordsNamedInRefusal(const std::string& message) {
   return paths;
 }
 
+namespace {
+
+// The refusals a notice of their own tells (a key's, with what was typed):
+// the plain one, arriving before or after, says nothing more. GUI thread.
+std::map<std::string, std::chrono::steady_clock::time_point>& claimedRefusals() {
+  static std::map<std::string, std::chrono::steady_clock::time_point> claimed;
+  return claimed;
+}
+
+void claimRefusal(const std::string& message) {
+  const auto now = std::chrono::steady_clock::now();
+  auto& claimed = claimedRefusals();
+  for (auto it = claimed.begin(); it != claimed.end();)
+    it = now - it->second > std::chrono::seconds(30) ? claimed.erase(it) : std::next(it);
+  claimed[message] = now;
+}
+
+// The plain notice on screen and the refusal it tells, so that a notice of its own
+// that comes after takes its place.
+struct PlainRefusalShown {
+  QPointer<QWidget> card;
+  std::string message;
+};
+PlainRefusalShown& plainRefusalShown() {
+  static PlainRefusalShown shown;
+  return shown;
+}
+
+bool refusalClaimed(const std::string& message) {
+  auto it = claimedRefusals().find(message);
+  return it != claimedRefusals().end() && std::chrono::steady_clock::now() - it->second < std::chrono::seconds(30);
+}
+
+std::string quoted(const std::string& text) { return "\u201c" + text + "\u201d"; }
+
+}  // namespace
+
+bool isRefusalOfANonMember(const std::string& reason) {
+  return reason.rfind("not a member of the project", 0) == 0;
+}
+
+std::optional<RefusedKeySaveNotice> refusedKeySaveNotice(const RefusedKeySave& refused,
+                                                         const std::map<std::string, std::string>& namesById) {
+  // A member removed from the project hears of it in the notice of the project
+  // closing, which keeps what they typed.
+  if (isRefusalOfANonMember(refused.reason)) return std::nullopt;
+  RefusedKeySaveNotice notice;
+  const std::string key = quoted(refused.keyName.empty() ? refused.keyId : refused.keyName);
+  notice.title = "Your change of " + key + " was refused";
+  std::string languages;
+  for (std::size_t i = 0; i < refused.values.size(); ++i) {
+    languages += (i == 0 ? "" : i + 1 == refused.values.size() ? " and " : ", ") + refused.values[i].language;
+    notice.copied += (i ? "\n" : "") + refused.values[i].text;
+  }
+  std::string why = refusalInNames(refused.reason, namesById);
+  while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
+  if (refused.values.empty()) {
+    notice.body = "The team server did not save it, so it was undone" + (why.empty() ? std::string() : ": " + why) + ".";
+    return notice;
+  }
+  const bool one = refused.values.size() == 1;
+  notice.body = "The team server did not save your " + std::string(one ? "text in " : "texts in ") + languages +
+                (one ? " (" + quoted(refused.values.front().text) + ")" : std::string()) +
+                (why.empty() ? std::string() : ": " + why) + ". The stored text is shown again; copy yours to keep it.";
+  return notice;
+}
+
+bool announceRefusedKeySave(const RefusedKeySave& refused, const std::map<std::string, std::string>& namesById,
+                            QWidget* host) {
+  if (!refused.reason.empty()) claimRefusal(refused.reason);
+  if (auto& plain = plainRefusalShown(); plain.card && !refused.reason.empty() && plain.message == refused.reason)
+    delete plain.card.data();
+  auto notice = refusedKeySaveNotice(refused, namesById);
+  if (!notice) return false;
+  platform::ui::BannerCard card;
+  card.title = notice->title;
+  card.body = notice->body;
+  card.symbolName = "exclamationmark.triangle";
+  if (!notice->copied.empty()) {
+    card.buttonHidden = false;
+    card.buttonTitle = refused.values.size() == 1 ? "Copy my text" : "Copy my texts";
+    card.buttonAction = [copied = notice->copied] { QApplication::clipboard()->setText(QString::fromStdString(copied)); };
+  }
+  return platform::ui::BannerPresenter::show(card, 20, host) != nullptr;
+}
+
 bool announceRefusedWrite(const platform::docdb::Status& status, const std::map<std::string, std::string>& namesById,
                           QWidget* host) {
   if (status.code() != platform::docdb::ErrorCode::PermissionDenied) return false;
+  if (refusalClaimed(status.message())) return false;
   platform::ui::BannerCard card;
   card.title = "The team server refused a change";
   std::string why = refusalInNames(status.message(), namesById);
   while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
   card.body = "You may not make this change, so it was undone: " + why + ".";
   card.symbolName = "exclamationmark.triangle";
-  return platform::ui::BannerPresenter::show(card, 10, host) != nullptr;
+  QWidget* shown = platform::ui::BannerPresenter::show(card, 10, host);
+  plainRefusalShown() = {shown, status.message()};
+  return shown != nullptr;
 }
 
 bool announceUnstoredWrite(const platform::docdb::Status& status, QWidget* host) {

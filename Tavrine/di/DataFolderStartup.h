@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Tavrine/translations/keys/RefusedKeySave.h"
 #include "platform/docdb/StoreRepair.h"
 
 class QMessageBox;
@@ -106,6 +107,21 @@ void watchStore(const std::shared_ptr<platform::docdb::Database>& db, OwnWindow 
 // On `host` when given, else on the main window the user works in.
 bool announceRefusedWrite(const platform::docdb::Status& status,
                           const std::map<std::string, std::string>& namesById = {}, QWidget* host = nullptr);
+// A key's save the team server refused, as its writer is told: the key, the
+// languages and texts refused and why, with the texts to copy. None for a
+// refusal because the writer is no longer a member of the project: the
+// notice of the project closing says that, and keeps what they typed.
+struct RefusedKeySaveNotice {
+  std::string title, body;
+  std::string copied;  // the refused texts, one a line
+};
+std::optional<RefusedKeySaveNotice> refusedKeySaveNotice(const RefusedKeySave& refused,
+                                                         const std::map<std::string, std::string>& namesById = {});
+bool isRefusalOfANonMember(const std::string& reason);
+// Shows it on `host` (else the window the user works in); the plain notice
+// of the same refusal (announceRefusedWrite) is then not shown.
+bool announceRefusedKeySave(const RefusedKeySave& refused, const std::map<std::string, std::string>& namesById = {},
+                            QWidget* host = nullptr);
 // Shows that the team server could not store a change and never will (it
 // is undone), when `status` says so: the server's words name the change.
 bool announceUnstoredWrite(const platform::docdb::Status& status, QWidget* host = nullptr);

@@ -1,6 +1,10 @@
 // A write the team server refuses is undone by the store; the user hears of it
 // in the window, whoever made the write.
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QToolBar>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -171,6 +175,92 @@ TEST(RefusedWrites, AWriteTheBackendRefusesShowsInTheActiveWindow) {
   EXPECT_TRUE(bannerText().contains("refused")) << bannerText().toStdString();
   test::saveScreenshot(window, "refused-write-banner.png");
   setStoreStatusSource(nullptr);
+}
+
+// A key's save refused: the notice names the key, the languages, the texts and why,
+// with the project by its name; a removed member's refusal is left to the notice
+// of the project closing.
+TEST(RefusedKeySaves, TheNoticeNamesTheKeyTheLanguagesAndTheTexts) {
+  const std::map<std::string, std::string> names{{"projects/p1", "Flow-Matic"}};
+  RefusedKeySave one{"p1", "welcome.title", "welcome.title",
+                     "the member's role may not change this key in the project p1", {{"fr|~|other", "French", "Commencer"}}};
+  auto notice = refusedKeySaveNotice(one, names);
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->title, "Your change of \u201cwelcome.title\u201d was refused");
+  EXPECT_EQ(notice->body,
+            "The team server did not save your text in French (\u201cCommencer\u201d): the member's role may not "
+            "change this key in the project \u201cFlow-Matic\u201d. The stored text is shown again; copy yours to keep it.");
+  EXPECT_EQ(notice->copied, "Commencer");
+  RefusedKeySave two = one;
+  two.values.push_back({"de|~|one", "German, one", "Anfangen"});
+  two.values.push_back({"it|~|other", "Italian", "Iniziare"});
+  notice = refusedKeySaveNotice(two, names);
+  ASSERT_TRUE(notice);
+  EXPECT_NE(notice->body.find("your texts in French, German, one and Italian:"), std::string::npos) << notice->body;
+  EXPECT_EQ(notice->copied, "Commencer\nAnfangen\nIniziare");
+  RefusedKeySave removed = one;
+  removed.reason = "not a member of the project p1";
+  EXPECT_FALSE(refusedKeySaveNotice(removed, names)) << "the project's closing says it, with the text";
+}
+
+// On a main window the notice sits at the window's foot, over none of its controls;
+// "Copy my text" takes the refused text, with the mouse and by the keys. The plain
+// notice of the same refusal, before or after, does not replace it.
+TEST(RefusedKeySaves, TheNoticeOffersTheTextToCopyAndTheContentKeepsItsPlace) {
+  QMainWindow window;
+  auto* toolbar = window.addToolBar(QStringLiteral("toolbar"));
+  toolbar->addAction(QStringLiteral("Home"));
+  auto* content = new QWidget(&window);
+  auto* field = new QLineEdit(content);
+  field->setGeometry(20, 10, 300, 30);
+  window.setCentralWidget(content);
+  window.resize(800, 600);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  delete BannerPresenter::current();  // an earlier test's
+  const QPoint fieldAt = field->mapTo(&window, QPoint(0, 0));
+
+  const std::string why = "the member's role may not change this key in the project p1";
+  EXPECT_TRUE(announceRefusedWrite(Status(ErrorCode::PermissionDenied, "another refusal"), {}, &window));
+  RefusedKeySave refused{"p1", "welcome.title", "welcome.title", why, {{"fr|~|other", "French", "Commencer"}}};
+  ASSERT_TRUE(announceRefusedKeySave(refused, {{"projects/p1", "Flow-Matic"}}, &window));
+  EXPECT_FALSE(announceRefusedWrite(Status(ErrorCode::PermissionDenied, why), {}, &window)) << "told already";
+  QWidget* card = BannerPresenter::current();
+  ASSERT_TRUE(card);
+  ASSERT_TRUE(test::waitUntil([&] { return card->isVisible(); }));
+  EXPECT_TRUE(bannerText().contains("welcome.title") && bannerText().contains("French") &&
+              bannerText().contains("Commencer") && bannerText().contains("Flow-Matic"))
+      << bannerText().toStdString();
+  QTest::qWait(50);
+  EXPECT_EQ(field->mapTo(&window, QPoint(0, 0)), fieldAt) << "the content keeps its place";
+  const QRect drawn(card->mapTo(&window, QPoint(0, 0)), card->size());
+  EXPECT_GE(drawn.top(), content->geometry().bottom()) << "at the window's foot";
+  test::saveScreenshot(window, "refused-key-save-banner.png");
+
+  auto* copy = card->findChild<QPushButton*>("bannerButton");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->text(), "Copy my text");
+  QApplication::clipboard()->clear();
+  QTest::mouseClick(copy, Qt::LeftButton, {}, copy->rect().center());
+  EXPECT_EQ(QApplication::clipboard()->text(), "Commencer");
+  QApplication::clipboard()->clear();
+  // By the keys: Tab from the field reaches the button, Space takes the text.
+  field->setFocus();
+  for (int i = 0; i < 10 && !copy->hasFocus(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(copy->hasFocus());
+  QTest::keyClick(copy, Qt::Key_Space);
+  EXPECT_EQ(QApplication::clipboard()->text(), "Commencer");
+  delete card;
+
+  // The plain notice of a removed member's refusal goes once the key's refusal comes:
+  // the notice of the project closing tells it, with the text.
+  const std::string removed = "not a member of the project p1";
+  ASSERT_TRUE(announceRefusedWrite(Status(ErrorCode::PermissionDenied, removed), {}, &window));
+  ASSERT_TRUE(BannerPresenter::current());
+  RefusedKeySave gone{"p1", "welcome.title", "welcome.title", removed, {{"de|~|other", "German", "Anfangen"}}};
+  EXPECT_FALSE(announceRefusedKeySave(gone, {}, &window));
+  EXPECT_EQ(BannerPresenter::current(), nullptr);
 }
 
 // The offer of a damaged store's repair, answered with the mouse and the keys.

@@ -135,10 +135,10 @@ TEST(DIFactoryHome, ARefusedKeySaveLoadsTheProjectsKeysAgain) {
   ASSERT_TRUE(waitUntil([&] { return loads >= 1; }));
   QTest::qWait(1500);
   const int before = loads;
-  factory->keySavesRefused->onNext(RefusedKeySave{"p2", "k1"});
+  factory->keySavesRefused->onNext(RefusedKeySave{"p2", "k1", "", "", {}});
   QTest::qWait(1500);
   EXPECT_EQ(loads, before) << "another project's refusal changes nothing here";
-  factory->keySavesRefused->onNext(RefusedKeySave{"p1", "k1"});
+  factory->keySavesRefused->onNext(RefusedKeySave{"p1", "k1", "", "", {}});
   EXPECT_TRUE(waitUntil([&] { return loads > before; })) << "the keys are loaded again as stored";
   subscription.dispose();
 }

@@ -40,6 +40,7 @@
 #include "Tavrine/translations/keys/RemoteKeyChanges.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/modules/notification/NotificationTokenProvider.h"
+#include "Tavrine/di/AccountWrites.h"
 #include "platform/docdb/Database.h"
 #include "Tavrine/modules/notification/TokenSyncer.h"
 #include "Tavrine/billing/payment/UpdateOrgWithStripeId.h"
@@ -304,7 +305,20 @@ std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {
         .map([](const UpdateOrgWithStripeId::Result& result) { return result.first; });
   };
   // Sign-out: this installation's push token leaves the user's record, then the local state goes.
-  s.removeDeviceToken = [tokens](const UserViewModel& user) { return tokens->removeCurrentTokenOfUser(user.id); };
+  // The removal is the sign-out's own write: the notice after the switch counts
+  // only the user's changes, as the question before it did.
+  std::weak_ptr<platform::docdb::Database> tokenStore = firestoreReference ? firestoreReference->firestoreDb : nullptr;
+  s.removeDeviceToken = [tokens, tokenStore](const UserViewModel& user) {
+    auto db = tokenStore.lock();
+    const size_t before = db ? db->pendingWriteCount() : 0;
+    return tokens->removeCurrentTokenOfUser(user.id).map([tokenStore, before](bool removed) {
+      if (auto db = tokenStore.lock()) {
+        const size_t after = db->pendingWriteCount();
+        noteSignOutWrites(*db, after > before ? after - before : 0);
+      }
+      return removed;
+    });
+  };
   auto resolver = permissionResolver;
   s.resetLocalState = [settings, resolver] {
     settings->clearAllSettings();

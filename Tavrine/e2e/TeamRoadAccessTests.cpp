@@ -168,14 +168,24 @@ TEST_F(TeamRoadAccess, AWriteRefusedAfterADowngradeLeavesEveryViewAndIsNotSentAg
   // The colleague goes on to German: the French goes out and is refused.
   click(field("de")->viewport());
   ROAD_STEP(eventually([&] { return refusedWrites(*server, keysPath, keyId) == 1; }, 60)) << server->log();
+  const std::string keyName = list->currentSnapshot().keys.at(4)->key.string;
   ROAD_STEP(eventually([&] {
-    return colleague->showing("The team server refused a change") != nullptr;
+    return colleague->showing(QString::fromStdString("Your change of \u201c" + keyName + "\u201d was refused")) != nullptr;
   }, 30));
   // The notice is on the colleague's own window, in a row of its own: it covers none
-  // of the key editor's controls (its page buttons among them) while it shows.
+  // of the key editor's controls (its page buttons among them) while it shows. It
+  // names the language and the text refused, and its button takes the text.
   {
     QWidget* card = platform::ui::BannerPresenter::current();
     ROAD_STEP(card && card->window() == colleague->window) << "the refusal is shown on the colleague's window";
+    auto* body = card->findChild<QLabel*>("bannerBody");
+    ROAD_STEP(body);
+    EXPECT_TRUE(body->text().contains("French") && body->text().contains("Commencer")) << body->text().toStdString();
+    auto* copy = card->findChild<QPushButton*>("bannerButton");
+    ROAD_STEP(copy && copy->isVisible());
+    QApplication::clipboard()->clear();
+    click(copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), "Commencer");
     const QRect drawn(card->mapToGlobal(QPoint(0, 0)), card->size());
     int controls = 0;
     for (auto* control : colleague->window->findChildren<QAbstractButton*>()) {
@@ -293,6 +303,86 @@ TEST_F(TeamRoadAccess, AMemberRemovedWhileTypingIsToldWhyAndKeepsTheTyping) {
   ROAD_STEP(ok);
   click(ok);
   ROAD_STEP(eventually([&] { return accessLostNotice(*colleague) == nullptr; }));
+}
+
+}  // namespace tavrine
+
+namespace tavrine {
+
+// The owner removes the colleague while the colleague types in German, and the
+// colleague leaves the field before the program hears of it: the German goes
+// out and the team server refuses it. The refusal comes first, the removal
+// after; the colleague is told all the same that they left the project, and by
+// whom, and keeps the German to copy.
+TEST_F(TeamRoadAccess, AMemberWhoseWriteIsRefusedBeforeTheRemovalArrivesIsToldByWhomAndKeepsTheText) {
+  using namespace access_road;
+  ASSERT_NO_FATAL_FAILURE(makeTheTeam());
+  colleague->activate();
+  ASSERT_NO_FATAL_FAILURE(colleague->openProject(colleagueHome, kProject));
+  click(colleague->showing("Manage translations"));
+  ManageKeysViewController* list = nullptr;
+  ROAD_STEP(eventually([&] {
+    list = colleague->first<ManageKeysViewController>();
+    return list && list->currentSnapshot().keys.size() == static_cast<size_t>(importedKeys);
+  }, 30));
+  ROAD_STEP(eventually([&] { return list->mainView->cellForItem({0, 0}) != nullptr; }));
+  const std::string keyId = list->currentSnapshot().keys.at(0)->id;
+  const std::string keysPath = "projects/" + projectId + "/translationKeys";
+  click(list->mainView->cellForItem({0, 0}));
+  auto* presenter = list->findChild<KeyEditorPresenter*>();
+  ROAD_STEP(presenter);
+  auto field = [&](const QString& name) -> QTextEdit* {
+    QWidget* editor = presenter->editorView();
+    if (editor)
+      for (auto* edit : editor->findChildren<QTextEdit*>())
+        if (edit->objectName() == name && edit->isVisible()) return edit;
+    return nullptr;
+  };
+  QTextEdit* german = nullptr;
+  ROAD_STEP(eventually([&] { return (german = field("translationText:de|~|other")) && !german->isReadOnly(); }));
+  ROAD_STEP(field("translationText:en|~|other"));
+  click(german->viewport());
+  QTest::keyClick(german, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(german, "Noch nicht gesendet");
+
+  // The owner removes the colleague, as the member list does; at once the
+  // colleague goes on to the English, which sends the German.
+  auto removed = std::make_shared<e2e::Reply<docdb::Status>>();
+  owner->db->document("membership/" + colleagueMembershipId)
+      .setData({{"isDeleted", docdb::Value(true)}, {"modifiedBy", docdb::Value(ownerUserId)}}, true,
+               [removed](const docdb::Status& s) { removed->set(s); });
+  ROAD_STEP(eventually([&] { return removed->has_value(); }, 30));
+  ASSERT_TRUE(removed->value().ok()) << removed->value().toString();
+  click(field("translationText:en|~|other")->viewport());
+  ROAD_STEP(eventually([&] { return refusedWrites(*server, keysPath, keyId) == 1; }, 60)) << server->log();
+  EXPECT_NE(server->log().find("not a member of the project"), std::string::npos) << server->log();
+
+  platform::ui::AlertController* notice = nullptr;
+  ROAD_STEP(eventually([&] { return (notice = accessLostNotice(*colleague)) != nullptr; }, 60)) << "the colleague is told";
+  EXPECT_NE(notice->alertTitle().value_or("").find(kProject.toStdString()), std::string::npos);
+  const std::string said = notice->message().value_or("");
+  EXPECT_NE(said.find("removed"), std::string::npos) << said;
+  EXPECT_NE(said.find("Grace Hopper"), std::string::npos) << "names who removed them: " << said;
+  ASSERT_EQ(notice->textFields().size(), 1u) << said;
+  QLineEdit* kept = notice->textFields().front();
+  EXPECT_EQ(kept->text(), "Noch nicht gesendet");
+  EXPECT_TRUE(kept->isReadOnly());
+  EXPECT_TRUE(kept->accessibleName().contains("German")) << kept->accessibleName().toStdString();
+  // The notice says it all: no banner of a refused change beside it.
+  EXPECT_EQ(colleague->showing("The team server refused a change"), nullptr);
+  // It stays while the program settles on what the colleague may still see.
+  QTest::qWait(3000);
+  ROAD_STEP(accessLostNotice(*colleague) == notice);
+  EXPECT_EQ(colleague->showing("The team server refused a change"), nullptr);
+  colleague->shot("refused-then-removed");
+  QPushButton* ok = notice->buttonFor(platform::strings::localized("common_ok"));
+  ROAD_STEP(ok);
+  click(ok);
+  ROAD_STEP(eventually([&] { return accessLostNotice(*colleague) == nullptr; }));
+  // The project is closed: no key editor of it is left open.
+  ROAD_STEP(eventually([&] { return colleague->first<ManageKeysViewController>() == nullptr; }, 30));
+  colleague->shot("after-removal");
+  EXPECT_EQ(phraseOf(keyOnServer(*owner->db, keysPath + "/" + keyId), "de|~|other").find("Noch nicht"), std::string::npos);
 }
 
 }  // namespace tavrine

@@ -16,6 +16,7 @@
 
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/e2e/TeamRoadTestSupport.h"
+#include "platform/ui/BannerPresenter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
@@ -214,6 +215,16 @@ TEST_F(TeamRoadAccounts, ChangesHeldAtAnOfflineSignOutGoOutUnlessANewerOneCameMe
   // The sign-out's own short wait aside, nothing waits on the server.
   EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(8));
   EXPECT_GE(colleague->db->heldWriteCount(), 2u) << "the changes are kept for the colleague";
+  // The notice after it counts as the question did: the colleague's two changes,
+  // not the sign-out's own removal of this computer's notification token.
+  // (This process runs both programs: the notice is on whichever window is active.)
+  QLabel* kept = nullptr;
+  ROAD_STEP(eventually([&] {
+    QWidget* card = platform::ui::BannerPresenter::current();
+    kept = card ? card->findChild<QLabel*>("bannerBody") : nullptr;
+    return kept && e2e::plainText(kept).contains("made here by the account that signed out");
+  }, 10)) << "the notice of the kept changes";
+  EXPECT_TRUE(e2e::plainText(kept).startsWith("2 changes were made here")) << e2e::plainText(kept).toStdString();
   colleague->shot("signed-out-offline");
 
   // --- The server is back; the owner saves the contested text on the colleague's program.
@@ -232,9 +243,14 @@ TEST_F(TeamRoadAccounts, ChangesHeldAtAnOfflineSignOutGoOutUnlessANewerOneCameMe
         conflict = box;
     return conflict != nullptr;
   }, 30)) << "the colleague is asked about the contested text";
-  EXPECT_TRUE(conflict->informativeText().contains(QString::fromUtf8("yours \u201cVom Kollegen, offline\u201d, now "
-                                                                     "\u201cVon der Chefin, neuer\u201d")))
-      << conflict->informativeText().toStdString();
+  // In the words of the key editor: the key, the language, both texts; no field paths or stamps.
+  const QString asked = conflict->informativeText();
+  EXPECT_TRUE(asked.contains(QString::fromUtf8("German")) &&
+              asked.contains(QString::fromUtf8("Yours: \u201cVom Kollegen, offline\u201d")) &&
+              asked.contains(QString::fromUtf8("Theirs: \u201cVon der Chefin, neuer\u201d")))
+      << asked.toStdString();
+  for (const char* internal : {"translations.", "|~|", "Timestamp", "createdBy", "modifiedBy"})
+    EXPECT_FALSE(asked.contains(QString::fromUtf8(internal))) << internal << " in " << asked.toStdString();
   pictures.take("colleague-held-change-meets-newer", conflict);
   ROAD_STEP(eventually([&] { return germanOnServer(untouched) == "Auch offline"; }, 60))
       << "the change nobody else touched goes out as the colleague's";

@@ -47,8 +47,9 @@ void place(QWidget* card, QWidget* host) {
   card->setGeometry((host->width() - size.width()) / 2, 16, size.width(), size.height());
 }
 
-// On a main window the card takes a row of its own under the toolbars, so
-// that it covers none of the window's controls while it shows.
+// On a main window the card takes a row of its own at the window's foot, so
+// that it covers none of the window's controls while it shows and the panels
+// the user works in keep their place (only their foot gives way).
 void presentInRow(QWidget* card, QMainWindow* main, double seconds) {
   auto* row = new QToolBar(QStringLiteral("Notice"), main);
   row->setObjectName(QStringLiteral("bannerRow"));
@@ -65,8 +66,8 @@ void presentInRow(QWidget* card, QMainWindow* main, double seconds) {
   line->addStretch(1);
   holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   row->addWidget(holder);
-  main->addToolBarBreak(Qt::TopToolBarArea);
-  main->addToolBar(Qt::TopToolBarArea, row);
+  main->addToolBarBreak(Qt::BottomToolBarArea);
+  main->addToolBar(Qt::BottomToolBarArea, row);
   card->show();
   row->show();
   // The row goes with its card (the window's layout lets go of a toolbar that
@@ -124,6 +125,7 @@ QWidget* BannerPresenter::show(const BannerCard& card, double seconds, QWidget* 
     QFont f = t->font();
     f.setBold(true);
     t->setFont(f);
+    t->setWordWrap(true);
     texts->addWidget(t);
   }
   auto* body = new QLabel(QString::fromStdString(card.body), w);
@@ -131,7 +133,12 @@ QWidget* BannerPresenter::show(const BannerCard& card, double seconds, QWidget* 
   body->setWordWrap(true);
   texts->addWidget(body);
   row->addLayout(texts, 1);
-  if (!card.buttonHidden) row->addWidget(new QPushButton(QString::fromStdString(card.buttonTitle), w));
+  if (!card.buttonHidden) {
+    auto* button = new QPushButton(QString::fromStdString(card.buttonTitle), w);
+    button->setObjectName(QStringLiteral("bannerButton"));
+    if (card.buttonAction) QObject::connect(button, &QPushButton::clicked, w, card.buttonAction);
+    row->addWidget(button, 0, Qt::AlignVCenter);
+  }
   if (card.dropShadow) {
     auto* shadow = new QGraphicsDropShadowEffect(w);
     shadow->setBlurRadius(16);

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 namespace platform::ui {
@@ -15,6 +16,7 @@ struct BannerCard {
   bool titleHidden = false;
   bool buttonHidden = true;
   std::string buttonTitle;
+  std::function<void()> buttonAction;  // what the button does (the card stays)
   unsigned background = 0xffffff;
   unsigned foreground = 0x000000;
   int cornerRadius = 18;

@@ -139,8 +139,8 @@ TEST(BannerPresenter, ShowsTheCardForItsDurationOnly) {
 }
 
 // A card without a container is drawn on the program's main window, in a row
-// of its own under its toolbar that pushes the content down while it shows (so
-// it covers none of the window's controls), also while another window has the
+// of its own at the window's foot (so it covers none of the window's controls,
+// and the content keeps its place while it shows), also while another window has the
 // focus or none is shown yet; never as a window of its own at the screen's corner.
 TEST(BannerPresenter, ACardWithoutAContainerIsDrawnOnTheMainWindowOverNoControl) {
   QMainWindow main;
@@ -162,6 +162,7 @@ TEST(BannerPresenter, ACardWithoutAContainerIsDrawnOnTheMainWindowOverNoControl)
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
   const int contentTop = content->y();
+  const int contentHeight = content->height();
   ASSERT_TRUE(QTest::qWaitFor([&] { return early && early->isVisible(); }, 3000));
   EXPECT_EQ(early->window(), &main);
   other.show();
@@ -169,8 +170,10 @@ TEST(BannerPresenter, ACardWithoutAContainerIsDrawnOnTheMainWindowOverNoControl)
   QPointer<QWidget> w = BannerPresenter::show(card, 0.3);
   ASSERT_TRUE(w);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !early; }, 1000)) << "a new card replaces the one shown";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w && w->isVisible() && content->y() > contentTop; }, 1000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w && w->isVisible() && content->height() < contentHeight; }, 1000))
       << "the content makes room for the card";
+  EXPECT_EQ(content->y(), contentTop) << "at its foot: the content keeps its place";
+  EXPECT_GT(w->mapTo(&main, QPoint(0, 0)).y(), content->y() + content->height() - 1) << "the card is below the content";
   EXPECT_EQ(w->window(), &main);
   EXPECT_FALSE(w->isWindow());
   const QRect drawn(w->mapTo(&main, QPoint(0, 0)), w->size());
@@ -183,7 +186,7 @@ TEST(BannerPresenter, ACardWithoutAContainerIsDrawnOnTheMainWindowOverNoControl)
   }
   tavrine::test::saveScreenshot(main, "banner-on-the-main-window.png");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w; }, 3000)) << "the card goes after its time";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return content->y() == contentTop; }, 1000)) << "and its row with it";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return content->height() == contentHeight; }, 1000)) << "and its row with it";
   EXPECT_TRUE(main.findChildren<QToolBar*>(QStringLiteral("bannerRow")).isEmpty());
   QTest::qWait(50);
   tavrine::test::saveScreenshot(main, "banner-gone.png");

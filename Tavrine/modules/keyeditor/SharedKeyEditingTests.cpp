@@ -254,6 +254,13 @@ TEST_F(SharedKeyTest, ASaveTheServerRefusedLeavesTheEditorAndIsNotSentAgain) {
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].projectId, "p1");
     EXPECT_EQ(refused[0].keyId, "greeting");
+    // What was refused, for its writer to take: the French alone, by its language's name.
+    EXPECT_EQ(refused[0].keyName, "greeting");
+    EXPECT_FALSE(refused[0].reason.empty());
+    ASSERT_EQ(refused[0].values.size(), 1u);
+    EXPECT_EQ(refused[0].values[0].valueId, "fr|~|one");
+    EXPECT_EQ(refused[0].values[0].text, "Salut");
+    EXPECT_NE(refused[0].values[0].language.find("French"), std::string::npos) << refused[0].values[0].language;
   }
   type(adapter, "de|~|one", "Servus");
   TranslationValueViewModel french;
@@ -280,6 +287,33 @@ TEST_F(SharedKeyTest, ASaveTheServerRefusedLeavesTheEditorAndIsNotSentAgain) {
   EXPECT_EQ(text(final, "fr"), "Bonjour");
   EXPECT_EQ(text(final, "de"), "Servus");
   listening.dispose();
+}
+
+// Ben types French; then French is no longer his to see (his languages narrowed, or
+// he was removed) and the key's form comes again without it: what he typed is still
+// told as his, with its language, for the notice that keeps it to copy.
+TEST_F(SharedKeyTest, TextTypedInAValueTheFormNoLongerShowsIsStillTheUsers) {
+  auto editor = openEditor(greetingKey());
+  auto& adapter = *editor->adapter;
+  type(adapter, "fr|~|one", "Salut");
+  auto narrowed = project();
+  narrowed.additionalLanguages = {language("de")};
+  adapter.setContext(narrowed, OrganizationViewModel{}, user("u1"));
+  adapter.replayableDataRegisterRelay.onNext(LastSelectedKey{greetingKey(), false});
+  run();
+  for (const auto& v : adapter.formFields().formAddtnlTranslations) ASSERT_NE(v.id(), "fr|~|one") << "French is gone";
+  const auto typed = adapter.typedSinceLoaded();
+  ASSERT_EQ(typed.size(), 1u);
+  EXPECT_EQ(typed[0].keyName, "greeting");
+  EXPECT_EQ(typed[0].text, "Salut");
+  EXPECT_NE(typed[0].language.find("French"), std::string::npos) << typed[0].language;
+  // Another key: nothing of it is told any more.
+  auto other = greetingKey();
+  other.id = "farewell";
+  other.key = AttributedText("farewell");
+  adapter.replayableDataRegisterRelay.onNext(LastSelectedKey{other, false});
+  run();
+  EXPECT_TRUE(adapter.typedSinceLoaded().empty());
 }
 
 // The merge on its own: the member's changes over the newer version, nothing else.

@@ -204,6 +204,20 @@ void UpdateTranslationKeyAdapter::resetForm() {
 void UpdateTranslationKeyAdapter::populateForm(const std::optional<TranslationKeyViewModel>& key, bool scrollToTop) {
   Lock l(mutex_);
   KeyFormFields& f = state_.form;
+  // What the user typed in the open key and would lose with its value's row.
+  std::map<std::string, TypedValue> typedBefore;
+  if (state_.storedVersion && !f.formTranslationKeyId.empty() && (!key || key->id == f.formTranslationKeyId))
+    for (const auto* list : {&f.formBaseTranslations, &f.formAddtnlTranslations})
+      for (const auto& value : *list) {
+        const std::string& now = value.phrase.string;
+        auto stored = state_.storedVersion->translationValues.find(value.id());
+        if (now.empty() || (stored != state_.storedVersion->translationValues.end() && stored->second.phrase.string == now))
+          continue;
+        const auto& language = value.language.get();
+        typedBefore[value.id()] = {f.formTranslationKeyName.keyId,
+                                   language.localizedName.empty() ? language.localeId : language.localizedName, now};
+      }
+  if (key && key->id != f.formTranslationKeyId) state_.droppedTexts.clear();
   // What colleagues changed in another key is no longer offered.
   if (!key || key->id != f.formTranslationKeyId) state_.colleagueChanges.clear();
   if (!key) {
@@ -259,6 +273,12 @@ void UpdateTranslationKeyAdapter::populateForm(const std::optional<TranslationKe
     f.formTranslationKeyId = key->id;
     f.formSecondaryIdentifier = key->secondaryId;
     f.mode = TransactionMode::update;
+  }
+  for (auto& [id, typed] : typedBefore) {
+    bool shown = false;
+    for (const auto* list : {&f.formBaseTranslations, &f.formAddtnlTranslations})
+      for (const auto& value : *list) shown = shown || value.id() == id;
+    if (!shown) state_.droppedTexts.insert_or_assign(id, std::move(typed));
   }
   validateForm();
   if (scrollToTop) scrollToTopRelay.accept(true);
@@ -452,6 +472,7 @@ std::vector<UpdateTranslationKeyAdapter::TypedValue> UpdateTranslationKeyAdapter
       if (auto refused = state_.refusedTexts.find(id); refused != state_.refusedTexts.end() && refused->second != now)
         add(value, refused->second);
     }
+  for (const auto& [id, dropped] : state_.droppedTexts) typed.push_back(dropped);
   return typed;
 }
 

@@ -409,6 +409,9 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
     // the server refused, by value id.
     std::optional<TranslationKeyViewModel> storedVersion;
     std::map<std::string, std::string> refusedTexts;
+    // Texts typed in values of the open key the form no longer shows (their language
+    // taken from the user, the key no longer readable), by value id: still the user's.
+    std::map<std::string, TypedValue> droppedTexts;
   };
   // The value's row drawn again (its cell asks for what is offered beside it).
   void reconfigureValueRow(const std::string& valueId);

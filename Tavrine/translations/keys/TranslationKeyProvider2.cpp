@@ -1239,6 +1239,26 @@ Keys TranslationKeyProvider2::mergeKeyGroups(std::vector<Keys>&& groups, int gro
 
 namespace {
 
+// What a save of `key` changed (against `baseline`, the key as its editor
+// loaded it; every text when none), should the server refuse it.
+RefusedKeySave refusedKeySave(const TranslationKeyViewModel& key, const std::optional<TranslationKeyViewModel>& baseline) {
+  RefusedKeySave saved{key.projectId.str(), key.id, key.key.string, {}, {}};
+  for (const auto& [id, value] : key.translationValues) {
+    const std::string& text = value.phrase.string;
+    if (baseline) {
+      auto was = baseline->translationValues.find(id);
+      if (was != baseline->translationValues.end() ? was->second.phrase.string == text : text.empty()) continue;
+    } else if (text.empty()) {
+      continue;
+    }
+    const auto& language = value.language.get();
+    std::string named = language.localizedName.empty() ? value.localeId.str() : language.localizedName;
+    if (key.isPlural) named += ", " + std::string(toRaw(value.pluralForm));
+    saved.values.push_back({id, std::move(named), text});
+  }
+  return saved;
+}
+
 // A stored file's deletion by path: blank paths succeed at once; the cached
 // copy goes first; a missing object counts as deleted. Failing silently, any
 // other failure gives false instead of an error.
@@ -1322,13 +1342,15 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const Translat
                  // The server's answer comes long after (offline, at the next start): a refusal
                  // is told to the views of the key, which still show what was refused.
                  std::weak_ptr<const platform::rx::PublishSubject<RefusedKeySave>> refused = self->d_.savesRefused;
-                 auto answered = [refused, saved = RefusedKeySave{k.projectId, k.id}](const platform::docdb::Status& status) {
+                 auto answered = [refused, saved = refusedKeySave(k, baseline)](const platform::docdb::Status& status) {
                    using platform::docdb::ErrorCode;
                    // The refusals the store rolls back; a local failure keeps the write pending.
                    if (status.code() != ErrorCode::PermissionDenied && status.code() != ErrorCode::InvalidArgument &&
                        status.code() != ErrorCode::FailedPrecondition)
                      return;
-                   if (auto subject = refused.lock()) subject->onNext(saved);
+                   auto told = saved;
+                   told.reason = status.message();
+                   if (auto subject = refused.lock()) subject->onNext(told);
                  };
                  if (baseline) {
                    // Only what this edit changed; the key's identity goes along so the

@@ -178,7 +178,7 @@ bool KeyEditorPresenter::placeInHost() {
 }
 
 std::vector<UpdateTranslationKeyAdapter::TypedValue> KeyEditorPresenter::typedText() const {
-  if (!container_ || !container_->updateKeyVC) return {};
+  if (!container_ || !container_->updateKeyVC) return typedWhenClosed_;
   return container_->updateKeyVC->updateKeyAdapter->typedSinceLoaded();
 }
 
@@ -197,6 +197,7 @@ void KeyEditorPresenter::show(const TranslationKeyViewModel& key) {
     return;
   }
   shownKeyId_ = key.id;
+  typedWhenClosed_.clear();
   if (!reused) makeEditor();
   else container_->willUserChangeContext.onNext(true);
   QPointer<KeyEditorPresenter> self(this);
@@ -333,6 +334,7 @@ void KeyEditorPresenter::closeNow() {
 
 void KeyEditorPresenter::tearDown() {
   closing_ = true;
+  typedWhenClosed_ = typedText();
   auto container = std::move(container_);
   container->viewWillDismiss();
   if (shownInHost_) {

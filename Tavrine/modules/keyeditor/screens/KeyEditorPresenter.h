@@ -57,7 +57,8 @@ class KeyEditorPresenter : public QObject {
   // Saves of the editor's changes that have not been answered yet.
   int pendingSaves() const { return pendingSaves_; }
   // What the user typed in the open key that the store does not hold as it last showed it
-  // (see UpdateTranslationKeyAdapter::typedSinceLoaded); none without an open key.
+  // (see UpdateTranslationKeyAdapter::typedSinceLoaded); without an open key, what the
+  // last one held when it closed (its key gone from the list, say), until another is shown.
   std::vector<UpdateTranslationKeyAdapter::TypedValue> typedText() const;
 
   // Told of each edit before it is saved: the edited key and the stored version it started from.
@@ -102,6 +103,9 @@ class KeyEditorPresenter : public QObject {
   int pendingSaves_ = 0;
   // The key the window shows; choosing it again in the list keeps the edits.
   std::string shownKeyId_;
+  // What the last editor held unsent when it closed (by the user, or because its key
+  // left the list): told while no editor is open, until another key is shown.
+  std::vector<UpdateTranslationKeyAdapter::TypedValue> typedWhenClosed_;
   bool closeWhenSaved_ = false;
   bool closing_ = false;
   bool failedSinceCloseRequest_ = false;
