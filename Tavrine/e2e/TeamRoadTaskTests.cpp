@@ -678,7 +678,8 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
 // the discussion in a window of its own, named for the key. The owner replies and
 // closes the window at once (Escape right after Return, before the program's
 // queues run): the reply was stored before the window went, reaches the team
-// server and the colleague's open discussion, with nothing left unsent.
+// server and the colleague's open discussion, with nothing left unsent. Once more,
+// with the owner's program quit right after Send: the reply goes out at its next start.
 TEST_F(TeamRoadTasks, AReplySentAsTheDiscussionWindowClosesReachesTheServer) {
   ASSERT_NO_FATAL_FAILURE(makeTheTeam());
   auto handler = owner->factory->makeNotificationHandler();
@@ -750,16 +751,47 @@ TEST_F(TeamRoadTasks, AReplySentAsTheDiscussionWindowClosesReachesTheServer) {
   ROAD_STEP(eventually([&] { return !reply->isViewLoaded() || !reply->view()->isVisible(); }, 10));
   reply.reset();
 
-  auto stored = [&] {
+  auto stored = [&](const char* body) {
     for (const auto& m : e2e::serverDocuments(*colleague->db, messagesPath))
-      if (m.data().count("body") && m.data().at("body") == docdb::Value("Looked at it, it is fine.")) return true;
+      if (m.data().count("body") && m.data().at("body") == docdb::Value(body)) return true;
     return false;
   };
-  ROAD_STEP(eventually(stored, 30)) << "the reply reaches the team server";
+  ROAD_STEP(eventually([&] { return stored("Looked at it, it is fine."); }, 30)) << "the reply reaches the team server";
   ROAD_STEP(eventually([&] { return discussion->mainView->numberOfItems(0) == 2; }, 30))
       << "and the colleague's open discussion";
   ROAD_STEP(eventually([&] { return owner->db->pendingWriteCount() == 0; }, 30)) << "nothing of it left unsent";
   pictures.take("colleague-discussion-reply-after-close", discussion->view()->window());
+
+  // Once more, and the owner's program quits right after Send: the reply was in its
+  // store, and goes out when the program starts again.
+  colleague->activate();
+  click(discussion->messageInputBar);
+  QTest::keyClicks(discussion->messageInputBar, "@Gra");
+  ROAD_STEP(eventually([&] { return discussion->mentionSuggestions->isVisible(); }));
+  QTest::keyClick(discussion->messageInputBar, Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return !discussion->mentionSuggestions->isVisible(); }));
+  QTest::keyClicks(discussion->messageInputBar, "and this one?");
+  QTest::keyClick(discussion->messageInputBar, Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return discussion->mainView->numberOfItems(0) == 3; }, 30));
+  ROAD_STEP(eventually([&] { return service.shown().size() >= 2; }, 60)) << "the owner is notified again";
+  owner->activate();
+  auto again = QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                          "ActionInvoked");
+  again << uint(100 + service.shown().size()) << QString("default");
+  connection.send(again);
+  ROAD_STEP(eventually([&] {
+    reply = owner->factory->deeplinkManager()->keyDiscussVC;
+    return reply && reply->view()->isVisible() && reply->mainView->numberOfItems(0) == 3;
+  }, 30)) << "the notification opens the discussion again";
+  click(reply->messageInputBar);
+  QTest::keyClicks(reply->messageInputBar, "That one too.");
+  QTest::keyClick(reply->messageInputBar, Qt::Key_Return);
+  reply.reset();
+  AppDelegate::notificationCenter().setDelegate({});
+  handler.reset();
+  ASSERT_NO_FATAL_FAILURE(startAgain(owner, "owner"));
+  ROAD_STEP(eventually([&] { return stored("That one too."); }, 60)) << "the reply sent as the program quit goes out";
+  ROAD_STEP(eventually([&] { return discussion->mainView->numberOfItems(0) == 4; }, 30));
 }
 
 }  // namespace
