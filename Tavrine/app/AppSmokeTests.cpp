@@ -282,6 +282,11 @@ TEST(AppSmoke, ADamagedTableBlockOfEachStoreOffersItsRepair) {
       EXPECT_NE(r.output.find(part), std::string::npos) << part << " in " << r.output;
     EXPECT_EQ(r.output.find("keep a copy of it before you try to mend it"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("main window shown"), std::string::npos) << r.output;
+    // The document stores' words name the data folder, not the folder of the stores in it.
+    if (std::string(name).starts_with("docdb/")) {
+      EXPECT_NE(r.output.find("(the data folder is " + data.string() + ")"), std::string::npos) << r.output;
+      EXPECT_EQ(r.output.find("(the data folder is " + (data / "docdb").string() + ")"), std::string::npos) << r.output;
+    }
     // The store opened before its read failed: only the damaged file is sure to be as it was.
     EXPECT_EQ(tavrine::test::readFile(table), bytes) << "the damaged file changed";
     EXPECT_GT(std::filesystem::file_size(shot), 100u);
