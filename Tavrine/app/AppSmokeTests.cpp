@@ -540,7 +540,7 @@ TEST(AppSmoke, ASecondStartBringsTheRunningOneForward) {
   const std::string link = "tavrine://identity/action?mode=verifyEmail&oobCode=not-a-code-of-ours";
   auto third = runProgram(TAVRINE_APP_BINARY, "--quit-after 100 '" + link + "'");
   EXPECT_EQ(third.exitCode, 2) << third.output;
-  EXPECT_NE(third.output.find("opens the address you started Tavrine with"), std::string::npos) << third.output;
+  EXPECT_NE(third.output.find("was handed the address you started Tavrine with"), std::string::npos) << third.output;
   EXPECT_TRUE(waitFor("an address was handed over by a later start")) << firstOutput;
   EXPECT_TRUE(waitFor("the e-mailed link could not be applied")) << firstOutput;
   EXPECT_EQ(firstOutput.find("not-a-code-of-ours"), std::string::npos) << firstOutput;

@@ -28,6 +28,7 @@
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/StoreStatusBanner.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
 #include "platform/identity/Auth.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/DocdbError.h"
@@ -157,6 +158,19 @@ bool isProgramAddress(std::string_view text) {
 
 void setAddressHandler(std::function<void(const std::string&)> handler) { addressHandler() = std::move(handler); }
 
+void tellAddressNotOpened(const QString& why) {
+  QWidget* over = nullptr;
+  for (auto* window : MainWindow::openMainWindows())
+    if (window->isVisible()) over = window;
+  auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tavrine"),
+                              QStringLiteral("Tavrine did not open the address it was started with"), QMessageBox::Ok,
+                              over);
+  box->setObjectName(QStringLiteral("addressNotOpened"));
+  box->setInformativeText(why);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
 void openProgramAddress(DIFactory& factory, const std::string& address) {
   const QUrl url(QString::fromStdString(address));
   const QUrlQuery query(url);
@@ -164,6 +178,8 @@ void openProgramAddress(DIFactory& factory, const std::string& address) {
   if (url.scheme() != QLatin1String("tavrine") || url.host() != QLatin1String("identity") ||
       url.path() != QLatin1String("/action") || code.empty() || !factory.firebaseAuth) {
     qInfo("an address Tavrine does not open was left");
+    tellAddressNotOpened(QStringLiteral("It is not an address Tavrine opens: Tavrine opens the links of its own "
+                                        "e-mails, such as the one that verifies an e-mail address."));
     return;
   }
   // Reset codes are refused here: a new password is chosen on its own screen.
@@ -171,6 +187,9 @@ void openProgramAddress(DIFactory& factory, const std::string& address) {
     platform::rx::MainScheduler::instance()->schedule([error] {
       if (error) {
         qWarning("the e-mailed link could not be applied");
+        tellAddressNotOpened(QStringLiteral("The link from the e-mail could not be used: %1 A link works once, and "
+                                            "only for a while; ask for a new e-mail where the first one was sent from.")
+                                 .arg(QString::fromStdString(errorMessage(error))));
         return;
       }
       qInfo("the e-mailed link was applied");
@@ -695,8 +714,9 @@ std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options)
     const bool handed = forward && std::any_of(options.addresses.begin(), options.addresses.end(),
                                                [](const std::string& a) { return isProgramAddress(a); });
     return explain(QMessageBox::Information, QStringLiteral("Tavrine is already running with this data folder"),
-                   handed    ? QStringLiteral("Its window was brought to the front and opens the address you "
-                                              "started Tavrine with. The data folder is %1.")
+                   handed    ? QStringLiteral("Its window was brought to the front and was handed the address "
+                                              "you started Tavrine with; that window says if it cannot open it. "
+                                              "The data folder is %1.")
                                    .arg(folder)
                    : forward ? QStringLiteral("Its window was brought to the front. The data folder is %1.").arg(folder)
                            : QStringLiteral("Switch to the Tavrine window that is open already, or close it and "

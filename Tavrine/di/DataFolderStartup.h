@@ -47,8 +47,11 @@ bool isProgramAddress(std::string_view text);
 void setAddressHandler(std::function<void(const std::string&)> handler);
 // Opens one of the program's addresses: an e-mailed identity link
 // ("tavrine://identity/action?mode=...&oobCode=...") applies its code, as the
-// code typed on the verification screen would; others are left, logged.
+// code typed on the verification screen would. An address it does not open, or
+// a code refused, is told over the window in plain words.
 void openProgramAddress(DIFactory& factory, const std::string& address);
+// That message: a box over the front main window saying why, which does not block.
+void tellAddressNotOpened(const QString& why);
 
 // The store a "--repair-store <folder> [--repair-file <name>]" start names,
 // when it is one of the data's stores (else none): its kind from the folder.

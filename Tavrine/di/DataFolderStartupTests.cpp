@@ -16,6 +16,8 @@
 
 #include "Tavrine/app/StoreStatusBanner.h"
 #include "Tavrine/di/DataFolderStartup.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/FactoryTestSupport.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/docdb/Status.h"
@@ -264,6 +266,41 @@ TEST(RefusedKeySaves, TheNoticeOffersTheTextToCopyAndTheContentKeepsItsPlace) {
 }
 
 // The offer of a damaged store's repair, answered with the mouse and the keys.
+// An address the running program cannot apply is not left without a word: the window
+// says why, for an address of no kind it opens and for an e-mailed code it refuses.
+TEST(ProgramAddresses, OneThatCannotBeOpenedIsToldInPlainWords) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("program-addresses");
+  const auto told = [] {
+    QMessageBox* box = nullptr;
+    test::waitUntil([&] {
+      for (auto* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "addressNotOpened" && w->isVisible()) box = qobject_cast<QMessageBox*>(w);
+      return box != nullptr;
+    });
+    const QString text = box ? box->text() + "\n" + box->informativeText() : QString();
+    if (box) {
+      test::saveScreenshot(*box, "address-not-opened.png");
+      box->close();
+    }
+    return text.toStdString();
+  };
+  const struct {
+    std::string address, says;
+  } cases[] = {
+      {"tavrine://projects/another-organisation/p1", "It is not an address Tavrine opens"},
+      {"tavrine://identity/action?mode=verifyEmail&oobCode=expired-code", "The link from the e-mail could not be used"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    openProgramAddress(*factory, c.address);
+    const std::string text = told();
+    EXPECT_NE(text.find("Tavrine did not open the address"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_EQ(text.find("expired-code"), std::string::npos) << "the code is never shown";
+  }
+}
+
 TEST(StoreRepairOffer, TheUserChoosesHowToRepairWithTheMouseOrTheKeys) {
   const platform::docdb::StoreDamage damage{"/data/docdb/server-cache", "cache", "000012.log"};
   const std::string message =
