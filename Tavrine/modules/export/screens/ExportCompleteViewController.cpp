@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -415,7 +416,12 @@ void ExportCompleteViewController::stopExport() {
 
 void ExportCompleteViewController::presentFolderPicker(int tag) {
   if (!folderPicker) return;
-  handlePickedFolder(tag, folderPicker(view()));
+  QPointer<QWidget> opener = QApplication::focusWidget();
+  const auto folder = folderPicker(view());
+  // The keyboard is back where it opened the dialog before any answer to the folder
+  // (a refusal's alert gives it back there too).
+  if (opener && opener->isVisible() && opener->window() == view()->window()) opener->setFocus(Qt::OtherFocusReason);
+  handlePickedFolder(tag, folder);
 }
 
 void ExportCompleteViewController::handlePickedFolder(int tag, const std::optional<std::filesystem::path>& folder) {

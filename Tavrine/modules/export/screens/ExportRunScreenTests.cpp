@@ -21,6 +21,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -189,6 +190,52 @@ TEST_F(RunScreen, AFolderDeliveryAsksForItsFolderThenShowsTheResultWithItsIssues
   test::saveScreenshot(*window, "export-issues-list.png");
   nav->popViewController(false);
   EXPECT_TRUE(test::waitUntil([&] { return screen->view()->isVisible(); }));
+}
+
+// By keys: the folder dialog given another folder than the one the path asks for is
+// refused; the keyboard is back on the button that opened the dialog (told, named),
+// Tab keeps a control, and Return with the right folder runs the export.
+TEST_F(RunScreen, AnotherFolderGivenToTheFolderDialogLeavesTheKeyboardOnTheScreen) {
+  settings->project.accept(project("p1"));
+  exporter->textResult.record({test::exportLanguage("de"), SupportedExportFile::json, std::nullopt, "out/de.json"},
+                              SingleContentExportResult::fileCannotBeWritten);
+  exporter->textResult.fileDelivery = ExportFileDelivery::fileSystem;
+  auto screen = show(exportTemplate(ExportFileDelivery::fileSystem, (scratch / "out/{locale_id}.json").string()),
+                     ViewWorkflow::exportFiles);
+  auto& v = screen->views;
+  ASSERT_TRUE(test::waitUntil([&] { return v.browseButtonMac->isVisible(); }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  // The dialog has the keyboard while it is open, and is given a folder beside the one asked for.
+  screen->folderPicker = [this](QWidget*) {
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    return std::optional(scratch / "elsewhere");
+  };
+  v.browseButtonMac->setFocus(Qt::TabFocusReason);
+  test::AccessibleEventLog log;
+  QTest::keyClick(v.browseButtonMac, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return granted.has_value(); })) << "the dialog was not opened by Return";
+  EXPECT_EQ(granted, scratch / "elsewhere");
+  // Refused: the screen still asks for the folder of the path.
+  QTest::qWait(300);
+  test::saveScreenshot(*window, "export-run-other-folder.png");
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_TRUE(focus) << "no control has the focus";
+  EXPECT_TRUE(focus->isVisible());
+  EXPECT_TRUE(screen->view()->isAncestorOf(focus) || window->isAncestorOf(focus));
+  EXPECT_FALSE(test::spokenFocus().section(' ', 1).trimmed().isEmpty()) << test::spokenFocus().toStdString();
+  ASSERT_TRUE(log.lastFocus());
+  EXPECT_EQ(log.lastFocus()->object, focus) << "the focus is told where it is";
+  // Return opens the dialog again (the screen's one control), and Tab keeps a control.
+  QTest::keyClick(focus, Qt::Key_Tab);
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_TRUE(QApplication::focusWidget()->isVisible());
+  granted.reset();
+  screen->folderPicker = [this](QWidget*) { return std::optional(scratch / "out"); };
+  v.browseButtonMac->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(v.browseButtonMac, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return v.keysWithErrorsContainer->isVisible(); }));
+  EXPECT_EQ(granted, scratch / "out");
 }
 
 // Every file written, one entry left out of one: the run says so, and the
