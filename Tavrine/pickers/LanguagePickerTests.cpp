@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <algorithm>
 #include <QLineEdit>
@@ -242,6 +243,18 @@ TEST_F(LanguagePicker, AClickTicksARowAndDownLeavesTheSearchForTheList) {
   clickRow(1, 1);
   clickRow(1, 2);
   test::saveScreenshot(*screen->view()->window(), "language-picker-clicked.png");
+  // A screen reader hears the rows as check boxes, the ticked ones checked; Space unticks.
+  for (int i : {0, 1, 2}) {
+    QAccessibleInterface* told = QAccessible::queryAccessibleInterface(row(i));
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->state().checkable) << i;
+    EXPECT_EQ(told->state().checked, i < 2) << i;
+  }
+  row(1)->setFocus();
+  QTest::keyClick(row(1), Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->selectedLanguagesArray().size() == 1; }));
+  EXPECT_FALSE(QAccessible::queryAccessibleInterface(row(1))->state().checked);
+  clickRow(1, 2);
   QPushButton* save = screen->macStyleBottomBar->primaryButton;
   ASSERT_TRUE(save && save->isEnabled());
   clickMiddle(save);

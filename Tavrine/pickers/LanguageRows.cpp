@@ -42,6 +42,8 @@ void LanguageTCell::configure(const LanguageSelectionViewModel& model,
   languageName->setText(toHtml(model.highlightedText));
   setAccessibleName(model.highlightedText.string);
   selectedStatus->setVisible(model.isSelected);
+  // A row that can be ticked is heard as a check box, ticked or not.
+  setTick(model.allowsSelection ? std::optional<bool>(model.isSelected) : std::nullopt);
   cellSeparator->setVisible(model.shouldShowCellSeparator);
   languageSelectionInfo = model;
   delegate = std::move(newDelegate);
@@ -70,6 +72,7 @@ void LanguageTCell::mouseReleaseEvent(QMouseEvent* event) {
 void LanguageTCell::markAsNotSelected() {
   if (languageSelectionInfo) languageSelectionInfo->isSelected = false;
   selectedStatus->hide();
+  if (tick()) setTick(false);
 }
 
 void LanguageTCell::prepareForReuse() {
@@ -77,6 +80,7 @@ void LanguageTCell::prepareForReuse() {
   languageName->clear();
   selectedStatus->hide();
   cellSeparator->hide();
+  setTick(std::nullopt);
   removeAllGestureRecognizers(contentView);
 }
 
@@ -89,6 +93,7 @@ void LanguageTCell::didTapOnThisLanguage() {
   } else {
     languageSelectionInfo->isSelected = true;
     selectedStatus->show();
+    setTick(true);
     if (auto d = delegate.lock()) d->didSelectLanguage(language);
   }
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/CollectionViewCell.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 namespace platform::ui {
@@ -16,6 +17,16 @@ void CollectionViewCell::setHighlighted(bool highlighted) {
   if (highlighted_ == highlighted) return;
   highlighted_ = highlighted;
   update();
+}
+
+void CollectionViewCell::setTick(std::optional<bool> ticked) {
+  if (tick_ == ticked) return;
+  tick_ = ticked;
+  if (!ticked || !QAccessible::isActive()) return;
+  QAccessible::State changed;
+  changed.checked = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  QAccessible::updateAccessibility(&event);
 }
 
 void CollectionViewCell::setAlternate(bool alternate) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 #include <string>
 
 #include "platform/ui/AnyHashable.h"
@@ -28,6 +29,10 @@ class CollectionViewCell : public QWidget {
   virtual bool pressByKeyboard() { return false; }
   // Rows of a plain list get alternating backgrounds when the view asks for it.
   void setAlternate(bool alternate);
+  // A row that shows a tick of its own (a picker's row outside a list that ticks on
+  // click): a screen reader hears it as checkable, checked while ticked. None: no tick.
+  void setTick(std::optional<bool> ticked);
+  std::optional<bool> tick() const { return tick_; }
   // When false, the cell draws no selection background of its own.
   bool drawsSelection = true;
   // For hit testing from tests and accessibility.
@@ -41,6 +46,7 @@ class CollectionViewCell : public QWidget {
   std::string reuseIdentifier_;
   bool selected_ = false, highlighted_ = false, alternate_ = false;
   int reuseCount_ = 0;
+  std::optional<bool> tick_;
   IndexPath lastPath_{-1, -1};  // where it was last shown
   AnyHashable lastItem_;        // and which item it showed there
 };

@@ -118,6 +118,10 @@ class CellAccessible : public QAccessibleWidget {
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
     const auto* cell = static_cast<const CollectionViewCell*>(widget());
+    if (const auto tick = cell->tick()) {
+      s.checkable = true;
+      s.checked = *tick;
+    }
     CollectionView* list = listOf(cell);
     if (!list) return s;
     s.focusable = true;
