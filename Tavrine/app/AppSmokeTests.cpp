@@ -52,7 +52,7 @@ TEST(AppSmoke, ShowsMainWindowLoadsPluginAndQuits) {
   auto r = runProgram(TAVRINE_APP_BINARY, "--quit-after 100");
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("plug-in loaded: Vondrelashire"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("main window shown: tavrine"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("main window shown: Tavrine"), std::string::npos) << r.output;
   // The welcome screen on a first run, the home screen with a stored session.
   EXPECT_TRUE(r.output.find("taking user to welcome") != std::string::npos ||
               r.output.find("taking user to home") != std::string::npos)
@@ -118,7 +118,7 @@ TEST(AppSmoke, APluginNotLoadedIsAWarningThatSaysWhy) {
     const std::string said = r.output.substr(line, r.output.find('\n', line) - line);
     EXPECT_NE(said.find(row.why), std::string::npos) << said;
     EXPECT_NE(said.find(", the toolbar has no search item"), std::string::npos) << said;
-    EXPECT_NE(r.output.find("main window shown: tavrine"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("main window shown: Tavrine"), std::string::npos) << r.output;
   }
 }
 

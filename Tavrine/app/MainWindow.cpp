@@ -39,6 +39,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/CallToActionViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenChanges.h"
 #include "Tavrine/shared/ui/AppColors.h"
@@ -327,7 +328,7 @@ void MainViewController::show(const OnboardingScreen& screen) {
       model.show(makeSideMenu(), LayoutPanel::navigation());
       auto home = homeVCFactory ? homeVCFactory()
                                 : std::make_shared<PlaceholderScreen>(
-                                      "tavrine", QStringLiteral("Your projects, tasks and orders show here."));
+                                      "Tavrine", QStringLiteral("Your projects, tasks and orders show here."));
       if (auto* screen = dynamic_cast<HomeViewController*>(home.get()); screen && !screen->hideNavigationPanel) {
         QPointer<panels::Lattiva> layout = layout_;
         screen->hideNavigationPanel = [layout] {
@@ -625,7 +626,7 @@ MainWindow::MainWindow(const VondrelashirePluginApi* plugin) : plugin_(plugin) {
   });
   toolbarController_.setSurface(surface_.get());
   surface_->setCenteredItem(identifier(MacToolbarItem::keyActionsSelector));
-  setTitle("tavrine");
+  setTitle("Tavrine");
   buildMenu();
 
   main_ = rootFactory() ? rootFactory()() : std::make_shared<MainViewController>();
@@ -663,10 +664,13 @@ void MainWindow::followCentre() {
       title = beside->title();
   }
   // Home stands for the program: the window bears the program's name there.
-  if (auto* centre = model.topViewController(LayoutPanel::center());
-      title.empty() && centre && !dynamic_cast<HomeViewController*>(centre))
-    title = centre->title();
-  setTitle(title.empty() ? "tavrine" : title);
+  auto* centre = model.topViewController(LayoutPanel::center());
+  const bool home = dynamic_cast<HomeViewController*>(centre) != nullptr;
+  if (title.empty() && centre && !home) title = centre->title();
+  // A centre that only prompts (the key list's "select a key") leaves the title to the list beside it.
+  if (title.empty() && dynamic_cast<CallToActionViewController*>(centre) && model.isPanelVisible(LayoutPanel::navigation()))
+    if (auto* list = model.topViewController(LayoutPanel::navigation())) title = list->title();
+  setTitle(title.empty() ? "Tavrine" : title);
 }
 
 void MainWindow::refreshStoreBanner() {

@@ -15,6 +15,7 @@
 #include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainWindow.h"
+#include "Tavrine/ui_kit/CallToActionViewController.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "Tavrine/app/PluginLoader.h"
@@ -48,7 +49,7 @@ TEST(MainWindowScene, ShowsToolbarPanelsAndThePluginSearchField) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   EXPECT_EQ(window.minimumSize(), QSize(788, 605));
   EXPECT_EQ(window.mainToolbar()->objectName(), "tavrine-main");
-  EXPECT_EQ(window.windowTitle(), "tavrine");
+  EXPECT_EQ(window.windowTitle(), "Tavrine");
 
   auto* layout = window.mainViewController()->layout();
   ASSERT_TRUE(layout);
@@ -259,7 +260,7 @@ TEST(MainWindowScene, TheTitleFollowsTheCentre) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   auto& model = window->mainViewController()->layout()->model();
   auto title = [&] { return window->windowTitle().toStdString(); };
-  ASSERT_TRUE(test::waitUntil([&] { return title() == "tavrine"; })) << title();
+  ASSERT_TRUE(test::waitUntil([&] { return title() == "Tavrine"; })) << title();
 
   auto members = std::make_shared<platform::ui::ViewController>();
   members->setTitle("Members");
@@ -269,19 +270,28 @@ TEST(MainWindowScene, TheTitleFollowsTheCentre) {
   EXPECT_TRUE(test::waitUntil([&] { return title() == "Project members"; })) << title();
   auto untitled = std::make_shared<platform::ui::ViewController>();
   model.push(untitled, LayoutPanel::center());
-  EXPECT_TRUE(test::waitUntil([&] { return title() == "tavrine"; })) << title();
+  EXPECT_TRUE(test::waitUntil([&] { return title() == "Tavrine"; })) << title();
   model.pop(LayoutPanel::center());
   EXPECT_TRUE(test::waitUntil([&] { return title() == "Project members"; })) << "back, the title is the list's again";
-  // A screen in a side panel does not take the window's title.
+  // A screen in a side panel does not take the window's title, unless the centre only prompts.
   auto side = std::make_shared<platform::ui::ViewController>();
   side->setTitle("Edit milestone");
   model.show(side, LayoutPanel::navigation());
   QTest::qWait(50);
   EXPECT_EQ(title(), "Project members");
+  model.push(untitled, LayoutPanel::center());
+  QTest::qWait(50);
+  EXPECT_EQ(title(), "Tavrine");
+  model.pop(LayoutPanel::center());
+  auto prompt = std::make_shared<CallToActionViewController>();
+  model.push(prompt, LayoutPanel::center());
+  EXPECT_TRUE(test::waitUntil([&] { return title() == "Edit milestone"; })) << title();
+  model.pop(LayoutPanel::center());
+  EXPECT_TRUE(test::waitUntil([&] { return title() == "Project members"; })) << title();
   auto* goHome = window->findChild<QAction*>("goHomeAction");
   ASSERT_TRUE(goHome);
   goHome->trigger();
-  EXPECT_TRUE(test::waitUntil([&] { return title() == "tavrine"; })) << title();
+  EXPECT_TRUE(test::waitUntil([&] { return title() == "Tavrine"; })) << title();
 }
 
 TEST(MainWindowScene, OnboardingScreensReplaceTheCentreOrArePushed) {
