@@ -40,13 +40,16 @@ constexpr size_t kBodyStep = 64 << 10;
 }  // namespace
 
 // A connection the listener may close to make room when every connection
-// is taken: first the one waiting longest without a whole request head (in
-// its TLS handshake, or kept alive between requests), then one reading a
-// body, of the address holding the most connections, so that no few
-// addresses keep everybody else out.
+// is taken, for a newcomer from an address holding fewer: first the one
+// waiting longest without a whole request head (in its TLS handshake, or
+// kept alive between requests), then one reading a body, of the address
+// holding the most connections, so that no few addresses keep everybody
+// else out, nor take a lighter address's connections.
 struct Waiting {
+  explicit Waiting(std::string from) : address(std::move(from)) {}
   virtual ~Waiting() = default;
   virtual void evict() = 0;
+  const std::string address;
   // Under the listener's lock: in its list of those without a request, in
   // its address's list of those reading a body.
   std::optional<std::list<std::weak_ptr<Waiting>>::iterator> waitingAt, readingAt;
@@ -153,7 +156,7 @@ namespace {
 class Session final : public Waiting, public std::enable_shared_from_this<Session> {
  public:
   Session(HttpsListener::Impl* owner, tcp::socket socket, std::string address)
-      : owner_(owner), stream_(std::move(socket), owner_->tls), address_(std::move(address)) {}
+      : Waiting(address), owner_(owner), stream_(std::move(socket), owner_->tls), address_(std::move(address)) {}
   ~Session() override {
     served();
     owner_->releaseBody(reserved_);
@@ -448,8 +451,11 @@ bool HttpsListener::Impl::admit(const std::string& address) {
     if (open >= limits.maxConnections) {
       // Entries of sessions being freed are skipped: they leave the list themselves.
       for (auto it = waiting.begin(); it != waiting.end(); ++it) {
-        victim = it->lock();
-        if (!victim) continue;
+        auto live = it->lock();
+        if (!live) continue;
+        auto from = perAddress.find(live->address);
+        if (from == perAddress.end() || from->second.open <= mine.open + 1) continue;
+        victim = std::move(live);
         victim->waitingAt.reset();
         waiting.erase(it);
         break;

@@ -25,6 +25,7 @@
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/docdb/WriteBatch.h"
+#include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/WireFormat.h"
 #include "platform/docdb/internal/Write.h"
 #include "docdb.grpc.pb.h"
@@ -1071,8 +1072,264 @@ void BM_HalfSentFramesAgainstOthersCalls(benchmark::State& state) {
   others.count(state);
 }
 
+// A project of 40 keys of 1 MB each and two members of it, seeded past the
+// rules; the members' ID tokens.
+std::vector<std::string> seedLargeProject(const std::string& database, int port) {
+  using namespace tavrine::server;
+  platform::identity::RemoteIdentityService ids(test::settingsFor({port}));
+  std::vector<internal::Write> team;
+  auto set = [&](const std::string& path, Map fields) {
+    internal::Write w;
+    w.path = ResourcePath::parse(path);
+    w.fields = std::move(fields);
+    team.push_back(std::move(w));
+  };
+  set("organizations/o1", {{"id", "o1"}});
+  set("projects/p1", {{"id", "p1"}, {"organizationId", "o1"}});
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 2; ++i) {
+    auto grant = ids.signInAnonymously();
+    tokens.push_back(grant.idToken);
+    const std::string user = "u" + std::to_string(i);
+    set("users/" + user, {{"id", user}, {"firebaseUserId", grant.account.uid}});
+    set("membership/m" + std::to_string(i), {{"id", "m" + std::to_string(i)}, {"userId", user}, {"orgId", "o1"},
+                                             {"projectId", "p1"}, {"role", kDeveloper}, {"invitationStatus", 76}});
+  }
+  Caller seeding;
+  seeding.service = true;
+  DocumentStorage storage(std::make_shared<PgPool>(database, 1), std::make_shared<OpenRules>());
+  if (!storage.commit(seeding, internal::encodeCommitRecord("seed", 1, team)).ok()) return {};
+  for (int batch = 0; batch < 4; ++batch) {
+    team.clear();
+    for (int i = 0; i < 10; ++i)
+      set("projects/p1/translationKeys/k" + std::to_string(batch * 10 + i),
+          {{"basePhrase", std::string(1 << 20, char('a' + i))}});
+    if (!storage.commit(seeding, internal::encodeCommitRecord("seed", 2 + batch, team)).ok()) return {};
+  }
+  return tokens;
+}
+
+// One member of a project of 40 keys of 1 MB opens 30 queries of all of
+// them on a connection whose streams have a window of 0, and grants each a
+// byte a second for 10 s, while the other member reads the project's
+// document, one call after another. The goal: that member's p99 under 500 ms.
+void BM_SlowReadersAgainstOthersCalls(benchmark::State& state) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  OthersCalls others;
+  int64_t ended = 0, received = 0;
+  for (auto _ : state) {
+    const std::string database = cluster->createDatabase();
+    FloodedReplica flooded(database);
+    const auto tokens = seedLargeProject(database, flooded.replica.port());
+    if (tokens.empty()) return state.SkipWithError("the project could not be made");
+    test::RawDocuments member(flooded.replica.port(), tokens[1]);
+    member.get("projects/p1");
+    flooded.start();
+    wire::StructuredQuery query;
+    internal::encodePath(ResourcePath::parse("projects/p1/translationKeys"), query.mutable_collection());
+    std::atomic<bool> attacking{true};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread attacker([&] {
+      try {
+        test::RawHttp2 slow(flooded.replica.port(), 0, "127.0.0.2");
+        const auto streams = slow.call(30, "/platform.docdb.wire.DocumentService/RunQuery", query.SerializeAsString(),
+                                       tokens[0]);
+        for (int second = 0; second < 10; ++second) {
+          slow.grant(streams, 1);
+          slow.read(1'000);
+        }
+        for (uint32_t s : streams) {
+          ended += slow.streamEnded(s) ? 1 : 0;
+          received += slow.received(s);
+        }
+      } catch (const std::exception&) {
+      }
+      attacking = false;
+    });
+    callWhile(
+        attacking, others,
+        [&] { return member.get("projects/p1", nullptr, std::chrono::seconds(10)).ok(); },
+        [&] { flooded.sample(); });
+    attacker.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (flooded.overCap) return state.SkipWithError("the replica passed its cap of threads");
+    flooded.finish(state, seconds);
+  }
+  state.counters["streams_refused_or_ended"] = double(ended);
+  state.counters["bytes_read"] = double(received);
+  others.count(state);
+}
+
+// A TLS connection from a loopback address that has sent `bytes`, or none.
+SSL* tlsFrom(SSL_CTX* tls, const std::string& source, int port, const std::string& bytes, int* fdOut) {
+  const int fd = connectFrom(source, port);
+  if (fd < 0) return nullptr;
+  SSL* ssl = SSL_new(tls);
+  SSL_set_fd(ssl, fd);
+  if (SSL_connect(ssl) != 1 || (!bytes.empty() && SSL_write(ssl, bytes.data(), int(bytes.size())) <= 0)) {
+    SSL_free(ssl);
+    ::close(fd);
+    return nullptr;
+  }
+  *fdOut = fd;
+  return ssl;
+}
+
+// One call to the backend over a connection of its own from 127.0.0.1: its
+// status, or 0. (No select(): the flood's descriptors pass FD_SETSIZE.)
+int backendCall(SSL_CTX* tls, int port, const std::string& request) {
+  int fd = -1;
+  SSL* ssl = tlsFrom(tls, "127.0.0.1", port, request, &fd);
+  if (!ssl) return 0;
+  timeval t{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+  std::string answer;
+  char buffer[4096];
+  int status = 0;
+  for (;;) {
+    const int n = SSL_read(ssl, buffer, sizeof buffer);
+    if (n <= 0) break;
+    answer.append(buffer, size_t(n));
+    const size_t end = answer.find("\r\n\r\n"), length = answer.find("Content-Length: ");
+    if (end != std::string::npos && length != std::string::npos &&
+        answer.size() >= end + 4 + std::stoul(answer.substr(length + 16))) {
+      if (answer.rfind("HTTP/1.1 ", 0) == 0) status = std::atoi(answer.c_str() + 9);
+      break;
+    }
+  }
+  SSL_free(ssl);
+  ::close(fd);
+  return status;
+}
+
+// The backend of a replica of its own process (its default limits) under
+// one of two floods from 20 loopback addresses, for 10 s: 1,000
+// connections sending a member's valid head and then its body a byte a
+// second, each connecting again when it is closed (0); or 300 sending
+// bodies of 8 MB with a wrong API key as fast as they can, one after
+// another (1). Meanwhile another member from an address of its own calls
+// an endpoint with a body, a new connection each call (an answer under 500
+// is success). The goal: that member's p99 under 500 ms.
+void BM_BackendBodiesAgainstOthersCalls(benchmark::State& state) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  const bool wrongKey = state.range(0) == 1;
+  const int attackers = wrongKey ? 300 : 1'000;
+  // Writes to a connection the backend closed fail with EPIPE, not the signal.
+  ::signal(SIGPIPE, SIG_IGN);
+  OthersCalls others;
+  std::atomic<int64_t> connections{0}, answered{0};
+  for (auto _ : state) {
+    const auto dir = tavrine::test::makeTempDir("bench-backend-bodies");
+    std::ofstream(dir / "backend.json") << "{}";
+    std::filesystem::permissions(dir / "backend.json",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const int backendPort = test::freePort();
+    FloodedReplica flooded(cluster->createDatabase(), ", \"backend\": {\"listen\": \"127.0.0.1:" +
+                                                          std::to_string(backendPort) + "\", \"settingsFile\": \"" +
+                                                          (dir / "backend.json").string() + "\"}");
+    for (int i = 0; i < 200; ++i) {
+      int fd = connectFrom("127.0.0.1", backendPort);
+      if (fd >= 0) {
+        ::close(fd);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    platform::identity::RemoteIdentityService ids(test::settingsFor({flooded.replica.port()}));
+    const std::string attackerToken = ids.signInAnonymously().idToken, memberToken = ids.signInAnonymously().idToken;
+    SSL_CTX* tls = SSL_CTX_new(TLS_client_method());
+    const std::string memberRequest = "POST /api/batch_translate/v1 HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " +
+                                      memberToken + "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+    auto call = [&] {
+      const int status = backendCall(tls, backendPort, memberRequest);
+      return status > 0 && status < 500;
+    };
+    call();
+    flooded.start();
+    std::atomic<bool> attacking{true};
+    const auto start = std::chrono::steady_clock::now();
+    const auto over = [&] { return std::chrono::steady_clock::now() - start >= std::chrono::seconds(10); };
+    std::vector<std::thread> floods;
+    if (!wrongKey) {
+      const std::string head = "POST /api/batch_translate/v1 HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer " +
+                               attackerToken + "\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n{";
+      // 1,000 connections on 10 threads, a byte a second on each; one closed connects again.
+      for (int t = 0; t < 10; ++t)
+        floods.emplace_back([&, t, head] {
+          std::vector<std::pair<SSL*, int>> open(size_t(attackers / 10), {nullptr, -1});
+          while (!over()) {
+            const auto round = std::chrono::steady_clock::now();
+            for (size_t i = 0; i < open.size() && !over(); ++i) {
+              auto& [ssl, fd] = open[i];
+              if (ssl && SSL_write(ssl, " ", 1) > 0) continue;
+              if (ssl) {
+                SSL_free(ssl);
+                ::close(fd);
+              }
+              ssl = tlsFrom(tls, "127.0.0." + std::to_string(2 + (t * 100 + int(i)) % 20), backendPort, head, &fd);
+              if (ssl) ++connections;
+            }
+            std::this_thread::sleep_until(round + std::chrono::seconds(1));
+          }
+          for (auto& [ssl, fd] : open)
+            if (ssl) {
+              SSL_free(ssl);
+              ::close(fd);
+            }
+        });
+    } else {
+      const std::string body(8 << 20, 'k');
+      const std::string head = "POST /api/v1/projects/p1/keys/import?format=json HTTP/1.1\r\nHost: localhost\r\n"
+                               "Authorization: Bearer AAAAAAAAAAAAAAAAAAAA.wrong\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\n\r\n";
+      // 300 senders on 30 threads: each connects, sends its head and its
+      // body whole, reads the answer, and starts again.
+      for (int t = 0; t < 30; ++t)
+        floods.emplace_back([&, t, head, body] {
+          while (!over()) {
+            for (int i = 0; i < attackers / 30 && !over(); ++i) {
+              int fd = -1;
+              SSL* ssl = tlsFrom(tls, "127.0.0." + std::to_string(2 + (t * 10 + i) % 20), backendPort, head, &fd);
+              if (!ssl) continue;
+              ++connections;
+              bool failed = false;
+              for (size_t sent = 0; sent < body.size() && !failed; sent += 1 << 20)
+                failed = SSL_write(ssl, body.data() + sent, 1 << 20) <= 0;
+              char answer[512];
+              if (SSL_read(ssl, answer, sizeof answer) > 0) ++answered;
+              SSL_free(ssl);
+              ::close(fd);
+            }
+          }
+        });
+    }
+    std::thread clock([&] {
+      while (!over()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      attacking = false;
+    });
+    callWhile(attacking, others, call, [&] { flooded.sample(); });
+    clock.join();
+    for (auto& f : floods) f.join();
+    SSL_CTX_free(tls);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (flooded.overCap) return state.SkipWithError("the replica passed its cap of threads");
+    flooded.finish(state, seconds);
+  }
+  state.counters["attacker_connections"] = double(connections);
+  if (wrongKey) state.counters["wrong_key_answers"] = double(answered);
+  others.count(state);
+}
+
 }  // namespace
 
+BENCHMARK(BM_SlowReadersAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BackendBodiesAgainstOthersCalls)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ResetFloodAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_IdleSessionsAgainstOthersCalls)->Args({1, 7'000})->Args({0, 10'000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HalfSentFramesAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -173,6 +174,54 @@ TEST_F(BackendBodiesTest, SlowBodiesFromAFewAddressesNeitherHoldThePortNorOutliv
   EXPECT_NE(logged.find("whose body came slower than \"minBodyBytesPerSecond\""), std::string::npos) << logged;
   EXPECT_TRUE(std::regex_search(logged, std::regex(R"(most from 127\.0\.0\.\d+ \(2\), 127\.0\.0\.\d+ \(2\), 127\.0\.0\.\d+ \(2\) and \d+ from other addresses)")))
       << logged;
+}
+
+// A TCP connection from `source` (no TLS yet: it waits in its handshake), or -1.
+int tcpFrom(const char* source, int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{}, to{};
+  from.sin_family = to.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &from.sin_addr);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(uint16_t(port));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the server closed this connection within `ms`.
+bool closedWithin(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, ms) <= 0) return false;
+  char c;
+  return ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
+}
+
+// A full port makes room for a newcomer only from an address holding more
+// than the newcomer's: a heavy address's new connection never closes a
+// lighter one's.
+TEST_F(BackendBodiesTest, AFullPortMakesRoomOnlyFromAHeavierAddress) {
+  HttpsLimits limits;
+  limits.maxConnections = 4;
+  limits.handshakeMs = 60'000;
+  auto server = backend(limits);
+  std::vector<int> heavy, light;
+  for (int i = 0; i < 3; ++i) heavy.push_back(tcpFrom("127.0.0.2", server->port()));
+  light.push_back(tcpFrom("127.0.0.3", server->port()));
+  ASSERT_TRUE(platform::docdb::test::eventually([&] { return server->openConnections() == 4; }));
+  light.push_back(tcpFrom("127.0.0.3", server->port()));  // 1 against 3: the heavy address's oldest goes
+  EXPECT_TRUE(closedWithin(heavy[0], 3'000));
+  const int more = tcpFrom("127.0.0.2", server->port());  // 2 against 2: refused itself
+  EXPECT_TRUE(closedWithin(more, 3'000));
+  for (int fd : light) EXPECT_FALSE(closedWithin(fd, 300));
+  EXPECT_FALSE(closedWithin(heavy[1], 100));
+  EXPECT_EQ(server->openConnections(), 4u);
+  for (int fd : heavy) ::close(fd);
+  for (int fd : light) ::close(fd);
+  ::close(more);
 }
 
 // A caller without a valid ID token or API key, or for no endpoint, is
