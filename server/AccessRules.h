@@ -56,6 +56,15 @@ class AccessRules {
                                 const DocumentLookup& lookup) const = 0;
   virtual std::string checkWrite(const Caller& caller, const ResourcePath& path, const std::optional<Map>& before,
                                  const std::optional<Map>& after, const DocumentLookup& lookup) const = 0;
+  // Sets to the caller every author field of `after` ("createdBy",
+  // "modifiedBy", at any depth) that names another account, unless it stays
+  // as `before` holds it (a maker; who changed a map nothing else of which
+  // changed): nobody writes under a colleague's name. True when it changed
+  // one. None by default.
+  virtual bool stampAuthors(const Caller&, const ResourcePath&, const std::optional<Map>& /*before*/, Map& /*after*/,
+                            const DocumentLookup&) const {
+    return false;
+  }
   // An object of the file store ("projects/P/icon.png"), read or written.
   virtual std::string checkFile(const Caller& caller, const std::string& objectPath, bool write,
                                 const DocumentLookup& lookup) const = 0;

@@ -173,6 +173,7 @@ struct Touched {
   // Set when the last write was a set with no sentinel: the document is
   // these fields as the client encoded them, stored and acknowledged as such.
   std::optional<std::string_view> written;
+  std::string body;  // as stored before the batch, a serialised wire::Document
 };
 
 // Shared advisory locks on documents' keys, as lockDocuments takes them
@@ -410,6 +411,8 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
     // The database's time, whichever replica's clock is off.
     Timestamp commitTime = timestampOfNs(clock_->nowNs(&*c));
     std::vector<Touched> touched;
+    const Touched* conflict = nullptr;
+    const bool anySeen = std::any_of(writes.begin(), writes.end(), [](const Write& w) { return !w.seen.empty(); });
     std::unordered_map<std::string, size_t> index;
     Reader reader{[&]() -> PgConnection& { return *c; }, {}, {}};
     reader.lockWhatRulesRead = true;
@@ -444,6 +447,7 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
               t.unreadable = true;
             }
             t.before = std::move(fields);
+            if (anySeen) t.body = std::string(r.bytes(i, 1));
           }
         }
         for (auto& t : touched) {
@@ -464,6 +468,8 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
                     caller.uid + ": its stored form was unreadable");
             t.unreadable = false;
           }
+          // Made over a value that changed since: weighed only once the rules let the batch by.
+          if (!conflict && !changedSinceSeen(t.after, writes[n]).empty()) conflict = &t;
           if (writes[n].kind == Write::Kind::Update && !t.after)
             refusal = {grpc::StatusCode::NOT_FOUND, "no document to update: " + shortened(t.path.canonical()), {}};
           else
@@ -484,6 +490,29 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
             logLine("refused a write of " + shortened(touched[i].key) + " by " + caller.uid + ": " + why);
             refusal = {kDenied, why, {}};
           }
+        }
+        // Stored under the caller's name, whatever other account the client named (where
+        // the rules let the write by; those that judge authors refused it already).
+        for (auto& t : touched)
+          if (refusal.ok() && t.after && rules_->stampAuthors(caller, t.path, t.before, *t.after, lookup)) {
+            logLine("stamped " + shortened(t.key) + " as written by " + caller.uid + ": it named another account");
+            t.written.reset();
+            reader.seen[t.key] = t.after;
+          }
+        if (refusal.ok() && conflict) {
+          // Refused with the document as it is, for the writer to show beside its own; nothing is
+          // kept of the refusal, so a batch sent again is weighed again.
+          std::string answer, scratch;
+          appendCommitResponseHead(answer, commitTime, 0);
+          const bool readable = conflict->before && !conflict->unreadable &&
+                                rules_->checkRead(caller, conflict->path, *conflict->before, lookup).empty();
+          if (readable)
+            appendDocumentResult(answer, 3, conflict->wirePath, true, std::string_view(conflict->body), false, 0,
+                                 scratch);
+          else if (!conflict->before)
+            appendDocumentResult(answer, 3, conflict->wirePath, false, std::nullopt, false, 0, scratch);
+          return {grpc::StatusCode::FAILED_PRECONDITION,
+                  std::string(kChangedSinceSeen) + ": " + shortened(conflict->key), std::move(answer)};
         }
       } catch (const DocdbError& e) {
         if (e.code() == ErrorCode::DataLoss) return dataLoss();

@@ -1,6 +1,7 @@
 #include "server/TeamRules.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -414,6 +415,104 @@ std::string TeamRules::checkRead(const Caller& caller, const ResourcePath& path,
     return projectAccess(who, org, seg[1], false);
   }
   return recordAccess(who, doc, false);
+}
+
+namespace {
+
+bool isAuthorField(const std::string& name) { return name == "createdBy" || name == "modifiedBy"; }
+
+// Whether the write changed `after` from `before` in more than its author fields.
+bool changedApartFromAuthors(const Map& after, const Map& before) {
+  auto a = after.begin(), b = before.begin();
+  while (a != after.end() || b != before.end()) {
+    if (a != after.end() && isAuthorField(a->first)) {
+      ++a;
+      continue;
+    }
+    if (b != before.end() && isAuthorField(b->first)) {
+      ++b;
+      continue;
+    }
+    if (a == after.end() || b == before.end() || a->first != b->first || !(a->second == b->second)) return true;
+    ++a;
+    ++b;
+  }
+  return false;
+}
+
+// Sets to `stamp` each author field of `after` that names someone other than
+// the caller, unless it stays as `before` has it: a maker always, who changed
+// it only where nothing else of its map changed. True when one changed.
+// `isCaller` is asked only of the names left.
+bool restamp(Map& after, const Map* before, const std::function<bool(const std::string&)>& isCaller,
+             const std::string& stamp, int depth = 0) {
+  if (depth > 64) return false;
+  const bool touched = !before || changedApartFromAuthors(after, *before);
+  bool changed = false;
+  for (auto& [name, v] : after) {
+    const Value* was = nullptr;
+    if (before)
+      if (auto it = before->find(name); it != before->end()) was = &it->second;
+    if (isAuthorField(name) && v.type() == Value::Type::String) {
+      const bool asItWas = was && *was == v && (name == "createdBy" || !touched);
+      if (v.stringValue() != stamp && !asItWas && !isCaller(v.stringValue())) {
+        v = Value(stamp);
+        changed = true;
+      }
+    } else if (v.type() == Value::Type::Map) {
+      Map inner = v.mapValue();
+      if (restamp(inner, was && was->type() == Value::Type::Map ? &was->mapValue() : nullptr, isCaller, stamp,
+                  depth + 1)) {
+        v = Value(std::move(inner));
+        changed = true;
+      }
+    } else if (v.type() == Value::Type::Array) {
+      // Elements are matched by their place.
+      const Array* old = was && was->type() == Value::Type::Array ? &was->arrayValue() : nullptr;
+      Array elements = v.arrayValue();
+      bool any = false;
+      for (size_t i = 0; i < elements.size(); ++i) {
+        if (elements[i].type() != Value::Type::Map) continue;
+        const Map* oldElement =
+            old && i < old->size() && (*old)[i].type() == Value::Type::Map ? &(*old)[i].mapValue() : nullptr;
+        Map inner = elements[i].mapValue();
+        if (restamp(inner, oldElement, isCaller, stamp, depth + 1)) {
+          elements[i] = Value(std::move(inner));
+          any = true;
+        }
+      }
+      if (any) {
+        v = Value(std::move(elements));
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+bool TeamRules::stampAuthors(const Caller& caller, const ResourcePath&, const std::optional<Map>& before, Map& after,
+                             const DocumentLookup& db) const {
+  if (caller.service || !caller.signedIn()) return false;
+  // Who the caller is, looked up only once a name needs it (most writes name no one, or the caller).
+  std::optional<Who> who;
+  std::string stamp;
+  bool unknown = false;
+  auto isCaller = [&](const std::string& id) {
+    if (!who) {
+      who.emplace(caller, db);
+      if (!who->userIds.empty()) stamp = who->userIds.front();
+    }
+    if (stamp.empty()) unknown = true;
+    return who->isUser(id);
+  };
+  // First a dry run that only asks, so the stamp is known before anything is set.
+  Map copy = after;
+  if (!restamp(copy, before ? &*before : nullptr, isCaller, std::string(1, '\0'))) return false;
+  // No record to name the caller by: the rules judge the write as it is.
+  if (unknown || stamp.empty()) return false;
+  return restamp(after, before ? &*before : nullptr, isCaller, stamp);
 }
 
 std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path, const std::optional<Map>& before,

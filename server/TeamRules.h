@@ -45,6 +45,8 @@ class TeamRules final : public AccessRules {
                          const std::optional<Map>& after, const DocumentLookup& lookup) const override;
   std::string checkFile(const Caller& caller, const std::string& objectPath, bool write,
                         const DocumentLookup& lookup) const override;
+  bool stampAuthors(const Caller& caller, const ResourcePath& path, const std::optional<Map>& before, Map& after,
+                    const DocumentLookup& lookup) const override;
   bool readsNeedSignIn() const override { return true; }
   // The callers' user records and memberships, in two reads for all.
   void readAhead(const std::vector<Caller>& callers, const BulkLookup& bulk) const override;

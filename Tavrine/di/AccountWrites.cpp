@@ -197,8 +197,8 @@ std::optional<HeldConflictQuestion> heldConflictQuestion(const platform::docdb::
   }
   if (question.details.empty()) return std::nullopt;
   question.title = "Your change meets a newer one";
-  question.text = "A change you made here before you signed out was not sent: someone changed the same "
-                  "text since. Keep yours, or take theirs?";
+  question.text = "A change you made here was not saved: someone changed the same text since you last saw "
+                  "it. Keep yours, or take theirs?";
   return question;
 }
 

@@ -321,6 +321,19 @@ TEST_F(TeamRoadAccounts, AnOpenEditorShowsAColleaguesChange) {
   EXPECT_EQ(german->toPlainText(), "Von der Chefin");
   EXPECT_TRUE(row->colleagueChangeLabel->text().contains("Noch einmal vom Kollegen"));
   owner->shot("editor-colleague-change-beside");
+  // Leaving the field while the question is open sends none of it: the colleague's text stands.
+  click(field("fr")->viewport());
+  // The German field's end is taken in (the editor saves what changed then) and nothing stays pending.
+  QTest::qWait(2000);
+  ROAD_STEP(eventually([&] { return owner->db->pendingWriteCount() == 0; }, 30));
+  EXPECT_EQ(phraseOf(keyOnServer(*owner->db, keyPath), "de|~|other"), "Noch einmal vom Kollegen")
+      << "the owner's German stays on the owner's program until they choose";
+  ROAD_STEP(eventually([&] {
+    german = field("de");
+    row = german ? qobject_cast<TranslationValueCell*>(german->parentWidget()->parentWidget()) : nullptr;
+    return row && row->colleagueChangeContainer->isVisible();
+  })) << "still asked";
+  EXPECT_EQ(german->toPlainText(), "Von der Chefin");
   click(row->keepOwnTextButton);
   ROAD_STEP(eventually([&] { return !row->colleagueChangeContainer->isVisible(); }));
   auto* close = owner->window->findChild<QToolButton*>("closeKeyEditorButton");
@@ -329,7 +342,10 @@ TEST_F(TeamRoadAccounts, AnOpenEditorShowsAColleaguesChange) {
   ROAD_STEP(eventually([&] { return presenter->editorView() == nullptr && presenter->pendingSaves() == 0; }, 30));
   ROAD_STEP(eventually([&] { return phraseOf(keyOnServer(*owner->db, keyPath), "de|~|other") == "Von der Chefin"; }, 30))
       << "kept: the owner's German is stored";
-  EXPECT_EQ(phraseOf(keyOnServer(*owner->db, keyPath), "fr|~|other"), "Lancer la routine");
+  const docdb::Map stored = keyOnServer(*owner->db, keyPath);
+  const auto& values = stored.at("translations").mapValue();
+  EXPECT_EQ(values.at("de|~|other").mapValue().at("modifiedBy"), docdb::Value(ownerUserId)) << "as the owner's own";
+  EXPECT_EQ(phraseOf(stored, "fr|~|other"), "Lancer la routine");
 }
 
 }  // namespace tavrine

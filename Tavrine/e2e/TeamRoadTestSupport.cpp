@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -458,6 +459,87 @@ std::string phraseOf(const platform::docdb::Map& key, const std::string& valueId
   return phrase != value->second.mapValue().end() && phrase->second.type() == docdb::Value::Type::String
              ? phrase->second.stringValue()
              : std::string();
+}
+
+RoadRelay::RoadRelay(int serverPort) : serverPort_(serverPort) {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 64) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+    ADD_FAILURE() << "the relay cannot listen";
+  port_ = ntohs(a.sin_port);
+  thread_ = std::thread([this] { run(); });
+}
+
+RoadRelay::~RoadRelay() {
+  stop_ = true;
+  thread_.join();
+  ::close(listener_);
+}
+
+void RoadRelay::cut() { cut_ = true; }
+void RoadRelay::restore() { cut_ = false; }
+
+// One thread relays every connection: each byte read from one side is
+// written to the other before the next poll.
+void RoadRelay::run() {
+  std::vector<std::pair<int, int>> pairs;  // the program's side, the server's
+  auto drop = [&](size_t i) {
+    ::close(pairs[i].first);
+    ::close(pairs[i].second);
+    pairs.erase(pairs.begin() + std::ptrdiff_t(i));
+  };
+  std::vector<char> buffer(64 * 1024);
+  while (!stop_) {
+    if (cut_)
+      while (!pairs.empty()) drop(pairs.size() - 1);
+    std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+    for (auto [a, b] : pairs) {
+      fds.push_back({a, POLLIN, 0});
+      fds.push_back({b, POLLIN, 0});
+    }
+    if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+    for (size_t i = pairs.size(); i-- > 0;) {
+      for (int side = 0; side < 2; ++side) {
+        if (!(fds[1 + 2 * i + size_t(side)].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const int from = side ? pairs[i].second : pairs[i].first, to = side ? pairs[i].first : pairs[i].second;
+        const ssize_t n = ::read(from, buffer.data(), buffer.size());
+        bool ok = n > 0;
+        for (ssize_t sent = 0; ok && sent < n;) {
+          const ssize_t w = ::send(to, buffer.data() + sent, size_t(n - sent), MSG_NOSIGNAL);
+          ok = w > 0;
+          sent += std::max<ssize_t>(w, 0);
+        }
+        if (!ok) {
+          drop(i);
+          break;
+        }
+      }
+    }
+    if (fds[0].revents & POLLIN) {
+      const int program = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (program < 0) continue;
+      if (cut_) {
+        ::close(program);
+        continue;
+      }
+      const int toServer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons(static_cast<uint16_t>(serverPort_));
+      if (toServer < 0 || ::connect(toServer, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(program);
+        if (toServer >= 0) ::close(toServer);
+        continue;
+      }
+      pairs.emplace_back(program, toServer);
+    }
+  }
+  while (!pairs.empty()) drop(pairs.size() - 1);
 }
 
 platform::docdb::Map withValue(platform::docdb::Map key, const std::string& valueId, const std::string& phrase) {

@@ -11,11 +11,13 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Tavrine/app/MainWindow.h"
@@ -80,6 +82,28 @@ class RoadServer {
   std::string database_;
   int port_ = 0, backendPort_ = 0;
   pid_t pid_ = -1;
+};
+
+// A loopback relay in front of the team server, so that one program alone
+// can be taken offline, as when its own network goes: a program pointed at
+// address() reaches the server through it until cut(), which drops its
+// connections and turns new ones away until restore().
+class RoadRelay {
+ public:
+  explicit RoadRelay(int serverPort);
+  ~RoadRelay();
+  RoadRelay(const RoadRelay&) = delete;
+  RoadRelay& operator=(const RoadRelay&) = delete;
+  std::string address() const { return "localhost:" + std::to_string(port_); }
+  void cut();
+  void restore();
+
+ private:
+  void run();
+  const int serverPort_;
+  int listener_ = -1, port_ = 0;
+  std::atomic<bool> cut_{false}, stop_{false};
+  std::thread thread_;
 };
 
 // The documents of a collection as the server has them, through a member's client.

@@ -101,11 +101,16 @@ class Database {
   // When an account is set again, each batch held for it whose documents
   // changed on the backend since it was held (as the cache knows them) is
   // not sent: the handler hears of it, on the thread that set the account,
-  // and resolveHeldWriteConflict says what to do. Unresolved, it is dropped
-  // when the database closes, so the newer value stays.
+  // and resolveHeldWriteConflict says what to do. So does every batch the
+  // backend refused because a field it was made over (mergeIfUnchanged)
+  // changed meanwhile, whenever it went out (at once, after an outage or
+  // after a sign-in), on the thread that took the answer; the batch is
+  // rolled back and the newer value is the one seen until then.
+  // Unresolved, it is dropped when the database closes, so the newer value stays.
   void setHeldWriteConflictHandler(std::function<void(const HeldWriteConflict&)> handler);
-  // keepMine: the held writes go out now as a new batch of the account set;
-  // else they are dropped. False for an id not (or no longer) in conflict.
+  // keepMine: the writes go out now as a new batch of the account set, made
+  // over the values the conflict showed as theirs; else they are dropped.
+  // False for an id not (or no longer) in conflict.
   bool resolveHeldWriteConflict(int64_t id, bool keepMine);
   // Stops the client; later calls fail with Cancelled, and so do the server
   // reads still out (none is waited for to its deadline). The destructor

@@ -31,6 +31,14 @@ void DocumentReference::setData(Map data, bool merge, Completion completion, Exe
   client_->commit({std::move(w)}, std::move(completion), std::move(executor));
 }
 
+void DocumentReference::mergeIfUnchanged(Map data, std::vector<FieldSeen> seen, Completion completion,
+                                         Executor executor) const {
+  auto w = makeWrite(internal::Write::Kind::Merge, path_);
+  w.fields = std::move(data);
+  for (auto& f : seen) w.seen.emplace_back(std::move(f.field), std::move(f.value));
+  client_->commit({std::move(w)}, std::move(completion), std::move(executor));
+}
+
 void DocumentReference::updateData(Map fields, Completion completion, Executor executor) const {
   auto w = makeWrite(internal::Write::Kind::Update, path_);
   for (auto& [k, v] : fields) w.updates.emplace_back(FieldPath(k), std::move(v));

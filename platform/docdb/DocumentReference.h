@@ -9,6 +9,7 @@
 
 #include "platform/docdb/DocumentSnapshot.h"
 #include "platform/docdb/Executor.h"
+#include "platform/docdb/FieldPath.h"
 #include "platform/docdb/ListenerRegistration.h"
 #include "platform/docdb/Source.h"
 #include "platform/docdb/Value.h"
@@ -21,6 +22,12 @@ class Client;
 }
 
 using DocumentCallback = std::function<void(const DocumentSnapshot&, const Status&)>;
+
+// A field as a writer last saw it; none: it was not there.
+struct FieldSeen {
+  FieldPath field;
+  std::optional<Value> value;
+};
 
 class DocumentReference {
  public:
@@ -36,6 +43,11 @@ class DocumentReference {
   // arrays replaced whole, deleteField() removes.
   void setData(Map data, Completion completion = {}, Executor executor = {}) const;
   void setData(Map data, bool merge, Completion completion = {}, Executor executor = {}) const;
+  // Merges `data` only over the fields `seen` as the writer saw them: should
+  // one have changed on the backend since (to other than what the merge
+  // makes it), nothing is applied, the write is rolled back and the
+  // database's conflict handler asks which to keep (Database.h).
+  void mergeIfUnchanged(Map data, std::vector<FieldSeen> seen, Completion completion = {}, Executor executor = {}) const;
   // Keys are field paths ("a.b"); the document must exist at the backend.
   void updateData(Map fields, Completion completion = {}, Executor executor = {}) const;
   void deleteDocument(Completion completion = {}, Executor executor = {}) const;

@@ -1,9 +1,11 @@
 #pragma once
-// A change held for an account that meets a newer one: the account made it
-// here, then another account signed in (or nobody did) and the documents it
-// writes changed on the backend before the account signed in again. It is
-// not sent; the account is shown both values of each field it changes and
-// chooses (Database::resolveHeldWriteConflict).
+// A change that meets a newer one: held for an account while another
+// signed in, the documents it writes changed on the backend before the
+// account signed in again; or the backend refused it because a field it was
+// made over changed since (a colleague's save while this program was
+// offline, or one that crossed it). It is not applied; the account is shown
+// both values of each field it changes and chooses
+// (Database::resolveHeldWriteConflict).
 
 #include <cstdint>
 #include <optional>

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/HeldWriteConflict.h"
 #include "platform/docdb/internal/BackendServer.h"
 #include "platform/docdb/internal/QueryPlan.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
@@ -45,6 +46,75 @@ TEST(SharedBackendTest, ListenersSeeTheOtherClientsChanges) {
   docRec.waitUntil([](auto& s) { return !s.exists(); });
   reg.remove();
   docReg.remove();
+}
+
+// A write made over what its writer last saw of a field goes through while
+// nobody changed that field since (other fields may have changed; a missing
+// field, null and empty text are one); over a colleague's newer value it is
+// refused and rolled back, the writer's handler is shown both, and only Keep
+// mine sends it, then made over the colleague's value.
+TEST(SharedBackendTest, AWriteOverAFieldChangedSinceItWasSeenIsAskedAboutNotApplied) {
+  Env env;
+  auto alice = env.client("alice");
+  auto bob = env.client("bob");
+  std::mutex mu;
+  std::vector<HeldWriteConflict> asked;
+  bob->setHeldWriteConflictHandler([&](const HeldWriteConflict& c) {
+    std::lock_guard lock(mu);
+    asked.push_back(c);
+  });
+  auto doc = [&](Database& db) { return db.document("projects/p1/translationKeys/k1"); };
+  auto text = [](const char* lang) { return FieldPath(std::vector<std::string>{"translations", lang, "phrase"}); };
+  auto value = [](const char* lang, const char* phrase) {
+    return Map{{"translations", Map{{lang, Map{{"phrase", phrase}, {"modifiedBy", "someone"}}}}}};
+  };
+  auto phrase = [&](Database& db, const char* lang, Source source) {
+    auto d = getDoc(doc(db), source);
+    const auto v = d.exists() ? d.get(FieldPath(std::vector<std::string>{"translations", lang, "phrase"})) : std::nullopt;
+    return v ? v->stringValue() : std::string("(none)");
+  };
+  ASSERT_TRUE(waitFor([&](Completion c) { doc(*alice).setData(value("de", "Alt"), c); }).ok());
+  // Nobody changed it, an empty field taken for a missing one, another field changed meanwhile: applied.
+  EXPECT_TRUE(waitFor([&](Completion c) { doc(*bob).mergeIfUnchanged(value("de", "Neu"), {{text("de"), Value("Alt")}}, c); }).ok());
+  EXPECT_TRUE(waitFor([&](Completion c) { doc(*bob).mergeIfUnchanged(value("fr", "Neuf"), {{text("fr"), Value("")}}, c); }).ok());
+  ASSERT_TRUE(waitFor([&](Completion c) { doc(*alice).setData(value("fr", "Vieux"), true, c); }).ok());
+  EXPECT_TRUE(waitFor([&](Completion c) { doc(*bob).mergeIfUnchanged(value("de", "Neuer"), {{text("de"), Value("Neu")}}, c); }).ok());
+  EXPECT_TRUE(asked.empty());
+
+  // Crossing: both made over "Neuer"; alice's lands first.
+  ASSERT_TRUE(waitFor([&](Completion c) { doc(*alice).mergeIfUnchanged(value("de", "Von Alice"), {{text("de"), Value("Neuer")}}, c); }).ok());
+  const Status refused = waitFor([&](Completion c) { doc(*bob).mergeIfUnchanged(value("de", "Von Bob"), {{text("de"), Value("Neuer")}}, c); });
+  EXPECT_EQ(refused.code(), ErrorCode::FailedPrecondition) << refused.message();
+  {
+    std::lock_guard lock(mu);
+    ASSERT_EQ(asked.size(), 1u);
+    ASSERT_EQ(asked[0].fields.size(), 1u);
+    EXPECT_EQ(asked[0].fields[0].document, "projects/p1/translationKeys/k1");
+    EXPECT_EQ(asked[0].fields[0].field, "translations.de.phrase");
+    EXPECT_EQ(asked[0].fields[0].mine, Value("Von Bob"));
+    EXPECT_EQ(asked[0].fields[0].theirs, Value("Von Alice"));
+  }
+  EXPECT_EQ(phrase(*bob, "de", Source::Cache), "Von Alice") << "rolled back to the newer value";
+  EXPECT_EQ(phrase(*alice, "de", Source::Server), "Von Alice");
+  EXPECT_TRUE(bob->resolveHeldWriteConflict(asked[0].id, false));
+  EXPECT_FALSE(bob->resolveHeldWriteConflict(asked[0].id, true)) << "answered once";
+
+  // Crossing again, and bob keeps his.
+  ASSERT_TRUE(waitFor([&](Completion c) { doc(*alice).setData(value("de", "Alice, neuer"), true, c); }).ok());
+  EXPECT_FALSE(waitFor([&](Completion c) {
+                 doc(*bob).mergeIfUnchanged(value("de", "Wieder von Bob"), {{text("de"), Value("Von Alice")}}, c);
+               }).ok());
+  int64_t id = 0;
+  {
+    std::lock_guard lock(mu);
+    ASSERT_EQ(asked.size(), 2u);
+    id = asked[1].id;
+    EXPECT_EQ(asked[1].fields[0].theirs, Value("Alice, neuer"));
+  }
+  EXPECT_EQ(phrase(*alice, "de", Source::Server), "Alice, neuer");
+  EXPECT_TRUE(bob->resolveHeldWriteConflict(id, true));
+  EXPECT_TRUE(waitFor([&](Completion c) { bob->waitForPendingWrites(c); }).ok());
+  EXPECT_EQ(phrase(*alice, "de", Source::Server), "Wieder von Bob") << "kept: made over alice's, it goes through";
 }
 
 TEST(SharedBackendTest, AfterAnOutageListenersCatchUpAndQueuedWritesArrive) {

@@ -221,6 +221,99 @@ TEST_F(AccessRulesTest, MembersDoWhatTheirRolesAllow) {
   EXPECT_EQ(key.data().at("text"), Value("Hi"));
 }
 
+// Nobody writes under a colleague's name: an author field ("createdBy",
+// "modifiedBy", at any depth, in any collection) that names another account
+// and is not as stored is stamped with the caller's own name, as PostgreSQL
+// then holds it; one as stored (a key's maker) stays.
+TEST_F(AccessRulesTest, AWriteNamingAColleagueAsItsAuthorIsStampedWithTheCaller) {
+  PgConnection pg(database);
+  auto stored = [&](const std::string& path) {
+    PgResult r = pg.exec("SELECT body FROM documents WHERE path = $1", {PgParam::bytes(path)});
+    platform::docdb::wire::Document d;
+    Map fields;
+    if (r.rows() && d.ParseFromString(std::string(r.bytes(0, 0)))) docdb::internal::decodeFields(d.fields(), fields);
+    return Value(std::move(fields));
+  };
+  auto at = [](const Value& doc, std::initializer_list<const char*> names) {
+    const Value* v = &doc;
+    for (const char* n : names) {
+      if (v->type() != Value::Type::Map || !v->mapValue().count(n)) return std::string("(none)");
+      v = &v->mapValue().at(n);
+    }
+    return v->type() == Value::Type::String ? v->stringValue() : std::string("(not text)");
+  };
+  const std::string key = "projects/p1/translationKeys/k1";
+  ASSERT_TRUE(write(as("owner"), key, {{"createdBy", "u-owner"}, {"modifiedBy", "u-owner"}}, true).ok());
+  // A translator's value written as the owner's, over the key the owner made.
+  ASSERT_TRUE(write(as("translator"), key,
+                    {{"createdBy", "u-owner"},
+                     {"modifiedBy", "u-owner"},
+                     {"translations", Map{{"fr_CA|~|one", Map{{"text", "Une"}, {"createdBy", "u-owner"},
+                                                              {"modifiedBy", "u-owner"}}}}}},
+                    true)
+                  .ok());
+  const Value k1 = stored(key);
+  EXPECT_EQ(at(k1, {"translations", "fr_CA|~|one", "modifiedBy"}), "u-translator");
+  EXPECT_EQ(at(k1, {"translations", "fr_CA|~|one", "createdBy"}), "u-translator");
+  EXPECT_EQ(at(k1, {"modifiedBy"}), "u-translator");
+  EXPECT_EQ(at(k1, {"createdBy"}), "u-owner") << "the key's maker, as stored, stays";
+  // A record of another collection, and one nested in a list.
+  ASSERT_TRUE(write(as("translator"), "projects/p1/tags/t9",
+                    {{"name", "ui"}, {"createdBy", "u-owner"},
+                     {"notes", docdb::Array{Map{{"text", "n"}, {"modifiedBy", "u-viewer"}}}}},
+                    false)
+                  .ok());
+  const Value tag = stored("projects/p1/tags/t9");
+  EXPECT_EQ(at(tag, {"createdBy"}), "u-translator");
+  const auto& notes = tag.mapValue().at("notes").arrayValue();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(at(notes[0], {"modifiedBy"}), "u-translator");
+  ASSERT_TRUE(write(as("viewer"), "users/u-viewer", {{"firstName", "Vera"}, {"modifiedBy", "u-owner"}}, true).ok());
+  EXPECT_EQ(at(stored("users/u-viewer"), {"modifiedBy"}), "u-viewer");
+  // The writer's cache holds what the server stored, not the name it gave.
+  auto cached = docdb::test::getDoc(as("translator").document(key), docdb::Source::Cache);
+  EXPECT_EQ(at(Value(cached.data()), {"translations", "fr_CA|~|one", "modifiedBy"}), "u-translator");
+}
+
+// A value written over the text its writer last saw is refused once another
+// member changed that text since: the writer's database asks, the newer text
+// stays on the server until the writer keeps theirs, which then goes out.
+TEST_F(AccessRulesTest, AValueMadeOverAnOlderTextIsRefusedAndAskedAbout) {
+  const std::string key = "projects/p1/translationKeys/k1";
+  ASSERT_TRUE(write(as("owner"), key, {{"translations", Map{{"fr_CA", Map{{"text", "Salut"}}}}}}, true).ok());
+  auto& translator = as("translator");
+  std::promise<docdb::HeldWriteConflict> asked;
+  translator.setHeldWriteConflictHandler([&](const docdb::HeldWriteConflict& c) { asked.set_value(c); });
+  const docdb::Status st = docdb::test::waitFor([&](docdb::Completion c) {
+    translator.document(key).mergeIfUnchanged({{"translations", Map{{"fr_CA", Map{{"text", "Coucou"}}}}}},
+                                              {{docdb::FieldPath({"translations", "fr_CA", "text"}), Value("Bonjour")}}, c);
+  });
+  EXPECT_EQ(st.code(), docdb::ErrorCode::FailedPrecondition) << st.message();
+  auto future = asked.get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const auto conflict = future.get();
+  ASSERT_EQ(conflict.fields.size(), 1u);
+  EXPECT_EQ(conflict.fields[0].field, "translations.fr_CA.text");
+  EXPECT_EQ(conflict.fields[0].mine, Value("Coucou"));
+  EXPECT_EQ(conflict.fields[0].theirs, Value("Salut"));
+  docdb::Status read;
+  auto onServer = [&] {
+    auto doc = docdb::test::getDoc(as("owner").document(key), docdb::Source::Server, &read);
+    return doc.data().at("translations").mapValue().at("fr_CA").mapValue().at("text");
+  };
+  EXPECT_EQ(onServer(), Value("Salut")) << "the newer text stands";
+  EXPECT_EQ(docdb::test::getDoc(translator.document(key), docdb::Source::Cache)
+                .data().at("translations").mapValue().at("fr_CA").mapValue().at("text"),
+            Value("Salut"))
+      << "the writer's view is rolled back to it";
+  ASSERT_TRUE(translator.resolveHeldWriteConflict(conflict.id, true));
+  bool done = false;
+  translator.waitForPendingWrites([&](const docdb::Status&) { done = true; });
+  for (int i = 0; i < 200 && !(done && onServer() == Value("Coucou")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(onServer(), Value("Coucou")) << "kept: made over the newer text, it goes through";
+}
+
 // A Git delivery's archive lies under the project it exports: written by those
 // who may deliver the project, and by nobody else.
 TEST_F(AccessRulesTest, AGitArchiveIsWrittenByThoseWhoMayDeliverTheProject) {

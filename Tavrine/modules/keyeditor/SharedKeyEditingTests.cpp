@@ -169,15 +169,26 @@ TEST_F(SharedKeyTest, AnOpenEditorFollowsAColleaguesSaveAndNeverOverwritesTheVal
     EXPECT_EQ(text(adapter.buildKey(false), "de"), "Servus") << "his typing is never overwritten";
     EXPECT_EQ(adapter.colleagueChange(key.id, "de|~|one"), std::optional<std::string>("Grüß dich"));
     EXPECT_TRUE(bensEditor->reported.empty()) << "nothing saved over hers before he chose";
+    // He types on and leaves the field: his German stays on his machine while the question is open.
+    adapter.didChangeTranslation(key.id, german, state, std::string("Servus!"), false);
+    run();
+    adapter.didFinishEditingTranslation(key.id, german, state);
+    run();
+    for (const auto& reported : bensEditor->reported) {
+      EXPECT_NE(text(reported, "de"), "Servus!") << "not reported before he chose";
+      ben.save(reported);
+    }
+    EXPECT_EQ(text(anna.serverKey(key.id), "de"), "Grüß dich") << "hers stands meanwhile";
+    EXPECT_EQ(text(adapter.buildKey(false), "de"), "Servus!");
 
     adapter.resolveColleagueChange(key.id, "de|~|one", take);
     run();
     EXPECT_EQ(adapter.colleagueChange(key.id, "de|~|one"), std::nullopt);
-    EXPECT_EQ(text(adapter.buildKey(false), "de"), take ? "Grüß dich" : "Servus");
+    EXPECT_EQ(text(adapter.buildKey(false), "de"), take ? "Grüß dich" : "Servus!");
     adapter.emitChangesIfModified(true);
     for (const auto& reported : bensEditor->reported) ben.save(reported);
     const auto final = anna.serverKey(key.id);
-    EXPECT_EQ(text(final, "de"), take ? "Grüß dich" : "Servus");
+    EXPECT_EQ(text(final, "de"), take ? "Grüß dich" : "Servus!");
     EXPECT_EQ(text(final, "fr"), "Salut");
   }
 }

@@ -126,7 +126,7 @@ void UpdateTranslationKeyAdapter::configureBindings() {
           return;
         }
         // The edits of the key in the form are reported before another replaces it.
-        s.emitChangesIfModified(false);
+        s.emitChangesIfModified(false, true);
         s.populateForm(selected.translationKey, selected.shouldResetForm);
         if (selected.translationKey) s.noteStoredVersion(*selected.translationKey);
         s.reloadDataRelay.accept(false);

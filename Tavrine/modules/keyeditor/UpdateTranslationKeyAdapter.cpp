@@ -531,11 +531,20 @@ void UpdateTranslationKeyAdapter::didFailToSave(const TranslationKeyViewModel& r
     state_.keyBeforeModifications = state_.baselineOfLastReport;
 }
 
-bool UpdateTranslationKeyAdapter::emitChangesIfModified(bool leaving) {
+bool UpdateTranslationKeyAdapter::emitChangesIfModified(bool leaving, bool letHeldGo) {
   Lock l(mutex_);
   if (workflow() == ViewWorkflow::displayOnlyFilteredItems) return false;
   if (!state_.keyBeforeModifications) return false;
-  const TranslationKeyViewModel edited = buildKey(false);
+  TranslationKeyViewModel edited = buildKey(false);
+  // The user's text beside a colleague's newer one stays on this computer while they choose: the
+  // colleague's stands on the server meanwhile.
+  if (!leaving && !letHeldGo)
+    for (const auto& [id, theirs] : state_.colleagueChanges) {
+      if (state_.keyBeforeModifications->translationValues.contains(id))
+        takeValue(edited, *state_.keyBeforeModifications, id);
+      else
+        edited.translationValues.erase(id);
+    }
   if (!services.keyComparer->hasChanged(state_.keyBeforeModifications->toDbModel(), edited.toDbModel())) return false;
   EntityPayload payload;
   // The version the edit started from goes along: the save writes only what changed since.

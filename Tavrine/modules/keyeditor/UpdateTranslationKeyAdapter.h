@@ -193,8 +193,10 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
   // screen calls it once. Every subscription ends in disposeBag.
   void configureBindings();
   // Reports the edited key when it differs from the baseline, with the baseline as the payload's
-  // second record; true when it did.
-  bool emitChangesIfModified(bool leaving);
+  // second record; true when it did. A value with a colleague's text offered beside it is left
+  // out until the user chooses, unless the form is left (`leaving`, `letHeldGo`): then it goes
+  // made over the text the user had, and the database asks which to keep.
+  bool emitChangesIfModified(bool leaving, bool letHeldGo = false);
   // A newer stored version of the open key arrived while the form holds edits: the form becomes that
   // version with the edits on top, reported at once. False (nothing done) in every other case.
   bool rebaseEditsOnto(const LastSelectedKey& selected);

@@ -4,6 +4,9 @@
 #include "Tavrine/translations/keys/KeyFieldChanges.h"
 #include "platform/docdb/FieldValue.h"
 
+#include <map>
+#include <optional>
+
 namespace tavrine {
 namespace key_field_changes_tests {
 
@@ -61,6 +64,37 @@ TEST(KeyFieldChangesTest, OnlyChangedLeavesAreWrittenAndRemovedOnesDeleted) {
     c.edit(edited);
     EXPECT_EQ(docdb::Value(changedFields(stored, edited)), docdb::Value(c.expected)) << c.what;
   }
+}
+
+// The texts an edit was made over go with it; each changed value's stamps go along.
+TEST(KeyFieldChangesTest, AValueTextChangedIsMadeOverTheTextTheEditStartedFromAndStampedWithItsWriter) {
+  const docdb::Timestamp then{100, 0}, now{200, 0};
+  auto value = [](const char* phrase, const char* by, docdb::Timestamp at) {
+    return docdb::Map{{"phrase", phrase}, {"statusId", "s1"}, {"modifiedBy", by}, {"modifiedDate", at}};
+  };
+  const docdb::Map before{{"translations", docdb::Map{{"fr", value("Bonjour", "owner", then)},
+                                                      {"de", value("Hallo", "owner", then)},
+                                                      {"it", value("Ciao", "owner", then)}}}};
+  docdb::Map frNow = value("Salut", "member", now), deNow = value("Hallo", "member", now);
+  deNow["statusId"] = "s2";
+  const docdb::Map after{{"translations", docdb::Map{{"fr", frNow}, {"de", deNow}, {"es", value("Hola", "member", now)}}}};
+  // As changedFields gives them: the French text alone (the stamp of who left as it was).
+  docdb::Map changes{{"translations", docdb::Map{{"fr", docdb::Map{{"phrase", "Salut"}, {"modifiedDate", now}}},
+                                                 {"de", docdb::Map{{"statusId", "s2"}, {"modifiedDate", now}}},
+                                                 {"es", value("Hola", "member", now)},
+                                                 {"it", docdb::FieldValue::deleteField()}}}};
+  const auto seen = valueTextsSeen(before, changes, after);
+  std::map<std::string, std::optional<docdb::Value>> byField;
+  for (const auto& s : seen) byField[s.field.toString()] = s.value;
+  EXPECT_EQ(byField, (std::map<std::string, std::optional<docdb::Value>>{
+                         {"translations.es.phrase", std::nullopt},
+                         {"translations.fr.phrase", docdb::Value("Bonjour")},
+                         {"translations.it.phrase", docdb::Value("Ciao")}}))
+      << "a status alone is not weighed";
+  const auto& fr = changes.at("translations").mapValue().at("fr").mapValue();
+  EXPECT_EQ(fr.at("modifiedBy"), docdb::Value("member")) << "written under its writer's name";
+  EXPECT_EQ(fr.at("phrase"), docdb::Value("Salut"));
+  EXPECT_FALSE(changes.at("translations").mapValue().at("de").mapValue().count("modifiedBy"));
 }
 
 }  // namespace key_field_changes_tests

@@ -1359,7 +1359,12 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const Translat
                    auto whole = record.toDictionary();
                    for (const char* field : {"id", "projectId", "bucket", "creationDate", "createdBy"})
                      if (auto it = whole.find(field); it != whole.end()) changes.insert_or_assign(field, it->second);
-                   document.setData(std::move(changes), true, std::move(answered));
+                   // Made over the texts the edit started from: a colleague's newer one is asked about, not replaced.
+                   auto seen = valueTextsSeen(baseline->toDbModel().toDictionary(), changes, whole);
+                   if (seen.empty())
+                     document.setData(std::move(changes), true, std::move(answered));
+                   else
+                     document.mergeIfUnchanged(std::move(changes), std::move(seen), std::move(answered));
                  } else {
                    document.setData(record.toDictionary(), std::move(answered));
                  }

@@ -424,9 +424,11 @@ class BackendServer::Service final
         } catch (const DocdbError& e) {
           status = toGrpc(e.status());
         }
-      } else if (isRefusal(status) && prepared.batchId > 0) {
+      } else if (isRefusal(status) && prepared.batchId > 0 && !isConflict(status, response)) {
+        // A conflict is not kept: sent again, it is weighed again against the documents then.
         status = storeRefusal(prepared, status);
       }
+      if (!status.ok() && !isConflict(status, response)) response.clear();
       giveBack(std::move(batch));
       if (stored_.capacity() > (1 << 20)) std::string().swap(stored_);
       if (status.ok()) {
@@ -443,9 +445,14 @@ class BackendServer::Service final
     if (!status.ok()) {
       appendVarintField(outcome, 1, uint64_t(int64_t(status.error_code())));
       appendLengthField(outcome, 2, status.error_message());
+      if (!response.empty()) appendLengthField(outcome, 3, response);
     } else {
       appendLengthField(outcome, 3, response);
     }
+  }
+
+  static bool isConflict(const grpc::Status& s, const std::string& answer) {
+    return s.error_code() == grpc::StatusCode::FAILED_PRECONDITION && !answer.empty();
   }
 
   // Whether another client watches: it is sent the batch's changes.
@@ -688,6 +695,21 @@ class BackendServer::Service final
         }
         if (w.kind == Write::Kind::Update && !base)
           return grpc::Status(grpc::StatusCode::NOT_FOUND, "no document to update: " + w.path.canonical());
+        if (!changedSinceSeen(base, w).empty()) {
+          // Refused with the document as it is, for the writer to show beside its own.
+          std::string& out = *answer;
+          out.clear();
+          appendCommitResponseHead(out, commitTime, 0);
+          std::string raw, result;
+          std::optional<std::string_view> document;
+          if (store_->get(prepared.keys[n], &raw)) {
+            std::string_view found;
+            if (!storedDocument(raw, &found)) return damaged();
+            document = found;
+          }
+          appendDocumentResult(out, 3, ww.path, document.has_value(), document, false, int64_t(n), result);
+          return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, std::string(kChangedSinceSeen) + ": " + w.path.canonical());
+        }
         auto next = applyWrite(base, w, commitTime);
         e.state = DocState{next.has_value(), std::nullopt, std::move(next)};
         e.sameAsWritten = false;

@@ -1057,6 +1057,49 @@ HeldWriteConflict Client::describeConflict(const PendingBatch& batch) {
   return conflict;
 }
 
+HeldWriteConflict Client::describeRefusedConflict(const std::vector<Write>& writes, std::vector<Write>* rebased) {
+  HeldWriteConflict conflict;
+  *rebased = writes;
+  MutexLock c(cacheMu_);
+  for (auto& w : *rebased) {
+    if (w.seen.empty()) continue;
+    const std::optional<Map> theirs = cachedMap(DocumentStore::documentKey(w.path));
+    const std::optional<Map> mine = applyWrite(theirs, w, std::nullopt);
+    std::vector<FieldPath> changed = changedSinceSeen(theirs, w);
+    // The backend kept the newer document from this client (or it has not come yet): each field
+    // the write was made over is shown, so that the question is never empty and never skipped.
+    if (changed.empty())
+      for (const auto& [field, seen] : w.seen) changed.push_back(field);
+    auto add = [&](const std::vector<std::string>& names) {
+      std::string dotted;
+      for (const auto& part : names) dotted += (dotted.empty() ? "" : ".") + part;
+      for (const auto& f : conflict.fields)
+        if (f.document == w.path.canonical() && f.field == dotted) return;
+      const Value* m = valueAt(mine, names);
+      const Value* t = valueAt(theirs, names);
+      conflict.fields.push_back({w.path.canonical(), dotted, m ? std::optional<Value>(*m) : std::nullopt,
+                                 t ? std::optional<Value>(*t) : std::nullopt});
+    };
+    for (const auto& field : changed) {
+      add(field.names());
+      // Who changed it and when, where the value says so beside it.
+      std::vector<std::string> around = field.names();
+      around.pop_back();
+      for (const char* stamp : {"modifiedBy", "modifiedDate"}) {
+        std::vector<std::string> at = around;
+        at.push_back(stamp);
+        if (!sameAt(valueAt(mine, at), valueAt(theirs, at))) add(at);
+      }
+    }
+    // Keep mine: made over what is there now.
+    for (auto& [field, seen] : w.seen) {
+      const Value* now = valueAt(theirs, field.names());
+      seen = now ? std::optional<Value>(*now) : std::nullopt;
+    }
+  }
+  return conflict;
+}
+
 void Client::setHeldConflictHandler(std::function<void(const HeldWriteConflict&)> handler) {
   MutexLock lock(mu_);
   conflictHandler_ = std::move(handler);
@@ -1185,7 +1228,10 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
     for (const HeldWriteConflict& conflict : conflicting) {
       const int64_t id = conflict.id;
       auto at = std::find_if(pending_.begin(), pending_.end(), [id](const PendingBatch& b) { return b.id == id; });
-      conflicts_[id] = at->writes;
+      // Kept mine, it goes out over what the account was shown as theirs.
+      std::vector<Write> rebased;
+      describeRefusedConflict(*at->writes, &rebased);
+      conflicts_[id] = std::make_shared<const std::vector<Write>>(std::move(rebased));
       // Not sent and not stored: the newer documents stay as they are unless
       // the account keeps its own.
       notes.Delete(batchKey(id));
@@ -2451,7 +2497,10 @@ void Client::acknowledge(std::vector<Answered> answered) {
     std::vector<RawResult> results;
     if (result.ok() && !parseCommitAnswer(answered[n].answer, &commitTime, &commitVersion, &results))
       result = Status(ErrorCode::Internal, "unreadable answer to a commit");
-    if (result.ok()) {
+    // Refused as made over values changed since: the answer brings them, for the cache.
+    answered[n].conflict = result.code() == ErrorCode::FailedPrecondition && !answered[n].answer.empty() &&
+                           parseCommitAnswer(answered[n].answer, &commitTime, &commitVersion, &results);
+    if (result.ok() || answered[n].conflict) {
       const auto& writes = *batch.writes;
       // Read when it was sent, else now.
       RecordParts own;
@@ -2615,6 +2664,14 @@ void Client::acknowledge(std::vector<Answered> answered) {
       auto at = std::lower_bound(pending_.begin(), pending_.end(), a.batch.id,
                                  [](const PendingBatch& b, int64_t v) { return b.id < v; });
       if (at != pending_.end() && at->id == a.batch.id) pending_.erase(at);
+      if (a.conflict) {
+        // Kept aside, not sent again: the account is asked, as for a held change.
+        std::vector<Write> rebased;
+        HeldWriteConflict conflict = describeRefusedConflict(*a.batch.writes, &rebased);
+        conflict.id = a.batch.id;
+        conflicts_[a.batch.id] = std::make_shared<const std::vector<Write>>(std::move(rebased));
+        if (conflictHandler_) out.emplace_back(immediateExecutor(), [h = conflictHandler_, conflict] { h(conflict); });
+      }
       auto it = completions_.find(a.batch.id);
       if (it != completions_.end()) {
         auto c = it->second.completion;
@@ -2641,7 +2698,7 @@ void Client::acknowledge(std::vector<Answered> answered) {
   releases_->post([freed = std::move(freed)] {});
   // A refusal is on record before anyone hears of it.
   for (const auto& a : answered) {
-    if (a.result.ok()) continue;
+    if (a.result.ok() || a.conflict) continue;
     if (handler)
       handler(a.result);
     else

@@ -397,6 +397,7 @@ class Client : public std::enable_shared_from_this<Client> {
     PendingBatch batch;
     std::string answer;
     Status result;
+    bool conflict = false;  // refused as made over values that changed since
   };
   // The batches of one answer, in order: stored in the cache with one write.
   void acknowledge(std::vector<Answered> answered);
@@ -496,6 +497,11 @@ class Client : public std::enable_shared_from_this<Client> {
   // Under mu_: the fields that changed on the backend since the batch was
   // held and that the batch would set to another value now.
   HeldWriteConflict describeConflict(const PendingBatch& batch) EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  // Under mu_: the fields of a batch the backend refused as made over
+  // values that changed since, against the cache (which holds theirs now);
+  // `rebased` gets the writes made over theirs, for Keep mine.
+  HeldWriteConflict describeRefusedConflict(const std::vector<Write>& writes, std::vector<Write>* rebased)
+      EXCLUSIVE_LOCKS_REQUIRED(mu_);
 
   // Kept records read lately, the newest kKeptBytes of them.
   Mutex keptMu_;

@@ -143,6 +143,11 @@ void encodeWrite(const Write& w, wire::Write* out) {
     for (auto& n : f.names()) u->add_field(n);
     encodeValue(v, u->mutable_value());
   }
+  for (auto& [f, v] : w.seen) {
+    auto* u = out->add_seen();
+    for (auto& n : f.names()) u->add_field(n);
+    if (v) encodeValue(*v, u->mutable_value());
+  }
 }
 
 Write decodeWrite(const wire::Write& in) {
@@ -154,6 +159,12 @@ Write decodeWrite(const wire::Write& in) {
   for (auto& u : in.updates())
     w.updates.emplace_back(FieldPath(std::vector<std::string>(u.field().begin(), u.field().end())),
                            decodeValue(u.value()));
+  for (auto& u : in.seen()) {
+    if (u.field().empty()) throw DocdbError(ErrorCode::InvalidArgument, "unreadable write");
+    FieldPath f(std::vector<std::string>(u.field().begin(), u.field().end()));
+    if (u.has_value() && u.value().kind_case() != wire::Value::KIND_NOT_SET) w.seen.emplace_back(std::move(f), decodeValue(u.value()));
+    else w.seen.emplace_back(std::move(f), std::nullopt);
+  }
   return w;
 }
 
@@ -621,7 +632,8 @@ bool parseRawWrite(std::string_view message, RawWrite* w) {
       if (!r.bytes(&w->path)) return false;
     } else if (tag == lengthTag(3)) {
       if (!r.bytes(&w->fields)) return false;
-    } else if (tag == lengthTag(4)) {
+    } else if (tag == lengthTag(4) || tag == lengthTag(5)) {
+      // Read whole by decodeRawWrite: updates, or the fields as last seen.
       if (!r.bytes(&s)) return false;
       w->hasUpdates = true;
     } else if (!r.skip(tag)) {

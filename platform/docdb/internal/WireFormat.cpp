@@ -705,6 +705,13 @@ namespace {
 bool appendWrite(std::string& out, const Write& w, BackWriter::Rules* rules, bool* laidOut) {
   BackWriter& b = scratchWriter();
   b.rules = rules;
+  for (auto u = w.seen.rbegin(); u != w.seen.rend(); ++u) {
+    size_t seen = b.written();
+    if (u->second) b.valueField(2, *u->second);
+    const auto& names = u->first.names();
+    for (auto n = names.rbegin(); n != names.rend(); ++n) b.bytesField(1, *n);
+    b.close(5, seen);
+  }
   for (auto u = w.updates.rbegin(); u != w.updates.rend(); ++u) {
     size_t update = b.written();
     if (rules) {

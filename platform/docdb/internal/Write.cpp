@@ -261,4 +261,31 @@ std::optional<Map> applyWrite(const std::optional<Map>& base, const Write& w,
   return std::nullopt;
 }
 
+namespace {
+bool readsEmpty(const Value* v) {
+  if (!v || v->type() == Value::Type::Null) return true;
+  const auto* text = v->ifString();
+  return text && text->empty();
+}
+bool sameSeen(const Value* a, const Value* b) {
+  if (readsEmpty(a) || readsEmpty(b)) return readsEmpty(a) && readsEmpty(b);
+  return *a == *b;
+}
+}  // namespace
+
+std::vector<FieldPath> changedSinceSeen(const std::optional<Map>& current, const Write& write) {
+  std::vector<FieldPath> changed;
+  if (write.seen.empty()) return changed;
+  std::optional<std::optional<Map>> after;
+  for (const auto& [field, seen] : write.seen) {
+    const Value* now = current ? lookupField(*current, field.names()) : nullptr;
+    if (sameSeen(now, seen ? &*seen : nullptr)) continue;
+    if (!after) after = applyWrite(current, write, std::nullopt);
+    const Value* made = *after ? lookupField(**after, field.names()) : nullptr;
+    if (sameSeen(now, made)) continue;
+    changed.push_back(field);
+  }
+  return changed;
+}
+
 }  // namespace platform::docdb::internal

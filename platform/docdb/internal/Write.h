@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct Write {
   // wants them.
   std::string encodedFields;
   bool fieldsEncoded = false;
+  // The fields as the writer last saw them (none: not there): the backend
+  // applies the write only if each still holds that, or already what the
+  // write makes it (changedSinceSeen).
+  std::vector<std::pair<FieldPath, std::optional<Value>>> seen;
 };
 
 // Throws DocdbError(InvalidArgument) for a value the write cannot hold:
@@ -34,5 +39,13 @@ void validateWrite(const Write& write);
 // missing. Without a commit time (a local view) server timestamps read as null.
 std::optional<Map> applyWrite(const std::optional<Map>& base, const Write& write,
                               const std::optional<Timestamp>& commitTime);
+
+// The fields of `write`'s `seen` that changed in `current` since the writer
+// saw them and that the write would change again: the write must not be
+// applied over them. A missing field, null and empty text read the same.
+// The refusal's message begins so (FAILED_PRECONDITION, with the documents
+// as they are now in the answer).
+inline constexpr std::string_view kChangedSinceSeen = "a field this change was made over changed since";
+std::vector<FieldPath> changedSinceSeen(const std::optional<Map>& current, const Write& write);
 
 }  // namespace platform::docdb::internal

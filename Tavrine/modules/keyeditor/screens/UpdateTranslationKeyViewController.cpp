@@ -535,7 +535,7 @@ void UpdateTranslationKeyViewController::viewWillDismiss() {
   std::vector<EntityPayload> last;
   auto leaving = updateKeyAdapter->entityModificationSubject.asObservable().subscribe(
       [&last](const EntityPayload& payload) { last.push_back(payload); });
-  updateKeyAdapter->emitChangesIfModified(false);
+  updateKeyAdapter->emitChangesIfModified(false, true);
   leaving.dispose();
   updateKeyAdapter->setDataSource(nullptr);
   if (entityModificationObserver)
