@@ -4,7 +4,10 @@
 // address, and both programs end with the same keys, every edit applied
 // once.
 
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -284,21 +287,35 @@ TEST_F(TeamRoadOffline, BothMembersEditOfflineAndConvergeOnceTheServerIsBack) {
 
   // --- The server comes back on the same database and address.
   ASSERT_TRUE(server->start()) << server->log();
+  // The German both typed: the save that reaches the server second meets the
+  // first one's text and is not applied over it; its program asks.
+  QMessageBox* question = nullptr;
+  ROAD_STEP(eventually([&] {
+    for (auto* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->objectName() == "heldChangeConflict")
+        question = box;
+    return question != nullptr;
+  }, 90)) << "the later German of run_button is asked about\n" << server->log();
+  const QString asked = question->informativeText();
+  const bool ownerAsked = asked.contains(QString::fromUtf8("Yours: \u201c") + ownerGerman);
+  EXPECT_TRUE(ownerAsked || asked.contains(QString::fromUtf8("Yours: \u201c") + colleagueGerman)) << asked.toStdString();
+  EXPECT_TRUE(asked.contains(QString::fromUtf8("Theirs: \u201c") + (ownerAsked ? colleagueGerman : ownerGerman)))
+      << asked.toStdString();
+  click(question->findChild<QPushButton*>("takeTheirsButton"));
   ROAD_STEP(eventually([&] { return owner->db->pendingWriteCount() == 0 && colleague->db->pendingWriteCount() == 0; },
                        90))
       << "both programs send what they kept (owner " << owner->db->pendingWriteCount() << ", colleague "
       << colleague->db->pendingWriteCount() << ")\n"
       << server->log();
 
-  // The key both edited ends with one of their two German texts, the one the
-  // server applied last.
-  const KeyValues onTheServer = storedOnTheServer(pg, keysPath);
-  std::string german;
-  if (auto key = onTheServer.find("run_button"); key != onTheServer.end())
-    if (auto value = key->second.find(germanOfRunButton); value != key->second.end()) german = value->second;
-  EXPECT_TRUE(german == ownerGerman.toStdString() || german == colleagueGerman.toStdString()) << german;
+  // The key both edited keeps the German that landed first, and the owner's
+  // English whichever it was: taking theirs drops only what was asked about.
+  const std::string german = (ownerAsked ? colleagueGerman : ownerGerman).toStdString();
   expected["run_button"][germanOfRunButton] = german;
-  EXPECT_EQ(onTheServer, expected) << "every offline edit is on the server";
+  ROAD_STEP(eventually([&] { return storedOnTheServer(pg, keysPath) == expected; }, 30))
+      << "every offline edit is on the server: " << testing::PrintToString(storedOnTheServer(pg, keysPath));
+  const KeyValues onTheServer = storedOnTheServer(pg, keysPath);
+  EXPECT_EQ(onTheServer, expected);
 
   // Each edit applied once: one change of the server per save, nothing sent again.
   const auto changes = changesSince(pg, versionWhileAway, keysPath);
@@ -308,10 +325,15 @@ TEST_F(TeamRoadOffline, BothMembersEditOfflineAndConvergeOnceTheServerIsBack) {
       EXPECT_EQ(times, 1) << key << " changed " << times << " times by " << client;
       changedTimes[key] += times;
     }
-  EXPECT_EQ(changedTimes, (std::map<std::string, int>{
-                              {"Compile the program", 1}, {"app_name", 1}, {"compiler_ready", 1}, {"run_button", 2}}))
+  // run_button: the save that landed, and the owner's English sent again without the German
+  // asked about when the owner's save was the later one.
+  EXPECT_EQ(changedTimes, (std::map<std::string, int>{{"Compile the program", 1},
+                                                      {"app_name", 1},
+                                                      {"compiler_ready", 1},
+                                                      {"run_button", ownerAsked ? 2 : 1}}))
       << testing::PrintToString(changes);
-  EXPECT_EQ(changes.count("run_button") ? changes.at("run_button").size() : 0u, 2u) << "run_button once by each member";
+  EXPECT_EQ(changes.count("run_button") ? changes.at("run_button").size() : 0u, ownerAsked ? 2u : 1u)
+      << "run_button once by each member that sent it";
   EXPECT_EQ(pg.exec("SELECT count(*) FROM docdb_refusals").integer(0, 0), 0) << "nothing refused";
   const docdb::Map project = documentOnTheServer(pg, "projects/" + projectId);
   ASSERT_FALSE(project.empty());

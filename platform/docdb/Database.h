@@ -109,8 +109,11 @@ class Database {
   // Unresolved, it is dropped when the database closes, so the newer value stays.
   void setHeldWriteConflictHandler(std::function<void(const HeldWriteConflict&)> handler);
   // keepMine: the writes go out now as a new batch of the account set, made
-  // over the values the conflict showed as theirs; else they are dropped.
-  // False for an id not (or no longer) in conflict.
+  // over the values the conflict showed as theirs; else what it asked about
+  // is dropped (each field with the map around it: a value's text with its
+  // stamps) and the rest of the batch goes out, unless it would change no
+  // more than who changed the documents when. False for an id not (or no
+  // longer) in conflict.
   bool resolveHeldWriteConflict(int64_t id, bool keepMine);
   // Stops the client; later calls fail with Cancelled, and so do the server
   // reads still out (none is waited for to its deadline). The destructor

@@ -83,7 +83,16 @@ TEST(SharedBackendTest, AWriteOverAFieldChangedSinceItWasSeenIsAskedAboutNotAppl
 
   // Crossing: both made over "Neuer"; alice's lands first.
   ASSERT_TRUE(waitFor([&](Completion c) { doc(*alice).mergeIfUnchanged(value("de", "Von Alice"), {{text("de"), Value("Neuer")}}, c); }).ok());
-  const Status refused = waitFor([&](Completion c) { doc(*bob).mergeIfUnchanged(value("de", "Von Bob"), {{text("de"), Value("Neuer")}}, c); });
+  // Bob's batch also holds a French text nobody else touched.
+  Map bobs = value("de", "Von Bob");
+  {
+    Map values = bobs["translations"].mapValue();
+    values["fr"] = Map{{"phrase", "Bob en fran\u00e7ais"}};
+    bobs["translations"] = values;
+  }
+  const Status refused = waitFor([&](Completion c) {
+    doc(*bob).mergeIfUnchanged(bobs, {{text("de"), Value("Neuer")}, {text("fr"), Value("Vieux")}}, c);
+  });
   EXPECT_EQ(refused.code(), ErrorCode::FailedPrecondition) << refused.message();
   {
     std::lock_guard lock(mu);
@@ -96,8 +105,12 @@ TEST(SharedBackendTest, AWriteOverAFieldChangedSinceItWasSeenIsAskedAboutNotAppl
   }
   EXPECT_EQ(phrase(*bob, "de", Source::Cache), "Von Alice") << "rolled back to the newer value";
   EXPECT_EQ(phrase(*alice, "de", Source::Server), "Von Alice");
+  EXPECT_EQ(phrase(*alice, "fr", Source::Server), "Vieux") << "nothing of the batch is applied while he is asked";
   EXPECT_TRUE(bob->resolveHeldWriteConflict(asked[0].id, false));
   EXPECT_FALSE(bob->resolveHeldWriteConflict(asked[0].id, true)) << "answered once";
+  EXPECT_TRUE(waitFor([&](Completion c) { bob->waitForPendingWrites(c); }).ok());
+  EXPECT_EQ(phrase(*alice, "de", Source::Server), "Von Alice") << "taken: hers stays";
+  EXPECT_EQ(phrase(*alice, "fr", Source::Server), "Bob en fran\u00e7ais") << "what he was not asked about goes out";
 
   // Crossing again, and bob keeps his.
   ASSERT_TRUE(waitFor([&](Completion c) { doc(*alice).setData(value("de", "Alice, neuer"), true, c); }).ok());

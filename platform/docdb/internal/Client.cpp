@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <exception>
 #include <cstdio>
 #include <fstream>
@@ -1105,16 +1106,119 @@ void Client::setHeldConflictHandler(std::function<void(const HeldWriteConflict&)
   conflictHandler_ = std::move(handler);
 }
 
+namespace {
+
+bool isStampName(const std::string& name) { return name == "modifiedBy" || name == "modifiedDate"; }
+
+// Whether two documents differ in more than who changed them when.
+bool sameApartFromStamps(const Map& a, const Map& b) {
+  auto x = a.begin(), y = b.begin();
+  while (x != a.end() || y != b.end()) {
+    if (x != a.end() && isStampName(x->first)) { ++x; continue; }
+    if (y != b.end() && isStampName(y->first)) { ++y; continue; }
+    if (x == a.end() || y == b.end() || x->first != y->first) return false;
+    const Map* mx = x->second.ifMap();
+    const Map* my = y->second.ifMap();
+    if (mx && my ? !sameApartFromStamps(*mx, *my) : !(x->second == y->second)) return false;
+    ++x;
+    ++y;
+  }
+  return true;
+}
+
+bool startsWith(const std::vector<std::string>& path, const std::vector<std::string>& head) {
+  return path.size() >= head.size() && std::equal(head.begin(), head.end(), path.begin());
+}
+
+// `writes` without what a conflict asked about: the map around each field
+// asked about (a value's text goes with its stamps), the rest as it was. A
+// set or a deletion asked about goes whole.
+std::vector<Write> withoutAsked(const std::vector<Write>& writes, const HeldWriteConflict& conflict) {
+  std::vector<Write> rest;
+  for (const auto& w : writes) {
+    std::vector<std::vector<std::string>> asked;
+    for (const auto& f : conflict.fields) {
+      if (f.document != w.path.canonical()) continue;
+      std::vector<std::string> names;
+      for (size_t from = 0;;) {
+        const size_t dot = f.field.find('.', from);
+        names.push_back(f.field.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+        if (dot == std::string::npos) break;
+        from = dot + 1;
+      }
+      if (names.size() > 1) names.pop_back();
+      asked.push_back(std::move(names));
+    }
+    if (asked.empty()) {
+      rest.push_back(w);
+      continue;
+    }
+    if (w.kind == Write::Kind::Set || w.kind == Write::Kind::Delete) continue;
+    Write kept = w;
+    if (w.kind == Write::Kind::Merge) {
+      if (kept.fieldsEncoded && !decodeFields(kept.encodedFields, kept.fields)) continue;
+      kept.fieldsEncoded = false;
+      kept.encodedFields.clear();
+      for (const auto& path : asked) {
+        // Down the maps to the one around it, each copied on the way back up.
+        std::function<void(Map&, size_t)> erase = [&](Map& m, size_t at) {
+          auto it = m.find(path[at]);
+          if (it == m.end()) return;
+          if (at + 1 == path.size()) {
+            m.erase(it);
+            return;
+          }
+          if (const Map* inner = it->second.ifMap()) {
+            Map copy = *inner;
+            erase(copy, at + 1);
+            it->second = Value(std::move(copy));
+          }
+        };
+        erase(kept.fields, 0);
+      }
+    }
+    std::erase_if(kept.updates, [&](const auto& u) {
+      return std::any_of(asked.begin(), asked.end(), [&](const auto& p) { return startsWith(u.first.names(), p); });
+    });
+    std::erase_if(kept.seen, [&](const auto& f) {
+      return std::any_of(asked.begin(), asked.end(), [&](const auto& p) { return startsWith(f.first.names(), p); });
+    });
+    rest.push_back(std::move(kept));
+  }
+  return rest;
+}
+
+}  // namespace
+
 bool Client::resolveHeldConflict(int64_t id, bool keepMine) {
   std::shared_ptr<const std::vector<Write>> writes;
+  std::vector<Write> rest;
   {
     MutexLock lock(mu_);
     auto it = conflicts_.find(id);
     if (it == conflicts_.end()) return false;
     writes = it->second;
     conflicts_.erase(it);
+    if (auto r = conflictRests_.find(id); r != conflictRests_.end()) {
+      rest = std::move(r->second);
+      conflictRests_.erase(r);
+    }
   }
-  if (keepMine) commit(*writes, nullptr, nullptr, true);
+  if (keepMine) {
+    commit(*writes, nullptr, nullptr, true);
+    return true;
+  }
+  // Theirs taken for what was asked about: what else the change held still goes out,
+  // unless it would change nothing but who changed the documents when.
+  {
+    MutexLock c(cacheMu_);
+    std::erase_if(rest, [&](const Write& w) {
+      const std::optional<Map> theirs = cachedMap(DocumentStore::documentKey(w.path));
+      const std::optional<Map> made = applyWrite(theirs, w, std::nullopt);
+      return theirs.has_value() == made.has_value() && (!theirs || sameApartFromStamps(*theirs, *made));
+    });
+  }
+  if (!rest.empty()) commit(std::move(rest), nullptr, nullptr, true);
   return true;
 }
 
@@ -1231,6 +1335,7 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
       // Kept mine, it goes out over what the account was shown as theirs.
       std::vector<Write> rebased;
       describeRefusedConflict(*at->writes, &rebased);
+      conflictRests_[id] = withoutAsked(rebased, conflict);
       conflicts_[id] = std::make_shared<const std::vector<Write>>(std::move(rebased));
       // Not sent and not stored: the newer documents stay as they are unless
       // the account keeps its own.
@@ -2669,6 +2774,7 @@ void Client::acknowledge(std::vector<Answered> answered) {
         std::vector<Write> rebased;
         HeldWriteConflict conflict = describeRefusedConflict(*a.batch.writes, &rebased);
         conflict.id = a.batch.id;
+        conflictRests_[a.batch.id] = withoutAsked(rebased, conflict);
         conflicts_[a.batch.id] = std::make_shared<const std::vector<Write>>(std::move(rebased));
         if (conflictHandler_) out.emplace_back(immediateExecutor(), [h = conflictHandler_, conflict] { h(conflict); });
       }

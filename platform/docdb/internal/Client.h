@@ -488,6 +488,8 @@ class Client : public std::enable_shared_from_this<Client> {
   std::function<void(const Status&)> rejectionHandler_ GUARDED_BY(mu_);
   // Held batches that met newer documents, until resolved. Under mu_.
   std::map<int64_t, std::shared_ptr<const std::vector<Write>>> conflicts_ GUARDED_BY(mu_);
+  // Of each: what goes out when theirs is taken (what it was not asked about).
+  std::map<int64_t, std::vector<Write>> conflictRests_ GUARDED_BY(mu_);
   std::function<void(const HeldWriteConflict&)> conflictHandler_ GUARDED_BY(mu_);
   // Under mu_: the backend version of the document at `key` in the cache
   // (-1: not cached, 0: known missing).
