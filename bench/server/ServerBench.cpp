@@ -747,6 +747,48 @@ int connectFrom(const std::string& source, int port) {
   return fd;
 }
 
+// A TLS connection from a loopback address that has sent `bytes`, or none.
+SSL* tlsFrom(SSL_CTX* tls, const std::string& source, int port, const std::string& bytes, int* fdOut) {
+  const int fd = connectFrom(source, port);
+  if (fd < 0) return nullptr;
+  SSL* ssl = SSL_new(tls);
+  SSL_set_fd(ssl, fd);
+  if (SSL_connect(ssl) != 1 || (!bytes.empty() && SSL_write(ssl, bytes.data(), int(bytes.size())) <= 0)) {
+    SSL_free(ssl);
+    ::close(fd);
+    return nullptr;
+  }
+  *fdOut = fd;
+  return ssl;
+}
+
+// One call to the backend over a connection of its own from 127.0.0.1: its
+// status, or 0. (No select(): the flood's descriptors pass FD_SETSIZE.)
+int backendCall(SSL_CTX* tls, int port, const std::string& request) {
+  int fd = -1;
+  SSL* ssl = tlsFrom(tls, "127.0.0.1", port, request, &fd);
+  if (!ssl) return 0;
+  timeval t{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+  std::string answer;
+  char buffer[4096];
+  int status = 0;
+  for (;;) {
+    const int n = SSL_read(ssl, buffer, sizeof buffer);
+    if (n <= 0) break;
+    answer.append(buffer, size_t(n));
+    const size_t end = answer.find("\r\n\r\n"), length = answer.find("Content-Length: ");
+    if (end != std::string::npos && length != std::string::npos &&
+        answer.size() >= end + 4 + std::stoul(answer.substr(length + 16))) {
+      if (answer.rfind("HTTP/1.1 ", 0) == 0) status = std::atoi(answer.c_str() + 9);
+      break;
+    }
+  }
+  SSL_free(ssl);
+  ::close(fd);
+  return status;
+}
+
 // The backend's port (in the replica's process, its default limits) under
 // `state.range(1)` connections from 100 loopback addresses: idle TCP
 // connections (0) or slow-loris ones (1: TLS, then a request's head a byte
@@ -779,17 +821,14 @@ void BM_BackendAttackAgainstOthersCalls(benchmark::State& state) {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    httplib::SSLClient user("127.0.0.1", backendPort);
-    user.enable_server_certificate_verification(false);
-    user.set_connection_timeout(10, 0);
-    user.set_read_timeout(10, 0);
+    SSL_CTX* tls = SSL_CTX_new(TLS_client_method());
     auto call = [&] {
-      auto answer = user.Post("/api/createapikey/v1", "{}", "application/json");
-      return answer && answer->status == 401;
+      return backendCall(tls, backendPort,
+                         "POST /api/createapikey/v1 HTTP/1.1\r\nHost: localhost\r\nContent-Type: "
+                         "application/json\r\nContent-Length: 2\r\n\r\n{}") == 401;
     };
     call();
     before = most = useOf(replica.pid());
-    SSL_CTX* tls = SSL_CTX_new(TLS_client_method());
     std::vector<int> fds;
     std::vector<SSL*> ssls;
     for (int i = 0; i < attackers; ++i) {
@@ -1161,48 +1200,6 @@ void BM_SlowReadersAgainstOthersCalls(benchmark::State& state) {
   state.counters["streams_refused_or_ended"] = double(ended);
   state.counters["bytes_read"] = double(received);
   others.count(state);
-}
-
-// A TLS connection from a loopback address that has sent `bytes`, or none.
-SSL* tlsFrom(SSL_CTX* tls, const std::string& source, int port, const std::string& bytes, int* fdOut) {
-  const int fd = connectFrom(source, port);
-  if (fd < 0) return nullptr;
-  SSL* ssl = SSL_new(tls);
-  SSL_set_fd(ssl, fd);
-  if (SSL_connect(ssl) != 1 || (!bytes.empty() && SSL_write(ssl, bytes.data(), int(bytes.size())) <= 0)) {
-    SSL_free(ssl);
-    ::close(fd);
-    return nullptr;
-  }
-  *fdOut = fd;
-  return ssl;
-}
-
-// One call to the backend over a connection of its own from 127.0.0.1: its
-// status, or 0. (No select(): the flood's descriptors pass FD_SETSIZE.)
-int backendCall(SSL_CTX* tls, int port, const std::string& request) {
-  int fd = -1;
-  SSL* ssl = tlsFrom(tls, "127.0.0.1", port, request, &fd);
-  if (!ssl) return 0;
-  timeval t{10, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-  std::string answer;
-  char buffer[4096];
-  int status = 0;
-  for (;;) {
-    const int n = SSL_read(ssl, buffer, sizeof buffer);
-    if (n <= 0) break;
-    answer.append(buffer, size_t(n));
-    const size_t end = answer.find("\r\n\r\n"), length = answer.find("Content-Length: ");
-    if (end != std::string::npos && length != std::string::npos &&
-        answer.size() >= end + 4 + std::stoul(answer.substr(length + 16))) {
-      if (answer.rfind("HTTP/1.1 ", 0) == 0) status = std::atoi(answer.c_str() + 9);
-      break;
-    }
-  }
-  SSL_free(ssl);
-  ::close(fd);
-  return status;
 }
 
 // The backend of a replica of its own process (its default limits) under
