@@ -50,6 +50,11 @@ constexpr size_t kTalliedAddresses = 1000;
 constexpr size_t kTrackedStreams = 4096;
 constexpr size_t kChunk = 16 << 10;
 constexpr size_t kLingerBytes = 256 << 10;
+// A client's window grants smaller than a frame are summed to one before
+// gRPC sees them, so that a window granted a byte at a time is not answered
+// with a frame a byte; what is held goes after this time at the latest.
+constexpr uint32_t kLeastGrant = kMaxFrame;
+constexpr auto kGrantHold = std::chrono::milliseconds(100);
 
 int eventThreads() { return int(std::clamp(std::thread::hardware_concurrency() / 4, 2u, 4u)); }
 
@@ -170,6 +175,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         deadline_(client_.get_executor()),
         idle_(client_.get_executor()),
         frameDeadline_(client_.get_executor()),
+        grantHold_(client_.get_executor()),
         address_(std::move(address)),
         number_(number) {}
 
@@ -238,14 +244,46 @@ class Connection : public std::enable_shared_from_this<Connection> {
           return self->badFrame(kFrameSizeError, "a frame larger than the server's SETTINGS_MAX_FRAME_SIZE");
       }
       self->watchFrames();
+      self->holdGrants();
       if (!self->inject_.empty()) self->pumpToClient();
-      if (self->toGrpc_.empty()) return self->fromClient();
-      asio::async_write(self->grpc_, asio::buffer(self->toGrpc_), [self](error_code wrote, size_t) {
-        if (wrote) return self->close();
-        self->toGrpc_.clear();
-        self->fromClient();
-      });
+      self->toGrpc();
     });
+  }
+
+  // Writes toGrpc_ to gRPC, one write at a time (the read loop's and the
+  // held grants'), then reads the client again unless a read is waiting.
+  void toGrpc() {
+    if (grpcWriting_) return;
+    if (toGrpc_.empty()) {
+      if (!reading_ && !goingAway_) fromClient();
+      return;
+    }
+    grpcWriting_ = true;
+    auto bytes = std::make_shared<std::vector<unsigned char>>(std::move(toGrpc_));
+    toGrpc_.clear();
+    asio::async_write(grpc_, asio::buffer(*bytes), [self = shared_from_this(), bytes](error_code wrote, size_t) {
+      self->grpcWriting_ = false;
+      if (wrote) return self->close();
+      self->toGrpc();
+    });
+  }
+
+  // Grants held (by stream, 0 the connection's) go once kLeastGrant or at kGrantHold.
+  void holdGrants() {
+    if (grants_.empty() || grantWaiting_) return;
+    grantWaiting_ = true;
+    grantHold_.expires_after(kGrantHold);
+    grantHold_.async_wait([self = shared_from_this()](error_code ec) {
+      self->grantWaiting_ = false;
+      if (ec || self->goingAway_) return;
+      for (const auto& [stream, bytes] : self->grants_) self->passGrant(stream, bytes);
+      self->grants_.clear();
+      self->toGrpc();
+    });
+  }
+  void passGrant(uint32_t stream, uint64_t bytes) {
+    frameHeader(toGrpc_, 4, kWindowUpdateFrame, 0, stream);
+    word(toGrpc_, uint32_t(std::min<uint64_t>(bytes, 0x7fffffff)));
   }
 
   void fromGrpc() {
@@ -364,6 +402,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (type == kRstStreamFrame) {
         if (endedUnanswered(stream) && !spendReset()) return Took::tooManyResets;
         messages_.erase(stream);
+        grants_.erase(stream);
         forward = !refused_.count(stream);
       }
       if (type == kDataFrame) {
@@ -375,6 +414,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
         }
         if (!forward) credit += length;
         if (flags & kEndStream) messages_.erase(stream);
+      }
+      if (type == kWindowUpdateFrame && length == 4 && forward) {
+        const uint32_t bytes = ((uint32_t(f[9]) & 0x7f) << 24) | (uint32_t(f[10]) << 16) | (uint32_t(f[11]) << 8) |
+                               uint32_t(f[12]);
+        // A grant of 0 is the client's error, for gRPC to answer.
+        if (bytes > 0 && (bytes < kLeastGrant || grants_.count(stream)) &&
+            (grants_.count(stream) || grants_.size() < kTrackedStreams)) {
+          forward = false;
+          uint64_t& held = grants_[stream];
+          held += bytes;
+          if (held >= kLeastGrant) {
+            passGrant(stream, held);
+            grants_.erase(stream);
+          }
+        }
       }
       if (forward) toGrpc_.insert(toGrpc_.end(), f, f + 9 + length);
       at += 9 + length;
@@ -407,6 +461,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     streams_[stream] = false;
   }
   void endStream(uint32_t stream) {
+    grants_.erase(stream);
     if (streams_.erase(stream) && streams_.empty()) becameIdle();
   }
   // Whether this stream was open and unanswered; it is ended either way.
@@ -645,6 +700,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     deadline_.cancel();
     idle_.cancel();
     frameDeadline_.cancel();
+    grantHold_.cancel();
     grpc_.close(ignored);
     client_.lowest_layer().shutdown(tcp::socket::shutdown_both, ignored);
     client_.lowest_layer().close(ignored);
@@ -653,7 +709,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   TlsFront::Impl* owner_;
   asio::ssl::stream<tcp::socket> client_;
   asio::local::stream_protocol::socket grpc_;
-  asio::steady_timer deadline_, idle_, frameDeadline_;
+  asio::steady_timer deadline_, idle_, frameDeadline_, grantHold_;
   std::string address_;
   uint64_t number_;
   unsigned char in_[kChunk];
@@ -671,6 +727,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::map<uint32_t, Message> messages_;  // by stream, the oldest first
   std::set<uint32_t> refused_;
   std::map<uint32_t, bool> streams_;  // the client's open streams: whether gRPC answered
+  std::map<uint32_t, uint64_t> grants_;  // window granted and not yet passed to gRPC, by stream
+  bool grpcWriting_ = false, grantWaiting_ = false;
   Bucket resets_;
   uint32_t goAwayCode_ = kNoError;
   std::string goAwayText_;

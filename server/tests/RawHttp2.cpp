@@ -166,7 +166,10 @@ void RawHttp2::frames() {
     }
     const uint32_t stream = ((uint32_t(uint8_t(in_[5])) & 0x7f) << 24) | (uint32_t(uint8_t(in_[6])) << 16) |
                             (uint32_t(uint8_t(in_[7])) << 8) | uint32_t(uint8_t(in_[8]));
-    if (type == kData) received_[stream] += int64_t(n);
+    if (type == kData) {
+      received_[stream] += int64_t(n);
+      if (n > 0) ++dataFrames_[stream];
+    }
     if (type == kRstStream || ((type == kHeaders || type == kData) && (flags & 1))) ended_[stream] = true;
     if (type == kSettings && !(flags & 1)) answers += frame(kSettings, 1, 0, "");
     if (type == kPing && !(flags & 1)) answers += frame(kPing, 1, 0, in_.substr(9, n));

@@ -54,6 +54,8 @@ class RawHttp2 {
   // trailers or a reset came).
   int64_t received(uint32_t stream) const { return received_.count(stream) ? received_.at(stream) : 0; }
   bool streamEnded(uint32_t stream) const { return ended_.count(stream) > 0; }
+  // The DATA frames received for a stream.
+  int64_t dataFrames(uint32_t stream) const { return dataFrames_.count(stream) ? dataFrames_.at(stream) : 0; }
 
  private:
   bool send(const std::string& bytes);
@@ -62,7 +64,7 @@ class RawHttp2 {
   void frames();
   static std::string callHeaders(const std::string& path);
   void open(int port, const std::string& source, const std::string& settings);
-  std::map<uint32_t, int64_t> received_;
+  std::map<uint32_t, int64_t> received_, dataFrames_;
   std::map<uint32_t, bool> ended_;
 
   int fd_ = -1;

@@ -95,6 +95,27 @@ TEST_F(SlowReaderTest, AnswersWaitingForAReaderAreBoundedAndEndedWhenReadTooSlow
       << logged;
 }
 
+// A reader granting its window a byte at a time, every 2 ms, gets the
+// answer in frames of many bytes, not a frame a byte.
+TEST_F(SlowReaderTest, AWindowGrantedAByteAtATimeIsAnsweredInFewFrames) {
+  config.answerStartMs = 60'000;  // read slowly, never ended
+  TeamServer server(config, std::make_shared<OpenRules>());
+  const std::string ann = server.identity()->createAccount("ann@example.org", "correct horse 1").idToken;
+  store(server, ann, 1);
+  RawHttp2 slow(server.port(), 0, "127.0.0.1");
+  const auto streams = slow.call(1, kRunQuery, queryOf("notes"), ann);
+  ASSERT_EQ(streams.size(), 1u);
+  slow.read(300);
+  for (int i = 0; i < 1'000; ++i) {
+    ASSERT_TRUE(slow.grant(streams, 1));
+    slow.read(2);
+  }
+  slow.read(500);
+  EXPECT_GE(slow.received(streams[0]), 900);
+  EXPECT_LE(slow.dataFrames(streams[0]) * 10, slow.received(streams[0]))
+      << slow.dataFrames(streams[0]) << " frames for " << slow.received(streams[0]) << " bytes";
+}
+
 // One answer larger than the bound is served to a member with nothing else
 // waiting, and a member's answers read at once count nothing afterwards.
 TEST_F(SlowReaderTest, AnAnswerOverTheBoundIsServedAlone) {
