@@ -45,20 +45,19 @@ TavrineCountry localeCountry(const LegacyCountryProvider& countries) {
 
 }  // namespace
 
-std::shared_ptr<CreateAddressViewController> makeCreateAddressViewController(DIFactory& f) {
-  auto form = std::make_shared<CreateAddressAdapter>(
-      f.genericScheduler, f.networkScheduler, f.account.permissionResolver, f.account.userSettingsProvider,
-      f.account.entityIdGenerator, unownedTable(f.legacyCountryProvider), localeCountry(f.legacyCountryProvider));
+std::shared_ptr<CreateAddressViewController> makeCreateAddressViewController(const BillingScreenInputs& in) {
+  auto form = std::make_shared<CreateAddressAdapter>(in.genericScheduler, in.networkScheduler, in.listPermissions,
+                                                     in.listSettings, in.entityIdGenerator, in.legacyCountries,
+                                                     localeCountry(*in.legacyCountries));
   // The pickers open from the form, which exists only once it is built.
   auto host = std::make_shared<std::weak_ptr<platform::ui::ViewController>>();
-  std::weak_ptr<DIFactory> weak = f.shared_from_this();
   AddressCountryPickers pickers;
-  pickers.openBuiltIn = [weak, host](const CountrySelectionConfig& config,
-                                     std::function<void(const std::vector<TavrineCountry>&)> done) {
-    auto self = weak.lock();
+  pickers.openBuiltIn = [countryPicker = in.countryPicker, host](
+                            const CountrySelectionConfig& config,
+                            std::function<void(const std::vector<TavrineCountry>&)> done) {
     auto screen = host->lock();
-    if (!self || !screen) return;
-    auto picker = self->makeCountrySelectionViewController(config);
+    if (!screen) return;
+    auto picker = countryPicker(config);
     if (!picker) return;
     picker->countrySelectionObserver = done;
     picker->presentationStyle = ViewControllerPresentation::viaPageSheet;
@@ -75,45 +74,81 @@ std::shared_ptr<CreateAddressViewController> makeCreateAddressViewController(DIF
     navigation->modalPresentationStyle = platform::ui::PresentationStyle::formSheet;
     screen->present(navigation, true);
   };
-  pickers.moduleProvider = f.countryProvider;
-  if (f.featureFlagProvider) pickers.useModulePicker = f.featureFlagProvider->observeBool(FeatureFlag::useTerralogue);
-  auto screen = std::make_shared<CreateAddressViewController>(f.genericScheduler, form, std::move(pickers));
+  pickers.moduleProvider = in.countryProvider;
+  if (in.featureFlags) pickers.useModulePicker = in.featureFlags->observeBool(FeatureFlag::useTerralogue);
+  auto screen = std::make_shared<CreateAddressViewController>(in.genericScheduler, form, std::move(pickers));
   *host = screen;
   return screen;
 }
 
-std::shared_ptr<ManageAddressesViewController> makeManageAddressesViewController(DIFactory& f) {
-  auto orgs = f.organizationProvider2();
-  auto settings = f.userSettingsProvider;
-  auto logger = f.tavrineLogger;
+std::shared_ptr<ManageAddressesViewController> makeManageAddressesViewController(const BillingScreenInputs& in) {
+  auto orgs = in.organizations();
+  auto addresses = in.addresses();
+  if (!orgs || !addresses) return nullptr;
+  auto settings = in.settings;
+  auto logger = in.logger;
   auto customers = std::make_shared<UpdateOrgWithStripeIdImpl>(
-      f.makeStripeCustomerIdProvider(), f.networkScheduler,
-      [orgs](const OrganizationViewModel& org) { return orgs->save(org); },
+      in.makeCustomerIds(), in.networkScheduler, [orgs](const OrganizationViewModel& org) { return orgs->save(org); },
       [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); },
       [logger](LogEvent event, const std::string& context) {
         if (logger) logger->logEvent(event, nullptr, context, "UpdateOrgWithStripeId", "obtainStripeId", __LINE__);
       });
-  auto adapter = std::make_shared<ManageAddressesAdapter>(f.genericScheduler, f.networkScheduler,
-                                                          f.billingAddressProvider2(), f.account.userSettingsProvider,
-                                                          f.account.permissionResolver, customers, f.tavrineLogger);
-  std::weak_ptr<DIFactory> weak = f.shared_from_this();
+  auto adapter = std::make_shared<ManageAddressesAdapter>(in.genericScheduler, in.networkScheduler, addresses,
+                                                          in.listSettings, in.listPermissions, customers, in.logger);
   return std::make_shared<ManageAddressesViewController>(
-      f.genericScheduler, adapter, [weak]() -> std::shared_ptr<CreateAddressViewController> {
-        auto self = weak.lock();
-        return self ? makeCreateAddressViewController(*self) : nullptr;
-      });
+      in.genericScheduler, adapter,
+      [in]() -> std::shared_ptr<CreateAddressViewController> { return makeCreateAddressViewController(in); });
 }
 
-std::shared_ptr<StripeComponents> makeStripeComponents(DIFactory& f) {
-  auto settings = f.userSettingsProvider;
+std::shared_ptr<StripeComponents> makeStripeComponents(const BillingScreenInputs& in) {
+  auto settings = in.settings;
   auto keys = std::make_shared<EphemeralKeyProviderImpl>(
       [settings] { return settings->selectedOrganization(); },
-      BackendPostContext{f.httpClient, f.networkQueue, f.makeIdTokenProvider(), BuildConfig::current()});
-  return makeStripeComponents(BuildConfig::current(), keys, f.httpClient);
+      BackendPostContext{in.httpClient, in.networkQueue, in.makeIdTokenProvider(), BuildConfig::current()});
+  return makeStripeComponents(BuildConfig::current(), keys, in.httpClient);
 }
 
-std::shared_ptr<StripePaymentContainer> makePaymentContainerScreen(DIFactory& f) {
-  return std::make_shared<StripePaymentContainer>(f.genericScheduler, makeStripeComponents(f));
+std::shared_ptr<StripePaymentContainer> makePaymentContainerScreen(const BillingScreenInputs& in) {
+  return std::make_shared<StripePaymentContainer>(in.genericScheduler, makeStripeComponents(in));
+}
+
+BillingScreenInputs DIFactory::billingScreenInputs() const {
+  BillingScreenInputs in;
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.listSettings = account.userSettingsProvider;
+  in.listPermissions = account.permissionResolver;
+  in.entityIdGenerator = account.entityIdGenerator;
+  in.settings = userSettingsProvider;
+  // The screens hold the factory weakly: once it is gone, no further records.
+  std::weak_ptr<const DIFactory> weak = weak_from_this();
+  in.organizations = [weak]() -> std::shared_ptr<OrganizationProvider2> {
+    auto f = weak.lock();
+    return f ? f->organizationProvider2() : nullptr;
+  };
+  in.addresses = [weak]() -> std::shared_ptr<BillingAddressProvider2> {
+    auto f = weak.lock();
+    return f ? f->billingAddressProvider2() : nullptr;
+  };
+  in.makeCustomerIds = [weak]() -> std::shared_ptr<StripeCustomerIdProvider> {
+    auto f = weak.lock();
+    return f ? f->makeStripeCustomerIdProvider() : nullptr;
+  };
+  in.logger = tavrineLogger;
+  in.legacyCountries = unownedTable(legacyCountryProvider);
+  in.countryProvider = countryProvider;
+  in.featureFlags = featureFlagProvider;
+  in.countryPicker = [weak](const CountrySelectionConfig& config) -> std::shared_ptr<CountrySelectionViewController> {
+    auto f = std::const_pointer_cast<DIFactory>(weak.lock());
+    return f ? f->makeCountrySelectionViewController(config) : nullptr;
+  };
+  in.httpClient = httpClient;
+  in.networkQueue = networkQueue;
+  in.makeIdTokenProvider = [weak]() -> std::shared_ptr<const IdTokenProvider> {
+    auto f = weak.lock();
+    return f ? f->makeIdTokenProvider() : nullptr;
+  };
+  return in;
 }
 
 }  // namespace tavrine

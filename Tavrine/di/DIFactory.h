@@ -137,6 +137,11 @@ class ApiKeyWiring;
 struct ApiKeyInputs;
 class WizardStepWiring;
 struct WizardStepInputs;
+struct SettingsScreenInputs;
+struct MilestoneScreenInputs;
+struct SupportInputs;
+struct ProjectActionScreenInputs;
+struct BillingScreenInputs;
 class OrderWiring;
 struct OrderInputs;
 class TaskWiring;
@@ -404,6 +409,12 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   ApiKeyInputs apiKeyInputs() const;
   const ApiKeyWiring& apiKeys() const;
   WizardStepInputs wizardStepInputs() const;
+  // What the settings lists and the milestones list are built over (SettingsScreenBuilders.h, TaskScreenBuilders.h).
+  SettingsScreenInputs settingsScreenInputs() const;
+  MilestoneScreenInputs milestoneScreenInputs() const;
+  SupportInputs supportInputs() const;
+  ProjectActionScreenInputs projectActionScreenInputs() const;
+  BillingScreenInputs billingScreenInputs() const;
   const WizardStepWiring& wizardSteps() const;
   OrderInputs orderInputs() const;
   const OrderWiring& orders() const;

@@ -171,19 +171,19 @@ void tellAddressNotOpened(const QString& why) {
   box->open();
 }
 
-void openProgramAddress(DIFactory& factory, const std::string& address) {
+void openProgramAddress(platform::identity::Auth* identity, const std::string& address) {
   const QUrl url(QString::fromStdString(address));
   const QUrlQuery query(url);
   const std::string code = query.queryItemValue(QStringLiteral("oobCode"), QUrl::FullyDecoded).toStdString();
   if (url.scheme() != QLatin1String("tavrine") || url.host() != QLatin1String("identity") ||
-      url.path() != QLatin1String("/action") || code.empty() || !factory.firebaseAuth) {
+      url.path() != QLatin1String("/action") || code.empty() || !identity) {
     qInfo("an address Tavrine does not open was left");
     tellAddressNotOpened(QStringLiteral("It is not an address Tavrine opens: Tavrine opens the links of its own "
                                         "e-mails, such as the one that verifies an e-mail address."));
     return;
   }
   // Reset codes are refused here: a new password is chosen on its own screen.
-  factory.firebaseAuth->applyActionCode(code, [](std::exception_ptr error) {
+  identity->applyActionCode(code, [](std::exception_ptr error) {
     platform::rx::MainScheduler::instance()->schedule([error] {
       if (error) {
         qWarning("the e-mailed link could not be applied");

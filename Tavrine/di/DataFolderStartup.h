@@ -18,6 +18,10 @@
 class QMessageBox;
 class QWidget;
 
+namespace platform::identity {
+class Auth;
+}
+
 namespace platform::docdb {
 class Database;
 class Status;
@@ -49,7 +53,7 @@ void setAddressHandler(std::function<void(const std::string&)> handler);
 // ("tavrine://identity/action?mode=...&oobCode=...") applies its code, as the
 // code typed on the verification screen would. An address it does not open, or
 // a code refused, is told over the window in plain words.
-void openProgramAddress(DIFactory& factory, const std::string& address);
+void openProgramAddress(platform::identity::Auth* identity, const std::string& address);
 // That message: a box over the front main window saying why, which does not block.
 void tellAddressNotOpened(const QString& why);
 

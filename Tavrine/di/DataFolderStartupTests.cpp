@@ -293,7 +293,7 @@ TEST(ProgramAddresses, OneThatCannotBeOpenedIsToldInPlainWords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
-    openProgramAddress(*factory, c.address);
+    openProgramAddress(factory->firebaseAuth.get(), c.address);
     const std::string text = told();
     EXPECT_NE(text.find("Tavrine did not open the address"), std::string::npos) << text;
     EXPECT_NE(text.find(c.says), std::string::npos) << text;

@@ -84,16 +84,8 @@ KeyEditorInputs DIFactory::keyEditorInputs() const {
   in.makeMergeEmptyTranslations = [this] { return makeMergeEmptyTranslations(); };
   in.makeTranslatability = [this] { return makeTranslatability(); };
   in.makeRemoteFileStorage = [this] { return makeRemoteFileStorage(); };
-  // The pickers hold the factory weakly, and give none once it is gone.
-  std::weak_ptr<const DIFactory> weak = weak_from_this();
-  in.settingsList = [weak](EntityType type) -> std::shared_ptr<SettingsListViewController> {
-    auto f = std::const_pointer_cast<DIFactory>(weak.lock());
-    return f ? makeSettingsListScreen(f, type) : nullptr;
-  };
-  in.milestonesList = [weak]() -> std::shared_ptr<ManageMilestonesViewController> {
-    auto f = std::const_pointer_cast<DIFactory>(weak.lock());
-    return f ? makeManageMilestonesViewController(f) : nullptr;
-  };
+  in.settingsList = [settings = settingsScreenInputs()](EntityType type) { return makeSettingsListScreen(settings, type); };
+  in.milestonesList = [milestones = milestoneScreenInputs()] { return makeManageMilestonesViewController(milestones); };
   in.screenshotsPage = [this] { return keyPages().makeKeyScreenshotsViewController(); };
   in.discussionPage = [this] { return keyPages().makeKeyDiscussViewController(); };
   in.relayMentionRequests = [this](ManageKeysViewController& list) { keyPages().relayMentionRequests(list); };

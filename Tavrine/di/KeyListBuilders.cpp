@@ -65,7 +65,6 @@ KeyListInputs DIFactory::keyListInputs() const {
   in.entityIdGenerator = entityIdGenerator;
   in.languages = std::shared_ptr<const LanguageProvider>(&languageProvider, [](const LanguageProvider*) {});
   // The factory outlives its wiring: the lazy members are read through it.
-  std::weak_ptr<const DIFactory> weak = weak_from_this();
   in.keys = [this] { return translationKeyProvider2(); };
   in.milestones = [this] { return milestoneProvider(); };
   in.mentions = [this] { return mentionProvider(); };
@@ -83,13 +82,11 @@ KeyListInputs DIFactory::keyListInputs() const {
     storeFilter(filter, std::move(done));
   };
   in.attachKeyEditor = [this](ManageKeysViewController& list) { keyEditor().attachKeyEditor(list); };
-  in.criterionLists.settingsList = [weak](EntityType type) -> std::shared_ptr<SettingsListViewController> {
-    auto f = std::const_pointer_cast<DIFactory>(weak.lock());
-    return f ? makeSettingsListScreen(f, type) : nullptr;
+  in.criterionLists.settingsList = [settings = settingsScreenInputs()](EntityType type) {
+    return makeSettingsListScreen(settings, type);
   };
-  in.criterionLists.milestonesList = [weak]() -> std::shared_ptr<ManageMilestonesViewController> {
-    auto f = std::const_pointer_cast<DIFactory>(weak.lock());
-    return f ? makeManageMilestonesViewController(f) : nullptr;
+  in.criterionLists.milestonesList = [milestones = milestoneScreenInputs()] {
+    return makeManageMilestonesViewController(milestones);
   };
   return in;
 }

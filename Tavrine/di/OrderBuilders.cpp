@@ -66,14 +66,8 @@ OrderInputs DIFactory::orderInputs() const {
     auto self = weak.lock();
     return self ? self->wizardSteps().makeProjectLangsViewController() : nullptr;
   };
-  in.addressesPage = [weak]() -> std::shared_ptr<ManageAddressesViewController> {
-    auto self = std::const_pointer_cast<DIFactory>(weak.lock());
-    return self ? makeManageAddressesViewController(*self) : nullptr;
-  };
-  in.paymentPage = [weak]() -> std::shared_ptr<StripePaymentContainer> {
-    auto self = std::const_pointer_cast<DIFactory>(weak.lock());
-    return self ? makePaymentContainerScreen(*self) : nullptr;
-  };
+  in.addressesPage = [billing = billingScreenInputs()] { return makeManageAddressesViewController(billing); };
+  in.paymentPage = [billing = billingScreenInputs()] { return makePaymentContainerScreen(billing); };
   return in;
 }
 

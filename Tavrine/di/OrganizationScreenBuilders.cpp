@@ -68,10 +68,7 @@ OrganizationInputs DIFactory::organizationInputs() const {
     auto self = weak.lock();
     return self ? self->apiKeys().makeManageApiKeysViewController() : nullptr;
   };
-  in.addressesList = [weak]() -> std::shared_ptr<ManageAddressesViewController> {
-    auto self = std::const_pointer_cast<DIFactory>(weak.lock());
-    return self ? makeManageAddressesViewController(*self) : nullptr;
-  };
+  in.addressesList = [billing = billingScreenInputs()] { return makeManageAddressesViewController(billing); };
   in.membersList = [weak]() -> std::shared_ptr<ManageMembersViewController> {
     auto self = weak.lock();
     return self ? self->members().makeManageMembersViewController() : nullptr;
@@ -239,7 +236,7 @@ void DIFactory::setHomeSideMenuFactories(HomeViewController& home) {
     debug->presentationStyle = ViewControllerPresentation::viaPageSheet;
     return debug;
   };
-  setSupportScreenFactory(*this, home);
+  setSupportScreenFactory(supportInputs(), home);
   const BuildConfig config = BuildConfig::current();
   if (config != BuildConfig::productionRelease && config != BuildConfig::productionAppStore)
     home.buildBadge = std::string(config.displayName());

@@ -100,8 +100,9 @@ int runProgram(int argc, char** argv, const ProgramDriver& driver) {
   }
   qInfo("main window shown: %s", qPrintable(window->windowTitle()));
   // The program's addresses, from this start or handed over by a later one.
-  tavrine::setAddressHandler([factory](const std::string& address) { tavrine::openProgramAddress(*factory, address); });
-  for (const auto& address : addresses) tavrine::openProgramAddress(*factory, address);
+  tavrine::setAddressHandler(
+      [auth = factory->firebaseAuth](const std::string& address) { tavrine::openProgramAddress(auth.get(), address); });
+  for (const auto& address : addresses) tavrine::openProgramAddress(factory->firebaseAuth.get(), address);
   if (driver) {
     QPointer<tavrine::MainWindow> shown(window);
     QTimer::singleShot(0, &app, [driver, shown] {

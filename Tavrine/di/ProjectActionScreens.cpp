@@ -169,34 +169,49 @@ std::shared_ptr<BaseViewController> makeKeyListScreen(platform::rx::SchedulerPtr
   return std::make_shared<KeyListScreen>(std::move(scheduler), std::move(list), closes);
 }
 
-void setProjectActionScreenFactories(DIFactory& factory, ProjectActionViewController::Factories& made,
+void setProjectActionScreenFactories(const ProjectActionScreenInputs& in, ProjectActionViewController::Factories& made,
                                      std::function<void(ManageKeysAdapter&)> keyListOpened) {
-  std::weak_ptr<DIFactory> weak = factory.weak_from_this();
-  made.keys = [weak, keyListOpened](const std::optional<TaskViewModel>& task) -> std::shared_ptr<BaseViewController> {
-    auto self = weak.lock();
-    if (!self) return nullptr;
-    auto list = self->keyList().makeManageKeysViewController();
+  made.keys = [in, keyListOpened](const std::optional<TaskViewModel>& task) -> std::shared_ptr<BaseViewController> {
+    auto list = in.keyList();
+    if (!list) return nullptr;
     auto& adapter = *list->manageKeysAdapter;
-    const auto& settings = *self->userSettingsProvider;
+    const auto& settings = *in.settings;
     adapter.currentProject = settings.selectedProject().value_or(ProjectViewModel::makeEmpty());
     adapter.currentOrg = settings.selectedOrganization().value_or(OrganizationViewModel::initEmpty());
     adapter.signedInUser = settings.signedInUser().value_or(UserViewModel::initEmpty());
     adapter.formAssociatedTask = task;
     if (keyListOpened) keyListOpened(adapter);
-    return makeKeyListScreen(self->genericScheduler, std::move(list), true);
+    return makeKeyListScreen(in.genericScheduler, std::move(list), true);
   };
-  made.screens[ProjectSettingAction::manageImports] = [weak]() -> std::shared_ptr<BaseViewController> {
-    auto self = weak.lock();
-    return self ? self->imports().makeImportViewController() : nullptr;
-  };
-  made.screens[ProjectSettingAction::manageExports] = [weak]() -> std::shared_ptr<BaseViewController> {
-    auto self = weak.lock();
-    if (!self) return nullptr;
-    auto project = self->userSettingsProvider->selectedProject();
-    auto user = self->userSettingsProvider->signedInUser();
+  made.screens[ProjectSettingAction::manageImports] = [in] { return in.imports(); };
+  made.screens[ProjectSettingAction::manageExports] = [in]() -> std::shared_ptr<BaseViewController> {
+    auto project = in.settings->selectedProject();
+    auto user = in.settings->signedInUser();
     if (!project || !user) return nullptr;
-    return self->exports().makeExportTemplatesViewController(*project, *user);
+    return in.exportTemplates(*project, *user);
   };
+}
+
+ProjectActionScreenInputs DIFactory::projectActionScreenInputs() const {
+  ProjectActionScreenInputs in;
+  in.genericScheduler = genericScheduler;
+  in.settings = userSettingsProvider;
+  // The cards hold the factory weakly: once it is gone, they open nothing.
+  std::weak_ptr<const DIFactory> weak = weak_from_this();
+  in.keyList = [weak]() -> std::shared_ptr<ManageKeysViewController> {
+    auto f = weak.lock();
+    return f ? f->keyList().makeManageKeysViewController() : nullptr;
+  };
+  in.imports = [weak]() -> std::shared_ptr<BaseViewController> {
+    auto f = weak.lock();
+    return f ? f->imports().makeImportViewController() : nullptr;
+  };
+  in.exportTemplates = [weak](const ProjectViewModel& project,
+                              const UserViewModel& user) -> std::shared_ptr<BaseViewController> {
+    auto f = weak.lock();
+    return f ? f->exports().makeExportTemplatesViewController(project, user) : nullptr;
+  };
+  return in;
 }
 
 }  // namespace tavrine

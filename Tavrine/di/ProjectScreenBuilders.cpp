@@ -198,7 +198,7 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
   };
   // Keys added or removed by hand in the key list update the counts too, as
   // soon as the project's number of keys is no longer the one last counted.
-  setProjectActionScreenFactories(*this, made, [menu](ManageKeysAdapter& list) {
+  setProjectActionScreenFactories(projectActionScreenInputs(), made, [menu](ManageKeysAdapter& list) {
     auto counted = std::make_shared<std::atomic<std::int64_t>>(list.currentProject.keysCount);
     list.projectKeysObserver = [menu, counted](const std::vector<KeyRef>& keys) {
       const auto now = static_cast<std::int64_t>(keys.size());
@@ -220,7 +220,7 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
     };
     return screen;
   };
-  addSettingsScreens(self, made.screens);
+  addSettingsScreens(settingsScreenInputs(), made.screens);
   tasks().addTaskScreens(made);
   made.screens[TaskAction::manageApiKeys] = [self] { return self->apiKeys().makeManageApiKeysViewController(); };
   orders().addOrderScreens(made);

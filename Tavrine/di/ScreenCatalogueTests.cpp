@@ -67,7 +67,7 @@ TEST(ScreenCatalogue, APictureListsTheVisibleScreensItShowsAndOnlyThose) {
   const auto folder = test::makeTempDir("screen-catalogue-pictures");
   setenv("TAVRINE_SCREENSHOT_DIR", folder.c_str(), 1);
   auto factory = test::makeBuilderTestFactory("screen-catalogue");
-  auto tags = makeSettingsListScreen(factory, EntityType::tag);
+  auto tags = makeSettingsListScreen(factory->settingsScreenInputs(), EntityType::tag);
   auto welcome = factory->accounts().makeWelcomeViewController();
   ASSERT_TRUE(tags && welcome);
   {

@@ -52,109 +52,137 @@ const CataloguedScreens settingsScreensCatalogued{
 
 namespace {
 
-std::shared_ptr<CreatePlatformAdapter> makeCreatePlatformAdapter(DIFactory& f) {
+std::shared_ptr<CreatePlatformAdapter> makeCreatePlatformAdapter(const SettingsScreenInputs& in) {
   auto codec = std::make_shared<platform::images::ImageCodecImpl>();
   CreatePlatformAdapter::Services s;
   s.urlToUiImageConverter =
       std::make_shared<UrlToUIImageConverterImpl>(std::make_shared<PdfToUIImageConverterImpl>(codec), codec);
-  s.imageDropInteraction = f.makeImageDropInteraction(std::make_shared<PdfToUIImageConverterImpl>(codec),
-                                                      std::make_shared<ImageFileTypeIdentifierImpl>());
-  s.urlPathEncoder = f.makeUrlPathEncoder();
-  s.fileCacher = f.fileCacher;
+  s.imageDropInteraction = in.makeImageDropInteraction(std::make_shared<PdfToUIImageConverterImpl>(codec),
+                                                       std::make_shared<ImageFileTypeIdentifierImpl>());
+  s.urlPathEncoder = in.makeUrlPathEncoder();
+  s.fileCacher = in.fileCacher;
   s.prebuiltPlatformProvider = std::make_shared<PrebuiltPlatformProviderImpl>(
-      s.urlPathEncoder, f.fileCacher, [](std::string_view icon) -> std::shared_ptr<const platform::images::RgbaImage> {
+      s.urlPathEncoder, in.fileCacher, [](std::string_view icon) -> std::shared_ptr<const platform::images::RgbaImage> {
         const QImage image = kitImage(std::string(icon), 64).toImage();
         if (image.isNull()) return nullptr;
         return std::make_shared<const platform::images::RgbaImage>(rgbaImageOf(image));
       });
   s.defaultIcon = [] { return kitImage("icon_platform_any", 64).toImage(); };
-  return std::make_shared<CreatePlatformAdapter>(f.genericScheduler, f.networkScheduler, f.account.permissionResolver,
-                                                 f.account.userSettingsProvider, f.account.entityIdGenerator, s);
+  return std::make_shared<CreatePlatformAdapter>(in.genericScheduler, in.networkScheduler, in.permissions, in.settings,
+                                                 in.entityIdGenerator, s);
 }
 
 }  // namespace
 
-std::shared_ptr<SettingsListViewController> makeSettingsListScreen(const std::shared_ptr<DIFactory>& factory,
-                                                                   EntityType type) {
-  if (!factory) return nullptr;
-  std::weak_ptr<DIFactory> weak = factory;
-  auto& f = *factory;
+std::shared_ptr<SettingsListViewController> makeSettingsListScreen(const SettingsScreenInputs& in, EntityType type) {
   switch (type) {
     case EntityType::platform: {
-      auto list = std::make_shared<ManagePlatformsAdapter>(f.genericScheduler, f.networkScheduler, f.platformProvider2(),
-                                                           f.account.userSettingsProvider, f.account.permissionResolver);
-      return makeManagePlatformsScreen(f.genericScheduler, list, [weak] {
-        auto f = weak.lock();
-        return f ? makeCreatePlatformAdapter(*f) : nullptr;
-      });
+      auto list = std::make_shared<ManagePlatformsAdapter>(in.genericScheduler, in.networkScheduler, in.platforms(),
+                                                           in.settings, in.permissions);
+      return makeManagePlatformsScreen(in.genericScheduler, list, [in] { return makeCreatePlatformAdapter(in); });
     }
     case EntityType::feature: {
-      FeatureCountryPickers countryPicker(
-          [weak](const CountrySelectionConfig& config) -> std::shared_ptr<CountrySelectionViewController> {
-            auto f = weak.lock();
-            return f ? f->makeCountrySelectionViewController(config) : nullptr;
-          });
-      if (f.featureFlagProvider) countryPicker.useModulePicker = f.featureFlagProvider->observeBool(FeatureFlag::useTerralogue);
-      countryPicker.moduleProvider = f.countryProvider;
-      auto list = std::make_shared<ManageFeaturesAdapter>(f.genericScheduler, f.networkScheduler, f.makeFeatureProvider2(),
-                                                          f.account.userSettingsProvider, f.account.permissionResolver);
+      FeatureCountryPickers countryPicker(in.countryPicker);
+      if (in.featureFlags) countryPicker.useModulePicker = in.featureFlags->observeBool(FeatureFlag::useTerralogue);
+      countryPicker.moduleProvider = in.countryProvider;
+      auto list = std::make_shared<ManageFeaturesAdapter>(in.genericScheduler, in.networkScheduler, in.makeFeatures(),
+                                                          in.settings, in.permissions);
       return makeManageFeaturesScreen(
-          f.genericScheduler, list,
-          [weak]() -> std::shared_ptr<CreateFeatureAdapter> {
-            auto f = weak.lock();
-            if (!f) return nullptr;
-            return std::make_shared<CreateFeatureAdapter>(f->genericScheduler, f->networkScheduler,
-                                                          f->account.permissionResolver, f->account.userSettingsProvider,
-                                                          f->account.entityIdGenerator, f->legacyCountryProvider);
+          in.genericScheduler, list,
+          [in]() -> std::shared_ptr<CreateFeatureAdapter> {
+            return std::make_shared<CreateFeatureAdapter>(in.genericScheduler, in.networkScheduler, in.permissions,
+                                                          in.settings, in.entityIdGenerator, *in.legacyCountries);
           },
           countryPicker);
     }
     case EntityType::translationStatus: {
-      auto list = std::make_shared<ManageStatusAdapter>(f.genericScheduler, f.networkScheduler, f.statusProvider2(),
-                                                        f.account.userSettingsProvider, f.account.permissionResolver);
-      return makeManageStatusScreen(f.genericScheduler, list, [weak]() -> std::shared_ptr<CreateStatusAdapter> {
-        auto f = weak.lock();
-        if (!f) return nullptr;
-        return std::make_shared<CreateStatusAdapter>(f->genericScheduler, f->networkScheduler,
-                                                     f->account.permissionResolver, f->account.userSettingsProvider,
-                                                     f->account.entityIdGenerator);
+      auto list = std::make_shared<ManageStatusAdapter>(in.genericScheduler, in.networkScheduler, in.statuses(),
+                                                        in.settings, in.permissions);
+      return makeManageStatusScreen(in.genericScheduler, list, [in]() -> std::shared_ptr<CreateStatusAdapter> {
+        return std::make_shared<CreateStatusAdapter>(in.genericScheduler, in.networkScheduler, in.permissions,
+                                                     in.settings, in.entityIdGenerator);
       });
     }
     case EntityType::tag: {
-      auto list = std::make_shared<ManageTagsAdapter>(f.genericScheduler, f.networkScheduler, f.tagProvider2(),
-                                                      f.account.userSettingsProvider, f.account.permissionResolver);
-      return makeManageTagsScreen(f.genericScheduler, list, [weak]() -> std::shared_ptr<CreateTagAdapter> {
-        auto f = weak.lock();
-        if (!f) return nullptr;
-        return std::make_shared<CreateTagAdapter>(f->genericScheduler, f->networkScheduler, f->account.permissionResolver,
-                                                  f->account.userSettingsProvider, f->account.entityIdGenerator);
+      auto list = std::make_shared<ManageTagsAdapter>(in.genericScheduler, in.networkScheduler, in.tags(), in.settings,
+                                                      in.permissions);
+      return makeManageTagsScreen(in.genericScheduler, list, [in]() -> std::shared_ptr<CreateTagAdapter> {
+        return std::make_shared<CreateTagAdapter>(in.genericScheduler, in.networkScheduler, in.permissions,
+                                                  in.settings, in.entityIdGenerator);
       });
     }
     case EntityType::term: {
-      auto list = std::make_shared<ManageTermsAdapter>(f.genericScheduler, f.networkScheduler, f.termProvider2(),
-                                                       f.account.userSettingsProvider, f.account.permissionResolver);
-      return makeManageTermsScreen(f.genericScheduler, list, [weak]() -> std::shared_ptr<CreateTermAdapter> {
-        auto f = weak.lock();
-        if (!f) return nullptr;
-        return std::make_shared<CreateTermAdapter>(f->genericScheduler, f->networkScheduler,
-                                                   f->account.permissionResolver, f->account.userSettingsProvider,
-                                                   f->account.entityIdGenerator);
+      auto list = std::make_shared<ManageTermsAdapter>(in.genericScheduler, in.networkScheduler, in.terms(),
+                                                       in.settings, in.permissions);
+      return makeManageTermsScreen(in.genericScheduler, list, [in]() -> std::shared_ptr<CreateTermAdapter> {
+        return std::make_shared<CreateTermAdapter>(in.genericScheduler, in.networkScheduler, in.permissions,
+                                                   in.settings, in.entityIdGenerator);
       });
     }
     default: return nullptr;
   }
 }
 
-void addSettingsScreens(const std::shared_ptr<DIFactory>& factory, SettingsScreenFactories& screens) {
-  std::weak_ptr<DIFactory> weak = factory;
-  auto list = [weak](EntityType type) {
-    return [weak, type]() -> std::shared_ptr<BaseViewController> { return makeSettingsListScreen(weak.lock(), type); };
+void addSettingsScreens(const SettingsScreenInputs& in, SettingsScreenFactories& screens) {
+  auto list = [in](EntityType type) {
+    return [in, type]() -> std::shared_ptr<BaseViewController> { return makeSettingsListScreen(in, type); };
   };
   screens[FrequentAction::managePlatforms] = list(EntityType::platform);
   screens[FrequentAction::manageFeatures] = list(EntityType::feature);
   screens[FrequentAction::manageStatuses] = list(EntityType::translationStatus);
   screens[FrequentAction::manageTags] = list(EntityType::tag);
   screens[FrequentAction::manageTerms] = list(EntityType::term);
+}
+
+SettingsScreenInputs DIFactory::settingsScreenInputs() const {
+  SettingsScreenInputs in;
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.settings = account.userSettingsProvider;
+  in.permissions = account.permissionResolver;
+  in.entityIdGenerator = account.entityIdGenerator;
+  // The lists and pickers hold the factory weakly: a screen left open past it gets nothing more.
+  std::weak_ptr<const DIFactory> weak = weak_from_this();
+  in.platforms = [weak]() -> std::shared_ptr<PlatformProvider2> {
+    auto f = weak.lock();
+    return f ? f->platformProvider2() : nullptr;
+  };
+  in.makeFeatures = [weak]() -> std::shared_ptr<FeatureProvider2> {
+    auto f = weak.lock();
+    return f ? f->makeFeatureProvider2() : nullptr;
+  };
+  in.statuses = [weak]() -> std::shared_ptr<StatusProvider2> {
+    auto f = weak.lock();
+    return f ? f->statusProvider2() : nullptr;
+  };
+  in.tags = [weak]() -> std::shared_ptr<TagProvider2> {
+    auto f = weak.lock();
+    return f ? f->tagProvider2() : nullptr;
+  };
+  in.terms = [weak]() -> std::shared_ptr<TermProvider2> {
+    auto f = weak.lock();
+    return f ? f->termProvider2() : nullptr;
+  };
+  // The country table lives as long as the program.
+  in.legacyCountries = std::shared_ptr<const LegacyCountryProvider>(&legacyCountryProvider, [](const auto*) {});
+  in.countryProvider = countryProvider;
+  in.featureFlags = featureFlagProvider;
+  in.countryPicker = [weak](const CountrySelectionConfig& config) -> std::shared_ptr<CountrySelectionViewController> {
+    auto f = std::const_pointer_cast<DIFactory>(weak.lock());
+    return f ? f->makeCountrySelectionViewController(config) : nullptr;
+  };
+  in.fileCacher = fileCacher;
+  in.makeUrlPathEncoder = [weak]() -> std::shared_ptr<UrlPathEncoder> {
+    auto f = weak.lock();
+    return f ? f->makeUrlPathEncoder() : nullptr;
+  };
+  in.makeImageDropInteraction = [weak](std::shared_ptr<const PdfToUIImageConverter> pdf,
+                                       std::shared_ptr<const ImageFileTypeIdentifier> types)
+      -> std::shared_ptr<ImageDropInteraction> {
+    auto f = weak.lock();
+    return f ? f->makeImageDropInteraction(std::move(pdf), std::move(types)) : nullptr;
+  };
+  return in;
 }
 
 // ---- the wizards' steps and the name screen

@@ -41,43 +41,42 @@ struct SupportServices {
   std::function<rx::Observable<std::vector<UserViewModel>>(const std::vector<std::string>&)> users;
 };
 
-SupportServices supportServices(const DIFactory& f) {
+SupportServices supportServices(const SupportInputs& in) {
   SupportServices s;
-  s.settings = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(f.userSettingsProvider);
-  s.drafts = std::make_shared<SupportDrafts>(f.userDefaults);
-  s.threads = f.threadProvider();
-  s.messages = f.messageProvider();
-  auto users = f.userProvider;
-  s.users = [users](const std::vector<std::string>& ids) { return users->observeUsers(ids); };
+  s.settings = in.settings;
+  s.drafts = std::make_shared<SupportDrafts>(in.drafts);
+  s.threads = in.threads();
+  s.messages = in.messages();
+  s.users = in.users;
   return s;
 }
 
-std::shared_ptr<MessageViewController> makeMessageViewController(const DIFactory& f, const SupportServices& s) {
+std::shared_ptr<MessageViewController> makeMessageViewController(const SupportInputs& in, const SupportServices& s) {
   MessageAdapter::Dependencies d;
-  d.genericScheduler = f.genericScheduler;
-  d.networkScheduler = f.networkScheduler;
+  d.genericScheduler = in.genericScheduler;
+  d.networkScheduler = in.networkScheduler;
   d.userSettingsProvider = s.settings;
   auto messages = s.messages;
   d.observeMessages = [messages](const std::string& threadId) { return messages->observeMessages(threadId); };
   d.observeUsers = s.users;
   d.saveMessage = [messages](const MessageViewModel& m) { return messages->save(m); };
-  d.entityIdGenerator = f.entityIdGenerator;
-  d.urlPathEncoder = f.makeUrlPathEncoder();
-  d.fileCacher = f.fileCacher;
+  d.entityIdGenerator = in.entityIdGenerator;
+  d.urlPathEncoder = in.makeUrlPathEncoder();
+  d.fileCacher = in.fileCacher;
   d.drafts = s.drafts;
   d.supportUser = UnknownUserProvider().supportUser();
   auto codec = std::make_shared<const platform::images::ImageCodecImpl>();
   auto converter = std::make_shared<UrlToUIImageConverterImpl>(std::make_shared<PdfToUIImageConverterImpl>(codec), codec);
-  return std::make_shared<MessageViewController>(f.genericScheduler, std::make_shared<MessageAdapter>(std::move(d)),
+  return std::make_shared<MessageViewController>(in.genericScheduler, std::make_shared<MessageAdapter>(std::move(d)),
                                                  converter);
 }
 
-std::shared_ptr<platform::ui::ViewController> makeSupportScreen(const std::shared_ptr<DIFactory>& factory) {
-  const DIFactory& f = *factory;
-  const SupportServices s = supportServices(f);
+std::shared_ptr<platform::ui::ViewController> makeSupportScreen(const SupportInputs& in) {
+  const SupportServices s = supportServices(in);
+  if (!s.threads || !s.messages) return nullptr;
   ThreadAdapter::Dependencies d;
-  d.genericScheduler = f.genericScheduler;
-  d.networkScheduler = f.networkScheduler;
+  d.genericScheduler = in.genericScheduler;
+  d.networkScheduler = in.networkScheduler;
   d.userSettingsProvider = s.settings;
   auto threads = s.threads;
   auto messages = s.messages;
@@ -91,31 +90,49 @@ std::shared_ptr<platform::ui::ViewController> makeSupportScreen(const std::share
   auto drafts = s.drafts;
   d.didStoreNewThread = [drafts](const NewThread& n) { drafts->setNewThread(n.newThread.createdBy, {}); };
   d.supportUser = UnknownUserProvider().supportUser();
-  auto list = std::make_shared<ThreadViewController>(f.genericScheduler, std::make_shared<ThreadAdapter>(std::move(d)));
-  std::weak_ptr<DIFactory> weak = factory;
-  list->messageVCFactory = [weak, s]() -> std::shared_ptr<MessageViewController> {
-    auto self = weak.lock();
-    return self ? makeMessageViewController(*self, s) : nullptr;
-  };
-  list->createThreadVCFactory = [weak, s]() -> std::shared_ptr<CreateThreadViewController> {
-    auto self = weak.lock();
-    if (!self) return nullptr;
-    auto adapter = std::make_shared<CreateThreadAdapter>(
-        self->genericScheduler, self->networkScheduler, self->permissionResolver,
-        std::make_shared<SupportScopeSettings>(s.settings), self->entityIdGenerator, s.drafts);
-    return std::make_shared<CreateThreadViewController>(self->genericScheduler, adapter);
+  auto list = std::make_shared<ThreadViewController>(in.genericScheduler, std::make_shared<ThreadAdapter>(std::move(d)));
+  list->messageVCFactory = [in, s]() -> std::shared_ptr<MessageViewController> { return makeMessageViewController(in, s); };
+  list->createThreadVCFactory = [in, s]() -> std::shared_ptr<CreateThreadViewController> {
+    auto adapter = std::make_shared<CreateThreadAdapter>(in.genericScheduler, in.networkScheduler, in.permissionResolver,
+                                                         std::make_shared<SupportScopeSettings>(s.settings),
+                                                         in.entityIdGenerator, s.drafts);
+    return std::make_shared<CreateThreadViewController>(in.genericScheduler, adapter);
   };
   return makeSupportSplitView(list);
 }
 
 }  // namespace
 
-void setSupportScreenFactory(DIFactory& factory, HomeViewController& home) {
-  std::weak_ptr<DIFactory> weak = factory.shared_from_this();
-  home.supportVCFactory = [weak]() -> std::shared_ptr<platform::ui::ViewController> {
-    auto self = weak.lock();
-    return self ? makeSupportScreen(self) : nullptr;
+void setSupportScreenFactory(const SupportInputs& in, HomeViewController& home) {
+  home.supportVCFactory = [in]() -> std::shared_ptr<platform::ui::ViewController> { return makeSupportScreen(in); };
+}
+
+SupportInputs DIFactory::supportInputs() const {
+  SupportInputs in;
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.permissionResolver = permissionResolver;
+  in.entityIdGenerator = entityIdGenerator;
+  in.settings = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(userSettingsProvider);
+  in.drafts = userDefaults;
+  // The screen holds the factory weakly: once it is gone, no further records.
+  std::weak_ptr<const DIFactory> weak = weak_from_this();
+  in.threads = [weak]() -> std::shared_ptr<ThreadProvider> {
+    auto f = weak.lock();
+    return f ? f->threadProvider() : nullptr;
   };
+  in.messages = [weak]() -> std::shared_ptr<MessageProvider> {
+    auto f = weak.lock();
+    return f ? f->messageProvider() : nullptr;
+  };
+  auto users = userProvider;
+  in.users = [users](const std::vector<std::string>& ids) { return users->observeUsers(ids); };
+  in.fileCacher = fileCacher;
+  in.makeUrlPathEncoder = [weak]() -> std::shared_ptr<UrlPathEncoder> {
+    auto f = weak.lock();
+    return f ? f->makeUrlPathEncoder() : nullptr;
+  };
+  return in;
 }
 
 }  // namespace tavrine

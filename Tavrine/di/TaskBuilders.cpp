@@ -93,17 +93,15 @@ TaskInputs DIFactory::taskInputs() const {
     auto self = weak.lock();
     return self ? self->wizardSteps().makeNameEntityViewController() : nullptr;
   };
-  in.dueDatePage = [weak]() -> std::shared_ptr<DateSelectionViewController> {
-    auto self = weak.lock();
-    return self ? makeDateSelectionViewController(*self) : nullptr;
+  in.dueDatePage = [generic = genericScheduler]() -> std::shared_ptr<DateSelectionViewController> {
+    return makeDateSelectionViewController(generic);
   };
   in.filtersPage = [weak]() -> std::shared_ptr<ManageFiltersViewController> {
     auto self = weak.lock();
     return self ? self->keyList().makeManageFiltersViewController() : nullptr;
   };
-  in.milestonesList = [weak]() -> std::shared_ptr<BaseViewController> {
-    auto self = std::const_pointer_cast<DIFactory>(weak.lock());
-    return self ? makeManageMilestonesViewController(self) : nullptr;
+  in.milestonesList = [milestones = milestoneScreenInputs()]() -> std::shared_ptr<BaseViewController> {
+    return makeManageMilestonesViewController(milestones);
   };
   return in;
 }

@@ -45,26 +45,38 @@ const CataloguedScreens taskScreensCatalogued{
 
 }  // namespace
 
-std::shared_ptr<DateSelectionViewController> makeDateSelectionViewController(const DIFactory& f) {
-  return std::make_shared<DateSelectionViewController>(f.genericScheduler, std::make_shared<DateSelectionAdapter>());
+std::shared_ptr<DateSelectionViewController> makeDateSelectionViewController(platform::rx::SchedulerPtr genericScheduler) {
+  return std::make_shared<DateSelectionViewController>(genericScheduler, std::make_shared<DateSelectionAdapter>());
 }
 
-std::shared_ptr<ManageMilestonesViewController> makeManageMilestonesViewController(
-    const std::shared_ptr<DIFactory>& factory) {
-  std::weak_ptr<DIFactory> weak = factory;
+std::shared_ptr<ManageMilestonesViewController> makeManageMilestonesViewController(const MilestoneScreenInputs& in) {
+  auto adapter = in.makeListAdapter ? in.makeListAdapter() : nullptr;
+  if (!adapter) return nullptr;
   return std::make_shared<ManageMilestonesViewController>(
-      factory->genericScheduler, factory->makeManageMilestonesAdapter(),
-      [weak]() -> std::shared_ptr<CreateMilestoneAdapter> {
-        auto f = weak.lock();
-        if (!f) return nullptr;
-        return std::make_shared<CreateMilestoneAdapter>(f->genericScheduler, f->networkScheduler,
-                                                        f->account.permissionResolver, f->account.userSettingsProvider,
-                                                        f->account.entityIdGenerator);
+      in.genericScheduler, std::move(adapter),
+      [in]() -> std::shared_ptr<CreateMilestoneAdapter> {
+        return std::make_shared<CreateMilestoneAdapter>(in.genericScheduler, in.networkScheduler, in.permissions,
+                                                        in.settings, in.entityIdGenerator);
       },
-      [weak]() -> std::shared_ptr<DateSelectionViewController> {
-        auto f = weak.lock();
-        return f ? makeDateSelectionViewController(*f) : nullptr;
+      [generic = in.genericScheduler]() -> std::shared_ptr<DateSelectionViewController> {
+        return makeDateSelectionViewController(generic);
       });
+}
+
+MilestoneScreenInputs DIFactory::milestoneScreenInputs() const {
+  MilestoneScreenInputs in;
+  in.genericScheduler = genericScheduler;
+  in.networkScheduler = networkScheduler;
+  in.permissions = account.permissionResolver;
+  in.settings = account.userSettingsProvider;
+  in.entityIdGenerator = account.entityIdGenerator;
+  // The list holds the factory weakly: once it is gone, no further list.
+  std::weak_ptr<const DIFactory> weak = weak_from_this();
+  in.makeListAdapter = [weak]() -> std::shared_ptr<ManageMilestonesAdapter> {
+    auto f = weak.lock();
+    return f ? f->makeManageMilestonesAdapter() : nullptr;
+  };
+  return in;
 }
 
 std::shared_ptr<LangAssignmentViewController> TaskWiring::makeLangAssignmentViewController() const {

@@ -49,8 +49,8 @@ TEST(TaskScreenBuilders, EachCallBuildsNewScreensAndTheActionsMenuOpensThem) {
   auto list = factory->tasks().makeManageTasksViewController({});
   EXPECT_TRUE(list->manageTasksAdapter->primaryDataProvider);
   EXPECT_NE(list->manageTasksAdapter, factory->tasks().makeManageTasksViewController({})->manageTasksAdapter);
-  auto milestones = makeManageMilestonesViewController(factory);
-  EXPECT_NE(milestones->manageMilestonesAdapter, makeManageMilestonesViewController(factory)->manageMilestonesAdapter);
+  auto milestones = makeManageMilestonesViewController(factory->milestoneScreenInputs());
+  EXPECT_NE(milestones->manageMilestonesAdapter, makeManageMilestonesViewController(factory->milestoneScreenInputs())->manageMilestonesAdapter);
 
   ProjectActionViewController::Factories made;
   factory->tasks().addTaskScreens(made);

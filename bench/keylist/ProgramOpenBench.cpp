@@ -144,7 +144,7 @@ struct Project {
         project.additionalLanguages.push_back(LanguageProviderImpl::shared().supportedLanguages().at(locales[i]));
     }
     bench::signInOwner(*factory, project);
-    setProjectActionScreenFactories(*factory, screens);
+    setProjectActionScreenFactories(factory->projectActionScreenInputs(), screens);
     if (existing.empty()) seed(keys);
     keep = !existing.empty();
   }
