@@ -1,4 +1,4 @@
-#include "Tavrine/orders/screens/OrderCell.h"
+#include "Tavrine/modules/orders/screens/OrderCell.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

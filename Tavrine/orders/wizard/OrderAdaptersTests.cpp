@@ -21,7 +21,7 @@
 #include "Tavrine/orders/wizard/OrderAddonsAdapter.h"
 #include "Tavrine/orders/wizard/OrderReviewAdapter.h"
 #include "Tavrine/orders/wizard/OrderScopeAdapter.h"
-#include "Tavrine/orders/screens/OrderTestSupport.h"
+#include "Tavrine/orders/wizard/OrderTestSupport.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/settings/SettingsTestSupport.h"
 #include "Tavrine/shared/TavrineError.h"

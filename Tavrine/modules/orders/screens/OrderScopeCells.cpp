@@ -1,4 +1,4 @@
-#include "Tavrine/orders/screens/OrderScopeCells.h"
+#include "Tavrine/modules/orders/screens/OrderScopeCells.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
-#include "Tavrine/orders/screens/ManageOrderScreens.h"
+#include "Tavrine/modules/orders/screens/ManageOrderScreens.h"
 
 #include <algorithm>
 
 #include <QPointer>
 
-#include "Tavrine/orders/screens/OrderCell.h"
-#include "Tavrine/orders/screens/OrderScreens.h"
+#include "Tavrine/modules/orders/screens/OrderCell.h"
+#include "Tavrine/modules/orders/screens/OrderScreens.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/BaseCells.h"

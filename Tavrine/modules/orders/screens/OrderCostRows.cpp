@@ -1,4 +1,4 @@
-#include "Tavrine/orders/screens/OrderCostRows.h"
+#include "Tavrine/modules/orders/screens/OrderCostRows.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

@@ -20,10 +20,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Tavrine/orders/screens/InvoiceFile.h"
-#include "Tavrine/orders/screens/OrderCostRows.h"
-#include "Tavrine/orders/screens/OrderScreens.h"
-#include "Tavrine/orders/screens/OrderTestSupport.h"
+#include "Tavrine/modules/orders/screens/InvoiceFile.h"
+#include "Tavrine/modules/orders/screens/OrderCostRows.h"
+#include "Tavrine/modules/orders/screens/OrderScreens.h"
+#include "Tavrine/orders/wizard/OrderTestSupport.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/orders/screens/OrderCompleteScreen.h"
+#include "Tavrine/modules/orders/screens/OrderCompleteScreen.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "Tavrine/orders/screens/InvoiceFile.h"
+#include "Tavrine/modules/orders/screens/InvoiceFile.h"
 
 #include <unistd.h>
 

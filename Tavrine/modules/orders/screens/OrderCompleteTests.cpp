@@ -12,8 +12,8 @@
 #include <mutex>
 
 #include "Tavrine/email/EmailService.h"
-#include "Tavrine/orders/screens/OrderCompleteScreen.h"
-#include "Tavrine/orders/screens/OrderTestSupport.h"
+#include "Tavrine/modules/orders/screens/OrderCompleteScreen.h"
+#include "Tavrine/orders/wizard/OrderTestSupport.h"
 #include "Tavrine/shared/Result.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/orders/screens/Invoice.h"
+#include "Tavrine/modules/orders/screens/Invoice.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

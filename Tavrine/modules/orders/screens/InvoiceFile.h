@@ -18,7 +18,7 @@
 #include <string>
 
 #include "Tavrine/orders/OrderViewModel.h"
-#include "Tavrine/orders/screens/Invoice.h"
+#include "Tavrine/modules/orders/screens/Invoice.h"
 #include "Tavrine/orders/wizard/InvoiceFiles.h"
 #include "Tavrine/ui_kit/rows/FileCells.h"
 #include "platform/rx/Single.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/orders/screens/OrderScreens.h"
+#include "Tavrine/modules/orders/screens/OrderScreens.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -14,10 +14,10 @@
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "Tavrine/billing/screens/PaymentScreens.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
-#include "Tavrine/orders/screens/InvoiceFile.h"
-#include "Tavrine/orders/screens/OrderCompleteScreen.h"
-#include "Tavrine/orders/screens/OrderCostRows.h"
-#include "Tavrine/orders/screens/OrderScopeCells.h"
+#include "Tavrine/modules/orders/screens/InvoiceFile.h"
+#include "Tavrine/modules/orders/screens/OrderCompleteScreen.h"
+#include "Tavrine/modules/orders/screens/OrderCostRows.h"
+#include "Tavrine/modules/orders/screens/OrderScopeCells.h"
 #include "Tavrine/wizard/ProjectLangsViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
