@@ -2,7 +2,10 @@
 // The client behind Database and the references: the local cache and queue of
 // pending writes, the writer that sends them, the watch stream that brings
 // other clients' changes, and the listeners. All state is under one mutex;
-// callbacks never run under it.
+// callbacks never run under it. Its parts are defined in a file each:
+// Client.cpp (creating, accounts, closing), ClientListeners.cpp (the local
+// view and listeners), ClientWriter.cpp, ClientWatch.cpp (the watch stream)
+// and ClientReads.cpp, over what ClientShared.h gives them all.
 
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +18,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "platform/docdb/DocumentReference.h"
@@ -252,6 +256,10 @@ class Client : public std::enable_shared_from_this<Client> {
     int64_t after = 0;
     bool caughtUp = false;  // the stream is up and the outage's catch-up done
   };
+  // Every listener's one registration: files it under a new id (refused once
+  // closed); a document's or query's gets its first snapshot and, online, its
+  // server read; an arrival listener the version it reads on from.
+  uint64_t addListener(std::variant<Listener, Arrivals> listener) LOCKS_EXCLUDED(mu_);
   using Outbox = std::vector<std::pair<Executor, Task>>;
   // An acknowledged batch's record that cached documents point at.
   struct Kept {
