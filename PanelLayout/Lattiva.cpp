@@ -1,7 +1,9 @@
 #include "PanelLayout/Lattiva.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -77,6 +79,23 @@ Lattiva::Lattiva(QWidget* parent) : QWidget(parent) {
   // The gaps between panels show the background as separator lines.
   setAutoFillBackground(true);
   model_.onChange([this] { render(); });
+  // Which panel has the keyboard, and the control it came from, as the user moves it: a
+  // panel's screen may drop its view (and the focus with it) before the panel goes.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { focusMoved(old, now); });
+}
+
+void Lattiva::focusMoved(QWidget* old, QWidget* now) {
+  // The focus Qt moves on as a slot is hidden is none of the user's doing.
+  if (settling_ || !now || now->window() != window()) return;
+  std::optional<Panel> into;
+  for (const auto& [p, slot] : slots_)
+    if (slot->isVisible() && slot->isAncestorOf(now)) into = p;
+  if (!into) {
+    if (isAncestorOf(now)) focusHolder_.reset();
+    return;
+  }
+  if (old && isAncestorOf(old) && !slots_[*into]->isAncestorOf(old)) openers_[*into] = old;
+  focusHolder_ = into;
 }
 
 Lattiva::~Lattiva() {
@@ -155,7 +174,7 @@ void Lattiva::render() {
   if (!model_.isAttachedToWindow()) return;
   // The control that has the keyboard as a panel comes is where it goes back when the panel goes.
   const std::optional<Panel> holder = panelHoldingFocus();
-  focusHolder_ = holder;
+  if (holder) focusHolder_ = holder;
   QWidget* focus = window()->focusWidget();
   {
     const auto coming = model_.panelFrames();
@@ -165,6 +184,8 @@ void Lattiva::render() {
       if (!shown && focus && isAncestorOf(focus) && !(holder && *holder == p)) openers_[p] = focus;
     }
   }
+  settling_ = true;
+  const auto settled = qScopeGuard([this] { settling_ = false; });
   const auto moving = model_.takeAnimatedPanels();
   // A new state: any running animation gives way, from where the slots are now.
   if (animation_) animation_->stop();
@@ -299,9 +320,11 @@ void Lattiva::animate(const std::vector<Panel>& moving) {
     }
   });
   QObject::connect(animation, &QAbstractAnimation::finished, this, [this, moves] {
+    settling_ = true;
     for (const auto& m : *moves)
       if (m.slot && m.hideAtEnd) m.slot->hide();
     returnFocusIfItsPanelWent();
+    settling_ = false;
     render();  // the exact frames and the dividers of the end state
   });
   animation_ = animation;

@@ -40,6 +40,7 @@ class Lattiva : public QWidget {
   // A panel that had the focus has gone: it goes back to the control that had it when
   // the panel came (the row that opened it), else to the first control of the centre.
   void returnFocusIfItsPanelWent();
+  void focusMoved(QWidget* old, QWidget* now);
 
   PanelLayoutModel model_;
   QPointer<QWidget> empty_;
@@ -48,6 +49,7 @@ class Lattiva : public QWidget {
   QPointer<QVariantAnimation> animation_;
   std::map<Panel, QPointer<QWidget>> openers_;
   std::optional<Panel> focusHolder_;
+  bool settling_ = false;  // while the slots are placed and hidden
 };
 
 }  // namespace tavrine::panels

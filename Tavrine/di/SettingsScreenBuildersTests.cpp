@@ -41,6 +41,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -227,9 +228,15 @@ TEST(SettingsScreensInTheWindow, TheFormOpensBesideTheListAndLeavesWithIt) {
   ASSERT_TRUE(keyboard);
   EXPECT_TRUE(form->view()->isAncestorOf(keyboard))
       << "the keyboard went to " << keyboard->metaObject()->className() << " after the save";
+  test::AccessibleEventLog told;
   QTest::keyClick(keyboard, Qt::Key_Escape);
   ASSERT_TRUE(eventually([&] { return !inspectorShown(); })) << "Escape left the form open";
   EXPECT_EQ(centre(), list);
+  // The keyboard is back in the list, on what opened the form, and a screen reader hears where.
+  ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() && list->view()->isAncestorOf(QApplication::focusWidget()); }))
+      << "the focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+  ASSERT_TRUE(told.lastFocus());
+  EXPECT_FALSE(told.lastFocus()->name.trimmed().isEmpty()) << int(told.lastFocus()->role);
   EXPECT_EQ(main->windowTitle().toStdString(), listTitle.toStdString()) << "the title follows the list again";
   QTest::qWait(400);
   test::saveScreenshot(*main, "statuses-after-the-form.png");
