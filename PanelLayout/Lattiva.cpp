@@ -81,7 +81,8 @@ Lattiva::Lattiva(QWidget* parent) : QWidget(parent) {
   model_.onChange([this] { render(); });
   // Which panel has the keyboard, and the control it came from, as the user moves it: a
   // panel's screen may drop its view (and the focus with it) before the panel goes.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { focusMoved(old, now); });
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                        [this](QWidget* old, QWidget* now) { focusMoved(old, now); });
 }
 
 void Lattiva::focusMoved(QWidget* old, QWidget* now) {
@@ -99,6 +100,8 @@ void Lattiva::focusMoved(QWidget* old, QWidget* now) {
 }
 
 Lattiva::~Lattiva() {
+  // The focus moves on as the children go, after this object's members are gone.
+  disconnect(focusWatch_);
   // The navigation controllers' views belong to them, not to the slots.
   for (auto& [p, nav] : model_.viewControllers())
     if (nav->isViewLoaded()) nav->view()->setParent(nullptr);

@@ -50,6 +50,7 @@ class Lattiva : public QWidget {
   std::map<Panel, QPointer<QWidget>> openers_;
   std::optional<Panel> focusHolder_;
   bool settling_ = false;  // while the slots are placed and hidden
+  QMetaObject::Connection focusWatch_;
 };
 
 }  // namespace tavrine::panels

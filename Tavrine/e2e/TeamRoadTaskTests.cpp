@@ -701,13 +701,17 @@ TEST_F(TeamRoadTasks, AReplySentAsTheDiscussionWindowClosesReachesTheServer) {
   ROAD_STEP(presenter);
   std::shared_ptr<KeyParentViewController> parent;
   ROAD_STEP(eventually([&] { return (parent = presenter->container()) && parent->pageControl; }));
-  auto* conversation = parent->pageControl->segmentedControl->segmentButton(static_cast<int>(UpdateKeyPage::conversation));
-  ROAD_STEP(eventually([&] { return conversation->isVisible() && conversation->isEnabled(); }, 30));
+  // The segment's button is asked for each time: the editor may make its page control anew as it settles.
+  auto conversation = [&]() -> QWidget* {
+    auto* control = parent->pageControl ? parent->pageControl->segmentedControl.data() : nullptr;
+    return control ? control->segmentButton(static_cast<int>(UpdateKeyPage::conversation)) : nullptr;
+  };
+  ROAD_STEP(eventually([&] { return conversation() && conversation()->isVisible() && conversation()->isEnabled(); }, 30));
   std::shared_ptr<KeyDiscussViewController> discussion;
   // The page opens once the key's editor has settled; a click before that is not taken.
   ROAD_STEP(eventually([&] {
     if (!(discussion = parent->keyDiscussVC) || !discussion->messageInputBar || !discussion->messageInputBar->isVisible())
-      click(conversation);
+      if (QWidget* button = conversation()) click(button);
     return eventually([&] {
       return (discussion = parent->keyDiscussVC) && discussion->messageInputBar && discussion->messageInputBar->isVisible();
     }, 3);
