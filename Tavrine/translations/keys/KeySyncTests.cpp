@@ -251,6 +251,11 @@ TEST_F(KeySyncTest, AFirstSyncShowsTheServersKeysOnceEach) {
   provider = std::make_shared<TranslationKeyProvider2>(dependencies(), pagesOfTwo());
   put("mine", 1);
   put("shared", 3);
+  // This cache's keys reach the server before the other member deletes one:
+  // sent later, "shared" would be written back over the deletion.
+  std::promise<void> sent;
+  ref->firestoreDb->waitForPendingWrites([&](const docdb::Status&) { sent.set_value(); });
+  sent.get_future().wait();
   std::promise<void> written;
   {
     FirestoreReference other(docdb::Database::open({test::makeTempDir("other"), backend}));
