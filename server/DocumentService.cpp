@@ -153,7 +153,7 @@ void DocumentService::shutdown() {
 
 size_t DocumentService::openStreams() {
   platform::MutexLock lock(mu_);
-  return watchers_.size();
+  return watchers_.size() + size_t(releasing_);
 }
 
 int64_t DocumentService::queuedBytes() {
@@ -296,9 +296,14 @@ void DocumentService::detach(Watcher& w) {
   if (w.counted)
     if (auto it = streamsOf_.find(w.caller.uid); it != streamsOf_.end() && --it->second <= 0) streamsOf_.erase(it);
   if (w.shared) {
+    // Still counted until the database has its slot back: a stream opened
+    // once the count drops finds the room this one left on every replica.
     w.shared = false;
+    ++releasing_;
     lock.unlock();
     releaseShared(w.caller.uid);
+    lock.lock();
+    --releasing_;
   }
 }
 

@@ -81,7 +81,8 @@ class DocumentService final : public platform::docdb::wire::DocumentService::Cal
   grpc::ServerWriteReactor<platform::docdb::wire::WatchEvent>* Watch(
       grpc::CallbackServerContext* ctx, const platform::docdb::wire::WatchRequest* req) override;
 
-  // The streams open now, and the bytes waiting in their queues.
+  // The streams open now (an ended one until its account's count over the
+  // replicas is given back too), and the bytes waiting in their queues.
   size_t openStreams();
   int64_t queuedBytes();
 
@@ -123,6 +124,7 @@ class DocumentService final : public platform::docdb::wire::DocumentService::Cal
   platform::Mutex mu_;
   std::list<std::shared_ptr<Watcher>> watchers_ GUARDED_BY(mu_);
   std::map<std::string, int> streamsOf_ GUARDED_BY(mu_);  // open streams by account
+  int releasing_ GUARDED_BY(mu_) = 0;  // ended streams whose shared count is being given back
   std::string replica_;  // this replica's name in watch_replicas
   int64_t version_ = 0;  // the last change handed to the watchers
   bool stopping_ GUARDED_BY(mu_) = false;
