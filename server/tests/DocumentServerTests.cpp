@@ -247,13 +247,22 @@ TEST_F(DocumentServerTest, AWatcherThatDoesNotReadIsBoundedAndEndedNotHeldFor) {
   ASSERT_TRUE(eventually([&] { return server.openWatchStreams() == 2; }, 10'000));
   const std::string big(10'000, 'x');
   int64_t batch = 0;
-  auto writeMany = [&](const std::string& collection, int n) {
+  int seen = 0;
+  auto writeMany = [&](const std::string& collection, int n, bool readable = false) {
     for (int i = 0; i < n; ++i) {
       wire::CommitOutcome outcome;
       ASSERT_TRUE(raw.commit("writer", ++batch, {setWrite(collection + "/d" + std::to_string(i), {{"t", big}})}, &outcome).ok());
       ASSERT_EQ(outcome.code(), 0) << outcome.message();
       // What waits is bounded whatever the unread stream was sent.
       EXPECT_LE(server.watchQueuedBytes(), 2 * config.watchQueueBytes);
+      // The reading watcher takes each change before the next is written: a
+      // reader starved of the CPU for a few writes falls as far behind as the
+      // unread one, and is rightly ended too.
+      while (readable && reading->next(&event, std::chrono::seconds(10)))
+        if (event.changes_size()) {
+          ++seen;
+          break;
+        }
     }
   };
   // A megabyte nobody may read: none of it waits for the unread stream
@@ -265,7 +274,7 @@ TEST_F(DocumentServerTest, AWatcherThatDoesNotReadIsBoundedAndEndedNotHeldFor) {
   EXPECT_EQ(server.openWatchStreams(), 2u) << "nothing of the secret changes was held for it";
   EXPECT_LT(server.watchQueuedBytes(), 20'000);
   // A megabyte it may read: its stream ends once it is too far behind.
-  writeMany("open", 100);
+  writeMany("open", 100, true);
   EXPECT_TRUE(eventually([&] { return server.openWatchStreams() == 1; }, 20'000));
   int read = 0;
   while (unread->Read(&event)) ++read;
@@ -274,11 +283,9 @@ TEST_F(DocumentServerTest, AWatcherThatDoesNotReadIsBoundedAndEndedNotHeldFor) {
   EXPECT_NE(st.error_message().find("watchQueueBytes"), std::string::npos) << st.error_message();
   EXPECT_LT(read, 100) << "ended, not sent everything";
   // The reader saw every readable change.
-  int seen = 0;
-  while (seen < 100 && reading->next(&event, std::chrono::seconds(10)))
-    if (event.changes_size()) ++seen;
   EXPECT_EQ(seen, 100);
-  EXPECT_FALSE(reading->ended(std::chrono::milliseconds(0)));
+  grpc::Status readerEnd;
+  EXPECT_FALSE(reading->ended(std::chrono::milliseconds(0), &readerEnd)) << readerEnd.error_message();
   // A message leaves the queue when gRPC reports it written, which may come
   // after the client has already read it.
   EXPECT_TRUE(eventually([&] { return server.watchQueuedBytes() == 0; }, 10'000)) << server.watchQueuedBytes();
