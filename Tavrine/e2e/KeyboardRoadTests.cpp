@@ -190,12 +190,22 @@ std::optional<platform::ui::IndexPath> currentRow(platform::ui::CollectionView* 
   return list->indexPathAt(frame->geometry().center());
 }
 
-// Down in `list` (which has the focus) until its current row is one `wanted` takes, at most 40 rows;
-// then Up as far, for a list whose current row was left below it. Each framed row is
-// what a screen reader hears as the focus.
+// Through `list` (which has the focus) by arrows until its current row is one `wanted` takes: on to
+// the list's end, then back to its start, for a list whose current row was left below it. In a list
+// of one column that is Down, then Up. In a grid (a list wide enough for cards side by side) Down keeps to the
+// column it is in, so Right walks every card in order (Left on the way back); where Right moves
+// nothing (a list, or a full-width row such as a separator) Down does. Each framed row is what a
+// screen reader hears as the focus.
 bool downUntil(platform::ui::CollectionView* list, const std::function<bool(QWidget* cell)>& wanted) {
-  for (int i = 0; i < 80; ++i) {
-    if (auto row = currentRow(list)) {
+  bool back = false;
+  const auto moved = [&](Qt::Key key, const std::optional<platform::ui::IndexPath>& from) {
+    QTest::keyClick(list, key);
+    QTest::qWait(20);
+    return currentRow(list) != from;
+  };
+  for (int i = 0; i < 160; ++i) {
+    const auto row = currentRow(list);
+    if (row) {
       QWidget* cell = list->cellForItem(*row);
       if (cell && list->hasFocus()) {
         QAccessibleInterface* told = QAccessible::queryAccessibleInterface(cell);
@@ -203,8 +213,13 @@ bool downUntil(platform::ui::CollectionView* list, const std::function<bool(QWid
       }
       if (cell && wanted(cell)) return true;
     }
-    QTest::keyClick(list, i < 40 ? Qt::Key_Down : Qt::Key_Up);
-    QTest::qWait(20);
+    if (!row) {
+      moved(Qt::Key_Down, row);
+      continue;
+    }
+    if (moved(back ? Qt::Key_Left : Qt::Key_Right, row) || moved(back ? Qt::Key_Up : Qt::Key_Down, row)) continue;
+    if (back) return false;  // both ends met
+    back = true;
   }
   return false;
 }
