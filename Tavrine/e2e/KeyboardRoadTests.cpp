@@ -322,8 +322,20 @@ class KeyboardRoad : public ::testing::Test {
       ASSERT_TRUE(tabUntil([](QWidget* w) { return qobject_cast<QLineEdit*>(w) != nullptr; }, nullptr, 80, true))
           << describeFocus().toStdString();
       press(Qt::Key_A, Qt::ControlModifier);
-      type(row.left(row.indexOf(" (")));
-      QTest::qWait(400);  // the search settles
+      const QString typed = row.left(row.indexOf(" ("));
+      type(typed);
+      // The search settles: the row is shown and the list's top row is one the search found.
+      eventually([&] {
+        if (!sheet) return true;
+        LanguageTCell* top = nullptr;
+        bool shown = false;
+        for (auto* c : sheet->findChildren<LanguageTCell*>()) {
+          if (!c->isVisible() || !c->languageName) continue;
+          if (e2e::plainText(c->languageName) == row) shown = true;
+          if (!top || c->mapTo(sheet, QPoint()).y() < top->mapTo(sheet, QPoint()).y()) top = c;
+        }
+        return shown && top && e2e::plainText(top->languageName).contains(typed, Qt::CaseInsensitive);
+      }, 5);
       press(Qt::Key_Down);
       LanguageTCell* cell = nullptr;
       for (int i = 0; i < 40; ++i) {
