@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -80,6 +81,29 @@ std::optional<std::string> deliveryHelpLink(ExportFileDelivery delivery) {
   }
   return std::nullopt;
 }
+
+// Return on a radio choice chooses it rather than reaching the bar's default button.
+class ReturnChooses : public QObject {
+ public:
+  ReturnChooses(QAbstractButton* button, std::function<void()> chosen)
+      : QObject(button), button_(button), chosen_(std::move(chosen)) {
+    button->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != button_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+      return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    // Taking the override keeps the default button's shortcut from firing.
+    event->accept();
+    if (event->type() == QEvent::KeyPress) chosen_();
+    return true;
+  }
+
+ private:
+  QAbstractButton* button_;
+  std::function<void()> chosen_;
+};
 
 }  // namespace
 
@@ -215,6 +239,8 @@ QWidget* CreateTemplateViewController::page(WizardStep step, QWidget* content,
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // The page's texts wrap to its width: it scrolls down only, never sideways.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Tab goes to the page's controls, which scroll it; the scroll area is no stop of its own.
   scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidget(content);
@@ -472,9 +498,14 @@ QWidget* CreateTemplateViewController::makeDeliveryPage() {
   auto adapter = exportFileDeliveryAdapter;
   std::weak_ptr<CreateTemplateViewController> weak =
       std::static_pointer_cast<CreateTemplateViewController>(weak_from_this().lock());
-  auto rebuild = [weak] {
-    QTimer::singleShot(0, [weak] {
-      if (auto self = weak.lock()) self->showStepScreen(WizardStep::fileDeliveryOptions);
+  // The page again for the new choice; chosen by Return, the focus goes on to its path.
+  auto rebuild = [weak](bool focusPath) {
+    QTimer::singleShot(0, [weak, focusPath] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->showStepScreen(WizardStep::fileDeliveryOptions);
+      if (!focusPath || !self->views.stepPage) return;
+      if (auto* field = self->views.stepPage->findChild<QLineEdit*>("dynamicPath")) field->setFocus(Qt::TabFocusReason);
     });
   };
   auto* content = new QWidget;
@@ -486,7 +517,16 @@ QWidget* CreateTemplateViewController::makeDeliveryPage() {
     connect(radio, &QRadioButton::clicked, content, [adapter, d, rebuild] {
       if (adapter->selectedDelivery() == d) return;
       adapter->didSelectDelivery(d);
-      rebuild();
+      rebuild(false);
+    });
+    new ReturnChooses(radio, [adapter, d, rebuild, radio] {
+      radio->setChecked(true);
+      if (adapter->selectedDelivery() != d) {
+        adapter->didSelectDelivery(d);
+        rebuild(true);
+      } else if (auto* field = radio->parentWidget()->findChild<QLineEdit*>("dynamicPath")) {
+        field->setFocus(Qt::TabFocusReason);
+      }
     });
     choices->addWidget(radio);
   }

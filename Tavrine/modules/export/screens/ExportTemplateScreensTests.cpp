@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -341,6 +342,37 @@ TEST_F(TemplateScreens, TheWizardBuildsNamesAndSavesANewTemplateThenRunsIt) {
   EXPECT_TRUE(v.nextButton->isEnabled());
   QTest::qWait(400);  // past the push animation
   test::saveScreenshot(*window, "export-wizard-delivery.png");
+  {
+    // Each delivery's page fits without scrolling sideways, at the window's size and at 800 x 600.
+    auto* scroll = v.stepPage->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "ZIP archive";
+    for (auto* r : v.stepPage->findChildren<QRadioButton*>())
+      if (r->text() == l10n("title_file_system")) QTest::mouseClick(r, Qt::LeftButton);  // the middle of the choice
+    ASSERT_TRUE(test::waitUntil([&] {
+      return wizard->exportFileDeliveryAdapter->selectedDelivery() == ExportFileDelivery::fileSystem && v.stepPage->isVisible();
+    }));
+    EXPECT_EQ(wizard->shownStep, WizardStep::fileDeliveryOptions);
+    for (QSize size : {QSize(900, 600), QSize(800, 600), QSize(640, 600)}) {
+      window->resize(size);
+      QTest::qWait(100);
+      scroll = v.stepPage->findChild<QScrollArea*>();
+      ASSERT_TRUE(scroll);
+      EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "File system at " << size.width();
+      EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width()) << "nothing cut at " << size.width();
+    }
+    test::saveScreenshot(*window, "export-wizard-delivery-folder-800.png");
+    for (auto* r : v.stepPage->findChildren<QRadioButton*>())
+      if (r->text() == l10n("title_zip_archive")) QTest::mouseClick(r, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] {
+      return wizard->exportFileDeliveryAdapter->selectedDelivery() == ExportFileDelivery::zipArchive && v.stepPage->isVisible();
+    }));
+    window->resize(900, 600);
+    path = v.stepPage->findChild<QLineEdit*>("dynamicPath");
+    path->selectAll();
+    QTest::keyClicks(path, "out/{locale_id}.json");
+    ASSERT_TRUE(test::waitUntil([&] { return v.nextButton->isEnabled(); }));
+  }
   ASSERT_TRUE(next(WizardStep::exportOptions));
   QTest::qWait(400);  // past the push animation
   test::saveScreenshot(*window, "export-wizard-options.png");
@@ -439,6 +471,37 @@ TEST_F(TemplateScreens, TheWizardGoesByKeyboardEachStepFocusedOnItsFirstControl)
   ASSERT_TRUE(stepReached(WizardStep::fileDeliveryOptions));
   test::saveScreenshot(*window, "export-wizard-keyboard-delivery.png");
   EXPECT_EQ(test::unnamedControls(window.get()).join("; ").toStdString(), "");
+  {
+    // Return on a delivery chooses it and stays on the page, with the focus on its path.
+    const auto deliveryRadio = [&](const char* key) -> QRadioButton* {
+      for (auto* r : v.stepPage->findChildren<QRadioButton*>())
+        if (r->text() == l10n(key)) return r;
+      return nullptr;
+    };
+    const auto returnOn = [&](const char* key, ExportFileDelivery chosen) {
+      const QWidget* before = v.stepPage;
+      const bool change = wizard->exportFileDeliveryAdapter->selectedDelivery() != chosen;
+      auto* radio = deliveryRadio(key);
+      ASSERT_TRUE(radio);
+      radio->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(radio, Qt::Key_Return);
+      ASSERT_TRUE(test::waitUntil([&] {
+        return (v.stepPage != before) == change && focus() && focus()->objectName() == "dynamicPath" &&
+               v.stepPage->isAncestorOf(focus());
+      })) << key << ": " << (focus() ? focus()->metaObject()->className() : "nothing");
+      QTest::qWait(100);
+      EXPECT_EQ(wizard->shownStep, WizardStep::fileDeliveryOptions) << key;
+      EXPECT_EQ(wizard->exportFileDeliveryAdapter->selectedDelivery(), chosen) << key;
+    };
+    returnOn("title_zip_archive", ExportFileDelivery::zipArchive);
+    returnOn("title_file_system", ExportFileDelivery::fileSystem);
+    auto* scroll = v.stepPage->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "the page fits 800 wide";
+    test::saveScreenshot(*window, "export-wizard-keyboard-delivery-folder.png");
+    // Return on the choice already made only moves on to the path.
+    returnOn("title_file_system", ExportFileDelivery::fileSystem);
+  }
   auto* path = v.stepPage->findChild<QLineEdit*>("dynamicPath");
   ASSERT_TRUE(path);
   for (int i = 0; i < 10 && focus() != path; ++i) QTest::keyClick(focus(), Qt::Key_Tab);
