@@ -80,6 +80,9 @@ void HeaderTCell::prepareForReuse() {
 
 void HeaderTCell::configure(const HeaderWithTitleViewModel& model, std::weak_ptr<HeaderInfoDelegate> d) {
   headerTitle->setText(QString::fromStdString(model.titleText));
+  infoButton->setAccessibleName(QString::fromStdString(
+      model.titleText.empty() ? platform::strings::localized("more_info")
+                              : platform::strings::localizedFormat("more_info_about", {model.titleText})));
   cellSeperator->setVisible(model.shouldShowCellSeparator);
   infoButton->setVisible(model.infoButtonText.has_value());
   if (model.sectionButtonText) headerButton->setText(QString::fromStdString(*model.sectionButtonText));

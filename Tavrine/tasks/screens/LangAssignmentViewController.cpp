@@ -149,6 +149,9 @@ void LangAssignmentCell::configure(const TempLangAssignmentViewModel& row,
     addNewLabel->setText(langAssignmentViewControllerQs(localized("common_replace")));
     addButtonImage->setImageName("icon_replace_member");
   }
+  // Named outright, not derived from the labels, so the change of member is announced.
+  setAccessibleName(languageAssignmentTitle->text() + QStringLiteral(": ") +
+                    (row.member ? memberName->text() : addNewLabel->text()));
   viewModel = row;
   delegate = std::move(newDelegate);
 }

@@ -4,6 +4,8 @@
 // current and completed tasks.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <unicode/locid.h>
 
 #include <atomic>
@@ -374,6 +376,19 @@ TEST_F(TaskScreens, CreateATaskEndToEndThenReviewAndCloseIt) {
   };
   pickIn(0, 1);  // de_DE: Ann
   ASSERT_TRUE(test::waitUntil([&] { return assign->langAssignmentsAdapter->assignments().size() == 1; }));
+  // The card now reads as its member, to a reader too.
+  const auto namesOfCards = [&] {
+    QStringList names;
+    for (auto* card : rows->findChildren<LangAssignmentCell*>())
+      if (card->isVisible()) names << QAccessible::queryAccessibleInterface(card)->text(QAccessible::Name);
+    return names;
+  };
+  EXPECT_TRUE(test::waitUntil([&] {
+    const QStringList names = namesOfCards();
+    return names.size() == 2 && names.filter(QStringLiteral("Ann")).size() == 1 &&
+           names.filter(QString::fromStdString(localized("select_member"))).size() == 1;
+  })) << namesOfCards().join(" | ").toStdString();
+  test::saveScreenshot(*assign->view()->window(), "task-assign-card-with-member.png");
   auto picker = pickIn(1, 3);  // fr_FR: Cy, refused
   ASSERT_TRUE(picker);
   auto* refusal = alertOver(*picker);

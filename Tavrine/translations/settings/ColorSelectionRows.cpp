@@ -13,6 +13,7 @@
 #include "Tavrine/ui_kit/controls/StyledTextInput.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "platform/strings/Strings.h"
 
 namespace tavrine {
 
@@ -44,13 +45,16 @@ EntityColorSelectionCell::EntityColorSelectionCell(QWidget* parent) : BaseCollec
   hexColorTextField = new QLineEdit(leftInputGroupBackground);
   hexColorTextField->setFrame(false);
   hexColorTextField->setMaxLength(8);
+  // Named in words: the "#" beside the field would otherwise be all a reader hears.
+  hexColorTextField->setAccessibleName(QString::fromStdString(platform::strings::localized("color_field")));
   field->addWidget(entityIcon);
   field->addWidget(staticHashLabel);
   field->addWidget(hexColorTextField, 1);
   rightInputGroupBackground = new TavrineView(this);
   rightInputGroupBackground->setCornerRadius(6);
   rightInputGroupBackground->setFixedWidth(scaledPoints(45));
-  rightInputGroupBackground->setToolTip(QStringLiteral("#"));
+  rightInputGroupBackground->setToolTip(QString::fromStdString(platform::strings::localized("copy_color")));
+  rightInputGroupBackground->setAccessibleName(rightInputGroupBackground->toolTip());
   auto* swatch = new QHBoxLayout(rightInputGroupBackground);
   swatch->setContentsMargins(0, 0, 0, 0);
   swatchNoColourMark = new ImageView(rightInputGroupBackground, scaledPoints(20));

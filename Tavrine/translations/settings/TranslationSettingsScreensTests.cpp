@@ -10,6 +10,7 @@
 
 #include <unicode/locid.h>
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPixmap>
@@ -199,6 +200,10 @@ TEST_F(TranslationSettingsScreens, AColourRowWithoutAColourShowsTheNoColourMark)
   EXPECT_GT(drawnIn(*row->entityIcon).pixels, 20) << "the row shows no mark";
   EXPECT_GT(drawnIn(*row->rightInputGroupBackground).ofColour(kNoColourStroke), 0) << "the swatch shows no mark";
   test::saveSettledScreenshot(*row, "settings-colour-row-without-colour.png");
+  // The field and the swatch are named in words, not by the "#" beside them.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(row->hexColorTextField)->text(QAccessible::Name), "Color");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(row->rightInputGroupBackground)->text(QAccessible::Name),
+            "Copy color");
   row->configure(EntityColorSelectionViewModel{"0CA000", RgbaColor{0.047, 0.627, 0, 1}, "FFFFFF", "template_icon_status"}, {});
   EXPECT_EQ(row->entityIcon->imageName(), std::optional<std::string>("template_icon_status"));
   EXPECT_GT(drawnIn(*row->entityIcon).ofColour(QColor("#0ca000")), 0) << "the status mark wears its colour";

@@ -317,6 +317,7 @@ void SegmentedControlCCell::configure(const TwoChoiceViewModel& model, ViewAlign
     segmentedControlContainer->hide();
   } else {
     segmentedControlTitle->setText(qs(model.title));
+    nameInfoButton(infoButton, model.title);
     segmentedControlContainer->show();
   }
   segmentedControl->setTitle(qs(model.choice0Text), 0);
@@ -334,6 +335,7 @@ void SegmentedControlCCell::configure(const ThreeChoiceViewModel& model, ViewAli
     segmentedControlContainer->hide();
   } else {
     segmentedControlTitle->setText(qs(model.title));
+    nameInfoButton(infoButton, model.title);
     segmentedControlContainer->show();
     infoButton->setVisible(model.infoButtonText.has_value());
   }
@@ -362,6 +364,7 @@ void SegmentedControlCCell::configure(const SegmentedChoiceViewModel& model, Vie
   updateMinimumWidth();
   if (model.title) {
     segmentedControlTitle->setText(qs(*model.title));
+    nameInfoButton(infoButton, *model.title);
     segmentedControlTitle->show();
     infoButton->setVisible(model.infoButtonDescription.has_value());
     segmentedControlContainer->show();
@@ -424,6 +427,7 @@ void SegmentedControlCCell2::awakeFromNib() {
 
 void SegmentedControlCCell2::configure(const SegmentedChoiceViewModel& model, std::weak_ptr<ButtonGroupDelegate> d) {
   titleLabel->setText(qs(model.title.value_or("")));
+  nameInfoButton(infoButton, model.title.value_or(""));
   titleLabel->setVisible(model.title.has_value());
   infoButton->setVisible(model.infoButtonDescription.has_value());
   segmentedControl->removeAllSegments();

@@ -192,6 +192,7 @@ void DisplayOnlyCCell::prepareForReuse() {
 
 void DisplayOnlyCCell::configure(const DisplayOnlyViewModel& model, std::weak_ptr<DisplayInfoDelegate> d) {
   textViewTitle->setText(qs(model.titleText));
+  nameInfoButton(infoButton, model.titleText);
   cellSeperator->setVisible(model.shouldShowCellSeparator);
   infoButton->setVisible(model.infoButtonText.has_value());
   viewModel = model;

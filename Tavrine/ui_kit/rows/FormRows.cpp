@@ -53,6 +53,12 @@ TavrineButton* makeInfoButton(QWidget* parent) {
   return b;
 }
 
+void nameInfoButton(QWidget* button, const std::string& subject) {
+  using platform::strings::localized;
+  button->setAccessibleName(
+      qs(subject.empty() ? localized("more_info") : platform::strings::localizedFormat("more_info_about", {subject})));
+}
+
 // ---- InteractableLabel
 
 void InteractableLabel::showContextMenu() {
@@ -297,6 +303,7 @@ void HeaderCCell::prepareForReuse() {
 
 void HeaderCCell::configure(const HeaderWithTitleViewModel& model, std::weak_ptr<HeaderInfoDelegate> d) {
   headerTitle->setText(qs(model.titleText));
+  nameInfoButton(infoButton, model.titleText);
   cellSeperator->setVisible(model.shouldShowCellSeparator);
   if (!keepsState) return;
   if (hasInfoButton) infoButton->setVisible(model.infoButtonText.has_value());

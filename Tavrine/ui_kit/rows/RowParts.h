@@ -18,5 +18,7 @@ inline std::string str(const QString& s) { return s.toStdString(); }
 QWidget* makeSeparatorLine(QWidget* parent);
 // The round info button of headers and rows, 28 points scaled.
 TavrineButton* makeInfoButton(QWidget* parent);
+// Names an info button after what it informs about, so a row of them reads apart.
+void nameInfoButton(QWidget* button, const std::string& subject);
 
 }  // namespace tavrine

@@ -119,6 +119,7 @@ void OptionWCheckmarkCell::prepareForReuse() {
 void OptionWCheckmarkCell::configure(const SelectableOptionViewModel& model,
                                      std::weak_ptr<IdentifiableOptionWithNameDelegate> d) {
   optionLabel->setText(qs(model.option.name));
+  nameInfoButton(infoButton, model.option.name);
   isCellSelected = model.isSelected;
   checkmark->setImageName(markOf(isCellSelected, singleChoice));
   infoButton->setVisible(!model.option.description.empty());
@@ -178,6 +179,7 @@ OptionWCheckmarkView::OptionWCheckmarkView(QWidget* parent) : QWidget(parent) {
 void OptionWCheckmarkView::setViewModel(const SelectableOptionViewModel& model) {
   viewModel = model;
   optionLabel->setText(qs(model.option.name));
+  nameInfoButton(infoButton, model.option.name);
   isSelected = model.isSelected;
   checkmark->setImageName(isSelected ? kSquareOn : kSquareOff);
   infoButton->setVisible(!model.option.description.empty());

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/shared/coded/CapitalizationOptionNames.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/strings/Strings.h"
+#include "testsupport/QtTestSupport.h"
 
 using namespace tavrine;
 
@@ -66,6 +69,38 @@ TEST(SelectionRowsTest, CheckmarkCardTogglesAndReportsOnlyWhenSelectable) {
   view.didClickOnOption();
   EXPECT_EQ(recorder->log.back(), "deselect:pdf");
   EXPECT_EQ(imageOf(view.checkmark), "icon_not_selected_square");
+}
+
+TEST(SelectionRowsTest, InfoButtonsOfACardColumnAreNamedAfterTheirOptions) {
+  // Three cards in a column each with an info button: a screen reader tells them apart.
+  auto recorder = std::make_shared<OptionRecorder>();
+  QWidget column;
+  auto* layout = new QVBoxLayout(&column);
+  std::vector<OptionWCheckmarkCell*> cells;
+  for (const char* name : {"Keys", "Translations", "Comments"}) {
+    auto* cell = loadCellFromNib<OptionWCheckmarkCell>();
+    cell->setParent(&column);
+    cell->configure({{name, name, "Why"}, false, true, false}, recorder);
+    layout->addWidget(cell);
+    cells.push_back(cell);
+  }
+  column.resize(360, 160);
+  column.show();
+  for (OptionWCheckmarkCell* cell : cells) {
+    QAccessibleInterface* info = QAccessible::queryAccessibleInterface(cell->infoButton);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->text(QAccessible::Name).toStdString(),
+              platform::strings::localizedFormat("more_info_about", {cell->optionLabel->text().toStdString()}));
+  }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(cells[1]->infoButton)->text(QAccessible::Name),
+            "More information about Translations");
+  QTest::mouseClick(cells[2]->infoButton, Qt::LeftButton, {}, cells[2]->infoButton->rect().center());
+  EXPECT_EQ(recorder->log, (std::vector<std::string>{"info:Comments"}));
+  test::saveScreenshot(column, "selection-rows-info-buttons.png");
+  // A card without a name keeps the plain name.
+  cells[0]->configure({{"x", "", "Why"}, false, true, false}, recorder);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(cells[0]->infoButton)->text(QAccessible::Name).toStdString(),
+            platform::strings::localized("more_info"));
 }
 
 TEST(SelectionRowsTest, RadioRowsReportOptionsAndRecords) {

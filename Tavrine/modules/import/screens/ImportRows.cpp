@@ -332,6 +332,7 @@ void ImportResultCell::configure(const ImportFileViewModel& file) {
   const auto text = resultText(file);
   importResult->setText(q(text.outcome));
   infoButton->setVisible(text.showsInfoButton);
+  infoButton->setAccessibleName(q(platform::strings::localizedFormat("more_info_about", {file.fileName})));
   importStatus->setPixmap(platform::ui::symbolIcon(text.statusIconName == "icon_rejected" ? "xmark.circle.fill"
                                                                                            : "checkmark.circle.fill")
                               .pixmap(iconSize));

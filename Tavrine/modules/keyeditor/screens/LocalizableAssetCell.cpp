@@ -174,6 +174,12 @@ void LocalizableAssetCell::configure(const std::string& keyId, const Translation
   setAcceptDrops(!locked());
   translationStatus->setPixmap(value.translationStatus ? statusDot(value.translationStatus->statusColor, 20)
                                                       : statusDot(QApplication::palette().color(QPalette::Mid), 20));
+  // Named afresh on every change: a reader hears the status the row shows now.
+  const QString statusName = localizableAssetCellQs(value.translationStatus ? value.translationStatus->name
+                                                                        : localized("common_none"));
+  translationStatusContainer->setToolTip(statusName);
+  translationStatusContainer->setAccessibleName(localizableAssetCellQs(localized("common_translation_status")) +
+                                                QStringLiteral(": ") + statusName);
   translationStatusContainer->setCursor(locked() ? Qt::ArrowCursor : Qt::PointingHandCursor);
   _viewModel = value;
   _key = keyId;

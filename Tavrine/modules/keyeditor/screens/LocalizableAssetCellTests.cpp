@@ -1,6 +1,7 @@
 // The file row of asset keys: what it shows by file and lock, and what it asks for.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -139,6 +140,23 @@ TEST_F(AssetCellTest, AStoredFileOpensAndIsRemovedAsStoredAndLocksKeepTheStatus)
   EXPECT_EQ(requests->statusTaps, 1) << "a locked row ignores the status";
   cell->openFile();
   EXPECT_EQ(requests->openedStored.size(), 2u) << "but still opens its file";
+}
+
+TEST_F(AssetCellTest, TheStatusButtonIsNamedAfterTheStatusItShowsNow) {
+  auto value = frenchValue(storedManual());
+  const auto nameOfStatus = [&] {
+    return QAccessible::queryAccessibleInterface(cell->translationStatusContainer)->text(QAccessible::Name);
+  };
+  show(value);
+  EXPECT_EQ(nameOfStatus(), "Translation status: None");
+  StatusViewModel reviewed;
+  reviewed.name = "Reviewed";
+  value.translationStatus = reviewed;
+  show(value);
+  EXPECT_EQ(nameOfStatus(), "Translation status: Reviewed");
+  test::saveScreenshot(*cell, "asset-cell-status-reviewed.png");
+  QTest::mouseClick(cell->translationStatusContainer, Qt::LeftButton, {}, cell->translationStatusContainer->rect().center());
+  EXPECT_EQ(requests->statusTaps, 1);
 }
 
 }  // namespace
