@@ -1,4 +1,5 @@
 // tavrine-server --config <settings.json>: one replica of the team server.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -32,6 +33,12 @@ int main(int argc, char** argv) {
     std::cerr << "usage: tavrine-server --config <settings.json>\n";
     return 2;
   }
+  // Buffers of 1 MB and more (answers, their slices, result sets) get pages
+  // of their own, given back when freed. By default the threshold rises
+  // after the first such buffer is freed, up to 32 MB, and later ones are
+  // cut from the heaps, which a flood of large answers leaves full of holes
+  // that malloc_trim does not hand back in full.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
   // SIGTERM and SIGINT are waited for on a thread of their own, from the
   // start: a stop while the server starts (or waits for its database) ends
   // the process, and a stop that takes too long ends it after the grace time.
