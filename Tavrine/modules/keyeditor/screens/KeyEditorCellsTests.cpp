@@ -15,6 +15,8 @@
 #include <QToolButton>
 
 #include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
+#include "Tavrine/modules/keyeditor/screens/KeyEditorText.h"
+#include <QVBoxLayout>
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -45,6 +47,51 @@ std::unique_ptr<Cell> shownCell(int width = 520, int height = 60) {
   cell->resize(width, height);
   cell->show();
   return cell;
+}
+
+// Pixels of the style's focus colour in a grab of the field.
+int highlightPixels(QWidget& w) {
+  // Bluish border pixels: the style draws a focused field's frame in its highlight colour.
+  const QImage image = w.grab().toImage();
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      if (y > 2 && y < image.height() - 3 && x > 2 && x < image.width() - 3) continue;
+      const QColor c = image.pixelColor(x, y);
+      if (c.blue() - c.red() > 40) ++n;
+    }
+  return n;
+}
+
+// The value field has no frame of its own; reached by Tab or by the mouse it shows its focus.
+TEST(KeySettingRowsTest, AValueFieldShowsItsFocusReachedByTabOrByTheMouse) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* before = new QLineEdit(&window);
+  auto* field = new GrowingTextView(&window);
+  field->minimumTextHeight = 45;
+  field->setPlainText("Hello");
+  layout->addWidget(before);
+  layout->addWidget(field);
+  window.resize(400, 120);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  before->setFocus(Qt::TabFocusReason);
+  QTest::qWait(20);
+  const int unfocused = highlightPixels(*field);
+  QTest::keyClick(before, Qt::Key_Tab);
+  ASSERT_TRUE(field->hasFocus());
+  QTest::qWait(20);
+  EXPECT_GT(highlightPixels(*field), unfocused + 50) << "no focus ring after Tab";
+  test::saveScreenshot(window, "key-editor-value-field-focus.png");
+  before->setFocus(Qt::TabFocusReason);
+  QTest::qWait(20);
+  EXPECT_LE(highlightPixels(*field), unfocused + 5) << "the ring goes with the focus";
+  QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
+  ASSERT_TRUE(field->hasFocus());
+  QTest::qWait(20);
+  EXPECT_GT(highlightPixels(*field), unfocused + 50) << "no focus ring after a click";
 }
 
 TEST(KeySettingRowsTest, ThePluralSwitchReportsAndALockOfPendingWorkReportsTheTap) {

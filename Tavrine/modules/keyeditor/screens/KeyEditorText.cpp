@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -51,11 +53,27 @@ QSize GrowingTextView::minimumSizeHint() const { return {40, minimumTextHeight};
 void GrowingTextView::focusInEvent(QFocusEvent* event) {
   emit focusEntered();
   QTextEdit::focusInEvent(event);
+  viewport()->update();
 }
 
 void GrowingTextView::focusOutEvent(QFocusEvent* event) {
   QTextEdit::focusOutEvent(event);
+  viewport()->update();
   emit focusLeft();
+}
+
+// The view has no frame of its own (it sits on its row's panel): the focus is drawn
+// as the style draws it, however the field was reached.
+void GrowingTextView::paintEvent(QPaintEvent* event) {
+  QTextEdit::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter p(viewport());
+  QStyleOptionFrame option;
+  option.initFrom(this);
+  option.rect = viewport()->rect();
+  option.lineWidth = 1;
+  option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+  style()->drawPrimitive(QStyle::PE_FrameLineEdit, &option, &p, this);
 }
 
 void GrowingTextView::mouseReleaseEvent(QMouseEvent* event) {
