@@ -11,6 +11,7 @@
 #include "Tavrine/di/ApiKeyWiring.h"
 #include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/WiringTestSupport.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "Tavrine/modules/organizations/screens/OrgActionsViewController.h"
 #include "platform/rx/qt/QtMainLoop.h"
@@ -19,55 +20,54 @@
 namespace tavrine {
 namespace api_key_builders {
 
-TEST(ApiKeyScreenBuilders, FormsAndSheetsAreNewOnEveryCallAndTheCardsOpenTheList) {
-  platform::rx::bindMainSchedulerToQt();
-  auto factory = test::makeBuilderTestFactory("api-key-builders");
-  auto one = factory->apiKeys().makeCreateApiKeyViewController(), two = factory->apiKeys().makeCreateApiKeyViewController();
-  ASSERT_TRUE(one && two);
-  EXPECT_NE(one->createApiKeyAdapter, two->createApiKeyAdapter);
-  EXPECT_EQ(one->createEntityAdapter, one->createApiKeyAdapter);
-  EXPECT_TRUE(one->createApiKeyAdapter->apiKeyService);
-  EXPECT_TRUE(one->createApiKeyAdapter->lateAnswer);
-  EXPECT_FALSE(one->displayNewlyCreatedApiKeyObserver);
-  EXPECT_NE(factory->apiKeys().makeDisplayPrivateKeyViewController(), factory->apiKeys().makeDisplayPrivateKeyViewController());
-  EXPECT_FALSE(factory->apiKeys().makeDisplayPrivateKeyViewController()->viewModel);
-
-  auto list = factory->apiKeys().makeManageApiKeysViewController();
-  ASSERT_TRUE(list->createApiKeyVCFactory && list->displayPrivateKeyVCFactory);
-  EXPECT_NE(list->createApiKeyVCFactory(), list->createApiKeyVCFactory());
-  EXPECT_EQ(list->manageEntityAdapter, list->manageApiKeyAdapter);
-  EXPECT_EQ(list->manageApiKeyAdapter->apiKeyProvider, factory->apiKeys().apiKeyProvider());
-
-  auto menu = factory->makeProjectActionViewController();
-  auto card = menu->factories.screens.find(TaskAction::manageApiKeys);
-  ASSERT_NE(card, menu->factories.screens.end());
-  EXPECT_TRUE(std::dynamic_pointer_cast<ManageApiKeysViewController>(card->second()));
-  auto orgMenu = factory->organizations().makeOrgActionsViewController();
-  ASSERT_TRUE(orgMenu->manageApiKeysVCFactory);
-  EXPECT_TRUE(std::dynamic_pointer_cast<ManageApiKeysViewController>(orgMenu->manageApiKeysVCFactory()));
-}
-
-// A wiring over inputs of the test's own: the key form's service asks the
-// backend the inputs give, as their user, and the list's form and secret sheet
-// come from the wiring for as long as it lives.
+// A wiring over inputs of the test's own: the forms and sheets are new on
+// every call, the key form's service asks the backend the inputs give, as
+// their user, and the list stores through the wiring's one key provider; its
+// form and secret sheet come from the wiring for as long as it lives.
 TEST(ApiKeyScreenBuilders, AWiringOverGivenInputsCreatesKeysThroughTheirBackend) {
   platform::rx::bindMainSchedulerToQt();
-  auto factory = test::makeBuilderTestFactory("api-key-inputs");
+  test::WiringRecords records("api-key-inputs");
   backend_testing::FakeBackend backend;
   backend.server.on("POST", "/api/createapikey/v1", {201, R"({"publicKey":"pub","privateKey":"sec"})"});
-  auto in = factory->apiKeyInputs();
-  in.owner = {};
+  ApiKeyInputs in;
+  in.genericScheduler = test::now();
+  in.networkScheduler = test::now();
+  in.networkQueue = records.networkQueue;
+  in.database = records.reference;
+  in.remoteSync = records.remoteSync;
+  in.listSettings = std::make_shared<test::SettingsScope>();
+  in.listPermissions = std::make_shared<test::SettingsPermissions>();
+  in.entityIdGenerator = std::make_shared<test::FixedIds>();
   int calls = 0;
   in.makeBackendCall = [&] {
     ++calls;
     return backend.call();
   };
   auto wiring = std::make_shared<ApiKeyWiring>(std::move(in));
+
+  auto one = wiring->makeCreateApiKeyViewController(), two = wiring->makeCreateApiKeyViewController();
+  ASSERT_TRUE(one && two);
+  EXPECT_EQ(calls, 2) << "a key service of its own for each form";
+  EXPECT_NE(one->createApiKeyAdapter, two->createApiKeyAdapter);
+  EXPECT_EQ(one->createEntityAdapter, one->createApiKeyAdapter);
+  EXPECT_TRUE(one->createApiKeyAdapter->apiKeyService);
+  EXPECT_TRUE(one->createApiKeyAdapter->lateAnswer);
+  EXPECT_FALSE(one->displayNewlyCreatedApiKeyObserver);
+  EXPECT_NE(wiring->makeDisplayPrivateKeyViewController(), wiring->makeDisplayPrivateKeyViewController());
+  EXPECT_FALSE(wiring->makeDisplayPrivateKeyViewController()->viewModel);
+
+  calls = 0;
   auto list = wiring->makeManageApiKeysViewController();
   EXPECT_EQ(calls, 0) << "the list asks the backend nothing";
+  EXPECT_EQ(list->manageEntityAdapter, list->manageApiKeyAdapter);
+  EXPECT_EQ(list->manageApiKeyAdapter->apiKeyProvider, wiring->apiKeyProvider());
+  EXPECT_EQ(wiring->apiKeyProvider(), wiring->apiKeyProvider());
+  EXPECT_NE(wiring->makeApiKeyProvider(), wiring->apiKeyProvider());
+  ASSERT_TRUE(list->createApiKeyVCFactory && list->displayPrivateKeyVCFactory);
   auto form = list->createApiKeyVCFactory();
   ASSERT_TRUE(form);
-  EXPECT_EQ(calls, 1);
+  EXPECT_NE(form, list->createApiKeyVCFactory());
+  EXPECT_EQ(calls, 2);
   const auto answer = test::await(form->createApiKeyAdapter->apiKeyService->createApiKey(
       NewApiKey{"o1", "CI export", {ApiAccessScope::exportKeys}}));
   EXPECT_EQ(answer.completeKey(), "pub.sec");
@@ -76,6 +76,18 @@ TEST(ApiKeyScreenBuilders, AWiringOverGivenInputsCreatesKeysThroughTheirBackend)
   wiring.reset();
   EXPECT_FALSE(list->createApiKeyVCFactory()) << "the list holds its wiring weakly";
   EXPECT_FALSE(list->displayPrivateKeyVCFactory());
+}
+
+TEST(ApiKeyScreenBuilders, TheProjectAndOrganisationCardsOpenTheKeysList) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("api-key-builders");
+  auto menu = factory->makeProjectActionViewController();
+  auto card = menu->factories.screens.find(TaskAction::manageApiKeys);
+  ASSERT_NE(card, menu->factories.screens.end());
+  EXPECT_TRUE(std::dynamic_pointer_cast<ManageApiKeysViewController>(card->second()));
+  auto orgMenu = factory->organizations().makeOrgActionsViewController();
+  ASSERT_TRUE(orgMenu->manageApiKeysVCFactory);
+  EXPECT_TRUE(std::dynamic_pointer_cast<ManageApiKeysViewController>(orgMenu->manageApiKeysVCFactory()));
 }
 
 }  // namespace api_key_builders

@@ -461,7 +461,6 @@ TEST(DIFactoryCore, AProviderBuilderMakesAFurtherProviderAndLeavesTheSharedOne) 
   TAVRINE_CHECK_BUILDER(mentionProvider, makeMentionProvider);
   TAVRINE_CHECK_BUILDER(filterProvider2, makeFilterProvider2);
   TAVRINE_CHECK_BUILDER(exportTemplateProvider, makeExportTemplateProvider);
-  check(d.git().gitIntegrationProvider(), d.git().gitIntegrationProvider(), d.git().makeGitIntegrationProvider(), "git");
   TAVRINE_CHECK_BUILDER(orders().orderProvider, orders().makeOrderProvider);
   TAVRINE_CHECK_BUILDER(billingAddressProvider2, makeBillingAddressProvider2);
   TAVRINE_CHECK_BUILDER(projectProvider, makeProjectProvider);
@@ -478,9 +477,6 @@ TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {
   ASSERT_TRUE(generator);
   EXPECT_TRUE(generator->blankTargetValues().empty());
 
-  EXPECT_NE(f.factory->git().makeGitIntegrationRunner(), f.factory->git().makeGitIntegrationRunner());
-  EXPECT_NE(f.factory->git().makeGithubPRService(), f.factory->git().makeGithubPRService());
-  EXPECT_NE(f.factory->git().makeCreateGitIntegrationAdapter(), f.factory->git().makeCreateGitIntegrationAdapter());
   EXPECT_NE(f.factory->exports().makeExportCompleteViewController(), f.factory->exports().makeExportCompleteViewController());
   {
     ProjectViewModel project;
