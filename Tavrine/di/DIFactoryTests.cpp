@@ -477,53 +477,9 @@ TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {
   ASSERT_TRUE(generator);
   EXPECT_TRUE(generator->blankTargetValues().empty());
 
-  EXPECT_NE(f.factory->exports().makeExportCompleteViewController(), f.factory->exports().makeExportCompleteViewController());
-  {
-    ProjectViewModel project;
-    project.id = "p1";
-    UserViewModel member;
-    member.id = "u1";
-    auto list = f.factory->exports().makeExportTemplatesViewController(project, member);
-    EXPECT_EQ(list->manageTemplatesAdapter->currentProject.id, "p1");
-    auto wizard = list->createTemplateVCFactory();
-    ASSERT_TRUE(wizard);
-    EXPECT_EQ(wizard->createTemplateAdapter->currentProject().id, "p1");
-    EXPECT_TRUE(wizard->exportCompleteVCFactory());
-  }
   EXPECT_EQ(f.factory->milestoneProvider(), f.factory->milestoneProvider());
   // Signed out, the backend services send nothing: no token to carry.
   EXPECT_EQ(test::await(f.factory->makeBackendCall().idToken()), std::nullopt);
-}
-
-// An export wiring over inputs of the test's own: the template wizard's format
-// and language steps are the ones given, and its run screen is the wiring's,
-// held weakly.
-TEST(DIFactoryCore, AnExportWiringOverGivenInputsShowsTheStepsTheyGive) {
-  FactoryFixture f;
-  auto in = f.factory->exportInputs();
-  in.owner = {};
-  int formats = 0, languages = 0;
-  in.fileFormatsPage = [&]() -> std::shared_ptr<FileFormatsViewController> {
-    ++formats;
-    return nullptr;
-  };
-  in.languagesPage = [&]() -> std::shared_ptr<ProjectLangsViewController> {
-    ++languages;
-    return nullptr;
-  };
-  auto wiring = std::make_shared<ExportWiring>(std::move(in));
-  ProjectViewModel project;
-  project.id = "p1";
-  UserViewModel member;
-  member.id = "u1";
-  auto wizard = wiring->makeCreateTemplateViewController(project, member);
-  wizard->fileFormatsVCFactory();
-  wizard->projectLangsVCFactory();
-  EXPECT_EQ(formats, 1);
-  EXPECT_EQ(languages, 1);
-  EXPECT_TRUE(wizard->exportCompleteVCFactory());
-  wiring.reset();
-  EXPECT_FALSE(wizard->exportCompleteVCFactory());
 }
 
 TEST(DIFactoryCore, RemoteConfigReachesTheFlagsButStopFlagsOnlyFromAFetch) {

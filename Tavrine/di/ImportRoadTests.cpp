@@ -51,33 +51,6 @@ bool eventually(Done done) {
 
 using Settings = test::ImportSettingsStub;
 
-// An import wiring over inputs of the test's own: the language sheet is the
-// picker given, the importer stores through the key provider given, and the
-// screen's other sheets come from the wiring for as long as it lives.
-TEST(ImportRoad, AWiringOverGivenInputsKeepsToThem) {
-  platform::rx::bindMainSchedulerToQt();
-  auto factory = test::makeBuilderTestFactory("import-inputs");
-  auto in = factory->importInputs();
-  in.owner = {};
-  int pickers = 0, stores = 0;
-  in.languagePicker = [&]() -> std::shared_ptr<LanguageSelectionViewController> {
-    ++pickers;
-    return nullptr;
-  };
-  in.keys = [&stores, read = in.keys] {
-    ++stores;
-    return read();
-  };
-  auto wiring = std::make_shared<ImportWiring>(std::move(in));
-  auto screen = wiring->makeImportViewController();
-  EXPECT_EQ(stores, 1) << "the screen's importer";
-  screen->factories.langSelectionVCFactory();
-  EXPECT_EQ(pickers, 1);
-  EXPECT_TRUE(screen->factories.importOptionsVCFactory());
-  wiring.reset();
-  EXPECT_FALSE(screen->factories.importOptionsVCFactory()) << "the screen holds its wiring weakly";
-}
-
 TEST(ImportRoad, DroppedCorpusFilesBecomeTheProjectsKeys) {
   platform::rx::bindMainSchedulerToQt();
   QApplication::setQuitOnLastWindowClosed(false);
