@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Tavrine/app/AppBundleLoader.h"
+#include "Tavrine/app/AppBundleTestSupport.h"
 #include "Tavrine/app/AppVersionStatus.h"
 #include "Tavrine/app/ExternalLinkOpenerImpl.h"
 #include "Tavrine/shared/FeatureFlags.h"
@@ -78,29 +79,7 @@ TEST(AppVersionCheck, StatusOfInstalledLatestAndMinimum) {
     EXPECT_EQ(upgradeStatus(r.installed, r.latest, r.minimum), r.expected) << r.installed.value_or("none");
 }
 
-class FixedVersionLoader : public AppBundleLoader {
- public:
-  explicit FixedVersionLoader(std::optional<std::string> v) : version_(std::move(v)) {}
-  const ProgramBundle& bundle() const override { return bundle_; }
-  std::optional<std::string> infoValue(const std::string&) const override { return std::nullopt; }
-  std::optional<std::string> shortVersion() const override { return version_; }
-  std::optional<std::string> buildVersion() const override { return std::nullopt; }
-  std::optional<std::filesystem::path> resourcePath(const std::string&, const std::string&) const override {
-    return std::nullopt;
-  }
-  std::optional<std::string> resourceText(const std::string&, const std::string&,
-                                          const std::optional<std::string>&) const override {
-    return std::nullopt;
-  }
-  std::optional<std::vector<std::uint8_t>> resourceData(const std::string&, const std::string&) const override {
-    return std::nullopt;
-  }
-  void loadVondrelashireBundle() override {}
-
- private:
-  ProgramBundle bundle_;
-  std::optional<std::string> version_;
-};
+using test::FixedVersionLoader;
 
 TEST(AppVersionCheck, FlagValuesBecomeViewModelsOrAreDropped) {
   auto flags = std::make_shared<FeatureFlagProviderImpl>();

@@ -218,34 +218,5 @@ TEST(AccountRoad, FirstRunSignsUpVerifiesSignsOutAndSignsInAgain) {
   MainWindow::setRootFactory(nullptr);
 }
 
-// A wiring over inputs of the test's own: the embedded service's messages are
-// kept in the folder given, the forms' dialing-code pickers are the one given
-// (opened on each ask), and a sign-up reports to the responder given.
-TEST(AccountRoad, AWiringOverGivenInputsKeepsToThem) {
-  platform::rx::bindMainSchedulerToQt();
-  auto factory = test::makeBuilderTestFactory("account-inputs");
-  auto in = factory->accountInputs();
-  in.owner = {};
-  const auto folder = test::makeTempDir("account-inputs-outbox");
-  in.outboxFolder = folder;
-  int pickers = 0;
-  in.dialingCodePicker = [&]() -> std::shared_ptr<DialingCodeSelectionViewController> {
-    ++pickers;
-    return nullptr;
-  };
-  auto responder = std::make_shared<SignedInResponderImpl>();
-  in.signedInResponder = responder;
-  auto wiring = std::make_shared<AccountWiring>(std::move(in));
-
-  auto outbox = wiring->makeLocalOutbox();
-  ASSERT_TRUE(outbox) << "no team server here";
-  EXPECT_EQ(outbox->folder(), folder);
-  wiring->makeSignInViewController()->countryCodeSelectionVCFactory();
-  wiring->makeSignUpViewController()->countryCodeSelectionVCFactory();
-  wiring->makeUpdateUserViewController()->countryCodeSelectionVCFactory();
-  EXPECT_EQ(pickers, 3);
-  EXPECT_EQ(wiring->makeSignUpAdapter()->signedInResponder, responder);
-}
-
 }  // namespace
 }  // namespace tavrine

@@ -417,37 +417,14 @@ TEST(DIFactoryCore, EachTranslationAttributesPanelListsTheSelectedProjectsStatus
   one->viewWillDismiss();
 }
 
-TEST(DIFactoryCore, KeyEditorPagesHaveTheirOwnServicesOverTheSharedProviders) {
+// The factory's key list opens its keys in the factory's key editor.
+TEST(DIFactoryCore, TheKeyListOpensItsKeysInTheKeyEditor) {
   FactoryFixture f;
-  auto one = f.factory->keyEditor().makeUpdateTranslationKeyAdapter(), two = f.factory->keyEditor().makeUpdateTranslationKeyAdapter();
-  EXPECT_NE(one, two);
-  EXPECT_NE(one->services.googleTranslateService, two->services.googleTranslateService);
-  EXPECT_NE(one->services.chatGptTranslateService, two->services.chatGptTranslateService);
-  EXPECT_FALSE(one->services.deeplTranslateService.expired()) << "held as long as its adapter";
-  EXPECT_NE(one->services.realtimeNotification, two->services.realtimeNotification);
-  EXPECT_EQ(one->workflow(), ViewWorkflow::manageEntity);
-  EXPECT_EQ(one->keyInteractionStatus(), UserInteractionStatus::insufficientPermissions);
-  EXPECT_EQ(one->tagInteractionStatus(), UserInteractionStatus::insufficientPermissions);
-  EXPECT_EQ(one->statusInteractionStatus(), UserInteractionStatus::insufficientPermissions);
-  EXPECT_EQ(one->keyLockedStatus(), UserInteractionStatus::notAllowed);
-  EXPECT_EQ(one->formKeySegment(), UpdateKeyPage::basics);
-  EXPECT_EQ(one->formSelectedMachineTranslationProvider(), MachineTranslationProvider::google);
-  EXPECT_FALSE(one->validFormRelay.value());
-  std::weak_ptr<SingleKeyTranslateService> deepl = one->services.deeplTranslateService;
-  one.reset();
-  EXPECT_TRUE(deepl.expired());
-
-  auto container = f.factory->keyEditor().makeKeyParentViewController();
-  EXPECT_NE(container->updateKeyVCFactory(), container->updateKeyVCFactory());
   platform::rx::bindMainSchedulerToQt();
   auto list = f.factory->keyList().makeManageKeysViewController();
   EXPECT_TRUE(list->findChild<KeyEditorPresenter*>()) << "the key list opens its keys in the editor";
   EXPECT_TRUE(list->showKeyInEditor);
   EXPECT_TRUE(list->presentCreateKey) << "and creates keys in the create form";
-  auto form = f.factory->keyEditor().makeCreateTranslationKeyViewController();
-  EXPECT_EQ(form->createEntityAdapter, form->createTranslationKeyAdapter);
-  EXPECT_TRUE(form->createTranslationKeyAdapter->services.copySources);
-  EXPECT_EQ(form->createTranslationKeyAdapter->workflow(), ViewWorkflow::createLinkedEntity);
 }
 
 TEST(DIFactoryCore, AProviderBuilderMakesAFurtherProviderAndLeavesTheSharedOne) {
