@@ -95,6 +95,9 @@ ScrollingScreenView makeScrollingScreenView(int horizontalRowMargin) {
   v.scrollArea = new QScrollArea(v.root);
   v.scrollArea->setWidgetResizable(true);
   v.scrollArea->setFrameShape(QFrame::NoFrame);
+  // Tab goes from control to control of the rows (the area scrolls each into view):
+  // the area itself, with nothing to say, is no stop.
+  v.scrollArea->setFocusPolicy(Qt::NoFocus);
   v.content = new QWidget;
   v.rows = new QVBoxLayout(v.content);
   v.rows->setContentsMargins(horizontalRowMargin, 0, horizontalRowMargin, int(macIdiomScale(150)));

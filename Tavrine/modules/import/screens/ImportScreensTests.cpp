@@ -592,6 +592,85 @@ TEST_F(ImportScreens, AfterTheFileDialogTheFocusGoesOnByKeys) {
   EXPECT_EQ(asked, 2) << "Return imports, it does not open the dialog again";
 }
 
+// Tab walks the screen in the order it reads, before a file is chosen as after: the file
+// rows, the drop area's Browse files, the merge options (one stop, the chosen one; the
+// arrows move the choice), then the bottom bar. Each stop is told to a screen reader.
+TEST_F(ImportScreens, TabWalksTheScreenAsItReadsBeforeAndAfterAFileIsChosen) {
+  const auto dir = test::makeTempDir("import-tab-order");
+  std::ofstream(dir / "messages.po") << "msgid \"\"\nmsgstr \"\"\n\"Language: fr\\n\"\n\nmsgid \"a\"\nmsgstr \"b\"\n";
+  auto screen = makeScreen();
+  ui::Window window(std::make_shared<ui::NavigationController>(screen));
+  window.resize(900, 700);
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(test::waitUntil([&] { return screen->isViewLoaded() && screen->view()->isVisible(); }));
+  QPushButton* browse = screen->dropCell->browseFilesButton;
+  const auto* bar = screen->macStyleBottomBar.data();
+  const auto options = [&] {
+    std::vector<QRadioButton*> shown;
+    for (auto* radio : screen->bottomRows->findChildren<QRadioButton*>())
+      if (radio->isVisibleTo(screen->view())) shown.push_back(radio);
+    return shown;
+  };
+  const auto chosen = [&]() -> QRadioButton* {
+    for (auto* radio : options())
+      if (radio->isChecked()) return radio;
+    return nullptr;
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return options().size() == 3 && chosen(); }));
+  test::AccessibleEventLog log;
+  // A stop as a screen reader names it (the rows are made anew with each list).
+  const auto named = [](const std::vector<QWidget*>& stops) {
+    QStringList names;
+    for (QWidget* w : stops) names << QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+    return names;
+  };
+  // From the first stop, Tab by Tab until the bar's last button: each stop and what was told of it.
+  const auto walk = [&](QWidget* from) {
+    std::vector<QWidget*> stops{from};
+    from->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 20 && stops.back() != bar->trailingInfoButton.data(); ++i) {
+      log.clear();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* f = QApplication::focusWidget();
+      const auto told = log.lastFocus();
+      EXPECT_TRUE(f && told && told->object == f && !told->name.isEmpty())
+          << "Tab " << i + 1 << " is told by name: " << (f ? f->metaObject()->className() : "nothing");
+      if (!f) break;
+      stops.push_back(f);
+    }
+    return named(stops).join(", ").toStdString();
+  };
+  std::vector<QWidget*> expected{browse, chosen(), bar->cancelButton, bar->trailingInfoButton};
+  EXPECT_EQ(walk(browse), named(expected).join(", ").toStdString()) << "before a file";
+  test::saveScreenshot(window, "import-tab-merge-options.png");
+  // The arrows move the choice among the options; Tab leaves them for the bar.
+  ASSERT_EQ(QApplication::focusWidget(), bar->trailingInfoButton.data());
+  chosen()->setFocus(Qt::TabFocusReason);
+  log.clear();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  ASSERT_TRUE(test::waitUntil([&] { return chosen() && chosen() != options().front(); }));
+  QTest::qWait(100);
+  EXPECT_EQ(QApplication::focusWidget(), chosen()) << "the new choice keeps the focus";
+  ASSERT_TRUE(log.lastFocus());
+  EXPECT_EQ(log.lastFocus()->name, chosen()->text());
+  EXPECT_EQ(chosen()->text(), QString::fromStdString(platform::strings::localized("key_import_strategy_removeExistingKeys")));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), bar->cancelButton.data());
+
+  // A file chosen: its row's controls come first, in the row's order.
+  dropUrls(screen->dropCell->dragAndDropArea, {dir / "messages.po"});
+  ASSERT_TRUE(test::waitUntil([&] { return fileRows(*screen).size() == 1 && bar->primaryButton->isEnabled(); }));
+  QTest::qWait(100);
+  ImportFileCell* row = fileRows(*screen).front();
+  expected = {row->fileTypeInfoContainer, row->languageSelectionButton, row->importOptionsButton, row->removeFileButton,
+              browse, chosen(), bar->cancelButton, bar->primaryButton, bar->trailingInfoButton};
+  expected.erase(std::remove_if(expected.begin(), expected.end(), [](QWidget* w) { return !(w->focusPolicy() & Qt::TabFocus); }),
+                 expected.end());
+  EXPECT_EQ(walk(expected.front()), named(expected).join(", ").toStdString()) << "after a file";
+  test::saveScreenshot(window, "import-tab-with-a-file.png");
+}
+
 TEST_F(ImportScreens, AndroidFilesOfSeveralFoldersShowTheirFolders) {
   const auto dir = test::makeTempDir("import-same-names");
   const std::string xml = "<resources><string name=\"hello\">Hello</string></resources>";

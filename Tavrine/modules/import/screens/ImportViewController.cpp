@@ -1,5 +1,7 @@
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QPointer>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -226,36 +229,76 @@ void ImportViewController::configureBindings() {
 }
 
 void ImportViewController::render(const ImportListSnapshot& snapshot) {
+  // The merge options and their description: the same options with another chosen are
+  // changed in place, so that the option the arrows moved to keeps the focus.
+  std::vector<const ImportRow*> below;
+  std::string belowShape;
+  for (const auto& [section, rows] : snapshot.sections)
+    for (const auto& row : rows) {
+      const auto* callout = std::get_if<ImportCalloutRow>(&row);
+      if (callout && section == ImportSection::getStartedCallout) continue;
+      if (const auto* header = std::get_if<HeaderWithTitleViewModel>(&row)) {
+        belowShape += "h:" + header->titleText + "\n";
+      } else if (const auto* option = std::get_if<SelectableOptionViewModel>(&row)) {
+        belowShape += "o:" + option->option.name + "\n";
+      } else if (callout) {
+        belowShape += "c\n";
+      } else {
+        continue;
+      }
+      below.push_back(&row);
+    }
+  const bool belowInPlace = belowShape == bottomShape_ && bottomRows->layout()->count() == int(below.size());
   clearRows(*topRows->layout());
-  clearRows(*bottomRows->layout());
+  if (!belowInPlace) clearRows(*bottomRows->layout());
+  bottomShape_ = belowShape;
   auto* top = static_cast<QVBoxLayout*>(topRows->layout());
   auto* bottom = static_cast<QVBoxLayout*>(bottomRows->layout());
   for (const auto& [section, rows] : snapshot.sections) {
     for (const auto& row : rows) {
       if (std::holds_alternative<ImportTitleRow>(row)) {
         top->addWidget(new ImportFilesTitleCell(false, topRows));
-      } else if (const auto* callout = std::get_if<ImportCalloutRow>(&row)) {
+      } else if (const auto* callout = std::get_if<ImportCalloutRow>(&row);
+                 callout && section == ImportSection::getStartedCallout) {
         auto* label = new QLabel(QString::fromStdString(callout->callout));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
         label->setMinimumHeight(int(macIdiomScale(50)));
-        (section == ImportSection::getStartedCallout ? top : bottom)->addWidget(label);
+        top->addWidget(label);
       } else if (const auto* file = std::get_if<ImportFileViewModel>(&row)) {
         auto* cell = new ImportFileCell(topRows);
         cell->configure(*file, this);
         top->addWidget(cell);
       } else if (const auto* error = std::get_if<ImportReadError>(&row)) {
         top->addWidget(new ImportReadErrorCell(*error, topRows));
-      } else if (const auto* header = std::get_if<HeaderWithTitleViewModel>(&row)) {
-        auto* label = new QLabel(QString::fromStdString(header->titleText), bottomRows);
-        QFont f = label->font();
-        f.setBold(true);
-        label->setFont(f);
-        label->setFixedHeight(importRowHeight());
+      }
+    }
+  }
+  for (std::size_t i = 0; i < below.size(); ++i) {
+    const ImportRow& row = *below[i];
+    QWidget* shown = belowInPlace ? bottom->itemAt(int(i))->widget() : nullptr;
+    if (const auto* callout = std::get_if<ImportCalloutRow>(&row)) {
+      auto* label = qobject_cast<QLabel*>(shown);
+      if (!label) {
+        label = new QLabel(bottomRows);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumHeight(int(macIdiomScale(50)));
         bottom->addWidget(label);
-      } else if (const auto* option = std::get_if<SelectableOptionViewModel>(&row)) {
-        auto* radio = new QRadioButton(QString::fromStdString(option->option.name), bottomRows);
-        radio->setChecked(option->isSelected);
+      }
+      label->setText(QString::fromStdString(callout->callout));
+    } else if (const auto* header = std::get_if<HeaderWithTitleViewModel>(&row)) {
+      if (shown) continue;
+      auto* label = new QLabel(QString::fromStdString(header->titleText), bottomRows);
+      QFont f = label->font();
+      f.setBold(true);
+      label->setFont(f);
+      label->setFixedHeight(importRowHeight());
+      bottom->addWidget(label);
+    } else if (const auto* option = std::get_if<SelectableOptionViewModel>(&row)) {
+      auto* radio = qobject_cast<QRadioButton*>(shown);
+      if (!radio) {
+        radio = new QRadioButton(QString::fromStdString(option->option.name), bottomRows);
         radio->setFixedHeight(importRowHeight());
         const auto chosen = option->option;
         std::weak_ptr<ImportAdapter> weak = importAdapter;
@@ -264,8 +307,35 @@ void ImportViewController::render(const ImportListSnapshot& snapshot) {
         });
         bottom->addWidget(radio);
       }
+      if (radio->isChecked() != option->isSelected) {
+        const QSignalBlocker quiet(radio);
+        radio->setChecked(option->isSelected);
+      }
+      // The options are one Tab stop, the chosen one; the arrows move the choice.
+      if (!radio->hasFocus()) radio->setFocusPolicy(option->isSelected ? Qt::StrongFocus : Qt::ClickFocus);
     }
   }
+  orderTabStops();
+}
+
+// Rows are made anew with each list, after the bar below them: Tab walks the screen as
+// it reads, the files, the drop area's Browse files, the merge options, then the bar.
+void ImportViewController::orderTabStops() {
+  std::vector<QWidget*> stops;
+  const auto stopsIn = [&stops](QWidget* within) {
+    int guard = 0;
+    for (QWidget* w = within->nextInFocusChain(); w && w != within && ++guard < 5000; w = w->nextInFocusChain())
+      if (within->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
+          std::find(stops.begin(), stops.end(), w) == stops.end())
+        stops.push_back(w);
+  };
+  stopsIn(topRows);
+  stopsIn(dropCell);
+  stopsIn(bottomRows);
+  stopsIn(progressPanel);
+  stopsIn(macStyleBottomBar);
+  for (std::size_t i = 1; i < stops.size(); ++i)
+    if (stops[i - 1]->nextInFocusChain() != stops[i]) QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
 void ImportViewController::showPhase(ImportPhase phase) {

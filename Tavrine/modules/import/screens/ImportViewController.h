@@ -90,6 +90,9 @@ class ImportViewController : public BaseViewController, public FileLanguageDeleg
   // Files were picked from the dialog: Import takes the focus once they are read.
   bool focusImportWhenReady_ = false;
   void render(const ImportListSnapshot& snapshot);
+  void orderTabStops();
+  // What the merge options' rows showed last, but for the choice.
+  std::string bottomShape_;
   void showPhase(ImportPhase phase);
   std::shared_ptr<ImportFileReceivingDelegate> dropReceiver_;
 };
