@@ -367,10 +367,6 @@ TEST(DIFactoryCore, TheKeyListShowsTheStoredKeysOverTheSharedProviders) {
   k.basePhrase = "Hello";
   test::await(f.factory->translationKeyProvider2()->save(k));
 
-  auto one = f.factory->keyList().makeManageKeysAdapter(), two = f.factory->keyList().makeManageKeysAdapter();
-  EXPECT_NE(one, two);
-  EXPECT_NE(one->services.records, two->services.records);
-  EXPECT_NE(one->services.unreadMentionDetector, two->services.unreadMentionDetector);
   EXPECT_EQ(f.factory->tasks().taskStatusTracker(), f.factory->tasks().taskStatusTracker());
   EXPECT_EQ(f.factory->tasks().taskStatusTracker()->taskProvider, f.factory->tasks().taskProvider());
 
@@ -403,10 +399,7 @@ TEST(DIFactoryCore, EachTranslationAttributesPanelListsTheSelectedProjectsStatus
   f.factory->userSettingsProvider->observableSignedInUser.onNext(user);  // the members list waits for a user
 
   platform::rx::bindMainSchedulerToQt();
-  auto one = f.factory->keyList().makeTranslationAttributesViewController(), two = f.factory->keyList().makeTranslationAttributesViewController();
-  EXPECT_NE(one->translationAttributesAdapter, two->translationAttributesAdapter);
-  ASSERT_TRUE(one->dateSelectionVCFactory);
-  EXPECT_TRUE(one->dateSelectionVCFactory());
+  auto one = f.factory->keyList().makeTranslationAttributesViewController();
   one->translationAttributesAdapter->configureForTranslation(std::nullopt);
   one->workflow = ViewWorkflow::filterCreation;
   one->view()->resize(760, 900);

@@ -1,6 +1,6 @@
-// The filter list's builders: new screens with their own adapters on every
-// call, the editor each list opens, the editor's list criteria and summary,
-// and the project actions' card that opens the list.
+// The filter screens through the factory: the editor's list criteria and the
+// project actions' card that opens the filters list (the key list wiring's
+// own screens are checked over inputs of the test's own, KeyListBuildersTests.cpp).
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
 #include "Tavrine/settings/SettingsScreens.h"
-#include "Tavrine/filters/screens/FilterSummaryViewController.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "platform/rx/qt/QtMainLoop.h"
@@ -18,30 +17,11 @@
 namespace tavrine {
 namespace filter_list_builders {
 
-TEST(FilterListBuilders, ListsEditorsAndSummariesAreNewOnEveryCall) {
+// The factory's filter editor: its list criteria are the project's own lists,
+// in filter mode; the project actions' card opens the filters list.
+TEST(FilterListBuilders, TheEditorsCriteriaAreTheProjectsListsAndTheCardOpensTheFilters) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = test::makeBuilderTestFactory("filter-list-builders");
-  int editors = 0;
-  auto opener = [&]() -> std::shared_ptr<CreateFilterViewController> {
-    ++editors;
-    return factory->keyList().makeCreateFilterViewController();
-  };
-  auto one = factory->keyList().makeManageFiltersViewController(opener), two = factory->keyList().makeManageFiltersViewController(opener);
-  ASSERT_TRUE(one && two);
-  EXPECT_NE(one->manageFiltersAdapter, two->manageFiltersAdapter);
-  EXPECT_EQ(one->manageEntityAdapter, one->manageFiltersAdapter);
-  EXPECT_TRUE(one->manageFiltersAdapter->prebuiltFilterBuilder);
-  EXPECT_EQ(one->manageFiltersAdapter->entityType(), EntityType::filter);
-  ASSERT_TRUE(one->createFilterVCFactory);
-  EXPECT_NE(one->createFilterVCFactory(), two->createFilterVCFactory());
-  EXPECT_EQ(editors, 2);
-
-  auto summary = factory->keyList().makeFilterSummaryViewController();
-  EXPECT_EQ(summary->viewPurpose, ViewPurpose::inspect);
-  EXPECT_EQ(summary->filterSummaryAdapter->formFilteringTechnique, FilterTechnique::matchAll);
-  EXPECT_EQ(summary->filterSummaryAdapter->transactionMode, TransactionMode::create);
-  EXPECT_FALSE(summary->filterTechniqueObserver);
-  // The editor's list criteria are the project's own lists, in filter mode.
   auto editor = factory->keyList().makeCreateFilterViewController();
   editor->view();
   using S = CreateFilterSection;

@@ -1,6 +1,6 @@
 // The key editor's page builders: a new page with its own adapter on every
-// call over the factory's shared services, the editor's page factories, and
-// one deep-link manager for the whole program.
+// call over the services of its inputs, the editor's page factories, and one
+// deep-link manager for the whole program.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "Tavrine/di/KeyEditorWiring.h"
 #include "Tavrine/di/KeyPageWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/WiringTestSupport.h"
 #include "Tavrine/discussions/KeyMessageProvider.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
@@ -28,21 +29,9 @@
 namespace tavrine {
 namespace key_page_builders {
 
-TEST(KeyPageBuilders, PagesAreNewOnEveryCallOverTheSharedServices) {
+TEST(KeyPageBuilders, TheEditorsPagesAreNewOnEveryCallAndOneDeepLinkManagerServesTheProgram) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = test::makeBuilderTestFactory("key-page-builders");
-
-  auto shots = factory->keyPages().makeKeyScreenshotsViewController(), otherShots = factory->keyPages().makeKeyScreenshotsViewController();
-  ASSERT_TRUE(shots && otherShots);
-  EXPECT_NE(shots->keyScreenshotsAdapter, otherShots->keyScreenshotsAdapter);
-  EXPECT_EQ(shots->nibName(), "GenericCollectionVC");
-
-  auto talk = factory->keyPages().makeKeyDiscussViewController(), otherTalk = factory->keyPages().makeKeyDiscussViewController();
-  ASSERT_TRUE(talk && otherTalk);
-  EXPECT_NE(talk->keyDiscussAdapter, otherTalk->keyDiscussAdapter);
-  EXPECT_TRUE(talk->keyDiscussAdapter->services.messageStream && talk->keyDiscussAdapter->services.saveMention);
-  EXPECT_TRUE(talk->userDefaults) << "the composer's hint is shown once";
-  EXPECT_EQ(talk->nibName(), "GenericTableVC");
 
   auto editor = factory->keyEditor().makeKeyParentViewController();
   ASSERT_TRUE(editor->keyScreenshotsVCFactory && editor->keyDiscussVCFactory);
@@ -57,8 +46,8 @@ TEST(KeyPageBuilders, PagesAreNewOnEveryCallOverTheSharedServices) {
 
 // The key editor's wiring over inputs of the test's own: the container opens
 // the pages they give, and the editor it attaches to a key list relays that
-// list's mentions through them; a discussion lists the members they give.
-TEST(KeyPageBuilders, TheEditorAndThePagesReadOnlyTheirInputs) {
+// list's mentions through them.
+TEST(KeyPageBuilders, TheEditorReadsOnlyItsInputs) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = test::makeBuilderTestFactory("key-editor-inputs");
   auto in = factory->keyEditorInputs();
@@ -83,16 +72,49 @@ TEST(KeyPageBuilders, TheEditorAndThePagesReadOnlyTheirInputs) {
   auto list = factory->keyList().makeManageKeysViewController();
   editor->attachKeyEditor(*list);
   EXPECT_EQ(relayed, std::vector<const ManageKeysViewController*>{list.get()});
+}
 
-  auto pagesIn = factory->keyPageInputs();
+// A key page wiring over inputs of the test's own: every call a new page with a
+// new adapter, each reading the providers given; a discussion lists the
+// members they give and tells the composer's hint to their defaults.
+TEST(KeyPageBuilders, AKeyPageWiringOverGivenInputsReadsThem) {
+  platform::rx::bindMainSchedulerToQt();
+  int screenshots = 0, messages = 0, mentions = 0, encoders = 0;
+  KeyPageInputs in;
+  in.genericScheduler = in.networkScheduler = test::now();
+  in.userSettingsProvider = test::inMemoryAppSettings();
+  in.entityIdGenerator = std::make_shared<test::FixedIds>();
+  auto defaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
+  in.userDefaults = defaults;
+  in.screenshots = test::counting<ScreenshotProvider2>(screenshots);
+  in.keyMessages = test::counting<KeyMessageProvider>(messages);
+  in.mentions = test::counting<MentionProvider>(mentions);
+  in.makeUrlPathEncoder = test::counting<UrlPathEncoder>(encoders);
   auto ada = ProjectMemberViewModel::makeEmpty();
   ada.id = "ada";
   std::vector<std::pair<std::string, std::string>> asked;
-  pagesIn.projectMembers = [&](const std::string& orgId, const std::string& projectId) {
+  in.projectMembers = [&](const std::string& orgId, const std::string& projectId) {
     asked.emplace_back(orgId, projectId);
     return platform::rx::Observable<std::vector<ProjectMemberViewModel>>::just({ada});
   };
-  auto talk = KeyPageWiring(std::move(pagesIn)).makeKeyDiscussViewController();
+  const KeyPageWiring wiring(std::move(in));
+
+  auto shots = wiring.makeKeyScreenshotsViewController(), otherShots = wiring.makeKeyScreenshotsViewController();
+  ASSERT_TRUE(shots && otherShots);
+  EXPECT_NE(shots->keyScreenshotsAdapter, otherShots->keyScreenshotsAdapter);
+  EXPECT_EQ(shots->nibName(), "GenericCollectionVC");
+  EXPECT_EQ(screenshots, 2);
+  EXPECT_EQ(encoders, 2);
+
+  auto talk = wiring.makeKeyDiscussViewController(), otherTalk = wiring.makeKeyDiscussViewController();
+  ASSERT_TRUE(talk && otherTalk);
+  EXPECT_NE(talk->keyDiscussAdapter, otherTalk->keyDiscussAdapter);
+  EXPECT_TRUE(talk->keyDiscussAdapter->services.messageStream && talk->keyDiscussAdapter->services.saveMention);
+  EXPECT_EQ(talk->userDefaults, defaults) << "the composer's hint is shown once";
+  EXPECT_EQ(talk->nibName(), "GenericTableVC");
+  EXPECT_EQ(messages, 2);
+  EXPECT_EQ(mentions, 2);
+  EXPECT_EQ(encoders, 4);
   std::vector<std::string> listed;
   talk->keyDiscussAdapter->services.projectMembers("o1", "p1").subscribe(
       [&](const std::vector<ProjectMemberViewModel>& members) {
