@@ -1,6 +1,7 @@
-// The factory's machine-translation builders: new screens, adapters and job
-// services on every call, the screens' navigation closures, and the project
-// actions' batch translate card, whose keys after a job reach the menu.
+// The machine-translation builders: over inputs of the test's own, new
+// screens, adapters and job services on every call and the screens'
+// navigation closures; through the factory, the project actions' batch
+// translate card, whose keys after a job reach the menu.
 
 #include <QApplication>
 #include <mutex>
@@ -8,12 +9,11 @@
 
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/MachineTranslationWiring.h"
-#include "Tavrine/di/GitWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/WiringTestSupport.h"
 #include "Tavrine/modules/batch_translate/jobs/ChainedBatchJobCreator.h"
 #include "Tavrine/modules/batch_translate/screens/BatchResultViewController.h"
 #include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"
-#include "Tavrine/git/screens/GenericProgressViewController.h"
 #include "Tavrine/modules/batch_translate/screens/ProgressViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/modules/keylist/ManageKeysAdapter.h"
@@ -32,10 +32,34 @@ namespace batch_builders {
 
 std::shared_ptr<DIFactory> makeFactory() { return test::makeBuilderTestFactory("batch-builders"); }
 
-TEST(BatchTranslateBuilders, EachCallBuildsNewScreensAndJobServices) {
+// The machine translation's wiring over inputs of the test's own: every call
+// builds new screens and job services, each screen reading its keys and value
+// writer through them and each service its ID tokens; the screens hold the
+// wiring weakly.
+TEST(BatchTranslateBuilders, AWiringOverGivenInputsBuildsNewScreensAndServicesThroughThem) {
   platform::rx::bindMainSchedulerToQt();
-  auto factory = makeFactory();
-  auto one = factory->machineTranslation().makeBatchTranslateViewController(), two = factory->machineTranslation().makeBatchTranslateViewController();
+  test::WiringRecords records("batch-inputs");
+  int keys = 0, writers = 0, tokens = 0, rules = 0, links = 0;
+  MachineTranslationInputs in;
+  in.genericScheduler = in.networkScheduler = in.keysIoScheduler = test::now();
+  in.networkQueue = records.networkQueue;
+  in.userSettingsProvider = test::inMemoryAppSettings();
+  in.listSettings = std::make_shared<test::SettingsScope>();
+  in.listPermissions = std::make_shared<test::SettingsPermissions>();
+  in.database = records.reference;
+  in.keys = test::counting<TranslationKeyProvider2>(keys);
+  in.keyRecords = test::counting<TranslationKeyDbProvider>(writers);
+  in.makeIdTokenProvider = test::counting<const IdTokenProvider>(tokens);
+  in.makeTranslatability = test::counting<Translatability>(rules);
+  in.makeExternalLinkOpener = test::counting<ExternalLinkOpener>(links);
+  auto wiring = std::make_shared<MachineTranslationWiring>(std::move(in));
+
+  auto one = wiring->makeBatchTranslateViewController(), two = wiring->makeBatchTranslateViewController();
+  EXPECT_EQ(keys, 2);
+  EXPECT_EQ(writers, 2);
+  EXPECT_EQ(rules, 2);
+  EXPECT_EQ(links, 2);
+  EXPECT_EQ(tokens, 0) << "no service before a job";
   EXPECT_NE(one->batchTranslateAdapter, two->batchTranslateAdapter);
   EXPECT_EQ(one->manageEntityAdapter, one->batchTranslateAdapter);
   EXPECT_NE(one->batchTranslateAdapter->batchStatisticsCalculator, two->batchTranslateAdapter->batchStatisticsCalculator);
@@ -43,6 +67,8 @@ TEST(BatchTranslateBuilders, EachCallBuildsNewScreensAndJobServices) {
 
   auto progress = one->progressVCFactory(), again = one->progressVCFactory();
   ASSERT_TRUE(progress && again);
+  EXPECT_EQ(writers, 4);
+  EXPECT_EQ(tokens, 2) << "each job's batch service";
   EXPECT_NE(progress->progressAdapter, again->progressAdapter);
   EXPECT_NE(progress->progressAdapter->chainedBatchJobCreator, again->progressAdapter->chainedBatchJobCreator);
   EXPECT_EQ(progress->progressAdapter->chainedBatchJobCreator->delayBetweenBatches(), 300);
@@ -52,47 +78,12 @@ TEST(BatchTranslateBuilders, EachCallBuildsNewScreensAndJobServices) {
   ASSERT_TRUE(results->failedKeysVCFactory);
   EXPECT_TRUE(results->failedKeysVCFactory({}));
 
-  EXPECT_NE(factory->machineTranslation().makeGoogleTranslatePayloadConverter(), factory->machineTranslation().makeGoogleTranslatePayloadConverter());
-  EXPECT_TRUE(factory->machineTranslation().makeDeeplTranslatePayloadConverter() && factory->machineTranslation().makeChatGptTranslatePayloadConverter());
-
-  auto git = factory->git().makeGenericProgressViewController();
-  EXPECT_EQ(git->nonSpecializedAdapter, git->genericProgressAdapter);
-  EXPECT_TRUE(git->genericProgressAdapter->gitIntegrationRunner);
-}
-
-// A wiring over inputs of the test's own reads its records and tokens through
-// them: each screen's keys and value writer, each service's ID tokens.
-TEST(BatchTranslateBuilders, AWiringOverGivenInputsReadsThroughThem) {
-  platform::rx::bindMainSchedulerToQt();
-  auto factory = makeFactory();
-  auto in = factory->machineTranslationInputs();
-  in.owner = {};
-  int keys = 0, writers = 0, tokens = 0;
-  in.keys = [&keys, read = in.keys] {
-    ++keys;
-    return read();
-  };
-  in.keyRecords = [&writers, read = in.keyRecords] {
-    ++writers;
-    return read();
-  };
-  in.makeIdTokenProvider = [&tokens, make = in.makeIdTokenProvider] {
-    ++tokens;
-    return make();
-  };
-  auto wiring = std::make_shared<MachineTranslationWiring>(std::move(in));
-  auto screen = wiring->makeBatchTranslateViewController();
-  EXPECT_EQ(keys, 1);
-  EXPECT_EQ(writers, 1);
-  EXPECT_EQ(tokens, 0) << "no service before a job";
-  auto progress = screen->progressVCFactory();
-  ASSERT_TRUE(progress);
-  EXPECT_EQ(writers, 2);
-  EXPECT_EQ(tokens, 1) << "the job's batch service";
-  wiring->makeDeeplTranslatePayloadConverter();
-  EXPECT_EQ(tokens, 2);
+  EXPECT_NE(wiring->makeGoogleTranslatePayloadConverter(), wiring->makeGoogleTranslatePayloadConverter());
+  EXPECT_TRUE(wiring->makeDeeplTranslatePayloadConverter() && wiring->makeChatGptTranslatePayloadConverter());
+  EXPECT_EQ(tokens, 6);
   wiring.reset();
-  EXPECT_FALSE(screen->progressVCFactory()) << "the screen holds its wiring weakly";
+  EXPECT_FALSE(one->progressVCFactory()) << "the screen holds its wiring weakly";
+  EXPECT_FALSE(progress->batchResultsVCFactory());
 }
 
 TEST(BatchTranslateBuilders, TheProjectActionsCardOpensTheScreenAndHearsItsKeys) {

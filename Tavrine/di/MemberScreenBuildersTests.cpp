@@ -16,6 +16,9 @@
 #include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/WiringTestSupport.h"
+#include "Tavrine/members/providers/ProjectMemberProviders.h"
+#include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/modules/members/adapter/CreateMemberAdapter.h"
@@ -635,15 +638,28 @@ TEST_F(MemberScreens, LeavingTheOrganisationsMembersTakesTheirFormOutOfTheInspec
   main.reset();
 }
 
-// A members' wiring over inputs of the test's own: its member form takes the
-// signed-in user's role in the organisation from the memberships given, and the
+// A members' wiring over inputs of the test's own: its list adapters are new
+// on every call over its one member providers and the inputs' scope; its
+// member form takes the signed-in user's role in the organisation from the
+// memberships given and asks for invitation services of its own; and the
 // list, the form and the invite sheet open one another for as long as the
 // wiring lives.
 TEST(MemberWiringInputs, TheFormKnowsTheRoleTheInputsGiveAndTheScreensHoldTheWiringWeakly) {
   platform::rx::bindMainSchedulerToQt();
-  auto factory = test::makeBuilderTestFactory("member-inputs");
-  auto in = factory->memberInputs();
-  in.owner = {};
+  test::WiringRecords records("member-inputs");
+  int avatars = 0, mail = 0, texts = 0;
+  MemberInputs in;
+  in.genericScheduler = in.networkScheduler = test::now();
+  in.networkQueue = records.networkQueue;
+  in.database = records.reference;
+  in.remoteSync = records.remoteSync;
+  in.languages = &LanguageProviderImpl::shared();
+  in.permissionDecoder = std::make_shared<PermissionDecoderImpl>(std::make_shared<const TavrineRoles>());
+  auto scope = std::make_shared<test::SettingsScope>();
+  auto permissions = std::make_shared<test::SettingsPermissions>();
+  in.listSettings = scope;
+  in.listPermissions = permissions;
+  in.entityIdGenerator = std::make_shared<test::FixedIds>();
   in.knownMemberships = [] {
     MembershipViewModel elsewhere;
     elsewhere.orgId = "o2";
@@ -653,10 +669,24 @@ TEST(MemberWiringInputs, TheFormKnowsTheRoleTheInputsGiveAndTheScreensHoldTheWir
     here.role = TavrineRole::developer;
     return std::vector<MembershipViewModel>{elsewhere, here};
   };
+  in.makeAvatarGenerator = test::counting<AvatarGenerator>(avatars);
+  in.makeEmailService = test::counting<EmailService>(mail);
+  in.makeSmsService = test::counting<SmsService>(texts);
   auto wiring = std::make_shared<MemberWiring>(std::move(in));
+
+  auto members = wiring->makeManageMembersAdapter();
+  test::expectNewListAdapters(members, wiring->makeManageMembersAdapter(), wiring->projectMemberProvider2(),
+                              {test::now(), test::now(), scope, permissions});
+  EXPECT_EQ(members->orgMemberProvider, wiring->orgMemberProvider2());
+  EXPECT_EQ(wiring->membershipProvider2(), wiring->membershipProvider2());
+  EXPECT_NE(wiring->makeMembershipProvider2(), wiring->membershipProvider2());
+
   auto list = wiring->makeManageMembersViewController();
+  mail = texts = 0;
   auto form = list->createMemberVCFactory();
   ASSERT_TRUE(form);
+  EXPECT_EQ(mail, 1) << "the form's invitations by e-mail";
+  EXPECT_EQ(texts, 1) << "and by text message";
   auto org = OrganizationViewModel::initEmpty();
   org.id = "o1";
   form->createMemberAdapter->setCurrentOrg(org);

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/settings/SettingsTestSupport.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
@@ -67,5 +70,39 @@ struct RecordedLinks : ExternalLinkOpener {
   std::vector<std::string> opened;
   void open(const std::string& url) override { opened.push_back(url); }
 };
+
+// What a list adapter is built over, beside its records.
+struct ListAdapterInputs {
+  platform::rx::SchedulerPtr genericScheduler;
+  platform::rx::SchedulerPtr networkScheduler;
+  std::shared_ptr<UserSettingsProvider> settings;
+  std::shared_ptr<PermissionResolver> permissions;
+};
+
+// Two list adapters of two calls: new, over the one record provider and the
+// inputs given, and nothing of the list state shared, as the list base starts.
+template <class Adapter, class Provider>
+void expectNewListAdapters(const std::shared_ptr<Adapter>& first, const std::shared_ptr<Adapter>& second,
+                           const Provider& provider, const ListAdapterInputs& in) {
+  SCOPED_TRACE(typeid(Adapter).name());
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first->primaryDataProvider, provider);
+  EXPECT_EQ(second->primaryDataProvider, provider);
+  EXPECT_EQ(first->genericScheduler, in.genericScheduler);
+  EXPECT_EQ(first->networkScheduler, in.networkScheduler);
+  EXPECT_EQ(first->userSettingsProvider, in.settings);
+  EXPECT_EQ(first->permissionResolver, in.permissions);
+  EXPECT_NE(first->activeItemIds, second->activeItemIds);
+  EXPECT_TRUE(first->activeItemIds->empty());
+  EXPECT_TRUE(first->activeItemIds->allowsMultiSelection);
+  EXPECT_EQ(first->filteringMethodRelay.value(), FilteringMethod::none);
+  EXPECT_FALSE(first->ephemeralEntityRelay.value().has_value());
+  EXPECT_FALSE(first->validFormRelay.value().isFormValid);
+  EXPECT_EQ(first->interactionStatus, UserInteractionStatus::notAllowed);
+  EXPECT_EQ(first->workflow(), ViewWorkflow::manageEntity);
+  EXPECT_TRUE(first->isInitialLoad);
+  EXPECT_TRUE(first->previouslySelectedEntityIds.empty());
+}
 
 }  // namespace tavrine::test
