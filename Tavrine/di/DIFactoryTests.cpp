@@ -42,6 +42,9 @@
 #include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/di/ApiKeyWiring.h"
 #include "Tavrine/di/OrganizationWiring.h"
+#include "Tavrine/di/WiringTestSupport.h"
+#include "Tavrine/modules/members/adapter/PendingInvitationAdapter.h"
+#include "Tavrine/modules/organizations/screens/PendingInvitationViewController.h"
 #include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/di/ExportWiring.h"
 #include "Tavrine/di/KeyEditorWiring.h"
@@ -317,11 +320,26 @@ TEST(DIFactoryCore, ScreensAreNewEachTimeOverTheSharedServices) {
 
 // An organisation wiring over inputs of the test's own: the actions open the
 // key, address and member lists the inputs give, every screen reads the
-// organisations through the read given, and the screens keep their wiring.
+// organisations through the read given, the pending invitations read the
+// memberships and projects given and select the organisation of an accepted
+// one in the settings given, the main screen's create form and side-menu
+// screens are the wiring's, and the screens keep their wiring.
 TEST(DIFactoryCore, AnOrganisationWiringOverGivenInputsOpensTheListsTheyGive) {
-  FactoryFixture f;
-  auto in = f.factory->organizationInputs();
-  in.owner = {};
+  platform::rx::bindMainSchedulerToQt();
+  OrganizationInputs in;
+  in.genericScheduler = in.networkScheduler = test::now();
+  auto settings = test::inMemoryAppSettings();
+  in.userSettingsProvider = settings;
+  in.listSettings = std::make_shared<test::SettingsScope>();
+  in.listPermissions = std::make_shared<test::SettingsPermissions>();
+  in.entityIdGenerator = std::make_shared<test::FixedIds>();
+  int reads = 0, memberships = 0, projects = 0, customers = 0, links = 0, menus = 0;
+  in.organizations = test::counting<OrganizationProvider2>(reads);
+  in.memberships = test::counting<MembershipProvider2>(memberships);
+  in.projects = test::counting<ProjectProvider>(projects);
+  in.makeStripeCustomerIdProvider = test::counting<StripeCustomerIdProvider>(customers);
+  in.makeExternalLinkOpener = test::counting<ExternalLinkOpener>(links);
+  in.setUpSideMenu = test::counting<SideMenuViewController>(menus);
   std::vector<std::string> opened;
   in.apiKeysList = [&]() -> std::shared_ptr<ManageApiKeysViewController> {
     opened.push_back("api keys");
@@ -335,11 +353,6 @@ TEST(DIFactoryCore, AnOrganisationWiringOverGivenInputsOpensTheListsTheyGive) {
     opened.push_back("members");
     return nullptr;
   };
-  int reads = 0;
-  in.organizations = [&reads, read = in.organizations] {
-    ++reads;
-    return read();
-  };
   auto wiring = std::make_shared<OrganizationWiring>(std::move(in));
   auto actions = wiring->makeOrgActionsViewController();
   auto switcher = wiring->makeOrgSwitcherViewController();
@@ -348,12 +361,38 @@ TEST(DIFactoryCore, AnOrganisationWiringOverGivenInputsOpensTheListsTheyGive) {
   actions->manageBillingAddressVCFactory();
   actions->manageMembersVCFactory();
   EXPECT_EQ(opened, (std::vector<std::string>{"api keys", "addresses", "members"}));
+
+  auto pending = wiring->makePendingInvitationViewController();
+  ASSERT_TRUE(pending);
+  EXPECT_EQ(reads, 3);
+  EXPECT_EQ(memberships, 1);
+  EXPECT_EQ(projects, 1);
+  EXPECT_EQ(pending->workflow, ViewWorkflow::accountSetup);
+  ASSERT_TRUE(pending->pendingInvitationAdapter->selectOrganization);
+  auto acme = OrganizationViewModel::initEmpty();
+  acme.id = "o1";
+  pending->pendingInvitationAdapter->selectOrganization(acme);
+  ASSERT_TRUE(settings->selectedOrganization());
+  EXPECT_EQ(settings->selectedOrganization()->id, "o1");
+
+  auto main = std::make_shared<MainViewController>();
+  wiring->setOrganizationScreenFactories(*main);
+  ASSERT_TRUE(main->createOrgVCFactory);
+  reads = 0;
+  EXPECT_TRUE(main->createOrgVCFactory());
+  EXPECT_EQ(reads, 1);
+
   wiring.reset();
   auto form = actions->updateOrgVCFactory();
   ASSERT_TRUE(form) << "the actions keep their wiring";
   EXPECT_TRUE(switcher->createOrgVCFactory());
+  EXPECT_TRUE(main->createOrgVCFactory()) << "the main screen keeps its wiring";
   EXPECT_EQ(reads, 4) << "the settings and create forms read through it too";
-  // The factory's own wiring gives the main screen its create form of onboarding.
+}
+
+// The factory's own organisation wiring gives the main screen its create form of onboarding.
+TEST(DIFactoryCore, TheMainScreensCreateOrganisationFormIsTheFactorys) {
+  FactoryFixture f;
   auto main = f.factory->makeMainViewController();
   ASSERT_TRUE(main->createOrgVCFactory);
   EXPECT_TRUE(main->createOrgVCFactory());
@@ -366,7 +405,6 @@ TEST(DIFactoryCore, TheKeyListShowsTheStoredKeysOverTheSharedProviders) {
   k.projectId = "P1";
   k.basePhrase = "Hello";
   test::await(f.factory->translationKeyProvider2()->save(k));
-
   EXPECT_EQ(f.factory->tasks().taskStatusTracker(), f.factory->tasks().taskStatusTracker());
   EXPECT_EQ(f.factory->tasks().taskStatusTracker()->taskProvider, f.factory->tasks().taskProvider());
 
@@ -431,7 +469,6 @@ TEST(DIFactoryCore, AProviderBuilderMakesAFurtherProviderAndLeavesTheSharedOne) 
   TAVRINE_CHECK_BUILDER(mentionProvider, makeMentionProvider);
   TAVRINE_CHECK_BUILDER(filterProvider2, makeFilterProvider2);
   TAVRINE_CHECK_BUILDER(exportTemplateProvider, makeExportTemplateProvider);
-  TAVRINE_CHECK_BUILDER(orders().orderProvider, orders().makeOrderProvider);
   TAVRINE_CHECK_BUILDER(billingAddressProvider2, makeBillingAddressProvider2);
   TAVRINE_CHECK_BUILDER(projectProvider, makeProjectProvider);
 #undef TAVRINE_CHECK_BUILDER

@@ -1,6 +1,8 @@
-// The order screens' builders: the project card opens the list of orders over
-// the shared order provider, whose wizard ends on the order-complete page and
-// whose summaries get two invoice providers of their own.
+// The orders' wiring: over inputs of the test's own, the project card opens
+// the list of orders over its one order provider, whose wizard ends on the
+// order-complete page and whose summaries get two invoice providers of their
+// own, and the translation service's quote and submission; through the
+// factory, the card, the shipped language pairs and the wizard in a window.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,11 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/di/OrderWiring.h"
+#include "Tavrine/di/WiringTestSupport.h"
+#include "Tavrine/app/AppBundleLoader.h"
+#include "Tavrine/orders/ServiceClient.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/projects/TavrineCountry.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "Tavrine/modules/orders/screens/ManageOrderScreens.h"
 #include "Tavrine/modules/orders/screens/OrderCompleteScreen.h"
@@ -29,58 +36,104 @@
 namespace tavrine {
 namespace order_screen_builders {
 
-// A wiring over inputs of the test's own: the wizard's scope, language, address
-// and payment pages are the ones they give, built when the step shows, and a
+// A bundle whose language pairs file orders English into French only.
+struct EnglishToFrenchBundle : AppBundleLoader {
+  ProgramBundle none;
+  const ProgramBundle& bundle() const override { return none; }
+  std::optional<std::string> infoValue(const std::string&) const override { return std::nullopt; }
+  std::optional<std::string> shortVersion() const override { return std::nullopt; }
+  std::optional<std::string> buildVersion() const override { return std::nullopt; }
+  std::optional<std::filesystem::path> resourcePath(const std::string&, const std::string&) const override {
+    return std::nullopt;
+  }
+  std::optional<std::string> resourceText(const std::string& name, const std::string& type,
+                                          const std::optional<std::string>&) const override {
+    if (name != "GengoLanguagePairs" || type != "json") return std::nullopt;
+    return R"({"opstat": "ok", "response": [{"lc_src": "en", "lc_tgt": "fr", "tier": "standard",
+               "unit_price": "0.06", "currency": "USD"}]})";
+  }
+  std::optional<std::vector<std::uint8_t>> resourceData(const std::string&, const std::string&) const override {
+    return std::nullopt;
+  }
+  void loadVondrelashireBundle() override {}
+};
+
+// An orders' wiring over inputs of the test's own: its project card opens the
+// list of orders over its one order provider; the wizard's scope, language,
+// address and payment pages are the ones they give, built when the step
+// shows, and its last page and the summaries are new each time; the services
+// are new on every call, asking the ID tokens and language pairs given; and a
 // wizard that outlives its wiring builds none of the wiring's own pages.
 TEST(OrderScreenBuilders, AWiringOverGivenInputsShowsThePagesTheyGive) {
   platform::rx::bindMainSchedulerToQt();
-  auto factory = test::makeBuilderTestFactory("order-inputs");
-  auto in = factory->orderInputs();
-  in.owner = {};
+  test::WiringRecords records("order-inputs");
+  int keys = 0, milestones = 0, projects = 0, applicators = 0, tokens = 0, mail = 0, bundles = 0;
+  OrderInputs in;
+  in.genericScheduler = in.networkScheduler = in.computationScheduler = test::now();
+  in.networkQueue = records.networkQueue;
+  in.database = records.reference;
+  in.remoteSync = records.remoteSync;
+  in.languages = &LanguageProviderImpl::shared();
+  in.countries = &LegacyCountryProviderImpl::shared();
+  in.listSettings = std::make_shared<test::SettingsScope>();
+  in.listPermissions = std::make_shared<test::SettingsPermissions>();
+  in.userSettingsProvider = test::inMemoryAppSettings();
+  in.entityIdGenerator = std::make_shared<test::FixedIds>();
+  in.keys = test::counting<TranslationKeyProvider2>(keys);
+  in.milestones = test::counting<MilestoneProvider>(milestones);
+  in.projects = test::counting<ProjectProvider>(projects);
+  in.makeFilterApplicator = test::counting<FilterApplicator>(applicators);
+  in.makeIdTokenProvider = test::counting<const IdTokenProvider>(tokens);
+  in.makeEmailService = test::counting<EmailService>(mail);
+  in.makeAppBundleLoader =
+      test::counting<AppBundleLoader>(bundles, [] { return std::make_shared<EnglishToFrenchBundle>(); });
+  in.makeTranslatability = [] { return nullptr; };
+  in.makeMergeEmptyTranslations = [] { return nullptr; };
   std::vector<std::string> asked;
   in.filtersPage = [&]() -> std::shared_ptr<ManageFiltersViewController> { asked.push_back("filters"); return nullptr; };
   in.languagesPage = [&]() -> std::shared_ptr<ProjectLangsViewController> { asked.push_back("languages"); return nullptr; };
   in.addressesPage = [&]() -> std::shared_ptr<ManageAddressesViewController> { asked.push_back("addresses"); return nullptr; };
   in.paymentPage = [&]() -> std::shared_ptr<StripePaymentContainer> { asked.push_back("payment"); return nullptr; };
   auto wiring = std::make_shared<OrderWiring>(std::move(in));
-  auto wizard = wiring->makeCreateOrderViewController();
-  EXPECT_TRUE(asked.empty()) << "no page before its step";
-  wizard->pages.manageFilters();
-  wizard->pages.projectLangs();
-  wizard->pages.manageAddresses();
-  wizard->pages.paymentContainer();
-  EXPECT_EQ(asked, (std::vector<std::string>{"filters", "languages", "addresses", "payment"}));
-  EXPECT_TRUE(wizard->pages.orderReview());
-  EXPECT_TRUE(wizard->pages.orderAddons());
-  wiring.reset();
-  EXPECT_FALSE(wizard->pages.orderReview()) << "the wizard holds its wiring weakly";
-  EXPECT_FALSE(wizard->pages.orderComplete());
-}
 
-TEST(OrderScreenBuilders, TheProjectCardOpensTheOrdersWhoseWizardAndSummariesAreNewEachTime) {
-  platform::rx::bindMainSchedulerToQt();
-  auto factory = test::makeBuilderTestFactory("order-screen-builders");
-  auto menu = factory->makeProjectActionViewController();
-  auto card = menu->factories.screens.find(TaskAction::orderTranslations);
-  ASSERT_NE(card, menu->factories.screens.end());
-  auto list = std::dynamic_pointer_cast<ManageOrdersViewController>(card->second());
+  ProjectActionViewController::Factories menu;
+  wiring->addOrderScreens(menu);
+  ASSERT_TRUE(menu.screens.count(TaskAction::orderTranslations));
+  auto list = std::dynamic_pointer_cast<ManageOrdersViewController>(menu.screens[TaskAction::orderTranslations]());
   ASSERT_TRUE(list);
   EXPECT_EQ(list->manageEntityAdapter, list->manageOrdersAdapter);
-  EXPECT_EQ(list->manageOrdersAdapter->orderProvider, factory->orders().orderProvider());
+  EXPECT_EQ(list->manageOrdersAdapter->orderProvider, wiring->orderProvider());
+  EXPECT_EQ(wiring->orderProvider(), wiring->orderProvider());
+  EXPECT_NE(wiring->makeOrderProvider(), wiring->orderProvider());
   EXPECT_TRUE(std::dynamic_pointer_cast<ProviderOrderKeyWriter>(list->manageOrdersAdapter->keyProvider));
+  EXPECT_EQ(keys, 1) << "the delivered texts reach the keys given";
   EXPECT_FALSE(list->manageOrdersAdapter->phantomOrder());
 
   ASSERT_TRUE(list->createOrderVCFactory && list->orderSummaryVCFactory);
   auto wizard = list->createOrderVCFactory();
   ASSERT_TRUE(wizard && wizard->pages.orderComplete);
   EXPECT_FALSE(wizard->orderTransactionObserver);  // its opener sets it
+  EXPECT_EQ(keys, 2);
+  EXPECT_EQ(milestones, 1);
+  EXPECT_EQ(applicators, 1);
+  EXPECT_TRUE(asked.empty()) << "no page before its step";
+  wizard->pages.manageFilters();
+  wizard->pages.projectLangs();
+  wizard->pages.manageAddresses();
+  wizard->pages.paymentContainer();
+  EXPECT_EQ(asked, (std::vector<std::string>{"filters", "languages", "addresses", "payment"}));
+  EXPECT_TRUE(wizard->pages.orderAddons());
   auto complete = wizard->pages.orderComplete();
   ASSERT_TRUE(complete);
-  EXPECT_TRUE(complete->orderCompleteAdapter->emailService && complete->orderCompleteAdapter->updateBrief);
+  EXPECT_EQ(projects, 1) << "the brief is written to the projects given";
+  EXPECT_EQ(mail, 1) << "the confirmation e-mail";
+  EXPECT_TRUE(complete->orderCompleteAdapter->updateBrief);
   EXPECT_NE(complete->orderCompleteAdapter, wizard->pages.orderComplete()->orderCompleteAdapter);
 
+  tokens = 0;
   auto summary = list->orderSummaryVCFactory();
   ASSERT_TRUE(summary);
+  EXPECT_EQ(tokens, 3) << "the quote, the payment and the submission ask as the signed-in user";
   const auto& s = summary->orderReviewAdapter->services;
   ASSERT_TRUE(s.invoiceFileProvider && s.invoiceFileDragInteraction);
   EXPECT_NE(s.invoiceFileProvider, s.invoiceFileDragInteraction->invoiceFileProvider);
@@ -88,6 +141,48 @@ TEST(OrderScreenBuilders, TheProjectCardOpensTheOrdersWhoseWizardAndSummariesAre
   EXPECT_EQ(s.invoiceFileProvider->invoicePageSize(), InvoicePageSize::letter);
   EXPECT_FALSE(s.invoiceFileProvider->invoiceViewModel());
   EXPECT_NE(summary->orderReviewAdapter, list->orderSummaryVCFactory()->orderReviewAdapter);
+  EXPECT_TRUE(wizard->pages.orderReview());
+
+  // The services: new on every call, over the pairs of the bundle given.
+  auto quote = wiring->makeGengoQuoteService(), otherQuote = wiring->makeGengoQuoteService();
+  ASSERT_TRUE(quote && otherQuote);
+  EXPECT_NE(quote, otherQuote);
+  EXPECT_TRUE(std::dynamic_pointer_cast<GengoQuoteServiceImpl>(quote));
+  auto submission = std::dynamic_pointer_cast<GengoTranslationServiceImpl>(wiring->makeGengoTranslationService());
+  ASSERT_TRUE(submission);
+  EXPECT_FALSE(submission->orderComment(OrderViewModel::makeEmpty("o1")).empty());
+  tokens = 0;
+  wiring->makeServiceClientDependencies();
+  EXPECT_EQ(tokens, 1) << "the backend is asked as the signed-in user";
+  bundles = 0;
+  const auto& languages = LanguageProviderImpl::shared();
+  const auto en = *languages.languageForStoredLocaleId("en");
+  const auto fr = *languages.languageForStoredLocaleId("fr");
+  const auto de = *languages.languageForStoredLocaleId("de");
+  const auto mappings = wiring->makeGengoTranslationFeasibility()->languageMappings(en, {fr, de});
+  EXPECT_EQ(bundles, 1);
+  EXPECT_EQ(mappings.gengoMappings.count(fr), 1u);
+  EXPECT_EQ(mappings.gengoMappings.count(de), 0u) << "the bundle given has no pair into German";
+
+  wiring.reset();
+  EXPECT_FALSE(wizard->pages.orderReview()) << "the wizard holds its wiring weakly";
+  EXPECT_FALSE(wizard->pages.orderComplete());
+  EXPECT_FALSE(list->createOrderVCFactory());
+}
+
+// Through the factory: the project actions' card opens the list of orders
+// over the factory's one order provider, and its summaries ask the backend as
+// the signed-in user.
+TEST(OrderScreenBuilders, TheProjectCardOpensTheFactorysOrders) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("order-screen-builders");
+  auto menu = factory->makeProjectActionViewController();
+  auto card = menu->factories.screens.find(TaskAction::orderTranslations);
+  ASSERT_NE(card, menu->factories.screens.end());
+  auto list = std::dynamic_pointer_cast<ManageOrdersViewController>(card->second());
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->manageOrdersAdapter->orderProvider, factory->orders().orderProvider());
+  EXPECT_TRUE(factory->orders().makeServiceClientDependencies().idTokenProvider);
 }
 
 // The language pairs the program ships beside it: English is ordered into the
