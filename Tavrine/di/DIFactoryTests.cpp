@@ -405,8 +405,6 @@ TEST(DIFactoryCore, TheKeyListShowsTheStoredKeysOverTheSharedProviders) {
   k.projectId = "P1";
   k.basePhrase = "Hello";
   test::await(f.factory->translationKeyProvider2()->save(k));
-  EXPECT_EQ(f.factory->tasks().taskStatusTracker(), f.factory->tasks().taskStatusTracker());
-  EXPECT_EQ(f.factory->tasks().taskStatusTracker()->taskProvider, f.factory->tasks().taskProvider());
 
   platform::rx::bindMainSchedulerToQt();
   auto screen = f.factory->keyList().makeManageKeysViewController();

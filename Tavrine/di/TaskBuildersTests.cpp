@@ -1,4 +1,6 @@
-// The factory's task builders: new adapters on every call, each with its services.
+// The tasks' wiring over inputs of the test's own: new adapters and screens
+// on every call, each with its services; and through the factory, the key
+// editor's tracker and the tasks another member's program writes.
 
 #include <gtest/gtest.h>
 
@@ -6,6 +8,12 @@
 #include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/di/KeyEditorWiring.h"
 #include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/WiringTestSupport.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/tasks/adapters/ManageTasksAdapter.h"
+#include "Tavrine/tasks/screens/LangAssignmentViewController.h"
+#include "Tavrine/tasks/screens/ManageTasksViewController.h"
+#include "Tavrine/tasks/screens/ReviewTaskViewController.h"
 #include <QTest>
 
 #include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
@@ -32,32 +40,34 @@ namespace task_builders {
 
 std::shared_ptr<DIFactory> makeFactory() { return test::makeBuilderTestFactory("task-builders"); }
 
-TEST(TaskBuilders, EachCallBuildsNewAdaptersWithTheirServices) {
-  platform::rx::bindMainSchedulerToQt();
-  auto factory = makeFactory();
-  auto wizard = factory->tasks().makeCreateTaskAdapter(), other = factory->tasks().makeCreateTaskAdapter();
-  EXPECT_NE(wizard, other);
-  EXPECT_TRUE(wizard->services.filterApplicator);
-  EXPECT_TRUE(wizard->services.translationKeys);
-  EXPECT_TRUE(wizard->services.milestones);
-  EXPECT_TRUE(wizard->services.computationScheduler);
-  EXPECT_TRUE(wizard->services.taskToJobsConverter);
-  EXPECT_NE(wizard->services.taskToJobsConverter, other->services.taskToJobsConverter);
-
-  auto review = factory->tasks().makeReviewTaskAdapter();
-  EXPECT_TRUE(review->services.projectMembers);
-  EXPECT_TRUE(review->services.emailService);
-  EXPECT_TRUE(review->services.percentFormatter);
-  EXPECT_TRUE(factory->tasks().taskProvider()->projectMembers);
-}
-
-// A wiring over inputs of the test's own: the review asks the members it is
-// given to follow the users' writes, the list and the records do not; the
-// wizard's pages are the ones given; the milestones card opens the list given.
+// A tasks' wiring over inputs of the test's own: its adapters and screens are
+// new on every call, each asking for the services it sends and tests with;
+// the list is over its one task provider and the inputs' scope; the review
+// asks the members it is given to follow the users' writes, the list and the
+// records do not; the wizard's pages are the ones given and its language
+// assignment its own; the menu's milestones card opens the list given; and
+// the screens hold the wiring weakly.
 TEST(TaskBuilders, AWiringOverGivenInputsReadsTheirMembersAndPages) {
   platform::rx::bindMainSchedulerToQt();
-  auto factory = makeFactory();
-  auto in = factory->taskInputs();
+  test::WiringRecords records("task-inputs");
+  int keys = 0, milestones = 0, filters = 0, applicators = 0, mail = 0;
+  TaskInputs in;
+  in.genericScheduler = in.networkScheduler = in.computationScheduler = test::now();
+  in.networkQueue = records.networkQueue;
+  in.database = records.reference;
+  in.remoteSync = records.remoteSync;
+  in.languages = &LanguageProviderImpl::shared();
+  auto scope = std::make_shared<test::SettingsScope>();
+  auto permissions = std::make_shared<test::SettingsPermissions>();
+  in.listSettings = scope;
+  in.listPermissions = permissions;
+  in.entityIdGenerator = std::make_shared<test::FixedIds>();
+  in.userSettingsProvider = test::inMemoryAppSettings();
+  in.keys = test::counting<TranslationKeyProvider2>(keys);
+  in.milestones = test::counting<MilestoneProvider>(milestones);
+  in.filters = test::counting<FilterProvider2>(filters);
+  in.makeFilterApplicator = test::counting<FilterApplicator>(applicators);
+  in.makeEmailService = test::counting<EmailService>(mail);
   std::vector<std::pair<std::string, bool>> asked;
   in.projectMembers = [&](const std::string&, const std::string& projectId, bool reload) {
     asked.emplace_back(projectId, reload);
@@ -72,24 +82,65 @@ TEST(TaskBuilders, AWiringOverGivenInputsReadsTheirMembersAndPages) {
   in.milestonesList = [&]() -> std::shared_ptr<BaseViewController> { ++milestoneLists; return nullptr; };
   auto wiring = std::make_shared<TaskWiring>(std::move(in));
 
-  wiring->makeReviewTaskAdapter()->services.projectMembers("o1", "review").subscribe([](const auto&) {});
-  wiring->taskProvider()->projectMembers("o1", "records").subscribe([](const auto&) {});
-  EXPECT_EQ(asked, (std::vector<std::pair<std::string, bool>>{{"review", true}, {"records", false}}));
+  auto create = wiring->makeCreateTaskAdapter(), other = wiring->makeCreateTaskAdapter();
+  EXPECT_NE(create, other);
+  EXPECT_EQ(applicators, 2) << "each wizard tests keys with a filter test of its own";
+  EXPECT_EQ(keys, 2);
+  EXPECT_EQ(milestones, 2);
+  EXPECT_TRUE(create->services.translationKeys && create->services.milestones);
+  EXPECT_EQ(create->services.computationScheduler, test::now());
+  EXPECT_TRUE(create->services.taskToJobsConverter);
+  EXPECT_NE(create->services.taskToJobsConverter, other->services.taskToJobsConverter);
 
-  auto wizard = wiring->makeCreateTaskViewController();
+  auto review = wiring->makeReviewTaskAdapter();
+  EXPECT_EQ(mail, 1) << "the review's notices to the assignees";
+  EXPECT_TRUE(review->services.percentFormatter);
+  review->services.projectMembers("o1", "review").subscribe([](const auto&) {});
+  ASSERT_TRUE(wiring->taskProvider()->projectMembers);
+  wiring->taskProvider()->projectMembers("o1", "records").subscribe([](const auto&) {});
+  EXPECT_EQ(filters, 1) << "the records' filters";
+  EXPECT_EQ(wiring->taskProvider(), wiring->taskProvider());
+  EXPECT_EQ(wiring->taskStatusTracker(), wiring->taskStatusTracker());
+  EXPECT_EQ(wiring->taskStatusTracker()->taskProvider, wiring->taskProvider());
+
+  auto tasks = wiring->makeManageTasksAdapter();
+  test::expectNewListAdapters(tasks, wiring->makeManageTasksAdapter(), wiring->taskProvider(),
+                              {test::now(), test::now(), scope, permissions});
+  EXPECT_EQ(mail, 3);
+  ASSERT_TRUE(tasks->projectMembers);
+  tasks->projectMembers("o1", "list").subscribe([](const auto&) {});
+  EXPECT_EQ(asked, (std::vector<std::pair<std::string, bool>>{{"review", true}, {"records", false}, {"list", false}}));
+
+  auto wizard = wiring->makeCreateTaskViewController(), otherWizard = wiring->makeCreateTaskViewController();
+  EXPECT_NE(wizard->createTaskAdapter, otherWizard->createTaskAdapter);
   wizard->factories.projectLangsFactory();
   wizard->factories.nameEntityVCFactory();
   wizard->factories.dateSelectionFactory();
   wizard->factories.manageFiltersFactory();
   EXPECT_EQ(pages, 4);
-  EXPECT_TRUE(wizard->factories.langAssignmentsFactory()) << "its own language assignment";
+  auto assign = wizard->factories.langAssignmentsFactory();
+  ASSERT_TRUE(assign) << "its own language assignment";
+  EXPECT_EQ(assign->langAssignmentsAdapter->workflow(), ViewWorkflow::createLinkedEntity);
+  EXPECT_NE(assign, wizard->factories.langAssignmentsFactory());
+  auto reviewScreen = wiring->makeReviewTaskViewController();
+  ASSERT_TRUE(reviewScreen->createTaskVCFactory);
+  EXPECT_TRUE(reviewScreen->createTaskVCFactory());
 
   ProjectActionViewController::Factories menu;
   wiring->addTaskScreens(menu);
   ASSERT_TRUE(menu.screens.count(FrequentAction::manageMilestones));
   menu.screens[FrequentAction::manageMilestones]();
   EXPECT_EQ(milestoneLists, 1);
-  EXPECT_TRUE(menu.screens.count(TaskAction::manageTasks));
+  ASSERT_TRUE(menu.screens.count(TaskAction::manageTasks));
+  auto list = std::dynamic_pointer_cast<ManageTasksViewController>(menu.screens[TaskAction::manageTasks]());
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->manageTasksAdapter->primaryDataProvider, wiring->taskProvider());
+  EXPECT_NE(list->manageTasksAdapter, wiring->makeManageTasksViewController({})->manageTasksAdapter);
+
+  wiring.reset();
+  EXPECT_FALSE(wizard->factories.langAssignmentsFactory()) << "the wizard holds its wiring weakly";
+  EXPECT_FALSE(reviewScreen->createTaskVCFactory());
+  EXPECT_FALSE(menu.screens[TaskAction::manageTasks]());
 }
 
 // The key editor's tasks are the program's tracker, the one its notices ask

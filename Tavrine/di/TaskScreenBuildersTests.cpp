@@ -1,5 +1,7 @@
-// The factory's task and milestone screens: new screens with new adapters on every
-// call, over the shared record providers, and the actions menu's two cards wired.
+// The task and milestone screens: the milestones list new on every call and
+// the actions menu's two cards through the factory, the key editor's milestone
+// picker, and the save-task step (the tasks' wiring is checked over inputs of
+// its own in TaskBuildersTests.cpp).
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -24,31 +26,19 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Window.h"
 #include "testsupport/QtTestSupport.h"
+#include "platform/rx/DispatchQueue.h"
 #include "platform/rx/MainScheduler.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/rx/qt/QtMainLoop.h"
 
 namespace tavrine {
 namespace task_screen_builders {
 
-TEST(TaskScreenBuilders, EachCallBuildsNewScreensAndTheActionsMenuOpensThem) {
+// Through the factory: the milestones screens are new on every call, and the
+// actions menu's tasks and milestones cards open their lists.
+TEST(TaskScreenBuilders, TheMilestonesScreensAreNewAndTheActionsMenuOpensBothLists) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = test::makeBuilderTestFactory("task-screen-builders");
-  auto wizard = factory->tasks().makeCreateTaskViewController(), other = factory->tasks().makeCreateTaskViewController();
-  EXPECT_NE(wizard, other);
-  EXPECT_NE(wizard->createTaskAdapter, other->createTaskAdapter);
-  EXPECT_TRUE(wizard->factories.projectLangsFactory && wizard->factories.langAssignmentsFactory &&
-              wizard->factories.dateSelectionFactory && wizard->factories.nameEntityVCFactory);
-  auto assign = wizard->factories.langAssignmentsFactory();
-  ASSERT_TRUE(assign);
-  EXPECT_EQ(assign->langAssignmentsAdapter->workflow(), ViewWorkflow::createLinkedEntity);
-  EXPECT_NE(assign, wizard->factories.langAssignmentsFactory());
-  auto review = factory->tasks().makeReviewTaskViewController();
-  ASSERT_TRUE(review->createTaskVCFactory);
-  EXPECT_NE(review->createTaskVCFactory(), nullptr);
-
-  auto list = factory->tasks().makeManageTasksViewController({});
-  EXPECT_TRUE(list->manageTasksAdapter->primaryDataProvider);
-  EXPECT_NE(list->manageTasksAdapter, factory->tasks().makeManageTasksViewController({})->manageTasksAdapter);
   auto milestones = makeManageMilestonesViewController(factory->milestoneScreenInputs());
   EXPECT_NE(milestones->manageMilestonesAdapter, makeManageMilestonesViewController(factory->milestoneScreenInputs())->manageMilestonesAdapter);
 
@@ -83,15 +73,19 @@ TEST(TaskScreenBuilders, TheKeyEditorsMilestonePickerIsTheMilestonesListPicking)
   EXPECT_EQ(chosen.front().entityType, EntityType::milestone);
 }
 
-// The save-task step the factory builds: a typed name goes to its host with
+// The save-task step a tasks' wiring builds (over inputs of the test's own, a
+// background scheduler as the program's): a typed name goes to its host with
 // the move forward; its cancel moves forward without a name.
 TEST(TaskScreenBuilders, TheSaveTaskStepHandsOverTheTypedNameOrCancels) {
   platform::rx::bindMainSchedulerToQt();
-  auto factory = test::makeBuilderTestFactory("save-task-step");
+  TaskInputs in;
+  in.genericScheduler = platform::rx::SerialDispatchQueueScheduler::make(
+      platform::rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  auto wiring = std::make_shared<TaskWiring>(std::move(in));
   for (const bool saves : {true, false}) {
-    auto step = factory->tasks().makeSaveTaskViewController();
+    auto step = wiring->makeSaveTaskViewController();
     ASSERT_TRUE(step);
-    EXPECT_NE(step->saveTaskAdapter, factory->tasks().makeSaveTaskViewController()->saveTaskAdapter);
+    EXPECT_NE(step->saveTaskAdapter, wiring->makeSaveTaskViewController()->saveTaskAdapter);
     std::vector<std::string> names;
     std::vector<NavigationIntent> moves;
     step->taskNameObserver = [&](const std::string& name) { names.push_back(name); };
