@@ -557,6 +557,9 @@ class Client : public std::enable_shared_from_this<Client> {
   std::set<void*> readCtxs_ GUARDED_BY(ctxMu_);
   bool readsCancelled_ GUARDED_BY(ctxMu_) = false;
   class ReadOut;
+  // One read from the server and the taking of its answer (ClientReads.cpp).
+  template <class Call, class Take, class Offline>
+  Status readFromServer(Call call, Take take, Offline offline) LOCKS_EXCLUDED(mu_);
 };
 
 }  // namespace platform::docdb::internal

@@ -4,6 +4,37 @@
 
 namespace platform::docdb::internal {
 
+// A read from the server, on the client's thread: `call` asks it, its
+// context out (close() cancels it) until the answer is taken. Under mu_,
+// unless the client closed meanwhile, `take` takes a good answer and
+// `offline` may stand in for a failed one (true if it did); else the call's
+// failure is the read's. What the answer changed goes out after. (A lock
+// its lambdas require of their Client& is read right by clang 14 only
+// where they are called by name, as `take.operator()(...)`.)
+template <class Call, class Take, class Offline>
+Status Client::readFromServer(Call call, Take take, Offline offline) {
+  grpc::ClientContext ctx;
+  ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+  ReadOut readOut(*this, ctx);
+  const grpc::Status st = call(ctx);
+  Status status;
+  Outbox out;
+  MutexLock lock(mu_);
+  try {
+    if (closed_)
+      status = closedStatus();
+    else if (st.ok())
+      take.operator()(*this, out);
+    else if (!offline.operator()(*this, st))
+      status = fromGrpc(st);
+  } catch (const DocdbError& e) {
+    status = e.status();
+  }
+  lock.unlock();
+  flush(out);
+  return status;
+}
+
 void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source, QueryCallback callback,
                           Executor executor) {
   query->validate();
@@ -32,46 +63,33 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
   remote_->post([self, query, source, callback, exec] {
     QuerySnapshot snap;
     Status status;
-    grpc::Status st;
     QueryAnswer resp;
     {
       MutexLock lock(self->mu_);
       if (self->closed_) status = closedStatus();
     }
     if (status.ok()) {
-      grpc::ClientContext ctx;
-      ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
-      ReadOut readOut(*self, ctx);
-      st = runQuery(*self->rpc_->generic, ctx, *query, &resp);
-      Outbox out;
-      MutexLock lock(self->mu_);
-      try {
-        if (self->closed_) {
-          status = closedStatus();
-        } else if (st.ok()) {
-          std::vector<Document> docs;
-          self->applyServerDocuments(query.get(), nullptr, &resp, &docs, resp.owner);
-          bool newerInCache;
-          {
-            MutexLock c(self->cacheMu_);
-            newerInCache = self->maxCachedVersion_ > resp.readVersion;
-          }
-          // A write acknowledged after the backend read is neither in the
-          // answer nor pending any more; the cache holds the newest of both.
-          snap = self->makeQuerySnapshot(newerInCache ? self->localQuery(*query)
-                                                      : self->overlayAndRun(*query, std::move(docs)),
-                                         false);
-          self->recomputeCollection(query->collection, out);
-        } else if (source == Source::Default && isTransient(st)) {
-          snap = self->makeQuerySnapshot(self->localQuery(*query), true);
-        } else {
-          status = fromGrpc(st);
-        }
-      } catch (const DocdbError& e) {
-        status = e.status();
-      }
-      lock.unlock();
-      self->flush(out);
+      status = self->readFromServer(
+          [&](grpc::ClientContext& ctx) { return runQuery(*self->rpc_->generic, ctx, *query, &resp); },
+          [&](Client& c, Outbox& out) EXCLUSIVE_LOCKS_REQUIRED(c.mu_) {
+            std::vector<Document> docs;
+            c.applyServerDocuments(query.get(), nullptr, &resp, &docs, resp.owner);
+            bool newerInCache;
+            {
+              MutexLock cache(c.cacheMu_);
+              newerInCache = c.maxCachedVersion_ > resp.readVersion;
+            }
+            // A write acknowledged after the backend read is neither in the
+            // answer nor pending any more; the cache holds the newest of both.
+            snap = c.makeQuerySnapshot(newerInCache ? c.localQuery(*query) : c.overlayAndRun(*query, std::move(docs)),
+                                       false);
+            c.recomputeCollection(query->collection, out);
+          },
+          [&](Client& c, const grpc::Status& st) EXCLUSIVE_LOCKS_REQUIRED(c.mu_) {
+            if (source != Source::Default || !isTransient(st)) return false;
+            snap = c.makeQuerySnapshot(c.localQuery(*query), true);
+            return true;
+          });
     }
     exec([callback, snap = std::move(snap), status] { callback(snap, status); });
   });
@@ -126,42 +144,29 @@ void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> query, con
       }
     }
     if (status.ok()) {
-      grpc::ClientContext ctx;
-      ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
-      ReadOut readOut(*self, ctx);
       QueryAnswer resp;
-      grpc::Status st = runQuery(*self->rpc_->generic, ctx, *plan, &resp);
-      Outbox out;
-      MutexLock lock(self->mu_);
-      try {
-        if (self->closed_) {
-          status = closedStatus();
-        } else if (st.ok()) {
-          const bool cut = resp.withheld || (plan->limit > 0 && resp.documents.size() >= size_t(plan->limit));
-          std::vector<Document> docs;
-          self->applyServerDocuments(plan.get(), nullptr, &resp, &docs, resp.owner);
-          snap = self->makeQuerySnapshot(self->overlayAndRun(*plan, std::move(docs)), false);
-          // Noted after the documents it covers, in the same log: a crash
-          // between the two reads them again rather than missing them. An
-          // answer the caller's rights cut (before they joined, or a call
-          // made between accounts) or by its limit moves nothing on, and a
-          // first one notes the beginning: once they may read what was left
-          // out, the next read still covers it, however old.
-          if (resp.readVersion > 0 && !(cut && !first)) {
-            leveldb::WriteBatch note;
-            note.Put(noteKey, std::to_string(cut ? 0 : resp.readVersion));
-            MutexLock c(self->cacheMu_);
-            self->cache_->write(note);
-          }
-          self->recomputeCollection(plan->collection, out);
-        } else {
-          status = fromGrpc(st);
-        }
-      } catch (const DocdbError& e) {
-        status = e.status();
-      }
-      lock.unlock();
-      self->flush(out);
+      status = self->readFromServer(
+          [&](grpc::ClientContext& ctx) { return runQuery(*self->rpc_->generic, ctx, *plan, &resp); },
+          [&](Client& c, Outbox& out) EXCLUSIVE_LOCKS_REQUIRED(c.mu_) {
+            const bool cut = resp.withheld || (plan->limit > 0 && resp.documents.size() >= size_t(plan->limit));
+            std::vector<Document> docs;
+            c.applyServerDocuments(plan.get(), nullptr, &resp, &docs, resp.owner);
+            snap = c.makeQuerySnapshot(c.overlayAndRun(*plan, std::move(docs)), false);
+            // Noted after the documents it covers, in the same log: a crash
+            // between the two reads them again rather than missing them. An
+            // answer the caller's rights cut (before they joined, or a call
+            // made between accounts) or by its limit moves nothing on, and a
+            // first one notes the beginning: once they may read what was left
+            // out, the next read still covers it, however old.
+            if (resp.readVersion > 0 && !(cut && !first)) {
+              leveldb::WriteBatch note;
+              note.Put(noteKey, std::to_string(cut ? 0 : resp.readVersion));
+              MutexLock cache(c.cacheMu_);
+              c.cache_->write(note);
+            }
+            c.recomputeCollection(plan->collection, out);
+          },
+          [](Client&, const grpc::Status&) { return false; });
     }
     exec([callback, snap = std::move(snap), status] { callback(snap, status); });
   });
@@ -1352,9 +1357,9 @@ void Client::endStreamed(StreamedRead& read, const Status& status) {
 void Client::getDocument(const ResourcePath& path, Source source, DocumentCallback callback, Executor executor) {
   Executor exec = resolve(std::move(executor));
   auto self = shared_from_this();
-  auto fromCache = [self, path](DocumentSnapshot& snap, bool fromCacheFlag) EXCLUSIVE_LOCKS_REQUIRED(self->mu_) {
+  auto fromCache = [self, path](Client& c, DocumentSnapshot& snap, bool fromCacheFlag) EXCLUSIVE_LOCKS_REQUIRED(c.mu_) {
     bool pending = false;
-    auto d = self->localDocument(path, &pending);
+    auto d = c.localDocument(path, &pending);
     std::shared_ptr<const DocumentData> data;
     if (d) data = d->fields;
     snap = DocumentSnapshot(self, path, std::move(data), SnapshotMetadata{fromCacheFlag, pending});
@@ -1363,12 +1368,12 @@ void Client::getDocument(const ResourcePath& path, Source source, DocumentCallba
     DocumentSnapshot snap;
     Status status;
     {
-      MutexLock lock(self->mu_);
+      MutexLock lock(mu_);
       try {
-        if (self->closed_)
+        if (closed_)
           status = closedStatus();
         else
-          fromCache(snap, true);
+          fromCache.operator()(*this, snap, true);
       } catch (const DocdbError& e) {
         status = e.status();
       }
@@ -1384,32 +1389,21 @@ void Client::getDocument(const ResourcePath& path, Source source, DocumentCallba
       if (self->closed_) status = closedStatus();
     }
     if (status.ok()) {
-      grpc::ClientContext ctx;
-      ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
-      ReadOut readOut(*self, ctx);
       wire::GetRequest req;
       encodePath(path, req.mutable_path());
       wire::GetResponse resp;
-      grpc::Status st = self->rpc_->stub->GetDocument(&ctx, req, &resp);
-      Outbox out;
-      MutexLock lock(self->mu_);
-      try {
-        if (self->closed_) {
-          status = closedStatus();
-        } else if (st.ok()) {
-          self->applyServerDocuments(nullptr, &path, &resp, nullptr);
-          fromCache(snap, false);
-          self->recompute({path}, out);
-        } else if (source == Source::Default && isTransient(st)) {
-          fromCache(snap, true);
-        } else {
-          status = fromGrpc(st);
-        }
-      } catch (const DocdbError& e) {
-        status = e.status();
-      }
-      lock.unlock();
-      self->flush(out);
+      status = self->readFromServer(
+          [&](grpc::ClientContext& ctx) { return self->rpc_->stub->GetDocument(&ctx, req, &resp); },
+          [&](Client& c, Outbox& out) EXCLUSIVE_LOCKS_REQUIRED(c.mu_) {
+            c.applyServerDocuments(nullptr, &path, &resp, nullptr);
+            fromCache.operator()(c, snap, false);
+            c.recompute({path}, out);
+          },
+          [&](Client& c, const grpc::Status& st) EXCLUSIVE_LOCKS_REQUIRED(c.mu_) {
+            if (source != Source::Default || !isTransient(st)) return false;
+            fromCache.operator()(c, snap, true);
+            return true;
+          });
     }
     exec([callback, snap, status] { callback(snap, status); });
   });
