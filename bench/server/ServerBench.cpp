@@ -2,10 +2,8 @@
 // the embedded backend (one process, one store) and on the team server (two
 // replicas on loopback over TLS, PostgreSQL behind them), in the same run.
 #include <benchmark/benchmark.h>
-#include <arpa/inet.h>
 #include <httplib.h>
 #include <libpq-fe.h>
-#include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -36,6 +34,7 @@
 #include "server/tests/PgCluster.h"
 #include "server/tests/RawCalls.h"
 #include "server/tests/RawHttp2.h"
+#include "server/tests/RawTls.h"
 #include "server/tests/ServerTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -731,21 +730,7 @@ void useCounters(benchmark::State& state, const ProcessUse& before, const Proces
   state.counters["rss_mb_after"] = after.rssKb / 1024;
 }
 
-// A TCP connection to this loopback port from another loopback address, or -1.
-int connectFrom(const std::string& source, int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in from{}, to{};
-  from.sin_family = to.sin_family = AF_INET;
-  ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  to.sin_port = htons(uint16_t(port));
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    if (fd >= 0) ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+using tavrine::server::test::connectFrom;
 
 // A TLS connection from a loopback address that has sent `bytes`, or none.
 SSL* tlsFrom(SSL_CTX* tls, const std::string& source, int port, const std::string& bytes, int* fdOut) {

@@ -1,14 +1,10 @@
 // What strangers and members can do to the backend's port with requests'
 // bodies: send them a byte at a time from a few addresses, send large ones
 // without a valid key, send many large ones at once.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <openssl/ssl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,66 +17,12 @@
 #include "platform/identity/IdentityService.h"
 #include "server/BackendOnServer.h"
 #include "server/tests/PgCluster.h"
+#include "server/tests/RawTls.h"
 #include "server/tests/ServerTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavrine::server::test {
 namespace bodies {
-
-// A TLS connection to the backend from a loopback address of its own.
-class TlsConnection {
- public:
-  TlsConnection(SSL_CTX* tls, const char* source, int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{}, to{};
-    from.sin_family = to.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source, &from.sin_addr);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(uint16_t(port));
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
-      return;
-    ssl_ = SSL_new(tls);
-    SSL_set_fd(ssl_, fd_);
-    connected_ = SSL_connect(ssl_) == 1;
-  }
-  ~TlsConnection() {
-    if (ssl_) SSL_free(ssl_);
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool connected() const { return connected_; }
-  bool send(const std::string& bytes) { return connected_ && SSL_write(ssl_, bytes.data(), int(bytes.size())) > 0; }
-  // The server's answer (its head and body), waiting up to `ms` for it whole.
-  std::string read(int ms, bool* closed = nullptr) {
-    timeval t{ms / 1000, (ms % 1000) * 1000};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-    std::string out;
-    char buffer[4096];
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-      const int n = SSL_read(ssl_, buffer, sizeof buffer);
-      if (n > 0) {
-        out.append(buffer, size_t(n));
-        const size_t end = out.find("\r\n\r\n");
-        const size_t length = out.find("Content-Length: ");
-        if (end != std::string::npos && length != std::string::npos &&
-            out.size() >= end + 4 + std::stoul(out.substr(length + 16)))
-          break;
-        continue;
-      }
-      const int error = SSL_get_error(ssl_, n);
-      if (error == SSL_ERROR_WANT_READ && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-      if (closed) *closed = true;
-      break;
-    }
-    return out;
-  }
-
- private:
-  int fd_ = -1;
-  SSL* ssl_ = nullptr;
-  bool connected_ = false;
-};
 
 std::string head(const std::string& path, const std::string& authorization, size_t length,
                  const std::string& more = {}) {
@@ -142,7 +84,7 @@ TEST_F(BackendBodiesTest, SlowBodiesFromAFewAddressesNeitherHoldThePortNorOutliv
   std::vector<std::unique_ptr<TlsConnection>> slow;
   for (int i = 0; i < 40; ++i) {
     const std::string source = "127.0.0." + std::to_string(2 + i % 20);
-    slow.push_back(std::make_unique<TlsConnection>(tls, source.c_str(), server->port()));
+    slow.push_back(std::make_unique<TlsConnection>(tls, source, server->port()));
     ASSERT_TRUE(slow.back()->send(head("/api/batch_translate/v1", token, 1000) + "{"));
   }
   ASSERT_TRUE(platform::docdb::test::eventually([&] { return server->openConnections() == 40; }))
@@ -176,30 +118,6 @@ TEST_F(BackendBodiesTest, SlowBodiesFromAFewAddressesNeitherHoldThePortNorOutliv
       << logged;
 }
 
-// A TCP connection from `source` (no TLS yet: it waits in its handshake), or -1.
-int tcpFrom(const char* source, int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in from{}, to{};
-  from.sin_family = to.sin_family = AF_INET;
-  ::inet_pton(AF_INET, source, &from.sin_addr);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  to.sin_port = htons(uint16_t(port));
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Whether the server closed this connection within `ms`.
-bool closedWithin(int fd, int ms) {
-  pollfd p{fd, POLLIN, 0};
-  if (::poll(&p, 1, ms) <= 0) return false;
-  char c;
-  return ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
-}
-
 // A full port makes room for a newcomer only from an address holding more
 // than the newcomer's: a heavy address's new connection never closes a
 // lighter one's.
@@ -209,12 +127,12 @@ TEST_F(BackendBodiesTest, AFullPortMakesRoomOnlyFromAHeavierAddress) {
   limits.handshakeMs = 60'000;
   auto server = backend(limits);
   std::vector<int> heavy, light;
-  for (int i = 0; i < 3; ++i) heavy.push_back(tcpFrom("127.0.0.2", server->port()));
-  light.push_back(tcpFrom("127.0.0.3", server->port()));
+  for (int i = 0; i < 3; ++i) heavy.push_back(connectFrom("127.0.0.2", server->port()));
+  light.push_back(connectFrom("127.0.0.3", server->port()));
   ASSERT_TRUE(platform::docdb::test::eventually([&] { return server->openConnections() == 4; }));
-  light.push_back(tcpFrom("127.0.0.3", server->port()));  // 1 against 3: the heavy address's oldest goes
+  light.push_back(connectFrom("127.0.0.3", server->port()));  // 1 against 3: the heavy address's oldest goes
   EXPECT_TRUE(closedWithin(heavy[0], 3'000));
-  const int more = tcpFrom("127.0.0.2", server->port());  // 2 against 2: refused itself
+  const int more = connectFrom("127.0.0.2", server->port());  // 2 against 2: refused itself
   EXPECT_TRUE(closedWithin(more, 3'000));
   for (int fd : light) EXPECT_FALSE(closedWithin(fd, 300));
   EXPECT_FALSE(closedWithin(heavy[1], 100));

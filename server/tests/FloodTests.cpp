@@ -1,12 +1,9 @@
 // What one connection can do to a replica's other callers: streams opened
 // and reset as fast as a socket takes them; and to the backend's: connections
 // left idle, and requests sent a byte at a time.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <openssl/ssl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +18,7 @@
 #include "server/tests/PgCluster.h"
 #include "server/tests/RawCalls.h"
 #include "server/tests/RawHttp2.h"
+#include "server/tests/RawTls.h"
 #include "server/tests/ServerTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -309,35 +307,6 @@ TEST_F(FloodTest, AConnectionOpeningMoreStreamsThanAllowedIsClosed) {
   EXPECT_TRUE(got.result().exists());
 }
 
-// A TCP connection to this loopback port from another loopback address
-// (the limits per address tell them apart), or -1.
-int connectFrom(const char* source, int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in from{}, to{};
-  from.sin_family = to.sin_family = AF_INET;
-  ::inet_pton(AF_INET, source, &from.sin_addr);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  to.sin_port = htons(uint16_t(port));
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Whether the server closed this connection within `ms` (what it sent before, read past).
-bool closedWithin(int fd, int ms) {
-  timeval t{ms / 1000, (ms % 1000) * 1000};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n > 0) continue;
-    return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-  }
-}
-
 // The team's backend with connection limits, its settings in `folder`.
 std::unique_ptr<BackendServer> floodedBackend(TeamServer& team, const std::string& folder, HttpsLimits limits) {
   const auto settingsFile = tavrine::test::makeTempDir(folder) / "backend.json";
@@ -353,16 +322,9 @@ std::unique_ptr<BackendServer> floodedBackend(TeamServer& team, const std::strin
 }
 
 // A TLS connection from `source` that has sent the start of a request's head and no more.
-struct SlowRequest {
-  int fd = -1;
-  SSL* ssl = nullptr;
-};
-SlowRequest startSlowRequest(SSL_CTX* tls, const char* source, int port) {
-  SlowRequest slow{connectFrom(source, port), SSL_new(tls)};
-  SSL_set_fd(slow.ssl, slow.fd);
-  if (SSL_connect(slow.ssl) != 1) return slow;
-  const std::string head = "POST /api/createapikey/v1 HTTP/1.1\r\nHost: localhost\r\nX-Slow: ";
-  SSL_write(slow.ssl, head.data(), int(head.size()));
+std::unique_ptr<TlsConnection> startSlowRequest(SSL_CTX* tls, const char* source, int port) {
+  auto slow = std::make_unique<TlsConnection>(tls, source, port);
+  slow->send("POST /api/createapikey/v1 HTTP/1.1\r\nHost: localhost\r\nX-Slow: ");
   return slow;
 }
 
@@ -390,7 +352,7 @@ TEST_F(FloodTest, TheBackendAnswersOthersWhileConnectionsIdleOrSendTheirRequests
   // Slow: TLS done, then a request's head that never ends. Past the limit
   // of all connections, each new one closes the one waiting longest.
   SSL_CTX* tls = SSL_CTX_new(TLS_client_method());
-  std::vector<SlowRequest> slow;
+  std::vector<std::unique_ptr<TlsConnection>> slow;
   for (int i = 0; i < 10; ++i) slow.push_back(startSlowRequest(tls, "127.0.0.3", backend->port()));
   EXPECT_TRUE(platform::docdb::test::eventually([&] { return backend->openConnections() == 25; }))
       << backend->openConnections() << " open";
@@ -408,10 +370,9 @@ TEST_F(FloodTest, TheBackendAnswersOthersWhileConnectionsIdleOrSendTheirRequests
   // Those that go are freed: only the other user's stays.
   for (int fd : idle)
     if (fd >= 0) ::close(fd);
-  for (auto& s : slow) ::close(s.fd);
+  slow.clear();
   EXPECT_TRUE(platform::docdb::test::eventually([&] { return backend->openConnections() <= 1; }))
       << backend->openConnections() << " still open";
-  for (auto& s : slow) SSL_free(s.ssl);
   SSL_CTX_free(tls);
 }
 
@@ -425,16 +386,13 @@ TEST_F(FloodTest, TheBackendEndsConnectionsThatIdleOrSendTheirRequestsSlowly) {
   std::vector<int> idle;
   for (int i = 0; i < 3; ++i) idle.push_back(connectFrom("127.0.0.2", backend->port()));
   SSL_CTX* tls = SSL_CTX_new(TLS_client_method());
-  std::vector<SlowRequest> slow;
+  std::vector<std::unique_ptr<TlsConnection>> slow;
   for (int i = 0; i < 3; ++i) slow.push_back(startSlowRequest(tls, "127.0.0.3", backend->port()));
   for (int fd : idle) EXPECT_TRUE(fd >= 0 && closedWithin(fd, 5'000));
-  for (auto& s : slow) EXPECT_TRUE(closedWithin(s.fd, 5'000));
+  for (auto& s : slow) EXPECT_TRUE(closedWithin(s->fd(), 5'000));
   EXPECT_TRUE(platform::docdb::test::eventually([&] { return backend->openConnections() == 0; }))
       << backend->openConnections() << " still open";
-  for (auto& s : slow) {
-    SSL_free(s.ssl);
-    ::close(s.fd);
-  }
+  slow.clear();
   for (int fd : idle)
     if (fd >= 0) ::close(fd);
   SSL_CTX_free(tls);

@@ -1,6 +1,5 @@
 #include "server/tests/RawHttp2.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
@@ -13,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+
+#include "server/tests/RawTls.h"
 
 namespace tavrine::server::test {
 
@@ -55,12 +56,7 @@ RawHttp2::RawHttp2(int port, uint32_t streamWindow, const std::string& source) {
 void RawHttp2::open(int port, const std::string& source, const std::string& settings) {
   // TLS writes to a socket the server closed fail with EPIPE, not the signal.
   ::signal(SIGPIPE, SIG_IGN);
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in from{}, a{};
-  from.sin_family = a.sin_family = AF_INET;
-  ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(uint16_t(port));
+  fd_ = connectFrom(source, port);
   // What a constructor that throws leaves is freed here: a client connecting
   // again and again would run out of files.
   auto fail = [this](const std::string& why) {
@@ -69,9 +65,7 @@ void RawHttp2::open(int port, const std::string& source, const std::string& sett
     if (fd_ >= 0) ::close(fd_);
     throw std::runtime_error(why);
   };
-  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-      ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-    fail("cannot connect to port " + std::to_string(port));
+  if (fd_ < 0) fail("cannot connect to port " + std::to_string(port));
   int one = 1;
   ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   ctx_ = SSL_CTX_new(TLS_client_method());

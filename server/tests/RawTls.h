@@ -1,0 +1,41 @@
+#pragma once
+// TCP and TLS connections to a loopback port from a loopback address of
+// their own (the servers' limits per address tell them apart), for what no
+// HTTP client does: a handshake never started, a head or a body a byte at a time.
+
+#include <openssl/ssl.h>
+
+#include <string>
+
+namespace tavrine::server::test {
+
+// A TCP connection to this loopback port from `source` (no TLS yet: it
+// waits in its handshake), or -1.
+int connectFrom(const std::string& source, int port);
+
+// Whether the server closed this connection within `ms` (what it sent
+// before, read past); one never made was not.
+bool closedWithin(int fd, int ms);
+
+// A TLS connection from `source`, the server's certificate unchecked.
+class TlsConnection {
+ public:
+  TlsConnection(SSL_CTX* tls, const std::string& source, int port);
+  ~TlsConnection();
+  TlsConnection(const TlsConnection&) = delete;
+  TlsConnection& operator=(const TlsConnection&) = delete;
+
+  bool connected() const { return connected_; }
+  int fd() const { return fd_; }
+  bool send(const std::string& bytes);
+  // The server's answer (its head and body), waiting up to `ms` for it
+  // whole; `closed` set where the connection ended first.
+  std::string read(int ms, bool* closed = nullptr);
+
+ private:
+  int fd_ = -1;
+  SSL* ssl_ = nullptr;
+  bool connected_ = false;
+};
+
+}  // namespace tavrine::server::test
