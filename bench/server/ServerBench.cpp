@@ -895,6 +895,47 @@ struct FloodedReplica {
 
 constexpr const char* kGetDocument = "/platform.docdb.wire.DocumentService/GetDocument";
 
+// One flood of a replica of its own in `database`: a signed-in member reads
+// a document one call after another while `addresses` attackers, a thread
+// each from 127.0.0.2 on, run `attack(port, source, attacking)`; the flood
+// ends once `lasts()` returns. The time and the replica's use go to
+// `state`; false (the row skipped) where it passed its cap of threads.
+template <class Attack, class Lasts>
+bool floodAgainstMember(benchmark::State& state, const std::string& database, OthersCalls& others, int addresses,
+                        Attack attack, Lasts lasts) {
+  using namespace tavrine::server;
+  FloodedReplica flooded(database);
+  const int port = flooded.replica.port();
+  platform::identity::RemoteIdentityService ids(test::settingsFor({port}));
+  test::RawDocuments member(port, ids.signInAnonymously().idToken);
+  member.get("notes/n1");
+  flooded.start();
+  std::atomic<bool> attacking{true};
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> attackers;
+  for (int i = 0; i < addresses; ++i)
+    attackers.emplace_back([&, source = "127.0.0." + std::to_string(2 + i)] { attack(port, source, attacking); });
+  std::thread clock([&] {
+    lasts();
+    attacking = false;
+  });
+  callWhile(
+      attacking, others,
+      [&] {
+        grpc::Status st = member.get("notes/n1", nullptr, std::chrono::seconds(10));
+        return st.ok() || st.error_code() == grpc::StatusCode::PERMISSION_DENIED;
+      },
+      [&] { flooded.sample(); });
+  clock.join();
+  for (auto& t : attackers) t.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.SetIterationTime(seconds);
+  flooded.finish(state, seconds);
+  if (!flooded.overCap) return true;
+  state.SkipWithError("the replica passed its cap of threads");
+  return false;
+}
+
 // 20 attackers without a sign-in, each from an address of its own, open
 // calls and reset them at once (HEADERS and RST_STREAM) and connect again
 // at once after each GOAWAY or refusal, for 10 s, while another member
@@ -908,44 +949,21 @@ void BM_ResetFloodAgainstOthersCalls(benchmark::State& state) {
   OthersCalls others;
   std::atomic<int64_t> pairs{0}, connections{0}, refused{0};
   for (auto _ : state) {
-    FloodedReplica flooded(cluster->createDatabase());
-    const int port = flooded.replica.port();
-    platform::identity::RemoteIdentityService ids(test::settingsFor({port}));
-    test::RawDocuments member(port, ids.signInAnonymously().idToken);
-    member.get("notes/n1");
-    flooded.start();
-    std::atomic<bool> attacking{true};
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> attackers;
-    for (int i = 0; i < kAttackers; ++i)
-      attackers.emplace_back([&, source = "127.0.0." + std::to_string(2 + i)] {
-        while (attacking) {
-          try {
-            test::RawHttp2 connection(port, source);
-            ++connections;
-            pairs += connection.resetFlood(1'000'000, kGetDocument);
-          } catch (const std::exception&) {
-            ++refused;
+    const bool ran = floodAgainstMember(
+        state, cluster->createDatabase(), others, kAttackers,
+        [&](int port, const std::string& source, const std::atomic<bool>& attacking) {
+          while (attacking) {
+            try {
+              test::RawHttp2 connection(port, source);
+              ++connections;
+              pairs += connection.resetFlood(1'000'000, kGetDocument);
+            } catch (const std::exception&) {
+              ++refused;
+            }
           }
-        }
-      });
-    std::thread clock([&] {
-      std::this_thread::sleep_for(std::chrono::seconds(10));
-      attacking = false;
-    });
-    callWhile(
-        attacking, others,
-        [&] {
-          grpc::Status st = member.get("notes/n1", nullptr, std::chrono::seconds(10));
-          return st.ok() || st.error_code() == grpc::StatusCode::PERMISSION_DENIED;
         },
-        [&] { flooded.sample(); });
-    clock.join();
-    for (auto& t : attackers) t.join();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    flooded.finish(state, seconds);
-    if (flooded.overCap) return state.SkipWithError("the replica passed its cap of threads");
+        [] { std::this_thread::sleep_for(std::chrono::seconds(10)); });
+    if (!ran) return;
   }
   state.counters["pairs"] = double(pairs);
   state.counters["connections"] = double(connections);
@@ -969,62 +987,41 @@ void BM_IdleSessionsAgainstOthersCalls(benchmark::State& state) {
   OthersCalls others;
   std::atomic<int64_t> opened{0}, refused{0};
   for (auto _ : state) {
-    FloodedReplica flooded(cluster->createDatabase());
-    const int port = flooded.replica.port();
-    platform::identity::RemoteIdentityService ids(test::settingsFor({port}));
-    test::RawDocuments member(port, ids.signInAnonymously().idToken);
-    member.get("notes/n1");
-    flooded.start();
-    std::atomic<bool> attacking{true};
     std::atomic<int> holding{0};
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> attackers;
-    for (int i = 0; i < kAddresses; ++i)
-      attackers.emplace_back([&, source = "127.0.0." + std::to_string(2 + i)] {
-        std::vector<std::unique_ptr<test::RawHttp2>> held;
-        std::vector<int> fds;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (int n = 0; n < sessions / kAddresses && std::chrono::steady_clock::now() < until;) {
-          if (tls) {
-            try {
-              held.push_back(std::make_unique<test::RawHttp2>(port, source));
+    const bool ran = floodAgainstMember(
+        state, cluster->createDatabase(), others, kAddresses,
+        [&](int port, const std::string& source, const std::atomic<bool>& attacking) {
+          std::vector<std::unique_ptr<test::RawHttp2>> held;
+          std::vector<int> fds;
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+          for (int n = 0; n < sessions / kAddresses && std::chrono::steady_clock::now() < until;) {
+            if (tls) {
+              try {
+                held.push_back(std::make_unique<test::RawHttp2>(port, source));
+                ++n;
+                ++opened;
+                continue;
+              } catch (const std::exception&) {
+              }
+            } else if (int fd = connectFrom(source, port); fd >= 0) {
+              fds.push_back(fd);
               ++n;
               ++opened;
               continue;
-            } catch (const std::exception&) {
             }
-          } else if (int fd = connectFrom(source, port); fd >= 0) {
-            fds.push_back(fd);
-            ++n;
-            ++opened;
-            continue;
+            ++refused;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
           }
-          ++refused;
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ++holding;
-        while (attacking) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        held.clear();
-        for (int fd : fds) ::close(fd);
-      });
-    std::thread clock([&] {
-      while (holding < kAddresses) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      std::this_thread::sleep_for(std::chrono::seconds(8));
-      attacking = false;
-    });
-    callWhile(
-        attacking, others,
-        [&] {
-          grpc::Status st = member.get("notes/n1", nullptr, std::chrono::seconds(10));
-          return st.ok() || st.error_code() == grpc::StatusCode::PERMISSION_DENIED;
+          ++holding;
+          while (attacking) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          held.clear();
+          for (int fd : fds) ::close(fd);
         },
-        [&] { flooded.sample(); });
-    clock.join();
-    for (auto& t : attackers) t.join();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    flooded.finish(state, seconds);
-    if (flooded.overCap) return state.SkipWithError("the replica passed its cap of threads");
+        [&] {
+          while (holding < kAddresses) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          std::this_thread::sleep_for(std::chrono::seconds(8));
+        });
+    if (!ran) return;
   }
   state.counters["attackers_connected"] = double(opened);
   state.counters["attempts_refused"] = double(refused);
@@ -1045,51 +1042,28 @@ void BM_HalfSentFramesAgainstOthersCalls(benchmark::State& state) {
   OthersCalls others;
   std::atomic<int64_t> frames{0}, refused{0};
   for (auto _ : state) {
-    FloodedReplica flooded(cluster->createDatabase());
-    const int port = flooded.replica.port();
-    platform::identity::RemoteIdentityService ids(test::settingsFor({port}));
-    test::RawDocuments member(port, ids.signInAnonymously().idToken);
-    member.get("notes/n1");
-    flooded.start();
-    std::atomic<bool> attacking{true};
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> attackers;
-    for (int i = 0; i < kAddresses; ++i)
-      attackers.emplace_back([&, source = "127.0.0." + std::to_string(2 + i)] {
-        std::vector<std::unique_ptr<test::RawHttp2>> held(kEach);
-        while (attacking)
-          for (int c = 0; c < kEach && attacking; ++c) {
-            if (held[size_t(c)] && !held[size_t(c)]->ended(0)) continue;
-            held[size_t(c)].reset();
-            try {
-              auto connection = std::make_unique<test::RawHttp2>(port, source);
-              if (c % 2 == 0) connection->sendFrameStart((1u << 24) - 1, 0, 0, 1, 1 << 20);
-              else connection->sendFrameStart(16u << 10, 0, 0, 1, (16u << 10) - 1);
-              ++frames;
-              held[size_t(c)] = std::move(connection);
-            } catch (const std::exception&) {
-              ++refused;
-              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool ran = floodAgainstMember(
+        state, cluster->createDatabase(), others, kAddresses,
+        [&](int port, const std::string& source, const std::atomic<bool>& attacking) {
+          std::vector<std::unique_ptr<test::RawHttp2>> held(kEach);
+          while (attacking)
+            for (int c = 0; c < kEach && attacking; ++c) {
+              if (held[size_t(c)] && !held[size_t(c)]->ended(0)) continue;
+              held[size_t(c)].reset();
+              try {
+                auto connection = std::make_unique<test::RawHttp2>(port, source);
+                if (c % 2 == 0) connection->sendFrameStart((1u << 24) - 1, 0, 0, 1, 1 << 20);
+                else connection->sendFrameStart(16u << 10, 0, 0, 1, (16u << 10) - 1);
+                ++frames;
+                held[size_t(c)] = std::move(connection);
+              } catch (const std::exception&) {
+                ++refused;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
             }
-          }
-      });
-    std::thread clock([&] {
-      std::this_thread::sleep_for(std::chrono::seconds(10));
-      attacking = false;
-    });
-    callWhile(
-        attacking, others,
-        [&] {
-          grpc::Status st = member.get("notes/n1", nullptr, std::chrono::seconds(10));
-          return st.ok() || st.error_code() == grpc::StatusCode::PERMISSION_DENIED;
         },
-        [&] { flooded.sample(); });
-    clock.join();
-    for (auto& t : attackers) t.join();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    flooded.finish(state, seconds);
-    if (flooded.overCap) return state.SkipWithError("the replica passed its cap of threads");
+        [] { std::this_thread::sleep_for(std::chrono::seconds(10)); });
+    if (!ran) return;
   }
   state.counters["frames"] = double(frames);
   state.counters["attempts_refused"] = double(refused);
