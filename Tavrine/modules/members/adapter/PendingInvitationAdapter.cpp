@@ -132,14 +132,10 @@ void PendingInvitationAdapter::bindForm() {
         params.resultsModification = DbQueryResultsModification::allowOnlyNotYetRespondedInvitations;
         return self->membershipProvider->entityStream(params).observeOn(network);
       })
-      .flatMapLatest([weak, network](const Memberships& pending) -> rx::Observable<Links> {
+      .flatMapLatest([weak, network](const Memberships& pending) -> rx::Observable<std::pair<Memberships, Links>> {
         auto self = weak.lock();
-        if (!self) return rx::Observable<Links>::empty();
-        {
-          platform::MutexLock lock(self->stateMutex_);
-          self->originalInvitations_ = pending;
-        }
-        if (pending.empty()) return rx::Observable<Links>::just({});
+        if (!self) return rx::Observable<std::pair<Memberships, Links>>::empty();
+        if (pending.empty()) return rx::Observable<std::pair<Memberships, Links>>::just({});
         std::vector<rx::Observable<std::optional<InviteOrgLink>>> fetches;
         for (const auto& membership : pending)
           fetches.push_back(self->organizationProvider->fetchOrganization(membership.orgId)
@@ -149,26 +145,31 @@ void PendingInvitationAdapter::bindForm() {
                                              : std::optional<InviteOrgLink>();
                                 }));
         return rx::combineLatest(std::move(fetches)).observeOn(network).map(
-            [](const std::vector<std::optional<InviteOrgLink>>& found) {
+            [pending](const std::vector<std::optional<InviteOrgLink>>& found) {
               Links links;
               for (const auto& link : found)
                 if (link) links.push_back(*link);
-              return links;
+              return std::make_pair(pending, links);
             });
       })
-      .flatMapLatest([weak, network](const Links& links) -> rx::Observable<ProjectLinks> {
+      .flatMapLatest([weak, network](const std::pair<Memberships, Links>& read)
+                         -> rx::Observable<std::pair<Memberships, ProjectLinks>> {
         auto self = weak.lock();
-        if (!self) return rx::Observable<ProjectLinks>::empty();
-        if (links.empty()) return rx::Observable<ProjectLinks>::just({});
+        if (!self) return rx::Observable<std::pair<Memberships, ProjectLinks>>::empty();
+        const auto& [pending, links] = read;
+        if (links.empty()) return rx::Observable<std::pair<Memberships, ProjectLinks>>::just({pending, {}});
         std::vector<rx::Observable<InviteOrgProjectLink>> withProjects;
         for (const auto& link : links)
           withProjects.push_back(self->projectProvider->observeOrganizationProjects(link.org.id).map(
               [link](const std::vector<ProjectViewModel>& projects) { return withInvitedProjects(link, projects); }));
-        return rx::combineLatest(std::move(withProjects)).observeOn(network);
+        return rx::combineLatest(std::move(withProjects)).observeOn(network).map(
+            [pending = read.first](const ProjectLinks& found) { return std::make_pair(pending, found); });
       })
-      .flatMapLatest([weak, network](const ProjectLinks& links) -> rx::Observable<std::tuple<ProjectLinks, Users>> {
+      .flatMapLatest([weak, network](const std::pair<Memberships, ProjectLinks>& read)
+                         -> rx::Observable<std::tuple<Memberships, ProjectLinks, Users>> {
         auto self = weak.lock();
-        if (!self) return rx::Observable<std::tuple<ProjectLinks, Users>>::empty();
+        if (!self) return rx::Observable<std::tuple<Memberships, ProjectLinks, Users>>::empty();
+        const ProjectLinks& links = read.second;
         std::vector<std::string> ids;
         for (const auto& link : links)
           if (auto id = inviterId(link.invite); !id.empty() && id != fallbackUserId) ids.push_back(id);
@@ -178,23 +179,27 @@ void PendingInvitationAdapter::bindForm() {
           users = self->inviters(ids)
                       .catchError([](std::exception_ptr) { return rx::Observable<Users>::just({}); })
                       .startWith(Users{});
-        return users.observeOn(network).map([links](const Users& found) { return std::make_tuple(links, found); });
+        return users.observeOn(network).map(
+            [read](const Users& found) { return std::make_tuple(read.first, read.second, found); });
       })
       .observeOn(genericScheduler)
-      .subscribe([weak](const std::tuple<ProjectLinks, Users>& found) {
+      .subscribe([weak](const std::tuple<Memberships, ProjectLinks, Users>& found) {
         auto self = weak.lock();
         if (!self) return;
-        const auto& [links, users] = found;
+        const auto& [pending, links, users] = found;
         std::map<std::string, OrganizationViewModel> organizations;
         for (const auto& link : links) organizations.emplace(link.invite.id, link.org);
-        self->receiveRows(rows(links, users), std::move(organizations));
+        self->receiveRows(pending, rows(links, users), std::move(organizations));
       })
       .disposed(disposeBag);
 }
 
 // A row is selected when it first comes; one the user cleared stays cleared when
-// the rows come again (a refresh must not accept what the user declined).
-void PendingInvitationAdapter::receiveRows(Rows found, std::map<std::string, OrganizationViewModel> organizations) {
+// the rows come again (a refresh must not accept what the user declined). The
+// invitations a save answers change with the rows only, so an invitation read
+// while its rows are still being built is never declined unseen.
+void PendingInvitationAdapter::receiveRows(Memberships invitations, Rows found,
+                                           std::map<std::string, OrganizationViewModel> organizations) {
   auto selected = selectedItemIds();
   auto restore = indexPathsToRestoreSelections();
   const int section = static_cast<int>(PendingInvitationSection::invitationList);
@@ -212,6 +217,7 @@ void PendingInvitationAdapter::receiveRows(Rows found, std::map<std::string, Org
     platform::MutexLock lock(stateMutex_);
     pendingInvites_ = std::move(found);
     organizationOfMembership_ = std::move(organizations);
+    originalInvitations_ = std::move(invitations);
   }
   validateForm();
   reloadViewRelay.accept(false);
@@ -271,7 +277,9 @@ void PendingInvitationAdapter::configureCell(platform::ui::CollectionViewCell& c
   }
 }
 
-void PendingInvitationAdapter::validateForm() { publishValidity(true); }
+// Nothing to answer before the invitations are read (a new cache's first,
+// empty answer): a save then would leave them waiting and the screen in place.
+void PendingInvitationAdapter::validateForm() { publishValidity(!originalInvitations().empty()); }
 
 double PendingInvitationAdapter::rowHeight(PendingInvitationSection section) {
   switch (section) {

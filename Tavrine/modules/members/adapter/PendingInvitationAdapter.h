@@ -130,7 +130,8 @@ class PendingInvitationAdapter : public BaseCreateEntityAdapter<PendingInviteVie
                                                   const std::vector<ProjectViewModel>& organizationProjects);
 
  private:
-  void receiveRows(std::vector<PendingInviteViewModel> rows, std::map<std::string, OrganizationViewModel> organizations);
+  void receiveRows(std::vector<MembershipViewModel> invitations, std::vector<PendingInviteViewModel> rows,
+                   std::map<std::string, OrganizationViewModel> organizations);
 
   mutable platform::Mutex stateMutex_;
   std::vector<PendingInviteViewModel> pendingInvites_ GUARDED_BY(stateMutex_);

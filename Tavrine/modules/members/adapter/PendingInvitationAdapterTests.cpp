@@ -170,6 +170,44 @@ TEST_F(PendingInvitationTest, SavingAcceptsTheSelectedRowsAndDeclinesTheRestWith
   ASSERT_TRUE(test::eventually([&] { return adapter->originalInvitations().empty(); }));
 }
 
+// A new machine's cache has none of the invitations: its first, empty answer
+// enables no save (one then would answer nothing and leave the screen in place);
+// the server's answer brings the rows, each selected, and a save accepts them.
+TEST_F(PendingInvitationTest, OnANewMachineSaveWaitsForTheInvitationsAndAcceptsWhatItShows) {
+  test::Client fresh = backend.client("bob-elsewhere");
+  auto freshMemberships = std::make_shared<MembershipProvider2>(
+      fresh.networkQueue, fresh.networkScheduler, fresh.topLevel("membership"), std::make_shared<test::FakeRemoteSync>(),
+      languages, std::make_shared<PermissionDecoderImpl>(std::make_shared<const TavrineRoles>()));
+  auto freshAdapter = std::make_shared<PendingInvitationAdapter>(
+      rx::ImmediateScheduler::instance(), fresh.networkScheduler, resolver, settings, nullptr,
+      std::make_shared<OrganizationProvider2>(fresh.networkQueue, fresh.networkScheduler, fresh.organizations,
+                                              std::make_shared<test::FakeRemoteSync>(), freshMemberships, nullptr,
+                                              rx::Observable<UserViewModel>::never(),
+                                              std::make_shared<BatchWriteProviderImpl>(fresh.db),
+                                              LegacyCountryProviderImpl::shared()),
+      freshMemberships,
+      std::make_shared<ProjectProvider>(fresh.networkQueue, fresh.projects, freshMemberships, languages, files.remote,
+                                        LegacyCountryProviderImpl::shared(), 10, files.cacher, fresh.networkScheduler),
+      inviters);
+  Events<ValidForm> validity(freshAdapter->validFormRelay().asObservable());
+  Events<bool> reloads(freshAdapter->reloadViewRelay.asObservable());
+  Events<EntityPayload> done(freshAdapter->pendingInvitationStepCompleteRelay.asObservable());
+  backend.backend->setHoldWatchEvents(true);
+  freshAdapter->bindForm();
+  resolver->ready.onNext(true);
+  ASSERT_TRUE(reloads.waitForValues(1)) << "the cache's answer";
+  EXPECT_TRUE(freshAdapter->pendingInvites().empty());
+  for (const auto& v : validity.values()) EXPECT_FALSE(v.isFormValid) << "Save enabled with nothing read";
+  backend.backend->setHoldWatchEvents(false);
+  ASSERT_TRUE(test::eventually([&] { return freshAdapter->pendingInvites().size() == 3; }));
+  ASSERT_TRUE(test::eventually([&] { return !validity.values().empty() && validity.values().back().isFormValid; }));
+  freshAdapter->answerInvitations();
+  ASSERT_TRUE(done.waitForValues(1));
+  test::waitForPendingWrites(*fresh.db);
+  EXPECT_EQ(done.values()[0].data.size(), 5u);
+  freshAdapter->tearDown();
+}
+
 // The rows come again (a project of the organisation changed): a row the user cleared stays cleared.
 TEST_F(PendingInvitationTest, ARowTheUserClearedStaysClearedWhenTheRowsComeAgain) {
   Events<bool> reloads(adapter->reloadViewRelay.asObservable());
