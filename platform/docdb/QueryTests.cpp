@@ -1070,7 +1070,7 @@ struct StoredRead {
   Status status;
   std::promise<void> done;
 };
-std::shared_ptr<StoredRead> readStoredParts(const Query& query, size_t size) {
+std::shared_ptr<StoredRead> readStoredParts(const Query& query, size_t size, Executor executor = threadPerTask()) {
   auto got = std::make_shared<StoredRead>();
   ParallelParts parts;
   parts.readers = 3;
@@ -1088,7 +1088,7 @@ std::shared_ptr<StoredRead> readStoredParts(const Query& query, size_t size) {
     got->status = status;
     got->done.set_value();
   };
-  readDocumentsInParallelParts(query, Source::Cache, size, std::move(parts), threadPerTask());
+  readDocumentsInParallelParts(query, Source::Cache, size, std::move(parts), std::move(executor));
   got->done.get_future().wait();
   return got;
 }
@@ -1342,6 +1342,35 @@ TEST_F(QueryTest, ServerDocumentsReadInParallelPartsAreTheWholeReadsDocuments) {
   for (size_t size : {1, 7, 100}) {
     SCOPED_TRACE("reopened, part size " + std::to_string(size));
     expectStoredReadHolds(*readStoredParts(theirs, size), answer);
+  }
+}
+
+// A reader's thread may hold its task a while after the read has ended: the
+// read has let go of the store by then, so the cache closes and opens again
+// at once, as after every way of reading in parts.
+TEST_F(QueryTest, AReadInPartsLetsGoOfTheStoreBeforeItEnds) {
+  ASSERT_TRUE(waitFor([&](Completion c) {
+    auto b = db->batch();
+    for (int i = 0; i < 40; ++i) b.setData(coll.document("m" + std::to_string(i)), {{"n", i}});
+    b.commit(c);
+  }).ok());
+  waitForPendingWrites(*db);
+  const Executor lingering = [](Task task) {
+    std::thread([task = std::move(task)] {
+      task();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }).detach();
+  };
+  const std::vector<std::pair<const char*, std::function<Status()>>> reads = {
+      {"in parts", [&] { return readInParallelParts(coll, 7, 3, Source::Cache, lingering).status; }},
+      {"stored parts", [&] { return readStoredParts(coll, 7, lingering)->status; }},
+      {"streamed parts", [&] { return readStreamedParts(coll, 7, 3, lingering)->status; }},
+      {"no parts", [&] { return readInParallelParts(db->collection("projects/p1/none"), 7, 3, Source::Cache, lingering).status; }},
+  };
+  for (const auto& [name, read] : reads) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(read().ok());
+    ASSERT_NO_THROW(reopenClient());
   }
 }
 

@@ -860,6 +860,15 @@ struct Client::ParallelRead {
     if (status.ok()) status = std::move(s);
     failed = true;
   }
+  // Once no reader is at work, before the read says it has ended: a close of
+  // the cache right after then lets go of its files (and a reopen finds them
+  // free), whichever thread still holds the read.
+  Status release() {
+    records.clear();
+    store.reset();
+    MutexLock lock(mu);
+    return status;
+  }
 };
 
 // Entries first..end of a parallel read, each handed to `visit` with the
@@ -1030,14 +1039,7 @@ void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query
   read->callbacks.begin(count);
   const size_t partCount = (count + read->partSize - 1) / read->partSize;
   if (partCount == 0) {
-    exec([read] {
-      Status s;
-      {
-        MutexLock lock(read->mu);
-        s = read->status;
-      }
-      read->callbacks.end(s);
-    });
+    exec([read] { read->callbacks.end(read->release()); });
     return;
   }
   read->partCount = partCount;
@@ -1053,14 +1055,7 @@ void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query
           self->readPart(*read, p);
         }
       }
-      if (--read->readersLeft == 0) {
-        Status s;
-        {
-          MutexLock lock(read->mu);
-          s = read->status;
-        }
-        read->callbacks.end(s);
-      }
+      if (--read->readersLeft == 0) read->callbacks.end(read->release());
     });
   }
 }
@@ -1186,6 +1181,8 @@ bool Client::streamStoredParts(const std::shared_ptr<const QueryPlan>& query, si
     } catch (const StopScan&) {
     }
   }
+  // The read's end may come from a reader as soon as the scan is over.
+  store.reset();
   Status ended;
   bool end = false;
   size_t deferredReaders = 0;
@@ -1351,6 +1348,8 @@ void Client::endStreamed(StreamedRead& read, const Status& status) {
     MutexLock records(read.recordsMu);
     read.records.clear();
   }
+  // As a read in parallel parts lets go of the store before its end.
+  read.store.reset();
   read.callbacks.end(status);
 }
 
