@@ -20,7 +20,7 @@
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/AccountWiring.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/modules/auth/screens/UpdateUserViewController.h"
 #include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
 #include "Tavrine/pickers/DialingCodeSelectionViewController.h"

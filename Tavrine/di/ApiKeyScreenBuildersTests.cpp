@@ -10,7 +10,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ApiKeyWiring.h"
 #include "Tavrine/di/OrganizationWiring.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/WiringTestSupport.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "Tavrine/modules/organizations/screens/OrgActionsViewController.h"

@@ -15,7 +15,7 @@
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/KeyListWiring.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "Tavrine/filters/FilterProvider2.h"

@@ -9,7 +9,7 @@
 
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/MachineTranslationWiring.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/WiringTestSupport.h"
 #include "Tavrine/modules/batch_translate/jobs/ChainedBatchJobCreator.h"
 #include "Tavrine/modules/batch_translate/screens/BatchResultViewController.h"

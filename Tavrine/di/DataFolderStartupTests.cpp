@@ -17,7 +17,7 @@
 #include "Tavrine/app/StoreStatusBanner.h"
 #include "Tavrine/di/DataFolderStartup.h"
 #include "Tavrine/di/DIFactory.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/docdb/Status.h"

@@ -6,7 +6,7 @@
 
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/KeyListWiring.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
 #include "Tavrine/settings/SettingsScreens.h"

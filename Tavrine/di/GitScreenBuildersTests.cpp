@@ -6,7 +6,7 @@
 
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/GitWiring.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/WiringTestSupport.h"
 #include "Tavrine/backend/BackendCallTestSupport.h"
 #include "Tavrine/export/exporter/MasterFileExporter.h"

@@ -14,7 +14,7 @@
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
 #include "Tavrine/modules/notification/NotificationTokenProvider.h"

@@ -12,7 +12,7 @@
 
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ImportWiring.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/pickers/LanguageSelectionViewController.h"
 #include "Tavrine/modules/import/adapters/ImportSettingsStub.h"
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"

@@ -12,7 +12,7 @@
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/OrganizationWiring.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/InvitationClaims.h"
 #include "Tavrine/members/PermissionResolver.h"
 #include "Tavrine/members/TavrineRoles.h"

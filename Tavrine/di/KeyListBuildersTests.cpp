@@ -10,7 +10,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/KeyListWiring.h"
 #include "Tavrine/di/AppUserSettings.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/di/WiringTestSupport.h"

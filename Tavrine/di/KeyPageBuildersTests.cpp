@@ -8,7 +8,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/KeyEditorWiring.h"
 #include "Tavrine/di/KeyPageWiring.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/WiringTestSupport.h"
 #include "Tavrine/discussions/KeyMessageProvider.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/di/DIFactory.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/WiringTestSupport.h"
 #include "Tavrine/milestones/adapter/ManageMilestonesAdapter.h"
 #include "platform/rx/qt/QtMainLoop.h"

@@ -15,7 +15,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/OrganizationWiring.h"
 #include "Tavrine/di/MemberWiring.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/WiringTestSupport.h"
 #include "Tavrine/members/providers/ProjectMemberProviders.h"
 #include "Tavrine/projects/LanguageProvider.h"

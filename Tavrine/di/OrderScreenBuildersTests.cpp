@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "Tavrine/di/DIFactory.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/OrderWiring.h"
 #include "Tavrine/di/WiringTestSupport.h"
 #include "Tavrine/app/AppBundleLoader.h"

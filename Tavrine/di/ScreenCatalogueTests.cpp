@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 #include "Tavrine/di/SettingsScreenBuilders.h"

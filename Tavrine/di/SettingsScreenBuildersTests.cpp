@@ -14,7 +14,7 @@
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/WizardStepWiring.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "Tavrine/wizard/NameEntityViewController.h"
 #include "Tavrine/scope/NameEntityAdapter.h"

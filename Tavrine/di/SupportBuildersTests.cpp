@@ -6,7 +6,7 @@
 
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/di/AppUserSettings.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/discussions/support/SupportScreens.h"
 #include "Tavrine/members/PermissionResolverImpl.h"

@@ -7,7 +7,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/di/KeyEditorWiring.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/WiringTestSupport.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/tasks/adapters/ManageTasksAdapter.h"

@@ -11,7 +11,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/di/KeyEditorWiring.h"
-#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/TaskScreenBuilders.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
