@@ -103,16 +103,8 @@ TEST(AccountRoad, FirstRunSignsUpVerifiesSignsOutAndSignsInAgain) {
   platform::rx::bindMainSchedulerToQt();
   Pacing::scale = 0.01;
   QApplication::setQuitOnLastWindowClosed(false);
-  DIFactory::Options options;
   const auto dir = test::makeTempDir("account-road");
-  options.db = platform::docdb::Database::open({dir / "cache", platform::docdb::EmbeddedBackend::open(dir / "backend")});
-  options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
-  options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
-  options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
-  platform::identity::EmbeddedIdentityOptions identity;
-  identity.folder = dir / "identity";
-  identity.hashCost = platform::identity::PasswordHashCost::minimum();
-  options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
+  auto options = test::builderTestOptions(dir);
   options.identityOutbox = dir / "identity" / "outbox";
   auto factory = DIFactory::make(options);
   factory->accounts().registerAccountScenes();

@@ -32,12 +32,8 @@ TEST(ApiKeyScreenBuilders, AWiringOverGivenInputsCreatesKeysThroughTheirBackend)
   ApiKeyInputs in;
   in.genericScheduler = test::now();
   in.networkScheduler = test::now();
-  in.networkQueue = records.networkQueue;
-  in.database = records.reference;
-  in.remoteSync = records.remoteSync;
-  in.listSettings = std::make_shared<test::SettingsScope>();
-  in.listPermissions = std::make_shared<test::SettingsPermissions>();
-  in.entityIdGenerator = std::make_shared<test::FixedIds>();
+  records.fill(in);
+  test::fillListScope(in);
   int calls = 0;
   in.makeBackendCall = [&] {
     ++calls;

@@ -38,6 +38,7 @@
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/OrderWiring.h"
 #include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/di/ApiKeyWiring.h"
@@ -110,16 +111,9 @@ struct FactoryFixture {
   std::shared_ptr<DIFactory> factory;
 
   FactoryFixture() {
-    DIFactory::Options options;
     const auto dir = test::makeTempDir("factory");
-    options.db = platform::docdb::Database::open({dir / "cache", platform::docdb::EmbeddedBackend::open(dir / "backend")});
+    auto options = test::builderTestOptions(dir);
     options.remoteConfigSource = source;
-    options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
-    options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
-    platform::identity::EmbeddedIdentityOptions identity;
-    identity.folder = dir / "identity";
-    identity.hashCost = platform::identity::PasswordHashCost::minimum();
-    options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
     factory = DIFactory::make(options);
   }
 };
@@ -330,9 +324,7 @@ TEST(DIFactoryCore, AnOrganisationWiringOverGivenInputsOpensTheListsTheyGive) {
   in.genericScheduler = in.networkScheduler = test::now();
   auto settings = test::inMemoryAppSettings();
   in.userSettingsProvider = settings;
-  in.listSettings = std::make_shared<test::SettingsScope>();
-  in.listPermissions = std::make_shared<test::SettingsPermissions>();
-  in.entityIdGenerator = std::make_shared<test::FixedIds>();
+  test::fillListScope(in);
   int reads = 0, memberships = 0, projects = 0, customers = 0, links = 0, menus = 0;
   in.organizations = test::counting<OrganizationProvider2>(reads);
   in.memberships = test::counting<MembershipProvider2>(memberships);

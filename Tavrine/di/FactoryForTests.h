@@ -2,6 +2,7 @@
 // A factory over a fresh embedded database, backend and identity service in a
 // temporary folder of its own, for the builder tests.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,10 +23,9 @@
 
 namespace tavrine::test {
 
-// `adjust` may change the options first (a fake service, say).
-inline std::shared_ptr<DIFactory> makeBuilderTestFactory(const std::string& folderName,
-                                                         const std::function<void(DIFactory::Options&)>& adjust = {}) {
-  const auto dir = makeTempDir(folderName);
+// The options of a factory over a fresh embedded database, backend and identity
+// service in `dir`.
+inline DIFactory::Options builderTestOptions(const std::filesystem::path& dir) {
   DIFactory::Options options;
   options.db = platform::docdb::Database::open({dir / "cache", platform::docdb::EmbeddedBackend::open(dir / "backend")});
   options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
@@ -35,6 +35,13 @@ inline std::shared_ptr<DIFactory> makeBuilderTestFactory(const std::string& fold
   identity.folder = dir / "identity";
   identity.hashCost = platform::identity::PasswordHashCost::minimum();
   options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
+  return options;
+}
+
+// `adjust` may change the options first (a fake service, say).
+inline std::shared_ptr<DIFactory> makeBuilderTestFactory(const std::string& folderName,
+                                                         const std::function<void(DIFactory::Options&)>& adjust = {}) {
+  auto options = builderTestOptions(makeTempDir(folderName));
   if (adjust) adjust(options);
   return DIFactory::make(options);
 }

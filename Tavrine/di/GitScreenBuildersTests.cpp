@@ -40,12 +40,8 @@ TEST(GitScreenBuilders, AWiringOverGivenInputsKeepsToThem) {
   in.genericScheduler = test::now();
   in.networkScheduler = test::now();
   in.computationScheduler = test::now();
-  in.networkQueue = records.networkQueue;
-  in.database = records.reference;
-  in.remoteSync = records.remoteSync;
-  in.listSettings = std::make_shared<test::SettingsScope>();
-  in.listPermissions = std::make_shared<test::SettingsPermissions>();
-  in.entityIdGenerator = std::make_shared<test::FixedIds>();
+  records.fill(in);
+  test::fillListScope(in);
   auto cacher = testing::makeTestFileCacher();
   in.fileCacher = cacher;
   int keys = 0, milestones = 0, templates = 0, filters = 0, storages = 0, bundles = 0;

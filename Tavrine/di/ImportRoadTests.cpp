@@ -55,15 +55,7 @@ TEST(ImportRoad, DroppedCorpusFilesBecomeTheProjectsKeys) {
   platform::rx::bindMainSchedulerToQt();
   QApplication::setQuitOnLastWindowClosed(false);
   const auto dir = test::makeTempDir("import-road");
-  DIFactory::Options options;
-  options.db = platform::docdb::Database::open({dir / "cache", platform::docdb::EmbeddedBackend::open(dir / "backend")});
-  options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
-  options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
-  options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
-  platform::identity::EmbeddedIdentityOptions identity;
-  identity.folder = dir / "identity";
-  identity.hashCost = platform::identity::PasswordHashCost::minimum();
-  options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
+  auto options = test::builderTestOptions(dir);
   options.identityOutbox = dir / "identity" / "outbox";
   auto settings = std::make_shared<Settings>();
   ProjectViewModel project;

@@ -70,9 +70,7 @@ TEST(OrderScreenBuilders, AWiringOverGivenInputsShowsThePagesTheyGive) {
   int keys = 0, milestones = 0, projects = 0, applicators = 0, tokens = 0, mail = 0, bundles = 0;
   OrderInputs in;
   in.genericScheduler = in.networkScheduler = in.computationScheduler = test::now();
-  in.networkQueue = records.networkQueue;
-  in.database = records.reference;
-  in.remoteSync = records.remoteSync;
+  records.fill(in);
   in.languages = &LanguageProviderImpl::shared();
   in.countries = &LegacyCountryProviderImpl::shared();
   in.listSettings = std::make_shared<test::SettingsScope>();

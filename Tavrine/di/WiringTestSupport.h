@@ -43,7 +43,23 @@ struct WiringRecords {
   std::shared_ptr<platform::rx::DispatchQueue> networkQueue =
       platform::rx::DispatchQueue::serial("io.tavrine.queue.network");
   std::shared_ptr<FakeRemoteSync> remoteSync = std::make_shared<FakeRemoteSync>();
+
+  // Hands the references, queue and last-sync store to a wiring's inputs.
+  template <class Inputs>
+  void fill(Inputs& in) const {
+    in.networkQueue = networkQueue;
+    in.database = reference;
+    in.remoteSync = remoteSync;
+  }
 };
+
+// The settings tests' scope, permissions and fixed ids, as a wiring's list inputs.
+template <class Inputs>
+void fillListScope(Inputs& in) {
+  in.listSettings = std::make_shared<SettingsScope>();
+  in.listPermissions = std::make_shared<SettingsPermissions>();
+  in.entityIdGenerator = std::make_shared<FixedIds>();
+}
 
 inline platform::rx::SchedulerPtr now() { return platform::rx::ImmediateScheduler::instance(); }
 
