@@ -3,6 +3,8 @@
 #include "testsupport/QtTestSupport.h"
 
 #include <QByteArray>
+#include <QColor>
+#include <cmath>
 #include <QList>
 #include <QVariant>
 
@@ -67,6 +69,54 @@ void saveScreenshot(QWidget& widget, const char* name) {
   const QString path = QDir(dir).filePath(name);
   EXPECT_TRUE(widget.grab().save(path));
   recordPicturedScreens({&widget}, path);
+}
+
+QPalette darkDesktopPalette() {
+  QPalette p(QColor(0x31, 0x36, 0x3b));
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::Window, QColor(0x31, 0x36, 0x3b));
+    p.setColor(group, QPalette::WindowText, QColor(0xef, 0xf0, 0xf1));
+    p.setColor(group, QPalette::Base, QColor(0x1b, 0x1e, 0x20));
+    p.setColor(group, QPalette::AlternateBase, QColor(0x23, 0x26, 0x29));
+    p.setColor(group, QPalette::Text, QColor(0xfc, 0xfc, 0xfc));
+    p.setColor(group, QPalette::ButtonText, QColor(0xef, 0xf0, 0xf1));
+    p.setColor(group, QPalette::ToolTipBase, QColor(0x31, 0x36, 0x3b));
+    p.setColor(group, QPalette::ToolTipText, QColor(0xef, 0xf0, 0xf1));
+    p.setColor(group, QPalette::PlaceholderText, QColor(0xa1, 0xa9, 0xb1));
+    p.setColor(group, QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    p.setColor(group, QPalette::HighlightedText, QColor(0xfc, 0xfc, 0xfc));
+    p.setColor(group, QPalette::Link, QColor(0x1d, 0x99, 0xf3));
+    p.setColor(group, QPalette::LinkVisited, QColor(0x9b, 0x59, 0xb6));
+  }
+  p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6e, 0x71, 0x75));
+  p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x65, 0x67, 0x68));
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x72, 0x76, 0x79));
+  p.setColor(QPalette::Disabled, QPalette::Base, QColor(0x1b, 0x1e, 0x20));
+  return p;
+}
+
+ApplicationPalette::ApplicationPalette(const QPalette& palette) : before_(QApplication::palette()) {
+  QApplication::setPalette(palette);
+}
+
+ApplicationPalette::~ApplicationPalette() { QApplication::setPalette(before_); }
+
+double luminanceContrast(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return la > lb ? (la + 0.05) / (lb + 0.05) : (lb + 0.05) / (la + 0.05);
+}
+
+int pixelsStandingOut(const QImage& image, const QRect& area, const QColor& background, double ratio) {
+  int count = 0;
+  const QRect inside = area.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x)
+      if (luminanceContrast(image.pixelColor(x, y), background) >= ratio) ++count;
+  return count;
 }
 
 }  // namespace tavrine::test

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPalette>
 #include <QSet>
 #include <QTest>
 #include <QWidget>
@@ -49,5 +51,29 @@ void recordPicturedScreens(const QList<QWidget*>& roots, const QString& pictureP
 // Saves a picture of `widget` as `name` when TAVRINE_SCREENSHOT_DIR names a
 // folder, with the list of the screens it shows beside it.
 void saveScreenshot(QWidget& widget, const char* name);
+
+// The palette a dark desktop theme hands the program: Qt's palette of a dark
+// button colour (light text; its shades, Mid among them, darker than the button)
+// with the theme's own base, alternate base, accent and link colours.
+QPalette darkDesktopPalette();
+
+// The application's palette, set as a desktop theme switch sets it, for the
+// life of the object; the one before comes back after.
+class ApplicationPalette {
+ public:
+  explicit ApplicationPalette(const QPalette& palette);
+  ~ApplicationPalette();
+  ApplicationPalette(const ApplicationPalette&) = delete;
+  ApplicationPalette& operator=(const ApplicationPalette&) = delete;
+
+ private:
+  QPalette before_;
+};
+
+// The contrast ratio of two colours' relative luminance: 1 (alike) to 21.
+double luminanceContrast(const QColor& a, const QColor& b);
+
+// How many pixels of `image` in `area` stand out from `background` by `ratio` at least.
+int pixelsStandingOut(const QImage& image, const QRect& area, const QColor& background, double ratio);
 
 }  // namespace tavrine::test

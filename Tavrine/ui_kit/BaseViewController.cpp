@@ -988,8 +988,6 @@ void BaseViewController::showCopiedToast(const std::string& message) {
   platform::ui::BannerCard card;
   card.titleHidden = true;
   card.buttonHidden = true;
-  card.background = 0xffffff;
-  card.foreground = 0x000000;
   card.symbolName = "doc.on.clipboard";
   card.body = message;
   card.margin = 15;

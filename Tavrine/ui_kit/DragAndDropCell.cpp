@@ -8,6 +8,7 @@
 
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/shared/ui/PaletteColors.h"
 #include "platform/images/ImageCodecImpl.h"
 #include "platform/strings/Strings.h"
 
@@ -22,7 +23,7 @@ class DashedArea : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(palette().color(QPalette::Mid), 1.5, Qt::DashLine));
+    p.setPen(QPen(markLineColor(palette()), 1.5, Qt::DashLine));
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
   }
 };

@@ -105,12 +105,18 @@ QWidget* BannerPresenter::show(const BannerCard& card, double seconds, QWidget* 
   if (currentCard()) currentCard()->deleteLater();
   auto* w = new QWidget;
   w->setObjectName(QStringLiteral("bannerCard"));
-  QColor bg = QColor::fromRgb(card.background), fg = QColor::fromRgb(card.foreground);
+  const QPalette palette = QApplication::palette();
+  const QColor bg = card.background ? QColor::fromRgb(*card.background) : palette.color(QPalette::Base);
+  const QColor fg = card.foreground ? QColor::fromRgb(*card.foreground) : palette.color(QPalette::Text);
+  // A shadow does not show on a dark window: there a dark card is drawn a frame.
+  const QColor line = QColor::fromRgbF(bg.redF() * 0.7f + fg.redF() * 0.3f, bg.greenF() * 0.7f + fg.greenF() * 0.3f,
+                                       bg.blueF() * 0.7f + fg.blueF() * 0.3f);
+  const QString frame = bg.lightnessF() < 0.5 ? QStringLiteral(" border: 1px solid %1;").arg(line.name()) : QString();
   w->setAttribute(Qt::WA_StyledBackground);
-  w->setStyleSheet(QStringLiteral("#bannerCard { background: %1; border-radius: %2px; } QLabel { color: %3; }")
+  w->setStyleSheet(QStringLiteral("#bannerCard { background: %1; border-radius: %2px;%4 } QLabel { color: %3; }")
                        .arg(bg.name())
                        .arg(card.cornerRadius)
-                       .arg(fg.name()));
+                       .arg(fg.name(), frame));
   auto* row = new QHBoxLayout(w);
   row->setContentsMargins(card.margin, card.margin * 3 / 4, card.margin, card.margin * 3 / 4);
   row->setSpacing(12);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace platform::ui {
@@ -17,8 +18,9 @@ struct BannerCard {
   bool buttonHidden = true;
   std::string buttonTitle;
   std::function<void()> buttonAction;  // what the button does (the card stays)
-  unsigned background = 0xffffff;
-  unsigned foreground = 0x000000;
+  // 0xRRGGBB; unset, the palette's base and text, so a dark desktop theme gets a dark card.
+  std::optional<unsigned> background;
+  std::optional<unsigned> foreground;
   int cornerRadius = 18;
   int margin = 20;   // space around the card's content
   bool dropShadow = true;

@@ -26,6 +26,7 @@
 #include "Tavrine/ui_kit/ImageDrop.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/MainThreadBindings.h"
+#include "Tavrine/shared/ui/PaletteColors.h"
 #include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
@@ -51,7 +52,7 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-QColor paleBlue() { return namedColor("color_pale_blue").value_or(QColor(220, 234, 255)); }
+QColor paleBlue() { return tintForPalette(namedColor("color_pale_blue").value_or(QColor(220, 234, 255))); }
 
 }  // namespace
 
@@ -259,7 +260,7 @@ void MessageViewController::loadView() {
   sendErrorLabel->setObjectName("sendErrorLabel");
   sendErrorLabel->setWordWrap(true);
   QPalette red = sendErrorLabel->palette();
-  red.setColor(QPalette::WindowText, QColor(0xd7, 0x00, 0x15));
+  red.setColor(QPalette::WindowText, inkForPalette(QColor(0xd7, 0x00, 0x15)));
   sendErrorLabel->setPalette(red);
   sendErrorLabel->hide();
   composer.stack->insertWidget(0, sendErrorLabel);

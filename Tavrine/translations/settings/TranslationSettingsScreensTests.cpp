@@ -249,6 +249,40 @@ TEST_F(TranslationSettingsScreens, StatusAndTagCardsWearTheirOwnMarksInTheirColo
   test::saveSettledScreenshot(strip, "settings-status-and-tag-cards.png");
 }
 
+// Under a dark desktop palette a record's dark colour would sink into its card: the mark gets an edge that stands out.
+TEST_F(TranslationSettingsScreens, UnderADarkPaletteADarkStatusOrTagMarkStandsOutFromItsCard) {
+  test::ApplicationPalette dark(test::darkDesktopPalette());
+  const QColor navy(0x1f, 0x2a, 0x44);
+  QWidget strip;
+  auto* line = new QHBoxLayout(&strip);
+  auto* statusCard = loadCellFromNib<StatusCell>();
+  auto* tagCard = loadCellFromNib<TagCell>();
+  line->addWidget(statusCard);
+  line->addWidget(tagCard);
+  auto status = StatusViewModel::makeEmpty();
+  status.name = "Draft";
+  status.statusColor = rgbaColorOf(navy);
+  statusCard->configure(status, UiState{}, {});
+  auto tag = TagViewModel::makeEmpty();
+  tag.name = "night";
+  tag.tagColor = rgbaColorOf(navy);
+  UiState coloured;
+  coloured.displayTagColor = true;
+  tagCard->configure(tag, coloured, {});
+  strip.resize(460, 60);
+  strip.show();
+  QTest::qWait(50);
+  for (EntityCard* card : std::initializer_list<EntityCard*>{statusCard, tagCard}) {
+    const QImage image = strip.grab().toImage();
+    const QRect mark(card->cardImage->mapTo(&strip, QPoint()), card->cardImage->size());
+    const QColor behind = image.pixelColor(mark.topLeft());
+    EXPECT_GE(test::pixelsStandingOut(image, mark, behind, 3.0), 30)
+        << *card->cardImage->imageName() << " on " << behind.name().toStdString();
+    EXPECT_GT(drawnIn(*card->cardImage).ofColour(navy), 0) << "the mark still wears its colour";
+  }
+  test::saveSettledScreenshot(strip, "settings-status-and-tag-cards-dark.png");
+}
+
 TEST_F(TranslationSettingsScreens, TagsListShowsColouredTags) {
   auto provider = std::make_shared<TagProvider2>(client.networkQueue, client.networkScheduler, client.projects,
                                                  std::make_shared<test::FakeRemoteSync>());

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "Tavrine/shared/ui/PaletteColors.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
 
 namespace tavrine {
@@ -62,6 +63,21 @@ void ImageView::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(palette().color(QPalette::Highlight).lighter(170));
     p.drawRoundedRect(rect(), 4, 4);
+  }
+  // On a dark palette a record's dark colour (a status, a tag) would sink into the row:
+  // the shape gets an edge that stands out, as a light palette's rows need none.
+  const QColor behind = palette().color(QPalette::Base);
+  if (tint_.isValid() && isDarkPalette(palette()) && contrastRatio(tint_, behind) < kMarkContrast &&
+      !(name_ && kitImageHasItsOwnColours(*name_))) {
+    QImage edge = shown.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter e(&edge);
+    e.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    // Past the mark's contrast, since the edge's pixels blend into the row.
+    e.fillRect(edge.rect(), standingOutFrom(tint_, behind, 1.5 * kMarkContrast));
+    e.end();
+    for (int dx = -2; dx <= 2; ++dx)
+      for (int dy = -2; dy <= 2; ++dy)
+        if (dx * dx + dy * dy <= 4 && (dx || dy)) p.drawImage(at + QPoint(dx, dy), edge);
   }
   p.drawImage(at, shown);
 }

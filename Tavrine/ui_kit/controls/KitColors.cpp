@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 
+#include "Tavrine/shared/ui/PaletteColors.h"
 #include "platform/ui/ColorAssets.h"
 
 namespace tavrine {
@@ -19,7 +20,11 @@ QColor systemBlueColor() { return QColor::fromRgb(platform::ui::kSystemBlue); }
 
 QColor kitColor(const QString& name) {
   if (name == "color_transparent") return Qt::transparent;  // the catalogue holds no alpha
-  if (auto rgb = platform::ui::namedColor(name.toStdString())) return QColor::fromRgb(*rgb);
+  if (auto rgb = platform::ui::namedColor(name.toStdString())) {
+    // The catalogue's pale blue is a tint for light rows.
+    const QColor fixed = QColor::fromRgb(*rgb);
+    return name == "color_pale_blue" ? tintForPalette(fixed) : fixed;
+  }
   const QPalette p = palette();
   if (name == "color_primary_blue" || name == "color_accent" || name == "color_primary_blue_bar_button" ||
       name == "color_bar_button_mac" || name == "color_loading_activity")

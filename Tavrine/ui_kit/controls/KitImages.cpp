@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/shared/ui/PaletteColors.h"
 #include "platform/ui/ColorAssets.h"
 
 namespace tavrine {
@@ -14,7 +15,7 @@ namespace tavrine {
 QPixmap kitImage(const std::string& name, int size) {
   const QPalette palette = QApplication::palette();
   const QColor accent = palette.color(QPalette::Highlight);
-  const QColor frame = palette.color(QPalette::Mid);
+  const QColor frame = markLineColor(palette);
   auto canvas = [size] {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);

@@ -36,6 +36,8 @@
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "platform/identity/IdentityError.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/BannerPresenter.h"
+#include "platform/strings/Strings.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -413,6 +415,57 @@ TEST_F(AccountScreens, SignInShowsWhatWentWrongThenSignsIn) {
   QTest::qWait(Pacing::ms(std::chrono::seconds(4)) + 100);
   EXPECT_EQ(std::count(events.begin(), events.end(), "signInRequestSucceeded"), 1);
 }
+
+// Under the palette a dark desktop theme hands the program, and under the usual light one.
+struct SignInUnderAPalette : AccountScreens, ::testing::WithParamInterface<bool> {
+  test::ApplicationPalette palette{GetParam() ? test::darkDesktopPalette() : QApplication::palette()};
+};
+
+// How many of the pixels drawn in `text` reach `ratio` against the colour at `behind` (a point of its window).
+int textPixelsStandingOut(QWidget* text, QPoint behind, double ratio) {
+  QWidget* top = text->window();
+  const QImage image = top->grab().toImage();
+  return test::pixelsStandingOut(image, QRect(text->mapTo(top, QPoint()), text->size()), image.pixelColor(behind), ratio);
+}
+
+TEST_P(SignInUnderAPalette, TheNoticesTakeThePalettesColoursAndStayReadable) {
+  const bool dark = GetParam();
+  makeAccount("grace@example.com", "flowmatic 59");
+  auto screen = signInScreen(signInForm());
+  auto shown = test::showInStack(screen);
+  test::typeInto(screen->usernameTextField, "grace@example.com");
+  test::typeInto(screen->passwordTextField, "wrong one");
+  ASSERT_TRUE(test::waitUntil([&] { return screen->signInButtonMac->isEnabled(); }));
+  QTest::mouseClick(screen->signInButtonMac, Qt::LeftButton, {}, screen->signInButtonMac->rect().center());
+  ASSERT_TRUE(eventually([&] { return screen->errorLabelContainer->isVisible(); }));
+  QTest::qWait(50);
+  // The error's box: its text on the box's own colour, tinted over the window.
+  QWidget* box = screen->errorLabelContainer;
+  const QPoint insideTheBox = box->mapTo(shown.widget, QPoint(3, 3));
+  EXPECT_GT(textPixelsStandingOut(screen->errorLabelContainer->label(), insideTheBox, 4.5), 20);
+  const QColor boxColor = shown.widget->grab().toImage().pixelColor(insideTheBox);
+  EXPECT_EQ(boxColor.lightnessF() < 0.5, dark) << boxColor.name().toStdString();
+
+  // The notice that the desktop's keyring keeps no sign-in: a card in the palette's colours.
+  platform::ui::BannerCard card;
+  card.title = platform::strings::localized("sign_in_not_remembered_title");
+  card.body = platform::strings::localized("sign_in_not_remembered_body");
+  card.symbolName = "exclamationmark.triangle";
+  QWidget* notice = platform::ui::BannerPresenter::show(card, 10, shown.widget);
+  ASSERT_TRUE(notice);
+  QTest::qWait(400);  // past its arrival
+  auto* body = notice->findChild<QLabel*>("bannerBody");
+  ASSERT_TRUE(body);
+  const QPoint insideTheCard = notice->mapTo(shown.widget, QPoint(notice->width() / 2, 4));
+  const QColor cardColor = shown.widget->grab().toImage().pixelColor(insideTheCard);
+  EXPECT_EQ(cardColor.name(), QApplication::palette().color(QPalette::Base).name());
+  EXPECT_GT(textPixelsStandingOut(body, insideTheCard, 4.5), 20);
+  test::saveScreenshot(*shown.widget, dark ? "sign-in-notices-dark.png" : "sign-in-notices-light.png");
+  delete notice;
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, SignInUnderAPalette, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Dark" : "Light"; });
 
 TEST_F(AccountScreens, ALockedOutSignInSaysHowLongToWait) {
   makeAccount("grace@example.com", "flowmatic 59");

@@ -28,6 +28,7 @@
 #include "Tavrine/ui_kit/WizardFrame.h"
 #include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/ui/AppColors.h"
+#include "Tavrine/shared/ui/PaletteColors.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -53,7 +54,7 @@ QLabel* groupTitle(const std::string& text, QWidget* parent) {
 QLabel* note(const std::string& text, QWidget* parent) {
   auto* l = new QLabel(q(text), parent);
   l->setWordWrap(true);
-  l->setStyleSheet("color: #6b6b6b;");
+  l->setStyleSheet(QStringLiteral("color: %1;").arg(inkForPalette(QColor(0x6b, 0x6b, 0x6b)).name()));
   return l;
 }
 

@@ -24,6 +24,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
 #include "Tavrine/shared/TavrineLogger.h"
+#include "Tavrine/shared/ui/PaletteColors.h"
 #include "platform/ui/NavigationController.h"
 
 namespace tavrine {
@@ -43,7 +44,8 @@ ExportDragArea::ExportDragArea(QWidget* parent) : QLabel(parent) {
   const int side = int(macIdiomScale(150));
   setFixedSize(side, side);
   setText(QStringLiteral("ZIP\n\ntavrine.zip"));
-  setStyleSheet("#exportDragArea { border: 2px dashed #9a9a9a; border-radius: 10px; font-weight: 600; color: #555; }");
+  setStyleSheet(QStringLiteral("#exportDragArea { border: 2px dashed %1; border-radius: 10px; font-weight: 600; color: %2; }")
+                    .arg(inkForPalette(QColor(0x9a, 0x9a, 0x9a)).name(), inkForPalette(QColor(0x55, 0x55, 0x55)).name()));
   setCursor(Qt::OpenHandCursor);
 }
 
@@ -138,12 +140,13 @@ void ExportCompleteViewController::loadView() {
   views.keysWithErrorsLabel = new QPushButton(views.keysWithErrorsContainer);
   views.keysWithErrorsLabel->setFlat(true);
   views.keysWithErrorsLabel->setCursor(Qt::PointingHandCursor);
-  views.keysWithErrorsLabel->setStyleSheet("QPushButton { color: #c0392b; text-decoration: underline; border: none; }");
+  views.keysWithErrorsLabel->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-decoration: underline; border: none; }")
+                                               .arg(inkForPalette(QColor(0xc0, 0x39, 0x2b)).name()));
   errorsRow->addStretch();
   errorsRow->addWidget(views.keysWithErrorsLabel);
   errorsRow->addStretch();
   views.errorContainer = new TavrineView(root);
-  views.errorContainer->setBackgroundColor(QColor(0xfd, 0xec, 0xea));
+  views.errorContainer->setBackgroundColor(tintForPalette(QColor(0xfd, 0xec, 0xea)));
   auto* errorLayout = new QVBoxLayout(views.errorContainer);
   views.errorLabel = label(false);
   views.errorLabel->setParent(views.errorContainer);

@@ -5,6 +5,7 @@
 
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
+#include "Tavrine/shared/ui/PaletteColors.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -44,7 +45,7 @@ void ExportErrorsViewController::reloadRows() {
   for (const auto& row : exportErrorsAdapter->rows()) {
     auto* card = new TavrineView;
     card->setObjectName("exportIssueCell");
-    card->setBackgroundColor(QColor(0xf4, 0xf4, 0xf6));
+    card->setBackgroundColor(tintForPalette(QColor(0xf4, 0xf4, 0xf6)));
     auto* layout = new QVBoxLayout(card);
     auto* title = new TavrineLabel(QString::fromStdString(row.title), card);
     QFont bold = title->font();

@@ -26,6 +26,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/shared/ui/PaletteColors.h"
 #include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
@@ -89,7 +90,7 @@ ExportTemplateCell::ExportTemplateCell(QWidget* parent) : QWidget(parent) {
   cardBackground = new TavrineView(this);
   cardBackground->setObjectName("exportTemplateCard");
   cardBackground->setCornerRadius(8);
-  cardBackground->setBackgroundColor(QColor(0xf2, 0xf4, 0xf7));
+  cardBackground->setBackgroundColor(tintForPalette(QColor(0xf2, 0xf4, 0xf7)));
   cardBackground->applyStyle();
   outer->addWidget(cardBackground);
   auto* layout = new QVBoxLayout(cardBackground);
@@ -119,7 +120,7 @@ ExportTemplateCell::ExportTemplateCell(QWidget* parent) : QWidget(parent) {
   auto* secondary = new QHBoxLayout(secondarySectionContainer);
   secondary->setContentsMargins(0, 0, 0, 0);
   secondarySectionLabel = new QLabel(secondarySectionContainer);
-  secondarySectionLabel->setStyleSheet("color: #6b6b6b;");
+  secondarySectionLabel->setStyleSheet(QStringLiteral("color: %1;").arg(inkForPalette(QColor(0x6b, 0x6b, 0x6b)).name()));
   secondary->addWidget(secondarySectionLabel, 1);
   layout->addWidget(secondarySectionContainer);
 
@@ -355,7 +356,7 @@ void ExportTemplatesViewController::reloadCards() {
           auto* line = new QFrame;
           line->setFrameShape(QFrame::HLine);
           line->setMaximumWidth(375);
-          line->setStyleSheet("color: #d0d0d0;");
+          line->setStyleSheet(QStringLiteral("color: %1;").arg(inkForPalette(QColor(0xd0, 0xd0, 0xd0)).name()));
           return static_cast<QWidget*>(line);
         },
         [&](QWidget* w) { cardsLayout->addWidget(w, row++, 0, 1, columns, Qt::AlignHCenter); });

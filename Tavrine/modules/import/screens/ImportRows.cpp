@@ -16,6 +16,7 @@
 #include "Tavrine/import/model/ImportFormats.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/shared/ui/PaletteColors.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/SymbolImage.h"
@@ -66,9 +67,10 @@ void showFileName(QLabel& label, const std::string& name) {
 void paintCard(QFrame& card, int importOrder) {
   card.setAutoFillBackground(true);
   QPalette p = card.palette();
-  const QColor pale = namedColor(QStringLiteral("color_pale_blue")).value_or(p.color(QPalette::AlternateBase));
+  const auto registered = namedColor(QStringLiteral("color_pale_blue"));
+  const QColor pale = registered ? tintForPalette(*registered) : p.color(QPalette::AlternateBase);
   p.setColor(QPalette::Window, importOrder % 2 == 0 ? pale : p.color(QPalette::Base));
-  p.setColor(QPalette::WindowText, QColor(0x1c, 0x1c, 0x1e));
+  p.setColor(QPalette::WindowText, inkForPalette(QColor(0x1c, 0x1c, 0x1e)));
   card.setPalette(p);
 }
 

@@ -17,6 +17,7 @@
 #include "Tavrine/batch_translate/providers/MachineTranslationProviders.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorText.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/shared/ui/PaletteColors.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/SymbolImage.h"
 
@@ -61,19 +62,31 @@ QPixmap lockIcon(int size) {
   return pm;
 }
 
-QPixmap statusDot(const RgbaColor& c, int size) { return statusDot(QColor::fromRgbF(c.red, c.green, c.blue, c.alpha), size); }
+QPixmap statusDot(const RgbaColor& c, int size, const QColor& background) {
+  return statusDot(QColor::fromRgbF(c.red, c.green, c.blue, c.alpha), size, background);
+}
 
-QPixmap statusDot(const QColor& color, int size) {
+QPixmap statusDot(const QColor& color, int size, const QColor& background) {
   QPixmap pm(size * 2, size * 2);
   pm.setDevicePixelRatio(2);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(color.darker(115), 1));
+  QColor ring = color.darker(115);
+  double width = 1;
+  // A light palette keeps its look; on a dark one a dark status colour would sink into the row.
+  if (isDarkPalette() && contrastRatio(color, background) < kMarkContrast) {
+    // Past the mark's contrast, since the edges of a ring blend into the row.
+    ring = standingOutFrom(color, background, 1.5 * kMarkContrast);
+    width = 2;
+  }
+  p.setPen(QPen(ring, width));
   p.setBrush(color);
   p.drawEllipse(QRectF(1.5, 1.5, size - 3, size - 3));
   return pm;
 }
+
+QColor noStatusColor() { return markLineColor(); }
 
 // ---- blocker
 

@@ -149,8 +149,11 @@ class CustomAttributesHeaderCell : public BaseCollectionViewCell {
 
 // The lock drawn on locked rows.
 QPixmap lockIcon(int size);
-// The round mark of a translation status in its colour.
-QPixmap statusDot(const RgbaColor& color, int size);
-QPixmap statusDot(const QColor& color, int size);
+// The round mark of a translation status in its colour, drawn over `background`: on a
+// dark palette a colour too close to the row's gets a ring that stands out from it.
+QPixmap statusDot(const RgbaColor& color, int size, const QColor& background);
+QPixmap statusDot(const QColor& color, int size, const QColor& background);
+// The mark of a value without a status.
+QColor noStatusColor();
 
 }  // namespace tavrine

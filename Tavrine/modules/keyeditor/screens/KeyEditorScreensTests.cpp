@@ -28,7 +28,10 @@
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/modules/keylist/KeyListTestSupport.h"
+#include "Tavrine/modules/keylist/screens/KeyCell.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/modules/keyeditor/screens/StatusListViewController.h"
+#include "Tavrine/shared/HexColor.h"
 #include "Tavrine/translations/keytext/KeySearchUtils.h"
 #include "Tavrine/translations/settings/StatusTagCells.h"
 #include "Tavrine/projects/TavrineCountry.h"
@@ -818,6 +821,150 @@ TEST_F(EditorFromListTest, AFileDroppedOnALanguageOfAnAssetKeyIsStoredWithTheKey
   EXPECT_EQ(fr.localizableContent->tempFileReference->fullName, "handbuch.pdf");
   EXPECT_EQ(records->saved.back().translationValues.at("en|~|one").localizableContent->fileName, "manual.pdf");
 }
+
+// ---- under a light and a dark desktop palette
+
+StatusViewModel shownStatus(const char* id, const char* name, const char* hex) {
+  StatusViewModel s = StatusViewModel::emptyStatus();
+  s.id = id;
+  s.projectId = "p1";
+  s.name = name;
+  s.statusColor = rgbaColorWithHex(hex);
+  return s;
+}
+
+// Whether it runs under the dark palette a desktop theme hands the program, else the usual light one.
+struct PaletteEditorTest : EditorFromListTest, ::testing::WithParamInterface<bool> {
+  test::ApplicationPalette palette{GetParam() ? test::darkDesktopPalette() : QApplication::palette()};
+  bool dark() const { return GetParam(); }
+  std::string picture(const char* name) const { return std::string(name) + (dark() ? "-dark.png" : "-light.png"); }
+};
+
+// What is drawn in `widget`, and the colour behind it (its top left corner, where a round mark leaves the row).
+struct Drawn {
+  QImage image;
+  QRect area;
+  QColor behind;
+};
+Drawn drawnIn(QWidget* widget) {
+  QWidget* top = widget->window();
+  Drawn d{top->grab().toImage(), QRect(widget->mapTo(top, QPoint()), widget->size()), {}};
+  d.behind = d.image.pixelColor(d.area.topLeft());
+  return d;
+}
+// A mark stands out from its row when a ring of it at least (some 40 pixels of a 20-pixel dot) reaches 3:1.
+int pixelsOfTheMarkStandingOut(QWidget* mark) {
+  const Drawn d = drawnIn(mark);
+  return test::pixelsStandingOut(d.image, d.area, d.behind, 3.0);
+}
+// Text is readable when its glyphs reach 4.5:1 against the row behind them.
+int pixelsOfTheTextStandingOut(QWidget* text, const QColor& behind) {
+  const Drawn d = drawnIn(text);
+  return test::pixelsStandingOut(d.image, d.area, behind, 4.5);
+}
+
+TEST_P(PaletteEditorTest, EveryStatusDotStandsOutFromItsRowAndTheTextsStayReadable) {
+  // A dark status colour, a bright one and none at all; a light palette draws them as it always did.
+  const StatusViewModel navy = shownStatus("st1", "Draft", "#1f2a44"), red = shownStatus("st2", "Reviewed", "#ff3b30");
+  fakes.streams->statusList.accept({navy, red});
+  auto key = keyeditor_test::greetingKey();
+  key.translationValues.at("en|~|one").translationStatus = navy;
+  key.translationValues.at("de|~|one").translationStatus = red;
+  auto other = keyeditor_test::greetingKey();
+  other.id = "welcome";
+  other.key = AttributedText("welcome");
+  showKeys({key, other});
+  QTextEdit* english = openFirstKey("en|~|one");
+  ASSERT_TRUE(english);
+  QWidget* editor = presenter->window();
+  QTest::qWait(100);
+
+  // A row of the list: its key's name and base text on the row.
+  auto* row = dynamic_cast<KeyCell*>(list->mainView->cellForItem({0, 1}));
+  ASSERT_TRUE(row);
+  const QColor rowColor = drawnIn(row).behind;
+  EXPECT_GT(pixelsOfTheTextStandingOut(row->translationKey, rowColor), 10) << "the key's name on " << rowColor.name().toStdString();
+  EXPECT_GT(pixelsOfTheTextStandingOut(row->translationValue, rowColor), 10) << "its text";
+  test::saveScreenshot(*list, picture("key-list").c_str());
+
+  std::map<std::string, TranslationValueCell*> cells;
+  for (auto* c : editor->findChildren<TranslationValueCell*>())
+    if (c->isVisible() && c->_viewModel) cells[c->_viewModel->localeId] = c;
+  ASSERT_EQ(cells.size(), 3u);
+  for (const auto& [locale, cell] : cells) {
+    const Drawn dot = drawnIn(cell->translationStatus);
+    const int standing = test::pixelsStandingOut(dot.image, dot.area, dot.behind, 3.0);
+    if (dark()) {
+      EXPECT_GE(standing, 40) << locale << "'s status dot on " << dot.behind.name().toStdString();
+    } else if (locale == "fr") {
+      // No status: the palette's Mid, as before.
+      EXPECT_EQ(dot.image.pixelColor(dot.area.center()).name().toStdString(),
+                QApplication::palette().color(QPalette::Mid).name().toStdString());
+    }
+    EXPECT_GT(pixelsOfTheTextStandingOut(cell->translationText->viewport(), dot.behind), 10) << locale << "'s text";
+  }
+  test::saveScreenshot(*editor, picture("key-editor-statuses").c_str());
+
+  // The picker's rows: each status's dot on the list's base.
+  auto* french = cells.at("fr");
+  QTest::mouseClick(french->translationStatusContainer, Qt::LeftButton, {}, french->translationStatusContainer->rect().center());
+  std::shared_ptr<StatusListViewController> picker;
+  ASSERT_TRUE(test::waitUntil([&] {
+    picker = presenter->container()->updateKeyVC->statusPicker.lock();
+    return picker && picker->view()->isVisible() && picker->mainView->numberOfItems(0) == 2;
+  }));
+  QTest::qWait(100);
+  for (int item = 0; item < 2; ++item) {
+    auto* status = dynamic_cast<StatusTableCell*>(picker->mainView->cellForItem({0, item}));
+    ASSERT_TRUE(status);
+    if (dark()) {
+      EXPECT_GE(pixelsOfTheMarkStandingOut(status->translationStatusImage), 40) << "picker row " << item;
+    }
+  }
+  test::saveScreenshot(*picker->view()->window(), picture("status-picker").c_str());
+  QTest::keyClick(picker->mainView, Qt::Key_Escape);
+}
+
+TEST_P(PaletteEditorTest, TheAssetKeysStatusDotsStandOutFromTheirRows) {
+  const auto assets = keyeditor_test::project(ProjectKeyType::localizableAssets);
+  fakes.settings->selected.accept(assets);
+  listAdapter->currentProject = assets;
+  auto key = keyeditor_test::greetingKey();
+  key.id = "manual";
+  key.key = AttributedText("manual");
+  LocalizableContentViewModel stored;
+  stored.relativePath = "p1/manual/en/manual.pdf";
+  stored.fileName = "manual.pdf";
+  stored.uti = SupportedFileUti::pdf;
+  for (auto& [id, v] : key.translationValues)
+    v = v.withLocalizableContent(v.localeId == "en" ? std::optional(stored) : std::nullopt);
+  key.translationValues.at("en|~|one").translationStatus = shownStatus("st1", "Draft", "#1f2a44");
+  showKeys({key});
+  auto* row = list->mainView->cellForItem({0, 0});
+  ASSERT_TRUE(row);
+  QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+  std::vector<LocalizableAssetCell*> cells;
+  ASSERT_TRUE(test::waitUntil([&] {
+    cells.clear();
+    if (presenter->window())
+      for (auto* c : presenter->window()->findChildren<LocalizableAssetCell*>())
+        if (c->isVisible() && c->_viewModel) cells.push_back(c);
+    return cells.size() == 3;
+  }));
+  QTest::qWait(100);
+  for (auto* cell : cells) {
+    const Drawn dot = drawnIn(cell->translationStatus);
+    if (dark()) {
+      EXPECT_GE(test::pixelsStandingOut(dot.image, dot.area, dot.behind, 3.0), 40)
+          << cell->_viewModel->localeId << "'s status dot on " << dot.behind.name().toStdString();
+    }
+    EXPECT_GT(pixelsOfTheTextStandingOut(cell->topLanguageLabel, dot.behind), 10) << cell->_viewModel->localeId;
+  }
+  test::saveScreenshot(*presenter->window(), picture("key-editor-asset-statuses").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, PaletteEditorTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Dark" : "Light"; });
 
 // ---- the value cell on its own
 

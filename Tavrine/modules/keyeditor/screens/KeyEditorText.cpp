@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Tavrine/shared/ui/AppColors.h"
+#include "Tavrine/shared/ui/PaletteColors.h"
 
 namespace tavrine {
 
@@ -245,7 +246,8 @@ QColor valueRowBackground() {
   const double t = 0.10;
   const QColor mixed = QColor::fromRgbF(base.redF() * (1 - t) + accent.redF() * t, base.greenF() * (1 - t) + accent.greenF() * t,
                                         base.blueF() * (1 - t) + accent.blueF() * t);
-  return editorColor("color_pale_blue", mixed);
+  // The catalogue's pale blue is a tint for light rows; a dark palette keeps the mix.
+  return isDarkPalette(p) ? mixed : editorColor("color_pale_blue", mixed);
 }
 
 }  // namespace tavrine

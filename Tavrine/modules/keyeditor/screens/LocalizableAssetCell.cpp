@@ -22,6 +22,7 @@
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/shared/ui/PaletteColors.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/SymbolImage.h"
 
@@ -96,7 +97,8 @@ void LocalizableAssetCell::buildLayout() {
   dragAndDropArea = new QWidget(dragAndDropOrBrowseStack);
   dragAndDropArea->setObjectName("assetDropArea");
   dragAndDropArea->setAttribute(Qt::WA_StyledBackground);
-  dragAndDropArea->setStyleSheet(QStringLiteral("#assetDropArea { border: 1px dashed palette(mid); border-radius: 4px; }"));
+  dragAndDropArea->setStyleSheet(
+      QStringLiteral("#assetDropArea { border: 1px dashed %1; border-radius: 4px; }").arg(markLineColor().name()));
   auto* areaRow = new QHBoxLayout(dragAndDropArea);
   areaRow->setContentsMargins(8, 4, 8, 4);
   dragAndDropAreaDescription = new QLabel(dragAndDropArea);
@@ -172,8 +174,9 @@ void LocalizableAssetCell::configure(const std::string& keyId, const Translation
   topLanguageLabel->setText(localizableAssetCellQs(value.language.get().localizedNameAndCountry));
   // Drops only while the value may change.
   setAcceptDrops(!locked());
-  translationStatus->setPixmap(value.translationStatus ? statusDot(value.translationStatus->statusColor, 20)
-                                                      : statusDot(QApplication::palette().color(QPalette::Mid), 20));
+  const QColor behind = QApplication::palette().color(QPalette::Base);
+  translationStatus->setPixmap(value.translationStatus ? statusDot(value.translationStatus->statusColor, 20, behind)
+                                                      : statusDot(noStatusColor(), 20, behind));
   // Named afresh on every change: a reader hears the status the row shows now.
   const QString statusName = localizableAssetCellQs(value.translationStatus ? value.translationStatus->name
                                                                         : localized("common_none"));

@@ -50,7 +50,7 @@ void StatusTableCell::buildLayout() {
 
 void StatusTableCell::configure(const StatefulTranslationStatus& model) {
   viewModel = model;
-  translationStatusImage->setPixmap(statusDot(model.translationStatus.statusColor, 18));
+  translationStatusImage->setPixmap(statusDot(model.translationStatus.statusColor, 18, QApplication::palette().color(QPalette::Base)));
   translationStatusTitle->setText(QString::fromStdString(model.translationStatus.name));
   setMarked(isSelected());
 }

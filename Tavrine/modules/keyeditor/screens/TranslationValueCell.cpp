@@ -248,7 +248,6 @@ void TranslationValueCell::configure(const std::string& keyId, const Translation
   const bool showsItAlready = (typing && shown == value.phrase.string) || echo;
   _viewModel = value;
   typedSinceConfigure = echo;
-  updateStatusIcon();
   if (state.notification) showNotification(*state.notification);
   notificationContainer->setVisible(state.notification.has_value());
 
@@ -263,6 +262,7 @@ void TranslationValueCell::configure(const std::string& keyId, const Translation
     background.setAlphaF(0.5);
   }
   roundedRectView->setColor(background);
+  updateStatusIcon();
   QPalette textPalette = translationText->palette();
   textPalette.setColor(QPalette::Text, locked ? disabledText : label);
   translationText->setPalette(textPalette);
@@ -371,13 +371,21 @@ void TranslationValueCell::applyDirection(bool rightToLeft) {
 }
 
 void TranslationValueCell::updateStatusIcon() {
-  QColor color = editorColor("color_no_translation_status", QApplication::palette().color(QPalette::Mid));
+  QColor color = editorColor("color_no_translation_status", noStatusColor());
   QString tip = translationValueCellQs(localized("common_none"));
   if (_viewModel && _viewModel->translationStatus) {
     color = toColor(_viewModel->translationStatus->statusColor);
     tip = translationValueCellQs(_viewModel->translationStatus->name);
   }
-  translationStatus->setPixmap(statusDot(color, 20));
+  // A row that cannot be typed in is see-through: the dot stands over what shows through it.
+  QColor behind = roundedRectView->color();
+  if (behind.alphaF() < 1) {
+    const QColor base = QApplication::palette().color(QPalette::Base);
+    const double a = behind.alphaF();
+    behind = QColor::fromRgbF(float(behind.redF() * a + base.redF() * (1 - a)), float(behind.greenF() * a + base.greenF() * (1 - a)),
+                              float(behind.blueF() * a + base.blueF() * (1 - a)));
+  }
+  translationStatus->setPixmap(statusDot(color, 20, behind));
   translationStatusContainer->setToolTip(tip);
   translationStatusContainer->setAccessibleName(
       translationValueCellQs(localized("common_translation_status")) + QStringLiteral(": ") + tip);

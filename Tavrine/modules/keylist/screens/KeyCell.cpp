@@ -16,6 +16,7 @@
 #include "Tavrine/translations/settings/StatusTagCells.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/shared/ui/PaletteColors.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -146,7 +147,7 @@ void KeyCell::resetContent() {
 
 void KeyCell::setBackground(bool selected) {
   QPalette p = palette();
-  const QColor pale = namedColor("color_pale_blue").value_or(QColor(220, 234, 255));
+  const QColor pale = tintForPalette(namedColor("color_pale_blue").value_or(QColor(220, 234, 255)));
   p.setColor(QPalette::Window, selected ? pale : QPalette().color(QPalette::Base));
   setPalette(p);
 }
