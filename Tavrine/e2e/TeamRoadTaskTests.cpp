@@ -755,17 +755,16 @@ TEST_F(TeamRoadTasks, AReplySentAsTheDiscussionWindowClosesReachesTheServer) {
   ROAD_STEP(eventually([&] { return !reply->isViewLoaded() || !reply->view()->isVisible(); }, 10));
   reply.reset();
 
-  // Read once the colleague's discussion has the reply: a server read through the
-  // colleague's store that brings it first leaves the stream's copy no news, and
-  // the open discussion is never told.
+  // Read through the colleague's store, which may so get the reply before its
+  // stream does: the open discussion is told of it all the same.
   auto stored = [&](const char* body) {
     for (const auto& m : e2e::serverDocuments(*colleague->db, messagesPath))
       if (m.data().count("body") && m.data().at("body") == docdb::Value(body)) return true;
     return false;
   };
+  ROAD_STEP(eventually([&] { return stored("Looked at it, it is fine."); }, 30)) << "the reply reaches the team server";
   ROAD_STEP(eventually([&] { return discussion->mainView->numberOfItems(0) == 2; }, 30))
-      << "the reply reaches the colleague's open discussion";
-  EXPECT_TRUE(stored("Looked at it, it is fine.")) << "and the team server";
+      << "and the colleague's open discussion";
   ROAD_STEP(eventually([&] { return owner->db->pendingWriteCount() == 0; }, 30)) << "nothing of it left unsent";
   pictures.take("colleague-discussion-reply-after-close", discussion->view()->window());
 
@@ -797,9 +796,8 @@ TEST_F(TeamRoadTasks, AReplySentAsTheDiscussionWindowClosesReachesTheServer) {
   AppDelegate::notificationCenter().setDelegate({});
   handler.reset();
   ASSERT_NO_FATAL_FAILURE(startAgain(owner, "owner"));
-  ROAD_STEP(eventually([&] { return discussion->mainView->numberOfItems(0) == 4; }, 60))
-      << "the reply sent as the program quit goes out";
-  EXPECT_TRUE(stored("That one too."));
+  ROAD_STEP(eventually([&] { return stored("That one too."); }, 60)) << "the reply sent as the program quit goes out";
+  ROAD_STEP(eventually([&] { return discussion->mainView->numberOfItems(0) == 4; }, 30));
 }
 
 }  // namespace

@@ -59,13 +59,15 @@ class Database {
 
   // Calls back with the ids of the collection's documents that other clients'
   // commits bring into this client's cache from the call on (deletions too),
-  // whatever their fields say: while connected from the backend's stream of
-  // changes, and once it is back after an outage from one server read of
-  // those with a higher commit version (set by the backend on each commit)
-  // than this client had seen. So a change made offline elsewhere and
-  // delivered later is seen too. Keeps no results, only what arrives; this
-  // client's own writes are not reported. Not told of documents deleted
-  // during an outage.
+  // whatever their fields say, once each: while connected from the backend's
+  // stream of changes, and once it is back after an outage from one server
+  // read of those with a higher commit version (set by the backend on each
+  // commit) than this client had seen; any other server read (a document's,
+  // a query's) that brings such a change before those do tells it instead.
+  // So a change made offline elsewhere and delivered later is seen too.
+  // Keeps no results, only what arrives; this client's own writes are not
+  // reported. Not told of documents deleted during an outage unless a
+  // document's read finds them gone.
   ListenerRegistration addArrivalListener(const CollectionReference& collection, ArrivalCallback callback,
                                           Executor executor = {});
 

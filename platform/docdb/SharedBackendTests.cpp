@@ -285,6 +285,164 @@ TEST(SharedBackendTest, AnOwnWriteTheCatchUpReadReturnsBeforeItsAnswerIsNoArriva
   listening.remove();
 }
 
+// What a member's arrival listeners have been told, in order.
+struct ArrivalsSeen {
+  std::mutex mu;
+  std::vector<std::string> ids;
+  ArrivalCallback callback() {
+    return [this](const std::vector<std::string>& arrived) {
+      std::lock_guard lock(mu);
+      ids.insert(ids.end(), arrived.begin(), arrived.end());
+    };
+  }
+  std::vector<std::string> get() {
+    std::lock_guard lock(mu);
+    return ids;
+  }
+};
+
+// Alice's new document that one of bob's server reads brings into his cache
+// before the stream does is an arrival there, once, for each of his
+// listeners of the collection: the stream's copy, which comes after it,
+// finds it cached; so is her deletion of one he was told of. Bob's own
+// write that a read returns before its answer comes is none.
+TEST(SharedBackendTest, AnotherClientsDocumentAServerReadBringsBeforeTheStreamArrivesOnce) {
+  using V = std::vector<std::string>;
+  auto keys = [](Database& db) { return db.collection("projects/p1/keys"); };
+  auto readByPages = [](const Query& query, bool cachedBehind) {
+    std::promise<void> ended;
+    auto page = [&](const QuerySnapshot&, bool last, const Status& status) {
+      EXPECT_TRUE(status.ok()) << status.message();
+      if (last && !cachedBehind) ended.set_value();
+    };
+    if (cachedBehind)
+      readServerPagesCachedBehind(query, 1, 1, page, [&](const Status&) { ended.set_value(); }, immediateExecutor());
+    else
+      readServerPages(query, 1, 1, page, immediateExecutor());
+    ended.get_future().wait();
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Database& bob)> read;  // brings document k into bob's cache
+    bool own = false;                         // k is bob's write, its answer held
+    bool deletion = false;                    // alice deletes k, which bob was told of
+  } cases[] = {
+      {"a document's read", [&](Database& bob) { EXPECT_TRUE(getDoc(keys(bob).document("k"), Source::Server).exists()); }},
+      {"a query's read", [&](Database& bob) { EXPECT_EQ(getDocs(keys(bob), Source::Server).count(), 2u); }},
+      {"a document listener's first read",
+       [&](Database& bob) {
+         Recorder<DocumentSnapshot> rec;
+         auto reg = keys(bob).document("k").addSnapshotListener(rec.callback());
+         rec.waitUntil([](auto& s) { return s.exists() && !s.metadata().fromCache; });
+         reg.remove();
+       }},
+      {"a query listener's first read",
+       [&](Database& bob) {
+         Recorder<QuerySnapshot> rec;
+         auto reg = keys(bob).whereField("n", FilterOp::Equal, 1).addSnapshotListener(rec.callback());
+         rec.waitUntil([](auto& s) { return s.count() == 1 && !s.metadata.fromCache; });
+         reg.remove();
+       }},
+      {"a read of the changes since the last",
+       [&](Database& bob) {
+         std::promise<QuerySnapshot> read;
+         getChangesSinceLastRead(keys(bob), "modifiedDate", [&](const QuerySnapshot& s, const Status&) { read.set_value(s); });
+         EXPECT_EQ(read.get_future().get().count(), 2u);
+       }},
+      {"a read by pages", [&](Database& bob) { readByPages(keys(bob), false); }},
+      {"a read by pages cached behind", [&](Database& bob) { readByPages(keys(bob), true); }},
+      {"bob's own write read before its answer",
+       [&](Database& bob) { EXPECT_TRUE(getDoc(keys(bob).document("k"), Source::Server).exists()); }, true},
+      {"a deletion a document's read finds",
+       [&](Database& bob) { EXPECT_FALSE(getDoc(keys(bob).document("k"), Source::Server).exists()); }, false, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Env env;
+    auto alice = env.client("alice");
+    auto bob = env.client("bob");
+    ASSERT_TRUE(waitFor([&](Completion done) { keys(*alice).document("k0").setData({{"n", 0}}, done); }).ok());
+    {
+      // Bob's stream is up once a listener's server read is in.
+      Recorder<QuerySnapshot> rec;
+      auto reg = keys(*bob).addSnapshotListener(rec.callback());
+      rec.waitUntil([](auto& s) { return s.count() == 1 && !s.metadata.fromCache; });
+      reg.remove();
+    }
+    ArrivalsSeen first, second;
+    auto one = bob->addArrivalListener(keys(*bob), first.callback());
+    auto two = bob->addArrivalListener(keys(*bob), second.callback());
+    V byTheRead = c.own ? V{} : V{"k"};
+    if (c.deletion) {
+      ASSERT_TRUE(waitFor([&](Completion done) { keys(*alice).document("k").setData({{"n", 1}}, done); }).ok());
+      ASSERT_TRUE(eventually([&] { return first.get() == byTheRead && second.get() == byTheRead; }));
+      byTheRead.push_back("k");
+    }
+
+    env.backend->setHoldWatchEvents(true);
+    if (c.deletion) {
+      ASSERT_TRUE(waitFor([&](Completion done) { keys(*alice).document("k").deleteDocument(done); }).ok());
+    } else if (c.own) {
+      env.backend->server().setHoldAnswers(true);
+      keys(*bob).document("k").setData({{"n", 1}});
+      ASSERT_TRUE(eventually([&] { return getDoc(keys(*alice).document("k"), Source::Server).exists(); })) << "applied";
+    } else {
+      ASSERT_TRUE(waitFor([&](Completion done) { keys(*alice).document("k").setData({{"n", 1}}, done); }).ok());
+    }
+    c.read(*bob);
+    if (c.own) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(eventually([&] { return first.get() == byTheRead && second.get() == byTheRead; }))
+        << "told by the read, the stream held: " << first.get().size() << ", " << second.get().size();
+
+    env.backend->setHoldWatchEvents(false);
+    env.backend->server().setHoldAnswers(false);
+    waitForPendingWrites(*bob);
+    // The stream brings k's event before this one's.
+    ASSERT_TRUE(waitFor([&](Completion done) { keys(*alice).document("later").setData({{"n", 2}}, done); }).ok());
+    V all = byTheRead;
+    all.push_back("later");
+    EXPECT_TRUE(eventually([&] { return first.get() == all && second.get() == all; }))
+        << "once: " << first.get().size() << ", " << second.get().size();
+    one.remove();
+    two.remove();
+  }
+}
+
+// Two listeners of a collection wait out an outage, and the first one's
+// catch-up read brings what alice wrote meanwhile: the second one, whose
+// own read then finds it cached, is told of it too, and neither twice.
+TEST(SharedBackendTest, EachListenerIsToldOfWhatAnotherListenersCatchUpReadBrought) {
+  Env env;
+  auto alice = env.client("alice");
+  auto bob = env.client("bob");
+  auto keys = [](Database& db) { return db.collection("projects/p1/keys"); };
+  ASSERT_TRUE(waitFor([&](Completion done) { keys(*alice).document("k0").setData({{"n", 0}}, done); }).ok());
+  {
+    Recorder<QuerySnapshot> rec;
+    auto reg = keys(*bob).addSnapshotListener(rec.callback());
+    rec.waitUntil([](auto& s) { return s.count() == 1 && !s.metadata.fromCache; });
+    reg.remove();
+  }
+  // Alice's change reaches the backend, and bob's stream drops its event with the outage.
+  env.backend->setHoldWatchEvents(true);
+  ASSERT_TRUE(waitFor([&](Completion done) { keys(*alice).document("k").setData({{"n", 1}}, done); }).ok());
+  env.backend->setOffline(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ArrivalsSeen first, second;
+  auto one = bob->addArrivalListener(keys(*bob), first.callback());
+  auto two = bob->addArrivalListener(keys(*bob), second.callback());
+  env.backend->setHoldWatchEvents(false);
+  env.backend->setOffline(false);
+  EXPECT_TRUE(eventually([&] { return first.get() == std::vector<std::string>{"k"} && second.get() == first.get(); }, 10000))
+      << first.get().size() << ", " << second.get().size();
+  ASSERT_TRUE(waitFor([&](Completion done) { keys(*alice).document("later").setData({{"n", 2}}, done); }).ok());
+  EXPECT_TRUE(eventually([&] {
+    return first.get() == std::vector<std::string>{"k", "later"} && second.get() == first.get();
+  })) << first.get().size() << ", " << second.get().size();
+  one.remove();
+  two.remove();
+}
+
 // A server query that no longer returns a cached document only guesses that
 // it is gone: the document may merely have stopped matching. The server's
 // next answer about it must count, whatever versions the guess was given.

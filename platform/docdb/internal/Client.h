@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -158,6 +159,8 @@ class Client : public std::enable_shared_from_this<Client> {
 
  private:
   struct PagedRead;
+  struct ArrivalWatch;
+  struct Arrived;
   // Reads the page of `range` after `after` (none: the range's first) and
   // hands it to the read's hander or cacher.
   void readPage(const std::shared_ptr<PagedRead>& read, size_t range, std::optional<std::string> after);
@@ -170,7 +173,9 @@ class Client : public std::enable_shared_from_this<Client> {
                  QueryAnswer& answer, Status status, bool last, bool handedOn);
   // A page of a read by pages into the cache, its records made ready first
   // if they are not; returns the bytes written.
-  size_t writeServerPage(QueryAnswer& resp) EXCLUSIVE_LOCKS_REQUIRED(cacheMu_);
+  // `arrived` gets the documents `watch` is told of.
+  size_t writeServerPage(QueryAnswer& resp, const ArrivalWatch& watch, std::vector<Arrived>& arrived)
+      EXCLUSIVE_LOCKS_REQUIRED(cacheMu_);
   // A read that hands each page on once cached (the cacher's queue).
   void cacheAnswerPage(const std::shared_ptr<PagedRead>& read, size_t range, const QueryPlan& plan,
                        const QueryPlan& shown, QueryAnswer& answer, Status status, bool last);
@@ -244,6 +249,7 @@ class Client : public std::enable_shared_from_this<Client> {
     std::unordered_map<std::string, std::shared_ptr<const DocumentData>> byId;
     bool byIdBuilt = false;
   };
+  using Outbox = std::vector<std::pair<Executor, Task>>;
   // An arrival listener: no results, only the commit version it has seen up to.
   struct Arrivals {
     ResourcePath collection;
@@ -256,11 +262,39 @@ class Client : public std::enable_shared_from_this<Client> {
     int64_t after = 0;
     bool caughtUp = false;  // the stream is up and the outage's catch-up done
   };
+  // The arrival listeners of a collection as a server answer's documents
+  // find them, taken under mu_ before the cache takes the answer: whichever
+  // of a read and the stream brings a document first tells them of it.
+  struct ArrivalWatch {
+    ResourcePath collection;
+    std::vector<std::pair<uint64_t, int64_t>> listeners;  // each one's id and `after`
+    int64_t after = std::numeric_limits<int64_t>::max();  // the least of those
+    // This client's batches not yet acknowledged (held ones aside): what they
+    // make of a document is no arrival.
+    std::vector<std::shared_ptr<const std::vector<Write>>> pending;
+    // A document of this version is new to one of the listeners at least.
+    bool watches(int64_t version) const { return version > after; }
+  };
+  // A document the cache took newer than it held it: its id, and the
+  // version of the commit that brought it (a deletion: the least it can be).
+  struct Arrived {
+    std::string id;
+    int64_t version = 0;
+  };
+  ArrivalWatch arrivalWatch(const ResourcePath& collection) EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  // Whether a server document the cache holds older, or not at all, is
+  // another client's change (`fields` null: gone): not just what this
+  // client's pending writes make of the cached one. Asked before the cache
+  // takes it.
+  bool othersChange(const ArrivalWatch& watch, const ResourcePath& path, const std::string& key,
+                    const std::string_view* fields) EXCLUSIVE_LOCKS_REQUIRED(cacheMu_);
+  // Each listener of `watch` still there is told of those newer than it had seen.
+  void tellArrived(const ArrivalWatch& watch, const std::vector<Arrived>& arrived, Outbox& out)
+      EXCLUSIVE_LOCKS_REQUIRED(mu_);
   // Every listener's one registration: files it under a new id (refused once
   // closed); a document's or query's gets its first snapshot and, online, its
   // server read; an arrival listener the version it reads on from.
   uint64_t addListener(std::variant<Listener, Arrivals> listener) LOCKS_EXCLUDED(mu_);
-  using Outbox = std::vector<std::pair<Executor, Task>>;
   // An acknowledged batch's record that cached documents point at.
   struct Kept {
     int64_t id = 0;
@@ -291,8 +325,10 @@ class Client : public std::enable_shared_from_this<Client> {
   bool shouldReplaceWith(const std::string& key, int64_t docVersion, int64_t version)
       EXCLUSIVE_LOCKS_REQUIRED(cacheMu_);
   // The same against the given knowledge of the cache's versions, reading only (any thread).
+  // `newer`, if given: whether the cache holds no version of the document
+  // as new as `docVersion`.
   bool replacesCached(const std::string& key, int64_t docVersion, int64_t version, bool versionsKnown,
-                      int64_t maxCachedVersion) const;
+                      int64_t maxCachedVersion, bool* newer = nullptr) const;
   // Caches a backend version (`doc` null: known missing) unless a newer one
   // is cached; true when it went into `batch`.
   bool putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const wire::Document* doc, int64_t version,
@@ -419,7 +455,9 @@ class Client : public std::enable_shared_from_this<Client> {
   int64_t newestCachedVersion(const ResourcePath& collection) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   void onRemoteEvent(const void* event);
   // `owner` keeps `response` alive: the documents in `decoded` point into it.
-  void applyServerDocuments(const QueryPlan* plan, const ResourcePath* docPath, const void* response,
+  // The arrival listeners are told, through `out`, of other clients' changes
+  // it brings the cache first.
+  void applyServerDocuments(const QueryPlan* plan, const ResourcePath* docPath, const void* response, Outbox& out,
                             std::vector<Document>* decoded, std::shared_ptr<const void> owner = nullptr)
       EXCLUSIVE_LOCKS_REQUIRED(mu_);
 

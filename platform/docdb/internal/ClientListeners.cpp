@@ -304,12 +304,14 @@ bool Client::shouldReplaceWith(const std::string& key, int64_t docVersion, int64
 }
 
 bool Client::replacesCached(const std::string& key, int64_t docVersion, int64_t version, bool versionsKnown,
-                            int64_t maxCachedVersion) const {
+                            int64_t maxCachedVersion, bool* newer) const {
+  if (newer) *newer = true;
   if (versionsKnown && docVersion > maxCachedVersion) return true;
   std::string raw;
   if (!cache_->get(key, &raw)) return true;
   int64_t cached;
   if (!readCachedVersion(raw, &cached)) return true;
+  if (newer) *newer = cached < docVersion;
   // The cache holds this very version of the document (versions are the
   // backend's commits): writing it again would only cost the store its
   // bytes, a whole collection's on a sync of what the cache already has.
@@ -689,6 +691,52 @@ int64_t Client::newestCachedVersion(const ResourcePath& collection) {
     std::cerr << "docdb: " << e.what() << "\n";  // the catch-up then reads more than it must
   }
   return *std::max_element(newest.begin(), newest.end());
+}
+
+Client::ArrivalWatch Client::arrivalWatch(const ResourcePath& collection) {
+  ArrivalWatch watch;
+  watch.collection = collection;
+  for (auto& [id, a] : arrivals_)
+    if (a.collection == collection) {
+      watch.listeners.emplace_back(id, a.after);
+      watch.after = std::min(watch.after, a.after);
+    }
+  if (!watch.listeners.empty())
+    for (const auto& batch : pending_)
+      if (!batch.held) watch.pending.push_back(batch.writes);
+  return watch;
+}
+
+bool Client::othersChange(const ArrivalWatch& watch, const ResourcePath& path, const std::string& key,
+                          const std::string_view* fields) {
+  // A read may return this client's own writes before their answers come: a
+  // document just as its pending writes make it of the cached version is
+  // its own (what another client changed beside them comes with it).
+  std::optional<Map> made;
+  bool pending = false;
+  for (const auto& writes : watch.pending)
+    for (const auto& write : *writes)
+      if (write.path == path) {
+        if (!pending) made = cachedMap(key);
+        pending = true;
+        made = applyWrite(made, write, std::nullopt);
+      }
+  if (!pending) return true;
+  if (!fields) return made.has_value();
+  Map server;
+  return !made || !decodeFields(*fields, server) || !(server == *made);
+}
+
+void Client::tellArrived(const ArrivalWatch& watch, const std::vector<Arrived>& arrived, Outbox& out) {
+  if (arrived.empty()) return;
+  for (const auto& [id, after] : watch.listeners) {
+    auto it = arrivals_.find(id);
+    if (it == arrivals_.end()) continue;
+    std::vector<std::string> ids;
+    for (const auto& a : arrived)
+      if (a.version > after) ids.push_back(a.id);
+    if (!ids.empty()) deliverArrivals(it->second, std::move(ids), out);
+  }
 }
 
 void Client::deliverArrivals(Arrivals& a, std::vector<std::string> ids, Outbox& out) {

@@ -73,7 +73,7 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
           [&](grpc::ClientContext& ctx) { return runQuery(*self->rpc_->generic, ctx, *query, &resp); },
           [&](Client& c, Outbox& out) EXCLUSIVE_LOCKS_REQUIRED(c.mu_) {
             std::vector<Document> docs;
-            c.applyServerDocuments(query.get(), nullptr, &resp, &docs, resp.owner);
+            c.applyServerDocuments(query.get(), nullptr, &resp, out, &docs, resp.owner);
             bool newerInCache;
             {
               MutexLock cache(c.cacheMu_);
@@ -150,7 +150,7 @@ void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> query, con
           [&](Client& c, Outbox& out) EXCLUSIVE_LOCKS_REQUIRED(c.mu_) {
             const bool cut = resp.withheld || (plan->limit > 0 && resp.documents.size() >= size_t(plan->limit));
             std::vector<Document> docs;
-            c.applyServerDocuments(plan.get(), nullptr, &resp, &docs, resp.owner);
+            c.applyServerDocuments(plan.get(), nullptr, &resp, out, &docs, resp.owner);
             snap = c.makeQuerySnapshot(c.overlayAndRun(*plan, std::move(docs)), false);
             // Noted after the documents it covers, in the same log: a crash
             // between the two reads them again rather than missing them. An
@@ -418,7 +418,7 @@ void Client::cacheAnswerPage(const std::shared_ptr<PagedRead>& read, size_t rang
         status = closedStatus();
       } else {
         std::vector<Document> docs;
-        applyServerDocuments(&plan, nullptr, &answer, &docs, answer.owner);
+        applyServerDocuments(&plan, nullptr, &answer, out, &docs, answer.owner);
         read->noteVersion(answer.readVersion);
         read->withheld = read->withheld || answer.withheld;
         bool newerInCache;
@@ -560,12 +560,14 @@ void Client::cachePage(const std::shared_ptr<PagedRead>& read, size_t range, con
           if (handedOn) {
             // Written outside the client's lock, which the next page's hand-on
             // takes meanwhile; close() waits for it as for a commit's record.
+            const ArrivalWatch watch = arrivalWatch(plan.collection);
+            std::vector<Arrived> arrived;
             ++storing_;
             lock.unlock();
             size_t bytes;
             try {
               MutexLock c(cacheMu_);
-              bytes = writeServerPage(answer);
+              bytes = writeServerPage(answer, watch, arrived);
             } catch (...) {
               lock.lock();
               --storing_;
@@ -575,6 +577,7 @@ void Client::cachePage(const std::shared_ptr<PagedRead>& read, size_t range, con
             lock.lock();
             --storing_;
             cv_.notifyAll();
+            tellArrived(watch, arrived, out);
             // Written out behind the pages, on a thread of its own (the
             // cache's writes go on meanwhile); close() waits for it.
             read->inMemory += bytes;
@@ -596,7 +599,7 @@ void Client::cachePage(const std::shared_ptr<PagedRead>& read, size_t range, con
             // page (its fields were let go with the answer): the next query
             // that needs one builds it again.
           } else {
-            applyServerDocuments(&plan, nullptr, &answer, &docs, answer.owner);
+            applyServerDocuments(&plan, nullptr, &answer, out, &docs, answer.owner);
           }
           read->noteVersion(answer.readVersion);
           read->withheld = read->withheld || answer.withheld;
@@ -1394,7 +1397,7 @@ void Client::getDocument(const ResourcePath& path, Source source, DocumentCallba
       status = self->readFromServer(
           [&](grpc::ClientContext& ctx) { return self->rpc_->stub->GetDocument(&ctx, req, &resp); },
           [&](Client& c, Outbox& out) EXCLUSIVE_LOCKS_REQUIRED(c.mu_) {
-            c.applyServerDocuments(nullptr, &path, &resp, nullptr);
+            c.applyServerDocuments(nullptr, &path, &resp, out, nullptr);
             fromCache.operator()(c, snap, false);
             c.recompute({path}, out);
           },

@@ -127,26 +127,43 @@ void Client::onRemoteEvent(const void* raw) {
 // A page of a read by pages into the cache: each of its documents stands
 // alone (the page is limited, so nothing is taken for gone), and each was
 // checked before it was handed on.
-size_t Client::writeServerPage(QueryAnswer& resp) {
+size_t Client::writeServerPage(QueryAnswer& resp, const ArrivalWatch& watch, std::vector<Arrived>& arrived) {
   if (!resp.ready) makeReady(resp);
   const QueryAnswer::Ready& ready = *resp.ready;
   const size_t count = ready.keys.size();
-  std::vector<char> replace(count, 0);
+  std::vector<char> replace(count, 0), newer(count, 0);
   const bool versionsKnown = versionsKnown_;
   const int64_t maxCached = maxCachedVersion_;
   inArrivalRuns(count, [&](size_t first, size_t end) {
     for (size_t i = first; i < end; ++i) {
       const int64_t version = ready.versions[i];
-      replace[i] =
-          replacesCached(ready.keys[i], version, std::max(version, resp.readVersion), versionsKnown, maxCached);
+      bool isNewer = false;
+      replace[i] = replacesCached(ready.keys[i], version, std::max(version, resp.readVersion), versionsKnown,
+                                  maxCached, watch.watches(version) ? &isNewer : nullptr);
+      newer[i] = isNewer;
     }
   });
+  const std::string prefix = DocumentStore::collectionPrefix(watch.collection);
+  std::string unpacked;
   leveldb::WriteBatch b;
   int64_t newest = resp.readVersion;
   size_t bytes = 0;
   for (size_t i = 0; i < count; ++i) {
     newest = std::max(newest, ready.versions[i]);
     if (!replace[i]) continue;
+    if (newer[i] && ready.keys[i].compare(0, prefix.size(), prefix) == 0) {
+      // Before the cache takes it: its own pending writes are made over the cached one.
+      try {
+        const std::string id = ResourcePath::unescapeSegment(std::string_view(ready.keys[i]).substr(prefix.size()));
+        bool exists;
+        std::string_view fields;
+        int64_t blob, blobWrite;
+        if (readCachedFields(ready.records[i], &exists, &fields, &blob, &blobWrite, nullptr, &unpacked) &&
+            othersChange(watch, watch.collection.appending(id), ready.keys[i], exists ? &fields : nullptr))
+          arrived.push_back({id, ready.versions[i]});
+      } catch (const DocdbError&) {
+      }
+    }
     b.Put(ready.keys[i], ready.records[i]);
     if (b.ApproximateSize() > kServerAnswerPart) {
       bytes += b.ApproximateSize();
@@ -163,9 +180,13 @@ size_t Client::writeServerPage(QueryAnswer& resp) {
 // Writes a server answer into the cache. For an unlimited query, cached
 // documents that match it but were not returned are known to be gone.
 void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* docPath, const void* response,
-                                  std::vector<Document>* decoded, std::shared_ptr<const void> owner) {
+                                  Outbox& out, std::vector<Document>* decoded, std::shared_ptr<const void> owner) {
   MutexLock c(cacheMu_);
   leveldb::WriteBatch b;
+  // Whichever brings another client's change first, this answer or the
+  // stream, tells the arrival listeners: the other finds it cached.
+  const ArrivalWatch watch = arrivalWatch(plan ? plan->collection : docPath->parent());
+  std::vector<Arrived> arrived;
   if (plan) {
     const auto& resp = *static_cast<const QueryAnswer*>(response);
     // Every write to the cache's documents holds cacheMu_, so between here
@@ -195,6 +216,7 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
       std::string key;
       bool laidOut = false;
       bool replace = false;
+      bool newer = false;  // than the cache's, for the arrival listeners
     };
     const size_t count = resp.documents.size();
     std::vector<Arrival> arrivals(count);
@@ -211,7 +233,8 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
           a.laidOut = resp.laidOut[i] != 0;
         else if (!checkEncodedMap(d.fields, &plain, &a.laidOut))
           throw DocdbError(ErrorCode::DataLoss, "unreadable document from the server");
-        a.replace = replacesCached(a.key, d.version, std::max(d.version, resp.readVersion), versionsKnown, maxCached);
+        a.replace = replacesCached(a.key, d.version, std::max(d.version, resp.readVersion), versionsKnown, maxCached,
+                                   watch.watches(d.version) ? &a.newer : nullptr);
       }
     });
     std::string record;
@@ -220,6 +243,7 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
       Arrival& a = arrivals[i];
       noteCachedVersion(std::max(d.version, resp.readVersion));
       if (a.replace) {
+        if (a.newer && othersChange(watch, a.path, a.key, &d.fields)) arrived.push_back({a.path.lastSegment(), d.version});
         encodeCachedDocument(d.path, decodeRawTimestamp(d.updateTime), d.version, &d.fields, record, a.laidOut);
         b.Put(a.key, record);
         if (a.key.compare(0, prefix.size(), prefix) == 0 && a.key.find('/', prefix.size()) == std::string::npos)
@@ -404,18 +428,42 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
     removed.reserve(gone.size());
     for (auto& id : gone) removed.push_back({std::move(id), std::nullopt});
     index_.apply(prefix, answered, cache_->generation(prefix), removed);
+    tellArrived(watch, arrived, out);
     return;
   } else {
     const auto& resp = *static_cast<const wire::GetResponse*>(response);
     const auto& r = resp.result();
+    // As the cache held it before: a document (or its deletion) newer than that is news.
+    int64_t cachedVersion = -1;
+    bool cachedExists = false;
+    std::string key;
+    if (!watch.listeners.empty()) {
+      key = DocumentStore::documentKey(*docPath);
+      std::string raw;
+      std::string_view fields;
+      int64_t blob, blobWrite;
+      if (cache_->get(key, &raw)) {
+        if (!readCachedVersion(raw, &cachedVersion)) cachedVersion = -1;
+        if (!readCachedFields(raw, &cachedExists, &fields, &blob, &blobWrite)) cachedExists = false;
+      }
+    }
     if (r.exists()) {
-      putRemote(b, *docPath, &r.document(), std::max(r.document().version(), resp.read_version()));
+      const int64_t version = r.document().version();
+      const bool replaced = putRemote(b, *docPath, &r.document(), std::max(version, resp.read_version()));
+      const std::string_view fields(r.document().fields());
+      if (replaced && watch.watches(version) && cachedVersion < version && othersChange(watch, *docPath, key, &fields))
+        arrived.push_back({docPath->lastSegment(), version});
       if (decoded) decoded->push_back(decodeDocument(r.document()));
     } else {
-      putRemote(b, *docPath, nullptr, resp.read_version());
+      // Gone since the cached version, so by a commit after it.
+      const bool replaced = putRemote(b, *docPath, nullptr, resp.read_version());
+      if (replaced && cachedExists && cachedVersion >= 0 && watch.watches(cachedVersion + 1) &&
+          othersChange(watch, *docPath, key, nullptr))
+        arrived.push_back({docPath->lastSegment(), cachedVersion + 1});
     }
   }
   cache_->write(b);
+  tellArrived(watch, arrived, out);
 }
 
 void Client::syncListener(uint64_t id) {
@@ -451,9 +499,9 @@ void Client::syncListener(uint64_t id) {
     if (closed_) return;
     try {
       if (isDocument)
-        applyServerDocuments(nullptr, &docPath, &getResp, nullptr);
+        applyServerDocuments(nullptr, &docPath, &getResp, out, nullptr);
       else
-        applyServerDocuments(query.get(), nullptr, &queryResp, nullptr);
+        applyServerDocuments(query.get(), nullptr, &queryResp, out, nullptr);
     } catch (const DocdbError& e) {
       std::cerr << "docdb: " << e.what() << "\n";
       return;
@@ -494,38 +542,10 @@ void Client::catchUpArrivals(uint64_t id) {
   {
     MutexLock lock(mu_);
     if (closed_) return;
-    std::vector<std::string> arrived;
-    // The read may return this client's own writes before their answers come:
-    // a document just as its pending writes make it of the cached version is
-    // no arrival (what another client changed beside them, the answer reports).
-    auto madeByOwnPendingWrites = [this](const ResourcePath& path, const std::string& key, std::string_view fields)
-                                      EXCLUSIVE_LOCKS_REQUIRED(mu_) {
-      std::optional<Map> made;
-      bool pending = false;
-      for (const auto& batch : pending_)
-        for (const auto& write : *batch.writes)
-          if (!batch.held && write.path == path) {
-            if (!pending) made = cachedMap(key);
-            pending = true;
-            made = applyWrite(made, write, std::nullopt);
-          }
-      Map server;
-      return pending && made && decodeFields(fields, server) && server == *made;
-    };
     try {
-      {
-        MutexLock c(cacheMu_);
-        for (auto& d : resp.documents) {
-          ResourcePath path = decodeRawPath(d.path);
-          const std::string key = DocumentStore::documentKey(path);
-          std::string raw;
-          int64_t cachedVersion = -1;
-          if (cache_->get(key, &raw) && !readCachedVersion(raw, &cachedVersion)) cachedVersion = -1;
-          if (cachedVersion < d.version && !madeByOwnPendingWrites(path, key, d.fields))
-            arrived.push_back(path.lastSegment());
-        }
-      }
-      applyServerDocuments(plan.get(), nullptr, &resp, nullptr);
+      // What it brings the cache first is told to every listener of the
+      // collection it is new to, this one among them.
+      applyServerDocuments(plan.get(), nullptr, &resp, out, nullptr);
     } catch (const DocdbError& e) {
       std::cerr << "docdb: " << e.what() << "\n";
       return;
@@ -535,7 +555,6 @@ void Client::catchUpArrivals(uint64_t id) {
     if (it != arrivals_.end()) {
       it->second.after = std::max(it->second.after, resp.readVersion);
       if (connected_) it->second.caughtUp = true;
-      if (!arrived.empty()) deliverArrivals(it->second, std::move(arrived), out);
     }
   }
   flush(out);
