@@ -277,9 +277,10 @@ void PendingInvitationAdapter::configureCell(platform::ui::CollectionViewCell& c
   }
 }
 
-// Nothing to answer before the invitations are read (a new cache's first,
-// empty answer): a save then would leave them waiting and the screen in place.
-void PendingInvitationAdapter::validateForm() { publishValidity(!originalInvitations().empty()); }
+// Saved only once a row shows: the invitations are read before their
+// organisations' projects, and a save in between would decline what the user
+// never saw (or, before any is read, answer nothing and leave the screen in place).
+void PendingInvitationAdapter::validateForm() { publishValidity(!pendingInvites().empty()); }
 
 double PendingInvitationAdapter::rowHeight(PendingInvitationSection section) {
   switch (section) {

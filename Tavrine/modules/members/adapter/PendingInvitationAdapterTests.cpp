@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -170,10 +171,14 @@ TEST_F(PendingInvitationTest, SavingAcceptsTheSelectedRowsAndDeclinesTheRestWith
   ASSERT_TRUE(test::eventually([&] { return adapter->originalInvitations().empty(); }));
 }
 
-// A new machine's cache has none of the invitations: its first, empty answer
-// enables no save (one then would answer nothing and leave the screen in place);
-// the server's answer brings the rows, each selected, and a save accepts them.
+// A new machine's cache has none of the invitations, then has them before
+// their organisations' projects: no save is enabled until a row shows (one
+// before would answer nothing, or decline what the user never saw); the rows
+// come selected, and a save accepts them.
 TEST_F(PendingInvitationTest, OnANewMachineSaveWaitsForTheInvitationsAndAcceptsWhatItShows) {
+  // No owner's invitation, whose row needs no project.
+  client.db->collection("membership").document("m3").setData({{"isDeleted", true}}, true);
+  test::waitForPendingWrites(*client.db);
   test::Client fresh = backend.client("bob-elsewhere");
   auto freshMemberships = std::make_shared<MembershipProvider2>(
       fresh.networkQueue, fresh.networkScheduler, fresh.topLevel("membership"), std::make_shared<test::FakeRemoteSync>(),
@@ -190,21 +195,23 @@ TEST_F(PendingInvitationTest, OnANewMachineSaveWaitsForTheInvitationsAndAcceptsW
                                         LegacyCountryProviderImpl::shared(), 10, files.cacher, fresh.networkScheduler),
       inviters);
   Events<ValidForm> validity(freshAdapter->validFormRelay().asObservable());
-  Events<bool> reloads(freshAdapter->reloadViewRelay.asObservable());
+  std::atomic<int> savableWithoutRows{0};
+  std::weak_ptr<PendingInvitationAdapter> weak = freshAdapter;
+  auto watch = freshAdapter->validFormRelay().asObservable().subscribe([&savableWithoutRows, weak](const ValidForm& v) {
+    if (auto a = weak.lock(); a && v.isFormValid && a->pendingInvites().empty()) ++savableWithoutRows;
+  });
   Events<EntityPayload> done(freshAdapter->pendingInvitationStepCompleteRelay.asObservable());
-  backend.backend->setHoldWatchEvents(true);
   freshAdapter->bindForm();
   resolver->ready.onNext(true);
-  ASSERT_TRUE(reloads.waitForValues(1)) << "the cache's answer";
-  EXPECT_TRUE(freshAdapter->pendingInvites().empty());
-  for (const auto& v : validity.values()) EXPECT_FALSE(v.isFormValid) << "Save enabled with nothing read";
-  backend.backend->setHoldWatchEvents(false);
-  ASSERT_TRUE(test::eventually([&] { return freshAdapter->pendingInvites().size() == 3; }));
+  ASSERT_TRUE(test::eventually([&] { return freshAdapter->pendingInvites().size() == 2; }));
   ASSERT_TRUE(test::eventually([&] { return !validity.values().empty() && validity.values().back().isFormValid; }));
   freshAdapter->answerInvitations();
   ASSERT_TRUE(done.waitForValues(1));
   test::waitForPendingWrites(*fresh.db);
-  EXPECT_EQ(done.values()[0].data.size(), 5u);
+  EXPECT_EQ(done.values()[0].data.size(), 4u);
+  EXPECT_EQ(stored("m1").at("invitationStatus"), docdb::Value(76)) << "accepted";
+  EXPECT_EQ(savableWithoutRows, 0) << "Save enabled with no invitation shown";
+  watch.dispose();
   freshAdapter->tearDown();
 }
 
