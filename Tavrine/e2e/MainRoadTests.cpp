@@ -31,6 +31,9 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QTest>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include "PanelLayout/Lattiva.h"
@@ -856,6 +859,91 @@ static void chooseFromMenu(QWidget* window, const char* menuName, const char* ac
 // a milestone set in the key editor and kept when the editor is left by "Go
 // back"; File > New Project over the key list, and Home's cards after it; the
 // window closed during a large import asks first, then stops it and closes.
+// The export wizard's delivery page in its panel of the main window, at the size the
+// window opens with when none is remembered and at 800 x 600, from the project's
+// actions and by File > Export over the key list: every delivery's page fits its
+// panel's width, with no scroll bar sideways.
+TEST_F(MainRoad, TheDeliveryPageFitsItsPanelAtTheWindowsFirstSize) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  HomeViewController* home = nullptr;
+  ASSERT_NO_FATAL_FAILURE(signUpWithAnOrganization(home));
+  ASSERT_NO_FATAL_FAILURE(createProject(home, "Mark I", "fit-project"));
+  ASSERT_NO_FATAL_FAILURE(openProject(home, "Mark I"));
+  // The way there at a size that shows every action; the page is built anew at the small size
+  // for each delivery chosen there.
+  const QSize firstSize = window->minimumSize();  // what the window opens with
+  for (const bool overTheKeyList : {false, true}) {
+    const std::string way = overTheKeyList ? "over-the-key-list" : "from-the-actions";
+    if (overTheKeyList) {
+      click(buttonOrLabel("Manage translations"));
+      ROAD_STEP(eventually([&] { return !visibleWidgets<ManageKeysViewController>(nullptr).empty(); }));
+      ASSERT_NO_FATAL_FAILURE(chooseFromMenu(window, "fileMenu", "exportAction"));
+    } else {
+      click(buttonOrLabel("Manage exports"));
+    }
+    auto* templates = centerIs<ExportTemplatesViewController>();
+    ROAD_STEP(templates);
+    ROAD_STEP(eventually([&] { return templates->createNewCard && onScreen(templates->createNewCard); }));
+    click(templates->createNewCard);
+    CreateTemplateViewController* wizard = nullptr;
+    ROAD_STEP(eventually([&] { return (wizard = dynamic_cast<CreateTemplateViewController*>(center())) != nullptr; }));
+    auto& v = wizard->views;
+    auto next = [&](WizardStep step) {
+      EXPECT_TRUE(eventually([&] { return v.nextButton && v.nextButton->isEnabled(); })) << describeScreen();
+      click(v.nextButton);
+      return eventually([&] { return wizard->shownStep == step && v.stepPage && v.stepPage->isVisible(); });
+    };
+    ROAD_STEP(eventually([&] { return wizard->shownStep == WizardStep::chooseFileFormat && wizard->stepScreen; }));
+    auto* formats = dynamic_cast<FileFormatsViewController*>(wizard->stepScreen.get());
+    ROAD_STEP(formats);
+    platform::ui::CollectionView* formatList = formats->mainCollectionView;
+    const QString json = QString::fromStdString(exportFormatName(SupportedExportFile::json));
+    QWidget* formatRow = nullptr;
+    ROAD_STEP(eventually([&] {
+      for (int section = 0; section < formatList->numberOfSections() && !formatRow; ++section)
+        for (int item = 0; item < formatList->numberOfItems(section) && !formatRow; ++item) {
+          formatList->scrollToItem({section, item});
+          auto* row = dynamic_cast<OptionWCheckmarkCell*>(formatList->cellForItem({section, item}));
+          if (row && row->optionLabel->text() == json) formatRow = row;
+        }
+      return formatRow != nullptr;
+    }));
+    click(formatRow);
+    ROAD_STEP(next(WizardStep::selectScope));
+    ROAD_STEP(next(WizardStep::selectLanguage));
+    ROAD_STEP(next(WizardStep::fileDeliveryOptions));
+    window->resize(firstSize);
+    QTest::qWait(200);
+    QStringList deliveries;
+    for (auto* r : v.stepPage->findChildren<QRadioButton*>()) deliveries << r->text();
+    ROAD_STEP(deliveries.size() >= 2) << deliveries.join(", ").toStdString();
+    for (const QString& delivery : deliveries) {
+      ROAD_STEP(e2e::choose(delivery, v.stepPage));
+      ROAD_STEP(eventually([&] { return wizard->shownStep == WizardStep::fileDeliveryOptions && v.stepPage->isVisible(); }));
+      for (const QSize size : {firstSize, QSize(800, 600)}) {
+        window->resize(size);
+        QTest::qWait(200);
+        auto* scroll = v.stepPage->findChild<QScrollArea*>();
+        ROAD_STEP(scroll);
+        const QString where = delivery + QStringLiteral(" at %1 x %2, %3").arg(window->width()).arg(window->height()).arg(QString::fromStdString(way));
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << where.toStdString();
+        EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width())
+            << where.toStdString() << ": the page needs " << scroll->widget()->minimumSizeHint().width() << " of "
+            << scroll->viewport()->width();
+        if (size == firstSize) shot("delivery-" + way + "-" + QString::number(deliveries.indexOf(delivery)).toStdString());
+      }
+    }
+    window->resize(1280, 800);
+    QTest::qWait(200);
+    if (!overTheKeyList) {
+      goBackFrom(wizard->view());
+      ROAD_STEP(eventually([&] { return center() == templates; }));
+      goBackFrom(templates->view());
+      ROAD_STEP(eventually([&] { return buttonOrLabel("Manage translations") != nullptr; }));
+    }
+  }
+}
+
 TEST_F(MainRoad, EveryScreenLeadsBackAndNothingIsLostOnTheWayOut) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   HomeViewController* home = nullptr;

@@ -1,6 +1,7 @@
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include <QStyle>
+#include <algorithm>
+#include <vector>
 #include <QToolButton>
 
 #include "Tavrine/filters/activity/FilterEditorActivity.h"
@@ -104,6 +107,88 @@ class ReturnChooses : public QObject {
  private:
   QAbstractButton* button_;
   std::function<void()> chosen_;
+};
+
+
+// Choices side by side where the page is wide enough for them, else one under the
+// other: the page never needs more width than its widest choice. Laid out by hand,
+// since a box layout would answer the page's height-for-width on its own terms.
+class ChoiceRow : public QWidget {
+ public:
+  explicit ChoiceRow(QWidget* parent) : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  // `choice` is made a child of this row.
+  void add(QAbstractButton* choice) {
+    if (choice->parentWidget() != this) choice->setParent(this);
+    choice->installEventFilter(this);
+    choices_.push_back(choice);
+    updateGeometry();
+  }
+  QSize sizeHint() const override { return {rowWidth(), rowHeight()}; }
+  QSize minimumSizeHint() const override {
+    int widest = 0;
+    for (auto* c : choices_) widest = std::max(widest, c->sizeHint().width());
+    return {widest, rowHeight()};
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return inOneRow(width) ? rowHeight() : columnHeight(); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    place();
+  }
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange) {
+      updateGeometry();
+      place();
+    }
+    return QWidget::event(event);
+  }
+  // Stood in a column, Left and Right move along it as Up and Down do.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || inOneRow(width())) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Left && key->key() != Qt::Key_Right) return false;
+    QKeyEvent along(QEvent::KeyPress, key->key() == Qt::Key_Left ? Qt::Key_Up : Qt::Key_Down, key->modifiers());
+    QCoreApplication::sendEvent(watched, &along);
+    return true;
+  }
+
+ private:
+  static constexpr int kSpacing = 12;
+  bool inOneRow(int width) const { return width >= rowWidth(); }
+  int rowWidth() const {
+    int width = 0;
+    for (auto* c : choices_) width += c->sizeHint().width();
+    return width + kSpacing * std::max(0, int(choices_.size()) - 1);
+  }
+  int rowHeight() const {
+    int height = 0;
+    for (auto* c : choices_) height = std::max(height, c->sizeHint().height());
+    return height;
+  }
+  int columnHeight() const {
+    int height = 0;
+    for (auto* c : choices_) height += c->sizeHint().height();
+    return height + kSpacing / 2 * std::max(0, int(choices_.size()) - 1);
+  }
+  void place() {
+    const bool row = inOneRow(width());
+    int x = 0, y = 0;
+    for (auto* c : choices_) {
+      const QSize hint = c->sizeHint();
+      c->setGeometry(x, y, std::min(hint.width(), width()), hint.height());
+      if (row) x += hint.width() + kSpacing;
+      else y += hint.height() + kSpacing / 2;
+    }
+    const int needed = row ? rowHeight() : columnHeight();
+    if (height() != needed) updateGeometry();
+  }
+  std::vector<QAbstractButton*> choices_;
 };
 
 }  // namespace
@@ -462,9 +547,7 @@ QWidget* CreateTemplateViewController::makeOptionsPage() {
       connect(box, &QCheckBox::clicked, content, [adapter, section] { adapter->didSelectOption(section, 0); });
       layout->addWidget(box);
     } else {
-      auto* row = new QWidget(content);
-      auto* rowLayout = new QHBoxLayout(row);
-      rowLayout->setContentsMargins(0, 0, 0, 0);
+      auto* row = new ChoiceRow(content);
       for (std::size_t i = 0; i < g.choices.size(); ++i) {
         auto* radio = new QRadioButton(q(g.choices[i]), row);
         radio->setChecked(int(i) == g.selectedChoice);
@@ -477,9 +560,8 @@ QWidget* CreateTemplateViewController::makeOptionsPage() {
           adapter->didSelectOption(section, choice);
           rebuild();
         });
-        rowLayout->addWidget(radio);
+        row->add(radio);
       }
-      rowLayout->addStretch();
       layout->addWidget(row);
     }
     if (!g.description.empty()) layout->addWidget(note(g.description, g.descriptionLink, content));
@@ -511,28 +593,27 @@ QWidget* CreateTemplateViewController::makeDeliveryPage() {
   };
   auto* content = new QWidget;
   auto* layout = new QVBoxLayout(content);
-  auto* choices = new QHBoxLayout;
+  auto* choices = new ChoiceRow(content);
   for (const auto d : deliveriesInDisplayOrder()) {
-    auto* radio = new QRadioButton(q(deliveryName(d)), content);
+    auto* radio = new QRadioButton(q(deliveryName(d)), choices);
     radio->setChecked(d == adapter->selectedDelivery());
     connect(radio, &QRadioButton::clicked, content, [adapter, d, rebuild] {
       if (adapter->selectedDelivery() == d) return;
       adapter->didSelectDelivery(d);
       rebuild(false);
     });
-    new ReturnChooses(radio, [adapter, d, rebuild, radio] {
+    new ReturnChooses(radio, [adapter, d, rebuild, radio, content] {
       radio->setChecked(true);
       if (adapter->selectedDelivery() != d) {
         adapter->didSelectDelivery(d);
         rebuild(true);
-      } else if (auto* field = radio->parentWidget()->findChild<QLineEdit*>("dynamicPath")) {
+      } else if (auto* field = content->findChild<QLineEdit*>("dynamicPath")) {
         field->setFocus(Qt::TabFocusReason);
       }
     });
-    choices->addWidget(radio);
+    choices->add(radio);
   }
-  choices->addStretch();
-  layout->addLayout(choices);
+  layout->addWidget(choices);
   layout->addWidget(note(deliveryDescription(adapter->selectedDelivery()), deliveryHelpLink(adapter->selectedDelivery()), content));
   layout->addWidget(groupTitle(adapter->pathTitle(), content));
   auto* path = new QLineEdit(q(adapter->path()), content);

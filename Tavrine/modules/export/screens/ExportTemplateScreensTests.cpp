@@ -353,15 +353,39 @@ TEST_F(TemplateScreens, TheWizardBuildsNamesAndSavesANewTemplateThenRunsIt) {
       return wizard->exportFileDeliveryAdapter->selectedDelivery() == ExportFileDelivery::fileSystem && v.stepPage->isVisible();
     }));
     EXPECT_EQ(wizard->shownStep, WizardStep::fileDeliveryOptions);
-    for (QSize size : {QSize(900, 600), QSize(800, 600), QSize(640, 600)}) {
+    // At 540 the page is narrower than the choices' row: they stand one under another.
+    for (QSize size : {QSize(900, 600), QSize(800, 600), QSize(640, 600), QSize(540, 600)}) {
       window->resize(size);
       QTest::qWait(100);
       scroll = v.stepPage->findChild<QScrollArea*>();
       ASSERT_TRUE(scroll);
       EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "File system at " << size.width();
       EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width()) << "nothing cut at " << size.width();
+      for (auto* r : v.stepPage->findChildren<QRadioButton*>()) {
+        EXPECT_TRUE(r->isVisible()) << r->text().toStdString();
+        EXPECT_TRUE(r->parentWidget()->rect().contains(r->geometry())) << r->text().toStdString() << " cut at " << size.width();
+        EXPECT_GE(r->width(), r->sizeHint().width()) << r->text().toStdString() << " at " << size.width();
+      }
+      if (size.width() == 800) test::saveScreenshot(*window, "export-wizard-delivery-folder-800.png");
     }
-    test::saveScreenshot(*window, "export-wizard-delivery-folder-800.png");
+    test::saveScreenshot(*window, "export-wizard-delivery-folder-540.png");
+    {
+      // Stood in a column, Right moves along it to the next choice, as Down does.
+      QRadioButton* folder = nullptr;
+      for (auto* r : v.stepPage->findChildren<QRadioButton*>())
+        if (r->text() == l10n("title_file_system")) folder = r;
+      ASSERT_TRUE(folder);
+      folder->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(folder, Qt::Key_Right);
+      ASSERT_TRUE(test::waitUntil([&] {
+        return wizard->exportFileDeliveryAdapter->selectedDelivery() != ExportFileDelivery::fileSystem && v.stepPage->isVisible();
+      })) << "Right moved to no other choice";
+      for (auto* r : v.stepPage->findChildren<QRadioButton*>())
+        if (r->text() == l10n("title_file_system")) QTest::mouseClick(r, Qt::LeftButton);
+      ASSERT_TRUE(test::waitUntil([&] {
+        return wizard->exportFileDeliveryAdapter->selectedDelivery() == ExportFileDelivery::fileSystem && v.stepPage->isVisible();
+      }));
+    }
     for (auto* r : v.stepPage->findChildren<QRadioButton*>())
       if (r->text() == l10n("title_zip_archive")) QTest::mouseClick(r, Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] {
