@@ -222,6 +222,25 @@ TEST_F(TemplateScreens, CardsShowTheirDeliveryActionsAndRunOnlyFolderAndZipTempl
   EXPECT_EQ(windowsOpened, std::vector<std::string>{"t1"});
 }
 
+// Under the dark palette a desktop theme hands the program the cards are dark and their texts readable.
+TEST_F(TemplateScreens, UnderADarkPaletteTheTemplateCardsStayReadable) {
+  test::ApplicationPalette dark(test::darkDesktopPalette());
+  auto list = show(ViewWorkflow::manageEntity);
+  ASSERT_TRUE(test::waitUntil([&] { return list->cards.size() == 2 && list->cards[0]->isVisible(); }));
+  QTest::qWait(400);  // past the push animation
+  const QImage image = window->grab().toImage();
+  for (auto* card : {list->cards[0].data(), list->cards[1].data()}) {
+    const QString name = card->templateNameLabel->text();
+    const QColor behind = image.pixelColor(card->cardBackground->mapTo(window.get(), QPoint(6, 6)));
+    EXPECT_LT(behind.lightnessF(), 0.5) << name.toStdString() << "'s card is " << behind.name().toStdString();
+    for (QWidget* text : std::initializer_list<QWidget*>{card->templateNameLabel, card->primarySectionLabel}) {
+      const QRect area(text->mapTo(window.get(), QPoint()), text->size());
+      EXPECT_GT(test::pixelsStandingOut(image, area, behind, 4.5), 10) << name.toStdString();
+    }
+  }
+  test::saveScreenshot(*window, "export-templates-list-dark.png");
+}
+
 // The list's next answer (another member's template, the server after the cache)
 // rebuilds the template cards: the keyboard focus stays where the user had it.
 TEST_F(TemplateScreens, AReloadKeepsTheFocusOnTheCreateCardAndOnATemplatesButton) {

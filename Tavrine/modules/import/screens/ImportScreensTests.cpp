@@ -743,5 +743,35 @@ TEST_F(ImportScreens, TheScreenFitsTheSmallestPaneAndANameKeepsToOneLine) {
   test::saveScreenshot(*screen->view()->window(), "import-narrow-pane.png");
 }
 
+// Under the dark palette a desktop theme hands the program the file rows, tinted or not, keep their text readable.
+TEST_F(ImportScreens, UnderADarkPaletteTheFileRowsStayReadable) {
+  test::ApplicationPalette dark(test::darkDesktopPalette());
+  const auto dir = test::makeTempDir("import-dark");
+  std::vector<std::filesystem::path> files;
+  for (const char* name : {"de.po", "fr.po"}) {
+    files.push_back(dir / name);
+    std::ofstream(files.back()) << "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\nmsgid \"a\"\nmsgstr \"b\"\n";
+  }
+  auto screen = makeScreen();
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.resize(553, 547);
+  window.makeKeyAndVisible();
+  host->present(std::make_shared<ui::NavigationController>(screen), false);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->isViewLoaded() && screen->view()->isVisible(); }));
+  dropUrls(screen->dropCell->dragAndDropArea, files);
+  ASSERT_TRUE(test::waitUntil([&] { return fileRows(*screen).size() == 2; }));
+  QTest::qWait(100);
+  QWidget* top = screen->view()->window();
+  const QImage image = top->grab().toImage();
+  for (auto* row : fileRows(*screen)) {
+    const QColor behind = image.pixelColor(row->mapTo(top, QPoint(2, 2)));
+    EXPECT_LT(behind.lightnessF(), 0.5) << row->fileName->text().toStdString() << "'s row is " << behind.name().toStdString();
+    const QRect name(row->fileName->mapTo(top, QPoint()), row->fileName->size());
+    EXPECT_GT(test::pixelsStandingOut(image, name, behind, 4.5), 10) << row->fileName->text().toStdString();
+  }
+  test::saveScreenshot(*top, "import-files-dark.png");
+}
+
 }  // namespace
 }  // namespace tavrine
