@@ -31,18 +31,30 @@ inline bool actsAsControl(QAccessible::Role role) {
   }
 }
 
-// "role class (objectName)" of each shown, unnamed control under `root`, at most `depth` levels down.
+// What a screen reader names when the focus enters it: a control, or a list, table
+// or tree, which is heard as "list" and what it lists.
+inline bool needsName(QAccessible::Role role) {
+  return actsAsControl(role) || role == QAccessible::List || role == QAccessible::Table || role == QAccessible::Tree;
+}
+
+// "role class (objectName)" of each shown, unnamed control or list under `root`, at most `depth` levels down.
 inline QStringList unnamedControls(QWidget* root, int depth = 60) {
   QStringList unnamed;
   std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int level) {
     if (!node || !node->isValid() || level > depth) return;
     const QAccessible::State state = node->state();
     if (state.invisible) return;
-    if (actsAsControl(node->role()) && node->text(QAccessible::Name).trimmed().isEmpty()) {
+    if (needsName(node->role()) && node->text(QAccessible::Name).trimmed().isEmpty()) {
       QObject* object = node->object();
       QString where;
       for (QObject* p = object ? object->parent() : nullptr; p && where.count('/') < 3; p = p->parent())
         where += QStringLiteral("/%1(%2)").arg(p->metaObject()->className(), p->objectName());
+      // The screen it is on: the controller named on the nearest view.
+      for (QObject* p = object; p; p = p->parent())
+        if (auto* controller = p->property("platform.ui.controller").value<QObject*>()) {
+          where += QStringLiteral(" on %1").arg(controller->metaObject()->className());
+          break;
+        }
       const QString tip = object && object->isWidgetType() ? static_cast<QWidget*>(object)->toolTip() : QString();
       unnamed << QStringLiteral("%1 %2 (%3%5) in %4")
                      .arg(int(node->role()))
@@ -54,6 +66,17 @@ inline QStringList unnamedControls(QWidget* root, int depth = 60) {
     for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), level + 1);
   };
   walk(QAccessible::queryAccessibleInterface(root), 0);
+  return unnamed;
+}
+
+// "role class (objectName)" of each shown list, table or tree under `root` that has no
+// name: a screen reader entering it would say only "list".
+inline QStringList unnamedLists(QWidget* root) {
+  QStringList unnamed;
+  for (const QString& control : unnamedControls(root)) {
+    const int role = control.section(' ', 0, 0).toInt();
+    if (role == QAccessible::List || role == QAccessible::Table || role == QAccessible::Tree) unnamed << control;
+  }
   return unnamed;
 }
 

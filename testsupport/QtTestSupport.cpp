@@ -2,6 +2,8 @@
 // that include the header.
 #include "testsupport/QtTestSupport.h"
 
+#include "testsupport/AccessibilityWalk.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <cmath>
@@ -61,7 +63,13 @@ void recordPicturedScreens(const QList<QWidget*>& roots, const QString& pictureP
   if (list.open(QIODevice::WriteOnly | QIODevice::Truncate)) list.write(lines.toUtf8());
 }
 
+void everyShownListNamed(QWidget& widget, const char* where) {
+  EXPECT_EQ(unnamedLists(&widget).join("; ").toStdString(), "") << where << ": a list without a name";
+}
+
 void saveScreenshot(QWidget& widget, const char* name) {
+  // Every screen pictured is walked as a screen reader would enter its lists.
+  everyShownListNamed(widget, name);
   const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR");
   if (!dir) return;
   QDir().mkpath(dir);

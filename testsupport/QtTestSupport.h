@@ -48,8 +48,12 @@ bool tabUntil(QWidget& window, Reached reached, int limit, QStringList& passed) 
 // classes have no namespace). The tour maps the lines to the factory's screens.
 void recordPicturedScreens(const QList<QWidget*>& roots, const QString& picturePath);
 
+// Fails the test for each shown list under `widget` that has no accessible name.
+void everyShownListNamed(QWidget& widget, const char* where);
+
 // Saves a picture of `widget` as `name` when TAVRINE_SCREENSHOT_DIR names a
-// folder, with the list of the screens it shows beside it.
+// folder, with the list of the screens it shows beside it; first fails the test
+// for a shown list that has no name.
 void saveScreenshot(QWidget& widget, const char* name);
 
 // The palette a dark desktop theme hands the program: Qt's palette of a dark

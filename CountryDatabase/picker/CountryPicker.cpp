@@ -209,6 +209,7 @@ void CountryPicker::loadView() {
   pinnedHeaderDirections->setWordWrap(true);
   header->addWidget(pinnedHeaderDirections);
   pickerView = new QListWidget(root);
+  pickerView->setAccessibleName(tr("Countries"));
   pickerView->setUniformItemSizes(false);
   pickerView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   // Rows take the list's width, whether or not its scroll bar shows.

@@ -125,6 +125,7 @@ void HomeViewController::loadDashboard() {
   lay->addLayout(bar);
   auto* list = new ui::CollectionView(root);
   list->setObjectName(QStringLiteral("homeList"));
+  list->setAccessibleName(text("home_list_name"));
   lay->addWidget(list, 1);
   list->registerCell("CreateProjectCell", [] { return loadCellFromNib<CreateProjectCell>(); });
   list->registerCell("ProjectOverviewCell", [] { return loadCellFromNib<ProjectOverviewCell>(); });

@@ -169,6 +169,7 @@ class KeyListStandIn : public BaseViewController {
   void loadView() override {
     auto* rows = new QListWidget;
     rows->setFrameShape(QFrame::NoFrame);
+    rows->setAccessibleName(QStringLiteral("Keys"));
     rows->addItems({QStringLiteral("key-a"), QStringLiteral("key-b")});
     setView(rows);
   }

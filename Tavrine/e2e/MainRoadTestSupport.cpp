@@ -579,6 +579,7 @@ void importOnScreen(const RoadHands& hands, ImportViewController& screen, const 
 }
 
 void StepPictures::take(const std::string& name, QWidget* window) {
+  for (QWidget* w : window ? windowsOf(window) : visibleWindows()) test::everyShownListNamed(*w, name.c_str());
   const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR");
   if (!dir || !*dir) return;
   QDir().mkpath(QString::fromLocal8Bit(dir));

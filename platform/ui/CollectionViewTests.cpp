@@ -15,6 +15,7 @@
 #include "platform/ui/DiffableDataSource.h"
 #include "platform/ui/KeyboardConventions.h"
 #include "platform/ui/ListCell.h"
+#include "platform/ui/ViewController.h"
 #include "testsupport/AccessibilityWalk.h"
 
 using namespace platform::ui;
@@ -518,6 +519,24 @@ TEST_F(Fixture, TheKeyboardsCurrentRowIsTheAccessibleFocus) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
   QCoreApplication::processEvents();
   EXPECT_EQ(log.lastFocusSpoken(), item + "Row 13");
+}
+
+// A screen reader entering a list says what it lists: the name its screen gives it,
+// else the title of the screen it makes up; a list with neither is found by the walk.
+TEST(CollectionViewName, AListIsNamedByItsScreenElseByTheScreensTitle) {
+  installKeyboardConventions();
+  auto screen = std::make_shared<ViewController>();
+  auto* list = new CollectionView(screen->view());
+  screen->view()->resize(300, 200);
+  screen->view()->show();
+  EXPECT_EQ(tavrine::test::unnamedLists(screen->view()).size(), 1u) << "no title, no name";
+  screen->setTitle("Tags");
+  QAccessibleInterface* told = QAccessible::queryAccessibleInterface(list);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->text(QAccessible::Name), "Tags");
+  EXPECT_TRUE(tavrine::test::unnamedLists(screen->view()).isEmpty());
+  list->setAccessibleName("Chosen tags");
+  EXPECT_EQ(told->text(QAccessible::Name), "Chosen tags");
 }
 
 // Rows known as separators only once made (below the shown ones): the arrows pass over them too.

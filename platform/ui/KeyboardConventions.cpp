@@ -21,6 +21,8 @@
 
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ViewController.h"
 
 namespace platform::ui {
 
@@ -145,12 +147,32 @@ class CellAccessible : public QAccessibleWidget {
   }
 };
 
+// The title a screen shows above its content: its navigation title, else the text
+// of its title view.
+QString shownTitleOf(ViewController* screen) {
+  if (!screen) return {};
+  if (!screen->navigationItem().title().empty()) return QString::fromStdString(screen->navigationItem().title());
+  if (QWidget* view = screen->navigationItem().titleView()) {
+    if (auto* label = qobject_cast<QLabel*>(view); label && !label->text().isEmpty())
+      return withoutMnemonic(plainText(label->text())).simplified();
+    for (auto* label : view->findChildren<QLabel*>())
+      if (!label->text().trimmed().isEmpty()) return withoutMnemonic(plainText(label->text())).simplified();
+  }
+  return QString::fromStdString(screen->title());
+}
+
 // A collection is a list whose children are its shown rows (with the headers and
 // footers between them) in the order they stand, not the scroll area's viewport;
-// its focused child is the current row.
+// its focused child is the current row. It is named by what its screen gives it,
+// else by the title of the screen it makes up.
 class ListAccessible : public QAccessibleWidget {
  public:
   explicit ListAccessible(CollectionView* list) : QAccessibleWidget(list, QAccessible::List) {}
+  QString text(QAccessible::Text t) const override {
+    QString text = QAccessibleWidget::text(t);
+    if (t != QAccessible::Name || !text.isEmpty()) return text;
+    return shownTitleOf(ViewController::owning(widget()));
+  }
   int childCount() const override { return int(children().size()); }
   QAccessibleInterface* child(int index) const override {
     const auto kids = children();

@@ -139,6 +139,7 @@ void PaymentOptionsViewController::loadView() {
   heading("title_saved_cards");
   savedMethods = new QListWidget(root);
   savedMethods->setObjectName(QStringLiteral("savedCards"));
+  savedMethods->setAccessibleName(text("title_saved_cards"));
   savedMethods->setMinimumHeight(scaledPoints(90));
   column->addWidget(savedMethods, 1);
   heading("title_add_card");

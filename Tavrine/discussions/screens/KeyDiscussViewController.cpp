@@ -150,11 +150,13 @@ void KeyDiscussViewController::loadView() {
   column->setSpacing(0);
   mainView = new ui::CollectionView(root);
   mainView->setObjectName("messages");
+  mainView->setAccessibleName(QString::fromStdString(localized("title_messages")));
   mainView->setFrameShape(QFrame::NoFrame);
   column->addWidget(mainView, 1);
   const ChatComposerArea composer = makeChatComposerArea(root);
   mentionSuggestions = new QListWidget(composer.area);
   mentionSuggestions->setObjectName("mentionSuggestions");
+  mentionSuggestions->setAccessibleName(QString::fromStdString(localized("title_members")));
   mentionSuggestions->hide();
   composer.stack->insertWidget(0, mentionSuggestions);
   messageInputBar = composer.composer;

@@ -149,6 +149,7 @@ void KeyScreenshotsViewController::loadView() {
   layout->setContentsMargins(0, 0, 0, 0);
   mainCollectionView = new ui::CollectionView(root);
   mainCollectionView->setObjectName("screenshotsCollection");
+  mainCollectionView->setAccessibleName(QString::fromStdString(localized("title_screenshots")));
   mainCollectionView->setFrameShape(QFrame::NoFrame);
   layout->addWidget(mainCollectionView);
   setView(root);

@@ -291,6 +291,7 @@ void AssigneePickerViewController::loadView() {
   column->addWidget(title);
   memberList = new QListWidget(root);
   memberList->setObjectName("memberList");
+  memberList->setAccessibleName(QString::fromStdString(localized("title_members")));
   column->addWidget(memberList, 1);
   setView(root);
 }

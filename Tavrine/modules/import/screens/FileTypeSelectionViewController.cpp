@@ -11,6 +11,7 @@
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Time.h"
+#include "platform/strings/Strings.h"
 #include "platform/ui/SymbolImage.h"
 
 namespace tavrine {
@@ -29,6 +30,7 @@ void FileTypeSelectionViewController::loadView() {
   column->setSpacing(0);
   mainView = new QListWidget(root);
   mainView->setObjectName(QStringLiteral("fileTypeList"));
+  mainView->setAccessibleName(QString::fromStdString(platform::strings::localized("title_file_type")));
   mainView->setSelectionMode(QAbstractItemView::SingleSelection);
   mainView->setUniformItemSizes(true);
   column->addWidget(mainView, 1);

@@ -71,6 +71,7 @@ void StatusListViewController::loadView() {
   layout->setSpacing(0);
   mainView = new ui::CollectionView(root);
   mainView->setObjectName("statusList");
+  mainView->setAccessibleName(QString::fromStdString(localized("title_statuses")));
   mainView->setFrameShape(QFrame::NoFrame);
   layout->addWidget(mainView, 1);
   // The desktop has no toolbar here: the value's status is removed from the picker itself.

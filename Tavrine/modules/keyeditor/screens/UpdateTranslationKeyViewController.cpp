@@ -218,6 +218,7 @@ void UpdateTranslationKeyViewController::loadView() {
   mainView = new ui::CollectionView(root);
   mainView->tabReachesEveryItem = true;
   mainView->setObjectName("updateKeyForm");
+  mainView->setAccessibleName(QString::fromStdString(localized("title_key")));
   mainView->setFrameShape(QFrame::NoFrame);
   mainCollectionView = mainView;
   layout->addWidget(mainView);

@@ -147,6 +147,7 @@ void ManageKeysViewController::viewDidLoad() {
   whereAreMyKeysContainer->hide();
   layout->addWidget(whereAreMyKeysContainer);
   mainView = new ui::CollectionView(this);
+  mainView->setAccessibleName(QString::fromStdString(platform::strings::localized("manage_translations_action")));
   layout->addWidget(mainView, 1);
 
   mainView->registerCell(kKeyCell, [] { return loadCellFromNib<KeyCell>(); });

@@ -53,6 +53,8 @@ void CreateMemberViewController::setupViews() {
 void CreateMemberViewController::configureTableView() {
   auto& table = *mainTableView;
   table.setObjectName(QStringLiteral("memberForm"));
+  // Its title comes with the member's rights; the form's heading says what it holds from the start.
+  table.setAccessibleName(QString::fromStdString(localized("title_member_details")));
   table.registerCell("InvitedMemberInfoCell", [] { return loadCellFromNib<InvitedMemberInfoCell>(); });
   table.registerCell("RadioButtonTCell", [] { return loadCellFromNib<RadioButtonTCell>(); });
   table.registerCell("DescriptionCell", [] { return loadCellFromNib<DescriptionCell>(); });

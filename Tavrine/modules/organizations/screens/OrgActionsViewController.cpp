@@ -70,6 +70,8 @@ void OrgActionsViewController::setupViews() {
 void OrgActionsViewController::configureCollectionView() {
   auto* list = mainCollectionView.data();
   list->setObjectName(QStringLiteral("orgActions"));
+  // The screen's title is the organisation's name: the tiles say what they hold.
+  list->setAccessibleName(QString::fromStdString(platform::strings::localized("title_available_actions")));
   list->registerCell(kTileCell, [] { return loadCellFromNib<OrgActionTileCell>(); });
   list->setCellProvider([](platform::ui::CollectionView& view, platform::ui::IndexPath path,
                            const platform::ui::AnyHashable& item) -> platform::ui::CollectionViewCell* {

@@ -51,6 +51,8 @@ void ProjectActionViewController::setupViews() {
 
 void ProjectActionViewController::setupCollectionView() {
   ui::CollectionView* list = mainCollectionView;
+  // The screen's title is the project's name: the grid says what it holds.
+  list->setAccessibleName(QString::fromStdString(platform::strings::localized("title_available_actions")));
   list->registerCell(ProjectActionAdapter::reuseIdentifier(0), [] { return loadCellFromNib<ProjectActionCell>(); });
   list->registerCell(ProjectActionAdapter::reuseIdentifier(1), [] { return loadCellFromNib<SeparatorCCell>(); });
   std::weak_ptr<ProjectActionAdapter> weak = projectActionAdapter;
