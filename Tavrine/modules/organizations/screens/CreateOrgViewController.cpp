@@ -75,6 +75,8 @@ void CreateOrgViewController::setupViews() {
 void CreateOrgViewController::setupCollectionView() {
   auto& list = *mainCollectionView;
   list.setObjectName(QStringLiteral("createOrgForm"));
+  // Named by the form's heading: the title the switcher's workflow gives the screen may be empty.
+  list.setAccessibleName(QString::fromStdString(localized("title_create_organization")));
   registerOrganizationFormCells(list);
   list.setLayoutProvider([](int section, const platform::ui::AnyHashable&) {
     return createOrgLayout(static_cast<CreateOrgSection>(section));
