@@ -245,6 +245,11 @@ void BaseViewController::configureBindings() {
   }
   if (createEntityAdapter) {
     std::weak_ptr<CreateEntityAdapter> form = createEntityAdapter;
+    // At once, not a moment later: a primary button set up enabled would take
+    // a click before the form is valid (or has anything to save).
+    const bool savable = createEntityAdapter->validFormRelay().value().isSavable();
+    if (primaryActionBarButton) primaryActionBarButton->setEnabled(savable);
+    if (macStyleBottomBar && macStyleBottomBar->primaryButton) macStyleBottomBar->primaryButton->setEnabled(savable);
     createEntityAdapter->validFormRelay()
         .asObservable()
         .observeOn(main)

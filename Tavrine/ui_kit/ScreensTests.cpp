@@ -79,6 +79,15 @@ class FormScreen : public BaseViewController {
   void didSelectDone() override { ++saves; }
 };
 
+// A form whose primary button is set up enabled with its views.
+class SetUpFormScreen : public FormScreen {
+ public:
+  using FormScreen::FormScreen;
+
+ protected:
+  void setupViews() override { addPrimaryActionButton(false, PrimaryActionType::save, false, true); }
+};
+
 struct Screens : ::testing::Test {
   static void SetUpTestSuite() { installQtMainScheduler(); }
   rx::SchedulerPtr generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
@@ -125,6 +134,22 @@ TEST_F(Screens, SearchIsDebouncedAndDistinctAndValidityDrivesTheButtons) {
 
 // A Return typed right behind the keystroke that changed the form's validity,
 // before the buttons have caught up with it, goes by the form.
+// The buttons show the form's validity as its view loads, before any event
+// runs: a click at once on a form not yet valid saves nothing.
+TEST_F(Screens, AFormsButtonsShowItsValidityAsSoonAsItsViewLoads) {
+  for (bool valid : {false, true}) {
+    auto form = std::make_shared<Form>();
+    form->valid.accept({valid, valid});
+    auto screen = std::make_shared<SetUpFormScreen>(generic, "FormScreen");
+    screen->createEntityAdapter = form;
+    screen->view();
+    EXPECT_EQ(screen->macStyleBottomBar->primaryButton->isEnabled(), valid);
+    EXPECT_EQ(screen->primaryActionBarButton->isEnabled(), valid);
+    QTest::mouseClick(screen->macStyleBottomBar->primaryButton, Qt::LeftButton);
+    EXPECT_EQ(screen->saves, valid ? 1 : 0);
+  }
+}
+
 TEST_F(Screens, ReturnSavesByTheFormsValidityAtThatMoment) {
   auto form = std::make_shared<Form>();
   auto screen = std::make_shared<FormScreen>(generic, "Return");
