@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/shared/ui/ViewExtensions.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
 #include "Tavrine/pickers/DateSelectionViewController.h"
@@ -71,7 +72,20 @@ void FilterPanelViewController::showCellSelection(int section, int item, bool se
       selectable->selectCell();
     else
       selectable->deselectCell();
+    // A screen reader hears a chosen chip as checked, and its change as it happens.
+    cell->setTick(selected);
   }
+}
+
+void FilterPanelViewController::chipsByKeyboard(std::function<void()> beforePress, std::function<void()> afterPress) {
+  ui::CollectionView& list = *mainCollectionView;
+  openCardsByKeyboard(list);
+  auto press = list.didActivateItem;
+  list.didActivateItem = [press, before = std::move(beforePress), after = std::move(afterPress)](ui::IndexPath path) {
+    if (before) before();
+    press(path);
+    if (after) after();
+  };
 }
 
 void FilterPanelViewController::showDateText(int section, int item, const std::string& text) {

@@ -61,6 +61,10 @@ class FilterPanelViewController : public BaseViewController {
   void setupPanelNavigationBar(const std::string& title, bool hidesBottomBar);
   void presentDatePicker(std::optional<platform::docdb::Timestamp> date, std::weak_ptr<DateSelectionDelegate> delegate);
   void showCellSelection(int section, int item, bool selected);
+  // The panel's chips by keyboard: the arrows frame them as they stand, passing over
+  // titles and fields, and Return or Space presses the framed one as a click does.
+  // `beforePress` and `afterPress` stand around each press (a toggle, not a choice).
+  void chipsByKeyboard(std::function<void()> beforePress = {}, std::function<void()> afterPress = {});
   void showDateText(int section, int item, const std::string& text);
 
   // The rows of `adapter`'s sections; those of `sections` drawn again (all with none named).

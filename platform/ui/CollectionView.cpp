@@ -5,6 +5,9 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -844,6 +847,24 @@ bool CollectionView::moveCurrent(int key) {
   return true;
 }
 
+void CollectionView::takeKeyboardFromRow() {
+  if (hasFocus()) return;
+  QWidget* focus = QApplication::focusWidget();
+  // A field keeps its arrows; Up and Down it leaves unused are no move of the list.
+  if (!focus || qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+      qobject_cast<QPlainTextEdit*>(focus))
+    return;
+  CollectionViewCell* from = cellHolding(focus);
+  if (!from) return;
+  for (const auto& [item, shown] : visible_)
+    if (shown == from) {
+      anchor_ = item;
+      break;
+    }
+  // The window tells of the list first; the row the arrow leads to follows.
+  setFocus(Qt::OtherFocusReason);
+}
+
 bool CollectionView::activateRow(IndexPath path) {
   if (didActivateItem) {
     didActivateItem(path);
@@ -998,6 +1019,7 @@ void CollectionView::keyPressEvent(QKeyEvent* event) {
       case Qt::Key_Up:
       case Qt::Key_Left:
       case Qt::Key_Right:
+        takeKeyboardFromRow();
         if (moveCurrent(event->key())) return;
         break;
       case Qt::Key_Return:

@@ -146,6 +146,9 @@ class CollectionView : public QAbstractScrollArea {
   // Both return false when the key does not move in this layout.
   bool moveSelection(int key);
   bool moveCurrent(int key);
+  // An arrow that comes up from a row's own control (a card's or chip's button): the
+  // list takes the keyboard's focus on that row, from which the arrow then moves.
+  void takeKeyboardFromRow();
   // Return or Space on a row the list does not choose: its activation, else the cell's own.
   bool activateRow(IndexPath path);
   // Where arrows only move: the row the focus shows on when none is current yet.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -537,6 +538,19 @@ TEST(CollectionViewName, AListIsNamedByItsScreenElseByTheScreensTitle) {
   EXPECT_TRUE(tavrine::test::unnamedLists(screen->view()).isEmpty());
   list->setAccessibleName("Chosen tags");
   EXPECT_EQ(told->text(QAccessible::Name), "Chosen tags");
+
+  // A screen whose title comes later: the heading shown above its list names it meanwhile.
+  auto form = std::make_shared<ViewController>();
+  auto* column = new QVBoxLayout(form->view());
+  auto* heading = new QLabel("Create organization");
+  auto* hidden = new QWidget;
+  auto* fields = new CollectionView;
+  column->addWidget(heading);
+  column->addWidget(hidden);
+  column->addWidget(fields);
+  hidden->hide();
+  form->view()->show();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(fields)->text(QAccessible::Name), "Create organization");
 }
 
 // Rows known as separators only once made (below the shown ones): the arrows pass over them too.

@@ -161,17 +161,34 @@ QString shownTitleOf(ViewController* screen) {
   return QString::fromStdString(screen->title());
 }
 
+// The text of the label shown just above `widget` in its parent's layout (a screen's
+// heading over its list), passing over what is hidden between them.
+QString headingAbove(const QWidget* widget) {
+  QWidget* parent = widget->parentWidget();
+  QLayout* layout = parent ? parent->layout() : nullptr;
+  if (!layout) return {};
+  const int at = layout->indexOf(const_cast<QWidget*>(widget));
+  for (int i = at - 1; i >= 0; --i) {
+    QWidget* w = layout->itemAt(i)->widget();
+    if (!w || !w->isVisibleTo(parent)) continue;
+    auto* label = qobject_cast<QLabel*>(w);
+    return label ? withoutMnemonic(plainText(label->text())).simplified() : QString();
+  }
+  return {};
+}
+
 // A collection is a list whose children are its shown rows (with the headers and
 // footers between them) in the order they stand, not the scroll area's viewport;
 // its focused child is the current row. It is named by what its screen gives it,
-// else by the title of the screen it makes up.
+// else by the title of the screen it makes up, else by the heading shown above it.
 class ListAccessible : public QAccessibleWidget {
  public:
   explicit ListAccessible(CollectionView* list) : QAccessibleWidget(list, QAccessible::List) {}
   QString text(QAccessible::Text t) const override {
     QString text = QAccessibleWidget::text(t);
     if (t != QAccessible::Name || !text.isEmpty()) return text;
-    return shownTitleOf(ViewController::owning(widget()));
+    text = shownTitleOf(ViewController::owning(widget()));
+    return text.isEmpty() ? headingAbove(widget()) : text;
   }
   int childCount() const override { return int(children().size()); }
   QAccessibleInterface* child(int index) const override {

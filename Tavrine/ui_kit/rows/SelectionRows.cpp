@@ -217,6 +217,7 @@ void RadioButtonCCell::configure(const SelectableOptionViewModel& model,
   optionLabel->setText(qs(model.option.name));
   isRadioButtonSelected = model.isSelected;
   radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
+  setTick(isRadioButtonSelected);
   cellSeperator->hide();
   selectableOptionViewModel = model;
   identifiableOptionWithNameDelegate = std::move(d);
@@ -228,6 +229,7 @@ void RadioButtonCCell::configure(const StatefulCapitalizationOption& option,
   optionLabel->setText(qs(name(option.option)));
   isRadioButtonSelected = option.state.selected;
   radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
+  setTick(isRadioButtonSelected);
   if (option.state.userInteractionStatus == UserInteractionStatus::interactionEnabled)
     addTapGesture(clickableArea, this, "didSelectEnumAsDataSource");
   cellSeperator->hide();
@@ -241,6 +243,7 @@ void RadioButtonCCell::configure(const SelectableEntityViewModel& model, std::we
   optionLabel->setText(qs(model.displayName));
   isRadioButtonSelected = model.isSelected;
   radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
+  setTick(isRadioButtonSelected);
   cellSeperator->setVisible(model.shouldShowCellSeparator);
   singleSelectionEntityViewModel = model;
   entitySelectionDelegate = std::move(d);
@@ -286,6 +289,7 @@ void RadioButtonCCell::configureTappable(const std::string& text, bool isSelecte
   optionLabel->setText(qs(text));
   isRadioButtonSelected = isSelected;
   radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
+  setTick(isRadioButtonSelected);
   cellSeperator->setVisible(showsSeparator);
   tapAction = std::move(onTap);
 }
@@ -318,11 +322,13 @@ void RadioButtonCCell::didSelectEntity() {
 void RadioButtonCCell::selectCell() {
   isRadioButtonSelected = true;
   radioButton->setImageName(kRadioOn);
+  setTick(true);
 }
 
 void RadioButtonCCell::deselectCell() {
   isRadioButtonSelected = false;
   radioButton->setImageName(kRadioOff);
+  setTick(false);
 }
 
 void RadioButtonTCell::buildLayout() {
@@ -345,6 +351,7 @@ void RadioButtonTCell::configure(const SelectableEntityViewModel& model, std::we
   optionLabel->setText(qs(model.displayName));
   isRadioButtonSelected = model.isSelected;
   radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
+  setTick(isRadioButtonSelected);
   cellSeperator->setVisible(model.shouldShowCellSeparator);
   viewModel = model;
   delegate = std::move(d);
@@ -354,6 +361,7 @@ void RadioButtonTCell::didSelectEntity() {
   if (!viewModel) return;
   isRadioButtonSelected = !isRadioButtonSelected;
   radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
+  setTick(isRadioButtonSelected);
   if (auto d = delegate.lock()) d->didSelectEntity(*viewModel, EntityType::role, this);
 }
 

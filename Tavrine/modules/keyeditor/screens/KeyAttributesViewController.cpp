@@ -164,6 +164,7 @@ void KeyAttributesViewController::setupCollectionView() {
   });
   // Rows change their own look; the adapter drives the selection.
   view->allowsSelection = false;
+  chipsByKeyboard();
   view->allowsMultipleSelection = false;
   reloadAll();
 }

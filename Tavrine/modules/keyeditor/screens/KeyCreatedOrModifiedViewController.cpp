@@ -152,6 +152,7 @@ void KeyCreatedOrModifiedViewController::setupCollectionView() {
   });
   // Several members and languages may be chosen; the adapter keeps them and drives the look.
   view->allowsSelection = false;
+  chipsByKeyboard();
   view->allowsMultipleSelection = true;
   reloadPanelSections(*keyCreatedOrModifiedAdapter, std::vector<MS>{});
 }

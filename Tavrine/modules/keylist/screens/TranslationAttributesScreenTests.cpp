@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAccessible>
 #include <QTest>
 
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
@@ -18,6 +19,7 @@
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -165,6 +167,102 @@ TEST_F(AttributesScreen, RowsReachTheAdapterAndTheSelectionLeavesDebounced) {
   screen->translationAttributesSelectionObserver = nullptr;
   screen->didSelectDone();  // no observer: nothing
   EXPECT_EQ(payloads.size(), sent);
+}
+
+
+// The filter's chips by keys, as a screen reader hears them: Tab into the pane, each
+// arrow frames the next chip as it stands (titles and the search field passed over)
+// and tells it as the focus, a list item with its name, checkable and checked when
+// chosen; Return or Space ticks or unticks the framed chip alone and tells its new state.
+// An arrow from a chip's own button goes on from that chip in the list.
+TEST_F(AttributesScreen, TheChipsAreWalkedByArrowsAndTickedByReturnOrSpace) {
+  test::AccessibleEventLog log;
+  open(ViewWorkflow::filterCreation);
+  QWidget* window = screen->view();
+  window->resize(760, 700);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto* list = screen->mainCollectionView.data();
+  QStringList passed;
+  ASSERT_TRUE(test::tabUntil(*window, [&] { return QApplication::focusWidget() == list; }, 10, passed))
+      << passed.join(", ").toStdString();
+  const QString item = QString::number(int(QAccessible::ListItem)) + ' ';
+  // Right through the chips until `name` is framed; every arrow tells the chip it frames.
+  const auto rightTo = [&](const QString& name) {
+    for (int i = 0; i < 40; ++i) {
+      log.clear();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+      QApplication::processEvents();
+      auto* cell = list->currentCell();
+      if (!cell) return false;
+      QAccessibleInterface* framed = QAccessible::queryAccessibleInterface(cell);
+      EXPECT_EQ(log.lastFocusSpoken(), item + framed->text(QAccessible::Name)) << "after Right " << i + 1;
+      EXPECT_TRUE(log.lastFocus() && log.lastFocus()->state.focused && log.lastFocus()->state.checkable)
+          << framed->text(QAccessible::Name).toStdString();
+      if (framed->text(QAccessible::Name) == name) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(rightTo("Does not equal")) << "the languages' methods come first";
+  EXPECT_FALSE(log.lastFocus()->state.checked);
+  ASSERT_TRUE(rightTo("Draft"));
+  EXPECT_FALSE(log.lastFocus()->state.checked);
+  EXPECT_EQ(adapter->formLanguageFilteringMethod, FilteringMethod::none) << "an arrow only moves";
+  test::saveScreenshot(*window, "translation-attributes-chip-framed.png");
+
+  // Space ticks Draft, Right and Return tick Reviewed beside it: both chosen.
+  log.clear();
+  QTest::keyClick(list, Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->availableTranslationStatus[0].state.selected; }));
+  const auto toldChecked = [&](const QString& name, bool checked) {
+    for (const auto& told : log.all())
+      if (told.type == QAccessible::StateChanged && told.name == name && told.state.checked == checked) return true;
+    return false;
+  };
+  EXPECT_TRUE(test::waitUntil([&] { return toldChecked("Draft", true); }));
+  ASSERT_TRUE(rightTo("Reviewed"));
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->availableTranslationStatus[1].state.selected; }));
+  EXPECT_TRUE(adapter->availableTranslationStatus[0].state.selected) << "a key ticks the chip alone";
+  // Left to Draft: heard as checked; Space unticks it.
+  log.clear();
+  QTest::keyClick(list, Qt::Key_Left);
+  EXPECT_EQ(log.lastFocusSpoken(), item + "Draft");
+  EXPECT_TRUE(log.lastFocus() && log.lastFocus()->state.checked);
+  log.clear();
+  QTest::keyClick(list, Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return !adapter->availableTranslationStatus[0].state.selected; }));
+  EXPECT_TRUE(test::waitUntil([&] { return toldChecked("Draft", false); }));
+  EXPECT_TRUE(adapter->availableTranslationStatus[1].state.selected);
+  test::saveScreenshot(*window, "translation-attributes-chips-by-keys.png");
+
+  // A method chip: Space chooses it, and it is heard as checked.
+  QTest::keyClick(list, Qt::Key_Up);  // back to the status methods
+  for (int i = 0; i < 4 && list->currentCell() &&
+                  QAccessible::queryAccessibleInterface(list->currentCell())->text(QAccessible::Name) != "Does not equal";
+       ++i)
+    QTest::keyClick(list, Qt::Key_Left);
+  ASSERT_EQ(log.lastFocus()->name, "Does not equal");
+  log.clear();
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(adapter->formStatusFilteringMethod, FilteringMethod::doesNotEqual);
+  EXPECT_TRUE(test::waitUntil([&] { return toldChecked("Does not equal", true); }));
+
+  // Tab into a chip's own button, then Right: the list takes the keyboard and frames the next chip.
+  auto* final = dynamic_cast<StatusCell*>(cell(S::statusOptions, 2));
+  ASSERT_TRUE(final);
+  ASSERT_TRUE(test::tabUntil(*window, [&] { return QApplication::focusWidget() == final->cardBackground.data(); }, 60,
+                             passed))
+      << passed.join(", ").toStdString();
+  log.clear();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(QApplication::focusWidget(), list);
+  EXPECT_EQ(log.lastFocusSpoken(), item + "Reviewed");
+  EXPECT_EQ(test::spokenFocus(), item + "Reviewed");
+
+  // By mouse, the middle of a chip still ticks it as a click does.
+  QTest::mouseClick(final->cardBackground, Qt::LeftButton, {}, final->cardBackground->rect().center());
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->availableTranslationStatus[2].state.selected; }));
 }
 
 }  // namespace translation_attributes_screen_tests

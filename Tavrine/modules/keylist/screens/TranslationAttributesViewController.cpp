@@ -67,9 +67,11 @@ class TranslationAttributesViewController::CellDelegates : public HeaderInfoDele
   void didRequestToSelectEntity(const ui::AnyHashable& entity, EntityType type) override {
     auto a = adapter_.lock();
     if (!a) return;
-    // Control stands for the tablet's Command key on this desktop.
+    // Control stands for the tablet's Command key on this desktop; Return or Space on the
+    // framed chip ticks or unticks it alone, as Control and a click do.
     const auto keys = QGuiApplication::keyboardModifiers();
-    const SelectionModifier modifier = keys & Qt::ShiftModifier     ? SelectionModifier::shift
+    const SelectionModifier modifier = pressedByKeyboard                 ? SelectionModifier::command
+                                       : keys & Qt::ShiftModifier     ? SelectionModifier::shift
                                        : keys & Qt::ControlModifier ? SelectionModifier::command
                                                                     : SelectionModifier::none;
     if (auto* l = entity.as<StatefulLanguage>()) a->didInteract(*l, type, modifier);
@@ -88,6 +90,9 @@ class TranslationAttributesViewController::CellDelegates : public HeaderInfoDele
   void didSelectDate(std::optional<Date> date) override {
     if (auto a = adapter_.lock()) a->didSelectDate(timestampOf(date));
   }
+
+  // While the list presses its framed chip.
+  bool pressedByKeyboard = false;
 
  private:
   std::weak_ptr<TranslationAttributesAdapter> adapter_;
@@ -177,6 +182,7 @@ void TranslationAttributesViewController::configureCollectionView() {
         language->delegate = std::weak_ptr<EntityInteractionDelegate>(d);
         language->_uiState = m->state;
         language->configure(m->language, m->state);
+        language->setTick(m->state.selected);
       }
     } else if (auto* dropdown = dynamic_cast<DropdownCCell*>(cell)) {
       if (auto* m = std::get_if<DropdownViewModel>(&row)) dropdown->configure(*m, std::weak_ptr<DropdownMenuDelegate>(d));
@@ -186,18 +192,26 @@ void TranslationAttributesViewController::configureCollectionView() {
         status->statefulViewModel = ui::AnyHashable(*m);
         status->delegate = std::weak_ptr<EntityInteractionDelegate>(d);
         status->configure(m->translationStatus, m->state, {});
+        status->setTick(m->state.selected);
       }
     } else if (auto* issue = dynamic_cast<TranslationIssueCell*>(cell)) {
-      if (auto* m = std::get_if<StatefulTranslationIssue>(&row))
+      if (auto* m = std::get_if<StatefulTranslationIssue>(&row)) {
         issue->configure(m->issue, m->state, ui::AnyHashable(*m), std::weak_ptr<EntityInteractionDelegate>(d));
+        issue->setTick(m->state.selected);
+      }
     } else if (auto* member = dynamic_cast<MemberLiteCell*>(cell)) {
-      if (auto* m = std::get_if<StatefulMemberLite>(&row)) member->configure(*m, std::weak_ptr<EntityInteractionDelegate>(d));
+      if (auto* m = std::get_if<StatefulMemberLite>(&row)) {
+        member->configure(*m, std::weak_ptr<EntityInteractionDelegate>(d));
+        member->setTick(m->state.selected);
+      }
     }
     return cell;
   });
   // Selection is shown only through the adapter's relays.
   view->allowsSelection = false;
   view->allowsMultipleSelection = false;
+  chipsByKeyboard([weakDelegates] { if (auto d = weakDelegates.lock()) d->pressedByKeyboard = true; },
+                  [weakDelegates] { if (auto d = weakDelegates.lock()) d->pressedByKeyboard = false; });
   reloadAll();
 }
 
