@@ -1,5 +1,6 @@
 #include "Tavrine/ui_kit/FirstFocus.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
@@ -19,11 +20,22 @@ class FocusTries final : public QObject {
     timer_.setInterval(20);
     connect(&timer_, &QTimer::timeout, this, [this] { tryOnce(); });
     root->installEventFilter(this);
+    // The user's presses in the root's window, from the next one on: the press that
+    // brought the screen may still be on its way up the widgets.
+    QMetaObject::invokeMethod(
+        this, [this] { if (!ended_) QCoreApplication::instance()->installEventFilter(this); }, Qt::QueuedConnection);
     timer_.start();
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // Once the user clicks or types in the window, the focus is theirs to place, and
+    // so is the screen's answer to it: a late try would take it from that control.
+    if (!ended_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == root_->window()) {
+      end();
+      return false;
+    }
     if (!timer_.isActive() && !ended_ &&
         ((watched == root_ && event->type() == QEvent::Show) ||
          (watched == window_ && event->type() == QEvent::WindowActivate)))
@@ -57,6 +69,7 @@ class FocusTries final : public QObject {
   void end() {
     ended_ = true;
     timer_.stop();
+    QCoreApplication::instance()->removeEventFilter(this);
     deleteLater();
   }
 

@@ -28,7 +28,8 @@ enum class FocusTry {
 // root is shown: tries that find it hidden or in a window that is not active
 // are not counted, and wait, without polling, until it shows or its window
 // becomes active (a loaded machine may show a screen seconds after it was
-// placed). The tries end with `root` too. Returns the object that runs them,
+// placed). The tries end with `root` too, and at the user's first mouse or key
+// press in the root's window. Returns the object that runs them,
 // a child of `root`: deleting it ends them.
 QObject* tryToFocusSoon(QWidget* root, std::function<FocusTry()> attempt);
 

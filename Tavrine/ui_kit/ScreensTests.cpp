@@ -668,6 +668,48 @@ TEST_F(Screens, AFormWithoutFieldsGivesTheFocusToItsFirstControl) {
   EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == screen->first.data(); }));
 }
 
+// Once the user has clicked or typed on a form, a field that comes late takes
+// no focus: the control the screen gave it in answer keeps it.
+TEST_F(Screens, TheFirstFieldTakesNoFocusOnceTheUserHasActed) {
+  struct Step : BaseViewController {
+    using BaseViewController::BaseViewController;
+    QPointer<QLineEdit> name;
+    QPointer<QPushButton> verify, connect;
+    void loadView() override {
+      auto* root = new QWidget;
+      auto* layout = new QVBoxLayout(root);
+      layout->addWidget(name = new QLineEdit(root));
+      layout->addWidget(verify = new QPushButton("Verify", root));
+      layout->addWidget(connect = new QPushButton("Connect", root));
+      name->setEnabled(false);
+      setView(root);
+    }
+  };
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "Space" : "click");
+    auto screen = std::make_shared<Step>(generic, "Step");
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    layout->addWidget(screen->view());
+    QObject::connect(screen->verify, &QPushButton::clicked, screen->view(), [&] {
+      screen->name->setEnabled(true);
+      screen->connect->setFocus(Qt::OtherFocusReason);
+    });
+    screen->focusFirstFieldSoon();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == screen->verify.data(); }));
+    if (byKey)
+      QTest::keyClick(screen->verify, Qt::Key_Space);
+    else
+      QTest::mouseClick(screen->verify, Qt::LeftButton, {}, screen->verify->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), screen->connect.data());
+    QTest::qWait(200);  // ten tries' time
+    EXPECT_EQ(QApplication::focusWidget(), screen->connect.data());
+  }
+}
+
 // A wizard's page that shows late still gets its first stop focused and the
 // bar's buttons after its own controls.
 TEST_F(Screens, AWizardPageShownLateIsFocusedWithTheBarAfterIt) {
