@@ -38,6 +38,7 @@
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
 #include "platform/strings/Strings.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/ui/AlertController.h"
@@ -45,6 +46,7 @@
 #include "platform/cloud/RemoteConfigValue.h"
 #include "platform/http/testserver/FakeServer.h"
 #include "platform/rx/qt/QtMainLoop.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -523,6 +525,34 @@ TEST(HomeScreen, TaskAndOrderCardsTheSideMenusEntriesAndTheSignOutConfirmation) 
   EXPECT_EQ(window.findChild<QLabel*>("debugIndicator")->text(), "Dev - Debug");
   // Without the right to write projects, no new project from the button.
   EXPECT_FALSE(home->isAddNewProjectEnabled());
+
+  // By keys: Tab into the cards; every arrow that moves the frame tells the card it frames
+  // as the focus, the project's, the task's and the order's in turn (Right along a row,
+  // Down where Right moves nothing). Moving opens nothing.
+  {
+    test::AccessibleEventLog log;
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QStringList passed;
+    ASSERT_TRUE(test::tabUntil(window, [&] { return QApplication::focusWidget() == list; }, 20, passed))
+        << passed.join(", ").toStdString();
+    QStringList heard;
+    for (int i = 0; i < 12 && !(list->currentIndexPath() && list->currentIndexPath()->section == orders); ++i) {
+      const auto from = list->currentIndexPath();
+      log.clear();
+      QTest::keyClick(list, Qt::Key_Right);
+      if (list->currentIndexPath() == from) QTest::keyClick(list, Qt::Key_Down);
+      if (list->currentIndexPath() == from) break;
+      QAccessibleInterface* framed = QAccessible::queryAccessibleInterface(list->currentCell());
+      ASSERT_TRUE(framed);
+      EXPECT_EQ(log.lastFocusSpoken(), QStringLiteral("%1 %2").arg(int(QAccessible::ListItem)).arg(framed->text(QAccessible::Name)));
+      heard << framed->text(QAccessible::Name);
+    }
+    EXPECT_TRUE(heard.filter("Spring release").size() == 1 && list->currentIndexPath()->section == orders)
+        << heard.join(" | ").toStdString();
+    EXPECT_TRUE(opened.empty()) << "an arrow only moves";
+    saveScreenshot(window, "home-dashboard-by-keys.png");
+  }
 
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rectForItem({tasks, 0}).center());
   ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));

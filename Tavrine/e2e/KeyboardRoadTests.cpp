@@ -196,12 +196,27 @@ std::optional<platform::ui::IndexPath> currentRow(platform::ui::CollectionView* 
 // column it is in, so Right walks every card in order (Left on the way back); where Right moves
 // nothing (a list, or a full-width row such as a separator) Down does. Each framed row is what a
 // screen reader hears as the focus.
+// What a screen reader is told of `cell`: its role and name, as the focus event names them.
+QString toldAs(QWidget* cell) {
+  QAccessibleInterface* told = QAccessible::queryAccessibleInterface(cell);
+  return told ? QStringLiteral("%1 %2").arg(int(told->role())).arg(told->text(QAccessible::Name)) : QString();
+}
+
 bool downUntil(platform::ui::CollectionView* list, const std::function<bool(QWidget* cell)>& wanted) {
+  test::AccessibleEventLog log;
   bool back = false;
+  // An arrow that moves the frame tells the row it frames as the focus.
   const auto moved = [&](Qt::Key key, const std::optional<platform::ui::IndexPath>& from) {
+    log.clear();
     QTest::keyClick(list, key);
     QTest::qWait(20);
-    return currentRow(list) != from;
+    const auto now = currentRow(list);
+    if (now && now != from)
+      if (QWidget* cell = list->cellForItem(*now)) {
+        EXPECT_EQ(log.lastFocusSpoken(), toldAs(cell)) << "the focus event of the row framed in " << list->accessibleName().toStdString();
+        EXPECT_TRUE(log.lastFocus() && log.lastFocus()->state.focused);
+      }
+    return now != from;
   };
   for (int i = 0; i < 160; ++i) {
     const auto row = currentRow(list);
@@ -226,14 +241,35 @@ bool downUntil(platform::ui::CollectionView* list, const std::function<bool(QWid
 
 // The same in a list whose arrows move its selection (a list beside its detail).
 bool downUntilSelected(platform::ui::CollectionView* list, const std::function<bool(QWidget* cell)>& wanted) {
+  test::AccessibleEventLog log;
   for (int i = 0; i < 80; ++i) {
     const auto selected = list->indexPathsForSelectedItems();
     if (selected.size() == 1)
       if (QWidget* cell = list->cellForItem(selected.front()); cell && wanted(cell)) return true;
+    log.clear();
     QTest::keyClick(list, i < 40 ? Qt::Key_Down : Qt::Key_Up);
     QTest::qWait(20);
+    // The row the arrow chose is told as the focus, chosen.
+    const auto now = list->indexPathsForSelectedItems();
+    if (now.size() == 1 && now != selected)
+      if (QWidget* cell = list->cellForItem(now.front())) {
+        EXPECT_EQ(log.lastFocusSpoken(), toldAs(cell)) << "the focus event of the row chosen in " << list->accessibleName().toStdString();
+        EXPECT_TRUE(log.lastFocus() && log.lastFocus()->state.selected);
+      }
   }
   return false;
+}
+
+// Down in a list of ticks (a picker) moves its current row and tells it, checkable.
+void downToldInTicks(platform::ui::CollectionView* list) {
+  test::AccessibleEventLog log;
+  QTest::keyClick(list, Qt::Key_Down);
+  QTest::qWait(20);
+  const auto current = list->currentIndexPath();
+  QWidget* cell = current ? list->cellForItem(*current) : nullptr;
+  ASSERT_TRUE(cell) << "Down makes a row of " << list->accessibleName().toStdString() << " current";
+  EXPECT_EQ(log.lastFocusSpoken(), toldAs(cell));
+  EXPECT_TRUE(log.lastFocus() && log.lastFocus()->state.focused && log.lastFocus()->state.checkable);
 }
 
 bool showsText(QWidget* cell, const QString& text) {
@@ -886,7 +922,7 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
   })) << "the tags open";
   ROAD_STEP(tabUntil([&](QWidget* w) { return w == tagPicker->mainCollectionView.data(); }, &passed, 20))
       << passed.join(", ").toStdString();
-  press(Qt::Key_Down);
+  ASSERT_NO_FATAL_FAILURE(downToldInTicks(tagPicker->mainCollectionView));
   press(Qt::Key_Space);
   ROAD_STEP(eventually([&] { return !tagPicker->mainCollectionView->indexPathsForSelectedItems().empty(); }))
       << "Space ticks the tag";
@@ -1000,7 +1036,7 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
       << "the project's tags show";
   ROAD_STEP(tabUntil([&](QWidget* w) { return w == tagCriterion->mainCollectionView.data(); }, &passed, 30))
       << passed.join(", ").toStdString();
-  press(Qt::Key_Down);
+  ASSERT_NO_FATAL_FAILURE(downToldInTicks(tagCriterion->mainCollectionView));
   press(Qt::Key_Space);
   // The form holds a tag row from its start, ticked or not: the tags it filters by tell.
   ROAD_STEP(eventually([&] {

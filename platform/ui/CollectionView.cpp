@@ -674,11 +674,11 @@ void CollectionView::selectItem(IndexPath path, bool scroll, ScrollPosition posi
   anchor_ = *item;
   if (togglesOnClick)
     for (auto& [id, cell] : visible_) cell->setHighlighted(id == *anchor_);
+  // Chosen before it is told as the focus, so that it is heard chosen.
+  CollectionViewCell* cell = cellForItem(path);
+  if (cell) cell->setSelected(true);
   placeCurrentFrame();
-  if (auto* cell = cellForItem(path)) {
-    cell->setSelected(true);
-    tellSelectionChanged(cell, allowsMultipleSelection && togglesOnClick);
-  }
+  if (cell) tellSelectionChanged(cell, allowsMultipleSelection && togglesOnClick);
   if (scroll) scrollToItem(path, position);
 }
 

@@ -509,6 +509,10 @@ TEST_F(Fixture, TheKeyboardsCurrentRowIsTheAccessibleFocus) {
   ASSERT_TRUE(log.lastFocus());
   EXPECT_EQ(log.lastFocus()->name, "Row 13");
   EXPECT_TRUE(log.lastFocus()->state.selected);
+  QTest::keyClick(&view, Qt::Key_Up);  // a row already shown
+  ASSERT_TRUE(log.lastFocus());
+  EXPECT_EQ(log.lastFocus()->name, "Row 12");
+  EXPECT_TRUE(log.lastFocus()->state.selected);
 
   // The list leaves the focus: coming back tells the same row again.
   QLineEdit elsewhere;
@@ -519,7 +523,7 @@ TEST_F(Fixture, TheKeyboardsCurrentRowIsTheAccessibleFocus) {
   view.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
   QCoreApplication::processEvents();
-  EXPECT_EQ(log.lastFocusSpoken(), item + "Row 13");
+  EXPECT_EQ(log.lastFocusSpoken(), item + "Row 12");
 }
 
 // A screen reader entering a list says what it lists: the name its screen gives it,

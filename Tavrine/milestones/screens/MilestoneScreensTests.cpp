@@ -38,8 +38,10 @@
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -393,6 +395,64 @@ TEST_F(MilestoneScreens, InFilterModeEachChoiceOfTechniqueMethodAndMilestoneIsRe
   }));
   EXPECT_EQ(last()->entityType, EntityType::milestone);
   test::saveSettledScreenshot(*window, "milestones-filter-mode.png");
+}
+
+
+// The milestone picker of a key by keys, as a screen reader hears it: Tab into the cards,
+// each arrow tells the card it lands on as the focus, named by the milestone; Space ticks it.
+TEST_F(MilestoneScreens, ThePickersCardsAreToldOneByOneAsTheArrowsMove) {
+  for (auto [id, name] : {std::pair{"ms1", "Otter"}, std::pair{"ms2", "Badger"}, std::pair{"ms3", "Heron"}}) {
+    auto m = MilestoneViewModel::makeEmpty();
+    m.id = id;
+    m.projectId = "p1";
+    m.freeFormName = name;
+    std::promise<void> saved;
+    provider->save(m).subscribe([&](const MilestoneViewModel&) { saved.set_value(); },
+                                [&](std::exception_ptr) { saved.set_value(); });
+    saved.get_future().wait();
+  }
+  auto screen = showList([&](ManageMilestonesViewController& list) {
+    list.openForSelection({}, {});
+    list.manageMilestonesAdapter->preselectEntities({}, FilteringMethod::none);
+  });
+  ui::CollectionView* view = screen->mainCollectionView;
+  const int cards = static_cast<int>(ManageMilestonesSection::currentMilestones);
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(cards) == 3 && view->cellForItem({cards, 2}); }));
+  test::AccessibleEventLog log;
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QStringList passed;
+  ASSERT_TRUE(test::tabUntil(*window, [&] { return QApplication::focusWidget() == view; }, 30, passed))
+      << passed.join(", ").toStdString();
+  QStringList heard;
+  for (int i = 0; i < 8 && heard.size() < 3; ++i) {
+    const auto from = view->currentIndexPath();
+    log.clear();
+    // The cards stand side by side: Right along their row, Down where Right moves nothing.
+    QTest::keyClick(view, Qt::Key_Right);
+    if (view->currentIndexPath() == from) QTest::keyClick(view, Qt::Key_Down);
+    const auto now = view->currentIndexPath();
+    if (!now || now == from) continue;
+    QAccessibleInterface* framed = QAccessible::queryAccessibleInterface(view->cellForItem(*now));
+    ASSERT_TRUE(framed);
+    EXPECT_EQ(log.lastFocusSpoken(), QStringLiteral("%1 %2").arg(int(framed->role())).arg(framed->text(QAccessible::Name)))
+        << "after arrow " << i + 1;
+    EXPECT_TRUE(log.lastFocus() && log.lastFocus()->state.focused);
+    if (now->section == cards) heard << framed->text(QAccessible::Name);
+  }
+  ASSERT_EQ(heard.size(), 3) << heard.join(" | ").toStdString();
+  for (const char* name : {"Otter", "Badger", "Heron"})
+    EXPECT_EQ(heard.filter(name).size(), 1) << name << " in " << heard.join(" | ").toStdString();
+  test::saveSettledScreenshot(*window, "milestone-picker-by-keys.png");
+  // Space ticks the current card, told as its new state.
+  log.clear();
+  QTest::keyClick(view, Qt::Key_Space);
+  ASSERT_TRUE(view->currentIndexPath());
+  EXPECT_TRUE(view->isSelected(*view->currentIndexPath()));
+  bool toldChecked = false;
+  for (const auto& told : log.all())
+    toldChecked |= told.type == QAccessible::StateChanged && told.name == heard.back() && told.state.checked;
+  EXPECT_TRUE(toldChecked) << "Space ticks " << heard.back().toStdString();
 }
 
 }  // namespace milestone_screens_tests
