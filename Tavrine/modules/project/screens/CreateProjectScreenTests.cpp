@@ -3,6 +3,8 @@
 // project shown for editing, and the actions menu opening the screens of its cards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -366,6 +368,61 @@ TEST_F(CreateProjectScreenTest, ActionsMenuOpensTheScreensOfItsCards) {
   EXPECT_EQ(form->workflow, ViewWorkflow::createEntity);
   ASSERT_TRUE(test::waitUntil([&] { return adapter->formProjectName() == "Borealis"; }));
   EXPECT_EQ(adapter->transactionMode(), TransactionMode::update);
+}
+
+// The arrows walk every card of the menu in order, two columns wide, and each framed card is what a
+// screen reader hears; the lines between the groups are passed over, never framed as an unnamed row.
+TEST_F(CreateProjectScreenTest, TheArrowsWalkEveryCardOverTheGroupsLinesEachToldByName) {
+  auto p = ProjectViewModel::makeEmpty();
+  p.id = "p1";
+  p.name = "Borealis";
+  p.organizationId = "o1";
+  p.baseLanguage = lang("en", SupportedBaseLanguage::English);
+  settings->project.accept(p);
+  stored.onNext(p);
+  auto actions = std::make_shared<ProjectActionAdapter>(generic, std::make_shared<Writer>(), settings, generic, generic,
+                                                        ProjectActionAdapter::Services{});
+  auto menu = std::make_shared<ProjectActionViewController>(generic, actions, ProjectActionViewController::Factories{});
+  test::AccessibleEventLog log;
+  show(menu);
+  ui::CollectionView* list = menu->mainCollectionView;
+  const auto groups = {int(ProjectActionGroup::frequentActions), int(ProjectActionGroup::settingActions),
+                       int(ProjectActionGroup::taskActions)};
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 5 && list->numberOfItems(4) > 0; }));
+  std::vector<ui::IndexPath> cards;
+  for (int section : groups)
+    for (int i = 0; i < list->numberOfItems(section); ++i) cards.push_back({section, i});
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  list->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(list->currentIndexPath(), cards.front());
+
+  auto toldCard = [&](const char* key, size_t at) {
+    const auto told = log.lastFocus();
+    ASSERT_TRUE(told) << key << " to card " << at;
+    EXPECT_EQ(told->role, QAccessible::ListItem) << key << " to card " << at << ": " << told->name.toStdString();
+    EXPECT_FALSE(told->name.trimmed().isEmpty()) << key << " to card " << at;
+    EXPECT_TRUE(told->state.focused);
+    EXPECT_EQ(told->object, list->cellForItem(cards[at])) << key << " to card " << at;
+  };
+  for (size_t at = 1; at < cards.size(); ++at) {
+    QTest::keyClick(list, Qt::Key_Right);
+    ASSERT_EQ(list->currentIndexPath(), cards[at]) << "Right " << at;
+    toldCard("Right", at);
+  }
+  test::saveScreenshot(*window, "project-actions-last-card.png");
+  for (size_t at = cards.size() - 1; at-- > 0;) {
+    QTest::keyClick(list, Qt::Key_Left);
+    ASSERT_EQ(list->currentIndexPath(), cards[at]) << "Left to " << at;
+    toldCard("Left", at);
+  }
+  // Down from a group's last row goes on to the next group's first card.
+  const auto lastSetting = std::find(cards.begin(), cards.end(), ui::IndexPath{int(ProjectActionGroup::taskActions), 0}) - 1;
+  for (size_t i = 0; i < cards.size() && list->currentIndexPath() != *lastSetting; ++i)
+    QTest::keyClick(list, Qt::Key_Right);
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(list->currentIndexPath(), (ui::IndexPath{int(ProjectActionGroup::taskActions), 0}));
+  toldCard("Down", lastSetting - cards.begin() + 1);
 }
 
 TEST_F(CreateProjectScreenTest, WithTheModuleFlagOnTheCountryPickerHidesTheProjectsCountriesAndAddsTheChosen) {

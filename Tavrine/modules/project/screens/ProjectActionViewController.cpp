@@ -71,7 +71,10 @@ void ProjectActionViewController::setupCollectionView() {
   list->shouldSelectItem = [](ui::IndexPath) { return true; };
   // Choosing a card opens its screen: arrows only move to it, over the separators.
   list->arrowsOnlyMove = true;
-  list->keyboardSkips = [](ui::IndexPath path) { return path.section == 1; };
+  list->keyboardSkips = [](ui::IndexPath path) {
+    const auto group = static_cast<ProjectActionGroup>(path.section);
+    return group == ProjectActionGroup::separator0 || group == ProjectActionGroup::separator1;
+  };
   list->didSelectItem = [weak](ui::IndexPath path) {
     if (auto adapter = weak.lock()) adapter->didSelectItem(path);
   };
