@@ -21,6 +21,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -261,6 +262,53 @@ TEST_F(LanguagePicker, AClickTicksARowAndDownLeavesTheSearchForTheList) {
   ASSERT_TRUE(test::waitUntil([&] { return !results.empty(); }));
   EXPECT_EQ(results[0].data.size(), 2u);
   EXPECT_NE(std::find(results[0].data.begin(), results[0].data.end(), firstLanguage), results[0].data.end());
+}
+
+// Tab walks the picker as it reads: the search field, the list (its current row, one stop), Close,
+// Save, and round again; Backtab the other way. Each stop is what a screen reader hears.
+TEST_F(LanguagePicker, TabReachesTheListInItsPlaceAndItsCurrentRow) {
+  auto generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  auto adapter = make(generic, rx::MainScheduler::instance());
+  auto screen = std::make_shared<LanguageSelectionViewController>(adapter, generic);
+  screen->presentationStyle = ViewControllerPresentation::viaPageSheet;
+  screen->languageSelectionPurpose = P::projectLanguages;
+  adapter->setInitialSelection(P::projectLanguages, {}, false, std::nullopt);
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.makeKeyAndVisible();
+  host->present(std::make_shared<ui::NavigationController>(screen), false);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->views.table->numberOfVisibleRows() > 100; }));
+  QLineEdit* search = screen->views.searchBar->field();
+  QWidget* sheet = screen->view()->window();
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+  search->setFocus(Qt::OtherFocusReason);
+  QTest::keyClicks(search, "german");
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->isInSearchMode && screen->views.table->numberOfVisibleRows() < 30; }));
+  auto row = [&](int i) { return screen->views.table->cellForRowAt({0, i}); };
+  QPushButton* save = screen->macStyleBottomBar->primaryButton;
+  test::AccessibleEventLog log;
+  const auto press = [&](Qt::Key key) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    return QApplication::focusWidget();
+  };
+  const auto told = [&] { return log.lastFocus() ? log.lastFocus()->object : nullptr; };
+  ASSERT_EQ(press(Qt::Key_Tab), row(0)) << "Tab from the search goes into the list";
+  EXPECT_EQ(told(), row(0));
+  EXPECT_EQ(log.lastFocus()->role, QAccessible::ListItem);
+  EXPECT_EQ(press(Qt::Key_Down), row(1));
+  EXPECT_EQ(press(Qt::Key_Down), row(2));
+  QWidget* close = press(Qt::Key_Tab);
+  ASSERT_TRUE(qobject_cast<QPushButton*>(close) && close != save) << "Tab from the list goes to Close";
+  EXPECT_EQ(press(Qt::Key_Tab), save);
+  EXPECT_EQ(press(Qt::Key_Tab), search) << "after Save, round to the search, not into the rows";
+  EXPECT_EQ(told(), search);
+  EXPECT_EQ(press(Qt::Key_Backtab), save);
+  EXPECT_EQ(press(Qt::Key_Backtab), close);
+  EXPECT_EQ(press(Qt::Key_Backtab), row(2)) << "Backtab from Close comes back to the current row";
+  EXPECT_EQ(told(), row(2));
+  EXPECT_EQ(press(Qt::Key_Backtab), search);
+  test::saveScreenshot(*sheet, "language-picker-tab-order.png");
 }
 
 TEST(LanguageCardTest, ImageAndRemovalFollowTheWorkflow) {

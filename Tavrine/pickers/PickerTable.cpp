@@ -42,7 +42,30 @@ void PickerTable::reloadData() {
   }
   column_->addStretch(1);
   column_->addSpacing(bottomInset);
+  if (focusedPath) current_ = focusedPath;
+  QWidget* stop = current_ ? cellForRowAt(*current_) : nullptr;
+  for (const auto& [path, row] : rows_)
+    if (!stop && row->focusPolicy() != Qt::NoFocus) stop = row;
+  if (stop) makeTabStop(stop);
   if (focused) focused->setFocus();
+}
+
+void PickerTable::makeTabStop(QWidget* stop) {
+  for (const auto& [path, row] : rows_) {
+    if (row->focusPolicy() == Qt::NoFocus) continue;
+    row->setFocusPolicy(row == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    if (row == stop) current_ = path;
+  }
+  // Rows made after the screen's buttons come after them in the window's chain: the stop is moved
+  // to the table's place, so that Tab and Backtab reach it from the controls beside the table.
+  QWidget* before = this;
+  for (int guard = 0; guard < 5000; ++guard) {
+    before = before->previousInFocusChain();
+    if (!before || before == this) return;
+    if (isAncestorOf(before) || before->window() != window()) continue;
+    if (before->focusPolicy() & Qt::TabFocus) break;
+  }
+  if (before && before != this) QWidget::setTabOrder(before, stop);
 }
 
 QWidget* PickerTable::cellForRowAt(IndexPath path) const {
@@ -65,6 +88,11 @@ bool PickerTable::focusFirstRow() {
 }
 
 bool PickerTable::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    auto it = std::find_if(rows_.begin(), rows_.end(), [watched](const auto& kv) { return kv.second == watched; });
+    if (it != rows_.end() && it->second->focusPolicy() == Qt::ClickFocus) makeTabStop(it->second);
+    return QScrollArea::eventFilter(watched, event);
+  }
   if (event->type() != QEvent::KeyPress) return QScrollArea::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   auto it = std::find_if(rows_.begin(), rows_.end(), [watched](const auto& kv) { return kv.second == watched; });

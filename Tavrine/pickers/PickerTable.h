@@ -2,7 +2,8 @@
 // The table of the picker screens: sections of row widgets built from a data
 // source on each reload, in a scrolling column. Rows take the keyboard focus;
 // Up and Down move between them, Space and Return tap the focused row; a
-// click anywhere on a row taps it.
+// click anywhere on a row taps it. The table is one stop of the Tab chain, in
+// its place between the controls before and after it: its current row.
 // GUI thread.
 
 #include <QScrollArea>
@@ -49,7 +50,10 @@ class PickerTable : public QScrollArea {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Makes `row` the table's one Tab stop, placed after the control before the table.
+  void makeTabStop(QWidget* row);
   QWidget* content_;
+  std::optional<IndexPath> current_;
   QVBoxLayout* column_;
   std::map<IndexPath, QWidget*> rows_;
 };
