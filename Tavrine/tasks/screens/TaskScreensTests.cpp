@@ -40,6 +40,8 @@
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "Tavrine/ui_kit/AuxiliaryWindow.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/ui_kit/controls/KeysInScopeView.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "Tavrine/scope/NameEntityAdapter.h"
@@ -596,6 +598,43 @@ TEST_F(TaskScreens, TheCreateCardOpensByReturnAndBySpace) {
     nav->popViewController(false);
     ASSERT_TRUE(test::waitUntil([&] { return top<ManageTasksViewController>() != nullptr; }));
   }
+}
+
+// The wizard's count of the keys in scope is a Tab stop a screen reader hears as a button saying
+// the count; it shows its focus, and Return opens the keys it counted.
+TEST_F(TaskScreens, TheKeysInScopeNoticeIsAButtonNamedByItsCountThatReturnOpens) {
+  std::vector<UserActivity> requested;
+  SceneRouter::registerScene(sceneConfigurationName(SceneActivityType::openInScopeKeys),
+                             [&](const UserActivity& a) { requested.push_back(a); });
+  auto list = showList();
+  ui::CollectionView* cards = list->mainCollectionView;
+  const int create = static_cast<int>(ManageTasksSection::createNewTask);
+  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfSections() == 4 && cards->numberOfItems(create) == 1; }));
+  click(*cards, {create, 0});
+  ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
+  auto& v = top<CreateTaskViewController>()->views;
+  ASSERT_TRUE(test::waitUntil([&] { return v.scopeView && v.scopeView->scopeNotice->text().contains("2"); }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  const QColor ring = v.scopeView->palette().color(QPalette::Highlight);
+  const auto edge = [&] { return v.scopeView->grab().toImage().pixelColor(0, v.scopeView->height() / 2); };
+  test::AccessibleEventLog log;
+  ASSERT_TRUE(v.nextButton);
+  v.nextButton->setFocus(Qt::TabFocusReason);
+  EXPECT_NE(edge(), ring);
+  for (int i = 0; i < 40 && QApplication::focusWidget() != v.scopeView; ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), v.scopeView.data()) << "Tab reaches the count";
+  ASSERT_TRUE(log.lastFocus());
+  EXPECT_EQ(log.lastFocus()->role, QAccessible::Button);
+  EXPECT_EQ(log.lastFocus()->name, v.scopeView->scopeNotice->text());
+  EXPECT_EQ(edge(), ring) << "the focus shows";
+  test::saveScreenshot(*window, "task-wizard-keys-in-scope-focused.png");
+  QTest::keyClick(v.scopeView, Qt::Key_Return);
+  ASSERT_EQ(requested.size(), 1u);
+  ASSERT_TRUE(selectedKeysOf(requested[0]));
+  EXPECT_EQ(selectedKeysOf(requested[0])->size(), 2u);
+  SceneRouter::unregisterAll();
 }
 
 }  // namespace task_screens_tests

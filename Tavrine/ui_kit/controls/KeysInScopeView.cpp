@@ -1,9 +1,12 @@
 #include "Tavrine/ui_kit/controls/KeysInScopeView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
@@ -14,23 +17,49 @@
 namespace tavrine {
 
 namespace {
+constexpr int kFocusRing = 2;
+
 void paintScopeBackground(QWidget& view, const QColor& color) {
   view.setAutoFillBackground(true);
   QPalette p = view.palette();
   p.setColor(QPalette::Window, color);
   view.setPalette(p);
 }
+
+// A screen reader hears the notice as a button that says the count ("Keys selected: 5").
+class KeysInScopeAccessible : public QAccessibleWidget {
+ public:
+  explicit KeysInScopeAccessible(KeysInScopeView* view) : QAccessibleWidget(view, QAccessible::Button) {}
+  QString text(QAccessible::Text t) const override {
+    auto* view = static_cast<KeysInScopeView*>(widget());
+    if (t == QAccessible::Name && view->accessibleName().isEmpty() && view->scopeNotice)
+      return view->scopeNotice->text();
+    return QAccessibleWidget::text(t);
+  }
+  QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+  void doAction(const QString& action) override {
+    if (action == pressAction()) static_cast<KeysInScopeView*>(widget())->didTapScopeNotice();
+    else QAccessibleWidget::doAction(action);
+  }
+};
+
+QAccessibleInterface* keysInScopeAccessible(const QString&, QObject* object) {
+  auto* view = qobject_cast<KeysInScopeView*>(object);
+  return view ? new KeysInScopeAccessible(view) : nullptr;
+}
 }  // namespace
 
 KeysInScopeView::KeysInScopeView(QWidget* parent) : QWidget(parent) {
   auto* outer = new QHBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setContentsMargins(kFocusRing, kFocusRing, kFocusRing, kFocusRing);
   contentView = new QWidget(this);
   contentView->setObjectName(QStringLiteral("keysInScopeContent"));
   outer->addWidget(contentView);
   auto* row = new QHBoxLayout(contentView);
   const int margin = scaledPoints(10);
-  row->setContentsMargins(margin, scaledPoints(6), margin, scaledPoints(6));
+  // The ring's margin is taken from the notice's own, so that the text stays where it stood.
+  row->setContentsMargins(margin - kFocusRing, scaledPoints(6) - kFocusRing, margin - kFocusRing,
+                          scaledPoints(6) - kFocusRing);
   scopeNotice = new TavrineLabel(contentView);
   scopeNotice->setObjectName(QStringLiteral("scopeNotice"));
   scopeNotice->setTextFormat(Qt::PlainText);
@@ -45,10 +74,20 @@ KeysInScopeView::KeysInScopeView(QWidget* parent) : QWidget(parent) {
   contentView->installEventFilter(this);
   setFocusPolicy(Qt::TabFocus);
   paintScopeBackground(*contentView, systemBackgroundColor());
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(keysInScopeAccessible);
+    return true;
+  }();
+  (void)factoryInstalled;
 }
 
 void KeysInScopeView::setScopeNotice(const std::string& text, bool loading) {
+  const QString before = scopeNotice->text();
   scopeNotice->setText(QString::fromStdString(text));
+  if (scopeNotice->text() != before) {
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+  }
   if (loading) {
     loadingIndicator->show();
     loadingIndicator->startAnimating();
@@ -65,6 +104,25 @@ void KeysInScopeView::didTapScopeNotice() {
 void KeysInScopeView::didHoverOverScopeNotice(bool began) {
   paintScopeBackground(*contentView, began ? kitColor("color_highlighted_cell")
                                       : newBackgroundColor.value_or(systemBackgroundColor()));
+}
+
+void KeysInScopeView::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void KeysInScopeView::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
+}
+
+void KeysInScopeView::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (!hasFocus()) return;
+  // The focus ring, in the margin left round the notice for it.
+  QPainter painter(this);
+  painter.setPen(QPen(palette().color(QPalette::Highlight), kFocusRing));
+  painter.drawRect(QRectF(rect()).adjusted(kFocusRing / 2.0, kFocusRing / 2.0, -kFocusRing / 2.0, -kFocusRing / 2.0));
 }
 
 bool KeysInScopeView::eventFilter(QObject* watched, QEvent* event) {

@@ -1,8 +1,9 @@
 #pragma once
 // The banner of wizard screens that counts the keys the current scope selects: the
 // notice, a spinner while the count is pending, a highlight while the pointer is
-// over it, and a click (mouse, or Return and Space when it has focus) that asks its
-// delegate to show the keys. GUI thread.
+// over it, a ring while it has the focus, and a click (mouse, or Return and Space when
+// it has focus) that asks its delegate to show the keys. A screen reader hears it as a
+// button named by the notice. GUI thread.
 
 #include <QPointer>
 #include <QWidget>
@@ -36,6 +37,9 @@ class KeysInScopeView : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace tavrine
