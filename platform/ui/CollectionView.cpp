@@ -564,7 +564,8 @@ void CollectionView::announceCurrent() {
 
 void CollectionView::placeCurrentFrame() {
   CollectionViewCell* cell = nullptr;
-  if (anchor_ && !togglesOnClick && (arrowsOnlyMove || selected_.count(*anchor_) == 0) && hasFocus())
+  // A ticked card's own background hides its highlight: the current one is framed too.
+  if (anchor_ && (togglesOnClick || arrowsOnlyMove || selected_.count(*anchor_) == 0) && hasFocus())
     if (auto it = visible_.find(*anchor_); it != visible_.end()) cell = it->second;
   announceCurrent();
   if (!cell) {

@@ -588,6 +588,9 @@ TEST_F(Fixture, ATickedRowIsToldCheckedAndTheCurrentOneFocused) {
   EXPECT_EQ(log.lastFocus()->name, "Row 1");
   EXPECT_TRUE(log.lastFocus()->state.checkable);
   EXPECT_FALSE(log.lastFocus()->state.checked);
+  auto* frame = view.viewport()->findChild<QWidget*>("currentFrame");
+  ASSERT_TRUE(frame && frame->isVisible()) << "the current row shows where the keyboard is";
+  EXPECT_EQ(frame->geometry(), view.cellForItem({0, 1})->geometry());
   log.clear();
   QTest::keyClick(&view, Qt::Key_Space);
   ASSERT_FALSE(log.all().empty());
@@ -595,6 +598,7 @@ TEST_F(Fixture, ATickedRowIsToldCheckedAndTheCurrentOneFocused) {
   EXPECT_TRUE(log.all().back().state.checked);
   EXPECT_TRUE(QAccessible::queryAccessibleInterface(view.cellForItem({0, 1}))->state().checked);
   EXPECT_FALSE(QAccessible::queryAccessibleInterface(view.cellForItem({0, 2}))->state().checked);
+  EXPECT_TRUE(frame->isVisible()) << "a ticked current row stays framed";
 }
 
 // A form's rows are made only as they scroll into view; Tab still reaches each
