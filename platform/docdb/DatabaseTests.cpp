@@ -8,6 +8,7 @@
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/docdb/FieldValue.h"
+#include "platform/docdb/QueryParts.h"
 #include "platform/docdb/internal/BackendServer.h"
 #include "platform/docdb/internal/Document.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
@@ -372,6 +373,51 @@ TEST_F(DatabaseTest, ServerReadReplacesStaleCacheEntriesAndForgetsRemovedDocumen
   auto cached = getDocs(mine, Source::Cache);
   EXPECT_EQ(ids(cached), (std::vector<std::string>{"f1"}));
   EXPECT_EQ(cached.documents[0].data().at("v"), Value(2));
+}
+
+// A change query's answer read before a deletion or a write that is
+// acknowledged while the answer is on its way gives way to them: neither its
+// result nor the cache brings back the older version. First the whole
+// collection (nothing noted yet), then the changes since that read.
+TEST_F(DatabaseTest, ChangesAnsweredAfterAnAcknowledgedWriteGiveWayToIt) {
+  using V = std::vector<std::string>;
+  auto coll = db->collection("c");
+  auto put = [&](const char* id, int n) {
+    ASSERT_TRUE(waitFor([&](Completion c) { coll.document(id).setData({{"n", n}}, c); }).ok());
+  };
+  auto& server = env.backend->server();
+  auto heldChanges = [&](const char* deleted, const char* updated) {
+    server.setHoldQueryAnswers(true);
+    std::promise<std::pair<QuerySnapshot, Status>> changed;
+    getChangesSinceLastRead(coll, "t", [&](const QuerySnapshot& s, const Status& st) { changed.set_value({s, st}); });
+    EXPECT_TRUE(eventually([&] { return server.queryAnswersHeld() == 1; }));
+    EXPECT_TRUE(waitFor([&](Completion c) { coll.document(deleted).deleteDocument(c); }).ok());
+    put(updated, 2);
+    server.setHoldQueryAnswers(false);
+    auto [snap, st] = changed.get_future().get();
+    EXPECT_TRUE(st.ok()) << st.message();
+    return snap;
+  };
+  using N = std::vector<int64_t>;
+  auto numbers = [](const QuerySnapshot& snap) {
+    N all;
+    for (auto& d : snap.documents) all.push_back(d.data().at("n").integerValue());
+    return all;
+  };
+
+  for (const char* id : {"a", "b", "c"}) put(id, 1);
+  auto whole = heldChanges("a", "b");
+  EXPECT_EQ(ids(whole), (V{"b", "c"}));
+  EXPECT_EQ(numbers(whole), (N{2, 1}));
+  EXPECT_FALSE(getDoc(coll.document("a")).exists());
+  EXPECT_EQ(numbers(getDocs(coll)), (N{2, 1}));
+
+  for (const char* id : {"d", "e"}) put(id, 1);
+  auto since = heldChanges("d", "e");
+  EXPECT_EQ(ids(since), (V{"b", "e"}));
+  EXPECT_EQ(numbers(since), (N{2, 2}));
+  EXPECT_EQ(ids(getDocs(coll)), (V{"b", "c", "e"}));
+  EXPECT_EQ(numbers(getDocs(coll)), (N{2, 1, 2}));
 }
 
 TEST_F(DatabaseTest, TheProcessInstanceLivesUnderTheDataFolder) {

@@ -118,6 +118,15 @@ class BackendServer::Service final
     holdReads_ = hold;
     cv_.notifyAll();
   }
+  void setHoldQueryAnswers(bool hold) {
+    MutexLock lock(mu_);
+    holdQueryAnswers_ = hold;
+    cv_.notifyAll();
+  }
+  int queryAnswersHeld() {
+    MutexLock lock(mu_);
+    return queryAnswersHeld_;
+  }
   int readsHeld() {
     MutexLock lock(mu_);
     return readsHeld_;
@@ -814,6 +823,14 @@ class BackendServer::Service final
       } catch (const std::exception& e) {
         status = grpc::Status(grpc::StatusCode::INTERNAL, e.what());
       }
+      {
+        MutexLock lock(mu_);
+        if (holdQueryAnswers_) {
+          ++queryAnswersHeld_;
+          while (holdQueryAnswers_ && !stopping_) cv_.waitFor(mu_, std::chrono::milliseconds(20));
+          --queryAnswersHeld_;
+        }
+      }
       if (status.ok()) {
         sanitizerRelease(answer->data());
         grpc::Slice slice(
@@ -1149,6 +1166,8 @@ class BackendServer::Service final
   int queriesAnswered_ GUARDED_BY(mu_) = -1;  // negative: every one
   bool holdReads_ GUARDED_BY(mu_) = false;
   int readsHeld_ GUARDED_BY(mu_) = 0;
+  bool holdQueryAnswers_ GUARDED_BY(mu_) = false;
+  int queryAnswersHeld_ GUARDED_BY(mu_) = 0;
   bool stopping_ GUARDED_BY(mu_) = false;
   std::function<Timestamp()> clock_ GUARDED_BY(mu_);
   std::map<std::string, int64_t> applied_ GUARDED_BY(mu_);  // what appliedKey holds, as read
@@ -1199,5 +1218,7 @@ void BackendServer::setHoldAnswers(bool hold) { service_->setHoldAnswers(hold); 
 void BackendServer::setQueriesAnswered(int count) { service_->setQueriesAnswered(count); }
 void BackendServer::setHoldReads(bool hold) { service_->setHoldReads(hold); }
 int BackendServer::readsHeld() const { return service_->readsHeld(); }
+void BackendServer::setHoldQueryAnswers(bool hold) { service_->setHoldQueryAnswers(hold); }
+int BackendServer::queryAnswersHeld() const { return service_->queryAnswersHeld(); }
 
 }  // namespace platform::docdb::internal

@@ -41,6 +41,10 @@ class BackendServer {
   // readsHeld() is how many wait now.
   void setHoldReads(bool hold);
   int readsHeld() const;
+  // Queries are read, but their answers wait until the switch is off;
+  // queryAnswersHeld() is how many wait now.
+  void setHoldQueryAnswers(bool hold);
+  int queryAnswersHeld() const;
 
   class Service;
 

@@ -318,6 +318,10 @@ class Client : public std::enable_shared_from_this<Client> {
   std::vector<LocalDoc> overlayAndRun(const QueryPlan& plan, std::vector<Document> base, QueryPlan::Known known = {})
       EXCLUSIVE_LOCKS_REQUIRED(mu_);
   std::vector<LocalDoc> localQuery(const QueryPlan& plan) EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  // Documents of an answer read as of `readVersion` that the cache holds a
+  // newer version of (a write or deletion acknowledged since) give way to
+  // it: the cached copy in their place, or none.
+  void preferNewerCached(std::vector<Document>& docs, int64_t readVersion) EXCLUSIVE_LOCKS_REQUIRED(mu_, cacheMu_);
   std::optional<LocalDoc> localDocument(const ResourcePath& path, bool* pending) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   bool shouldReplace(const std::string& key, int64_t version) EXCLUSIVE_LOCKS_REQUIRED(cacheMu_);
   // The same for a document of `docVersion` known as of `version`: a cached

@@ -151,6 +151,13 @@ void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> query, con
             const bool cut = resp.withheld || (plan->limit > 0 && resp.documents.size() >= size_t(plan->limit));
             std::vector<Document> docs;
             c.applyServerDocuments(plan.get(), nullptr, &resp, out, &docs, resp.owner);
+            {
+              // Its version filter runs at the backend only, so the cache
+              // cannot answer it in the answer's place as other reads do:
+              // each document the cache holds newer is taken from there.
+              MutexLock cache(c.cacheMu_);
+              if (c.maxCachedVersion_ > resp.readVersion) c.preferNewerCached(docs, resp.readVersion);
+            }
             snap = c.makeQuerySnapshot(c.overlayAndRun(*plan, std::move(docs)), false);
             // Noted after the documents it covers, in the same log: a crash
             // between the two reads them again rather than missing them. An
@@ -170,6 +177,28 @@ void Client::getChangesSinceLastRead(std::shared_ptr<const QueryPlan> query, con
     }
     exec([callback, snap = std::move(snap), status] { callback(snap, status); });
   });
+}
+
+void Client::preferNewerCached(std::vector<Document>& docs, int64_t readVersion) {
+  std::string raw, unpacked;
+  std::shared_ptr<const Kept> pin;
+  size_t kept = 0;
+  for (size_t i = 0; i < docs.size(); ++i) {
+    Document& d = docs[i];
+    int64_t cached;
+    bool exists;
+    std::string_view fields;
+    // An unreadable copy leaves the answer's, as the cache's own reads fail on it.
+    if (cache_->get(DocumentStore::documentKey(d.path), &raw) && readCachedVersion(raw, &cached) &&
+        cached > std::max(d.version, readVersion) && cachedFields(raw, &exists, &fields, &pin, &unpacked)) {
+      if (!exists) continue;
+      d.data = DocumentData::fromEncoded(std::string(fields));
+      d.version = cached;
+    }
+    if (kept != i) docs[kept] = std::move(d);
+    ++kept;
+  }
+  docs.resize(kept);
 }
 
 // The state of one read by pages. Pages are read on the client's thread for
