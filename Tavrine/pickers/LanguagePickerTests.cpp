@@ -311,6 +311,36 @@ TEST_F(LanguagePicker, TabReachesTheListInItsPlaceAndItsCurrentRow) {
   test::saveScreenshot(*sheet, "language-picker-tab-order.png");
 }
 
+// The rows told as they show are not ticks: only a row the user ticks or unticks is heard changing.
+TEST_F(LanguagePicker, OnlyARowTickedByTheUserIsToldChanging) {
+  auto generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  auto adapter = make(generic, rx::MainScheduler::instance());
+  auto screen = std::make_shared<LanguageSelectionViewController>(adapter, generic);
+  screen->presentationStyle = ViewControllerPresentation::viaPageSheet;
+  screen->languageSelectionPurpose = P::projectLanguages;
+  adapter->setInitialSelection(P::projectLanguages, {}, false, std::nullopt);
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.makeKeyAndVisible();
+  test::AccessibleEventLog log;
+  host->present(std::make_shared<ui::NavigationController>(screen), false);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->views.table->numberOfVisibleRows() > 100; }));
+  const auto ticks = [&] {
+    std::vector<QString> told;
+    for (const auto& t : log.all())
+      if (t.type == QAccessible::StateChanged && dynamic_cast<LanguageTCell*>(t.object)) told.push_back(t.name);
+    return told;
+  };
+  EXPECT_TRUE(ticks().empty()) << ticks().size() << " rows told as ticked or unticked as they showed";
+  QWidget* row = screen->views.table->cellForRowAt({0, 3});
+  ASSERT_TRUE(row);
+  row->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(row, Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->selectedLanguagesArray().size() == 1; }));
+  ASSERT_EQ(ticks().size(), 1u);
+  EXPECT_EQ(ticks().front(), QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name));
+}
+
 TEST(LanguageCardTest, ImageAndRemovalFollowTheWorkflow) {
   struct Recorder : EntityInteractionDelegate2 {
     std::vector<std::string> calls;

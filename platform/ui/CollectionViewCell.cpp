@@ -21,8 +21,10 @@ void CollectionViewCell::setHighlighted(bool highlighted) {
 
 void CollectionViewCell::setTick(std::optional<bool> ticked) {
   if (tick_ == ticked) return;
+  // Only a tick that changes is told: a row made (or remade) with its tick is heard as it reads.
+  const bool changed_ = tick_.has_value() && ticked.has_value();
   tick_ = ticked;
-  if (!ticked || !QAccessible::isActive()) return;
+  if (!changed_ || !QAccessible::isActive()) return;
   QAccessible::State changed;
   changed.checked = true;
   QAccessibleStateChangeEvent event(this, changed);
