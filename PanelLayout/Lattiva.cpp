@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenHolder.h"
 
 namespace tavrine::panels {
 
@@ -204,7 +205,7 @@ void Lattiva::render() {
   for (const auto& p : model_.slotList()) {
     auto*& slot = slots_[p];
     if (!slot) {
-      slot = new QWidget(this);
+      slot = new platform::ui::ScreenHolder(this);
       slot->setAutoFillBackground(true);
       slot->setBackgroundRole(QPalette::Window);
       QPalette sp = slot->palette();
@@ -224,7 +225,7 @@ void Lattiva::render() {
         lay->removeWidget(w);
         if (w) {
           w->hide();
-          w->setParent(nullptr);
+          platform::ui::releaseView(w, content);
         }
       }
     }

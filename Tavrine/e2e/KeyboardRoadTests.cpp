@@ -18,17 +18,23 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <ctime>
 #include <functional>
 #include <optional>
 
 #include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/DragAndDropCell.h"
+#include "Tavrine/modules/import/screens/ImportResultsViewController.h"
+#include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/discussions/screens/ChatParts.h"
@@ -414,11 +420,13 @@ class KeyboardRoad : public ::testing::Test {
         << passed.join(", ").toStdString();
     everyControlNamed("welcome");
     shot("welcome");
+    changingScreen();
     press(Qt::Key_Return);
 
     // Sign-up: the first field has the focus; Tab from field to field, Space ticks the terms, Return signs up.
     auto* signUp = centerIs<SignUpViewController>();
     ROAD_STEP(signUp);
+    landedOn("sign-up", signUp->view());
     ROAD_STEP(eventually([&] { return focused() == signUp->firstNameTextField.data(); })) << describeFocus().toStdString();
     type("Grace");
     press(Qt::Key_Tab);
@@ -440,11 +448,13 @@ class KeyboardRoad : public ::testing::Test {
     shot("sign-up");
     ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->signUpButtonMac.data(); }, &passed, 10))
         << passed.join(", ").toStdString();
+    changingScreen();
     press(Qt::Key_Return);
 
     // The address verified from the outbox: Tab to its button, Return.
     auto* verify = centerIs<VerifyEmailViewController>();
     ROAD_STEP(verify);
+    landedOn("verify-email", verify->view());
     ROAD_STEP(eventually([&] { return verify->openOutboxButton->isVisible(); }));
     auto outbox = factory->accounts().makeLocalOutbox();
     ROAD_STEP(eventually([&] {
@@ -454,22 +464,26 @@ class KeyboardRoad : public ::testing::Test {
     ROAD_STEP(tabUntil([&](QWidget* w) { return w == verify->openOutboxButton.data(); }, &passed, 20))
         << passed.join(", ").toStdString();
     shot("verify-email");
+    changingScreen();
     press(Qt::Key_Return);
 
     // The organisation: its name field has the focus, Return saves.
     auto* createOrg = centerIs<CreateOrgViewController>();
     ROAD_STEP(createOrg);
+    landedOn("create-organisation", createOrg->view());
     ROAD_STEP(eventually([&] { return qobject_cast<QLineEdit*>(focused()) && createOrg->view()->isAncestorOf(focused()); }))
         << describeFocus().toStdString();
     type("Harvard Computation Lab");
     ROAD_STEP(eventually([&] { return createOrg->macStyleBottomBar->primaryButton->isEnabled(); }));
     everyControlNamed("create-organisation");
     shot("create-organisation");
+    changingScreen();
     press(Qt::Key_Return);
 
     // Home: Tab to the new project's button, Return.
     home = centerIs<HomeViewController>();
     ROAD_STEP(home);
+    landedOn("home", home->view());
     QWidget* newProject = nullptr;
     ROAD_STEP(eventually([&] {
       newProject = home->view()->findChild<QWidget*>("addNewProjectButton");
@@ -480,11 +494,13 @@ class KeyboardRoad : public ::testing::Test {
         << passed.join(", ").toStdString();
     everyControlNamed("home");
     shot("home");
+    changingScreen();
     press(Qt::Key_Return);
 
     // The project form: the name typed, the base language picked in its picker.
     auto* form = centerIs<CreateProjectViewController>();
     ROAD_STEP(form);
+    landedOn("project-form", form->view());
     ROAD_STEP(eventually([&] { return qobject_cast<QLineEdit*>(focused()) && form->view()->isAncestorOf(focused()); }))
         << describeFocus().toStdString();
     type("Flow-Matic");
@@ -518,20 +534,24 @@ class KeyboardRoad : public ::testing::Test {
         << (window->focusWidget() && window->focusWidget()->isVisible() ? " shown" : " hidden");
     ROAD_STEP(tabUntil([&](QWidget* w) { return w == next; }, &passed)) << passed.join(", ").toStdString();
     shot("project-form");
+    changingScreen();
     press(Qt::Key_Return);
 
     // The first project's members: Tab to Done, Return; home again.
     ROAD_STEP(eventually([&] { return dynamic_cast<ManageMembersViewController*>(center()) != nullptr; }, 30))
         << describeScreen();
+    landedOn("members", center()->view());
     QTest::qWait(300);
     everyControlNamed("members");
     passed.clear();
     ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("common_done"))), &passed))
         << passed.join(", ").toStdString();
     shot("members");
+    changingScreen();
     press(Qt::Key_Return);
     home = centerIs<HomeViewController>();
     ROAD_STEP(home);
+    landedOn("home-after-members", home->view());
 
     // Home's list: Tab into it, Down to the project's card (moving opens nothing), Return opens it.
     auto* homeList = home->view()->findChild<platform::ui::CollectionView*>("homeList");
@@ -547,7 +567,115 @@ class KeyboardRoad : public ::testing::Test {
     ROAD_STEP(downUntil(homeList, [](QWidget* cell) { return showsText(cell, "Flow-Matic"); })) << describeScreen();
     ROAD_STEP(dynamic_cast<HomeViewController*>(center()) == home) << "Down opened nothing";
     shot("home-with-project");
+    changingScreen();
     press(Qt::Key_Return);
+  }
+
+  // A card of the project's actions: Tab into their list, Down to it, Return.
+  void openAction(ProjectActionViewController* actions, const QString& title) {
+    QStringList passed;
+    ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }))
+        << "back on the project's actions";
+    platform::ui::CollectionView* list = actions->mainCollectionView;
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == list; }, &passed)) << passed.join(", ").toStdString();
+    ROAD_STEP(downUntil(list, [&](QWidget* cell) { return showsText(cell, title); })) << title.toStdString();
+    changingScreen();
+    press(Qt::Key_Return);
+  }
+
+  // The key list the project's actions opened, once it can add keys.
+  ManageKeysViewController* shownKeyList() {
+    ManageKeysViewController* keyList = nullptr;
+    eventually([&] {
+      auto lists = e2e::visibleWidgets<ManageKeysViewController>(window);
+      keyList = lists.empty() ? nullptr : lists.front();
+      return keyList && keyList->addNewKeyButton && keyList->addNewKeyButton->isEnabled();
+    });
+    return keyList;
+  }
+
+  // A key made by keys: Tab to the list's "+", Return; the name typed, Tab to the base text, typed,
+  // Tab to Save, Return. The form's coming and going are screen changes.
+  void addKeyByKeys(ManageKeysViewController* keyList, const QString& name, const QString& base) {
+    QStringList passed;
+    auto* keys = keyList->findChild<KeyEditorPresenter*>();
+    ROAD_STEP(keys);
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->addNewKeyButton.data(); }, &passed))
+        << passed.join(", ").toStdString();
+    changingScreen();
+    press(Qt::Key_Return);
+    std::shared_ptr<CreateTranslationKeyViewController> newKey;
+    ROAD_STEP(eventually([&] { return (newKey = keys->createForm()) && newKey->view()->isVisible(); }));
+    landedOn("create-key", newKey->view());
+    ROAD_STEP(eventually([&] { return qobject_cast<QLineEdit*>(focused()) && newKey->view()->isAncestorOf(focused()); }))
+        << describeFocus().toStdString();
+    type(name);
+    ROAD_STEP(tabUntil([](QWidget* w) { return w->objectName() == "baseTranslationText"; }, &passed, 10))
+        << passed.join(", ").toStdString();
+    type(base);
+    shot("create-key");
+    ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("common_save"))), &passed, 20))
+        << passed.join(", ").toStdString();
+    changingScreen();
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return !keys->createForm(); })) << "the form closes once the key is made";
+    newKey.reset();
+    landedOn("key-list-after-create-key", keyList);
+    ROAD_STEP(eventually([&] {
+      for (const auto& k : keyList->currentSnapshot().keys)
+        if (k->id == name.toStdString()) return true;
+      return false;
+    }));
+  }
+
+  // What a screen reader was told since the key that changes the screen (changingScreen), once the
+  // new screen has settled: one focus event, for its own first control by role and name (a list's
+  // current row or, in a form, its first field following the list). Each change that told otherwise is
+  // kept in `toldWrong`. Only while `told` is set.
+  void changingScreen() {
+    if (told) told->clear();
+  }
+  void landedOn(const std::string& screen, QWidget* view) {
+    if (!told || !view) return;
+    // Settled: the focus in the screen, and nothing more told for 300 ms.
+    std::size_t seen = std::size_t(-1);
+    for (int waited = 0, quiet = 0; waited < 6000 && quiet < 15; waited += 20) {
+      QTest::qWait(20);
+      const std::size_t now = told->focusEvents().size();
+      QWidget* f = focused();
+      quiet = now == seen && f && f->isVisible() && (f == view || view->isAncestorOf(f)) ? quiet + 1 : 0;
+      seen = now;
+    }
+    QSet<QObject*> inScreen{view};
+    for (QObject* o : view->findChildren<QObject*>()) inScreen.insert(o);
+    QStringList heard;
+    int stops = 0;
+    bool wrong = false;
+    const auto events = told->focusEvents();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      const auto& e = events[i];
+      QString what = QStringLiteral("%1 \"%2\"").arg(int(e.role)).arg(e.name);
+      const bool alive = inScreen.contains(e.object) || QApplication::allWidgets().contains(static_cast<QWidget*>(e.object));
+      if (alive)
+        what += QStringLiteral(" (%1 %2 in %3 %4)")
+                    .arg(e.object->metaObject()->className(), e.object->objectName(),
+                         e.object->parent() ? e.object->parent()->metaObject()->className() : "",
+                         e.object->parent() ? e.object->parent()->objectName() : "");
+      if (!inScreen.contains(e.object)) what += QStringLiteral(" (not of the screen)");
+      heard << what;
+      // The list stands for its rows: one of them, or a control in one, told after it is the same stop.
+      bool rowOfList = false;
+      if (i > 0 && events[i - 1].role == QAccessible::List && inScreen.contains(events[i - 1].object) &&
+          inScreen.contains(e.object))
+        if (auto* list = qobject_cast<QWidget*>(events[i - 1].object); list && e.object->isWidgetType())
+          rowOfList = list->isAncestorOf(static_cast<QWidget*>(e.object)) || e.role == QAccessible::ListItem;
+      if (!rowOfList) ++stops;
+      if (e.name.trimmed().isEmpty() || !inScreen.contains(e.object)) wrong = true;
+    }
+    if (wrong || stops != 1)
+      toldWrong << QString::fromStdString(screen) + QStringLiteral(": ") +
+                       (heard.isEmpty() ? QStringLiteral("nothing") : heard.join(QStringLiteral(", ")));
+    told->clear();
   }
 
   // Bob, a developer of the open project's German, whom the road mentions and gives a task: signed up and made a
@@ -596,6 +724,8 @@ class KeyboardRoad : public ::testing::Test {
   MainWindow* window = nullptr;
   HomeViewController* home = nullptr;
   e2e::StepPictures pictures;
+  std::unique_ptr<test::AccessibleEventLog> told;
+  QStringList toldWrong;
 };
 
 TEST_F(KeyboardRoad, FromSignUpToAnExportByKeyboardAlone) {
@@ -1198,6 +1328,81 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
   press(Qt::Key_Return);
   ROAD_STEP(centerIs<WelcomeViewController>(30)) << "signed out, the welcome screen";
   shot("signed-out");
+}
+
+// Each screen change by keys tells a screen reader of one focus: the new screen's own first
+// control, by role and name. Nothing of the screen that left, of another panel (the side
+// menu's first button, the key list's search) or without a name on the way.
+TEST_F(KeyboardRoad, AScreenChangeTellsOnlyTheNewScreensFirstControl) {
+  told = std::make_unique<test::AccessibleEventLog>();
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  QStringList passed;
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  landedOn("project-actions", actions->view());
+  // Back by the screen's own back button (Backtab to it), Return: the project's actions again.
+  const auto backToActions = [&](const std::function<bool(QWidget*)>& back, const std::string& from) {
+    ROAD_STEP(tabUntil(back, &passed, 40, true)) << passed.join(", ").toStdString();
+    changingScreen();
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }));
+    landedOn("project-actions-from-" + from, actions->view());
+  };
+
+  // The import screen; a file picked by keys (the file dialog answered for the test), Return imports;
+  // the results' sheet, closed by Return on Close.
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage imports"));
+  auto* import = centerIs<ImportViewController>();
+  ROAD_STEP(import);
+  landedOn("import", import->view());
+  const fs::path po = dir / "messages.po";
+  std::ofstream(po) << "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\nmsgid \"tape_rewound\"\nmsgstr \"Das Band\"\n";
+  import->documentPicker = [po](QWidget*) { return std::vector<std::string>{po.string()}; };
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == import->dropCell->browseFilesButton.data(); }, &passed))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return focused() == import->macStyleBottomBar->primaryButton.data(); }))
+      << "Import takes the focus once the file is read: " << describeFocus().toStdString();
+  changingScreen();
+  press(Qt::Key_Return);
+  ImportResultsViewController* results = nullptr;
+  ROAD_STEP(eventually([&] {
+    auto* nav = dynamic_cast<platform::ui::NavigationController*>(import->presentedViewController());
+    results = nav ? dynamic_cast<ImportResultsViewController*>(nav->topViewController()) : nullptr;
+    return results && results->view()->isVisible();
+  }, 30)) << describeScreen();
+  landedOn("import-results", results->view());
+  shot("import-results");
+  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("title_close"))), &passed, 20))
+      << passed.join(", ").toStdString();
+  changingScreen();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return import->presentedViewController() == nullptr; }));
+  landedOn("import-after-its-results", import->view());
+  // The bar's Go back (Return presses a push button; the window toolbar's Go back takes Space).
+  const auto barsGoBack = [goBack = buttonShowing(QString::fromStdString(localized("go_back")))](QWidget* w) {
+    return qobject_cast<QPushButton*>(w) && goBack(w);
+  };
+  ASSERT_NO_FATAL_FAILURE(backToActions(barsGoBack, "import"));
+
+  // The key list, the new key's form and the list again.
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
+  ManageKeysViewController* keyList = shownKeyList();
+  ROAD_STEP(keyList);
+  landedOn("key-list", keyList);
+  shot("key-list");
+  ASSERT_NO_FATAL_FAILURE(addKeyByKeys(keyList, "tape_loaded", "The tape is loaded"));
+  ASSERT_NO_FATAL_FAILURE(backToActions(barsBackButton, "key-list"));
+
+  // Home by the actions' "<" (or the window's "Go back").
+  const QString goBack = QString::fromStdString(localized("go_back"));
+  ROAD_STEP(tabUntil([&](QWidget* w) { return barsBackButton(w) || buttonShowing(goBack)(w); }, &passed, 60, true))
+      << passed.join(", ").toStdString();
+  changingScreen();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return dynamic_cast<HomeViewController*>(center()) == home; }));
+  landedOn("home-from-project-actions", home->view());
+  EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "screen changes that told more or less than one named control";
 }
 
 }  // namespace keyboard_road

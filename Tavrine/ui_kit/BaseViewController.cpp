@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -178,6 +179,17 @@ QWidget* firstField(QWidget* root) {
   return best;
 }
 
+// Whether a screen reader has anything to say of `w`: a container that merely takes the
+// focus (a plain widget, nothing in its name) is no first control.
+bool toldByName(QWidget* w) {
+  QAccessibleInterface* told = QAccessible::queryAccessibleInterface(w);
+  if (!told) return false;
+  const QAccessible::Role role = told->role();
+  return !told->text(QAccessible::Name).trimmed().isEmpty() ||
+         (role != QAccessible::Client && role != QAccessible::Pane && role != QAccessible::Grouping &&
+          role != QAccessible::NoRole);
+}
+
 // The screen's default button, else its first control in the Tab chain.
 QWidget* firstControl(QWidget* root) {
   for (auto* button : root->findChildren<QPushButton*>())
@@ -185,7 +197,7 @@ QWidget* firstControl(QWidget* root) {
   int steps = 0;
   for (QWidget* w = root->nextInFocusChain(); w && w != root && ++steps < 5000; w = w->nextInFocusChain())
     if (root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
-        !w->focusProxy())
+        !w->focusProxy() && toldByName(w))
       return w;
   return nullptr;
 }
@@ -198,7 +210,8 @@ void BaseViewController::focusFirstFieldSoon() {
   // The fields of a form come with its cells, a moment after it appears; the
   // first one takes what the user types at once, unless a field has it already.
   QPointer<BaseViewController> self(this);
-  tryToFocusSoon(root, [root, self] {
+  auto tries = std::make_shared<int>(0);
+  tryToFocusSoon(root, [root, self, tries] {
     if (!root || !self) return FocusTry::done;
     if (!root->isVisible()) return FocusTry::notShown;
     if (self->presentedViewController()) return FocusTry::again;
@@ -210,8 +223,9 @@ void BaseViewController::focusFirstFieldSoon() {
       return FocusTry::done;
     }
     // No field (yet): while nothing has the focus, the form's first control
-    // holds it, so that it shows and a form without fields is not left without.
-    if (!focused && root->window() == QApplication::activeWindow())
+    // holds it, so that it shows and a form without fields is not left without;
+    // not at once, since a screen reader would be told of both.
+    if (!focused && ++*tries > 10 && root->window() == QApplication::activeWindow())
       if (QWidget* control = firstControl(root)) control->setFocus(Qt::OtherFocusReason);
     return FocusTry::again;
   });
@@ -549,7 +563,10 @@ void BaseViewController::didClickDismissSideMenuButton(QObject*) {
 }
 
 void BaseViewController::dismissKeyboard() {
-  if (QWidget* focus = QApplication::focusWidget(); focus && view()->isAncestorOf(focus)) focus->clearFocus();
+  // Only a field lets go of the focus (its typing ends): a button keeps it, since a screen
+  // reader is told of a control that loses it as if it came to it.
+  if (QWidget* focus = QApplication::focusWidget(); focus && view()->isAncestorOf(focus) && isTextInput(focus))
+    focus->clearFocus();
 }
 
 double BaseViewController::doubleClickInterval() const {

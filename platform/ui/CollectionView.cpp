@@ -916,6 +916,8 @@ bool CollectionView::leaveList(bool next) {
 }
 
 bool CollectionView::focusNextPrevChild(bool next) {
+  // Hidden with the focus in it (its screen gave way): where the focus goes is its holder's business.
+  if (!isVisible()) return QAbstractScrollArea::focusNextPrevChild(next);
   // A row's control hidden as its cell is made ready for the row's new item lets the
   // focus go: the list keeps it (the next row's editor would take the typing), and a
   // new snapshot gives it back to the row.

@@ -1,13 +1,91 @@
 #include "platform/ui/NavigationController.h"
 
-#include <QStackedWidget>
+#include <QLayout>
+#include <QPointer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/ScreenHolder.h"
 
 namespace platform::ui {
+
+// The pages of the stack, one shown, each over the whole area, sized as the largest
+// of them asks. Unlike a stacked widget's, a page switch moves no focus: the coming
+// screen places it (ScreenHolder.h).
+class PageStack final : public ScreenHolder {
+ public:
+  explicit PageStack(QWidget* parent) : ScreenHolder(parent), layout_(new Pages(this)) {}
+  void addWidget(QWidget* page) {
+    layout_->addWidget(page);
+    if (page != current_) page->hide();
+  }
+  void removeWidget(QWidget* page) {
+    layout_->removeWidget(page);
+    if (current_ == page) current_ = nullptr;
+  }
+  void setCurrentWidget(QWidget* page) {
+    if (current_ == page) return;
+    QPointer<QWidget> old = current_;
+    current_ = page;
+    page->setGeometry(contentsRect());
+    page->show();
+    page->raise();
+    if (old && old != page) old->hide();
+  }
+
+ private:
+  class Pages final : public QLayout {
+   public:
+    explicit Pages(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~Pages() override { qDeleteAll(items_); }
+    void addItem(QLayoutItem* item) override { items_.push_back(item); }
+    int count() const override { return int(items_.size()); }
+    QLayoutItem* itemAt(int i) const override { return i >= 0 && i < count() ? items_[std::size_t(i)] : nullptr; }
+    QLayoutItem* takeAt(int i) override {
+      if (i < 0 || i >= count()) return nullptr;
+      QLayoutItem* item = items_[std::size_t(i)];
+      items_.erase(items_.begin() + i);
+      return item;
+    }
+    // As a stacked layout: every page counts, shown or not.
+    QSize sizeHint() const override {
+      QSize size(0, 0);
+      for (auto* item : items_)
+        if (QWidget* w = item->widget()) {
+          QSize hint = w->sizeHint();
+          if (w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored) hint.setWidth(0);
+          if (w->sizePolicy().verticalPolicy() == QSizePolicy::Ignored) hint.setHeight(0);
+          size = size.expandedTo(hint);
+        }
+      return size;
+    }
+    QSize minimumSize() const override {
+      QSize size(0, 0);
+      for (auto* item : items_)
+        if (QWidget* w = item->widget()) {
+          const QSize hint = w->minimumSizeHint(), set = w->minimumSize();
+          QSize least(set.width() > 0 ? set.width() : hint.width(), set.height() > 0 ? set.height() : hint.height());
+          if (w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored) least.setWidth(set.width());
+          if (w->sizePolicy().verticalPolicy() == QSizePolicy::Ignored) least.setHeight(set.height());
+          size = size.expandedTo(least);
+        }
+      return size;
+    }
+    void setGeometry(const QRect& r) override {
+      QLayout::setGeometry(r);
+      for (auto* item : items_)
+        if (QWidget* w = item->widget()) w->setGeometry(r);
+    }
+
+   private:
+    std::vector<QLayoutItem*> items_;
+  };
+
+  Pages* layout_;
+  QPointer<QWidget> current_;
+};
 
 namespace {
 class Context final : public TransitionContext {
@@ -34,13 +112,13 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 }
 
 void NavigationController::loadView() {
-  auto* root = new QWidget;
+  auto* root = new ScreenHolder;
   auto* layout = new QVBoxLayout(root);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   bar_ = new NavigationBar(root);
   bar_->setBackAction([this] { popViewController(true); });
-  pages_ = new QStackedWidget(root);
+  pages_ = new PageStack(root);
   toolbar_ = new QToolBar(root);
   layout->addWidget(bar_);
   layout->addWidget(pages_, 1);
@@ -101,6 +179,10 @@ void NavigationController::transition(ViewController* from, std::vector<std::sha
 
   auto finish = [this, from, to, removed, visible, animated, delegate] {
     showTop();
+    // A screen pushed over another: the one under it stays, its focus left behind for the new one.
+    if (from && from != to && from->isViewLoaded() && to &&
+        std::none_of(removed.begin(), removed.end(), [from](const auto& c) { return c.get() == from; }))
+      awaitFocus(from->view(), to->view());
     if (visible && from != to) {
       if (from) from->endAppearanceTransition();
       if (to) to->endAppearanceTransition();
@@ -108,7 +190,7 @@ void NavigationController::transition(ViewController* from, std::vector<std::sha
     for (auto& c : removed) {
       if (c->isViewLoaded()) {
         pages_->removeWidget(c->view());
-        c->view()->setParent(nullptr);
+        releaseView(c->view(), to ? to->view() : nullptr);
       }
       c->removeFromParent();
     }

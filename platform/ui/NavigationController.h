@@ -11,12 +11,12 @@
 
 #include "platform/ui/ViewController.h"
 
-class QStackedWidget;
 class QToolBar;
 
 namespace platform::ui {
 
 class NavigationBar;
+class PageStack;
 
 // What a custom push or pop animation gets: the views, the container, and a call to make
 // when the animation has finished.
@@ -93,7 +93,7 @@ class NavigationController : public ViewController {
   std::weak_ptr<NavigationControllerDelegate> delegate_;
   bool navBarHidden_ = false, toolbarHidden_ = true;
   NavigationBar* bar_ = nullptr;
-  QStackedWidget* pages_ = nullptr;
+  PageStack* pages_ = nullptr;
   QToolBar* toolbar_ = nullptr;
 };
 

@@ -357,6 +357,11 @@ void ViewController::finishDismissal(std::function<void()> completion) {
   if (child->presented_) child->finishDismissal({});
   child->dismissing_ = true;
   child->beginAppearanceTransition(false, true);
+  // A sheet with the keyboard in it goes first, its window with it: its controls, let go of
+  // after, would be told to a screen reader again.
+  if (QWidget* host = child->host_; host && host->isWindow() && QApplication::focusWidget() &&
+                                    host->isAncestorOf(QApplication::focusWidget()))
+    host->hide();
   if (child->view_) {
     child->view_->hide();
     child->view_->setParent(nullptr);

@@ -799,7 +799,6 @@ void EntityNameCCell::buildLayout() {
   entityName = new FloatingLabelTextField(this);
   row->addWidget(entityName);
   connect(entityName->field, &QLineEdit::textEdited, this, [this] { didChangeKeyName(); });
-  connect(entityName->field, &QLineEdit::returnPressed, this, [this] { entityName->field->clearFocus(); });
   drawsSelection = false;
 }
 
@@ -828,7 +827,6 @@ void EntityNameCell::buildLayout() {
   entityName = new FloatingLabelTextField(this);
   row->addWidget(entityName);
   connect(entityName->field, &QLineEdit::textEdited, this, [this] { textDidChange(); });
-  connect(entityName->field, &QLineEdit::returnPressed, this, [this] { entityName->field->clearFocus(); });
 }
 
 void EntityNameCell::prepareForReuse() {

@@ -218,7 +218,7 @@ void VerifyEmailViewController::configureBindings() {
 }
 
 void VerifyEmailViewController::openOutboxMessage() {
-  if (!outbox) return;
+  if (!outbox || applyingOutboxCode_) return;
   auto session = verifyEmailAdapter->userSession();
   const std::string email = session ? session->signedInUser.email : std::string();
   const auto message = outbox->latest(platform::identity::OutboxMessage::Kind::verifyEmail, email);
@@ -227,11 +227,12 @@ void VerifyEmailViewController::openOutboxMessage() {
     return;
   }
   errorMessageContainer->hide();
-  openOutboxButton->setEnabled(false);
+  // Pressed again meanwhile it does nothing; not disabled, or the keyboard would go on to Resend.
+  applyingOutboxCode_ = true;
   QPointer<VerifyEmailViewController> self(this);
   outbox->applyCode(message->code, view(), [self](std::exception_ptr error) {
     if (!self) return;
-    self->openOutboxButton->setEnabled(true);
+    self->applyingOutboxCode_ = false;
     if (error) {
       self->errorMessageContainer->showText(shownFailureText(error));
       return;

@@ -60,6 +60,7 @@ class VerifyEmailViewController : public BaseViewController {
 
   // Follows the link of the newest verification message to this address.
   void openOutboxMessage();
+  bool applyingOutboxCode_ = false;
   // Verifies the address with the code typed from the e-mail.
   void applyTypedCode();
   void didClickOnSidebarMenu(QObject* sender) override;

@@ -168,7 +168,7 @@ void ImportViewController::configureBindings() {
     auto me = self();
     if (!me) return;
     QPushButton* import = me->macStyleBottomBar->primaryButton;
-    import->setEnabled(f.isFormValid);
+    me->enableImport(f.isFormValid);
     if (f.isFormValid && std::exchange(me->focusImportWhenReady_, false)) import->setFocus(Qt::OtherFocusReason);
   }).disposed(disposeBag);
   a.importPhaseRelay.asObservable().observeOn(main).subscribe([self](ImportPhase p) {
@@ -343,13 +343,35 @@ void ImportViewController::showPhase(ImportPhase phase) {
   progressLabel->setText(phase == ImportPhase::writing ? importText("import_progress_writing") : importText("import_progress_reading"));
   cancelImportButton->setEnabled(phase == ImportPhase::reading);
   cancelImportButton->setToolTip(phase == ImportPhase::writing ? importText("import_cancel_too_late") : QString());
-  macStyleBottomBar->primaryButton->setEnabled(phase == ImportPhase::idle && importAdapter->validFormRelay.value().isFormValid);
+  enableImport(phase == ImportPhase::idle && importAdapter->validFormRelay.value().isFormValid);
   dropCell->setEnabled(phase == ImportPhase::idle);
   topRows->setEnabled(phase == ImportPhase::idle);
   bottomRows->setEnabled(phase == ImportPhase::idle);
 }
 
-void ImportViewController::didSelectDone() { importAdapter->startImport(); }
+// Import, pressed by keys, keeps the keyboard while the import runs and until its results come
+// over the screen: disabled with it, it would pass it on to the next control, and a screen reader
+// be told of that one first. It is disabled once the focus has gone; a press meanwhile does nothing.
+void ImportViewController::enableImport(bool enabled) {
+  QPushButton* import = macStyleBottomBar->primaryButton;
+  delete disableImportLater_.data();
+  if (enabled || !import->hasFocus()) {
+    import->setEnabled(enabled);
+    return;
+  }
+  auto* later = new QObject(import);
+  disableImportLater_ = later;
+  QPointer<QPushButton> button = import;
+  connect(qApp, &QApplication::focusChanged, later, [this, button, later] {
+    if (!button || button->hasFocus()) return;
+    button->setEnabled(importAdapter->validFormRelay.value().isFormValid && !importAdapter->isImporting());
+    later->deleteLater();
+  });
+}
+
+void ImportViewController::didSelectDone() {
+  if (!importAdapter->isImporting()) importAdapter->startImport();
+}
 
 void ImportViewController::didSelectHelp(QObject*) {
   if (externalLinkOpener) externalLinkOpener->open(SupportArticle::supportedFileTypes());

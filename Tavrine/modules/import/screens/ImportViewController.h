@@ -91,6 +91,8 @@ class ImportViewController : public BaseViewController, public FileLanguageDeleg
   bool focusImportWhenReady_ = false;
   void render(const ImportListSnapshot& snapshot);
   void orderTabStops();
+  void enableImport(bool enabled);
+  QPointer<QObject> disableImportLater_;
   // What the merge options' rows showed last, but for the choice.
   std::string bottomShape_;
   void showPhase(ImportPhase phase);

@@ -1,5 +1,6 @@
 #include "Tavrine/modules/keyeditor/screens/CreateTranslationKeyViewController.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -227,7 +228,10 @@ void CreateTranslationKeyViewController::configureBindings() {
 
 void CreateTranslationKeyViewController::didTapSaveAndDismissButton() {
   // Ends editing, so the last keystroke is in the form before it is saved.
-  if (auto* focused = QApplication::focusWidget(); focused && view() && view()->isAncestorOf(focused)) focused->clearFocus();
+  // (A button keeps the focus: a screen reader is told of a control that loses it as if it came to it.)
+  if (auto* focused = QApplication::focusWidget(); focused && view() && view()->isAncestorOf(focused) &&
+                                                   !qobject_cast<QAbstractButton*>(focused))
+    focused->clearFocus();
   std::weak_ptr<CreateTranslationKeyAdapter> weak = createTranslationKeyAdapter;
   genericScheduler->schedule([weak] {
     if (auto a = weak.lock()) a->didRequestToCreateOrUpdate();

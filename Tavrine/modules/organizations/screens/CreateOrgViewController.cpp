@@ -192,7 +192,8 @@ void CreateOrgViewController::didClickOnSidebarMenu(QObject*) {
 }
 
 void CreateOrgViewController::didSelectDone() {
-  if (view()) view()->setFocus();  // ends editing, so the last keystroke is in the form
+  // The name reaches the form as it is typed: the focus stays where it is (moved to the
+  // screen itself, a screen reader would be told of an unnamed object).
   createOrgAdapter->didRequestToCreateOrUpdate();
 }
 

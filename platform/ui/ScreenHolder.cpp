@@ -1,0 +1,81 @@
+#include "platform/ui/ScreenHolder.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+namespace platform::ui {
+
+namespace {
+
+bool holdsFocus(const QWidget* view) {
+  QWidget* focus = QApplication::focusWidget();
+  return focus && view && (focus == view || view->isAncestorOf(focus));
+}
+
+// The first control of `root` that Tab stops at.
+QWidget* firstStop(QWidget* root) {
+  int steps = 0;
+  for (QWidget* w = root->nextInFocusChain(); w && w != root && ++steps < 5000; w = w->nextInFocusChain())
+    if (root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+        !w->focusProxy())
+      return w;
+  return nullptr;
+}
+
+}  // namespace
+
+bool ScreenHolder::focusNextPrevChild(bool next) {
+  // Asked as a child hides with the focus in it (a Tab pressed reaches here only from a shown control).
+  if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus) && !focus->isVisible()) return true;
+  return QWidget::focusNextPrevChild(next);
+}
+
+bool focusLeftBehind() {
+  QWidget* focus = QApplication::focusWidget();
+  return focus && !focus->isVisible();
+}
+
+namespace {
+
+// While the focus is left behind in `leaving`: once it has gone, `leaving` leaves its
+// parent (when `release`); after a second, `coming`'s first control takes it.
+void handOver(QWidget* leaving, QWidget* coming, bool release) {
+  if (!holdsFocus(leaving) || leaving->isVisible()) {
+    if (release) leaving->setParent(nullptr);
+    return;
+  }
+  QPointer<QWidget> view = leaving;
+  QPointer<QWidget> parent = leaving->parentWidget();
+  QPointer<QWidget> next = coming;
+  auto* watch = new QObject(leaving);
+  QPointer<QObject> watching = watch;
+  const auto done = [view, parent, watching, release] {
+    // Taken up again meanwhile (pushed anew), or gone with its screen: nothing to let go of.
+    if (release && view && !view->isVisible() && parent && view->parentWidget() == parent) view->setParent(nullptr);
+    if (watching) watching->deleteLater();
+  };
+  // Later, not as the focus changes: the view may be going, its controls with it.
+  QObject::connect(qApp, &QApplication::focusChanged, watch, [watch, view, done](QWidget*, QWidget*) {
+    QMetaObject::invokeMethod(watch, [view, done] {
+      if (!holdsFocus(view)) done();
+    }, Qt::QueuedConnection);
+  });
+  QTimer::singleShot(1000, watch, [view, next, done] {
+    if (holdsFocus(view) && next && next->isVisible())
+      if (QWidget* first = firstStop(next)) first->setFocus(Qt::OtherFocusReason);
+    done();
+  });
+}
+
+}  // namespace
+
+void releaseView(QWidget* leaving, QWidget* coming) {
+  if (leaving) handOver(leaving, coming, true);
+}
+
+void awaitFocus(QWidget* leaving, QWidget* coming) {
+  if (leaving) handOver(leaving, coming, false);
+}
+
+}  // namespace platform::ui

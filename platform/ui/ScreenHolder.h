@@ -1,0 +1,34 @@
+// Where screens come and go in a window (a navigation stack's pages, a panel). Qt
+// passes the keyboard's focus along the Tab chain when the control that has it
+// hides, and tells a screen reader of each control it lands on: the side menu's
+// first button, the list of another panel, before the coming screen's own first
+// control. A holder keeps the focus, untold, on the control of the screen that
+// hid, until the coming screen places it; the leaving view is let go of only
+// then, since one let go of with the focus in it tells of that control again.
+// GUI thread only.
+#pragma once
+
+#include <QWidget>
+
+namespace platform::ui {
+
+class ScreenHolder : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  bool focusNextPrevChild(bool next) override;
+};
+
+// Whether the keyboard's focus is on a control that a screen change hid: the
+// screen shown in its place is to place it, as when no control has it.
+bool focusLeftBehind();
+
+// `leaving` has given its place to `coming`: it leaves its parent now, or, while
+// the focus is left behind in it, once the focus has gone; should `coming` place
+// none within a second, its first control takes it.
+void releaseView(QWidget* leaving, QWidget* coming);
+// The same for a view that stays (a screen under the one pushed over it).
+void awaitFocus(QWidget* leaving, QWidget* coming);
+
+}  // namespace platform::ui
