@@ -1405,5 +1405,57 @@ TEST_F(KeyboardRoad, AScreenChangeTellsOnlyTheNewScreensFirstControl) {
   EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "screen changes that told more or less than one named control";
 }
 
+// Escape on the key editor: the keyboard is back on the key list's current row, told to a screen
+// reader, and a second Escape does what Escape does on the list: it leaves it.
+TEST_F(KeyboardRoad, EscapeOnTheKeyEditorGivesTheFocusBackToTheKeyListsRow) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  QStringList passed;
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
+  ManageKeysViewController* keyList = shownKeyList();
+  ROAD_STEP(keyList);
+  auto* keys = keyList->findChild<KeyEditorPresenter*>();
+  ASSERT_NO_FATAL_FAILURE(addKeyByKeys(keyList, "tape_rewound", "The tape is rewound"));
+  ASSERT_NO_FATAL_FAILURE(addKeyByKeys(keyList, "tape_loaded", "The tape is loaded"));
+  // Tab into the list, Down to the key, Return opens it; Tab to its German value, typed.
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->mainView.data(); }, &passed, 20))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Down);
+  ROAD_STEP(downUntilSelected(keyList->mainView, [](QWidget* cell) { return showsText(cell, "tape_rewound"); }))
+      << describeScreen();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return keys->container() && keys->editorView() && keys->editorView()->isVisible(); }));
+  ROAD_STEP(tabUntil([](QWidget* w) { return w->objectName().startsWith("translationText:de|"); }, &passed, 40))
+      << passed.join(", ").toStdString();
+  type("Das Band ist zurueckgespult");
+
+  test::AccessibleEventLog log;
+  press(Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return !keys->container(); })) << "Escape closes the editor";
+  ROAD_STEP(eventually([&] { return focused() == keyList->mainView.data(); }))
+      << "the focus is back on the list: " << describeFocus().toStdString() << " told: " << log.lastFocusSpoken().toStdString();
+  QTest::qWait(200);
+  const QString row = test::spokenFocus();
+  EXPECT_TRUE(row.startsWith(QStringLiteral("%1 ").arg(int(QAccessible::ListItem))) && row.contains("tape_rewound"))
+      << row.toStdString();
+  ASSERT_TRUE(log.lastFocus()) << "the focus is told";
+  EXPECT_EQ(log.lastFocusSpoken(), row);
+  for (const auto& e : log.focusEvents())
+    EXPECT_FALSE(e.name.trimmed().isEmpty()) << "an unnamed object is told, role " << int(e.role);
+  ROAD_STEP(eventually([&] {
+    const auto stored = e2e::valuesOf(*keyList);
+    return stored.count("tape_rewound") && stored.at("tape_rewound").count("de|~|one") &&
+           stored.at("tape_rewound").at("de|~|one") == "Das Band ist zurueckgespult";
+  })) << "what was typed is stored";
+  shot("key-list-after-escape");
+
+  // The second Escape leaves the list for the project's actions.
+  press(Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }))
+      << describeScreen();
+  shot("project-actions-after-escape");
+}
+
 }  // namespace keyboard_road
 }  // namespace tavrine

@@ -309,7 +309,16 @@ void KeyEditorPresenter::requestClose() {
     container_->reportWaitBeforeDismiss();
     return;
   }
-  if (auto* focused = QApplication::focusWidget(); focused && page->view()->isAncestorOf(focused)) focused->clearFocus();
+  // The value being typed ends as the keyboard goes back to the list's current row (told to a
+  // screen reader as a row); a focus only cleared would leave none, told of the field it left.
+  QWidget* editor = container_->isViewLoaded() ? container_->view() : nullptr;
+  if (auto* focused = QApplication::focusWidget();
+      focused && (page->view()->isAncestorOf(focused) || (editor && editor->isAncestorOf(focused)))) {
+    if (list_ && list_->mainView && list_->mainView->isVisible())
+      list_->mainView->setFocus(Qt::OtherFocusReason);
+    else
+      focused->clearFocus();
+  }
   page->updateKeyAdapter->services.genericScheduler->schedule([self] {
     rx::MainScheduler::instance()->schedule([self] {
       if (self && self->container_) self->container_->reportWaitBeforeDismiss();
