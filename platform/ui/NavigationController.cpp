@@ -165,6 +165,9 @@ void NavigationController::transition(ViewController* from, std::vector<std::sha
                                       NavigationControllerDelegate::Operation op, bool animated) {
   view();
   std::vector<std::shared_ptr<ViewController>> removed;
+  // Back to a screen shown before (a pop): the control it last had takes the keyboard again.
+  const bool returning = !newStack.empty() && newStack.back().get() != from &&
+                         std::find(stack_.begin(), stack_.end(), newStack.back()) != stack_.end();
   for (auto& c : stack_)
     if (std::find(newStack.begin(), newStack.end(), c) == newStack.end()) removed.push_back(c);
   for (auto& c : newStack)
@@ -177,8 +180,9 @@ void NavigationController::transition(ViewController* from, std::vector<std::sha
   bool visible = appearance() == Appearance::appeared || appearance() == Appearance::appearing;
   auto delegate = delegate_.lock();
 
-  auto finish = [this, from, to, removed, visible, animated, delegate] {
+  auto finish = [this, from, to, removed, visible, animated, delegate, returning] {
     showTop();
+    if (returning && to && to->isViewLoaded() && to->view()->isVisible()) giveFocusBackTo(to->view());
     // A screen pushed over another: the one under it stays, its focus left behind for the new one.
     if (from && from != to && from->isViewLoaded() && to &&
         std::none_of(removed.begin(), removed.end(), [from](const auto& c) { return c.get() == from; }))

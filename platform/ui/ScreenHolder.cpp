@@ -1,6 +1,8 @@
 #include "platform/ui/ScreenHolder.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -76,6 +78,22 @@ void releaseView(QWidget* leaving, QWidget* coming) {
 
 void awaitFocus(QWidget* leaving, QWidget* coming) {
   if (leaving) handOver(leaving, coming, false);
+}
+
+void giveFocusBackTo(QWidget* view) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!view || !focus) return;
+  if (focus->isVisible() && view->isAncestorOf(focus)) {
+    // Hidden with its screen and shown with it again: no focus change for Qt to tell of.
+    QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(focus, &in);
+    QAccessibleEvent told(focus, QAccessible::Focus);
+    QAccessible::updateAccessibility(&told);
+    return;
+  }
+  if (focus->isVisible()) return;
+  QWidget* last = view->focusWidget();
+  if (last && last->isVisible() && last->isEnabled()) last->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace platform::ui

@@ -31,4 +31,9 @@ void releaseView(QWidget* leaving, QWidget* coming);
 // The same for a view that stays (a screen under the one pushed over it).
 void awaitFocus(QWidget* leaving, QWidget* coming);
 
+// `view` shows again (the screen over it left): while the focus is left behind, its control
+// that last had the focus takes it again, told to a screen reader, as does that control
+// when the focus was left behind on it.
+void giveFocusBackTo(QWidget* view);
+
 }  // namespace platform::ui
