@@ -33,6 +33,12 @@ class FocusTries final : public QObject {
     // so is the screen's answer to it: a late try would take it from that control.
     if (!ended_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) &&
         watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == root_->window()) {
+      // A key to the control a screen change left the focus on, hidden with its screen, is not
+      // the user placing the focus: this screen's first control takes it now.
+      if (event->type() == QEvent::KeyPress && !static_cast<QWidget*>(watched)->isVisible()) {
+        tryOnce();
+        return false;
+      }
       end();
       return false;
     }
