@@ -87,7 +87,8 @@ bool setPlatformAccessibilityActive(bool active);
 // What assistive programs are told while it lives, as a screen reader hears it:
 // each focus event with the role, name and state its object had when it was sent
 // (a list's rows are remade, so the object alone says too little), and each
-// change of a checked or selected state.
+// change of a checked or selected state. Logs nest: one made while another lives
+// hears the same, and the other hears on once it is gone.
 class AccessibleEventLog {
  public:
   struct Told {
@@ -98,14 +99,17 @@ class AccessibleEventLog {
     QObject* object;
   };
 
-  AccessibleEventLog() : previous_(QAccessible::installUpdateHandler(&AccessibleEventLog::take)), wasActive_(QAccessible::isActive()) {
+  AccessibleEventLog()
+      : previous_(QAccessible::installUpdateHandler(&AccessibleEventLog::take)),
+        wasActive_(QAccessible::isActive()),
+        outer_(current()) {
     current() = this;
     setPlatformAccessibilityActive(true);
   }
   ~AccessibleEventLog() {
     QAccessible::installUpdateHandler(previous_);
     setPlatformAccessibilityActive(wasActive_);
-    current() = nullptr;
+    current() = outer_;
   }
   AccessibleEventLog(const AccessibleEventLog&) = delete;
   AccessibleEventLog& operator=(const AccessibleEventLog&) = delete;
@@ -135,16 +139,17 @@ class AccessibleEventLog {
     return log;
   }
   static void take(QAccessibleEvent* event) {
-    AccessibleEventLog* log = current();
-    if (!log) return;
+    if (!current()) return;
     if (event->type() != QAccessible::Focus && event->type() != QAccessible::StateChanged) return;
     QAccessibleInterface* iface = event->accessibleInterface();
     if (!iface || !iface->isValid()) return;
-    log->told_.push_back(Told{event->type(), iface->role(), iface->text(QAccessible::Name), iface->state(), iface->object()});
+    const Told told{event->type(), iface->role(), iface->text(QAccessible::Name), iface->state(), iface->object()};
+    for (AccessibleEventLog* log = current(); log; log = log->outer_) log->told_.push_back(told);
   }
 
   QAccessible::UpdateHandler previous_;
   bool wasActive_;
+  AccessibleEventLog* outer_;
   std::vector<Told> told_;
 };
 
