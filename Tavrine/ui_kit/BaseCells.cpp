@@ -12,6 +12,13 @@
 
 namespace tavrine {
 
+QString infoButtonName(std::string subject) {
+  // A required row's title ends in " *": the mark is seen, not said.
+  if (subject.size() >= 2 && subject.compare(subject.size() - 2, 2, " *") == 0) subject.resize(subject.size() - 2);
+  return QString::fromStdString(subject.empty() ? platform::strings::localized("more_info")
+                                                : platform::strings::localizedFormat("more_info_about", {subject}));
+}
+
 bool BaseCollectionViewCell::pressByKeyboard() { return pressTapTarget(this); }
 
 void ActionCell::buildLayout() {
@@ -80,9 +87,7 @@ void HeaderTCell::prepareForReuse() {
 
 void HeaderTCell::configure(const HeaderWithTitleViewModel& model, std::weak_ptr<HeaderInfoDelegate> d) {
   headerTitle->setText(QString::fromStdString(model.titleText));
-  infoButton->setAccessibleName(QString::fromStdString(
-      model.titleText.empty() ? platform::strings::localized("more_info")
-                              : platform::strings::localizedFormat("more_info_about", {model.titleText})));
+  infoButton->setAccessibleName(infoButtonName(model.titleText));
   cellSeperator->setVisible(model.shouldShowCellSeparator);
   infoButton->setVisible(model.infoButtonText.has_value());
   if (model.sectionButtonText) headerButton->setText(QString::fromStdString(*model.sectionButtonText));

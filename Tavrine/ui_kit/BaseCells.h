@@ -4,6 +4,7 @@
 // its layout function ("from its nib") reports runningInMac.
 
 #include <QPointer>
+#include <QString>
 #include <string>
 
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
@@ -14,6 +15,9 @@ class QPushButton;
 class QToolButton;
 
 namespace tavrine {
+
+// What a screen reader calls an info button: what it informs about, so a row of them reads apart.
+QString infoButtonName(std::string subject);
 
 class BaseCollectionViewCell : public platform::ui::CollectionViewCell {
   Q_OBJECT

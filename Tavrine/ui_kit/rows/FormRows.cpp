@@ -1,5 +1,6 @@
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/RowParts.h"
+#include "Tavrine/ui_kit/BaseCells.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -53,11 +54,7 @@ TavrineButton* makeInfoButton(QWidget* parent) {
   return b;
 }
 
-void nameInfoButton(QWidget* button, const std::string& subject) {
-  using platform::strings::localized;
-  button->setAccessibleName(
-      qs(subject.empty() ? localized("more_info") : platform::strings::localizedFormat("more_info_about", {subject})));
-}
+void nameInfoButton(QWidget* button, const std::string& subject) { button->setAccessibleName(infoButtonName(subject)); }
 
 // ---- InteractableLabel
 

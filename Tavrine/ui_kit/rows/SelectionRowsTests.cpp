@@ -77,7 +77,8 @@ TEST(SelectionRowsTest, InfoButtonsOfACardColumnAreNamedAfterTheirOptions) {
   QWidget column;
   auto* layout = new QVBoxLayout(&column);
   std::vector<OptionWCheckmarkCell*> cells;
-  for (const char* name : {"Keys", "Translations", "Comments"}) {
+  // A required card's " *" is seen, not said.
+  for (const char* name : {"Keys", "Translations *", "Comments"}) {
     auto* cell = loadCellFromNib<OptionWCheckmarkCell>();
     cell->setParent(&column);
     cell->configure({{name, name, "Why"}, false, true, false}, recorder);
@@ -86,11 +87,12 @@ TEST(SelectionRowsTest, InfoButtonsOfACardColumnAreNamedAfterTheirOptions) {
   }
   column.resize(360, 160);
   column.show();
-  for (OptionWCheckmarkCell* cell : cells) {
-    QAccessibleInterface* info = QAccessible::queryAccessibleInterface(cell->infoButton);
+  const char* subjects[] = {"Keys", "Translations", "Comments"};
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    QAccessibleInterface* info = QAccessible::queryAccessibleInterface(cells[i]->infoButton);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->text(QAccessible::Name).toStdString(),
-              platform::strings::localizedFormat("more_info_about", {cell->optionLabel->text().toStdString()}));
+              platform::strings::localizedFormat("more_info_about", {subjects[i]}));
   }
   EXPECT_EQ(QAccessible::queryAccessibleInterface(cells[1]->infoButton)->text(QAccessible::Name),
             "More information about Translations");
