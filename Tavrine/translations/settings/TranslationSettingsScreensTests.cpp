@@ -212,28 +212,37 @@ TEST_F(TranslationSettingsScreens, AColourRowWithoutAColourShowsTheNoColourMark)
   EXPECT_GT(swatch.ofColour(QColor("#0ca000")), 0);
 }
 
+// A status card and a tag card side by side, both in `colour`, shown.
+struct ColouredCards {
+  ColouredCards(const QColor& colour, const std::string& statusName, const std::string& tagName) {
+    auto* line = new QHBoxLayout(&strip);
+    line->addWidget(statusCard);
+    line->addWidget(tagCard);
+    auto status = StatusViewModel::makeEmpty();
+    status.name = statusName;
+    status.statusColor = rgbaColorOf(colour);
+    statusCard->configure(status, UiState{}, {});
+    auto tag = TagViewModel::makeEmpty();
+    tag.name = tagName;
+    tag.tagColor = rgbaColorOf(colour);
+    UiState coloured;
+    coloured.displayTagColor = true;
+    tagCard->configure(tag, coloured, {});
+    strip.resize(460, 60);
+    strip.show();
+  }
+
+  QWidget strip;
+  StatusCell* statusCard = loadCellFromNib<StatusCell>();
+  TagCell* tagCard = loadCellFromNib<TagCell>();
+};
+
 // Status and tag cards show a mark of their own, solid in the record's colour:
 // not the catalogue's outline placeholder, nor each other's mark.
 TEST_F(TranslationSettingsScreens, StatusAndTagCardsWearTheirOwnMarksInTheirColours) {
   const QColor colour(0x20, 0x60, 0xd0);
-  QWidget strip;
-  auto* line = new QHBoxLayout(&strip);
-  auto* statusCard = loadCellFromNib<StatusCell>();
-  auto* tagCard = loadCellFromNib<TagCell>();
-  line->addWidget(statusCard);
-  line->addWidget(tagCard);
-  auto status = StatusViewModel::makeEmpty();
-  status.name = "Reviewed";
-  status.statusColor = rgbaColorOf(colour);
-  statusCard->configure(status, UiState{}, {});
-  auto tag = TagViewModel::makeEmpty();
-  tag.name = "onboarding";
-  tag.tagColor = rgbaColorOf(colour);
-  UiState coloured;
-  coloured.displayTagColor = true;
-  tagCard->configure(tag, coloured, {});
-  strip.resize(460, 60);
-  strip.show();
+  ColouredCards cards(colour, "Reviewed", "onboarding");
+  auto& [strip, statusCard, tagCard] = cards;
   const QImage placeholder = kitImage("no_such_image", 22).toImage();
   std::vector<QImage> marks;
   for (EntityCard* card : std::initializer_list<EntityCard*>{statusCard, tagCard}) {
@@ -253,24 +262,8 @@ TEST_F(TranslationSettingsScreens, StatusAndTagCardsWearTheirOwnMarksInTheirColo
 TEST_F(TranslationSettingsScreens, UnderADarkPaletteADarkStatusOrTagMarkStandsOutFromItsCard) {
   test::ApplicationPalette dark(test::darkDesktopPalette());
   const QColor navy(0x1f, 0x2a, 0x44);
-  QWidget strip;
-  auto* line = new QHBoxLayout(&strip);
-  auto* statusCard = loadCellFromNib<StatusCell>();
-  auto* tagCard = loadCellFromNib<TagCell>();
-  line->addWidget(statusCard);
-  line->addWidget(tagCard);
-  auto status = StatusViewModel::makeEmpty();
-  status.name = "Draft";
-  status.statusColor = rgbaColorOf(navy);
-  statusCard->configure(status, UiState{}, {});
-  auto tag = TagViewModel::makeEmpty();
-  tag.name = "night";
-  tag.tagColor = rgbaColorOf(navy);
-  UiState coloured;
-  coloured.displayTagColor = true;
-  tagCard->configure(tag, coloured, {});
-  strip.resize(460, 60);
-  strip.show();
+  ColouredCards cards(navy, "Draft", "night");
+  auto& [strip, statusCard, tagCard] = cards;
   QTest::qWait(50);
   for (EntityCard* card : std::initializer_list<EntityCard*>{statusCard, tagCard}) {
     const QImage image = strip.grab().toImage();
