@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <string>
 #include <thread>
 
@@ -555,6 +556,30 @@ TEST(CollectionViewName, AListIsNamedByItsScreenElseByTheScreensTitle) {
   hidden->hide();
   form->view()->show();
   EXPECT_EQ(QAccessible::queryAccessibleInterface(fields)->text(QAccessible::Name), "Create organization");
+}
+
+// An icon button is named by its tooltip until its owner names it: a name given later
+// (a reused row's button named for its new record) outlasts the button's next show.
+TEST(CollectionViewName, AnIconButtonsOwnNameOutlastsTheNameFromItsTooltip) {
+  installKeyboardConventions();
+  QWidget row;
+  auto* button = new QToolButton(&row);
+  button->setToolTip("Delete");
+  EXPECT_EQ(button->accessibleName().toStdString(), "Delete");
+  button->setAccessibleName("Delete");  // the same, given by its owner too
+  button->setAccessibleName("Delete greeting");
+  row.show();
+  button->hide();
+  button->show();
+  EXPECT_EQ(button->accessibleName().toStdString(), "Delete greeting");
+  button->setToolTip("Remove");
+  EXPECT_EQ(button->accessibleName().toStdString(), "Delete greeting");
+  // Named by nobody again, it follows its tooltip.
+  button->setAccessibleName(QString());
+  button->setToolTip("Remove row");
+  EXPECT_EQ(button->accessibleName().toStdString(), "Remove row");
+  button->setToolTip("Remove line");
+  EXPECT_EQ(button->accessibleName().toStdString(), "Remove line");
 }
 
 // Rows known as separators only once made (below the shown ones): the arrows pass over them too.

@@ -235,20 +235,18 @@ QAccessibleInterface* collectionAccessible(const QString&, QObject* object) {
   return nullptr;
 }
 
+// The name last derived is kept beside it: a name its owner sets later (a reused row's
+// button named for its new record) differs from it and is the owner's from then on.
 void nameIfUnnamed(QWidget* w) {
-  const bool derived = w->property(kDerivedName).toBool();
-  if (!derived && !w->accessibleName().isEmpty()) return;
-  const QString name = derivedAccessibleName(w);
-  if (name.isEmpty()) {
-    if (derived) {
-      w->setAccessibleName(QString());
-      w->setProperty(kDerivedName, false);
-    }
+  const QString current = w->accessibleName();
+  const bool derived = !current.isEmpty() && w->property(kDerivedName).toString() == current;
+  if (!derived && !current.isEmpty()) {
+    w->setProperty(kDerivedName, QVariant());
     return;
   }
-  if (w->accessibleName() == name) return;
-  w->setAccessibleName(name);
-  w->setProperty(kDerivedName, true);
+  const QString name = derivedAccessibleName(w);
+  w->setProperty(kDerivedName, name.isEmpty() ? QVariant() : QVariant(name));
+  if (current != name) w->setAccessibleName(name);
 }
 
 class KeyboardConventions final : public QObject {

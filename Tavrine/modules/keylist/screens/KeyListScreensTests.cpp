@@ -3,6 +3,7 @@
 // navigation panel's width with deletion from the keyboard.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -28,8 +29,10 @@
 #include "platform/strings/Strings.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/KeyboardConventions.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/ViewController.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -70,6 +73,7 @@ struct ScreenFixture : ::testing::Test {
 
   void SetUp() override {
     installQtMainScheduler();
+    platform::ui::installKeyboardConventions();  // as the application's first screen does
     auto now = rx::ImmediateScheduler::instance();
     adapter = std::make_shared<ManageKeysAdapter>(ManageKeysAdapter::Dependencies{
         now, now, now, records, std::make_shared<NameFilter>(), std::make_shared<KeySearchUtilsImpl>(), detector,
@@ -251,6 +255,70 @@ TEST_F(ScreenFixture, ATranslatorsRowsOfferNoDeletion) {
     auto* row = dynamic_cast<KeyCell*>(screen->mainView->cellForItem({0, 0}));
     return row && row->deleteButton->isVisibleTo(row);
   }));
+}
+
+// A screen reader walking a row hears its trash button as deleting the row's key, in
+// rows made for the first screen, rows reused further down and a row drawn again.
+TEST_F(ScreenFixture, EachRowsTrashButtonIsHeardAsDeletingItsKey) {
+  host = std::make_shared<platform::ui::ViewController>();
+  auto* root = host->view();
+  (new QVBoxLayout(root))->setContentsMargins(0, 0, 0, 0);
+  root->layout()->addWidget(screen.get());
+  root->resize(420, 520);
+  root->show();
+  test::AccessibleEventLog log;
+  records->permissions.onNext(ownerKeyRights());
+  records->keys.onNext(manyKeys(60));
+  ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(0) == 60; }));
+  QApplication::processEvents();
+  // What the list's accessible children say: each row's key and its button's name.
+  auto heardRows = [&] {
+    std::vector<std::pair<QString, QString>> rows;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(screen->mainView);
+    for (int i = 0; list && i < list->childCount(); ++i) {
+      QAccessibleInterface* row = list->child(i);
+      if (!row || row->role() != QAccessible::ListItem) continue;
+      for (int j = 0; j < row->childCount(); ++j)
+        if (QAccessibleInterface* button = row->child(j); button && button->role() == QAccessible::Button)
+          rows.emplace_back(row->text(QAccessible::Name), button->text(QAccessible::Name));
+    }
+    return rows;
+  };
+  auto expectEachNamesItsKey = [&](const char* where) {
+    const auto rows = heardRows();
+    ASSERT_GE(rows.size(), 3u) << where;
+    for (const auto& [key, button] : rows)
+      EXPECT_EQ(button.toStdString(), "Delete " + key.toStdString()) << where;
+  };
+  expectEachNamesItsKey("first rows");
+  // Down the list by keys: every row from there on is a reused one, named again.
+  screen->mainView->setFocus();
+  for (int i = 0; i < 60; ++i) QTest::keyClick(screen->mainView, Qt::Key_Down);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->activeItemIds->contains(screen->currentSnapshot().keys[59]->id); }));
+  QApplication::processEvents();
+  EXPECT_EQ(test::spokenFocus().toStdString(),
+            std::to_string(int(QAccessible::ListItem)) + " " + screen->currentSnapshot().keys[59]->id);
+  expectEachNamesItsKey("reused rows");
+  // A row drawn again after its key was saved.
+  auto* last = dynamic_cast<KeyCell*>(screen->mainView->cellForItem({0, 59}));
+  ASSERT_TRUE(last);
+  UpdateSingleKeyPayload2 saved;
+  saved.key = *screen->currentSnapshot().keys[59];
+  saved.indexPath = {0, 59};
+  saved.deletable = true;
+  saved.uiState.workflow = ViewWorkflow::manageEntity;
+  last->configure(saved);
+  QApplication::processEvents();
+  expectEachNamesItsKey("a row drawn again");
+  test::saveScreenshot(*root, "key-list-trash-names.png");
+  // A click on the middle of the named button asks about that key.
+  ASSERT_TRUE(last->deleteButton->isVisible());
+  QTest::mouseClick(last->deleteButton, Qt::LeftButton, {}, last->deleteButton->rect().center());
+  ASSERT_TRUE(test::waitUntil([&] { return host->presentedViewController() != nullptr; }));
+  auto* alert = dynamic_cast<platform::ui::AlertController*>(host->presentedViewController());
+  ASSERT_TRUE(alert);
+  EXPECT_TRUE(alert->tapAction(platform::strings::localized("common_cancel")));
+  EXPECT_TRUE(records->deleted.empty());
 }
 
 // A saved edit stays on its row when the list is drawn again (and the row's
