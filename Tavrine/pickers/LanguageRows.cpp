@@ -151,6 +151,8 @@ void LanguageCCell::configure(const KnownLanguage& language, const UiState& stat
     case ViewWorkflow::createLinkedEntity:
       // The remove mark is the visible way out; the context menu offers the same.
       multiPurposeButton->setToolTip(QString());
+      multiPurposeButton->setAccessibleName(
+          enabled ? removeButtonName(language.localizedNameCountryAndIdentifier) : QString());
       if (!enabled) {
         multiPurposeButton->clearImage();
         removeAllGestureRecognizers(multiPurposeButton);

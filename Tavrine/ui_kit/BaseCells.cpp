@@ -19,6 +19,12 @@ QString infoButtonName(std::string subject) {
                                                 : platform::strings::localizedFormat("more_info_about", {subject}));
 }
 
+QString removeButtonName(const std::string& subject) {
+  const QString shown = QString::fromStdString(subject).simplified();
+  if (shown.isEmpty()) return QString::fromStdString(platform::strings::localized("title_remove"));
+  return QString::fromStdString(platform::strings::localizedFormat("remove_named", {shown.toStdString()}));
+}
+
 bool BaseCollectionViewCell::pressByKeyboard() { return pressTapTarget(this); }
 
 void ActionCell::buildLayout() {

@@ -18,6 +18,8 @@ namespace tavrine {
 
 // What a screen reader calls an info button: what it informs about, so a row of them reads apart.
 QString infoButtonName(std::string subject);
+// What a screen reader calls a row's remove button: "Remove" and what the row shows, so rows read apart.
+QString removeButtonName(const std::string& subject);
 
 class BaseCollectionViewCell : public platform::ui::CollectionViewCell {
   Q_OBJECT

@@ -57,6 +57,7 @@ void CountryCCell::configure(const TavrineCountry& country, const UiState& state
   viewModel = country;
   uiState = state;
   delegate2 = std::move(delegate);
+  removeButton->setAccessibleName(removeButtonName(country.localizedName));
   removeButton->setVisible(offersRemoveCommand());
 }
 
@@ -95,6 +96,7 @@ RequiredAttributesCell::RequiredAttributesCell(QWidget* parent) : BaseCollection
   connect(keyField, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (!viewModel) return;
     viewModel->key = text.toStdString();
+    removeButton->setAccessibleName(removeButtonName(viewModel->key));
     if (auto d = delegate.lock()) d->didChangeCustomAttribute(*viewModel);
   });
   connect(removeButton, &QToolButton::clicked, this, [this] { didTapRemove(); });
@@ -105,6 +107,7 @@ void RequiredAttributesCell::configure(const CustomAttributesViewModel& model,
   const bool enabled = model.userInteractionStatus == UserInteractionStatus::interactionEnabled;
   keyField->setText(QString::fromStdString(model.key));
   keyField->setEnabled(enabled && !model.isRequired);
+  removeButton->setAccessibleName(removeButtonName(model.key));
   removeButton->setVisible(enabled && !model.isRequired);
   viewModel = model;
   delegate = std::move(newDelegate);

@@ -161,6 +161,11 @@ void makeKeyboardTarget(QWidget* view) {
   if (!view->property(kTapTarget).toBool()) view->setProperty(kPolicyBefore, static_cast<int>(view->focusPolicy()));
   view->setProperty(kTapTarget, true);
   if (!(view->focusPolicy() & Qt::TabFocus)) view->setFocusPolicy(Qt::StrongFocus);
+  // A view told to assistive programs before it took taps (named first, then made a
+  // target) keeps the interface it had, a label's: made again, it is heard as a button.
+  if (QAccessibleInterface* told = QAccessible::queryAccessibleInterface(view);
+      told && !dynamic_cast<TapTargetAccessible*>(told))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
 }
 
 class HoverRecognizer : public QObject {

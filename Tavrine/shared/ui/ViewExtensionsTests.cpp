@@ -4,6 +4,7 @@
 
 #include "platform/ui/ColorAssets.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
@@ -53,6 +54,23 @@ TEST(ViewExtensions, TapHoverAndRemoval) {
   tavrine::removeAllGestureRecognizers(label);
   click(label);
   EXPECT_EQ(target.taps, 1);
+}
+
+// A label named before it takes taps is heard as a button by its name, not as the text it was.
+TEST(ViewExtensions, ATapTargetNamedFirstIsHeardAsAButton) {
+  QWidget container;
+  auto* mark = new QLabel(&container);
+  mark->setAccessibleName("Remove French");
+  ASSERT_EQ(QAccessible::queryAccessibleInterface(mark)->role(), QAccessible::StaticText);
+  Target target;
+  tavrine::addTapGesture(mark, &target, "tapped");
+  QAccessibleInterface* told = QAccessible::queryAccessibleInterface(mark);
+  EXPECT_EQ(told->role(), QAccessible::Button);
+  EXPECT_EQ(told->text(QAccessible::Name).toStdString(), "Remove French");
+  // Configured again (its taps taken off and put back), it stays the same object for them.
+  tavrine::removeAllGestureRecognizers(mark);
+  tavrine::addTapGesture(mark, &target, "tapped");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(mark), told);
 }
 
 TEST(ViewExtensions, PinCentreAndRender) {

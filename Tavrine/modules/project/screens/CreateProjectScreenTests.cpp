@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -319,6 +320,75 @@ TEST_F(CreateProjectScreenTest, ExistingProjectOpensForEditing) {
   EXPECT_TRUE(test::waitUntil([&] { return screen->macStyleBottomBar->primaryButton->isEnabled(); }));
   EXPECT_TRUE(test::waitUntil([&] { return screen->macStyleBottomBar->deleteButton->isVisible(); }));
   test::saveScreenshot(*window, "project-edit.png");
+}
+
+// Tab reaches each Remove button of the form's rows and a screen reader hears what it
+// removes, in the words of its row; Return on one and a click on the middle of another ask first.
+TEST_F(CreateProjectScreenTest, EachRemoveButtonSaysWhatItRemoves) {
+  auto p = ProjectViewModel::makeEmpty();
+  p.id = "p1";
+  p.name = "Borealis";
+  p.organizationId = "o1";
+  p.baseLanguage = lang("en", SupportedBaseLanguage::English);
+  p.additionalLanguages = {lang("ja", SupportedBaseLanguage::Japanese), lang("de_DE", SupportedBaseLanguage::German)};
+  p.softwareAvailability = {LegacyCountryProviderImpl::shared().countryByAlpha2("JP"),
+                            LegacyCountryProviderImpl::shared().countryByAlpha2("FR")};
+  p.requiredAttributes = {"screen"};
+  settings->project.accept(p);
+  stored.onNext(p);
+  auto screen = open();
+  window->resize(800, 600);
+  screen->setProjectToEdit(p);
+  ui::CollectionView* list = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return list->numberOfItems(static_cast<int>(Section::requiredAttributes)) == 1; }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
+  test::AccessibleEventLog log;
+  const std::vector<std::string> expected = {
+      "Remove " + p.additionalLanguages[1].localizedNameCountryAndIdentifier,  // rows in the order of their names
+      "Remove " + p.additionalLanguages[0].localizedNameCountryAndIdentifier,
+      "Remove " + p.softwareAvailability[1].localizedName,
+      "Remove " + p.softwareAvailability[0].localizedName,
+      "Remove screen"};
+  // Tab down the whole form: each remove button is heard once, as a button naming its row.
+  std::vector<std::string> heard;
+  std::map<std::string, QWidget*> buttons;
+  for (int i = 0; i < 80 && QApplication::focusWidget() != screen->macStyleBottomBar->primaryButton; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const auto told = log.lastFocus();
+    if (!told || !told->name.startsWith("Remove") || told->role != QAccessible::Button) continue;
+    const std::string name = told->name.toStdString();
+    if (buttons.count(name)) continue;
+    heard.push_back(name);
+    buttons[name] = QApplication::focusWidget();
+    EXPECT_EQ(test::spokenFocus().toStdString(), std::to_string(int(QAccessible::Button)) + " " + name);
+  }
+  EXPECT_EQ(heard, expected);
+  EXPECT_EQ(test::unnamedControls(window.get()).join("; ").toStdString(), "");
+  // Return on the language's, a click on the middle of the country's: each asks before removing.
+  ASSERT_TRUE(buttons.count(expected[0]) && buttons.count(expected[3]));
+  const auto told = log.focusEvents();
+  EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const auto& focus) {
+    return focus.role == QAccessible::EditableText && focus.name == "Attribute name";
+  })) << "the attribute's field is named by what it holds";
+  buttons[expected[0]]->setFocus(Qt::TabFocusReason);
+  list->scrollToItem({static_cast<int>(Section::languages), 0});
+  test::saveScreenshot(*window, "project-remove-language-named.png");
+  QTest::keyClick(buttons[expected[0]], Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() != nullptr; }));
+  screen->dismiss(false);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));
+  QWidget* country = buttons[expected[3]];
+  list->scrollToItem({static_cast<int>(Section::countries), 1});
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(country->isVisible());
+  QTest::mouseClick(country, Qt::LeftButton, {}, country->rect().center());
+  ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() != nullptr; }));
+  screen->dismiss(false);
+  EXPECT_EQ(adapter->formProjectCountries().size(), 2u);
+  EXPECT_EQ(adapter->formProjectLanguages().size(), 2u);
 }
 
 TEST_F(CreateProjectScreenTest, ActionsMenuOpensTheScreensOfItsCards) {
