@@ -27,6 +27,7 @@
 #include "Tavrine/wizard/ProjectLangsViewController.h"
 #include "Tavrine/shared/BuildSettings.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/WizardFrame.h"
 #include "Tavrine/shared/BlankText.h"
@@ -526,6 +527,9 @@ QWidget* CreateTemplateViewController::makeOptionsPage() {
       info->setObjectName("infoButton");
       info->setIcon(content->style()->standardIcon(QStyle::SP_MessageBoxInformation));
       info->setToolTip(q(g.infoText));
+      // Heard by what it informs about; the sentence it shows is its description.
+      info->setAccessibleName(infoButtonName(g.title));
+      info->setAccessibleDescription(q(g.infoText));
       info->setAutoRaise(true);
       const InfoAlert alert{g.title, g.infoText, std::nullopt};
       connect(info, &QToolButton::clicked, content, [this, alert] { showInfoAlert(*this, alert); });
@@ -535,6 +539,7 @@ QWidget* CreateTemplateViewController::makeOptionsPage() {
     }
     if (g.kind == ExportOptionGroup::Kind::text) {
       auto* field = new QLineEdit(q(g.text), content);
+      field->setAccessibleName(q(g.title));  // the title above it, which an info button may stand beside
       if (g.maxNumberOfChars > 0) field->setMaxLength(g.maxNumberOfChars);
       const int id = g.textIdentifier;
       connect(field, &QLineEdit::textEdited, content,

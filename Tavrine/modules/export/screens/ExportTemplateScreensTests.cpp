@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QToolButton>
 
 #include "Tavrine/export/formats/ExportFormatTable.h"
+#include "Tavrine/export/model/ExportFileOptions.h"
 #include "Tavrine/filters/activity/FilterEditorActivity.h"
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
@@ -570,6 +572,82 @@ TEST_F(TemplateScreens, TheWizardGoesByKeyboardEachStepFocusedOnItsFirstControl)
   ASSERT_EQ(saves.size(), 1u);
   EXPECT_EQ(saves[0].name, "Web");
   EXPECT_EQ(saves[0].fileDeliveryOptions.dynamicPath, "out/{locale_id}.json");
+}
+
+// On the options page Tab walks each text field heard by its title, and an info button
+// beside a title by what it informs about, its sentence kept as its description; Return on
+// the info button shows the sentence, a click on the middle of a field puts the focus in it.
+TEST_F(TemplateScreens, TheOptionsFieldsAreHeardByTheirTitlesAndTheInfoButtonShortly) {
+  struct Case {
+    SupportedExportFile format;
+    std::vector<const char*> fields;  // title keys, in Tab order
+    const char* info;                 // the title key an info button stands beside, if any
+  };
+  const Case cases[] = {
+      {SupportedExportFile::appleStrings, {"title_default_table_name"}, "title_default_table_name"},
+      {SupportedExportFile::csv, {"title_default_table_name", "title_delimiter", "title_optional_escape_character"},
+       "title_default_table_name"}};
+  for (const Case& c : cases) {
+    const std::string format = exportFormatName(c.format);
+    auto w = wizard();
+    auto t = stored("t3", "Options", ExportFileDelivery::zipArchive);
+    t.fileFormat = c.format;
+    t.exportOptions = defaultExportOptions(c.format);
+    w->createTemplateAdapter->loadTemplate(t);
+    nav = std::make_shared<ui::NavigationController>(w);
+    window = std::make_unique<ui::Window>(nav);
+    window->resize(800, 600);
+    window->makeKeyAndVisible();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get())) << format;
+    test::AccessibleEventLog log;
+    auto& v = w->views;
+    const auto focus = [] { return QApplication::focusWidget(); };
+    w->showStepScreen(WizardStep::exportOptions);
+    ASSERT_TRUE(test::waitUntil([&] {
+      return w->shownStep == WizardStep::exportOptions && v.stepPage && focus() && v.stepPage->isAncestorOf(focus());
+    })) << format;
+    for (int tabs = 0; tabs < 30 && focus() != v.nextButton; ++tabs) QTest::keyClick(focus(), Qt::Key_Tab);
+    std::vector<std::string> fields;
+    std::optional<test::AccessibleEventLog::Told> info;
+    for (const auto& told : log.focusEvents()) {
+      if (told.role == QAccessible::EditableText && !told.object->property("heard").toBool()) {
+        fields.push_back(told.name.toStdString());
+        told.object->setProperty("heard", true);
+      }
+      if (told.role == QAccessible::Button && told.object->objectName() == "infoButton") info = told;
+    }
+    std::vector<std::string> expected;
+    for (const char* key : c.fields) expected.push_back(localized(key));
+    EXPECT_EQ(fields, expected) << format;
+    EXPECT_EQ(test::unnamedControls(window.get()).join("; ").toStdString(), "") << format;
+    test::saveScreenshot(*window, ("export-options-names-" + std::to_string(int(c.format)) + ".png").c_str());
+    if (c.info) {
+      ASSERT_TRUE(info) << format << ": Tab passed no info button";
+      EXPECT_EQ(info->name.toStdString(), "More information about " + localized(c.info)) << format;
+      auto* button = qobject_cast<QWidget*>(info->object);
+      ASSERT_TRUE(button);
+      EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description).toStdString(),
+                localized("default_table_name_description"));
+      button->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(button, Qt::Key_Return);
+      ASSERT_TRUE(test::waitUntil([&] { return w->presentedViewController() != nullptr; })) << format;
+      w->dismiss(false);
+      ASSERT_TRUE(test::waitUntil([&] { return w->presentedViewController() == nullptr; })) << format;
+    } else {
+      EXPECT_FALSE(info) << format;
+    }
+    // A click on the middle of the first field: the focus is there, heard by the field's title.
+    QLineEdit* first = nullptr;
+    for (auto* field : v.stepPage->findChildren<QLineEdit*>())
+      if (field->accessibleName().toStdString() == expected.front()) first = field;
+    ASSERT_TRUE(first) << format;
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
+    EXPECT_EQ(focus(), first) << format;
+    EXPECT_EQ(test::spokenFocus().toStdString(), std::to_string(int(QAccessible::EditableText)) + " " + expected.front());
+    window.reset();
+    nav.reset();
+  }
 }
 
 TEST_F(TemplateScreens, ExportOnceIsTitledAsItsCardAndSavesNoTemplate) {
