@@ -5,6 +5,10 @@
 #include "testsupport/AccessibilityWalk.h"
 
 #include <QByteArray>
+#include <QFileDialog>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <QColor>
 #include <cmath>
 #include <QList>
@@ -116,6 +120,38 @@ double luminanceContrast(const QColor& a, const QColor& b) {
   };
   const double la = luminance(a), lb = luminance(b);
   return la > lb ? (la + 0.05) / (lb + 0.05) : (lb + 0.05) / (la + 0.05);
+}
+
+std::shared_ptr<TypedFileDialog> typeIntoNextFileDialog(const QString& path, int returns) {
+  auto seen = std::make_shared<TypedFileDialog>();
+  auto* poll = new QTimer(qApp);
+  poll->setInterval(20);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, watched = std::weak_ptr(seen), path, returns] {
+    const auto seen = watched.lock();
+    if (!seen) {
+      poll->deleteLater();
+      return;
+    }
+    for (auto* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      QWidget* focus = QApplication::focusWidget();
+      if (!dialog || !dialog->isVisible() || !focus || focus->window() != dialog) continue;
+      // Only the first is answered; one opened after it is counted and closed.
+      if (seen->shown++ > 0) {
+        dialog->reject();
+        return;
+      }
+      QPointer<QFileDialog> open = dialog;
+      for (QChar ch : path) QTest::keyClick(dialog->windowHandle(), ch.toLatin1());
+      seen->listOpened = waitUntil([] { return QApplication::activePopupWidget() != nullptr; });
+      // A dialog closed by an earlier Return takes no more.
+      for (int i = 0; i < returns && open && open->isVisible(); ++i) QTest::keyClick(open->windowHandle(), Qt::Key_Return);
+      seen->answered = true;
+      return;
+    }
+  });
+  poll->start();
+  return seen;
 }
 
 int pixelsStandingOut(const QImage& image, const QRect& area, const QColor& background, double ratio) {

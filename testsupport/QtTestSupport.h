@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QWidget>
 #include <cstdlib>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace tavrine::test {
@@ -79,5 +80,18 @@ double luminanceContrast(const QColor& a, const QColor& b);
 
 // How many pixels of `image` in `area` stand out from `background` by `ratio` at least.
 int pixelsStandingOut(const QImage& image, const QRect& area, const QColor& background, double ratio);
+
+// What the next file dialog went through, answered by typeIntoNextFileDialog.
+struct TypedFileDialog {
+  int shown = 0;            // file dialogs seen
+  bool listOpened = false;  // the typed name's completion list came up over it
+  bool answered = false;    // Return was pressed
+};
+
+// The next file dialog shown (with the keyboard in it) answered as a user types:
+// `path` keyed in through the window system, so that the name field's completion
+// list takes the keys while it is open, then `returns` times Return. While the
+// answer is held, any later file dialog is counted in `shown` and closed.
+std::shared_ptr<TypedFileDialog> typeIntoNextFileDialog(const QString& path, int returns = 1);
 
 }  // namespace tavrine::test

@@ -3,6 +3,10 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -270,11 +274,53 @@ TEST(FilePicker, AsksTheResponderInPlaceOfAPanel) {
     return std::vector<std::string>{"/tmp/a.png"};
   });
   std::vector<std::string> got;
-  FilePicker::present(nullptr, {FilePickerRequest::Mode::openFiles, "Choose", {"png"}, false, {}},
+  FilePicker::present(nullptr, {FilePickerRequest::Mode::openFiles, "Choose", {"png"}, false, {}, {}},
                       [&](const std::vector<std::string>& p) { got = p; });
   FilePicker::setResponder(nullptr);
   EXPECT_EQ(got, (std::vector<std::string>{"/tmp/a.png"}));
   EXPECT_EQ(seen.allowedExtensions, (std::vector<std::string>{"png"}));
+}
+
+// The real panel by keys, waited for and not: a whole path typed (the name's
+// completion list opens over the panel), then Return, twice for a folder, whose list
+// takes the first. The answer is the path, and the window the panel was opened over is
+// the active one again, its control focused, so that the next key acts there.
+TEST(FilePicker, APathTypedAndReturnAnswerAndGiveTheWindowBack) {
+  const auto dir = tavrine::test::makeTempDir("file-picker-typed");
+  std::filesystem::create_directory(dir / "folder");
+  std::ofstream(dir / "notes.txt") << "notes";
+  QWidget window;
+  auto* opener = new QPushButton("Open", &window);
+  window.resize(400, 300);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  struct Case {
+    FilePickerRequest::Mode mode;
+    const char* name;
+    bool waited;
+  };
+  using M = FilePickerRequest::Mode;
+  for (const Case& c : {Case{M::openFiles, "notes.txt", true}, Case{M::openFiles, "notes.txt", false},
+                        Case{M::openFolder, "folder", true}}) {
+    const std::string path = (dir / c.name).string();
+    SCOPED_TRACE(path + (c.waited ? " waited" : " answered later"));
+    opener->setFocus();
+    const auto typed = tavrine::test::typeIntoNextFileDialog(QString::fromStdString(path), c.mode == M::openFolder ? 2 : 1);
+    FilePickerRequest request;
+    request.mode = c.mode;
+    std::optional<std::vector<std::string>> answer;
+    if (c.waited) {
+      answer = FilePicker::choose(&window, request);
+    } else {
+      FilePicker::present(&window, request, [&](const std::vector<std::string>& paths) { answer = paths; });
+    }
+    ASSERT_TRUE(tavrine::test::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_TRUE(typed->listOpened);
+    EXPECT_EQ(*answer, std::vector<std::string>{path});
+    EXPECT_TRUE(tavrine::test::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    EXPECT_EQ(QApplication::focusWidget(), opener);
+  }
 }
 
 TEST(MenuAndSymbols, MenusKeepTheirStructureAndSymbolsDraw) {

@@ -17,13 +17,18 @@ struct FilePickerRequest {
   std::vector<std::string> allowedExtensions;  // without dots; empty allows all
   bool allowsMultiple = false;
   std::string suggestedName;  // save
+  // Names the allowed extensions in the panel's list of types, which then also
+  // offers all files.
+  std::string typeName;
 };
 
 class FilePicker {
  public:
   using Result = std::function<void(const std::vector<std::string>& paths)>;  // empty: cancelled
   static void present(QWidget* parent, const FilePickerRequest& request, Result result);
-  // While set, present() asks this instead of showing a panel.
+  // The same panel, waited for: for the screens that go on with the answer in hand.
+  static std::vector<std::string> choose(QWidget* parent, const FilePickerRequest& request);
+  // While set, present() and choose() ask this instead of showing a panel.
   static void setResponder(std::function<std::vector<std::string>(const FilePickerRequest&)> responder);
 };
 

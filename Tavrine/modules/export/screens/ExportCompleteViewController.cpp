@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDrag>
-#include <QFileDialog>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
@@ -25,6 +24,7 @@
 #include "platform/strings/Strings.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/ui/PaletteColors.h"
+#include "platform/ui/FilePicker.h"
 #include "platform/ui/NavigationController.h"
 
 namespace tavrine {
@@ -92,9 +92,11 @@ ExportCompleteViewController::ExportCompleteViewController(
       exportErrorsVcFactory(std::move(errorsFactory)) {
   nonSpecializedAdapter = exportCompleteAdapter;
   folderPicker = [](QWidget* parent) -> std::optional<std::filesystem::path> {
-    const QString folder = QFileDialog::getExistingDirectory(parent, QString(), QString(), QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty()) return std::nullopt;
-    return std::filesystem::path(folder.toStdString());
+    platform::ui::FilePickerRequest request;
+    request.mode = platform::ui::FilePickerRequest::Mode::openFolder;
+    const auto folder = platform::ui::FilePicker::choose(parent, request);
+    if (folder.empty()) return std::nullopt;
+    return std::filesystem::path(folder.front());
   };
 }
 

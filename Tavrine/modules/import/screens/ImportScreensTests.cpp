@@ -773,5 +773,62 @@ TEST_F(ImportScreens, UnderADarkPaletteTheFileRowsStayReadable) {
   test::saveScreenshot(*top, "import-files-dark.png");
 }
 
+// The real file dialog, by keys: a file's whole path typed into its name field, whose
+// completion list opens over the dialog, and Return. The dialog closes with the file
+// taken, the window below is the active one again, the focus is told there (on Import
+// once the file is read, or on Browse files while the file still wants a language),
+// and the next key acts at once.
+TEST_F(ImportScreens, APathTypedIntoTheFileDialogGivesTheKeyboardBack) {
+  const auto dir = test::makeTempDir("import-typed-path");
+  std::ofstream(dir / "messages.po") << "msgid \"\"\nmsgstr \"\"\n\"Language: en\\n\"\n\nmsgid \"a\"\nmsgstr \"b\"\n";
+  std::ofstream(dir / "strings.json") << R"({"a": "b"})";
+  struct Case {
+    const char* file;
+    bool importable;  // read whole, without a language to choose
+  };
+  for (const Case& c : {Case{"messages.po", true}, Case{"strings.json", false}}) {
+    SCOPED_TRACE(c.file);
+    auto screen = makeScreen();
+    std::vector<std::vector<TranslationKeyViewModel>> keysAfter;
+    screen->didFinishUpdatingTranslationKeysObserver = [&](const auto& keys) { keysAfter.push_back(keys); };
+    ui::Window window(std::make_shared<ui::NavigationController>(screen));
+    window.resize(900, 700);
+    window.makeKeyAndVisible();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->isViewLoaded() && screen->view()->isVisible(); }));
+    QPushButton* browse = screen->dropCell->browseFilesButton;
+    QPushButton* import = screen->macStyleBottomBar->primaryButton;
+    browse->setFocus(Qt::TabFocusReason);
+    const auto typed = test::typeIntoNextFileDialog(QString::fromStdString((dir / c.file).string()));
+    test::AccessibleEventLog log;
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return typed->answered; }));
+    EXPECT_TRUE(typed->listOpened) << "the typed path opens the name's completion list";
+    ASSERT_TRUE(test::waitUntil([&] { return fileRows(*screen).size() == 1; })) << "the file is taken";
+    QPushButton* expected = c.importable ? import : browse;
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == expected; }))
+        << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QGuiApplication::focusWindow(), window.windowHandle());
+    ASSERT_TRUE(log.lastFocus());
+    EXPECT_EQ(log.lastFocus()->object, expected);
+    EXPECT_EQ(log.lastFocus()->role, QAccessible::Button);
+    EXPECT_EQ(log.lastFocus()->name, expected->text());
+    EXPECT_TRUE(log.lastFocus()->state.focused);
+    test::saveScreenshot(window, c.importable ? "import-typed-path-po.png" : "import-typed-path-json.png");
+    if (c.importable) {
+      QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+      ASSERT_TRUE(test::waitUntil([&] { return !keysAfter.empty(); })) << "Return imports";
+    } else {
+      log.clear();
+      QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+      ASSERT_TRUE(log.lastFocus()) << "Tab moves on, told";
+      EXPECT_NE(log.lastFocus()->object, browse);
+      EXPECT_EQ(log.lastFocus()->object, QApplication::focusWidget());
+    }
+    EXPECT_EQ(typed->shown, 1) << "the next key does not open the dialog again";
+  }
+}
+
 }  // namespace
 }  // namespace tavrine

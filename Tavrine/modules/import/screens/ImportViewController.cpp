@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QPointer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -32,6 +31,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/DropInteraction.h"
+#include "platform/ui/FilePicker.h"
 #include "platform/ui/NavigationController.h"
 
 namespace tavrine {
@@ -68,17 +68,12 @@ ImportViewController::ImportViewController(rx::SchedulerPtr genericScheduler, st
       factories(std::move(f)),
       dropReceiver_(std::make_shared<DropReceiver>()) {
   documentPicker = [](QWidget* parent) {
-    std::vector<std::string> out;
-    QString patterns;
-    for (const auto extension : importFileExtensions()) {
-      patterns += (patterns.isEmpty() ? QStringLiteral("*.") : QStringLiteral(" *.")) +
-                  QString::fromUtf8(extension.data(), static_cast<qsizetype>(extension.size()));
-    }
-    const QStringList picked = QFileDialog::getOpenFileNames(
-        parent, importText("title_import_files"), QString(),
-        QStringLiteral("Localisation files (") + patterns + QStringLiteral(");;All files (*)"));
-    for (const QString& p : picked) out.push_back(p.toStdString());
-    return out;
+    ui::FilePickerRequest request;
+    request.title = localized("title_import_files");
+    request.allowsMultiple = true;
+    request.typeName = "Localisation files";
+    for (const auto extension : importFileExtensions()) request.allowedExtensions.emplace_back(extension);
+    return ui::FilePicker::choose(parent, request);
   };
 }
 

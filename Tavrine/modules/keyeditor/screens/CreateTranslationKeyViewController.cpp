@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
@@ -27,6 +26,7 @@
 #include "platform/ui/BannerPresenter.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/DiffableDataSource.h"
+#include "platform/ui/FilePicker.h"
 
 namespace tavrine {
 
@@ -265,11 +265,16 @@ void CreateTranslationKeyViewController::documentPickerDidPick(const std::vector
 
 void CreateTranslationKeyViewController::browseForFiles(const std::vector<std::string>&, const std::string& localeId) {
   // The types are checked once picked: the dialog offers every file.
-  const QStringList picked =
-      chooseFiles ? chooseFiles() : QFileDialog::getOpenFileNames(view(), qs(localized("title_create_key")));
-  if (picked.isEmpty()) return;
   std::vector<std::string> paths;
-  for (const QString& p : picked) paths.push_back(p.toStdString());
+  if (chooseFiles) {
+    for (const QString& p : chooseFiles()) paths.push_back(p.toStdString());
+  } else {
+    platform::ui::FilePickerRequest request;
+    request.title = localized("title_create_key");
+    request.allowsMultiple = true;
+    paths = platform::ui::FilePicker::choose(view(), request);
+  }
+  if (paths.empty()) return;
   documentPickerDidPick(paths, localeId);
 }
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +23,7 @@
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/shared/ui/PaletteColors.h"
 #include "platform/strings/Strings.h"
+#include "platform/ui/FilePicker.h"
 #include "platform/ui/SymbolImage.h"
 
 namespace tavrine {
@@ -64,8 +64,12 @@ std::vector<DroppedFileHandle> readableDocuments(const std::vector<std::string>&
 
 void saveFileCopy(BaseViewController& screen, const std::string& path) {
   const QString source = localizableAssetCellQs(path);
-  const QString target = QFileDialog::getSaveFileName(screen.view(), {}, QFileInfo(source).fileName());
-  if (target.isEmpty()) return;
+  platform::ui::FilePickerRequest request;
+  request.mode = platform::ui::FilePickerRequest::Mode::save;
+  request.suggestedName = QFileInfo(source).fileName().toStdString();
+  const auto chosen = platform::ui::FilePicker::choose(screen.view(), request);
+  if (chosen.empty()) return;
+  const QString target = QString::fromStdString(chosen.front());
   QFile::remove(target);
   if (!QFile::copy(source, target)) showErrorAlert(screen, std::make_exception_ptr(TavrineError::genericFileCannotBeSavedError()));
 }

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
 #include <QGuiApplication>
@@ -41,6 +40,7 @@
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/DiffableDataSource.h"
+#include "platform/ui/FilePicker.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
 
@@ -475,12 +475,18 @@ void UpdateTranslationKeyViewController::presentStatusSelection(const Translatio
 }
 
 void UpdateTranslationKeyViewController::browseForFiles(const std::string& localeId) {
-  const QStringList picked = chooseFiles ? chooseFiles() : QFileDialog::getOpenFileNames(view(), updateTranslationKeyViewControllerQs(localized("title_browse")));
   std::vector<std::string> paths;
-  for (const QString& p : picked) paths.push_back(p.toStdString());
+  if (chooseFiles) {
+    for (const QString& p : chooseFiles()) paths.push_back(p.toStdString());
+  } else {
+    platform::ui::FilePickerRequest request;
+    request.title = localized("title_browse");
+    request.allowsMultiple = true;
+    paths = platform::ui::FilePicker::choose(view(), request);
+  }
   const auto files = readableDocuments(paths);
   if (files.empty()) {
-    if (!picked.isEmpty()) showAlert(*this, localized("common_error"), localized("unsupported_import_file"), localized("common_ok"));
+    if (!paths.empty()) showAlert(*this, localized("common_error"), localized("unsupported_import_file"), localized("common_ok"));
     return;
   }
   // One language holds one file.

@@ -1,7 +1,6 @@
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -37,6 +36,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/DiffableDataSource.h"
+#include "platform/ui/FilePicker.h"
 #include "platform/ui/NavigationController.h"
 
 namespace tavrine {
@@ -370,9 +370,12 @@ OrderReviewViewController::OrderReviewViewController(rx::SchedulerPtr genericSch
       excludedKeysVCFactory(std::move(scope)) {
   nonSpecializedAdapter = orderReviewAdapter;
   folderPicker = [](OrderReviewViewController& screen) -> std::optional<std::filesystem::path> {
-    const QString folder = QFileDialog::getExistingDirectory(screen.view(), screenQs(localized("common_browse_files")));
-    if (folder.isEmpty()) return std::nullopt;
-    return std::filesystem::path(folder.toStdString());
+    platform::ui::FilePickerRequest request;
+    request.mode = platform::ui::FilePickerRequest::Mode::openFolder;
+    request.title = localized("common_browse_files");
+    const auto folder = platform::ui::FilePicker::choose(screen.view(), request);
+    if (folder.empty()) return std::nullopt;
+    return std::filesystem::path(folder.front());
   };
 }
 
