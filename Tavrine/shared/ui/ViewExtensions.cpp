@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* kTapTarget = "tavrine.tapTarget";
 constexpr const char* kPolicyBefore = "tavrine.tapFocusPolicyBefore";
+constexpr const char* kChoiceChecked = "tavrine.tapChoiceChecked";
 
 // The keyboard's focus on a tap target: a ring over it, since the view itself
 // (a card, a label, an image) draws none.
@@ -126,9 +127,16 @@ class TapTargetAccessible : public QAccessibleWidget {
     if (parts.isEmpty()) return view->toolTip();
     return parts.join(QLatin1Char(' ')).simplified();
   }
+  QAccessible::Role role() const override {
+    return widget()->property(kChoiceChecked).isValid() ? QAccessible::RadioButton : QAccessible::Button;
+  }
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
     s.focusable = widget()->focusPolicy() != Qt::NoFocus;
+    if (const QVariant checked = widget()->property(kChoiceChecked); checked.isValid()) {
+      s.checkable = true;
+      s.checked = checked.toBool();
+    }
     return s;
   }
   QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
@@ -216,6 +224,18 @@ void addTapGesture(QWidget* view, QObject* target, const char* member) {
   view->setEnabled(true);
   view->installEventFilter(recognizer);
   makeKeyboardTarget(view);
+}
+
+void setTapTargetChoice(QWidget* view, bool checked) {
+  const QVariant before = view->property(kChoiceChecked);
+  if (before.isValid() && before.toBool() == checked) return;
+  view->setProperty(kChoiceChecked, checked);
+  // A choice made (or shown) as it first reads is not told; a change is.
+  if (!before.isValid()) return;
+  QAccessible::State changed;
+  changed.checked = true;
+  QAccessibleStateChangeEvent event(view, changed);
+  QAccessible::updateAccessibility(&event);
 }
 
 void addTapAndHoverGestures(QWidget* view, QObject* target, const char* member) {

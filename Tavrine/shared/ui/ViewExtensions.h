@@ -21,6 +21,9 @@ void addTapGesture(QWidget* view, QObject* target, const char* member);
 // ("color_highlighted_cell"), the window background when it leaves.
 void addTapAndHoverGestures(QWidget* view, QObject* target, const char* member);
 void removeAllGestureRecognizers(QWidget* view);
+// A tap target that is one choice of several (a radio mark beside its text): a screen
+// reader hears it as a radio button, checked while `checked`; each change is told.
+void setTapTargetChoice(QWidget* view, bool checked);
 // What a click on `within` does from the keyboard: the first shown, enabled tap
 // target in it (itself included) fires. False when it holds none.
 bool pressTapTarget(QWidget* within);

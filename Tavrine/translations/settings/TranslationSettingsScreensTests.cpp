@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <vector>
 
 #include <unicode/locid.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPixmap>
@@ -34,12 +36,14 @@
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "platform/rx/DispatchQueue.h"
+#include "platform/rx/MainScheduler.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -369,6 +373,76 @@ TEST_F(TranslationSettingsScreens, TagsListAsAPickerTicksCardsByClickSearchesAnd
   for (const auto& item : chosen[0].data)
     if (const auto* t = item.as<TagViewModel>()) ids.insert(t->id);
   EXPECT_EQ(ids, (std::set<std::string>{"t1", "t2"}));
+}
+
+// Beside the filter editor the tags list offers "Has tag" and "Has no tag" over its cards: a
+// screen reader hears each as a radio button, checked once chosen, and is told of each change;
+// Tab reaches them, Space and Return choose, as a click on the middle does.
+TEST_F(TranslationSettingsScreens, HasTagAndHasNoTagAreHeardCheckedOnceChosen) {
+  auto provider = std::make_shared<TagProvider2>(client.networkQueue, client.networkScheduler, client.projects,
+                                                 std::make_shared<test::FakeRemoteSync>());
+  auto list = std::make_shared<ManageTagsAdapter>(generic, client.networkScheduler, provider, scope, permissions);
+  auto screen = makeManageTagsScreen(generic, list, [this] { return form<CreateTagAdapter>(); });
+  screen->openForFilterCreation({}, FilteringMethod::equals,
+                                {FilteringMethod::doesHave, "Has tag", FilteringMethod::doesNotHave, "Has no tag"},
+                                [](const EntityPayload&) {});
+  show(screen);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(test::waitUntil([&] { return screen->twoChoiceRadioButton && screen->twoChoiceRadioButton->isVisible(); }));
+  TwoChoiceRadioButton* choice = screen->twoChoiceRadioButton;
+  test::AccessibleEventLog log;
+  const auto heard = [](QWidget* option) {
+    QAccessibleInterface* told = QAccessible::queryAccessibleInterface(option);
+    return told->state().checkable ? std::to_string(int(told->role())) + " " + told->text(QAccessible::Name).toStdString() +
+                                         (told->state().checked ? " checked" : " not checked")
+                                   : std::string("not checkable");
+  };
+  const std::string radio = std::to_string(int(QAccessible::RadioButton));
+  EXPECT_EQ(heard(choice->option1), radio + " Has tag not checked");
+  EXPECT_EQ(heard(choice->option2), radio + " Has no tag not checked");
+  // Tab onto "Has tag": the focus event is the radio button, not checked yet.
+  choice->option1->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(log.lastFocus());
+  EXPECT_EQ(log.lastFocus()->role, QAccessible::RadioButton);
+  EXPECT_EQ(log.lastFocus()->name.toStdString(), "Has tag");
+  EXPECT_TRUE(log.lastFocus()->state.checkable);
+  // Each choice tells the new checked state of each option it changes, and only those.
+  struct Step {
+    const char* how;
+    std::function<void()> act;
+    std::string hasTag, hasNoTag;
+    std::set<std::string> told;
+  };
+  const Step steps[] = {
+      {"Space on Has tag", [&] { QTest::keyClick(choice->option1, Qt::Key_Space); }, "checked", "not checked",
+       {"Has tag checked"}},
+      {"Tab, Return on Has no tag",
+       [&] {
+         QTest::keyClick(choice->option1, Qt::Key_Tab);
+         ASSERT_EQ(QApplication::focusWidget(), choice->option2.data());
+         EXPECT_EQ(test::spokenFocus(), QString::fromStdString(radio + " Has no tag"));
+         QTest::keyClick(choice->option2, Qt::Key_Return);
+       },
+       "not checked", "checked", {"Has tag not checked", "Has no tag checked"}},
+      {"a click on the middle of Has tag", [&] { clickMiddle(choice->option1); }, "checked", "not checked",
+       {"Has tag checked", "Has no tag not checked"}}};
+  for (const Step& step : steps) {
+    log.clear();
+    step.act();
+    // The list's answer (the method it now holds, shown again) comes after: once it has, nothing more changed.
+    bool answered = false;
+    rx::MainScheduler::instance()->schedule([&answered] { answered = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return answered; })) << step.how;
+    EXPECT_EQ(heard(choice->option1), radio + " Has tag " + step.hasTag) << step.how;
+    EXPECT_EQ(heard(choice->option2), radio + " Has no tag " + step.hasNoTag) << step.how;
+    std::set<std::string> told;
+    for (const auto& event : log.all())
+      if (event.type == QAccessible::StateChanged)
+        told.insert(event.name.toStdString() + (event.state.checked ? " checked" : " not checked"));
+    EXPECT_EQ(told, step.told) << step.how;
+  }
+  test::saveSettledScreenshot(*window, "settings-tags-has-tag-checked.png");
 }
 
 TEST_F(TranslationSettingsScreens, TheAddButtonOfAListWaitsForTheRightToWrite) {

@@ -32,9 +32,12 @@ RadioOptionParts makeRadioOption(QWidget* parent, QBoxLayout* into) {
   return parts;
 }
 
-void showRadios(ImageView* first, ImageView* second, int selected) {
+// The marks, and the options' checked states a screen reader hears.
+void showRadios(QWidget* firstOption, ImageView* first, QWidget* secondOption, ImageView* second, int selected) {
   first->setImageName(selected == 0 ? kRadioOn : kRadioOff);
   second->setImageName(selected == 1 ? kRadioOn : kRadioOff);
+  setTapTargetChoice(firstOption, selected == 0);
+  setTapTargetChoice(secondOption, selected == 1);
 }
 
 bool isBlank(const std::string& s) { return QString::fromStdString(s).trimmed().isEmpty(); }
@@ -103,17 +106,17 @@ void TwoChoiceRadioButton::setFilteringMethods(FilteringMethod first, const std:
 
 void TwoChoiceRadioButton::clearSelection() {
   selectedIndex = -1;
-  showRadios(option1RadioButton, option2RadioButton, selectedIndex);
+  showRadios(option1, option1RadioButton, option2, option2RadioButton, selectedIndex);
 }
 
 void TwoChoiceRadioButton::selectFirstOption() {
   selectedIndex = 0;
-  showRadios(option1RadioButton, option2RadioButton, selectedIndex);
+  showRadios(option1, option1RadioButton, option2, option2RadioButton, selectedIndex);
 }
 
 void TwoChoiceRadioButton::selectSecondOption() {
   selectedIndex = 1;
-  showRadios(option1RadioButton, option2RadioButton, selectedIndex);
+  showRadios(option1, option1RadioButton, option2, option2RadioButton, selectedIndex);
 }
 
 void TwoChoiceRadioButton::showFilteringMethod(FilteringMethod method) {
@@ -159,17 +162,17 @@ void TwoChoiceRadioButton2::setViewModel(const TwoChoiceViewModel& model) {
   option1Label->setText(qs(model.choice0Text));
   option2Label->setText(qs(model.choice1Text));
   selectedIndex = model.selectedChoiceIndex;
-  showRadios(option1RadioButton, option2RadioButton, selectedIndex);
+  showRadios(option1, option1RadioButton, option2, option2RadioButton, selectedIndex);
 }
 
 void TwoChoiceRadioButton2::selectFirstOption() {
   selectedIndex = 0;
-  showRadios(option1RadioButton, option2RadioButton, selectedIndex);
+  showRadios(option1, option1RadioButton, option2, option2RadioButton, selectedIndex);
 }
 
 void TwoChoiceRadioButton2::selectSecondOption() {
   selectedIndex = 1;
-  showRadios(option1RadioButton, option2RadioButton, selectedIndex);
+  showRadios(option1, option1RadioButton, option2, option2RadioButton, selectedIndex);
 }
 
 void TwoChoiceRadioButton2::didSelectOption1() {
@@ -235,17 +238,17 @@ void TwoChoiceRadioButtonCell::configure(const TwoChoiceViewModel& model, std::w
 
 void TwoChoiceRadioButtonCell::selectFirstChoice() {
   selectedIndex = 0;
-  showRadios(option0RadioButton, option1RadioButton, selectedIndex);
+  showRadios(option0, option0RadioButton, option1, option1RadioButton, selectedIndex);
 }
 
 void TwoChoiceRadioButtonCell::selectSecondChoice() {
   selectedIndex = 1;
-  showRadios(option0RadioButton, option1RadioButton, selectedIndex);
+  showRadios(option0, option0RadioButton, option1, option1RadioButton, selectedIndex);
 }
 
 void TwoChoiceRadioButtonCell::clearSelection() {
   selectedIndex = -1;
-  showRadios(option0RadioButton, option1RadioButton, selectedIndex);
+  showRadios(option0, option0RadioButton, option1, option1RadioButton, selectedIndex);
 }
 
 void TwoChoiceRadioButtonCell::selectChoice(FilteringMethod method) {
