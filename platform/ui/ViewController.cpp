@@ -114,8 +114,9 @@ class ReturnFocus final : public QObject {
   QPointer<QWidget> to;
 };
 
-// Once the dismissal has settled: the control the focus came from, else the
-// presenter's first control, unless something has the focus already.
+// Once the dismissal has settled: the control the focus came from, else the one
+// its window keeps, else the presenter's first control, unless something has the
+// focus already.
 void giveFocusBack(QPointer<QWidget> to, QPointer<QWidget> presenter) {
   QTimer::singleShot(0, qApp, [to, presenter] {
     // The window under the sheet is the active one again (a window manager does so; without one, this does).
@@ -130,6 +131,13 @@ void giveFocusBack(QPointer<QWidget> to, QPointer<QWidget> presenter) {
       return;
     }
     if (!presenter || !presenter->isVisible()) return;
+    // That control went or was disabled meanwhile: the one its window keeps in its place (the
+    // screen may have chosen it), as the window itself would give it on its activation.
+    if (QWidget* kept = under ? under->focusWidget() : nullptr;
+        kept && kept != to && presenter->isAncestorOf(kept) && kept->isVisible() && kept->isEnabled()) {
+      kept->setFocus(Qt::OtherFocusReason);
+      return;
+    }
     int steps = 0;
     for (QWidget* w = presenter->nextInFocusChain(); w && w != presenter && ++steps < 5000; w = w->nextInFocusChain())
       if (presenter->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -59,6 +60,23 @@ class FileNameLabel final : public QLabel {
   QString name_;
 };
 
+// A row's flat button (the file's format, its language): the style draws no focus on a flat
+// button, so a ring shows where the keyboard is, as on the row's other buttons.
+class FlatRowButton final : public QPushButton {
+ public:
+  explicit FlatRowButton(QWidget* parent) : QPushButton(parent) { setFlat(true); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPushButton::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+  }
+};
+
 void showFileName(QLabel& label, const std::string& name) {
   if (auto* shown = dynamic_cast<FileNameLabel*>(&label)) shown->setName(q(name));
 }
@@ -80,10 +98,12 @@ void setLanguageText(QWidget& label, const std::optional<KnownLanguage>& languag
     label.setProperty("text", l("common_select"));
     p.setColor(QPalette::ButtonText, primaryBlue());
     p.setColor(QPalette::WindowText, primaryBlue());
+    label.setPalette(p);
   } else {
+    // A row shown again with its language chosen takes its colours from the row once more.
     label.setProperty("text", q(language->localizedNameAndIdentifier));
+    label.setPalette(QPalette());
   }
-  label.setPalette(p);
 }
 
 }  // namespace
@@ -182,8 +202,7 @@ ImportFileCell::ImportFileCell(QWidget* parent) : QFrame(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(15, 2, 8, 2);
   row->setSpacing(columnSpacing);
-  fileTypeInfoContainer = new QPushButton(this);
-  fileTypeInfoContainer->setFlat(true);
+  fileTypeInfoContainer = new FlatRowButton(this);
   fileTypeInfoContainer->setToolTip(l("title_file_type"));
   auto* typeRow = new QHBoxLayout(fileTypeInfoContainer);
   typeRow->setContentsMargins(4, 0, 4, 0);
@@ -199,8 +218,7 @@ ImportFileCell::ImportFileCell(QWidget* parent) : QFrame(parent) {
   names->addWidget(fileType);
   typeRow->addWidget(associatedPlatformForFileType);
   typeRow->addLayout(names, 1);
-  languageSelectionButton = new QPushButton(this);
-  languageSelectionButton->setFlat(true);
+  languageSelectionButton = new FlatRowButton(this);
   importOptionsButton = new QPushButton(this);
   removeFileButton = new QToolButton(this);
   removeFileButton->setIcon(platform::ui::symbolIcon("xmark.circle.fill"));
@@ -235,6 +253,8 @@ void ImportFileCell::configure(const ImportFileViewModel& file, FileLanguageDele
     setLanguageText(*languageSelectionButton, file.selectedLanguage);
     languageSelectionButton->setEnabled(true);
   }
+  // Heard as what it removes, as a key row's trash button is.
+  removeFileButton->setAccessibleName(l("common_delete") + QLatin1Char(' ') + oneLine(q(file.fileName)));
   importOptionsButton->setText(q(importOptionsButtonTitle(file)));
   importOptionsButton->setEnabled(file.supportedImportFile != SupportedImportFile::unsupported);
   paintCard(*this, file.importOrder);

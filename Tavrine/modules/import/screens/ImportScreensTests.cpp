@@ -36,6 +36,7 @@
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/pickers/LanguageSelectionViewController.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/ConcurrentScheduler.h"
@@ -45,6 +46,7 @@
 #include "platform/strings/Strings.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/Window.h"
 #include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
@@ -669,6 +671,194 @@ TEST_F(ImportScreens, TabWalksTheScreenAsItReadsBeforeAndAfterAFileIsChosen) {
                  expected.end());
   EXPECT_EQ(walk(expected.front()), named(expected).join(", ").toStdString()) << "after a file";
   test::saveScreenshot(window, "import-tab-with-a-file.png");
+}
+
+std::string accessibleNameOf(QWidget* w) {
+  return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).toStdString();
+}
+
+// What a screen reader was last told, and of which control.
+std::string told(const test::AccessibleEventLog& log) {
+  const auto last = log.lastFocus();
+  if (!last) return "nothing";
+  return QStringLiteral("%1 %2 (%3)")
+      .arg(int(last->role))
+      .arg(last->name, last->object ? last->object->metaObject()->className() : "?")
+      .toStdString();
+}
+
+// The keyboard comes back from a file's language choice to the language control that opened it,
+// told with the language now chosen, whether the choice was opened by Return, Space or a click
+// on its middle, made or left by Escape. A file's trash button is heard as deleting that file;
+// pressed by keys, the keyboard goes on to the next file's, then to Browse files.
+TEST_F(ImportScreens, AFilesLanguageChoiceGivesTheKeyboardBackToItsLanguageControl) {
+  const auto dir = test::makeTempDir("import-language-focus");
+  for (const char* name : {"Alpha.strings", "Beta.strings"}) std::ofstream(dir / name) << "\"hello\" = \"Hello\";\n";
+  auto screen = makeScreen();
+  ui::Window window(std::make_shared<ui::NavigationController>(screen));
+  window.resize(900, 700);
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(test::waitUntil([&] { return screen->isViewLoaded() && screen->view()->isVisible(); }));
+  dropUrls(screen->dropCell->dragAndDropArea, {dir / "Alpha.strings", dir / "Beta.strings"});
+  ASSERT_TRUE(test::waitUntil([&] { return fileRows(*screen).size() == 2; }));
+  QTest::qWait(50);
+  const std::string alpha = fileRows(*screen)[0]->importedFileViewModel->id;
+  // A trash button is heard as deleting its file, not by its tooltip alone, from the first showing on.
+  EXPECT_EQ(accessibleNameOf(fileRows(*screen)[0]->removeFileButton), "Delete Alpha.strings");
+  EXPECT_EQ(accessibleNameOf(fileRows(*screen)[1]->removeFileButton), "Delete Beta.strings");
+  const auto rowOf = [&](const std::string& id) -> ImportFileCell* {
+    for (auto* row : fileRows(*screen))
+      if (row->importedFileViewModel && row->importedFileViewModel->id == id) return row;
+    return nullptr;
+  };
+  EXPECT_EQ(rowOf(alpha)->languageSelectionButton->text(), QString::fromStdString(platform::strings::localized("common_select")));
+  const auto pickerShown = [&]() -> LanguageSelectionViewController* {
+    auto* nav = dynamic_cast<ui::NavigationController*>(screen->presentedViewController());
+    auto* picker = nav ? dynamic_cast<LanguageSelectionViewController*>(nav->topViewController()) : nullptr;
+    return picker && picker->isViewLoaded() && picker->view()->isVisible() &&
+                   picker->languageSelectionAdapter->numberOfRows() > 0
+               ? picker
+               : nullptr;
+  };
+
+  struct Case {
+    const char* how;
+    const char* search;  // empty: Escape leaves the choice
+    const char* language;
+  };
+  // The picker offers the project's languages, English and French.
+  for (const Case& c : {Case{"Return", "french", "fr"}, Case{"Space", "english", "en"}, Case{"click", "french", "fr"},
+                        Case{"Return", "", "fr"}}) {
+    SCOPED_TRACE(std::string(c.how) + " " + c.search);
+    ASSERT_TRUE(rowOf(alpha));
+    QPushButton* language = rowOf(alpha)->languageSelectionButton;
+    test::AccessibleEventLog log;
+    if (std::string(c.how) == "click") {
+      QTest::mouseClick(language, Qt::LeftButton);  // on its middle
+    } else {
+      language->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(language, std::string(c.how) == "Space" ? Qt::Key_Space : Qt::Key_Return);
+    }
+    LanguageSelectionViewController* picker = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (picker = pickerShown()) != nullptr; }));
+    if (*c.search) {
+      QTest::keyClicks(picker->views.searchBar->field(), c.search);
+      ASSERT_TRUE(test::waitUntil([&] {
+        auto* top = dynamic_cast<LanguageTCell*>(picker->views.table->cellForRowAt({0, 0}));
+        return picker->languageSelectionAdapter->isInSearchMode && top && top->languageSelectionInfo &&
+               top->languageSelectionInfo->language.localeId == c.language;
+      }));
+      QTest::keyClick(picker->views.searchBar->field(), Qt::Key_Down);
+      ASSERT_TRUE(QApplication::focusWidget() && picker->view()->isAncestorOf(QApplication::focusWidget()));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    } else {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));
+    const QString shows = QString::fromStdString(lang(c.language).localizedNameAndIdentifier);
+    ASSERT_TRUE(test::waitUntil([&] {
+      auto* row = rowOf(alpha);
+      return row && QApplication::focusWidget() == row->languageSelectionButton.data() && row->languageSelectionButton->text() == shows;
+    })) << "the focus is on " << test::spokenFocus().toStdString();
+    QTest::qWait(100);
+    ASSERT_TRUE(log.lastFocus());
+    ASSERT_TRUE(rowOf(alpha));
+    EXPECT_EQ(log.lastFocus()->object, rowOf(alpha)->languageSelectionButton.data()) << told(log);
+    EXPECT_EQ(log.lastFocus()->role, QAccessible::Button);
+    EXPECT_EQ(log.lastFocus()->name, shows) << "told with the language chosen";
+    EXPECT_EQ(test::spokenFocus(), QStringLiteral("%1 %2").arg(int(QAccessible::Button)).arg(shows));
+  }
+  test::saveScreenshot(window, "import-language-chosen-by-keys.png");
+  {
+    // The focus shows on the flat language control, which the style draws without one.
+    QPushButton* language = rowOf(alpha)->languageSelectionButton;
+    const QImage focused = language->grab().toImage();
+    screen->dropCell->browseFilesButton->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(focused, language->grab().toImage()) << "no focus shows";
+  }
+
+  // The trash buttons, still named by their files once shown anew; Space on the first, Return on the next.
+  ImportFileCell* first = rowOf(alpha);
+  ASSERT_TRUE(first && fileRows(*screen).size() == 2);
+  EXPECT_EQ(accessibleNameOf(first->removeFileButton), "Delete Alpha.strings");
+  EXPECT_EQ(accessibleNameOf(fileRows(*screen)[1]->removeFileButton), "Delete Beta.strings");
+  test::AccessibleEventLog log;
+  first->removeFileButton->setFocus(Qt::TabFocusReason);
+  log.clear();
+  QTest::keyClick(first->removeFileButton, Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return fileRows(*screen).size() == 1; }));
+  QTest::qWait(50);
+  EXPECT_EQ(QApplication::focusWidget(), fileRows(*screen)[0]->removeFileButton.data());
+  EXPECT_EQ(log.lastFocusSpoken(), QStringLiteral("%1 Delete Beta.strings").arg(int(QAccessible::Button)));
+  EXPECT_EQ(log.focusEvents().size(), 1u) << "no control on the way is told";
+  log.clear();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return fileRows(*screen).empty(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(QApplication::focusWidget(), screen->dropCell->browseFilesButton.data());
+  EXPECT_EQ(log.lastFocusSpoken(),
+            QStringLiteral("%1 %2").arg(int(QAccessible::Button)).arg(screen->dropCell->browseFilesButton->text()));
+}
+
+// The results sheet closed, by Return or Space on Close, a click on its middle or Escape:
+// Import, which opened it, has nothing left to import, so the keyboard is on the screen's
+// first control, Browse files, told; not on the bar's help button beside Import.
+TEST_F(ImportScreens, ClosingTheResultsGivesTheKeyboardToTheScreensFirstControl) {
+  const auto dir = test::makeTempDir("import-results-focus");
+  std::ofstream(dir / "messages.po") << "msgid \"\"\nmsgstr \"\"\n\"Language: en\\n\"\n\nmsgid \"hello\"\nmsgstr \"Hello\"\n";
+  auto screen = makeScreen();
+  screen->documentPicker = [&](QWidget*) { return std::vector<std::string>{(dir / "messages.po").string()}; };
+  ui::Window window(std::make_shared<ui::NavigationController>(screen));
+  window.resize(900, 700);
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(test::waitUntil([&] { return screen->isViewLoaded() && screen->view()->isVisible(); }));
+  QPushButton* browse = screen->dropCell->browseFilesButton;
+  QPushButton* import = screen->macStyleBottomBar->primaryButton;
+  for (const char* how : {"Return", "Space", "click", "Escape"}) {
+    SCOPED_TRACE(how);
+    browse->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(browse, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == import && import->isEnabled(); }));
+    QTest::keyClick(import, Qt::Key_Return);
+    ImportResultsViewController* results = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+      auto* nav = dynamic_cast<ui::NavigationController*>(screen->presentedViewController());
+      results = nav ? dynamic_cast<ImportResultsViewController*>(nav->topViewController()) : nullptr;
+      return results && results->view()->isVisible() && QApplication::focusWidget() &&
+             results->view()->window() == QApplication::focusWidget()->window();
+    }));
+    QTest::qWait(100);
+    if (std::string(how) == "Return") test::saveScreenshot(*results->view()->window(), "import-results-by-keys.png");
+    QPushButton* close = results->macStyleBottomBar->cancelButton;
+    // What the window gives the keyboard to when a window manager activates it again, as
+    // the sheet goes: Import, disabled with nothing left to import, has handed it on.
+    ASSERT_TRUE(test::waitUntil([&] { return !import->isEnabled(); }));
+    EXPECT_EQ(window.focusWidget(), browse)
+        << "kept: " << (window.focusWidget() ? accessibleNameOf(window.focusWidget()) : std::string("nothing"));
+    ASSERT_EQ(close->text(), QString::fromStdString(platform::strings::localized("title_close")));
+    test::AccessibleEventLog log;
+    if (std::string(how) == "click") {
+      QTest::mouseClick(close, Qt::LeftButton);
+    } else if (std::string(how) == "Escape") {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    } else {
+      close->setFocus(Qt::TabFocusReason);
+      log.clear();
+      QTest::keyClick(close, std::string(how) == "Space" ? Qt::Key_Space : Qt::Key_Return);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == browse; }))
+        << "the focus is on " << test::spokenFocus().toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(QApplication::focusWidget(), browse) << test::spokenFocus().toStdString();
+    EXPECT_EQ(log.lastFocusSpoken(), QStringLiteral("%1 %2").arg(int(QAccessible::Button)).arg(browse->text()));
+    EXPECT_EQ(test::spokenFocus(), log.lastFocusSpoken());
+    for (const auto& e : log.focusEvents())
+      EXPECT_NE(e.object, screen->macStyleBottomBar->trailingInfoButton.data()) << "the help button was told";
+  }
+  test::saveScreenshot(window, "import-after-results-closed.png");
 }
 
 TEST_F(ImportScreens, AndroidFilesOfSeveralFoldersShowTheirFolders) {

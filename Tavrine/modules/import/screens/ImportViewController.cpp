@@ -1,7 +1,9 @@
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 
 #include <algorithm>
+#include <map>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QPointer>
@@ -43,6 +45,11 @@ using platform::strings::localized;
 namespace {
 
 QString importText(const char* key) { return QString::fromStdString(localized(key)); }
+
+QString accessibleNameOf(QWidget* w) {
+  QAccessibleInterface* told = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+  return told ? told->text(QAccessible::Name) : QString();
+}
 
 // Hands the drop area's files and browse requests to the screen.
 class DropReceiver : public ImportFileReceivingDelegate {
@@ -244,11 +251,37 @@ void ImportViewController::render(const ImportListSnapshot& snapshot) {
       below.push_back(&row);
     }
   const bool belowInPlace = belowShape == bottomShape_ && bottomRows->layout()->count() == int(below.size());
-  clearRows(*topRows->layout());
   if (!belowInPlace) clearRows(*bottomRows->layout());
   bottomShape_ = belowShape;
   auto* top = static_cast<QVBoxLayout*>(topRows->layout());
   auto* bottom = static_cast<QVBoxLayout*>(bottomRows->layout());
+  // A file's row stays the same row while the file is listed, only shown anew: the control
+  // that opened a choice for it (its language, format, options) is the one the keyboard comes
+  // back to when the choice closes, told with what it now shows.
+  QWidget* focus = topRows->window()->focusWidget();
+  ImportFileCell* focusedCell = nullptr;
+  int focusedIndex = -1;
+  std::map<std::string, ImportFileCell*> shown;
+  std::vector<QWidget*> gone;
+  {
+    int index = 0;
+    while (QLayoutItem* item = top->takeAt(0)) {
+      QWidget* w = item->widget();
+      delete item;
+      if (!w) continue;
+      auto* cell = qobject_cast<ImportFileCell*>(w);
+      if (cell && focus && cell->isAncestorOf(focus)) {
+        focusedCell = cell;
+        focusedIndex = index;
+      }
+      if (cell) ++index;
+      if (cell && cell->importedFileViewModel && !shown.count(cell->importedFileViewModel->id))
+        shown[cell->importedFileViewModel->id] = cell;
+      else
+        gone.push_back(w);
+    }
+  }
+  std::vector<ImportFileCell*> cells;
   for (const auto& [section, rows] : snapshot.sections) {
     for (const auto& row : rows) {
       if (std::holds_alternative<ImportTitleRow>(row)) {
@@ -261,13 +294,48 @@ void ImportViewController::render(const ImportListSnapshot& snapshot) {
         label->setMinimumHeight(int(macIdiomScale(50)));
         top->addWidget(label);
       } else if (const auto* file = std::get_if<ImportFileViewModel>(&row)) {
-        auto* cell = new ImportFileCell(topRows);
+        ImportFileCell* cell = nullptr;
+        if (auto it = shown.find(file->id); it != shown.end()) {
+          cell = it->second;
+          shown.erase(it);
+        } else {
+          cell = new ImportFileCell(topRows);
+        }
+        const QString before = focusedCell == cell ? accessibleNameOf(focus) : QString();
         cell->configure(*file, this);
+        // The focused control now shows another value (a language chosen while the keyboard was
+        // already back on it): a screen reader hears it anew.
+        if (focusedCell == cell && focus->hasFocus() && accessibleNameOf(focus) != before) {
+          QAccessibleEvent told(focus, QAccessible::Focus);
+          QAccessible::updateAccessibility(&told);
+        }
         top->addWidget(cell);
+        cells.push_back(cell);
       } else if (const auto* error = std::get_if<ImportReadError>(&row)) {
         top->addWidget(new ImportReadErrorCell(*error, topRows));
       }
     }
+  }
+  for (auto& [id, cell] : shown) gone.push_back(cell);
+  // The focus was on a row that has gone (its file removed): it goes on to the same control of
+  // the row now in its place, else of the last row, else to Browse files, before that row goes,
+  // so that no control on the way is told.
+  if (focusedCell && std::find(gone.begin(), gone.end(), focusedCell) != gone.end()) {
+    QWidget* next = dropCell->browseFilesButton;
+    if (!cells.empty()) {
+      ImportFileCell* instead = cells[std::size_t(std::min<int>(focusedIndex, int(cells.size()) - 1))];
+      next = instead->removeFileButton;
+      if (focus == focusedCell->languageSelectionButton.data()) next = instead->languageSelectionButton;
+      else if (focus == focusedCell->fileTypeInfoContainer.data()) next = instead->fileTypeInfoContainer;
+      else if (focus == focusedCell->importOptionsButton.data()) next = instead->importOptionsButton;
+      if (!next->isEnabled()) next = instead->removeFileButton;
+    }
+    if (next && next->isEnabled()) next->setFocus(Qt::OtherFocusReason);
+  }
+  for (QWidget* w : gone) {
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
   }
   for (std::size_t i = 0; i < below.size(); ++i) {
     const ImportRow& row = *below[i];
@@ -313,9 +381,9 @@ void ImportViewController::render(const ImportListSnapshot& snapshot) {
   orderTabStops();
 }
 
-// Rows are made anew with each list, after the bar below them: Tab walks the screen as
-// it reads, the files, the drop area's Browse files, the merge options, then the bar.
-void ImportViewController::orderTabStops() {
+// Rows made after the bar below them come after it in Qt's chain: Tab walks the screen as it
+// reads, the files, the drop area's Browse files, the merge options, then the bar.
+std::vector<QWidget*> ImportViewController::tabStops() const {
   std::vector<QWidget*> stops;
   const auto stopsIn = [&stops](QWidget* within) {
     int guard = 0;
@@ -329,6 +397,11 @@ void ImportViewController::orderTabStops() {
   stopsIn(bottomRows);
   stopsIn(progressPanel);
   stopsIn(macStyleBottomBar);
+  return stops;
+}
+
+void ImportViewController::orderTabStops() {
+  const auto stops = tabStops();
   for (std::size_t i = 1; i < stops.size(); ++i)
     if (stops[i - 1]->nextInFocusChain() != stops[i]) QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
@@ -351,6 +424,7 @@ void ImportViewController::enableImport(bool enabled) {
   QPushButton* import = macStyleBottomBar->primaryButton;
   delete disableImportLater_.data();
   if (enabled || !import->hasFocus()) {
+    if (!enabled) keepFocusOffImport();
     import->setEnabled(enabled);
     return;
   }
@@ -359,9 +433,24 @@ void ImportViewController::enableImport(bool enabled) {
   QPointer<QPushButton> button = import;
   connect(qApp, &QApplication::focusChanged, later, [this, button, later] {
     if (!button || button->hasFocus()) return;
-    button->setEnabled(importAdapter->validFormRelay.value().isFormValid && !importAdapter->isImporting());
+    const bool enable = importAdapter->validFormRelay.value().isFormValid && !importAdapter->isImporting();
+    if (!enable) keepFocusOffImport();
+    button->setEnabled(enable);
     later->deleteLater();
   });
+}
+
+// Import is disabled while its window keeps it as the control to come back to (the results
+// sheet has the keyboard): Qt would pass that on to the next control, the bar's help button.
+// The screen's first control takes its place, and the keyboard comes back to it.
+void ImportViewController::keepFocusOffImport() {
+  QPushButton* import = macStyleBottomBar->primaryButton;
+  if (import->hasFocus() || import->window()->focusWidget() != import) return;
+  for (QWidget* w : tabStops())
+    if (w != import && w->isVisibleTo(view()) && w->isEnabled()) {
+      w->setFocus(Qt::OtherFocusReason);
+      return;
+    }
 }
 
 void ImportViewController::didSelectDone() {

@@ -90,8 +90,10 @@ class ImportViewController : public BaseViewController, public FileLanguageDeleg
   // Files were picked from the dialog: Import takes the focus once they are read.
   bool focusImportWhenReady_ = false;
   void render(const ImportListSnapshot& snapshot);
+  std::vector<QWidget*> tabStops() const;
   void orderTabStops();
   void enableImport(bool enabled);
+  void keepFocusOffImport();
   QPointer<QObject> disableImportLater_;
   // What the merge options' rows showed last, but for the choice.
   std::string bottomShape_;
