@@ -71,7 +71,7 @@ void WebViewController::loadView() {
   auto* root = new QWidget;
   root->setObjectName(QStringLiteral("webViewScreen"));
   auto* lay = new QVBoxLayout(root);
-  address_ = new QLabel(root);
+  address_ = new LinkLabel(root);
   address_->setObjectName(QStringLiteral("webViewAddress"));
   address_->setTextFormat(Qt::RichText);
   address_->setOpenExternalLinks(false);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/controls/LinkLabel.h"
 
 class QWebEngineView;
 
@@ -53,7 +54,7 @@ class WebViewController : public BaseViewController {
   void applyZoom();
 
   QPointer<QWidget> webView_;
-  QPointer<QLabel> address_;
+  QPointer<LinkLabel> address_;
 };
 
 }  // namespace tavrine

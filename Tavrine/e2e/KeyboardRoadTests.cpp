@@ -53,6 +53,7 @@
 #include "Tavrine/ui_kit/lists/ListSections.h"
 #include "Tavrine/wizard/ProjectLangsViewController.h"
 #include "Tavrine/modules/auth/screens/SignUpViewController.h"
+#include "Tavrine/modules/auth/screens/TermsOfServiceViewController.h"
 #include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
 #include "Tavrine/modules/auth/screens/WelcomeViewController.h"
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
@@ -1341,10 +1342,11 @@ TEST_F(KeyboardRoad, AScreenChangeTellsOnlyTheNewScreensFirstControl) {
   ROAD_STEP(actions);
   landedOn("project-actions", actions->view());
   // Back by the screen's own back button (Backtab to it), Return: the project's actions again.
-  const auto backToActions = [&](const std::function<bool(QWidget*)>& back, const std::string& from) {
+  const auto backToActions = [&](const std::function<bool(QWidget*)>& back, const std::string& from,
+                                 Qt::Key key = Qt::Key_Return) {
     ROAD_STEP(tabUntil(back, &passed, 40, true)) << passed.join(", ").toStdString();
     changingScreen();
-    press(Qt::Key_Return);
+    press(key);
     ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }));
     landedOn("project-actions-from-" + from, actions->view());
   };
@@ -1394,6 +1396,18 @@ TEST_F(KeyboardRoad, AScreenChangeTellsOnlyTheNewScreensFirstControl) {
   ASSERT_NO_FATAL_FAILURE(addKeyByKeys(keyList, "tape_loaded", "The tape is loaded"));
   ASSERT_NO_FATAL_FAILURE(backToActions(barsBackButton, "key-list"));
 
+  // The list of exports.
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage exports"));
+  auto* templates = centerIs<ExportTemplatesViewController>();
+  ROAD_STEP(templates);
+  landedOn("export-templates", templates->view());
+  shot("export-templates-landed");
+  // Back by the window toolbar's Go back, which takes Space.
+  const auto windowsGoBack = [goBack = buttonShowing(QString::fromStdString(localized("go_back")))](QWidget* w) {
+    return qobject_cast<QToolButton*>(w) && goBack(w);
+  };
+  ASSERT_NO_FATAL_FAILURE(backToActions(windowsGoBack, "export-templates", Qt::Key_Space));
+
   // Home by the actions' "<" (or the window's "Go back").
   const QString goBack = QString::fromStdString(localized("go_back"));
   ROAD_STEP(tabUntil([&](QWidget* w) { return barsBackButton(w) || buttonShowing(goBack)(w); }, &passed, 60, true))
@@ -1402,6 +1416,68 @@ TEST_F(KeyboardRoad, AScreenChangeTellsOnlyTheNewScreensFirstControl) {
   press(Qt::Key_Return);
   ROAD_STEP(eventually([&] { return dynamic_cast<HomeViewController*>(center()) == home; }));
   landedOn("home-from-project-actions", home->view());
+  EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "screen changes that told more or less than one named control";
+}
+
+// The sign-up's terms link by keys: Tab from the tick stops on the link, heard as a link by its text;
+// Return opens the terms, whose first stop is the document by name; the window's Go back (Space)
+// returns to the sign-up.
+TEST_F(KeyboardRoad, TheSignUpsTermsLinkIsHeardAndOpensTheTermsAndGoBackReturns) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QStringList passed;
+  auto* welcome = centerIs<WelcomeViewController>();
+  ROAD_STEP(welcome);
+  ROAD_STEP(eventually([&] { return welcome->signUpWithEmailOrPhone && welcome->signUpWithEmailOrPhone->isVisible(); }));
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == welcome->signUpWithEmailOrPhone.data(); }, &passed))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  auto* signUp = centerIs<SignUpViewController>();
+  ROAD_STEP(signUp);
+  ROAD_STEP(eventually([&] { return focused() == signUp->firstNameTextField.data(); })) << describeFocus().toStdString();
+  type("Grace");
+
+  told = std::make_unique<test::AccessibleEventLog>();
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->tosAcceptanceCheckbox.data(); }, &passed, 10))
+      << passed.join(", ").toStdString();
+  told->clear();
+  press(Qt::Key_Tab);
+  LinkLabel* sentence = signUp->termsAndConditionsLabel;
+  ROAD_STEP(focused() == sentence) << describeFocus().toStdString();
+  const QString link = sentence->links().front().text;
+  EXPECT_EQ(told->lastFocusSpoken(), QStringLiteral("%1 %2").arg(int(QAccessible::Link)).arg(link));
+  EXPECT_EQ(told->focusEvents().size(), 1u) << "one focus event for the link";
+  EXPECT_EQ(test::spokenFocus(), QStringLiteral("%1 %2").arg(int(QAccessible::Link)).arg(link));
+  shot("sign-up-terms-link");
+  // On from the link once round the window and back to it: every stop is heard by a name.
+  for (int i = 0; i < 16; ++i) {
+    told->clear();
+    press(Qt::Key_Tab);
+    if (focused() == sentence) break;
+    ASSERT_TRUE(told->lastFocus()) << "Tab to " << describeFocus().toStdString() << " is told";
+    EXPECT_FALSE(told->lastFocus()->name.trimmed().isEmpty())
+        << "an unnamed stop: role " << int(told->lastFocus()->role) << " " << describeFocus().toStdString();
+  }
+  ROAD_STEP(focused() == sentence) << describeFocus().toStdString();
+
+  changingScreen();
+  press(Qt::Key_Return);
+  auto* terms = centerIs<PdfReaderViewController>();
+  ROAD_STEP(terms) << describeScreen();
+  landedOn("terms", terms->view());
+  everyControlNamed("terms");
+  shot("terms-from-sign-up");
+  const auto windowsGoBack = [goBack = buttonShowing(QString::fromStdString(localized("go_back")))](QWidget* w) {
+    return qobject_cast<QToolButton*>(w) && goBack(w);
+  };
+  ROAD_STEP(tabUntil(windowsGoBack, &passed, 10)) << passed.join(", ").toStdString();
+  changingScreen();
+  press(Qt::Key_Space);
+  ROAD_STEP(eventually([&] { return dynamic_cast<SignUpViewController*>(center()) == signUp; })) << describeScreen();
+  landedOn("sign-up-from-terms", signUp->view());
+  EXPECT_EQ(signUp->firstNameTextField->text(), "Grace") << "what was typed is kept";
+  shot("sign-up-from-terms");
   EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "screen changes that told more or less than one named control";
 }
 

@@ -146,7 +146,9 @@ void BaseViewController::viewWillAppear(bool) {
   }
   updateWindowTitle();
   configureBars();
-  if (createEntityAdapter) focusFirstFieldSoon();
+  // Shown again (back from a screen it opened), the control that had the keyboard takes it again.
+  QWidget* last = isViewLoaded() ? view()->focusWidget() : nullptr;
+  if (createEntityAdapter && !last) focusFirstFieldSoon();
   else focusFirstControlWhenNoneHasIt(view(), this);
 }
 

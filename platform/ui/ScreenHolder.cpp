@@ -82,8 +82,8 @@ void awaitFocus(QWidget* leaving, QWidget* coming) {
 
 void giveFocusBackTo(QWidget* view) {
   QWidget* focus = QApplication::focusWidget();
-  if (!view || !focus) return;
-  if (focus->isVisible() && view->isAncestorOf(focus)) {
+  if (!view) return;
+  if (focus && focus->isVisible() && view->isAncestorOf(focus)) {
     // Hidden with its screen and shown with it again: no focus change for Qt to tell of.
     QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
     QCoreApplication::sendEvent(focus, &in);
@@ -91,7 +91,8 @@ void giveFocusBackTo(QWidget* view) {
     QAccessible::updateAccessibility(&told);
     return;
   }
-  if (focus->isVisible()) return;
+  // Left behind, or gone with the control that had it (a toolbar's item).
+  if (focus && focus->isVisible()) return;
   QWidget* last = view->focusWidget();
   if (last && last->isVisible() && last->isEnabled()) last->setFocus(Qt::OtherFocusReason);
 }

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 
@@ -96,6 +98,23 @@ QAction* Window::toolbarItem(const std::string& identifier) const {
 
 void Window::setItemEnabled(const std::string& identifier, bool enabled) {
   if (QAction* a = toolbarItem(identifier)) a->setEnabled(enabled);
+}
+
+bool Window::focusNextPrevChild(bool next) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || focus->isVisible() || focus->window() != this) return QMainWindow::focusNextPrevChild(next);
+  QToolBar* bar = nullptr;
+  for (QWidget* w = focus->parentWidget(); w && w != this && !bar; w = w->parentWidget()) bar = qobject_cast<QToolBar*>(w);
+  if (!bar) return QMainWindow::focusNextPrevChild(next);
+  // Placed by no screen in a moment (the same screen's items were remade): the chain's next takes it.
+  QPointer<Window> self(this);
+  QPointer<QWidget> left(focus);
+  QTimer::singleShot(1000, this, [self, left, next] {
+    QWidget* now = QApplication::focusWidget();
+    if (self && (!now || now == left || !now->isVisible()) && (!now || now->window() == self))
+      self->QMainWindow::focusNextPrevChild(next);
+  });
+  return true;
 }
 
 void Window::closeEvent(QCloseEvent* event) {

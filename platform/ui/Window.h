@@ -49,6 +49,10 @@ class Window : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // A toolbar's control that goes with the focus (the coming screen's items replace the leaving
+  // one's) leaves it behind, untold, for the coming screen to place (ScreenHolder.h), not on the
+  // next control of the chain, which a screen reader would hear first.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   std::shared_ptr<ViewController> root_;

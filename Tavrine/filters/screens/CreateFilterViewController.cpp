@@ -89,10 +89,9 @@ void CreateFilterViewController::loadView() {
   nameRow->setContentsMargins(scaledPoints(15), 0, scaledPoints(15), scaledPoints(8));
   nameRow->addWidget(nameField);
   column->addLayout(nameRow);
-  keysInScopeView = new QLabel(form);
+  keysInScopeView = new LinkLabel(form);
   keysInScopeView->setContentsMargins(scaledPoints(15), 0, scaledPoints(15), scaledPoints(5));
   // Once counted, the notice is a link to the keys it counts, in a window of their own.
-  keysInScopeView->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   QObject::connect(keysInScopeView, &QLabel::linkActivated, form, [adapter = std::weak_ptr(createFilterAdapter)] {
     if (auto a = adapter.lock()) SceneRouter::requestSceneSessionActivation(openInScopeKeysActivity(a->inScopeKeyIds));
   });

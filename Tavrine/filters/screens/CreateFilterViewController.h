@@ -14,6 +14,7 @@
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
+#include "Tavrine/ui_kit/controls/LinkLabel.h"
 
 class QLabel;
 class QLineEdit;
@@ -72,7 +73,7 @@ class CreateFilterViewController : public BaseViewController {
 
   QPointer<NavBarView> navBarView;
   QPointer<QLineEdit> nameField;
-  QPointer<QLabel> keysInScopeView;
+  QPointer<LinkLabel> keysInScopeView;
   QPointer<QLabel> footerLabel;
   QPointer<QLabel> editorTitle;
   QPointer<QWidget> editorPanel;

@@ -76,10 +76,10 @@ void GenericProgressViewController::loadView() {
   texts->addWidget(progressDescription);
   heading->addLayout(texts, 1);
   column->addLayout(heading);
-  resultLink = new QLabel(content);
+  resultLink = new LinkLabel(content);
   resultLink->setWordWrap(true);
   resultLink->setTextFormat(Qt::RichText);
-  resultLink->setTextInteractionFlags(Qt::TextBrowserInteraction);
+  resultLink->setTextInteractionFlags(Qt::TextSelectableByMouse);
   // The address opens in the system browser.
   QObject::connect(resultLink.data(), &QLabel::linkActivated, content,
                    [](const QString& link) { openLink(link.toStdString()); });

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/controls/LinkLabel.h"
 #include "Tavrine/git/GenericProgressAdapter.h"
 
 class QLabel;
@@ -37,7 +38,7 @@ class GenericProgressViewController : public BaseViewController {
   QPointer<QWidget> errorContainer;
   QPointer<QLabel> errorLabel;
   // The pull request's address once it is made; the window then stays until closed.
-  QPointer<QLabel> resultLink;
+  QPointer<LinkLabel> resultLink;
   bool finished = false;
   // Only the close button on the window; none: the window keeps its buttons.
   const std::shared_ptr<WindowButtons> windowButtons;

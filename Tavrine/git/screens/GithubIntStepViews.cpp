@@ -97,7 +97,10 @@ GithubIntStepView::GithubIntStepView(QWidget* parent) : QWidget(parent), sharedS
   body_->setSpacing(scaledPoints(10));
   row->addLayout(body_, 1);
   auto* question = new QHBoxLayout;
-  instructions = plainLabel(this);
+  // A step's sentence may hold a link (LinkLabel).
+  instructions = new LinkLabel(this);
+  instructions->setTextFormat(Qt::PlainText);
+  instructions->setWordWrap(true);
   QFont font = instructions->font();
   font.setBold(true);
   instructions->setFont(font);
@@ -205,7 +208,7 @@ void GithubIntStep0View::didCompleteStep() {
 GithubIntStep1View::GithubIntStep1View(QWidget* parent) : GithubIntStepView(parent) {
   stepCompletedButton = nextButton;
   instructions->setTextFormat(Qt::RichText);
-  instructions->setTextInteractionFlags(Qt::TextBrowserInteraction);
+  instructions->setTextInteractionFlags(Qt::TextSelectableByMouse);
   QFont font = instructions->font();
   font.setBold(false);
   instructions->setFont(font);

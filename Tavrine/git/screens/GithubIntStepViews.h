@@ -18,6 +18,7 @@
 #include "Tavrine/git/CreateGitIntegrationAdapter.h"
 #include "Tavrine/shared/BuildConfig.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
+#include "Tavrine/ui_kit/controls/LinkLabel.h"
 #include "Tavrine/ui_kit/controls/Progress.h"
 
 class QCheckBox;
@@ -64,7 +65,7 @@ class GithubIntStepView : public QWidget {
  public:
   explicit GithubIntStepView(QWidget* parent = nullptr);
   QPointer<StepView> visualStepView;
-  QPointer<TavrineLabel> instructions;
+  QPointer<LinkLabel> instructions;
   QPointer<QToolButton> infoButton;
   QPointer<TavrineButton2> nextButton;
   QPointer<ActivityIndicator> loadingSpinner;

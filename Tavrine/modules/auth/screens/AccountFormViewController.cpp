@@ -20,6 +20,8 @@ AccountFormViewController::FormFrame AccountFormViewController::beginForm(const 
   f.scroll->setObjectName(QString::fromLatin1(objectName));
   f.scroll->setWidgetResizable(true);
   f.scroll->setFrameShape(QFrame::NoFrame);
+  // The form's controls are the stops; the area scrolls to the one with the focus.
+  f.scroll->setFocusPolicy(Qt::NoFocus);
   f.root = new QWidget;
   auto* outer = new QHBoxLayout(f.root);
   f.column = new QVBoxLayout;
@@ -55,7 +57,7 @@ void AccountFormViewController::addPhoneEntry(QWidget* parent, QVBoxLayout* layo
   pc->setContentsMargins(0, 0, 0, 0);
   phoneNumberView = new InviteByPhoneView(phoneNumberContainer);
   pc->addWidget(phoneNumberView);
-  howToProvidePhoneNumber = new QLabel(parent);
+  howToProvidePhoneNumber = new LinkLabel(parent);
   howToProvidePhoneNumber->setObjectName(QStringLiteral("howToProvidePhoneNumber"));
   howToProvidePhoneNumber->setWordWrap(true);
   layout->addWidget(phoneNumberContainer);
@@ -66,7 +68,7 @@ QHBoxLayout* AccountFormViewController::makeTermsRow(QWidget* parent) {
   auto* row = new QHBoxLayout;
   tosAcceptanceCheckbox = new QCheckBox(parent);
   tosAcceptanceCheckbox->setObjectName(QStringLiteral("tosAcceptanceCheckbox"));
-  termsAndConditionsLabel = new QLabel(parent);
+  termsAndConditionsLabel = new LinkLabel(parent);
   termsAndConditionsLabel->setObjectName(QStringLiteral("termsAndConditionsLabel"));
   row->addWidget(tosAcceptanceCheckbox);
   row->addWidget(termsAndConditionsLabel, 1);
@@ -124,7 +126,8 @@ void AccountFormViewController::pushVerifyPhone(const VerifyPhoneFactory& factor
 
 void AccountFormViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
-  focusFirstFieldSoon();
+  // Back from a screen it opened (the terms), the control that opened it has the keyboard again.
+  if (!view()->focusWidget()) focusFirstFieldSoon();
   if (auto* nav = navigationController()) {
     nav->setNavigationBarHidden(true, false);
     nav->setToolbarHidden(true, false);

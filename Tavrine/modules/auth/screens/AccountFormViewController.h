@@ -43,7 +43,7 @@ class AccountFormViewController : public BaseViewController {
   QPointer<InviteByPhoneView> phoneNumberView;
   // Makes the dialing-code picker the phone entry opens; set by the factory.
   std::function<std::shared_ptr<DialingCodeSelectionViewController>()> countryCodeSelectionVCFactory;
-  QPointer<QLabel> howToProvidePhoneNumber, termsAndConditionsLabel;
+  QPointer<LinkLabel> howToProvidePhoneNumber, termsAndConditionsLabel;
   QPointer<QCheckBox> tosAcceptanceCheckbox;
   QPointer<NoticeBox> errorLabelContainer;
 

@@ -97,7 +97,7 @@ bool isWebSignInCancelled(const std::exception_ptr& error) {
   return false;
 }
 
-void setTermsSentence(QLabel* label) {
+void setTermsSentence(LinkLabel* label) {
   const QString sentence = authText("agree_to_terms_of_service");
   const QString phrase = authText("terms_of_service");
   const int at = phrase.isEmpty() ? -1 : sentence.indexOf(phrase, 0, Qt::CaseInsensitive);
@@ -113,7 +113,6 @@ void setTermsSentence(QLabel* label) {
   label->setTextFormat(Qt::RichText);
   label->setText(html);
   label->setWordWrap(true);
-  label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
 }
 
 const std::string& termsOfServiceUrl() {

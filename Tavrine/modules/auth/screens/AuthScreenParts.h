@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Tavrine/shared/coded/SignInEvent.h"
+#include "Tavrine/ui_kit/controls/LinkLabel.h"
 #include "Tavrine/shared/coded/SignUpMethod.h"
 #include "platform/identity/Account.h"
 #include "platform/identity/MessageOutbox.h"
@@ -85,7 +86,7 @@ bool isWebSignInCancelled(const std::exception_ptr& error);
 
 // "Agree to terms of service" with the first case-insensitive occurrence of
 // the terms phrase in primary blue and underlined; the whole label is a link.
-void setTermsSentence(QLabel* label);
+void setTermsSentence(LinkLabel* label);
 // The terms page of the web site (setting "termsOfServiceUrl").
 const std::string& termsOfServiceUrl();
 

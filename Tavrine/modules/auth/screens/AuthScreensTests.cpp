@@ -742,9 +742,26 @@ TEST_F(AccountScreens, TheTermsShowAsAPdfAndTheirAcceptanceIsRecorded) {
   EXPECT_GE(screen->documentView->pageCount(), 1);
   EXPECT_FALSE(screen->errorLabel->isVisible());
   EXPECT_FALSE(screen->acceptButton->isEnabled());
-  screen->tosAcceptanceCheckbox->click();
+  // What a screen reader meets by keys: the document first, by its name; the tick; the terms link,
+  // heard as a link by its text.
+  EXPECT_EQ(test::unnamedControls(screen->view()).join("; ").toStdString(), "");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(screen->documentView)->text(QAccessible::Name).toStdString(),
+            platform::strings::localized("terms_of_service"));
+  shown.widget->activateWindow();
+  screen->documentView->setFocus(Qt::OtherFocusReason);
+  test::AccessibleEventLog told;
+  QTest::keyClick(screen->documentView, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), screen->tosAcceptanceCheckbox.data());
+  QTest::keyClick(screen->tosAcceptanceCheckbox, Qt::Key_Space);
   EXPECT_TRUE(screen->acceptButton->isEnabled());
+  told.clear();
+  QTest::keyClick(screen->tosAcceptanceCheckbox, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), screen->termsAndConditionsLabel.data());
+  EXPECT_EQ(told.lastFocusSpoken(),
+            QStringLiteral("%1 %2").arg(int(QAccessible::Link)).arg(screen->termsAndConditionsLabel->links().front().text));
   test::saveScreenshot(*shown.widget, "terms-of-service-screen.png");
+  QTest::keyClick(screen->termsAndConditionsLabel, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), screen->acceptButton.data());
   QTest::mouseClick(screen->acceptButton, Qt::LeftButton);
   ASSERT_TRUE(eventually([&] { return sawEvent("userAcceptedTermsOfService"); }));
   auto record = test::await(users2->fetchUser(session->firebaseUser->uid()));

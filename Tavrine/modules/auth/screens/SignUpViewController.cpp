@@ -171,7 +171,11 @@ void SignUpViewController::submit() {
 void SignUpViewController::didTapOnTermsAndConditions() {
   // The terms that ship with the program open here; the web page otherwise.
   if (auto* nav = navigationController(); nav && termsVCFactory) {
-    nav->pushViewController(termsVCFactory(), true);
+    auto terms = termsVCFactory();
+    // Its Go back returns here.
+    if (auto* screen = dynamic_cast<BaseViewController*>(terms.get()))
+      screen->presentationStyle = ViewControllerPresentation::viaNavigationStack;
+    nav->pushViewController(terms, true);
     return;
   }
   if (externalLinkOpener) externalLinkOpener->open(termsOfServiceUrl());

@@ -12,12 +12,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "Tavrine/modules/auth/onboarding/TermsOfServiceAdapter.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -68,7 +71,11 @@ void PdfDocumentView::render() {
   std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(pdf_.constData(), pdf_.size()));
   if (!doc) return;
   renderedWidth_ = viewport()->width();
-  const int width = std::max(200, renderedWidth_ - 24);
+  // The pages are as wide as the view with room for the side bar they bring, so that none
+  // scrolls sideways.
+  const int bar = verticalScrollBar()->isVisible() ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  const QMargins margins = layout_->contentsMargins();
+  const int width = std::max(200, renderedWidth_ - bar - margins.left() - margins.right() - 4);
   const qreal ratio = devicePixelRatioF();
   poppler::page_renderer renderer;
   renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
@@ -113,7 +120,21 @@ void PdfReaderViewController::setupViews() {
   setTitle(platform::strings::localized("terms_of_service"));
   NavBarWithLogoView::installAsTitleView(navigationItem(), view());
   addCloseButton(true, true, true);
+  // The document is the screen's first stop: a screen reader hears what it is.
+  documentView->setAccessibleName(QString::fromStdString(platform::strings::localized("terms_of_service")));
   if (!documentView->setDocument(document_)) errorLabel->showText(authText("terms_of_service_could_not_be_shown"));
+}
+
+void PdfReaderViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  // Pushed over the sign-up, whose bar is hidden: the window's Go back is this screen's,
+  // so that it leaves the document and not the screen under it.
+  if (presentationStyle != ViewControllerPresentation::viaNavigationStack) return;
+  if (auto* toolbar = sceneToolbarController()) {
+    toolbar->removeAllItems();
+    toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
+    toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
+  }
 }
 
 TermsOfServiceViewController::TermsOfServiceViewController(platform::rx::SchedulerPtr genericScheduler,
@@ -133,7 +154,7 @@ void TermsOfServiceViewController::loadView() {
   auto* row = new QHBoxLayout;
   tosAcceptanceCheckbox = new QCheckBox(root);
   tosAcceptanceCheckbox->setObjectName(QStringLiteral("tosAcceptanceCheckbox"));
-  termsAndConditionsLabel = new QLabel(root);
+  termsAndConditionsLabel = new LinkLabel(root);
   termsAndConditionsLabel->setObjectName(QStringLiteral("termsAndConditionsLabel"));
   acceptButton = new QPushButton(root);
   acceptButton->setObjectName(QStringLiteral("acceptButton"));
@@ -152,6 +173,7 @@ void TermsOfServiceViewController::setupViews() {
   setTitle(platform::strings::localized("terms_of_service"));
   setTermsSentence(termsAndConditionsLabel);
   QObject::connect(termsAndConditionsLabel, &QLabel::linkActivated, view(), [this] { didTapOnTermsAndConditions(); });
+  documentView->setAccessibleName(QString::fromStdString(platform::strings::localized("terms_of_service")));
   acceptButton->setText(authText("title_accept"));
   acceptButton->setEnabled(false);
   if (!documentView->setDocument(termsOfServiceDocument()))

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/controls/LinkLabel.h"
 
 class QCheckBox;
 class QLabel;
@@ -56,6 +57,7 @@ class PdfReaderViewController : public BaseViewController {
  protected:
   void loadView() override;
   void setupViews() override;
+  void viewWillAppear(bool animated) override;
 
  private:
   QByteArray document_;
@@ -69,7 +71,7 @@ class TermsOfServiceViewController : public BaseViewController {
 
   const std::shared_ptr<TermsOfServiceAdapter> tosAdapter;
   QPointer<PdfDocumentView> documentView;
-  QPointer<QLabel> termsAndConditionsLabel;
+  QPointer<LinkLabel> termsAndConditionsLabel;
   QPointer<QCheckBox> tosAcceptanceCheckbox;
   QPointer<QPushButton> acceptButton;
   QPointer<NoticeBox> errorLabel;

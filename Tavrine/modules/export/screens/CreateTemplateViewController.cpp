@@ -55,21 +55,21 @@ QLabel* groupTitle(const std::string& text, QWidget* parent) {
   return l;
 }
 
-QLabel* note(const std::string& text, QWidget* parent) {
-  auto* l = new QLabel(q(text), parent);
+// A link in it is a Tab stop of its own (LinkLabel).
+LinkLabel* note(const std::string& text, QWidget* parent) {
+  auto* l = new LinkLabel(q(text), parent);
   l->setWordWrap(true);
   l->setStyleSheet(QStringLiteral("color: %1;").arg(inkForPalette(QColor(0x6b, 0x6b, 0x6b)).name()));
   return l;
 }
 
 // A description followed by a "learn more" link to its help article.
-QLabel* note(const std::string& text, const std::optional<std::string>& link, QWidget* parent) {
+LinkLabel* note(const std::string& text, const std::optional<std::string>& link, QWidget* parent) {
   auto* l = note(text, parent);
   if (!link || link->empty() || text.empty()) return l;
   l->setTextFormat(Qt::RichText);
   l->setText(q(text).toHtmlEscaped() + " <a href=\"" + q(*link).toHtmlEscaped() + "\">" +
              q(localized("common_learn_more")).toHtmlEscaped() + "</a>");
-  l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   QObject::connect(l, &QLabel::linkActivated, l, [](const QString& url) { openLink(url.toStdString()); });
   return l;
 }
@@ -205,7 +205,6 @@ void CreateTemplateViewController::loadView() {
   views.scopeNotice = note("", nullptr);
   // A link: it opens the keys it counts.
   views.scopeNotice->setTextFormat(Qt::RichText);
-  views.scopeNotice->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   connect(views.scopeNotice, &QLabel::linkActivated, this, [this](const QString&) { didClickOnScopeNotice(); });
   views.frame = new WizardFrame(views.scopeNotice);
   setView(views.frame);

@@ -18,6 +18,7 @@
 #include "Tavrine/modules/export/wizard/ExportOptionsAdapter.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
+#include "Tavrine/ui_kit/controls/LinkLabel.h"
 #include "platform/rx/Observable.h"
 
 class QLabel;
@@ -50,7 +51,7 @@ class CreateTemplateViewController : public BaseViewController {
 
   struct Views {
     QPointer<WizardFrame> frame;
-    QPointer<QLabel> scopeNotice;
+    QPointer<LinkLabel> scopeNotice;
     QPointer<QWidget> stepPage;
     // The buttons of the bar under the page, for the step shown.
     QPointer<QPushButton> nextButton;

@@ -14,6 +14,7 @@
 #include "Tavrine/modules/import/screens/ImportRows.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/controls/LinkLabel.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -138,13 +139,14 @@ void ImportOptionsViewController::render(const std::vector<ImportOptionsGroup>& 
         break;
       }
       case K::description: {
-        auto* label = new QLabel(QString::fromStdString(g.title), form);
+        // Its link is a Tab stop of its own (LinkLabel).
+        auto* label = new LinkLabel(QString::fromStdString(g.title), form);
         label->setWordWrap(true);
         if (g.link) {
+          label->setTextFormat(Qt::RichText);
           label->setText(label->text() + QStringLiteral(" <a href=\"%1\">%2</a>")
                                              .arg(QString::fromStdString(*g.link),
                                                   QString::fromStdString(platform::strings::localized("common_learn_more"))));
-          label->setTextFormat(Qt::RichText);
           auto opener = externalLinkOpener;
           connect(label, &QLabel::linkActivated, label, [opener](const QString& href) {
             if (opener) opener->open(href.toStdString());

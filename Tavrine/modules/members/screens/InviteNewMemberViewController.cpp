@@ -99,7 +99,8 @@ void InviteNewMemberViewController::loadView() {
   new QVBoxLayout(phoneNumberContainer);
   phoneNumberContainer->layout()->setContentsMargins(0, 0, 0, 0);
   column->addWidget(phoneNumberContainer);
-  phoneNumberInstructions = wrappingLabel(form);
+  phoneNumberInstructions = new LinkLabel(form);
+  phoneNumberInstructions->setWordWrap(true);
   phoneNumberInstructions->setTextFormat(Qt::RichText);
   column->addWidget(phoneNumberInstructions);
   inviteButton = new TavrineButton(form);

@@ -13,6 +13,7 @@
 
 #include "Tavrine/modules/members/adapter/InviteNewMemberAdapter.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/controls/LinkLabel.h"
 #include "Tavrine/pickers/InviteEntryViews.h"
 #include "platform/rx/PublishRelay.h"
 
@@ -46,7 +47,7 @@ class InviteNewMemberViewController : public BaseViewController, public InviteNe
   QPointer<TavrineButton> inviteButton;
   QPointer<QLabel> inviteFromOrgFootnote;
   QPointer<QWidget> inviteFromOrgStack;
-  QPointer<QLabel> phoneNumberInstructions;
+  QPointer<LinkLabel> phoneNumberInstructions;
   QPointer<TavrineButton> inviteFromOrgButton;
   QPointer<QWidget> notificationContainer;
   QPointer<QLabel> notificationLabel;
