@@ -1165,6 +1165,30 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
   // The tags arrive after the pane shows: Down before their card would move nowhere.
   ROAD_STEP(eventually([&] { return tagCriterion->mainCollectionView->cellForItem({0, 0}) != nullptr; }))
       << "the project's tags show";
+  // Tab from the criteria through the tags' pane follows its reading order: the controls above
+  // the list, the list, those below it; each stop told as the focus.
+  {
+    QWidget* pane = tagCriterion->view();
+    QStringList order;
+    QList<QWidget*> stops;
+    test::AccessibleEventLog log;
+    for (int i = 0; i < 30 && (stops.isEmpty() || pane->isAncestorOf(focused())); ++i) {
+      log.clear();
+      press(Qt::Key_Tab);
+      QWidget* f = focused();
+      if (!f || !pane->isAncestorOf(f)) continue;
+      if (!stops.isEmpty() && stops.back() == f) continue;
+      stops << f;
+      order << QStringLiteral("%1 at %2").arg(describeFocus()).arg(f->mapTo(pane, QPoint()).y());
+      EXPECT_EQ(log.lastFocusSpoken(), test::spokenFocus()) << "the stop is told: " << describeFocus().toStdString();
+    }
+    ROAD_STEP(stops.contains(tagCriterion->mainCollectionView.data())) << order.join(", ").toStdString();
+    for (int i = 1; i < stops.size(); ++i)
+      EXPECT_LE(stops[i - 1]->mapTo(pane, QPoint()).y(), stops[i]->mapTo(pane, QPoint()).y())
+          << "Tab goes up the tags' pane: " << order.join(", ").toStdString();
+    EXPECT_NE(stops.front(), tagCriterion->mainCollectionView.data()) << "the controls above the list come first";
+    shot("filter-tag-step");
+  }
   ROAD_STEP(tabUntil([&](QWidget* w) { return w == tagCriterion->mainCollectionView.data(); }, &passed, 30))
       << passed.join(", ").toStdString();
   ASSERT_NO_FATAL_FAILURE(downToldInTicks(tagCriterion->mainCollectionView));

@@ -224,6 +224,26 @@ void SettingsListViewController::setupViews() {
     column->insertWidget(0, searchBar);
     searchBar->setContentsMargins(15, 10, 15, 0);
   }
+  // Made after the cards, the search and the method's choice would follow them in the Tab
+  // order: they go first, as they read, then the cards. (Placed ahead of the list rather than
+  // the list behind them: Qt moves a scroll area with its viewport, which may stand anywhere.)
+  {
+    std::vector<QWidget*> stops{view()};
+    const auto stopsIn = [&stops](QWidget* block) {
+      if (!block) return;
+      int steps = 0;
+      for (QWidget* w = block->nextInFocusChain(); w && w != block && ++steps < 1000; w = w->nextInFocusChain())
+        if (block->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) stops.push_back(w);
+    };
+    stopsIn(searchBar);
+    if (twoChoiceRadioButton) stopsIn(twoChoiceRadioButton);
+    // The screen's own view takes no focus; Qt orders only controls that do.
+    const Qt::FocusPolicy policy = view()->focusPolicy();
+    view()->setFocusPolicy(Qt::TabFocus);
+    for (std::size_t i = 1; i < stops.size(); ++i)
+      if (stops[i - 1]->nextInFocusChain() != stops[i]) QWidget::setTabOrder(stops[i - 1], stops[i]);
+    view()->setFocusPolicy(policy);
+  }
   if (!selecting(workflow)) {
     list->shouldSelectItem = [](ui::IndexPath) { return false; };
     // A card opens its record, the create card a new one: by Return too.
