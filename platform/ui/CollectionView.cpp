@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
@@ -759,7 +760,33 @@ int CollectionView::indexOfAnchor(const std::vector<IndexPath>& all) const {
   return at == all.end() ? -1 : static_cast<int>(at - all.begin());
 }
 
-std::optional<int> CollectionView::arrowTarget(const std::vector<IndexPath>& all, int at, int key) const {
+std::optional<int> CollectionView::intoNextSection(const std::vector<IndexPath>& all, int at, bool forward,
+                                                   int column) const {
+  const IndexPath p = all[at];
+  const int count = static_cast<int>(all.size());
+  // The first item after the section, or the last one before it.
+  const int edge = forward ? at + (sections_[p.section].count - p.item) : at - p.item - 1;
+  if (edge < 0 || edge >= count) return edge;
+  const IndexPath q = all[edge];
+  if (q.section < 0 || q.section >= static_cast<int>(sections_.size())) return edge;
+  const auto& g = sections_[q.section];
+  if (g.perRow <= 1) return edge;
+  // Its first row (or last), on the item that stands nearest the column left.
+  const int rowStart = forward ? 0 : ((g.count - 1) / g.perRow) * g.perRow;
+  const int rowEnd = forward ? std::min(g.perRow, g.count) : g.count;
+  int best = rowStart, bestDistance = -1;
+  for (int i = rowStart; i < rowEnd; ++i) {
+    const int distance = std::abs(rectForItem({q.section, i}).center().x() - column);
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
+    }
+  }
+  return edge - q.item + best;
+}
+
+std::optional<int> CollectionView::arrowTarget(const std::vector<IndexPath>& all, int at, int key,
+                                               std::optional<int> column) const {
   const bool forward = key == Qt::Key_Down || key == Qt::Key_Right;
   const bool across = key == Qt::Key_Left || key == Qt::Key_Right;
   const int count = static_cast<int>(all.size());
@@ -775,17 +802,24 @@ std::optional<int> CollectionView::arrowTarget(const std::vector<IndexPath>& all
   const int perRow = perRowOf(p.section);
   // A list has nothing to its left or right.
   if (across) return perRow > 1 ? std::optional<int>(at + (forward ? 1 : -1)) : std::nullopt;
-  if (perRow <= 1) return at + (forward ? 1 : -1);
-  // A grid: the tile above or below in the same column, the last one of a shorter row
-  // below, else on into the next section or back to the end of the previous one.
   const int n = sections_[p.section].count;
+  if (perRow <= 1) {
+    // On through a list (a line between two grids) in the column the move began in.
+    const bool leaves = forward ? p.item == n - 1 : p.item == 0;
+    if (column && leaves) return intoNextSection(all, at, forward, *column);
+    return at + (forward ? 1 : -1);
+  }
+  // A grid: the tile above or below in the same column, the last one of a shorter row
+  // below, else on into the next section or back to the end of the previous one, to
+  // the tile nearest the same column there.
+  const int x = column ? *column : rectForItem(p).center().x();
   if (forward) {
     if (p.item + perRow < n) return at + perRow;
     if (p.item / perRow < (n - 1) / perRow) return at + (n - 1 - p.item);
-    return at + (n - p.item);
+    return intoNextSection(all, at, true, x);
   }
   if (p.item >= perRow) return at - perRow;
-  return at - p.item - 1;
+  return intoNextSection(all, at, false, x);
 }
 
 bool CollectionView::moveSelection(int key) {
@@ -826,20 +860,31 @@ bool CollectionView::canBeCurrent(IndexPath path) const {
 bool CollectionView::moveCurrent(int key) {
   const std::vector<IndexPath> all = allPaths();
   if (all.empty()) return true;
-  const auto target = arrowTarget(all, indexOfAnchor(all), key);
+  const int at = indexOfAnchor(all);
+  const auto target = arrowTarget(all, at, key);
   if (!target) return false;
   const int count = static_cast<int>(all.size());
   const int step = key == Qt::Key_Down || key == Qt::Key_Right ? 1 : -1;
+  // Up or Down from a grid keeps its column over the rows it passes (a line between groups).
+  std::optional<int> column;
+  if ((key == Qt::Key_Down || key == Qt::Key_Up) && at >= 0 && all[at].section < static_cast<int>(sections_.size()) &&
+      sections_[all[at].section].perRow > 1)
+    column = rectForItem(all[at]).center().x();
+  const auto pastIt = [&](int i) {
+    if (!column) return i + step;
+    const auto on = arrowTarget(all, i, key, column);
+    return on ? *on : i + step;
+  };
   int next = *target;
   // A row not made yet may turn out, once scrolled in and made, to be one the keys pass over
   // (a separator): the move goes on past it.
   for (int guard = 0; guard < count; ++guard) {
-    while (next >= 0 && next < count && !canBeCurrent(all[next])) next += step;
+    while (next >= 0 && next < count && !canBeCurrent(all[next])) next = pastIt(next);
     if (next < 0 || next >= count) return true;  // nothing further that way: the current row stays
     const bool made = cellForItem(all[next]) != nullptr;
     if (!made) scrollToItem(all[next]);
     if (made || canBeCurrent(all[next])) break;
-    next += step;
+    next = pastIt(next);
   }
   if (next < 0 || next >= count) return true;
   anchor_ = *snapshot_->itemAt(all[next]);

@@ -141,7 +141,12 @@ class CollectionView : public QAbstractScrollArea {
   void userSelect(IndexPath path, Qt::KeyboardModifiers modifiers, bool again = false);
   // Where an arrow key leads from all[at] (-1: from no row) as the items are laid out:
   // none when the key does not move in this layout; may be outside `all` at its ends.
-  std::optional<int> arrowTarget(const std::vector<IndexPath>& all, int at, int key) const;
+  // `column`: the x the move keeps across sections (the centre of the row it began on).
+  std::optional<int> arrowTarget(const std::vector<IndexPath>& all, int at, int key,
+                                 std::optional<int> column = std::nullopt) const;
+  // Up or Down out of all[at]'s section: the item of the next section's first row (or the
+  // previous one's last) nearest `column`; may be outside `all` at its ends.
+  std::optional<int> intoNextSection(const std::vector<IndexPath>& all, int at, bool forward, int column) const;
   int indexOfAnchor(const std::vector<IndexPath>& all) const;
   // Both return false when the key does not move in this layout.
   bool moveSelection(int key);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <optional>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -486,13 +488,50 @@ TEST_F(CreateProjectScreenTest, TheArrowsWalkEveryCardOverTheGroupsLinesEachTold
     ASSERT_EQ(list->currentIndexPath(), cards[at]) << "Left to " << at;
     toldCard("Left", at);
   }
-  // Down from a group's last row goes on to the next group's first card.
-  const auto lastSetting = std::find(cards.begin(), cards.end(), ui::IndexPath{int(ProjectActionGroup::taskActions), 0}) - 1;
-  for (size_t i = 0; i < cards.size() && list->currentIndexPath() != *lastSetting; ++i)
-    QTest::keyClick(list, Qt::Key_Right);
-  QTest::keyClick(list, Qt::Key_Down);
-  EXPECT_EQ(list->currentIndexPath(), (ui::IndexPath{int(ProjectActionGroup::taskActions), 0}));
-  toldCard("Down", lastSetting - cards.begin() + 1);
+  // Up and Down keep the column, into the next group as within one: the card of the row
+  // below (above) that stands nearest, as the cards are laid out.
+  const auto nearestInNextRow = [&](size_t from, bool down) -> std::optional<size_t> {
+    const QRect at = list->rectForItem(cards[from]);
+    std::optional<size_t> best;
+    for (size_t i = 0; i < cards.size(); ++i) {
+      const QRect r = list->rectForItem(cards[i]);
+      if (down ? r.top() <= at.top() : r.top() >= at.top()) continue;
+      if (!best) {
+        best = i;
+        continue;
+      }
+      const QRect b = list->rectForItem(cards[*best]);
+      const bool nearerRow = down ? r.top() < b.top() : r.top() > b.top();
+      const bool sameRow = r.top() == b.top();
+      if (nearerRow || (sameRow && std::abs(r.center().x() - at.center().x()) < std::abs(b.center().x() - at.center().x())))
+        best = i;
+    }
+    return best;
+  };
+  ASSERT_GT(list->rectForItem(cards[1]).left(), list->rectForItem(cards[0]).left()) << "two columns";
+  int crossed = 0, crossedOnTheRight = 0;
+  for (const bool down : {true, false}) {
+    const char* key = down ? "Down" : "Up";
+    for (size_t from = 0; from < cards.size(); ++from) {
+      const auto to = nearestInNextRow(from, down);
+      if (!to) continue;
+      list->selectItem(cards[from]);
+      list->deselectAll();
+      ASSERT_EQ(list->currentIndexPath(), cards[from]);
+      log.clear();
+      QTest::keyClick(list, down ? Qt::Key_Down : Qt::Key_Up);
+      ASSERT_EQ(list->currentIndexPath(), cards[*to]) << key << " from card " << from;
+      toldCard(key, *to);
+      const int column = list->rectForItem(cards[from]).left();
+      if (cards[*to].section != cards[from].section) {
+        ++crossed;
+        if (column > list->rectForItem(cards[0]).left() && list->rectForItem(cards[*to]).left() == column)
+          if (++crossedOnTheRight == 1) test::saveScreenshot(*window, "project-actions-down-keeps-the-column.png");
+      }
+    }
+  }
+  EXPECT_GE(crossed, 4) << "each line between groups crossed both ways";
+  EXPECT_GE(crossedOnTheRight, 1) << "a group left from the right column is entered in the right column";
 }
 
 TEST_F(CreateProjectScreenTest, WithTheModuleFlagOnTheCountryPickerHidesTheProjectsCountriesAndAddsTheChosen) {
