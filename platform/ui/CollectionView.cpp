@@ -565,9 +565,12 @@ void CollectionView::announceCurrent() {
 
 void CollectionView::placeCurrentFrame() {
   CollectionViewCell* cell = nullptr;
-  // A ticked card's own background hides its highlight: the current one is framed too.
-  if (anchor_ && (togglesOnClick || arrowsOnlyMove || selected_.count(*anchor_) == 0) && hasFocus())
-    if (auto it = visible_.find(*anchor_); it != visible_.end()) cell = it->second;
+  // A ticked card's own background hides its highlight, and a card that draws no selection
+  // shows none: the current one is framed too.
+  if (anchor_ && hasFocus())
+    if (auto it = visible_.find(*anchor_); it != visible_.end())
+      if (togglesOnClick || arrowsOnlyMove || selected_.count(*anchor_) == 0 || !it->second->drawsSelection)
+        cell = it->second;
   announceCurrent();
   if (!cell) {
     if (currentFrame_) currentFrame_->hide();
@@ -733,6 +736,9 @@ void CollectionView::userSelect(IndexPath path, Qt::KeyboardModifiers modifiers,
             if (didDeselectItem) didDeselectItem(p);
           }
       }
+      // It is the current row now, framed and told, wherever the current row was.
+      anchor_ = *snapshot_->itemAt(path);
+      placeCurrentFrame();
       return;
     }
     if (shouldDeselectItem && !shouldDeselectItem(path)) return;
@@ -828,9 +834,11 @@ bool CollectionView::moveSelection(int key) {
   const int at = indexOfAnchor(all);
   const auto target = arrowTarget(all, at, key);
   if (!target) return false;
-  // Nothing further that way: the row stays.
-  int next = at < 0 ? 0 : *target;
-  if (next < 0 || next >= static_cast<int>(all.size())) next = at;
+  const auto stop = at < 0 ? arrowStop(all, -1, 0, Qt::Key_Down, [this](IndexPath p) { return isArrowStop(p); })
+                           : arrowStop(all, at, *target, key, [this](IndexPath p) { return isArrowStop(p); });
+  // Nothing further that way: the row stays, chosen (and with it any other row chosen with it).
+  const int next = stop ? *stop : at;
+  if (next < 0 || (!stop && isSelected(all[next]))) return true;
   if (allowsSelection && !isSelected(all[next]) && shouldSelectItem && !shouldSelectItem(all[next])) {
     // A row the list does not select (a header, or a card that opens instead):
     // the key still makes it the current row, framed, which Return activates
@@ -851,18 +859,20 @@ std::vector<IndexPath> CollectionView::allPaths() const {
   return all;
 }
 
-bool CollectionView::canBeCurrent(IndexPath path) const {
+bool CollectionView::isArrowStop(IndexPath path) const {
   if (keyboardSkips && keyboardSkips(path)) return false;
+  const CollectionViewCell* cell = cellForItem(path);
+  return !cell || !cell->passedByArrows;
+}
+
+bool CollectionView::canBeCurrent(IndexPath path) const {
+  if (!isArrowStop(path)) return false;
   if (!allowsSelection || (shouldSelectItem && !shouldSelectItem(path))) return static_cast<bool>(didActivateItem);
   return true;
 }
 
-bool CollectionView::moveCurrent(int key) {
-  const std::vector<IndexPath> all = allPaths();
-  if (all.empty()) return true;
-  const int at = indexOfAnchor(all);
-  const auto target = arrowTarget(all, at, key);
-  if (!target) return false;
+std::optional<int> CollectionView::arrowStop(const std::vector<IndexPath>& all, int at, int next, int key,
+                                             const std::function<bool(IndexPath)>& stops) {
   const int count = static_cast<int>(all.size());
   const int step = key == Qt::Key_Down || key == Qt::Key_Right ? 1 : -1;
   // Up or Down from a grid keeps its column over the rows it passes (a line between groups).
@@ -875,20 +885,30 @@ bool CollectionView::moveCurrent(int key) {
     const auto on = arrowTarget(all, i, key, column);
     return on ? *on : i + step;
   };
-  int next = *target;
   // A row not made yet may turn out, once scrolled in and made, to be one the keys pass over
   // (a separator): the move goes on past it.
   for (int guard = 0; guard < count; ++guard) {
-    while (next >= 0 && next < count && !canBeCurrent(all[next])) next = pastIt(next);
-    if (next < 0 || next >= count) return true;  // nothing further that way: the current row stays
+    while (next >= 0 && next < count && !stops(all[next])) next = pastIt(next);
+    if (next < 0 || next >= count) return std::nullopt;
     const bool made = cellForItem(all[next]) != nullptr;
     if (!made) scrollToItem(all[next]);
-    if (made || canBeCurrent(all[next])) break;
+    if (made || stops(all[next])) return next;
     next = pastIt(next);
   }
-  if (next < 0 || next >= count) return true;
-  anchor_ = *snapshot_->itemAt(all[next]);
-  scrollToItem(all[next]);
+  return std::nullopt;
+}
+
+bool CollectionView::moveCurrent(int key) {
+  const std::vector<IndexPath> all = allPaths();
+  if (all.empty()) return true;
+  const int at = indexOfAnchor(all);
+  const auto target = arrowTarget(all, at, key);
+  if (!target) return false;
+  // Nothing further that way: the current row stays.
+  const auto stop = arrowStop(all, at, *target, key, [this](IndexPath p) { return canBeCurrent(p); });
+  if (!stop) return true;
+  anchor_ = *snapshot_->itemAt(all[*stop]);
+  scrollToItem(all[*stop]);
   placeCurrentFrame();
   return true;
 }
@@ -1047,11 +1067,13 @@ void CollectionView::keyPressEvent(QKeyEvent* event) {
                             ? arrowTarget(all, at, key)
                             : std::nullopt;
     if (target && !all.empty()) {
-      int next = at < 0 ? 0 : *target;
-      if (next < 0 || next >= static_cast<int>(all.size())) next = at;
-      anchor_ = *snapshot_->itemAt(all[next]);
+      const auto stops = [this](IndexPath p) { return isArrowStop(p); };
+      const auto stop = at < 0 ? arrowStop(all, -1, 0, Qt::Key_Down, stops) : arrowStop(all, at, *target, key, stops);
+      // Nothing further that way: the current card stays.
+      if (!stop) return;
+      anchor_ = *snapshot_->itemAt(all[*stop]);
       for (auto& [id, cell] : visible_) cell->setHighlighted(id == *anchor_);
-      scrollToItem(all[next]);
+      scrollToItem(all[*stop]);
       return;
     }
     if (key == Qt::Key_Space && anchor_) {

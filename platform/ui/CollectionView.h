@@ -158,7 +158,13 @@ class CollectionView : public QAbstractScrollArea {
   bool activateRow(IndexPath path);
   // Where arrows only move: the row the focus shows on when none is current yet.
   void chooseCurrentRow();
+  // Rows the arrows may stop at: not passed over by keyboardSkips or by their cell.
+  bool isArrowStop(IndexPath path) const;
   bool canBeCurrent(IndexPath path) const;
+  // From all[next] on, the way `key` moves from all[at], the first row `stops` holds for,
+  // making rows as it goes; none past the ends.
+  std::optional<int> arrowStop(const std::vector<IndexPath>& all, int at, int next, int key,
+                               const std::function<bool(IndexPath)>& stops);
   std::vector<IndexPath> allPaths() const;
   CollectionViewCell* cellHolding(QWidget* widget) const;
   // The row and control of a cell that has its window's keyboard focus, and the

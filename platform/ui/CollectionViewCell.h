@@ -35,6 +35,9 @@ class CollectionViewCell : public QWidget {
   std::optional<bool> tick() const { return tick_; }
   // When false, the cell draws no selection background of its own.
   bool drawsSelection = true;
+  // A row with nothing to choose or read on its own (a separator, a hint below the rows):
+  // the arrows pass over it, so it is never framed nor told as the focus.
+  bool passedByArrows = false;
   // For hit testing from tests and accessibility.
   int reuseCount() const { return reuseCount_; }
 

@@ -684,3 +684,60 @@ TEST(CollectionViewFocus, TabWalksIntoRowsNotYetMadeAndOutOfTheListAfterTheLast)
   EXPECT_EQ(QApplication::focusWidget()->objectName(), "33") << "over the row without a control";
 }
 
+
+// Rows whose cells are passed over by the arrows (separators, the hint below the rows) are
+// never framed nor told, whether the arrows choose, only move, or move in a list that ticks;
+// at the last row Down stays there, and each move is told as the focus on the row it lands on.
+TEST_F(Fixture, ArrowsPassOverSeparatorsAndHintsInEveryKindOfList) {
+  struct Kind {
+    const char* name;
+    bool onlyMove, ticks;
+  };
+  for (const Kind kind : {Kind{"choosing", false, false}, Kind{"moving", true, false}, Kind{"ticking", false, true}}) {
+    SCOPED_TRACE(kind.name);
+    CollectionView list;
+    list.resize(400, 240);
+    list.registerCell("row", [] { return new ListCell; });
+    // Rows 2 and 5 are lines between groups, row 7 a hint below them.
+    list.setCellProvider([](CollectionView& v, IndexPath path, const AnyHashable& item) {
+      auto* cell = static_cast<ListCell*>(v.dequeueReusableCell("row", path));
+      const int i = *item.as<int>();
+      cell->passedByArrows = i == 2 || i == 5 || i == 7;
+      cell->setText(i == 7 ? "Pick the rows to export" : i == 2 || i == 5 ? "" : "Row " + std::to_string(i));
+      return cell;
+    });
+    list.arrowsOnlyMove = kind.onlyMove;
+    list.allowsMultipleSelection = kind.ticks;
+    list.togglesOnClick = kind.ticks;
+    if (kind.onlyMove) list.didActivateItem = [](IndexPath) {};
+    list.applySnapshot(std::make_shared<DiffableSnapshot>(rows(8)));
+    list.show();
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    tavrine::test::AccessibleEventLog log;
+    list.setFocus();
+    QCoreApplication::processEvents();
+    std::vector<int> landed;
+    for (int i = 0; i < 9; ++i) {
+      const auto from = list.currentIndexPath();
+      const std::size_t told = log.focusEvents().size();
+      QTest::keyClick(&list, i < 7 ? Qt::Key_Down : Qt::Key_Up);
+      QCoreApplication::processEvents();
+      const auto now = list.currentIndexPath();
+      ASSERT_TRUE(now);
+      landed.push_back(now->item);
+      if (now != from) {
+        EXPECT_GT(log.focusEvents().size(), told) << "the move to " << now->item << " is told";
+        ASSERT_TRUE(log.lastFocus());
+        EXPECT_EQ(log.lastFocus()->object, list.cellForItem(*now));
+      }
+    }
+    for (const auto& t : log.focusEvents())
+      for (int passed : {2, 5, 7})
+        EXPECT_NE(t.object, list.cellForItem({0, passed})) << "row " << passed << " told";
+    // Down from the first row (the choosing list starts on none), on over the lines, staying at 6; Up back.
+    const std::vector<int> expected = kind.onlyMove ? std::vector<int>{1, 3, 4, 6, 6, 6, 6, 4, 3}
+                                                    : std::vector<int>{0, 1, 3, 4, 6, 6, 6, 4, 3};
+    EXPECT_EQ(landed, expected);
+  }
+}

@@ -173,6 +173,7 @@ std::int64_t maxLength(const QLineEdit* field) {
 void SeparatorCCell::buildLayout() {
   if (!separatorLine) separatorLine = makeSeparatorLine(this);
   drawsSelection = false;
+  passedByArrows = true;
 }
 
 void SeparatorCCell::awakeFromNib() {
@@ -369,6 +370,8 @@ void FooterCCell::buildLayout() {
   connect(copyButton, &QPushButton::clicked, this, [this] { didClickOnCopyButton(); });
   calloutLabel->installEventFilter(this);
   drawsSelection = false;
+  // A hint to the rows above, read with them; its copy button is a Tab stop of its own.
+  passedByArrows = true;
 }
 
 void FooterCCell::prepareForReuse() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
@@ -508,6 +510,64 @@ TEST_F(TemplateScreens, TheWizardGoesByKeyboardEachStepFocusedOnItsFirstControl)
   QTest::keyClick(focus(), Qt::Key_Return);
 
   ASSERT_TRUE(stepReached(WizardStep::selectLanguage));
+  {
+    // The arrows walk the languages and stop at their ends, as a screen reader hears it: the
+    // hint below them is never framed, and each arrow's last focus event is the language it is on.
+    auto* step = dynamic_cast<ProjectLangsViewController*>(wizard->stepScreen.get());
+    ASSERT_TRUE(step);
+    ui::CollectionView* languages = step->mainCollectionView;
+    const int section = static_cast<int>(ProjectLangsSection::projectLanguages);
+    // What the list shows chosen is what the step holds, as a user hears it before the next key.
+    const auto settled = [&] {
+      std::vector<int> shown, held;
+      for (auto p : languages->indexPathsForSelectedItems()) shown.push_back(p.item);
+      const auto& all = step->projectLangsAdapter->availableLangs;
+      for (const auto& l : step->projectLangsAdapter->chosenLanguages())
+        held.push_back(int(std::find_if(all.begin(), all.end(), [&](const auto& a) { return a.id == l.id; }) - all.begin()));
+      std::sort(held.begin(), held.end());
+      return shown == held;
+    };
+    // A new template starts with every language chosen.
+    ASSERT_TRUE(test::waitUntil([&] {
+      return languages->numberOfItems(section) == 3 && languages->cellForItem({section, 2}) &&
+             languages->indexPathsForSelectedItems().size() == 3 && settled();
+    }));
+    ASSERT_GT(languages->numberOfItems(static_cast<int>(ProjectLangsSection::languageScopeFooterView)), 0) << "a hint below";
+    test::AccessibleEventLog log;
+    languages->clearFocus();
+    languages->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    int moves = 0;
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Right,
+                              Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left}) {
+      const auto from = languages->currentIndexPath();
+      const std::size_t told = log.focusEvents().size();
+      QTest::keyClick(languages, key);
+      ASSERT_TRUE(test::waitUntil(settled));
+      const auto now = languages->currentIndexPath();
+      const std::string after = "after " + QKeySequence(key).toString().toStdString() + " from " +
+                                (from ? std::to_string(from->section) + "/" + std::to_string(from->item) : "none");
+      ASSERT_TRUE(now) << after;
+      ASSERT_EQ(now->section, section) << after << ": on a language, not on the hint below them";
+      QAccessibleInterface* framed = QAccessible::queryAccessibleInterface(languages->cellForItem(*now));
+      ASSERT_TRUE(framed) << after;
+      EXPECT_EQ(framed->role(), QAccessible::ListItem) << after;
+      EXPECT_EQ(log.lastFocusSpoken(), QStringLiteral("%1 %2").arg(int(framed->role())).arg(framed->text(QAccessible::Name)))
+          << after;
+      EXPECT_TRUE(log.lastFocus() && log.lastFocus()->state.focused) << after;
+      if (now != from) {
+        ++moves;
+        EXPECT_GT(log.focusEvents().size(), told) << after << ": the move is told";
+      }
+    }
+    EXPECT_GE(moves, 4);
+    auto* frame = languages->viewport()->findChild<QWidget*>("currentFrame");
+    ASSERT_TRUE(frame && frame->isVisible()) << "the current language shows where the keyboard is";
+    EXPECT_EQ(frame->geometry(), languages->cellForItem(*languages->currentIndexPath())->geometry());
+    // The arrows moved the choice with them: the language they stopped on alone.
+    EXPECT_EQ(step->projectLangsAdapter->chosenLanguages().size(), 1u);
+    test::saveScreenshot(*window, "export-wizard-keyboard-languages.png");
+  }
   const int languageTabs = tabsToNext();
   EXPECT_GE(languageTabs, 1);
   EXPECT_LE(languageTabs, 4);

@@ -237,11 +237,9 @@ TEST_F(AttributesScreen, TheChipsAreWalkedByArrowsAndTickedByReturnOrSpace) {
   test::saveScreenshot(*window, "translation-attributes-chips-by-keys.png");
 
   // A method chip: Space chooses it, and it is heard as checked.
-  QTest::keyClick(list, Qt::Key_Up);  // back to the status methods
-  for (int i = 0; i < 4 && list->currentCell() &&
-                  QAccessible::queryAccessibleInterface(list->currentCell())->text(QAccessible::Name) != "Does not equal";
-       ++i)
-    QTest::keyClick(list, Qt::Key_Left);
+  QTest::keyClick(list, Qt::Key_Up);  // back to the status methods, in Draft's column
+  EXPECT_EQ(log.lastFocusSpoken(), item + "Equals");
+  QTest::keyClick(list, Qt::Key_Right);
   ASSERT_EQ(log.lastFocus()->name, "Does not equal");
   log.clear();
   QTest::keyClick(list, Qt::Key_Space);
