@@ -13,6 +13,8 @@
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AccessibilityWalk.h"
+#include "testsupport/QtTestSupport.h"
 
 using namespace tavrine::countries;
 namespace rx = platform::rx;
@@ -411,6 +413,43 @@ TEST(CountryPickerWindow, CancelOnlySingleChoiceClosesAfterTheChoice) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
   ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->log.size() == 2; }, 3000));
   EXPECT_EQ(delegate->log, (std::vector<std::string>{"+IT", "done IT"}));
+}
+
+// By keys, as a screen reader hears it: Tab from the search into the list, then every arrow;
+// after each, the last focus event is the country row the keys act on, never the list itself.
+TEST(CountryPickerWindow, EachArrowEndsOnTheCountryRowItFrames) {
+  auto picker = std::make_shared<CountryPicker>(std::make_shared<FixedProvider>(sample()));
+  auto nav = std::make_shared<platform::ui::NavigationController>(picker);
+  platform::ui::Window window(nav);
+  window.resize(380, 460);
+  window.makeKeyAndVisible();
+  QListWidget* list = picker->pickerView;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 9; }, 3000));
+  tavrine::test::AccessibleEventLog log;
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  picker->searchBar->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 5 && QApplication::focusWidget() != list; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), list) << "Tab reaches the list";
+  const auto toldRow = [&](const char* after) {
+    QCoreApplication::processEvents();
+    QListWidgetItem* current = list->currentItem();
+    ASSERT_TRUE(current) << after;
+    const auto told = log.lastFocus();
+    ASSERT_TRUE(told) << after;
+    EXPECT_EQ(told->role, QAccessible::ListItem) << after << ": " << told->name.toStdString();
+    EXPECT_EQ(told->name, current->data(Qt::AccessibleTextRole).toString()) << after;
+    EXPECT_TRUE(told->state.focused) << after;
+  };
+  toldRow("Tab");
+  for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+    const int from = list->currentRow();
+    QTest::keyClick(list, key);
+    ASSERT_NE(list->currentRow(), from);
+    toldRow(key == Qt::Key_Down ? "Down" : "Up");
+  }
+  if (const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR"))
+    window.grab().save(QDir(dir).filePath("module-country-picker-by-keys.png"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -249,11 +250,34 @@ void nameIfUnnamed(QWidget* w) {
   if (current != name) w->setAccessibleName(name);
 }
 
+// A list view taking the focus is told after its current row, so a screen reader would
+// speak the list last and not the row the keys act on: the row is told again once the
+// focus has settled.
+void tellCurrentRowAfterFocus(QListView* view) {
+  QPointer<QListView> guard(view);
+  QMetaObject::invokeMethod(
+      view,
+      [guard] {
+        if (!guard || !guard->hasFocus() || !QAccessible::isActive()) return;
+        const QModelIndex current = guard->currentIndex();
+        QAccessibleInterface* list = current.isValid() ? QAccessible::queryAccessibleInterface(guard.data()) : nullptr;
+        QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
+        QAccessibleInterface* row = table ? table->cellAt(current.row(), 0) : nullptr;
+        if (!row || !row->isValid()) return;
+        QAccessibleEvent told(row, QAccessible::Focus);
+        QAccessible::updateAccessibility(&told);
+      },
+      Qt::QueuedConnection);
+}
+
 class KeyboardConventions final : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::KeyPress: return returnPressesButton(watched, static_cast<QKeyEvent*>(event));
+      case QEvent::FocusIn:
+        if (auto* view = qobject_cast<QListView*>(watched)) tellCurrentRowAfterFocus(view);
+        return false;
       case QEvent::Polish:
       case QEvent::Show:
       case QEvent::ToolTipChange:

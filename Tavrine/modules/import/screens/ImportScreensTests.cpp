@@ -27,6 +27,7 @@
 #include "Tavrine/modules/import/adapters/UserSettingsImportSession.h"
 #include "Tavrine/modules/import/adapters/ImportSettingsStub.h"
 #include "Tavrine/modules/import/screens/FileContentType.h"
+#include "Tavrine/import/model/ImportFormats.h"
 #include "Tavrine/modules/import/screens/FileTypeSelectionViewController.h"
 #include "Tavrine/modules/import/screens/ImportOptionsViewController.h"
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
@@ -1018,6 +1019,58 @@ TEST_F(ImportScreens, APathTypedIntoTheFileDialogGivesTheKeyboardBack) {
     }
     EXPECT_EQ(typed->shown, 1) << "the next key does not open the dialog again";
   }
+}
+
+// The file type popover by keys, as a screen reader hears it: Return on a file's type opens
+// it, and as it opens and after every arrow the last focus event is the framed format, never the list.
+TEST_F(ImportScreens, TheFileTypePopoverTellsTheFramedFormatAfterEveryArrow) {
+  const auto dir = test::makeTempDir("import-file-type-by-keys");
+  std::ofstream(dir / "messages.po") << "msgid \"\"\nmsgstr \"\"\n\"Language: fr\\n\"\n\nmsgid \"a\"\nmsgstr \"b\"\n";
+  auto screen = makeScreen();
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.resize(900, 700);
+  window.makeKeyAndVisible();
+  host->present(std::make_shared<ui::NavigationController>(screen), false);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->isViewLoaded() && screen->view()->isVisible(); }));
+  dropUrls(screen->dropCell->dragAndDropArea, {dir / "messages.po"});
+  ASSERT_TRUE(test::waitUntil([&] { return screen->topRows->findChildren<ImportFileCell*>().size() == 1; }));
+  QWidget* sheet = screen->view()->window();
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+  QPushButton* type = screen->topRows->findChildren<ImportFileCell*>().front()->fileTypeInfoContainer;
+  type->setFocus(Qt::TabFocusReason);
+  test::AccessibleEventLog log;
+  QTest::keyClick(type, Qt::Key_Return);
+  FileTypeSelectionViewController* types = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    types = dynamic_cast<FileTypeSelectionViewController*>(screen->presentedViewController());
+    return types && types->isViewLoaded() && QApplication::focusWidget() == types->mainView.data();
+  }));
+  QListWidget* list = types->mainView;
+  const auto toldFormat = [&](const std::string& after) {
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list->currentItem()) << after;
+    const auto told = log.lastFocus();
+    ASSERT_TRUE(told) << after;
+    EXPECT_EQ(told->role, QAccessible::ListItem) << after << ": " << told->name.toStdString();
+    EXPECT_EQ(told->name, list->currentItem()->text()) << after;
+    EXPECT_TRUE(told->state.focused) << after;
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return log.lastFocus().has_value(); }));
+  toldFormat("opening");
+  EXPECT_EQ(list->currentItem()->text().toStdString(), description(SupportedImportFile::poFile)) << "the file's own";
+  for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up}) {
+    const int from = list->currentRow();
+    QTest::keyClick(list, key);
+    ASSERT_NE(list->currentRow(), from);
+    toldFormat(std::string(key == Qt::Key_Down ? "Down" : "Up") + " to row " + std::to_string(list->currentRow()));
+  }
+  test::saveScreenshot(*list->window(), "import-file-type-by-keys.png");
+  QTest::keyClick(list, Qt::Key_Escape);  // an arrow chose nothing: the format stays
+  ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));
+  EXPECT_EQ(std::get<ImportFileViewModel>(fileSectionRows(*screen->importAdapter)[0]).supportedImportFile,
+            SupportedImportFile::poFile);
 }
 
 }  // namespace
