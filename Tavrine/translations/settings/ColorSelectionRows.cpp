@@ -53,6 +53,8 @@ EntityColorSelectionCell::EntityColorSelectionCell(QWidget* parent) : BaseCollec
   rightInputGroupBackground = new TavrineView(this);
   rightInputGroupBackground->setCornerRadius(6);
   rightInputGroupBackground->setFixedWidth(scaledPoints(45));
+  // A button before it is named: a screen reader asked about it meanwhile would keep hearing a plain view.
+  addTapGesture(rightInputGroupBackground, this, "didTapSwatch");
   rightInputGroupBackground->setToolTip(QString::fromStdString(platform::strings::localized("copy_color")));
   rightInputGroupBackground->setAccessibleName(rightInputGroupBackground->toolTip());
   auto* swatch = new QHBoxLayout(rightInputGroupBackground);
@@ -63,12 +65,15 @@ EntityColorSelectionCell::EntityColorSelectionCell(QWidget* parent) : BaseCollec
   swatch->addWidget(swatchNoColourMark, 0, Qt::AlignCenter);
   line->addWidget(leftInputGroupBackground, 1);
   line->addWidget(rightInputGroupBackground);
-  addTapGesture(rightInputGroupBackground, this, "didTapSwatch");
+  // The row is heard by what it holds, not by the "#" it shows.
+  setAccessibleName(hexColorTextField->accessibleName());
   connect(hexColorTextField, &QLineEdit::textEdited, this, [this](const QString& text) {
     // The form does not configure the row again while it is typed in: the row
     // shows the typed colour itself.
     const auto typed = rgbaColorWithHexOrNil(text.toStdString());
-    showColour(typed ? std::optional<QColor>(qColorOf(*typed)) : std::nullopt);
+    const auto colour = typed ? std::optional<QColor>(qColorOf(*typed)) : std::nullopt;
+    showColour(colour);
+    if (PaletteChoice* choice = PaletteChoice::of(this)) choice->choose(colour);
     if (auto d = delegate.lock()) d->hexTextDidChange(text.toStdString());
   });
   drawsSelection = false;
@@ -83,7 +88,9 @@ void EntityColorSelectionCell::configure(const EntityColorSelectionViewModel& mo
   viewModel = model;
   rightInputGroupBackground->setBorderColor(QApplication::palette().color(QPalette::Mid));
   rightInputGroupBackground->setBorderWidth(1);
-  showColour(model.entityColor ? std::optional<QColor>(qColorOf(*model.entityColor)) : std::nullopt);
+  const auto colour = model.entityColor ? std::optional<QColor>(qColorOf(*model.entityColor)) : std::nullopt;
+  showColour(colour);
+  if (PaletteChoice* choice = PaletteChoice::of(this)) choice->choose(colour);
   delegate = std::move(newDelegate);
 }
 

@@ -32,6 +32,7 @@
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
+#include "Tavrine/ui_kit/controls/PrebuiltColors.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
@@ -214,6 +215,139 @@ TEST_F(TranslationSettingsScreens, AColourRowWithoutAColourShowsTheNoColourMark)
   const Drawn swatch = drawnIn(*row->rightInputGroupBackground);
   EXPECT_EQ(swatch.ofColour(kNoColourStroke), 0) << "the no-colour mark stays over a colour";
   EXPECT_GT(swatch.ofColour(QColor("#0ca000")), 0);
+}
+
+// The colour rows by keyboard, as a screen reader hears them: the hex field and the copy
+// button by name; the palette one Tab stop, entered on the chosen swatch (else the first);
+// the arrows move from swatch to swatch as they stand, each told once as an item named by
+// its colour, ticked only while it is the chosen one, and pick nothing; Return and Space
+// pick the swatch (told as its tick changing) and the hex row follows, as after a click.
+TEST_F(TranslationSettingsScreens, ThePaletteIsOneTabStopWalkedByArrowsAndPickedByKeysOrAClick) {
+  auto adapter = form<CreateStatusAdapter>();
+  auto screen = makeCreateStatusScreen(generic, adapter, std::nullopt);
+  show(screen);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ui::CollectionView* list = screen->mainCollectionView;
+  const int palette = static_cast<int>(CreateStatusSection::colorPicker);
+  EntityColorSelectionCell* hex = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    hex = list->findChild<EntityColorSelectionCell*>();
+    return hex && hex->isVisible() && list->numberOfItems(palette) == 66 && list->cellForItem({palette, 0});
+  }));
+  ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }))
+      << "the name field did not take the keyboard";
+  const auto code = [](int i) { return std::string(rawValue(allPrebuiltColors()[i])); };
+  const auto named = [&](int i) { return QStringLiteral("Color #%1").arg(QString::fromStdString(code(i)).toLower()); };
+  int perLine = 1;
+  while (list->rectForItem({palette, perLine}).top() == list->rectForItem({palette, 0}).top()) ++perLine;
+  ASSERT_GT(perLine, 2);
+  const int start = perLine + 1;  // second line, second swatch: every arrow leads somewhere
+
+  test::AccessibleEventLog told;
+  auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    told.clear();
+    QTest::keyClick(QApplication::focusWidget(), k, m);
+    QTest::qWait(20);
+  };
+  auto expectFocusOn = [&](const QString& name, QAccessible::Role role, const char* after) {
+    const auto focus = told.focusEvents();
+    ASSERT_EQ(focus.size(), 1u) << after << ": " << told.lastFocusSpoken().toStdString();
+    EXPECT_EQ(focus[0].role, role) << after;
+    EXPECT_EQ(focus[0].name.toStdString(), name.toStdString()) << after;
+    EXPECT_EQ(test::spokenFocus().toStdString(), QStringLiteral("%1 %2").arg(int(role)).arg(name).toStdString()) << after;
+  };
+  // A swatch told as the focus: ticked only while chosen.
+  auto expectSwatch = [&](int i, bool chosen, const char* after) {
+    expectFocusOn(named(i), QAccessible::ListItem, after);
+    const auto focus = told.lastFocus();
+    if (!focus) return;
+    EXPECT_TRUE(focus->state.checkable) << after;
+    EXPECT_EQ(bool(focus->state.checked), chosen) << after;
+    EXPECT_EQ(QApplication::focusWidget(), list->cellForItem({palette, i})) << after;
+  };
+
+  key(Qt::Key_Tab);
+  expectFocusOn("Color", QAccessible::EditableText, "Tab from the name");
+  QTest::keyClick(hex->hexColorTextField, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(hex->hexColorTextField, QString::fromStdString(code(start)));
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->formHexText() == code(start); }));
+  key(Qt::Key_Tab);
+  expectFocusOn("Copy color", QAccessible::Button, "Tab from the hex field");
+  key(Qt::Key_Tab);
+  expectSwatch(start, true, "Tab into the palette: the chosen swatch");
+
+  struct Move {
+    Qt::Key key;
+    int to;  // -1: the edge, nothing moves
+    const char* what;
+  };
+  int at = start;
+  for (const Move& move : std::initializer_list<Move>{{Qt::Key_Right, start + 1, "Right"},
+                                                       {Qt::Key_Left, start, "Left"},
+                                                       {Qt::Key_Down, start + perLine, "Down"},
+                                                       {Qt::Key_Up, start, "Up"},
+                                                       {Qt::Key_Up, 1, "Up to the first line"},
+                                                       {Qt::Key_Up, -1, "Up at the top edge"},
+                                                       {Qt::Key_Left, 0, "Left to the first swatch"},
+                                                       {Qt::Key_Left, -1, "Left at the left edge"}}) {
+    key(move.key);
+    if (move.to < 0) {
+      EXPECT_TRUE(told.focusEvents().empty()) << move.what << ": " << told.lastFocusSpoken().toStdString();
+      EXPECT_EQ(QApplication::focusWidget(), list->cellForItem({palette, at})) << move.what;
+    } else {
+      expectSwatch(move.to, move.to == start, move.what);
+      at = move.to;
+    }
+    EXPECT_EQ(adapter->formHexText(), code(start)) << move.what << " picked a colour";
+  }
+
+  // Space and Return pick the swatch the keyboard is on; the hex row follows.
+  auto expectPicked = [&](int i, const char* how) {
+    EXPECT_TRUE(told.focusEvents().empty()) << how << ": " << told.lastFocusSpoken().toStdString();
+    const bool tickTold = std::any_of(told.all().begin(), told.all().end(), [&](const auto& t) {
+      return t.type == QAccessible::StateChanged && t.name == named(i) && t.state.checked;
+    });
+    EXPECT_TRUE(tickTold) << how << ": no tick told";
+    EXPECT_TRUE(test::waitUntil([&] {
+      return adapter->formHexText() == code(i) && hex->hexColorTextField->text().toStdString() == code(i);
+    })) << how << ": " << adapter->formHexText();
+  };
+  key(Qt::Key_Space);
+  expectPicked(0, "Space");
+  key(Qt::Key_Right);
+  expectSwatch(1, false, "Right after the pick");
+  key(Qt::Key_Return);
+  expectPicked(1, "Return");
+  test::saveSettledScreenshot(*window, "settings-status-palette-by-keyboard.png");
+
+  // Backtab and Tab leave the palette in one step, and it is entered again on the chosen swatch.
+  key(Qt::Key_Tab, Qt::ShiftModifier);
+  expectFocusOn("Copy color", QAccessible::Button, "Backtab out of the palette");
+  key(Qt::Key_Tab);
+  expectSwatch(1, true, "Tab into the palette again");
+  key(Qt::Key_Tab);
+  ASSERT_EQ(told.focusEvents().size(), 1u) << told.lastFocusSpoken().toStdString();
+  EXPECT_FALSE(qobject_cast<ColorCardCell*>(QApplication::focusWidget())) << "Tab stayed in the palette";
+  EXPECT_FALSE(told.lastFocus()->name.isEmpty());
+
+  // With a colour of no swatch, the palette is entered on its first swatch.
+  QTest::mouseClick(hex->hexColorTextField, Qt::LeftButton, {}, hex->hexColorTextField->rect().center());
+  QTest::keyClick(hex->hexColorTextField, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(hex->hexColorTextField, "123456");
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->formHexText() == "123456"; }));
+  key(Qt::Key_Tab);
+  key(Qt::Key_Tab);
+  expectSwatch(0, false, "Tab into a palette with no chosen swatch");
+
+  // A click on the middle of a swatch picks it and gives it the keyboard, as one focus.
+  auto* clicked = dynamic_cast<ColorCardCell*>(list->cellForItem({palette, 5}));
+  ASSERT_TRUE(clicked);
+  told.clear();
+  QTest::mouseClick(clicked->cardColor, Qt::LeftButton, {}, clicked->cardColor->rect().center());
+  expectFocusOn(named(5), QAccessible::ListItem, "a click");
+  EXPECT_EQ(clicked->tick(), std::optional<bool>(true)) << "the clicked swatch is not ticked";
+  EXPECT_EQ(list->cellForItem({palette, 0})->tick(), std::optional<bool>(false));
+  EXPECT_TRUE(test::waitUntil([&] { return adapter->formHexText() == code(5); }));
 }
 
 // A status card and a tag card side by side, both in `colour`, shown.

@@ -1,7 +1,9 @@
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/rows/RowParts.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/SymbolImage.h"
 
 namespace tavrine {
@@ -291,28 +294,211 @@ void ColorCardCell::buildLayout() {
   cardColor->applyStyle();
   pin->addWidget(cardColor);
   drawsSelection = true;
+  // The swatch as a whole takes the keyboard (its colour takes the clicks).
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 void ColorCardCell::prepareForReuse() {
   BaseCollectionViewCell::prepareForReuse();
   cardColor->setBackgroundColor(systemBackgroundColor());
   removeAllGestureRecognizers(cardColor);
+  // Filled again it is heard as it then reads, not as a tick that changed.
+  setTick(std::nullopt);
 }
 
 void ColorCardCell::configure(const ColorCardViewModel& model, std::weak_ptr<ColorPickerReceiver> d) {
   cardColor->setBackgroundColor(model.color);
   // A swatch shows no text: a screen reader names it by its colour.
-  cardColor->setAccessibleName(QStringLiteral("Color %1").arg(model.color.name()));
+  const QString name = QStringLiteral("Color %1").arg(model.color.name());
+  cardColor->setAccessibleName(name);
+  setAccessibleName(name);
   removeAllGestureRecognizers(cardColor);  // filled again without reuse: still one tap
-  if (model.userInteractionStatus == UserInteractionStatus::interactionEnabled)
+  if (model.userInteractionStatus == UserInteractionStatus::interactionEnabled) {
     addTapGesture(cardColor, this, "didTapColor");
+    // The swatch is the keyboard's stop, not its colour inside it.
+    cardColor->setFocusPolicy(Qt::NoFocus);
+  }
   viewModel = model;
   delegate = std::move(d);
+  if (PaletteChoice* choice = PaletteChoice::of(this)) choice->refresh(*this);
 }
 
 void ColorCardCell::didTapColor() {
   if (!viewModel) return;
-  if (auto d = delegate.lock()) d->didPickColor(viewModel->color);
+  auto d = delegate.lock();
+  if (!d) return;
+  // Ticked at once, before the form's rows follow the pick.
+  if (PaletteChoice* choice = PaletteChoice::of(this)) choice->choose(viewModel->color);
+  d->didPickColor(viewModel->color);
+}
+
+namespace {
+
+bool isPlainKey(const QKeyEvent* key) { return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier; }
+
+bool isSwatchKey(int key) {
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: return true;
+    default: return false;
+  }
+}
+
+platform::ui::CollectionView* listHolding(const QWidget* row) {
+  QWidget* viewport = row->parentWidget();
+  return viewport ? qobject_cast<platform::ui::CollectionView*>(viewport->parentWidget()) : nullptr;
+}
+
+std::optional<platform::ui::IndexPath> pathOf(const platform::ui::CollectionView& list, const ColorCardCell& swatch) {
+  if (!swatch.viewModel) return std::nullopt;
+  return list.snapshot().indexPathOf(platform::ui::AnyHashable(*swatch.viewModel));
+}
+
+}  // namespace
+
+bool ColorCardCell::event(QEvent* event) {
+  // Its keys are the swatch's own, before any shortcut of the window (a form's Return).
+  if (event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (isPlainKey(key) && isSwatchKey(key->key())) {
+      event->accept();
+      return true;
+    }
+  }
+  return BaseCollectionViewCell::event(event);
+}
+
+void ColorCardCell::keyPressEvent(QKeyEvent* event) {
+  if (!isPlainKey(event) || !isSwatchKey(event->key())) {
+    BaseCollectionViewCell::keyPressEvent(event);
+    return;
+  }
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      if (!event->isAutoRepeat() && viewModel && viewModel->userInteractionStatus == UserInteractionStatus::interactionEnabled)
+        didTapColor();
+      break;
+    default:
+      // At the palette's edge the key does nothing: the list would otherwise scroll.
+      moveKeyboard(event->key());
+      break;
+  }
+  event->accept();
+}
+
+bool ColorCardCell::moveKeyboard(int key) {
+  platform::ui::CollectionView* list = listHolding(this);
+  const auto at = list ? pathOf(*list, *this) : std::nullopt;
+  if (!at) return false;
+  const int count = list->numberOfItems(at->section);
+  // The swatches that stand on the first line make a line's length.
+  const int firstTop = list->rectForItem({at->section, 0}).top();
+  int perLine = 1;
+  while (perLine < count && list->rectForItem({at->section, perLine}).top() == firstTop) ++perLine;
+  const int item = at->item, line = item / perLine, column = item % perLine, lastLine = (count - 1) / perLine;
+  int to = -1;
+  switch (key) {
+    case Qt::Key_Left: to = column > 0 ? item - 1 : -1; break;
+    case Qt::Key_Right: to = column + 1 < perLine && item + 1 < count ? item + 1 : -1; break;
+    case Qt::Key_Up: to = line > 0 ? item - perLine : -1; break;
+    case Qt::Key_Down:
+      // Onto the last swatch of a shorter line below.
+      to = item + perLine < count ? item + perLine : (line < lastLine ? count - 1 : -1);
+      break;
+    default: break;
+  }
+  if (to < 0) return false;
+  const platform::ui::IndexPath next{at->section, to};
+  list->scrollToItem(next);
+  CollectionViewCell* swatch = list->cellForItem(next);
+  if (!swatch) return false;
+  swatch->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+void ColorCardCell::mousePressEvent(QMouseEvent* event) {
+  // The press has given the swatch the keyboard; the list behind it would take it away.
+  event->accept();
+}
+
+void ColorCardCell::focusInEvent(QFocusEvent* event) {
+  BaseCollectionViewCell::focusInEvent(event);
+  if (PaletteChoice* choice = PaletteChoice::of(this)) choice->refresh();
+}
+
+void ColorCardCell::focusOutEvent(QFocusEvent* event) {
+  BaseCollectionViewCell::focusOutEvent(event);
+  if (PaletteChoice* choice = PaletteChoice::of(this)) choice->refresh();
+}
+
+void ColorCardCell::paintEvent(QPaintEvent* event) {
+  BaseCollectionViewCell::paintEvent(event);
+  if (!hasFocus()) return;
+  // The keyboard's swatch: a ring in the margin around its colour, edged inside in the
+  // base colour so that it shows on a swatch of the ring's own colour too.
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+  p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+  p.setPen(QPen(palette().color(QPalette::Base), 1));
+  p.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 6, 6);
+}
+
+PaletteChoice::PaletteChoice(QWidget* list) : QObject(list) { setObjectName(QStringLiteral("paletteChoice")); }
+
+PaletteChoice* PaletteChoice::of(QWidget* row) {
+  platform::ui::CollectionView* list = row ? listHolding(row) : nullptr;
+  if (!list) return nullptr;
+  for (QObject* child : list->children())
+    if (auto* choice = qobject_cast<PaletteChoice*>(child)) return choice;
+  return new PaletteChoice(list);
+}
+
+bool PaletteChoice::isChosen(const QColor& color) const { return chosen_ && chosen_->rgba() == color.rgba(); }
+
+void PaletteChoice::choose(const std::optional<QColor>& color) {
+  const bool same = chosen_.has_value() == color.has_value() && (!color || chosen_->rgba() == color->rgba());
+  if (same) return;
+  chosen_ = color;
+  refresh();
+}
+
+void PaletteChoice::refresh() {
+  auto* list = static_cast<platform::ui::CollectionView*>(parent());
+  for (const auto& path : list->indexPathsForVisibleItems())
+    if (auto* swatch = qobject_cast<ColorCardCell*>(list->cellForItem(path))) refresh(*swatch);
+}
+
+void PaletteChoice::refresh(ColorCardCell& swatch) const {
+  auto* list = static_cast<platform::ui::CollectionView*>(parent());
+  if (!swatch.viewModel) return;
+  const bool ticked = isChosen(swatch.viewModel->color);
+  swatch.setTick(ticked);
+  // The window's focus, which stays put while another window is in front.
+  QWidget* focus = list->window()->focusWidget();
+  auto* keyboard = qobject_cast<ColorCardCell*>(focus);
+  if (keyboard && listHolding(keyboard) != list) keyboard = nullptr;
+  bool stop = false;
+  if (keyboard) {
+    stop = keyboard == &swatch;
+  } else if (ticked) {
+    stop = true;
+  } else if (const auto at = pathOf(*list, swatch); at && at->item == 0) {
+    // The first swatch, while none of its palette is the chosen colour.
+    stop = true;
+    for (int i = 0, n = list->numberOfItems(at->section); i < n && stop; ++i) {
+      const auto item = list->itemIdentifier({at->section, i});
+      if (const auto* card = item ? item->as<ColorCardViewModel>() : nullptr; card && isChosen(card->color)) stop = false;
+    }
+  }
+  swatch.setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 namespace {

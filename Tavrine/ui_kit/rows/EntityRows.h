@@ -161,6 +161,10 @@ class ColorPickerReceiver {
   virtual void didPickColor(const QColor& color) = 0;
 };
 
+// A swatch is a list item of its own for the keyboard and a screen reader: named by its
+// colour, ticked while it is the colour its palette shows chosen (see PaletteChoice).
+// In a list, the arrows move the keyboard from swatch to swatch as they stand, without
+// picking; Return or Space picks, as a click on the swatch does.
 class ColorCardCell : public BaseCollectionViewCell {
   Q_OBJECT
  public:
@@ -172,6 +176,40 @@ class ColorCardCell : public BaseCollectionViewCell {
   void prepareForReuse() override;
   void configure(const ColorCardViewModel& model, std::weak_ptr<ColorPickerReceiver> delegate);
   Q_INVOKABLE void didTapColor();
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // The swatch beside this one the way an arrow key points, in its list as the swatches
+  // stand; false at the palette's edge.
+  bool moveKeyboard(int key);
+};
+
+// The colour a list's palette of swatches shows chosen, kept on the list: the form's hex
+// row tells it as the row is filled or typed in, a swatch as it is picked. The swatches
+// shown are ticked by it, and only one of them is a Tab stop, so that Tab passes the
+// palette in one step: the swatch with the keyboard, else the chosen one, else the first.
+class PaletteChoice : public QObject {
+  Q_OBJECT
+ public:
+  // The choice of the list that `row` is a row of; none for a row outside a list.
+  static PaletteChoice* of(QWidget* row);
+  void choose(const std::optional<QColor>& color);
+  const std::optional<QColor>& chosen() const { return chosen_; }
+  // The tick and the Tab stop of each swatch shown, as the choice and the focus stand now.
+  void refresh();
+  void refresh(ColorCardCell& swatch) const;
+
+ private:
+  explicit PaletteChoice(QWidget* list);
+  bool isChosen(const QColor& color) const;
+  std::optional<QColor> chosen_;
 };
 
 struct ColorPickerViewModel {
