@@ -10,6 +10,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/DIFactory.h"
@@ -46,6 +49,20 @@
 
 namespace tavrine {
 namespace settings_builders {
+
+// After a save in the inspector the stored record's form takes the new one's place: a
+// screen reader hears one focus, on a named field of the new form, and nothing on the way.
+void expectOneFocusOnTheNewFormsField(const test::AccessibleEventLog& told, QWidget* form, const char* where) {
+  QTest::qWait(1100);  // past a screen change's last try to place the focus
+  const auto focus = told.focusEvents();
+  std::string heard;
+  for (const auto& f : focus) heard += " [" + std::to_string(int(f.role)) + " " + f.name.toStdString() + "]";
+  ASSERT_EQ(focus.size(), 1u) << where << ":" << heard;
+  EXPECT_EQ(focus[0].role, QAccessible::EditableText) << where << ":" << heard;
+  EXPECT_FALSE(focus[0].name.trimmed().isEmpty()) << where;
+  auto* field = qobject_cast<QWidget*>(focus[0].object);
+  EXPECT_TRUE(field && form && form->isAncestorOf(field) && field->hasFocus()) << where << ": told of a field not focused in the new form";
+}
 
 TEST(SettingsScreenBuilders, EverySettingsCardOpensANewListWhoseEditorsHaveTheirOwnForms) {
   platform::rx::bindMainSchedulerToQt();
@@ -161,6 +178,7 @@ TEST(SettingsScreensInTheWindow, TheFormOpensBesideTheListAndLeavesWithIt) {
   MainWindow::setRootFactory(nullptr);
   main->resize(1280, 800);
   main->makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
   auto eventually = [](auto done) {
     for (int i = 0; i < 1000 && !done(); ++i) QTest::qWait(10);
     return done();
@@ -212,12 +230,17 @@ TEST(SettingsScreensInTheWindow, TheFormOpensBesideTheListAndLeavesWithIt) {
   click(name);
   ASSERT_EQ(QApplication::focusWidget(), name) << "the click did not put the keyboard in the field";
   QTest::keyClicks(name, "Translated");
+  const auto saved = form;
+  std::optional<test::AccessibleEventLog> toldOfTheSave(std::in_place);
   QTest::keyClick(name, Qt::Key_Return);
   ASSERT_TRUE(eventually([&] { return showing("Translated") != nullptr; })) << "Return did not save the status";
   EXPECT_EQ(centre(), list);
   // The stored status's form is the owner's to edit, and the window says so.
   EXPECT_TRUE(eventually([&] { return main->windowTitle().toStdString() == localized("edit_status"); }))
       << main->windowTitle().toStdString();
+  ASSERT_TRUE(eventually([&] { return fieldOf() && form != saved; }));
+  expectOneFocusOnTheNewFormsField(*toldOfTheSave, form->view(), "Return saved the status");
+  toldOfTheSave.reset();
   QTest::qWait(400);  // the inspector has settled
   test::saveScreenshot(*main, "statuses-beside-the-form.png");
 
@@ -274,6 +297,7 @@ TEST(SettingsScreensInTheWindow, TheFormOpensBesideTheListAndLeavesWithIt) {
   QTest::keyClicks(name, "Reviewed");
   const auto before = form;
   ASSERT_TRUE(eventually([&] { return form->createEntityAdapter->validFormRelay().value().isSavable(); }));
+  std::optional<test::AccessibleEventLog> toldOfTheDone(std::in_place);
   QMetaObject::invokeMethod(form.get(), "didSelectDone");
   auto inTheSameField = [&] {
     auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -281,6 +305,8 @@ TEST(SettingsScreensInTheWindow, TheFormOpensBesideTheListAndLeavesWithIt) {
            field->placeholderText() == typedInto;
   };
   EXPECT_TRUE(eventually(inTheSameField)) << "the keyboard did not reach the stored record's field";
+  expectOneFocusOnTheNewFormsField(*toldOfTheDone, form->view(), "the form's save action");
+  toldOfTheDone.reset();
   ASSERT_TRUE(eventually(fieldOf));
   QToolButton* barBack = list->navigationController()->navigationBar()->backButton();
   ASSERT_TRUE(barBack && barBack->isVisible());
@@ -324,6 +350,7 @@ TEST(SettingsScreensInTheWindow, SavingAMilestoneKeepsTheListsColumn) {
   MainWindow::setRootFactory(nullptr);
   main->resize(800, 600);
   main->makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
   auto eventually = [](auto done) {
     for (int i = 0; i < 1000 && !done(); ++i) QTest::qWait(10);
     return done();
@@ -365,8 +392,17 @@ TEST(SettingsScreensInTheWindow, SavingAMilestoneKeepsTheListsColumn) {
   EXPECT_GE(besideTheForm, 180) << "the list's column beside the form";
   click(name);
   QTest::keyClicks(name, "First light");
+  const auto before = list->openEditor.lock();
+  std::optional<test::AccessibleEventLog> toldOfTheSave(std::in_place);
   QTest::keyClick(name, Qt::Key_Return);
   ASSERT_TRUE(eventually([&] { return showing("First light") != nullptr; })) << "Return did not save the milestone";
+  ASSERT_TRUE(eventually([&] {
+    auto form = list->openEditor.lock();
+    return form && form != before && form->view()->isVisible() && QApplication::focusWidget() &&
+           form->view()->isAncestorOf(QApplication::focusWidget());
+  })) << "the stored milestone's form did not take the keyboard";
+  expectOneFocusOnTheNewFormsField(*toldOfTheSave, list->openEditor.lock()->view(), "Return saved the milestone");
+  toldOfTheSave.reset();
   QTest::qWait(500);
   EXPECT_GE(list->view()->width(), besideTheForm - 2) << "the list's column shrank after the save";
   if (auto form = list->openEditor.lock(); form && form->view()->isVisible()) {

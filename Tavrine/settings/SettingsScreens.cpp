@@ -50,84 +50,6 @@ void buildCollection(ui::CollectionView& list, const SettingsCollectionHooks& ho
 // view, and it knows whether one of its panels holds the screen.
 bool sitsInPanelLayout(BaseViewController& screen) { return screen.hostingLayout().panelHosting(screen).has_value(); }
 
-bool takesTyping(const QLineEdit* field) { return field->isVisible() && field->isEnabled() && !field->isReadOnly(); }
-
-// Where the keyboard is in a form: one of its fields (told apart by name and
-// placeholder, as a new form has widgets of its own), or the form itself.
-struct KeyboardPlace {
-  bool inField = false;
-  QString name, placeholder;
-};
-
-std::optional<KeyboardPlace> keyboardPlaceIn(QWidget* form) {
-  QWidget* focus = QApplication::focusWidget();
-  if (!form || !focus || !form->isAncestorOf(focus)) return std::nullopt;
-  auto* field = qobject_cast<QLineEdit*>(focus);
-  if (!field) return KeyboardPlace{};
-  return KeyboardPlace{true, field->objectName(), field->placeholderText()};
-}
-
-QLineEdit* fieldLike(QWidget* form, const KeyboardPlace& place) {
-  for (auto* field : form->findChildren<QLineEdit*>())
-    if (takesTyping(field) && field->objectName() == place.name && field->placeholderText() == place.placeholder)
-      return field;
-  return nullptr;
-}
-
-// The new form takes the keyboard at once, and passes it on to the field like
-// the old one's as soon as its rows are there (a moment after the form), unless
-// the user has moved it meanwhile. Rows arrive as cells added to the form's list,
-// configured by the time the event loop is back; a form not yet on screen or
-// without the keyboard yet is looked at again when it shows or gets it.
-class KeyboardHandOver : public QObject {
- public:
-  KeyboardHandOver(QWidget* form, ui::CollectionView* rows, KeyboardPlace place)
-      : QObject(form), form_(form), rows_(rows), place_(std::move(place)) {
-    form->installEventFilter(this);
-    if (rows) rows->viewport()->installEventFilter(this);
-    // The keyboard reaching the form is a moment to look; the user moving it elsewhere leaves it there.
-    QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-      if (now == form_) lookSoon();
-      else if (now) deleteLater();
-    });
-    lookSoon();  // the rows may be there already
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if ((watched == form_ && event->type() == QEvent::Show) ||
-        (rows_ && watched == rows_->viewport() && event->type() == QEvent::ChildAdded))
-      lookSoon();
-    return false;
-  }
-
- private:
-  void lookSoon() {
-    if (pending_) return;
-    pending_ = true;
-    QMetaObject::invokeMethod(this, [this] { look(); }, Qt::QueuedConnection);
-  }
-  void look() {
-    pending_ = false;
-    // Not yet the form's (it is not on screen or not active): wait for it.
-    if (QApplication::focusWidget() != form_ || !form_->isVisible()) return;
-    if (QLineEdit* field = fieldLike(form_, place_)) {
-      field->setFocus(Qt::OtherFocusReason);
-      deleteLater();
-    }
-  }
-
-  QWidget* form_;
-  QPointer<ui::CollectionView> rows_;
-  KeyboardPlace place_;
-  bool pending_ = false;
-};
-
-void handTheKeyboardTo(QWidget* form, ui::CollectionView* rows, const KeyboardPlace& place) {
-  form->setFocus(Qt::OtherFocusReason);
-  if (place.inField) new KeyboardHandOver(form, rows, place);
-}
-
 // Return in a field of the form ends its editing: the field lets the keyboard go,
 // and Qt gives it to nobody, so the Escape that should close the form reached no
 // screen. The form itself keeps the keyboard instead (its Escape and Return work).
@@ -390,19 +312,16 @@ void SettingsListViewController::openEditorFor(const std::optional<ui::AnyHashab
   };
   editor->workflow = ViewWorkflow::createEntity;
   editor->applyWorkflowToAdapters();
-  // A save in the inspector opens its stored record in a new form in place of
-  // the old one; the keyboard that was in the old form goes to the new one, not
-  // to nobody (an Escape typed then would reach no form at all).
-  auto previous = openEditor.lock();
-  const auto typingIn = previous && previous->isViewLoaded() ? keyboardPlaceIn(previous->view()) : std::nullopt;
   openEditor = editor;
   const bool inInspector = sitsInPanelLayout(*this);
   if (hooks.editsInInspector) hooks.editsInInspector(inInspector);
   if (inInspector) {
+    // A save in the inspector opens its stored record in a new form in place of the old
+    // one. The keyboard stays, untold, on the old form's control until the new form's
+    // first field takes it as its rows arrive: a screen reader hears that field only.
     editor->presentationStyle = ViewControllerPresentation::asSplitViewInspector;
     editor->inspectorCompanion = this;
     showInInspector(editor, 360);
-    if (typingIn) handTheKeyboardTo(editor->view(), editor->mainCollectionView, *typingIn);
     return;
   }
   editor->presentationStyle = ViewControllerPresentation::viaNavigationStack;
