@@ -664,12 +664,13 @@ class KeyboardRoad : public ::testing::Test {
                          e.object->parent() ? e.object->parent()->objectName() : "");
       if (!inScreen.contains(e.object)) what += QStringLiteral(" (not of the screen)");
       heard << what;
-      // The list stands for its rows: one of them, or a control in one, told after it is the same stop.
+      // The list stands for its rows: one of them told after it is the same stop. A field in a form's
+      // row is a stop of its own: a form that tells its list before its first field is heard twice.
       bool rowOfList = false;
       if (i > 0 && events[i - 1].role == QAccessible::List && inScreen.contains(events[i - 1].object) &&
           inScreen.contains(e.object))
         if (auto* list = qobject_cast<QWidget*>(events[i - 1].object); list && e.object->isWidgetType())
-          rowOfList = list->isAncestorOf(static_cast<QWidget*>(e.object)) || e.role == QAccessible::ListItem;
+          rowOfList = e.role == QAccessible::ListItem;
       if (!rowOfList) ++stops;
       if (e.name.trimmed().isEmpty() || !inScreen.contains(e.object)) wrong = true;
     }
@@ -1503,6 +1504,59 @@ TEST_F(KeyboardRoad, TheSignUpsTermsLinkIsHeardAndOpensTheTermsAndGoBackReturns)
   EXPECT_EQ(signUp->firstNameTextField->text(), "Grace") << "what was typed is kept";
   shot("sign-up-from-terms");
   EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "screen changes that told more or less than one named control";
+}
+
+// A sheet opened over the window by keys tells a screen reader of one focus: the field it places the
+// keyboard on, not first the sheet's first Tab stop (the form's list, the tab bar) as its window
+// becomes active. Escape closes it and tells of the control that opened it, once.
+TEST_F(KeyboardRoad, ASheetTellsOnlyItsFieldAndItsCloseTheControlThatOpenedIt) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  QStringList passed;
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  // Return on `opener` (Tab reaches it) opens a sheet; what was told until the focus has settled in it.
+  const auto sheetByKeys = [&](const std::string& sheet, const std::function<bool(QWidget*)>& opener,
+                               const QString& field) {
+    ROAD_STEP(tabUntil(opener, &passed, 40)) << passed.join(", ").toStdString();
+    QPointer<QWidget> opening = focused();
+    test::AccessibleEventLog log;
+    press(Qt::Key_Return);
+    QWidget* host = nullptr;
+    ROAD_STEP(eventually([&] {
+      for (QWidget* w : e2e::windowsOf(window))
+        if (w != window && w->isActiveWindow()) host = w;
+      return host && focused() && host->isAncestorOf(focused());
+    })) << sheet << " opens with the focus in it: " << describeFocus().toStdString();
+    QTest::qWait(400);
+    // "role name" of each focus told, as a screen reader hears it.
+    const auto heard = [&log] {
+      QStringList told;
+      for (const auto& e : log.focusEvents()) told << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
+      return told.join(", ").toStdString();
+    };
+    EXPECT_EQ(heard(), QStringLiteral("%1 %2").arg(int(QAccessible::EditableText)).arg(field).toStdString())
+        << sheet << ": one focus, on its field";
+    ROAD_STEP(focused() && host->isAncestorOf(focused()) && test::spokenFocus().endsWith(" " + field))
+        << describeFocus().toStdString();
+    shot(sheet);
+    // Escape: the sheet closes, the control that opened it has the keyboard again, told once.
+    log.clear();
+    press(Qt::Key_Escape);
+    ROAD_STEP(eventually([&] { return e2e::windowsOf(window).size() == 1 && focused() == opening.data(); }))
+        << sheet << " closes by Escape, the focus back on its opener: " << describeFocus().toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(heard(), test::spokenFocus().toStdString()) << sheet << " closed: one focus, on its opener";
+  };
+
+  // My profile, from the side menu: its first name.
+  ASSERT_NO_FATAL_FAILURE(sheetByKeys("my-profile-sheet", buttonShowing(QString::fromStdString(localized("my_profile"))),
+                                      "First name"));
+  // The key list's "+": the new key's name.
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
+  ManageKeysViewController* keyList = shownKeyList();
+  ROAD_STEP(keyList);
+  ASSERT_NO_FATAL_FAILURE(
+      sheetByKeys("create-key-sheet", [&](QWidget* w) { return w == keyList->addNewKeyButton.data(); }, "Key"));
 }
 
 // Escape on the key editor: the keyboard is back on the key list's current row, told to a screen

@@ -34,6 +34,7 @@
 #include "platform/ui/ColorAssets.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/SearchBar.h"
+#include "platform/ui/ScreenHolder.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/Window.h"
@@ -192,6 +193,15 @@ bool toldByName(QWidget* w) {
           role != QAccessible::NoRole);
 }
 
+// Whether `w` is in a window over the one `root` is in (a picker the screen opened); the window
+// under a sheet, where the control that opened it keeps the focus until the sheet is active, is not.
+bool inWindowOver(const QWidget* root, const QWidget* w) {
+  const QWidget* own = root->window();
+  for (const QWidget* window = w->window(); window != own; window = window->parentWidget()->window())
+    if (!window->parentWidget()) return false;
+  return w->window() != own;
+}
+
 // The screen's default button, else its first control in the Tab chain.
 QWidget* firstControl(QWidget* root) {
   for (auto* button : root->findChildren<QPushButton*>())
@@ -213,12 +223,12 @@ void BaseViewController::focusFirstFieldSoon() {
   // first one takes what the user types at once, unless a field has it already.
   QPointer<BaseViewController> self(this);
   auto tries = std::make_shared<int>(0);
-  tryToFocusSoon(root, [root, self, tries] {
+  QObject* placing = tryToFocusSoon(root, [root, self, tries] {
     if (!root || !self) return FocusTry::done;
     if (!root->isVisible()) return FocusTry::notShown;
     if (self->presentedViewController()) return FocusTry::again;
     QWidget* focused = QApplication::focusWidget();
-    if (focused && isTextInput(focused) && (root->isAncestorOf(focused) || focused->window() != root->window()))
+    if (focused && isTextInput(focused) && (root->isAncestorOf(focused) || inWindowOver(root, focused)))
       return FocusTry::done;
     if (QWidget* field = firstField(root)) {
       field->setFocus(Qt::OtherFocusReason);
@@ -231,6 +241,8 @@ void BaseViewController::focusFirstFieldSoon() {
       if (QWidget* control = firstControl(root)) control->setFocus(Qt::OtherFocusReason);
     return FocusTry::again;
   });
+  // A sheet this form is in, activated before the field comes, waits for it.
+  platform::ui::markPlacingFocus(placing);
 }
 
 void BaseViewController::configureBars() {

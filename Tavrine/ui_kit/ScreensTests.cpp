@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
 #include <thread>
@@ -32,6 +34,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 using namespace tavrine;
@@ -666,6 +669,50 @@ TEST_F(Screens, AFormWithoutFieldsGivesTheFocusToItsFirstControl) {
   layout->addWidget(screen->view());
   screen->focusFirstFieldSoon();
   EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == screen->first.data(); }));
+}
+
+// A form opened as a sheet over the window, its field coming a moment after the sheet's window is
+// active, tells a screen reader of that field alone: not first the sheet's first Tab stop, and not
+// given up for the field under the sheet that opened it. Escape gives that field the keyboard again.
+TEST_F(Screens, AFormSheetWhoseFieldComesLateTellsOnlyThatField) {
+  struct Late : BaseViewController {
+    using BaseViewController::BaseViewController;
+    QPointer<QLineEdit> name;
+    void loadView() override {
+      auto* root = new QWidget;
+      auto* layout = new QVBoxLayout(root);
+      layout->addWidget(new QPushButton("Rows", root));  // the window's first Tab stop
+      setView(root);
+    }
+    void viewDidAppear(bool) override {
+      QTimer::singleShot(100, view(), [this] {
+        name = new QLineEdit(view());
+        name->setAccessibleName("Key");
+        view()->layout()->addWidget(name);
+        name->show();
+      });
+    }
+  };
+  auto base = std::make_shared<FormScreen>(generic, "Base");
+  ui::Window window(base);
+  window.resize(600, 400);
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  base->field->setFocus(Qt::OtherFocusReason);  // a search field, say
+  test::AccessibleEventLog told;
+  auto screen = std::make_shared<Late>(generic, "Late");
+  screen->createEntityAdapter = std::make_shared<Form>();
+  auto nav = std::make_shared<ui::NavigationController>(screen);
+  nav->modalPresentationStyle = ui::PresentationStyle::formSheet;
+  base->present(nav);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->name && QApplication::focusWidget() == screen->name.data(); }))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+  QTest::qWait(100);
+  QStringList heard;
+  for (const auto& e : told.focusEvents()) heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
+  EXPECT_EQ(heard.join(", ").toStdString(), std::to_string(int(QAccessible::EditableText)) + " Key");
+  QTest::keyClick(screen->name, Qt::Key_Escape);
+  EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == base->field.data(); }));
 }
 
 // Once the user has clicked or typed on a form, a field that comes late takes

@@ -5,6 +5,8 @@
 #include <QFocusEvent>
 #include <QPointer>
 #include <QTimer>
+#include <utility>
+#include <vector>
 
 namespace platform::ui {
 
@@ -95,6 +97,63 @@ void giveFocusBackTo(QWidget* view) {
   if (focus && focus->isVisible()) return;
   QWidget* last = view->focusWidget();
   if (last && last->isVisible() && last->isEnabled()) last->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+constexpr const char* kPlacingFocus = "platform.ui.placingFocus";
+
+bool placingFocusIn(QWidget* window) {
+  for (QObject* marker : window->findChildren<QObject*>(QLatin1String(kPlacingFocus)))
+    if (auto* view = qobject_cast<QWidget*>(marker->parent()); view && view->isVisible()) return true;
+  return false;
+}
+
+class HoldFirstFocus final : public QObject {
+ public:
+  explicit HoldFirstFocus(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != window_ || event->type() != QEvent::WindowActivate) return false;
+    window_->removeEventFilter(this);
+    QWidget* placed = window_->focusWidget();
+    if ((placed && placed->isVisible()) || !placingFocusIn(window_)) {
+      deleteLater();
+      return false;
+    }
+    // Qt looks for the window's first Tab stop as this event returns: there is none until it has.
+    std::vector<std::pair<QPointer<QWidget>, Qt::FocusPolicy>> stripped;
+    for (QWidget* w : window_->findChildren<QWidget*>())
+      if (w->focusPolicy() & Qt::TabFocus) {
+        stripped.emplace_back(w, w->focusPolicy());
+        w->setFocusPolicy(Qt::FocusPolicy(w->focusPolicy() & ~Qt::TabFocus));
+      }
+    QMetaObject::invokeMethod(this, [stripped = std::move(stripped)] {
+      for (const auto& [w, policy] : stripped)
+        if (w && w->focusPolicy() == Qt::FocusPolicy(policy & ~Qt::TabFocus)) w->setFocusPolicy(policy);
+    }, Qt::QueuedConnection);
+    QTimer::singleShot(1000, this, [this] {
+      QWidget* focus = QApplication::focusWidget();
+      if (window_->isActiveWindow() && !(focus && focus->isVisible()))
+        if (QWidget* first = firstStop(window_)) first->setFocus(Qt::OtherFocusReason);
+      deleteLater();
+    });
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
+}  // namespace
+
+void markPlacingFocus(QObject* marker) {
+  if (marker) marker->setObjectName(QLatin1String(kPlacingFocus));
+}
+
+void holdFirstFocus(QWidget* window) {
+  if (window) new HoldFirstFocus(window);
 }
 
 }  // namespace platform::ui

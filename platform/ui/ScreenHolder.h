@@ -36,4 +36,15 @@ void awaitFocus(QWidget* leaving, QWidget* coming);
 // when the focus was left behind on it.
 void giveFocusBackTo(QWidget* view);
 
+// A screen whose first control is still to come (a form's fields come with its cells) keeps
+// `marker`, a child of its view, while it waits for it.
+void markPlacingFocus(QObject* marker);
+
+// `window`, a sheet's, is about to show. Qt gives a window it activates to its first Tab stop,
+// told to a screen reader; a screen that places its own control a moment later is told again.
+// Should the window first be activated while a screen in it is placing its control (above), the
+// focus rests on nothing, untold, until the screen places it; should it place none within a
+// second, the first Tab stop takes it.
+void holdFirstFocus(QWidget* window);
+
 }  // namespace platform::ui

@@ -14,6 +14,7 @@
 
 #include "platform/ui/KeyboardConventions.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenHolder.h"
 #include "platform/ui/ScreenChanges.h"
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/Window.h"
@@ -329,7 +330,10 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
   host->installEventFilter(controller.get());
   if (QWidget* focus = QApplication::focusWidget(); focus && over && focus->window() == over) new ReturnFocus(host, focus);
   controller->host_ = host;
-  if (host->isWindow() && style != PresentationStyle::popover) centreOver(host, over);
+  if (host->isWindow() && style != PresentationStyle::popover) {
+    centreOver(host, over);
+    holdFirstFocus(host);
+  }
 
   if (style == PresentationStyle::popover && !host->focusWidget()) {
     // Keys go to a popup's focus widget, else to the popup itself, which acts on none: the

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,8 +20,10 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/ScreenHolder.h"
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 using namespace platform::ui;
@@ -281,6 +285,76 @@ TEST(ViewController, ASheetOfAControllerNotYetShownOpensOverItsWindowAndPopovers
   const QString cut = Window::shownTitle(std::string(10000, 'x'));
   EXPECT_EQ(cut.size(), 80);
   EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+}
+
+// A sheet's window that becomes active before its screen has placed the keyboard's focus (a form's
+// field still to come) tells a screen reader of nothing until the screen places it, then of that
+// control alone; Escape gives the focus back to the control that opened the sheet, told once. A
+// screen that places nothing of its own has the window's first Tab stop, as Qt gives it.
+TEST(ViewController, ASheetTellsOnlyTheControlItsScreenPlacesTheFocusOn) {
+  std::vector<std::string> log;
+  auto base = std::make_shared<Recorder>("base", &log);
+  Window window(base);
+  window.resize(700, 500);
+  auto* opener = new QToolButton(base->view());
+  opener->setText(QStringLiteral("Open"));
+  opener->setFocusPolicy(Qt::StrongFocus);
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  struct Form : ViewController {
+    bool placing;
+    explicit Form(bool placing) : placing(placing) {}
+    void loadView() override {
+      auto* root = new QWidget;
+      auto* layout = new QVBoxLayout(root);
+      auto* list = new QToolButton(root);  // the first Tab stop, there from the start
+      list->setText(QStringLiteral("Rows"));
+      list->setFocusPolicy(Qt::StrongFocus);
+      layout->addWidget(list);
+      setView(root);
+      if (placing) markPlacingFocus(new QObject(root));
+    }
+  };
+  const auto spoken = [](const tavrine::test::AccessibleEventLog& told) {
+    QStringList heard;
+    for (const auto& e : told.focusEvents()) heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
+    return heard.join(", ").toStdString();
+  };
+  const std::string button = std::to_string(int(QAccessible::Button)) + " ";
+  for (const bool placing : {true, false}) {
+    opener->setFocus(Qt::TabFocusReason);
+    tavrine::test::AccessibleEventLog told;
+    auto form = std::make_shared<Form>(placing);
+    base->present(form);
+    QWidget* host = form->presentationHost();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+    QTest::qWait(50);
+    if (placing) {
+      EXPECT_EQ(spoken(told), "") << "nothing told before the form places the focus";
+      EXPECT_EQ(QApplication::focusWidget(), nullptr);
+      // The field comes with the form's rows and takes the focus; the Tab stops are the window's again.
+      auto* field = new QLineEdit(form->view());
+      field->setAccessibleName(QStringLiteral("Name"));
+      form->view()->layout()->addWidget(field);
+      field->show();
+      field->setFocus(Qt::OtherFocusReason);
+      EXPECT_EQ(spoken(told), std::to_string(int(QAccessible::EditableText)) + " Name");
+      EXPECT_EQ(form->view()->findChild<QToolButton*>()->focusPolicy(), Qt::StrongFocus) << "the Tab stops are back";
+    } else {
+      EXPECT_EQ(spoken(told), button + "Rows") << "the window's first Tab stop, as Qt gives it";
+    }
+    told.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == opener; }));
+    QTest::qWait(50);
+    EXPECT_EQ(spoken(told), button + "Open") << "the opener again, told once";
+  }
+  // A form that says it places the focus and never does: its first Tab stop takes it after a second.
+  auto idle = std::make_shared<Form>(true);
+  base->present(idle);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(idle->presentationHost()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == idle->view()->findChild<QToolButton*>(); }, 3000));
+  idle->dismiss(false);
 }
 
 TEST(ViewController, ActionsTravelTheResponderChainAndKeysReachTheScreen) {
