@@ -29,6 +29,7 @@
 #include "Tavrine/app/SettingsViewController.h"
 #include "Tavrine/ui_kit/SupportArticle.h"
 #include "Tavrine/app/WebViewController.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "Tavrine/ui_kit/CallToActionViewController.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
@@ -328,8 +329,19 @@ TEST(WebPage, ShowsTheWebPageWithItsScriptsAndHandsItToTheDesktopsBrowser) {
   const int textWidth = link->fontMetrics().horizontalAdvance(QString::fromStdString(address));
   QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(link->contentsRect().left() + textWidth / 2, link->height() / 2));
   EXPECT_TRUE(waitForTheEngine([&] { return !contentOf(opened).empty(); }));
-  ExternalLinkOpenerImpl::launcher() = desktop;
   EXPECT_EQ(contentOf(opened), address + "\n");
+  // By keys: the address is a stop of its own, heard as a link by the address, and Return opens it.
+  {
+    window->activateWindow();
+    view->setFocus(Qt::OtherFocusReason);
+    test::AccessibleEventLog told;
+    link->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(link->hasFocus());
+    EXPECT_EQ(told.lastFocusSpoken(), QStringLiteral("%1 %2").arg(int(QAccessible::Link)).arg(QString::fromStdString(address)));
+    QTest::keyClick(link, Qt::Key_Return);
+    EXPECT_TRUE(waitForTheEngine([&] { return contentOf(opened) == address + "\n" + address + "\n"; }));
+  }
+  ExternalLinkOpenerImpl::launcher() = desktop;
   delete window;
 }
 
