@@ -63,7 +63,6 @@ InviteByPhoneView::InviteByPhoneView(QWidget* parent) : QWidget(parent) {
     emit numberChanged(t);
     if (auto d = delegate.lock()) d->didChangePhoneNumber(t.toStdString());
   });
-  connect(inviteePhone, &QLineEdit::returnPressed, inviteePhone, [this] { inviteePhone->clearFocus(); });
 }
 
 QString InviteByPhoneView::dialingCode() const { return inviteeCountryCode->text(); }
@@ -100,7 +99,6 @@ InviteByEmailView::InviteByEmailView(QWidget* parent) : QWidget(parent) {
   connect(inviteeEmail, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (auto d = delegate.lock()) d->didChangeEmail(t.toStdString());
   });
-  connect(inviteeEmail, &QLineEdit::returnPressed, inviteeEmail, [this] { inviteeEmail->clearFocus(); });
 }
 
 }  // namespace tavrine

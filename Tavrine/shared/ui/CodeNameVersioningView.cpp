@@ -12,7 +12,6 @@ CodeNameVersioningView::CodeNameVersioningView(QWidget* parent) : QWidget(parent
   freeformText = new QLineEdit;
   freeformText->setObjectName(QStringLiteral("freeformText"));
   QLineEdit* field = freeformText;
-  QObject::connect(field, &QLineEdit::returnPressed, field, [field] { field->clearFocus(); });
   QObject::connect(field, &QLineEdit::textEdited, this, [this] { didProvideVersionInfo(); });
   column->addWidget(field);
   footNote = new QLabel;

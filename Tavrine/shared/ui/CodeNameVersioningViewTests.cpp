@@ -35,8 +35,9 @@ TEST(CodeNameVersioningView, EveryEditReachesTheDelegateAndReturnOnlyEndsEditing
   QTest::keyClick(view.freeformText, Qt::Key_Backspace);
   EXPECT_EQ(recorder.names.back(), "");
   const auto reported = recorder.names.size();
+  // Return reports nothing more and leaves the keyboard in the field: a desktop has no keyboard to put away.
   QTest::keyClick(view.freeformText, Qt::Key_Return);
-  EXPECT_FALSE(view.freeformText->hasFocus());
+  EXPECT_EQ(view.window()->focusWidget(), view.freeformText.data());
   EXPECT_EQ(recorder.names.size(), reported);
 
   view.delegate = nullptr;

@@ -16,8 +16,6 @@ SemanticVersioningView::SemanticVersioningView(QWidget* parent) : QWidget(parent
   for (int i = 0; i < 3; ++i) {
     auto* field = new QLineEdit;
     field->setObjectName(QString::fromLatin1(names[i]));
-    // Return ends editing there; it does not move on to the next field.
-    QObject::connect(field, &QLineEdit::returnPressed, field, [field] { field->clearFocus(); });
     QObject::connect(field, &QLineEdit::textEdited, this, [this] { didProvideVersionInfo(); });
     fields->addWidget(field);
     *outlets[i] = field;

@@ -38,9 +38,9 @@ TEST(SemanticVersioningView, TypedTextsReachTheDelegateRawAndReturnStaysInTheFie
   QTest::keyClicks(view.patchTextField, "x1");  // nothing is checked here
   EXPECT_EQ(recorder.versions.back(), (std::array<std::string, 3>{"2", "", "x1"}));
 
+  // Return neither moves on to another field nor leaves the window without a focus.
   QTest::keyClick(view.patchTextField, Qt::Key_Return);
-  EXPECT_FALSE(view.patchTextField->hasFocus());
-  EXPECT_FALSE(view.minorTextField->hasFocus());
+  EXPECT_EQ(view.window()->focusWidget(), view.patchTextField.data());
   test::saveScreenshot(view, "semantic-versioning-view.png");
 
   view.delegate = nullptr;  // without a delegate nothing is reported

@@ -609,7 +609,6 @@ void FreeFormCCell::buildLayout() {
 void FreeFormCCell::awakeFromNib() {
   BaseCollectionViewCell::awakeFromNib();
   connect(freeFormText, &QLineEdit::textChanged, this, [this] { didFormChange(); });
-  connect(freeFormText, &QLineEdit::returnPressed, this, [this] { freeFormText->clearFocus(); });
   freeFormText->installEventFilter(this);
 }
 
@@ -845,8 +844,6 @@ void SemanticNameCCell::buildLayout() {
     *slot = new FloatingLabelTextField(this);
     row->addWidget(*slot);
     connect((*slot)->field, &QLineEdit::textEdited, this, [this] { didProvideVersionInfo(); });
-    QLineEdit* field = (*slot)->field;
-    connect(field, &QLineEdit::returnPressed, this, [field] { field->clearFocus(); });
   }
   drawsSelection = false;
 }

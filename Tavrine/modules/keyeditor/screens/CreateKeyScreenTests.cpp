@@ -191,6 +191,9 @@ TEST_F(CreateKeyScreenTest, ANameTheListHoldsIsRefusedWithItsReason) {
     return false;
   })) << "the form says why";
   EXPECT_FALSE(saveEnabled(*form));
+  // Return on a name that may not be saved keeps the keyboard there, to mend it.
+  QTest::keyClick(name, Qt::Key_Return);
+  EXPECT_EQ(name->window()->focusWidget(), name) << "no control has the keyboard after Return";
   test::saveScreenshot(*form->view()->window(), "create-key-duplicate.png");
   form->closeView(form.get());
   EXPECT_TRUE(test::waitUntil([&] { return !presenter->createForm(); }));

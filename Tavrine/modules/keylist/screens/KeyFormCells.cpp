@@ -62,7 +62,6 @@ void TranslationKeyNameCell::buildLayout() {
   column->addStretch(1);
   // Each edit reports the field's whole text.
   connect(keyName, &QLineEdit::textEdited, this, [this] { didChangeKeyName(keyName); });
-  connect(keyName, &QLineEdit::returnPressed, this, [this] { keyName->clearFocus(); });
   connect(additionalInfo, &QToolButton::clicked, this, [this] { didClickAdditionalInfo(); });
   connect(copyToClipboardButton, &QToolButton::clicked, this, [this] { didClickOnCopyToClipboard(); });
 }

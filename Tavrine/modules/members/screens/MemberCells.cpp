@@ -228,8 +228,6 @@ void InvitedMemberInfoCell::awakeFromNib() {
     f->field->setReadOnly(true);
     f->field->setClearButtonEnabled(false);
     f->field->setFrame(false);
-    QLineEdit* field = f->field;
-    connect(field, &QLineEdit::returnPressed, field, [field] { field->clearFocus(); });
   }
 }
 
