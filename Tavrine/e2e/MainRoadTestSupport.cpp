@@ -650,14 +650,15 @@ void prepareRoad() {
   QApplication::setQuitOnLastWindowClosed(false);
 }
 
-EmbeddedProgram makeEmbeddedProgram(const std::filesystem::path& folder) {
+EmbeddedProgram makeEmbeddedProgram(const std::filesystem::path& folder,
+                                    std::shared_ptr<platform::prefs::Keychain> keychain) {
   EmbeddedProgram program;
   DIFactory::Options options;
   program.backend = platform::docdb::EmbeddedBackend::open(folder / "backend");
   options.db = platform::docdb::Database::open({folder / "cache", program.backend});
   options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
   options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
-  options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
+  options.keychain = keychain ? std::move(keychain) : std::make_shared<platform::prefs::InMemoryKeychain>();
   platform::identity::EmbeddedIdentityOptions identity;
   identity.folder = folder / "identity";
   identity.hashCost = platform::identity::PasswordHashCost::minimum();

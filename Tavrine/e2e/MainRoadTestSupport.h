@@ -39,6 +39,9 @@ class EmbeddedBackend;
 namespace platform::identity {
 class EmbeddedIdentityService;
 }
+namespace platform::prefs {
+class Keychain;
+}
 namespace platform::ui {
 class ViewController;
 }
@@ -219,13 +222,14 @@ class ScreensTaken {
 void prepareRoad();
 // The program as the embedded default runs it: its document store, identity
 // service (the cheapest password hash), settings and keychain of its own
-// under `folder`.
+// under `folder`; `keychain` in place of an in-memory one when given.
 struct EmbeddedProgram {
   std::shared_ptr<platform::docdb::EmbeddedBackend> backend;
   std::shared_ptr<platform::identity::EmbeddedIdentityService> identityService;
   std::shared_ptr<DIFactory> factory;
 };
-EmbeddedProgram makeEmbeddedProgram(const std::filesystem::path& folder);
+EmbeddedProgram makeEmbeddedProgram(const std::filesystem::path& folder,
+                                    std::shared_ptr<platform::prefs::Keychain> keychain = nullptr);
 // The main window of `factory`'s program, 1280 by 800; its root factory stays
 // set until the caller resets it.
 MainWindow* openMainWindow(const std::shared_ptr<DIFactory>& factory);

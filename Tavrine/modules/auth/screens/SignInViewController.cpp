@@ -325,7 +325,9 @@ void SignInViewController::configureBindings() {
                                           "configureBindings", __LINE__);
           self->showError(shownFailureText(result.second));
         } else {
+          // The guest's record is there: the onboarding moves on as after any sign-in.
           self->dismissKeyboard();
+          self->onboardingState->eventStream.onNext(OnboardingEvent::signInRequestSucceeded());
         }
       })
       .disposed(disposeBag);
