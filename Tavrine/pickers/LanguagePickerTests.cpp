@@ -311,6 +311,54 @@ TEST_F(LanguagePicker, TabReachesTheListInItsPlaceAndItsCurrentRow) {
   test::saveScreenshot(*sheet, "language-picker-tab-order.png");
 }
 
+// A new search's result is entered on its first row, as the first list was, not at the
+// place the current row had in the result before; a screen reader hears that row.
+TEST_F(LanguagePicker, ANewSearchIsEnteredOnItsFirstRow) {
+  auto generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  auto adapter = make(generic, rx::MainScheduler::instance());
+  auto screen = std::make_shared<LanguageSelectionViewController>(adapter, generic);
+  screen->presentationStyle = ViewControllerPresentation::viaPageSheet;
+  screen->languageSelectionPurpose = P::projectLanguages;
+  adapter->setInitialSelection(P::projectLanguages, {}, false, std::nullopt);
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.makeKeyAndVisible();
+  host->present(std::make_shared<ui::NavigationController>(screen), false);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->views.table->numberOfVisibleRows() > 100; }));
+  QLineEdit* search = screen->views.searchBar->field();
+  QWidget* sheet = screen->view()->window();
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+  search->setFocus(Qt::OtherFocusReason);
+  const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    return QApplication::focusWidget();
+  };
+  const auto row = [&](int i) { return dynamic_cast<LanguageTCell*>(screen->views.table->cellForRowAt({0, i})); };
+  const auto searchFor = [&](const char* text, const char* first) {
+    QTest::keyClicks(search, text);
+    return test::waitUntil([&] {
+      return adapter->isInSearchMode && row(0) && row(0)->languageSelectionInfo &&
+             row(0)->languageSelectionInfo->language.localizedName == first;
+    });
+  };
+  ASSERT_TRUE(searchFor("German", "German"));
+  ASSERT_EQ(press(Qt::Key_Tab), row(0));
+  ASSERT_EQ(press(Qt::Key_Down), row(1));
+  ASSERT_EQ(press(Qt::Key_Backtab), search);
+  press(Qt::Key_A, Qt::ControlModifier);
+  ASSERT_TRUE(searchFor("French", "French"));
+  ASSERT_TRUE(row(1));
+  test::AccessibleEventLog log;
+  EXPECT_EQ(press(Qt::Key_Tab), row(0)) << "entered on the first match";
+  ASSERT_TRUE(log.lastFocus());
+  EXPECT_EQ(log.lastFocus()->object, row(0));
+  EXPECT_EQ(log.lastFocus()->name.toStdString(), row(0)->accessibleName().toStdString());
+  EXPECT_TRUE(log.lastFocus()->name.startsWith("French")) << log.lastFocus()->name.toStdString();
+  EXPECT_EQ(log.focusEvents().size(), 1u);
+  test::saveScreenshot(*sheet, "language-picker-new-search-first-row.png");
+}
+
 // The rows told as they show are not ticks: only a row the user ticks or unticks is heard changing.
 TEST_F(LanguagePicker, OnlyARowTickedByTheUserIsToldChanging) {
   auto generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));

@@ -19,7 +19,7 @@ void PickerTable::reloadData() {
   QWidget* focused = nullptr;
   std::optional<IndexPath> focusedPath;
   for (const auto& [path, row] : rows_)
-    if (row->hasFocus()) focusedPath = path;
+    if (row->hasFocus() || row == window()->focusWidget()) focusedPath = path;
   for (auto& [path, row] : rows_) row->deleteLater();
   rows_.clear();
   while (column_->count() > 0) delete column_->takeAt(0);
@@ -42,7 +42,10 @@ void PickerTable::reloadData() {
   }
   column_->addStretch(1);
   column_->addSpacing(bottomInset);
+  // Rows built anew while none of them has the focus (a new search's result) are entered on
+  // the first one, as the first list was: the old current row's place means nothing in them.
   if (focusedPath) current_ = focusedPath;
+  else current_.reset();
   QWidget* stop = current_ ? cellForRowAt(*current_) : nullptr;
   for (const auto& [path, row] : rows_)
     if (!stop && row->focusPolicy() != Qt::NoFocus) stop = row;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QAbstractItemView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -63,14 +64,84 @@ void tellSelectionChanged(CollectionViewCell* cell, bool checkable) {
   QAccessible::updateAccessibility(&event);
 }
 
+// A field that typing goes into.
+bool isEditableText(const QWidget* w) {
+  if (auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+  if (auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+  if (auto* text = qobject_cast<const QPlainTextEdit*>(w)) return !text->isReadOnly();
+  return false;
+}
+
 void clearFocusWithin(QWidget* cell) {
   if (QWidget* focus = focusWithin(cell)) focus->clearFocus();
 }
 
 }  // namespace
 
+// Qt's Tab walks the window's chain of controls, in which a form's rows stand as they
+// happened to be made and shown: from a control outside a form list it lands on whatever
+// row is shown (the list itself being passed over), and a control's own focus-in cannot
+// send it on without a screen reader hearing both. So the key is looked at before Qt
+// walks: where the walk would lead into a form list from outside, the list's first
+// control takes the focus (its last for Backtab), once, told as Qt tells any.
+class TabIntoForms final : public QObject {
+ public:
+  static void install() {
+    static TabIntoForms* filter = [] {
+      auto* f = new TabIntoForms(qApp);
+      qApp->installEventFilter(f);
+      return f;
+    }();
+    (void)filter;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) ||
+        (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+      return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || watched != focus || !focus->isVisible() || takesTabItself(focus)) return false;
+    const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+    CollectionView* list = formHolding(nextStop(focus, forward));
+    if (!list || list == focus || list->isAncestorOf(focus)) return false;
+    return list->enterByTab(forward);
+  }
+
+ private:
+  using QObject::QObject;
+
+  // A text editor that types a tab, or a view whose Tab moves its own current cell.
+  static bool takesTabItself(QWidget* w) {
+    if (auto* text = qobject_cast<QTextEdit*>(w)) return !text->tabChangesFocus() && !text->isReadOnly();
+    if (auto* text = qobject_cast<QPlainTextEdit*>(w)) return !text->tabChangesFocus() && !text->isReadOnly();
+    if (auto* view = qobject_cast<QAbstractItemView*>(w)) return view->tabKeyNavigation();
+    return false;
+  }
+  // The control Qt's walk would stop at next, as it chooses one.
+  static QWidget* nextStop(QWidget* from, bool forward) {
+    QWidget* w = from;
+    for (int guard = 0; guard < 10000; ++guard) {
+      w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+      if (!w || w == from) return nullptr;
+      if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled() && w->isVisible() &&
+          w->window() == from->window())
+        return w;
+    }
+    return nullptr;
+  }
+  static CollectionView* formHolding(QWidget* w) {
+    for (; w; w = w->parentWidget())
+      if (auto* list = qobject_cast<CollectionView*>(w); list && list->tabReachesEveryItem) return list;
+    return nullptr;
+  }
+};
+
 CollectionView::CollectionView(QWidget* parent)
     : QAbstractScrollArea(parent), snapshot_(std::make_shared<DiffableSnapshot>()) {
+  TabIntoForms::install();
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
   setFocusPolicy(Qt::StrongFocus);
@@ -96,6 +167,8 @@ CollectionViewCell* CollectionView::dequeueReusableCell(const std::string& reuse
     // A cell holding the focus whose item is still there, elsewhere, is not this place's:
     // the focus goes with its item, not with the place.
     const auto keepsItsPlace = [&](CollectionViewCell* c) {
+      // The row that replaces the focused one's item, of its kind, takes its cell and the focus in it.
+      if (c == parked_ && replacing_ && replaces(*replacing_, path, reuseIdentifier)) return true;
       if (c->lastPath_ != path) return false;
       if (c != parked_ || !c->lastItem_.hasValue() || !snapshot_->contains(c->lastItem_)) return true;
       return snapshot_->indexPathOf(c->lastItem_) == path;
@@ -182,6 +255,8 @@ void CollectionView::applySnapshot(std::shared_ptr<const DiffableSnapshot> snaps
   const auto mark = markFocus();
   const std::optional<IndexPath> anchorWasAt = anchor_ ? snapshot_->indexPathOf(*anchor_) : std::nullopt;
   snapshot_ = snapshot ? std::move(snapshot) : std::make_shared<DiffableSnapshot>();
+  if (mark && !snapshot_->contains(mark->item)) replacing_ = mark;
+  const auto replaced = qScopeGuard([this] { replacing_.reset(); });
   // Forget what is gone; cells of items that stay keep their configuration.
   std::erase_if(selected_, [this](const AnyHashable& id) { return !snapshot_->contains(id); });
   std::erase_if(measured_, [this](const auto& kv) { return !snapshot_->contains(kv.first); });
@@ -244,26 +319,79 @@ std::optional<CollectionView::FocusMark> CollectionView::markFocus() const {
   for (const auto& [id, cell] : visible_)
     if (cell == holder) {
       const auto stops = usableTabStopsOf(cell);
-      return FocusMark{id, static_cast<int>(std::find(stops.begin(), stops.end(), focus) - stops.begin())};
+      FocusMark mark;
+      mark.item = id;
+      mark.stop = static_cast<int>(std::find(stops.begin(), stops.end(), focus) - stops.begin());
+      if (auto path = snapshot_->indexPathOf(id)) {
+        mark.section = snapshot_->sectionIdentifiers()[path->section];
+        mark.index = path->item;
+      }
+      mark.reuseIdentifier = cell->reuseIdentifier_;
+      mark.before = snapshot_;
+      mark.kind = focus->metaObject();
+      mark.typing = isEditableText(focus);
+      return mark;
     }
   return std::nullopt;
+}
+
+bool CollectionView::replaces(const FocusMark& mark, IndexPath path, const std::string& reuseIdentifier) const {
+  if (mark.typing || reuseIdentifier != mark.reuseIdentifier || !mark.before || !mark.section.hasValue()) return false;
+  const auto& ids = snapshot_->sectionIdentifiers();
+  if (path.section < 0 || path.section >= static_cast<int>(ids.size()) || !(ids[path.section] == mark.section))
+    return false;
+  auto item = snapshot_->itemAt(path);
+  return item && !mark.before->contains(*item);
 }
 
 void CollectionView::restoreFocus(const std::optional<FocusMark>& mark) {
   if (!mark) return;
   // Hiding a focused cell moves the focus on to the next widget: it comes back here.
-  if (QWidget* now = window()->focusWidget(); now && now->isVisible() && cellHolding(now)) return;
+  if (QWidget* now = window()->focusWidget(); now && now->isVisible() && cellHolding(now)) {
+    // Kept by a row rebuilt as another item: a screen reader hears what the control is now.
+    if (!snapshot_->contains(mark->item) && now == QApplication::focusWidget()) {
+      QAccessibleEvent told(now, QAccessible::Focus);
+      QAccessible::updateAccessibility(&told);
+    }
+    return;
+  }
   // The same row wherever it stands now. A row that went leaves the focus on the list
   // (never on another row's control, where typing would land in the wrong field), so
   // that the keyboard is not left on nothing.
+  // `another`: the row of an item that replaced the marked one, whose control takes the
+  // focus only where it is of the same kind and no field the typing would go on into.
+  const auto focusRow = [&](IndexPath path, bool another) {
+    scrollToItem(path);
+    CollectionViewCell* cell = cellForItem(path);
+    if (!cell || (another && cell->reuseIdentifier_ != mark->reuseIdentifier)) return false;
+    const auto stops = usableTabStopsOf(cell);
+    if (stops.empty()) return false;
+    QWidget* stop = stops[std::min<std::size_t>(std::size_t(std::max(0, mark->stop)), stops.size() - 1)];
+    if (another && (mark->typing || stop->metaObject() != mark->kind || isEditableText(stop))) return false;
+    stop->setFocus(Qt::OtherFocusReason);
+    return true;
+  };
   if (auto path = snapshot_->indexPathOf(mark->item)) {
-    scrollToItem(*path);
-    if (CollectionViewCell* cell = cellForItem(*path)) {
-      const auto stops = usableTabStopsOf(cell);
-      if (!stops.empty()) {
-        stops[std::min<std::size_t>(std::size_t(std::max(0, mark->stop)), stops.size() - 1)]->setFocus(Qt::OtherFocusReason);
-        return;
+    if (focusRow(*path, false)) return;
+  } else if (mark->section.hasValue()) {
+    // The row was rebuilt as another item (an add card that now reads "Add another"): the
+    // new row of the same kind nearest to where it stood.
+    const auto& ids = snapshot_->sectionIdentifiers();
+    const auto at = std::find(ids.begin(), ids.end(), mark->section);
+    if (at != ids.end()) {
+      const int section = static_cast<int>(at - ids.begin());
+      const int count = numberOfItems(section);
+      std::vector<int> order(static_cast<std::size_t>(count));
+      for (int i = 0; i < count; ++i) order[static_cast<std::size_t>(i)] = i;
+      std::stable_sort(order.begin(), order.end(),
+                       [&](int a, int b) { return std::abs(a - mark->index) < std::abs(b - mark->index); });
+      constexpr int kLookAround = 50;
+      for (std::size_t k = 0; k < order.size() && k < kLookAround; ++k) {
+        const IndexPath p{section, order[k]};
+        auto item = snapshot_->itemAt(p);
+        if (item && !mark->before->contains(*item) && focusRow(p, true)) return;
       }
+
     }
   }
   if (focusPolicy() & Qt::TabFocus) setFocus(Qt::OtherFocusReason);
@@ -964,6 +1092,16 @@ bool CollectionView::focusStopFrom(int index, bool forward) {
   return false;
 }
 
+bool CollectionView::enterByTab(bool forward) {
+  const int count = static_cast<int>(allPaths().size());
+  const int scroll = verticalScrollBar()->value();
+  if (focusStopFrom(forward ? 0 : count - 1, forward)) return true;
+  // No control in reach: the list is left as it was, for Qt's own walk.
+  verticalScrollBar()->setValue(scroll);
+  updateVisibleCells();
+  return false;
+}
+
 bool CollectionView::leaveList(bool next) {
   // The first control before or after the list in the window's chain, past the list's own.
   QWidget* w = this;
@@ -996,6 +1134,17 @@ bool CollectionView::focusNextPrevChild(bool next) {
   if (cell)
     for (const auto& [item, shown] : visible_)
       if (shown == cell) from = snapshot_->indexPathOf(item);
+  if (tabReachesEveryItem && !from && focus == this) {
+    // The list itself has the focus (its row went): Tab goes on to the shown rows' controls.
+    const std::vector<IndexPath> all = allPaths();
+    const std::vector<IndexPath> shown = indexPathsForVisibleItems();
+    if (!shown.empty()) {
+      const IndexPath at = next ? shown.front() : shown.back();
+      const int index = static_cast<int>(std::find(all.begin(), all.end(), at) - all.begin());
+      if (focusStopFrom(index, next)) return true;
+    }
+    return leaveList(next);
+  }
   if (!tabReachesEveryItem || !from) {
     const bool moved = QAbstractScrollArea::focusNextPrevChild(next);
     // The row the focus moved into is scrolled into view.

@@ -84,7 +84,8 @@ class CollectionView : public QAbstractScrollArea {
   // the framed current row (in a grid of tiles as the tiles stand); Return or Space chooses it.
   bool arrowsOnlyMove = false;
   // Forms: Tab walks into rows not yet made (below or above the shown ones), scrolling
-  // each into view, instead of leaving the list at the last shown row.
+  // each into view, instead of leaving the list at the last shown row; Tab into the list
+  // from outside lands on its first control, Backtab on its last, wherever it is scrolled.
   bool tabReachesEveryItem = false;
   void selectItem(IndexPath path, bool scroll = false, ScrollPosition position = ScrollPosition::nearest);
   void deselectItem(IndexPath path);
@@ -169,14 +170,29 @@ class CollectionView : public QAbstractScrollArea {
   CollectionViewCell* cellHolding(QWidget* widget) const;
   // The row and control of a cell that has its window's keyboard focus, and the
   // focus put back there once the cells are remade.
+  // A row replaced by another item (a card rebuilt with a new title) passes the focus to
+  // the new row of the same kind in its section.
   struct FocusMark {
     AnyHashable item;
     int stop = 0;
+    AnyHashable section;
+    int index = 0;
+    std::string reuseIdentifier;
+    std::shared_ptr<const DiffableSnapshot> before;
+    // The control's class; a field being typed in never passes to another item's field.
+    const QMetaObject* kind = nullptr;
+    bool typing = false;
   };
   std::optional<FocusMark> markFocus() const;
   void restoreFocus(const std::optional<FocusMark>& mark);
   bool focusStopFrom(int index, bool forward);
   bool leaveList(bool next);
+  // Whether the row at `path` is the replacement of the marked one, which took over its cell.
+  bool replaces(const FocusMark& mark, IndexPath path, const std::string& reuseIdentifier) const;
+  // Tab or Backtab from a control outside the list that Qt's chain would lead into it
+  // (onto whatever row happens to be shown): its first or last control instead.
+  friend class TabIntoForms;
+  bool enterByTab(bool forward);
 
   std::shared_ptr<const DiffableSnapshot> snapshot_;
   std::shared_ptr<DiffableDataSource> dataSource_;
@@ -195,6 +211,8 @@ class CollectionView : public QAbstractScrollArea {
   // A recycled cell that held the keyboard focus stays shown until the new cells are
   // placed: hiding it would move the focus into the next row's editor.
   CollectionViewCell* parked_ = nullptr;
+  // While a snapshot is applied: the row that had the focus, if its item went.
+  std::optional<FocusMark> replacing_;
   // Placing the cells can call back into the list (a cell being configured hides its
   // focused control, and the focus moving on scrolls to its row): such a pass waits
   // for the running one, which it would leave holding a cell that no row owns.

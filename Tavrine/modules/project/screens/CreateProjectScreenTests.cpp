@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <optional>
 
@@ -17,6 +18,13 @@
 #include <QListWidget>
 
 #include "CountryDatabase/picker/CountryPicker.h"
+#include "Tavrine/pickers/CountrySelectionViewController.h"
+#include "Tavrine/pickers/LanguageRows.h"
+#include "Tavrine/pickers/LanguageSelectionViewController.h"
+#include "Tavrine/pickers/PickerTable.h"
+#include "Tavrine/shared/ui/TextHighlighter.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/ui/SearchBar.h"
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
@@ -101,7 +109,7 @@ class CreateProjectScreenTest : public ::testing::Test {
     registerUiKitColors();
   }
 
-  std::shared_ptr<CreateProjectViewController> makeForm() {
+  std::shared_ptr<CreateProjectViewController> makeForm(bool withPickers = false) {
     CreateProjectAdapter::Services s;
     s.urlToUIImageConverter = std::make_shared<NoImages>();
     s.observeProject = [this](const std::string&) { return stored.asObservable(); };
@@ -110,7 +118,25 @@ class CreateProjectScreenTest : public ::testing::Test {
     s.legacyCountryProvider = &LegacyCountryProviderImpl::shared();
     adapter = std::make_shared<CreateProjectAdapter>(generic, generic, std::make_shared<Writer>(), settings,
                                                      std::make_shared<FixedIds>(), s);
-    return std::make_shared<CreateProjectViewController>(generic, adapter, nullptr, nullptr, nullptr, nullptr);
+    if (!withPickers)
+      return std::make_shared<CreateProjectViewController>(generic, adapter, nullptr, nullptr, nullptr, nullptr);
+    // The pickers the program opens, on their own adapters.
+    auto languages = [generic = generic, settings = settings](LanguageSelectionPurpose purpose) {
+      auto a = std::make_shared<LanguageSelectionAdapter>(
+          std::shared_ptr<const LanguageProvider>(&LanguageProviderImpl::shared(), [](const LanguageProvider*) {}),
+          std::make_shared<TextHighlighterImpl>(), generic, settings, rx::MainScheduler::instance());
+      auto picker = std::make_shared<LanguageSelectionViewController>(a, generic);
+      picker->languageSelectionPurpose = purpose;
+      return picker;
+    };
+    auto countries = [generic = generic](const CountrySelectionConfig& config) {
+      auto a = std::make_shared<CountrySelectionAdapter>(
+          std::shared_ptr<const LegacyCountryProvider>(&LegacyCountryProviderImpl::shared(), [](const LegacyCountryProvider*) {}),
+          std::make_shared<TextHighlighterImpl>(), generic, rx::MainScheduler::instance());
+      a->countrySelectionConfig = config;
+      return std::make_shared<CountrySelectionViewController>(a, generic);
+    };
+    return std::make_shared<CreateProjectViewController>(generic, adapter, nullptr, languages, countries, nullptr);
   }
   void show(std::shared_ptr<BaseViewController> root) {
     nav = std::make_shared<ui::NavigationController>(root);
@@ -118,8 +144,8 @@ class CreateProjectScreenTest : public ::testing::Test {
     window->resize(760, 900);
     window->makeKeyAndVisible();
   }
-  std::shared_ptr<CreateProjectViewController> open() {
-    auto screen = makeForm();
+  std::shared_ptr<CreateProjectViewController> open(bool withPickers = false) {
+    auto screen = makeForm(withPickers);
     screen->workflow = ViewWorkflow::createEntity;
     screen->applyWorkflowToAdapters();
     screen->entityModificationObserver = [this](const EntityPayload& p) {
@@ -579,6 +605,206 @@ TEST_F(CreateProjectScreenTest, WithTheModuleFlagOnTheCountryPickerHidesTheProje
   adapter->didRequestToAddCountry.accept(request);
   QTest::qWait(100);
   EXPECT_FALSE(screen->presentedViewController());
+}
+
+// "role name" of a control as a screen reader hears it.
+QString heard(QWidget* w) {
+  QAccessibleInterface* i = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+  return i ? QStringLiteral("%1 %2").arg(int(i->role())).arg(i->text(QAccessible::Name)) : QString();
+}
+
+// Tab round the window at 800 x 600 (the form scrolled to its end on the way) comes back
+// into the form on its first control, scrolled into view, told once; Backtab round comes
+// into it from below on its last control.
+TEST_F(CreateProjectScreenTest, TabIntoTheFormFromOutsideLandsOnItsFirstControlAndBacktabOnItsLast) {
+  auto screen = open();
+  window->resize(800, 600);
+  ui::CollectionView* list = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 19 && list->numberOfItems(1) == 3; }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
+  QWidget* name = QApplication::focusWidget();
+  ASSERT_EQ(cellOf<EntityNameCCell>(name), list->cellForItem({1, 0}));
+  const auto focus = [] { return QApplication::focusWidget(); };
+  const auto inList = [&] { return focus() && list->isAncestorOf(focus()); };
+  const auto shown = [&](QWidget* w) {
+    return list->viewport()->rect().contains(QRect(w->mapTo(list->viewport(), QPoint(0, 0)), w->size()));
+  };
+  test::AccessibleEventLog log;
+  // Out of the form below its last control, then round the window and into it again.
+  const auto roundTo = [&](Qt::Key key) {
+    for (int i = 0; i < 80 && inList(); ++i) QTest::keyClick(focus(), key);
+    EXPECT_FALSE(inList()) << "the form is left";
+    for (int i = 0; i < 20 && !inList(); ++i) {
+      log.clear();
+      QTest::keyClick(focus(), key);
+    }
+    return inList() ? focus() : nullptr;
+  };
+  QWidget* first = roundTo(Qt::Key_Tab);
+  ASSERT_TRUE(first);
+  // The first row's (i), above the name field.
+  ASSERT_TRUE(list->cellForItem({0, 0}));
+  EXPECT_TRUE(list->cellForItem({0, 0})->isAncestorOf(first)) << "came in on " << heard(first).toStdString();
+  EXPECT_TRUE(shown(first));
+  ASSERT_EQ(log.focusEvents().size(), 1u) << log.lastFocusSpoken().toStdString();
+  EXPECT_EQ(log.lastFocus()->object, first);
+  EXPECT_EQ(log.lastFocus()->role, QAccessible::Button);
+  EXPECT_EQ(test::spokenFocus(), heard(first));
+  test::saveScreenshot(*window, "project-create-tab-round-to-first.png");
+
+  QWidget* last = roundTo(Qt::Key_Backtab);
+  ASSERT_TRUE(last);
+  auto* add = cellOf<MiniAddAnotherCell>(last);
+  ASSERT_TRUE(add) << "came in on " << heard(last).toStdString();
+  EXPECT_EQ(add->entityType, EntityType::customAttribute);
+  EXPECT_TRUE(shown(last));
+  ASSERT_EQ(log.focusEvents().size(), 1u) << log.lastFocusSpoken().toStdString();
+  EXPECT_EQ(log.lastFocus()->object, last);
+  EXPECT_EQ(log.lastFocus()->role, QAccessible::Button);
+  test::saveScreenshot(*window, "project-create-backtab-round-to-last.png");
+}
+
+// Each picker the form opens, closed by Save, by a choice or by Escape, gives the focus back to
+// the control of the row that opened it, rebuilt as it is now ("Add languages" becomes
+// "Add another"), told once; Tab goes on from there into the rows below it.
+TEST_F(CreateProjectScreenTest, APickerClosedGivesTheFocusBackToItsOpenersRowAsRebuilt) {
+  auto screen = open(true);
+  window->resize(800, 600);
+  ui::CollectionView* list = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 19 && list->numberOfItems(1) == 3; }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
+  const auto focus = [] { return QApplication::focusWidget(); };
+  const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(focus(), key, modifiers); };
+  const auto tabUntil = [&](const std::function<bool()>& reached) {
+    for (int i = 0; i < 40 && !reached(); ++i) press(Qt::Key_Tab);
+    return reached();
+  };
+  const auto addCard = [&](EntityType type) {
+    auto* cell = cellOf<MiniAddAnotherCell>(focus());
+    return cell && cell->entityType == type;
+  };
+  const int languages = static_cast<int>(Section::languages);
+  // The picker over the form, its list filled and its window active.
+  LanguageSelectionViewController* picker = nullptr;
+  const auto pickerOpen = [&] {
+    picker = nullptr;
+    if (!test::waitUntil([&] {
+          auto* nav = dynamic_cast<ui::NavigationController*>(screen->presentedViewController());
+          picker = nav ? dynamic_cast<LanguageSelectionViewController*>(nav->topViewController()) : nullptr;
+          return picker && picker->views.table && picker->views.table->numberOfVisibleRows() > 0;
+        }))
+      return false;
+    QWidget* sheet = picker->view()->window();
+    sheet->activateWindow();
+    if (!QTest::qWaitForWindowActive(sheet)) return false;
+    QLineEdit* search = picker->views.searchBar->field();
+    if (focus() != search) search->setFocus(Qt::OtherFocusReason);
+    return true;
+  };
+  std::function<void()> holdTheForm;
+  const auto choose = [&](const char* text, bool hold = false) {
+    QLineEdit* search = picker->views.searchBar->field();
+    if (focus() != search) press(Qt::Key_Backtab);
+    ASSERT_EQ(focus(), search);
+    press(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(search, text);
+    ASSERT_TRUE(test::waitUntil([&] {
+      auto* row = dynamic_cast<LanguageTCell*>(picker->views.table->cellForRowAt({0, 0}));
+      return row && row->languageSelectionInfo && row->languageSelectionInfo->language.localizedName == text;
+    }));
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(dynamic_cast<LanguageTCell*>(focus()));
+    if (hold) holdTheForm();
+    press(Qt::Key_Space);
+  };
+  test::AccessibleEventLog log;
+  // The form's new rows come after the focus is back in its window, as under a window
+  // manager, which gives the window back before the choice has made its way through the form.
+  std::optional<std::promise<void>> gate;
+  holdTheForm = [&] {
+    gate.emplace();
+    generic->schedule([held = gate->get_future().share()] { held.wait(); });
+  };
+  const auto focusBackIn = [&](QWidget* opener) {
+    return test::waitUntil([&] { return !screen->presentedViewController() && focus() == opener; });
+  };
+  const auto letTheFormGo = [&] {
+    log.clear();
+    gate->set_value();
+    gate.reset();
+  };
+  // After the picker has gone: the focus on the row's control in the form, told once, as it reads now.
+  const auto backOn = [&](const std::function<bool()>& opener, const char* step) {
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->presentedViewController() && focus() && focus()->window() == window.get(); }))
+        << step;
+    QTest::qWait(150);
+    EXPECT_TRUE(opener()) << step << ": the focus is on " << heard(focus()).toStdString();
+    std::vector<test::AccessibleEventLog::Told> told;
+    for (const auto& t : log.focusEvents())
+      if (auto* w = qobject_cast<QWidget*>(t.object); w && w->window() == window.get()) told.push_back(t);
+    ASSERT_EQ(told.size(), 1u) << step << ": last told " << log.lastFocusSpoken().toStdString();
+    EXPECT_EQ(told[0].object, focus()) << step;
+    EXPECT_EQ(QStringLiteral("%1 %2").arg(int(told[0].role)).arg(told[0].name), heard(focus())) << step;
+    EXPECT_TRUE(told[0].state.focused) << step;
+  };
+
+  // The project's languages: German and French chosen, Save.
+  ASSERT_TRUE(tabUntil([&] { return addCard(EntityType::language); }));
+  QWidget* opener = focus();
+  const QString before = heard(opener);
+  press(Qt::Key_Return);
+  ASSERT_TRUE(pickerOpen());
+  choose("German");
+  choose("French");
+  QPushButton* save = picker->macStyleBottomBar->primaryButton;
+  ASSERT_TRUE(tabUntil([&] { return focus() == save; }));
+  holdTheForm();
+  press(Qt::Key_Return);
+  ASSERT_TRUE(focusBackIn(opener));
+  letTheFormGo();
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfItems(languages) == 3; }));
+  backOn([&] { return addCard(EntityType::language) && cellOf<MiniAddAnotherCell>(focus()) == list->cellForItem({languages, 2}); },
+         "Save");
+  EXPECT_NE(heard(focus()), before) << "the card reads as it is now";
+  test::saveScreenshot(*window, "project-create-languages-saved-focus-back.png");
+
+  // Escape on the picker opened from the rebuilt card: back on it.
+  QWidget* another = focus();
+  press(Qt::Key_Return);
+  ASSERT_TRUE(pickerOpen());
+  log.clear();
+  press(Qt::Key_Escape);
+  backOn([&] { return focus() == another; }, "Escape");
+
+  // Tab goes on from there, into the countries below, not out of the form.
+  press(Qt::Key_Tab);
+  const auto sectionOfFocus = [&] {
+    auto* cell = cellOf<ui::CollectionViewCell>(focus());
+    for (auto p : list->indexPathsForVisibleItems())
+      if (cell && list->cellForItem(p) == cell) return p.section;
+    return -1;
+  };
+  EXPECT_EQ(sectionOfFocus(), static_cast<int>(Section::countriesTitle)) << heard(focus()).toStdString();
+  EXPECT_TRUE(tabUntil([&] { return addCard(EntityType::country) || !list->isAncestorOf(focus()); }));
+  EXPECT_TRUE(addCard(EntityType::country)) << heard(focus()).toStdString();
+
+  // The base language: a single choice closes the picker, the field shows it.
+  for (int i = 0; i < 40 && !cellOf<DropdownCCell>(focus()); ++i) press(Qt::Key_Backtab);
+  ASSERT_TRUE(cellOf<DropdownCCell>(focus()));
+  QWidget* base = focus();
+  press(Qt::Key_Space);
+  ASSERT_TRUE(pickerOpen());
+  choose("Italian", true);
+  ASSERT_TRUE(focusBackIn(base));
+  letTheFormGo();
+  ASSERT_TRUE(test::waitUntil([&] { return !adapter->formBaseLanguage().isUnknown(); }));
+  backOn([&] { return cellOf<DropdownCCell>(focus()) && cellOf<DropdownCCell>(focus()) == list->cellForItem({1, 2}); },
+         "base language");
+  test::saveScreenshot(*window, "project-create-base-language-focus-back.png");
 }
 
 }  // namespace screens
