@@ -254,11 +254,18 @@ bool downUntilSelected(platform::ui::CollectionView* list, const std::function<b
     if (selected.size() == 1)
       if (QWidget* cell = list->cellForItem(selected.front()); cell && wanted(cell)) return true;
     log.clear();
+    const auto framed = list->currentIndexPath();
     QTest::keyClick(list, i < 40 ? Qt::Key_Down : Qt::Key_Up);
     QTest::qWait(20);
-    // The row the arrow chose is told as the focus, chosen.
+    // The row the arrow chose is told as the focus, chosen; the row framed as the list was
+    // entered, chosen where it stands (the only or last one), is told chosen.
     const auto now = list->indexPathsForSelectedItems();
-    if (now.size() == 1 && now != selected)
+    if (now.size() == 1 && now != selected && framed == now.front()) {
+      bool toldChosen = false;
+      for (const auto& t : log.all())
+        toldChosen |= t.type == QAccessible::StateChanged && t.object == list->cellForItem(now.front()) && t.state.selected;
+      EXPECT_TRUE(toldChosen) << "the framed row chosen in " << list->accessibleName().toStdString();
+    } else if (now.size() == 1 && now != selected)
       if (QWidget* cell = list->cellForItem(now.front())) {
         EXPECT_EQ(log.lastFocusSpoken(), toldAs(cell)) << "the focus event of the row chosen in " << list->accessibleName().toStdString();
         EXPECT_TRUE(log.lastFocus() && log.lastFocus()->state.selected);
@@ -267,14 +274,23 @@ bool downUntilSelected(platform::ui::CollectionView* list, const std::function<b
   return false;
 }
 
-// Down in a list of ticks (a picker) moves its current row and tells it, checkable.
+// A list of ticks (a picker) entered by Tab is on its first row, heard checkable; where it
+// is on none, Down makes one current and tells it.
 void downToldInTicks(platform::ui::CollectionView* list) {
   test::AccessibleEventLog log;
-  QTest::keyClick(list, Qt::Key_Down);
+  QTest::qWait(20);
+  const bool entered = list->currentIndexPath().has_value();
+  if (!entered) QTest::keyClick(list, Qt::Key_Down);
   QTest::qWait(20);
   const auto current = list->currentIndexPath();
   QWidget* cell = current ? list->cellForItem(*current) : nullptr;
-  ASSERT_TRUE(cell) << "Down makes a row of " << list->accessibleName().toStdString() << " current";
+  ASSERT_TRUE(cell) << "a row of " << list->accessibleName().toStdString() << " is current";
+  if (entered) {
+    EXPECT_EQ(test::spokenFocus(), toldAs(cell));
+    const QAccessible::State state = QAccessible::queryAccessibleInterface(cell)->state();
+    EXPECT_TRUE(state.focused && state.checkable);
+    return;
+  }
   EXPECT_EQ(log.lastFocusSpoken(), toldAs(cell));
   EXPECT_TRUE(log.lastFocus() && log.lastFocus()->state.focused && log.lastFocus()->state.checkable);
 }

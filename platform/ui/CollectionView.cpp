@@ -649,8 +649,10 @@ void CollectionView::focusInEvent(QFocusEvent* event) {
 }
 
 void CollectionView::chooseCurrentRow() {
-  // The focus shows from the start: on the chosen row, else on the first row that can be current.
-  if (!arrowsOnlyMove || anchor_) return;
+  // The focus shows from the start, in every list: on the chosen row, else on the first
+  // row that can be current, framed and not chosen (Return or Space chooses it).
+  if (anchor_ && snapshot_->indexPathOf(*anchor_)) return;
+  anchor_.reset();
   if (auto chosen = indexPathsForSelectedItems(); !chosen.empty()) {
     anchor_ = snapshot_->itemAt(chosen.front());
     return;
@@ -1269,6 +1271,11 @@ void CollectionView::keyPressEvent(QKeyEvent* event) {
           // The framed row the list does not choose (a create card) opens by Return and Space.
           if (allowsSelection && shouldSelectItem && !shouldSelectItem(*p)) {
             if (activateRow(*p)) return;
+          } else if (allowsSelection && !allowsMultipleSelection && !isSelected(*p)) {
+            // The row framed as the list took the focus, not chosen yet.
+            userSelect(*p, Qt::NoModifier);
+            if (event->key() != Qt::Key_Space && didActivateItem) didActivateItem(*p);
+            return;
           } else if (event->key() != Qt::Key_Space && didActivateItem) {
             didActivateItem(*p);
             return;

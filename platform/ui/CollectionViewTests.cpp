@@ -527,6 +527,56 @@ TEST_F(Fixture, TheKeyboardsCurrentRowIsTheAccessibleFocus) {
   EXPECT_EQ(log.lastFocusSpoken(), item + "Row 12");
 }
 
+// Entered with no current row, any list tells and frames its first row that can be current
+// (a header it skips), chosen by Return or Space; where arrows choose, too, not chosen before.
+TEST(CollectionViewFocus, AListEnteredWithNoCurrentRowTellsItsFirstRowWhichReturnOrSpaceChooses) {
+  installKeyboardConventions();
+  for (const bool arrowsOnlyMove : {false, true})
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+      SCOPED_TRACE(std::string(arrowsOnlyMove ? "arrows only move, " : "arrows choose, ") +
+                   (key == Qt::Key_Return ? "Return" : "Space"));
+      QWidget window;
+      auto* before = new QPushButton("Before", &window);
+      auto* view = new CollectionView(&window);
+      view->setAccessibleName("Rows");
+      view->arrowsOnlyMove = arrowsOnlyMove;
+      auto* layout = new QVBoxLayout(&window);
+      layout->addWidget(before);
+      layout->addWidget(view);
+      view->registerCell("row", [] { return new ListCell; });
+      view->setCellProvider([](CollectionView& v, IndexPath path, const AnyHashable& item) {
+        auto* cell = static_cast<ListCell*>(v.dequeueReusableCell("row", path));
+        cell->setText("Row " + std::to_string(*item.as<int>()));
+        return cell;
+      });
+      view->shouldSelectItem = [](IndexPath p) { return p.item != 0; };  // a header
+      view->keyboardSkips = [](IndexPath p) { return p.item == 0; };
+      std::vector<IndexPath> chosen;
+      view->didSelectItem = [&](IndexPath p) { chosen.push_back(p); };
+      view->applySnapshot(std::make_shared<DiffableSnapshot>(rows(5)));
+      window.resize(300, 300);
+      window.show();
+      window.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+      before->setFocus();
+      tavrine::test::AccessibleEventLog log;
+      QTest::keyClick(&window, Qt::Key_Tab);
+      QCoreApplication::processEvents();
+      ASSERT_TRUE(view->hasFocus());
+      const QString item = QString::number(int(QAccessible::ListItem)) + ' ';
+      EXPECT_EQ(log.lastFocusSpoken(), item + "Row 1");
+      EXPECT_TRUE(log.lastFocus()->state.focused);
+      EXPECT_FALSE(log.lastFocus()->state.selected) << "framed, not chosen by entering";
+      EXPECT_EQ(tavrine::test::spokenFocus(), item + "Row 1");
+      auto* frame = view->viewport()->findChild<QWidget*>("currentFrame");
+      ASSERT_TRUE(frame && frame->isVisible());
+      EXPECT_EQ(frame->geometry(), view->cellForItem({0, 1})->geometry());
+      EXPECT_TRUE(chosen.empty());
+      QTest::keyClick(view, key);
+      EXPECT_EQ(chosen, (std::vector<IndexPath>{{0, 1}}));
+    }
+}
+
 // A screen reader entering a list says what it lists: the name its screen gives it,
 // else the title of the screen it makes up; a list with neither is found by the walk.
 TEST(CollectionViewName, AListIsNamedByItsScreenElseByTheScreensTitle) {
@@ -608,7 +658,10 @@ TEST_F(Fixture, ATickedRowIsToldCheckedAndTheCurrentOneFocused) {
   view.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
   view.setFocus();
-  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down}) QTest::keyClick(&view, key);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(log.lastFocus());
+  EXPECT_EQ(log.lastFocus()->name, "Row 0") << "entering tells the first row";
+  QTest::keyClick(&view, Qt::Key_Down);
   ASSERT_TRUE(log.lastFocus());
   EXPECT_EQ(log.lastFocus()->name, "Row 1");
   EXPECT_TRUE(log.lastFocus()->state.checkable);
@@ -735,9 +788,7 @@ TEST_F(Fixture, ArrowsPassOverSeparatorsAndHintsInEveryKindOfList) {
     for (const auto& t : log.focusEvents())
       for (int passed : {2, 5, 7})
         EXPECT_NE(t.object, list.cellForItem({0, passed})) << "row " << passed << " told";
-    // Down from the first row (the choosing list starts on none), on over the lines, staying at 6; Up back.
-    const std::vector<int> expected = kind.onlyMove ? std::vector<int>{1, 3, 4, 6, 6, 6, 6, 4, 3}
-                                                    : std::vector<int>{0, 1, 3, 4, 6, 6, 6, 4, 3};
-    EXPECT_EQ(landed, expected);
+    // Down from the first row (every list is entered on it), on over the lines, staying at 6; Up back.
+    EXPECT_EQ(landed, (std::vector<int>{1, 3, 4, 6, 6, 6, 6, 4, 3}));
   }
 }

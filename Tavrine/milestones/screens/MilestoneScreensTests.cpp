@@ -425,6 +425,14 @@ TEST_F(MilestoneScreens, ThePickersCardsAreToldOneByOneAsTheArrowsMove) {
   ASSERT_TRUE(test::tabUntil(*window, [&] { return QApplication::focusWidget() == view; }, 30, passed))
       << passed.join(", ").toStdString();
   QStringList heard;
+  // Entering frames the first card and tells it.
+  QTest::qWait(10);
+  if (const auto entered = view->currentIndexPath(); entered && entered->section == cards) {
+    QAccessibleInterface* framed = QAccessible::queryAccessibleInterface(view->cellForItem(*entered));
+    ASSERT_TRUE(framed);
+    EXPECT_EQ(log.lastFocusSpoken(), QStringLiteral("%1 %2").arg(int(framed->role())).arg(framed->text(QAccessible::Name)));
+    heard << framed->text(QAccessible::Name);
+  }
   for (int i = 0; i < 8 && heard.size() < 3; ++i) {
     const auto from = view->currentIndexPath();
     log.clear();

@@ -287,6 +287,9 @@ QWidget* CreateTaskViewController::makeScopePage() {
   };
   filtersVC_ = filters;
   auto* page = screenPage(WizardStep::selectScope, filters);
+  // Heard by the step it serves here, not by the filter screen's own title.
+  if (filters->mainCollectionView)
+    filters->mainCollectionView->setAccessibleName(createTaskViewControllerQs(name(WizardStep::selectScope)));
   // The first step: nothing to go back to. Next takes the pick, or all keys.
   if (views.backButton) views.backButton->hide();
   if (!filters->macStyleBottomBar && views.nextButton) {
