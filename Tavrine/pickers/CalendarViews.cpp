@@ -1,5 +1,7 @@
 #include "Tavrine/pickers/CalendarViews.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -18,6 +20,12 @@ namespace {
 QColor named(const char* name, unsigned fallback) { return QColor::fromRgb(platform::ui::namedColorOr(name, fallback)); }
 QColor labelColor() { return QApplication::palette().color(QPalette::WindowText); }
 constexpr unsigned kGreen = 0x34c759, kBlue = 0x5ac8fa, kGray = 0xb0b0b0;
+
+// The month is heard as a list named by its month, its days as its items.
+QAccessibleInterface* calendarAccessible(const QString&, QObject* object) {
+  if (auto* view = qobject_cast<CalendarView*>(object)) return new QAccessibleWidget(view, QAccessible::List);
+  return nullptr;
+}
 
 }  // namespace
 
@@ -93,6 +101,8 @@ void CalendarCell::configure(Date today, const CalendarCellState& newState, cons
     selectedIndicator->hide();
   }
   setAccessibleName(otherMonth ? QString() : QString::fromStdString(localizedString(state.date, DateTemplate::ddMMMyyyy)));
+  // The chosen day is heard checked.
+  setTick(otherMonth ? std::nullopt : std::optional<bool>(state.isSelected));
 }
 
 void CalendarCell::applyTodayStyle() {
@@ -126,6 +136,7 @@ void CalendarCell::applyDeselectedStyle() {
 
 void CalendarCell::prepareForReuse() {
   isThisCellToday = false;
+  setTick(std::nullopt);
   setNumberColor(labelColor());
   selectedIndicator->hide();
   calendarDay->clear();
@@ -180,6 +191,8 @@ void MonthAndWeekHeaderView::configure(Date monthStart, const std::vector<std::s
 void MonthAndWeekHeaderView::prepareForReuse() { monthYearLabel->clear(); }
 
 CalendarView::CalendarView(QWidget* parent) : QWidget(parent) {
+  static const bool heard = (QAccessible::installFactory(calendarAccessible), true);
+  (void)heard;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(scaledPoints(8));
@@ -220,6 +233,7 @@ void CalendarView::rebuild() {
   const Date monthHeader = monthStart ? monthStart(first, calendar::addDays(next, -1)) : first;
   compactHeader_->monthYearLabel->setText(QString::fromStdString(localizedString(monthHeader, DateTemplate::MMMyyyy)));
   wideHeader_->configure(monthHeader, weekdayTitles);
+  setAccessibleName(QString::fromStdString(localizedString(monthHeader, DateTemplate::MMMyyyy)));
   // Leading days of the previous month fill the first week; nothing follows the month.
   const int lead = (calendar::weekdayIndex(first) - calendar::firstWeekdayIndex() + 7) % 7;
   Date day = calendar::addDays(first, -lead);
@@ -292,11 +306,13 @@ void CalendarView::choose(CalendarCell* cell) {
   if (previous && *previous != date) {
     if (auto* old = cellFor(*previous)) {
       old->state.isSelected = false;
+      old->setTick(false);
       if (didDeselect) didDeselect(*previous, old);
     }
   }
   selected_ = date;
   cell->state.isSelected = true;
+  cell->setTick(true);
   if (didSelect) didSelect(date, cell);
 }
 

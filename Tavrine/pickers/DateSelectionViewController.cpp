@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -20,6 +21,36 @@
 namespace tavrine {
 
 using platform::strings::localized;
+
+namespace {
+
+// The month's buttons are one group: the arrows move between them and stop at its ends,
+// not on into the days as a lone button's arrows would.
+class ButtonRow final : public QObject {
+ public:
+  ButtonRow(QObject* parent, std::vector<QWidget*> buttons) : QObject(parent), buttons_(std::move(buttons)) {
+    for (QWidget* b : buttons_) b->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const int step = key == Qt::Key_Left || key == Qt::Key_Up ? -1 : key == Qt::Key_Right || key == Qt::Key_Down ? 1 : 0;
+    if (step == 0) return false;
+    const auto at = std::find(buttons_.begin(), buttons_.end(), watched);
+    if (at == buttons_.end()) return false;
+    for (auto i = (at - buttons_.begin()) + step; i >= 0 && i < static_cast<std::ptrdiff_t>(buttons_.size()); i += step)
+      if (QWidget* b = buttons_[static_cast<std::size_t>(i)]; b->isVisible() && b->isEnabled()) {
+        b->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        break;
+      }
+    return true;
+  }
+
+ private:
+  std::vector<QWidget*> buttons_;
+};
+
+}  // namespace
 
 DateSelectionViewController::DateSelectionViewController(platform::rx::SchedulerPtr genericScheduler,
                                                          std::shared_ptr<DateSelectionAdapter> adapter)
@@ -47,6 +78,7 @@ void DateSelectionViewController::loadView() {
   scrollToPreviousMonth = previous;
   scrollToNextMonth = next;
   scrollToToday = today;
+  new ButtonRow(root, {previous, next, today});
   layout->addLayout(navigation);
   calendarView = new CalendarView(root);
   layout->addWidget(calendarView, 1);

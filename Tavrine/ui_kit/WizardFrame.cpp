@@ -128,7 +128,12 @@ std::vector<QWidget*> WizardFrame::pageStops() const {
 }
 
 void WizardFrame::orderBarAfterPage(const std::vector<QWidget*>& stops) {
+  // After the page's last widget that takes the focus at all, not its last Tab stop: a
+  // month's days move their one stop as the arrows go, and the bar must not sit between them.
   QWidget* previous = stops.empty() ? nullptr : stops.back();
+  for (QWidget* w = page_ ? page_->nextInFocusChain() : nullptr; previous && w && w != page_; w = w->nextInFocusChain()) {
+    if (page_->isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus) previous = w;
+  }
   for (QWidget* b : {static_cast<QWidget*>(backButton()), static_cast<QWidget*>(nextButton())}) {
     if (!b || !b->isVisibleTo(this)) continue;
     if (previous && previous->nextInFocusChain() != b) QWidget::setTabOrder(previous, b);

@@ -600,6 +600,142 @@ TEST_F(TaskScreens, TheCreateCardOpensByReturnAndBySpace) {
   }
 }
 
+// Tab into the scope step's list tells its first row, framed, in a list heard by the step's name.
+TEST_F(TaskScreens, TheScopeListIsEnteredOnItsFirstRowHeardByTheStepsName) {
+  auto saved = FilterViewModel::makeEmpty();
+  saved.id = "f1";
+  saved.projectId = "p1";
+  saved.name = "iOS keys";
+  saved.createdBy = "me";
+  saved.platform = IdBasedFilter{FilteringMethod::doesHave, {"ios"}};
+  std::promise<std::exception_ptr> stored;
+  filterProvider->store(saved, [&](std::exception_ptr e) { stored.set_value(e); });
+  ASSERT_FALSE(stored.get_future().get());
+  auto list = showList();
+  ui::CollectionView* cards = list->mainCollectionView;
+  const int create = static_cast<int>(ManageTasksSection::createNewTask);
+  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfSections() == 4 && cards->numberOfItems(create) == 1; }));
+  click(*cards, {create, 0});
+  ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
+  auto* w = top<CreateTaskViewController>();
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectScope; }));
+  auto* filters = dynamic_cast<ManageFiltersViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(filters);
+  ui::CollectionView* scope = filters->mainCollectionView;
+  const int savedFilters = static_cast<int>(ManageFiltersSection::currentFilters);
+  ASSERT_TRUE(test::waitUntil([&] { return scope->numberOfItems(savedFilters) == 1 && scope->isVisible(); }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  test::AccessibleEventLog log;
+  for (int i = 0; i < 30 && QApplication::focusWidget() != scope; ++i)
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), scope);
+  QTest::qWait(10);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(scope)->text(QAccessible::Name).toStdString(),
+            name(WizardStep::selectScope));
+  ASSERT_TRUE(log.lastFocus());
+  EXPECT_EQ(log.lastFocus()->role, QAccessible::ListItem) << log.lastFocusSpoken().toStdString();
+  EXPECT_TRUE(log.lastFocus()->state.focused);
+  EXPECT_EQ(log.lastFocus()->name, "iOS keys");
+  EXPECT_EQ(scope->currentIndexPath(), (ui::IndexPath{savedFilters, 0}));
+  EXPECT_TRUE(scope->indexPathsForSelectedItems().empty()) << "framed, not chosen";
+  EXPECT_EQ(test::spokenFocus(), log.lastFocusSpoken());
+  test::saveSettledScreenshot(*window, "task-wizard-scope-entered.png");
+}
+
+// The due date by keys as a screen reader hears it: the month is a list named by its month,
+// Space, Return or a click chooses a day, heard checked (the one before unchecked), Tab goes
+// from the days to the bar below and on round to the days again, and the arrows on the
+// month's buttons stay among them.
+TEST_F(TaskScreens, TheDueDateIsChosenByKeysOrAClickHeardCheckedAndTabKeepsReadingOrder) {
+  auto list = showList();
+  ui::CollectionView* cards = list->mainCollectionView;
+  const int create = static_cast<int>(ManageTasksSection::createNewTask);
+  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfSections() == 4 && cards->numberOfItems(create) == 1; }));
+  click(*cards, {create, 0});
+  ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
+  auto* w = top<CreateTaskViewController>();
+  auto& v = w->views;
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectScope; }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  w->showStep(WizardStep::dueDate);
+  auto* dates = dynamic_cast<DateSelectionViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(dates);
+  CalendarView* month = dates->calendarView;
+  const Date today = calendar::startOfDay(dates->dateSelectionAdapter->today);
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* f = QApplication::focusWidget();
+    return f && dates->view()->isAncestorOf(f) && v.nextButton && v.backButton && v.backButton->isVisible();
+  }));
+  // Tab from the month's buttons into the days.
+  for (int i = 0; i < 5 && !month->isAncestorOf(QApplication::focusWidget()); ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(month->isAncestorOf(QApplication::focusWidget()));
+  QTest::qWait(50);
+  QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(month);
+  EXPECT_EQ(grid->role(), QAccessible::List);
+  EXPECT_EQ(grid->text(QAccessible::Name).toStdString(), localizedString(month->visibleMonth(), DateTemplate::MMMyyyy));
+  const auto dayName = [](Date d) { return QString::fromStdString(localizedString(d, DateTemplate::ddMMMyyyy)); };
+  const QString item = QString::number(int(QAccessible::ListItem)) + ' ';
+  EXPECT_EQ(test::spokenFocus(), item + dayName(today));
+
+  test::AccessibleEventLog log;
+  const auto checkedTold = [&](Date d, bool checked) {
+    for (const auto& t : log.all())
+      if (t.type == QAccessible::StateChanged && t.name == dayName(d) && t.state.checked == checked) return true;
+    return false;
+  };
+  // Space on a day two weeks on (the month turns if it must).
+  const Date first = calendar::addDays(today, 14);
+  for (int i = 0; i < 2; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  ASSERT_EQ(test::spokenFocus(), item + dayName(first));
+  EXPECT_EQ(log.lastFocusSpoken(), item + dayName(first));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  ASSERT_EQ(dates->dateSelectionAdapter->startDate, first) << "Space chooses";
+  EXPECT_TRUE(test::waitUntil([&] { return v.nextButton->isEnabled(); }));
+  EXPECT_TRUE(checkedTold(first, true));
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->state().checked);
+  // Return on the next day: it is checked, the first unchecked.
+  const Date second = calendar::addDays(first, 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_EQ(dates->dateSelectionAdapter->startDate, second) << "Return chooses";
+  EXPECT_TRUE(checkedTold(second, true));
+  EXPECT_TRUE(checkedTold(first, false));
+  test::saveSettledScreenshot(*window, "task-wizard-due-date-by-keys.png");
+
+  // Tab: the bar's Go back and Next come right after the days, and the round comes back to them.
+  QWidget* day = QApplication::focusWidget();
+  QTest::keyClick(day, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), v.backButton.data());
+  EXPECT_EQ(log.lastFocusSpoken(), QString::number(int(QAccessible::Button)) + ' ' + v.backButton->text());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), v.nextButton.data());
+  bool backToTheDay = false;
+  for (int i = 0; i < 40 && !backToTheDay; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    backToTheDay = QApplication::focusWidget() == day;
+  }
+  EXPECT_TRUE(backToTheDay) << "Tab comes round to the chosen day";
+
+  // The arrows on Today stay on the month's buttons.
+  dates->scrollToToday->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(dates->scrollToToday, Qt::Key_Right);
+  EXPECT_EQ(QApplication::focusWidget(), dates->scrollToToday.data());
+  QTest::keyClick(dates->scrollToToday, Qt::Key_Left);
+  EXPECT_EQ(QApplication::focusWidget(), dates->scrollToNextMonth.data());
+
+  // A click on the middle of another day chooses it.
+  const Date third = calendar::addDays(second, 1);
+  month->focusDay(third);
+  CalendarCell* cell = month->cellFor(third);
+  ASSERT_TRUE(cell);
+  QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+  EXPECT_EQ(dates->dateSelectionAdapter->startDate, third);
+  EXPECT_TRUE(checkedTold(third, true));
+}
+
 // The wizard's count of the keys in scope is a Tab stop a screen reader hears as a button saying
 // the count; it shows its focus, and Return opens the keys it counted.
 TEST_F(TaskScreens, TheKeysInScopeNoticeIsAButtonNamedByItsCountThatReturnOpens) {
