@@ -240,8 +240,21 @@ void LangAssignmentViewController::configureBindings() {
 void LangAssignmentViewController::showMemberPicker(const TempLangAssignmentViewModel& row, QWidget*) {
   if (!manageMembersVCFactory) return;
   std::weak_ptr<LangAssignmentAdapter> adapter = langAssignmentsAdapter;
-  auto picker = manageMembersVCFactory(row, [adapter](const EntityPayload& payload) {
-    if (auto a = adapter.lock()) a->entitySelectionSubject.onNext(payload);
+  QPointer<ui::CollectionView> list = mainCollectionView;
+  auto picker = manageMembersVCFactory(row, [adapter, list](const EntityPayload& payload) {
+    auto a = adapter.lock();
+    if (!a) return;
+    // The card shows its member before the picker gives the keyboard back to it, so the
+    // one focus event names the member; the adapter's reload finds it so.
+    const auto* asked = payload.requester ? payload.requester->as<TempLangAssignmentViewModel>() : nullptr;
+    if (asked && list && a->applySelection(payload))
+      for (const auto& now : a->rows()) {
+        if (now.language.localeId != asked->language.localeId) continue;
+        for (auto* card : list->findChildren<LangAssignmentCell*>())
+          if (card->isVisible() && card->viewModel && card->viewModel->language.localeId == now.language.localeId)
+            card->configure(now, card->delegate);
+      }
+    a->entitySelectionSubject.onNext(payload);
   });
   if (!picker) return;
   picker->workflow = ViewWorkflow::taskCreation;
@@ -351,8 +364,9 @@ void AssigneePickerViewController::choose(int index) {
   p.requester = ui::AnyHashable(row_);
   p.navigationIntent = NavigationIntent::goForward;
   auto picked = picked_;
-  closeView(this);
+  // Reported first: the opener shows the choice before the keyboard goes back to it.
   if (picked) picked(p);
+  closeView(this);
 }
 
 }  // namespace tavrine

@@ -600,6 +600,66 @@ TEST_F(TaskScreens, TheCreateCardOpensByReturnAndBySpace) {
   }
 }
 
+// A member chosen by keys: the picker gives the keyboard back to the card, heard once and by
+// the member it now shows, never by the "Select member" it showed before.
+TEST_F(TaskScreens, AMemberChosenByKeysIsHeardOnTheCardTheKeyboardComesBackTo) {
+  auto list = showList();
+  ui::CollectionView* cards = list->mainCollectionView;
+  const int create = static_cast<int>(ManageTasksSection::createNewTask);
+  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfSections() == 4 && cards->numberOfItems(create) == 1; }));
+  click(*cards, {create, 0});
+  ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
+  auto* w = top<CreateTaskViewController>();
+  auto& v = w->views;
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectScope && v.nextButton && v.nextButton->isEnabled(); }));
+  QTest::mouseClick(v.nextButton, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectLanguage; }));
+  auto* languages = dynamic_cast<ProjectLangsViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(languages);
+  ui::CollectionView* langList = languages->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return langList->numberOfItems(1) >= 2; }));
+  click(*langList, {1, langList->numberOfItems(1) - 1}, Qt::ControlModifier);
+  ASSERT_TRUE(test::waitUntil([&] { return v.nextButton->isEnabled(); }));
+  QTest::mouseClick(v.nextButton, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::assignUsers; }));
+  auto* assign = dynamic_cast<LangAssignmentViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(assign);
+  ui::CollectionView* rows = assign->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return rows->numberOfItems(0) == 1; }));
+  auto* card = dynamic_cast<LangAssignmentCell*>(rows->cellForItem({0, 0}));
+  ASSERT_TRUE(card && card->clickableArea);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  card->clickableArea->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(card->clickableArea, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return assign->presentedPicker() != nullptr; }));
+  auto picker = std::dynamic_pointer_cast<AssigneePickerViewController>(assign->presentedPicker());
+  ASSERT_TRUE(picker && test::waitUntil([&] { return picker->memberList->count() == 4; }));
+  QPointer<QListWidget> people = picker->memberList.data();
+  people->setFocus(Qt::TabFocusReason);
+  people->setCurrentRow(0);
+  QTest::keyClick(people, Qt::Key_Down);  // Ann
+  test::AccessibleEventLog log;
+  QTest::keyClick(people, Qt::Key_Return);
+  picker.reset();
+  ASSERT_TRUE(test::waitUntil([&] { return (!people || !people->isVisible()) && QApplication::focusWidget() == card->clickableArea.data(); }))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "") << " "
+      << (people && people->isVisible());
+  ASSERT_TRUE(test::waitUntil([&] { return assign->langAssignmentsAdapter->assignments().size() == 1; }));
+  QTest::qWait(100);
+  std::vector<QString> onCard;
+  for (const auto& t : log.focusEvents())
+    if (t.object == card->clickableArea.data()) onCard.push_back(t.name);
+  ASSERT_FALSE(onCard.empty()) << "the card is told as the focus";
+  for (const QString& name : onCard) {
+    EXPECT_TRUE(name.contains("Ann")) << name.toStdString();
+    EXPECT_FALSE(name.contains(QString::fromStdString(localized("select_member")))) << name.toStdString();
+  }
+  EXPECT_EQ(log.lastFocus()->object, card->clickableArea.data());
+  test::saveSettledScreenshot(*window, "task-assign-member-by-keys.png");
+}
+
 // Tab into the scope step's list tells its first row, framed, in a list heard by the step's name.
 TEST_F(TaskScreens, TheScopeListIsEnteredOnItsFirstRowHeardByTheStepsName) {
   auto saved = FilterViewModel::makeEmpty();
