@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/filters/screens/FilterScreensTestSupport.h"
+#include "testsupport/AccessibilityWalk.h"
 namespace tavrine {
 namespace filter_list_tests {
 namespace {
@@ -325,8 +326,8 @@ TEST_F(Windows, ManagingEditsDuplicatesAndDeletes) {
   ASSERT_TRUE(test::waitUntil([&] { return list->mainCollectionView->numberOfItems(saved) == 1; }));
   saveSettled(*nav->view(), "manage-filters.png");
 
-  // From the keyboard: Down to the card, Return opens it in the editor, Escape
-  // goes back to the list with nothing changed.
+  // From the keyboard: Up to the card (the create card is below it), Return opens it in the
+  // editor, Escape goes back to the list with nothing changed.
   list->mainCollectionView->setFocus();
   auto* current = list->mainCollectionView->cellForItem({saved, 0});
   ASSERT_TRUE(current);
@@ -334,8 +335,8 @@ TEST_F(Windows, ManagingEditsDuplicatesAndDeletes) {
     auto* frame = list->mainCollectionView->viewport()->findChild<QWidget*>("currentFrame");
     return frame && frame->isVisible() && frame->geometry() == current->geometry();
   };
-  for (int i = 0; i < 4 && !framed(); ++i) QTest::keyClick(list->mainCollectionView, Qt::Key_Down);
-  ASSERT_TRUE(framed()) << "Down reaches the card, which managing does not select";
+  for (int i = 0; i < 4 && !framed(); ++i) QTest::keyClick(list->mainCollectionView, Qt::Key_Up);
+  ASSERT_TRUE(framed()) << "Up reaches the card, which managing does not select";
   EXPECT_TRUE(list->mainCollectionView->indexPathsForSelectedItems().empty());
   saveSettled(*nav->view(), "manage-filters-keyboard.png");
   QTest::keyClick(list->mainCollectionView, Qt::Key_Return);
@@ -399,6 +400,61 @@ TEST_F(Windows, ManagingEditsDuplicatesAndDeletes) {
   ASSERT_TRUE(test::waitUntil([&] {
     return store->listed() == std::vector<std::string>{localizedFormat("copy_of_another_item", {"Apple keys"})};
   })) << store->listed().size() << " " << (store->listed().empty() ? "" : store->listed()[0]);
+}
+
+// The create card is an arrow stop like the filters: the arrows frame it, told as the focus by
+// its title, and Return, Space and a click on its middle each open the editor on a new filter.
+TEST_F(Windows, TheCreateCardIsReachedByTheArrowsAndOpensByReturnSpaceAndClick) {
+  auto list = makeList(ViewWorkflow::manageEntity);
+  list->workflow = ViewWorkflow::manageEntity;
+  list->applyWorkflowToAdapters();
+  auto nav = std::make_shared<ui::NavigationController>(list);
+  nav->view()->resize(800, 600);
+  nav->view()->show();
+  EntityPayload save;
+  save.data = {ui::AnyHashable(savedFilter("f1", "iOS keys"))};
+  save.entityType = EntityType::filter;
+  store->adapter->entityModificationSubject.onNext(save);
+  ui::CollectionView* cards = list->mainCollectionView;
+  const ui::IndexPath saved{int(ManageFiltersSection::currentFilters), 0};
+  const ui::IndexPath create{int(ManageFiltersSection::createNewFilter), 0};
+  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfItems(saved.section) == 1 && cards->cellForItem(create); }));
+  const auto openedNew = [&] {
+    auto opened = list->openEditor();
+    return opened && opened->view()->isVisible() && nav->topViewController() == opened.get() &&
+           opened->viewPurpose == ViewPurpose::create && opened->nameField->text().isEmpty();
+  };
+  const auto backToList = [&] {
+    nav->popViewController(false);
+    ASSERT_TRUE(test::waitUntil([&] { return nav->topViewController() == list.get() && !list->openEditor(); }));
+  };
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+    SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Space");
+    nav->view()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav->view()));
+    test::AccessibleEventLog log;
+    cards->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 6 && cards->currentIndexPath() != saved; ++i) QTest::keyClick(cards, Qt::Key_Up);
+    ASSERT_EQ(cards->currentIndexPath(), saved);
+    QTest::keyClick(cards, Qt::Key_Down);
+    ASSERT_EQ(cards->currentIndexPath(), create) << "Down passes the separator to the create card";
+    ASSERT_TRUE(log.lastFocus());
+    EXPECT_EQ(log.lastFocus()->role, QAccessible::ListItem);
+    EXPECT_TRUE(log.lastFocus()->name.startsWith(QString::fromStdString(localized("create_a_new_filter_title"))))
+        << log.lastFocus()->name.toStdString();
+    EXPECT_TRUE(log.lastFocus()->state.focused);
+    QTest::keyClick(cards, Qt::Key_Down);
+    EXPECT_EQ(cards->currentIndexPath(), create) << "nothing further down: the card stays";
+    if (key == Qt::Key_Return) test::saveScreenshot(*nav->view(), "manage-filters-create-card-framed.png");
+    QTest::keyClick(cards, key);
+    ASSERT_TRUE(test::waitUntil(openedNew));
+    backToList();
+  }
+  auto* card = dynamic_cast<CreateNewCCell*>(cards->cellForItem(create));
+  ASSERT_TRUE(card);
+  clickMiddle(card->createNewButtonContainer);
+  ASSERT_TRUE(test::waitUntil(openedNew));
+  saveSettled(*nav->view(), "manage-filters-create-card-opened.png");
 }
 
 }  // namespace

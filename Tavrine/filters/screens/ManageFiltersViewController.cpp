@@ -99,11 +99,17 @@ void ManageFiltersViewController::setupViews() {
     return a && a->canSelectItem(path);
   };
   list->shouldDeselectItem = list->shouldSelectItem;
-  // Choosing a filter applies it: arrows only move to it, over the titles and separators.
+  // Choosing a filter applies it: arrows only move to it and to the create cards, over the
+  // titles and separators.
   list->arrowsOnlyMove = true;
-  list->keyboardSkips = [weak](ui::IndexPath path) {
+  const auto isCreateCard = [](ui::IndexPath path) {
+    return path.section == static_cast<int>(MS::createNewFilter) ||
+           path.section == static_cast<int>(MS::createOneTimeFilter);
+  };
+  list->keyboardSkips = [weak, isCreateCard](ui::IndexPath path) {
     auto a = weak.lock();
-    return !a || (path.section != static_cast<int>(MS::currentFilters) && !a->canSelectItem(path));
+    return !a || (path.section != static_cast<int>(MS::currentFilters) && !isCreateCard(path) &&
+                  !a->canSelectItem(path));
   };
   list->didSelectItem = [weak](ui::IndexPath path) {
     if (auto a = weak.lock()) a->collectionViewDidSelectItem(path);
@@ -111,8 +117,13 @@ void ManageFiltersViewController::setupViews() {
   list->didDeselectItem = [weak](ui::IndexPath path) {
     if (auto a = weak.lock()) a->collectionViewDidDeselectItem(path);
   };
-  // Return on a card: edit it when managing, pick it otherwise.
-  list->didActivateItem = [weak](ui::IndexPath path) {
+  // Return on a card: edit it when managing, pick it otherwise; on a create card, open it.
+  list->didActivateItem = [weak, guard, isCreateCard](ui::IndexPath path) {
+    if (isCreateCard(path)) {
+      if (guard)
+        if (auto* cell = guard->cellForItem(path)) cell->pressByKeyboard();
+      return;
+    }
     auto a = weak.lock();
     if (!a || path.section != static_cast<int>(MS::currentFilters) || a->canSelectItem(path)) return;
     auto source = a->dataSource.get();
