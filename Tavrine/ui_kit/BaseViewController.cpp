@@ -753,7 +753,6 @@ void BaseViewController::leave(bool viaClose) {
       // The centre as it is reached now: once the list's panel is hidden, its
       // screen may be out of the panels.
       auto* center = host.navigationController(Panel::center());
-      host.hidePanel(Panel::navigation(), true);
       // Back to the screen that opened the list, with whatever was opened over
       // it meanwhile (a prompt, an editor, the export screen of the File menu).
       if (auto opener = splitViewOpener.lock(); opener && center) {
@@ -766,9 +765,17 @@ void BaseViewController::leave(bool viaClose) {
               screen->viewWillDismiss();
           }
           center->popToViewController(opener.get(), true);
+          // The keyboard goes back to the opener's control before the list's panel hides: left in
+          // the list, it would be told again as the list's views go, before the opener's.
+          QWidget* focus = QApplication::focusWidget();
+          QWidget* last = opener->isViewLoaded() ? opener->view()->focusWidget() : nullptr;
+          if (focus && view()->isAncestorOf(focus) && last && last->isVisible() && last->isEnabled())
+            last->setFocus(Qt::OtherFocusReason);
+          host.hidePanel(Panel::navigation(), true);
           return;
         }
       }
+      host.hidePanel(Panel::navigation(), true);
       if (auto* d = dynamic_cast<DismissesSplitViewController*>(this)) {
         if (center) center->popToFirstViewController(d->popToViewController(), true);
       } else {
