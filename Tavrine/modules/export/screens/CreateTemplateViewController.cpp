@@ -21,6 +21,7 @@
 #include "Tavrine/filters/activity/FilterEditorActivity.h"
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
 #include "Tavrine/wizard/FileFormatsViewController.h"
@@ -221,6 +222,17 @@ void CreateTemplateViewController::setupViews() {
   // A plain title: a title view would not survive a screen pushed over this one.
   addCloseButton(false, true, false);
   setScopeNotice(platform::strings::localizedFormat("selected_number_of_keys_for_task", {std::string()}));
+}
+
+void CreateTemplateViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  // The window's toolbar is the wizard's while it shows: the list's items under it would act on a
+  // screen no longer shown. Its Go back leaves the wizard.
+  auto* toolbar = sceneToolbarController();
+  if (!toolbar) return;
+  toolbar->removeAllItems();
+  toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
+  toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
 }
 
 void CreateTemplateViewController::setScopeNotice(const std::string& text) {

@@ -66,6 +66,7 @@ class CreateTemplateViewController : public BaseViewController {
 
   void setupViews() override;
   void configureBindings() override;
+  void viewWillAppear(bool animated) override;
   void viewWillDismiss() override;
 
   void showStepScreen(WizardStep step);
