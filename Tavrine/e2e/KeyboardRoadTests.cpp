@@ -1627,5 +1627,61 @@ TEST_F(KeyboardRoad, EscapeOnTheKeyEditorGivesTheFocusBackToTheKeyListsRow) {
   shot("project-actions-after-escape");
 }
 
+// Escape with the focus in the key list: back on the project's actions, a screen reader is told of
+// one focus only, the actions' row that opened the list, not the list's search on the way.
+TEST_F(KeyboardRoad, EscapeOnTheKeyListTellsOnlyTheActionsRowThatOpenedIt) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  QStringList passed;
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
+  ManageKeysViewController* keyList = shownKeyList();
+  ROAD_STEP(keyList);
+  ASSERT_NO_FATAL_FAILURE(addKeyByKeys(keyList, "tape_rewound", "The tape is rewound"));
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->mainView.data(); }, &passed, 20))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Down);
+  told = std::make_unique<test::AccessibleEventLog>();
+  changingScreen();
+  press(Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }))
+      << describeScreen();
+  landedOn("project-actions-after-escape", actions->view());
+  EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "Escape told more or less than one named control";
+  const QString row = test::spokenFocus();
+  EXPECT_TRUE(row.startsWith(QStringLiteral("%1 Manage translations").arg(int(QAccessible::ListItem)))) << row.toStdString();
+  shot("project-actions-after-escape-from-key-list");
+}
+
+// The window toolbar's Go back on the export wizard's first step: Space, as Return, leaves the
+// wizard for the list of exports.
+TEST_F(KeyboardRoad, TheWindowsGoBackOnTheExportWizardsFirstStepActsBySpaceAndReturn) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  QStringList passed;
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage exports"));
+  auto* templates = centerIs<ExportTemplatesViewController>();
+  ROAD_STEP(templates);
+  const auto windowsGoBack = [goBack = buttonShowing(QString::fromStdString(localized("go_back")))](QWidget* w) {
+    return qobject_cast<QToolButton*>(w) && goBack(w);
+  };
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+    SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
+    ROAD_STEP(eventually([&] { return templates->createNewCard && templates->createNewCard->isVisible(); }));
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == templates->createNewCard.data(); }, &passed))
+        << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+    auto* wizard = centerIs<CreateTemplateViewController>();
+    ROAD_STEP(wizard);
+    ROAD_STEP(eventually([&] { return wizard->shownStep == WizardStep::chooseFileFormat && wizard->views.stepPage; }));
+    ROAD_STEP(tabUntil(windowsGoBack, &passed, 30, true)) << passed.join(", ").toStdString();
+    if (key == Qt::Key_Space) shot("export-wizard-go-back-focused");
+    press(key);
+    ROAD_STEP(eventually([&] { return dynamic_cast<ExportTemplatesViewController*>(center()) == templates; }))
+        << describeScreen();
+  }
+}
+
 }  // namespace keyboard_road
 }  // namespace tavrine
