@@ -299,6 +299,8 @@ void CollectionView::applySnapshot(std::shared_ptr<const DiffableSnapshot> snaps
   }
   relayout();
   restoreFocus(mark);
+  replacing_.reset();
+  settleParkedCell();
 }
 
 void CollectionView::reloadData() {
@@ -347,11 +349,17 @@ bool CollectionView::replaces(const FocusMark& mark, IndexPath path, const std::
 void CollectionView::restoreFocus(const std::optional<FocusMark>& mark) {
   if (!mark) return;
   // Hiding a focused cell moves the focus on to the next widget: it comes back here.
-  if (QWidget* now = window()->focusWidget(); now && now->isVisible() && cellHolding(now)) {
+  if (QWidget* now = window()->focusWidget(); now && now->isVisible() && cellHolding(now) && cellHolding(now) != parked_) {
     // Kept by a row rebuilt as another item: a screen reader hears what the control is now.
-    if (!snapshot_->contains(mark->item) && now == QApplication::focusWidget()) {
-      QAccessibleEvent told(now, QAccessible::Focus);
-      QAccessible::updateAccessibility(&told);
+    if (!snapshot_->contains(mark->item)) {
+      // Its name first, whether or not its window is active now: an assistive program keeps
+      // the name it was last told of, and would tell the old one when the window is back.
+      QAccessibleEvent named(now, QAccessible::NameChanged);
+      QAccessible::updateAccessibility(&named);
+      if (now == QApplication::focusWidget()) {
+        QAccessibleEvent told(now, QAccessible::Focus);
+        QAccessible::updateAccessibility(&told);
+      }
     }
     return;
   }
@@ -368,6 +376,11 @@ void CollectionView::restoreFocus(const std::optional<FocusMark>& mark) {
     if (stops.empty()) return false;
     QWidget* stop = stops[std::min<std::size_t>(std::size_t(std::max(0, mark->stop)), stops.size() - 1)];
     if (another && (mark->typing || stop->metaObject() != mark->kind || isEditableText(stop))) return false;
+    if (stop == QApplication::focusWidget() && another) {
+      // The control kept its focus through the rebuild: told as it reads now.
+      QAccessibleEvent told(stop, QAccessible::Focus);
+      QAccessible::updateAccessibility(&told);
+    }
     stop->setFocus(Qt::OtherFocusReason);
     return true;
   };
@@ -618,7 +631,10 @@ bool CollectionView::placeVisibleCells() {
     cell->show();
   }
   // Tab walks the cells in the list's order, not in the order they happened to be made or reused.
-  QWidget* previous = nullptr;
+  // A form's rows stand in the window's chain right after the list, where the list is: cells
+  // made later would otherwise stand at the chain's end, and Tab would go from the window's
+  // last control into the form, past the controls the window has before it.
+  QWidget* previous = tabReachesEveryItem ? this : nullptr;
   for (const auto& [path, item] : wanted) {
     auto it = visible_.find(item);
     if (it == visible_.end()) continue;
@@ -627,7 +643,9 @@ bool CollectionView::placeVisibleCells() {
       previous = field;
     }
   }
-  settleParkedCell();
+  // A focused row whose item was replaced keeps its cell shown until the focus has passed to
+  // the replacement: letting go of the focus first would be told as a focus of its own.
+  if (!replacing_) settleParkedCell();
   placeCurrentFrame();
   return remeasure;
 }

@@ -1,5 +1,6 @@
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -274,7 +275,15 @@ void MiniAddAnotherCell::prepareForReuse() {
 void MiniAddAnotherCell::configure(const AddEntityViewModel& model, std::weak_ptr<AddAnotherDelegate> d) {
   if (hasAssetImage(model.addNewEntityIconName)) addButtonImage->setImageName(model.addNewEntityIconName);
   else addButtonImage->clearImage();
-  addNewLabel->setText(qs(model.addNewEntityTitle));
+  const QString title = qs(model.addNewEntityTitle);
+  const bool renamed = addNewLabel->text() != title;
+  addNewLabel->setText(title);
+  // The card is named by its title: a screen reader keeps the name it was last told of
+  // ("Add languages" on a card that now reads "Add another").
+  if (renamed && buttonContainer) {
+    QAccessibleEvent named(buttonContainer, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+  }
   entityType = model.entityType;
   delegate = std::move(d);
   requester = model.requester;

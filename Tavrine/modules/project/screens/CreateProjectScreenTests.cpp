@@ -671,7 +671,9 @@ TEST_F(CreateProjectScreenTest, TabIntoTheFormFromOutsideLandsOnItsFirstControlA
 // "Add another"), told once; Tab goes on from there into the rows below it.
 TEST_F(CreateProjectScreenTest, APickerClosedGivesTheFocusBackToItsOpenersRowAsRebuilt) {
   auto screen = open(true);
-  window->resize(800, 600);
+  // As wide as the form beside the program's side menu: two language cards a line, so
+  // that the rebuilt add card stands on a line of its own below where it was.
+  window->resize(560, 600);
   ui::CollectionView* list = screen->mainCollectionView;
   ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 19 && list->numberOfItems(1) == 3; }));
   window->activateWindow();
