@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/docdb/FieldValue.h"
+#include "platform/docdb/QueryParts.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 
 using namespace platform::docdb;
@@ -137,4 +141,38 @@ TEST(ConcurrencyTest, LargeCollectionReadInRangesAtOnce) {
   EXPECT_EQ(getDocs(coll.whereField("i", FilterOp::GreaterEqual, kDocs - 100), Source::Server).documents.size(), 99u);
   auto cached = readInParallelParts(coll, 64, 4, Source::Cache, threadPerTask());
   EXPECT_EQ(cached.documents.size(), size_t(kDocs - 3));
+}
+
+// A client closed while a read by pages is cached behind the pages it hands
+// on: no page is written to the cache once the close has let go of it (a
+// page that came after the close began wrote on into the freed store).
+TEST(ConcurrencyTest, AClientClosedWhileItsPagesAreCachedLetsGoOfTheCacheLast) {
+  Env env;
+  const std::string keys = "projects/p1/translationKeys";
+  {
+    auto writer = env.client("writer");
+    for (int from = 0; from < 2000; from += 500) {
+      auto batch = writer->batch();
+      for (int i = from; i < from + 500; ++i)
+        batch.setData(writer->document(keys + "/k" + std::to_string(i)), {{"i", i}, {"text", std::string(40, 'x')}});
+      ASSERT_TRUE(waitFor([&](Completion done) { batch.commit(done); }).ok());
+    }
+  }
+  for (int round = 0; round < 40; ++round) {
+    auto db = env.client("reader" + std::to_string(round));
+    // Outlives the round: pages may still be handed on while the client closes.
+    struct Seen {
+      std::atomic<int> pages{0};
+      std::promise<void> some;
+    };
+    auto seen = std::make_shared<Seen>();
+    readServerPagesCachedBehind(
+        db->collection(keys), 20, 20,
+        [seen, round](const QuerySnapshot&, bool, const Status&) {
+          if (++seen->pages == 1 + round % 4) seen->some.set_value();
+        },
+        [](const Status&) {}, threadPerTask());
+    ASSERT_EQ(seen->some.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    db->close();
+  }
 }

@@ -582,7 +582,9 @@ void Client::cachePage(const std::shared_ptr<PagedRead>& read, size_t range, con
       Outbox out;
       MutexLock lock(mu_);
       try {
-        if (closed_) {
+        // close() waits only for the pages being stored as it begins, then
+        // lets go of the cache: a page that comes after stores nothing.
+        if (closed_ || stopping_) {
           written = closedStatus();
         } else {
           std::vector<Document> docs;
