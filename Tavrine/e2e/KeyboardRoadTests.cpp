@@ -16,15 +16,19 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <ctime>
 #include <functional>
@@ -328,12 +332,64 @@ void answerNextFolderDialogByKeyboard(const QString& folder) {
   poll->start();
 }
 
+// A keychain that, while `prompting`, answers a store as a locked keyring does: it asks for the
+// keyring's password in a window of its own, which takes the activation. With `waits` the store
+// waits for the answer, as the desktop's does (on the sign-in's thread, which waits with it), and
+// the user cancels by Escape a moment later; without, it fails at once and the prompt stays up
+// until cancel().
+class PromptingKeychain : public platform::prefs::InMemoryKeychain {
+ public:
+  std::atomic<bool> prompting{false};
+  std::atomic<bool> waits{true};
+  Status store(std::string_view key, std::string_view secret) override {
+    if (QThread::currentThread() == qApp->thread() || !prompting.exchange(false))
+      return InMemoryKeychain::store(key, secret);
+    auto answer = std::make_shared<std::promise<void>>();
+    auto answered = answer->get_future();
+    QMetaObject::invokeMethod(qApp, [this, answer] { ask(answer); }, Qt::QueuedConnection);
+    if (waits) answered.wait();
+    return Status::failed;
+  }
+  bool asking() const { return prompt_ && prompt_->isActiveWindow(); }
+  // Escape on the prompt: it goes, and the activation goes back to the window under it.
+  void cancel() {
+    QWidget* under = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != prompt_.get() && w->isVisible() && qobject_cast<QMainWindow*>(w)) under = w;
+    prompt_.reset();
+    if (under) {
+      under->activateWindow();
+      (void)QTest::qWaitForWindowActive(under);
+    }
+    if (onCancelled) onCancelled();
+    if (auto answer = std::exchange(answer_, nullptr)) answer->set_value();
+  }
+  // On the GUI thread, once the window under the prompt is active again.
+  std::function<void()> onCancelled;
+
+ private:
+  void ask(std::shared_ptr<std::promise<void>> answer) {
+    answer_ = std::move(answer);
+    prompt_ = std::make_unique<QWidget>();
+    prompt_->setWindowTitle("Unlock Keyring");
+    prompt_->resize(300, 120);
+    prompt_->show();
+    prompt_->activateWindow();
+    (void)QTest::qWaitForWindowActive(prompt_.get());
+    if (!waits) return;
+    QTest::qWait(300);
+    cancel();
+  }
+  std::unique_ptr<QWidget> prompt_;
+  std::shared_ptr<std::promise<void>> answer_;
+};
+
 class KeyboardRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     e2e::prepareRoad();
     dir = test::makeTempDir("keyboard-road");
-    auto program = e2e::makeEmbeddedProgram(dir);
+    auto program = e2e::makeEmbeddedProgram(dir, keychain);
     backend = program.backend;
     identityService = program.identityService;
     factory = program.factory;
@@ -588,6 +644,70 @@ class KeyboardRoad : public ::testing::Test {
     press(Qt::Key_Return);
   }
 
+  void signUpPastTheKeyringsPrompt(bool waits) {
+    ASSERT_NO_FATAL_FAILURE(signUpFormFilledUpToItsButton());
+    told = std::make_unique<test::AccessibleEventLog>();
+    keychain->waits = waits;
+    keychain->prompting = true;
+    // Held: back in the window before the screen changes, its control, still shown, is told.
+    QString toldOnReturn;
+    if (waits)
+      keychain->onCancelled = [&] {
+        for (const auto& e : told->focusEvents()) toldOnReturn += QStringLiteral("%1 %2; ").arg(int(e.role)).arg(e.name);
+        told->clear();
+      };
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return !keychain->prompting; })) << "the sign-up stores its sign-in";
+    auto* verify = centerIs<VerifyEmailViewController>();
+    ROAD_STEP(verify);
+    ROAD_STEP(eventually([&] { return verify->openOutboxButton->isVisible(); }));
+    if (!waits) {
+      ROAD_STEP(keychain->asking()) << "the prompt is still up";
+      QTest::qWait(300);
+      EXPECT_EQ(told->focusEvents().size(), 0u) << "nothing told while another window is active";
+      keychain->cancel();
+    } else {
+      EXPECT_EQ(toldOnReturn, QStringLiteral("%1 Sign up; ").arg(int(QAccessible::Button)));
+    }
+    ROAD_STEP(QTest::qWaitForWindowActive(window));
+    landedOn("verify-email-after-the-prompt", verify->view());
+    EXPECT_EQ(focused(), verify->openOutboxButton.data()) << "the screen's own choice: " << describeFocus().toStdString();
+    shot(waits ? "verify-email-after-a-held-prompt" : "verify-email-after-the-prompt");
+    EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "screen changes that told more or less than one named control";
+  }
+
+  // Welcome's "Sign up", the sign-up's fields typed and its terms ticked, Tab on to its Sign up.
+  void signUpFormFilledUpToItsButton() {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QStringList passed;
+    auto* welcome = centerIs<WelcomeViewController>();
+    ROAD_STEP(welcome);
+    ROAD_STEP(eventually([&] { return welcome->signUpWithEmailOrPhone && welcome->signUpWithEmailOrPhone->isVisible(); }));
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == welcome->signUpWithEmailOrPhone.data(); }, &passed))
+        << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+    auto* signUp = centerIs<SignUpViewController>();
+    ROAD_STEP(signUp);
+    ROAD_STEP(eventually([&] { return focused() == signUp->firstNameTextField.data(); })) << describeFocus().toStdString();
+    type("Grace");
+    press(Qt::Key_Tab);
+    type("Hopper");
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->usernameTextField.data(); }, &passed, 6))
+        << passed.join(", ").toStdString();
+    type("grace@example.com");
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->passwordTextField.data(); }, &passed, 6))
+        << passed.join(", ").toStdString();
+    type("compiler at sea 1952");
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->tosAcceptanceCheckbox.data(); }, &passed, 6))
+        << passed.join(", ").toStdString();
+    press(Qt::Key_Space);
+    ROAD_STEP(eventually([&] { return signUp->signUpButtonMac->isEnabled(); }));
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == signUp->signUpButtonMac.data(); }, &passed, 10))
+        << passed.join(", ").toStdString();
+  }
+
   // A card of the project's actions: Tab into their list, Down to it, Return.
   void openAction(ProjectActionViewController* actions, const QString& title) {
     QStringList passed;
@@ -735,6 +855,7 @@ class KeyboardRoad : public ::testing::Test {
   }
 
   fs::path dir;
+  std::shared_ptr<PromptingKeychain> keychain = std::make_shared<PromptingKeychain>();
   std::shared_ptr<DIFactory> colleague;
   std::shared_ptr<platform::docdb::EmbeddedBackend> backend;
   std::shared_ptr<platform::identity::EmbeddedIdentityService> identityService;
@@ -1573,6 +1694,18 @@ TEST_F(KeyboardRoad, ASheetTellsOnlyItsFieldAndItsCloseTheControlThatOpenedIt) {
   ROAD_STEP(keyList);
   ASSERT_NO_FATAL_FAILURE(
       sheetByKeys("create-key-sheet", [&](QWidget* w) { return w == keyList->addNewKeyButton.data(); }, "Key"));
+}
+
+// Signing up by keys while the keyring is locked: Return on "Sign up" opens the keyring's unlock
+// prompt, another program's window, which takes the activation; the user cancels it by Escape.
+// Whether the screen changes behind the prompt while it is up, or the keyring holds the sign-up
+// until its prompt is answered (the desktop's does), once the window is active again the new
+// screen's own control is told, once, and has the focus.
+TEST_F(KeyboardRoad, AScreenChangeBehindALockedKeyringsPromptTellsOnlyTheNewScreensControl) {
+  signUpPastTheKeyringsPrompt(false);
+}
+TEST_F(KeyboardRoad, ASignUpHeldByALockedKeyringsPromptTellsOnlyTheNewScreensControl) {
+  signUpPastTheKeyringsPrompt(true);
 }
 
 // Escape on the key editor: the keyboard is back on the key list's current row, told to a screen

@@ -42,10 +42,14 @@ class FocusTries final : public QObject {
       end();
       return false;
     }
-    if (!timer_.isActive() && !ended_ &&
-        ((watched == root_ && event->type() == QEvent::Show) ||
-         (watched == window_ && event->type() == QEvent::WindowActivate)))
+    if (!timer_.isActive() && !ended_ && watched == root_ && event->type() == QEvent::Show) timer_.start();
+    if (!timer_.isActive() && !ended_ && watched == window_ && event->type() == QEvent::WindowActivate) {
+      // Tried at once: Qt gives the focus to the window's first control (or to the one the
+      // screen that left hid) only after telling the window it is active, and a screen reader
+      // would hear that control before this screen's.
       timer_.start();
+      tryOnce();
+    }
     return false;
   }
 
