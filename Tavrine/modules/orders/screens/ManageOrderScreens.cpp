@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QKeyEvent>
 #include <QPointer>
 
 #include "Tavrine/modules/orders/screens/OrderCell.h"
@@ -75,6 +76,27 @@ void bindOrderListCell(const std::shared_ptr<ManageOrdersAdapter>& me, ui::Colle
                      shown<HeaderCCell>());
 }
 
+
+// The list chooses the create card like an order card, which Space would only choose again:
+// Space on it opens it, as Return does.
+class SpaceOpensTheCreateCard final : public QObject {
+ public:
+  explicit SpaceOpensTheCreateCard(ui::CollectionView* list) : QObject(list), list_(list) { list->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || watched != list_) return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const auto current = list_->currentIndexPath();
+    if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier || key->isAutoRepeat() || !current ||
+        current->section != 1 || !list_->didActivateItem)
+      return QObject::eventFilter(watched, event);
+    list_->didActivateItem(*current);
+    return true;
+  }
+
+ private:
+  QPointer<ui::CollectionView> list_;
+};
+
 }  // namespace
 
 ManageOrdersViewController::ManageOrdersViewController(
@@ -133,7 +155,10 @@ void ManageOrdersViewController::setupViews() {
   };
   if (workflow == ViewWorkflow::selectEntity || workflow == ViewWorkflow::filterCreation)
     list->allowsMultipleSelection = true;
-  if (workflow == ViewWorkflow::manageEntity) list->allowsMultipleSelection = false;
+  if (workflow == ViewWorkflow::manageEntity) {
+    list->allowsMultipleSelection = false;
+    new SpaceOpensTheCreateCard(list);
+  }
   if (!manageOrdersAdapter->dataSource) {
     auto source = std::make_shared<ui::DiffableDataSource>();
     list->setDataSource(source);

@@ -529,12 +529,20 @@ TEST_F(ManageOrders, TheScreenOpensAnOrdersSummaryByClickAndByEnterAndStartsTheW
   QTest::keyClick(summaries[1]->view(), Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == screen.get(); }));
 
-  // The create card starts the wizard, whose paid order the list takes.
+  // Space on the create card starts the wizard, as Return does.
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Down);
+  QTest::keyClick(list, Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return wizards == 1 && nav->topViewController() != screen.get(); }));
+  nav->popViewController(false);
+  ASSERT_TRUE(waitUntil([&] { return nav->topViewController() == screen.get(); }));
+
+  // A click on the create card starts the wizard, whose paid order the list takes.
   auto* create = dynamic_cast<CreateNewCCell*>(list->cellForItem({1, 0}));
   ASSERT_TRUE(create);
   QTest::mouseClick(create->createNewButtonContainer, Qt::LeftButton, {},
                     create->createNewButtonContainer->rect().center());
-  ASSERT_TRUE(waitUntil([&] { return wizards == 1 && nav->topViewController() != screen.get(); }));
+  ASSERT_TRUE(waitUntil([&] { return wizards == 2 && nav->topViewController() != screen.get(); }));
   auto* wizard = dynamic_cast<CreateOrderViewController*>(nav->topViewController());
   ASSERT_TRUE(wizard);
   ASSERT_TRUE(wizard->orderTransactionObserver);
