@@ -168,7 +168,9 @@ TEST_F(DatePicker, WizardStepEnablesNextAndSendsTheDay) {
   EXPECT_EQ(sent[0].navigationIntent, NavigationIntent::goForward);
   EXPECT_EQ(sent[0].wizardStep, WizardStep::dueDate);
   EXPECT_EQ(*sent[0].data.at(0).as<Date>(), adapter->today);
-  EXPECT_TRUE(sent[1].data.empty());
+  // Back carries the day as well, for the wizard to keep.
+  ASSERT_EQ(sent[1].data.size(), 1u);
+  EXPECT_EQ(*sent[1].data.at(0).as<Date>(), adapter->today);
   EXPECT_EQ(sent[1].navigationIntent, NavigationIntent::goBack);
 }
 

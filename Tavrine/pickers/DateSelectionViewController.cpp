@@ -224,7 +224,9 @@ void DateSelectionViewController::didSelectDone() {
 }
 
 void DateSelectionViewController::didSelectBack() {
-  if (dateSelectionObserver) dateSelectionObserver(payload(NavigationIntent::goBack, false));
+  // The day chosen goes back too: it is there on the next visit.
+  if (dateSelectionObserver)
+    dateSelectionObserver(payload(NavigationIntent::goBack, dateSelectionAdapter->startDate.has_value()));
 }
 
 void DateSelectionViewController::didTapOnScrollToPreviousMonth() { calendarView->scrollToSegment(-1); }

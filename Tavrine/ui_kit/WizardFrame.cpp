@@ -151,6 +151,8 @@ bool WizardFrame::settleFocus(int place) {
     if (focus && page_->isAncestorOf(focus)) return true;
   if (stops.empty()) return false;
   QWidget* target = stops[std::clamp<std::size_t>(place < 0 ? 0 : std::size_t(place), 0, stops.size() - 1)];
+  // A form's list hands the focus to its first control: given to the list, the list is told last.
+  if (auto* list = qobject_cast<platform::ui::CollectionView*>(target); list && list->focusFirstControl()) return true;
   target->setFocus(Qt::TabFocusReason);
   return true;
 }
@@ -195,11 +197,30 @@ void WizardFrame::giveBackLentBar() {
   MacStyleBottomBar* lent = shown_;
   barPlace_->layout()->removeWidget(lent);
   lent->hide();
-  // Back with its screen, which is on its way out; gone with it.
-  if (lentFrom_)
-    lent->setParent(lentFrom_);
-  else
-    lent->deleteLater();
+  // Back with its screen, which is on its way out; gone with it. A bar whose button has the
+  // focus (its Next was pressed) waits for the next page to take it: moved now, Qt would
+  // clear the focus and tell of the button once more.
+  QPointer<MacStyleBottomBar> bar = lent;
+  QPointer<QWidget> owner = lentFrom_;
+  const auto giveBack = [bar, owner] {
+    if (!bar) return;
+    if (owner)
+      bar->setParent(owner);
+    else
+      bar->deleteLater();
+  };
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && lent->isAncestorOf(focus)) {
+    auto* watch = new QObject(lent);
+    QObject::connect(qApp, &QApplication::focusChanged, watch, [watch, giveBack](QWidget*, QWidget*) {
+      QMetaObject::invokeMethod(watch, [watch, giveBack] {
+        watch->deleteLater();
+        giveBack();
+      }, Qt::QueuedConnection);
+    });
+  } else {
+    giveBack();
+  }
   lentFrom_ = nullptr;
   shown_ = nullptr;
 }

@@ -666,6 +666,8 @@ void CollectionView::focusInEvent(QFocusEvent* event) {
   placeCurrentFrame();
 }
 
+bool CollectionView::focusFirstControl() { return tabReachesEveryItem && isVisible() && focusStopFrom(0, true); }
+
 void CollectionView::chooseCurrentRow() {
   // The focus shows from the start, in every list: on the chosen row, else on the first
   // row that can be current, framed and not chosen (Return or Space chooses it).

@@ -87,6 +87,9 @@ class CollectionView : public QAbstractScrollArea {
   // each into view, instead of leaving the list at the last shown row; Tab into the list
   // from outside lands on its first control, Backtab on its last, wherever it is scrolled.
   bool tabReachesEveryItem = false;
+  // A form's first control takes the focus straight away, without the list taking it first
+  // (which Qt tells after the control, as the last focus): false where the form has none.
+  bool focusFirstControl();
   void selectItem(IndexPath path, bool scroll = false, ScrollPosition position = ScrollPosition::nearest);
   void deselectItem(IndexPath path);
   void deselectAll();

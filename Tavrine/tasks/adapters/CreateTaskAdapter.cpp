@@ -227,7 +227,8 @@ void CreateTaskAdapter::handleStepReport(const EntityPayload& payload) {
           if (language) languages.push_back(*language);
           return language != nullptr;
         });
-        if (all) {
+        // Going back says nothing of the languages: they stay as chosen.
+        if (all && !(intent == NavigationIntent::goBack && payload.data.empty())) {
           std::vector<TempLangAssignmentViewModel> rebuilt;
           for (const auto& language : languages) {
             auto kept = std::find_if(temporaryLanguageAssignments_.begin(), temporaryLanguageAssignments_.end(),
@@ -246,7 +247,14 @@ void CreateTaskAdapter::handleStepReport(const EntityPayload& payload) {
           if (pair) pairs.push_back({pair->language, pair->member});
           return pair != nullptr;
         });
-        if (all) temporaryLanguageAssignments_ = std::move(pairs);
+        if (all && intent == NavigationIntent::goBack) {
+          // Going back keeps every language, with the members chosen so far.
+          for (const auto& pair : pairs)
+            for (auto& row : temporaryLanguageAssignments_)
+              if (row.language == pair.language) row.member = pair.member;
+        } else if (all) {
+          temporaryLanguageAssignments_ = std::move(pairs);
+        }
         const bool complete = std::none_of(temporaryLanguageAssignments_.begin(), temporaryLanguageAssignments_.end(),
                                            [](const TempLangAssignmentViewModel& a) { return !a.member; });
         stepCompletionTracker_[step] = complete;

@@ -269,8 +269,8 @@ void LangAssignmentViewController::showMemberPicker(const TempLangAssignmentView
 
 EntityPayload LangAssignmentViewController::payload(NavigationIntent intent) const {
   EntityPayload p;
-  if (intent == NavigationIntent::goForward)
-    for (const auto& pair : langAssignmentsAdapter->assignments()) p.data.emplace_back(pair);
+  // Back as well: the members chosen are kept for the next visit.
+  for (const auto& pair : langAssignmentsAdapter->assignments()) p.data.emplace_back(pair);
   p.entityType = EntityType::task;
   p.filteringMethod = FilteringMethod::none;
   p.wizardStep = wizardStep();

@@ -660,6 +660,112 @@ TEST_F(TaskScreens, AMemberChosenByKeysIsHeardOnTheCardTheKeyboardComesBackTo) {
   test::saveSettledScreenshot(*window, "task-assign-member-by-keys.png");
 }
 
+// Going back loses nothing: the day chosen on the due date, the members on Assign users and
+// the languages come back as they were when the steps are shown again.
+TEST_F(TaskScreens, GoingBackThroughTheStepsAndOnAgainKeepsEveryChoice) {
+  auto list = showList();
+  ui::CollectionView* cards = list->mainCollectionView;
+  const int create = static_cast<int>(ManageTasksSection::createNewTask);
+  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfSections() == 4 && cards->numberOfItems(create) == 1; }));
+  click(*cards, {create, 0});
+  ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
+  auto* w = top<CreateTaskViewController>();
+  auto& v = w->views;
+  const auto press = [&](QPushButton* b) {
+    ASSERT_TRUE(b && b->isEnabled());
+    b->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(b, Qt::Key_Return);
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectScope && v.nextButton && v.nextButton->isEnabled(); }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  press(v.nextButton);
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectLanguage; }));
+  auto* languages = dynamic_cast<ProjectLangsViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(languages);
+  ASSERT_TRUE(test::waitUntil([&] { return languages->mainCollectionView->numberOfItems(1) >= 2; }));
+  click(*languages->mainCollectionView, {1, languages->mainCollectionView->numberOfItems(1) - 1}, Qt::ControlModifier);
+  ASSERT_TRUE(test::waitUntil([&] { return v.nextButton->isEnabled(); }));
+  press(v.nextButton);
+  const auto assignStep = [&] {
+    EXPECT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::assignUsers; }));
+    auto* assign = dynamic_cast<LangAssignmentViewController*>(w->stepScreen.get());
+    EXPECT_TRUE(assign && test::waitUntil([&] { return assign->mainCollectionView->numberOfItems(0) == 1; }));
+    return assign;
+  };
+  auto* assign = assignStep();
+  ASSERT_TRUE(assign);
+  click(*assign->mainCollectionView, {0, 0});
+  ASSERT_TRUE(test::waitUntil([&] { return assign->presentedPicker() != nullptr; }));
+  {
+    auto picker = std::dynamic_pointer_cast<AssigneePickerViewController>(assign->presentedPicker());
+    ASSERT_TRUE(picker && test::waitUntil([&] { return picker->memberList->count() == 4; }));
+    QListWidget* people = picker->memberList;
+    QTest::mouseClick(people->viewport(), Qt::LeftButton, {}, people->visualItemRect(people->item(1)).center());  // Ann
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return v.nextButton->isEnabled(); }));
+  press(v.nextButton);
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::dueDate; }));
+  auto* dates = dynamic_cast<DateSelectionViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(dates);
+  const Date day = calendar::addDays(calendar::startOfDay(dates->dateSelectionAdapter->today), 9);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(test::waitUntil([&] {
+    for (auto* widget : window->findChildren<QWidget*>())
+      if (widget->isVisible() && widget->graphicsEffect()) return false;
+    return true;
+  })) << "the step has faded in";
+  dates->calendarView->focusDay(day);
+  ASSERT_EQ(QApplication::focusWidget(), dates->calendarView->cellFor(day));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_EQ(dates->dateSelectionAdapter->startDate, day)
+      << std::fixed << dates->calendarView->cellFor(day)->state.date << " " << day << " "
+      << dates->dateSelectionAdapter->canSelect(day) << " " << dates->calendarView->selectedDate().has_value();
+
+  // Back to Assign users, back to the languages, and on again.
+  press(v.backButton);
+  assign = assignStep();
+  EXPECT_TRUE(w->createTaskAdapter->selectedDueDate().has_value()) << "after back";
+  ASSERT_TRUE(assign);
+  EXPECT_EQ(assign->langAssignmentsAdapter->assignments().size(), 1u) << "the member stays";
+  press(v.backButton);
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectLanguage; }));
+  languages = dynamic_cast<ProjectLangsViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(languages);
+  EXPECT_TRUE(test::waitUntil([&] { return languages->projectLangsAdapter->chosenLanguages().size() == 1 && v.nextButton->isEnabled(); }))
+      << "the language stays";
+  std::optional<test::AccessibleEventLog> log;
+  v.nextButton->setFocus(Qt::TabFocusReason);
+  log.emplace();
+  QTest::keyClick(v.nextButton, Qt::Key_Return);
+  assign = assignStep();
+  ASSERT_TRUE(assign);
+  EXPECT_EQ(assign->langAssignmentsAdapter->assignments().size(), 1u);
+  // The step change is heard as one focus: the new step's first control, its card, not the list after it.
+  auto* card = dynamic_cast<LangAssignmentCell*>(assign->mainCollectionView->cellForItem({0, 0}));
+  ASSERT_TRUE(card);
+  ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == card->clickableArea.data(); }));
+  QTest::qWait(100);
+  QStringList told;
+  for (const auto& t : log->focusEvents())
+    told << QStringLiteral("%1 %2%3").arg(int(t.role)).arg(t.name).arg(t.state.focused ? "" : " (unfocused)");
+  EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+  ASSERT_TRUE(log->lastFocus());
+  EXPECT_EQ(log->lastFocus()->object, card->clickableArea.data()) << told.join(" | ").toStdString();
+  EXPECT_TRUE(log->lastFocus()->state.focused);
+  log.reset();
+  ASSERT_TRUE(test::waitUntil([&] { return v.nextButton->isEnabled(); }));
+  press(v.nextButton);
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::dueDate; }));
+  dates = dynamic_cast<DateSelectionViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(dates);
+  EXPECT_EQ(dates->dateSelectionAdapter->startDate, day) << "the day stays";
+  EXPECT_EQ(dates->calendarView->selectedDate(), day);
+  EXPECT_TRUE(test::waitUntil([&] { return v.nextButton->isEnabled(); }));
+  test::saveSettledScreenshot(*window, "task-wizard-due-date-kept.png");
+}
+
 // Tab into the scope step's list tells its first row, framed, in a list heard by the step's name.
 TEST_F(TaskScreens, TheScopeListIsEnteredOnItsFirstRowHeardByTheStepsName) {
   auto saved = FilterViewModel::makeEmpty();
