@@ -166,11 +166,19 @@ TEST(StatusPickerScreenTest, AStatusChosenForAValueIsStoredWithTheKey) {
     test::recordPicturedScreens({editor, popover}, path);
   }
 
-  auto* row = picker->mainView->cellForItem({0, 1});
-  ASSERT_TRUE(row);
-  QTest::mouseClick(row, Qt::LeftButton);
+  // Chosen by keys: the keyboard comes back to the mark, heard by the status chosen, never by the old one.
+  test::AccessibleEventLog log;
+  QTest::keyClick(picker->mainView, Qt::Key_Down);
+  QTest::keyClick(picker->mainView, Qt::Key_Return);
   ASSERT_TRUE(test::waitUntil([&] { return !picker->view()->isVisible(); })) << "it closes after the choice";
   picker.reset();
+  ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == cell->translationStatusContainer.data(); }))
+      << "the keyboard goes back to the status mark";
+  QStringList heard;
+  for (const auto& told : log.focusEvents())
+    if (told.object == cell->translationStatusContainer.data()) heard << told.name;
+  ASSERT_FALSE(heard.isEmpty()) << "the mark is told as the keyboard comes back";
+  EXPECT_EQ(heard.filter("Translation status: Reviewed").size(), heard.size()) << heard.join(" | ").toStdString();
   ASSERT_TRUE(test::waitUntil([&] {
     for (const auto& v : page->updateKeyAdapter->formFields().formAddtnlTranslations)
       if (v.localeId == "fr") return v.translationStatus && v.translationStatus->id == "st2";

@@ -391,6 +391,12 @@ void TranslationValueCell::updateStatusIcon() {
       translationValueCellQs(localized("common_translation_status")) + QStringLiteral(": ") + tip);
 }
 
+void TranslationValueCell::showChosenStatus(const std::optional<StatusViewModel>& status) {
+  if (!_viewModel) return;
+  _viewModel->translationStatus = status;
+  updateStatusIcon();
+}
+
 void TranslationValueCell::showNotification(const TranslationNotificationViewModel& n) {
   setAttributed(*characterCountLabel, n.characterCountInfo);
   setAttributed(*termErrorLabel, n.termsErrorInfo);

@@ -57,6 +57,9 @@ class TranslationValueCell : public BaseCollectionViewCell, public ContainsHighl
   QPointer<QWidget> colleagueChangeContainer;
   QPointer<QLabel> colleagueChangeLabel;
   QPointer<QPushButton> takeColleagueChangeButton, keepOwnTextButton;
+  // A status the user just chose shows at once, before the adapter's reload brings it,
+  // so the status button the keyboard comes back to is heard by it.
+  void showChosenStatus(const std::optional<StatusViewModel>& status);
   // The user typed here since the last configuration; until then the adapter's texts win.
   bool typedSinceConfigure = false;
   // The texts this row handed on while being typed in: a reload that brings one

@@ -457,7 +457,17 @@ void UpdateTranslationKeyViewController::presentStatusSelection(const Translatio
   auto adapter = std::make_shared<StatusListAdapter>(genericScheduler, updateKeyAdapter->services.networkScheduler);
   auto picker = std::make_shared<StatusListViewController>(genericScheduler, adapter);
   std::weak_ptr<UpdateTranslationKeyAdapter> form = updateKeyAdapter;
-  picker->translationStatusSelectionObserver = [form](const EntityPayload& payload) {
+  QPointer<ui::CollectionView> list = mainView;
+  const std::string valueId = value.id();
+  picker->translationStatusSelectionObserver = [form, list, valueId](const EntityPayload& payload) {
+    // The row shows the status before the picker gives the keyboard back to its button.
+    if (list) {
+      std::optional<StatusViewModel> chosen;
+      for (const auto& item : payload.data)
+        if (const auto* status = item.as<StatusViewModel>()) chosen = *status;
+      for (auto* cell : list->findChildren<TranslationValueCell*>())
+        if (cell->isVisible() && cell->_viewModel && cell->_viewModel->id() == valueId) cell->showChosenStatus(chosen);
+    }
     if (auto a = form.lock()) a->entitySelectionSubject.onNext(payload);
   };
   picker->statusRequester = ui::AnyHashable(value.id());
