@@ -56,6 +56,7 @@
 #include "Tavrine/tasks/screens/ManageTasksViewController.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 #include "Tavrine/wizard/ProjectLangsViewController.h"
+#include "Tavrine/modules/auth/screens/SignInViewController.h"
 #include "Tavrine/modules/auth/screens/SignUpViewController.h"
 #include "Tavrine/modules/auth/screens/TermsOfServiceViewController.h"
 #include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
@@ -476,9 +477,8 @@ class KeyboardRoad : public ::testing::Test {
     ASSERT_TRUE(eventually([&] { return !sheet || !sheet->isVisible(); })) << describeScreen();
   }
 
-  // From the first start to the first project's actions, by keyboard: sign-up, the address verified, the
-  // organisation, the project with its languages picked in the pickers, its members left by Done, its card on Home.
-  void toTheFirstProjectsActions() {
+  // From the first start to Home, by keyboard: sign-up, the address verified, the organisation.
+  void toTheNewOrganisationsHome() {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -553,10 +553,18 @@ class KeyboardRoad : public ::testing::Test {
     changingScreen();
     press(Qt::Key_Return);
 
-    // Home: Tab to the new project's button, Return.
     home = centerIs<HomeViewController>();
     ROAD_STEP(home);
     landedOn("home", home->view());
+  }
+
+  // From the first start to the first project's actions, by keyboard: Home as above, the project with
+  // its languages picked in the pickers, its members left by Done, its card on Home.
+  void toTheFirstProjectsActions() {
+    ASSERT_NO_FATAL_FAILURE(toTheNewOrganisationsHome());
+    QStringList passed;
+
+    // Home: Tab to the new project's button, Return.
     QWidget* newProject = nullptr;
     ROAD_STEP(eventually([&] {
       newProject = home->view()->findChild<QWidget*>("addNewProjectButton");
@@ -674,6 +682,23 @@ class KeyboardRoad : public ::testing::Test {
     EXPECT_EQ(focused(), verify->openOutboxButton.data()) << "the screen's own choice: " << describeFocus().toStdString();
     shot(waits ? "verify-email-after-a-held-prompt" : "verify-email-after-the-prompt");
     EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "screen changes that told more or less than one named control";
+  }
+
+  // Signing out: Tab to the side menu's Sign out, Return; Tab to the confirmation's
+  // Sign out, Return; the welcome screen again.
+  void signOutByKeys() {
+    QStringList passed;
+    ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("sign_out"))), &passed, 60))
+        << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([] { return focused() != nullptr; }));
+    ROAD_STEP(tabUntil([](QWidget* w) { return w->objectName() == "signOutButton"; }, &passed, 20))
+        << passed.join(", ").toStdString();
+    everyControlNamed("sign-out");
+    shot("sign-out");
+    press(Qt::Key_Return);
+    ROAD_STEP(centerIs<WelcomeViewController>(30)) << "signed out, the welcome screen";
+    shot("signed-out");
   }
 
   // Welcome's "Sign up", the sign-up's fields typed and its terms ticked, Tab on to its Sign up.
@@ -1478,19 +1503,7 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
   everyControlNamed("home-counts");
   shot("home-counts");
 
-  // Signing out: Tab to the side menu's Sign out, Return; Tab to the confirmation's
-  // Sign out, Return; the welcome screen again.
-  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("sign_out"))), &passed, 60))
-      << passed.join(", ").toStdString();
-  press(Qt::Key_Return);
-  ROAD_STEP(eventually([] { return focused() != nullptr; }));
-  ROAD_STEP(tabUntil([](QWidget* w) { return w->objectName() == "signOutButton"; }, &passed, 20))
-      << passed.join(", ").toStdString();
-  everyControlNamed("sign-out");
-  shot("sign-out");
-  press(Qt::Key_Return);
-  ROAD_STEP(centerIs<WelcomeViewController>(30)) << "signed out, the welcome screen";
-  shot("signed-out");
+  ASSERT_NO_FATAL_FAILURE(signOutByKeys());
 }
 
 // Each screen change by keys tells a screen reader of one focus: the new screen's own first
@@ -1706,6 +1719,58 @@ TEST_F(KeyboardRoad, AScreenChangeBehindALockedKeyringsPromptTellsOnlyTheNewScre
 }
 TEST_F(KeyboardRoad, ASignUpHeldByALockedKeyringsPromptTellsOnlyTheNewScreensControl) {
   signUpPastTheKeyringsPrompt(true);
+}
+
+// The same for a sign-in sent by Return in its password field and held by the prompt: the window is
+// active again while the sign-in still shows; the keyboard is still in the field Return was pressed in,
+// which is told once, and then Home's own first control alone.
+TEST_F(KeyboardRoad, ASignInByReturnHeldByALockedKeyringsPromptTellsOnlyTheNewScreensControl) {
+  ASSERT_NO_FATAL_FAILURE(toTheNewOrganisationsHome());
+  ASSERT_NO_FATAL_FAILURE(signOutByKeys());
+  // The confirmation's window has gone; offscreen, nothing gives the activation back.
+  window->activateWindow();
+  ROAD_STEP(QTest::qWaitForWindowActive(window));
+  QStringList passed;
+  auto* welcome = centerIs<WelcomeViewController>();
+  ROAD_STEP(welcome);
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == welcome->signInWithEmailOrPhone.data(); }, &passed))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  auto* signIn = centerIs<SignInViewController>();
+  ROAD_STEP(signIn);
+  ROAD_STEP(eventually([&] { return focused() == signIn->usernameTextField.data(); })) << describeFocus().toStdString();
+  type("grace@example.com");
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == signIn->passwordTextField.data(); }, &passed, 6))
+      << passed.join(", ").toStdString();
+  type("compiler at sea 1952");
+  ROAD_STEP(eventually([&] { return signIn->signInButtonMac->isEnabled(); }));
+
+  told = std::make_unique<test::AccessibleEventLog>();
+  keychain->waits = true;
+  keychain->prompting = true;
+  QString toldOnReturn;
+  bool shownOnReturn = false;
+  keychain->onCancelled = [&] {
+    shownOnReturn = signIn->view()->isVisible();
+    for (const auto& e : told->focusEvents()) toldOnReturn += QStringLiteral("%1 %2; ").arg(int(e.role)).arg(e.name);
+    told->clear();
+  };
+  changingScreen();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return !keychain->prompting; }, 10)) << "the sign-in stores its session";
+  home = centerIs<HomeViewController>(60);
+  ROAD_STEP(home);
+  QWidget* newProject = nullptr;
+  ROAD_STEP(eventually([&] {
+    newProject = home->view()->findChild<QWidget*>("addNewProjectButton");
+    return newProject && newProject->isVisible();
+  }));
+  landedOn("home-after-the-prompt", home->view());
+  EXPECT_TRUE(shownOnReturn) << "the sign-in still shows as the window is active again";
+  EXPECT_EQ(toldOnReturn.toStdString(), QStringLiteral("%1 Password; ").arg(int(QAccessible::EditableText)).toStdString());
+  EXPECT_TRUE(focused() == newProject || newProject->isAncestorOf(focused())) << describeFocus().toStdString();
+  shot("home-after-a-held-sign-in");
+  EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "screen changes that told more or less than one named control";
 }
 
 // Escape on the key editor: the keyboard is back on the key list's current row, told to a screen

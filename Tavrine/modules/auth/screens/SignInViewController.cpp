@@ -282,7 +282,6 @@ void SignInViewController::configureBindings() {
         auto self = weak.lock();
         if (!self || !self->view()) return;
         if (result.isSuccess()) {
-          self->dismissKeyboard();
           self->onboardingState->eventStream.onNext(OnboardingEvent::signInRequestSucceeded());
           return;
         }
@@ -372,7 +371,9 @@ void SignInViewController::requestSignIn() {
   if (*m != SignUpMethod::email && *m != SignUpMethod::anonymous) return;
   hideError();
   showLoadingMessage(LoadingMessage::signingIn);
-  dismissKeyboard();
+  // The keyboard stays where it is until the next screen places it: a field that let go of it
+  // left the window without a focus, and a window made active again (after the keyring's unlock
+  // prompt) gives it to its first control, heard before the next screen's own.
   auto adapter = signInAdapter;
   const SignUpMethod method = *m;
   afterDelay(view(), 2s, [adapter, method] {
