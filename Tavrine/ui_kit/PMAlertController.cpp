@@ -4,6 +4,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "Tavrine/ui_kit/FirstFocus.h"
 #include "platform/ui/ColorAssets.h"
 
 namespace tavrine {
@@ -179,7 +181,19 @@ void PMAlertController::addTextField(QLineEdit* field, std::function<void(QLineE
   alertActionStackViewHeight = ALERT_STACK_VIEW_HEIGHT * arrangedCount();
   stack_->setDirection(QBoxLayout::TopToBottom);
   alertActionStackView->setFixedHeight(alertActionStackViewHeight);
-  connect(field, &QLineEdit::returnPressed, field, [field] { field->clearFocus(); });
+  field->installEventFilter(this);
+}
+
+void PMAlertController::fieldReturned(QLineEdit* field) {
+  // Return is done with the field. Its keyboard goes on to the card's next control, as Tab
+  // would take it: a field that only let go of it left the window with no focus at all.
+  for (QWidget* next = field->nextInFocusChain(); next && next != field; next = next->nextInFocusChain()) {
+    if (!alertView->isAncestorOf(next) || !next->isVisible() || !next->isEnabled() ||
+        (next->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+      continue;
+    next->setFocus(Qt::TabFocusReason);
+    return;
+  }
 }
 
 void PMAlertController::animateDismissWithGravity(PMAlertActionStyle) {
@@ -215,8 +229,18 @@ void PMAlertController::viewDidAppear(bool animated) {
   platform::ui::ViewController::viewDidAppear(animated);
   if (!focusObserver_)
     focusObserver_ = connect(qApp, &QApplication::focusChanged, this, &PMAlertController::focusMoved);
-  // What the user types at once goes into the first field.
-  if (!textFields.empty()) textFields.front()->setFocus(Qt::OtherFocusReason);
+  // What the user types at once goes into the first field. Tried again until the window is
+  // active: a sheet that closed as it asked for the card gives its opener under the card the
+  // focus back first.
+  if (textFields.empty()) return;
+  QPointer<QLineEdit> first = textFields.front();
+  first->setFocus(Qt::OtherFocusReason);
+  tryToFocusSoon(alertView, [first] {
+    if (!first) return FocusTry::done;
+    if (!first->isVisible() || !first->isActiveWindow()) return FocusTry::notShown;
+    first->setFocus(Qt::OtherFocusReason);
+    return FocusTry::done;
+  });
 }
 
 void PMAlertController::viewDidDisappear(bool animated) {
@@ -276,6 +300,15 @@ void PMAlertController::keepFocusInView() {
 }
 
 bool PMAlertController::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isTextField(static_cast<QWidget*>(watched))) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Taken here, so that the Return goes no further than the card: the screen under it has its own.
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      fieldReturned(static_cast<QLineEdit*>(watched));
+      return true;
+    }
+  }
   if (watched == alertMaskBackground && event->type() == QEvent::MouseButtonPress &&
       !QRect(alertOrigin(), alertView->size()).contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
     dismissAlertControllerFromBackgroundTap();

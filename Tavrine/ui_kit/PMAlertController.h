@@ -2,7 +2,8 @@
 // The program's own alert card: header image, title, description, coloured action
 // buttons (destructive ones in the error colour) and optional text fields, over a
 // dimmed mask of the presenting window. In a window too short for it the card
-// scrolls inside the mask, and the field being edited is brought into view.
+// scrolls inside the mask, and the field being edited is brought into view. Return
+// in a field is done with it: the keyboard goes on to the card's next control.
 
 #include <QPixmap>
 #include <QPointer>
@@ -85,6 +86,7 @@ class PMAlertController : public platform::ui::ViewController {
  private:
   void layoutActionStack();
   void focusMoved(QWidget* from, QWidget* to);
+  void fieldReturned(QLineEdit* field);
   bool isTextField(const QWidget* widget) const;
   void keepFocusInView();
   void settleLayout();

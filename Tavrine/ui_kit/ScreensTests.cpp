@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -547,12 +548,63 @@ std::shared_ptr<PMAlertController> cardWithTwoFields() {
   return card;
 }
 
+// Counts the Return presses that reach a widget, sent to it or passed up to it.
+class ReturnsReaching : public QObject {
+ public:
+  explicit ReturnsReaching(QWidget* widget) { widget->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return) ++count;
+    return false;
+  }
+};
+
 // The widget lies wholly inside the mask, that is inside the window.
 bool shownInMask(const PMAlertController& card, const QWidget* w) {
   const QRect r(w->mapTo(card.alertMaskBackground.data(), QPoint()), w->size());
   return card.alertMaskBackground->rect().contains(r);
 }
 }  // namespace
+
+// A card that a closing sheet's choice asks for (the base language picked in its picker): the keyboard ends in
+// the card's first field, told, and does not stay on the sheet's opener under the card.
+TEST_F(Screens, AlertCardAskedAsASheetClosesHasTheKeyboard) {
+  auto host = std::make_shared<ui::ViewController>();
+  auto* opener = new QPushButton(QStringLiteral("Base language"), host->view());
+  new QVBoxLayout(host->view());
+  host->view()->layout()->addWidget(opener);
+  ui::Window window(host);
+  window.resize(800, 600);
+  window.makeKeyAndVisible();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  opener->setFocus(Qt::TabFocusReason);
+  auto sheet = std::make_shared<ui::ViewController>();
+  auto* row = new QPushButton(QStringLiteral("German"), sheet->view());
+  host->present(sheet);
+  QWidget* sheetWindow = sheet->view()->window();
+  ASSERT_NE(sheetWindow, &window);
+  ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == sheetWindow; }));
+  row->setFocus(Qt::TabFocusReason);
+
+  test::AccessibleEventLog told;
+  auto card = cardWithTwoFields();
+  sheet->dismiss(true);
+  host->present(card);
+  QLineEdit* first = card->textFields[0];
+  ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &window && first->hasFocus(); }))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+  QTest::qWait(100);
+  ASSERT_TRUE(first->hasFocus()) << "the opener took it back";
+  const auto last = told.lastFocus();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->object, first);
+  EXPECT_EQ(told.lastFocusSpoken(), test::spokenFocus());
+  EXPECT_FALSE(last->name.isEmpty());
+  test::saveScreenshot(window, "alert_card_after_a_sheet.png");
+}
 
 TEST_F(Screens, AlertCardKeepsTheEditedFieldInAShortWindow) {
   auto host = std::make_shared<ui::ViewController>();
@@ -604,12 +656,28 @@ TEST_F(Screens, AlertCardKeepsTheEditedFieldInAShortWindow) {
   EXPECT_TRUE(test::waitUntil([&] { return shownInMask(*card, second); }));
   test::saveScreenshot(window, "alert_card_short_window.png");
 
-  // Return ends the editing: the card goes back to where it stood.
+  // Return ends the editing, and the keyboard goes on to the card's first button, told to a screen
+  // reader; the card stands where that button is in view. The Return reaches nothing under the card.
+  test::AccessibleEventLog told;
+  ReturnsReaching under(host->view());
   QTest::keyClick(second, Qt::Key_Return);
   EXPECT_FALSE(second->hasFocus());
   EXPECT_FALSE(card->keyboardHasBeenShown);
   EXPECT_FALSE(card->tempFrameOrigin);
-  EXPECT_EQ(card->alertOrigin().y(), before.y());
+  auto* cancel = qobject_cast<PMAlertAction*>(QApplication::focusWidget());
+  ASSERT_TRUE(cancel);
+  EXPECT_EQ(cancel->text(), "Cancel");
+  EXPECT_TRUE(shownInMask(*card, cancel));
+  EXPECT_EQ(told.lastFocusSpoken(), QStringLiteral("%1 Cancel").arg(int(QAccessible::Button)));
+  EXPECT_EQ(test::spokenFocus(), QStringLiteral("%1 Cancel").arg(int(QAccessible::Button)));
+  EXPECT_EQ(under.count, 0);
+  EXPECT_EQ(host->presentedViewController(), card.get()) << "Return in a field chooses no button";
+  test::saveScreenshot(window, "alert_card_after_return.png");
+  // In the first field it goes on to the second, brought into view.
+  first->setFocus();
+  QTest::keyClick(first, Qt::Key_Return);
+  EXPECT_TRUE(second->hasFocus());
+  EXPECT_TRUE(shownInMask(*card, second));
 
   // The buttons are reached with Tab and brought into view too.
   first->setFocus();
