@@ -469,6 +469,7 @@ void CountryPicker::didSelectDone() {
   const auto countries = selectedCountries();
   countrySelectionFinishedRelay.accept(countries);
   if (delegate) delegate->didFinishCountrySelection(countries);
+  leavesWithAChoice = true;
   dismissOrPop();
 }
 

@@ -1658,7 +1658,8 @@ TEST_F(KeyboardRoad, TheSignUpsTermsLinkIsHeardAndOpensTheTermsAndGoBackReturns)
 
 // A sheet opened over the window by keys tells a screen reader of one focus: the field it places the
 // keyboard on, not first the sheet's first Tab stop (the form's list, the tab bar) as its window
-// becomes active. Escape closes it and tells of the control that opened it, once.
+// becomes active; its window is a dialog named by its screen's title. Escape closes it and tells
+// of the control that opened it, once.
 TEST_F(KeyboardRoad, ASheetTellsOnlyItsFieldAndItsCloseTheControlThatOpenedIt) {
   ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
   QStringList passed;
@@ -1666,7 +1667,7 @@ TEST_F(KeyboardRoad, ASheetTellsOnlyItsFieldAndItsCloseTheControlThatOpenedIt) {
   ROAD_STEP(actions);
   // Return on `opener` (Tab reaches it) opens a sheet; what was told until the focus has settled in it.
   const auto sheetByKeys = [&](const std::string& sheet, const std::function<bool(QWidget*)>& opener,
-                               const QString& field) {
+                               const QString& field, const std::string& title) {
     ROAD_STEP(tabUntil(opener, &passed, 40)) << passed.join(", ").toStdString();
     QPointer<QWidget> opening = focused();
     test::AccessibleEventLog log;
@@ -1688,6 +1689,12 @@ TEST_F(KeyboardRoad, ASheetTellsOnlyItsFieldAndItsCloseTheControlThatOpenedIt) {
         << sheet << ": one focus, on its field";
     ROAD_STEP(focused() && host->isAncestorOf(focused()) && test::spokenFocus().endsWith(" " + field))
         << describeFocus().toStdString();
+    QAccessibleInterface* named = QAccessible::queryAccessibleInterface(host);
+    ROAD_STEP(named);
+    EXPECT_EQ(QStringLiteral("%1 %2").arg(int(named->role())).arg(named->text(QAccessible::Name)).toStdString(),
+              std::to_string(int(QAccessible::Dialog)) + " " + localized(title.c_str()))
+        << sheet << "'s window";
+    EXPECT_EQ(host->windowTitle().toStdString(), localized(title.c_str())) << sheet;
     shot(sheet);
     // Escape: the sheet closes, the control that opened it has the keyboard again, told once.
     log.clear();
@@ -1700,13 +1707,14 @@ TEST_F(KeyboardRoad, ASheetTellsOnlyItsFieldAndItsCloseTheControlThatOpenedIt) {
 
   // My profile, from the side menu: its first name.
   ASSERT_NO_FATAL_FAILURE(sheetByKeys("my-profile-sheet", buttonShowing(QString::fromStdString(localized("my_profile"))),
-                                      "First name"));
+                                      "First name", "my_profile"));
   // The key list's "+": the new key's name.
   ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
   ManageKeysViewController* keyList = shownKeyList();
   ROAD_STEP(keyList);
   ASSERT_NO_FATAL_FAILURE(
-      sheetByKeys("create-key-sheet", [&](QWidget* w) { return w == keyList->addNewKeyButton.data(); }, "Key"));
+      sheetByKeys("create-key-sheet", [&](QWidget* w) { return w == keyList->addNewKeyButton.data(); }, "Key",
+                  "title_create_key"));
 }
 
 // Signing up by keys while the keyring is locked: Return on "Sign up" opens the keyring's unlock

@@ -67,6 +67,8 @@ std::shared_ptr<countries::CountryPicker> makeModuleCountryPicker(
   else
     picker->pickerConfiguration = std::move(configuration);
   picker->delegate = std::make_shared<ModulePickerAnswer>(std::move(finished));
+  // The module's picker has no title of its own: its sheet is named as the built-in picker's.
+  picker->setTitle(platform::strings::localized("countries_or_regions"));
   return picker;
 }
 

@@ -724,6 +724,8 @@ void BaseViewController::dismissOrPop() {
 }
 
 void BaseViewController::leave(bool viaClose) {
+  // Left by Done or a choice, not closed: the sheet waits for its opener to show the choice.
+  leavesWithAChoice = !viaClose;
   auto* nav = navigationController();
   auto popOrDismissNav = [this, nav] {
     if (!nav) return;

@@ -301,6 +301,7 @@ void CollectionView::applySnapshot(std::shared_ptr<const DiffableSnapshot> snaps
   restoreFocus(mark);
   replacing_.reset();
   settleParkedCell();
+  Q_EMIT rowsRebuilt();
 }
 
 void CollectionView::reloadData() {
@@ -310,6 +311,7 @@ void CollectionView::reloadData() {
   visible_.clear();
   relayout();
   restoreFocus(mark);
+  Q_EMIT rowsRebuilt();
 }
 
 std::optional<CollectionView::FocusMark> CollectionView::markFocus() const {

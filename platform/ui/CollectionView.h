@@ -110,6 +110,10 @@ class CollectionView : public QAbstractScrollArea {
   // Rows the arrow keys pass over (spacers, separators, headers) where arrows only move.
   std::function<bool(IndexPath)> keyboardSkips;
 
+ Q_SIGNALS:
+  // The rows were built anew (a snapshot applied, or a reload), the focus restored in them.
+  void rowsRebuilt();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;

@@ -159,6 +159,7 @@ void NavigationController::showTop() {
     back = prev.empty() ? QStringLiteral("Back") : QString::fromStdString(prev);
   }
   bar_->setItem(&top->navigationItem(), back);
+  titleHostWindow();
 }
 
 void NavigationController::transition(ViewController* from, std::vector<std::shared_ptr<ViewController>> newStack,

@@ -1,5 +1,7 @@
 #include "platform/ui/ViewController.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
@@ -12,6 +14,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/KeyboardConventions.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenHolder.h"
@@ -149,6 +152,69 @@ void giveFocusBack(QPointer<QWidget> to, QPointer<QWidget> presenter) {
   });
 }
 
+// A sheet's window as a screen reader meets it: a dialog (a window of its own: a frame), named
+// by its title. A plain widget would be an unnamed filler.
+constexpr const char* kHostRoleProperty = "platform.ui.hostRole";
+
+QAccessibleInterface* hostAccessible(const QString&, QObject* object) {
+  if (!object || !object->isWidgetType()) return nullptr;
+  const QVariant role = object->property(kHostRoleProperty);
+  if (!role.isValid()) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), static_cast<QAccessible::Role>(role.toInt()));
+}
+
+// The title of the screen a presented controller shows: a container's top screen's, else its own.
+std::string shownScreenTitle(ViewController& controller) {
+  if (auto* nav = dynamic_cast<NavigationController*>(&controller))
+    if (ViewController* top = nav->topViewController())
+      if (std::string title = shownScreenTitle(*top); !title.empty()) return title;
+  if (!controller.title().empty()) return controller.title();
+  return controller.navigationItem().title();
+}
+
+// Whether a screen or one inside it was left with a choice; the mark is used up.
+bool takeChoiceMark(ViewController& controller) {
+  bool marked = std::exchange(controller.leavesWithAChoice, false);
+  for (const auto& child : controller.children()) marked = takeChoiceMark(*child) || marked;
+  return marked;
+}
+
+// The list a control stands in (or the list itself), nearest first.
+CollectionView* listHolding(QWidget* w) {
+  for (; w && !w->isWindow(); w = w->parentWidget())
+    if (auto* list = qobject_cast<CollectionView*>(w)) return list;
+  return nullptr;
+}
+
+// How long a sheet left with a choice waits at most for its opener's list.
+constexpr int kChoiceWaitMs = 400;
+
+// While a sheet waits to close: keys and clicks in it act on nothing (a second Save would
+// hand the presenter the choice again).
+class ClosingSheet final : public QObject {
+ public:
+  explicit ClosingSheet(QWidget* host) : QObject(host), host_(host) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel: {
+        auto* w = qobject_cast<QWidget*>(watched);
+        return w && host_ && (w == host_ || host_->isAncestorOf(w));
+      }
+      default: return false;
+    }
+  }
+
+ private:
+  QPointer<QWidget> host_;
+};
+
 }  // namespace
 
 ViewController::ViewController() { installKeyboardConventions(); }
@@ -203,7 +269,18 @@ void ViewController::setTitle(std::string title) {
   const bool changed = title != title_;
   title_ = title;
   navigationItem_.setTitle(std::move(title));
-  if (changed) screenChanged(*this);
+  if (changed) {
+    titleHostWindow();
+    screenChanged(*this);
+  }
+}
+
+void ViewController::titleHostWindow() {
+  ViewController* root = this;
+  while (root->parent_) root = root->parent_;
+  QWidget* host = root->host_;
+  if (!host || !host->isWindow() || !host->property(kHostRoleProperty).isValid()) return;
+  host->setWindowTitle(Window::shownTitle(shownScreenTitle(*root)));
 }
 
 void ViewController::setEditing(bool editing, bool /*animated*/) { editing_ = editing; }
@@ -284,6 +361,7 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
   }
   presented_ = controller;
   controller->presenting_ = this;
+  (void)takeChoiceMark(*controller);  // a mark left from an earlier time it was shown
   // The presenter's view is loaded if need be: a sheet without the window it
   // belongs to would open on its own at the corner of the screen.
   QWidget* over = view() ? view()->window() : nullptr;
@@ -311,8 +389,14 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
     if (style != PresentationStyle::newWindow && style != PresentationStyle::popover)
       host->setWindowModality(Qt::WindowModal);
     host->setAttribute(Qt::WA_DeleteOnClose, false);
-    host->setWindowTitle(Window::shownTitle(controller->title()));
-    if (style != PresentationStyle::popover) host->resize(defaultSheetSize(style, over, controller->preferredContentSize));
+    if (style != PresentationStyle::popover) {
+      static const bool named = (QAccessible::installFactory(hostAccessible), true);
+      (void)named;
+      host->setProperty(kHostRoleProperty,
+                        int(style == PresentationStyle::newWindow ? QAccessible::Window : QAccessible::Dialog));
+      host->setWindowTitle(Window::shownTitle(shownScreenTitle(*controller)));
+      host->resize(defaultSheetSize(style, over, controller->preferredContentSize));
+    }
   }
   auto* layout = new QVBoxLayout(host);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -369,31 +453,65 @@ void ViewController::finishDismissal(std::function<void()> completion) {
   if (child->presented_) child->finishDismissal({});
   child->dismissing_ = true;
   child->beginAppearanceTransition(false, true);
-  // A sheet with the keyboard in it goes first, its window with it: its controls, let go of
-  // after, would be told to a screen reader again.
-  if (QWidget* host = child->host_; host && host->isWindow() && QApplication::focusWidget() &&
-                                    host->isAncestorOf(QApplication::focusWidget()))
-    host->hide();
-  if (child->view_) {
-    child->view_->hide();
-    child->view_->setParent(nullptr);
-  }
-  if (QWidget* host = child->host_) {
+  QPointer<QWidget> host = child->host_;
+  QPointer<QWidget> back;
+  if (host) {
     host->removeEventFilter(child.get());
-    QPointer<QWidget> back;
     for (QObject* c : host->children())
       if (auto* r = dynamic_cast<ReturnFocus*>(c)) back = r->to;
-    const bool ownWindow = host->isWindow();
-    host->hide();
-    host->deleteLater();
-    if (ownWindow) giveFocusBack(back, view_);
+  }
+  // The screen's view and its sheet go; the focus goes back to the window under a window.
+  const auto takeDown = [child, host, back, presenter = QPointer<QWidget>(view_)] {
+    // A sheet with the keyboard in it goes first, its window with it: its controls, let go of
+    // after, would be told to a screen reader again.
+    if (host && host->isWindow() && QApplication::focusWidget() && host->isAncestorOf(QApplication::focusWidget()))
+      host->hide();
+    if (child->view_) {
+      child->view_->hide();
+      child->view_->setParent(nullptr);
+    }
+    if (host) {
+      const bool ownWindow = host->isWindow();
+      host->hide();
+      host->deleteLater();
+      if (ownWindow) giveFocusBack(back, presenter);
+    }
+  };
+  // A choice the presenter applies to the control that opened the sheet (an add card that
+  // now reads "Add another"): the window under the sheet gets the keyboard back once that
+  // control's list shows it. Given back before, the control would be told as it read.
+  CollectionView* list = takeChoiceMark(*child) && host && host->property(kHostRoleProperty).isValid() &&
+                                 child->modalPresentationStyle != PresentationStyle::newWindow
+                             ? listHolding(back)
+                             : nullptr;
+  if (!list) {
+    takeDown();
+    child->host_ = nullptr;
+    child->endAppearanceTransition();
+    child->presenting_ = nullptr;
+    child->dismissing_ = false;
+    presented_.reset();
+    if (completion) completion();
+    return;
   }
   child->host_ = nullptr;
-  child->endAppearanceTransition();
   child->presenting_ = nullptr;
-  child->dismissing_ = false;
   presented_.reset();
-  if (completion) completion();
+  auto* waiting = new ClosingSheet(host);
+  auto pending = std::make_shared<std::function<void()>>([takeDown, child, completion] {
+    takeDown();
+    child->endAppearanceTransition();
+    child->dismissing_ = false;
+    if (completion) completion();
+  });
+  const auto closeOnce = [pending] {
+    if (auto close = std::exchange(*pending, nullptr)) close();
+  };
+  // Once the rows' own work is done: the close hides windows and moves the focus.
+  QObject::connect(list, &CollectionView::rowsRebuilt, waiting, [waiting, closeOnce] {
+    QTimer::singleShot(0, waiting, closeOnce);
+  });
+  QTimer::singleShot(kChoiceWaitMs, waiting, closeOnce);
 }
 
 bool ViewController::pressesBegan(const KeyPress& /*press*/) { return false; }

@@ -80,6 +80,11 @@ class ViewController : public QObject, public std::enable_shared_from_this<ViewC
   QRect popoverSourceRect;
   void present(std::shared_ptr<ViewController> controller, bool animated = true,
                std::function<void()> completion = {});
+  // Set by a screen as it is left with a choice its presenter applies (a picker's Save), just
+  // before it is dismissed. A sheet left so stays up, deaf to keys and clicks, until the list
+  // holding the control that opened it has built its rows anew (or a moment has passed): the
+  // window under it gets the keyboard back on that control as it reads with the choice.
+  bool leavesWithAChoice = false;
   // Dismisses what this controller presents, or else this controller itself.
   void dismiss(bool animated = true, std::function<void()> completion = {});
   ViewController* presentedViewController() const { return presented_.get(); }
@@ -97,6 +102,9 @@ class ViewController : public QObject, public std::enable_shared_from_this<ViewC
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Adopts a widget built elsewhere as the root view (from loadView).
   void setView(QWidget* view);
+  // The sheet or window this screen is shown in (presented, or inside a presented container)
+  // takes the title of the screen it shows now.
+  void titleHostWindow();
 
  private:
   void finishDismissal(std::function<void()> completion);

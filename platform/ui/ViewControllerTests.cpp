@@ -12,11 +12,15 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/DiffableSnapshot.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Responder.h"
@@ -355,6 +359,135 @@ TEST(ViewController, ASheetTellsOnlyTheControlItsScreenPlacesTheFocusOn) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(idle->presentationHost()));
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == idle->view()->findChild<QToolButton*>(); }, 3000));
   idle->dismiss(false);
+}
+
+// A sheet's window is a dialog (a window of its own, a frame) that a screen reader names as the
+// title bar shows it: by the screen it shows now, inside a navigation stack the top one.
+TEST(ViewController, ASheetsWindowIsNamedByTheScreenItShows) {
+  std::vector<std::string> log;
+  auto base = std::make_shared<Recorder>("base", &log);
+  Window window(base);
+  window.resize(700, 500);
+  window.makeKeyAndVisible();
+  const auto heard = [](QWidget* w) {
+    QAccessibleInterface* i = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    return i ? QStringLiteral("%1 %2").arg(int(i->role())).arg(i->text(QAccessible::Name)).toStdString() : std::string();
+  };
+  const std::string dialog = std::to_string(int(QAccessible::Dialog)) + " ";
+
+  auto languages = std::make_shared<Recorder>("languages", &log);
+  languages->setTitle("Supported languages");
+  auto nav = std::make_shared<NavigationController>(languages);
+  nav->modalPresentationStyle = PresentationStyle::formSheet;
+  base->present(nav);
+  QWidget* sheet = nav->presentationHost();
+  ASSERT_TRUE(sheet && sheet->isWindow());
+  EXPECT_EQ(sheet->windowTitle().toStdString(), "Supported languages");
+  EXPECT_EQ(heard(sheet), dialog + "Supported languages");
+  // Retitled, and a screen pushed over it and popped again.
+  languages->setTitle("Select project languages");
+  EXPECT_EQ(heard(sheet), dialog + "Select project languages");
+  auto details = std::make_shared<Recorder>("details", &log);
+  details->setTitle("Language details");
+  nav->pushViewController(details, false);
+  EXPECT_EQ(heard(sheet), dialog + "Language details");
+  nav->popViewController(false);
+  EXPECT_EQ(heard(sheet), dialog + "Select project languages");
+  nav->dismiss(false);
+
+  // A screen presented on its own, titled once its view is made; a window of its own is a frame.
+  struct Profile : Recorder {
+    using Recorder::Recorder;
+    void viewDidLoad() override { setTitle("My profile"); }
+  };
+  for (const auto style : {PresentationStyle::pageSheet, PresentationStyle::newWindow}) {
+    auto profile = std::make_shared<Profile>("profile", &log);
+    profile->modalPresentationStyle = style;
+    base->present(profile);
+    const auto role = style == PresentationStyle::newWindow ? QAccessible::Window : QAccessible::Dialog;
+    EXPECT_EQ(heard(profile->presentationHost()), std::to_string(int(role)) + " My profile");
+    EXPECT_TRUE(tavrine::test::unnamedControls(profile->presentationHost()).isEmpty());
+    profile->dismiss(false);
+  }
+  // The window under the sheets keeps its own title.
+  EXPECT_NE(window.windowTitle().toStdString(), "My profile");
+}
+
+// A sheet left with a choice (a picker's Save) stays until the list holding the control that
+// opened it has its rows built anew, deaf to keys meanwhile, then gives the focus back; with
+// no new rows it goes after a moment all the same; dismissed without a choice it goes at once.
+TEST(ViewController, ASheetLeftWithAChoiceWaitsForItsOpenersList) {
+  std::vector<std::string> log;
+  auto base = std::make_shared<Recorder>("base", &log);
+  Window window(base);
+  window.resize(700, 500);
+  auto* list = new CollectionView(base->view());
+  list->resize(400, 300);
+  struct CardCell : CollectionViewCell {
+    QPushButton* add = new QPushButton("Add", this);
+  };
+  list->registerCell("card", [] { return new CardCell; });
+  list->setCellProvider([](CollectionView& v, IndexPath p, const AnyHashable&) { return v.dequeueReusableCell("card", p); });
+  const auto rows = [](int count) {
+    DiffableSnapshot s;
+    s.appendSections({0});
+    for (int i = 0; i < count; ++i) s.appendItems({AnyHashable(i)});
+    return std::make_shared<DiffableSnapshot>(s);
+  };
+  list->applySnapshot(rows(1));
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QPushButton* opener = static_cast<CardCell*>(list->cellForItem({0, 0}))->add;
+  opener->setFocus(Qt::TabFocusReason);
+
+  struct Picker : Recorder {
+    using Recorder::Recorder;
+    QPointer<QLineEdit> search;
+    void loadView() override {
+      auto* root = new QWidget;
+      search = new QLineEdit(root);
+      setView(root);
+    }
+  };
+  const auto open = [&] {
+    auto picker = std::make_shared<Picker>("picker", &log);
+    picker->modalPresentationStyle = PresentationStyle::formSheet;
+    base->present(picker);
+    QWidget* sheet = picker->presentationHost();
+    sheet->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+    picker->search->setFocus();
+    return picker;
+  };
+  enum class Close { choiceThenRows, choiceAlone, closed };
+  for (const Close how : {Close::choiceThenRows, Close::choiceAlone, Close::closed}) {
+    auto picker = open();
+    QPointer<QWidget> sheet = picker->presentationHost();
+    QPointer<QLineEdit> search = picker->search;
+    bool completed = false;
+    picker->leavesWithAChoice = how != Close::closed;
+    picker->dismiss(true, [&] { completed = true; });
+    picker.reset();
+    EXPECT_EQ(base->presentedViewController(), nullptr);
+    if (how == Close::closed) {
+      EXPECT_TRUE(!sheet || !sheet->isVisible()) << "closed without a choice: gone at once";
+      EXPECT_TRUE(completed);
+    } else {
+      QCoreApplication::processEvents();
+      ASSERT_TRUE(sheet && sheet->isVisible()) << int(how) << ": the sheet waits";
+      EXPECT_FALSE(completed);
+      QTest::keyClicks(search, "typed");
+      EXPECT_EQ(search->text(), QString()) << "keys act on nothing in the closing sheet";
+      if (how == Close::choiceThenRows) {
+        list->applySnapshot(rows(2));
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        EXPECT_TRUE(!sheet || !sheet->isVisible()) << "gone with the new rows";
+      }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 3000)) << int(how);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == opener; }, 3000)) << int(how);
+    EXPECT_TRUE(completed);
+  }
 }
 
 TEST(ViewController, ActionsTravelTheResponderChainAndKeysReachTheScreen) {

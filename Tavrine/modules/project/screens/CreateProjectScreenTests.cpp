@@ -18,12 +18,14 @@
 #include <QListWidget>
 
 #include "CountryDatabase/picker/CountryPicker.h"
+#include "Tavrine/pickers/CountryRows.h"
 #include "Tavrine/pickers/CountrySelectionViewController.h"
 #include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/pickers/LanguageSelectionViewController.h"
 #include "Tavrine/pickers/PickerTable.h"
 #include "Tavrine/shared/ui/TextHighlighter.h"
 #include "platform/rx/MainScheduler.h"
+#include "platform/strings/Strings.h"
 #include "platform/ui/SearchBar.h"
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
@@ -593,6 +595,11 @@ TEST_F(CreateProjectScreenTest, WithTheModuleFlagOnTheCountryPickerHidesTheProje
   EXPECT_EQ(picker->pickerConfiguration.excludedCountries[0]->alpha2Code(), "JP");
   EXPECT_TRUE(picker->pickerConfiguration.preselectedCountries.empty());
   QTest::qWait(50);
+  // Its sheet is a dialog named as the built-in picker's.
+  QAccessibleInterface* sheet = QAccessible::queryAccessibleInterface(picker->view()->window());
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->role(), QAccessible::Dialog);
+  EXPECT_EQ(sheet->text(QAccessible::Name).toStdString(), platform::strings::localized("countries_or_regions"));
   test::saveScreenshot(*picker->view()->window(), "project-module-country-picker.png");
 
   picker->delegate->didFinishCountrySelection({provider->countryWithAlpha2Code("FR")});
@@ -668,7 +675,8 @@ TEST_F(CreateProjectScreenTest, TabIntoTheFormFromOutsideLandsOnItsFirstControlA
 
 // Each picker the form opens, closed by Save, by a choice or by Escape, gives the focus back to
 // the control of the row that opened it, rebuilt as it is now ("Add languages" becomes
-// "Add another"), told once; Tab goes on from there into the rows below it.
+// "Add another"), told once, by the name it has with the choice; Tab goes on from there into
+// the rows below it.
 TEST_F(CreateProjectScreenTest, APickerClosedGivesTheFocusBackToItsOpenersRowAsRebuilt) {
   auto screen = open(true);
   // As wide as the form beside the program's side menu: two language cards a line, so
@@ -724,18 +732,27 @@ TEST_F(CreateProjectScreenTest, APickerClosedGivesTheFocusBackToItsOpenersRowAsR
     press(Qt::Key_Space);
   };
   test::AccessibleEventLog log;
-  // The form's new rows come after the focus is back in its window, as under a window
-  // manager, which gives the window back before the choice has made its way through the form.
+  // The form's work held back while the sheet goes, as when the choice takes a while to make
+  // its way through the form: under a window manager, the window under a sheet that closes is
+  // active again at once, and its control is told as it reads then.
   std::optional<std::promise<void>> gate;
   holdTheForm = [&] {
     gate.emplace();
     generic->schedule([held = gate->get_future().share()] { held.wait(); });
   };
-  const auto focusBackIn = [&](QWidget* opener) {
-    return test::waitUntil([&] { return !screen->presentedViewController() && focus() == opener; });
+  const auto toldInTheForm = [&] {
+    std::vector<test::AccessibleEventLog::Told> told;
+    for (const auto& t : log.focusEvents())
+      if (auto* w = qobject_cast<QWidget*>(t.object); w && w->window() == window.get()) told.push_back(t);
+    return told;
   };
-  const auto letTheFormGo = [&] {
-    log.clear();
+  // The picker left with a choice the form has not applied yet: its sheet stays up, and
+  // nothing in the form is told; then the form goes on.
+  const auto sheetWaitsForTheForm = [&](QPointer<QWidget> sheet, const char* step) {
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->presentedViewController(); })) << step;
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(sheet && sheet->isVisible()) << step << ": the sheet closed before the form had the choice";
+    EXPECT_EQ(toldInTheForm().size(), 0u) << step << ": told " << log.lastFocusSpoken().toStdString();
     gate->set_value();
     gate.reset();
   };
@@ -745,10 +762,10 @@ TEST_F(CreateProjectScreenTest, APickerClosedGivesTheFocusBackToItsOpenersRowAsR
         << step;
     QTest::qWait(150);
     EXPECT_TRUE(opener()) << step << ": the focus is on " << heard(focus()).toStdString();
-    std::vector<test::AccessibleEventLog::Told> told;
-    for (const auto& t : log.focusEvents())
-      if (auto* w = qobject_cast<QWidget*>(t.object); w && w->window() == window.get()) told.push_back(t);
-    ASSERT_EQ(told.size(), 1u) << step << ": last told " << log.lastFocusSpoken().toStdString();
+    const auto told = toldInTheForm();
+    QStringList spoken;
+    for (const auto& t : told) spoken << QStringLiteral("%1 %2").arg(int(t.role)).arg(t.name);
+    ASSERT_EQ(told.size(), 1u) << step << ": told " << spoken.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(told[0].object, focus()) << step;
     EXPECT_EQ(QStringLiteral("%1 %2").arg(int(told[0].role)).arg(told[0].name), heard(focus())) << step;
     EXPECT_TRUE(told[0].state.focused) << step;
@@ -764,10 +781,15 @@ TEST_F(CreateProjectScreenTest, APickerClosedGivesTheFocusBackToItsOpenersRowAsR
   choose("French");
   QPushButton* save = picker->macStyleBottomBar->primaryButton;
   ASSERT_TRUE(tabUntil([&] { return focus() == save; }));
+  QPointer<QWidget> sheet = picker->view()->window();
+  // The sheet's window is a dialog named by its picker's title, for a screen reader as on screen.
+  ASSERT_FALSE(picker->title().empty());
+  EXPECT_EQ(sheet->windowTitle(), QString::fromStdString(picker->title()));
+  EXPECT_EQ(heard(sheet), QStringLiteral("%1 %2").arg(int(QAccessible::Dialog)).arg(QString::fromStdString(picker->title())));
+  log.clear();
   holdTheForm();
   press(Qt::Key_Return);
-  ASSERT_TRUE(focusBackIn(opener));
-  letTheFormGo();
+  sheetWaitsForTheForm(sheet, "Save");
   ASSERT_TRUE(test::waitUntil([&] { return list->numberOfItems(languages) == 3; }));
   backOn([&] { return addCard(EntityType::language) && cellOf<MiniAddAnotherCell>(focus()) == list->cellForItem({languages, 2}); },
          "Save");
@@ -792,17 +814,52 @@ TEST_F(CreateProjectScreenTest, APickerClosedGivesTheFocusBackToItsOpenersRowAsR
   };
   EXPECT_EQ(sectionOfFocus(), static_cast<int>(Section::countriesTitle)) << heard(focus()).toStdString();
   EXPECT_TRUE(tabUntil([&] { return addCard(EntityType::country) || !list->isAncestorOf(focus()); }));
-  EXPECT_TRUE(addCard(EntityType::country)) << heard(focus()).toStdString();
+  ASSERT_TRUE(addCard(EntityType::country)) << heard(focus()).toStdString();
+
+  // The countries: France chosen, Save; "Add countries" is told once, as "Add another".
+  const QString noCountries = heard(focus());
+  press(Qt::Key_Return);
+  CountrySelectionViewController* countryPicker = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* nav = dynamic_cast<ui::NavigationController*>(screen->presentedViewController());
+    countryPicker = nav ? dynamic_cast<CountrySelectionViewController*>(nav->topViewController()) : nullptr;
+    return countryPicker && countryPicker->mainView->numberOfVisibleRows() > 0;
+  }));
+  sheet = countryPicker->view()->window();
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+  QLineEdit* countrySearch = countryPicker->searchBar->field();
+  countrySearch->setFocus(Qt::OtherFocusReason);
+  QTest::keyClicks(countrySearch, "France");
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* row = dynamic_cast<CountryTCell*>(countryPicker->mainView->cellForRowAt({CountrySelectionAdapter::countrySection, 0}));
+    return row && row->countrySelectionInfo && row->countrySelectionInfo->country.alpha2Code == "FR";
+  }));
+  press(Qt::Key_Tab);
+  ASSERT_TRUE(dynamic_cast<CountryTCell*>(focus())) << heard(focus()).toStdString();
+  press(Qt::Key_Space);
+  QPushButton* saveCountries = countryPicker->macStyleBottomBar->primaryButton;
+  ASSERT_TRUE(tabUntil([&] { return focus() == saveCountries; }));
+  log.clear();
+  holdTheForm();
+  press(Qt::Key_Return);
+  sheetWaitsForTheForm(sheet, "countries");
+  const int countries = static_cast<int>(Section::countries);
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfItems(countries) == 2; }));
+  backOn([&] { return addCard(EntityType::country) && cellOf<MiniAddAnotherCell>(focus()) == list->cellForItem({countries, 1}); },
+         "countries");
+  EXPECT_NE(heard(focus()), noCountries) << "the card reads as it is now";
+  test::saveScreenshot(*window, "project-create-countries-saved-focus-back.png");
 
   // The base language: a single choice closes the picker, the field shows it.
   for (int i = 0; i < 40 && !cellOf<DropdownCCell>(focus()); ++i) press(Qt::Key_Backtab);
   ASSERT_TRUE(cellOf<DropdownCCell>(focus()));
-  QWidget* base = focus();
   press(Qt::Key_Space);
   ASSERT_TRUE(pickerOpen());
+  sheet = picker->view()->window();
+  log.clear();
   choose("Italian", true);
-  ASSERT_TRUE(focusBackIn(base));
-  letTheFormGo();
+  sheetWaitsForTheForm(sheet, "base language");
   ASSERT_TRUE(test::waitUntil([&] { return !adapter->formBaseLanguage().isUnknown(); }));
   backOn([&] { return cellOf<DropdownCCell>(focus()) && cellOf<DropdownCCell>(focus()) == list->cellForItem({1, 2}); },
          "base language");
