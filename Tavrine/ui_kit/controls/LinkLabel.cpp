@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
@@ -61,11 +62,15 @@ class LinkLabelAccessible : public QAccessibleWidget {
     }
   }
 
+  // Pressed it opens its link; given the focus (a screen reader's) it moves the keyboard to it.
   QStringList actionNames() const override {
-    return label()->links().empty() ? QStringList() : QStringList{pressAction()};
+    QStringList names = QAccessibleWidget::actionNames();
+    if (!label()->links().empty()) names.prepend(pressAction());
+    return names;
   }
   void doAction(const QString& action) override {
-    if (action != pressAction() || label()->links().empty()) return;
+    if (action != pressAction()) return QAccessibleWidget::doAction(action);
+    if (label()->links().empty()) return;
     if (!label()->activateCurrentLink()) {
       const auto first = label()->links().front();
       emit label()->linkActivated(first.href);
@@ -96,6 +101,8 @@ LinkLabel::LinkLabel(const QString& text, QWidget* parent) : TavrineLabel(parent
   // The label moves through its links itself (focusNextPrevChild); Qt's keyboard link
   // handling is left off, the mouse's kept.
   QLabel::setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  connect(this, &QLabel::linkHovered, this, [this](const QString& href) { hovered_ = href; });
+  connect(this, &QLabel::linkActivated, this, [this](const QString& href) { clicked_ = href; });
   setText(text);
 }
 
@@ -173,21 +180,40 @@ bool LinkLabel::activateCurrentLink() {
   return true;
 }
 
+int LinkLabel::linkOf(const QString& href) const {
+  if (href.isEmpty()) return -1;
+  const auto all = links();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i].href == href) return int(i);
+  return -1;
+}
+
 void LinkLabel::focusInEvent(QFocusEvent* event) {
   QLabel::focusInEvent(event);
   const auto count = int(links().size());
-  // Before Qt tells a screen reader of the focus, so that it names the link.
-  // By Tab, Backtab or given back: a link has the keyboard. A click (or the window's activation
-  // under it) leaves the text to the mouse: a selection made here would hold back the click's link.
+  if (!count) return;
+  // Before Qt tells a screen reader of the focus, so that it names the link that Return opens,
+  // whatever gave the focus: Tab and Backtab the first or last link, a click the link under the
+  // pointer (or the first), a screen reader or the window coming back the one that had it.
   const Qt::FocusReason why = event->reason();
-  if (count && (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason || why == Qt::OtherFocusReason))
-    makeCurrent(why == Qt::BacktabFocusReason ? count - 1 : 0);
+  int to = current_ >= 0 && current_ < count ? current_ : 0;
+  if (why == Qt::TabFocusReason) to = 0;
+  if (why == Qt::BacktabFocusReason) to = count - 1;
+  if (why == Qt::MouseFocusReason) {
+    const int under = linkOf(hovered_);
+    to = under >= 0 ? under : 0;
+  }
+  makeCurrent(to);
+  // A press follows the mouse's focus: its link opens only on a text without a selection, which the
+  // release puts back.
+  if (why == Qt::MouseFocusReason) setSelection(0, 0);
 }
 
 void LinkLabel::focusOutEvent(QFocusEvent* event) {
   QLabel::focusOutEvent(event);
-  // A popup (a menu) takes the focus for a moment: the link stays the current one.
-  if (event->reason() != Qt::PopupFocusReason) makeCurrent(-1);
+  // A popup (a menu) or another window takes the focus for a while: the link stays the current one.
+  const Qt::FocusReason why = event->reason();
+  if (why != Qt::PopupFocusReason && why != Qt::ActiveWindowFocusReason) makeCurrent(-1);
 }
 
 bool LinkLabel::focusNextPrevChild(bool next) {
@@ -202,9 +228,27 @@ bool LinkLabel::focusNextPrevChild(bool next) {
 }
 
 void LinkLabel::mousePressEvent(QMouseEvent* event) {
-  // The mouse chooses: no link keeps the keyboard's selection under it.
-  if (current_ >= 0) makeCurrent(-1);
+  // The link under a press opens on its release only when no text is selected: the keyboard's
+  // selection goes for the click, the current link stays.
+  if (hasSelectedText()) setSelection(0, 0);
+  clicked_.clear();
   QLabel::mousePressEvent(event);
+}
+
+void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+  const QPointer<LinkLabel> self(this);
+  QLabel::mouseReleaseEvent(event);
+  // What the link opened may have taken the label away.
+  if (!self || !hasFocus() || links().empty()) return;
+  // The link the click opened has the keyboard now, told when it is another than the one told before.
+  const int opened = linkOf(clicked_);
+  clicked_.clear();
+  const bool moved = opened >= 0 && opened != current_;
+  makeCurrent(opened >= 0 ? opened : std::max(current_, 0));
+  if (moved) {
+    QAccessibleEvent told(this, QAccessible::Focus);
+    QAccessible::updateAccessibility(&told);
+  }
 }
 
 void LinkLabel::keyPressEvent(QKeyEvent* event) {

@@ -4,7 +4,9 @@
 // by a click), and told to a screen reader as a link named by its text (the whole
 // sentence is the link's description). Qt's own label stops on it by Tab without
 // selecting a link, tells only "label", and cannot be left by Backtab when the
-// text starts with a link. A label without a link is no Tab stop. GUI thread.
+// text starts with a link. However the label gets the keyboard (Tab, a click beside
+// or on a link, a screen reader), one link has it, told as the focus, so Return always
+// opens something. A label without a link is no Tab stop. GUI thread.
 
 #include <QString>
 #include <vector>
@@ -43,11 +45,16 @@ class LinkLabel : public TavrineLabel {
   bool focusNextPrevChild(bool next) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void makeCurrent(int index);
   void followText();
+  int linkOf(const QString& href) const;
   int current_ = -1;
+  // The link under the pointer (Qt tells it as the pointer moves), and the one a click opened.
+  QString hovered_;
+  QString clicked_;
 };
 
 }  // namespace tavrine

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <functional>
 #include <QVBoxLayout>
 
 #include "Tavrine/ui_kit/controls/LinkLabel.h"
@@ -107,6 +108,107 @@ INSTANTIATE_TEST_SUITE_P(
         if (ch == '-') ch = '_';
       return name;
     });
+
+// However the label gets the keyboard, one link has it: shown, told as the focus, opened by Return.
+// A click beside the links once left the label focused with no link, deaf to Return until Tab.
+struct FocusWay {
+  const char* name;
+  std::function<void(LinkLabel*)> give;
+  QString link;  // the one that then has the keyboard
+  QString href;
+};
+
+void PrintTo(const FocusWay& way, std::ostream* out) { *out << way.name; }
+
+class LinkLabelFocus : public ::testing::TestWithParam<FocusWay> {};
+
+QPoint pointOnText(const LinkLabel* label, const QString& before, const QString& on) {
+  const QFontMetrics m = label->fontMetrics();
+  return {label->contentsRect().left() + m.horizontalAdvance(before) + m.horizontalAdvance(on) / 2, label->height() / 2};
+}
+
+void clickAt(LinkLabel* label, QPoint at) {
+  QTest::mouseMove(label, at);  // a pointer moves before it presses: Qt tells the link under it
+  QTest::mousePress(label, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(label, Qt::LeftButton, {}, at);
+}
+
+TEST_P(LinkLabelFocus, ALinkHasTheKeyboardToldAndReturnOpensIt) {
+  const FocusWay& way = GetParam();
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* before = new QPushButton("Before", &window);
+  auto* label = new LinkLabel("Read <a href=\"terms\">the terms</a> and <a href=\"privacy\">the privacy note</a>.", &window);
+  column->addWidget(before);
+  column->addWidget(label);
+  window.resize(420, 120);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::setActiveWindow(&window);
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  before->setFocus();
+  QSignalSpy opened(label, &QLabel::linkActivated);
+  test::AccessibleEventLog told;
+
+  way.give(label);
+  const int openedByTheWay = opened.size();
+  ASSERT_EQ(QApplication::focusWidget(), label);
+  EXPECT_EQ(label->selectedText(), way.link) << "the link's focus shows";
+  EXPECT_EQ(told.lastFocusSpoken(), spoken(QAccessible::Link, way.link));
+  ASSERT_TRUE(told.lastFocus());
+  EXPECT_TRUE(told.lastFocus()->state.focused);
+  EXPECT_EQ(told.focusEvents().size(), 1u) << "one focus, told once";
+  EXPECT_EQ(test::spokenFocus(), spoken(QAccessible::Link, way.link));
+  test::saveScreenshot(window, (std::string("link-label-focus-") + way.name + ".png").c_str());
+
+  QTest::keyClick(label, Qt::Key_Return);
+  ASSERT_EQ(opened.size(), openedByTheWay + 1);
+  EXPECT_EQ(opened.last().at(0).toString(), way.href);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LinkLabelFocus,
+    ::testing::Values(
+        FocusWay{"click_beside_the_links",
+                 [](LinkLabel* label) { clickAt(label, {label->width() - 4, label->height() / 2}); }, "the terms", "terms"},
+        FocusWay{"click_on_the_second_link",
+                 [](LinkLabel* label) { clickAt(label, pointOnText(label, "Read the terms and ", "the privacy")); },
+                 "the privacy note", "privacy"},
+        FocusWay{"screen_reader",
+                 [](LinkLabel* label) {
+                   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+                   ASSERT_TRUE(iface && iface->actionInterface());
+                   iface->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+                 },
+                 "the terms", "terms"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LinkLabel, ClickedBesideTheLinksAfterTabTheLinkWithTheKeyboardKeepsIt) {
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* label = new LinkLabel("Read <a href=\"terms\">the terms</a> and <a href=\"privacy\">the privacy note</a>.", &window);
+  auto* after = new QPushButton("After", &window);
+  column->addWidget(label);
+  column->addWidget(after);
+  window.resize(420, 120);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  label->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(label, Qt::Key_Tab);
+  ASSERT_EQ(label->currentLink(), 1);
+  QSignalSpy opened(label, &QLabel::linkActivated);
+  test::AccessibleEventLog told;
+  clickAt(label, {label->width() - 4, label->height() / 2});
+  EXPECT_EQ(label->selectedText(), "the privacy note");
+  EXPECT_TRUE(told.focusEvents().empty()) << "nothing moved, nothing to tell";
+  EXPECT_TRUE(opened.isEmpty());
+  QTest::keyClick(label, Qt::Key_Return);
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened.front().at(0).toString(), "privacy");
+}
 
 TEST(LinkLabel, AClickOnTheLinkOpensIt) {
   QWidget window;
