@@ -91,7 +91,7 @@ TEST_F(SaveTaskStep, CellsAreFilledAndReportBackToTheAdapter) {
   adapter->configureCell(*cancel, {3, 0});
   const auto cancelText = platform::strings::localized("common_cancel");
   EXPECT_EQ(cancel->deleteButtonMac->text().toStdString(), cancelText);
-  EXPECT_EQ(static_cast<QPushButton*>(cancel->deleteButton.data())->text().toStdString(), cancelText);
+  EXPECT_FALSE(cancel->deleteButton) << "one Cancel only: the other idiom's button is gone";
   EXPECT_FALSE(cancel->deleteWarning->isVisible());
   cancel->didTapOnDelete();
 

@@ -445,6 +445,20 @@ void HeaderWithCalloutTableCell::prepareForReuse() {
 
 // ---- save and delete rows
 
+namespace {
+
+// A row is built with the button of each idiom; the one this idiom never shows goes, or a
+// screen reader would meet it beside the shown one (two "Delete" buttons, one off screen).
+template <typename Tablet, typename Desktop>
+void dropOtherIdiomsButton(bool desktop, QPointer<Tablet>& tablet, QPointer<Desktop>& onDesktop) {
+  if (desktop)
+    delete tablet.data();
+  else
+    delete onDesktop.data();
+}
+
+}  // namespace
+
 void EntitySaveCCell::buildLayout() {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(scaledPoints(15), scaledPoints(10), scaledPoints(15), scaledPoints(10));
@@ -465,11 +479,12 @@ void EntitySaveCCell::buildLayout() {
 
 void EntitySaveCCell::awakeFromNib() {
   BaseCollectionViewCell::awakeFromNib();
-  (runningInMac ? static_cast<QWidget*>(saveButton.data()) : saveButtonMac.data())->hide();
+  dropOtherIdiomsButton(runningInMac, saveButton, saveButtonMac);
 }
 
 void EntitySaveCCell::configure(const EntitySaveViewModel& model, std::weak_ptr<EntityTransactionDelegate> d) {
   for (QPushButton* b : {static_cast<QPushButton*>(saveButton.data()), saveButtonMac.data()}) {
+    if (!b) continue;
     b->setText(qs(model.saveButtonText));
     b->setEnabled(model.isSaveEnabled);
   }
@@ -478,8 +493,8 @@ void EntitySaveCCell::configure(const EntitySaveViewModel& model, std::weak_ptr<
 }
 
 void EntitySaveCCell::setSaveButtonsEnabled(bool enabled) {
-  saveButton->setEnabled(enabled);
-  saveButtonMac->setEnabled(enabled);
+  for (QPushButton* b : {static_cast<QPushButton*>(saveButton.data()), saveButtonMac.data()})
+    if (b) b->setEnabled(enabled);
 }
 
 void EntitySaveCCell::didTapOnSave() {
@@ -510,8 +525,8 @@ void EntitySaveTCell::buildLayout() {
 
 void EntitySaveTCell::prepareForReuse() {
   EntitySaveCCell::prepareForReuse();
-  saveButton->setText(QString());
-  saveButtonMac->setText(QString());
+  for (QPushButton* b : {static_cast<QPushButton*>(saveButton.data()), saveButtonMac.data()})
+    if (b) b->setText(QString());
 }
 
 void EntityDeleteCCell::buildLayout() {
@@ -546,11 +561,12 @@ void EntityDeleteCCell::buildLayout() {
 
 void EntityDeleteCCell::awakeFromNib() {
   BaseCollectionViewCell::awakeFromNib();
-  (runningInMac ? static_cast<QWidget*>(deleteButton.data()) : deleteButtonMac.data())->hide();
+  dropOtherIdiomsButton(runningInMac, deleteButton, deleteButtonMac);
 }
 
 void EntityDeleteCCell::configure(const EntityDeleteViewModel& model, std::weak_ptr<EntityTransactionDelegate> d) {
   for (QPushButton* b : {static_cast<QPushButton*>(deleteButton.data()), deleteButtonMac.data()}) {
+    if (!b) continue;
     b->setText(qs(model.deleteButtonText));
     b->setEnabled(model.isDeleteEnabled);
   }
@@ -563,6 +579,7 @@ void EntityDeleteCCell::configure(const EntityDeleteViewModel& model, std::weak_
 void EntityDeleteCCell::configureForCancel(const WizardCancelViewModel& model,
                                            std::weak_ptr<WizardInteractionDelegate> d) {
   for (QPushButton* b : {static_cast<QPushButton*>(deleteButton.data()), deleteButtonMac.data()}) {
+    if (!b) continue;
     b->setText(qs(model.cancelButtonText));
     b->setEnabled(true);
   }

@@ -220,7 +220,7 @@ class FooterWithCalloutTableCell : public HeaderWithCalloutTableCell {
 
 // ---- save and delete rows
 
-// Both save cells: the Mac button shows, the touch-idiom one stays hidden.
+// Both save cells: the Mac button shows; the touch-idiom one is dropped once woken.
 class EntitySaveCCell : public BaseCollectionViewCell, public SaveButtonsCell {
   Q_OBJECT
  public:

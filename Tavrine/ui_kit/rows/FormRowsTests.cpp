@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <functional>
 #include <QTest>
 
 #include "Tavrine/shared/ui/AppColors.h"
@@ -57,6 +59,18 @@ std::unique_ptr<Cell> shownCell(int width = 360, int height = 60) {
   return cell;
 }
 
+// The buttons named `name` a screen reader meets in `root`, shown or not.
+int buttonsNamed(QWidget* root, const QString& name) {
+  int found = 0;
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+    if (!node) return;
+    if (node->role() == QAccessible::Button && node->text(QAccessible::Name) == name) ++found;
+    for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
+  };
+  walk(QAccessible::queryAccessibleInterface(root));
+  return found;
+}
+
 struct RowsTest : ::testing::Test {
   std::shared_ptr<RowRecorder> recorder = std::make_shared<RowRecorder>();
 };
@@ -66,9 +80,10 @@ struct RowsTest : ::testing::Test {
 TEST_F(RowsTest, SaveRowShowsTheMacButtonAndAsksForItsPurpose) {
   auto cell = shownCell<EntitySaveCCell>();
   cell->configure({"Save", true, TransactionMode::update}, recorder);
-  EXPECT_FALSE(cell->saveButton->isVisible());
+  EXPECT_FALSE(cell->saveButton) << "the other idiom's button is gone";
   ASSERT_TRUE(cell->saveButtonMac->isVisible());
   EXPECT_EQ(cell->saveButtonMac->text(), "Save");
+  EXPECT_EQ(buttonsNamed(cell.get(), "Save"), 1);
   QTest::mouseClick(cell->saveButtonMac, Qt::LeftButton);
   EXPECT_EQ(recorder->log, (std::vector<std::string>{"update"}));
   SaveButtonsCell& saveRow = *cell;
@@ -86,6 +101,9 @@ TEST_F(RowsTest, DeleteRowAsksToDeleteAndItsCancelVariantEndsTheFlow) {
   auto cell = shownCell<EntityDeleteCCell>();
   cell->configure({"Delete", "Gone for good", true, true}, recorder);
   EXPECT_EQ(cell->deleteButtonMac->text(), "Delete");
+  // A screen reader met a second, hidden "Delete" beside it: the other idiom's button.
+  EXPECT_FALSE(cell->deleteButton);
+  EXPECT_EQ(buttonsNamed(cell.get(), "Delete"), 1);
   EXPECT_TRUE(cell->cellSeparator->isVisible());
   EXPECT_FALSE(cell->deleteWarning->isVisible());
   QTest::mouseClick(cell->deleteButtonMac, Qt::LeftButton);
@@ -96,6 +114,10 @@ TEST_F(RowsTest, DeleteRowAsksToDeleteAndItsCancelVariantEndsTheFlow) {
   QTest::mouseClick(wizard->deleteButtonMac, Qt::LeftButton);
   EXPECT_EQ(recorder->last(), "cancel");
   EXPECT_EQ(wizard->deleteButtonMac->text(), "Cancel");
+  EXPECT_EQ(buttonsNamed(wizard.get(), "Cancel"), 1);
+  auto table = shownCell<EntityDeleteCell>();
+  table->configure({"Delete", "Gone for good", true, true}, recorder);
+  EXPECT_EQ(buttonsNamed(table.get(), "Delete"), 1);
 }
 
 TEST_F(RowsTest, HeaderShowsItsButtonsOnlyWhenItHasTextsAndReportsThem) {

@@ -331,7 +331,6 @@ void AutoTranslateCell::buildLayout() {
   autoTranslateInfo = new QToolButton(this);
   autoTranslateInfo->setObjectName("autoTranslateInfo");
   autoTranslateInfo->setIcon(platform::ui::symbolIcon("info.circle"));
-  autoTranslateInfo->setAccessibleName(QString::fromStdString(platform::strings::localized("more_info")));
   autoTranslateInfo->setAutoRaise(true);
   row->addWidget(machineTranslateButton);
   row->addWidget(providerSelectorButton);
@@ -343,6 +342,9 @@ void AutoTranslateCell::awakeFromNib() {
   BaseCollectionViewCell::awakeFromNib();
   machineTranslateButton->setText(text("title_translate"));
   autoTranslateInfo->setToolTip(text("title_auto_translation"));
+  // Heard by what it informs about (its tooltip's title), with the sentence it shows as its description.
+  autoTranslateInfo->setAccessibleName(infoButtonName(platform::strings::localized("title_auto_translation")));
+  autoTranslateInfo->setAccessibleDescription(text("auto_translate_description"));
   providerMenu = new QMenu(this);
   for (auto provider : {MachineTranslationProvider::google, MachineTranslationProvider::deepl, MachineTranslationProvider::chatgpt}) {
     QAction* action = providerMenu->addAction(keyEditorCellsQs(std::string(shortName(provider))));

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <set>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -46,6 +48,7 @@
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -444,6 +447,54 @@ TEST_F(EditorFromListTest, TheDescriptionAndTheAdvancedSettingsAreStoredWhenTheW
   EXPECT_EQ(saved.charLimit, 80);
   EXPECT_EQ(saved.customAttributes(), (std::map<std::string, std::string>{{"owner", "web"}}));
   EXPECT_EQ(textOf(saved, "fr|~|one"), "Bonjour") << "values nobody touched are kept";
+}
+
+// Walked by Tab, every info button of the editor is heard by the row it informs about, with what
+// it tells as its description (the key's and the machine translation's were both only "More
+// information"), and the delete row is one "Delete" (a hidden second one was heard too).
+TEST_F(EditorFromListTest, EachInfoButtonIsHeardByItsRowAndTheDeleteRowIsOneButton) {
+  showKeys({keyeditor_test::greetingKey()});
+  ASSERT_TRUE(openFirstKey("fr|~|one"));
+  auto* window = presenter->window();
+  QApplication::setActiveWindow(window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto* copy = window->findChild<QToolButton*>("copyToClipboardButton");
+  ASSERT_TRUE(copy && copy->isVisible()) << "the key's name is shown, not edited";
+  copy->setFocus(Qt::TabFocusReason);
+  test::AccessibleEventLog told;
+  std::vector<std::pair<QString, QString>> infos;  // name, description
+  bool reachedDelete = false;
+  for (int i = 0; i < 40 && !reachedDelete; ++i) {
+    told.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const auto focus = told.lastFocus();
+    ASSERT_TRUE(focus) << "Tab " << i << " told no focus";
+    ASSERT_TRUE(focus->state.focused);
+    if (focus->role != QAccessible::Button) continue;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(focus->object);
+    ASSERT_TRUE(iface);
+    if (focus->name.startsWith("More information")) infos.emplace_back(focus->name, iface->text(QAccessible::Description));
+    reachedDelete = focus->name == "Delete";
+  }
+  EXPECT_TRUE(reachedDelete) << "Tab reaches the delete row";
+  test::saveScreenshot(*window, "key-editor-info-buttons.png");
+  std::set<QString> heard;
+  for (const auto& [name, description] : infos) {
+    EXPECT_TRUE(name.startsWith("More information about ")) << name.toStdString();
+    EXPECT_FALSE(description.isEmpty()) << name.toStdString() << " has no description";
+    heard.insert(name);
+  }
+  EXPECT_TRUE(heard.count("More information about Key"));
+  EXPECT_TRUE(heard.count("More information about Auto translation"));
+
+  int deletes = 0;
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+    if (!node) return;
+    if (node->role() == QAccessible::Button && node->text(QAccessible::Name) == "Delete") ++deletes;
+    for (int c = 0; c < node->childCount(); ++c) walk(node->child(c));
+  };
+  walk(QAccessible::queryAccessibleInterface(window));
+  EXPECT_EQ(deletes, 1) << "shown or hidden, a screen reader meets one Delete";
 }
 
 // "Add another" custom attribute by keyboard: the new row's name field takes the focus.

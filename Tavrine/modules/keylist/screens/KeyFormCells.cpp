@@ -49,6 +49,7 @@ void TranslationKeyNameCell::buildLayout() {
   staticKeyNameLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   row->addWidget(staticKeyNameLabel, 1);
   copyToClipboardButton = new QToolButton(this);
+  copyToClipboardButton->setObjectName("copyToClipboardButton");
   copyToClipboardButton->setIcon(platform::ui::symbolIcon("doc.on.clipboard"));
   copyToClipboardButton->setToolTip(formCellText("title_copy"));
   copyToClipboardButton->setAutoRaise(true);
@@ -108,6 +109,11 @@ void TranslationKeyNameCell::configure(const TranslationKeyIdViewModel& model,
   copyToClipboardButton->setVisible(!editable);
   additionalInfo->setVisible(!editable);
   additionalInfo->setEnabled(!editable);
+  // Heard by the row it informs about, with what it tells as its description.
+  additionalInfo->setAccessibleName(infoButtonName(model.keyTitle));
+  additionalInfo->setAccessibleDescription(
+      QString::fromStdString(platform::strings::localized("key_value_cannot_be_changed") + " " + model.keyUsageDescription)
+          .trimmed());
   delegate = std::move(formDelegate);
   copyToClipboardDelegate = std::move(copyDelegate);
 }
