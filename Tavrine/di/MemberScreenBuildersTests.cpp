@@ -48,6 +48,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 #include <atomic>
@@ -119,13 +120,17 @@ class MemberScreens : public ::testing::Test {
     db->collection("users").document(id).setData(u.toDbModel().toDictionary());
   }
 
-  void writeMembership(const std::string& id, const std::string& user, const std::string& project, TavrineRole role) {
+  void writeMembership(const std::string& id, const std::string& user, const std::string& project, TavrineRole role,
+                       const std::vector<std::string>& languages = {}) {
+    docdb::Array locales;
+    for (const auto& l : languages) locales.push_back(l);
     db->collection("membership")
         .document(id)
         .setData({{"userId", user},
                   {"orgId", "o1"},
                   {"projectId", project},
                   {"role", std::string(toRaw(role))},
+                  {"languages", locales},
                   {"invitationStatus", static_cast<int>(InvitationStatus::accepted)},
                   {"isDeleted", false},
                   {"creationDate", docdb::Timestamp(5, 0)},
@@ -425,6 +430,40 @@ TEST_F(MemberScreens, ARefusedChangeSaysSoAndTheListShowsWhatIsStored) {
     return false;
   }));
   backend->setRejectWrites(false);
+}
+
+// A card reads "Languages" over flags: a screen reader heard only "Languages". Each flag is heard
+// as its language, the worldwide one as "All languages", as the arrows reach the card.
+TEST_F(MemberScreens, EachCardIsHeardWithTheLanguagesItsFlagsShow) {
+  writeMembership("m-ada", "ada", "", TavrineRole::owner, {"_all_"});
+  writeMembership("m-cy", "cy", "p1", TavrineRole::translator, {"fr_FR", "de_DE"});
+  openList();
+  ASSERT_TRUE(eventually([&] { return card("ada") && card("cy") && card("cy")->languageFlags[1]->hasImage(); }));
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  list->mainCollectionView->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), list->mainCollectionView);
+  test::AccessibleEventLog told;
+  QTest::keyClick(list->mainCollectionView, Qt::Key_Down);
+  ASSERT_TRUE(told.lastFocus());
+  const QString languages = QString::fromStdString(localized("title_languages"));
+  auto name = [](const std::string& locale) {
+    return QString::fromStdString(
+        LanguageProviderImpl::makeKnownLanguage(locale, LanguageProviderImpl::resolveBaseLanguage(locale))
+            .localizedNameAndCountry);
+  };
+  EXPECT_EQ(told.lastFocus()->role, QAccessible::ListItem);
+  EXPECT_TRUE(told.lastFocus()->state.focused);
+  EXPECT_TRUE(told.lastFocus()->name.endsWith(languages + " " + QString::fromStdString(localized("all_languages"))))
+      << told.lastFocus()->name.toStdString();
+  told.clear();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);  // the cards stand side by side
+  ASSERT_TRUE(told.lastFocus());
+  EXPECT_TRUE(told.lastFocus()->name.startsWith("Cy Stone")) << told.lastFocus()->name.toStdString();
+  EXPECT_TRUE(told.lastFocus()->name.endsWith(languages + " " + name("fr_FR") + " " + name("de_DE")))
+      << told.lastFocus()->name.toStdString();
+  EXPECT_EQ(test::spokenFocus(), QStringLiteral("%1 %2").arg(int(QAccessible::ListItem)).arg(told.lastFocus()->name));
+  settledScreenshot(*window, "project-members-languages.png");
 }
 
 // Another member's program answers an invitation or changes a role: the open

@@ -110,8 +110,14 @@ class CellAccessible : public QAccessibleWidget {
     if (t != QAccessible::Name) return QAccessibleWidget::text(t);
     if (!widget()->accessibleName().isEmpty()) return widget()->accessibleName();
     QStringList parts;
-    for (auto* label : widget()->findChildren<QLabel*>())
-      if (label->isVisibleTo(widget()) && !label->text().isEmpty()) parts << plainText(label->text());
+    // An image is read by its name (a flag by its language), as a screen reader reads it on its own.
+    for (auto* label : widget()->findChildren<QLabel*>()) {
+      if (!label->isVisibleTo(widget())) continue;
+      if (!label->text().isEmpty())
+        parts << plainText(label->text());
+      else if (!label->accessibleName().isEmpty())
+        parts << label->accessibleName();
+    }
     return parts.join(QLatin1Char(' ')).simplified().left(300);
   }
   // A row that shows nothing to read (a spacer, a separator, a row of fields) is no item of its own.

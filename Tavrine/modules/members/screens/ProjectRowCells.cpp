@@ -166,7 +166,10 @@ void ProjectMemberCell::clearTexts() {
                         static_cast<QLabel*>(moreLanguagesLabel)})
     label->clear();
   for (auto& flag : languageFlags)
-    if (flag) flag->clearImage();
+    if (flag) {
+      flag->clearImage();
+      flag->setAccessibleName(QString());
+    }
 }
 
 void ProjectMemberCell::configure(const ProjectMemberViewModel& member, const UiState& state,
@@ -191,12 +194,16 @@ void ProjectMemberCell::configure(const ProjectMemberViewModel& member, const Ui
   const auto& languages = member.languageAccess;
   const bool allLanguages = std::any_of(languages.begin(), languages.end(),
                                         [](const KnownLanguage& l) { return l.isAllLanguages(); });
+  // Each flag is heard as the language it stands for: the card reads "Languages" and what follows it.
   if (allLanguages) {
     // One worldwide flag stands for every language.
     languageFlags[0]->setImage(languageFlagImage(KnownLanguage::makeAllLanguages()));
+    languageFlags[0]->setAccessibleName(QString::fromStdString(localized("all_languages")));
   } else {
-    for (std::size_t i = 0; i < languages.size() && i < languageFlags.size(); ++i)
+    for (std::size_t i = 0; i < languages.size() && i < languageFlags.size(); ++i) {
       languageFlags[i]->setImage(languageFlagImage(languages[i]));
+      languageFlags[i]->setAccessibleName(QString::fromStdString(languages[i].localizedNameAndCountry));
+    }
     if (languages.size() > languageFlags.size())
       moreLanguagesLabel->setText(QString::fromStdString(
           localizedFormat("plus_n_more", {static_cast<int>(languages.size() - languageFlags.size())})));
