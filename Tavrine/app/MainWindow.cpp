@@ -667,8 +667,12 @@ void MainWindow::followCentre() {
   auto* centre = model.topViewController(LayoutPanel::center());
   const bool home = dynamic_cast<HomeViewController*>(centre) != nullptr;
   if (title.empty() && centre && !home) title = centre->title();
-  // A centre that only prompts (the key list's "select a key") leaves the title to the list beside it.
-  if (title.empty() && dynamic_cast<CallToActionViewController*>(centre) && model.isPanelVisible(LayoutPanel::navigation()))
+  // A centre that only prompts (the key list's "select a key"), or shows the list's
+  // untitled detail (the key editor), leaves the title to the list beside it.
+  const auto* detail = dynamic_cast<BaseViewController*>(centre);
+  const bool besideList = dynamic_cast<CallToActionViewController*>(centre) ||
+                          (detail && detail->presentationStyle == ViewControllerPresentation::asSplitViewDetail);
+  if (title.empty() && besideList && model.isPanelVisible(LayoutPanel::navigation()))
     if (auto* list = model.topViewController(LayoutPanel::navigation())) title = list->title();
   setTitle(title.empty() ? "Tavrine" : title);
 }

@@ -286,6 +286,14 @@ TEST(MainWindowScene, TheTitleFollowsTheCentre) {
   auto prompt = std::make_shared<CallToActionViewController>();
   model.push(prompt, LayoutPanel::center());
   EXPECT_TRUE(test::waitUntil([&] { return title() == "Edit milestone"; })) << title();
+  // The list's untitled detail over the prompt (the key editor beside the key list) keeps the list's title.
+  auto editor = std::make_shared<BaseViewController>("KeyParentViewController");
+  editor->presentationStyle = ViewControllerPresentation::asSplitViewDetail;
+  model.push(editor, LayoutPanel::center());
+  QTest::qWait(50);
+  EXPECT_EQ(title(), "Edit milestone");
+  test::saveScreenshot(*window, "main-window-title-beside-list.png");
+  model.pop(LayoutPanel::center());
   model.pop(LayoutPanel::center());
   EXPECT_TRUE(test::waitUntil([&] { return title() == "Project members"; })) << title();
   auto* goHome = window->findChild<QAction*>("goHomeAction");

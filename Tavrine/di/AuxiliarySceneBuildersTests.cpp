@@ -2,6 +2,7 @@
 // list kept to the keys of the request (a request without its ids opens
 // nothing), and the filter editor's window as the request describes it.
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -19,6 +20,7 @@
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "Tavrine/filters/FilterProvider2.h"
+#include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "testsupport/QtTestSupport.h"
 #include "testsupport/RecordedValues.h"
@@ -91,6 +93,10 @@ TEST(AuxiliaryScenes, KeysInScopeOpenOverTheirOpenerAndEscapeClosesTheWindow) {
   ASSERT_TRUE(list && list->mainView);
   ASSERT_TRUE(QTest::qWaitFor([&] { return list->mainView->isVisible(); }, 3000));
   list->mainView->setFocus();
+  // A screen reader hears the list as what it lists, not as the project's key list.
+  QAccessibleInterface* told = QAccessible::queryAccessibleInterface(list->mainView);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->text(QAccessible::Name).toStdString(), platform::strings::localized("title_keys_in_scope"));
   QTest::keyClick(list->mainView, Qt::Key_Escape);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 3000))
       << "the window stays with its prompt";

@@ -147,7 +147,10 @@ void ManageKeysViewController::viewDidLoad() {
   whereAreMyKeysContainer->hide();
   layout->addWidget(whereAreMyKeysContainer);
   mainView = new ui::CollectionView(this);
-  mainView->setAccessibleName(QString::fromStdString(platform::strings::localized("manage_translations_action")));
+  // Named after what it lists: in its own window, the keys in a task's scope.
+  const bool inScope = manageKeysAdapter->workflow == ViewWorkflow::displayOnlyFilteredItemsInSeparateScene;
+  mainView->setAccessibleName(QString::fromStdString(
+      platform::strings::localized(inScope ? "title_keys_in_scope" : "manage_translations_action")));
   layout->addWidget(mainView, 1);
 
   mainView->registerCell(kKeyCell, [] { return loadCellFromNib<KeyCell>(); });
