@@ -15,15 +15,23 @@
 #include <QUrl>
 #include <QAbstractButton>
 
+#include <QAccessible>
+#include <QLabel>
+
 #include "platform/ui/AlertController.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/BannerPresenter.h"
 #include "platform/ui/DropInteraction.h"
 #include "platform/ui/FilePicker.h"
 #include "platform/ui/MenuPresenter.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ReadablePalette.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SymbolImage.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "testsupport/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
@@ -347,4 +355,66 @@ TEST(MenuAndSymbols, MenusKeepTheirStructureAndSymbolsDraw) {
     EXPECT_GT(inked, 10) << name;
   }
   EXPECT_TRUE(symbolIcon("no.such.symbol").isNull());
+}
+
+// A dark palette as a desktop theme can hand it: the placeholder left black at half
+// strength, made for a light field. The fields' placeholders are made readable from
+// the palette's text; a placeholder that reads already is kept.
+TEST(ReadablePalette, APlaceholderThatVanishesOnADarkFieldIsMadeFromTheText) {
+  ViewController installs;  // as the program's first screen does
+  QPalette dark(QColor(0x31, 0x36, 0x3b));
+  dark.setColor(QPalette::Base, QColor(0x23, 0x26, 0x29));
+  dark.setColor(QPalette::Text, QColor(0xef, 0xf0, 0xf1));
+  dark.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+  tavrine::test::ApplicationPalette themed(dark);
+  QLineEdit field;
+  field.setPlaceholderText("Search");
+  field.resize(240, 30);
+  field.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+  const QColor base = field.palette().color(QPalette::Base);
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    const QColor shown = drawnOver(field.palette().color(group, QPalette::PlaceholderText), base);
+    EXPECT_GE(tavrine::test::luminanceContrast(shown, base), 3.0) << shown.name().toStdString();
+    EXPECT_LT(tavrine::test::luminanceContrast(shown, base),
+              tavrine::test::luminanceContrast(field.palette().color(QPalette::Text), base))
+        << "still dimmer than the text";
+  }
+  tavrine::test::saveScreenshot(field, "placeholder-dark-palette.png");
+
+  QPalette light(QColor(0xef, 0xef, 0xef));
+  light.setColor(QPalette::PlaceholderText, QColor(0x70, 0x70, 0x70));
+  tavrine::test::ApplicationPalette plain(light);
+  EXPECT_EQ(QApplication::palette().color(QPalette::PlaceholderText), QColor(0x70, 0x70, 0x70));
+}
+
+// A column narrower than its title (Manage terms beside the term it edits): the bar's
+// title ends in an ellipsis inside the bar, the whole title its tool tip and its name.
+TEST(NavigationBar, ATitleWiderThanItsColumnEndsInAnEllipsisWithinTheBar) {
+  NavigationItem item;
+  item.setTitle("Manage terms");
+  item.setRightBarButtonItem(BarButtonItem::withSystemItem(BarButtonItem::SystemItem::add));
+  NavigationBar bar;
+  bar.setItem(&item, QStringLiteral("Project"));
+  bar.resize(180, 36);
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+  QLabel* title = nullptr;
+  for (auto* label : bar.findChildren<QLabel*>())
+    if (label->text() == "Manage terms") title = label;
+  ASSERT_TRUE(title);
+  EXPECT_LE(title->geometry().right(), bar.buttonFor(item.rightBarButtonItem().get())->geometry().left())
+      << "the title runs under the add button";
+  EXPECT_GE(title->geometry().left(), bar.backButton()->geometry().right());
+  EXPECT_LT(title->width(), title->fontMetrics().horizontalAdvance(title->text())) << "the column is narrower";
+  EXPECT_EQ(title->toolTip(), "Manage terms");
+  QAccessibleInterface* told = QAccessible::queryAccessibleInterface(title);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->text(QAccessible::Name), "Manage terms");
+  tavrine::test::saveScreenshot(bar, "navigation-bar-narrow-title.png");
+
+  bar.resize(400, 36);
+  QCoreApplication::processEvents();
+  EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+  EXPECT_TRUE(title->toolTip().isEmpty()) << "a title shown whole needs no tip";
 }

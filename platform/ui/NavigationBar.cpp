@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
+#include <QStyle>
 #include <QToolButton>
+#include <algorithm>
 
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationItem.h"
@@ -15,6 +18,34 @@ namespace platform::ui {
 namespace {
 // Marks a screen's title view (set by NavigationItem, read by NavigationBar).
 constexpr const char* kItemTitleViewMark = "platform.ui.navigationTitleView";
+
+// A title in a column narrower than it ends in an ellipsis, the whole of it in its
+// tool tip (a screen reader hears the whole text, the label's own).
+class TitleLabel final : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize minimumSizeHint() const override {
+    QSize size = QLabel::minimumSizeHint();
+    size.setWidth(std::min(size.width(), fontMetrics().horizontalAdvance(QStringLiteral("M\u2026"))));
+    return size;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!isElided()) return QLabel::paintEvent(event);
+    QPainter p(this);
+    const QRect room = contentsRect();
+    style()->drawItemText(&p, room, int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+                          isEnabled(), fontMetrics().elidedText(text(), Qt::ElideRight, room.width()), foregroundRole());
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    setToolTip(isElided() ? text() : QString());
+  }
+
+ private:
+  bool isElided() const { return fontMetrics().horizontalAdvance(text()) > contentsRect().width(); }
+};
 }  // namespace
 
 QToolButton* makeBarButton(const std::shared_ptr<BarButtonItem>& item, QWidget* parent) {
@@ -130,7 +161,7 @@ void NavigationBar::rebuild() {
     layout_->addWidget(keepTitleView);
     keepTitleView->show();
   } else {
-    title_ = new QLabel(QString::fromStdString(item_->title()), this);
+    title_ = new TitleLabel(QString::fromStdString(item_->title()), this);
     QFont f = title_->font();
     f.setBold(true);
     title_->setFont(f);

@@ -17,6 +17,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/KeyboardConventions.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ReadablePalette.h"
 #include "platform/ui/ScreenHolder.h"
 #include "platform/ui/ScreenChanges.h"
 #include "platform/ui/SplitViewController.h"
@@ -217,7 +218,10 @@ class ClosingSheet final : public QObject {
 
 }  // namespace
 
-ViewController::ViewController() { installKeyboardConventions(); }
+ViewController::ViewController() {
+  installKeyboardConventions();
+  installReadablePlaceholders();
+}
 
 ViewController::~ViewController() {
   delete view_.data();

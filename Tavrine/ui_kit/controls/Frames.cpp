@@ -18,6 +18,9 @@ NavBarView::NavBarView(QWidget* parent) : QWidget(parent) {
   QFont bold = titleLabel->font();
   bold.setBold(true);
   titleLabel->setFont(bold);
+  // In a column narrower than the title the label ends in an ellipsis rather than
+  // running past the bar's edge.
+  titleLabel->setMinimumWidth(scaledPoints(24));
   row->addWidget(titleImage);
   row->addWidget(titleLabel);
 }
@@ -28,6 +31,7 @@ int NavBarView::titleImageWidth() const { return titleImage->isHidden() ? 0 : ti
 
 void NavBarView::setTitle(const std::string& title, bool keepsTitleImage) {
   titleLabel->setText(QString::fromStdString(title));
+  titleLabel->setToolTip(titleLabel->text());
   titleLabel->adjustSize();
   if (!keepsTitleImage) {
     titleImage->clearImage();
