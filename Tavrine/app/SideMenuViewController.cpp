@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
+#include "Tavrine/ui_kit/PanelHosting.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -28,6 +29,15 @@ SideMenuViewController::~SideMenuViewController() {
   // The adapter may outlive the screen for a moment: end its work now.
   adapter->dataSource = nullptr;
   adapter->disposeBag = std::make_shared<platform::rx::DisposeBag>();
+}
+
+bool SideMenuViewController::pressesBegan(const platform::ui::KeyPress& press) {
+  if (!press.isEscape()) return ViewController::pressesBegan(press);
+  // The panel that goes hands the keyboard back to the screen beside it.
+  PanelHosting* host = isViewLoaded() ? panelHostOf(view()) : nullptr;
+  if (!host || !host->isPanelVisible(Panel::navigation())) return false;
+  host->hidePanel(Panel::navigation(), true);
+  return true;
 }
 
 void SideMenuViewController::loadView() {

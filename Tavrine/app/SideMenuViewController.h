@@ -47,6 +47,8 @@ class SideMenuViewController : public platform::ui::ViewController, public AppVe
  protected:
   void loadView() override;
   void viewDidLoad() override;
+  // Escape closes the menu, as its toggle does.
+  bool pressesBegan(const platform::ui::KeyPress& press) override;
 
  private:
   void apply(const SideMenuSnapshot& snapshot);

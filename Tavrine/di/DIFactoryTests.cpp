@@ -39,6 +39,7 @@
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryForTests.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "Tavrine/di/OrderWiring.h"
 #include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/di/ApiKeyWiring.h"
@@ -565,6 +566,55 @@ TEST(DIFactoryMainWindow, ShowsTheSideMenuAndTheHomeScreenFromTheFactory) {
   // The sidebar button hides and shows the menu built by the factory.
   window->mainViewController()->didClickOnSidebarMenu(nullptr);
   EXPECT_FALSE(model.isPanelVisible(panels::Panel::navigation()));
+  window->mainViewController()->didClickOnSidebarMenu(nullptr);
+  EXPECT_TRUE(model.isPanelVisible(panels::Panel::navigation()));
+  delete window;
+  MainWindow::setRootFactory(nullptr);
+}
+
+// Escape in the side menu closes it, as the sidebar button does; the keyboard goes to
+// the screen beside it, told to a screen reader.
+TEST(DIFactoryMainWindow, EscapeInTheSideMenuClosesItAndTheFocusGoesToTheScreenBesideIt) {
+  platform::rx::bindMainSchedulerToQt();
+  FactoryFixture f;
+  QApplication::setQuitOnLastWindowClosed(false);
+  auto factory = f.factory;
+  MainWindow::setRootFactory([factory] {
+    auto vc = factory->makeMainViewController();
+    vc->takeUserToThisScreen.reset();
+    vc->sendAppFinishedLaunching = nullptr;
+    return vc;
+  });
+  auto* window = MainWindow::open(nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  auto& model = window->mainViewController()->layout()->model();
+  auto* menu = dynamic_cast<SideMenuViewController*>(model.topViewController(panels::Panel::navigation()));
+  ASSERT_TRUE(menu);
+  auto* home = dynamic_cast<HomeViewController*>(model.topViewController(panels::Panel::center()));
+  ASSERT_TRUE(home);
+  QAbstractButton* row = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    row = menu->view()->findChild<QAbstractButton*>("pmxgDAjPz67uureGnzqa");
+    return row && row->isVisible();
+  }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  row->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(row->hasFocus());
+  test::AccessibleEventLog log;
+  QTest::keyClick(row, Qt::Key_Escape);
+  EXPECT_TRUE(waitUntil([&] { return !model.isPanelVisible(panels::Panel::navigation()); })) << "the menu stays";
+  QWidget* focus = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (focus = QApplication::focusWidget()) && focus->isVisible(); }));
+  EXPECT_TRUE(home->view()->isAncestorOf(focus)) << focus->metaObject()->className();
+  ASSERT_TRUE(log.lastFocus());
+  EXPECT_FALSE(log.lastFocus()->name.isEmpty()) << "an unnamed focus";
+  EXPECT_TRUE(home->view()->isAncestorOf(qobject_cast<QWidget*>(log.lastFocus()->object)) ||
+              log.lastFocus()->object == focus)
+      << log.lastFocusSpoken().toStdString();
+  QTest::qWait(50);
+  saveScreenshot(*window, "main-window-side-menu-closed-by-escape.png");
+  // The sidebar button brings it back.
   window->mainViewController()->didClickOnSidebarMenu(nullptr);
   EXPECT_TRUE(model.isPanelVisible(panels::Panel::navigation()));
   delete window;

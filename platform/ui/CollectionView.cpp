@@ -980,14 +980,27 @@ std::optional<int> CollectionView::arrowTarget(const std::vector<IndexPath>& all
   return intoNextSection(all, at, false, x);
 }
 
+namespace {
+bool isEdgeKey(int key) { return key == Qt::Key_Home || key == Qt::Key_End; }
+}  // namespace
+
+std::optional<int> CollectionView::keyStop(const std::vector<IndexPath>& all, int at, int key,
+                                           const std::function<bool(IndexPath)>& stops) {
+  // Home and End: the first row the keys stop at from the start, or from the end.
+  if (isEdgeKey(key))
+    return key == Qt::Key_Home ? arrowStop(all, -1, 0, Qt::Key_Down, stops)
+                               : arrowStop(all, -1, static_cast<int>(all.size()) - 1, Qt::Key_Up, stops);
+  const auto target = arrowTarget(all, at, key);
+  if (!target) return std::nullopt;
+  return at < 0 ? arrowStop(all, -1, 0, Qt::Key_Down, stops) : arrowStop(all, at, *target, key, stops);
+}
+
 bool CollectionView::moveSelection(int key) {
   const std::vector<IndexPath> all = allPaths();
   if (all.empty()) return true;
   const int at = indexOfAnchor(all);
-  const auto target = arrowTarget(all, at, key);
-  if (!target) return false;
-  const auto stop = at < 0 ? arrowStop(all, -1, 0, Qt::Key_Down, [this](IndexPath p) { return isArrowStop(p); })
-                           : arrowStop(all, at, *target, key, [this](IndexPath p) { return isArrowStop(p); });
+  if (!isEdgeKey(key) && !arrowTarget(all, at, key)) return false;
+  const auto stop = keyStop(all, at, key, [this](IndexPath p) { return isArrowStop(p); });
   // Nothing further that way: the row stays, chosen (and with it any other row chosen with it).
   const int next = stop ? *stop : at;
   if (next < 0 || (!stop && isSelected(all[next]))) return true;
@@ -1054,10 +1067,11 @@ bool CollectionView::moveCurrent(int key) {
   const std::vector<IndexPath> all = allPaths();
   if (all.empty()) return true;
   const int at = indexOfAnchor(all);
-  const auto target = arrowTarget(all, at, key);
+  const auto target = isEdgeKey(key) ? std::optional<int>(0) : arrowTarget(all, at, key);
   if (!target) return false;
   // Nothing further that way: the current row stays.
-  const auto stop = arrowStop(all, at, *target, key, [this](IndexPath p) { return canBeCurrent(p); });
+  const auto current = [this](IndexPath p) { return canBeCurrent(p); };
+  const auto stop = isEdgeKey(key) ? keyStop(all, at, key, current) : arrowStop(all, at, *target, key, current);
   if (!stop) return true;
   anchor_ = *snapshot_->itemAt(all[*stop]);
   scrollToItem(all[*stop]);
@@ -1236,12 +1250,11 @@ void CollectionView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const std::vector<IndexPath> all = allPaths();
     const int at = indexOfAnchor(all);
-    const auto target = key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Left || key == Qt::Key_Right
-                            ? arrowTarget(all, at, key)
-                            : std::nullopt;
-    if (target && !all.empty()) {
-      const auto stops = [this](IndexPath p) { return isArrowStop(p); };
-      const auto stop = at < 0 ? arrowStop(all, -1, 0, Qt::Key_Down, stops) : arrowStop(all, at, *target, key, stops);
+    const bool moves = key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Left || key == Qt::Key_Right
+                           ? arrowTarget(all, at, key).has_value()
+                           : isEdgeKey(key);
+    if (moves && !all.empty()) {
+      const auto stop = keyStop(all, at, key, [this](IndexPath p) { return isArrowStop(p); });
       // Nothing further that way: the current card stays.
       if (!stop) return;
       anchor_ = *snapshot_->itemAt(all[*stop]);
@@ -1262,6 +1275,8 @@ void CollectionView::keyPressEvent(QKeyEvent* event) {
       case Qt::Key_Up:
       case Qt::Key_Left:
       case Qt::Key_Right:
+      case Qt::Key_Home:
+      case Qt::Key_End:
         takeKeyboardFromRow();
         if (moveCurrent(event->key())) return;
         break;
@@ -1283,6 +1298,8 @@ void CollectionView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Up:
     case Qt::Key_Left:
     case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
       if (moveSelection(event->key())) return;
       break;
     case Qt::Key_Return:

@@ -156,7 +156,10 @@ class CollectionView : public QAbstractScrollArea {
   // previous one's last) nearest `column`; may be outside `all` at its ends.
   std::optional<int> intoNextSection(const std::vector<IndexPath>& all, int at, bool forward, int column) const;
   int indexOfAnchor(const std::vector<IndexPath>& all) const;
-  // Both return false when the key does not move in this layout.
+  // The row an arrow, Home or End leads to among those `stops` accepts, or none.
+  std::optional<int> keyStop(const std::vector<IndexPath>& all, int at, int key,
+                             const std::function<bool(IndexPath)>& stops);
+  // Both return false when the key does not move in this layout (Home and End always do).
   bool moveSelection(int key);
   bool moveCurrent(int key);
   // An arrow that comes up from a row's own control (a card's or chip's button): the

@@ -792,3 +792,56 @@ TEST_F(Fixture, ArrowsPassOverSeparatorsAndHintsInEveryKindOfList) {
     EXPECT_EQ(landed, (std::vector<int>{1, 3, 4, 6, 6, 6, 6, 4, 3}));
   }
 }
+
+// Home and End go to the first and last row the arrows stop at (a grid's first and last
+// card, past a heading and a closing line, the last one not made yet), told as the focus.
+TEST_F(Fixture, HomeAndEndGoToTheFirstAndLastRowInEveryKindOfList) {
+  struct Kind {
+    const char* name;
+    bool onlyMove, ticks;
+  };
+  for (const Kind kind : {Kind{"choosing", false, false}, Kind{"moving", true, false}, Kind{"ticking", false, true}}) {
+    SCOPED_TRACE(kind.name);
+    CollectionView list;
+    list.resize(400, 240);
+    list.registerCell("row", [] { return new ListCell; });
+    // Row 0 is a heading, row 60 a line after the cards.
+    list.setCellProvider([](CollectionView& v, IndexPath path, const AnyHashable& item) {
+      auto* cell = static_cast<ListCell*>(v.dequeueReusableCell("row", path));
+      const int i = *item.as<int>();
+      cell->passedByArrows = i == 0 || i == 60;
+      cell->setText(i == 0 ? "Cards" : i == 60 ? "" : "Card " + std::to_string(i));
+      return cell;
+    });
+    list.setLayoutProvider([](int, const AnyHashable&) { return SectionLayout::tiles(120, 40, 10); });
+    list.arrowsOnlyMove = kind.onlyMove;
+    list.allowsMultipleSelection = kind.ticks;
+    list.togglesOnClick = kind.ticks;
+    if (kind.onlyMove) list.didActivateItem = [](IndexPath) {};
+    list.applySnapshot(std::make_shared<DiffableSnapshot>(rows(61)));
+    list.show();
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    tavrine::test::AccessibleEventLog log;
+    list.setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(&list, Qt::Key_Right);
+    struct Step {
+      Qt::Key key;
+      int at;
+    };
+    for (const Step step : {Step{Qt::Key_End, 59}, Step{Qt::Key_Home, 1}, Step{Qt::Key_End, 59}}) {
+      QTest::keyClick(&list, step.key);
+      QCoreApplication::processEvents();
+      const auto now = list.currentIndexPath();
+      ASSERT_TRUE(now) << step.key;
+      EXPECT_EQ(now->item, step.at) << step.key;
+      ASSERT_TRUE(log.lastFocus());
+      EXPECT_EQ(log.lastFocus()->name, QStringLiteral("Card %1").arg(step.at)) << step.key;
+      EXPECT_EQ(log.lastFocus()->object, list.cellForItem(*now));
+      if (kind.ticks) {
+        EXPECT_TRUE(list.indexPathsForSelectedItems().empty()) << "moving ticks nothing";
+      }
+    }
+  }
+}
