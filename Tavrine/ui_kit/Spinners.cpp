@@ -1,4 +1,5 @@
 #include "Tavrine/ui_kit/Spinners.h"
+#include <QAccessibleWidget>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -10,10 +11,42 @@
 #include <cmath>
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
+#include "platform/strings/Strings.h"
 
 namespace tavrine {
 
+namespace {
+
+// A screen reader hears the wheel as a busy progress indicator, "Loading..." unless named otherwise
+// (it holds the keyboard while the step it stands in waits for an answer).
+class ActivityIndicatorAccessible : public QAccessibleWidget {
+ public:
+  explicit ActivityIndicatorAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::ProgressBar) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+      return QString::fromStdString(platform::strings::localized("title_loading"));
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.busy = true;
+    return s;
+  }
+};
+
+QAccessibleInterface* activityIndicatorAccessible(const QString&, QObject* object) {
+  if (auto* wheel = qobject_cast<ActivityIndicator*>(object)) return new ActivityIndicatorAccessible(wheel);
+  return nullptr;
+}
+
+}  // namespace
+
 ActivityIndicator::ActivityIndicator(QWidget* parent) : QWidget(parent) {
+  static const bool told = [] {
+    QAccessible::installFactory(activityIndicatorAccessible);
+    return true;
+  }();
+  (void)told;
   setFixedSize(sizeHint());
 }
 

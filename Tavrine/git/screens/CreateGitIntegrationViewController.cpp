@@ -1,5 +1,6 @@
 #include "Tavrine/git/screens/CreateGitIntegrationViewController.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -9,6 +10,7 @@
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/FirstFocus.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/controls/StyledButtons.h"
@@ -53,6 +55,8 @@ void CreateGitIntegrationViewController::loadView() {
   mainScrollView = new QScrollArea(root);
   mainScrollView->setWidgetResizable(true);
   mainScrollView->setFrameShape(QFrame::NoFrame);
+  // The page is no Tab stop of its own: Tab walks the steps' controls, which it scrolls to.
+  mainScrollView->setFocusPolicy(Qt::NoFocus);
   mainStackContainer = new QWidget;
   auto* page = new QVBoxLayout(mainStackContainer);
   page->setContentsMargins(0, 0, 0, scaledPoints(kBottomInset));
@@ -83,6 +87,22 @@ void CreateGitIntegrationViewController::setupViews() {
 void CreateGitIntegrationViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
   configureToolbar();
+  if (focusedOnce_) return;
+  focusedOnce_ = true;
+  // Opened, the wizard gives the keyboard to its last step's first control, once it shows in
+  // the active window; shown again (back from a list it opened), the focus it had comes back.
+  QPointer<QWidget> root = view();
+  QPointer<CreateGitIntegrationViewController> self(this);
+  tryToFocusSoon(root, [root, self] {
+    if (!root || !self) return FocusTry::done;
+    if (!root->isVisible() || root->window() != QApplication::activeWindow()) return FocusTry::notShown;
+    if (self->presentedViewController()) return FocusTry::again;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && root->isAncestorOf(focused) && focused->isVisible()) return FocusTry::done;
+    const auto shown = self->steps();
+    if (shown.empty() || !shown.back()->isVisible()) return FocusTry::again;
+    return shown.back()->focusFirstControl() ? FocusTry::done : FocusTry::again;
+  });
 }
 
 void CreateGitIntegrationViewController::configureToolbar() {
@@ -153,7 +173,15 @@ View* CreateGitIntegrationViewController::reveal(QPointer<View>& field) {
 void CreateGitIntegrationViewController::append(GithubIntStepView* step) {
   mainStackView->addWidget(step);
   step->show();
+  step->orderTabStops();
   scrollToLastStep();
+  // A step completed by the keyboard hands it on to the new step (before it locks its own
+  // controls, which would pass the focus down the chain); one taken elsewhere stays there.
+  QWidget* focused = QApplication::focusWidget();
+  if (view()->isVisible() && (!focused || view()->isAncestorOf(focused))) {
+    step->focusFirstControl();
+    mainScrollView->ensureWidgetVisible(QApplication::focusWidget() ? QApplication::focusWidget() : step);
+  }
 }
 
 void CreateGitIntegrationViewController::revealFirstStep() {
@@ -235,10 +263,10 @@ void CreateGitIntegrationViewController::handleAccountRepositories(const GitList
     showInfoAlert(plainAlert("title_verification_failed", "verification_failed_explanation"));
     return;
   }
-  step3View->markVerified();
   auto* step = reveal(step4View);
   step->configure(*result.items, adapter->form().selectedRepo, 5, weakDelegate());
   append(step);
+  step3View->markVerified();
 }
 
 void CreateGitIntegrationViewController::handleSignIn(const CreateGitIntegrationAdapter::SignIn& signIn) {
@@ -268,10 +296,10 @@ void CreateGitIntegrationViewController::handleRepositoryBranches(const GitListi
     showInfoAlert(plainAlert("title_no_branches_are_found", "no_branches_are_found_description"));
     return;
   }
-  step4View->markDone();
   auto* step = reveal(step5View);
   step->configure(*result.items, adapter->pullRequestDetails(), 6, weakDelegate());
   append(step);
+  step4View->markDone();
 }
 
 void CreateGitIntegrationViewController::revealExportRuleStep() {
@@ -321,6 +349,16 @@ void CreateGitIntegrationViewController::didProvideIntegrationName(const std::st
   auto* step = reveal(step8View);
   step->configure(9, weakDelegate());
   append(step);
+  // The last step, heard by its sentence, hands the keyboard on to Done once the form is saveable.
+  QPointer<QWidget> said(step->instructions.data());
+  QPointer<MacStyleBottomBar> bar(macStyleBottomBar);
+  tryToFocusSoon(view(), [said, bar] {
+    if (!said || !bar || !bar->primaryButton) return FocusTry::done;
+    if (!said->hasFocus()) return FocusTry::done;
+    if (!bar->primaryButton->isEnabled()) return FocusTry::again;
+    bar->primaryButton->setFocus(Qt::OtherFocusReason);
+    return FocusTry::done;
+  });
 }
 
 void CreateGitIntegrationViewController::showInfoAlert(const InfoAlert& alert) { tavrine::showInfoAlert(*this, alert); }
@@ -349,6 +387,8 @@ void CreateGitIntegrationViewController::didRequestToRestartProcess(QObject*) {
   drop(step7View);
   drop(step8View);
   revealFirstStep();
+  // Restarted from the toolbar too, the keyboard goes to the first step.
+  if (step0View && view()->isVisible()) step0View->focusFirstControl();
   QPointer<QScrollArea> scroll(mainScrollView);
   QMetaObject::invokeMethod(
       mainScrollView, [scroll] { if (scroll) scroll->verticalScrollBar()->setValue(0); }, Qt::QueuedConnection);

@@ -95,6 +95,7 @@ class CreateGitIntegrationViewController : public BaseViewController, public Git
   template <class View>
   View* reveal(QPointer<View>& field);
   std::weak_ptr<GithubIntegrationDelegate> weakDelegate();
+  bool focusedOnce_ = false;
 };
 
 }  // namespace tavrine

@@ -704,33 +704,205 @@ TEST_F(GitScreens, CardsShowTheirIntegrationAndRunEditAndDeleteIt) {
   EXPECT_EQ(view->numberOfItems(0), 1);
 }
 
-// By keyboard alone: Tab goes through an integration card's controls on to the create
-// card, which shows the focus and opens the wizard on Return; Backtab goes back to the card.
-TEST_F(GitScreens, TabReachesTheCreateCardWhichOpensTheWizardOnReturn) {
+// "role name" of a focus told, as a screen reader hears it.
+QString heard(const test::AccessibleEventLog::Told& t) { return QStringLiteral("%1 %2").arg(int(t.role)).arg(t.name); }
+
+// Every focus told since the log began names a focused object a screen reader can say:
+// no unnamed pane, no object told without its focused state.
+void expectEveryFocusNamed(const test::AccessibleEventLog& log, const char* where) {
+  for (const auto& t : log.focusEvents()) {
+    EXPECT_FALSE(t.name.trimmed().isEmpty()) << where << ": unnamed " << int(t.role);
+    EXPECT_NE(t.role, QAccessible::Client) << where << ": a pane " << t.name.toStdString();
+    EXPECT_TRUE(t.state.focused) << where << ": told unfocused " << heard(t).toStdString();
+  }
+}
+
+// The list is one Tab stop: the arrows frame each integration card and the create card, each
+// told as the focus; Return edits the framed integration, Return and Space open the create card.
+TEST_F(GitScreens, TheArrowsFrameTheCardsAndTheCreateCardWhichReturnAndSpaceOpen) {
   test::Events<GitIntegrationViewModel> saved(provider->save(stored("i1", "Android strings")).asObservable());
   ASSERT_TRUE(saved.waitForValues(1));
   auto screen = list();
   show(screen);
   ui::CollectionView* view = screen->mainCollectionView;
   ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 1 && view->cellForItem({1, 0}); }));
+  const QString createTitle = QString::fromStdString(localized("create_a_new_git_integration_title"));
+  const auto backToList = [&] {
+    nav->popViewController(false);
+    ASSERT_TRUE(test::waitUntil([&] { return nav->topViewController() == screen.get(); }));
+  };
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+    SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Space");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    test::AccessibleEventLog log;
+    view->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view, Qt::Key_Down);
+    for (int i = 0; i < 4 && view->currentIndexPath() != ui::IndexPath{0, 0}; ++i) QTest::keyClick(view, Qt::Key_Up);
+    ASSERT_TRUE(test::waitUntil([&] { return log.lastFocus() && log.lastFocus()->role == QAccessible::ListItem; }))
+        << (log.lastFocus() ? heard(*log.lastFocus()).toStdString() : "nothing told") << " "
+        << (view->currentIndexPath() ? view->currentIndexPath()->section : -1);
+    EXPECT_TRUE(log.lastFocus()->name.contains("Android strings")) << log.lastFocus()->name.toStdString();
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_EQ(view->currentIndexPath(), (ui::IndexPath{1, 0})) << "Down frames the create card";
+    ASSERT_TRUE(log.lastFocus());
+    EXPECT_EQ(log.lastFocus()->role, QAccessible::ListItem);
+    EXPECT_TRUE(log.lastFocus()->name.startsWith(createTitle)) << log.lastFocus()->name.toStdString();
+    EXPECT_TRUE(log.lastFocus()->state.focused);
+    expectEveryFocusNamed(log, "arrows");
+    if (key == Qt::Key_Return) screenshot("git-integrations-create-card-framed.png");
+    QTest::keyClick(view, key);
+    ASSERT_TRUE(test::waitUntil([&] { return openWizard() != nullptr; }));
+    EXPECT_FALSE(openWizard()->adapter->form().integrationName.size()) << "a new integration";
+    backToList();
+  }
+  // Return on an integration's card edits it.
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  view->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 4 && view->currentIndexPath() != ui::IndexPath{0, 0}; ++i) QTest::keyClick(view, Qt::Key_Up);
+  QTest::keyClick(view, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return openWizard() != nullptr; }));
+  EXPECT_EQ(openWizard()->adapter->form().integrationName, "Android strings");
+  backToList();
+
+  // Tab from the list goes through the card's own controls, never onto the create card, which
+  // is a row of the list; around the window, every stop is named.
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   QWidget* createCard = view->cellForItem({1, 0});
   QWidget* integration = view->cellForItem({0, 0});
+  view->setFocus(Qt::TabFocusReason);
+  test::AccessibleEventLog log;
   bool crossedTheCard = false;
-  QStringList passed;
-  ASSERT_TRUE(test::tabUntil(*window, [&] {
+  for (int i = 0; i < 20; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_FALSE(test::focusIsWithin(createCard)) << "Tab " << i;
     crossedTheCard = crossedTheCard || test::focusIsWithin(integration);
-    return test::focusIsWithin(createCard);
-  }, 30, passed)) << passed.join(", ").toStdString();
-  EXPECT_TRUE(crossedTheCard) << "through the card's controls: " << passed.join(", ").toStdString();
-  screenshot("git-integrations-create-card-focused.png");
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-  EXPECT_TRUE(test::focusIsWithin(integration));
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  ASSERT_TRUE(test::focusIsWithin(createCard));
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  }
+  EXPECT_TRUE(crossedTheCard);
+  expectEveryFocusNamed(log, "Tab");
+  // A click on the create card's middle opens it too.
+  click(dynamic_cast<CreateNewCCell*>(view->cellForItem({1, 0}))->createNewButtonContainer);
   ASSERT_TRUE(test::waitUntil([&] { return openWizard() != nullptr; }));
+}
+
+// The wizard by keys alone, from the list's create card to Done: each step that comes takes the
+// keyboard on its first control, told once as the focus; no key leaves the focus nowhere or
+// on an unnamed pane; Tab and Backtab around the finished page stop only at named controls.
+TEST_F(GitScreens, EveryStepIsWalkedByKeysAndHeardOnItsFirstControl) {
+  auto screen = list();
+  show(screen);
+  ui::CollectionView* view = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return view->cellForItem({1, 0}) != nullptr; }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto log = std::make_unique<test::AccessibleEventLog>();
+  view->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(view, Qt::Key_Down);
+  ASSERT_EQ(view->currentIndexPath(), (ui::IndexPath{1, 0}));
+  log->clear();
+  QTest::keyClick(view, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return openWizard() != nullptr; }));
+  auto* w = openWizard();
+  ASSERT_TRUE(test::waitUntil([&] { return w->step0View && w->step0View->isVisible(); }));
+  QWidget* github = w->step0View->companyTypeSegment->segmentButton(0);
+  ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == github; }))
+      << "opened, the wizard gives the keyboard to the provider's choice";
+  ASSERT_TRUE(log->lastFocus());
+  EXPECT_EQ(log->lastFocus()->object, github);
+  EXPECT_EQ(log->lastFocus()->name, "GitHub");
+  expectEveryFocusNamed(*log, "opening");
+  EXPECT_EQ(w->step0View->githubIcon->accessibleName(), "GitHub");
+  EXPECT_EQ(test::spokenFocus().toStdString(), heard(*log->lastFocus()).toStdString());
+
+  const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+  // Tab to `target` within the wizard.
+  const auto tabTo = [&](QWidget* target) {
+    for (int i = 0; i < 20 && QApplication::focusWidget() != target; ++i) press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), target);
+  };
+  // Return on the focused control completes its step: the next one shows with the keyboard on
+  // its first control, told once and as focused; nothing else is told on the way.
+  const auto completes = [&](Qt::Key key, const std::function<GithubIntStepView*()>& next, const char* step) {
+    SCOPED_TRACE(step);
+    log->clear();
+    press(key);
+    ASSERT_TRUE(test::waitUntil([&] {
+      GithubIntStepView* s = next();
+      return s && QApplication::focusWidget() && s->isAncestorOf(QApplication::focusWidget()) && log->lastFocus() &&
+             log->lastFocus()->object == QApplication::focusWidget();
+    })) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing focused");
+    expectEveryFocusNamed(*log, step);
+    EXPECT_EQ(test::spokenFocus().toStdString(), heard(*log->lastFocus()).toStdString());
+  };
+
+  ASSERT_NO_FATAL_FAILURE(tabTo(w->step0View->nextButton));
+  ASSERT_NO_FATAL_FAILURE(completes(Qt::Key_Return, [&] { return w->step1View.data(); }, "1 to 2"));
+  EXPECT_EQ(log->focusEvents().size(), 1u) << "the new step alone is told";
+  screenshot("git-wizard-keys-2-app.png");
+  EXPECT_EQ(w->step1View->copyToClipboardButton->accessibleName().toStdString(), localized("copy_installation_link"));
+  ASSERT_NO_FATAL_FAILURE(tabTo(w->step1View->stepCompletedButton));
+  ASSERT_NO_FATAL_FAILURE(completes(Qt::Key_Space, [&] { return w->step2View.data(); }, "2 to 3"));
+  // A personal account: its choice by Tab and Space.
+  ASSERT_NO_FATAL_FAILURE(tabTo(w->step2View->accountTypeSegment->segmentButton(1)));
+  press(Qt::Key_Space);
+  ASSERT_EQ(w->step2View->accountTypeSegment->selectedSegmentIndex(), 1);
+  ASSERT_NO_FATAL_FAILURE(tabTo(w->step2View->nextButton));
+  ASSERT_NO_FATAL_FAILURE(completes(Qt::Key_Return, [&] { return w->step3View.data(); }, "3 to 4"));
+  EXPECT_EQ(QApplication::focusWidget(), w->step3View->accountName.data()) << "the account's field, not the ?";
+  QTest::keyClicks(QApplication::focusWidget(), "ada");
+  // Verified by the host a moment later: the keyboard waits on the spinner, then goes on.
+  ASSERT_NO_FATAL_FAILURE(completes(Qt::Key_Return, [&] { return w->step4View.data(); }, "4 to 5"));
+  EXPECT_EQ(QApplication::focusWidget(), w->step4View->repositorySelector.data());
+  ASSERT_NO_FATAL_FAILURE(tabTo(w->step4View->nextButton));
+  ASSERT_NO_FATAL_FAILURE(completes(Qt::Key_Return, [&] { return w->step5View.data(); }, "5 to 6"));
+  EXPECT_EQ(QApplication::focusWidget(), w->step5View->selectBranchButton.data());
+  ASSERT_NO_FATAL_FAILURE(tabTo(w->step5View->newBranchTextField));
+  QTest::keyClicks(QApplication::focusWidget(), "tavrine_l10n");
+  ASSERT_NO_FATAL_FAILURE(tabTo(w->step5View->prTitleTextField));
+  QTest::keyClicks(QApplication::focusWidget(), "Translations");
+  ASSERT_TRUE(test::waitUntil([&] { return w->step5View->nextButton->isEnabled(); }));
+  ASSERT_NO_FATAL_FAILURE(tabTo(w->step5View->nextButton));
+  ASSERT_NO_FATAL_FAILURE(completes(Qt::Key_Return, [&] { return w->step6View.data(); }, "6 to 7"));
+  EXPECT_EQ(QApplication::focusWidget(), w->step6View->selectTemplateButton.data());
+  // The rule from the list it opens (a stand-in here), then on.
+  press(Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return dynamic_cast<RulePicker*>(nav->topViewController()); }));
+  for (auto* c : static_cast<RulePicker*>(nav->topViewController())->cards)
+    if (c->text() == "Strings to Git") QTest::keyClick(c, Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return nav->topViewController() == w && w->step6View->nextButton->isVisible(); }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() && w->view()->isAncestorOf(QApplication::focusWidget()); }))
+      << "back from the rules, the keyboard is in the wizard again";
+  ASSERT_NO_FATAL_FAILURE(tabTo(w->step6View->nextButton));
+  ASSERT_NO_FATAL_FAILURE(completes(Qt::Key_Return, [&] { return w->step7View.data(); }, "7 to 8"));
+  EXPECT_EQ(QApplication::focusWidget(), w->step7View->integrationNameTextField.data());
+  QTest::keyClicks(QApplication::focusWidget(), "Release delivery");
+  ASSERT_NO_FATAL_FAILURE(completes(Qt::Key_Return, [&] { return w->step8View.data(); }, "8 to 9"));
+  QPushButton* done = w->macStyleBottomBar->primaryButton;
+  ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == done; })) << "then Done, once it can save";
+  EXPECT_EQ(log->lastFocus()->object, done);
+  expectEveryFocusNamed(*log, "done");
+  screenshot("git-wizard-keys-9-done.png");
+
+  // Around the window both ways: only named controls, never the page itself.
+  for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+    SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Backtab");
+    log->clear();
+    for (int i = 0; i < 40; ++i) {
+      press(key);
+      ASSERT_TRUE(QApplication::focusWidget()) << "after " << i;
+      EXPECT_NE(QApplication::focusWidget(), w->mainScrollView.data());
+    }
+    expectEveryFocusNamed(*log, "around");
+  }
+  log.reset();
+  // Done by Return saves it.
+  done->setFocus(Qt::OtherFocusReason);
+  press(Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return nav->topViewController() == screen.get() && view->numberOfItems(0) == 1; }));
 }
 
 TEST_F(GitScreens, ReaderSeesTheCardsWithoutTheirControls) {

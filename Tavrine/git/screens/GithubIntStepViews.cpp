@@ -1,5 +1,6 @@
 #include "Tavrine/git/screens/GithubIntStepViews.h"
 
+#include <QApplication>
 #include <QCheckBox>
 
 #include <functional>
@@ -134,10 +135,51 @@ void GithubIntStepView::setSpinnerRunning(bool running) {
   if (running) {
     loadingSpinner->startAnimating();
     loadingSpinner->show();
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+      loadingSpinner->setFocus(Qt::OtherFocusReason);
   } else {
+    // Stopped without a new home for the focus: the step's first control has it back.
+    if (loadingSpinner->hasFocus()) focusFirstControl();
     loadingSpinner->stopAnimating();
     loadingSpinner->hide();
   }
+}
+
+std::vector<QWidget*> GithubIntStepView::orderTabStops() {
+  std::vector<QWidget*> stops;
+  const auto take = [&stops](QWidget* w) {
+    if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) stops.push_back(w);
+  };
+  std::function<void(QLayout*)> walk = [&](QLayout* layout) {
+    for (int i = 0; i < layout->count(); ++i) {
+      QLayoutItem* item = layout->itemAt(i);
+      if (QLayout* inner = item->layout()) {
+        walk(inner);
+      } else if (QWidget* w = item->widget()) {
+        take(w);
+        for (QWidget* child : w->findChildren<QWidget*>()) take(child);
+      }
+    }
+  };
+  // The layout reads top to bottom: the controls under the question, then Next (and what stands below it).
+  walk(layout());
+  for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+  return stops;
+}
+
+bool GithubIntStepView::focusFirstControl() {
+  const std::vector<QWidget*> stops = orderTabStops();
+  // The question's learn-more button beside it is passed over for the step's own controls.
+  for (bool withInfo : {false, true})
+    for (QWidget* w : stops)
+      if ((withInfo || w != infoButton) && w->isEnabled() && w->isVisibleTo(this)) {
+        w->setFocus(Qt::OtherFocusReason);
+        return true;
+      }
+  // A step with nothing to press (the last one) is heard by its sentence.
+  if (!instructions->isVisibleTo(this)) return false;
+  instructions->setFocus(Qt::OtherFocusReason);
+  return true;
 }
 
 void GithubIntStepView::showLearnMore(const std::string& messageKey) {
@@ -158,8 +200,11 @@ GithubIntStep0View::GithubIntStep0View(QWidget* parent) : GithubIntStepView(pare
   companyTypeSegment->insertSegment("GitLab", 1);
   githubIcon = new ImageView(this, scaledPoints(24));
   githubIcon->setImageName("icon_action_github");
+  // The provider's mark beside its choice, heard by the provider's name.
+  githubIcon->setAccessibleName("GitHub");
   gitlabIcon = new ImageView(this, scaledPoints(24));
   gitlabIcon->setImageName("icon_action_gitlab");
+  gitlabIcon->setAccessibleName("GitLab");
   controls_->addWidget(companyTypeSegment);
   controls_->addWidget(githubIcon);
   controls_->addWidget(gitlabIcon);
@@ -196,11 +241,13 @@ void GithubIntStep0View::didChangeCompany() {
 }
 
 void GithubIntStep0View::didCompleteStep() {
+  const GitCompany company = companyTypeSegment->selectedSegmentIndex() == 1 ? GitCompany::gitlab : GitCompany::github;
+  // The next step takes the keyboard before this one locks its controls.
+  if (auto d = delegate.lock()) d->didSelectGitCompany(company);
+  if (company == GitCompany::gitlab) return;
   nextButton->setEnabled(false);
   companyTypeSegment->setEnabled(false);
   visualStepView->setStepState(StepState::first(true));
-  const GitCompany company = companyTypeSegment->selectedSegmentIndex() == 1 ? GitCompany::gitlab : GitCompany::github;
-  if (auto d = delegate.lock()) d->didSelectGitCompany(company);
 }
 
 // ---- 2: installing the GitHub App
@@ -216,6 +263,7 @@ GithubIntStep1View::GithubIntStep1View(QWidget* parent) : GithubIntStepView(pare
   connect(instructions, &QLabel::linkActivated, this, [](const QString& link) { openLink(link.toStdString()); });
   copyToClipboardButton = new TavrineButton(this);
   copyToClipboardButton->setText(stepQs(localized("title_copy")));
+  copyToClipboardButton->setAccessibleName(stepQs(localized("copy_installation_link")));
   controls_->addWidget(copyToClipboardButton);
   controls_->addStretch(1);
   connect(copyToClipboardButton, &QPushButton::clicked, this, [this] { didCopyLinkToClipboard(); });
@@ -252,9 +300,9 @@ void GithubIntStep1View::didCopyLinkToClipboard() {
 }
 
 void GithubIntStep1View::didCompleteStep1() {
+  if (auto d = delegate.lock()) d->didCompleteAppInstallation();
   stepCompletedButton->setEnabled(false);
   visualStepView->setStepState(StepState::middle());
-  if (auto d = delegate.lock()) d->didCompleteAppInstallation();
 }
 
 // ---- 3: the account type
@@ -285,12 +333,12 @@ void GithubIntStep2View::configure(GitAccountType stored, int number, std::weak_
 }
 
 void GithubIntStep2View::didCompleteStep() {
-  nextButton->setEnabled(false);
-  accountTypeSegment->setEnabled(false);
-  visualStepView->setStepState(StepState::middle());
   const GitAccountType type =
       accountTypeSegment->selectedSegmentIndex() == 1 ? GitAccountType::user : GitAccountType::organization;
   if (auto d = delegate.lock()) d->didSelectGitAccountType(type);
+  nextButton->setEnabled(false);
+  accountTypeSegment->setEnabled(false);
+  visualStepView->setStepState(StepState::middle());
 }
 
 // ---- 4: the account name, verified
@@ -343,8 +391,8 @@ void GithubIntStep3View::configure(const std::string& stored, int number, std::w
 void GithubIntStep3View::didChangeAccountName() { verifyButton->setEnabled(characters(accountName->text()) >= 2); }
 
 void GithubIntStep3View::didClickVerifyButton() {
-  verifyButton->setEnabled(false);
   setSpinnerRunning(true);
+  verifyButton->setEnabled(false);
   accountName->setEnabled(false);
   auto d = delegate.lock();
   auto adapter = d ? d->gitAdapter() : nullptr;
@@ -354,35 +402,37 @@ void GithubIntStep3View::didClickVerifyButton() {
 }
 
 void GithubIntStep3View::didClickConnectButton() {
-  connectButton->setEnabled(false);
   setSpinnerRunning(true);
+  connectButton->setEnabled(false);
   auto d = delegate.lock();
   if (auto adapter = d ? d->gitAdapter() : nullptr) adapter->startAccountConnection();
 }
 
 void GithubIntStep3View::showNotConnected(const std::string& account) {
-  resetVerification();
   connectLabel->setText(stepQs(localizedFormat("git_account_not_connected", {account})));
   connectButton->setText(stepQs(localized("git_sign_in_to_connect")));
   connectButton->setAccessibleName(connectButton->text());
   connectButton->setEnabled(true);
   connectLabel->show();
   connectButton->show();
+  orderTabStops();
   connectButton->setFocus(Qt::OtherFocusReason);
+  resetVerification(connectButton);
 }
 
 void GithubIntStep3View::showSignInOpened() {
-  setSpinnerRunning(false);
   connectLabel->setText(stepQs(localized("git_finish_sign_in_then_verify")));
   connectButton->setText(stepQs(localized("git_open_sign_in_again")));
   connectButton->setAccessibleName(connectButton->text());
   connectButton->setEnabled(true);
   verifyButton->setFocus(Qt::OtherFocusReason);
+  setSpinnerRunning(false);
 }
 
 void GithubIntStep3View::resetConnect() {
-  setSpinnerRunning(false);
   connectButton->setEnabled(true);
+  connectButton->setFocus(Qt::OtherFocusReason);
+  setSpinnerRunning(false);
 }
 
 void GithubIntStep3View::markVerified() {
@@ -394,9 +444,11 @@ void GithubIntStep3View::markVerified() {
   setSpinnerRunning(false);
 }
 
-void GithubIntStep3View::resetVerification() {
+void GithubIntStep3View::resetVerification(QWidget* focusTo) {
   verifyButton->setEnabled(true);
   accountName->setEnabled(true);
+  // The keyboard goes back to what the user typed (or to the way on), not down the chain.
+  if (loadingSpinner->hasFocus()) (focusTo ? focusTo : accountName.data())->setFocus(Qt::OtherFocusReason);
   setSpinnerRunning(false);
 }
 
@@ -443,17 +495,18 @@ void GithubIntStep4View::choose(const GithubRepositoryViewModel& repository) {
 }
 
 void GithubIntStep4View::didCompleteStep() {
+  setSpinnerRunning(true);
   nextButton->setEnabled(false);
   repositorySelector->setEnabled(false);
-  setSpinnerRunning(true);
   auto d = delegate.lock();
   if (auto adapter = d ? d->gitAdapter() : nullptr) adapter->fetchRepositoryBranches();
 }
 
 void GithubIntStep4View::reset() {
-  setSpinnerRunning(false);
   nextButton->setEnabled(true);
   repositorySelector->setEnabled(true);
+  if (loadingSpinner->hasFocus()) nextButton->setFocus(Qt::OtherFocusReason);
+  setSpinnerRunning(false);
 }
 
 void GithubIntStep4View::markDone() {
@@ -569,9 +622,9 @@ void GithubIntStep5View::didProvidePullRequestInfo(QLineEdit* sender) {
 }
 
 void GithubIntStep5View::didClickNext() {
+  if (auto d = delegate.lock()) d->revealExportRuleStep();
   visualStepView->setStepState(StepState::middle());
   nextButton->setEnabled(false);
-  if (auto d = delegate.lock()) d->revealExportRuleStep();
 }
 
 void GithubIntStep5View::didClickOnInfoButton(int tag) {
@@ -686,11 +739,11 @@ void GithubIntStep6View::didChangeRuleViaSwitch(bool on) {
 }
 
 void GithubIntStep6View::didCompleteStep() {
+  if (auto d = delegate.lock()) d->revealIntegrationNameStep();
   visualStepView->setStepState(StepState::middle());
   nextButton->setEnabled(false);
   useRuleAsReferenceSwitch->setEnabled(false);
   useRuleAsReferenceCheckbox->setEnabled(false);
-  if (auto d = delegate.lock()) d->revealIntegrationNameStep();
 }
 
 void GithubIntStep6View::didClickOnInfoButton(int tag) {
@@ -733,11 +786,11 @@ void GithubIntStep7View::didChangeName() {
 }
 
 void GithubIntStep7View::didClickNextButton() {
-  nextButton->setEnabled(false);
-  integrationNameTextField->setEnabled(false);
   const QString text = integrationNameTextField->text();
   const std::string name = text.isEmpty() ? localized("not_available") : text.toStdString();
   if (auto d = delegate.lock()) d->didProvideIntegrationName(name);
+  nextButton->setEnabled(false);
+  integrationNameTextField->setEnabled(false);
   visualStepView->setStepState(StepState::middle());
 }
 

@@ -74,7 +74,13 @@ class GithubIntStepView : public QWidget {
 
   void setStepNumber(int number);
   void setIndicatorWidth();
+  // While it runs, the spinner holds the keyboard's focus the step had (its controls are
+  // locked): a control locked with the focus would pass it down the chain, heard as it goes.
   void setSpinnerRunning(bool running);
+  // The step's shown controls in reading order, the order Tab walks them in from now on.
+  std::vector<QWidget*> orderTabStops();
+  // Gives the keyboard to the step's first enabled control (else its question); false when none shows.
+  bool focusFirstControl();
   // The learn-more alert with the step's message, through the delegate.
   void showLearnMore(const std::string& messageKey);
 
@@ -130,7 +136,8 @@ class GithubIntStep3View : public GithubIntStepView {
   void didClickVerifyButton();
   void didClickConnectButton();
   void markVerified();
-  void resetVerification();
+  // The field and Verify unlocked; the focus the spinner held goes to `focusTo`, else the field.
+  void resetVerification(QWidget* focusTo = nullptr);
   // The account is not connected to the organisation yet: the sign-in is offered.
   void showNotConnected(const std::string& account);
   // The sign-in page is open in the browser: verify again once it is done.

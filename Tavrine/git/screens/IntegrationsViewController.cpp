@@ -79,8 +79,28 @@ void IntegrationsViewController::setupViews() {
   integrationsAdapter->dataSource = source;
   if (workflow == ViewWorkflow::manageEntity) list->allowsSelection = false;
   list->shouldSelectItem = [](ui::IndexPath) { return false; };
-  // Nothing to choose in the cards themselves: Tab goes on into their controls.
-  list->tabReachesEveryItem = true;
+  // Nothing to choose: the arrows frame the cards and the create card, each heard as the focus;
+  // Return or Space edits the framed integration, or opens the create card. Tab goes on from
+  // the list into the cards' own controls.
+  list->arrowsOnlyMove = true;
+  const auto isCreateCard = [](ui::IndexPath path) {
+    return path.section == static_cast<int>(IntegrationsSection::createNewIntegration);
+  };
+  list->didActivateItem = [guard, isCreateCard](ui::IndexPath path) {
+    if (!guard) return;
+    auto* cell = guard->cellForItem(path);
+    if (!cell) return;
+    if (isCreateCard(path)) {
+      cell->pressByKeyboard();
+    } else if (auto* card = dynamic_cast<GitIntegrationCell*>(cell); card && card->editButton->isEnabled()) {
+      card->didRequestToEditEntity();
+    }
+  };
+  // The create card is a row of the list, reached by the arrows: not a Tab stop of its own as well.
+  list->willDisplayCell = [](ui::CollectionViewCell* cell, ui::IndexPath) {
+    if (auto* create = dynamic_cast<CreateNewCCell*>(cell); create && create->createNewButtonContainer)
+      create->createNewButtonContainer->setFocusPolicy(Qt::NoFocus);
+  };
 
   setTitle(localized("title_git_integrations"));
   auto* titleView = NavBarView::loadFromNib();

@@ -275,6 +275,34 @@ TEST_F(TemplateScreens, AReloadKeepsTheFocusOnTheCreateCardAndOnATemplatesButton
   EXPECT_TRUE(dynamic_cast<CreateTemplateViewController*>(nav->topViewController()));
 }
 
+// With no template yet, Tab and Backtab around Manage exports stop only at named controls: the
+// page holding the cards is no stop of its own, heard as an unnamed pane.
+TEST_F(TemplateScreens, WithNoTemplateEveryTabStopIsANamedControl) {
+  stream.accept(Templates{});
+  auto list = show(ViewWorkflow::manageEntity);
+  ASSERT_TRUE(test::waitUntil([&] { return list->cards.empty() && list->createNewCard && list->createNewCard->isVisible(); }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  list->createNewCard->setFocus(Qt::TabFocusReason);
+  for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+    SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Backtab");
+    test::AccessibleEventLog log;
+    bool cameBack = false;
+    for (int i = 0; i < 12; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), key);
+      ASSERT_TRUE(QApplication::focusWidget()) << "after " << i;
+      EXPECT_NE(QApplication::focusWidget(), list->view()) << "the page itself took the focus";
+      cameBack = cameBack || QApplication::focusWidget() == list->createNewCard.data();
+    }
+    EXPECT_TRUE(cameBack) << "round to the create card";
+    for (const auto& t : log.focusEvents()) {
+      EXPECT_FALSE(t.name.trimmed().isEmpty()) << "unnamed " << int(t.role);
+      EXPECT_NE(t.role, QAccessible::Client) << t.name.toStdString();
+    }
+  }
+  test::saveScreenshot(*window, "manage-exports-empty-create-card.png");
+}
+
 TEST_F(TemplateScreens, TheWizardBuildsNamesAndSavesANewTemplateThenRunsIt) {
   auto list = show(ViewWorkflow::manageEntity);
   ASSERT_TRUE(test::waitUntil([&] { return list->createNewCard && list->createNewCard->isVisible(); }));

@@ -226,6 +226,9 @@ void ExportTemplatesViewController::loadView() {
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // The page is no Tab stop (a screen reader would hear an unnamed pane): Tab and the arrows
+  // go from the toolbar to the cards, which the page scrolls to.
+  scroll->setFocusPolicy(Qt::NoFocus);
   auto* content = new QWidget;
   auto* layout = new QVBoxLayout(content);
   const int inset = templatesScaled(15);
