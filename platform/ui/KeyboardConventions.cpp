@@ -17,8 +17,14 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <set>
+#include <utility>
 
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
@@ -276,11 +282,103 @@ void tellCurrentRowAfterFocus(QListView* view) {
       Qt::QueuedConnection);
 }
 
+// Keys typed while a screen change has left the focus on a control hidden with the screen
+// that went (Next pressed, then a key at once): Qt gives them to that control, where they
+// vanish. They are held, in order, until a shown control has the focus (the new screen's
+// first one, placed a moment later), and given to it; after a few seconds with none, they
+// go where Qt sent them.
+class HeldKeys final : public QObject {
+ public:
+  HeldKeys() {
+    poll_.setInterval(10);
+    connect(&poll_, &QTimer::timeout, this, [this] { flush(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
+      left_ = old;
+      if (!held_.empty()) QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+    });
+  }
+
+  // Whether `key`, on its way to `receiver`, is held.
+  bool hold(QObject* receiver, QKeyEvent* key) {
+    if (key == giving_ || !receiver->isWidgetType()) return false;
+    auto* to = static_cast<QWidget*>(receiver);
+    // The focus, or what had it until the new screen's first control took it as the key came.
+    const bool leftBehind = !to->isVisible() && to->window()->isVisible() &&
+                            (to == QApplication::focusWidget() || to == left_.data());
+    if (key->type() == QEvent::KeyRelease) {
+      // The release of a key that acted before the change (Return on Next) has nothing to do.
+      if (pressed_.erase(key->key()) == 0) return false;
+    } else {
+      if (!leftBehind && held_.empty()) return false;
+      // A Tab from the control that went brings the keyboard to the new screen's first
+      // control, as the screen places it anyway; after held keys it moves on from theirs.
+      if (held_.empty() && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) return false;
+      pressed_.insert(key->key());
+    }
+    keep(receiver, key, key->type());
+    return true;
+  }
+
+ private:
+  void keep(QObject* receiver, QKeyEvent* key, QEvent::Type type) {
+    if (held_.empty()) since_.start();
+    held_.push_back({QPointer<QObject>(receiver),
+                     std::make_unique<QKeyEvent>(type, key->key(), key->modifiers(), key->nativeScanCode(),
+                                                 key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
+                                                 key->isAutoRepeat(), key->count())});
+    if (!poll_.isActive()) poll_.start();
+    // As soon as this key's journey is over: the new screen's first control may have taken
+    // the focus on its way.
+    QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+  }
+
+  static QWidget* shownFocus() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && focus->isVisible() && focus->isEnabled() ? focus : nullptr;
+  }
+
+  // One key at a time, each to the focus of its moment: a held Return may change the
+  // screen again, and the keys after it wait for the next one.
+  void flush() {
+    while (!held_.empty()) {
+      QWidget* focus = shownFocus();
+      const bool late = since_.elapsed() > kHoldMs;
+      if (!focus && !late) return;
+      Held next = std::move(held_.front());
+      held_.pop_front();
+      QObject* to = focus ? static_cast<QObject*>(focus) : next.receiver.data();
+      if (to) {
+        QKeyEvent* before = std::exchange(giving_, next.event.get());
+        QCoreApplication::sendEvent(to, next.event.get());
+        giving_ = before;
+      }
+      since_.start();
+    }
+    poll_.stop();
+    pressed_.clear();
+  }
+
+  struct Held {
+    QPointer<QObject> receiver;
+    std::unique_ptr<QKeyEvent> event;
+  };
+  static constexpr qint64 kHoldMs = 3000;
+  std::deque<Held> held_;
+  QKeyEvent* giving_ = nullptr;  // the held key being given on now
+  QPointer<QWidget> left_;       // the control the focus last left
+  std::multiset<int> pressed_;  // keys whose press is held, or was given on
+  QTimer poll_;
+  QElapsedTimer since_;
+};
+
 class KeyboardConventions final : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
-      case QEvent::KeyPress: return returnPressesButton(watched, static_cast<QKeyEvent*>(event));
+      case QEvent::KeyPress:
+        if (held_.hold(watched, static_cast<QKeyEvent*>(event))) return true;
+        return returnPressesButton(watched, static_cast<QKeyEvent*>(event));
+      case QEvent::KeyRelease: return held_.hold(watched, static_cast<QKeyEvent*>(event));
       case QEvent::FocusIn:
         if (auto* view = qobject_cast<QListView*>(watched)) tellCurrentRowAfterFocus(view);
         return false;
@@ -310,6 +408,8 @@ class KeyboardConventions final : public QObject {
     if (!key->isAutoRepeat()) button->click();
     return true;
   }
+
+  HeldKeys held_;
 };
 
 }  // namespace

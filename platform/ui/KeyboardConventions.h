@@ -3,7 +3,8 @@
 // buttons leave it to the form), controls that show no name of their own get
 // one for screen readers (a button its tooltip, a check box the label beside it,
 // a text field its placeholder or the label before it, a field's clear button
-// "Clear"), and the cells of a collection are list items of a list. GUI thread.
+// "Clear"), the cells of a collection are list items of a list, and keys typed as a
+// screen changes, before its first control has the focus, wait for it. GUI thread.
 #pragma once
 
 class QString;

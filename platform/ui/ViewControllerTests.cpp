@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -488,6 +489,59 @@ TEST(ViewController, ASheetLeftWithAChoiceWaitsForItsOpenersList) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == opener; }, 3000)) << int(how);
     EXPECT_TRUE(completed);
   }
+}
+
+// Keys typed as the screen changes, while the focus is still on the control that went with
+// the old screen and the new one places it a moment later, act there once it has, in order:
+// a Tab among them moves on from the control it lands on.
+TEST(ViewController, KeysTypedAsAScreenIsPushedActOnItsControlOnceItIsThere) {
+  std::vector<std::string> log;
+  struct Form : ViewController {
+    QPointer<QLineEdit> name, city;
+    void loadView() override {
+      auto* root = new QWidget;
+      auto* layout = new QVBoxLayout(root);
+      name = new QLineEdit(root);
+      name->setAccessibleName(QStringLiteral("Name"));
+      city = new QLineEdit(root);
+      city->setAccessibleName(QStringLiteral("City"));
+      layout->addWidget(name);
+      layout->addWidget(city);
+      setView(root);
+    }
+    // As a form whose rows come a moment after it shows.
+    void viewDidAppear(bool) override {
+      QTimer::singleShot(40, name.data(), [f = name] { f->setFocus(Qt::OtherFocusReason); });
+    }
+  };
+  auto first = std::make_shared<Recorder>("first", &log);
+  auto nav = std::make_shared<NavigationController>(first);
+  Window window(nav);
+  window.resize(500, 400);
+  auto* next = new QPushButton(QStringLiteral("Next"), first->view());
+  next->setFocusPolicy(Qt::StrongFocus);
+  auto form = std::make_shared<Form>();
+  QObject::connect(next, &QPushButton::clicked, [&] { nav->pushViewController(form, false); });
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  next->setFocus(Qt::TabFocusReason);
+  QWindow* typed = window.windowHandle();  // as the window system hands keys over
+  tavrine::test::AccessibleEventLog told;
+  QTest::keyClick(typed, Qt::Key_Return);
+  ASSERT_TRUE(form->name && form->name->isVisible());
+  ASSERT_EQ(QApplication::focusWidget(), next) << "the focus is left behind, hidden with its screen";
+  for (char c : std::string("Ada")) QTest::keyClick(typed, c);
+  QTest::keyClick(typed, Qt::Key_Tab);
+  for (char c : std::string("Oslo")) QTest::keyClick(typed, c);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->city->text() == QStringLiteral("Oslo"); }, 2000))
+      << form->name->text().toStdString() << " | " << form->city->text().toStdString();
+  EXPECT_EQ(form->name->text(), QStringLiteral("Ada"));
+  EXPECT_EQ(QApplication::focusWidget(), form->city.data());
+  ASSERT_TRUE(told.lastFocus());
+  EXPECT_EQ(told.lastFocus()->name, QStringLiteral("City"));
+  // Once the focus is in place, keys go straight to it.
+  QTest::keyClick(typed, 'x');
+  EXPECT_EQ(form->city->text(), QStringLiteral("Oslox"));
 }
 
 TEST(ViewController, ActionsTravelTheResponderChainAndKeysReachTheScreen) {
