@@ -11,6 +11,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/PrimaryActionType.h"
+#include "Tavrine/ui_kit/WizardFrame.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/strings/Strings.h"
@@ -81,6 +82,8 @@ void DateSelectionViewController::loadView() {
   new ButtonRow(root, {previous, next, today});
   layout->addLayout(navigation);
   calendarView = new CalendarView(root);
+  // As a step of a wizard too: the month's one Tab stop is the chosen day, else today.
+  WizardFrame::entersAt(calendarView);
   layout->addWidget(calendarView, 1);
   auto* legend = new QHBoxLayout;
   auto swatch = [root](QPointer<TavrineView>& view) {

@@ -103,6 +103,15 @@ QString pageTitle(const QWidget* page) {
   return title ? title->text() : QString();
 }
 
+constexpr const char* kEntersAt = "tavrine.wizardEntersAt";
+
+// Whether `stop` is where the page is entered: it, or a widget around it in the page, was marked.
+bool entered(const QWidget* page, const QWidget* stop) {
+  for (const QWidget* w = stop; w && w != page; w = w->parentWidget())
+    if (w->property(kEntersAt).toBool()) return true;
+  return false;
+}
+
 bool isStop(const QWidget* w) {
   return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled() && w->isVisible();
 }
@@ -151,10 +160,20 @@ bool WizardFrame::settleFocus(int place) {
     if (focus && page_->isAncestorOf(focus)) return true;
   if (stops.empty()) return false;
   QWidget* target = stops[std::clamp<std::size_t>(place < 0 ? 0 : std::size_t(place), 0, stops.size() - 1)];
+  if (place < 0)
+    for (QWidget* stop : stops)
+      if (entered(page_, stop)) {
+        target = stop;
+        break;
+      }
   // A form's list hands the focus to its first control: given to the list, the list is told last.
   if (auto* list = qobject_cast<platform::ui::CollectionView*>(target); list && list->focusFirstControl()) return true;
   target->setFocus(Qt::TabFocusReason);
   return true;
+}
+
+void WizardFrame::entersAt(QWidget* control) {
+  if (control) control->setProperty(kEntersAt, true);
 }
 
 void WizardFrame::settleFocusSoon(int place) {

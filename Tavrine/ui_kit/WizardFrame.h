@@ -35,6 +35,9 @@ class WizardFrame final : public QWidget {
   // step's page is built anew), and Tab walks the page, then the bar.
   void showPage(QWidget* page);
   QWidget* shownPage() const { return page_; }
+  // The keyboard enters a page at `control`'s Tab stop (itself, or its one stop inside)
+  // instead of the page's first one: a calendar is entered on its day, not on its buttons.
+  static void entersAt(QWidget* control);
 
   // The frame's own bar in the bar's place, its Go back and Next plain again:
   // shown, enabled, titled Go back and Next, connected to nothing.

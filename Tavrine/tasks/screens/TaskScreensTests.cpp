@@ -766,6 +766,79 @@ TEST_F(TaskScreens, GoingBackThroughTheStepsAndOnAgainKeepsEveryChoice) {
   test::saveSettledScreenshot(*window, "task-wizard-due-date-kept.png");
 }
 
+// Keys pressed in the same turn as Next, before the next step is there, act on it once it is:
+// Space chooses the day the due date step is entered on (today), heard checked; letters go
+// into the task's name.
+TEST_F(TaskScreens, KeysPressedWithNextActOnTheStepItBrings) {
+  auto list = showList();
+  ui::CollectionView* cards = list->mainCollectionView;
+  const int create = static_cast<int>(ManageTasksSection::createNewTask);
+  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfSections() == 4 && cards->numberOfItems(create) == 1; }));
+  click(*cards, {create, 0});
+  ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
+  auto* w = top<CreateTaskViewController>();
+  auto& v = w->views;
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectScope && v.nextButton && v.nextButton->isEnabled(); }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QWindow* typed = window->windowHandle();  // as the window system hands keys over
+  const auto next = [&] {
+    ASSERT_TRUE(test::waitUntil([&] { return v.nextButton && v.nextButton->isEnabled(); }));
+    v.nextButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(typed, Qt::Key_Return);
+  };
+  next();
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectLanguage; }));
+  auto* languages = dynamic_cast<ProjectLangsViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(languages && test::waitUntil([&] { return languages->mainCollectionView->numberOfItems(1) >= 2; }));
+  click(*languages->mainCollectionView, {1, 0}, Qt::ControlModifier);
+  next();
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::assignUsers; }));
+  auto* assign = dynamic_cast<LangAssignmentViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(assign && test::waitUntil([&] { return assign->mainCollectionView->numberOfItems(0) == 1; }));
+  click(*assign->mainCollectionView, {0, 0});
+  ASSERT_TRUE(test::waitUntil([&] { return assign->presentedPicker() != nullptr; }));
+  {
+    auto picker = std::dynamic_pointer_cast<AssigneePickerViewController>(assign->presentedPicker());
+    ASSERT_TRUE(picker && test::waitUntil([&] { return picker->memberList->count() == 4; }));
+    QListWidget* people = picker->memberList;
+    QTest::mouseClick(people->viewport(), Qt::LeftButton, {}, people->visualItemRect(people->item(1)).center());
+  }
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+  test::AccessibleEventLog log;
+  next();
+  QTest::keyClick(typed, Qt::Key_Space);
+  ASSERT_EQ(w->shownStep, WizardStep::dueDate);
+  auto* dates = dynamic_cast<DateSelectionViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(dates);
+  const Date today = calendar::startOfDay(dates->dateSelectionAdapter->today);
+  ASSERT_TRUE(test::waitUntil([&] { return dates->dateSelectionAdapter->startDate == today; }))
+      << "Space chose the day the step is entered on; the focus is on "
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+  EXPECT_EQ(QApplication::focusWidget(), dates->calendarView->cellFor(today));
+  const QString heard = QString::number(int(QAccessible::ListItem)) + ' ' +
+                        QString::fromStdString(localizedString(today, DateTemplate::ddMMMyyyy));
+  EXPECT_EQ(test::spokenFocus(), heard);
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->state().checked);
+  bool toldChecked = false;
+  for (const auto& t : log.all())
+    toldChecked |= t.type == QAccessible::StateChanged && t.state.checked && t.object == dates->calendarView->cellFor(today);
+  EXPECT_TRUE(toldChecked);
+  test::saveSettledScreenshot(*window, "task-wizard-space-with-next.png");
+
+  next();
+  for (char c : std::string("Q1")) QTest::keyClick(typed, c);
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::nameTask; }));
+  QLineEdit* field = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    return field && field->text().endsWith(QStringLiteral("Q1"));
+  })) << (field ? field->text().toStdString() : "no field has the focus");
+  test::saveSettledScreenshot(*window, "task-wizard-name-typed-with-next.png");
+}
+
 // Tab into the scope step's list tells its first row, framed, in a list heard by the step's name.
 TEST_F(TaskScreens, TheScopeListIsEnteredOnItsFirstRowHeardByTheStepsName) {
   auto saved = FilterViewModel::makeEmpty();
