@@ -258,6 +258,7 @@ void CalendarView::rebuild() {
   for (int pass = 0; pass < 3 && !stop; ++pass)
     for (auto* cell : cells_)
       if (!stop && !cell->isHidden() && cell->state.dateBelongsTo == DateOwner::thisMonth &&
+          cell->state.date >= firstChoosable &&
           (pass == 2 || (pass == 0 ? selected_ && *selected_ == cell->state.date : cell->isThisCellToday)))
         stop = cell;
   makeTabStop(stop);
@@ -333,13 +334,14 @@ bool CalendarView::eventFilter(QObject* watched, QEvent* event) {
   if (key == Qt::Key_Down) step = 7;
   if (step != 0) {
     const Date target = calendar::addDays(day, step);
-    if (target >= startOfMonth(startDate).value_or(startDate) && target <= endDate) focusDay(target);
+    if (target >= std::max(startOfMonth(startDate).value_or(startDate), firstChoosable) && target <= endDate)
+      focusDay(target);
     return true;
   }
   if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
     const int dom = calendar::dayOfMonth(day);
     scrollToSegment(key == Qt::Key_PageUp ? -1 : 1);
-    focusDay(calendar::addDays(month_, dom - 1));
+    focusDay(std::max(calendar::addDays(month_, dom - 1), firstChoosable));
     return true;
   }
   if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {

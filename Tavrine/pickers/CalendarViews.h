@@ -86,6 +86,9 @@ class CalendarView : public QWidget {
   bool regularWidth = true;
   std::vector<std::string> weekdayTitles;
 
+  // The first day that may be chosen (0: any shown): the arrows and the month's Tab stop
+  // never stand on a day before it, where Space could do nothing.
+  Date firstChoosable = 0;
   std::function<bool(Date)> shouldSelect;
   std::function<void(Date, CalendarCell*)> didSelect;
   std::function<void(Date, CalendarCell*)> didDeselect;

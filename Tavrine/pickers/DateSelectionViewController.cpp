@@ -137,6 +137,7 @@ void DateSelectionViewController::setupViews() {
   calendarView->startDate = adapter->calendarStartDate();
   calendarView->endDate = adapter->calendarEndDate();
   calendarView->regularWidth = true;
+  if (std::holds_alternative<SelectFuture>(adapter->dateSelectionMode)) calendarView->firstChoosable = adapter->today;
   calendarView->shouldSelect = [adapter](Date d) { return adapter->canSelect(d); };
   calendarView->monthStart = [adapter](Date first, Date last) { return adapter->monthStartDate(first, last); };
   calendarView->configureCell = [this](CalendarCell& cell) { configure(cell); };

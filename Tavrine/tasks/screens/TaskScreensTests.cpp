@@ -826,6 +826,11 @@ TEST_F(TaskScreens, KeysPressedWithNextActOnTheStepItBrings) {
   for (const auto& t : log.all())
     toldChecked |= t.type == QAccessible::StateChanged && t.state.checked && t.object == dates->calendarView->cellFor(today);
   EXPECT_TRUE(toldChecked);
+  // The days before today, which cannot be chosen, are not stood on.
+  for (Qt::Key arrow : {Qt::Key_Left, Qt::Key_Up}) {
+    QTest::keyClick(typed, arrow);
+    EXPECT_EQ(QApplication::focusWidget(), dates->calendarView->cellFor(today)) << "after " << arrow;
+  }
   test::saveSettledScreenshot(*window, "task-wizard-space-with-next.png");
 
   next();
