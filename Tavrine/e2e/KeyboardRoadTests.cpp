@@ -26,6 +26,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "Tavrine/git/screens/CreateGitIntegrationViewController.h"
+#include "Tavrine/git/screens/IntegrationsViewController.h"
+
 #include <atomic>
 #include <filesystem>
 #include <future>
@@ -1857,6 +1860,51 @@ TEST_F(KeyboardRoad, EscapeOnTheKeyListTellsOnlyTheActionsRowThatOpenedIt) {
   const QString row = test::spokenFocus();
   EXPECT_TRUE(row.startsWith(QStringLiteral("%1 Manage translations").arg(int(QAccessible::ListItem)))) << row.toStdString();
   shot("project-actions-after-escape-from-key-list");
+}
+
+// The Git integrations by keys in the real window: the list frames its create card, Return opens
+// the wizard on its first step's provider choice, told alone; My profile from the side menu over
+// the wizard closes by Escape back on My profile, told once (not on the wizard's page).
+TEST_F(KeyboardRoad, TheGitWizardOpensOnItsFirstControlAndASheetOverItGivesTheFocusBack) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  QStringList passed;
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Git integrations"));
+  IntegrationsViewController* integrations = nullptr;
+  ROAD_STEP(eventually([&] {
+    integrations = dynamic_cast<IntegrationsViewController*>(center());
+    return integrations && focused() == integrations->mainCollectionView.data();
+  })) << describeFocus().toStdString();
+  ROAD_STEP(eventually([&] { return test::spokenFocus().startsWith(QStringLiteral("%1 Create a new git integration").arg(int(QAccessible::ListItem))); }))
+      << "the list frames its only row, the create card: " << test::spokenFocus().toStdString();
+  told = std::make_unique<test::AccessibleEventLog>();
+  changingScreen();
+  press(Qt::Key_Return);
+  CreateGitIntegrationViewController* wizard = nullptr;
+  ROAD_STEP(eventually([&] {
+    wizard = dynamic_cast<CreateGitIntegrationViewController*>(center());
+    return wizard && wizard->step0View && focused() == wizard->step0View->companyTypeSegment->segmentButton(0);
+  })) << describeFocus().toStdString();
+  landedOn("git-wizard", wizard->view());
+  EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "the wizard opened telling more or less than its first control";
+  EXPECT_EQ(test::spokenFocus(), QStringLiteral("%1 GitHub").arg(int(QAccessible::CheckBox)));
+  shot("git-wizard-opened-by-keys");
+
+  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("my_profile"))), &passed, 40))
+      << passed.join(", ").toStdString();
+  QPointer<QWidget> opener = focused();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return e2e::windowsOf(window).size() == 2 && focused() && focused()->window() != window; }))
+      << "My profile opens over the wizard: " << describeFocus().toStdString();
+  test::AccessibleEventLog log;
+  press(Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return e2e::windowsOf(window).size() == 1 && focused() == opener.data(); }))
+      << "closed, the focus is back on My profile: " << describeFocus().toStdString();
+  QTest::qWait(300);
+  QStringList heard;
+  for (const auto& e : log.focusEvents()) heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
+  EXPECT_EQ(heard.join(", ").toStdString(), test::spokenFocus().toStdString()) << "one focus, on its opener";
 }
 
 // The window toolbar's Go back on the export wizard's first step: Space, as Return, leaves the
