@@ -254,7 +254,14 @@ void CollectionView::applySnapshot(std::shared_ptr<const DiffableSnapshot> snaps
   // A row that is replaced or goes while it has the focus passes it on, as a reload does.
   const auto mark = markFocus();
   const std::optional<IndexPath> anchorWasAt = anchor_ ? snapshot_->indexPathOf(*anchor_) : std::nullopt;
+  const auto lastOf = [this]() -> std::optional<AnyHashable> {
+    const auto all = allPaths();
+    return all.empty() ? std::nullopt : snapshot_->itemAt(all.back());
+  };
+  // A conversation read from its latest message keeps to the latest while the keyboard is elsewhere.
+  const bool followsLast = startsAtLastRow && !hasFocus() && anchor_ && lastOf() == anchor_;
   snapshot_ = snapshot ? std::move(snapshot) : std::make_shared<DiffableSnapshot>();
+  if (followsLast) anchor_ = lastOf();
   if (mark && !snapshot_->contains(mark->item)) replacing_ = mark;
   const auto replaced = qScopeGuard([this] { replacing_.reset(); });
   // Forget what is gone; cells of items that stay keep their configuration.
@@ -665,6 +672,7 @@ void CollectionView::focusInEvent(QFocusEvent* event) {
     if (focusStopFrom(forward ? 0 : static_cast<int>(allPaths().size()) - 1, forward)) return;
   }
   chooseCurrentRow();
+  if (const auto current = currentIndexPath(); current && startsAtLastRow) scrollToItem(*current);
   placeCurrentFrame();
 }
 
@@ -679,7 +687,9 @@ void CollectionView::chooseCurrentRow() {
     anchor_ = snapshot_->itemAt(chosen.front());
     return;
   }
-  for (const auto& p : allPaths())
+  auto all = allPaths();
+  if (startsAtLastRow) std::reverse(all.begin(), all.end());
+  for (const auto& p : all)
     if (canBeCurrent(p)) {
       anchor_ = snapshot_->itemAt(p);
       return;
@@ -1240,8 +1250,18 @@ void CollectionView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CollectionView::contextMenuEvent(QContextMenuEvent* event) {
-  auto path = indexPathAt(event->pos());
-  if (path && contextMenuRequested) contextMenuRequested(*path, event->globalPos());
+  if (!contextMenuRequested) return;
+  // The menu key acts on the current row, whatever the mouse points at; the menu opens over it.
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    const auto path = currentIndexPath();
+    if (!path) return;
+    scrollToItem(*path);
+    CollectionViewCell* cell = cellForItem(*path);
+    const QPoint at = cell ? cell->mapToGlobal(cell->rect().center()) : event->globalPos();
+    contextMenuRequested(*path, at);
+    return;
+  }
+  if (auto path = indexPathAt(event->pos())) contextMenuRequested(*path, event->globalPos());
 }
 
 void CollectionView::keyPressEvent(QKeyEvent* event) {
@@ -1327,6 +1347,12 @@ void CollectionView::keyPressEvent(QKeyEvent* event) {
         deleteRequested(indexPathsForSelectedItems());
         return;
       }
+      // A list that chooses nothing removes the row the keys are on.
+      if (deleteRequested && !allowsSelection && anchor_)
+        if (auto p = snapshot_->indexPathOf(*anchor_)) {
+          deleteRequested({*p});
+          return;
+        }
       break;
     default: break;
   }

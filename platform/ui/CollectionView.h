@@ -83,6 +83,10 @@ class CollectionView : public QAbstractScrollArea {
   // Where choosing a row acts (opens a screen, applies a choice): the arrows only move
   // the framed current row (in a grid of tiles as the tiles stand); Return or Space chooses it.
   bool arrowsOnlyMove = false;
+  // With no current row yet the keyboard starts at the last row, not the first (a
+  // conversation, read from its latest message up); on the last row it moves on to
+  // rows added after it while the list does not have the keyboard.
+  bool startsAtLastRow = false;
   // Forms: Tab walks into rows not yet made (below or above the shown ones), scrolling
   // each into view, instead of leaving the list at the last shown row; Tab into the list
   // from outside lands on its first control, Backtab on its last, wherever it is scrolled.
@@ -105,7 +109,9 @@ class CollectionView : public QAbstractScrollArea {
   std::function<bool(IndexPath)> shouldSelectItem, shouldDeselectItem;
   std::function<void(IndexPath)> didSelectItem, didDeselectItem, didActivateItem;  // activate: double click, Return
   std::function<void(CollectionViewCell*, IndexPath)> willDisplayCell;
-  std::function<void(const std::vector<IndexPath>&)> deleteRequested;  // Delete or Backspace with a selection
+  // Delete or Backspace: the selection, or the current row where the list selects nothing.
+  std::function<void(const std::vector<IndexPath>&)> deleteRequested;
+  // A right click on a row, or the menu key on the current row (globalPos: over its middle).
   std::function<void(IndexPath, QPoint globalPos)> contextMenuRequested;
   // Rows the arrow keys pass over (spacers, separators, headers) where arrows only move.
   std::function<bool(IndexPath)> keyboardSkips;

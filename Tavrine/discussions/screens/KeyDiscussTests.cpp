@@ -4,8 +4,10 @@
 
 #include "platform/prefs/InMemoryUserDefaults.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -24,6 +26,7 @@
 #include "platform/rx/TestScheduler.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -285,6 +288,84 @@ TEST(KeyDiscussPageTest, TheComposersHintGoesOnceAMessageIsWritten) {
   ASSERT_TRUE(test::waitUntil([&] { return s.saved.size() == 1; }));
   EXPECT_TRUE(test::waitUntil([&] { return !page->_tavrineToolTip || !page->_tavrineToolTip->isVisible(); }));
   test::saveScreenshot(*page->view(), "key-discussion-hint-gone.png");
+  page->viewWillDismiss();
+}
+
+// As a keyboard user met it: Return on Send left the keyboard on the toolbar's "Go back"
+// (the button is disabled while sending), the field was heard by its placeholder, and
+// Down in the messages said nothing. Now the field keeps the keyboard, named "Message",
+// and the arrows read each message with its author and time; Return opens an image.
+TEST(KeyDiscussPageTest, SendingByTheButtonKeepsTheFieldAndTheArrowsReadEachMessage) {
+  installQtMainScheduler();
+  DiscussionServices s;
+  auto adapter = s.adapter(rx::MainScheduler::instance());
+  auto page = std::make_shared<KeyDiscussViewController>(rx::MainScheduler::instance(), adapter);
+  page->playTone = [](bool) {};
+  adapter->registerKey("greeting.title", {});
+  page->loadViewIfNeeded();
+  // The page as the key editor holds it: the toolbar's "Go back" follows it in the focus chain.
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  column->addWidget(page->view());
+  auto* goBack = new QPushButton("Go back", &window);
+  column->addWidget(goBack);
+  window.resize(520, 600);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  RgbaImage picture;
+  picture.width = picture.height = 8;
+  picture.pixels.assign(8 * 8 * 4, 200);
+  auto photo = KeyMessageViewModel::make("2", "P1", "greeting.title", "", ChatMessageType::image, "", std::nullopt,
+                                         picture, std::nullopt, "UB", Timestamp(kNoon - 3000, 0));
+  s.list("greeting.title")
+      .onNext({message("1", "UB", kNoon - 7200, "Is \"Sign in\" a button or a link here?", "greeting.title"), photo});
+  ASSERT_TRUE(test::waitUntil([&] { return page->mainView->numberOfItems(0) == 2; }));
+
+  const QString field = QStringLiteral("%1 %2").arg(int(QAccessible::EditableText)).arg(QString::fromStdString(platform::strings::localized("common_message")));
+  page->messageInputBar->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(test::spokenFocus(), field);
+  QTest::keyClicks(page->messageInputBar, "A button.");
+  QTest::keyClick(page->messageInputBar, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), page->sendButton.data()) << "Tab leaves the field for Send";
+  test::AccessibleEventLog log;
+  QTest::keyClick(page->sendButton, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return s.saved.size() == 1; }));
+  QTest::qWait(50);
+  EXPECT_EQ(QApplication::focusWidget(), page->messageInputBar) << "not " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+  EXPECT_EQ(log.lastFocusSpoken(), field);
+  for (const auto& told : log.focusEvents()) EXPECT_NE(told.object, goBack) << "the focus never passed to Go back";
+  EXPECT_TRUE(page->sendButton->isEnabled());
+  EXPECT_EQ(page->messageInputBar->placeholderText().toStdString(), platform::strings::localized("user_can_type_indicator"));
+  s.list("greeting.title")
+      .onNext({message("1", "UB", kNoon - 7200, "Is \"Sign in\" a button or a link here?", "greeting.title"), photo, s.saved[0]});
+  ASSERT_TRUE(test::waitUntil([&] { return page->mainView->numberOfItems(0) == 3; }));
+
+  // Back into the list: it starts on the latest message, and each arrow reads the one it frames.
+  const auto row = [](const std::string& what, const std::string& who, const KeyMessageViewModel& m) {
+    return QStringLiteral("%1 %2").arg(int(QAccessible::ListItem)).arg(QString::fromStdString(what + ", " + who + ", " + m.localizedShortDeliveryDateText));
+  };
+  log.clear();
+  QTest::keyClick(page->messageInputBar, Qt::Key_Backtab);
+  QTest::qWait(20);
+  ASSERT_EQ(QApplication::focusWidget(), page->mainView.data());
+  EXPECT_EQ(log.lastFocusSpoken(), row("A button.", "Una Ulm", s.saved[0]));
+  const auto arrow = [&](Qt::Key key) {
+    log.clear();
+    QTest::keyClick(page->mainView, key);
+    QTest::qWait(10);
+    return log.lastFocusSpoken();
+  };
+  EXPECT_EQ(arrow(Qt::Key_Up), row(platform::strings::localized("title_image"), "Bea Bauer", photo));
+  EXPECT_EQ(arrow(Qt::Key_Up), row("Is \"Sign in\" a button or a link here?", "Bea Bauer", message("1", "UB", kNoon - 7200)));
+  EXPECT_EQ(arrow(Qt::Key_Down), row(platform::strings::localized("title_image"), "Bea Bauer", photo));
+  EXPECT_EQ(test::spokenFocus(), row(platform::strings::localized("title_image"), "Bea Bauer", photo));
+  EXPECT_EQ(test::unnamedControls(&window).join("; ").toStdString(), "");
+  test::saveScreenshot(window, "key-discussion-keys.png");
+
+  // Return on the image opens it, as a click does.
+  QTest::keyClick(page->mainView, Qt::Key_Return);
+  EXPECT_TRUE(test::waitUntil([&] { return page->presentedViewController() != nullptr; }));
   page->viewWillDismiss();
 }
 

@@ -109,6 +109,10 @@ void MessageCell2::configure(const MessageDisplayConfig& c) {
   showFrameTexts(outgoing, c.shouldShowRelativeDate ? std::optional(m.localizedRelativeCreationDateText) : std::nullopt,
                  c.shouldShowSenderName ? std::optional(senderDisplayName(m.messageCreator)) : std::nullopt,
                  c.shouldShowDeliveredDate ? std::optional(m.localizedShortDeliveryDateText) : std::nullopt);
+  // Read alone, as the arrows reach it, a message says who wrote it and when, even where
+  // the row leaves that to the message after it or to its side.
+  const std::string what = m.messageType == ChatMessageType::image ? localized("title_image") : m.body;
+  setAccessibleName(qs(what + ", " + senderDisplayName(m.messageCreator) + ", " + m.localizedShortDeliveryDateText));
 }
 
 void MessageCell2::fitBubble() { fitTextBubble({textMessageContainer.data(), imageMessageContainer.data()}, textMessage); }
@@ -160,6 +164,8 @@ void KeyDiscussViewController::loadView() {
   mentionSuggestions->hide();
   composer.stack->insertWidget(0, mentionSuggestions);
   messageInputBar = composer.composer;
+  // Its placeholder changes while a message is sent: the field is named for what it holds.
+  messageInputBar->setAccessibleName(qs(localized("common_message")));
   sendButton = composer.sendButton;
   column->addWidget(composer.area);
   setView(root);
@@ -186,6 +192,13 @@ void KeyDiscussViewController::configureMessagesTable() {
     return l;
   });
   table.allowsSelection = false;
+  // The arrows walk the messages one by one, each heard as the focus; Return or Space
+  // on an image opens it, as a click does.
+  table.arrowsOnlyMove = true;
+  table.startsAtLastRow = true;
+  table.didActivateItem = [this](ui::IndexPath path) {
+    if (auto* cell = dynamic_cast<MessageCell2*>(mainView->cellForItem(path))) cell->reportImageTap();
+  };
   std::weak_ptr<KeyDiscussAdapter> weakAdapter = keyDiscussAdapter;
   table.setCellProvider([this, weakAdapter](ui::CollectionView& v, ui::IndexPath path,
                                             const ui::AnyHashable&) -> ui::CollectionViewCell* {
@@ -299,6 +312,9 @@ void KeyDiscussViewController::reloadRows() {
 }
 
 void KeyDiscussViewController::sendComposedMessage() {
+  // Sent from the button: the keyboard goes back to the field for the next message
+  // (the button is disabled while sending, which would pass the focus on to the toolbar).
+  if (sendButton->hasFocus()) messageInputBar->setFocus(Qt::OtherFocusReason);
   ChatMessage message;
   message.plainText = messageInputBar->toPlainText().toStdString();
   for (const auto& memberId : messageInputBar->mentionedMemberIds())
@@ -311,7 +327,9 @@ void KeyDiscussViewController::sendComposedMessage() {
 }
 
 void KeyDiscussViewController::updateSendingState(bool sending) {
+  if (sending && sendButton->hasFocus()) messageInputBar->setFocus(Qt::OtherFocusReason);
   sendButton->setEnabled(!sending);
+  messageInputBar->setPlaceholderText(qs(localized(sending ? "sending" : "user_can_type_indicator")));
   if (!sending && playTone) playTone(false);
 }
 

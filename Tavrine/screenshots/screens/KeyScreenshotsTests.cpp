@@ -2,8 +2,12 @@
 // headless, the photo's window payload, and the page offscreen.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QMimeData>
 #include <QUrl>
 #include <QTest>
@@ -32,6 +36,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/FilePicker.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -404,6 +409,120 @@ TEST_F(ScreenshotsPageTest, ADroppedImageIsAddedAndARemovalIsConfirmedFirst) {
                                                                    {platform::strings::localized("title_screenshot")}));
   confirm->dismiss(false);
   EXPECT_TRUE(services.store->deleted.empty()) << "closing the confirmation removes nothing";
+}
+
+// As a keyboard user met it: a screenshot just added was no stop of its own (an unnamed
+// picture between "More information" and "Add another"). Now the arrows frame each tile,
+// heard by its place; Return and Space open it, the menu key and Delete remove it.
+TEST_F(ScreenshotsPageTest, EachScreenshotIsANamedRowThatOpensAndGoesByKeys) {
+  services.store->list("K1").onNext({shot("a", "K1", solid(120, 80, 220, 120, 40))});
+  ASSERT_TRUE(test::waitUntil([&] { return tiles() == 2; }));
+  page->view()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page->view()));
+  ui::CollectionView& list = *page->mainCollectionView;
+
+  // Add another by keys: the file dialog's image comes in before the card, which keeps the keyboard.
+  const auto dir = test::makeTempDir("screenshots-keys");
+  QImage picked(90, 60, QImage::Format_RGB32);
+  picked.fill(QColor(90, 40, 140));
+  ASSERT_TRUE(picked.save(QString::fromStdString((dir / "menu.png").string())));
+  ui::FilePicker::setResponder([&](const ui::FilePickerRequest&) { return std::vector<std::string>{(dir / "menu.png").string()}; });
+  auto* card = dynamic_cast<MiniAddAnotherCell*>(list.cellForItem({1, 1}));
+  ASSERT_TRUE(card);
+  card->buttonContainer->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return services.store->saved.size() == 1; }));
+  services.store->list("K1").onNext({shot("a", "K1", solid(120, 80, 220, 120, 40)), services.store->saved[0]});
+  ASSERT_TRUE(test::waitUntil([&] { return tiles() == 3; }));
+
+  // Tab walks from the header's button through the list to the add card; the list is heard on its first tile.
+  auto* info = dynamic_cast<HeaderCCell*>(list.cellForItem({0, 0}));
+  ASSERT_TRUE(info);
+  QWidget* infoButton = nullptr;
+  for (auto* w : info->findChildren<QWidget*>())
+    if (w->focusPolicy() & Qt::TabFocus && w->isVisible()) infoButton = w;
+  ASSERT_TRUE(infoButton);
+  infoButton->setFocus(Qt::TabFocusReason);
+  test::AccessibleEventLog log;
+  QStringList stops;
+  for (int i = 0; i < 3; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::qWait(10);
+    stops << test::spokenFocus();
+  }
+  const QString tile1 = QStringLiteral("%1 Screenshot 1").arg(int(QAccessible::ListItem));
+  const QString tile2 = QStringLiteral("%1 Screenshot 2").arg(int(QAccessible::ListItem));
+  EXPECT_TRUE(stops.contains(tile1)) << stops.join(" | ").toStdString();
+
+  // The arrows frame the tiles, each told as the focus with its name.
+  list.setFocus(Qt::TabFocusReason);
+  QTest::qWait(10);
+  const auto arrow = [&](Qt::Key key) {
+    log.clear();
+    QTest::keyClick(&list, key);
+    QTest::qWait(10);
+    return log.lastFocusSpoken();
+  };
+  ASSERT_EQ(test::spokenFocus(), tile1);
+  EXPECT_EQ(arrow(Qt::Key_Right), tile2);
+  EXPECT_EQ(test::spokenFocus(), tile2);
+  EXPECT_EQ(arrow(Qt::Key_Left), tile1);
+  EXPECT_EQ(arrow(Qt::Key_Right), tile2);
+  ASSERT_TRUE(log.lastFocus());
+  EXPECT_TRUE(log.lastFocus()->state.focused);
+  EXPECT_EQ(test::unnamedControls(page->view()).join("; ").toStdString(), "");
+
+  // Return and Space open the framed tile: the one just added.
+  QTest::keyClick(&list, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return opened.size() == 1; }));
+  QTest::keyClick(&list, Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return opened.size() == 2; }));
+  const auto* data = std::get_if<std::vector<std::uint8_t>>(&opened[1].userInfo.at(kScreenshotInfoKey));
+  ASSERT_TRUE(data);
+  const auto photo = PhotoWrapper::decode(*data);
+  ASSERT_TRUE(photo && photo->image);
+  EXPECT_EQ(photo->image->width, 90);
+
+  // The menu key offers what the right click offers, over the framed tile.
+  QStringList offered;
+  QTimer::singleShot(50, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (auto* action : menu->actions()) offered << action->text();
+      menu->close();
+    }
+  });
+  // The menu key as the window passes it on: a context menu event from the keyboard.
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), list.mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(&list, &menuKey);
+  QTest::qWait(100);
+  EXPECT_EQ(offered.join(",").toStdString(),
+            platform::strings::localized("common_inspect") + "," + platform::strings::localized("title_remove"));
+
+  // Delete asks first, then removes the framed tile; the keyboard stays on the list, on
+  // what now stands in the tile's place (here the add card), told as the focus.
+  QTest::keyClick(&list, Qt::Key_Delete);
+  auto* confirm = presentedAlert(*page);
+  ASSERT_TRUE(confirm);
+  ASSERT_TRUE(confirm->tapAction(platform::strings::localized("common_delete")));
+  ASSERT_TRUE(test::waitUntil([&] { return services.store->deleted.size() == 1; }));
+  EXPECT_EQ(services.store->deleted[0].id, services.store->saved[0].id);
+  log.clear();
+  services.store->list("K1").onNext({shot("a", "K1", solid(120, 80, 220, 120, 40))});
+  ASSERT_TRUE(test::waitUntil([&] { return tiles() == 2; }));
+  ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == &list; })) << "the keyboard is back on the list";
+  QTest::qWait(20);
+  const QString addCard = QStringLiteral("%1 %2").arg(int(QAccessible::ListItem)).arg(QString::fromStdString(platform::strings::localized("common_add_another")));
+  EXPECT_EQ(test::spokenFocus(), addCard);
+  EXPECT_EQ(log.lastFocusSpoken(), addCard);
+  EXPECT_EQ(arrow(Qt::Key_Left), tile1);
+  test::saveScreenshot(*page->view(), "key-screenshots-keys.png");
+
+  // A tile that stays is renamed for its new place when one before it goes.
+  services.store->list("K1").onNext({shot("a", "K1", solid(120, 80, 220, 120, 40)), shot("b", "K1", solid(60, 60, 10, 10, 200))});
+  ASSERT_TRUE(test::waitUntil([&] { return tiles() == 3; }));
+  services.store->list("K1").onNext({shot("b", "K1", solid(60, 60, 10, 10, 200))});
+  ASSERT_TRUE(test::waitUntil([&] { return tiles() == 2; }));
+  EXPECT_EQ(list.cellForItem({1, 0})->accessibleName().toStdString(), "Screenshot 1");
 }
 
 }  // namespace key_screenshots_tests

@@ -75,15 +75,23 @@ void ScreenshotCell::buildLayout() {
   setCursor(Qt::PointingHandCursor);
 }
 
-void ScreenshotCell::configure(const ScreenshotViewModel& model, bool removable) {
+void ScreenshotCell::configure(const ScreenshotViewModel& model, bool removable, int position) {
   viewModel = model;
   canRemove = removable;
+  setPosition(position);
   const int side = scaledPoints(180) - 20;
   const auto image = screenshotImage(model);
   screenshot->setPixmap(image ? QPixmap::fromImage(displayImage(*image).scaled(side, side, Qt::KeepAspectRatio,
                                                                                Qt::SmoothTransformation))
                               : QPixmap());
   setToolTip(qs(localized("common_inspect")));
+}
+
+void ScreenshotCell::setPosition(int position) {
+  // The record keeps no file name: the tile is named by its place, as it stands.
+  const QString name = qs(localized("title_screenshot")) + QLatin1Char(' ') + QString::number(position);
+  setAccessibleName(name);
+  screenshot->setAccessibleName(name);
 }
 
 void ScreenshotCell::requestViewing() {
@@ -99,12 +107,14 @@ void ScreenshotCell::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) requestViewing();
 }
 
-void ScreenshotCell::contextMenuEvent(QContextMenuEvent* event) {
+void ScreenshotCell::contextMenuEvent(QContextMenuEvent* event) { showMenu(event->globalPos()); }
+
+void ScreenshotCell::showMenu(const QPoint& globalPos) {
   QMenu menu(this);
   menu.setObjectName("standard edit or delete menu");
   menu.addAction(qs(localized("common_inspect")), this, [this] { requestViewing(); });
   if (canRemove) menu.addAction(qs(localized("title_remove")), this, [this] { requestRemoval(); });
-  menu.exec(event->globalPos());
+  menu.exec(globalPos);
 }
 
 // ---- the page
@@ -191,7 +201,7 @@ void KeyScreenshotsViewController::configureCollectionView() {
       auto* cell = static_cast<ScreenshotCell*>(v.dequeueReusableCell("ScreenshotCell", path));
       auto adapter = weakAdapter.lock();
       const bool editable = adapter && adapter->keyInteractionStatus() == UserInteractionStatus::interactionEnabled;
-      cell->configure(*shot, editable);
+      cell->configure(*shot, editable, path.item + 1);
       cell->onView = [weakAdapter](const ScreenshotViewModel& s, ScreenshotCell* tile) {
         if (auto a = weakAdapter.lock()) a->didSelectScreenshot(s, std::shared_ptr<const void>(std::make_shared<QPointer<ScreenshotCell>>(tile)));
       };
@@ -220,9 +230,23 @@ void KeyScreenshotsViewController::configureCollectionView() {
       cell->configure(*header, std::weak_ptr<HeaderInfoDelegate>(receivers.lock()));
     return cell;
   });
-  // Return or a double click opens the tile too.
+  // The arrows walk the tiles and the add card (the header and the drop area have
+  // buttons of their own); Return, Space or a double click opens a tile, the add card picks a file.
+  view.arrowsOnlyMove = true;
+  view.keyboardSkips = [](ui::IndexPath path) {
+    return path.section != static_cast<int>(KeyScreenshotsSection::screenshots);
+  };
   view.didActivateItem = [this](ui::IndexPath path) {
-    if (auto* cell = dynamic_cast<ScreenshotCell*>(mainCollectionView->cellForItem(path))) cell->requestViewing();
+    auto* cell = mainCollectionView->cellForItem(path);
+    if (auto* tile = dynamic_cast<ScreenshotCell*>(cell)) tile->requestViewing();
+    else if (cell) cell->pressByKeyboard();
+  };
+  view.deleteRequested = [this](const std::vector<ui::IndexPath>& paths) {
+    for (const auto& path : paths)
+      if (auto* tile = dynamic_cast<ScreenshotCell*>(mainCollectionView->cellForItem(path))) tile->requestRemoval();
+  };
+  view.contextMenuRequested = [this](ui::IndexPath path, QPoint at) {
+    if (auto* tile = dynamic_cast<ScreenshotCell*>(mainCollectionView->cellForItem(path))) tile->showMenu(at);
   };
 }
 
@@ -250,7 +274,12 @@ void KeyScreenshotsViewController::configureBindings() {
   }
   on(adapter.deleteScreenshotAlert, [](Self& self, const ScreenshotViewModel& s) { self.confirmScreenshotDeletion(s); });
   on(adapter.snapshotRelay, [](Self& self, const std::pair<std::shared_ptr<const ui::DiffableSnapshot>, bool>& update) {
-    if (self.mainCollectionView && !self.dismissed_) self.mainCollectionView->applySnapshot(update.first);
+    if (!self.mainCollectionView || self.dismissed_) return;
+    self.mainCollectionView->applySnapshot(update.first);
+    // A tile that stays keeps its cell: one before it added or removed moves its place.
+    for (const auto& path : self.mainCollectionView->indexPathsForVisibleItems())
+      if (auto* tile = dynamic_cast<ScreenshotCell*>(self.mainCollectionView->cellForItem(path)))
+        tile->setPosition(path.item + 1);
   });
   on(connectedViewDismissedSubject, [](Self& self, const ScreenRef&) {
     if (auto* nav = self.navigationController()) {

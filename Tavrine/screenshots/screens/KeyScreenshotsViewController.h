@@ -27,6 +27,8 @@ class ImageFileTypeIdentifier;
 struct UiState;
 
 // One screenshot tile: a click opens it, the context menu inspects or removes it.
+// By keys it is a row of the page's list: Return or Space opens it, Delete or the
+// menu key's Remove removes it; a screen reader hears it by its place ("Screenshot 2").
 class ScreenshotCell : public BaseCollectionViewCell {
   Q_OBJECT
  public:
@@ -38,7 +40,10 @@ class ScreenshotCell : public BaseCollectionViewCell {
   std::function<void(const ScreenshotViewModel&)> onRemove;
 
   void buildLayout();
-  void configure(const ScreenshotViewModel& model, bool removable);
+  // `position`: its place among the key's screenshots, from 1.
+  void configure(const ScreenshotViewModel& model, bool removable, int position);
+  void setPosition(int position);
+  void showMenu(const QPoint& globalPos);
   Q_INVOKABLE void requestViewing();
   Q_INVOKABLE void requestRemoval();
 
