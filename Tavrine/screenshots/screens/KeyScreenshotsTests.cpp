@@ -482,6 +482,19 @@ TEST_F(ScreenshotsPageTest, EachScreenshotIsANamedRowThatOpensAndGoesByKeys) {
   const auto photo = PhotoWrapper::decode(*data);
   ASSERT_TRUE(photo && photo->image);
   EXPECT_EQ(photo->image->width, 90);
+  // The window it opens holds the keyboard on the named picture; Escape closes it.
+  {
+    QPointer<AuxiliaryWindow> shown = openScreenshotWindow(opened[1]);
+    ASSERT_TRUE(shown);
+    shown->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+    EXPECT_EQ(test::spokenFocus().section(' ', 1).toStdString(), platform::strings::localized("title_screenshot"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return shown.isNull() || !shown->isVisible(); }));
+    page->view()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page->view()));
+    EXPECT_EQ(QApplication::focusWidget(), &list) << "the keyboard is back on the tile";
+  }
 
   // The menu key offers what the right click offers, over the framed tile.
   QStringList offered;

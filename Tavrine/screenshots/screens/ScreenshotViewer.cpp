@@ -11,6 +11,7 @@
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "platform/images/ImageCodecImpl.h"
 #include "platform/plist/PropertyList.h"
+#include "platform/strings/Strings.h"
 
 namespace tavrine {
 
@@ -74,6 +75,8 @@ PhotoView::PhotoView(QWidget* parent) : QScrollArea(parent) {
   setAlignment(Qt::AlignCenter);
   setWidgetResizable(false);
   setFocusPolicy(Qt::StrongFocus);
+  // It holds the keyboard in its window: a screen reader says what it shows.
+  setAccessibleName(QString::fromStdString(platform::strings::localized("title_screenshot")));
   label_ = new QLabel;
   label_->setObjectName("photo");
   label_->setAlignment(Qt::AlignCenter);
@@ -126,6 +129,7 @@ void PhotoView::keyPressEvent(QKeyEvent* event) {
       scale_ = 0;
       relayout();
       return;
+    case Qt::Key_Escape: window()->close(); return;
     default: QScrollArea::keyPressEvent(event);
   }
 }

@@ -41,7 +41,7 @@ struct PhotoWrapper {
 // The activity that opens a photo's window; without payload when it cannot be encoded.
 UserActivity viewScreenshotActivity(const ActiveScreenshotInfo& info);
 
-// The zoomable image of the viewer: the wheel with Ctrl, +, - and 0 zoom.
+// The zoomable image of the viewer: the wheel with Ctrl, +, - and 0 zoom; Escape closes its window.
 class PhotoView : public QScrollArea {
   Q_OBJECT
  public:
