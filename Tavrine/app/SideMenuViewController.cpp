@@ -1,12 +1,16 @@
 #include "Tavrine/app/SideMenuViewController.h"
 
 #include <QFrame>
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
+#include "Tavrine/ui_kit/FirstFocus.h"
 #include "Tavrine/ui_kit/PanelHosting.h"
+#include "Tavrine/ui_kit/SceneToolbarController.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -31,12 +35,41 @@ SideMenuViewController::~SideMenuViewController() {
   adapter->disposeBag = std::make_shared<platform::rx::DisposeBag>();
 }
 
+namespace {
+
+// Whether the window's toolbar shows the sidebar button that brings the menu back.
+bool sidebarButtonShown(const QWidget* window) {
+  const QString id = QString::fromStdString(toolbarIdentifier(MacToolbarItem::navigationPane));
+  for (auto* bar : window->findChildren<QToolBar*>()) {
+    if (!bar->isVisible()) continue;
+    for (QAction* item : bar->actions())
+      if (item->objectName() == id && item->isVisible() && item->isEnabled()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool SideMenuViewController::pressesBegan(const platform::ui::KeyPress& press) {
   if (!press.isEscape()) return ViewController::pressesBegan(press);
-  // The panel that goes hands the keyboard back to the screen beside it.
   PanelHosting* host = isViewLoaded() ? panelHostOf(view()) : nullptr;
   if (!host || !host->isPanelVisible(Panel::navigation())) return false;
-  host->hidePanel(Panel::navigation(), true);
+  // Hidden only where the sidebar button brings it back: elsewhere a closed menu
+  // could not be reached again until Home.
+  if (sidebarButtonShown(view()->window())) {
+    // The panel that goes hands the keyboard back to the screen beside it.
+    host->hidePanel(Panel::navigation(), true);
+    return true;
+  }
+  // The menu stays; the keyboard goes to the screen beside it, to the control it had last.
+  auto* center = host->navigationController(Panel::center());
+  auto* screen = center ? center->topViewController() : nullptr;
+  QWidget* beside = screen && screen->isViewLoaded() ? screen->view() : nullptr;
+  if (!beside || !beside->isVisible()) return true;
+  QWidget* target = beside->focusWidget();
+  if (!target || !target->isVisible() || !target->isEnabled() || !(target->focusPolicy() & Qt::TabFocus))
+    target = firstControl(beside);
+  if (target) target->setFocus(Qt::OtherFocusReason);
   return true;
 }
 

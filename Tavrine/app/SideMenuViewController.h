@@ -47,7 +47,8 @@ class SideMenuViewController : public platform::ui::ViewController, public AppVe
  protected:
   void loadView() override;
   void viewDidLoad() override;
-  // Escape closes the menu, as its toggle does.
+  // Escape closes the menu where the sidebar button brings it back; elsewhere it
+  // gives the keyboard to the screen beside it.
   bool pressesBegan(const platform::ui::KeyPress& press) override;
 
  private:

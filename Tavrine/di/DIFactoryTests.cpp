@@ -617,6 +617,41 @@ TEST(DIFactoryMainWindow, EscapeInTheSideMenuClosesItAndTheFocusGoesToTheScreenB
   // The sidebar button brings it back.
   window->mainViewController()->didClickOnSidebarMenu(nullptr);
   EXPECT_TRUE(model.isPanelVisible(panels::Panel::navigation()));
+
+  // A project's screens have no sidebar button: the menu, closed there, could not come
+  // back. It stays, and the keyboard goes to the screen beside it.
+  ProjectViewModel project;
+  project.id = "p1";
+  project.name = "Engine";
+  home->openProjectActions(project);
+  platform::ui::ViewController* actions = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    actions = model.topViewController(panels::Panel::center());
+    return actions && actions != home && actions->isViewLoaded() && actions->view()->isVisible();
+  }));
+  ASSERT_TRUE(model.isPanelVisible(panels::Panel::navigation()));
+  ASSERT_TRUE(waitUntil([&] {
+    menu = dynamic_cast<SideMenuViewController*>(model.topViewController(panels::Panel::navigation()));
+    row = menu && menu->isViewLoaded() ? menu->view()->findChild<QAbstractButton*>("pmxgDAjPz67uureGnzqa") : nullptr;
+    return row && row->isVisible();
+  })) << "no side menu beside the project's screen";
+  row->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(row->hasFocus());
+  test::AccessibleEventLog inProject;
+  QTest::keyClick(row, Qt::Key_Escape);
+  QTest::qWait(400);  // longer than the panel's animation
+  EXPECT_TRUE(model.isPanelVisible(panels::Panel::navigation())) << "the menu went with no way back";
+  focus = QApplication::focusWidget();
+  ASSERT_TRUE(focus);
+  EXPECT_TRUE(actions->view()->isAncestorOf(focus)) << focus->metaObject()->className();
+  QStringList told;
+  for (const auto& t : inProject.focusEvents()) told << QStringLiteral("%1 %2").arg(int(t.role)).arg(t.name);
+  ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral("; ")).toStdString();
+  EXPECT_FALSE(inProject.lastFocus()->name.isEmpty()) << "an unnamed focus";
+  EXPECT_TRUE(actions->view()->isAncestorOf(qobject_cast<QWidget*>(inProject.lastFocus()->object)) ||
+              inProject.lastFocus()->object == focus)
+      << inProject.lastFocusSpoken().toStdString();
+  saveScreenshot(*window, "main-window-side-menu-kept-by-escape-in-a-project.png");
   delete window;
   MainWindow::setRootFactory(nullptr);
 }

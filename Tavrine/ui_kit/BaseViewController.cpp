@@ -202,7 +202,8 @@ bool inWindowOver(const QWidget* root, const QWidget* w) {
   return w->window() != own;
 }
 
-// The screen's default button, else its first control in the Tab chain.
+}  // namespace
+
 QWidget* firstControl(QWidget* root) {
   for (auto* button : root->findChildren<QPushButton*>())
     if (button->isDefault() && button->isVisibleTo(root) && button->isEnabled()) return button;
@@ -213,8 +214,6 @@ QWidget* firstControl(QWidget* root) {
       return w;
   return nullptr;
 }
-
-}  // namespace
 
 void BaseViewController::focusFirstFieldSoon() {
   QPointer<QWidget> root = view();

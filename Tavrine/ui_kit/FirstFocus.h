@@ -16,6 +16,9 @@ class ViewController;
 namespace tavrine {
 
 void focusFirstControlWhenNoneHasIt(QWidget* view, platform::ui::ViewController* screen);
+// The default button of the screen whose view is `root`, else its first named control in the
+// Tab chain; null when none is shown yet.
+QWidget* firstControl(QWidget* root);
 
 // What one try to place the focus found.
 enum class FocusTry {
