@@ -301,6 +301,8 @@ ChatComposerArea makeChatComposerArea(QWidget* parent) {
   c.stack->setSpacing(4);
   c.row = new QHBoxLayout;
   c.composer = new ChatComposer(c.area);
+  // Its placeholder changes while a message is sent: the field is named for what it holds.
+  c.composer->setAccessibleName(QString::fromStdString(localized("common_message")));
   c.sendButton = new QPushButton(QString::fromStdString(localized("title_send")), c.area);
   c.sendButton->setObjectName("sendButton");
   c.row->addWidget(c.composer, 1);

@@ -164,8 +164,6 @@ void KeyDiscussViewController::loadView() {
   mentionSuggestions->hide();
   composer.stack->insertWidget(0, mentionSuggestions);
   messageInputBar = composer.composer;
-  // Its placeholder changes while a message is sent: the field is named for what it holds.
-  messageInputBar->setAccessibleName(qs(localized("common_message")));
   sendButton = composer.sendButton;
   column->addWidget(composer.area);
   setView(root);

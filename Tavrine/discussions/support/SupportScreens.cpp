@@ -157,6 +157,9 @@ void MessageCell::prepareForReuse() {
 
 void MessageCell::showLabels(const SupportMessageDisplayConfig& c) {
   const auto& m = c.message;
+  // Read alone, as the arrows reach it, a message says who wrote it and when.
+  const std::string what = m.messageType == ChatMessageType::image ? localized("title_image") : m.body;
+  setAccessibleName(qs(what + ", " + senderDisplayName(m.messageCreator) + ", " + m.localizedShortDeliveryDateText));
   showFrameTexts(c.isOutgoingMessage,
                  c.shouldShowRelativeDate ? std::optional(m.localizedRelativeCreationDateText) : std::nullopt,
                  c.shouldShowSenderName ? std::optional(senderDisplayName(m.messageCreator)) : std::nullopt,
@@ -322,6 +325,13 @@ void MessageViewController::setupTable() {
     return l;
   });
   table.allowsSelection = false;
+  // The arrows walk the messages from the latest, each heard as the focus; Return or
+  // Space on an image opens it, as a click does.
+  table.arrowsOnlyMove = true;
+  table.startsAtLastRow = true;
+  table.didActivateItem = [this](ui::IndexPath path) {
+    if (auto* image = dynamic_cast<ImageMessageCell*>(mainView->cellForItem(path))) image->reportImageTap();
+  };
   std::weak_ptr<MessageAdapter> weakAdapter = messageAdapter;
   table.setCellProvider([weakAdapter](ui::CollectionView& v, ui::IndexPath path,
                                       const ui::AnyHashable& item) -> ui::CollectionViewCell* {
@@ -419,6 +429,9 @@ void MessageViewController::updateSendButton() {
 
 void MessageViewController::didPressSend() {
   if (sending_) return;
+  // Sent from the button: the keyboard goes back to the field for the next message
+  // (the button is disabled once the field is empty, which would pass the focus on).
+  if (sendButton->hasFocus()) messageInputBar->setFocus(Qt::OtherFocusReason);
   std::vector<ComposedItem> items;
   for (const auto& image : attachments_) items.emplace_back(image);
   const std::string text = messageInputBar->toPlainText().toStdString();

@@ -6,6 +6,8 @@
 
 #include <unicode/locid.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -32,6 +34,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -212,6 +215,52 @@ TEST_F(SupportScreens, ANewThreadIsStartedFromTheFormSheet) {
   EXPECT_TRUE(test::waitUntil([&] { return threads->mainView->isSelected({0, 0}); })) << "the new thread's row is selected";
   QTest::qWait(600);
   test::saveScreenshot(*window, "support-new-thread-opened.png");
+}
+
+// By keys, as in a key's discussion: Return on Send keeps the keyboard in the field
+// (the emptied field disables the button, which passed the focus on), the field is
+// named "Message", and the arrows read each message with its author and time.
+TEST_F(SupportScreens, AReplySentByTheButtonKeepsTheFieldAndTheArrowsReadEachMessage) {
+  s.threads.onNext({thread("T2", "U1", kNoon + 600, "m9", "m1")});
+  ASSERT_TRUE(test::waitUntil([&] { return threads->mainView->numberOfItems(0) == 1; }));
+  clickItem(*threads->mainView, 0);
+  ASSERT_TRUE(test::waitUntil([&] { return messages() != nullptr; }));
+  MessageViewController* page = messages();
+  s.list("T2").onNext({message("m1", "U1", kNoon - 3600, "The export stops at 40 percent.", "T2"),
+                       message("m9", "STAFF", kNoon + 600, "Which format do you export to?", "T2")});
+  ASSERT_TRUE(test::waitUntil([&] { return page->mainView->numberOfItems(0) == 2; }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+  const QString field = QStringLiteral("%1 %2").arg(int(QAccessible::EditableText)).arg(QString::fromStdString(platform::strings::localized("common_message")));
+  page->messageInputBar->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(test::spokenFocus(), field);
+  QTest::keyClicks(page->messageInputBar, "XLIFF.");
+  page->sendButton->setFocus(Qt::TabFocusReason);
+  test::AccessibleEventLog log;
+  QTest::keyClick(page->sendButton, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return s.savedMessages.size() == 1; }));
+  QTest::qWait(50);
+  EXPECT_EQ(QApplication::focusWidget(), page->messageInputBar.data());
+  EXPECT_EQ(log.lastFocusSpoken(), field);
+  s.list("T2").onNext({message("m1", "U1", kNoon - 3600, "The export stops at 40 percent.", "T2"),
+                       message("m9", "STAFF", kNoon + 600, "Which format do you export to?", "T2"), s.savedMessages[0]});
+  ASSERT_TRUE(test::waitUntil([&] { return page->mainView->numberOfItems(0) == 3; }));
+
+  // Into the list: it starts on the latest message; Up reads the one before.
+  page->mainView->setFocus(Qt::BacktabFocusReason);
+  QTest::qWait(20);
+  const QString item = QString::number(int(QAccessible::ListItem)) + " ";
+  const QString latest = test::spokenFocus();
+  EXPECT_TRUE(latest.startsWith(item + "XLIFF., Una Ulm, ")) << latest.toStdString();
+  EXPECT_TRUE(latest.endsWith(QString::fromStdString(s.savedMessages[0].localizedShortDeliveryDateText))) << latest.toStdString();
+  log.clear();
+  QTest::keyClick(page->mainView, Qt::Key_Up);
+  QTest::qWait(10);
+  EXPECT_TRUE(log.lastFocusSpoken().startsWith(item + "Which format do you export to?, ")) << log.lastFocusSpoken().toStdString();
+  EXPECT_EQ(test::unnamedControls(page->view()).join("; ").toStdString(), "");
+  QTest::qWait(600);  // the page has faded in
+  test::saveScreenshot(*window, "support-thread-keys.png");
 }
 
 }  // namespace support_screens_tests
