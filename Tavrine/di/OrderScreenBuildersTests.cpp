@@ -217,7 +217,8 @@ TEST(OrderScreenBuilders, TheWizardsScopeStepHasANextThatGoesOnToTheLanguages) {
   QTest::mouseClick(wizard->pageNextButton, Qt::LeftButton);
   ASSERT_TRUE(test::waitUntil([&] { return wizard->projectLangsVC && wizard->shownPage == wizard->projectLangsVC; }));
   EXPECT_EQ(wizard->createOrderAdapter->highlightedStep(), WizardStep::selectLanguage);
-  EXPECT_FALSE(wizard->pageNextButton->isVisible()) << "the languages page has its own";
+  // Gone once the languages page has the keyboard it held.
+  EXPECT_TRUE(test::waitUntil([&] { return !wizard->pageNextButton->isVisible(); })) << "the languages page has its own";
   window.reset();
 }
 

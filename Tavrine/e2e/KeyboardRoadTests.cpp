@@ -87,6 +87,8 @@
 #include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "Tavrine/modules/orders/screens/ManageOrderScreens.h"
+#include "Tavrine/modules/orders/screens/OrderScreens.h"
 #include "Tavrine/modules/organizations/screens/CreateOrgViewController.h"
 #include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/CallToActionViewController.h"
@@ -1935,6 +1937,90 @@ TEST_F(KeyboardRoad, TheWindowsGoBackOnTheExportWizardsFirstStepActsBySpaceAndRe
     ROAD_STEP(eventually([&] { return dynamic_cast<ExportTemplatesViewController*>(center()) == templates; }))
         << describeScreen();
   }
+}
+
+// The order wizard by keys, page by page to the quote (which this backend cannot give) and back:
+// each page change is heard as the new page's first control alone, and Tab and Backtab walk on
+// from there. The scope page's Next, pressed by Return, left the keyboard on itself, hidden.
+TEST_F(KeyboardRoad, TheOrderWizardsPagesTakeTheKeyboardForwardAndBackEachHeardByItsFirstControl) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  QStringList passed;
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
+  ManageKeysViewController* keyList = shownKeyList();
+  ROAD_STEP(keyList);
+  ASSERT_NO_FATAL_FAILURE(addKeyByKeys(keyList, "tape_rewound", "The tape is rewound"));
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->mainView.data(); }, &passed, 20))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Escape);
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Order translations"));
+  auto* orders = centerIs<ManageOrdersViewController>();
+  ROAD_STEP(orders);
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == orders->mainCollectionView.data(); }, &passed, 20))
+      << passed.join(", ").toStdString();
+  ROAD_STEP(downUntil(orders->mainCollectionView, [](QWidget* cell) { return qobject_cast<CreateNewCCell*>(cell) != nullptr; }));
+  press(Qt::Key_Return);
+  auto* wizard = centerIs<CreateOrderViewController>();
+  ROAD_STEP(wizard);
+  ROAD_STEP(eventually([&] { return wizard->pageNextButton->isVisible() && wizard->pageNextButton->isEnabled(); }))
+      << "the key is in the scope";
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == wizard->pageNextButton.data(); }, &passed, 20))
+      << passed.join(", ").toStdString();
+  shot("order-wizard-scope");
+  told = std::make_unique<test::AccessibleEventLog>();
+
+  // Each page: heard by its first control alone, Tab and Backtab move from it, the bar's button acts by Return.
+  const auto onPage = [&](const std::string& name, const std::shared_ptr<BaseViewController>& page) {
+    ROAD_STEP(page && eventually([&] { return wizard->shownPage == page && page->view()->isVisible(); })) << name;
+    landedOn(name, page->view());
+    QWidget* first = focused();
+    ROAD_STEP(first && first->isVisible() && page->view()->isAncestorOf(first)) << name << ": " << describeFocus().toStdString();
+    focusIsNamed(name.c_str());
+    EXPECT_FALSE(wizard->pageNextButton->isVisible() && wizard->shownPage != wizard->manageFiltersVC) << name;
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(focused() && focused() != first && focused()->isVisible()) << name << ": Tab moved nothing";
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), first) << name << ": Backtab";
+    shot(name);
+  };
+  const auto barButton = [&](const std::shared_ptr<BaseViewController>& page, bool next) {
+    QPushButton* b = next ? page->macStyleBottomBar->primaryButton : page->macStyleBottomBar->cancelButton;
+    ROAD_STEP(eventually([&] { return b->isEnabled(); })) << describeScreen();
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == b; }, &passed, 30)) << passed.join(", ").toStdString();
+    changingScreen();
+    press(Qt::Key_Return);
+  };
+
+  changingScreen();
+  press(Qt::Key_Return);
+  onPage("order-languages", wizard->projectLangsVC);
+  barButton(wizard->projectLangsVC, true);
+  onPage("order-options", wizard->orderAddonsVC);
+  EXPECT_TRUE(test::spokenFocus().startsWith(QStringLiteral("%1 %2").arg(int(QAccessible::CheckBox)).arg(
+      QString::fromStdString(localized("order_addon_pro_level")))))
+      << test::spokenFocus().toStdString();
+  barButton(wizard->orderAddonsVC, true);
+  // The quote: this backend has no keys of the service, and says so; OK gives the page the keyboard.
+  ROAD_STEP(eventually([&] { return wizard->getQuoteVC && focused() && focused()->window() != window; }, 10))
+      << describeScreen();
+  shot("order-quote-error");
+  ROAD_STEP(buttonShowing(QString::fromStdString(localized("common_ok")))(focused())) << describeFocus().toStdString();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return focused() && focused()->isVisible() && wizard->getQuoteVC->view()->isAncestorOf(focused()); }))
+      << describeFocus().toStdString();
+  focusIsNamed("the quote's error");
+  told->clear();
+  barButton(wizard->getQuoteVC, false);
+  onPage("order-options-again", wizard->orderAddonsVC);
+  barButton(wizard->orderAddonsVC, false);
+  onPage("order-languages-again", wizard->projectLangsVC);
+  barButton(wizard->projectLangsVC, false);
+  ROAD_STEP(eventually([&] { return wizard->shownPage == wizard->manageFiltersVC && wizard->pageNextButton->isVisible(); }));
+  landedOn("order-scope-again", wizard->manageFiltersVC->view());
+  EXPECT_TRUE(focused() && wizard->manageFiltersVC->view()->isAncestorOf(focused())) << describeFocus().toStdString();
+  shot("order-wizard-scope-again");
+  EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "page changes that told more or less than one named control";
 }
 
 }  // namespace keyboard_road

@@ -72,6 +72,14 @@ void addChildAndRemoveOthers(ViewController& parent, const ScreenPtr& child, QWi
   child->didMoveToParent(&parent);
 }
 
+void addChildOverOthers(ViewController& parent, const ScreenPtr& child, QWidget* area) {
+  if (!child || child->parentViewController()) return;
+  parent.addChild(child);
+  pin(child->view(), area ? area : parent.view());
+  child->view()->raise();
+  child->didMoveToParent(&parent);
+}
+
 void removeChildViewController(ViewController* child) {
   if (!child || !child->parentViewController()) return;
   if (auto keep = child->weak_from_this().lock()) detach(keep);

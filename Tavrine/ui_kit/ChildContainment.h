@@ -22,6 +22,8 @@ void addChildAndRemoveOthers(platform::ui::ViewController& parent, const ScreenP
 // Pins the child to `area` (a widget inside the parent's view); nothing changes when the
 // child is already a child of the parent.
 void addChildAndRemoveOthers(platform::ui::ViewController& parent, const ScreenPtr& child, QWidget* area);
+// Pins the child to `area` over the children there, which stay until removed.
+void addChildOverOthers(platform::ui::ViewController& parent, const ScreenPtr& child, QWidget* area);
 void removeChildViewController(platform::ui::ViewController* child);
 void removeFromParentIfNeeded(platform::ui::ViewController& child);
 // Fades the new child in over 0.4 seconds and the first old child out, then detaches it.

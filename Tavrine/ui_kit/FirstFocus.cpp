@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <utility>
 
+#include "platform/ui/CollectionView.h"
+
 namespace tavrine {
 
 namespace {
@@ -96,6 +98,35 @@ class FocusTries final : public QObject {
 QObject* tryToFocusSoon(QWidget* root, std::function<FocusTry()> attempt) {
   if (!root) return nullptr;
   return new FocusTries(root, std::move(attempt));
+}
+
+bool focusFirstStopIn(QWidget* root, bool waitForRows) {
+  if (!root || !root->isVisible()) return false;
+  int steps = 0;
+  for (QWidget* w = root->nextInFocusChain(); w && w != root && ++steps < 5000; w = w->nextInFocusChain()) {
+    if (!root->isAncestorOf(w) || !w->isVisible() || !w->isEnabled()) continue;
+    // The outermost list around it stands for its rows.
+    platform::ui::CollectionView* list = nullptr;
+    for (QWidget* p = w; p && p != root; p = p->parentWidget())
+      if (auto* l = qobject_cast<platform::ui::CollectionView*>(p)) list = l;
+    if (list) {
+      // Its rows are still to come: wait for them rather than pass it by.
+      if (list->indexPathsForVisibleItems().empty()) {
+        if (waitForRows) return false;
+        continue;
+      }
+      // A form's list hands the focus to its first control: given to the list, the list is told last.
+      // A form without one is passed by, as Tab passes it.
+      if (list->focusFirstControl()) return true;
+      if (list->tabReachesEveryItem || !(list->focusPolicy() & Qt::TabFocus)) continue;
+      list->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+    if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy()) continue;
+    w->setFocus(Qt::TabFocusReason);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace tavrine

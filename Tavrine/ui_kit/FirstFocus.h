@@ -36,4 +36,10 @@ enum class FocusTry {
 // a child of `root`: deleting it ends them.
 QObject* tryToFocusSoon(QWidget* root, std::function<FocusTry()> attempt);
 
+// Gives the focus to the first Tab stop inside `root`, in the chain's order: a list
+// stands for its rows (it frames its current or first row, a form's list hands the
+// focus to its first control). False when `root` holds no stop (yet), or, with
+// `waitForRows`, when the first stop is a list whose rows have not come yet.
+bool focusFirstStopIn(QWidget* root, bool waitForRows = true);
+
 }  // namespace tavrine

@@ -49,6 +49,8 @@ ApiKeyHeaderCell::ApiKeyHeaderCell(QWidget* parent) : BaseCollectionViewCell(par
     font.setBold(true);
     label->setFont(font);
   }
+  // The columns' names, read with the rows: nothing to stand on.
+  passedByArrows = true;
 }
 
 ApiKeyCell::ApiKeyCell(QWidget* parent) : BaseCollectionViewCell(parent) {
@@ -95,6 +97,9 @@ void ApiKeyCell::configure(const ApiKeyViewModel& key, const UiState& state,
       b->show();
     }
   }
+  // Each row's buttons are heard by the key they act on.
+  inspectButton->setAccessibleName(QString::fromStdString(localized("common_inspect") + " " + key.name));
+  deleteButton->setAccessibleName(QString::fromStdString(localized("title_revoke") + " " + key.name));
   viewModel = key;
   delegate = std::move(newDelegate);
   uiState = state;

@@ -24,6 +24,7 @@ namespace {
 constexpr const char* kTapTarget = "tavrine.tapTarget";
 constexpr const char* kPolicyBefore = "tavrine.tapFocusPolicyBefore";
 constexpr const char* kChoiceChecked = "tavrine.tapChoiceChecked";
+constexpr const char* kChoiceIsTick = "tavrine.tapChoiceIsTick";
 
 // The keyboard's focus on a tap target: a ring over it, since the view itself
 // (a card, a label, an image) draws none.
@@ -128,7 +129,8 @@ class TapTargetAccessible : public QAccessibleWidget {
     return parts.join(QLatin1Char(' ')).simplified();
   }
   QAccessible::Role role() const override {
-    return widget()->property(kChoiceChecked).isValid() ? QAccessible::RadioButton : QAccessible::Button;
+    if (!widget()->property(kChoiceChecked).isValid()) return QAccessible::Button;
+    return widget()->property(kChoiceIsTick).toBool() ? QAccessible::CheckBox : QAccessible::RadioButton;
   }
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
@@ -226,7 +228,8 @@ void addTapGesture(QWidget* view, QObject* target, const char* member) {
   makeKeyboardTarget(view);
 }
 
-void setTapTargetChoice(QWidget* view, bool checked) {
+namespace {
+void markChoice(QWidget* view, bool checked) {
   const QVariant before = view->property(kChoiceChecked);
   if (before.isValid() && before.toBool() == checked) return;
   view->setProperty(kChoiceChecked, checked);
@@ -236,6 +239,18 @@ void setTapTargetChoice(QWidget* view, bool checked) {
   changed.checked = true;
   QAccessibleStateChangeEvent event(view, changed);
   QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace
+
+void setTapTargetChoice(QWidget* view, bool checked) {
+  view->setProperty(kChoiceIsTick, false);
+  markChoice(view, checked);
+}
+
+void setTapTargetTick(QWidget* view, bool checked) {
+  view->setProperty(kChoiceIsTick, true);
+  markChoice(view, checked);
 }
 
 void addTapAndHoverGestures(QWidget* view, QObject* target, const char* member) {

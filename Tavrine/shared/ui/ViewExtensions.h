@@ -24,6 +24,8 @@ void removeAllGestureRecognizers(QWidget* view);
 // A tap target that is one choice of several (a radio mark beside its text): a screen
 // reader hears it as a radio button, checked while `checked`; each change is told.
 void setTapTargetChoice(QWidget* view, bool checked);
+// The same for a tap target that ticks on and off (a check box card): heard as a check box.
+void setTapTargetTick(QWidget* view, bool checked);
 // What a click on `within` does from the keyboard: the first shown, enabled tap
 // target in it (itself included) fires. False when it holds none.
 bool pressTapTarget(QWidget* within);

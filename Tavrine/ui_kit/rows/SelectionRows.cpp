@@ -124,9 +124,16 @@ void OptionWCheckmarkCell::configure(const SelectableOptionViewModel& model,
   checkmark->setImageName(markOf(isCellSelected, singleChoice));
   infoButton->setVisible(!model.option.description.empty());
   removeAllGestureRecognizers(cardBackground);
-  if (model.allowsSelection) addTapGesture(cardBackground, this, "didClickOnOption");
+  // A card that cannot be changed is still reached by Tab and heard ticked or not; a press changes nothing.
+  addTapGesture(cardBackground, this, "didClickOnOption");
   delegate = std::move(d);
   viewModel1 = model;
+  showTickTold();
+}
+
+void OptionWCheckmarkCell::showTickTold() {
+  if (singleChoice) setTapTargetChoice(cardBackground, isCellSelected);
+  else setTapTargetTick(cardBackground, isCellSelected);
 }
 
 IdentifiableOptionWithName orderAddonOption(OrderAddon addon) {
@@ -137,17 +144,20 @@ IdentifiableOptionWithName orderAddonOption(OrderAddon addon) {
 void OptionWCheckmarkCell::configure(const StatefulOrderAddon& addon,
                                      std::weak_ptr<IdentifiableOptionWithNameDelegate> d) {
   optionLabel->setText(qs(platform::strings::localized("order_addon_pro_level")));
+  nameInfoButton(infoButton, platform::strings::localized("order_addon_pro_level"));
   isCellSelected = addon.state.selected;
   checkmark->setImageName(isCellSelected ? kSquareOn : kSquareOff);
   removeAllGestureRecognizers(cardBackground);
   addTapGesture(cardBackground, this, "didClickOnOption");
   delegate = std::move(d);
   viewModel4 = addon;
+  showTickTold();
 }
 
 void OptionWCheckmarkCell::didClickOnOption() {
-  if (viewModel1) toggleOption(isCellSelected, checkmark, delegate, viewModel1->option);
+  if (viewModel1 && viewModel1->allowsSelection) toggleOption(isCellSelected, checkmark, delegate, viewModel1->option);
   if (viewModel4) toggleOption(isCellSelected, checkmark, delegate, orderAddonOption(viewModel4->addon));
+  showTickTold();
 }
 
 void OptionWCheckmarkCell::didClickOnLearnMore() {
@@ -160,11 +170,13 @@ void OptionWCheckmarkCell::didClickOnLearnMore() {
 void OptionWCheckmarkCell::selectCell() {
   isCellSelected = true;
   checkmark->setImageName(markOf(true, singleChoice));
+  showTickTold();
 }
 
 void OptionWCheckmarkCell::deselectCell() {
   isCellSelected = false;
   checkmark->setImageName(markOf(false, singleChoice));
+  showTickTold();
 }
 
 OptionWCheckmarkView::OptionWCheckmarkView(QWidget* parent) : QWidget(parent) {
@@ -183,10 +195,12 @@ void OptionWCheckmarkView::setViewModel(const SelectableOptionViewModel& model) 
   isSelected = model.isSelected;
   checkmark->setImageName(isSelected ? kSquareOn : kSquareOff);
   infoButton->setVisible(!model.option.description.empty());
+  setTapTargetTick(contentView, isSelected);
 }
 
 void OptionWCheckmarkView::didClickOnOption() {
   if (viewModel) toggleOption(isSelected, checkmark, delegate, viewModel->option);
+  setTapTargetTick(contentView, isSelected);
 }
 
 void OptionWCheckmarkView::didClickOnLearnMore() {

@@ -61,6 +61,8 @@ class OptionWCheckmarkCell : public BaseCollectionViewCell, public SelectableCel
   // Toggles and reports once for each kind of option the cell holds.
   Q_INVOKABLE void didClickOnOption();
   Q_INVOKABLE void didClickOnLearnMore();
+  // The card heard as a check box (a radio button for a single choice), ticked as shown.
+  void showTickTold();
 };
 
 // An order add-on as an option: its stored number as id, its title and description.

@@ -1,5 +1,6 @@
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ChildContainment.h"
+#include "Tavrine/ui_kit/FirstFocus.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/controls/KeysInScopeView.h"
@@ -312,6 +314,8 @@ void OrderAddonsViewController::setupViews() {
   list.setDataSource(source);
   if (!orderAddonsAdapter->dataSource) orderAddonsAdapter->dataSource = source;
   list.allowsSelection = false;
+  // A form: Tab walks its controls in the rows' order, before the bar under it.
+  list.tabReachesEveryItem = true;
   setTitle(localized("order_options"));
   if (workflow == ViewWorkflow::orderCreation) {
     addCloseButton(false, true, true);
@@ -437,6 +441,8 @@ void OrderReviewViewController::setupViews() {
   list.setDataSource(source);
   if (!orderReviewAdapter->dataSource) orderReviewAdapter->dataSource = source;
   list.allowsSelection = false;
+  // Its rows' buttons come before the bar under it, in the rows' order.
+  list.tabReachesEveryItem = true;
   const char* title = purpose == OrderSummaryPurpose::getQuote           ? "review_quote"
                       : purpose == OrderSummaryPurpose::prePaymentReview ? "review_order"
                                                                          : "order_summary";
@@ -670,6 +676,8 @@ void CreateOrderViewController::setupViews() {
   l.contentInsets.bottom = scaledPoints(150);
   table.setSectionLayout(l);
   table.allowsSelection = false;
+  // The steps are read, not chosen: no Tab stop, as in every wizard.
+  table.setFocusPolicy(Qt::NoFocus);
   auto source = std::make_shared<ui::DiffableDataSource>();
   table.setDataSource(source);
   createOrderAdapter->tableDataSource = source;
@@ -747,11 +755,45 @@ void CreateOrderViewController::showPage(const std::shared_ptr<BaseViewControlle
   page->workflow = ViewWorkflow::orderCreation;
   page->applyWorkflowToAdapters();
   page->presentationStyle = ViewControllerPresentation::asSplitViewDetail;
+  // The keyboard on the page column (a page's Next or Go back, the scope page's Next, Start)
+  // goes on to the new page's first control.
+  QWidget* focus = QApplication::focusWidget();
+  const bool keyboardOnPages =
+      focus && (pageArea->isAncestorOf(focus) || pageButtons->isAncestorOf(focus) || focus == startButton.data());
   auto previous = shownPage;
   shownPage = page;
-  addChildAndRemoveOthers(*this, page, pageArea);
-  // The wizard's own Next serves the scope page only, once it is shown.
-  pageButtons->setVisible(step == WizardStep::selectScope);
+  // The page left with the keyboard in it stays under the new one until that takes the
+  // keyboard: hidden now, Qt would clear the focus and tell of its control once more.
+  if (keyboardOnPages && previous && previous != page && previous->isViewLoaded() &&
+      previous->view()->isAncestorOf(focus)) {
+    const auto kids = children();
+    for (const auto& child : kids)
+      if (child != previous && child != page) removeChildViewController(child.get());
+    addChildOverOthers(*this, page, pageArea);
+    pageLeaving = previous;
+  } else {
+    removeLeavingPage();
+    addChildAndRemoveOthers(*this, page, pageArea);
+  }
+  // The wizard's own Next serves the scope page only, once it is shown. Hidden while it has the
+  // focus it would keep it, out of sight, and every key after it would go nowhere: it waits for
+  // the new page to take the focus.
+  if (step == WizardStep::selectScope)
+    pageButtons->show();
+  else if (!keyboardOnPages || !pageButtons->isAncestorOf(QApplication::focusWidget()))
+    pageButtons->hide();
+  if (keyboardOnPages) {
+    focusPageSoon(page);
+    // Should the new page never take the keyboard, what waits for it goes all the same.
+    auto weak = std::weak_ptr<CreateOrderViewController>(std::static_pointer_cast<CreateOrderViewController>(self(this)));
+    std::weak_ptr<BaseViewController> shown = page;
+    QTimer::singleShot(1500, view(), [weak, shown] {
+      auto s = weak.lock();
+      if (!s || s->shownPage != shown.lock()) return;
+      s->removeLeavingPage();
+      if (s->pageButtons && s->wizardStepShown != WizardStep::selectScope) s->pageButtons->hide();
+    });
+  }
   // The page's close and back buttons step back in the wizard instead of closing it.
   if (page->macStyleBottomBar && page->macStyleBottomBar->cancelButton) {
     QPushButton* back = page->macStyleBottomBar->cancelButton;
@@ -766,10 +808,39 @@ void CreateOrderViewController::showPage(const std::shared_ptr<BaseViewControlle
   if (previous && previous != page) QTimer::singleShot(0, [previous] { previous->viewWillDismiss(); });
 }
 
+void CreateOrderViewController::focusPageSoon(const std::shared_ptr<BaseViewController>& page) {
+  delete pageFocusTries.data();
+  QPointer<QWidget> root = page->view();
+  std::weak_ptr<BaseViewController> weakPage = page;
+  auto weak = std::weak_ptr<CreateOrderViewController>(std::static_pointer_cast<CreateOrderViewController>(self(this)));
+  auto tries = std::make_shared<int>(0);
+  pageFocusTries = tryToFocusSoon(root, [root, weakPage, weak, tries] {
+    auto s = weak.lock();
+    auto p = weakPage.lock();
+    if (!s || !p || !root || s->shownPage != p) return FocusTry::done;
+    if (!root->isVisible() || root->window() != QApplication::activeWindow()) return FocusTry::notShown;
+    QWidget* focus = QApplication::focusWidget();
+    // A list whose rows do not come (a quote still asked for) is passed by after a moment.
+    const bool placed = (focus && root->isAncestorOf(focus)) || focusFirstStopIn(root, ++*tries < 15);
+    if (!placed) return FocusTry::again;
+    // The scope page's Next, or the page left, let go of the focus: out of the way now, without a word.
+    if (s->pageButtons && s->wizardStepShown != WizardStep::selectScope) s->pageButtons->hide();
+    s->removeLeavingPage();
+    return FocusTry::done;
+  });
+}
+
+void CreateOrderViewController::removeLeavingPage() {
+  auto leaving = std::move(pageLeaving);
+  pageLeaving.reset();
+  if (leaving && leaving != shownPage) removeChildViewController(leaving.get());
+}
+
 void CreateOrderViewController::showStepPage(WizardStep step) {
   auto observer = stepObserver();
   auto& a = *createOrderAdapter;
-  if (step != WizardStep::selectScope) pageButtons->hide();
+  wizardStepShown = step;
+  if (step != WizardStep::selectScope && !pageButtons->isAncestorOf(QApplication::focusWidget())) pageButtons->hide();
   switch (step) {
     case WizardStep::notAStep: showStartButton(true); return;
     case WizardStep::endWizard: closeView(this); return;

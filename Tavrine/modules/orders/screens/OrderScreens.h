@@ -152,7 +152,14 @@ class CreateOrderViewController : public BaseViewController, public KeysInScopeV
 
  private:
   void showPage(const std::shared_ptr<BaseViewController>& page, WizardStep step);
+  // The page's first control takes the keyboard once its rows are there.
+  void focusPageSoon(const std::shared_ptr<BaseViewController>& page);
   std::function<void(const EntityPayload&)> stepObserver() const;
+  QPointer<QObject> pageFocusTries;
+  // The page left with the keyboard in it, until the new page takes the keyboard.
+  std::shared_ptr<BaseViewController> pageLeaving;
+  void removeLeavingPage();
+  WizardStep wizardStepShown = WizardStep::notAStep;
 };
 
 }  // namespace tavrine
