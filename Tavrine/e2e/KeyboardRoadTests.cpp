@@ -88,6 +88,10 @@
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "Tavrine/modules/orders/screens/ManageOrderScreens.h"
+#include "Tavrine/api_keys/ApiKeyRecords.h"
+#include "Tavrine/api_keys/screens/ApiKeyCells.h"
+#include "Tavrine/api_keys/screens/ApiKeyScreens.h"
+#include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
 #include "Tavrine/modules/organizations/screens/CreateOrgViewController.h"
 #include "Tavrine/pickers/LanguageRows.h"
@@ -2021,6 +2025,94 @@ TEST_F(KeyboardRoad, TheOrderWizardsPagesTakeTheKeyboardForwardAndBackEachHeardB
   EXPECT_TRUE(focused() && wizard->manageFiltersVC->view()->isAncestorOf(focused())) << describeFocus().toStdString();
   shot("order-wizard-scope-again");
   EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "page changes that told more or less than one named control";
+}
+
+// The API keys by keys: the list tells its current row as it opens, its header is no stop; a new
+// key's scope rows are check boxes heard ticked or not; a key's Inspect is named by the key, and
+// opens an inspection that takes the keyboard and whose scope rows Tab reaches, heard checked.
+TEST_F(KeyboardRoad, TheApiKeysListFormAndInspectionAreHeardByKeys) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  QStringList passed;
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  told = std::make_unique<test::AccessibleEventLog>();
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, "API keys"));
+  auto* keys = centerIs<ManageApiKeysViewController>();
+  ROAD_STEP(keys);
+  platform::ui::CollectionView* list = keys->mainCollectionView;
+  landedOn("api-keys", keys->view());
+  ROAD_STEP(eventually([&] { return list->hasFocus() && list->currentCell(); })) << describeFocus().toStdString();
+  EXPECT_EQ(test::spokenFocus(), toldAs(list->currentCell())) << "the list tells its current row as it opens";
+  ROAD_STEP(qobject_cast<CreateNewCCell*>(list->currentCell())) << "no key yet: the create card";
+  shot("api-keys-empty");
+
+  // A new key: the name typed, the scope rows ticked by Space and heard so, Save.
+  changingScreen();
+  press(Qt::Key_Return);
+  std::shared_ptr<CreateApiKeyViewController> form;
+  ROAD_STEP(eventually([&] { return (form = keys->inspectorVC.lock()) && form->view()->isVisible(); })) << describeScreen();
+  landedOn("api-key-form", form->view());
+  ROAD_STEP(eventually([&] { return qobject_cast<QLineEdit*>(focused()) && form->view()->isAncestorOf(focused()); }))
+      << describeFocus().toStdString();
+  type("ci-build");
+  const QString importKeys = QString::fromStdString(name(ApiAccessScope::importKeys));
+  const auto onScope = [&](QWidget* w) {
+    auto* card = qobject_cast<OptionWCheckmarkCell*>(w->parentWidget());
+    return card && w == card->cardBackground.data() && e2e::plainText(card->optionLabel) == importKeys;
+  };
+  ROAD_STEP(tabUntil(onScope, &passed, 10)) << passed.join(", ").toStdString();
+  const auto heard = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w); };
+  EXPECT_EQ(test::spokenFocus(), QStringLiteral("%1 %2").arg(int(QAccessible::CheckBox)).arg(importKeys));
+  EXPECT_TRUE(heard(focused())->state().checkable);
+  EXPECT_FALSE(heard(focused())->state().checked);
+  press(Qt::Key_Space);
+  EXPECT_TRUE(heard(focused())->state().checked) << "ticked by Space, heard checked";
+  shot("api-key-form-import-ticked");
+  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("common_save"))), &passed, 20))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  // The key, once: its window's button by Return.
+  ROAD_STEP(eventually([&] { return focused() && focused()->window() != window; }, 10)) << describeScreen();
+  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("title_i_saved_the_key"))), &passed, 6))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  window->activateWindow();
+  ROAD_STEP(QTest::qWaitForWindowActive(window));
+  ROAD_STEP(eventually([&] { return focused() && focused()->window() == window; }));
+
+  // The list: the header is never current; Inspect names its key.
+  ApiKeyCell* row = nullptr;
+  ROAD_STEP(eventually([&] {
+    if (dynamic_cast<ManageApiKeysViewController*>(center()) != keys) return false;
+    row = list->numberOfSections() > 1 && list->numberOfItems(1) == 1 ? qobject_cast<ApiKeyCell*>(list->cellForItem({1, 0})) : nullptr;
+    return row && row->inspectButton->isVisible();
+  })) << describeScreen();
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == list; }, &passed, 30)) << passed.join(", ").toStdString();
+  for (int i = 0; i < 4; ++i) {
+    press(Qt::Key_Up);
+    EXPECT_FALSE(qobject_cast<ApiKeyHeaderCell*>(list->currentCell())) << "the header is framed";
+  }
+  EXPECT_EQ(list->currentCell(), row);
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == row->inspectButton.data(); }, &passed, 10)) << passed.join(", ").toStdString();
+  EXPECT_EQ(test::spokenFocus(), QStringLiteral("%1 %2 ci-build").arg(int(QAccessible::Button)).arg(
+      QString::fromStdString(localized("common_inspect"))));
+  EXPECT_EQ(heard(row->deleteButton)->text(QAccessible::Name).toStdString(), localized("title_revoke") + " ci-build");
+  shot("api-keys-inspect-focused");
+  changingScreen();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] {
+    return (form = keys->inspectorVC.lock()) && form->view()->isVisible() &&
+           form->createApiKeyAdapter->transactionMode() == TransactionMode::update;
+  })) << describeScreen();
+  landedOn("api-key-inspection", form->view());
+  ROAD_STEP(focused() && form->view()->isAncestorOf(focused())) << describeFocus().toStdString();
+  ROAD_STEP(tabUntil(onScope, &passed, 10)) << passed.join(", ").toStdString();
+  EXPECT_EQ(test::spokenFocus(), QStringLiteral("%1 %2").arg(int(QAccessible::CheckBox)).arg(importKeys));
+  EXPECT_TRUE(heard(focused())->state().checked) << "the key's scope is heard checked";
+  press(Qt::Key_Space);
+  EXPECT_TRUE(heard(focused())->state().checked) << "an inspection changes nothing";
+  shot("api-key-inspection");
+  EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "screen changes that told more or less than one named control";
 }
 
 }  // namespace keyboard_road

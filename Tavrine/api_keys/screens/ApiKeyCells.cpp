@@ -120,6 +120,13 @@ void ApiKeyCell::contextMenuEvent(QContextMenuEvent* event) {
   menu.exec(event->globalPos());
 }
 
+bool ApiKeyCell::pressByKeyboard() {
+  // Return on a key's row inspects it, as its Inspect button does; a revoked key has nothing to open.
+  if (!inspectButton->isEnabled() || !inspectButton->isVisible()) return false;
+  didTapInspect();
+  return true;
+}
+
 void ApiKeyCell::didTapInspect() {
   auto d = delegate.lock();
   if (viewModel && d) d->inspectApiKey(*viewModel);

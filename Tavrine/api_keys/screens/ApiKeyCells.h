@@ -42,6 +42,7 @@ class ApiKeyCell : public BaseCollectionViewCell {
   void configure(const ApiKeyViewModel& key, const UiState& state, std::weak_ptr<ApiKeyCellDelegate> delegate);
   // The context menu's commands: none without a key or for a revoked key.
   std::vector<std::pair<std::string, std::function<void()>>> contextMenuCommands();
+  bool pressByKeyboard() override;
   void didTapInspect();
   void didTapDelete();
 

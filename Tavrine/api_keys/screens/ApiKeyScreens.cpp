@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 #include "Tavrine/api_keys/screens/ApiKeyCells.h"
 #include "Tavrine/settings/SettingsScreenHooks.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/FirstFocus.h"
 #include "Tavrine/ui_kit/PanelHosting.h"
 #include "Tavrine/ui_kit/controls/StyledButtons.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
@@ -232,6 +234,12 @@ void ManageApiKeysViewController::setupViews() {
   list->shouldSelectItem = [](ui::IndexPath) { return false; };
   // Nothing to choose in the rows themselves: Tab goes on into their buttons.
   list->tabReachesEveryItem = true;
+  // The arrows stand on the keys and the create card, the list entered on the first of them,
+  // and Return acts on it; the columns' names are read with the rows, no stop of their own.
+  list->keyboardSkips = [](ui::IndexPath p) { return p.section == static_cast<int>(ManageApiKeysSection::apiKeysTitle); };
+  list->didActivateItem = [guard](ui::IndexPath p) {
+    if (auto* cell = guard ? guard->cellForItem(p) : nullptr) cell->pressByKeyboard();
+  };
 }
 
 void ManageApiKeysViewController::configureBars() {
@@ -271,11 +279,28 @@ void ManageApiKeysViewController::configureBindings() {
 
 void ManageApiKeysViewController::didRequestToAddNewEntity(QObject*) { showApiKeyForm(std::nullopt); }
 
+namespace {
+// An inspection has no field to type into: its first control takes the keyboard, as the form's
+// name field does for a new key, so that what it shows is heard.
+void focusInspectionSoon(const std::shared_ptr<CreateApiKeyViewController>& form) {
+  QPointer<QWidget> root = form->view();
+  tryToFocusSoon(root, [root] {
+    if (!root) return FocusTry::done;
+    if (!root->isVisible() || root->window() != QApplication::activeWindow()) return FocusTry::notShown;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->isVisible() && root->isAncestorOf(focus)) return FocusTry::done;
+    return focusFirstStopIn(root) ? FocusTry::done : FocusTry::again;
+  });
+}
+}  // namespace
+
 void ManageApiKeysViewController::showApiKeyForm(const std::optional<ApiKeyViewModel>& key) {
-  if (auto open = inspectorVC.lock()) {
+  // A form still shown is reused; one closed (a key it created) is not, though something may hold it yet.
+  if (auto open = inspectorVC.lock(); open && open->isViewLoaded() && open->view()->isVisible()) {
     open->createApiKeyAdapter->viewPurpose = key ? ViewPurpose::update : ViewPurpose::create;
     open->createApiKeyAdapter->configure(key, true);
     open->showTitle();
+    if (key) focusInspectionSoon(open);
     return;
   }
   if (!createApiKeyVCFactory) return;
@@ -302,10 +327,11 @@ void ManageApiKeysViewController::showApiKeyForm(const std::optional<ApiKeyViewM
     form->presentationStyle = ViewControllerPresentation::asSplitViewInspector;
     if (workflow == ViewWorkflow::manageEntity) form->inspectorCompanion = this;
     showInInspector(form, 360);
-    return;
+  } else {
+    form->presentationStyle = ViewControllerPresentation::viaNavigationStack;
+    if (nav) nav->pushViewController(form, true);
   }
-  form->presentationStyle = ViewControllerPresentation::viaNavigationStack;
-  if (nav) nav->pushViewController(form, true);
+  if (key) focusInspectionSoon(form);
 }
 
 void ManageApiKeysViewController::confirmRevocation(const ApiKeyViewModel& revoked) {

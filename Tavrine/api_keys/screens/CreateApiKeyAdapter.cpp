@@ -165,6 +165,8 @@ std::string CreateApiKeyAdapter::reuseIdentifier(IndexPath path) const {
 
 void CreateApiKeyAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
   auto me = self();
+  // An existing key's scopes cannot change, but each is reached by Tab and heard ticked or not.
+  if (auto* scope = dynamic_cast<OptionWCheckmarkCell*>(&cell)) scope->reachedWhenReadOnly = true;
   configureBoundCell(cell, item, boundTo<EntityNameCCell>(me), separatorBinding(), shown<FooterCCell>(),
                      boundTo<HeaderCCell>(me), boundTo<OptionWCheckmarkCell>(me), boundTo<EntitySaveCCell>(me),
                      boundTo<EntityDeleteCCell>(me));

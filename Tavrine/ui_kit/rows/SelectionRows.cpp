@@ -124,8 +124,7 @@ void OptionWCheckmarkCell::configure(const SelectableOptionViewModel& model,
   checkmark->setImageName(markOf(isCellSelected, singleChoice));
   infoButton->setVisible(!model.option.description.empty());
   removeAllGestureRecognizers(cardBackground);
-  // A card that cannot be changed is still reached by Tab and heard ticked or not; a press changes nothing.
-  addTapGesture(cardBackground, this, "didClickOnOption");
+  if (model.allowsSelection || reachedWhenReadOnly) addTapGesture(cardBackground, this, "didClickOnOption");
   delegate = std::move(d);
   viewModel1 = model;
   showTickTold();

@@ -63,6 +63,10 @@ class OptionWCheckmarkCell : public BaseCollectionViewCell, public SelectableCel
   Q_INVOKABLE void didClickOnLearnMore();
   // The card heard as a check box (a radio button for a single choice), ticked as shown.
   void showTickTold();
+
+ public:
+  // A card that cannot be changed is still a Tab stop, heard ticked or not; a press changes nothing.
+  bool reachedWhenReadOnly = false;
 };
 
 // An order add-on as an option: its stored number as id, its title and description.

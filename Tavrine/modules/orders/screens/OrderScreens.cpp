@@ -780,7 +780,7 @@ void CreateOrderViewController::showPage(const std::shared_ptr<BaseViewControlle
   // the new page to take the focus.
   if (step == WizardStep::selectScope)
     pageButtons->show();
-  else if (!keyboardOnPages || !pageButtons->isAncestorOf(QApplication::focusWidget()))
+  else if (!keyboardOnPages || !pageButtons->isAncestorOf(QApplication::focusWidget()) || !view()->isActiveWindow())
     pageButtons->hide();
   if (keyboardOnPages) {
     focusPageSoon(page);
@@ -840,7 +840,9 @@ void CreateOrderViewController::showStepPage(WizardStep step) {
   auto observer = stepObserver();
   auto& a = *createOrderAdapter;
   wizardStepShown = step;
-  if (step != WizardStep::selectScope && !pageButtons->isAncestorOf(QApplication::focusWidget())) pageButtons->hide();
+  if (step != WizardStep::selectScope &&
+      (!pageButtons->isAncestorOf(QApplication::focusWidget()) || !view()->isActiveWindow()))
+    pageButtons->hide();
   switch (step) {
     case WizardStep::notAStep: showStartButton(true); return;
     case WizardStep::endWizard: closeView(this); return;
