@@ -1,6 +1,7 @@
 // The main road by keyboard alone, through the program's real main window at
 // 800 x 600: every step is a key sent to the control that has the focus (Tab,
-// Backtab, arrows, Space, Return, typed text), never a click and never a
+// Backtab, arrows, Space, Return, typed text), never a click (but for the toolbar's Go back
+// clicked on the key editor) and never a
 // widget's focus set by the test. From the first start: sign-up, the address
 // verified, the organisation, the first project with its languages picked in
 // the pickers, its members left by Done, the project's exports, a template
@@ -9,6 +10,7 @@
 // control a user can act on is without a name.
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAccessible>
 #include <QApplication>
 #include <QKeySequence>
@@ -23,6 +25,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -1840,6 +1843,95 @@ TEST_F(KeyboardRoad, EscapeOnTheKeyEditorGivesTheFocusBackToTheKeyListsRow) {
   ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }))
       << describeScreen();
   shot("project-actions-after-escape");
+}
+
+// The window toolbar's controls the key editor brings stand outside the editor's view: Escape on
+// each closes the editor as Escape in its fields does, and the key's row is told as the focus.
+TEST_F(KeyboardRoad, EscapeOnTheToolbarsControlsOfTheKeyEditorClosesItBackToTheKeysRow) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  QStringList passed;
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
+  ManageKeysViewController* keyList = shownKeyList();
+  ROAD_STEP(keyList);
+  auto* keys = keyList->findChild<KeyEditorPresenter*>();
+  ASSERT_NO_FATAL_FAILURE(addKeyByKeys(keyList, "tape_rewound", "The tape is rewound"));
+  for (const char* control : {"tooltip_duplicate_this_key", "tooltip_go_back"}) {
+    const QString name = QString::fromStdString(localized(control));
+    SCOPED_TRACE(name.toStdString());
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->mainView.data(); }, &passed, 20))
+        << passed.join(", ").toStdString();
+    ROAD_STEP(downUntilSelected(keyList->mainView, [](QWidget* cell) { return showsText(cell, "tape_rewound"); }))
+        << describeScreen();
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return keys->container() && keys->editorView() && keys->editorView()->isVisible(); }));
+    ROAD_STEP(tabUntil([](QWidget* w) { return w->objectName().startsWith("translationText:de|"); }, &passed, 40))
+        << passed.join(", ").toStdString();
+    const auto onToolbar = [&](QWidget* w) {
+      auto* b = qobject_cast<QToolButton*>(w);
+      return b && qobject_cast<QToolBar*>(b->parentWidget()) && b->defaultAction() && b->defaultAction()->text() == name;
+    };
+    ROAD_STEP(tabUntil(onToolbar, &passed, 60, true)) << passed.join(", ").toStdString();
+    EXPECT_EQ(test::spokenFocus(), QStringLiteral("%1 %2").arg(int(QAccessible::Button)).arg(name));
+    if (std::string(control) == "tooltip_duplicate_this_key") shot("key-editor-toolbar-duplicate-focused");
+    test::AccessibleEventLog log;
+    press(Qt::Key_Escape);
+    ROAD_STEP(eventually([&] { return !keys->container(); })) << "Escape on the toolbar closes the editor";
+    ROAD_STEP(eventually([&] { return focused() == keyList->mainView.data() && log.lastFocus(); }))
+        << "the focus is back on the list: " << describeFocus().toStdString();
+    const QString row = test::spokenFocus();
+    EXPECT_TRUE(row.startsWith(QStringLiteral("%1 ").arg(int(QAccessible::ListItem))) && row.contains("tape_rewound"))
+        << row.toStdString();
+    EXPECT_EQ(log.lastFocusSpoken(), row);
+    EXPECT_TRUE(log.lastFocus()->state.focused);
+  }
+  shot("key-list-after-escape-on-the-toolbar");
+}
+
+// The one click of this road: the window toolbar's Go back clicked at its middle with the keyboard
+// in the editor's value closes the editor as Escape does, the key's row told as the focus.
+TEST_F(KeyboardRoad, TheToolbarsGoBackClickedOnTheKeyEditorGivesTheFocusToTheKeysRow) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  QStringList passed;
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
+  ManageKeysViewController* keyList = shownKeyList();
+  ROAD_STEP(keyList);
+  auto* keys = keyList->findChild<KeyEditorPresenter*>();
+  ASSERT_NO_FATAL_FAILURE(addKeyByKeys(keyList, "tape_rewound", "The tape is rewound"));
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->mainView.data(); }, &passed, 20))
+      << passed.join(", ").toStdString();
+  ROAD_STEP(downUntilSelected(keyList->mainView, [](QWidget* cell) { return showsText(cell, "tape_rewound"); }))
+      << describeScreen();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return keys->container() && keys->editorView() && keys->editorView()->isVisible(); }));
+  ROAD_STEP(tabUntil([](QWidget* w) { return w->objectName().startsWith("translationText:de|"); }, &passed, 40))
+      << passed.join(", ").toStdString();
+  type("Das Band");
+  QToolButton* goBack = nullptr;
+  const QString name = QString::fromStdString(localized("tooltip_go_back"));
+  for (auto* b : window->findChildren<QToolButton*>())
+    if (b->isVisible() && qobject_cast<QToolBar*>(b->parentWidget()) && b->defaultAction() && b->defaultAction()->text() == name)
+      goBack = b;
+  ROAD_STEP(goBack && goBack->isEnabled());
+  test::AccessibleEventLog log;
+  QTest::mouseClick(goBack, Qt::LeftButton, {}, goBack->rect().center());
+  ROAD_STEP(eventually([&] { return !keys->container(); })) << "Go back closes the editor";
+  ROAD_STEP(eventually([&] { return focused() == keyList->mainView.data() && log.lastFocus(); }))
+      << "the focus is back on the list: " << describeFocus().toStdString();
+  const QString row = test::spokenFocus();
+  EXPECT_TRUE(row.startsWith(QStringLiteral("%1 ").arg(int(QAccessible::ListItem))) && row.contains("tape_rewound"))
+      << row.toStdString();
+  EXPECT_EQ(log.lastFocusSpoken(), row);
+  EXPECT_TRUE(log.lastFocus()->state.focused);
+  ROAD_STEP(eventually([&] {
+    const auto stored = e2e::valuesOf(*keyList);
+    return stored.count("tape_rewound") && stored.at("tape_rewound").count("de|~|one") &&
+           stored.at("tape_rewound").at("de|~|one") == "Das Band";
+  })) << "what was typed is stored";
+  shot("key-list-after-go-back-clicked");
 }
 
 // Escape with the focus in the key list: back on the project's actions, a screen reader is told of

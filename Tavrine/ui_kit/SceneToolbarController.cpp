@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QSizePolicy>
 #include <QToolBar>
@@ -68,6 +69,35 @@ std::string unqualifiedTypeName(const std::type_info& type) {
   if (auto colon = name.rfind("::"); colon != std::string::npos) name = name.substr(colon + 2);
   return name;
 }
+
+// Escape on a toolbar's button does what Escape does in the screen the button belongs to (an
+// editor closes, a pane goes back): the button stands outside the screen, so its key would
+// reach the window alone.
+class EscapeToScreen final : public QObject {
+ public:
+  EscapeToScreen(QObject* parent, std::shared_ptr<std::map<std::string, QPointer<QWidget>>> targets, std::string id)
+      : QObject(parent), targets_(std::move(targets)), id_(std::move(id)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return QObject::eventFilter(watched, event);
+    auto* button = qobject_cast<QWidget*>(watched);
+    auto* window = button ? qobject_cast<QMainWindow*>(button->window()) : nullptr;
+    QWidget* content = window ? window->centralWidget() : nullptr;
+    auto target = targets_->find(id_);
+    QWidget* screen = target != targets_->end() ? target->second.data() : nullptr;
+    if (!content || !screen || !screen->isVisible() || !content->isAncestorOf(screen)) return QObject::eventFilter(watched, event);
+    QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()));
+    QApplication::sendEvent(screen, &copy);
+    return true;
+  }
+
+ private:
+  std::shared_ptr<std::map<std::string, QPointer<QWidget>>> targets_;
+  std::string id_;
+};
 
 }  // namespace
 
@@ -260,7 +290,10 @@ void QtToolbarSurface::insertItem(const std::string& id, int index) {
     }
     toolbar_->insertAction(before, action);
     // A toolbar's buttons take no focus of their own: without the mouse, Tab is the way to them.
-    if (QWidget* button = toolbar_->widgetForAction(action)) button->setFocusPolicy(Qt::TabFocus);
+    if (QWidget* button = toolbar_->widgetForAction(action)) {
+      button->setFocusPolicy(Qt::TabFocus);
+      button->installEventFilter(new EscapeToScreen(action, targets_, id));
+    }
   }
   action->setObjectName(QString::fromStdString(id));
   action->setEnabled(false);  // a new item starts disabled

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QToolBar>
 #include <QWidget>
 
 #include "Tavrine/modules/keyeditor/CreateTranslationKeyAdapter.h"
@@ -142,6 +143,9 @@ void KeyEditorPresenter::makeEditor() {
     if (self) self->presentCreateKey(key);
   };
   container_->toolbarReactor = toolbarReactor_;
+  container_->closeRequestObserver = [self] {
+    if (self) self->requestClose();
+  };
   // Beside the list, the editor can leave with its panel (the panel goes back):
   // its last edits are saved and the next key gets a new editor.
   container_->viewWillDismissObserver = [self](BaseViewController::ScreenRef screen) {
@@ -311,9 +315,16 @@ void KeyEditorPresenter::requestClose() {
   }
   // The value being typed ends as the keyboard goes back to the list's current row (told to a
   // screen reader as a row); a focus only cleared would leave none, told of the field it left.
+  // So does a focus on the window toolbar's controls the editor brings, which go with it.
   QWidget* editor = container_->isViewLoaded() ? container_->view() : nullptr;
+  const auto onToolbar = [this](QWidget* w) {
+    if (!list_ || w->window() != list_->window()) return false;
+    for (; w; w = w->parentWidget())
+      if (qobject_cast<QToolBar*>(w)) return true;
+    return false;
+  };
   if (auto* focused = QApplication::focusWidget();
-      focused && (page->view()->isAncestorOf(focused) || (editor && editor->isAncestorOf(focused)))) {
+      focused && (page->view()->isAncestorOf(focused) || (editor && editor->isAncestorOf(focused)) || onToolbar(focused))) {
     if (list_ && list_->mainView && list_->mainView->isVisible())
       list_->mainView->setFocus(Qt::OtherFocusReason);
     else

@@ -386,6 +386,11 @@ void KeyParentViewController::reportWaitBeforeDismiss() {
   if (waitBeforeDismissObserver) waitBeforeDismissObserver(answer);
 }
 
+void KeyParentViewController::didTapCloseButton(QObject* sender) {
+  if (closeRequestObserver) closeRequestObserver();
+  else BaseViewController::didTapCloseButton(sender);
+}
+
 void KeyParentViewController::viewWillDismiss() {
   if (dismissed_) return;
   dismissed_ = true;

@@ -94,6 +94,10 @@ class KeyParentViewController : public BaseViewController, public UpdateKeyPageD
   void followStoredVersion(const TranslationKeyViewModel& key, bool afterRefusedSave = false);
   void reportWaitBeforeDismiss();
   void viewWillDismiss() override;
+  // The owner's close (its last edits saved, the keyboard back on the list's row): what the
+  // window toolbar's Go back does, by the mouse as by the keyboard.
+  std::function<void()> closeRequestObserver;
+  void didTapCloseButton(QObject* sender) override;
 
   UpdateKeyPage currentPage() const { return currentPage_; }
   void showPage(UpdateKeyPage page);
