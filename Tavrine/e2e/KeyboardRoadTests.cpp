@@ -1889,6 +1889,40 @@ TEST_F(KeyboardRoad, EscapeOnTheToolbarsControlsOfTheKeyEditorClosesItBackToTheK
   shot("key-list-after-escape-on-the-toolbar");
 }
 
+// The bars beside a list of records stand outside its view: Escape on the navigation bar's back
+// button and on the window toolbar's Add new leaves the list, as Escape in its cards does, back to
+// the actions' row that opened it, told.
+TEST_F(KeyboardRoad, EscapeOnTheBarsOfTheTagListLeavesItForTheActionsRow) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  QStringList passed;
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  const QString addNew = QString::fromStdString(localized("tooltip_add_new"));
+  const std::vector<std::pair<const char*, std::function<bool(QWidget*)>>> controls = {
+      {"the bar's back button", barsBackButton},
+      {"the toolbar's Add new", [&](QWidget* w) {
+         auto* b = qobject_cast<QToolButton*>(w);
+         return b && qobject_cast<QToolBar*>(b->parentWidget()) && b->defaultAction() && b->defaultAction()->text() == addNew;
+       }}};
+  for (const auto& [what, reached] : controls) {
+    SCOPED_TRACE(what);
+    ASSERT_NO_FATAL_FAILURE(openAction(actions, "Tags"));
+    SettingsListViewController* list = nullptr;
+    ROAD_STEP(eventually([&] { return (list = dynamic_cast<SettingsListViewController*>(center())) != nullptr; }));
+    ROAD_STEP(tabUntil(reached, &passed, 30, true)) << passed.join(", ").toStdString();
+    test::AccessibleEventLog log;
+    press(Qt::Key_Escape);
+    ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }))
+        << "Escape leaves the list: " << describeScreen();
+    ROAD_STEP(eventually([&] { return focused() == actions->mainCollectionView && log.lastFocus(); }))
+        << describeFocus().toStdString();
+    const QString row = test::spokenFocus();
+    EXPECT_TRUE(row.startsWith(QStringLiteral("%1 Tags").arg(int(QAccessible::ListItem)))) << row.toStdString();
+    EXPECT_EQ(log.lastFocusSpoken(), row);
+  }
+  shot("project-actions-after-escape-on-the-tag-lists-bars");
+}
+
 // The one click of this road: the window toolbar's Go back clicked at its middle with the keyboard
 // in the editor's value closes the editor as Escape does, the key's row told as the focus.
 TEST_F(KeyboardRoad, TheToolbarsGoBackClickedOnTheKeyEditorGivesTheFocusToTheKeysRow) {

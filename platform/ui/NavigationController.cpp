@@ -1,10 +1,13 @@
 #include "platform/ui/NavigationController.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPointer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/ScreenHolder.h"
@@ -105,6 +108,29 @@ class Context final : public TransitionContext {
   bool animated_;
   std::function<void()> done_;
 };
+// Escape on the bar's buttons (or the bottom toolbar's) does what Escape does in the screen on
+// top: the bars stand beside the screen's view, so their keys would pass it by.
+class EscapeToTop final : public QObject {
+ public:
+  EscapeToTop(QObject* parent, std::function<QWidget*()> top) : QObject(parent), top_(std::move(top)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier)
+        if (QWidget* view = top_(); view && view->isVisible()) {
+          QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+          QApplication::sendEvent(view, &copy);
+          return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<QWidget*()> top_;
+};
 }  // namespace
 
 NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
@@ -125,6 +151,12 @@ void NavigationController::loadView() {
   layout->addWidget(toolbar_);
   bar_->setVisible(!navBarHidden_);
   toolbar_->setVisible(!toolbarHidden_);
+  auto* escape = new EscapeToTop(root, [this]() -> QWidget* {
+    ViewController* top = topViewController();
+    return top && top->isViewLoaded() ? top->view() : nullptr;
+  });
+  bar_->installEventFilter(escape);
+  toolbar_->installEventFilter(escape);
   setView(root);
   for (auto& c : stack_) pages_->addWidget(c->view());
   showTop();
