@@ -63,7 +63,7 @@ LanguageCostCell::LanguageCostCell(QWidget* parent) : BaseCollectionViewCell(par
   infoButton->setIcon(platform::ui::symbolIcon("info.circle", systemBlueColor()));
   infoButton->setIconSize(QSize(scaledPoints(18), scaledPoints(18)));
   infoButton->setAutoRaise(true);
-  infoButton->setAccessibleName(QString::fromStdString(platform::strings::localized("more_info")));
+  infoButton->setAccessibleName(infoButtonName({}));
   cost = plainLabel(this);
   cost->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   line->addWidget(explanation, 1);
@@ -78,6 +78,7 @@ LanguageCostCell::LanguageCostCell(QWidget* parent) : BaseCollectionViewCell(par
 void LanguageCostCell::configure(const LanguageCostViewModel& line, std::weak_ptr<LanguageCostDelegate> d) {
   explanation->setText(QString::fromStdString(line.translationLineItemExplanation));
   cost->setText(QString::fromStdString(line.translationCostText));
+  describeInfo(line.language.localizedNameAndCountry, line.lineItemDescription);
   delegate = d;
   info_ = [d, line] {
     if (auto del = d.lock()) del->didRequestLanguageCostInfo(line);
@@ -87,6 +88,8 @@ void LanguageCostCell::configure(const LanguageCostViewModel& line, std::weak_pt
 void LanguageCostCell::configure(const LanguageWithoutCostViewModel& line, std::weak_ptr<LanguageCostDelegate> d) {
   explanation->setText(QString::fromStdString(line.translationLineItemExplanation));
   cost->setText(QString::fromStdString(line.numberOfWordsText));
+  describeInfo(line.language.localizedNameAndCountry,
+               platform::strings::localizedFormat("translation_to_specified_language", {line.language.localizedNameAndCountry}));
   delegate = d;
   info_ = [d, line] {
     if (auto del = d.lock()) del->didRequestLanguageWithoutCostInfo(line);
@@ -96,16 +99,26 @@ void LanguageCostCell::configure(const LanguageWithoutCostViewModel& line, std::
 void LanguageCostCell::configure(const SkippedLanguageCostViewModel& line, std::weak_ptr<LanguageCostDelegate> d) {
   explanation->setText(QString::fromStdString(line.translationLineItemExplanation));
   cost->setText(QString::fromStdString(line.includedText));
+  const std::string& name = line.translationLineItemExplanation;
+  describeInfo(name, platform::strings::localizedFormat("another_language_in_order_shares", {name, name}));
   delegate = d;
   info_ = [d, line] {
     if (auto del = d.lock()) del->didRequestSkippedLanguageInfo(line);
   };
 }
 
+// Heard by the language it informs about, with what it tells as its description: three lines'
+// buttons are not three "More information".
+void LanguageCostCell::describeInfo(const std::string& language, const std::string& sentence) {
+  infoButton->setAccessibleName(infoButtonName(language));
+  infoButton->setAccessibleDescription(QString::fromStdString(sentence));
+}
+
 void LanguageCostCell::prepareForReuse() {
   BaseCollectionViewCell::prepareForReuse();
   explanation->clear();
   cost->clear();
+  describeInfo({}, {});
   info_ = nullptr;
 }
 

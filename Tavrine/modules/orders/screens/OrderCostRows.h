@@ -40,6 +40,7 @@ class LanguageCostCell : public BaseCollectionViewCell {
   void prepareForReuse() override;
 
  private:
+  void describeInfo(const std::string& language, const std::string& sentence);
   std::function<void()> info_;
 };
 

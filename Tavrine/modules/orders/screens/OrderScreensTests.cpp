@@ -7,6 +7,7 @@
 
 #include <unicode/locid.h>
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QTest>
 #include <cstdlib>
@@ -111,6 +112,23 @@ TEST_F(OrderScreens, TheQuoteShowsItsLinesAndNextHandsTheQuotedOrderOn) {
   EXPECT_EQ(included->cost->text(), "Included");
   test::saveSettledScreenshot(*window, "order-quote.png");
   EXPECT_EQ(test::unnamedControls(window.get()).join("; ").toStdString(), "") << "a language's information button has a name";
+  // Each line's (i) is heard by the language it is about, with what it tells as its description.
+  QStringList heard;
+  for (int row = 0; row < 3; ++row) {
+    auto* line = dynamic_cast<LanguageCostCell*>(list->cellForItem({lines, row}));
+    ASSERT_TRUE(line);
+    QAccessibleInterface* told = QAccessible::queryAccessibleInterface(line->infoButton);
+    ASSERT_TRUE(told);
+    const QString name = told->text(QAccessible::Name);
+    const QString about = QStringLiteral("More information about ");
+    EXPECT_TRUE(name.startsWith(about) && line->explanation->text().startsWith(name.mid(about.size())))
+        << name.toStdString() << " / " << line->explanation->text().toStdString();
+    EXPECT_FALSE(told->text(QAccessible::Description).isEmpty()) << name.toStdString();
+    heard << name;
+  }
+  heard.removeDuplicates();
+  EXPECT_EQ(heard.size(), 3) << heard.join(", ").toStdString();
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(included->infoButton)->text(QAccessible::Description).contains("charged once"));
 
   // A language's info opens its breakdown.
   auto* french = dynamic_cast<LanguageCostCell*>(list->cellForItem({lines, 1}));
