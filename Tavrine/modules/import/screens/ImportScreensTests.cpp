@@ -1034,12 +1034,18 @@ TEST_F(ImportScreens, TheFileTypePopoverTellsTheFramedFormatAfterEveryArrow) {
   host->present(std::make_shared<ui::NavigationController>(screen), false);
   ASSERT_TRUE(test::waitUntil([&] { return screen->isViewLoaded() && screen->view()->isVisible(); }));
   dropUrls(screen->dropCell->dragAndDropArea, {dir / "messages.po"});
-  ASSERT_TRUE(test::waitUntil([&] { return screen->topRows->findChildren<ImportFileCell*>().size() == 1; }));
+  // A row added to the shown list is shown on a later pass of the event loop; until then its
+  // type button cannot take the keyboard, and a Return sent to it opens nothing.
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto rows = fileRows(*screen);
+    return rows.size() == 1 && rows.front()->fileTypeInfoContainer->isVisible();
+  }));
   QWidget* sheet = screen->view()->window();
   sheet->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-  QPushButton* type = screen->topRows->findChildren<ImportFileCell*>().front()->fileTypeInfoContainer;
+  QPushButton* type = fileRows(*screen).front()->fileTypeInfoContainer;
   type->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(type->hasFocus());
   test::AccessibleEventLog log;
   QTest::keyClick(type, Qt::Key_Return);
   FileTypeSelectionViewController* types = nullptr;
