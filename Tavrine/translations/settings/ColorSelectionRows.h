@@ -31,6 +31,10 @@ struct EntityColorSelectionViewModel {
   std::string textFieldPlaceholder;
   std::string entityTemplateImage;  // the asset name of the template image
   UserInteractionStatus userInteractionStatus = UserInteractionStatus::interactionEnabled;
+  // The form's count of palette picks. Typing changes the field, not the row's item, so a
+  // pick of the colour the row was last filled with would otherwise read as no change and
+  // leave the typed text showing while the form holds the pick.
+  int picks = 0;
   friend bool operator==(const EntityColorSelectionViewModel&, const EntityColorSelectionViewModel&) = default;
 };
 

@@ -73,7 +73,7 @@ class ColoredEntityForm : public BaseCreateEntityAdapter<Entity, Section>,
       return {AnyHashable(EntityNameViewModel{f.name, localized(layout.namePlaceholderKey), TextFieldPurpose::name, status})};
     if (section == layout.hex) {
       if (!showsColorRows()) return {};
-      return {AnyHashable(EntityColorSelectionViewModel{f.hex, f.color, "FFFFFF", layout.templateImage, status})};
+      return {AnyHashable(EntityColorSelectionViewModel{f.hex, f.color, "FFFFFF", layout.templateImage, status, f.picks})};
     }
     if (section == layout.footer) {
       if (!showsColorRows() || !canEdit) return {};
@@ -165,6 +165,7 @@ class ColoredEntityForm : public BaseCreateEntityAdapter<Entity, Section>,
     withFields([&](Fields& f) {
       f.hex = hexString(picked);
       f.color = picked;
+      ++f.picks;
     });
     validateForm();
     this->refreshSectionItems(layout.hex);
@@ -199,6 +200,7 @@ class ColoredEntityForm : public BaseCreateEntityAdapter<Entity, Section>,
     std::string name;
     std::string hex;
     std::optional<RgbaColor> color;
+    int picks = 0;
   };
   template <typename F>
   auto withFields(F f) const {

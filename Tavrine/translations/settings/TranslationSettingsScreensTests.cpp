@@ -339,15 +339,18 @@ TEST_F(TranslationSettingsScreens, ThePaletteIsOneTabStopWalkedByArrowsAndPicked
   key(Qt::Key_Tab);
   expectSwatch(0, false, "Tab into a palette with no chosen swatch");
 
-  // A click on the middle of a swatch picks it and gives it the keyboard, as one focus.
-  auto* clicked = dynamic_cast<ColorCardCell*>(list->cellForItem({palette, 5}));
+  // A click on the middle of a swatch picks it and gives it the keyboard, as one focus. The
+  // swatch picked last by Return: the hex row, typed in since, follows it all the same.
+  auto* clicked = dynamic_cast<ColorCardCell*>(list->cellForItem({palette, 1}));
   ASSERT_TRUE(clicked);
   told.clear();
   QTest::mouseClick(clicked->cardColor, Qt::LeftButton, {}, clicked->cardColor->rect().center());
-  expectFocusOn(named(5), QAccessible::ListItem, "a click");
+  expectFocusOn(named(1), QAccessible::ListItem, "a click");
   EXPECT_EQ(clicked->tick(), std::optional<bool>(true)) << "the clicked swatch is not ticked";
   EXPECT_EQ(list->cellForItem({palette, 0})->tick(), std::optional<bool>(false));
-  EXPECT_TRUE(test::waitUntil([&] { return adapter->formHexText() == code(5); }));
+  EXPECT_TRUE(test::waitUntil([&] {
+    return adapter->formHexText() == code(1) && hex->hexColorTextField->text().toStdString() == code(1);
+  })) << adapter->formHexText() << " shown " << hex->hexColorTextField->text().toStdString();
 }
 
 // A status card and a tag card side by side, both in `colour`, shown.
