@@ -442,6 +442,7 @@ std::shared_ptr<BarButtonItem> BaseViewController::addCloseButton(bool imageWant
 std::shared_ptr<BarButtonItem> BaseViewController::addHelpButton() {
   if (runningInMac && macStyleBottomBar) {
     macStyleBottomBar->trailingInfoButton->show();
+    MacStyleBottomBar::describeInfo(macStyleBottomBar->trailingInfoButton, title());
     aim(macStyleBottomBar->trailingInfoButton, this, "didSelectHelp:");
   }
   auto item = BarButtonItem::withSymbol("questionmark");

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "Tavrine/ui_kit/BaseCells.h"
 #include "platform/strings/Strings.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 
@@ -66,6 +67,12 @@ MacStyleBottomBar::MacStyleBottomBar(QWidget* parent) : QWidget(parent) {
                      static_cast<QWidget*>(options1Button.data())})
     b->hide();
   primaryButton->show();
+}
+
+void MacStyleBottomBar::describeInfo(QToolButton* button, const std::string& subject, const std::string& sentence) {
+  if (!button) return;
+  button->setAccessibleName(infoButtonName(subject));
+  button->setAccessibleDescription(QString::fromStdString(sentence));
 }
 
 QSize MacStyleBottomBar::intrinsicContentSize() const {

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <string>
 
 class QPushButton;
 class QToolButton;
@@ -24,6 +25,9 @@ class MacStyleBottomBar : public QWidget {
   // Screens that hide the separator set this false with it.
   bool showsSeparator = true;
   QSize intrinsicContentSize() const;
+  // The info (or help) button heard by what it is about, with the sentence it shows as its
+  // description: "More information about <subject>".
+  static void describeInfo(QToolButton* button, const std::string& subject, const std::string& sentence = {});
 
  protected:
   void paintEvent(QPaintEvent* event) override;

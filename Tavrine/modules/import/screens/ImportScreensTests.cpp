@@ -644,6 +644,9 @@ TEST_F(ImportScreens, TabWalksTheScreenAsItReadsBeforeAndAfterAFileIsChosen) {
     }
     return named(stops).join(", ").toStdString();
   };
+  // The help button is heard by the screen it helps with, not as one more "More information".
+  EXPECT_EQ(named({bar->trailingInfoButton}).join("").toStdString(),
+            "More information about " + platform::strings::localized("title_import_files"));
   std::vector<QWidget*> expected{browse, chosen(), bar->cancelButton, bar->trailingInfoButton};
   EXPECT_EQ(walk(browse), named(expected).join(", ").toStdString()) << "before a file";
   test::saveScreenshot(window, "import-tab-merge-options.png");

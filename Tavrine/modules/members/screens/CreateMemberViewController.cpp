@@ -160,6 +160,8 @@ void CreateMemberViewController::updateActionButtons(bool deletable, bool mayAlt
     macStyleBottomBar->deleteButton->setVisible(removable);
     macStyleBottomBar->deleteButton->setEnabled(removable && form.isFormValid);
     macStyleBottomBar->leadingInfoButton->setVisible(removable);
+    MacStyleBottomBar::describeInfo(macStyleBottomBar->leadingInfoButton, localized("remove_member"),
+                                    localized("remove_member_description"));
     macStyleBottomBar->primaryButton->setVisible(save);
   }
   if (auto saveRow = createMemberAdapter->saveRowIndexPath(); saveRow && mainTableView) {

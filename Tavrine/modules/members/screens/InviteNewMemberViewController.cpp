@@ -163,6 +163,8 @@ void InviteNewMemberViewController::setupViews() {
     macStyleBottomBar->options1Button->setEnabled(true);
     macStyleBottomBar->options1Button->show();
     macStyleBottomBar->leadingInfoButton->show();
+    MacStyleBottomBar::describeInfo(macStyleBottomBar->leadingInfoButton, localized("invite_current_member"),
+                                    localized("invite_from_org_footnote"));
   } else {
     if (macStyleBottomBar) macStyleBottomBar->hide();
     inviteFromOrgFootnote->setText(inviteText("invite_from_org_footnote"));

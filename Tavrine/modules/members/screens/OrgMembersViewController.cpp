@@ -115,6 +115,8 @@ void OrgMembersViewController::configureInviteControls() {
     macStyleBottomBar->options1Button->setEnabled(true);
     macStyleBottomBar->options1Button->show();
     macStyleBottomBar->leadingInfoButton->show();
+    MacStyleBottomBar::describeInfo(macStyleBottomBar->leadingInfoButton, localized("title_invite_new_member"),
+                                    localized("invite_a_new_member_footnote"));
     macStyleBottomBar->primaryButton->hide();
     QObject::connect(macStyleBottomBar->leadingInfoButton, &QToolButton::clicked, view(), [this] {
       infoAlert.accept({localized("title_invite_new_member"), localized("invite_a_new_member_footnote")});

@@ -188,6 +188,7 @@ void OrgSwitcherViewController::configureAddNewOrgButton() {
 
 void OrgSwitcherViewController::configureMoreInfo() {
   macStyleBottomBar->leadingInfoButton->show();
+  MacStyleBottomBar::describeInfo(macStyleBottomBar->leadingInfoButton, localized("where_is_my_org"));
   moreInfoButton->hide();
   orgListFootNote->hide();
 }
@@ -219,6 +220,16 @@ void OrgSwitcherViewController::configureBindings() {
       .subscribe([weak](bool can) {
         auto self = weak.lock();
         if (self && self->macStyleBottomBar) self->macStyleBottomBar->options1Button->setVisible(can);
+      })
+      .disposed(disposeBag);
+  // The information button tells what its alert says, the signed-in user named.
+  adapter.signedInUserNameRelay.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const std::string& user) {
+        auto self = weak.lock();
+        if (self && self->macStyleBottomBar)
+          MacStyleBottomBar::describeInfo(self->macStyleBottomBar->leadingInfoButton, localized("where_is_my_org"),
+                                          platform::strings::localizedFormat("organization_list_footnote", {user}));
       })
       .disposed(disposeBag);
   infoAlert.asObservable()

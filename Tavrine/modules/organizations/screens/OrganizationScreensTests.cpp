@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAccessible>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -229,6 +230,12 @@ TEST_F(Switcher, ListsSearchesAndHandsTheChosenOrganisationOverAfterClosing) {
   EXPECT_EQ(list->rectForItem({0, 0}).height(), 35);
   saveScreenshot(*window, "org-switcher.png");
 
+  // The information button is heard by what it is about, its alert's sentence as its description.
+  QAccessibleInterface* info = QAccessible::queryAccessibleInterface(switcher->macStyleBottomBar->leadingInfoButton);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->text(QAccessible::Name).toStdString(), "More information about " + localized("where_is_my_org"));
+  EXPECT_TRUE(waitUntil([&] { return info->text(QAccessible::Description).contains("ann@example.com"); }))
+      << info->text(QAccessible::Description).toStdString();
   // Each tap on the information button is one alert naming the user.
   QTest::mouseClick(switcher->macStyleBottomBar->leadingInfoButton, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return switcher->presentedViewController() != nullptr; }));
