@@ -101,10 +101,11 @@ AlertPtr showThreeActionAlert(platform::ui::ViewController& screen, std::optiona
 }
 
 AlertPtr showDeleteConfirmation(platform::ui::ViewController& screen, std::optional<std::string> message,
-                                AlertHandler onDelete, AlertHandler onCancel) {
+                                AlertHandler onDelete, AlertHandler onCancel, bool deleteRemovesTheOpenersRow) {
   return present(screen, localized("common_confirm_delete"), std::move(message),
                  {{localized("common_cancel"), AlertAction::Style::cancel, std::move(onCancel)},
-                  {localized("common_delete"), AlertAction::Style::destructive, std::move(onDelete)}});
+                  {localized("common_delete"), AlertAction::Style::destructive, std::move(onDelete), true,
+                   deleteRemovesTheOpenersRow}});
 }
 
 AlertPtr showErrorAlert(platform::ui::ViewController& screen, const std::exception_ptr& error,

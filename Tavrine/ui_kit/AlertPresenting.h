@@ -38,7 +38,8 @@ AlertPtr showThreeActionAlert(platform::ui::ViewController& screen, std::optiona
                               AlertHandler defaultHandler, const std::string& cancelTitle, AlertHandler cancelHandler,
                               const std::string& destructiveTitle, AlertHandler destructiveHandler);
 AlertPtr showDeleteConfirmation(platform::ui::ViewController& screen, std::optional<std::string> message,
-                                AlertHandler onDelete = {}, AlertHandler onCancel = {});
+                                AlertHandler onDelete = {}, AlertHandler onCancel = {},
+                                bool deleteRemovesTheOpenersRow = false);
 // The message of a TavrineError is its localized description; any other error gives its what().
 AlertPtr showErrorAlert(platform::ui::ViewController& screen, const std::exception_ptr& error,
                         std::optional<platform::ui::AlertAction> action = std::nullopt);

@@ -47,6 +47,8 @@ PMAlertAction::PMAlertAction() : PMAlertAction(std::nullopt, PMAlertActionStyle:
 PMAlertAction::PMAlertAction(std::optional<std::string> title, PMAlertActionStyle style, std::function<void()> a)
     : action(std::move(a)), actionStyle(style) {
   connect(this, &QPushButton::clicked, this, &PMAlertAction::tapped);
+  // Return acts on the focused action, as Space does, though the card is no dialog.
+  setAutoDefault(true);
   if (title) setText(QString::fromStdString(*title));
   setFlat(true);
   const QColor colour = style == PMAlertActionStyle::destructive
@@ -68,9 +70,10 @@ void PMAlertAction::addSeparator() {
 }
 
 void PMAlertAction::tapped() {
-  QPointer<PMAlertAction> guard(this);
-  QTimer::singleShot(100, [guard] {
-    if (guard && guard->action) guard->action();
+  // The action outlives its button, which goes with the card before the delay is over.
+  auto run = action;
+  QTimer::singleShot(100, qApp, [run] {
+    if (run) run();
   });
 }
 
@@ -207,6 +210,7 @@ void PMAlertController::animateDismissWithGravity(PMAlertActionStyle) {
 }
 
 void PMAlertController::dismissAlertController(PMAlertAction* sender) {
+  if (sender && sender->rebuildsTheOpenersRow) leavesWithAChoice = true;
   animateDismissWithGravity(sender ? sender->actionStyle : PMAlertActionStyle::standard);
   dismiss(true);
 }

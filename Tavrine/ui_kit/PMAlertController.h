@@ -32,8 +32,11 @@ class PMAlertAction : public QPushButton {
   PMAlertAction(std::optional<std::string> title, PMAlertActionStyle style, std::function<void()> action = {});
   std::function<void()> action;
   PMAlertActionStyle actionStyle = PMAlertActionStyle::standard;
+  // The action rebuilds the row of the control that opened the alert (a Delete removes it):
+  // the alert closes once the opener's list shows it, and the keyboard comes back there.
+  bool rebuildsTheOpenersRow = false;
   QPointer<QWidget> separator;
-  // Runs the action 0.1 s later, while the button still exists.
+  // Runs the action 0.1 s later, even when the button has gone with the alert by then.
   Q_INVOKABLE void tapped();
 
  private:

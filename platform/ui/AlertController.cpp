@@ -100,6 +100,7 @@ bool AlertController::tapAction(const std::string& title) {
 void AlertController::run(const AlertAction& action) {
   AlertAction copy = action;
   auto keep = weak_from_this().lock();
+  if (copy.rebuildsTheOpenersRow) leavesWithAChoice = true;
   dismiss(true);
   if (copy.handler) copy.handler(copy);
 }

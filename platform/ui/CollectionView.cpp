@@ -305,10 +305,40 @@ void CollectionView::applySnapshot(std::shared_ptr<const DiffableSnapshot> snaps
     }
   }
   relayout();
-  restoreFocus(mark);
+  if (!focusComingField(mark.has_value()) || !mark) restoreFocus(mark);
   replacing_.reset();
   settleParkedCell();
   Q_EMIT rowsRebuilt();
+}
+
+void CollectionView::focusFieldOfComingItem(std::function<bool(const AnyHashable&)> matches) {
+  comingField_ = std::move(matches);
+}
+
+bool CollectionView::focusComingField(bool focusInList) {
+  if (!comingField_) return false;
+  std::optional<IndexPath> at;
+  const auto& ids = snapshot_->sectionIdentifiers();
+  for (int s = 0; s < static_cast<int>(ids.size()) && !at; ++s) {
+    const auto& items = snapshot_->itemIdentifiers(ids[s]);
+    for (int i = 0; i < static_cast<int>(items.size()); ++i)
+      if (comingField_(items[i])) {
+        at = IndexPath{s, i};
+        break;
+      }
+  }
+  if (!at) return false;
+  comingField_ = nullptr;
+  if (!focusInList) return false;
+  scrollToItem(*at);
+  CollectionViewCell* cell = cellForItem(*at);
+  if (!cell) return false;
+  for (QWidget* stop : usableTabStopsOf(cell))
+    if (isEditableText(stop)) {
+      stop->setFocus(Qt::OtherFocusReason);
+      return true;
+    }
+  return false;
 }
 
 void CollectionView::reloadData() {
@@ -413,7 +443,31 @@ void CollectionView::restoreFocus(const std::optional<FocusMark>& mark) {
         auto item = snapshot_->itemAt(p);
         if (item && !mark->before->contains(*item) && focusRow(p, true)) return;
       }
-
+      // The row went (its Remove button's): in a form, the nearest row's control of the same
+      // kind, the next before the previous, else the nearest other control of the section
+      // (its add card); never a field, where typing would go on into another row.
+      if (tabReachesEveryItem && !mark->typing) {
+        const auto focusNear = [&](IndexPath p, bool sameKind) {
+          auto item = snapshot_->itemAt(p);
+          if (!item || (sameKind && !mark->before->contains(*item))) return false;
+          scrollToItem(p);
+          CollectionViewCell* cell = cellForItem(p);
+          if (!cell || (sameKind && cell->reuseIdentifier_ != mark->reuseIdentifier)) return false;
+          const auto stops = usableTabStopsOf(cell);
+          if (stops.empty()) return false;
+          QWidget* stop = stops[std::min<std::size_t>(std::size_t(std::max(0, mark->stop)), stops.size() - 1)];
+          if (!sameKind) {
+            const auto plain = std::find_if(stops.begin(), stops.end(), [](QWidget* w) { return !isEditableText(w); });
+            stop = plain == stops.end() ? nullptr : *plain;
+          }
+          if (!stop || isEditableText(stop) || (sameKind && stop->metaObject() != mark->kind)) return false;
+          stop->setFocus(Qt::OtherFocusReason);
+          return true;
+        };
+        for (bool sameKind : {true, false})
+          for (std::size_t k = 0; k < order.size() && k < kLookAround; ++k)
+            if (focusNear(IndexPath{section, order[k]}, sameKind)) return;
+      }
     }
   }
   if (focusPolicy() & Qt::TabFocus) setFocus(Qt::OtherFocusReason);

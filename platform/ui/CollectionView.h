@@ -94,6 +94,10 @@ class CollectionView : public QAbstractScrollArea {
   // A form's first control takes the focus straight away, without the list taking it first
   // (which Qt tells after the control, as the last focus): false where the form has none.
   bool focusFirstControl();
+  // A row about to come that the user asked for (a field just added) takes the focus in
+  // its first field as it comes, while the focus is in the list: told once, on the field,
+  // not first on the control that asked for it as that control is rebuilt.
+  void focusFieldOfComingItem(std::function<bool(const AnyHashable&)> matches);
   void selectItem(IndexPath path, bool scroll = false, ScrollPosition position = ScrollPosition::nearest);
   void deselectItem(IndexPath path);
   void deselectAll();
@@ -229,6 +233,9 @@ class CollectionView : public QAbstractScrollArea {
   CollectionViewCell* parked_ = nullptr;
   // While a snapshot is applied: the row that had the focus, if its item went.
   std::optional<FocusMark> replacing_;
+  std::function<bool(const AnyHashable&)> comingField_;
+  // Focuses the first field of the coming item once the snapshot has it; false while it has not.
+  bool focusComingField(bool focusInList);
   // Placing the cells can call back into the list (a cell being configured hides its
   // focused control, and the focus moving on scrolls to its row): such a pass waits
   // for the running one, which it would leave holding a cell that no row owns.

@@ -699,6 +699,8 @@ void CreateProjectAdapter::didRequestToAddAnother(EntityType type, const std::op
         platform::MutexLock lock(attributeToFocusMutex_);
         attributeToFocus_ = attribute.id;
       }
+      // Told before the rows are rebuilt: its field takes the focus as it comes.
+      requiredAttributeComingRelay.accept(attribute.id);
       reloadViewRelay.accept(true);
       break;
     }

@@ -111,6 +111,8 @@ class CreateProjectAdapter : public BaseCreateEntityAdapter<ProjectViewModel, Cr
   // The id of the custom attribute just added, once the form shows its row: its
   // name field takes the focus (the screen's work, on the GUI thread).
   const platform::rx::PublishRelay<std::string> focusRequiredAttributeRelay;
+  // The id of a required attribute just added, before its row is shown.
+  const platform::rx::PublishRelay<std::string> requiredAttributeComingRelay;
   // Inputs from the pickers.
   const platform::rx::PublishSubject<LangSelectionPayload> newlyAddedLanguages;
   const platform::rx::PublishSubject<std::vector<TavrineCountry>> replaceCountriesSubject;

@@ -866,6 +866,171 @@ TEST_F(CreateProjectScreenTest, APickerClosedGivesTheFocusBackToItsOpenersRowAsR
   test::saveScreenshot(*window, "project-create-base-language-focus-back.png");
 }
 
+// The focus events of the form's window, as "role name".
+QStringList toldIn(const test::AccessibleEventLog& log, const QWidget* window) {
+  QStringList told;
+  for (const auto& t : log.focusEvents())
+    if (auto* w = qobject_cast<QWidget*>(t.object); w && w->window() == window)
+      told << QStringLiteral("%1 %2").arg(int(t.role)).arg(t.name);
+  return told;
+}
+
+// Return on "Add a custom attribute": the new row's name field takes the focus, told once;
+// the card rebuilt as "Add another" is not told on the way.
+TEST_F(CreateProjectScreenTest, ANewCustomAttributeIsToldOnceOnItsNameField) {
+  auto screen = open();
+  window->resize(800, 600);
+  ui::CollectionView* list = screen->mainCollectionView;
+  const int addAttribute = static_cast<int>(Section::requiredAttributeAddAnother);
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 19 && list->numberOfItems(addAttribute) == 1; }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  list->scrollToItem({addAttribute, 0});
+  QCoreApplication::processEvents();
+  auto* card = dynamic_cast<MiniAddAnotherCell*>(list->cellForItem({addAttribute, 0}));
+  ASSERT_TRUE(card);
+  QWidget* button = nullptr;
+  for (auto* w : card->findChildren<QWidget*>())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && !button) button = w;
+  ASSERT_TRUE(button);
+  button->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(button->hasFocus());
+  test::AccessibleEventLog log;
+  QTest::keyClick(button, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->formRequiredAttributes().size() == 1; }));
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* row = cellOf<RequiredAttributesCell>(QApplication::focusWidget());
+    return row && QApplication::focusWidget() == row->keyField;
+  }));
+  QTest::qWait(150);
+  const QStringList told = toldIn(log, window.get());
+  EXPECT_EQ(told.join("; ").toStdString(),
+            QStringLiteral("%1 Attribute name").arg(int(QAccessible::EditableText)).toStdString());
+  test::saveScreenshot(*window, "project-create-custom-attribute-added-focus.png");
+}
+
+// A stored country's Remove button, pressed by Return and confirmed by keys: the alert closes
+// once the row has gone, and the focus goes to the next row's Remove button, else to the add
+// card, told once.
+TEST_F(CreateProjectScreenTest, ARemovedCountryGivesTheFocusToTheNextCountrysRemoveButtonElseTheAddCard) {
+  auto p = ProjectViewModel::makeEmpty();
+  p.id = "p1";
+  p.name = "Borealis";
+  p.organizationId = "o1";
+  p.baseLanguage = lang("en", SupportedBaseLanguage::English);
+  p.additionalLanguages = {lang("ja", SupportedBaseLanguage::Japanese), lang("de_DE", SupportedBaseLanguage::German)};
+  p.softwareAvailability = {LegacyCountryProviderImpl::shared().countryByAlpha2("JP"),
+                            LegacyCountryProviderImpl::shared().countryByAlpha2("FR")};
+  settings->project.accept(p);
+  stored.onNext(p);
+  auto screen = open();
+  window->resize(800, 600);
+  screen->setProjectToEdit(p);
+  ui::CollectionView* list = screen->mainCollectionView;
+  const int countries = static_cast<int>(Section::countries);
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfItems(countries) == 3; }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  const auto control = [&](int section, const QString& name) -> QWidget* {
+    for (int i = 0; i < list->numberOfItems(section); ++i) list->scrollToItem({section, i});
+    QCoreApplication::processEvents();
+    for (int i = 0; i < list->numberOfItems(section); ++i) {
+      QWidget* cell = list->cellForItem({section, i});
+      if (!cell) continue;
+      for (auto* w : cell->findChildren<QWidget*>()) {
+        QAccessibleInterface* told = QAccessible::queryAccessibleInterface(w);
+        if (told && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && told->text(QAccessible::Name) == name)
+          return w;
+      }
+    }
+    return nullptr;
+  };
+  const QString remove = QStringLiteral("%1 Remove %2").arg(int(QAccessible::Button));
+  const QString button = QStringLiteral("%1 %2").arg(int(QAccessible::Button));
+  struct Case {
+    const char* what;
+    int section;
+    QString removed;
+    QString wanted;  // as a screen reader hears it
+  };
+  const std::vector<Case> cases = {
+      {"the first country: the next one's", countries, "France", remove.arg("Japan")},
+      {"the last country: the add card", countries, "Japan",
+       button.arg(QString::fromStdString(platform::strings::localized("title_add_countries")))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = list->numberOfItems(c.section);
+    QWidget* target = control(c.section, "Remove " + c.removed);
+    ASSERT_TRUE(target) << "no Remove " << c.removed.toStdString();
+    target->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(target, Qt::Key_Return);
+    ui::ViewController* alert = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+      alert = screen->presentedViewController();
+      return alert && alert->isViewLoaded() && alert->view()->isVisible();
+    }));
+    QWidget* sheet = alert->view()->window();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QPushButton* confirm = nullptr;
+    for (auto* b : alert->view()->findChildren<QPushButton*>())
+      if (b->text() == QString::fromStdString(platform::strings::localized("common_delete"))) confirm = b;
+    ASSERT_TRUE(confirm);
+    confirm->setFocus(Qt::TabFocusReason);
+    test::AccessibleEventLog log;
+    QTest::keyClick(confirm, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return list->numberOfItems(c.section) == before - 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->presentedViewController() && QApplication::activeWindow() == window.get(); }));
+    QTest::qWait(150);
+    EXPECT_EQ(heard(QApplication::focusWidget()).toStdString(), c.wanted.toStdString());
+    const QStringList told = toldIn(log, window.get());
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.back().toStdString(), c.wanted.toStdString()) << told.join("; ").toStdString();
+    EXPECT_EQ(told.size(), 1) << told.join("; ").toStdString();
+  }
+  test::saveScreenshot(*window, "project-remove-country-focus-on-add-card.png");
+  EXPECT_EQ(adapter->formProjectCountries().size(), 0u);
+}
+
+// On a new project a language goes at once: Return on the last one's Remove button gives the
+// focus to the previous one's, told once.
+TEST_F(CreateProjectScreenTest, ARemovedLanguageGivesTheFocusToThePreviousLanguagesRemoveButton) {
+  auto screen = open();
+  window->resize(800, 600);
+  ui::CollectionView* list = screen->mainCollectionView;
+  const int languages = static_cast<int>(Section::languages);
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 19 && list->numberOfItems(languages) == 1; }));
+  const auto german = lang("de_DE", SupportedBaseLanguage::German);
+  const auto japanese = lang("ja", SupportedBaseLanguage::Japanese);
+  adapter->newlyAddedLanguages.onNext({{german, japanese}, LanguageSelectionPurpose::projectLanguages, std::nullopt});
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfItems(languages) == 3; }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  list->scrollToItem({languages, 1});
+  QCoreApplication::processEvents();
+  const QString removeJapanese = "Remove " + QString::fromStdString(japanese.localizedNameCountryAndIdentifier);
+  QWidget* target = nullptr;
+  for (int i = 0; i < 2 && !target; ++i)
+    if (QWidget* cell = list->cellForItem({languages, i}))
+      for (auto* w : cell->findChildren<QWidget*>())
+        if (auto* told = QAccessible::queryAccessibleInterface(w);
+            told && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && told->text(QAccessible::Name) == removeJapanese)
+          target = w;
+  ASSERT_TRUE(target);
+  target->setFocus(Qt::TabFocusReason);
+  test::AccessibleEventLog log;
+  QTest::keyClick(target, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfItems(languages) == 2; }));
+  QTest::qWait(150);
+  const QString wanted = QStringLiteral("%1 Remove %2")
+                             .arg(int(QAccessible::Button))
+                             .arg(QString::fromStdString(german.localizedNameCountryAndIdentifier));
+  EXPECT_EQ(heard(QApplication::focusWidget()).toStdString(), wanted.toStdString());
+  EXPECT_EQ(toldIn(log, window.get()).join("; ").toStdString(), wanted.toStdString());
+  test::saveScreenshot(*window, "project-remove-language-focus-on-previous.png");
+}
+
 }  // namespace screens
 }  // namespace create_project_screen_tests
 }  // namespace tavrine

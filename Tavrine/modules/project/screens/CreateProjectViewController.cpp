@@ -242,7 +242,8 @@ void CreateProjectViewController::configureBindings() {
     showDeleteConfirmation(self, localizedFormat("confirm_remove_country", {country.localizedName}),
                            [form, country](const ui::AlertAction&) {
                              if (auto a = form.lock()) a->removeCountry(country);
-                           });
+                           },
+                           {}, true);
   });
   on(adapter.askToRemoveRequiredAttribute,
      [](CreateProjectViewController& self, const CustomAttributesViewModel& attribute) {
@@ -250,8 +251,18 @@ void CreateProjectViewController::configureBindings() {
        showDeleteConfirmation(self, localized("confirm_remove_required_attribute"),
                               [form, attribute](const ui::AlertAction&) {
                                 if (auto a = form.lock()) a->removeRequiredAttribute(attribute);
-                              });
+                              },
+                              {}, true);
      });
+  // The new attribute's field takes the focus as its row comes, in place of the add card
+  // rebuilt as "Add another": one focus, on the field.
+  on(adapter.requiredAttributeComingRelay, [](CreateProjectViewController& self, const std::string& id) {
+    if (!self.mainCollectionView) return;
+    self.mainCollectionView->focusFieldOfComingItem([id](const ui::AnyHashable& item) {
+      const auto* attribute = item.as<CustomAttributesViewModel>();
+      return attribute && attribute->id == id;
+    });
+  });
   on(adapter.focusRequiredAttributeRelay, [](CreateProjectViewController& self, const std::string& id) {
     if (!self.mainCollectionView) return;
     focusFirstFieldOfRow(*self.mainCollectionView, static_cast<int>(CreateProjectSection::requiredAttributes),
@@ -396,9 +407,13 @@ void CreateProjectViewController::confirmLanguageRemoval(const KnownLanguage& la
       localized("title_warning"), localizedFormat("about_to_delete_project_language", {language.localizedName}),
       kitImage("icon_warning", 48));
   std::weak_ptr<CreateProjectAdapter> form = createProjectAdapter;
-  alert->addAction(new PMAlertAction(localized("common_delete"), PMAlertActionStyle::standard, [form, language] {
+  auto* remove = new PMAlertAction(localized("common_delete"), PMAlertActionStyle::standard, [form, language] {
     if (auto a = form.lock()) a->removeLanguage(language);
-  }));
+  });
+  // The alert closes once the form has let the row go: the keyboard comes back on the row
+  // that now stands nearest, told once.
+  remove->rebuildsTheOpenersRow = true;
+  alert->addAction(remove);
   alert->addAction(new PMAlertAction(localized("common_cancel"), PMAlertActionStyle::destructive));
   present(alert, true);
 }
