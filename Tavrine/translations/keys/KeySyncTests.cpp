@@ -128,7 +128,7 @@ class KeySyncTest : public ::testing::Test {
   }
 
   TranslationKeyProvider2::Dependencies dependencies() {
-    auto network = rx::DispatchQueue::serial("io.tavrine.queue.network");
+    auto network = networkQueue = rx::DispatchQueue::serial("io.tavrine.queue.network");
     auto keysIo = rx::DispatchQueue::concurrent("io.tavrine.queue.keys_io", 4);
     TranslationKeyProvider2::Dependencies d;
     d.networkQueue = network;
@@ -190,9 +190,11 @@ class KeySyncTest : public ::testing::Test {
       data["modifiedDate"] = docdb::Timestamp::now();
       batch.setData(other->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id), data, true);
     }
-    std::promise<void> written;
-    batch.commit([&](const docdb::Status&) { written.set_value(); });
-    written.get_future().wait();
+    // A write that failed (a full disk) says so here, not as keys missing later.
+    std::promise<docdb::Status> written;
+    batch.commit([&](const docdb::Status& status) { written.set_value(status); });
+    const auto status = written.get_future().get();
+    ASSERT_TRUE(status.ok()) << "the other member's keys were not written: " << status.message();
   }
 
   static std::string ids(const Keys& keys) {
@@ -202,6 +204,8 @@ class KeySyncTest : public ::testing::Test {
   }
 
   std::filesystem::path dir;
+  // The network queue of the provider last made: the server's pages arrive on it.
+  std::shared_ptr<rx::DispatchQueue> networkQueue;
   std::shared_ptr<TrackedScheduler> keysIoScheduler;
   std::shared_ptr<docdb::EmbeddedBackend> backend;
   std::shared_ptr<FirestoreReference> ref;
@@ -365,6 +369,10 @@ TEST_F(KeySyncTest, AFirstSyncsPagesShowTheirFirstRowsAsTheyCome) {
   std::promise<void> completed;
   std::promise<Keys> whole;
   auto once = std::make_shared<std::once_flag>();
+  // The server's pages wait until the watcher is in: a sync that ended before
+  // it subscribed would rightly complete it with no rows.
+  std::promise<void> watched;
+  networkQueue->async([held = watched.get_future().share()] { held.wait(); });
   auto loading = provider->keysWithAttributes("P1", "O1").subscribe(
       [&, once](const Keys& keys) { std::call_once(*once, [&] { whole.set_value(keys); }); });
   auto watching = provider->firstSyncedKeys("P1", sorting, 3).subscribe(
@@ -376,6 +384,7 @@ TEST_F(KeySyncTest, AFirstSyncsPagesShowTheirFirstRowsAsTheyCome) {
         for (const auto& k : keys) EXPECT_NE(k.id, "f");
       },
       [&](std::exception_ptr) { ADD_FAILURE() << "an error"; }, [&] { completed.set_value(); });
+  watched.set_value();
   auto loaded = whole.get_future();
   ASSERT_EQ(loaded.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(ids(loaded.get()), "B,a,c,d,e,g,");
