@@ -1,5 +1,6 @@
 #include "Tavrine/pickers/LanguageRows.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <QApplication>
@@ -69,11 +70,29 @@ void LanguageTCell::mouseReleaseEvent(QMouseEvent* event) {
   BaseTableViewCell::mouseReleaseEvent(event);
 }
 
-void LanguageTCell::markAsNotSelected() {
-  if (languageSelectionInfo) languageSelectionInfo->isSelected = false;
-  selectedStatus->hide();
-  if (tick()) setTick(false);
+void LanguageTCell::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && pressByKeyboard()) {
+    event->accept();
+    return;
+  }
+  BaseTableViewCell::keyPressEvent(event);
 }
+
+bool LanguageTCell::pressByKeyboard() {
+  if (!languageSelectionInfo || !languageSelectionInfo->allowsSelection) return false;
+  didTapOnThisLanguage();
+  return true;
+}
+
+void LanguageTCell::showSelected(bool selected) {
+  if (languageSelectionInfo) languageSelectionInfo->isSelected = selected;
+  selectedStatus->setVisible(selected);
+  if (tick()) setTick(selected);
+}
+
+void LanguageTCell::markAsNotSelected() { showSelected(false); }
 
 void LanguageTCell::prepareForReuse() {
   countryFlag->clearImage();
@@ -91,9 +110,7 @@ void LanguageTCell::didTapOnThisLanguage() {
     markAsNotSelected();
     if (auto d = delegate.lock()) d->didDeselectLanguage(language);
   } else {
-    languageSelectionInfo->isSelected = true;
-    selectedStatus->show();
-    setTick(true);
+    showSelected(true);
     if (auto d = delegate.lock()) d->didSelectLanguage(language);
   }
 }

@@ -43,9 +43,15 @@ class LanguageTCell : public BaseTableViewCell, public PickerRow {
   void markAsNotSelected();
   void prepareForReuse() override;
   void activate() override { didTapOnThisLanguage(); }
+  // Return or Space on the row where its list chooses nothing itself (a form's languages).
+  bool pressByKeyboard() override;
+  // Shows the tick (seen and heard) without reporting it.
+  void showSelected(bool selected);
   Q_INVOKABLE void didTapOnThisLanguage();
 
  protected:
+  // Space and Return on the focused row tick or untick it, as a click does.
+  void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   // A click anywhere on the row taps it.

@@ -442,6 +442,8 @@ TEST(SwitchRowsTest, CheckBoxShowsTheStateAndReportsTogglesWithTheFilledModel) {
                   recorder);
   EXPECT_EQ(cell->optionLabel->text(), "Deliver as a zip archive");
   EXPECT_TRUE(cell->infoButton->isVisible());
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(cell->infoButton)->text(QAccessible::Name),
+            "More information about Deliver as a zip archive");
   EXPECT_FALSE(cell->macCheckbox->isChecked());
   QTest::mouseClick(cell->macCheckbox, Qt::LeftButton);
   QTest::mouseClick(cell->infoButton, Qt::LeftButton);

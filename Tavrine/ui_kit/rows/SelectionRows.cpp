@@ -230,7 +230,7 @@ void RadioButtonCCell::configure(const SelectableOptionViewModel& model,
   optionLabel->setText(qs(model.option.name));
   isRadioButtonSelected = model.isSelected;
   radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
-  setTick(isRadioButtonSelected);
+  markChoice(isRadioButtonSelected);
   cellSeperator->hide();
   selectableOptionViewModel = model;
   identifiableOptionWithNameDelegate = std::move(d);
@@ -242,7 +242,7 @@ void RadioButtonCCell::configure(const StatefulCapitalizationOption& option,
   optionLabel->setText(qs(name(option.option)));
   isRadioButtonSelected = option.state.selected;
   radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
-  setTick(isRadioButtonSelected);
+  markChoice(isRadioButtonSelected);
   if (option.state.userInteractionStatus == UserInteractionStatus::interactionEnabled)
     addTapGesture(clickableArea, this, "didSelectEnumAsDataSource");
   cellSeperator->hide();
@@ -256,7 +256,7 @@ void RadioButtonCCell::configure(const SelectableEntityViewModel& model, std::we
   optionLabel->setText(qs(model.displayName));
   isRadioButtonSelected = model.isSelected;
   radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
-  setTick(isRadioButtonSelected);
+  markChoice(isRadioButtonSelected);
   cellSeperator->setVisible(model.shouldShowCellSeparator);
   singleSelectionEntityViewModel = model;
   entitySelectionDelegate = std::move(d);
@@ -302,7 +302,7 @@ void RadioButtonCCell::configureTappable(const std::string& text, bool isSelecte
   optionLabel->setText(qs(text));
   isRadioButtonSelected = isSelected;
   radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
-  setTick(isRadioButtonSelected);
+  markChoice(isRadioButtonSelected);
   cellSeperator->setVisible(showsSeparator);
   tapAction = std::move(onTap);
 }
@@ -332,16 +332,22 @@ void RadioButtonCCell::didSelectEntity() {
     d->didSelectEntity(*singleSelectionEntityViewModel, singleSelectionEntityViewModel->entityType, this);
 }
 
+void RadioButtonCCell::markChoice(bool selected) {
+  setTick(selected);
+  // The keyboard is on the row's clickable part: that is what a screen reader hears checked.
+  setTapTargetChoice(clickableArea, selected);
+}
+
 void RadioButtonCCell::selectCell() {
   isRadioButtonSelected = true;
   radioButton->setImageName(kRadioOn);
-  setTick(true);
+  markChoice(true);
 }
 
 void RadioButtonCCell::deselectCell() {
   isRadioButtonSelected = false;
   radioButton->setImageName(kRadioOff);
-  setTick(false);
+  markChoice(false);
 }
 
 void RadioButtonTCell::buildLayout() {
@@ -362,19 +368,23 @@ void RadioButtonTCell::configure(const SelectableEntityViewModel& model, std::we
   removeAllGestureRecognizers(contentView);
   if (model.allowsSelection) addTapGesture(contentView, this, "didSelectEntity");
   optionLabel->setText(qs(model.displayName));
-  isRadioButtonSelected = model.isSelected;
-  radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
-  setTick(isRadioButtonSelected);
-  cellSeperator->setVisible(model.shouldShowCellSeparator);
   viewModel = model;
+  showSelected(model.isSelected);
+  cellSeperator->setVisible(model.shouldShowCellSeparator);
   delegate = std::move(d);
+}
+
+void RadioButtonTCell::showSelected(bool selected) {
+  isRadioButtonSelected = selected;
+  radioButton->setImageName(selected ? kRadioOn : kRadioOff);
+  setTick(selected);
+  // The keyboard is on the row's clickable part: that is what a screen reader hears checked.
+  setTapTargetChoice(contentView, selected);
 }
 
 void RadioButtonTCell::didSelectEntity() {
   if (!viewModel) return;
-  isRadioButtonSelected = !isRadioButtonSelected;
-  radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
-  setTick(isRadioButtonSelected);
+  showSelected(!isRadioButtonSelected);
   if (auto d = delegate.lock()) d->didSelectEntity(*viewModel, EntityType::role, this);
 }
 

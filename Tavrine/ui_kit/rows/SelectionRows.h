@@ -124,6 +124,10 @@ class RadioButtonCCell : public BaseCollectionViewCell, public SelectableCell {
   Q_INVOKABLE void didSelectEnumAsDataSource();
   Q_INVOKABLE void didSelectEntity();
   Q_INVOKABLE void didTapRow();
+
+ private:
+  // The radio as seen and as heard, on the row and on its clickable part.
+  void markChoice(bool selected);
 };
 
 // Tiles of a section grow to its widest option text (room for the radio beside it), and
@@ -150,6 +154,8 @@ class RadioButtonTCell : public BaseTableViewCell {
   void buildLayout();
   void prepareForReuse() override;
   void configure(const SelectableEntityViewModel& model, std::weak_ptr<EntitySelectionDelegate> delegate);
+  // Shows the mark (seen and heard) without reporting it.
+  void showSelected(bool selected);
   // Toggles, then reports the record as a role.
   Q_INVOKABLE void didSelectEntity();
 };

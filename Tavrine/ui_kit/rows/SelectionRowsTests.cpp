@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <algorithm>
+#include <functional>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -10,6 +12,7 @@
 #include "Tavrine/shared/coded/CapitalizationOptionNames.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/strings/Strings.h"
+#include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
 
 using namespace tavrine;
@@ -103,6 +106,64 @@ TEST(SelectionRowsTest, InfoButtonsOfACardColumnAreNamedAfterTheirOptions) {
   cells[0]->configure({{"x", "", "Why"}, false, true, false}, recorder);
   EXPECT_EQ(QAccessible::queryAccessibleInterface(cells[0]->infoButton)->text(QAccessible::Name).toStdString(),
             platform::strings::localized("more_info"));
+}
+
+// The keyboard stands on a row's clickable part, not on the row: that part is heard ticked
+// or chosen, as the row is, and each change of it is told there.
+TEST(SelectionRowsTest, TheClickablePartOfATickedOrChosenRowIsHeardCheckedAndItsChangesTold) {
+  auto recorder = std::make_shared<OptionRecorder>();
+  struct Case {
+    const char* what;
+    std::function<QWidget*(OptionRecorder&)> make;  // configured, not chosen; returns its clickable part
+    QAccessible::Role role;
+  };
+  std::vector<std::unique_ptr<QWidget>> rows;
+  const std::vector<Case> cases = {
+      {"check box card",
+       [&](OptionRecorder&) {
+         auto cell = shownRow<OptionWCheckmarkCell>();
+         cell->configure(SelectableOptionViewModel{{"de", "German (de)", ""}, false, false, true}, recorder);
+         QWidget* part = cell->cardBackground;
+         rows.push_back(std::move(cell));
+         return part;
+       },
+       QAccessible::CheckBox},
+      {"role row",
+       [&](OptionRecorder&) {
+         auto cell = shownRow<RadioButtonTCell>();
+         cell->configure({"viewer", "Viewer", false, EntityType::role, false, true}, recorder);
+         QWidget* part = cell->contentView;
+         rows.push_back(std::move(cell));
+         return part;
+       },
+       QAccessible::RadioButton},
+      {"radio option",
+       [&](OptionRecorder&) {
+         auto cell = shownRow<RadioButtonCCell>();
+         cell->configure(SelectableEntityViewModel{"fr", "French", false, EntityType::language, false, true}, recorder);
+         QWidget* part = cell->clickableArea;
+         rows.push_back(std::move(cell));
+         return part;
+       },
+       QAccessible::RadioButton},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget* part = c.make(*recorder);
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(part);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->role(), c.role);
+    EXPECT_TRUE(heard->state().checkable);
+    EXPECT_FALSE(heard->state().checked);
+    test::AccessibleEventLog log;
+    part->setFocus();
+    QTest::keyClick(part, Qt::Key_Space);
+    EXPECT_TRUE(heard->state().checked) << "chosen by Space, heard checked where the keyboard is";
+    const auto told = std::find_if(log.all().begin(), log.all().end(), [&](const auto& t) {
+      return t.type == QAccessible::StateChanged && t.object == part && t.state.checked;
+    });
+    EXPECT_NE(told, log.all().end()) << "the change is told on the focused part";
+  }
 }
 
 TEST(SelectionRowsTest, RadioRowsReportOptionsAndRecords) {

@@ -53,6 +53,8 @@ void SwitchCell::setSwitchOn(bool on) {
 void SwitchCell::configure(const SwitchViewModel& model, std::weak_ptr<SwitchDelegate> d) {
   optionLabel->setText(qs(model.switchDescription));
   infoButton->setVisible(!model.switchFootnote.empty());
+  // Beside other rows' info buttons it is heard by the option it explains.
+  nameInfoButton(infoButton, model.switchDescription);
   setSwitchOn(model.isTurnedOn);
   const bool enabled = model.userInteractionStatus == UserInteractionStatus::interactionEnabled;
   for (QCheckBox* box : {switchButton.data(), macCheckbox.data()}) box->setEnabled(enabled);

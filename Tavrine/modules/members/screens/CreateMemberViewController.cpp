@@ -111,11 +111,9 @@ void CreateMemberViewController::configureBindings() {
     for (const auto& path : paths) {
       auto* cell = s.mainTableView ? s.mainTableView->cellForItem(path) : nullptr;
       if (auto* radio = dynamic_cast<RadioButtonTCell*>(cell)) {
-        radio->isRadioButtonSelected = selected;
-        radio->radioButton->setImageName(selected ? "icon_radio_button_selected" : "icon_radio_button_not_selected");
+        radio->showSelected(selected);
       } else if (auto* language = dynamic_cast<LanguageTCell*>(cell); language && language->languageSelectionInfo) {
-        language->languageSelectionInfo->isSelected = selected;
-        language->selectedStatus->setVisible(selected);
+        language->showSelected(selected);
       }
     }
   };
