@@ -433,7 +433,7 @@ TEST_F(MemberScreens, ARefusedChangeSaysSoAndTheListShowsWhatIsStored) {
 }
 
 // A card reads "Languages" over flags: a screen reader heard only "Languages". Each flag is heard
-// as its language, the worldwide one as "All languages", as the arrows reach the card.
+// as its language, the worldwide one as "All languages", as the keyboard reaches the card.
 TEST_F(MemberScreens, EachCardIsHeardWithTheLanguagesItsFlagsShow) {
   writeMembership("m-ada", "ada", "", TavrineRole::owner, {"_all_"});
   writeMembership("m-cy", "cy", "p1", TavrineRole::translator, {"fr_FR", "de_DE"});
@@ -441,10 +441,12 @@ TEST_F(MemberScreens, EachCardIsHeardWithTheLanguagesItsFlagsShow) {
   ASSERT_TRUE(eventually([&] { return card("ada") && card("cy") && card("cy")->languageFlags[1]->hasImage(); }));
   QApplication::setActiveWindow(window.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  list->mainCollectionView->setFocus(Qt::TabFocusReason);
-  ASSERT_EQ(QApplication::focusWidget(), list->mainCollectionView);
+  // Entered by Tab, the list tells its first card.
+  list->mainCollectionView->clearFocus();
   test::AccessibleEventLog told;
-  QTest::keyClick(list->mainCollectionView, Qt::Key_Down);
+  list->mainCollectionView->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), list->mainCollectionView);
   ASSERT_TRUE(told.lastFocus());
   const QString languages = QString::fromStdString(localized("title_languages"));
   auto name = [](const std::string& locale) {

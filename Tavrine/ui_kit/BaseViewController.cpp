@@ -233,11 +233,17 @@ void BaseViewController::focusFirstFieldSoon() {
       field->setFocus(Qt::OtherFocusReason);
       return FocusTry::done;
     }
-    // No field (yet): while nothing has the focus, the form's first control
-    // holds it, so that it shows and a form without fields is not left without;
-    // not at once, since a screen reader would be told of both.
-    if (!focused && ++*tries > 10 && root->window() == QApplication::activeWindow())
-      if (QWidget* control = firstControl(root)) control->setFocus(Qt::OtherFocusReason);
+    // No field (yet): while nothing has the focus, or the control that opened the form
+    // beside it keeps it, the form's first control takes it, so that it shows and a form
+    // without fields is not left without; not at once, since a screen reader would be
+    // told of both.
+    const bool opener = focused && !root->isAncestorOf(focused) && focused->window() == root->window();
+    if ((!focused || opener) && ++*tries > 10 && root->window() == QApplication::activeWindow())
+      if (QWidget* control = firstControl(root)) {
+        // A form's rows: their first control, as Tab into them gives, not the list and then it.
+        auto* rows = qobject_cast<platform::ui::CollectionView*>(control);
+        if (!rows || !rows->focusFirstControl()) control->setFocus(Qt::OtherFocusReason);
+      }
     return FocusTry::again;
   });
   // A sheet this form is in, activated before the field comes, waits for it.

@@ -741,10 +741,12 @@ void CollectionView::chooseCurrentRow() {
     anchor_ = snapshot_->itemAt(chosen.front());
     return;
   }
+  // The row the first Down would stand on: where arrows choose, a row the list does not choose
+  // (a create card, a card that opens on a click) is framed too, and Return acts on it.
   auto all = allPaths();
   if (startsAtLastRow) std::reverse(all.begin(), all.end());
   for (const auto& p : all)
-    if (canBeCurrent(p)) {
+    if (arrowsOnlyMove ? canBeCurrent(p) : isArrowStop(p)) {
       anchor_ = snapshot_->itemAt(p);
       return;
     }

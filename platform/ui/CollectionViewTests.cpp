@@ -577,6 +577,56 @@ TEST(CollectionViewFocus, AListEnteredWithNoCurrentRowTellsItsFirstRowWhichRetur
     }
 }
 
+// Where arrows choose but no row is chosen (cards that open on a click, a create card), the list
+// entered by Tab still frames and tells its first card, as the first Down does; Return opens it.
+TEST(CollectionViewFocus, AListOfCardsThatOpenTellsItsFirstCardWhenEnteredAndReturnOpensIt) {
+  installKeyboardConventions();
+  struct Card : ListCell {
+    int* pressed = nullptr;
+    bool pressByKeyboard() override {
+      ++*pressed;
+      return true;
+    }
+  };
+  int pressed = 0;
+  QWidget window;
+  auto* before = new QPushButton("Before", &window);
+  auto* view = new CollectionView(&window);
+  view->setAccessibleName("Members");
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(before);
+  layout->addWidget(view);
+  view->registerCell("card", [&pressed] {
+    auto* card = new Card;
+    card->pressed = &pressed;
+    return card;
+  });
+  view->setCellProvider([](CollectionView& v, IndexPath path, const AnyHashable& item) {
+    auto* cell = static_cast<ListCell*>(v.dequeueReusableCell("card", path));
+    cell->setText("Card " + std::to_string(*item.as<int>()));
+    return cell;
+  });
+  view->shouldSelectItem = [](IndexPath) { return false; };
+  view->applySnapshot(std::make_shared<DiffableSnapshot>(rows(3)));
+  window.resize(300, 300);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  before->setFocus();
+  tavrine::test::AccessibleEventLog log;
+  QTest::keyClick(&window, Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(view->hasFocus());
+  const QString item = QString::number(int(QAccessible::ListItem)) + ' ';
+  EXPECT_EQ(log.lastFocusSpoken(), item + "Card 0");
+  EXPECT_EQ(tavrine::test::spokenFocus(), item + "Card 0");
+  auto* frame = view->viewport()->findChild<QWidget*>("currentFrame");
+  ASSERT_TRUE(frame && frame->isVisible());
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_EQ(pressed, 1);
+  EXPECT_TRUE(view->indexPathsForSelectedItems().empty());
+}
+
 // A screen reader entering a list says what it lists: the name its screen gives it,
 // else the title of the screen it makes up; a list with neither is found by the walk.
 TEST(CollectionViewName, AListIsNamedByItsScreenElseByTheScreensTitle) {

@@ -567,8 +567,8 @@ TEST_F(TaskScreens, CardsShowProgressAssigneesAndTheCompletedTasksApart) {
   EXPECT_EQ(started->id, "t1");
 }
 
-// "Create a new task" opens by Return and by Space once the arrows frame it, and
-// a screen reader hears the framed card as the focus.
+// "Create a new task" opens by Return and by Space once it is framed, and a screen
+// reader hears the framed card as the focus.
 TEST_F(TaskScreens, TheCreateCardOpensByReturnAndBySpace) {
   auto list = showList();
   ui::CollectionView* cards = list->mainCollectionView;
@@ -583,8 +583,11 @@ TEST_F(TaskScreens, TheCreateCardOpensByReturnAndBySpace) {
     SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Space");
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // Entered by Tab (from elsewhere), the list frames its first card at once, told; the arrows go on from it.
+    cards->clearFocus();
     test::AccessibleEventLog log;
     cards->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
     for (int i = 0; i < 10 && cards->currentIndexPath() != create; ++i) QTest::keyClick(cards, Qt::Key_Down);
     ASSERT_EQ(cards->currentIndexPath(), create);
     QTest::qWait(10);

@@ -200,6 +200,8 @@ void ManageMembersViewController::updateAddNewState(const PermissionAwareEntity&
 void ManageMembersViewController::showMemberForm(const std::optional<ProjectMemberViewModel>& member) {
   if (auto open = inspectorVC.lock()) {
     open->createMemberAdapter->loadMember(member, true);
+    // The open form shows the member now: the keyboard goes to it, as to a form just opened.
+    open->focusFirstFieldSoon();
     return;
   }
   if (!createMemberVCFactory) return;
