@@ -4,6 +4,8 @@
 // outbox folder), a changed role, a refused change and a removal.
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -572,6 +574,205 @@ TEST_F(MemberScreens, InTheWindowsPanelsAMemberOpensInTheInspectorBesideTheList)
   EXPECT_EQ(model.topViewController(panels::Panel::inspector()), form);
   settledScreenshot(*main, "members-beside-the-form.png");
   main.reset();
+}
+
+// What a screen reader reads of the keyboard's focus now: role and name, and its state.
+QString heard() { return test::spokenFocus(); }
+QAccessible::State heardState() {
+  QWidget* focus = QApplication::focusWidget();
+  QAccessibleInterface* iface = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+  if (!iface) return {};
+  if (QAccessibleInterface* child = iface->focusChild(); child && child != iface) iface = child;
+  return iface->state();
+}
+QString said(QAccessible::Role role, const std::string& name) {
+  return QStringLiteral("%1 %2").arg(int(role)).arg(QString::fromStdString(name));
+}
+void press(Qt::Key key) {
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_TRUE(focus) << "nothing has the keyboard";
+  QTest::keyClick(focus, key);
+  QCoreApplication::processEvents();
+}
+// Tab (or `key`) until the focus is heard as `wanted`; false after `most` presses.
+bool keyTo(const QString& wanted, Qt::Key key = Qt::Key_Tab, int most = 30) {
+  for (int i = 0; i < most; ++i) {
+    if (heard() == wanted) return true;
+    if (!QApplication::focusWidget()) return false;
+    QTest::keyClick(QApplication::focusWidget(), key);
+    QTest::qWait(20);
+  }
+  return heard() == wanted;
+}
+
+// A new member invited by the keys alone, in the window's panels, as a screen reader hears it:
+// the list entered by Tab tells its first card, Return on the create card gives the form's
+// first control the keyboard, the sheet's info button says what it informs about, Escape over
+// typed text asks, the role and languages are chosen by Space and Return and heard checked
+// where the keyboard is, and the form can then be saved.
+TEST_F(MemberScreens, ANewMemberIsInvitedByTheKeysAloneAndEachStepIsHeard) {
+  auto project = ProjectViewModel::makeEmpty();
+  project.id = "p1";
+  project.name = "App";
+  project.organizationId = "o1";
+  project.additionalLanguages = {LanguageProviderImpl::shared().languageForStoredLocaleId("de"),
+                                 LanguageProviderImpl::shared().languageForStoredLocaleId("fr_BE")};
+  factory->userSettingsProvider->saveSelectedProject(project);
+  list = factory->members().makeManageMembersViewController();
+  list->workflow = ViewWorkflow::manageEntity;
+  list->applyWorkflowToAdapters();
+  auto main = mainWindowShowing(list);
+  auto& model = main->mainViewController()->layout()->model();
+  ASSERT_TRUE(eventually([&] { return list->isViewLoaded() && cards() == 2 && list->view()->isVisible(); }));
+  QApplication::setActiveWindow(main.get());
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+  test::AccessibleEventLog log;
+
+  // Entered by Tab, the list frames and tells its first card, which it does not choose.
+  ui::CollectionView* cardsList = list->mainCollectionView;
+  cardsList->clearFocus();
+  log.clear();
+  cardsList->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(eventually([&] { return log.lastFocus() && log.lastFocus()->role == QAccessible::ListItem; }))
+      << log.lastFocusSpoken().toStdString() << " / " << heard().toStdString();
+  EXPECT_TRUE(log.lastFocus()->name.startsWith("Ada")) << log.lastFocus()->name.toStdString();
+  EXPECT_EQ(heard(), log.lastFocusSpoken());
+
+  // Down to the create card; Return opens the form beside the list, and its first control
+  // takes the keyboard, told.
+  ASSERT_TRUE(keyTo(said(QAccessible::ListItem, localized("create_a_new_member_title") + " " +
+                                                     localized("create_a_new_member_body")),
+                    Qt::Key_Down, 4))
+      << heard().toStdString();
+  log.clear();
+  press(Qt::Key_Return);
+  CreateMemberViewController* form = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    return (form = dynamic_cast<CreateMemberViewController*>(model.topViewController(panels::Panel::inspector())));
+  }));
+  const QString addMember = said(QAccessible::Button, localized("title_add_member"));
+  ASSERT_TRUE(eventually([&] { return heard() == addMember; })) << heard().toStdString();
+  ASSERT_TRUE(log.lastFocus());
+  EXPECT_EQ(log.lastFocusSpoken(), addMember) << "the form's first control is told";
+  for (const auto& t : log.focusEvents()) EXPECT_NE(t.role, QAccessible::List) << "told the rows' list first";
+
+  // Return on it opens the invite sheet, on its name field.
+  press(Qt::Key_Return);
+  InviteNewMemberViewController* sheet = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    auto* presented = dynamic_cast<ui::NavigationController*>(form->presentedViewController());
+    return presented && (sheet = dynamic_cast<InviteNewMemberViewController*>(presented->topViewController()));
+  }));
+  ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == sheet->invitedMemberName->field.data(); }));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet->macStyleBottomBar->leadingInfoButton)->text(QAccessible::Name),
+            QString::fromStdString("More information about " + localized("invite_current_member")));
+  QTest::keyClicks(QApplication::focusWidget(), "Dee Lane");
+  press(Qt::Key_Tab);
+  QTest::keyClicks(QApplication::focusWidget(), "dee@example.org");
+  ASSERT_TRUE(eventually([&] { return sheet->macStyleBottomBar->primaryButton->isEnabled(); }));
+
+  // Escape over what was typed asks first; Escape on the question keeps the sheet as it was.
+  press(Qt::Key_Escape);
+  ui::AlertController* ask = nullptr;
+  ASSERT_TRUE(eventually([&] { return (ask = dynamic_cast<ui::AlertController*>(sheet->presentedViewController())); }))
+      << "the typed invitation went without a word";
+  settledScreenshot(*ask->view()->window(), "invite-escape-asks.png");
+  ASSERT_TRUE(eventually([&] { return ask->view()->window() == QApplication::activeWindow(); }));
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(eventually([&] { return sheet->presentedViewController() == nullptr; }));
+  EXPECT_TRUE(form->presentedViewController() != nullptr) << "the sheet stays";
+  EXPECT_EQ(sheet->invitedMemberName->text(), "Dee Lane");
+  EXPECT_EQ(sheet->invitedMemberEmail->text(), "dee@example.org");
+
+  // Return in the address invites; the form shows the person.
+  ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == sheet->invitedMemberEmail->field.data(); }))
+      << heard().toStdString();
+  press(Qt::Key_Return);
+  ASSERT_TRUE(eventually([&] { return form->presentedViewController() == nullptr; }));
+  ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().memberEmail == "dee@example.org"; }));
+  ASSERT_TRUE(eventually([&] { return main->isActiveWindow(); }));
+
+  // The role by Space: the focused role is heard chosen, and nothing else is told of it.
+  const QString translator = said(QAccessible::RadioButton, localizedTitle(TavrineRole::translator));
+  ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() && form->view()->isAncestorOf(QApplication::focusWidget()); }))
+      << heard().toStdString();
+  ASSERT_TRUE(keyTo(translator)) << heard().toStdString();
+  EXPECT_FALSE(heardState().checked);
+  log.clear();
+  press(Qt::Key_Space);
+  ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().selectedRole == TavrineRole::translator; }));
+  QTest::qWait(300);
+  EXPECT_EQ(heard(), translator);
+  EXPECT_TRUE(heardState().checked) << "the focused role is not heard chosen";
+  for (const auto& t : log.focusEvents())
+    EXPECT_EQ(QStringLiteral("%1 %2").arg(int(t.role)).arg(t.name), translator) << "another role told as the focus";
+
+  // A language by Space and by Return, heard checked or not on the focused row; Save follows.
+  const QString german = said(QAccessible::ListItem, "German (de)");
+  ASSERT_TRUE(keyTo(german)) << heard().toStdString();
+  EXPECT_TRUE(heardState().checkable);
+  EXPECT_FALSE(heardState().checked);
+  QPushButton* saveButton = form->macStyleBottomBar->primaryButton;
+  EXPECT_FALSE(saveButton->isEnabled());
+  for (const auto& [key, ticked] : std::vector<std::pair<Qt::Key, bool>>{
+           {Qt::Key_Space, true}, {Qt::Key_Return, false}, {Qt::Key_Return, true}}) {
+    SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
+    log.clear();
+    press(key);
+    ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().selectedLanguages.size() == (ticked ? 1u : 0u); }));
+    EXPECT_EQ(heard(), german);
+    EXPECT_EQ(heardState().checked, ticked);
+    const bool told = std::any_of(log.all().begin(), log.all().end(), [&](const auto& t) {
+      return t.type == QAccessible::StateChanged && t.name == "German (de)" && t.state.checked == ticked;
+    });
+    EXPECT_TRUE(told) << "the tick's change is not told";
+    EXPECT_TRUE(eventually([&] { return saveButton->isEnabled() == ticked; }));
+  }
+  settledScreenshot(*main, "member-invited-by-keys.png");
+  save(*form);
+  ASSERT_TRUE(eventually([&] { return invitations().size() == 1; }));
+  main.reset();
+}
+
+// Escape on the invite sheet drops nothing typed without a word: with nothing typed it
+// closes; over typed text it asks, offers to invite only what could be invited, and
+// "Do not save" closes it with nothing sent.
+TEST_F(MemberScreens, EscapeOnTheInviteSheetAsksBeforeDroppingWhatWasTyped) {
+  openList();
+  auto* form = openNewMemberForm();
+  ASSERT_TRUE(form);
+  struct Case {
+    const char* name;
+    const char* email;
+    bool asks, offersInvite;
+  };
+  for (const Case& c : {Case{"", "", false, false}, Case{"Dee", "", true, false}, Case{"", "dee@", true, false},
+                        Case{"Dee", "dee@example.org", true, true}}) {
+    SCOPED_TRACE(std::string(c.name) + " / " + c.email);
+    auto* sheet = openInviteSheet(*form);
+    ASSERT_TRUE(sheet);
+    QWidget* sheetWindow = sheet->view()->window();
+    QApplication::setActiveWindow(sheetWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheetWindow));
+    QTest::keyClicks(sheet->invitedMemberName->field, c.name);
+    QTest::keyClicks(sheet->invitedMemberEmail->field, c.email);
+    QTest::keyClick(sheet->invitedMemberEmail->field, Qt::Key_Escape);
+    if (!c.asks) {
+      ASSERT_TRUE(eventually([&] { return form->presentedViewController() == nullptr; }));
+      continue;
+    }
+    ui::AlertController* ask = nullptr;
+    ASSERT_TRUE(eventually([&] { return (ask = dynamic_cast<ui::AlertController*>(sheet->presentedViewController())); }));
+    EXPECT_EQ(ask->alertTitle(), localized("leaving_without_saving_title"));
+    const bool invite = std::any_of(ask->actions().begin(), ask->actions().end(),
+                                    [](const ui::AlertAction& a) { return a.title == localized("common_invite"); });
+    EXPECT_EQ(invite, c.offersInvite);
+    ASSERT_TRUE(ask->tapAction(localized("do_not_save")));
+    ASSERT_TRUE(eventually([&] { return form->presentedViewController() == nullptr; }));
+  }
+  EXPECT_TRUE(form->createMemberAdapter->form().memberEmail.empty()) << "nobody was invited";
 }
 
 // A 955 x 700 window with the side menu open: the list, the member form

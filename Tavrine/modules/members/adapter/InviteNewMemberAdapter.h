@@ -74,9 +74,10 @@ class InviteNewMemberAdapter : public BaseCreateEntityAdapter<DummyViewModel, Du
   static bool isValidInput(const std::string& name, MemberInvitationMethod method, const std::string& email,
                            const std::optional<std::string>& dialingCode, const std::string& phone);
   static DialingCodeSelectionViewModel emptyDialingCode();
+  // The chosen dialing code; none when the subject cannot be read.
+  std::optional<DialingCodeSelectionViewModel> currentDialingCode() const;
 
  private:
-  std::optional<DialingCodeSelectionViewModel> currentDialingCode() const;
 
   mutable platform::Mutex userMutex_;
   std::string formUserId_ GUARDED_BY(userMutex_);

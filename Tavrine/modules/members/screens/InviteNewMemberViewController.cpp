@@ -299,6 +299,43 @@ void InviteNewMemberViewController::invite() {
   closeView(this);
 }
 
+bool InviteNewMemberViewController::hasTypedAnything() const {
+  const auto typed = [](const QString& text) { return !text.trimmed().isEmpty(); };
+  if (invitedMemberName && typed(invitedMemberName->text())) return true;
+  if (invitedMemberEmail && typed(invitedMemberEmail->text())) return true;
+  if (inviteByPhoneView && inviteByPhoneView->inviteePhone && typed(inviteByPhoneView->inviteePhone->text())) return true;
+  const auto code = inviteNewMemberAdapter->currentDialingCode();
+  return code && !code->formattedDialingCode().empty();
+}
+
+void InviteNewMemberViewController::confirmLeavingWithoutSaving() {
+  hasUnsavedChanges = hasTypedAnything();
+  if (!hasUnsavedChanges) {
+    closeView(this);
+    return;
+  }
+  // The sheet writes nothing: what was typed is gone once it closes, so the user chooses.
+  auto box = std::make_shared<ui::AlertController>(localized("leaving_without_saving_title"),
+                                                   localized("leaving_without_saving_message"));
+  box->addAction({localized("common_cancel"), ui::AlertAction::Style::cancel, {}});
+  QPointer<InviteNewMemberViewController> guard(this);
+  // As the invite button will say once the last keystroke is checked.
+  auto& form = *inviteNewMemberAdapter;
+  const auto code = form.currentDialingCode();
+  const bool valid = InviteNewMemberAdapter::isValidInput(
+      form.providedNameRelay.value(), form.selectedInvitationMethodRelay.value(), form.providedEmailRelay.value(),
+      code ? std::optional<std::string>(code->dialingCode.string.toStdString()) : std::nullopt,
+      form.providedPhoneNumberRelay.value());
+  if (valid)
+    box->addAction({localized("common_invite"), ui::AlertAction::Style::defaultStyle, [guard](const ui::AlertAction&) {
+                      if (guard) guard->invite();
+                    }});
+  box->addAction({localized("do_not_save"), ui::AlertAction::Style::destructive, [guard](const ui::AlertAction&) {
+                    if (guard) guard->closeView(guard);
+                  }});
+  present(box, true);
+}
+
 void InviteNewMemberViewController::inviteFromOrganisation() {
   if (!orgMembersVCFactory) return;
   auto* nav = navigationController();

@@ -62,6 +62,11 @@ class InviteNewMemberViewController : public BaseViewController, public InviteNe
   void setupViews() override;
   void configureBindings() override;
   void didSelectDone() override { invite(); }
+  // Escape and Close with something typed ask first: invite, stay, or leave it.
+  void confirmLeavingWithoutSaving() override;
+  void didTapCloseButton(QObject*) override { confirmLeavingWithoutSaving(); }
+  // Whether the person has been described at all: a name, an address, a number or a dialing code.
+  bool hasTypedAnything() const;
 
   Q_INVOKABLE void didTapOnHowToEnterPhoneNumber();
   Q_INVOKABLE void didTapOnNotification();
