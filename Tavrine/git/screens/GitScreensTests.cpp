@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QApplication>
 #include <QTest>
+#include <QToolButton>
+#include <QAccessible>
 #include <QVBoxLayout>
 
 #include <set>
@@ -879,6 +881,16 @@ TEST_F(GitScreens, EveryStepIsWalkedByKeysAndHeardOnItsFirstControl) {
   ASSERT_NO_FATAL_FAILURE(tabTo(w->step6View->nextButton));
   ASSERT_NO_FATAL_FAILURE(completes(Qt::Key_Return, [&] { return w->step7View.data(); }, "7 to 8"));
   EXPECT_EQ(QApplication::focusWidget(), w->step7View->integrationNameTextField.data());
+  // Backtab reaches the question's info button, heard by what it informs about.
+  log->clear();
+  press(Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget(), w->step7View->infoButton.data());
+  ASSERT_TRUE(log->lastFocus());
+  EXPECT_EQ(log->lastFocus()->role, QAccessible::Button);
+  EXPECT_EQ(log->lastFocus()->name.toStdString(),
+            platform::strings::localizedFormat("more_info_about", {localized("title_integration_name")}));
+  press(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), w->step7View->integrationNameTextField.data());
   QTest::keyClicks(QApplication::focusWidget(), "Release delivery");
   ASSERT_NO_FATAL_FAILURE(completes(Qt::Key_Return, [&] { return w->step8View.data(); }, "8 to 9"));
   QPushButton* done = w->macStyleBottomBar->primaryButton;
@@ -886,6 +898,40 @@ TEST_F(GitScreens, EveryStepIsWalkedByKeysAndHeardOnItsFirstControl) {
   EXPECT_EQ(log->lastFocus()->object, done);
   expectEveryFocusNamed(*log, "done");
   screenshot("git-wizard-keys-9-done.png");
+
+  // Every step's info button is heard by the row or step it informs about, with its sentence as
+  // the description, not as "?".
+  struct Info {
+    QToolButton* button;
+    const char* subject;
+    const char* sentence;
+  };
+  const Info infos[] = {
+      {w->step1View->infoButton, "title_github_apps", "why_do_i_need_to_install_tavrine_github_app"},
+      {w->step3View->infoButton, "provide_github_account_name", "github_account_name_verification"},
+      {w->step4View->infoButton, "select_repository_name", "one_integration_one_repository_info"},
+      {w->step5View->sourceBranchInfoButton, "title_target_branch", "tavrine_integration_pr_target_branch_info"},
+      {w->step5View->newBranchInfoButton, "title_new_branch_name", "tavrine_integration_pr_new_branch_info"},
+      {w->step5View->prTitleInfoButton, "title_title", "tavrine_integration_pr_title_info"},
+      {w->step5View->labelInfoButton, "title_label", "tavrine_integration_pr_label_info"},
+      {w->step5View->milestoneInfoButton, "title_project_name", "tavrine_integration_pr_project_info"},
+      {w->step6View->infoButton, "select_or_create_export_rule", "tavrine_integration_export_rule_necessary_info"},
+      {w->step6View->useRuleAsReferenceInfo, "use_rule_as_reference", "tavrine_integration_export_rule_as_reference_info"},
+      {w->step7View->infoButton, "title_integration_name", "tavrine_integration_name_info"},
+  };
+  for (const Info& info : infos) {
+    SCOPED_TRACE(info.subject);
+    QAccessibleInterface* told = QAccessible::queryAccessibleInterface(info.button);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->role(), QAccessible::Button);
+    EXPECT_EQ(told->text(QAccessible::Name).toStdString(),
+              platform::strings::localizedFormat("more_info_about", {localized(info.subject)}));
+    EXPECT_EQ(told->text(QAccessible::Description).toStdString(), localized(info.sentence));
+  }
+  for (QToolButton* b : w->view()->findChildren<QToolButton*>()) {
+    if (!b->isVisibleTo(w->view())) continue;
+    EXPECT_NE(QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name), "?") << "a ? unnamed";
+  }
 
   // Around the window both ways: only named controls, never the page itself.
   for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {

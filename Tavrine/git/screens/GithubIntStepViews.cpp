@@ -18,6 +18,7 @@
 #include "Tavrine/shared/BuildSettings.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/Spinners.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"
 #include "Tavrine/ui_kit/controls/SegmentedControl.h"
@@ -192,6 +193,12 @@ void GithubIntStepView::showLearnMore(const std::string& messageKey) {
   d->showInfoAlert(alert);
 }
 
+void GithubIntStepView::describeInfoButton(QToolButton* button, const std::string& subject,
+                                           const std::string& messageKey) {
+  button->setAccessibleName(infoButtonName(subject));
+  button->setAccessibleDescription(stepQs(localized(messageKey)));
+}
+
 // ---- 1: the Git host
 
 GithubIntStep0View::GithubIntStep0View(QWidget* parent) : GithubIntStepView(parent) {
@@ -267,6 +274,8 @@ GithubIntStep1View::GithubIntStep1View(QWidget* parent) : GithubIntStepView(pare
   controls_->addWidget(copyToClipboardButton);
   controls_->addStretch(1);
   connect(copyToClipboardButton, &QPushButton::clicked, this, [this] { didCopyLinkToClipboard(); });
+  // The sentence beside it is long and holds the page's address: the button is named by its alert's title.
+  describeInfoButton(infoButton, localized("title_github_apps"), "why_do_i_need_to_install_tavrine_github_app");
   connect(infoButton, &QToolButton::clicked, this,
           [this] { showLearnMore("why_do_i_need_to_install_tavrine_github_app"); });
   connect(stepCompletedButton, &QPushButton::clicked, this, [this] { didCompleteStep1(); });
@@ -356,6 +365,7 @@ GithubIntStep3View::GithubIntStep3View(QWidget* parent) : GithubIntStepView(pare
     if (verifyButton->isEnabled() && verifyButton->isVisible()) didClickVerifyButton();
   });
   connect(verifyButton, &QPushButton::clicked, this, [this] { didClickVerifyButton(); });
+  describeInfoButton(infoButton, localized("provide_github_account_name"), "github_account_name_verification");
   connect(infoButton, &QToolButton::clicked, this, [this] { showLearnMore("github_account_name_verification"); });
   connectLabel = plainLabel(this);
   connectLabel->hide();
@@ -461,6 +471,7 @@ GithubIntStep4View::GithubIntStep4View(QWidget* parent) : GithubIntStepView(pare
   controls_->addWidget(repositorySelector);
   controls_->addStretch(1);
   connect(nextButton, &QPushButton::clicked, this, [this] { didCompleteStep(); });
+  describeInfoButton(infoButton, localized("select_repository_name"), "one_integration_one_repository_info");
   connect(infoButton, &QToolButton::clicked, this, [this] { showLearnMore("one_integration_one_repository_info"); });
 }
 
@@ -516,6 +527,32 @@ void GithubIntStep4View::markDone() {
 
 // ---- 6: the pull request
 
+namespace {
+
+// The title of a pull request row, by its info button's tag.
+const char* pullRequestRowTitleKey(int tag) {
+  switch (tag) {
+    case 0: return "title_target_branch";
+    case 1: return "title_new_branch_name";
+    case 2: return "title_title";
+    case 3: return "title_label";
+    default: return "title_project_name";
+  }
+}
+
+// What a pull request row's info button tells, by its tag.
+const char* pullRequestInfoKey(int tag) {
+  switch (tag) {
+    case 0: return "tavrine_integration_pr_target_branch_info";
+    case 1: return "tavrine_integration_pr_new_branch_info";
+    case 2: return "tavrine_integration_pr_title_info";
+    case 3: return "tavrine_integration_pr_label_info";
+    default: return "tavrine_integration_pr_project_info";
+  }
+}
+
+}  // namespace
+
 GithubIntStep5View::GithubIntStep5View(QWidget* parent) : GithubIntStepView(parent) {
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(scaledPoints(8));
@@ -527,6 +564,7 @@ GithubIntStep5View::GithubIntStep5View(QWidget* parent) : GithubIntStepView(pare
     auto* b = new QToolButton(this);
     b->setText("?");
     b->setAutoRaise(true);
+    describeInfoButton(b, localized(pullRequestRowTitleKey(tag)), pullRequestInfoKey(tag));
     connect(b, &QToolButton::clicked, this, [this, tag] { didClickOnInfoButton(tag); });
     return b;
   };
@@ -627,15 +665,7 @@ void GithubIntStep5View::didClickNext() {
   nextButton->setEnabled(false);
 }
 
-void GithubIntStep5View::didClickOnInfoButton(int tag) {
-  switch (tag) {
-    case 0: showLearnMore("tavrine_integration_pr_target_branch_info"); break;
-    case 1: showLearnMore("tavrine_integration_pr_new_branch_info"); break;
-    case 2: showLearnMore("tavrine_integration_pr_title_info"); break;
-    case 3: showLearnMore("tavrine_integration_pr_label_info"); break;
-    default: showLearnMore("tavrine_integration_pr_project_info"); break;
-  }
-}
+void GithubIntStep5View::didClickOnInfoButton(int tag) { showLearnMore(pullRequestInfoKey(tag)); }
 
 // ---- 7: the export rule
 
@@ -687,6 +717,9 @@ GithubIntStep6View::GithubIntStep6View(QWidget* parent) : GithubIntStepView(pare
   for (QCheckBox* box : {useRuleAsReferenceSwitch.data(), useRuleAsReferenceCheckbox.data()})
     connect(box, &QCheckBox::clicked, this, [this](bool on) { didChangeRuleViaSwitch(on); });
   connect(nextButton, &QPushButton::clicked, this, [this] { didCompleteStep(); });
+  describeInfoButton(infoButton, localized("select_or_create_export_rule"), "tavrine_integration_export_rule_necessary_info");
+  describeInfoButton(useRuleAsReferenceInfo, localized("use_rule_as_reference"),
+                     "tavrine_integration_export_rule_as_reference_info");
   connect(infoButton, &QToolButton::clicked, this, [this] { didClickOnInfoButton(0); });
   connect(useRuleAsReferenceInfo, &QToolButton::clicked, this, [this] { didClickOnInfoButton(1); });
 }
@@ -763,6 +796,7 @@ GithubIntStep7View::GithubIntStep7View(QWidget* parent) : GithubIntStepView(pare
     if (nextButton->isEnabled()) didClickNextButton();
   });
   connect(nextButton, &QPushButton::clicked, this, [this] { didClickNextButton(); });
+  describeInfoButton(infoButton, localized("title_integration_name"), "tavrine_integration_name_info");
   connect(infoButton, &QToolButton::clicked, this, [this] { showLearnMore("tavrine_integration_name_info"); });
 }
 

@@ -83,6 +83,8 @@ class GithubIntStepView : public QWidget {
   bool focusFirstControl();
   // The learn-more alert with the step's message, through the delegate.
   void showLearnMore(const std::string& messageKey);
+  // Heard by what it informs about, with the sentence it shows as its description.
+  void describeInfoButton(QToolButton* button, const std::string& subject, const std::string& messageKey);
 
  protected:
   QVBoxLayout* body_;
