@@ -51,6 +51,7 @@
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/pickers/PickerControls.h"
 #include "Tavrine/ui_kit/controls/SegmentedControl.h"
+#include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ExportWiring.h"
 #include "Tavrine/e2e/MainRoadTestSupport.h"
@@ -2098,6 +2099,13 @@ TEST_F(KeyboardRoad, TheOrderWizardsPagesTakeTheKeyboardForwardAndBackEachHeardB
   ROAD_STEP(tabUntil([&](QWidget* w) { return w == wizard->pageNextButton.data(); }, &passed, 20))
       << passed.join(", ").toStdString();
   shot("order-wizard-scope");
+  {
+    // The scope page's list is heard as the step it makes.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(wizard->manageFiltersVC->mainCollectionView.data());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name).toStdString(), localized("select_scope"));
+  }
   told = std::make_unique<test::AccessibleEventLog>();
 
   // Each page: heard by its first control alone, Tab and Backtab move from it, the bar's button acts by Return.
@@ -2125,6 +2133,30 @@ TEST_F(KeyboardRoad, TheOrderWizardsPagesTakeTheKeyboardForwardAndBackEachHeardB
   changingScreen();
   press(Qt::Key_Return);
   onPage("order-languages", wizard->projectLangsVC);
+  {
+    // Tab walks the languages page as it reads: All and None above the list, then the list.
+    SegmentedControl* allOrNone = wizard->projectLangsVC->allOrNoneButton->segmentedControl;
+    QWidget* list = wizard->projectLangsVC->mainCollectionView;
+    const QString all = capitalized(QString::fromStdString(localized("common_all")));
+    const QString none = capitalized(QString::fromStdString(localized("common_none")));
+    EXPECT_EQ(focused(), allOrNone->segmentButton(0)) << describeFocus().toStdString();
+    EXPECT_TRUE(test::spokenFocus().endsWith(QStringLiteral(" ") + all)) << test::spokenFocus().toStdString();
+    told->clear();
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), allOrNone->segmentButton(1)) << describeFocus().toStdString();
+    EXPECT_TRUE(told->lastFocusSpoken().endsWith(QStringLiteral(" ") + none)) << told->lastFocusSpoken().toStdString();
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(focused() == list || list->isAncestorOf(focused())) << describeFocus().toStdString();
+    ASSERT_TRUE(told->lastFocus());
+    EXPECT_TRUE(told->lastFocus()->object == list || list->isAncestorOf(qobject_cast<QWidget*>(told->lastFocus()->object)))
+        << told->lastFocusSpoken().toStdString();
+    focusIsNamed("Tab from None");
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), allOrNone->segmentButton(1)) << describeFocus().toStdString();
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), allOrNone->segmentButton(0)) << describeFocus().toStdString();
+    told->clear();
+  }
   barButton(wizard->projectLangsVC, true);
   onPage("order-options", wizard->orderAddonsVC);
   EXPECT_TRUE(test::spokenFocus().startsWith(QStringLiteral("%1 %2").arg(int(QAccessible::CheckBox)).arg(

@@ -21,6 +21,13 @@ void WizardStepScreen::loadView() {
   allOrNoneButton = new AllOrNoneCompoundButton2(allOrNoneSelector);
   allOrNoneButton->setUpDefaultChoices();
   selectorLayout->addWidget(allOrNoneButton);
+  // The list was made before All and None, so Tab would reach it first though it stands below
+  // them: taken out and put back, it goes to the end of the window's Tab chain, after them.
+  const int listAt = column->indexOf(mainCollectionView);
+  mainCollectionView->setParent(nullptr);
+  mainCollectionView->setParent(view());
+  column->insertWidget(listAt, mainCollectionView, 1);
+  mainCollectionView->show();
   macStyleBottomBar = new MacStyleBottomBar(view());
   hasBottomBarHeightOutlet = true;
   column->addWidget(macStyleBottomBar);

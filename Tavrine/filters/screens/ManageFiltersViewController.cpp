@@ -68,6 +68,14 @@ ManageFiltersViewController::ManageFiltersViewController(std::shared_ptr<ManageF
 void ManageFiltersViewController::setWizardStep(WizardStep step) {
   GenericCollectionVC::setWizardStep(step);
   manageFiltersAdapter->wizardStep = step;
+  nameListByStep();
+}
+
+void ManageFiltersViewController::nameListByStep() {
+  // As a wizard's page the list is the step, heard by the step's title rather than "Manage filters".
+  if (!mainCollectionView || !isWizard()) return;
+  const std::string title = tavrine::name(wizardStep());
+  if (!title.empty()) mainCollectionView->setAccessibleName(QString::fromStdString(title));
 }
 
 bool ManageFiltersViewController::isWizard() const {
@@ -134,6 +142,7 @@ void ManageFiltersViewController::setupViews() {
   if (allOrNoneSelector) allOrNoneSelector->hide();
   if (twoChoiceRadioButtonSelector) twoChoiceRadioButtonSelector->hide();
   configureNavigationBar();
+  nameListByStep();
 }
 
 void ManageFiltersViewController::configureNavigationBar() {

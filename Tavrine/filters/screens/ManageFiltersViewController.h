@@ -53,6 +53,7 @@ class ManageFiltersViewController : public GenericCollectionVC {
 
  private:
   void configureNavigationBar();
+  void nameListByStep();
   void showSelection(const CellSelection& selection);
   void updateOneTimeFilterCard(const CreateNewViewModel& card);
   void goBackInWizard();
