@@ -1427,19 +1427,42 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
   everyControlNamed("task-scope");
   shot("task-scope");
   ASSERT_NO_FATAL_FAILURE(taskTabToNext());
-  // German: Tab into the languages; the arrows move the choice, as in a list that extends it with Shift.
+  // German: Tab into the languages; the arrows only move the frame, Space ticks the framed
+  // language, told checked, and Next takes it; a second Space, then Return, untick and tick it.
   ROAD_STEP(eventually([&] { return wizard->shownStep == WizardStep::selectLanguage; }));
   auto* languages = dynamic_cast<ProjectLangsViewController*>(wizard->stepScreen.get());
   ROAD_STEP(languages);
   ROAD_STEP(tabUntil([&](QWidget* w) { return w == languages->mainCollectionView.data(); }, &passed, 30))
       << passed.join(", ").toStdString();
-  ROAD_STEP(downUntilSelected(languages->mainCollectionView, [](QWidget* cell) {
+  ROAD_STEP(downUntil(languages->mainCollectionView, [](QWidget* cell) {
     for (auto* label : cell->findChildren<QLabel*>())
       if (label->isVisibleTo(cell) && e2e::plainText(label).startsWith("German")) return true;
     return false;
   })) << describeScreen();
-  ROAD_STEP(eventually([&] { return languages->projectLangsAdapter->chosenLanguages().size() == 1; }))
-      << "German alone is chosen";
+  EXPECT_TRUE(languages->mainCollectionView->indexPathsForSelectedItems().empty()) << "moving ticks nothing";
+  QWidget* german = languages->mainCollectionView->cellForItem(*languages->mainCollectionView->currentIndexPath());
+  struct Tick {
+    Qt::Key key;
+    bool ticked;
+  };
+  for (const Tick& step : {Tick{Qt::Key_Space, true}, Tick{Qt::Key_Space, false}, Tick{Qt::Key_Return, true}}) {
+    const Qt::Key key = step.key;
+    const bool ticked = step.ticked;
+    SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
+    test::AccessibleEventLog log;
+    press(key);
+    ROAD_STEP(eventually([&] { return languages->projectLangsAdapter->chosenLanguages().size() == (ticked ? 1u : 0u); }))
+        << "German alone is chosen, or none";
+    ROAD_STEP(eventually([&] { return wizard->views.nextButton && wizard->views.nextButton->isEnabled() == ticked; }));
+    bool told = false;
+    for (const auto& t : log.all())
+      told |= t.type == QAccessible::StateChanged && t.object == german && t.state.checked == ticked;
+    EXPECT_TRUE(told) << "the tick is told on the framed row";
+    const QAccessible::State state = QAccessible::queryAccessibleInterface(german)->state();
+    EXPECT_TRUE(state.focused && state.checkable);
+    EXPECT_EQ(state.checked, ticked);
+    EXPECT_EQ(test::spokenFocus(), toldAs(german));
+  }
   shot("task-language");
   ASSERT_NO_FATAL_FAILURE(taskTabToNext());
   // Bob for German: Tab to the language's row, Return opens the members, Down to Bob, Return.

@@ -237,7 +237,18 @@ void orderHumanTranslation(Owner& owner, e2e::DeliveryServices& services, const 
   ROAD_STEP(languages);
   platform::ui::CollectionViewCell* row = nullptr;
   ROAD_STEP(eventually([&] { return (row = cellShowing(languageRow, languages->view(), true)) != nullptr; }));
-  click(row);
+  // The order comes with every language ticked: a click unticks each other one, and ticks this one.
+  platform::ui::CollectionView* cards = languages->mainCollectionView;
+  const int section = static_cast<int>(ProjectLangsSection::projectLanguages);
+  ROAD_STEP(eventually([&] { return !cards->indexPathsForSelectedItems().empty(); })) << "the default languages";
+  for (int i = 0; i < cards->numberOfItems(section); ++i) {
+    auto* cell = cards->cellForItem({section, i});
+    if (cell && cards->isSelected({section, i}) != (cell == row)) click(cell);
+  }
+  ROAD_STEP(eventually([&] {
+    const auto ticked = cards->indexPathsForSelectedItems();
+    return ticked.size() == 1 && cards->cellForItem(ticked.front()) == row;
+  })) << "the language alone is ticked";
   next = enabledPrimary(languages);
   ROAD_STEP(next);
   owner.shot("order-language");

@@ -45,6 +45,9 @@ void ProjectLangsViewController::setupViews() {
   });
   list->setDataSource(adapter.dataSource);
   list->allowsMultipleSelection = inWizard();
+  // A wizard's languages are ticks: a click, Space or Return on a card ticks or unticks it alone, and the
+  // arrows only move between the cards.
+  list->togglesOnClick = inWizard();
   list->shouldSelectItem = [weak](ui::IndexPath p) {
     auto a = weak.lock();
     return a && a->canSelectItem(p);

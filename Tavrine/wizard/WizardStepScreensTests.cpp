@@ -233,7 +233,7 @@ TEST_F(WizardStepScreens, NextRightAfterAClickSendsTheCardsTicked) {
     QCoreApplication::processEvents();
     return view->indexPathsForSelectedItems().size() == 2 && next->isEnabled();
   }));
-  click(*view, {1, 1});  // French alone, the adapter's part of it held back
+  click(*view, {1, 0});  // German unticked, French alone, the adapter's part of it held back
   EXPECT_EQ(view->indexPathsForSelectedItems(), (std::vector<ui::IndexPath>{{1, 1}}));
   ASSERT_EQ(adapter->chosenLanguages().size(), 2u);
   QTest::mouseClick(next, Qt::LeftButton);

@@ -1321,7 +1321,7 @@ void CollectionView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CollectionView::keyPressEvent(QKeyEvent* event) {
-  // A list that ticks on click: the arrows move the current card, Space ticks or unticks it.
+  // A list that ticks on click: the arrows move the current card, Space and Return tick or untick it.
   if (allowsMultipleSelection && togglesOnClick) {
     const int key = event->key();
     const std::vector<IndexPath> all = allPaths();
@@ -1338,7 +1338,7 @@ void CollectionView::keyPressEvent(QKeyEvent* event) {
       scrollToItem(all[*stop]);
       return;
     }
-    if (key == Qt::Key_Space && anchor_) {
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && anchor_) {
       if (auto p = snapshot_->indexPathOf(*anchor_)) {
         userSelect(*p, Qt::NoModifier);
         return;

@@ -663,6 +663,83 @@ TEST_F(TaskScreens, AMemberChosenByKeysIsHeardOnTheCardTheKeyboardComesBackTo) {
   test::saveSettledScreenshot(*window, "task-assign-member-by-keys.png");
 }
 
+// The languages step by keys: Tab enters the cards, the arrows only move the frame, Space and
+// Return tick or untick the framed card, each heard as its new checked state, Next enabled as by
+// a click; a plain click ticks a card beside those ticked.
+TEST_F(TaskScreens, TheLanguagesTickBySpaceAndReturnHeardCheckedAndTheArrowsOnlyMove) {
+  auto list = showList();
+  ui::CollectionView* cards = list->mainCollectionView;
+  const int create = static_cast<int>(ManageTasksSection::createNewTask);
+  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfSections() == 4 && cards->numberOfItems(create) == 1; }));
+  click(*cards, {create, 0});
+  ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
+  auto* w = top<CreateTaskViewController>();
+  auto& v = w->views;
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectScope && v.nextButton && v.nextButton->isEnabled(); }));
+  QTest::mouseClick(v.nextButton, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectLanguage; }));
+  auto* languages = dynamic_cast<ProjectLangsViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(languages);
+  ui::CollectionView* langList = languages->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return langList->numberOfItems(1) >= 2; }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QTest::qWait(500);  // long after the step shows
+  for (int i = 0; i < 30 && QApplication::focusWidget() != langList; ++i)
+    QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), langList);
+  const auto chosen = [&] { return languages->projectLangsAdapter->chosenLanguages().size(); };
+  const auto framedCell = [&]() -> QWidget* {
+    const auto at = langList->currentIndexPath();
+    return at ? langList->cellForItem(*at) : nullptr;
+  };
+  for (int i = 0; i < 5 && (!langList->currentIndexPath() || langList->currentIndexPath()->section != 1); ++i)
+    QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+  ASSERT_TRUE(langList->currentIndexPath() && langList->currentIndexPath()->section == 1);
+  {
+    test::AccessibleEventLog log;
+    const auto before = langList->currentIndexPath();
+    QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+    ASSERT_NE(langList->currentIndexPath(), before) << "Right moves the frame to the card beside";
+    ASSERT_TRUE(log.lastFocus());
+    EXPECT_EQ(log.lastFocus()->object, framedCell()) << "the framed card is heard as the focus";
+    EXPECT_EQ(log.lastFocus()->role, QAccessible::ListItem);
+    EXPECT_TRUE(log.lastFocus()->state.checkable && !log.lastFocus()->state.checked);
+  }
+  QTest::qWait(100);
+  EXPECT_TRUE(langList->indexPathsForSelectedItems().empty()) << "the arrows tick nothing";
+  EXPECT_EQ(chosen(), 0u);
+  EXPECT_FALSE(v.nextButton->isEnabled());
+  QWidget* framed = framedCell();
+  ASSERT_TRUE(framed);
+  struct Case {
+    Qt::Key key;
+    bool ticked;
+  };
+  for (const Case& c : {Case{Qt::Key_Space, true}, Case{Qt::Key_Space, false}, Case{Qt::Key_Return, true}}) {
+    SCOPED_TRACE(c.key == Qt::Key_Space ? "Space" : "Return");
+    const bool ticked = c.ticked;
+    test::AccessibleEventLog log;
+    QTest::keyClick(window->windowHandle(), c.key);
+    EXPECT_TRUE(test::waitUntil([&] { return chosen() == (ticked ? 1u : 0u) && v.nextButton->isEnabled() == ticked; }));
+    bool told = false;
+    for (const auto& t : log.all())
+      told |= t.type == QAccessible::StateChanged && t.object == framed && t.state.checked == ticked;
+    EXPECT_TRUE(told) << "the new state is told on the framed card";
+    const QAccessible::State state = QAccessible::queryAccessibleInterface(framed)->state();
+    EXPECT_TRUE(state.focused && state.checkable);
+    EXPECT_EQ(state.checked, ticked);
+    EXPECT_EQ(framedCell(), framed) << "the frame stays";
+    EXPECT_EQ(w->shownStep, WizardStep::selectLanguage) << "Return ticks, it does not go on";
+  }
+  test::saveSettledScreenshot(*window, "task-wizard-languages-by-keys.png");
+  // A plain click on another card ticks it beside the first.
+  const ui::IndexPath other{1, langList->currentIndexPath()->item == 0 ? 1 : 0};
+  click(*langList, other);
+  EXPECT_TRUE(test::waitUntil([&] { return chosen() == 2u; }));
+  EXPECT_EQ(langList->indexPathsForSelectedItems().size(), 2u);
+}
+
 // Going back loses nothing: the day chosen on the due date, the members on Assign users and
 // the languages come back as they were when the steps are shown again.
 TEST_F(TaskScreens, GoingBackThroughTheStepsAndOnAgainKeepsEveryChoice) {

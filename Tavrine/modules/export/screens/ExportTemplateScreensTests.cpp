@@ -592,8 +592,13 @@ TEST_F(TemplateScreens, TheWizardGoesByKeyboardEachStepFocusedOnItsFirstControl)
     auto* frame = languages->viewport()->findChild<QWidget*>("currentFrame");
     ASSERT_TRUE(frame && frame->isVisible()) << "the current language shows where the keyboard is";
     EXPECT_EQ(frame->geometry(), languages->cellForItem(*languages->currentIndexPath())->geometry());
-    // The arrows moved the choice with them: the language they stopped on alone.
-    EXPECT_EQ(step->projectLangsAdapter->chosenLanguages().size(), 1u);
+    // The arrows only moved: every language is still ticked, as a new template starts; Space
+    // unticks the framed one, heard unchecked.
+    const auto all = static_cast<std::size_t>(languages->numberOfItems(section));
+    EXPECT_EQ(step->projectLangsAdapter->chosenLanguages().size(), all);
+    QTest::keyClick(languages, Qt::Key_Space);
+    EXPECT_TRUE(test::waitUntil([&] { return step->projectLangsAdapter->chosenLanguages().size() == all - 1; }));
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(languages->cellForItem(*languages->currentIndexPath()))->state().checked);
     test::saveScreenshot(*window, "export-wizard-keyboard-languages.png");
   }
   const int languageTabs = tabsToNext();
