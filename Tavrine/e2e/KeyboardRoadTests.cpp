@@ -2296,5 +2296,34 @@ TEST_F(KeyboardRoad, TheApiKeysListFormAndInspectionAreHeardByKeys) {
   EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "screen changes that told more or less than one named control";
 }
 
+// The same on the task wizard's first step: Space and Return on the window's Go back leave the
+// wizard for the list of tasks.
+TEST_F(KeyboardRoad, TheWindowsGoBackOnTheTaskWizardActsBySpaceAndReturn) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  QStringList passed;
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, QString::fromStdString(localized("manage_tasks_action"))));
+  auto* tasks = centerIs<ManageTasksViewController>();
+  ROAD_STEP(tasks);
+  const auto windowsGoBack = [goBack = buttonShowing(QString::fromStdString(localized("go_back")))](QWidget* w) {
+    return qobject_cast<QToolButton*>(w) && goBack(w);
+  };
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+    SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
+    ROAD_STEP(tabUntil(inCreateCard, &passed)) << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+    auto* wizard = centerIs<CreateTaskViewController>();
+    ROAD_STEP(wizard);
+    ROAD_STEP(eventually([&] { return wizard->shownStep == WizardStep::selectScope; }));
+    ROAD_STEP(tabUntil(windowsGoBack, &passed, 40, true)) << passed.join(", ").toStdString();
+    EXPECT_EQ(test::spokenFocus(), QStringLiteral("%1 %2").arg(int(QAccessible::Button)).arg(QString::fromStdString(localized("go_back"))));
+    if (key == Qt::Key_Space) shot("task-wizard-go-back-focused");
+    press(key);
+    ROAD_STEP(eventually([&] { return dynamic_cast<ManageTasksViewController*>(center()) == tasks; }))
+        << describeScreen();
+  }
+}
+
 }  // namespace keyboard_road
 }  // namespace tavrine

@@ -176,6 +176,32 @@ void CreateTaskViewController::retireStepScreen() {
   QTimer::singleShot(0, [retired] { retired->viewWillDismiss(); });
 }
 
+void CreateTaskViewController::viewWillAppear(bool animated) {
+  GenericCreateTableVC::viewWillAppear(animated);
+  // The window's toolbar is the wizard's while it shows: the list's items under it would act on a
+  // screen no longer shown. Its Go back leaves the wizard.
+  auto* toolbar = sceneToolbarController();
+  if (!toolbar) return;
+  toolbar->removeAllItems();
+  toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
+  toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
+  if (shownStep) placeScopeToolbarItems(*shownStep);
+}
+
+// The window's add-new and search field serve the filters of the scope step.
+void CreateTaskViewController::placeScopeToolbarItems(WizardStep step) {
+  auto* toolbar = sceneToolbarController();
+  if (!toolbar) return;
+  for (auto item : {MacToolbarItem::addNew, MacToolbarItem::search}) {
+    if (step == WizardStep::selectScope) {
+      toolbar->insertItem(item, std::nullopt, *this);
+      toolbar->setItemEnabled(item, true, *this);
+    } else {
+      toolbar->removeItem(item, *this);
+    }
+  }
+}
+
 void CreateTaskViewController::showStep(WizardStep step) {
   if (step == WizardStep::endWizard) {
     viewWillDismiss();
@@ -183,17 +209,7 @@ void CreateTaskViewController::showStep(WizardStep step) {
     return;
   }
   if (step == WizardStep::notAStep) return;
-  // The window's add-new and search field serve the filters of the scope step.
-  if (auto* toolbar = sceneToolbarController()) {
-    for (auto item : {MacToolbarItem::addNew, MacToolbarItem::search}) {
-      if (step == WizardStep::selectScope) {
-        toolbar->insertItem(item, std::nullopt, *this);
-        toolbar->setItemEnabled(item, true, *this);
-      } else {
-        toolbar->removeItem(item, *this);
-      }
-    }
-  }
+  placeScopeToolbarItems(step);
   std::weak_ptr<CreateTaskViewController> weak =
       std::static_pointer_cast<CreateTaskViewController>(weak_from_this().lock());
   auto forward = [weak](const EntityPayload& p) {

@@ -61,6 +61,7 @@ class CreateTaskViewController : public GenericCreateTableVC, public DismissesSp
   std::shared_ptr<BaseViewController> stepScreen;
 
   void showStep(WizardStep step);
+  void placeScopeToolbarItems(WizardStep step);
   void reloadStepList();
   // A step's report: handed to the adapter, then the page of the step it leads back to.
   void report(const EntityPayload& payload);
@@ -71,6 +72,7 @@ class CreateTaskViewController : public GenericCreateTableVC, public DismissesSp
 
   void setupViews() override;
   void configureBindings() override;
+  void viewWillAppear(bool animated) override;
   void viewWillDismiss() override;
 
  protected:
