@@ -2325,5 +2325,33 @@ TEST_F(KeyboardRoad, TheWindowsGoBackOnTheTaskWizardActsBySpaceAndReturn) {
   }
 }
 
+// The same on the order wizard's first page.
+TEST_F(KeyboardRoad, TheWindowsGoBackOnTheOrderWizardActsBySpaceAndReturn) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  QStringList passed;
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Order translations"));
+  auto* orders = centerIs<ManageOrdersViewController>();
+  ROAD_STEP(orders);
+  const auto windowsGoBack = [goBack = buttonShowing(QString::fromStdString(localized("go_back")))](QWidget* w) {
+    return qobject_cast<QToolButton*>(w) && goBack(w);
+  };
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+    SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == orders->mainCollectionView.data(); }, &passed, 20))
+        << passed.join(", ").toStdString();
+    ROAD_STEP(downUntil(orders->mainCollectionView, [](QWidget* cell) { return qobject_cast<CreateNewCCell*>(cell) != nullptr; }));
+    press(Qt::Key_Return);
+    auto* wizard = centerIs<CreateOrderViewController>();
+    ROAD_STEP(wizard);
+    ROAD_STEP(eventually([&] { return wizard->pageNextButton->isVisible(); }));
+    ROAD_STEP(tabUntil(windowsGoBack, &passed, 40, true)) << passed.join(", ").toStdString();
+    press(key);
+    ROAD_STEP(eventually([&] { return dynamic_cast<ManageOrdersViewController*>(center()) == orders; }))
+        << describeScreen();
+  }
+}
+
 }  // namespace keyboard_road
 }  // namespace tavrine

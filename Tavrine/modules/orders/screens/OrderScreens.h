@@ -140,6 +140,7 @@ class CreateOrderViewController : public BaseViewController, public KeysInScopeV
 
   void setupViews() override;
   void configureBindings() override;
+  void viewWillAppear(bool animated) override;
   void viewWillDismiss() override;
   void showStepPage(WizardStep step);
   void showStartButton(bool show);
