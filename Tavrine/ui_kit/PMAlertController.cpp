@@ -171,6 +171,7 @@ void PMAlertController::addAction(PMAlertAction* action) {
   layoutActionStack();
   QPointer<PMAlertAction> guard(action);
   connect(action, &QPushButton::clicked, this, [this, guard] { dismissAlertController(guard); });
+  action->installEventFilter(this);
 }
 
 void PMAlertController::addTextField(QLineEdit* field, std::function<void(QLineEdit&)> configure) {
@@ -190,11 +191,18 @@ void PMAlertController::addTextField(QLineEdit* field, std::function<void(QLineE
 void PMAlertController::fieldReturned(QLineEdit* field) {
   // Return is done with the field. Its keyboard goes on to the card's next control, as Tab
   // would take it: a field that only let go of it left the window with no focus at all.
-  for (QWidget* next = field->nextInFocusChain(); next && next != field; next = next->nextInFocusChain()) {
+  moveFocusInCard(field, true);
+}
+
+void PMAlertController::moveFocusInCard(QWidget* from, bool forward) {
+  // The chain is a ring: walking it from the control comes round within the card, never out
+  // to the screen under the mask.
+  for (QWidget* next = forward ? from->nextInFocusChain() : from->previousInFocusChain(); next && next != from;
+       next = forward ? next->nextInFocusChain() : next->previousInFocusChain()) {
     if (!alertView->isAncestorOf(next) || !next->isVisible() || !next->isEnabled() ||
         (next->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
       continue;
-    next->setFocus(Qt::TabFocusReason);
+    next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return;
   }
 }
@@ -233,11 +241,12 @@ void PMAlertController::viewDidAppear(bool animated) {
   platform::ui::ViewController::viewDidAppear(animated);
   if (!focusObserver_)
     focusObserver_ = connect(qApp, &QApplication::focusChanged, this, &PMAlertController::focusMoved);
-  // What the user types at once goes into the first field. Tried again until the window is
-  // active: a sheet that closed as it asked for the card gives its opener under the card the
-  // focus back first.
-  if (textFields.empty()) return;
-  QPointer<QLineEdit> first = textFields.front();
+  // The keyboard goes into the card as it opens: what the user types at once goes into the
+  // first field, else the first button takes Return. Tried again until the window is active:
+  // a sheet that closed as it asked for the card gives its opener under the card the focus
+  // back first.
+  QPointer<QWidget> first = firstControl();
+  if (!first) return;
   first->setFocus(Qt::OtherFocusReason);
   tryToFocusSoon(alertView, [first] {
     if (!first) return FocusTry::done;
@@ -245,6 +254,14 @@ void PMAlertController::viewDidAppear(bool animated) {
     first->setFocus(Qt::OtherFocusReason);
     return FocusTry::done;
   });
+}
+
+QWidget* PMAlertController::firstControl() const {
+  if (!textFields.empty()) return textFields.front();
+  for (int i = 0; i < stack_->count(); ++i)
+    if (auto* action = qobject_cast<PMAlertAction*>(stack_->itemAt(i)->widget()); action && action->isEnabled())
+      return action;
+  return nullptr;
 }
 
 void PMAlertController::viewDidDisappear(bool animated) {
@@ -304,6 +321,17 @@ void PMAlertController::keepFocusInView() {
 }
 
 bool PMAlertController::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType() && alertView &&
+      alertView->isAncestorOf(static_cast<QWidget*>(watched))) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Tab and Backtab stay in the card while it shows: the form under the mask is out of reach.
+    const bool backtab = key->key() == Qt::Key_Backtab ||
+                         (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+    if ((key->key() == Qt::Key_Tab || backtab) && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      moveFocusInCard(static_cast<QWidget*>(watched), !backtab);
+      return true;
+    }
+  }
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isTextField(static_cast<QWidget*>(watched))) {
     const auto* key = static_cast<QKeyEvent*>(event);
     // Taken here, so that the Return goes no further than the card: the screen under it has its own.

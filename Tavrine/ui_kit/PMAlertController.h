@@ -3,7 +3,8 @@
 // buttons (destructive ones in the error colour) and optional text fields, over a
 // dimmed mask of the presenting window. In a window too short for it the card
 // scrolls inside the mask, and the field being edited is brought into view. Return
-// in a field is done with it: the keyboard goes on to the card's next control.
+// in a field is done with it: the keyboard goes on to the card's next control. The card
+// takes the keyboard as it opens, and Tab and Backtab stay in it while it shows.
 
 #include <QPixmap>
 #include <QPointer>
@@ -90,6 +91,8 @@ class PMAlertController : public platform::ui::ViewController {
   void layoutActionStack();
   void focusMoved(QWidget* from, QWidget* to);
   void fieldReturned(QLineEdit* field);
+  void moveFocusInCard(QWidget* from, bool forward);
+  QWidget* firstControl() const;
   bool isTextField(const QWidget* widget) const;
   void keepFocusInView();
   void settleLayout();

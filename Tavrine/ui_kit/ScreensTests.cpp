@@ -606,6 +606,57 @@ TEST_F(Screens, AlertCardAskedAsASheetClosesHasTheKeyboard) {
   test::saveScreenshot(window, "alert_card_after_a_sheet.png");
 }
 
+TEST_F(Screens, AlertCardWithOnlyButtonsTakesTheKeyboardAndKeepsIt) {
+  // The language warning: opened by a row's Remove button, with a button of the form beside it.
+  auto host = std::make_shared<ui::ViewController>();
+  new QVBoxLayout(host->view());
+  auto* opener = new QPushButton(QStringLiteral("Remove German"), host->view());
+  auto* behind = new QPushButton(QStringLiteral("Add another"), host->view());
+  host->view()->layout()->addWidget(opener);
+  host->view()->layout()->addWidget(behind);
+  ui::Window window(host);
+  window.resize(800, 600);
+  window.makeKeyAndVisible();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
+  ASSERT_TRUE(opener->hasFocus());
+
+  test::AccessibleEventLog told;
+  auto card = std::make_shared<PMAlertController>(std::string("Warning"),
+                                                  std::string("German and its translations go."), std::nullopt);
+  auto* remove = new PMAlertAction(std::string("Delete"), PMAlertActionStyle::destructive);
+  auto* cancel = new PMAlertAction(std::string("Cancel"), PMAlertActionStyle::standard);
+  card->addAction(remove);
+  card->addAction(cancel);
+  host->present(card);
+  ASSERT_TRUE(test::waitUntil([&] { return remove->hasFocus(); }))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+  QTest::qWait(100);
+  ASSERT_TRUE(remove->hasFocus());
+  ASSERT_EQ(told.focusEvents().size(), 1u);
+  EXPECT_EQ(told.lastFocus()->object, remove);
+  EXPECT_EQ(told.lastFocusSpoken(), test::spokenFocus());
+  EXPECT_EQ(told.lastFocus()->name, "Delete");
+  test::saveScreenshot(window, "alert_card_buttons_only.png");
+
+  // Tab and Backtab come round within the card, never to the form under the mask.
+  const std::vector<std::pair<Qt::Key, QWidget*>> steps = {
+      {Qt::Key_Tab, cancel}, {Qt::Key_Tab, remove}, {Qt::Key_Backtab, cancel}, {Qt::Key_Backtab, remove}};
+  for (const auto& [key, expected] : steps) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(QApplication::focusWidget(), expected) << (key == Qt::Key_Tab ? "Tab" : "Backtab");
+  }
+  EXPECT_EQ(told.lastFocusSpoken(), test::spokenFocus());
+
+  // Escape cancels the card and the keyboard goes back to the opener.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_EQ(host->presentedViewController(), nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return opener->hasFocus(); }))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+  EXPECT_EQ(told.lastFocus()->object, opener);
+}
+
 TEST_F(Screens, AlertCardKeepsTheEditedFieldInAShortWindow) {
   auto host = std::make_shared<ui::ViewController>();
   ui::Window window(host);
