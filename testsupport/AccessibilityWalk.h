@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -96,7 +97,9 @@ class AccessibleEventLog {
     QAccessible::Role role;
     QString name;
     QAccessible::State state;
-    QObject* object;
+    QObject* object;  // for telling objects apart: it may be gone since (a rebuilt row, a closed sheet's control)
+    QPointer<QObject> alive;        // the same while it lives
+    const QWidget* window = nullptr;  // the window it stood in when told, for comparing only
   };
 
   AccessibleEventLog()
@@ -143,7 +146,8 @@ class AccessibleEventLog {
     if (event->type() != QAccessible::Focus && event->type() != QAccessible::StateChanged) return;
     QAccessibleInterface* iface = event->accessibleInterface();
     if (!iface || !iface->isValid()) return;
-    const Told told{event->type(), iface->role(), iface->text(QAccessible::Name), iface->state(), iface->object()};
+    const Told told{event->type(), iface->role(), iface->text(QAccessible::Name), iface->state(), iface->object(), iface->object(),
+                    iface->object() && iface->object()->isWidgetType() ? static_cast<QWidget*>(iface->object())->window() : nullptr};
     for (AccessibleEventLog* log = current(); log; log = log->outer_) log->told_.push_back(told);
   }
 

@@ -60,7 +60,7 @@ void expectOneFocusOnTheNewFormsField(const test::AccessibleEventLog& told, QWid
   ASSERT_EQ(focus.size(), 1u) << where << ":" << heard;
   EXPECT_EQ(focus[0].role, QAccessible::EditableText) << where << ":" << heard;
   EXPECT_FALSE(focus[0].name.trimmed().isEmpty()) << where;
-  auto* field = qobject_cast<QWidget*>(focus[0].object);
+  auto* field = qobject_cast<QWidget*>(focus[0].alive);
   EXPECT_TRUE(field && form && form->isAncestorOf(field) && field->hasFocus()) << where << ": told of a field not focused in the new form";
 }
 

@@ -743,7 +743,7 @@ TEST_F(CreateProjectScreenTest, APickerClosedGivesTheFocusBackToItsOpenersRowAsR
   const auto toldInTheForm = [&] {
     std::vector<test::AccessibleEventLog::Told> told;
     for (const auto& t : log.focusEvents())
-      if (auto* w = qobject_cast<QWidget*>(t.object); w && w->window() == window.get()) told.push_back(t);
+      if (t.window == window.get()) told.push_back(t);
     return told;
   };
   // The picker left with a choice the form has not applied yet: its sheet stays up, and
@@ -870,7 +870,7 @@ TEST_F(CreateProjectScreenTest, APickerClosedGivesTheFocusBackToItsOpenersRowAsR
 QStringList toldIn(const test::AccessibleEventLog& log, const QWidget* window) {
   QStringList told;
   for (const auto& t : log.focusEvents())
-    if (auto* w = qobject_cast<QWidget*>(t.object); w && w->window() == window)
+    if (t.window == window)
       told << QStringLiteral("%1 %2").arg(int(t.role)).arg(t.name);
   return told;
 }
