@@ -716,8 +716,11 @@ TEST_F(MemberScreens, ANewMemberIsInvitedByTheKeysAloneAndEachStepIsHeard) {
   EXPECT_FALSE(heardState().checked);
   QPushButton* saveButton = form->macStyleBottomBar->primaryButton;
   EXPECT_FALSE(saveButton->isEnabled());
-  for (const auto& [key, ticked] : std::vector<std::pair<Qt::Key, bool>>{
+  for (const auto& step : std::vector<std::pair<Qt::Key, bool>>{
            {Qt::Key_Space, true}, {Qt::Key_Return, false}, {Qt::Key_Return, true}}) {
+    // Plain copies: the lambdas below cannot capture structured bindings on every compiler.
+    const Qt::Key key = step.first;
+    const bool ticked = step.second;
     SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
     log.clear();
     press(key);

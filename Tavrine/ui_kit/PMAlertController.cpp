@@ -54,7 +54,10 @@ PMAlertAction::PMAlertAction(std::optional<std::string> title, PMAlertActionStyl
   const QColor colour = style == PMAlertActionStyle::destructive
                             ? QColor::fromRgb(platform::ui::namedColorOr("color_error", 0xd70015))
                             : palette().color(QPalette::WindowText);
-  setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }").arg(colour.name()));
+  // Flat and borderless, so the keyboard's action is marked by the highlight instead of a ring.
+  setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }"
+                               " QPushButton:focus { background: palette(highlight); color: palette(highlighted-text); }")
+                    .arg(colour.name()));
   addSeparator();
 }
 
