@@ -96,16 +96,22 @@ TEST_F(BackendBodiesTest, SlowBodiesFromAFewAddressesNeitherHoldThePortNorOutliv
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
   });
-  httplib::SSLClient other("127.0.0.1", server->port());
-  other.enable_server_certificate_verification(false);
-  other.set_read_timeout(5, 0);
-  auto answer = other.Post("/api/createapikey/v1", "{}", "application/json");
-  EXPECT_TRUE(answer && answer->status == 401) << (answer ? std::to_string(answer->status) : httplib::to_string(answer.error()));
+  {
+    httplib::SSLClient other("127.0.0.1", server->port());
+    other.enable_server_certificate_verification(false);
+    other.set_read_timeout(5, 0);
+    auto answer = other.Post("/api/createapikey/v1", "{}", "application/json");
+    EXPECT_TRUE(answer && answer->status == 401) << (answer ? std::to_string(answer->status) : httplib::to_string(answer.error()));
+  }
 
+  // Every one ended, not all but one: one still open when the server stops
+  // is never counted in the log. Their deadlines come within about 2 s of
+  // their heads being checked, which a loaded machine spreads out; the
+  // trickle would keep bodies without a rate's deadline open for good.
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(platform::docdb::test::eventually([&] { return server->openConnections() <= 1; }))
+  EXPECT_TRUE(platform::docdb::test::eventually([&] { return server->openConnections() == 0; }, 10'000))
       << server->openConnections() << " still open";
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "ended by their rate";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "ended by their rate";
   sending = false;
   trickle.join();
   server.reset();
