@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/FirstFocus.h"
@@ -150,7 +151,7 @@ void WizardFrame::orderBarAfterPage(const std::vector<QWidget*>& stops) {
   }
 }
 
-bool WizardFrame::settleFocus(int place) {
+bool WizardFrame::settleFocus(int place, bool waitForRows) {
   if (!page_ || !page_->isVisible()) return false;
   const std::vector<QWidget*> stops = pageStops();
   orderBarAfterPage(stops);
@@ -167,7 +168,12 @@ bool WizardFrame::settleFocus(int place) {
         break;
       }
   // A form's list hands the focus to its first control: given to the list, the list is told last.
-  if (auto* list = qobject_cast<platform::ui::CollectionView*>(target); list && list->focusFirstControl()) return true;
+  if (auto* list = qobject_cast<platform::ui::CollectionView*>(target)) {
+    if (list->focusFirstControl()) return true;
+    // A form whose rows are still to come (later on a busy machine) is waited for a while:
+    // focused now, the list would keep the focus, and what is typed meanwhile, from its field.
+    if (waitForRows && list->tabReachesEveryItem && list->indexPathsForVisibleItems().empty()) return false;
+  }
   target->setFocus(Qt::TabFocusReason);
   return true;
 }
@@ -181,10 +187,11 @@ void WizardFrame::settleFocusSoon(int place) {
   // A step screen's rows come a moment after its page shows.
   QPointer<WizardFrame> self(this);
   QPointer<QWidget> page = page_;
-  focusTimer_ = tryToFocusSoon(page, [self, page, place] {
+  auto tries = std::make_shared<int>(0);
+  focusTimer_ = tryToFocusSoon(page, [self, page, place, tries] {
     if (!self || !page || self->page_ != page) return FocusTry::done;
     if (!page->isVisible()) return FocusTry::notShown;
-    return self->settleFocus(place) ? FocusTry::done : FocusTry::again;
+    return self->settleFocus(place, ++*tries < kRowWaitTries) ? FocusTry::done : FocusTry::again;
   });
 }
 

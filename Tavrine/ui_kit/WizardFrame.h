@@ -51,7 +51,9 @@ class WizardFrame final : public QWidget {
  private:
   void giveBackLentBar();
   void settleFocusSoon(int place);
-  bool settleFocus(int place);
+  // A few less than the tries to focus a page, so that a form that stays empty is focused at last.
+  static constexpr int kRowWaitTries = 40;
+  bool settleFocus(int place, bool waitForRows);
   // The page's Tab stops in the chain's order, a list standing for its rows.
   std::vector<QWidget*> pageStops() const;
   void orderBarAfterPage(const std::vector<QWidget*>& stops);
