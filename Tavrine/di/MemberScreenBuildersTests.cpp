@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -775,6 +776,57 @@ TEST_F(MemberScreens, EscapeOnTheInviteSheetAsksBeforeDroppingWhatWasTyped) {
     ASSERT_TRUE(ask->tapAction(localized("do_not_save")));
     ASSERT_TRUE(eventually([&] { return form->presentedViewController() == nullptr; }));
   }
+  EXPECT_TRUE(form->createMemberAdapter->form().memberEmail.empty()) << "nobody was invited";
+}
+
+// Closing the invite sheet's window (its title bar's button) goes as Escape does: with nothing
+// typed it closes at once; over typed text it asks, Cancel keeps the sheet and what was typed,
+// and "Do not save" closes it.
+TEST_F(MemberScreens, ClosingTheInviteSheetsWindowAsksBeforeDroppingWhatWasTyped) {
+  openList();
+  auto* form = openNewMemberForm();
+  ASSERT_TRUE(form);
+  {
+    SCOPED_TRACE("nothing typed");
+    auto* sheet = openInviteSheet(*form);
+    ASSERT_TRUE(sheet);
+    sheet->view()->window()->close();
+    ASSERT_TRUE(eventually([&] { return form->presentedViewController() == nullptr; }));
+  }
+  auto* sheet = openInviteSheet(*form);
+  ASSERT_TRUE(sheet);
+  QWidget* sheetWindow = sheet->view()->window();
+  QApplication::setActiveWindow(sheetWindow);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheetWindow));
+  QTest::keyClicks(sheet->invitedMemberName->field, "Dee");
+  QTest::keyClicks(sheet->invitedMemberEmail->field, "dee@");
+  const auto asked = [&] {
+    ui::AlertController* ask = nullptr;
+    EXPECT_TRUE(eventually([&] { return (ask = dynamic_cast<ui::AlertController*>(sheet->presentedViewController())); }))
+        << "the typed invitation went without a word";
+    return ask;
+  };
+  sheetWindow->close();
+  ui::AlertController* ask = asked();
+  ASSERT_TRUE(ask);
+  EXPECT_EQ(ask->alertTitle(), localized("leaving_without_saving_title"));
+  settledScreenshot(*ask->view()->window(), "invite-window-close-asks.png");
+  sheetWindow->close();  // asked again while the question is up: one question
+  QTest::qWait(50);
+  EXPECT_EQ(sheet->presentedViewController(), ask);
+  ASSERT_TRUE(ask->tapAction(localized("common_cancel")));
+  ASSERT_TRUE(eventually([&] { return sheet->presentedViewController() == nullptr; }));
+  EXPECT_EQ(form->presentedViewController() != nullptr, true) << "the sheet stays";
+  EXPECT_TRUE(sheetWindow->isVisible());
+  EXPECT_EQ(sheet->invitedMemberName->text(), "Dee");
+  EXPECT_EQ(sheet->invitedMemberEmail->text(), "dee@");
+
+  QCloseEvent byTheWindowManager;
+  QCoreApplication::sendEvent(sheetWindow, &byTheWindowManager);
+  ask = asked();
+  ASSERT_TRUE(ask);
+  ASSERT_TRUE(ask->tapAction(localized("do_not_save")));
+  ASSERT_TRUE(eventually([&] { return form->presentedViewController() == nullptr; }));
   EXPECT_TRUE(form->createMemberAdapter->form().memberEmail.empty()) << "nobody was invited";
 }
 

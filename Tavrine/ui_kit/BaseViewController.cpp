@@ -640,6 +640,19 @@ bool BaseViewController::pressesBegan(const platform::ui::KeyPress& press) {
   return false;
 }
 
+bool BaseViewController::windowCloseRequested() {
+  // A question (or a sheet) over this screen is answered first.
+  if (presentedViewController()) return true;
+  // A page of another screen leaves with it; a screen pushed in the sheet goes with the sheet
+  // unless it holds changes (Escape would only go back a step).
+  if (dynamic_cast<BaseViewController*>(parentViewController())) return false;
+  auto* nav = navigationController();
+  const bool pushed = nav && !nav->viewControllers().empty() && nav->viewControllers().front().get() != this;
+  if (pushed && !hasUnsavedChanges) return false;
+  confirmLeavingWithoutSaving();
+  return true;
+}
+
 // Return does what the form's default button does, as in a dialog: the button
 // marked default, else the bottom bar's primary button, else the bar's primary item.
 bool BaseViewController::pressDefaultButton() {

@@ -235,6 +235,7 @@ class BaseViewController : public platform::ui::ViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   bool pressesBegan(const platform::ui::KeyPress& press) override;
+  bool windowCloseRequested() override;
   // Return on the form: its default button, when one is there and enabled.
   bool pressDefaultButton();
   // Leaves by the presentation style (the end of closeView and dismissOrPop).

@@ -79,6 +79,8 @@ class NavigationController : public ViewController {
   void setToolbarHidden(bool hidden, bool animated = false);
   NavigationBar* navigationBar();
   QToolBar* toolbar();
+  // The screen on top decides, as it does for Escape.
+  bool windowCloseRequested() override { return topViewController() && topViewController()->windowCloseRequested(); }
 
  protected:
   void loadView() override;

@@ -522,9 +522,10 @@ bool ViewController::pressesBegan(const KeyPress& /*press*/) { return false; }
 
 bool ViewController::eventFilter(QObject* watched, QEvent* event) {
   if (watched == host_ && event->type() == QEvent::Close && !dismissing_) {
-    // The user closed the window: same as dismissing from code.
+    // The user closed the window: the screen shown decides, as for Escape (a form with
+    // unsaved changes asks); else it goes as when dismissed from code.
     event->ignore();
-    dismiss(true);
+    if (!windowCloseRequested()) dismiss(true);
     return true;
   }
   if (watched == view_ && event->type() == QEvent::KeyPress) {

@@ -98,6 +98,10 @@ class ViewController : public QObject, public std::enable_shared_from_this<ViewC
   // Key presses that reached the view unhandled; return true when handled.
   virtual bool pressesBegan(const KeyPress& press);
 
+  // The user asked the window this screen is presented in to close (its title bar's button).
+  // True when the screen took it: it asks first or leaves by itself; false closes the window.
+  virtual bool windowCloseRequested() { return false; }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Adopts a widget built elsewhere as the root view (from loadView).

@@ -199,6 +199,21 @@ TEST(ViewController, PresentsInTheStylesAndDismissesWithCompletion) {
   base->present(sheet);
   sheet->presentationHost()->close();
   EXPECT_EQ(base->presentedViewController(), nullptr);
+  // Unless the screen on top of the sheet takes the close (a form asks first): then it stays.
+  struct Asks : Recorder {
+    using Recorder::Recorder;
+    int asked = 0;
+    bool windowCloseRequested() override { return ++asked, true; }
+  };
+  auto asks = std::make_shared<Asks>("asks", &log);
+  auto stack = std::make_shared<NavigationController>(asks);
+  base->present(stack);
+  QWidget* host = stack->presentationHost();
+  EXPECT_FALSE(host->close());
+  EXPECT_EQ(asks->asked, 1);
+  EXPECT_EQ(base->presentedViewController(), stack.get());
+  EXPECT_TRUE(host->isVisible());
+  stack->dismiss(false);
 }
 
 // A controller whose view is made only when first asked for, as the sheet
