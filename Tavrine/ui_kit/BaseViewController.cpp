@@ -1137,5 +1137,13 @@ void focusFirstControlWhenNoneHasIt(QWidget* view, platform::ui::ViewController*
   });
 }
 
+ToolbarController* BaseViewController::takeToolbarForWizard() {
+  auto* toolbar = sceneToolbarController();
+  if (!toolbar) return nullptr;
+  toolbar->removeAllItems();
+  toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
+  toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
+  return toolbar;
+}
 
 }  // namespace tavrine

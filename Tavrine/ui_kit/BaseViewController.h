@@ -207,6 +207,9 @@ class BaseViewController : public platform::ui::ViewController,
   platform::ui::NavigationController* navigationPanel() const;
   platform::ui::NavigationController* panelNavigationController(const Panel& panel) const;
   ToolbarController* sceneToolbarController() const;
+  // Makes the window's toolbar this wizard's alone, with a Go back that leaves it: the items of
+  // the list under the wizard would act on a screen no longer shown. None when there is no toolbar.
+  ToolbarController* takeToolbarForWizard();
   platform::ui::Window* scene() const;
   void updateWindowTitle();
   // Work that closing the window would cut short (an import), in the words of

@@ -178,13 +178,7 @@ void CreateTaskViewController::retireStepScreen() {
 
 void CreateTaskViewController::viewWillAppear(bool animated) {
   GenericCreateTableVC::viewWillAppear(animated);
-  // The window's toolbar is the wizard's while it shows: the list's items under it would act on a
-  // screen no longer shown. Its Go back leaves the wizard.
-  auto* toolbar = sceneToolbarController();
-  if (!toolbar) return;
-  toolbar->removeAllItems();
-  toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
-  toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
+  if (!takeToolbarForWizard()) return;
   if (shownStep) placeScopeToolbarItems(*shownStep);
 }
 

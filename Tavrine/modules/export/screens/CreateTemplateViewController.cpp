@@ -226,13 +226,7 @@ void CreateTemplateViewController::setupViews() {
 
 void CreateTemplateViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
-  // The window's toolbar is the wizard's while it shows: the list's items under it would act on a
-  // screen no longer shown. Its Go back leaves the wizard.
-  auto* toolbar = sceneToolbarController();
-  if (!toolbar) return;
-  toolbar->removeAllItems();
-  toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
-  toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
+  takeToolbarForWizard();
 }
 
 void CreateTemplateViewController::setScopeNotice(const std::string& text) {

@@ -698,13 +698,8 @@ void CreateOrderViewController::setupViews() {
 
 void CreateOrderViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
-  // The window's toolbar is the wizard's while it shows: the list's items under it would act on a
-  // screen no longer shown. Its Go back leaves the wizard.
-  auto* toolbar = sceneToolbarController();
+  auto* toolbar = takeToolbarForWizard();
   if (!toolbar) return;
-  toolbar->removeAllItems();
-  toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
-  toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
   if (shownPage && shownPage == manageFiltersVC) {
     toolbar->insertItem(MacToolbarItem::addNew, std::nullopt, *this);
     toolbar->setItemEnabled(MacToolbarItem::addNew, true, *this);
