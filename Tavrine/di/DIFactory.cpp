@@ -74,8 +74,12 @@
 #include "Tavrine/screenshots/records/ScreenshotProvider2.h"
 #include "Tavrine/projects/FeatureProvider2.h"
 #include "Tavrine/projects/PlatformProvider2.h"
+#include "Tavrine/organizations/providers/OrganizationProvider.h"
 #include "Tavrine/organizations/providers/OrganizationProvider2.h"
 #include "Tavrine/members/providers/ProjectMemberProviders.h"
+#include "Tavrine/members/MembershipProvider.h"
+#include "Tavrine/billing/BillingAddressProvider.h"
+#include "Tavrine/screenshots/records/ScreenshotProvider.h"
 #include "Tavrine/members/providers/ProjectProvider.h"
 #include "Tavrine/users/UserProvider.h"
 #include "Tavrine/users/UserProvider2.h"
@@ -418,6 +422,17 @@ std::shared_ptr<OrganizationProvider2> DIFactory::makeOrganizationProvider2() co
       legacyCountryProvider);
 }
 
+// The collaborators of makeOrganizationProvider2, the same instances.
+std::shared_ptr<OrganizationProvider> DIFactory::makeOrganizationProvider() const {
+  return std::make_shared<OrganizationProvider>(
+      networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->organizationReference),
+      members().membershipProvider2(), batchCreator3, signedInUserOf(account), firestoreReference->batchWriteProvider,
+      legacyCountryProvider);
+}
+const std::shared_ptr<OrganizationProvider>& DIFactory::organizationProvider() const {
+  return organizationProvider_.get([this] { return makeOrganizationProvider(); });
+}
+
 
 std::shared_ptr<ThreadProvider> DIFactory::makeThreadProvider() const {
   return std::make_shared<ThreadProvider>(networkQueue, referenceOf(firestoreReference, firestoreReference->threadReference));
@@ -613,32 +628,36 @@ const std::shared_ptr<ProjectProvider>& DIFactory::projectProvider() const {
 
 
 const std::vector<std::string>& DIFactory::signOutCleanUpOrder() {
-  // The listener-based providers still in use, in the clean-up's fixed order;
-  // those of the older base that nothing read but this clean-up (organisation
-  // members, organisations, memberships, screenshots, billing addresses) are gone.
   static const std::vector<std::string> order{
-      "projectMemberProvider", "projectProvider", "translationKeyProvider", "translationKeyDbProvider",
-      "userProvider",          "messageProvider", "threadProvider",         "appVersionProvider",
-      "notificationTokenProvider"};
+      "projectMemberProvider",  "orgMemberProvider",  "projectProvider",          "organizationProvider",
+      "translationKeyProvider", "membershipProvider", "translationKeyDbProvider", "screenshotProvider",
+      "userProvider",           "messageProvider",    "threadProvider",           "billingAddressProvider",
+      "appVersionProvider",     "notificationTokenProvider"};
   return order;
 }
 
 void DIFactory::cleanUpAfterSignOut() {
-  // The providers in their fixed order (signOutCleanUpOrder()); the key
-  // provider, of the newer base, forgets what it kept for the account.
+  // The providers in their fixed order (signOutCleanUpOrder()); reading one
+  // not built yet builds it, with nothing to clean. The key provider
+  // forgets what it kept for the account.
   std::vector<std::string> log;
   auto clean = [&log](const char* name, auto& provider) {
     provider->signOutCleanUp();
     log.emplace_back(name);
   };
   clean("projectMemberProvider", members().projectMemberProvider());
+  clean("orgMemberProvider", members().orgMemberProvider());
   clean("projectProvider", projectProvider());
+  clean("organizationProvider", organizationProvider());
   clean("translationKeyProvider", translationKeyProvider());
+  clean("membershipProvider", members().membershipProvider());
   clean("translationKeyDbProvider", translationKeyDbProvider());
+  clean("screenshotProvider", screenshotProvider());
   userProvider->cleanUpAfterSignOut();
   log.emplace_back("userProvider");
   clean("messageProvider", messageProvider());
   clean("threadProvider", threadProvider());
+  clean("billingAddressProvider", billingAddressProvider());
   clean("appVersionProvider", appVersionProvider());
   clean("notificationTokenProvider", notificationTokenProvider());
   platform::MutexLock lock(signOutLogMutex_);

@@ -79,8 +79,11 @@ class ManageMilestonesAdapter;
 class TranslationKeyProvider;
 class TranslationKeyProvider2;
 class ProjectProvider;
+class OrganizationProvider;
 class MessageProvider;
 class ThreadProvider;
+class ScreenshotProvider;
+class BillingAddressProvider;
 class AppVersionDbProvider;
 class DeleteUserService;
 class ImageDropInteraction;
@@ -315,15 +318,23 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<TranslationKeyProvider2>& translationKeyProvider2() const;
   // Projects and organisations. Of each provider pair new code reads the
   // second generation (`OrganizationProvider2`, `UserProvider2`,
-  // `BillingAddressProvider2`, `ScreenshotProvider2`); of the first only
-  // `userProvider` is left, read by the authenticator, the account screens and
-  // the sign-out clean-up. The members' pairs are in MemberWiring.h.
+  // `BillingAddressProvider2`, `ScreenshotProvider2`); the first
+  // (`OrganizationProvider`, `BillingAddressProvider`, `ScreenshotProvider`)
+  // is read by the sign-out clean-up only, and `userProvider` also by the
+  // authenticator and the account screens. The members' pairs are in
+  // MemberWiring.h.
   const std::shared_ptr<ProjectProvider>& projectProvider() const;
+  const std::shared_ptr<OrganizationProvider>& organizationProvider() const;
   const std::shared_ptr<MessageProvider>& messageProvider() const;
   const std::shared_ptr<ThreadProvider>& threadProvider() const;
+  std::shared_ptr<OrganizationProvider> makeOrganizationProvider() const;
   std::shared_ptr<ThreadProvider> makeThreadProvider() const;
-  // Read by nothing but the sign-out clean-up (ListenerProviderBuilders.cpp).
+  // Read by nothing but the sign-out clean-up (ListenerProviderBuilders.cpp);
+  // the screenshots' accessor builds its provider itself.
+  const std::shared_ptr<ScreenshotProvider>& screenshotProvider() const;
+  const std::shared_ptr<BillingAddressProvider>& billingAddressProvider() const;
   const std::shared_ptr<AppVersionDbProvider>& appVersionProvider() const;
+  std::shared_ptr<BillingAddressProvider> makeBillingAddressProvider() const;
   std::shared_ptr<AppVersionDbProvider> makeAppVersionDbProvider() const;
 
   // --- builders: a new object on every call
@@ -501,8 +512,11 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<TranslationKeyProvider> translationKeyProvider_;
   LazyMember<TranslationKeyProvider2> translationKeyProvider2_;
   LazyMember<ProjectProvider> projectProvider_;
+  LazyMember<OrganizationProvider> organizationProvider_;
   LazyMember<MessageProvider> messageProvider_;
   LazyMember<ThreadProvider> threadProvider_;
+  LazyMember<ScreenshotProvider> screenshotProvider_;
+  LazyMember<BillingAddressProvider> billingAddressProvider_;
   LazyMember<AppVersionDbProvider> appVersionProvider_;
   LazyMember<KeyListWiring> keyList_;
   LazyMember<ImportWiring> imports_;

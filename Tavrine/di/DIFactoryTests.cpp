@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QToolBar>
-#include <algorithm>
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
@@ -76,7 +75,13 @@
 #include "Tavrine/git/GithubServices.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/backend/BackendCall.h"
+#include "Tavrine/members/MembershipProvider.h"
 #include "Tavrine/members/MembershipProvider2.h"
+#include "Tavrine/billing/BillingAddressProvider.h"
+#include "Tavrine/billing/BillingAddressProvider2.h"
+#include "Tavrine/screenshots/records/ScreenshotProvider.h"
+#include "Tavrine/screenshots/records/ScreenshotProvider2.h"
+#include "Tavrine/organizations/providers/OrganizationProvider.h"
 #include "Tavrine/batch_translate/rules/Translatability.h"
 #include "Tavrine/storage/RemoteFileStorage.h"
 #include "Tavrine/translations/keys/MergeEmptyTranslations.h"
@@ -191,30 +196,83 @@ TEST(DIFactoryCore, ASignOutThroughTheAuthenticatorCleansTheOlderProviders) {
   EXPECT_EQ(f.factory->threadProvider()->listenerCount(), 0u);
   EXPECT_EQ(f.factory->threadProvider(), f.factory->threadProvider());
   EXPECT_NE(f.factory->makeThreadProvider(), f.factory->threadProvider());
-  // The providers left of the older base, in the clean-up's fixed order: the
-  // retired ones (organisation members, organisations, memberships,
-  // screenshots, billing addresses) dropped out without moving the others.
-  const std::vector<std::string> fullOrder{
-      "projectMemberProvider",    "orgMemberProvider",  "projectProvider",   "organizationProvider",
-      "translationKeyProvider",   "membershipProvider", "translationKeyDbProvider", "screenshotProvider",
-      "userProvider",             "messageProvider",    "threadProvider",    "billingAddressProvider",
-      "appVersionProvider",       "notificationTokenProvider"};
-  const auto& order = DIFactory::signOutCleanUpOrder();
-  std::vector<std::string> kept;
-  for (const auto& name : fullOrder)
-    if (std::find(order.begin(), order.end(), name) != order.end()) kept.push_back(name);
-  EXPECT_EQ(order, kept) << "every cleaned provider is one of the fixed order, in that order";
-  for (const char* name : {"projectMemberProvider", "projectProvider", "translationKeyProvider",
-                           "translationKeyDbProvider", "userProvider", "notificationTokenProvider"})
-    EXPECT_NE(std::find(order.begin(), order.end(), name), order.end()) << name << " is still read: still cleaned";
+  // Every provider of the older base, in the clean-up's fixed order.
+  const std::vector<std::string> order{
+      "projectMemberProvider",  "orgMemberProvider",  "projectProvider",          "organizationProvider",
+      "translationKeyProvider", "membershipProvider", "translationKeyDbProvider", "screenshotProvider",
+      "userProvider",           "messageProvider",    "threadProvider",           "billingAddressProvider",
+      "appVersionProvider",     "notificationTokenProvider"};
+  EXPECT_EQ(DIFactory::signOutCleanUpOrder(), order);
   EXPECT_EQ(f.factory->lastSignOutCleanUp(), order);
-  // The one only the clean-up reads: built by it, empty, and kept for the next user.
-  const auto versions = f.factory->appVersionProvider();
-  EXPECT_EQ(versions->listenerCount(), 0u);
+  // Those only the clean-up reads: built by it, empty, and kept for the next user.
+  auto& d = *f.factory;
+  const auto organizations = d.organizationProvider();
+  const auto memberships = d.members().membershipProvider();
+  const auto orgMembers = d.members().orgMemberProvider();
+  const auto screenshots = d.screenshotProvider();
+  const auto addresses = d.billingAddressProvider();
+  const auto versions = d.appVersionProvider();
+  EXPECT_EQ(organizations->listenerCount() + memberships->listenerCount() + orgMembers->listenerCount() +
+                screenshots->listenerCount() + addresses->listenerCount() + versions->listenerCount(),
+            0u);
   EXPECT_TRUE(test::await(auth.signInAnonymously()));
   EXPECT_TRUE(test::await(auth.signOut()));
-  EXPECT_EQ(f.factory->appVersionProvider(), versions);
-  EXPECT_NE(f.factory->makeAppVersionDbProvider(), versions);
+  EXPECT_EQ(d.organizationProvider(), organizations);
+  EXPECT_EQ(d.members().membershipProvider(), memberships);
+  EXPECT_EQ(d.members().orgMemberProvider(), orgMembers);
+  EXPECT_EQ(d.screenshotProvider(), screenshots);
+  EXPECT_EQ(d.billingAddressProvider(), addresses);
+  EXPECT_EQ(d.appVersionProvider(), versions);
+  EXPECT_NE(d.makeOrganizationProvider(), organizations);
+  EXPECT_NE(d.members().makeMembershipProvider(), memberships);
+  EXPECT_NE(d.members().makeOrgMemberProvider(), orgMembers);
+  EXPECT_NE(d.makeBillingAddressProvider(), addresses);
+  EXPECT_NE(d.makeAppVersionDbProvider(), versions);
+
+  // Each over the collaborators its newer twin has: the same reference, the
+  // shared membership provider, batches, decoder, users, file cache and
+  // country table; a file storage and an avatar generator of its own.
+  const auto memberships2 = d.members().membershipProvider2();
+  EXPECT_EQ(organizations->reference, d.organizationProvider2()->reference);
+  EXPECT_EQ(organizations->membershipProvider, memberships2);
+  EXPECT_EQ(organizations->arrayOfArraysCreator, d.batchCreator3);
+  EXPECT_EQ(organizations->networkScheduler, d.networkScheduler);
+  EXPECT_EQ(&organizations->countryProvider, &d.legacyCountryProvider);
+  EXPECT_EQ(memberships->reference, memberships2->reference);
+  EXPECT_EQ(memberships->permissionDecoder, d.permissionDecoder);
+  EXPECT_EQ(memberships->networkScheduler, d.networkScheduler);
+  EXPECT_EQ(orgMembers->reference, memberships2->reference);
+  EXPECT_EQ(orgMembers->membershipProvider, memberships2);
+  EXPECT_EQ(orgMembers->userProvider, d.userProvider);
+  EXPECT_EQ(orgMembers->permissionDecoder, d.permissionDecoder);
+  EXPECT_NE(orgMembers->avatarGenerator, d.members().orgMemberProvider2()->avatarGenerator);
+  EXPECT_EQ(orgMembers->networkScheduler, d.networkScheduler);
+  EXPECT_EQ(screenshots->reference, d.screenshotProvider2()->reference);
+  EXPECT_EQ(screenshots->fileCacher, d.fileCacher);
+  EXPECT_NE(screenshots->remoteFileStorage, d.screenshotProvider2()->remoteFileStorage);
+  EXPECT_EQ(screenshots->networkScheduler, d.networkScheduler);
+  EXPECT_EQ(addresses->reference, d.billingAddressProvider2()->reference);
+  EXPECT_EQ(&addresses->countryProvider, &d.legacyCountryProvider);
+}
+
+TEST(DIFactoryCore, TheSignOutCleanUpAndAScreenReachingAnEmptySlotAtOnceShareOneProvider) {
+  for (int round = 0; round < 20; ++round) {
+    FactoryFixture f;
+    auto& d = *f.factory;
+    std::thread cleanUp([&] { d.cleanUpAfterSignOut(); });
+    const auto organizations = d.organizationProvider();
+    const auto memberships = d.members().membershipProvider();
+    const auto orgMembers = d.members().orgMemberProvider();
+    const auto screenshots = d.screenshotProvider();
+    const auto addresses = d.billingAddressProvider();
+    cleanUp.join();
+    EXPECT_EQ(d.organizationProvider(), organizations);
+    EXPECT_EQ(d.members().membershipProvider(), memberships);
+    EXPECT_EQ(d.members().orgMemberProvider(), orgMembers);
+    EXPECT_EQ(d.screenshotProvider(), screenshots);
+    EXPECT_EQ(d.billingAddressProvider(), addresses);
+    EXPECT_EQ(d.lastSignOutCleanUp(), DIFactory::signOutCleanUpOrder());
+  }
 }
 
 TEST(DIFactoryCore, TheAccountServicesShareTheirParts) {

@@ -1,11 +1,35 @@
-// The listener-based provider that only the sign-out clean-up reads (the
-// version collection), built once, on its first read.
+// The listener-based providers that only the sign-out clean-up reads (key
+// screenshots, billing addresses, the version collection). Each is built
+// once, on its first read.
 
 #include "Tavrine/app/AppVersionDbProvider.h"
+#include "Tavrine/billing/BillingAddressProvider.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/ProviderParts.h"
+#include "Tavrine/screenshots/records/ScreenshotProvider.h"
+#include "Tavrine/storage/RemoteFileStorage.h"
 
 namespace tavrine {
+
+using provider_parts::referenceOf;
+
+const std::shared_ptr<ScreenshotProvider>& DIFactory::screenshotProvider() const {
+  return screenshotProvider_.get([this] {
+    return std::make_shared<ScreenshotProvider>(networkQueue,
+                                                referenceOf(firestoreReference, firestoreReference->projectReference),
+                                                makeRemoteFileStorage(), fileCacher, networkScheduler);
+  });
+}
+
+const std::shared_ptr<BillingAddressProvider>& DIFactory::billingAddressProvider() const {
+  return billingAddressProvider_.get([this] { return makeBillingAddressProvider(); });
+}
+
+std::shared_ptr<BillingAddressProvider> DIFactory::makeBillingAddressProvider() const {
+  return std::make_shared<BillingAddressProvider>(
+      networkQueue, referenceOf(firestoreReference, firestoreReference->organizationReference), legacyCountryProvider);
+}
 
 const std::shared_ptr<AppVersionDbProvider>& DIFactory::appVersionProvider() const {
   return appVersionProvider_.get([this] { return makeAppVersionDbProvider(); });
@@ -13,8 +37,7 @@ const std::shared_ptr<AppVersionDbProvider>& DIFactory::appVersionProvider() con
 
 std::shared_ptr<AppVersionDbProvider> DIFactory::makeAppVersionDbProvider() const {
   return std::make_shared<AppVersionDbProvider>(
-      networkQueue,
-      std::shared_ptr<const TavrineDataReference>(firestoreReference, &firestoreReference->versionReference));
+      networkQueue, referenceOf(firestoreReference, firestoreReference->versionReference));
 }
 
 }  // namespace tavrine

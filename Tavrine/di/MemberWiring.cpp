@@ -5,6 +5,7 @@
 
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ProviderParts.h"
+#include "Tavrine/members/MembershipProvider.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/members/invitations/InvitationSteps.h"
@@ -80,6 +81,15 @@ const std::shared_ptr<MembershipProvider2>& MemberWiring::membershipProvider2() 
   return membershipProvider2_.get([this] { return makeMembershipProvider2(); });
 }
 
+std::shared_ptr<MembershipProvider> MemberWiring::makeMembershipProvider() const {
+  return std::make_shared<MembershipProvider>(referenceOf(in_.database, in_.database->membershipReference),
+                                              unownedLanguages(*in_.languages), in_.permissionDecoder, in_.networkQueue,
+                                              in_.networkScheduler);
+}
+const std::shared_ptr<MembershipProvider>& MemberWiring::membershipProvider() const {
+  return membershipProvider_.get([this] { return makeMembershipProvider(); });
+}
+
 std::shared_ptr<const MemberInviter> MemberWiring::makeMemberInviter() const {
   auto memberships = membershipProvider2();
   auto organizationName =
@@ -129,6 +139,15 @@ std::shared_ptr<OrgMemberProvider2> MemberWiring::makeOrgMemberProvider2() const
 }
 const std::shared_ptr<OrgMemberProvider2>& MemberWiring::orgMemberProvider2() const {
   return orgMemberProvider2_.get([this] { return makeOrgMemberProvider2(); });
+}
+std::shared_ptr<OrgMemberProvider> MemberWiring::makeOrgMemberProvider() const {
+  return std::make_shared<OrgMemberProvider>(
+      in_.networkQueue, referenceOf(in_.database, in_.database->membershipReference), membershipProvider2(), in_.users,
+      in_.permissionDecoder, in_.makeAvatarGenerator(), signedInUserIn(in_.listSettings), unownedLanguages(*in_.languages),
+      in_.networkScheduler);
+}
+const std::shared_ptr<OrgMemberProvider>& MemberWiring::orgMemberProvider() const {
+  return orgMemberProvider_.get([this] { return makeOrgMemberProvider(); });
 }
 
 }  // namespace tavrine

@@ -9,9 +9,10 @@
 //
 // Of each provider pair new code reads the second generation
 // (`MembershipProvider2`, `OrgMemberProvider2`, `ProjectMemberProvider2` and
-// its user-reading `ProjectMemberProvider3`); of the first only
-// `ProjectMemberProvider` stays, for the filter and key-list panels that read
-// it, and the sign-out clean-up empties it.
+// its user-reading `ProjectMemberProvider3`); the first (`MembershipProvider`,
+// `OrgMemberProvider`, `ProjectMemberProvider`) is emptied by the sign-out
+// clean-up, which alone reads the first two; the filter and key-list panels
+// still read `ProjectMemberProvider`.
 
 #include <functional>
 #include <memory>
@@ -40,10 +41,12 @@ class UserProvider;
 class UserProvider2;
 class UserSettingsProvider;
 struct MembershipViewModel;
+class MembershipProvider;
 class MembershipProvider2;
 class ProjectMemberProvider;
 class ProjectMemberProvider2;
 class ProjectMemberProvider3;
+class OrgMemberProvider;
 class OrgMemberProvider2;
 class MemberInviter;
 class ManageMembersAdapter;
@@ -91,12 +94,16 @@ class MemberWiring final : public HeldWiring<MemberWiring> {
   const std::shared_ptr<ProjectMemberProvider2>& projectMemberProvider2() const;
   const std::shared_ptr<ProjectMemberProvider3>& projectMemberProvider3() const;
   const std::shared_ptr<OrgMemberProvider2>& orgMemberProvider2() const;
+  const std::shared_ptr<MembershipProvider>& membershipProvider() const;
   const std::shared_ptr<ProjectMemberProvider>& projectMemberProvider() const;
+  const std::shared_ptr<OrgMemberProvider>& orgMemberProvider() const;
   std::shared_ptr<MembershipProvider2> makeMembershipProvider2() const;
   std::shared_ptr<ProjectMemberProvider2> makeProjectMemberProvider2() const;
   std::shared_ptr<ProjectMemberProvider3> makeProjectMemberProvider3() const;
   std::shared_ptr<OrgMemberProvider2> makeOrgMemberProvider2() const;
+  std::shared_ptr<MembershipProvider> makeMembershipProvider() const;
   std::shared_ptr<ProjectMemberProvider> makeProjectMemberProvider() const;
+  std::shared_ptr<OrgMemberProvider> makeOrgMemberProvider() const;
   // Member saves with an open invitation go through the invitation pipeline.
   std::shared_ptr<const MemberInviter> makeMemberInviter() const;
 
@@ -127,7 +134,9 @@ class MemberWiring final : public HeldWiring<MemberWiring> {
   LazyMember<ProjectMemberProvider2> projectMemberProvider2_;
   LazyMember<ProjectMemberProvider3> projectMemberProvider3_;
   LazyMember<OrgMemberProvider2> orgMemberProvider2_;
+  LazyMember<MembershipProvider> membershipProvider_;
   LazyMember<ProjectMemberProvider> projectMemberProvider_;
+  LazyMember<OrgMemberProvider> orgMemberProvider_;
 };
 
 }  // namespace tavrine

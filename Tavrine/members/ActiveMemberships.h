@@ -1,6 +1,6 @@
 #pragma once
-// The membership provider's pieces: reading one stored membership, the owner
-// save's preconditions and the query of a user's active memberships.
+// What both membership providers share: reading one stored membership, the
+// owner save's preconditions and the query of a user's active memberships.
 
 #include <memory>
 #include <optional>

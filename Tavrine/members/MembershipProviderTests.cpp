@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
+#include "Tavrine/members/MembershipProvider.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -73,6 +75,9 @@ class MembershipProviderTest : public ::testing::Test {
   test::Backend backend;
   test::Client client = backend.client("c");
   std::shared_ptr<MembershipProvider2> memberships = providerOf(client);
+  std::shared_ptr<MembershipProvider> older = std::make_shared<MembershipProvider>(
+      client.topLevel("membership"), memberships->languageProvider, memberships->permissionDecoder, client.networkQueue,
+      client.networkScheduler);
 };
 
 using S = InvitationStatus;
@@ -80,10 +85,16 @@ using R = TavrineRole;
 using M = DbQueryResultsModification;
 
 TEST_F(MembershipProviderTest, AcceptedOwnerRetiresTheUsersActiveMembershipsOfTheOrganisation) {
-  {
-    const std::string name = "newer";
+  using Save = std::function<platform::rx::Single<MembershipViewModel>(const MembershipViewModel&)>;
+  const std::vector<std::pair<std::string, Save>> providers{
+      {"newer", [&](const MembershipViewModel& m) { return memberships->save(m); }},
+      {"older", [&](const MembershipViewModel& m) { return older->save(m); }}};
+  for (const auto& entry : providers) {
+    const std::string& name = entry.first;
+    const Save& save = entry.second;
+    SCOPED_TRACE(name);
     const auto id = [&](const char* doc) { return name + doc; };
-    const auto put = [&](const MembershipViewModel& m) { return first(memberships->save(m).asObservable()); };
+    const auto put = [&](const MembershipViewModel& m) { return first(save(m).asObservable()); };
     const std::string user = "u" + name;
     put(membership(id("a"), user, "O", "A", R::translator, S::accepted));
     put(membership(id("b"), user, "O", "B", R::viewer, S::notRespondedYet));
@@ -105,6 +116,45 @@ TEST_F(MembershipProviderTest, AcceptedOwnerRetiresTheUsersActiveMembershipsOfTh
     EXPECT_EQ(stored(id("c")).at("isDeleted"), docdb::Value(false));
     EXPECT_EQ(stored(id("x")).at("isDeleted"), docdb::Value(false));
   }
+}
+
+TEST_F(MembershipProviderTest, TheOlderProviderAnswersOnceTheDatabaseTookTheWriteAndNamesWhatItRefused) {
+  // A save waits for the database's word.
+  backend.backend->setDelayAcknowledgements(true);
+  const auto translator = membership("t", "u", "O", "A", R::translator, S::accepted);
+  test::Events<MembershipViewModel> waiting(older->save(translator).asObservable());
+  EXPECT_TRUE(waiting.settle().empty());
+  backend.backend->setDelayAcknowledgements(false);
+  ASSERT_TRUE(waiting.waitForValues(1));
+  EXPECT_EQ(waiting.values().front(), translator);
+
+  // The delete stores the membership as given.
+  auto gone = translator;
+  gone.isDeleted = true;
+  EXPECT_EQ(first(older->deleteRecord(gone).asObservable()), gone);
+  EXPECT_EQ(stored("t").at("isDeleted"), docdb::Value(true));
+
+  // A refused save, or delete, fails with its own error and the database's words.
+  backend.backend->setRejectWrites(true);
+  struct Case {
+    const char* name;
+    platform::rx::Single<MembershipViewModel> write;
+    TavrineError::Case expected;
+  };
+  const Case cases[] = {
+      {"save", older->save(membership("s", "u", "O", "B", R::viewer, S::accepted)),
+       TavrineError::Case::cannotCreateOrUpdateProjectMembership},
+      {"delete", older->deleteRecord(gone), TavrineError::Case::cannotDeleteProjectMembership}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Events<MembershipViewModel> refused(c.write.asObservable());
+    ASSERT_TRUE(refused.waitForError());
+    auto error = castToTavrineError(refused.error());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), c.expected);
+    EXPECT_TRUE(error->first() && !error->first()->empty());
+  }
+  backend.backend->setRejectWrites(false);
 }
 
 TEST_F(MembershipProviderTest, AnOwnerInvitationRetiresNothingAndAnOwnerNeedsUserAndOrganisation) {

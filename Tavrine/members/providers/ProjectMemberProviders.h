@@ -9,7 +9,9 @@
 // project's members itself; ProjectMemberProvider2 only saves and removes;
 // ProjectMemberProvider3 also builds lists from streams its caller gives.
 // OrgMemberProvider2 joins an organisation's memberships its caller gives
-// with the live user records.
+// with the live user records; the older OrgMemberProvider holds the same
+// collaborators, offers nothing that is called, and is built for the sign-out
+// clean-up.
 // Threads: joins and steps run on the network scheduler. Create with std::make_shared.
 
 #include <memory>
@@ -19,6 +21,10 @@
 #include "Tavrine/data/BaseProvider.h"
 #include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/members/providers/ProjectMemberViewModel.h"
+#include "Tavrine/users/UserViewModel.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/Observable.h"
+#include "platform/rx/Scheduler.h"
 
 namespace platform::images {
 class ImageCodec;
@@ -27,7 +33,10 @@ class ImageCodec;
 namespace tavrine {
 
 class AvatarGenerator;
+class LanguageProvider;
 class MembershipProvider2;
+class PermissionDecoder;
+class TavrineDataReference;
 class UserProvider;
 class UserProvider2;
 
@@ -167,6 +176,37 @@ class OrgMemberProvider2 : public BaseProvider2<MembershipDbModel, ProjectMember
   const std::shared_ptr<const platform::images::ImageCodec> imageCodec;
   // The user settings' signed-in user, for callers of orgMembers.
   const platform::rx::Observable<UserViewModel> signedInUser;
+};
+
+class OrgMemberProvider : public BaseProvider<ProjectMemberViewModel> {
+ public:
+  OrgMemberProvider(std::shared_ptr<platform::rx::DispatchQueue> networkQueue,
+                    std::shared_ptr<const TavrineDataReference> reference,
+                    std::shared_ptr<MembershipProvider2> membershipProvider, std::shared_ptr<UserProvider> userProvider,
+                    std::shared_ptr<const PermissionDecoder> permissionDecoder,
+                    std::shared_ptr<const AvatarGenerator> avatarGenerator,
+                    platform::rx::Observable<UserViewModel> signedInUser,
+                    std::shared_ptr<const LanguageProvider> languageProvider,
+                    platform::rx::SchedulerPtr networkScheduler)
+      : BaseProvider(std::move(networkQueue)),
+        reference(std::move(reference)),
+        membershipProvider(std::move(membershipProvider)),
+        userProvider(std::move(userProvider)),
+        permissionDecoder(std::move(permissionDecoder)),
+        avatarGenerator(std::move(avatarGenerator)),
+        signedInUser(std::move(signedInUser)),
+        languageProvider(std::move(languageProvider)),
+        networkScheduler(std::move(networkScheduler)) {}
+
+  const std::shared_ptr<const TavrineDataReference> reference;
+  const std::shared_ptr<MembershipProvider2> membershipProvider;
+  const std::shared_ptr<UserProvider> userProvider;
+  const std::shared_ptr<const PermissionDecoder> permissionDecoder;
+  const std::shared_ptr<const AvatarGenerator> avatarGenerator;
+  // The user settings' signed-in user, as OrgMemberProvider2 holds it.
+  const platform::rx::Observable<UserViewModel> signedInUser;
+  const std::shared_ptr<const LanguageProvider> languageProvider;
+  const platform::rx::SchedulerPtr networkScheduler;
 };
 
 extern template class BaseProvider2<MembershipDbModel, ProjectMemberViewModel>;

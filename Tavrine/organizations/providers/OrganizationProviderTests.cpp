@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
+
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/TavrineRoles.h"
+#include "Tavrine/organizations/providers/OrganizationProvider.h"
 #include "Tavrine/organizations/providers/OrganizationProvider2.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/TavrineError.h"
@@ -159,6 +163,99 @@ TEST(OrganizationProvider2Test, ListsTheOrganisationsOfAcceptedMembershipsInBatc
 
   Events<Organizations> none(bob.organizations->entityStreamUserId(""));
   EXPECT_FALSE(none.waitForValues(1, std::chrono::milliseconds(200)));
+}
+
+// The older provider over the same collaborators as the machine's newer one.
+std::shared_ptr<OrganizationProvider> olderOf(Machine& m) {
+  return std::make_shared<OrganizationProvider>(
+      m.client.networkQueue, m.client.networkScheduler, m.client.organizations, m.memberships,
+      std::make_shared<const OrganizationProvider::Batches>(10), m.user->asObservable(),
+      std::make_shared<BatchWriteProviderImpl>(m.client.db), LegacyCountryProviderImpl::shared());
+}
+
+using Save = std::function<rx::Single<OrganizationViewModel>(Machine&, const OrganizationViewModel&)>;
+const std::vector<std::pair<std::string, Save>> bothProviders{
+    {"newer", [](Machine& m, const OrganizationViewModel& o) { return m.organizations->save(o); }},
+    {"older", [](Machine& m, const OrganizationViewModel& o) { return olderOf(m)->save(o); }}};
+
+// What the server holds: the organisation's document (empty when there is
+// none) and the user's memberships.
+struct Stored {
+  docdb::Map organization;
+  std::vector<MembershipViewModel> memberships;
+};
+Stored storedOnServer(Machine& m, const std::string& orgId) {
+  std::promise<docdb::Map> data;
+  m.client.db->collection("organizations").document(orgId).getDocument(
+      docdb::Source::Server,
+      [&](const docdb::DocumentSnapshot& s, const docdb::Status&) { data.set_value(s.exists() ? s.data() : docdb::Map{}); });
+  Stored out;
+  out.organization = data.get_future().get();
+  Events<std::vector<MembershipViewModel>> read(m.memberships->fetchEntities(byUser(m.userId), true));
+  EXPECT_TRUE(read.waitForValues(1));
+  if (!read.values().empty()) out.memberships = read.values().back();
+  return out;
+}
+
+TEST(OrganizationProviderTest, SavesANewOrganisationAsTheNewerProviderDoesAndKeepsNoListener) {
+  const auto acme = organization("o1", "Acme");
+  std::vector<Stored> results;
+  for (const auto& [name, save] : bothProviders) {
+    SCOPED_TRACE(name);
+    test::Backend backend;
+    Machine alice(backend, "alice");
+    Events<OrganizationViewModel> saved(save(alice, acme).asObservable());
+    ASSERT_TRUE(saved.waitForValues(1));
+    EXPECT_EQ(saved.values().front(), acme);
+    results.push_back(storedOnServer(alice, "o1"));
+    ASSERT_EQ(results.back().memberships.size(), 1u);
+  }
+  // One document, and one owner membership that differs in its new id alone.
+  EXPECT_FALSE(results[0].organization.empty());
+  EXPECT_EQ(results[0].organization, results[1].organization);
+  auto newer = results[0].memberships.front();
+  auto older = results[1].memberships.front();
+  EXPECT_EQ(older.role, TavrineRole::owner);
+  EXPECT_FALSE(older.id.empty());
+  newer.id = older.id = "";
+  EXPECT_EQ(newer, older);
+
+  // An existing organisation replaces its document, adds no membership, and
+  // the clean-up leaves the provider as usable as before.
+  test::Backend backend;
+  Machine alice(backend, "alice");
+  auto provider = olderOf(alice);
+  Events<OrganizationViewModel> created(provider->save(acme).asObservable());
+  ASSERT_TRUE(created.waitForValues(1));
+  provider->signOutCleanUp();
+  EXPECT_EQ(provider->listenerCount(), 0u);
+  auto renamed = acme;
+  renamed.name = "Acme Ltd";
+  renamed.modifiedDate = docdb::Timestamp(acme.modifiedDate.seconds() + 60, 0);
+  Events<OrganizationViewModel> again(provider->save(renamed).asObservable());
+  ASSERT_TRUE(again.waitForValues(1));
+  const auto after = storedOnServer(alice, "o1");
+  EXPECT_EQ(after.organization.at("name"), docdb::Value("Acme Ltd"));
+  EXPECT_EQ(after.memberships.size(), 1u);
+}
+
+TEST(OrganizationProviderTest, ARefusedWriteFailsWithTheOrganisationErrorAndWritesNoMembership) {
+  for (const auto& [name, save] : bothProviders) {
+    SCOPED_TRACE(name);
+    test::Backend backend;
+    Machine alice(backend, "alice");
+    backend.backend->setRejectWrites(true);
+    Events<OrganizationViewModel> saved(save(alice, organization("o1", "Acme")).asObservable());
+    ASSERT_TRUE(saved.waitForError());
+    const auto error = castToTavrineError(saved.error());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), TavrineError::Case::cannotCreateOrUpdateOrganization);
+    EXPECT_TRUE(error->first() && !error->first()->empty()) << "the database's words";
+    backend.backend->setRejectWrites(false);
+    const auto stored = storedOnServer(alice, "o1");
+    EXPECT_TRUE(stored.organization.empty());
+    EXPECT_TRUE(stored.memberships.empty());
+  }
 }
 
 }  // namespace organization_provider_tests

@@ -1,0 +1,85 @@
+#include "Tavrine/members/MembershipProvider.h"
+
+#include <vector>
+
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/data/StoreFailureText.h"
+#include "Tavrine/members/ActiveMemberships.h"
+#include "Tavrine/members/TavrineRoles.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "platform/docdb/CollectionReference.h"
+#include "platform/docdb/DocumentReference.h"
+#include "platform/docdb/Status.h"
+#include "platform/rx/ops/Combine.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Transform.h"
+
+namespace tavrine {
+
+namespace docdb = platform::docdb;
+using platform::rx::Single;
+
+MembershipProvider::MembershipProvider(std::shared_ptr<const TavrineDataReference> reference,
+                                       std::shared_ptr<const LanguageProvider> languageProvider,
+                                       std::shared_ptr<const PermissionDecoder> permissionDecoder,
+                                       std::shared_ptr<platform::rx::DispatchQueue> networkQueue,
+                                       std::shared_ptr<platform::rx::Scheduler> networkScheduler)
+    : BaseProvider(std::move(networkQueue)),
+      reference(std::move(reference)),
+      languageProvider(std::move(languageProvider)),
+      permissionDecoder(std::move(permissionDecoder)),
+      networkScheduler(std::move(networkScheduler)) {}
+
+Single<MembershipViewModel> MembershipProvider::write(const MembershipViewModel& membership, bool asRetired) {
+  auto collection = reference->mainCollection();
+  auto record = membership.toDbModel(*permissionDecoder).toDictionary();
+  return Single<MembershipViewModel>::create([collection, record, membership, asRetired](
+                                                 platform::rx::SingleObserver<MembershipViewModel> observer) {
+    collection.document(membership.id).setData(record, [observer, membership, asRetired](const docdb::Status& status) {
+      if (status.ok()) {
+        observer.onSuccess(membership);
+      } else if (asRetired) {
+        observer.onError(std::make_exception_ptr(TavrineError::cannotDeleteProjectMembership(storeFailureText(status))));
+      } else {
+        observer.onError(std::make_exception_ptr(TavrineError::cannotCreateOrUpdateProjectMembership(storeFailureText(status))));
+      }
+    });
+    return platform::rx::Disposable();
+  });
+}
+
+Single<MembershipViewModel> MembershipProvider::save(const MembershipViewModel& membership) {
+  if (membership.role != TavrineRole::owner) return write(membership, false);
+  if (auto refusal = ownerSaveRefusal(membership)) {
+    return Single<MembershipViewModel>::error(std::make_exception_ptr(*refusal));
+  }
+  // As in MembershipProvider2: only an accepted owner membership retires others.
+  if (membership.invitationStatus != InvitationStatus::accepted) return write(membership, false);
+  std::weak_ptr<MembershipProvider> weak = weak_from_this();
+  return queryActiveMembershipsOf(reference->mainCollection(), networkQueue, weak, languageProvider, permissionDecoder,
+                                  membership.userId, membership.orgId)
+      .subscribeOn(networkScheduler)
+      .flatMap([weak, membership](const std::vector<MembershipViewModel>& active) {
+        auto self = weak.lock();
+        if (!self) return Single<MembershipViewModel>::never();
+        std::vector<Single<MembershipViewModel>> retiring;
+        for (auto m : active) {
+          m.isDeleted = true;
+          m.modifiedDate = membership.modifiedDate;
+          m.modifiedBy = membership.modifiedBy;
+          retiring.push_back(self->write(m, true));
+        }
+        auto owner = self->write(membership, false);
+        if (retiring.empty()) return owner;
+        return platform::rx::zip(retiring)
+            .observeOn(self->networkScheduler)
+            .flatMap([owner](const std::vector<MembershipViewModel>&) { return owner; });
+      });
+}
+
+Single<MembershipViewModel> MembershipProvider::deleteRecord(const MembershipViewModel& membership) {
+  return write(membership, true);
+}
+
+}  // namespace tavrine
