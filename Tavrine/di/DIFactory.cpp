@@ -84,6 +84,7 @@
 #include "Tavrine/users/UserProvider.h"
 #include "Tavrine/users/UserProvider2.h"
 #include "Tavrine/scope/ListAdapterServices.h"
+#include "Tavrine/ui_kit/forms/DummyProvider.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/members/MembershipProvider2.h"
@@ -520,6 +521,9 @@ std::shared_ptr<const LegacyCountryProvider> unownedCountries(const LegacyCountr
 
 std::shared_ptr<TagProvider2> DIFactory::makeTagProvider2() const {
   return newerProvider<TagProvider2>(*this, firestoreReference->projectReference);
+}
+std::shared_ptr<DummyProvider> DIFactory::makeDummyProvider() const {
+  return newerProvider<DummyProvider>(*this, firestoreReference->versionReference);
 }
 std::shared_ptr<StatusProvider2> DIFactory::makeStatusProvider2() const {
   return newerProvider<StatusProvider2>(*this, firestoreReference->projectReference);

@@ -85,6 +85,8 @@ class ThreadProvider;
 class ScreenshotProvider;
 class BillingAddressProvider;
 class AppVersionDbProvider;
+class DummyProvider;
+class TextEntryOptionsProvider;
 class DeleteUserService;
 class ImageDropInteraction;
 class PdfToUIImageConverter;
@@ -348,6 +350,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<NotificationTokenProvider> makeNotificationTokenProvider() const;
   std::shared_ptr<TagProvider2> makeTagProvider2() const;
   std::shared_ptr<StatusProvider2> makeStatusProvider2() const;
+  // The placeholder record's provider, for adapters that keep no records of their own.
+  std::shared_ptr<DummyProvider> makeDummyProvider() const;
   std::shared_ptr<TermProvider2> makeTermProvider2() const;
   // Also the feature-management adapter's own.
   std::shared_ptr<FeatureProvider2> makeFeatureProvider2() const;
@@ -357,6 +361,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<AvatarGenerator> makeAvatarGenerator() const;
   std::shared_ptr<UrlPathEncoder> makeUrlPathEncoder() const;
   std::shared_ptr<Translatability> makeTranslatability() const;
+  // The forms' text-entry options over the built-in country table.
+  std::shared_ptr<TextEntryOptionsProvider> makeTextEntryOptionsProvider() const;
   // The account's removal at the backend, with the signed-in user's ID token.
   std::shared_ptr<DeleteUserService> makeDeleteUserService() const;
   std::shared_ptr<ImageDropInteraction> makeImageDropInteraction(

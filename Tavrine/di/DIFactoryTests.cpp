@@ -82,6 +82,8 @@
 #include "Tavrine/screenshots/records/ScreenshotProvider.h"
 #include "Tavrine/screenshots/records/ScreenshotProvider2.h"
 #include "Tavrine/organizations/providers/OrganizationProvider.h"
+#include "Tavrine/ui_kit/forms/DummyProvider.h"
+#include "Tavrine/ui_kit/rows/TextEntryOptions.h"
 #include "Tavrine/batch_translate/rules/Translatability.h"
 #include "Tavrine/storage/RemoteFileStorage.h"
 #include "Tavrine/translations/keys/MergeEmptyTranslations.h"
@@ -525,9 +527,15 @@ TEST(DIFactoryCore, AProviderBuilderMakesAFurtherProviderAndLeavesTheSharedOne) 
 
 TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {
   FactoryFixture f;
+  EXPECT_NE(f.factory->makeDummyProvider(), f.factory->makeDummyProvider());
   EXPECT_NE(f.factory->makeFilterApplicator(), f.factory->makeFilterApplicator());
   EXPECT_NE(f.factory->makeTranslatability(), f.factory->makeTranslatability());
   EXPECT_NE(f.factory->makeRemoteFileStorage(), f.factory->makeRemoteFileStorage());
+  auto options1 = f.factory->makeTextEntryOptionsProvider(), options2 = f.factory->makeTextEntryOptionsProvider();
+  EXPECT_NE(options1, options2);
+  auto options = std::dynamic_pointer_cast<TextEntryOptionsProviderImpl>(options1);
+  ASSERT_TRUE(options);
+  EXPECT_EQ(&options->countryProvider, &f.factory->legacyCountryProvider);
   // Without anything stored the generator holds the empty project and no user.
   auto generator = f.factory->makeEmptyTranslationsGenerator();
   ASSERT_TRUE(generator);

@@ -6,6 +6,7 @@
 
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/GitWiring.h"
+#include "Tavrine/git/GithubServices.h"
 #include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/WiringTestSupport.h"
 #include "Tavrine/backend/BackendCallTestSupport.h"
@@ -73,6 +74,9 @@ TEST(GitScreenBuilders, AWiringOverGivenInputsKeepsToThem) {
   EXPECT_EQ(pickers, 1);
   EXPECT_NE(wiring->makeCreateGitIntegrationAdapter(), wiring->makeCreateGitIntegrationAdapter());
   EXPECT_NE(wiring->makeGithubPRService(), wiring->makeGithubPRService());
+  calls = 0;
+  EXPECT_NE(wiring->makeGithubFolderService(), wiring->makeGithubFolderService());
+  EXPECT_EQ(calls, 2) << "each folder service calls the backend with a call of its own";
 
   calls = keys = milestones = templates = 0;
   auto runner = wiring->makeGitIntegrationRunner();

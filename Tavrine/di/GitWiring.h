@@ -39,6 +39,7 @@ class GitIntegrationProvider;
 class GitIntegrationRunner;
 class GithubRepoService;
 class GithubBranchService;
+class GithubFolderService;
 class GithubPRService;
 class CreateGitIntegrationAdapter;
 class CreateGitIntegrationViewController;
@@ -85,6 +86,7 @@ class GitWiring final : public HeldWiring<GitWiring> {
   std::shared_ptr<GitIntegrationProvider> makeGitIntegrationProvider() const;
   std::shared_ptr<GithubRepoService> makeGithubRepoService() const;
   std::shared_ptr<GithubBranchService> makeGithubBranchService() const;
+  std::shared_ptr<GithubFolderService> makeGithubFolderService() const;
   std::shared_ptr<GithubPRService> makeGithubPRService() const;
   // A new runner for every progress window and for the project actions.
   std::shared_ptr<GitIntegrationRunner> makeGitIntegrationRunner() const;

@@ -118,6 +118,9 @@ std::shared_ptr<GithubRepoService> GitWiring::makeGithubRepoService() const {
 std::shared_ptr<GithubBranchService> GitWiring::makeGithubBranchService() const {
   return std::make_shared<GithubBranchServiceImpl>(in_.makeBackendCall());
 }
+std::shared_ptr<GithubFolderService> GitWiring::makeGithubFolderService() const {
+  return std::make_shared<GithubFolderServiceImpl>(in_.makeBackendCall());
+}
 std::shared_ptr<GithubPRService> GitWiring::makeGithubPRService() const {
   return std::make_shared<GithubPRServiceImpl>(in_.makeBackendCall());
 }

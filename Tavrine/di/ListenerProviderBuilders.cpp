@@ -1,6 +1,6 @@
 // The listener-based providers that only the sign-out clean-up reads (key
-// screenshots, billing addresses, the version collection). Each is built
-// once, on its first read.
+// screenshots, billing addresses, the version collection), each built once,
+// on its first read; and the forms' text-entry options.
 
 #include "Tavrine/app/AppVersionDbProvider.h"
 #include "Tavrine/billing/BillingAddressProvider.h"
@@ -9,6 +9,7 @@
 #include "Tavrine/di/ProviderParts.h"
 #include "Tavrine/screenshots/records/ScreenshotProvider.h"
 #include "Tavrine/storage/RemoteFileStorage.h"
+#include "Tavrine/ui_kit/rows/TextEntryOptions.h"
 
 namespace tavrine {
 
@@ -38,6 +39,10 @@ const std::shared_ptr<AppVersionDbProvider>& DIFactory::appVersionProvider() con
 std::shared_ptr<AppVersionDbProvider> DIFactory::makeAppVersionDbProvider() const {
   return std::make_shared<AppVersionDbProvider>(
       networkQueue, referenceOf(firestoreReference, firestoreReference->versionReference));
+}
+
+std::shared_ptr<TextEntryOptionsProvider> DIFactory::makeTextEntryOptionsProvider() const {
+  return std::make_shared<TextEntryOptionsProviderImpl>(legacyCountryProvider);
 }
 
 }  // namespace tavrine

@@ -1,4 +1,5 @@
 #include "Tavrine/scope/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter.h"
 #include "Tavrine/scope/ListScope.h"
 #include "Tavrine/scope/SelectionPayload.h"
 
@@ -521,4 +522,60 @@ TEST(ListScope, EndsWithTheListsBag) {
   settings->project.accept(namedProject("p3", "R"));
   EXPECT_EQ(*calls, 2);
   EXPECT_EQ(calls.use_count(), 1) << "the hooks are still held";
+}
+
+
+namespace {
+struct Stateful {
+  Vm entity;
+  bool selected = false;
+  bool operator==(const Stateful&) const = default;
+};
+}  // namespace
+template <>
+struct std::hash<Stateful> {
+  std::size_t operator()(const Stateful& s) const noexcept { return std::hash<Vm>()(s.entity); }
+};
+
+namespace {
+struct OldProvider : BaseProvider<Vm> {
+  OldProvider() : BaseProvider(nullptr) {}
+  int saves = 0;
+  rx::Single<Vm> save(const Vm& v) override {
+    ++saves;
+    return rx::Single<Vm>::just(v);
+  }
+};
+struct OldAdapter : BaseViewAdapter<Vm, Stateful, TwoSections> {
+  using BaseViewAdapter::BaseViewAdapter;
+  std::vector<ui::IndexPath> selected;
+  void selectItem(ui::IndexPath p) override { selected.push_back(p); }
+  std::optional<Stateful> statefulForm(const Vm& v) const override { return Stateful{v, true}; }
+};
+}  // namespace
+
+TEST_F(Fixture, OlderAdapterScopesByProjectAndLeavesSelectionToItsSubclass) {
+  auto old = std::make_shared<OldProvider>();
+  auto a = std::make_shared<OldAdapter>(now, now, old, settings, resolver);
+  a->bind();
+  EXPECT_EQ(a->currentProject.id, "p1");
+  EXPECT_EQ(a->userPermissions.permissions.size(), 3u);
+  a->setWorkflow(ViewWorkflow::taskCreation);
+  int applies = 0;
+  a->autoApplyFilter.asObservable().subscribe([&](bool) { ++applies; });
+  a->didSelectOneItemRelay.accept({1, 0});
+  EXPECT_EQ(a->selected.size(), 1u);
+  EXPECT_EQ(applies, 1);
+  std::optional<Stateful> row;
+  a->didIndicateToCreateEphemeralEntity.asObservable().subscribe([&](const EntityInView<Stateful>& e) { row = e.entity; });
+  a->entityModificationSubject.onNext({{ui::AnyHashable(Vm{"5", "E"})}, EntityType::thread, FilteringMethod::none,
+                                       std::nullopt, WizardStep::notAStep, NavigationIntent::notApplicable,
+                                       TransactionMode::createOrUpdate, true});
+  a->didRequestToCreateEphemeralEntity();
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row->selected);
+  a->entityModificationSubject.onNext({{ui::AnyHashable(Vm{"5", "E"})}, EntityType::thread, FilteringMethod::none,
+                                       std::nullopt, WizardStep::notAStep, NavigationIntent::notApplicable,
+                                       TransactionMode::createOrUpdate, false});
+  EXPECT_EQ(old->saves, 1);
 }

@@ -11,7 +11,15 @@
 #include "Tavrine/import/analysis/UtiText.h"
 #include "Tavrine/import/importers/ImportFormatTable.h"
 #include "Tavrine/import/importers/ImportTestSupport.h"
+#include "Tavrine/import/importers/AndroidXmlFileImporter.h"
+#include "Tavrine/import/importers/CsvAndJsonFileImporter.h"
 #include "Tavrine/import/importers/MasterFileImporter.h"
+#include "Tavrine/import/importers/PoFileImporter.h"
+#include "Tavrine/import/importers/ResourcesFileImporter.h"
+#include "Tavrine/import/importers/StringCatalogImporter.h"
+#include "Tavrine/import/importers/StringsDictFileImporter.h"
+#include "Tavrine/import/importers/StringsFileImporter.h"
+#include "Tavrine/import/importers/XliffFileImporter.h"
 
 namespace tavrine::import_format_table_tests {
 namespace import_format_table_tests {
@@ -44,6 +52,46 @@ TEST(ImportFormatTable, EveryFormatHasOneRowAndTheImporterReadsThemAll) {
     EXPECT_EQ(standard.readers[i].format, rows[i].format);
     EXPECT_NE(standard.readers[i].importer, nullptr);
   }
+}
+
+template <class Importer>
+bool is(const std::shared_ptr<const FormatImporter>& importer) {
+  return dynamic_cast<const Importer*>(importer.get()) != nullptr;
+}
+
+TEST(ImportFormatTable, TheMasterImporterNamesTheImporterOfEachRole) {
+  const auto master = std::make_shared<MasterFileImporterImpl>(
+      MasterFileImporterImpl::withStandardImporters(nullptr, nullptr, nullptr, nullptr, nullptr));
+  struct Case {
+    const char* role;
+    std::shared_ptr<const FormatImporter> importer;
+    bool ofItsClass;
+    SupportedImportFile format;
+  };
+  const Case cases[] = {
+      {"strings", master->stringsFileImporter(), is<StringsFileImporter>(master->stringsFileImporter()),
+       SupportedImportFile::appleStrings},
+      {"stringsdict", master->stringsDictFileImporter(), is<StringsDictFileImporter>(master->stringsDictFileImporter()),
+       SupportedImportFile::appleStringsDict},
+      {"android", master->androidXmlFileImporter(), is<AndroidXmlFileImporter>(master->androidXmlFileImporter()),
+       SupportedImportFile::androidXmlStrings},
+      {"csv", master->csvFileImporter(), is<CsvAndJsonFileImporter>(master->csvFileImporter()), SupportedImportFile::csv},
+      {"xliff", master->xliffFileImporter(), is<XliffFileImporter>(master->xliffFileImporter()), SupportedImportFile::xliff},
+      {"resources", master->resourcesFileImporter(), is<ResourcesFileImporter>(master->resourcesFileImporter()),
+       SupportedImportFile::resourcesFile},
+      {"po", master->poFileImporter(), is<PoFileImporter>(master->poFileImporter()), SupportedImportFile::poFile},
+      {"catalog", master->stringCatalogImporter(), is<StringCatalogImporter>(master->stringCatalogImporter()),
+       SupportedImportFile::xcodeStringCatalog}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.role);
+    EXPECT_TRUE(c.ofItsClass);
+    EXPECT_EQ(c.importer, master->importerOf(c.format));
+  }
+  // One importer reads CSV, Excel workbooks and JSON; the others one format each.
+  EXPECT_EQ(master->importerOf(SupportedImportFile::excel), master->csvFileImporter());
+  EXPECT_EQ(master->importerOf(SupportedImportFile::json), master->csvFileImporter());
+  EXPECT_NE(master->stringsFileImporter(), master->stringsDictFileImporter());
+  EXPECT_EQ(master->importerOf(SupportedImportFile::unsupported), nullptr);
 }
 
 TEST(ImportFormatTable, EachRowRecognisesAndReadsAFixture) {

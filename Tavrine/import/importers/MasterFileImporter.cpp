@@ -52,6 +52,13 @@ MasterFileImporterImpl::Dependencies MasterFileImporterImpl::withStandardImporte
   return d;
 }
 
+std::shared_ptr<const FormatImporter> MasterFileImporterImpl::importerOf(SupportedImportFile format) const {
+  for (const auto& reader : d_.readers) {
+    if (reader.format == format) return reader.importer;
+  }
+  return nullptr;
+}
+
 std::vector<ImportGroup> MasterFileImporterImpl::importByFormat(const Files& files) const {
   std::vector<ImportGroup> groups;
   for (const auto& [format, importer] : d_.readers) {

@@ -18,6 +18,7 @@
 #include "Tavrine/import/importers/FormatImporter.h"
 #include "Tavrine/import/importers/ImportContext.h"
 #include "Tavrine/import/importers/KeyImportingMerger.h"
+#include "Tavrine/import/model/SupportedImportFile.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Scheduler.h"
@@ -137,6 +138,26 @@ class MasterFileImporterImpl : public MasterFileImporter,
 
   // The non-empty format groups in dispatch order, each keeping the files' order.
   std::vector<ImportGroup> importByFormat(const std::vector<ImportFileViewModel>& files) const;
+
+  // The importer of each format's files, by its role; the CSV one also reads
+  // Excel workbooks and JSON. None where no reader was given for the format.
+  std::shared_ptr<const FormatImporter> importerOf(SupportedImportFile format) const;
+  std::shared_ptr<const FormatImporter> stringsFileImporter() const { return importerOf(SupportedImportFile::appleStrings); }
+  std::shared_ptr<const FormatImporter> stringsDictFileImporter() const {
+    return importerOf(SupportedImportFile::appleStringsDict);
+  }
+  std::shared_ptr<const FormatImporter> androidXmlFileImporter() const {
+    return importerOf(SupportedImportFile::androidXmlStrings);
+  }
+  std::shared_ptr<const FormatImporter> csvFileImporter() const { return importerOf(SupportedImportFile::csv); }
+  std::shared_ptr<const FormatImporter> xliffFileImporter() const { return importerOf(SupportedImportFile::xliff); }
+  std::shared_ptr<const FormatImporter> resourcesFileImporter() const {
+    return importerOf(SupportedImportFile::resourcesFile);
+  }
+  std::shared_ptr<const FormatImporter> poFileImporter() const { return importerOf(SupportedImportFile::poFile); }
+  std::shared_ptr<const FormatImporter> stringCatalogImporter() const {
+    return importerOf(SupportedImportFile::xcodeStringCatalog);
+  }
 
   // Deletes (after writing, for removeExistingKeys), merges and writes.
   platform::rx::Single<ImportOutcome> mergeAndSave(std::vector<TranslationKeyViewModel> imported,
