@@ -116,6 +116,7 @@ BackendResponse createApiKey(const Backend::Impl& b, const BackendRequest& reque
                                  {"orgId", Value(orgId)},
                                  {"scopes", Value(scopeValues)},
                                  {"createdBy", Value(caller.uid)},
+                                 {"creatorMembership", Value(membership ? membership->id : std::string())},
                                  {"creationDate", Value(now)}}},
                             {std::string(kApiKeys) + "/" + publicKey,
                              Map{{"id", Value(publicKey)},
@@ -216,6 +217,8 @@ Backend::Impl::KeyHolder Backend::Impl::authenticateApiKey(const BackendRequest&
   }
   // The record says whether the key still holds, checked on every call.
   auto record = services.store->get(std::string(kApiKeys) + "/" + publicKey);
+  if (record && !text(*record, "endedBecause").empty())
+    throw Refusal(401, "unauthenticated", "the API key has ended: " + text(*record, "endedBecause"));
   if (!record || !flagIs(*record, "isRevoked", false))
     throw Refusal(401, "unauthenticated", "the API key has been revoked");
   if (flagIs(*record, "isDeleted", true)) throw Refusal(401, "unauthenticated", "the API key has been deleted");
@@ -236,11 +239,20 @@ Backend::Impl::KeyHolder Backend::Impl::authenticateApiKey(const BackendRequest&
     users.push_back({text(*record, "createdBy"), *user});
   }
   const Caller holder = callerOf(creator, std::move(users));
-  if (!holder.inOrg(orgId))
-    throw Refusal(401, "unauthenticated", "the API key's creator is no longer a member of its organisation, so the key has ended");
+  // Ended for good: a role or membership given back later does not bring the key back.
+  const auto end = [&](int status, const std::string& code, const std::string& because) {
+    services.store->commit({{std::string(kApiKeys) + "/" + publicKey,
+                             Map{{"isRevoked", Value(true)}, {"endedBecause", Value(because)},
+                                 {"modifiedDate", Value(docdb::Timestamp::now())}},
+                             true}});
+    return Refusal(status, code, "the API key has ended: " + because);
+  };
+  const std::string boundTo = text(*secret, "creatorMembership");
+  const StoredDocument* membership = holder.membership(orgId, "");
+  if (!holder.inOrg(orgId) || (!boundTo.empty() && (!membership || membership->id != boundTo)))
+    throw end(401, "unauthenticated", "its creator is no longer the member of its organisation who made it");
   if (!tavrine::access::canInOrg(holder.table, tavrine::access::entity::apiKey, orgId))
-    throw Refusal(403, "permissionDenied",
-                  "the API key's creator may no longer manage the organisation's API keys, so the key no longer holds");
+    throw end(403, "permissionDenied", "its creator may no longer manage the organisation's API keys");
   return {orgId, text(*record, "createdBy")};
 }
 

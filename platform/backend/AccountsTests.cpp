@@ -196,10 +196,10 @@ TEST(ApiKeys, AKeyEndsWhenItsCreatorIsRemovedOrNoLongerMayManageKeys) {
   const std::vector<Case> cases{
       {"made a viewer", {{"role", Value(std::string(tavrine::access::roleId(Role::viewer)))}}, 403, "no longer"},
       {"made a developer", {{"role", Value(std::string(tavrine::access::roleId(Role::developer)))}}, 403, "no longer"},
-      {"removed", {{"isDeleted", Value(true)}}, 401, "no longer a member"},
+      {"removed", {{"isDeleted", Value(true)}}, 401, "no longer the member"},
   };
-  for (const auto& c : cases) {
-    test::addMember(*env.store, "owner", "o1", "", Role::owner);
+  // An import with a new key of the owner's.
+  const auto importWithNewKey = [&] {
     auto made = platform::parseJson(backend.handle(test::post("/api/createapikey/v1", keyRequest("o1", {kImport, kExport}), "owner")).body);
     BackendRequest call;
     call.method = http::Method::post;
@@ -207,12 +207,30 @@ TEST(ApiKeys, AKeyEndsWhenItsCreatorIsRemovedOrNoLongerMayManageKeys) {
     call.query = "format=json";
     call.body = "{}";
     call.headers = {{"Authorization", "Bearer " + made["publicKey"].get<std::string>() + "." + made["privateKey"].get<std::string>()}};
+    return call;
+  };
+  for (const auto& c : cases) {
+    test::addMember(*env.store, "owner", "o1", "", Role::owner);
+    const BackendRequest call = importWithNewKey();
     ASSERT_EQ(backend.handle(call).status, 503) << c.what << ": let in while the creator is an owner";
     env.store->commit({{"membership/m-owner-o1-", c.change, true}});
     const auto r = backend.handle(call);
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
     EXPECT_NE(platform::parseJson(r.body)["errorMessage"].get<std::string>().find(c.says), std::string::npos) << c.what << ": " << r.body;
+    // Ended for good: the role or membership given back does not bring it back.
+    test::addMember(*env.store, "owner", "o1", "", Role::owner);
+    const auto again = backend.handle(call);
+    EXPECT_EQ(again.status, 401) << c.what << ": " << again.body;
+    EXPECT_NE(again.body.find("has ended"), std::string::npos) << c.what << ": " << again.body;
   }
+  // Removed and invited back before the key is used: a new membership is not the one the key was made under.
+  const BackendRequest call = importWithNewKey();
+  env.store->commit({{"membership/m-owner-o1-", {}}});
+  env.store->put("membership/m-owner-o1-again", {{"userId", "u-owner"}, {"orgId", "o1"}, {"projectId", ""},
+                                                 {"role", std::string(tavrine::access::roleId(Role::owner))}});
+  const auto r = backend.handle(call);
+  EXPECT_EQ(r.status, 401) << r.body;
+  EXPECT_NE(r.body.find("has ended"), std::string::npos) << r.body;
 }
 
 // An address's escapes are undone before routing, so a refusal may name bytes

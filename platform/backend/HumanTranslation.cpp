@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <set>
 
 #include "platform/backend/internal/BackendParts.h"
 #include "platform/crypto/Crypto.h"
@@ -117,6 +119,12 @@ nlohmann::json getSigned(const Backend::Impl& b, const Budget& budget, const std
 // none for anything else.
 std::optional<std::int64_t> micros(const nlohmann::json& credits) {
   std::string text = credits.is_string() ? credits.get<std::string>() : credits.is_number() ? credits.dump() : std::string();
+  // A fraction as a JSON number may be written with an exponent (1e-05).
+  if (credits.is_number_float() && text.find_first_of("eE") != std::string::npos) {
+    char fixed[64];
+    std::snprintf(fixed, sizeof fixed, "%.6f", credits.get<double>());
+    text = fixed;
+  }
   if (text.empty() || text.size() > 24) return std::nullopt;
   const auto dot = text.find('.');
   const std::string whole = text.substr(0, dot), fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
@@ -139,8 +147,10 @@ Price quotedPrice(const Backend::Impl& b, const Budget& budget, const std::strin
   const auto answer = sendSigned(b, budget, "/v2/translate/service/quote", data);
   const auto quote = platform::parseJsonOrDiscarded(answer.body);
   const auto sent = platform::parseJsonOrDiscarded(data);
+  // The quoted jobs come keyed by the jobs sent or, as the service also writes them, as a list.
   if (answer.status >= 300 || !quote.is_object() || quote.value("opstat", "") != "ok" || !quote.contains("response") ||
-      !quote["response"].is_object() || !quote["response"].contains("jobs") || !quote["response"]["jobs"].is_object())
+      !quote["response"].is_object() || !quote["response"].contains("jobs") ||
+      !(quote["response"]["jobs"].is_object() || quote["response"]["jobs"].is_array()))
     throw Refusal(502, "providerRefused", "the human-translation service gave no price for the order's jobs; nothing was ordered");
   const auto& jobs = quote["response"]["jobs"];
   if (jobs.size() != sent["jobs"].size())
@@ -149,76 +159,106 @@ Price quotedPrice(const Backend::Impl& b, const Budget& budget, const std::strin
   std::string currency;
   for (const auto& [id, job] : jobs.items()) {
     const auto credits = job.is_object() && job.contains("credits") ? micros(job["credits"]) : std::nullopt;
-    std::string jobCurrency = job.is_object() ? job.value("currency", "") : "";
+    std::string jobCurrency = job.is_object() && job.contains("currency") && job["currency"].is_string()
+                                  ? job["currency"].get<std::string>()
+                                  : std::string();
     for (auto& c : jobCurrency) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (!credits || jobCurrency.empty() || (!currency.empty() && jobCurrency != currency))
-      throw Refusal(502, "providerAnswerUnreadable", "the human-translation service's price of the job " + id + " cannot be read");
+      throw Refusal(502, "providerAnswerUnreadable",
+                    std::string("the human-translation service's price of the job ") + (jobs.is_array() ? "at " : "") + id +
+                        " cannot be read");
     currency = jobCurrency;
     total += *credits;
   }
   return {(total + 9999) / 10000, currency};
 }
 
-std::string decimalCents(std::int64_t cents, const std::string& currency) {
-  std::string c = currency;
-  for (auto& ch : c) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  std::string fraction = std::to_string(cents % 100);
-  if (fraction.size() < 2) fraction = "0" + fraction;
-  return std::to_string(cents / 100) + "." + fraction + " " + c;
-}
-
-// The order the service took for this order's jobs, found by the order's own
-// reference (the jobs' "custom_data") in its listing of the jobs made since
-// the placing began: the answer its placing would have given, or none when
-// it holds no such job.
-std::optional<std::string> listedOrder(const Backend::Impl& b, const Budget& budget, const std::string& orgId,
-                                       const std::string& orderId, std::int64_t since) {
-  // "<org>|~|<project>|~|<order>|~|...", as checkJobs lets jobs go out.
-  const auto isTheOrders = [&](const std::string& custom) {
-    const std::string head = orgId + "|~|";
-    if (custom.rfind(head, 0) != 0) return false;
-    const auto project = custom.find("|~|", head.size());
-    return project != std::string::npos && custom.compare(project + 3, orderId.size() + 3, orderId + "|~|") == 0;
-  };
-  constexpr std::size_t kListed = 200;
-  const auto listed = getSigned(b, budget, "/v2/translate/jobs",
-                                {{"timestamp_after", std::to_string(std::max<std::int64_t>(0, since - 300))},
-                                 {"count", std::to_string(kListed)}});
-  if (!listed.is_array()) throw Refusal(502, "providerAnswerUnreadable", "the human-translation service's job listing cannot be read");
-  // A full page may leave out the order's jobs: no guess then.
-  if (listed.size() >= kListed)
-    throw Refusal(503, "orderOutcomeUnknown",
-                  "the human-translation service lists too many recent jobs to tell whether it took the order; nothing "
-                  "was placed again, and the payment stays held; try again later");
-  std::vector<std::string> numbers;
-  for (const auto& job : listed)
-    if (auto n = jobNumber(job); !n.empty()) numbers.push_back(n);
-  std::int64_t count = 0, credits = 0;
-  std::string serviceOrder, currency;
-  for (std::size_t at = 0; at < numbers.size(); at += 50) {
-    std::string ids;
-    for (std::size_t i = at; i < std::min(numbers.size(), at + 50); ++i) ids += (ids.empty() ? "" : ",") + numbers[i];
-    const auto found = getSigned(b, budget, "/v2/translate/jobs/" + ids);
-    const auto jobs = found.is_object() ? found.value("jobs", nlohmann::json::array()) : nlohmann::json::array();
-    for (const auto& job : jobs) {
-      if (!job.is_object() || !isTheOrders(job.value("custom_data", ""))) continue;
-      ++count;
-      if (auto c = job.contains("credits") ? micros(job["credits"]) : std::nullopt) credits += *c;
-      if (serviceOrder.empty() && job.contains("order_id"))
-        serviceOrder = job["order_id"].is_string() ? job["order_id"].get<std::string>() : job["order_id"].dump();
-      if (currency.empty()) currency = job.value("currency", "");
-    }
-  }
-  if (!count) return std::nullopt;
-  const std::string cents = std::to_string(credits / 10000 % 100);
-  nlohmann::json response{{"job_count", count},
-                          {"credits_used", std::to_string(credits / 1000000) + "." + (cents.size() < 2 ? "0" : "") + cents},
-                          {"currency", currency}};
-  // The program reads a number; a listing without the order's number still answers as placed.
+// The answer a placing of the hold's order would have given, as the program
+// reads it: its count of jobs, the service's order number (0 when unknown)
+// and the held amount as its price.
+std::string placedAnswer(const PaymentHold& hold, std::int64_t jobs, const std::string& serviceOrder) {
+  std::string currency = hold.currency;
+  for (auto& c : currency) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  nlohmann::json response{{"job_count", jobs}, {"credits_used", decimalAmount(hold.centAmount)}, {"currency", currency}};
   const bool number = !serviceOrder.empty() && serviceOrder.size() < 18 &&
                       std::all_of(serviceOrder.begin(), serviceOrder.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
   response["order_id"] = number ? std::stoll(serviceOrder) : 0;
   return nlohmann::json{{"opstat", "ok"}, {"response", response}, {"placedBefore", true}}.dump();
+}
+
+// The service's order number of a job as text, whether written as a number or as text.
+std::string orderNumber(const nlohmann::json& job) {
+  auto it = job.find("order_id");
+  if (it == job.end()) return {};
+  return it->is_string() ? it->get<std::string>() : it->is_number_unsigned() ? std::to_string(it->get<std::uint64_t>()) : std::string();
+}
+
+// The service lists at most this many jobs at once, and a request reads at
+// most so many of its pages: an order is found among some thousands of jobs
+// made since it was sent, and a request still answers in its time.
+constexpr std::size_t kListed = 200;
+constexpr int kListingPages = 20;
+
+// The order the service took for this order's jobs, found by the order's own
+// reference (the jobs' "custom_data") in its listing of the jobs made since
+// the placing began, read page by page: the answer its placing would have
+// given (the held amount as its price), or none when the whole listing holds
+// no such job. orderOutcomeUnknown when the listing cannot be read whole.
+std::optional<std::string> listedOrder(const Backend::Impl& b, const Budget& budget, const PaymentHold& hold) {
+  // "<org>|~|<project>|~|<order>|~|...", as checkJobs lets jobs go out.
+  const auto isTheOrders = [&](const std::string& custom) {
+    const std::string head = hold.orgId + "|~|";
+    if (custom.rfind(head, 0) != 0) return false;
+    const auto project = custom.find("|~|", head.size());
+    return project != std::string::npos && custom.compare(project + 3, hold.orderKey.size() + 3, hold.orderKey + "|~|") == 0;
+  };
+  std::set<std::string> seen;
+  std::int64_t after = std::max<std::int64_t>(0, hold.placingSince - 300), count = 0;
+  std::string serviceOrder;
+  for (int page = 0;; ++page) {
+    if (page == kListingPages) {
+      if (count) break;
+      throw Refusal(503, "orderOutcomeUnknown",
+                    "the human-translation service lists more than " + std::to_string(kListed * kListingPages) +
+                        " jobs made since the order was sent, too many to look through");
+    }
+    const auto listed = getSigned(b, budget, "/v2/translate/jobs",
+                                  {{"timestamp_after", std::to_string(after)}, {"count", std::to_string(kListed)}});
+    if (!listed.is_array()) throw Refusal(502, "providerAnswerUnreadable", "the human-translation service's job listing cannot be read");
+    std::vector<std::string> fresh;
+    std::int64_t newest = after;
+    for (const auto& job : listed) {
+      if (auto n = jobNumber(job); !n.empty() && seen.insert(n).second) fresh.push_back(n);
+      if (job.is_object() && job.contains("ctime") && job["ctime"].is_number_integer())
+        newest = std::max(newest, job["ctime"].get<std::int64_t>());
+    }
+    const std::int64_t before = count;
+    for (std::size_t at = 0; at < fresh.size(); at += 50) {
+      std::string ids;
+      for (std::size_t i = at; i < std::min(fresh.size(), at + 50); ++i) ids += (ids.empty() ? "" : ",") + fresh[i];
+      const auto found = getSigned(b, budget, "/v2/translate/jobs/" + ids);
+      const auto jobs = found.is_object() ? found.value("jobs", nlohmann::json::array()) : nlohmann::json::array();
+      for (const auto& job : jobs) {
+        if (!job.is_object() || !job.contains("custom_data") || !job["custom_data"].is_string() ||
+            !isTheOrders(job["custom_data"].get<std::string>()))
+          continue;
+        ++count;
+        if (serviceOrder.empty()) serviceOrder = orderNumber(job);
+      }
+    }
+    // Read whole, or past the order's jobs once some were found.
+    if (listed.size() < kListed || (count && count == before)) break;
+    // The next page begins a second before this one's newest job, so that
+    // jobs of that second beyond the page are listed too.
+    if (fresh.empty()) {
+      if (count) break;
+      throw Refusal(503, "orderOutcomeUnknown",
+                    "the human-translation service lists more jobs of one moment than it shows at once");
+    }
+    after = std::max(after, newest - 1);
+  }
+  if (!count) return std::nullopt;
+  return placedAnswer(hold, count, serviceOrder);
 }
 
 BackendResponse passedOn(const http::HttpResponse& response) {
@@ -229,26 +269,42 @@ BackendResponse passedOn(const http::HttpResponse& response) {
 
 }  // namespace
 
-void requireOrderSettled(const Backend::Impl& b, const PaymentHold& hold) {
+void refuseWhileOutcomeUnknown(const Backend::Impl& b, const PaymentHold& hold) {
   const std::int64_t settled = hold.placingSince + b.settings.orderSettlingTime.count();
   const std::int64_t left = settled - docdb::Timestamp::now().seconds();
-  if (left <= 0) return;
-  const std::int64_t minutes = (left + 59) / 60;
-  throw Refusal(409, "orderBeingConfirmed",
-                "the order is being confirmed with the human-translation service, which may list an order it took "
-                "only after a while; nothing was placed again and the payment stays held; try again in " +
-                    std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes"),
-                static_cast<int>(std::min<std::int64_t>(left, 24 * 3600)));
+  if (left > 0) {
+    const std::int64_t minutes = (left + 59) / 60;
+    throw Refusal(409, "orderBeingConfirmed",
+                  "the order is being confirmed with the human-translation service, which may list an order it took "
+                  "only after a while; nothing was placed again and the payment stays held; try again in " +
+                      std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes"),
+                  static_cast<int>(std::min<std::int64_t>(left, 24 * 3600)));
+  }
+  // Not listed in its time is no proof that the service did not take it: never sent again.
+  if (hold.state != "unconfirmed") setHoldState(b, hold.id, "unconfirmed");
+  throw Refusal(409, "orderUnconfirmed",
+                "the human-translation service has not confirmed the order: it did not answer when the order was sent "
+                "and does not list it since, so it may or may not hold it. The order is not sent again and its "
+                "payment stays held. Ask the service whether it holds the order with the reference \"" +
+                    hold.orderKey +
+                    "\"; the order is settled here as soon as the service lists it or reports on one of its jobs. "
+                    "If the service does not hold it, the held payment lapses at the payment service without a "
+                    "charge, and the keys can be ordered again in a new order");
 }
 
 std::optional<std::string> orderAtTheService(const Backend::Impl& b, const PaymentHold& hold, const Budget* budget) {
   const Budget unbounded;
   try {
-    return listedOrder(b, budget ? *budget : unbounded, hold.orgId, hold.orderKey, hold.placingSince);
+    return listedOrder(b, budget ? *budget : unbounded, hold);
   } catch (const Refusal& r) {
-    throw Refusal(r.code == "orderOutcomeUnknown" ? r.status : 503, "orderOutcomeUnknown",
+    // A listing too long to read stays so: then only the service itself can tell.
+    const bool lasting = r.code == "orderOutcomeUnknown";
+    throw Refusal(503, "orderOutcomeUnknown",
                   std::string("the human-translation service could not tell whether it took the order (") + r.what() +
-                      "); nothing was placed again and the payment stays held; try again later");
+                      "); nothing was placed again and the payment stays held; " +
+                      (lasting ? "ask the service whether it holds the order with the reference \"" + hold.orderKey +
+                                     "\"; the order is settled here as soon as the service reports on one of its jobs"
+                               : std::string("try again later")));
   }
 }
 
@@ -281,11 +337,12 @@ BackendResponse humanTranslationJobs(const Backend::Impl& b, const BackendReques
   if (hold.orgId != orgId || hold.orderKey != orderId)
     throw Refusal(403, "permissionDenied", "the payment is not the order's");
 
-  // This process places an order once at a time.
+  // This process places an order once at a time, whichever of its holds pays for it.
+  const std::string placingKey = orgId + "|~|" + orderId;
   auto& placing = *b.placing;
   {
     MutexLock lock(placing.mutex);
-    while (placing.holds.count(hold.id)) {
+    while (placing.holds.count(placingKey)) {
       if (budget.callerHasGone() || budget.left() <= std::chrono::milliseconds(0))
         throw Refusal(409, "orderBeingPlaced",
                       "the order is still being placed by an earlier request; nothing was sent again; look at the "
@@ -293,39 +350,58 @@ BackendResponse humanTranslationJobs(const Backend::Impl& b, const BackendReques
                       5);
       placing.done.waitFor(placing.mutex, std::min(budget.left(), std::chrono::milliseconds(250)));
     }
-    placing.holds.insert(hold.id);
+    placing.holds.insert(placingKey);
   }
   struct Release {
     PlacingOrders& placing;
-    std::string id;
+    std::string key;
     ~Release() {
       {
         MutexLock lock(placing.mutex);
-        placing.holds.erase(id);
+        placing.holds.erase(key);
       }
       placing.done.notifyAll();
     }
-  } release{placing, hold.id};
+  } release{placing, placingKey};
   // As the earlier placing left it.
   hold = paymentHold(b, hold.id);
 
   if (hold.state == "captured") return jsonResponse(platform::parseJsonOrDiscarded(hold.placedAnswer));
   if (hold.state == "placed") {
     // Placed before, its capture not yet through: capture it now, place nothing again.
-    captureHold(b, hold.id);
+    collectPayment(b, hold.id, hold.placedAnswer);
     return jsonResponse(platform::parseJsonOrDiscarded(hold.placedAnswer));
   }
+  const auto others = orderHolds(b, orgId, orderId);
+  for (const auto& other : others)
+    if (other.state == "captured" && (hold.state == "unpaid" || hold.state == "authorized")) {
+      // Paid by another hold: this one places nothing and, when still held, is released.
+      if (hold.state == "authorized") cancelHold(b, hold.id, "duplicate", &budget);
+      return jsonResponse(platform::parseJsonOrDiscarded(other.placedAnswer));
+    }
+  if (hold.state == "unpaid")
+    throw Refusal(402, "orderPlacedUnpaid",
+                  "the order is placed with the translation service and unpaid: its payment could not be taken. Pay " +
+                      decimalCents(hold.centAmount, hold.currency) +
+                      " for it again: the order is not placed a second time, and it is charged once");
   if (hold.state == "canceled")
     throw Refusal(402, "paymentCanceled", "the order's payment was released; pay again to place the order");
-  if (hold.state == "placing") {
+  if (hold.outcomeUnknown()) {
     // An earlier placing got no answer: the service may hold the order.
     if (auto taken = orderAtTheService(b, hold, &budget)) {
-      setHoldState(b, hold.id, "placed", *taken);
-      captureHold(b, hold.id);
+      collectPayment(b, hold.id, *taken);
       return jsonResponse(platform::parseJsonOrDiscarded(*taken));
     }
-    // Not listed yet is not absent: sent again only past the settling time.
-    requireOrderSettled(b, hold);
+    refuseWhileOutcomeUnknown(b, hold);
+  }
+  // Another hold of the order: placed and unpaid, this one pays it; placed otherwise, nothing goes out.
+  const PaymentHold* owed = nullptr;
+  for (const auto& other : others) {
+    if (other.id == hold.id) continue;
+    if (other.state == "placed" || other.outcomeUnknown())
+      throw Refusal(409, "orderBeingPlaced",
+                    "the order is placed, or being placed, with another payment; nothing was sent again");
+    if (other.state == "unpaid" && !owed) owed = &other;
   }
   const PaymentIntent intent = paymentIntent(b, hold.id, &budget);
   if (intent.status == "canceled") {
@@ -334,6 +410,17 @@ BackendResponse humanTranslationJobs(const Backend::Impl& b, const BackendReques
   }
   if (intent.status != "requires_capture")
     throw Refusal(402, "paymentNotConfirmed", "the order's payment is not confirmed by the card holder; nothing was charged");
+  if (owed) {
+    if (intent.amount != owed->centAmount || intent.currency != owed->currency || hold.centAmount != owed->centAmount) {
+      cancelHold(b, hold.id, "abandoned", &budget);
+      throw Refusal(402, "paymentDoesNotMatchPrice",
+                    "the payment holds " + decimalCents(intent.amount, intent.currency) + " but the order owes " +
+                        decimalCents(owed->centAmount, owed->currency) + "; the payment was released; pay that amount");
+    }
+    // The service holds the order already: nothing is sent, the amount it owes is taken.
+    collectPayment(b, hold.id, owed->placedAnswer);
+    return jsonResponse(platform::parseJsonOrDiscarded(owed->placedAnswer));
+  }
   // Only under a hold of the jobs' own price.
   const Price price = quotedPrice(b, budget, data);
   if (intent.amount != price.cents || intent.currency != price.currency || hold.centAmount != price.cents ||
@@ -351,13 +438,11 @@ BackendResponse humanTranslationJobs(const Backend::Impl& b, const BackendReques
     answer = sendSigned(b, budget, "/v2/translate/jobs", data);
   } catch (const Refusal& r) {
     // Sent without an answer, the order may have been taken: the hold stays
-    // "placing", and the next call asks the service before sending again.
+    // "placing", and the next call asks the service; it is never sent again.
     if (r.code == "providerTimeout" || r.code == "providerUnreachable")
       throw Refusal(504, "orderOutcomeUnknown",
                     "the human-translation service did not answer in time, so the order may already be placed and "
-                    "its payment is held; Retry asks the service first and orders nothing twice (placing it again "
-                    "only once the service has had " +
-                        std::to_string((b.settings.orderSettlingTime.count() + 59) / 60) + " minutes to list it)");
+                    "its payment is held; Retry asks the service and orders nothing twice");
     setHoldState(b, hold.id, "authorized");
     throw;
   }
@@ -373,9 +458,8 @@ BackendResponse humanTranslationJobs(const Backend::Impl& b, const BackendReques
     }
     throw Refusal(502, "providerAnswerUnreadable", "the human-translation service's answer cannot be read");
   }
-  setHoldState(b, hold.id, "placed", answer.body);
   // The service holds the order: the capture is owed whatever the time left.
-  captureHold(b, hold.id);
+  collectPayment(b, hold.id, answer.body);
   return passedOn(answer);
 }
 
@@ -467,6 +551,21 @@ BackendResponse translationJobCallback(const Backend::Impl& b, const BackendRequ
   }
   if (!found) throw Refusal(404, "notFound", "the order has no such job");
   b.services.store->commit({{"orders/" + orderId, Map{{"translationsByLanguage", Value(byLanguage)}}, true}});
+  // The service works on a job of the order, so it holds the order: a placing
+  // of it that got no answer is settled, and its payment taken.
+  std::int64_t jobs = 0;
+  for (const auto& [language, part] : byLanguage)
+    if (part.type() == Value::Type::Map)
+      if (auto infos = part.mapValue().find("jobInfos"); infos != part.mapValue().end() && infos->second.type() == Value::Type::Map)
+        jobs += static_cast<std::int64_t>(infos->second.mapValue().size());
+  for (const auto& hold : orderHolds(b, orgId, orderId)) {
+    if (!hold.outcomeUnknown()) continue;
+    try {
+      collectPayment(b, hold.id, placedAnswer(hold, std::max<std::int64_t>(jobs, 1), orderNumber(*job)));
+    } catch (const Refusal&) {
+      // Recorded placed, or placed and unpaid: the owner's next look at the order says which.
+    }
+  }
   return jsonResponse({{"opstat", "ok"}});
 }
 

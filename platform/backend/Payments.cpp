@@ -3,10 +3,13 @@
 // payment intents. Every write to the service carries an idempotency key, so
 // that a retried request never makes a second customer or charge.
 
+#include <algorithm>
+
 #include "platform/backend/internal/BackendParts.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/http/HttpClient.h"
 #include "platform/json/ParseJson.h"
+#include "platform/payment/MinimumCharge.h"
 
 namespace platform::backend {
 
@@ -199,6 +202,13 @@ PaymentHold paymentHold(const Backend::Impl& b, const std::string& paymentId) {
   return hold;
 }
 
+std::vector<PaymentHold> orderHolds(const Backend::Impl& b, const std::string& orgId, const std::string& orderKey) {
+  std::vector<PaymentHold> out;
+  for (const auto& held : b.services.store->where("payments", "orderKey", orderKey))
+    if (text(held.data, "orgId") == orgId) out.push_back(paymentHold(b, held.id));
+  return out;
+}
+
 void setHoldState(const Backend::Impl& b, const std::string& paymentId, const std::string& state,
                   const std::string& placedAnswer) {
   Map update{{"state", Value(state)}, {"modifiedDate", Value(docdb::Timestamp::now())}};
@@ -218,11 +228,54 @@ PaymentIntent paymentIntent(const Backend::Impl& b, const std::string& paymentId
   return out;
 }
 
-void captureHold(const Backend::Impl& b, const std::string& paymentId, const Budget* budget) {
+std::string decimalAmount(std::int64_t cents) {
+  std::string fraction = std::to_string(cents % 100);
+  if (fraction.size() < 2) fraction = "0" + fraction;
+  return std::to_string(cents / 100) + "." + fraction;
+}
+
+std::string decimalCents(std::int64_t cents, const std::string& currency) {
+  std::string c = currency;
+  for (auto& ch : c) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return decimalAmount(cents) + " " + c;
+}
+
+void collectPayment(const Backend::Impl& b, const std::string& paymentId, const std::string& placedAnswer) {
   requirePaymentsConfigured(b.settings);
-  // One capture however often this is retried: the service answers a repeat as the first.
-  call(b, http::Method::post, "/v1/payment_intents/" + formEncoded({{"", paymentId}}).substr(1) + "/capture", {},
-       "capture-" + paymentId, {}, budget);
+  setHoldState(b, paymentId, "placed", placedAnswer);
+  const std::string path = "/v1/payment_intents/" + formEncoded({{"", paymentId}}).substr(1);
+  try {
+    // One capture however often this is retried: the service answers a repeat as the first.
+    call(b, http::Method::post, path + "/capture", {}, "capture-" + paymentId);
+  } catch (const Refusal& refused) {
+    // Without an answer the capture may yet go through: the next call asks again.
+    if (refused.code == "providerTimeout" || refused.code == "providerUnreachable" || refused.status == 503 ||
+        refused.status == 429)
+      throw Refusal(503, "paymentNotTakenYet",
+                    "the translation service took the order, but the payment service did not answer when its "
+                    "payment was taken; Retry takes it, once");
+    // Refused: only the intent itself says whether the payment was taken.
+    std::string status;
+    try {
+      status = paymentIntent(b, paymentId).status;
+    } catch (const Refusal&) {
+      throw Refusal(503, "paymentNotTakenYet",
+                    "the translation service took the order, but the payment service could not say whether its "
+                    "payment was taken; Retry asks again and charges it once");
+    }
+    if (status == "succeeded") {
+      setHoldState(b, paymentId, "captured");
+      return;
+    }
+    if (status == "requires_capture" || status == "processing") throw;
+    const PaymentHold hold = paymentHold(b, paymentId);
+    setHoldState(b, paymentId, "unpaid");
+    throw Refusal(402, "orderPlacedUnpaid",
+                  "the translation service took the order, but its payment could not be taken (" +
+                      std::string(refused.what()) + "): the order is placed and unpaid. Pay " +
+                      decimalCents(hold.centAmount, hold.currency) +
+                      " for it again: the order is not placed a second time, and it is charged once");
+  }
   setHoldState(b, paymentId, "captured");
 }
 
@@ -250,20 +303,40 @@ BackendResponse authorizePayment(const Backend::Impl& b, const BackendRequest& r
   for (auto& c : currency) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (currency.size() != 3) throw Refusal(400, "invalidRequest", "\"currencyCode\" must be a three-letter code");
 
+  // Below what the payment service charges, the authorisation would fail there.
+  if (const auto least = payment::minimumChargeCents(currency); least && cents < *least)
+    throw Refusal(400, "amountBelowMinimumCharge",
+                  "the payment service charges no less than " + decimalCents(*least, currency) + ", and the order comes to " +
+                      decimalCents(cents, currency) + "; add keys or languages to the order to reach it");
+
   // One hold per order: a retry gets the hold it made; a hold of another
-  // amount (the order was quoted again) is released before the new one.
-  std::size_t attempts = 0;
-  for (const auto& held : b.services.store->where("payments", "orderKey", order)) {
-    if (text(held.data, "orgId") != orgId) continue;
-    ++attempts;
-    const std::string state = text(held.data, "state");
-    if (state == "captured" || state == "placed" || state == "placing")
+  // amount (the order was quoted again) is released before the new one. An
+  // order placed and unpaid takes a hold of the amount it owes.
+  const auto holds = orderHolds(b, orgId, order);
+  const PaymentHold* owed = nullptr;
+  for (const auto& held : holds) {
+    if (held.state == "captured")
       throw Refusal(409, "orderAlreadyPaid", "the order is placed and paid already; nothing more is charged");
-    if (state != "authorized") continue;
-    auto same = held.data.find("centAmount");
-    const bool sameAmount = same != held.data.end() && same->second.type() == Value::Type::Integer &&
-                            same->second.integerValue() == cents && text(held.data, "currency") == currency &&
-                            text(held.data, "customerId") == customerId;
+    if (held.state == "placed")
+      throw Refusal(409, "orderBeingPaid",
+                    "the order is placed and its held payment is being taken; Retry the order to finish; nothing "
+                    "more is charged");
+    if (held.outcomeUnknown())
+      throw Refusal(409, "orderOutcomeUnknown",
+                    "the order may already be placed with the translation service, and its payment stays held until "
+                    "that is known; nothing more is charged");
+    if (held.state == "unpaid" && !owed) owed = &held;
+  }
+  if (owed && (owed->centAmount != cents || owed->currency != currency))
+    throw Refusal(409, "orderPlacedUnpaid",
+                  "the order is placed with the translation service and owes " +
+                      decimalCents(owed->centAmount, owed->currency) + "; pay that amount for it");
+  std::size_t attempts = holds.size();
+  for (const auto& held : holds) {
+    if (held.state != "authorized") continue;
+    auto stored = b.services.store->get(kHolds + held.id);
+    const bool sameAmount = held.centAmount == cents && held.currency == currency && stored &&
+                            text(*stored, "customerId") == customerId;
     if (!sameAmount) {
       cancelHold(b, held.id, "abandoned", &budget);
       continue;
@@ -295,6 +368,7 @@ BackendResponse authorizePayment(const Backend::Impl& b, const BackendRequest& r
                                                 {"currency", Value(currency)},
                                                 {"state", Value(std::string("authorized"))},
                                                 {"createdBy", Value(caller.uid)},
+                                                {"paysFor", Value(owed ? owed->id : std::string())},
                                                 {"createdDate", Value(docdb::Timestamp::now())}}}});
   return jsonResponse({{"paymentId", id}, {"clientSecret", secret}});
 }
@@ -306,18 +380,26 @@ BackendResponse cancelPayment(const Backend::Impl& b, const BackendRequest& requ
   const PaymentHold hold = paymentHold(b, textField(body, "paymentId"));
   checkBilling(caller, hold.orgId);
   if (hold.state == "canceled") return jsonResponse({{"paymentId", hold.id}, {"status", "canceled"}});
-  if (hold.state == "placing") {
+  if (hold.outcomeUnknown()) {
     // A placing that got no answer: the service may hold the order, whose payment is then owed.
     if (auto taken = orderAtTheService(b, hold, &budget)) {
-      setHoldState(b, hold.id, "placed", *taken);
-      captureHold(b, hold.id);
+      collectPayment(b, hold.id, *taken);
       throw Refusal(409, "orderAlreadyPaid",
                     "the translation service had taken the order before it was given up; it stays placed and paid");
     }
-    // Released only once the service has had its time to list the order.
-    requireOrderSettled(b, hold);
-  } else if (hold.state != "authorized")
-    throw Refusal(409, "orderAlreadyPaid", "the order is placed with the translation service; its payment stays");
+    // Not released while the service may hold the order.
+    refuseWhileOutcomeUnknown(b, hold);
+  }
+  const auto holds = orderHolds(b, hold.orgId, hold.orderKey);
+  const bool paid = std::any_of(holds.begin(), holds.end(), [](const PaymentHold& h) { return h.state == "captured"; });
+  if (paid)
+    throw Refusal(409, "orderAlreadyPaid", "the order is placed with the translation service and paid; its payment stays");
+  if (hold.state == "unpaid")
+    throw Refusal(409, "orderPlacedUnpaid",
+                  "the order is placed with the translation service and unpaid, so no payment is held to release; pay " +
+                      decimalCents(hold.centAmount, hold.currency) + " for it");
+  if (hold.state != "authorized")
+    throw Refusal(409, "orderBeingPaid", "the order is placed with the translation service; its payment is being taken");
   cancelHold(b, hold.id, "abandoned", &budget);
   return jsonResponse({{"paymentId", hold.id}, {"status", "canceled"}});
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -138,11 +140,13 @@ class OrderPlacing : public ::testing::Test {
     std::string id, key, status = "requires_payment_method";
     long amount = 0;
     std::string currency;
+    bool expired = false;  // its authorisation lapses when it is captured
   };
   // A job the translation service took, as its listings show it.
   struct TakenJob {
     std::string number, customData;
     int order = 0;
+    std::int64_t ctime = 0;
   };
   void SetUp() override {
     env.settings.stripe.secretKey = "sk_test_secret";
@@ -165,6 +169,8 @@ class OrderPlacing : public ::testing::Test {
       const auto at = r.body.find("amount=");
       made.amount = std::atol(r.body.c_str() + at + 7);
       made.currency = formValues(r.body)["currency"];
+      if (made.amount < 50 && (made.currency == "usd" || made.currency == "eur" || made.currency == "cad"))
+        return CannedResponse{400, R"({"error": {"type": "invalid_request_error", "code": "amount_too_small", "message": "Amount must be at least 50 )" + made.currency + R"("}})"};
       intents.push_back(made);
       return answer(made);
     });
@@ -176,13 +182,26 @@ class OrderPlacing : public ::testing::Test {
           std::lock_guard lock(mutex);
           auto* i = intent(id);
           const std::string key = r.header("Idempotency-Key").value_or("");
-          if (!stepKeys.insert(key).second) return answer(*i);  // a repeat answers as the first
+          if (auto first = stepAnswers.find(key); first != stepAnswers.end()) return first->second;  // a repeat answers as the first
           const bool capture = std::string(step) == "capture";
-          if (i->status != "requires_capture" && !(!capture && i->status == "requires_payment_method"))
-            return CannedResponse{400, R"({"error": {"type": "invalid_request_error", "message": "This PaymentIntent cannot be changed."}})"};
-          i->status = capture ? "succeeded" : "canceled";
-          ++(capture ? captures : cancels);
-          return answer(*i);
+          if (capture && captureUnavailable > 0) {
+            --captureUnavailable;  // no answer kept: the request did not reach the service's records
+            return CannedResponse{503, "Service Unavailable", "text/plain"};
+          }
+          CannedResponse out;
+          if (capture && i->expired) {
+            // The card's authorisation lapsed: the service released the intent.
+            i->status = "canceled";
+            out = CannedResponse{400, R"({"error": {"type": "invalid_request_error", "code": "payment_intent_unexpected_state", "message": "The authorization for this PaymentIntent expired"}})"};
+          } else if (i->status != "requires_capture" && !(!capture && i->status == "requires_payment_method")) {
+            out = CannedResponse{400, R"({"error": {"type": "invalid_request_error", "message": "This PaymentIntent cannot be changed."}})"};
+          } else {
+            i->status = capture ? "succeeded" : "canceled";
+            ++(capture ? captures : cancels);
+            out = answer(*i);
+          }
+          stepAnswers[key] = out;
+          return out;
         });
     }
     placeAnswers({{200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5501, "credits_used": "10.00", "currency": "USD"}})"}});
@@ -192,9 +211,13 @@ class OrderPlacing : public ::testing::Test {
       json jobs = json::object();
       std::lock_guard lock(mutex);
       const auto data = platform::parseJson(formValues(r.body)["data"]);
-      for (const auto& [id, job] : data["jobs"].items())
+      // Or as its public interface shows it: a list, each price a number, no reference.
+      json list = json::array();
+      for (const auto& [id, job] : data["jobs"].items()) {
         jobs[id] = {{"custom_data", job.value("custom_data", "")}, {"unit_count", 1}, {"credits", price}, {"currency", priceCurrency}};
-      return CannedResponse{200, json{{"opstat", "ok"}, {"response", {{"jobs", jobs}}}}.dump()};
+        list.push_back({{"unit_count", 1}, {"credits", std::stod(price)}, {"eta", 3600}, {"currency", priceCurrency}, {"type", "text"}});
+      }
+      return CannedResponse{200, json{{"opstat", "ok"}, {"response", {{"jobs", quoteAsList ? list : jobs}}}}.dump()};
     });
     translation.onRequest("POST", "/v2/translate/jobs", [this](const http::test::RecordedRequest& r) {
       std::lock_guard lock(mutex);
@@ -204,32 +227,84 @@ class OrderPlacing : public ::testing::Test {
         const int order = said["response"].value("order_id", 0);
         const auto data = platform::parseJson(formValues(r.body)["data"]);
         for (const auto& [id, job] : data["jobs"].items())
-          taken.push_back({std::to_string(8000 + taken.size()), job.value("custom_data", ""), order});
+          taken.push_back({std::to_string(8000 + taken.size()), job.value("custom_data", ""), order, docdb::Timestamp::now().seconds()});
       }
       a.headers.clear();
       return a;
     });
-    translation.onRequest("GET", "/v2/translate/jobs", [this](const http::test::RecordedRequest&) {
+    // The listing: the jobs made after "timestamp_after", oldest first, at most "count" of them.
+    translation.onRequest("GET", "/v2/translate/jobs", [this](const http::test::RecordedRequest& r) {
       std::lock_guard lock(mutex);
       if (listingFails) return CannedResponse{503, "Service Unavailable", "text/plain"};
       json listed = json::array();
-      std::string ids;
       // A service that lists the jobs it took only a while later.
       if (listsLate) return CannedResponse{200, json{{"opstat", "ok"}, {"response", listed}}.dump()};
-      for (const auto& j : taken) {
-        listed.push_back({{"job_id", j.number}, {"ctime", 1798365600}});
-        ids += (ids.empty() ? "" : ",") + j.number;
-      }
-      if (!ids.empty()) {
-        json jobs = json::array();
-        for (const auto& j : taken)
-          jobs.push_back({{"job_id", j.number}, {"custom_data", j.customData}, {"order_id", std::to_string(j.order)},
-                          {"credits", price}, {"currency", priceCurrency}, {"status", "available"}});
-        translation.on("GET", "/v2/translate/jobs/" + ids, {200, json{{"opstat", "ok"}, {"response", {{"jobs", jobs}}}}.dump()});
-      }
+      auto query = formValues(r.query);
+      const std::int64_t after = std::atoll(query["timestamp_after"].c_str());
+      const std::size_t count = std::min<std::size_t>(200, std::max(1, std::atoi(query["count"].c_str())));
+      std::vector<const TakenJob*> made;
+      for (const auto& j : taken)
+        if (j.ctime > after) made.push_back(&j);
+      std::stable_sort(made.begin(), made.end(), [](const TakenJob* a, const TakenJob* b) { return a->ctime < b->ctime; });
+      for (std::size_t i = 0; i < made.size() && i < count; ++i)
+        listed.push_back({{"job_id", made[i]->number}, {"ctime", made[i]->ctime}});
       return CannedResponse{200, json{{"opstat", "ok"}, {"response", listed}}.dump()};
     });
+    translation.onRequest("GET", "/v2/translate/jobs/*", [this](const http::test::RecordedRequest& r) {
+      std::lock_guard lock(mutex);
+      json jobs = json::array();
+      for (const auto& number : splitNumbers(r.path.substr(std::string("/v2/translate/jobs/").size())))
+        if (const TakenJob* j = takenJob(number)) jobs.push_back(serviceJob(*j));
+      return CannedResponse{200, json{{"opstat", "ok"}, {"response", {{"jobs", jobs}}}}.dump()};
+    });
+    translation.onRequest("GET", "/v2/translate/job/*", [this](const http::test::RecordedRequest& r) {
+      std::lock_guard lock(mutex);
+      const TakenJob* j = takenJob(r.path.substr(std::string("/v2/translate/job/").size()));
+      if (!j) return CannedResponse{404, R"({"opstat": "error", "err": {"code": 2350, "msg": "no such job"}})"};
+      return CannedResponse{200, json{{"opstat", "ok"}, {"response", {{"job", serviceJob(*j)}}}}.dump()};
+    });
     backend.emplace(env.make());
+  }
+  static std::vector<std::string> splitNumbers(const std::string& ids) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at <= ids.size();) {
+      const auto comma = std::min(ids.find(',', at), ids.size());
+      out.push_back(ids.substr(at, comma - at));
+      at = comma + 1;
+    }
+    return out;
+  }
+  const TakenJob* takenJob(const std::string& number) {
+    for (const auto& j : taken)
+      if (j.number == number) return &j;
+    return nullptr;
+  }
+  json serviceJob(const TakenJob& j) {
+    return {{"job_id", j.number}, {"custom_data", j.customData}, {"order_id", std::to_string(j.order)},
+            {"credits", price}, {"currency", priceCurrency}, {"status", "available"}, {"ctime", j.ctime}};
+  }
+  // Jobs other organisations placed on the service's account, `secondsAgo` before now, `perSecond` a second.
+  void othersPlace(int jobs, std::int64_t secondsAgo, int perSecond = 1) {
+    std::lock_guard lock(mutex);
+    const std::int64_t now = docdb::Timestamp::now().seconds();
+    for (int n = 0; n < jobs; ++n)
+      taken.push_back({std::to_string(8000 + taken.size()), "o9|~|p9|~|theirs|~|k|~|1|~|fr|~|other", 9000,
+                       now - secondsAgo + n / perSecond});
+  }
+  // The backend waits 300 ms for the service, whose answers to placings come after 1.5 s: taken
+  // (`late`) or never taken (`lost`).
+  void serviceAnswersLate() {
+    env.settings.providerTimeout = std::chrono::milliseconds(300);
+    backend.emplace(env.make());
+  }
+  static CannedResponse late(int jobs = 1, const std::string& credits = "10.00") {
+    return {200,
+            json{{"opstat", "ok"}, {"response", {{"job_count", jobs}, {"order_id", 5501}, {"credits_used", credits}, {"currency", "USD"}}}}.dump(),
+            "application/json", {}, std::chrono::milliseconds(1500)};
+  }
+  static CannedResponse lost(int jobs = 1) {
+    return {200, json{{"opstat", "ok"}, {"response", {{"job_count", jobs}, {"order_id", 5509}}}}.dump(), "application/json",
+            {{"X-Lost", "1"}}, std::chrono::milliseconds(1500)};
   }
   CannedResponse answer(const Intent& i) {
     return {200, json{{"id", i.id}, {"object", "payment_intent"}, {"client_secret", i.id + "_secret"},
@@ -257,7 +332,8 @@ class OrderPlacing : public ::testing::Test {
   int ordersAtTheService() {
     std::lock_guard lock(mutex);
     std::set<int> orders;
-    for (const auto& j : taken) orders.insert(j.order);
+    for (const auto& j : taken)
+      if (j.customData.rfind("o1|~|", 0) == 0) orders.insert(j.order);
     return static_cast<int>(orders.size());
   }
   Intent* intent(const std::string& id) {
@@ -317,12 +393,12 @@ class OrderPlacing : public ::testing::Test {
   std::optional<Backend> backend;
   std::mutex mutex;
   std::vector<Intent> intents;
-  std::set<std::string> stepKeys;
-  int captures = 0, cancels = 0;
+  std::map<std::string, CannedResponse> stepAnswers;
+  int captures = 0, cancels = 0, captureUnavailable = 0;
   std::vector<CannedResponse> placing;
   std::size_t placed = 0;
   std::vector<TakenJob> taken;
-  bool listingFails = false, listsLate = false;
+  bool listingFails = false, listsLate = false, quoteAsList = false;
   std::string price = "10.00", priceCurrency = "USD";
 };
 
@@ -461,12 +537,7 @@ TEST_F(OrderPlacing, ASecondPlacingWhileTheFirstRunsWaitsForItAndOrdersNothingMo
 }
 
 TEST_F(OrderPlacing, APlacingWithoutAnAnswerIsLookedUpAtTheServiceBeforeAnythingIsSentAgain) {
-  env.settings.providerTimeout = std::chrono::milliseconds(300);
-  backend.emplace(env.make());
-  const CannedResponse late{200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5501, "credits_used": "10.00", "currency": "USD"}})",
-                            "application/json", {}, std::chrono::milliseconds(1500)};
-  const CannedResponse lost{200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5509}})", "application/json",
-                            {{"X-Lost", "1"}}, std::chrono::milliseconds(1500)};
+  serviceAnswersLate();
   const CannedResponse prompt{200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5502, "credits_used": "10.00", "currency": "USD"}})"};
   struct Case {
     const char* what;
@@ -478,9 +549,9 @@ TEST_F(OrderPlacing, APlacingWithoutAnAnswerIsLookedUpAtTheServiceBeforeAnything
     std::string state;
   };
   const std::vector<Case> cases{
-      {"taken, answered after the wait: found, not sent again", {late}, false, 200, 1, 1, 1, "captured"},
-      {"never taken: not listed, but not sent again before the settling time", {lost, prompt}, false, 409, 1, 0, 0, "placing"},
-      {"the service cannot tell: nothing sent, the hold kept", {late}, true, 503, 1, 1, 0, "placing"},
+      {"taken, answered after the wait: found, not sent again", {late()}, false, 200, 1, 1, 1, "captured"},
+      {"never taken: not listed, but not sent again before the settling time", {lost(), prompt}, false, 409, 1, 0, 0, "placing"},
+      {"the service cannot tell: nothing sent, the hold kept", {late()}, true, 503, 1, 1, 0, "placing"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -513,13 +584,30 @@ TEST_F(OrderPlacing, APlacingWithoutAnAnswerIsLookedUpAtTheServiceBeforeAnything
     if (c.retried == 409) {
       EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "orderBeingConfirmed") << r.body;
       EXPECT_NE(r.body.find("being confirmed"), std::string::npos) << r.body;
-      // The service's listing still holds none of its jobs once the settling time has passed: placed then, once.
+      // Past the settling time the listing still holds none of its jobs: never
+      // sent again nor released, and the owner is told whom to ask, about what.
       placingBegan(id, env.settings.orderSettlingTime.count());
-      r = place(id, "owner", order);
-      EXPECT_EQ(r.status, 200) << r.body;
-      EXPECT_EQ(placings(), 2);
-      EXPECT_EQ(ordersAtTheService(), 1);
-      EXPECT_EQ(holdState(id), "captured");
+      const int cancelsBefore = cancels;
+      for (const char* path : {"/api/human_translation/v1/jobs", "/api/v1/cancel_payment"}) {
+        r = std::string(path) == "/api/v1/cancel_payment"
+                ? backend->handle(test::post(path, json{{"paymentId", id}}.dump(), "owner"))
+                : place(id, "owner", order);
+        EXPECT_EQ(r.status, 409) << path << ": " << r.body;
+        EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "orderUnconfirmed") << path;
+        EXPECT_NE(r.body.find("Ask the service whether it holds the order with the reference \\\"" + order + "\\\""),
+                  std::string::npos) << r.body;
+      }
+      EXPECT_EQ(placings(), 1);
+      EXPECT_EQ(ordersAtTheService(), 0);
+      EXPECT_EQ(holdState(id), "unconfirmed");
+      EXPECT_EQ(cancels, cancelsBefore);
+      EXPECT_EQ(backend->handle([&] {
+                  auto a = test::post("/api/v1/authorize_payment",
+                                      json{{"centAmount", 1000}, {"currencyCode", "USD"}, {"stripeCustomerId", "cus_1"}}.dump(), "owner");
+                  a.headers.emplace_back("Idempotency-Key", order);
+                  return a;
+                }()).status,
+                409) << "no second hold while the first may be used";
     }
     for (const auto& b : breaches()) ADD_FAILURE() << b;
   }
@@ -530,7 +618,7 @@ TEST_F(OrderPlacing, APlacingWithoutAnAnswerIsLookedUpAtTheServiceBeforeAnything
     taken.clear();
     listingFails = false;
   }
-  placeAnswers({late});
+  placeAnswers({late()});
   const std::string id = authorise("ord9");
   confirm(id);
   ASSERT_EQ(place(id, "owner", "ord9").status, 504);
@@ -545,10 +633,8 @@ TEST_F(OrderPlacing, APlacingWithoutAnAnswerIsLookedUpAtTheServiceBeforeAnything
 // its jobs only a minute later: Retry meanwhile finds nothing and says the
 // order is being confirmed; nothing is placed twice, nor the hold released.
 TEST_F(OrderPlacing, ARetryWhileTheServiceListsTheOrderLateOrdersNothingTwice) {
-  env.settings.providerTimeout = std::chrono::milliseconds(300);
-  backend.emplace(env.make());
-  placeAnswers({{200, R"({"opstat": "ok", "response": {"job_count": 1, "order_id": 5501, "credits_used": "10.00", "currency": "USD"}})",
-                 "application/json", {}, std::chrono::milliseconds(1500)}});
+  serviceAnswersLate();
+  placeAnswers({late()});
   {
     std::lock_guard lock(mutex);
     listsLate = true;
@@ -580,6 +666,217 @@ TEST_F(OrderPlacing, ARetryWhileTheServiceListsTheOrderLateOrdersNothingTwice) {
   for (const auto& b : breaches()) ADD_FAILURE() << b;
 }
 
+// The service took the order but lists it neither in time nor after: it stays
+// unconfirmed, never placed twice nor released, until the service reports on
+// one of its jobs, which settles it and takes its payment once.
+TEST_F(OrderPlacing, AnOrderTheServiceNeverListsStaysUnconfirmedUntilAJobCallbackNamesIt) {
+  serviceAnswersLate();
+  placeAnswers({late()});
+  {
+    std::lock_guard lock(mutex);
+    listsLate = true;
+  }
+  env.store->put("orders/ord1",
+                 {{"orgId", Value("o1")},
+                  {"projectId", Value("p1")},
+                  {"translationsByLanguage",
+                   Value(Map{{"fr", Value(Map{{"jobInfos", Value(Map{{"j1", Value(Map{{"keyId", Value("k1")},
+                                                                                        {"localeId", Value("fr")},
+                                                                                        {"pluralForm", Value("other")}})}})}})}})}});
+  const std::string id = authorise("ord1");
+  confirm(id);
+  ASSERT_EQ(place(id).status, 504);
+  placingBegan(id, env.settings.orderSettlingTime.count() + 3600);
+  auto r = place(id);
+  EXPECT_EQ(r.status, 409) << r.body;
+  EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "orderUnconfirmed");
+  EXPECT_EQ(placings(), 1);
+  EXPECT_EQ(holdState(id), "unconfirmed");
+
+  // The service reports on the order's job: the order is settled and paid, once.
+  std::string number;
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(taken.size(), 1u);
+    number = taken[0].number;
+  }
+  BackendRequest callback = test::post("/api/translation_job_callback/v1/gengo", "job=%7B%22job_id%22%3A%22" + number + "%22%7D", "");
+  callback.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+  callback.query = "orgId=o1&projectId=p1&orderId=ord1&keyId=k1&jobId=j1&localeId=fr&pluralForm=other";
+  ASSERT_EQ(backend->handle(callback).status, 200);
+  EXPECT_EQ(holdState(id), "captured");
+  EXPECT_EQ(captures, 1);
+  r = place(id);
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(platform::parseJson(r.body)["response"]["order_id"], 5501);
+  EXPECT_EQ(platform::parseJson(r.body)["response"]["credits_used"], "10.00");
+  EXPECT_EQ(placings(), 1);
+  EXPECT_EQ(captures + cancels, 1);
+  for (const auto& b : breaches()) ADD_FAILURE() << b;
+}
+
+// An order of hundreds of jobs whose placing got no answer, on an account
+// where others placed many jobs around it: the listing is read page by page
+// until the order's own jobs turn up, or read whole, or too long to read.
+TEST_F(OrderPlacing, AnOrderOfHundredsOfJobsIsLookedUpPageByPageAndRetriedOrReleased) {
+  serviceAnswersLate();
+  const CannedResponse taken250 = late(250, "2500.00"), lost250 = lost(250);
+  struct Case {
+    const char* what;
+    CannedResponse answer;
+    int before, perSecond;  // others' jobs in the minutes before it, so many a second
+    bool release;           // given up instead of retried
+    int status;
+    std::string code, state;
+  };
+  const std::vector<Case> cases{
+      {"taken, 450 others before it: retried", taken250, 450, 3, false, 200, "", "captured"},
+      {"taken, 450 others before it: released", taken250, 450, 3, true, 409, "orderAlreadyPaid", "captured"},
+      {"never taken, 450 others: not sent again", lost250, 450, 3, false, 409, "orderUnconfirmed", "unconfirmed"},
+      {"never taken, 450 others: not released", lost250, 450, 3, true, 409, "orderUnconfirmed", "unconfirmed"},
+      {"more jobs before it than a request reads", taken250, 4200, 20, false, 503, "orderOutcomeUnknown", "placing"},
+      {"more jobs of one second than a page shows", taken250, 250, 250, true, 503, "orderOutcomeUnknown", "placing"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard lock(mutex);
+      taken.clear();
+    }
+    othersPlace(c.before, 200, c.perSecond);
+    translation.clearRequests();
+    placeAnswers({c.answer});
+    const int capturedBefore = captures, cancelsBefore = cancels;
+    const std::string order = "ord" + std::to_string(++n);
+    const std::string id = authorise(order, 250000);
+    confirm(id);
+    auto r = place(id, "owner", order, "p1", 250);
+    ASSERT_EQ(r.status, 504) << r.body;
+    // Others go on placing jobs after it.
+    othersPlace(300, -1, 30);
+    placingBegan(id, env.settings.orderSettlingTime.count());
+    r = c.release ? backend->handle(test::post("/api/v1/cancel_payment", json{{"paymentId", id}}.dump(), "owner"))
+                  : place(id, "owner", order, "p1", 250);
+    EXPECT_EQ(r.status, c.status) << r.body;
+    if (!c.code.empty()) {
+      EXPECT_EQ(platform::parseJson(r.body)["errorCode"], c.code) << r.body;
+    }
+    if (c.status == 200) {
+      EXPECT_EQ(platform::parseJson(r.body)["response"]["order_id"], 5501);
+      EXPECT_EQ(platform::parseJson(r.body)["response"]["credits_used"], "2500.00");
+    }
+    if (c.status == 503) {
+      EXPECT_NE(r.body.find("nothing was placed again and the payment stays held"), std::string::npos) << r.body;
+    }
+    EXPECT_EQ(placings(), 1);
+    EXPECT_EQ(captures - capturedBefore, c.state == "captured" ? 1 : 0);
+    EXPECT_EQ(cancels, cancelsBefore);
+    EXPECT_EQ(holdState(id), c.state);
+    for (const auto& b : breaches()) ADD_FAILURE() << b;
+  }
+}
+
+// The service took the order, then the payment service refused its capture:
+// the order is placed and unpaid, said so, and a new payment of its amount
+// pays it, once, without placing it again.
+TEST_F(OrderPlacing, ACaptureRefusedAfterPlacingLeavesTheOrderUnpaidUntilANewPaymentOfItsAmountPaysIt) {
+  const std::string first = authorise("ord1");
+  confirm(first);
+  {
+    std::lock_guard lock(mutex);
+    intent(first)->expired = true;
+  }
+  auto r = place(first);
+  EXPECT_EQ(r.status, 402) << r.body;
+  EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "orderPlacedUnpaid");
+  const std::string said = platform::parseJson(r.body)["errorMessage"];
+  EXPECT_NE(said.find("placed and unpaid"), std::string::npos) << said;
+  EXPECT_NE(said.find("The authorization for this PaymentIntent expired"), std::string::npos) << said;
+  EXPECT_NE(said.find("Pay 10.00 USD"), std::string::npos) << said;
+  EXPECT_EQ(holdState(first), "unpaid");
+  // Retry, release and another amount: nothing placed again, nothing called paid.
+  auto authorisation = [&](long cents) {
+    auto a = test::post("/api/v1/authorize_payment",
+                        json{{"centAmount", cents}, {"currencyCode", "USD"}, {"stripeCustomerId", "cus_1"}}.dump(), "owner");
+    a.headers.emplace_back("Idempotency-Key", "ord1");
+    return backend->handle(a);
+  };
+  for (const auto& refused : {place(first), backend->handle(test::post("/api/v1/cancel_payment", json{{"paymentId", first}}.dump(), "owner")),
+                              authorisation(1200)}) {
+    EXPECT_EQ(platform::parseJson(refused.body)["errorCode"], "orderPlacedUnpaid") << refused.body;
+    EXPECT_EQ(refused.body.find("paid already"), std::string::npos) << refused.body;
+  }
+  EXPECT_EQ(placings(), 1);
+  EXPECT_EQ(captures, 0);
+
+  // A new authorisation of the same amount pays it; the payment service is
+  // down once while it is taken, which Retry finishes.
+  const std::string second = authorise("ord1");
+  ASSERT_NE(second, first);
+  confirm(second);
+  {
+    std::lock_guard lock(mutex);
+    captureUnavailable = 100;
+  }
+  r = place(second);
+  EXPECT_EQ(r.status, 503) << r.body;
+  EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "paymentNotTakenYet") << r.body;
+  EXPECT_EQ(holdState(second), "placed");
+  {
+    std::lock_guard lock(mutex);
+    captureUnavailable = 0;
+  }
+  r = place(second);
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(platform::parseJson(r.body)["response"]["order_id"], 5501);
+  EXPECT_EQ(holdState(second), "captured");
+  EXPECT_EQ(place(first).status, 200) << "the first payment's Retry sees the order paid";
+  EXPECT_EQ(authorisation(1000).status, 409);
+  EXPECT_EQ(platform::parseJson(authorisation(1000).body)["errorCode"], "orderAlreadyPaid");
+  EXPECT_EQ(placings(), 1);
+  EXPECT_EQ(ordersAtTheService(), 1);
+  EXPECT_EQ(captures, 1);
+  for (const auto& b : breaches()) ADD_FAILURE() << b;
+}
+
+// Below the payment service's least charge the backend refuses the
+// authorisation by name, before the payment service is asked.
+TEST_F(OrderPlacing, AnAmountBelowThePaymentServicesLeastChargeIsRefusedByName) {
+  struct Case {
+    long cents;
+    const char* currency;
+    int status;
+  };
+  int n = 0;
+  for (const auto& c : std::vector<Case>{{2, "USD", 400}, {49, "EUR", 400}, {50, "CAD", 200}, {29, "GBP", 400}, {30, "GBP", 200},
+                                         {49, "JPY", 400}, {5, "ISK", 200}}) {
+    payments.clearRequests();
+    auto a = test::post("/api/v1/authorize_payment",
+                        json{{"centAmount", c.cents}, {"currencyCode", c.currency}, {"stripeCustomerId", "cus_1"}}.dump(), "owner");
+    a.headers.emplace_back("Idempotency-Key", "ord" + std::to_string(++n));
+    const auto r = backend->handle(a);
+    EXPECT_EQ(r.status, c.status) << c.cents << " " << c.currency << ": " << r.body;
+    if (c.status == 400) {
+      EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "amountBelowMinimumCharge");
+      EXPECT_EQ(payments.requestCount(), 0u);
+    }
+  }
+  // A 3-job order at half a cent a job comes to 2 cents.
+  {
+    std::lock_guard lock(mutex);
+    price = "0.005";
+  }
+  auto a = test::post("/api/v1/authorize_payment",
+                      json{{"centAmount", 2}, {"currencyCode", "USD"}, {"stripeCustomerId", "cus_1"}}.dump(), "owner");
+  a.headers.emplace_back("Idempotency-Key", "ord-small");
+  const auto r = backend->handle(a);
+  EXPECT_EQ(r.status, 400) << r.body;
+  EXPECT_EQ(platform::parseJson(r.body)["errorMessage"],
+            "the payment service charges no less than 0.50 USD, and the order comes to 0.02 USD; add keys or languages "
+            "to the order to reach it");
+}
+
 TEST_F(OrderPlacing, AnOrderIsPlacedOnlyUnderAHoldOfThePriceTheServiceQuotesForItsJobs) {
   struct Case {
     const char* what;
@@ -588,21 +885,24 @@ TEST_F(OrderPlacing, AnOrderIsPlacedOnlyUnderAHoldOfThePriceTheServiceQuotesForI
     int status;
     std::string state;
     int jobs = 1;
+    bool listed = false;  // the quote as a list, prices as numbers, no references
   };
   const std::vector<Case> cases{
-      {"a hold of one cent", 1, "USD", "10.00", 402, "canceled"},
+      {"a hold of sixty cents", 60, "USD", "10.00", 402, "canceled"},
       {"the right amount in another currency", 1000, "EUR", "10.00", 402, "canceled"},
       {"more than the price rounded up", 1002, "USD", "10.009", 402, "canceled"},
       {"a fraction of a cent less than the price", 1000, "USD", "10.009", 402, "canceled"},
       {"the price, rounded up to the cent", 1001, "USD", "10.009", 200, "captured"},
-      {"three jobs at half a cent held as one cent", 1, "USD", "0.005", 402, "canceled", 3},
-      {"three jobs at half a cent held as two cents", 2, "USD", "0.005", 200, "captured", 3},
+      {"three jobs at 17.5 cents held as 52 cents", 52, "USD", "0.175", 402, "canceled", 3},
+      {"three jobs at 17.5 cents held as 53 cents", 53, "USD", "0.175", 200, "captured", 3},
+      {"the service's documented quote, held as 53 cents", 53, "USD", "0.175", 200, "captured", 3, true},
   };
   int n = 0;
   for (const auto& c : cases) {
     {
       std::lock_guard lock(mutex);
       price = c.price;
+      quoteAsList = c.listed;
     }
     const std::string order = "ord" + std::to_string(++n);
     const int before = placings();
@@ -616,7 +916,7 @@ TEST_F(OrderPlacing, AnOrderIsPlacedOnlyUnderAHoldOfThePriceTheServiceQuotesForI
       EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "paymentDoesNotMatchPrice") << c.what;
     }
   }
-  EXPECT_EQ(captures, 2);
+  EXPECT_EQ(captures, 3);
   EXPECT_EQ(cancels, 5);
   for (const auto& b : breaches()) ADD_FAILURE() << b;
 }

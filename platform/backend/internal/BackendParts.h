@@ -223,12 +223,18 @@ BackendResponse deleteUser(const Backend::Impl& backend, const BackendRequest& r
 
 // A hold of an order's amount at the payment service ("payments/<payment id>"):
 // "authorized", "placing" while the order goes to the translation service,
-// "placed" once it took it (its answer kept), "captured", or "canceled".
+// "unconfirmed" when that placing got no answer and the service has not
+// listed the order within the settling time, "placed" once it took it (its
+// answer kept), "captured", "unpaid" when it took it but the payment could
+// not be taken (a new hold of the same amount pays it: the order is paid once
+// any of its holds is "captured"), or "canceled".
 struct PaymentHold {
   std::string id, orgId, orderKey, state, placedAnswer;
   std::int64_t centAmount = 0;
   std::string currency;            // lower case, as the payment service spells it
   std::int64_t placingSince = 0;   // seconds since 1970, once "placing"
+  // Sent to the translation service without an answer, not known taken or not.
+  bool outcomeUnknown() const { return state == "placing" || state == "unconfirmed"; }
 };
 // A payment intent as the payment service tells it.
 struct PaymentIntent {
@@ -238,24 +244,35 @@ struct PaymentIntent {
 };
 // 404 for a payment the backend did not authorise.
 PaymentHold paymentHold(const Backend::Impl& backend, const std::string& paymentId);
+// The order's other holds, of its organisation.
+std::vector<PaymentHold> orderHolds(const Backend::Impl& backend, const std::string& orgId, const std::string& orderKey);
 void setHoldState(const Backend::Impl& backend, const std::string& paymentId, const std::string& state,
                   const std::string& placedAnswer = {});
 // The payment intent at the service. Calls to the service stop at `budget` when one is given.
 PaymentIntent paymentIntent(const Backend::Impl& backend, const std::string& paymentId, const Budget* budget = nullptr);
-void captureHold(const Backend::Impl& backend, const std::string& paymentId, const Budget* budget = nullptr);
 // Released at the service; a failure is logged and thrown.
 void cancelHold(const Backend::Impl& backend, const std::string& paymentId, const std::string& reason,
                 const Budget* budget = nullptr);
+// The hold's order is placed with the translation service (its answer
+// `placedAnswer`): its amount is taken, once however often this is called.
+// When the payment service refuses for good (the authorisation expired or
+// was released), the hold is "unpaid" and 402 orderPlacedUnpaid says so;
+// an answer that did not come leaves it "placed" for the next call.
+void collectPayment(const Backend::Impl& backend, const std::string& paymentId, const std::string& placedAnswer);
+// "12.50" and "12.50 USD".
+std::string decimalAmount(std::int64_t cents);
+std::string decimalCents(std::int64_t cents, const std::string& currency);
 
 // The order that the human-translation service holds for the hold's order
 // (found in its job listing by the order's reference) as the answer of its
 // placing; none when the service holds none. orderOutcomeUnknown when the
 // service cannot tell.
 std::optional<std::string> orderAtTheService(const Backend::Impl& backend, const PaymentHold& hold, const Budget* budget);
-// 409 orderBeingConfirmed while the settling time since the placing began
-// has not passed: the service's listing holding none of the order's jobs is
-// no proof yet that it did not take it.
-void requireOrderSettled(const Backend::Impl& backend, const PaymentHold& hold);
+// For a hold whose placing got no answer and that the service does not list
+// (yet): 409 orderBeingConfirmed within the settling time, then 409
+// orderUnconfirmed, which names the order's reference for the owner to ask
+// the service about. Such an order is never sent again nor its hold released.
+[[noreturn]] void refuseWhileOutcomeUnknown(const Backend::Impl& backend, const PaymentHold& hold);
 
 // The registrations of installations for mention notices, by token; each
 // holds the notices not yet shown in its "notices" sub-collection.

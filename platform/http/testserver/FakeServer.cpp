@@ -69,6 +69,13 @@ struct FakeServer::Impl {
       recorded.push_back(request);
       auto it = routes.find({request.method, request.path});
       if (it != routes.end()) handler = it->second;
+      // A route whose path ends in "*" takes the paths it begins, when none is named exactly.
+      for (auto r = routes.begin(); !handler && r != routes.end(); ++r) {
+        const auto& [method, path] = r->first;
+        if (method == request.method && !path.empty() && path.back() == '*' &&
+            request.path.compare(0, path.size() - 1, path, 0, path.size() - 1) == 0)
+          handler = r->second;
+      }
     }
     if (!handler) return CannedResponse{404, "", "text/plain", {}, {}};
     return handler(request);

@@ -54,7 +54,8 @@ class FakeServer {
   void on(const std::string& method, const std::string& path, CannedResponse response);
   // Answers with the responses in turn; the last one repeats.
   void onSequence(const std::string& method, const std::string& path, std::vector<CannedResponse> responses);
-  // Answers with whatever `handler` returns (called on a server thread).
+  // Answers with whatever `handler` returns (called on a server thread). A
+  // path ending in "*" answers every path it begins that has no route of its own.
   void onRequest(const std::string& method, const std::string& path,
                  std::function<CannedResponse(const RecordedRequest&)> handler);
 
