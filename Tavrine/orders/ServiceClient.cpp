@@ -198,8 +198,11 @@ rx::Single<GengoQuoteResult> GengoQuoteServiceImpl::getQuote(const std::string& 
     const std::string body =
         nlohmann::json{{"projectId", project.id}, {"orderId", orderId}, {"data", data}}.dump();
     auto formatter = self->currencyFormatter_;
+    // The jobs as the request lists them: a quote answered as a list follows that order.
+    std::vector<std::string> sentIds;
+    for (const auto& [id, job] : collection.jobs) sentIds.push_back(id);
     return relay(self->d_, kQuotePath, body)
-        .subscribe([observer, plan, requestedTranslations, recorded, formatter](const Relayed& relayed) {
+        .subscribe([observer, plan, requestedTranslations, recorded, formatter, sentIds](const Relayed& relayed) {
         if (!relayed.response) {
           observer.onError(failure(TavrineError::httpFailureWhileGettingQuote(relayed.failure)));
           return;
@@ -222,7 +225,7 @@ rx::Single<GengoQuoteResult> GengoQuoteServiceImpl::getQuote(const std::string& 
         }
         GengoQuoteResponseStatus envelope;
         try {
-          envelope = decodeQuoteResponseStatus(response->body);
+          envelope = decodeQuoteResponseStatus(response->body, sentIds);
         } catch (const std::exception& e) {
           observer.onError(failure(TavrineError::quoteResponseCannotBeDecoded(e.what())));
           return;

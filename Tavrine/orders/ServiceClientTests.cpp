@@ -51,7 +51,9 @@ TEST(ServiceRecords, DecodingNeedsEveryKeyWithItsType) {
       {"null response", R"({"opstat":"ok","response":null})", true},
       {"job without eta", R"({"opstat":"ok","response":{"jobs":{"j":{"custom_data":"j","unit_count":5,"currency":"USD","type":"text","lc_src_detected":"en","credits":"1"}}}})", false},
       {"unit count as text", R"({"opstat":"ok","response":{"jobs":{"j":{"custom_data":"j","unit_count":"5","eta":1,"currency":"USD","type":"text","lc_src_detected":"en","credits":"1"}}}})", false},
-      {"credits as number", R"({"opstat":"ok","response":{"jobs":{"j":{"custom_data":"j","unit_count":5,"eta":1,"currency":"USD","type":"text","lc_src_detected":"en","credits":1}}}})", false},
+      {"credits as an object", R"({"opstat":"ok","response":{"jobs":{"j":{"custom_data":"j","unit_count":5,"eta":1,"currency":"USD","type":"text","credits":{}}}}})", false},
+      {"jobs as text", R"({"opstat":"ok","response":{"jobs":"j"}})", false},
+      {"a listed job that names none sent", R"({"opstat":"ok","response":{"jobs":[{"unit_count":5,"eta":1,"currency":"USD","type":"text","credits":1}]}})", false},
       {"extra members", std::string(R"({"opstat":"ok","x":1,"response":{"more":2,"jobs":{"j":)") + job + "}}}", true},
   };
   for (const auto& c : quotes) {
@@ -99,6 +101,44 @@ TEST(ServiceRecords, DecodingNeedsEveryKeyWithItsType) {
   EXPECT_EQ(platform::parseJson(encodeJson(GengoQuoteJobCollection{})), platform::parseJson(R"({"jobs":{}})"));
   EXPECT_THROW(encodeJson(GengoQuoteJobCollection{{{"k", GengoQuoteJob{"k", "\xff", "en", "fr", "standard", ""}}}}),
                InvalidUtf8Error);
+}
+
+// The quote as the program has read it, and as the service's public interface
+// shows it: a list in the order the jobs were sent, prices as numbers, no
+// reference nor detected language.
+TEST(ServiceRecords, AQuoteDecodesInEachShapeTheServiceWrites) {
+  const std::vector<std::string> sent{"a|~|1", "b|~|2"};
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  const std::vector<Case> shapes = {
+      {"keyed, prices as text",
+       R"({"opstat":"ok","response":{"jobs":{"a|~|1":{"custom_data":"a|~|1","unit_count":3,"eta":60,"currency":"USD","type":"text","lc_src_detected":"en","credits":"0.005"},
+                                             "b|~|2":{"custom_data":"b|~|2","unit_count":4,"eta":90,"currency":"USD","type":"text","lc_src_detected":"en","credits":"12"}}}})"},
+      {"keyed, prices as numbers, no reference",
+       R"({"opstat":"ok","response":{"jobs":{"a|~|1":{"unit_count":3,"eta":60,"currency":"USD","type":"text","credits":0.005},
+                                             "b|~|2":{"unit_count":4,"eta":90,"currency":"USD","type":"text","credits":12}}}})"},
+      {"listed in the order sent",
+       R"({"opstat":"ok","response":{"jobs":[{"unit_count":3,"eta":60,"currency":"USD","type":"text","credits":0.005},
+                                            {"unit_count":4,"eta":90,"currency":"USD","type":"text","credits":12.0}]}})"},
+      {"listed, each naming its reference",
+       R"({"opstat":"ok","response":{"jobs":[{"custom_data":"b|~|2","unit_count":4,"eta":90,"currency":"USD","type":"text","credits":12},
+                                            {"custom_data":"a|~|1","unit_count":3,"eta":60,"currency":"USD","type":"text","credits":5e-3}]}})"},
+  };
+  for (const auto& c : shapes) {
+    SCOPED_TRACE(c.name);
+    GengoQuoteResponseStatus envelope;
+    ASSERT_NO_THROW(envelope = decodeQuoteResponseStatus(c.body, sent));
+    ASSERT_TRUE(envelope.response);
+    const auto& jobs = envelope.response->jobs;
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs.at("a|~|1").id, "a|~|1");
+    EXPECT_EQ(Decimal::parseOrZero(jobs.at("a|~|1").price).toString(), "0.005");
+    EXPECT_EQ(jobs.at("a|~|1").unitCount, 3);
+    EXPECT_EQ(Decimal::parseOrZero(jobs.at("b|~|2").price).toString(), "12");
+    EXPECT_EQ(jobs.at("b|~|2").expectedTime, 90);
+  }
 }
 
 // ---- planning and reply processing ----------------------------------------
@@ -472,6 +512,26 @@ TEST_F(ServiceTest, QuoteGoesThroughTheBackendAndEveryFailureIsClear) {
   sandbox.on("POST", kQuoteAddress, {401, R"({"opstat":"ok"})"});
   EXPECT_EQ(std::get<TavrineError>(await(service->getQuote("ord", project(), {key("k1", "Hello")}, {language("fr")}, {}))).errorCase(),
             TavrineError::Case::quoteResponseIsEmpty);
+}
+
+// The backend passes on the service's own quote, in whichever shape the service wrote it.
+TEST_F(ServiceTest, AQuoteInTheServicesDocumentedShapeIsPriced) {
+  auto service = std::make_shared<GengoQuoteServiceImpl>(dependencies(), std::make_shared<FixedFeasibility>(mappings()),
+                                                         std::make_shared<AllLanguages>(), std::make_shared<TargetValues>(),
+                                                         std::make_shared<CurrencyFormatterImpl>());
+  serve(sandbox, kQuoteAddress, [](const json& body) {
+    json listed = json::array();
+    const auto data = platform::parseJson(body.at("data").get<std::string>());
+    for (std::size_t i = 0; i < data["jobs"].size(); ++i)
+      listed.push_back({{"unit_count", 10}, {"eta", 500}, {"currency", "USD"}, {"type", "text"}, {"credits", 1.25}});
+    return CannedResponse{200, json{{"opstat", "ok"}, {"response", {{"jobs", listed}}}}.dump()};
+  });
+  auto ok = await(service->getQuote("ord", project(), {key("k1", "Hello"), key("k2", "World")}, {language("fr")}, {}));
+  ASSERT_TRUE(std::holds_alternative<GengoQuoteResult>(ok)) << std::get<TavrineError>(ok).what();
+  const auto& quote = std::get<GengoQuoteResult>(ok);
+  ASSERT_EQ(quote.acceptedOrders.size(), 1u);
+  EXPECT_EQ(quote.acceptedOrders[0].amount.toString(), "2.5");
+  EXPECT_EQ(quote.acceptedOrders[0].jobInfos.size(), 2u) << "each listed job is the one sent in its place";
 }
 
 TEST_F(ServiceTest, QuotesThatSendNothingAndTheLiveAccount) {

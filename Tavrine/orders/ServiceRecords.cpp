@@ -1,5 +1,7 @@
 #include "Tavrine/orders/ServiceRecords.h"
 
+#include <cstdio>
+
 #include <nlohmann/json.hpp>
 #include "platform/json/ParseJson.h"
 
@@ -67,9 +69,28 @@ json toJson(const GengoQuoteJobResponse& r) {
   return {{"custom_data", r.id}, {"unit_count", r.unitCount}, {"eta", r.expectedTime}, {"currency", r.currency},
           {"type", r.type}, {"lc_src_detected", r.detectedLanguageCode}, {"credits", r.price}};
 }
-GengoQuoteJobResponse quoteJobResponse(const json& j) {
-  return {text(j, "custom_data"), integer(j, "unit_count"), integer(j, "eta"), text(j, "currency"),
-          text(j, "type"), text(j, "lc_src_detected"), text(j, "credits")};
+// A decimal the service writes as text or as a JSON number ("1.50" or 1.5), as text.
+std::string decimalText(const json& j, const char* key) {
+  const json& v = required(j, key);
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_integer()) return v.dump();
+  if (!v.is_number_float()) fail("the value of \"" + std::string(key) + "\" is neither a number nor a string");
+  std::string out = v.dump();
+  if (out.find_first_of("eE") == std::string::npos) return out;
+  // 1e-05: written out, as the decimal type reads it.
+  char fixed[64];
+  std::snprintf(fixed, sizeof fixed, "%.6f", v.get<double>());
+  out = fixed;
+  while (out.size() > 1 && out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  return out;
+}
+std::string optionalText(const json& j, const char* key) { return optional(j, key) ? text(j, key) : std::string(); }
+// A quoted job; its reference, when the service leaves it out, is the one it was sent under.
+GengoQuoteJobResponse quoteJobResponse(const json& j, const std::string& sentAs) {
+  if (!j.is_object()) fail("a quoted job is not an object");
+  return {optional(j, "custom_data") ? text(j, "custom_data") : sentAs, integer(j, "unit_count"), integer(j, "eta"),
+          text(j, "currency"), text(j, "type"), optionalText(j, "lc_src_detected"), decimalText(j, "credits")};
 }
 json toJson(const GengoErrorInfo& e) { return {{"code", e.code}, {"msg", e.message}}; }
 GengoErrorInfo errorInfo(const json& j) { return {integer(j, "code"), text(j, "msg")}; }
@@ -167,11 +188,29 @@ GengoQuoteJobCollection decodeQuoteJobCollection(std::string_view text) {
   return {jobsOf<GengoQuoteJob>(parse(text), quoteJob)};
 }
 
-GengoQuoteResponseStatus decodeQuoteResponseStatus(std::string_view body) {
+GengoQuoteResponseStatus decodeQuoteResponseStatus(std::string_view body, const std::vector<std::string>& sentIds) {
   const json j = parse(body);
   GengoQuoteResponseStatus envelope;
   envelope.status = text(j, "opstat");
-  if (const json* r = optional(j, "response")) envelope.response = GengoQuoteResponse{jobsOf<GengoQuoteJobResponse>(*r, quoteJobResponse)};
+  if (const json* r = optional(j, "response")) {
+    const json& jobs = required(*r, "jobs");
+    GengoQuoteResponse quoted;
+    if (jobs.is_object()) {
+      for (const auto& [key, value] : jobs.items()) quoted.jobs.emplace(key, quoteJobResponse(value, key));
+    } else if (jobs.is_array()) {
+      // A list answers the jobs in the order they were sent; each under its reference when it names one.
+      for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const std::string sentAs = i < sentIds.size() ? sentIds[i] : std::string();
+        auto job = quoteJobResponse(jobs[i], sentAs);
+        if (job.id.empty()) fail("the quoted job " + std::to_string(i + 1) + " names no job that was sent");
+        const std::string key = job.id;
+        if (!quoted.jobs.emplace(key, std::move(job)).second) fail("the job " + key + " is quoted twice");
+      }
+    } else {
+      fail("the value of \"jobs\" is neither an object nor a list");
+    }
+    envelope.response = std::move(quoted);
+  }
   if (const json* e = optional(j, "err")) envelope.errorInfo = errorInfo(*e);
   return envelope;
 }

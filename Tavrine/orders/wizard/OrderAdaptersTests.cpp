@@ -204,6 +204,50 @@ TEST_F(OrderReview, ADeclinedCardIsOfferedForRetryAndNothingIsSubmitted) {
   EXPECT_FALSE(paying.values().back());
 }
 
+// Below what the card-payment service charges an order cannot be paid: the
+// review says so and what to do, and Submit asks for no card.
+TEST_F(OrderReview, AnOrderBelowTheLeastChargeSaysSoAndIsNotPaid) {
+  struct Case {
+    const char* amount;
+    SupportedCurrency currency;
+    bool below;
+  };
+  for (const auto& c : std::vector<Case>{{"0.015", SupportedCurrency::USD, true},
+                                         {"0.49", SupportedCurrency::EUR, true},
+                                         {"0.50", SupportedCurrency::CAD, false}}) {
+    SCOPED_TRACE(c.amount);
+    auto adapter = make(OrderSummaryPurpose::prePaymentReview);
+    auto order = quotedOrder();
+    order.amount = Decimal::parseOrZero(c.amount);
+    order.currency = c.currency;
+    adapter->setFormOrder(order);
+    const auto items = adapter->itemsForSection(OrderReviewSection::orderExplanation);
+    const auto notices = itemsOf<FooterViewModel>(items);
+    ASSERT_EQ(notices.size(), c.below ? 1u : 0u);
+    if (!c.below) continue;
+    EXPECT_NE(notices[0]->callout.find("no less than"), std::string::npos) << notices[0]->callout;
+    EXPECT_NE(notices[0]->callout.find("Add keys or languages to the order"), std::string::npos) << notices[0]->callout;
+    test::Events<std::exception_ptr> errors(adapter->errorAlerts.asObservable());
+    test::Events<bool> asked(adapter->didRequestToPay.asObservable());
+    adapter->requestToPay();
+    ASSERT_TRUE(errors.waitForValues(1));
+    EXPECT_EQ(tavrine::errorMessage(errors.values()[0]), notices[0]->callout);
+    EXPECT_TRUE(asked.values().empty());
+    EXPECT_FALSE(adapter->paymentInProgress.value());
+  }
+  // Without the right to see prices it is said without amounts.
+  permissions->mayReadPayment = false;
+  auto adapter = make(OrderSummaryPurpose::prePaymentReview);
+  auto order = quotedOrder();
+  order.amount = Decimal::parseOrZero("0.015");
+  adapter->setFormOrder(order);
+  const auto items = adapter->itemsForSection(OrderReviewSection::orderExplanation);
+  const auto notices = itemsOf<FooterViewModel>(items);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0]->callout.find("0.0"), std::string::npos) << notices[0]->callout;
+  EXPECT_EQ(backend.requestCount(), 0u);
+}
+
 // A hold the service's refusal released is paid again; the hold of an order
 // the user gives up (the review goes, the order not placed) is released.
 TEST_F(OrderReview, ARefusedOrderIsPaidAgainAndAGivenUpOneReleasesItsHold) {

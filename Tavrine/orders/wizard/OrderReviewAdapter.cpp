@@ -14,6 +14,7 @@
 #include "Tavrine/shared/RandomIds.h"
 #include "Tavrine/scope/ListAdapterServices.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
+#include "platform/payment/MinimumCharge.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Errors.h"
 #include "platform/rx/ops/FlatMap.h"
@@ -344,6 +345,14 @@ std::vector<AnyHashable> OrderReviewAdapter::itemsForSection(ReviewSec section) 
             TotalCostPurpose::totalCost});
       break;
     case ReviewSec::orderExplanation:
+      if (const auto below = belowLeastCharge(); below && (pre || formPurpose == OrderSummaryPurpose::getQuote)) {
+        FooterViewModel f;
+        f.id = "order_below_least_charge";
+        f.callout = *below;
+        f.ignoreWidthToTakeAllAvailableSpace = false;
+        f.viewAlignment = ViewAlignment(2);
+        items.emplace_back(f);
+      }
       if (formPurpose == OrderSummaryPurpose::getQuote) {
         const auto substitutions = languageSubstitutions();
         if (!substitutions.empty()) {
@@ -439,7 +448,7 @@ void OrderReviewAdapter::getQuoteFromTranslationServiceProvider() {
             self->applyQuoteResult(quote);
             self->showLoadingMessage.accept(LoadingMessage::hide);
             self->reloadMainView.accept(true);
-            self->isValidFormRelay.accept(self->formOrder().keyCount != 0);
+            self->isValidFormRelay.accept(self->formOrder().keyCount != 0 && !self->belowLeastCharge());
           },
           [weak](std::exception_ptr error) {
             auto self = weak.lock();
@@ -651,8 +660,27 @@ OrderReviewAdapter::NextStep OrderReviewAdapter::nextStepOnDone(ViewWorkflow scr
   return next;
 }
 
+std::optional<std::string> OrderReviewAdapter::belowLeastCharge() const {
+  const auto order = formOrder();
+  if (!services.decimalToCentConverter) return std::nullopt;
+  const auto least = platform::payment::minimumChargeCents(toRaw(order.currency));
+  const std::int64_t cents = services.decimalToCentConverter->cents(order.amount);
+  // Nothing quoted yet is no amount to judge.
+  if (!least || cents <= 0 || cents >= *least) return std::nullopt;
+  if (!mayRead(EntityType::paymentArrangement)) return localized("order_below_least_charge_unpriced");
+  const auto& formatter = *services.currencyFormatter;
+  return localizedFormat("order_below_least_charge",
+                         {formatter.format(Decimal(*least) / Decimal(100), true, order.currency),
+                          formatter.format(order.amount, true, order.currency)});
+}
+
 void OrderReviewAdapter::requestToPay() {
   if (paymentInProgress.value()) return;
+  // The payment service would refuse it: said here, before any card is asked.
+  if (const auto below = belowLeastCharge()) {
+    errorAlerts.accept(std::make_exception_ptr(std::runtime_error(*below)));
+    return;
+  }
   paymentInProgress.accept(true);
   didRequestToPay.accept(true);
   showLoadingMessage.accept(LoadingMessage::submitting);

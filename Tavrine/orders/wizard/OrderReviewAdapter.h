@@ -158,6 +158,9 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
 
   // Pay (the screen's primary button and its retry): ignored while a payment runs.
   void requestToPay();
+  // What the user is told when the order comes to less than the card-payment
+  // service charges (it cannot be paid then); none otherwise.
+  std::optional<std::string> belowLeastCharge() const;
 
   // What the primary button does, by the review's purpose: the quote goes on
   // to the wizard with its order; before payment it pays, the button off from

@@ -26,6 +26,7 @@
 #include "Tavrine/ui_kit/controls/KeysInScopeView.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "Tavrine/ui_kit/rows/DisplayRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "Tavrine/ui_kit/rows/WizardRows.h"
 #include "platform/http/HttpClientImpl.h"
@@ -82,6 +83,16 @@ class OrderScreens : public ::testing::Test, protected OrderReviewDoubles {
     window->resize(size);
     window->makeKeyAndVisible();
   }
+  // The quote page of order(), in a window, its quote `q`; what Next hands on goes to `sent`.
+  std::shared_ptr<OrderReviewViewController> showQuote(const GengoQuoteResult& q, std::vector<EntityPayload>& sent) {
+    quotes->answers = {[q] { return rx::Single<GengoQuoteResult>::just(q); }};
+    auto screen = makeReview(OrderSummaryPurpose::getQuote);
+    screen->setWizardStep(WizardStep::getQuote);
+    screen->orderReviewAdapter->setFormOrder(order());
+    screen->orderSummaryObserver = [&sent](const EntityPayload& p) { sent.push_back(p); };
+    show(screen);
+    return screen;
+  }
   static OrderViewModel order() {
     auto o = OrderViewModel::makeEmpty("ORDER1");
     o.translationKeys = {key("k1"), key("k2")};
@@ -95,13 +106,8 @@ class OrderScreens : public ::testing::Test, protected OrderReviewDoubles {
 };
 
 TEST_F(OrderScreens, TheQuoteShowsItsLinesAndNextHandsTheQuotedOrderOn) {
-  quotes->answers = {[] { return rx::Single<GengoQuoteResult>::just(quote()); }};
-  auto screen = makeReview(OrderSummaryPurpose::getQuote);
-  screen->setWizardStep(WizardStep::getQuote);
-  screen->orderReviewAdapter->setFormOrder(order());
   std::vector<EntityPayload> sent;
-  screen->orderSummaryObserver = [&](const EntityPayload& p) { sent.push_back(p); };
-  show(screen);
+  auto screen = showQuote(quote(), sent);
   QPushButton* next = screen->macStyleBottomBar->primaryButton;
   ui::CollectionView* list = screen->mainCollectionView;
   const int lines = static_cast<int>(OrderReviewSection::orderLineItem);
@@ -149,6 +155,33 @@ TEST_F(OrderScreens, TheQuoteShowsItsLinesAndNextHandsTheQuotedOrderOn) {
   EXPECT_EQ(sent[0].navigationIntent, NavigationIntent::goForward);
   EXPECT_EQ(sent[0].wizardStep, WizardStep::getQuote);
   EXPECT_EQ(sent[0].first<OrderViewModel>()->amount.toString(), "3.75");
+}
+
+// Three jobs at half a cent come to less than the card-payment service
+// charges: the quote says so, and what to do, before any payment, and Next
+// stays off.
+TEST_F(OrderScreens, AQuoteBelowTheLeastChargeSaysSoAndNextStaysOff) {
+  GengoQuoteResult small;
+  small.acceptedOrders = {priced("fr", "0.015", 3)};
+  std::vector<EntityPayload> sent;
+  auto screen = showQuote(small, sent);
+  QPushButton* next = screen->macStyleBottomBar->primaryButton;
+  ui::CollectionView* list = screen->mainCollectionView;
+  const int explanation = static_cast<int>(OrderReviewSection::orderExplanation);
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 20 && list->numberOfItems(explanation) == 1; }));
+  auto* notice = dynamic_cast<FooterCCell*>(list->cellForItem({explanation, 0}));
+  ASSERT_TRUE(notice);
+  const QString said = notice->calloutLabel->text();
+  EXPECT_TRUE(said.contains("no less than $0.50")) << said.toStdString();
+  EXPECT_TRUE(said.contains("Add keys or languages")) << said.toStdString();
+  EXPECT_FALSE(next->isEnabled());
+  test::saveSettledScreenshot(*window, "order-quote-below-least-charge.png");
+  EXPECT_EQ(test::unnamedControls(window.get()).join("; ").toStdString(), "");
+  // Neither the click nor Return on the list goes on to the payment.
+  QTest::mouseClick(next, Qt::LeftButton);
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_TRUE(sent.empty());
 }
 
 // A language's breakdown lists what it orders and, under them, what it leaves
