@@ -69,8 +69,8 @@ TEST(GitScreenBuilders, AWiringOverGivenInputsKeepsToThem) {
   auto wizard = wiring->makeCreateGitIntegrationViewController();
   EXPECT_EQ(calls, 2) << "the repository and branch services";
   EXPECT_EQ(templates, 1) << "the wizard reads the chosen template";
-  ASSERT_TRUE(wizard->exportRulePickerFactory);
-  EXPECT_FALSE(wizard->exportRulePickerFactory([](const ExportTemplateViewModel&) {}));
+  ASSERT_TRUE(wizard->exportTemplatesVCFactory);
+  EXPECT_FALSE(wizard->exportTemplatesVCFactory([](const ExportTemplateViewModel&) {}));
   EXPECT_EQ(pickers, 1);
   EXPECT_NE(wiring->makeCreateGitIntegrationAdapter(), wiring->makeCreateGitIntegrationAdapter());
   EXPECT_NE(wiring->makeGithubPRService(), wiring->makeGithubPRService());

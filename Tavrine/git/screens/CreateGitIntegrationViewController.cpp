@@ -42,7 +42,7 @@ CreateGitIntegrationViewController::CreateGitIntegrationViewController(
     ExportRulePickerFactory pickerFactory)
     : BaseViewController(std::move(genericScheduler), "CreateGitIntegrationViewController"),
       adapter(std::move(gitAdapter)),
-      exportRulePickerFactory(std::move(pickerFactory)),
+      exportTemplatesVCFactory(std::move(pickerFactory)),
       buildConfig(config) {
   createEntityAdapter = adapter;
 }
@@ -310,10 +310,10 @@ void CreateGitIntegrationViewController::revealExportRuleStep() {
 }
 
 void CreateGitIntegrationViewController::didRequestToSelectExportRule() {
-  if (!exportRulePickerFactory) return;
+  if (!exportTemplatesVCFactory) return;
   auto weak = std::weak_ptr<CreateGitIntegrationViewController>(
       std::static_pointer_cast<CreateGitIntegrationViewController>(weakSelf().lock()));
-  auto list = exportRulePickerFactory([weak](const ExportTemplateViewModel& rule) {
+  auto list = exportTemplatesVCFactory([weak](const ExportTemplateViewModel& rule) {
     if (auto self = weak.lock()) self->exportRulesSelectionSubject.onNext(rule);
   });
   if (!list) return;

@@ -32,7 +32,7 @@ class CreateGitIntegrationViewController : public BaseViewController, public Git
 
   CreateGitIntegrationViewController(platform::rx::SchedulerPtr genericScheduler,
                                      std::shared_ptr<CreateGitIntegrationAdapter> adapter, BuildConfig buildConfig,
-                                     ExportRulePickerFactory exportRulePickerFactory);
+                                     ExportRulePickerFactory exportTemplatesVCFactory);
 
   std::function<void(const EntityPayload&)> entityModificationObserver;
   QPointer<QScrollArea> mainScrollView;
@@ -48,7 +48,7 @@ class CreateGitIntegrationViewController : public BaseViewController, public Git
   QPointer<GithubIntStep7View> step7View;
   QPointer<GithubIntStep8View> step8View;
   const std::shared_ptr<CreateGitIntegrationAdapter> adapter;
-  const ExportRulePickerFactory exportRulePickerFactory;
+  const ExportRulePickerFactory exportTemplatesVCFactory;
   const BuildConfig buildConfig;
   const platform::rx::PublishSubject<ExportTemplateViewModel> exportRulesSelectionSubject;
 
