@@ -519,7 +519,15 @@ void OrderReviewViewController::configureBindings() {
            s.showCostBreakdown(cost.first, cost.second);
          });
   onMain(me, a.isValidFormRelay, disposeBag, [](Self& s, bool valid) {
-    if (s.purpose == OrderSummaryPurpose::getQuote) s.setPrimaryEnabled(valid);
+    if (s.purpose != OrderSummaryPurpose::getQuote) return;
+    s.setPrimaryEnabled(valid);
+    // Why Next is off, for whoever hovers or hears it, not only for who reads the page.
+    if (s.macStyleBottomBar && s.macStyleBottomBar->primaryButton) {
+      const auto below = s.orderReviewAdapter->belowLeastCharge();
+      const QString why = below ? QString::fromStdString(*below) : QString();
+      s.macStyleBottomBar->primaryButton->setAccessibleDescription(why);
+      s.macStyleBottomBar->primaryButton->setToolTip(why);
+    }
   });
   // Paying twice is impossible: the button waits for the payment's end.
   onMain(me, a.paymentInProgress, disposeBag, [](Self& s, bool paying) {

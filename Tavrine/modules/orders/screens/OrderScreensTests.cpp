@@ -113,6 +113,7 @@ TEST_F(OrderScreens, TheQuoteShowsItsLinesAndNextHandsTheQuotedOrderOn) {
   const int lines = static_cast<int>(OrderReviewSection::orderLineItem);
   ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 20 && list->numberOfItems(lines) == 3; }));
   ASSERT_TRUE(test::waitUntil([&] { return next->isEnabled(); }));
+  EXPECT_TRUE(next->accessibleDescription().isEmpty());
   auto* included = dynamic_cast<LanguageCostCell*>(list->cellForItem({lines, 2}));
   ASSERT_TRUE(included);
   EXPECT_EQ(included->cost->text(), "Included");
@@ -175,6 +176,7 @@ TEST_F(OrderScreens, AQuoteBelowTheLeastChargeSaysSoAndNextStaysOff) {
   EXPECT_TRUE(said.contains("no less than $0.50")) << said.toStdString();
   EXPECT_TRUE(said.contains("Add keys or languages")) << said.toStdString();
   EXPECT_FALSE(next->isEnabled());
+  EXPECT_EQ(next->accessibleDescription(), said) << "why Next is off is heard on it";
   test::saveSettledScreenshot(*window, "order-quote-below-least-charge.png");
   EXPECT_EQ(test::unnamedControls(window.get()).join("; ").toStdString(), "");
   // Neither the click nor Return on the list goes on to the payment.
