@@ -1,6 +1,10 @@
 #include "Tavrine/export/generators/StringsDictFileGenerator.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "Tavrine/export/generators/StringsFileGenerator.h"
@@ -8,6 +12,7 @@
 #include "Tavrine/translations/detection/BasePlaceholderDetector.h"
 #include "Tavrine/import/importers/StringCatalogImporter.h"
 #include "Tavrine/import/importers/StringsDictFileImporter.h"
+#include "Tavrine/import/support/NativePlaceholders.h"
 #include "Tavrine/translations/keys/ValueVariant.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "platform/plist/PropertyList.h"
@@ -82,6 +87,60 @@ std::string stringsDictWithArgument(std::string text, const StringsDictSubstitut
     text.replace(at, 4, specifier);
   }
   return text;
+}
+
+std::string textAt(const nlohmann::json& kept, const char* member, std::string fallback = {}) {
+  const auto it = kept.find(member);
+  return it != kept.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+// The entry as the file had it: its format, the variable under its own name
+// and value type, the other variables it names. The text around the variable
+// is compared as the values hold it, placeholders converted as theirs are
+// ("%007$@" is written "%7$@"). When a form no longer holds that text, the
+// variable's reference alone is the format and each form the whole text.
+platform::plist::Value keptEntry(const BaseFileGeneratorImpl& generator, const nlohmann::json& kept,
+                                 const std::vector<std::pair<PluralForm, std::string>>& texts,
+                                 const ExportFileSpecsViewModel& options, const std::string& fallbackValueType) {
+  const auto format = textAt(kept, "format");
+  const auto name = textAt(kept, "variable", "VARIABLE");
+  const auto rawPrefix = textAt(kept, "prefix");
+  const auto rawSuffix = textAt(kept, "suffix");
+  const auto asValues = [&](const std::string& raw) {
+    return generator.convertPlaceholders(bracketNativePlaceholders(raw, NativePlaceholderStyle::stringsFile), options);
+  };
+  const auto prefix = asValues(rawPrefix);
+  const auto suffix = asValues(rawSuffix);
+  const bool framed = rawPrefix.size() + rawSuffix.size() < format.size() && format.starts_with(rawPrefix) &&
+                      format.ends_with(rawSuffix);
+  const bool fits = framed && std::all_of(texts.begin(), texts.end(), [&](const auto& entry) {
+                      const auto& text = entry.second;
+                      return text.size() >= prefix.size() + suffix.size() && text.starts_with(prefix) &&
+                             text.ends_with(suffix);
+                    });
+  platform::plist::Dictionary variable{
+      {"NSStringFormatSpecTypeKey", "NSStringPluralRuleType"},
+      {"NSStringFormatValueTypeKey", textAt(kept, "valueType", fallbackValueType)},
+  };
+  for (const auto& [form, text] : texts) {
+    variable.set(std::string(toRaw(form)),
+                 fits ? text.substr(prefix.size(), text.size() - prefix.size() - suffix.size()) : text);
+  }
+  const auto reference = framed ? format.substr(rawPrefix.size(), format.size() - rawPrefix.size() - rawSuffix.size())
+                                : "%#@" + name + "@";
+  platform::plist::Dictionary entry{{"NSStringLocalizedFormatKey", fits ? format : reference}};
+  entry.set(name, std::move(variable));
+  if (kept.contains("variables") && kept["variables"].is_object()) {
+    for (const auto& [otherName, members] : kept["variables"].items()) {
+      if (otherName == name || !members.is_object()) continue;
+      platform::plist::Dictionary other;
+      for (const auto& [member, text] : members.items()) {
+        if (text.is_string()) other.set(member, text.get<std::string>());
+      }
+      entry.set(otherName, std::move(other));
+    }
+  }
+  return entry;
 }
 
 }  // namespace
@@ -176,36 +235,8 @@ void StringsDictFileGeneratorImpl::generateStringsDictFile(const std::string& ta
       if (!kept.is_object() || !kept.contains("format") || !kept["format"].is_string()) kept = nlohmann::json();
     }
     if (kept.is_object()) {
-      const auto prefix = kept.value("prefix", std::string());
-      const auto suffix = kept.value("suffix", std::string());
-      const bool fits = std::all_of(texts.begin(), texts.end(), [&](const auto& entry) {
-        const auto& text = entry.second;
-        return text.size() >= prefix.size() + suffix.size() && text.starts_with(prefix) && text.ends_with(suffix);
-      });
-      if (fits) {
-        const auto name = kept.value("variable", std::string("VARIABLE"));
-        platform::plist::Dictionary variable{
-            {"NSStringFormatSpecTypeKey", "NSStringPluralRuleType"},
-            {"NSStringFormatValueTypeKey", kept.value("valueType", formValueType(otherText))},
-        };
-        for (const auto& [form, text] : texts) {
-          variable.set(std::string(toRaw(form)), text.substr(prefix.size(), text.size() - prefix.size() - suffix.size()));
-        }
-        platform::plist::Dictionary entry{{"NSStringLocalizedFormatKey", kept["format"].get<std::string>()}};
-        entry.set(name, std::move(variable));
-        if (kept.contains("variables") && kept["variables"].is_object()) {
-          for (const auto& [otherName, members] : kept["variables"].items()) {
-            if (otherName == name || !members.is_object()) continue;
-            platform::plist::Dictionary other;
-            for (const auto& [member, text] : members.items()) {
-              if (text.is_string()) other.set(member, text.get<std::string>());
-            }
-            entry.set(otherName, std::move(other));
-          }
-        }
-        root.set(key.id, std::move(entry));
-        continue;
-      }
+      root.set(key.id, keptEntry(*this, kept, texts, options, formValueType(otherText)));
+      continue;
     }
     platform::plist::Dictionary variable{
         {"NSStringFormatSpecTypeKey", "NSStringPluralRuleType"},

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "Tavrine/export/generators/ExportTestSupport.h"
 #include "Tavrine/export/generators/StringsDictFileGenerator.h"
@@ -22,6 +25,13 @@ std::vector<SerializedExportFile> generate(const std::vector<TranslationKeyViewM
   StringsDictFileGeneratorImpl().generateStringsDictFile(
       table, keys, defaultExportOptions(SupportedExportFile::appleStrings), exportLanguage(locale), nullptr, out);
   return out;
+}
+
+void expectXmllintAccepts(const std::string& text) {
+  if (!tavrine::test::haveTool("xmllint")) return;
+  const auto path = makeTempDir() / "Localizable.stringsdict";
+  std::ofstream(path) << text;
+  EXPECT_EQ(std::system(("xmllint --noout --nonet " + path.string()).c_str()), 0) << text;
 }
 
 const platform::plist::Dictionary& variableOf(const platform::plist::Value& root, const std::string& key) {
@@ -61,11 +71,7 @@ TEST(StringsDictFileGenerator, RoundTripsQuotesAndBackslashesUnchanged) {
   const auto out = generate({key}, "Localizable");
   ASSERT_EQ(out.size(), 1u);
   const auto& text = *out[0].serializedContent;
-  if (tavrine::test::haveTool("xmllint")) {
-    const auto path = makeTempDir() / "Localizable.stringsdict";
-    std::ofstream(path) << text;
-    EXPECT_EQ(std::system(("xmllint --noout --nonet " + path.string()).c_str()), 0) << text;
-  }
+  expectXmllintAccepts(text);
   const auto result = StringsDictFileImporter().importFiles(
       {importFile(text, SupportedImportFile::appleStringsDict)}, importContext());
   ASSERT_EQ(result.convertedKeys.size(), 1u);
@@ -98,6 +104,74 @@ TEST(StringsDictFileGenerator, PositionalFormatsReadBackUnchanged) {
       EXPECT_EQ(textOf(*again, "en", std::string(toRaw(value.pluralForm))), value.phrase.string) << id.str();
     }
   }
+}
+
+// Each file imported and written again: every entry it gave a key comes back
+// dictionary by dictionary as the file had it, with each variable its format
+// or a form names (at any depth), under the variable's own name and value
+// type, and the format as written whatever its positions look like. An entry
+// naming a variable it lacks is counted and named.
+TEST(StringsDictFileGenerator, FilesComeBackDictionaryByDictionary) {
+  const struct {
+    std::string fixture;
+    ImportFileStatus status;
+    std::vector<std::string> skipped;
+    std::map<std::string, std::string> unnamed = {};  // entry -> a variable no text names, not written
+  } rows[] = {
+      {"nested.stringsdict",
+       ImportFileStatus::partiallyImported(1, 1),
+       {"\"dangling\": no dictionary for the variable \"albums\""},
+       {{"synced", "unused"}}},
+      {"zero-padded.stringsdict", ImportFileStatus::fullyImported(2), {}},
+      {"renamed-ld.stringsdict", ImportFileStatus::fullyImported(1), {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.fixture);
+    const auto file = importFixture("stringsdict/" + row.fixture);
+    const auto imported = StringsDictFileImporter().importFiles(
+        {importFile(file, SupportedImportFile::appleStringsDict)}, importContext());
+    const auto& status = imported.importedFiles.at(0).status;
+    EXPECT_EQ(status, row.status);
+    EXPECT_EQ(status.skippedEntries, row.skipped);
+    const auto out = generate(imported.convertedKeys, "Localizable");
+    ASSERT_EQ(out.size(), 1u);
+    const auto& text = *out[0].serializedContent;
+    expectXmllintAccepts(text);
+    const auto original = platform::plist::read(std::string_view(file));
+    const auto written = platform::plist::read(text);
+    ASSERT_EQ(written.asDictionary()->size(), imported.convertedKeys.size()) << text;
+    for (const auto& key : imported.convertedKeys) {
+      auto expected = *original.asDictionary()->find(key.id)->asDictionary();
+      if (const auto it = row.unnamed.find(key.id); it != row.unnamed.end()) expected.erase(it->second);
+      const auto* entry = written.asDictionary()->find(key.id);
+      ASSERT_NE(entry, nullptr) << key.id;
+      EXPECT_EQ(*entry->asDictionary(), expected) << key.id << "\n" << text;
+    }
+  }
+}
+
+// A translation whose text around the variable no longer matches the format
+// goes whole into each form, under the variable's reference, with its name,
+// its value type and the entry's other variables.
+TEST(StringsDictFileGenerator, EditedTextAroundTheVariableGoesIntoTheForms) {
+  auto keys = StringsDictFileImporter()
+                  .importFiles({importFile(importFixture("stringsdict/zero-padded.stringsdict"),
+                                           SupportedImportFile::appleStringsDict)},
+                               importContext())
+                  .convertedKeys;
+  for (auto& key : keys) {
+    for (auto& [id, value] : key.translationValues) value.phrase = AttributedText("Now " + value.phrase.string);
+  }
+  const auto out = generate(keys, "Localizable");
+  ASSERT_EQ(out.size(), 1u);
+  const auto root = platform::plist::read(*out[0].serializedContent);
+  const auto* library = root.asDictionary()->find("library")->asDictionary();
+  EXPECT_EQ(*library->find("NSStringLocalizedFormatKey")->asString(), "%01$#@files@");
+  const auto* files = library->find("files")->asDictionary();
+  EXPECT_EQ(*files->find("NSStringFormatValueTypeKey")->asString(), "d");
+  EXPECT_TRUE(files->find("other")->asString()->starts_with("Now %2$@ has %1$d files, %003$#@folders@"))
+      << *files->find("other")->asString();
+  EXPECT_EQ(library->size(), 12u);  // the format and the eleven variables
 }
 
 TEST(StringsDictFileGenerator, TextThatIsNoUtf8FailsTheExport) {

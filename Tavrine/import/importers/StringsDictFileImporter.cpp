@@ -1,5 +1,9 @@
 #include "Tavrine/import/importers/StringsDictFileImporter.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "Tavrine/import/support/NativePlaceholders.h"
@@ -48,6 +52,43 @@ nlohmann::json stringsOf(const platform::plist::Dictionary& dictionary) {
   auto out = nlohmann::json::object();
   for (const auto& [name, value] : dictionary) {
     if (const auto* text = value.asString()) out[name] = *text;
+  }
+  return out;
+}
+
+// Every variable the entry needs besides `primary`: those its format names
+// and, at any depth, those the texts of a needed variable name ("%2$#@accounts@"
+// in a form of `count`). Empty with the reason when one has no dictionary:
+// the platform could not resolve the text that names it.
+struct OtherVariables {
+  nlohmann::json kept = nlohmann::json::object();
+  std::string missing;
+};
+
+OtherVariables otherVariablesOf(const platform::plist::Dictionary& entry, const std::vector<Reference>& inFormat,
+                                const std::string& primary) {
+  OtherVariables out;
+  std::vector<std::string> queue;
+  const auto need = [&](const std::string& name) {
+    if (name != primary && std::find(queue.begin(), queue.end(), name) == queue.end()) queue.push_back(name);
+  };
+  const auto needAllIn = [&](const platform::plist::Dictionary& variable) {
+    for (const auto& [member, value] : variable) {
+      if (const auto* text = value.asString()) {
+        for (const auto& reference : referencesIn(*text)) need(reference.name);
+      }
+    }
+  };
+  for (const auto& reference : inFormat) need(reference.name);
+  if (const auto* own = dictionaryAt(entry, primary)) needAllIn(*own);
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const auto* variable = dictionaryAt(entry, queue[i]);
+    if (!variable) {
+      out.missing = queue[i];
+      return out;
+    }
+    out.kept[queue[i]] = stringsOf(*variable);
+    needAllIn(*variable);
   }
   return out;
 }
@@ -133,21 +174,21 @@ void StringsDictFileImporter::importFile(ImportFileViewModel file, const KnownLa
       skip("the variable \"" + primary.name + "\" has no text for any plural form");
       continue;
     }
-    const auto* valueType = stringAt(*variable, "NSStringFormatValueTypeKey");
-    const bool simpleType = !valueType || *valueType == "ld" || *valueType == "lf";
-    const bool plainFormat = *format == "%#@" + primary.name + "@";
-    if (!plainFormat || references.size() > 1 || !simpleType) {
-      nlohmann::json kept = {{"format", *format}, {"variable", primary.name}, {"prefix", prefix}, {"suffix", suffix}};
-      if (valueType) kept["valueType"] = *valueType;
-      for (const auto& other : references) {
-        if (other.name == primary.name) continue;
-        if (const auto* dictionary = dictionaryAt(*entry, other.name)) kept["variables"][other.name] = stringsOf(*dictionary);
-      }
-      try {
-        key.mutableCustomAttributes().emplace(entryAttributeKey(language.localeId), kept.dump());
-      } catch (const nlohmann::json::exception&) {
-        // Text that is no UTF-8 cannot be kept; the values still hold the texts.
-      }
+    // The variable's name, its format and the other variables go back as the
+    // file had them; a variable the entry lacks cannot.
+    auto others = otherVariablesOf(*entry, references, primary.name);
+    if (!others.missing.empty()) {
+      skip("no dictionary for the variable \"" + others.missing + "\"");
+      continue;
+    }
+    nlohmann::json kept = {{"format", *format}, {"variable", primary.name}, {"prefix", prefix}, {"suffix", suffix}};
+    if (const auto* valueType = stringAt(*variable, "NSStringFormatValueTypeKey")) kept["valueType"] = *valueType;
+    if (!others.kept.empty()) kept["variables"] = std::move(others.kept);
+    try {
+      key.mutableCustomAttributes().emplace(entryAttributeKey(language.localeId), kept.dump());
+    } catch (const nlohmann::json::exception&) {
+      skip("the format or a variable of \"" + primary.name + "\" is no UTF-8 text");
+      continue;
     }
     factory.setPluralBasePhrase(key, language);
     keys.push_back(std::move(key));

@@ -2,9 +2,9 @@
 // Apple .stringsdict files (XML or binary property lists): every entry whose
 // format names a plural variable becomes a plural key. Each form's value is
 // the whole text the app shows: the format with the variable's form in its
-// place. When the format is more than the variable ("Hello %@, %#@count@"),
-// or names several variables, the format and the other variables are kept in
-// the key's "stringsdict_entry|~|<locale>" attribute for the generator.
+// place. The format ("Hello %@, %#@count@"), the variable's name and value
+// type, and every other variable the format or a form names are kept in the
+// key's "stringsdict_entry|~|<locale>" attribute for the generator.
 
 #include <string>
 #include <string_view>
