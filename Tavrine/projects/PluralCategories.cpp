@@ -8,8 +8,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <tuple>
+#include <vector>
 #include <sstream>
 #include "platform/sync/Mutex.h"
 
@@ -460,11 +462,13 @@ std::optional<GettextFormulaForms> gettextFormulaForms(std::string_view formula,
   }
   // served[index][category]: how many of the numbers the formula gives that index the category holds.
   std::vector<std::map<PluralForm, std::size_t>> served(count);
+  std::vector<std::optional<std::uint64_t>> smallest(count);
   std::map<PluralForm, std::set<std::size_t>> indexesOf;
   for (const auto& [n, form] : numbers) {
     const auto index = evaluatePluralExpression(expression, n);
     if (!index || *index >= count) return std::nullopt;
     ++served[*index][form];
+    if (!smallest[*index] || n < *smallest[*index]) smallest[*index] = n;
     indexesOf[form].insert(static_cast<std::size_t>(*index));
   }
   GettextFormulaForms out;
@@ -497,6 +501,24 @@ std::optional<GettextFormulaForms> gettextFormulaForms(std::string_view formula,
     for (std::size_t i = 0; i < count; ++i) {
       if (out.categoryOfIndex[i]) continue;
       for (const auto form : forms) {
+        if (taken.count(form)) continue;
+        out.categoryOfIndex[i] = form;
+        taken.insert(form);
+        break;
+      }
+    }
+    // More indexes than the language has categories (Malay, `other` alone,
+    // under "n != 1"): an index left over takes a category outside the
+    // language, the one its smallest number names where it is free, so its
+    // text is kept and written back there.
+    for (std::size_t i = 0; i < count; ++i) {
+      if (out.categoryOfIndex[i]) continue;
+      std::vector<PluralForm> candidates;
+      if (smallest[i] && *smallest[i] <= 2) {
+        candidates.push_back(*smallest[i] == 0 ? PluralForm::zero : *smallest[i] == 1 ? PluralForm::one : PluralForm::two);
+      }
+      candidates.insert(candidates.end(), kOrder.begin(), kOrder.end());
+      for (const auto form : candidates) {
         if (taken.count(form)) continue;
         out.categoryOfIndex[i] = form;
         taken.insert(form);

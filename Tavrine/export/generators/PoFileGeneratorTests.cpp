@@ -267,6 +267,8 @@ TEST(PoFileGenerator, StoredOutputs) {
        {}},
       // Portuguese under "n != 1" as French, with no "many" made up for it.
       {"pt-two-forms", "pt_BR", importedPo("po/pt-two-forms.po", "pt_BR"), {}},
+      // Malay has `other` alone: under "n != 1" the form for 1 is kept too, and written back.
+      {"ms-two-forms", "ms", importedPo("po/ms-two-forms.po", "ms"), {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -281,6 +283,9 @@ TEST(PoFileGenerator, StoredOutputs) {
   }
   const auto portuguese = importedPo("po/pt-two-forms.po", "pt_BR");
   EXPECT_EQ(textOf(portuguese.at(0), "pt_BR", "many"), "<missing>");
+  const auto malay = importedPo("po/ms-two-forms.po", "ms");
+  EXPECT_EQ(malay.at(0).translationValues.size(), 2u);
+  EXPECT_EQ(textOf(malay.at(0), "ms", "other"), "[%d] fail");
   // Previous texts that could not be written stay on the keys.
   const auto unwritten = importedPo("po/previous-without-msgid.po", "de");
   ASSERT_EQ(unwritten.size(), 3u);
@@ -290,7 +295,7 @@ TEST(PoFileGenerator, StoredOutputs) {
   for (const auto& [fixture, locale] : {std::pair{"po/ru-one-alone.po", "ru"}, std::pair{"po/fuzzy-previous.po", "de"},
                                         std::pair{"po/fr-two-forms.po", "fr"},
                                         std::pair{"po/previous-without-msgid.po", "de"},
-                                        std::pair{"po/pt-two-forms.po", "pt_BR"}}) {
+                                        std::pair{"po/pt-two-forms.po", "pt_BR"}, std::pair{"po/ms-two-forms.po", "ms"}}) {
     SCOPED_TRACE(fixture);
     const auto keys = importedPo(fixture, locale);
     std::vector<SerializedExportFile> out;
