@@ -18,6 +18,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "server/Log.h"
 #include "platform/sync/Mutex.h"
@@ -97,8 +98,10 @@ struct HttpsListener::Impl {
   // Whether a connection from `address` may stay open; counted when so.
   bool admit(const std::string& address);
   // The oldest connection reading a body of the address holding the most
-  // connections, when it holds more than `than` and one more.
-  std::shared_ptr<Waiting> readerOfHeaviest(size_t than) EXCLUSIVE_LOCKS_REQUIRED(mu);
+  // connections, when it holds more than `than` and one more. Sessions it
+  // looked at and passed over go to `passed`, freed once `mu` is let go.
+  std::shared_ptr<Waiting> readerOfHeaviest(size_t than, std::vector<std::shared_ptr<Waiting>>& passed)
+      EXCLUSIVE_LOCKS_REQUIRED(mu);
   // Room for `bytes` more of bodies in all; taken when there is.
   bool reserveBody(size_t bytes) {
     platform::MutexLock lock(mu);
@@ -434,6 +437,9 @@ class Session final : public Waiting, public std::enable_shared_from_this<Sessio
 }  // namespace
 
 bool HttpsListener::Impl::admit(const std::string& address) {
+  // A session freed here would leave its lists under `mu` (~Session takes
+  // it): every one locked below outlives the lock, the victim too.
+  std::vector<std::shared_ptr<Waiting>> passed;
   std::shared_ptr<Waiting> victim;
   {
     platform::MutexLock lock(mu);
@@ -454,13 +460,16 @@ bool HttpsListener::Impl::admit(const std::string& address) {
         auto live = it->lock();
         if (!live) continue;
         auto from = perAddress.find(live->address);
-        if (from == perAddress.end() || from->second.open <= mine.open + 1) continue;
+        if (from == perAddress.end() || from->second.open <= mine.open + 1) {
+          passed.push_back(std::move(live));
+          continue;
+        }
         victim = std::move(live);
         victim->waitingAt.reset();
         waiting.erase(it);
         break;
       }
-      if (!victim) victim = readerOfHeaviest(mine.open);
+      if (!victim) victim = readerOfHeaviest(mine.open, passed);
       ++refused;
       overAll->count(address);
       if (!victim) {
@@ -476,7 +485,8 @@ bool HttpsListener::Impl::admit(const std::string& address) {
   return true;
 }
 
-std::shared_ptr<Waiting> HttpsListener::Impl::readerOfHeaviest(size_t than) {
+std::shared_ptr<Waiting> HttpsListener::Impl::readerOfHeaviest(size_t than,
+                                                                std::vector<std::shared_ptr<Waiting>>& passed) {
   // Entries of sessions being freed are skipped: they leave the list themselves.
   std::shared_ptr<Waiting> victim;
   WaitingList* from = nullptr;
@@ -486,6 +496,7 @@ std::shared_ptr<Waiting> HttpsListener::Impl::readerOfHeaviest(size_t than) {
     if (connections.open <= most) continue;
     for (auto it = connections.reading.begin(); it != connections.reading.end(); ++it) {
       if (auto live = it->lock()) {
+        if (victim) passed.push_back(std::move(victim));
         victim = std::move(live);
         from = &connections.reading;
         at = it;

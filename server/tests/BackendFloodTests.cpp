@@ -12,6 +12,7 @@
 #include <fstream>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "platform/docdb/tests/DocdbTestSupport.h"
 #include "platform/identity/IdentityService.h"
@@ -146,6 +147,42 @@ TEST_F(BackendBodiesTest, AFullPortMakesRoomOnlyFromAHeavierAddress) {
   for (int fd : heavy) ::close(fd);
   for (int fd : light) ::close(fd);
   ::close(more);
+}
+
+// A full port whose connections come and go on their own (clients that
+// connect and hang up before their handshake, from addresses holding as
+// many as each other, so that a newcomer's search for room passes over
+// them) keeps answering another caller.
+TEST_F(BackendBodiesTest, AFullPortWhoseConnectionsEndOnTheirOwnStillAnswersOthers) {
+  HttpsLimits limits;
+  limits.maxConnections = 40;
+  auto server = backend(limits);
+  std::atomic<bool> churning{true};
+  std::vector<std::thread> churn;
+  for (int a = 0; a < 8; ++a)
+    churn.emplace_back([&, source = "127.0.0." + std::to_string(2 + a)] {
+      std::vector<int> ring(10, -1);
+      for (size_t i = 0; churning; i = (i + 1) % ring.size()) {
+        if (ring[i] >= 0) ::close(ring[i]);
+        ring[i] = connectFrom(source, server->port());
+      }
+      for (int fd : ring)
+        if (fd >= 0) ::close(fd);
+    });
+  httplib::SSLClient other("127.0.0.1", server->port());
+  other.enable_server_certificate_verification(false);
+  other.set_connection_timeout(5, 0);
+  other.set_read_timeout(5, 0);
+  int answered = 0;
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto answer = other.Post("/api/createapikey/v1", "{}", "application/json");
+    if (answer && answer->status == 401) ++answered;
+  }
+  churning = false;
+  for (auto& t : churn) t.join();
+  EXPECT_EQ(answered, 20);
+  EXPECT_GT(server->refusedConnections(), 0) << "the port was full";
 }
 
 // A caller without a valid ID token or API key, or for no endpoint, is
