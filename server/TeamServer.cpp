@@ -111,8 +111,8 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
                                        "streamResetsPerSecondPerAddress", "streamResetsPerSecondInAll",
                                        "newConnectionsPerSecondPerAddress", "newConnectionsPerSecond",
                                        "maxConnections", "maxConnectionsPerAddress", "sessionIdleTimeoutMs",
-                                       "frameTimeoutMs", "maxAnswerBytesWaiting", "maxAnswerBytesInAll",
-                                       "minAnswerBytesPerSecond"};
+                                       "frameTimeoutMs", "requestTimeoutMs", "maxAnswerBytesWaiting",
+                                       "maxAnswerBytesInAll", "minAnswerBytesPerSecond", "answerWindowMs"};
   for (const auto& [key, value] : j.items()) {
     bool known = false;
     for (const char* k : kKnown) known = known || key == k;
@@ -179,9 +179,11 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
   wholeInt("maxConnectionsPerAddress", 1, 1'000'000, c.maxConnectionsPerAddress);
   wholeInt("sessionIdleTimeoutMs", 1'000, 86'400'000, c.sessionIdleTimeoutMs);
   wholeInt("frameTimeoutMs", 100, 600'000, c.frameTimeoutMs);
+  wholeInt("requestTimeoutMs", 1'000, 86'400'000, c.requestTimeoutMs);
   whole("maxAnswerBytesWaiting", 1 << 20, int64_t(1) << 40, c.maxAnswerBytesWaiting);
   whole("maxAnswerBytesInAll", 1 << 20, int64_t(1) << 40, c.maxAnswerBytesInAll);
   whole("minAnswerBytesPerSecond", 1, int64_t(1) << 30, c.minAnswerBytesPerSecond);
+  wholeInt("answerWindowMs", 1'000, 600'000, c.answerWindowMs);
   c.validate();
   c.checkCertificate();
   return c;
@@ -300,7 +302,7 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   Authenticate authenticate = [checkToken, impl = impl_.get()](const grpc::ServerContextBase& ctx) {
     std::optional<std::string> token = bearerToken(ctx);
     Caller caller = token ? checkToken(*token, false).caller : Caller{};
-    if (caller.signedIn() && impl->front) impl->front->signedIn(ctx.peer());
+    if (caller.signedIn() && impl->front) impl->front->signedIn(ctx.peer(), caller.uid);
     return caller;
   };
   WatchLimits watchLimits;
@@ -314,10 +316,11 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   answerLimits.maxAnswerBytesWaiting = c.maxAnswerBytesWaiting;
   answerLimits.maxAnswerBytesInAll = c.maxAnswerBytesInAll;
   answerLimits.minAnswerBytesPerSecond = c.minAnswerBytesPerSecond;
-  answerLimits.answerStartMs = c.answerStartMs;
-  impl_->answers = std::make_shared<WaitingAnswers>(answerLimits, [impl = impl_.get()](const std::string& peer) {
-    return impl->front ? impl->front->addressOf(peer) : std::string();
-  });
+  answerLimits.answerWindowMs = c.answerWindowMs;
+  impl_->answers = std::make_shared<WaitingAnswers>(
+      answerLimits,
+      [impl = impl_.get()](const std::string& peer) { return impl->front ? impl->front->addressOf(peer) : std::string(); },
+      [impl = impl_.get()](const std::string& peer) { return impl->front ? impl->front->answerBytesSent(peer) : -1; });
   impl_->documentService = std::make_unique<DocumentService>(impl_->documents, authenticate, checkToken, impl_->calls,
                                                              watchLimits, impl_->answers);
   impl_->identityService = std::make_unique<IdentityGrpcService>(
@@ -370,6 +373,7 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   front.maxConnectionsPerAddress = size_t(c.maxConnectionsPerAddress);
   front.sessionIdleTimeoutMs = c.sessionIdleTimeoutMs;
   front.frameTimeoutMs = c.frameTimeoutMs;
+  front.requestTimeoutMs = c.requestTimeoutMs;
   front.logIntervalMs = c.floodLogIntervalMs;
   front.maxMessageBytes = c.maxMessageBytes;
   try {

@@ -51,7 +51,7 @@ struct ServerConfig {
   // streams and new connections a second, per address and in all (twice as
   // many at once, a reconnect refilling none); connections open at once, in
   // all and per address (one over closes the oldest not signed in); an idle
-  // connection's end, and a frame's time to arrive whole.
+  // connection's end, a frame's time to arrive whole, and a call's request's.
   int streamResetsPerSecondPerAddress = 200;
   int streamResetsPerSecondInAll = 1000;
   int newConnectionsPerSecondPerAddress = 100;
@@ -60,15 +60,16 @@ struct ServerConfig {
   int maxConnectionsPerAddress = 500;
   int sessionIdleTimeoutMs = 60'000;
   int frameTimeoutMs = 10'000;
+  int requestTimeoutMs = 60'000;
   // Query answers waiting for their clients to read them (an answer is
   // whole in memory until then): an account's and a connection's, and all
   // of them together; a query that would go over is refused, unless
   // nothing else of its account waits. An answer read slower than
-  // `minAnswerBytesPerSecond`, after `answerStartMs`, is ended.
+  // `minAnswerBytesPerSecond` over a window of `answerWindowMs` is ended.
   int64_t maxAnswerBytesWaiting = 64 << 20;
   int64_t maxAnswerBytesInAll = 512 << 20;
   int64_t minAnswerBytesPerSecond = 64 << 10;
-  int answerStartMs = 30'000;
+  int answerWindowMs = 30'000;
   // How often watch streams' tokens are checked again (a password changed,
   // a sign-out everywhere, a deleted account end them); each also ends
   // when its token expires, and before it would receive a change.
@@ -90,7 +91,7 @@ struct ServerConfig {
   // "signingKeyFile", "refreshTokenIdleDays", "serverName", "maxMessageBytes",
   // "maxFileBytesPerAccount", "maxWatchStreamsPerAccount", "watchQueueBytes",
   // "maxStreamsPerConnection", "streamResetsPerSecond", "maxAnswerBytesWaiting",
-  // "maxAnswerBytesInAll", "minAnswerBytesPerSecond", and the gRPC port's
+  // "maxAnswerBytesInAll", "minAnswerBytesPerSecond", "answerWindowMs", and the gRPC port's
   // limits above under their names); throws
   // std::runtime_error naming the setting that is missing, unknown or wrong,
   // for a settings or key file that others than its owner may read, and for

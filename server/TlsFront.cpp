@@ -93,7 +93,17 @@ struct Bucket {
 };
 
 // What the log counts, a line a kind and interval.
-enum Flood { kResetFlood, kReconnectFlood, kOverLimits, kNoDescriptors, kBadFrames, kIdle, kFloodKinds };
+enum Flood {
+  kResetFlood,
+  kReconnectFlood,
+  kOverLimits,
+  kFullOfMembers,
+  kNoDescriptors,
+  kBadFrames,
+  kIdle,
+  kSlowRequests,
+  kFloodKinds
+};
 
 class Connection;
 }  // namespace
@@ -108,8 +118,11 @@ struct TlsFront::Impl {
   struct Session {
     std::weak_ptr<Connection> connection;
     std::string address;
+    std::string account;  // once signed in, when known
     int grpcFd = -1;
     bool signedIn = false;
+    // DATA written to the client, by its connection (which may outlive the entry).
+    std::shared_ptr<std::atomic<int64_t>> answerBytes = std::make_shared<std::atomic<int64_t>>(0);
   };
   struct Peer {
     size_t open = 0;
@@ -151,6 +164,8 @@ struct TlsFront::Impl {
   // The floods counted since the last lines, logged; peers whose budgets are whole again dropped.
   void tick();
   std::vector<std::string> floodLines(Clock::time_point now) EXCLUSIVE_LOCKS_REQUIRED(mu);
+  // "; the accounts holding most: ..." of the signed-in connections open.
+  std::string heaviestAccounts() EXCLUSIVE_LOCKS_REQUIRED(mu);
   // Gives the memory a flood left freed back to the system, a moment after
   // connections closed.
   void trimSoon() {
@@ -168,7 +183,8 @@ namespace {
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(TlsFront::Impl* owner, tcp::socket socket, std::string address, uint64_t number)
+  Connection(TlsFront::Impl* owner, tcp::socket socket, std::string address, uint64_t number,
+             std::shared_ptr<std::atomic<int64_t>> answerBytes)
       : owner_(owner),
         client_(std::move(socket), owner->tls),
         grpc_(client_.get_executor()),
@@ -176,8 +192,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
         idle_(client_.get_executor()),
         frameDeadline_(client_.get_executor()),
         grantHold_(client_.get_executor()),
+        requestDeadline_(client_.get_executor()),
         address_(std::move(address)),
-        number_(number) {}
+        number_(number),
+        answerBytes_(std::move(answerBytes)) {}
 
   ~Connection() {
     platform::MutexLock lock(owner_->mu);
@@ -242,6 +260,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
         case Took::tooManyResets: return self->overResets();
         case Took::oversizeFrame:
           return self->badFrame(kFrameSizeError, "a frame larger than the server's SETTINGS_MAX_FRAME_SIZE");
+        case Took::oversizeHeaderBlock:
+          return self->badFrame(kEnhanceYourCalm, "a header block larger than the server takes (" +
+                                                      std::to_string(kMaxHeaderBlock >> 10) + " KiB)");
       }
       self->watchFrames();
       self->holdGrants();
@@ -319,11 +340,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (grpcReading_) return;
     const size_t whole = wholeFrames();
     if (whole == 0) return fromGrpc();
-    noteServerFrames(whole);
+    const int64_t answered = noteServerFrames(whole);
     writing_ = true;
-    asio::async_write(client_, asio::buffer(out_.data(), whole), [self = shared_from_this(), whole](error_code wrote, size_t) {
+    asio::async_write(client_, asio::buffer(out_.data(), whole), [self = shared_from_this(), whole, answered](error_code wrote, size_t) {
       self->writing_ = false;
       if (wrote) return self->close();
+      *self->answerBytes_ += answered;
       self->out_.erase(self->out_.begin(), self->out_.begin() + std::ptrdiff_t(whole));
       self->pumpToClient();
     });
@@ -368,7 +390,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
   }
 
-  enum class Took { frames, tooManyResets, oversizeFrame };
+  enum class Took { frames, tooManyResets, oversizeFrame, oversizeHeaderBlock };
 
   // The client's whole frames, followed: a frame over the size the server
   // announced ends the connection before it is buffered; resets of streams
@@ -387,17 +409,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
       const unsigned char* f = &fromClient_[at];
       const size_t length = (size_t(f[0]) << 16) | (size_t(f[1]) << 8) | size_t(f[2]);
       if (length > kMaxFrame) return Took::oversizeFrame;
+      // A header block over the cap ends the connection at the frame that
+      // passes it, before that frame is held.
+      if (f[3] == kContinuationFrame && inBlock_ && blockBytes_ + length > kMaxHeaderBlock)
+        return Took::oversizeHeaderBlock;
       if (fromClient_.size() - at < 9 + length) break;
       const uint8_t type = f[3], flags = f[4];
       const uint32_t stream = streamOf(f);
       bool forward = true;
       ++framesTaken_;
-      if (type == kHeadersFrame || type == kContinuationFrame) {
-        if (!followHeaderBlock(type, flags, length)) return Took::oversizeFrame;
-      }
+      if (type == kHeadersFrame || type == kContinuationFrame) followHeaderBlock(type, flags, length);
       if (type == kHeadersFrame && stream > lastStream_) {
         lastStream_ = stream;
-        openStream(stream);
+        openStream(stream, flags & kEndStream);
+      } else if (type == kHeadersFrame && (flags & kEndStream)) {
+        requestWhole(stream);  // the request's trailers
       }
       if (type == kRstStreamFrame) {
         if (endedUnanswered(stream) && !spendReset()) return Took::tooManyResets;
@@ -413,7 +439,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
           forward = false;
         }
         if (!forward) credit += length;
-        if (flags & kEndStream) messages_.erase(stream);
+        if (forward && wholeStreams_ == 0 && streams_.count(stream)) idleSince_ = Clock::now();  // a request on its way
+        if (flags & kEndStream) {
+          messages_.erase(stream);
+          requestWhole(stream);
+        }
       }
       if (type == kWindowUpdateFrame && length == 4 && forward) {
         const uint32_t bytes = ((uint32_t(f[9]) & 0x7f) << 24) | (uint32_t(f[10]) << 16) | (uint32_t(f[11]) << 8) |
@@ -442,35 +472,80 @@ class Connection : public std::enable_shared_from_this<Connection> {
     return Took::frames;
   }
 
-  // A header block's bytes, from its HEADERS to the CONTINUATION that ends
-  // it; false past kMaxHeaderBlock.
-  bool followHeaderBlock(uint8_t type, uint8_t flags, size_t length) {
+  // A header block's bytes, from its HEADERS to the CONTINUATION that ends it.
+  void followHeaderBlock(uint8_t type, uint8_t flags, size_t length) {
     if (type == kHeadersFrame) {
       blockBytes_ = 0;
       blockSince_ = Clock::now();
     }
     blockBytes_ += length;
     inBlock_ = !(flags & kEndHeaders);
-    return blockBytes_ <= kMaxHeaderBlock;
   }
 
-  // The client's streams open (answered or not), for the resets that count
-  // and for the idle deadline.
-  void openStream(uint32_t stream) {
-    if (streams_.size() >= kTrackedStreams) streams_.erase(streams_.begin());
-    streams_[stream] = false;
+  // The client's streams open (answered or not), for the resets that count,
+  // for the idle deadline and for the requests' deadline. Only a call whose
+  // request is whole keeps the connection from being idle.
+  void openStream(uint32_t stream, bool whole) {
+    if (streams_.size() >= kTrackedStreams) endStream(streams_.begin()->first);
+    streams_[stream] = OpenStream{false, false, Clock::now()};
+    if (whole) requestWhole(stream);
+    else waitRequests();
+  }
+  void requestWhole(uint32_t stream) {
+    auto it = streams_.find(stream);
+    if (it == streams_.end() || it->second.whole) return;
+    it->second.whole = true;
+    ++wholeStreams_;
   }
   void endStream(uint32_t stream) {
     grants_.erase(stream);
-    if (streams_.erase(stream) && streams_.empty()) becameIdle();
+    auto it = streams_.find(stream);
+    if (it == streams_.end()) return;
+    const bool whole = it->second.whole;
+    streams_.erase(it);
+    if (whole && --wholeStreams_ == 0) becameIdle();
   }
   // Whether this stream was open and unanswered; it is ended either way.
   bool endedUnanswered(uint32_t stream) {
     auto it = streams_.find(stream);
     if (it == streams_.end()) return false;
-    const bool unanswered = !it->second;
+    const bool unanswered = !it->second.answered;
     endStream(stream);
     return unanswered;
+  }
+
+  // Calls whose requests are not whole within the setting's time are ended,
+  // the oldest first.
+  void waitRequests() {
+    if (requestWaiting_) return;
+    const auto limit = std::chrono::milliseconds(owner_->limits.requestTimeoutMs);
+    auto due = Clock::time_point::max();
+    for (const auto& [stream, open] : streams_)
+      if (!open.whole) due = std::min(due, open.opened + limit);
+    if (due == Clock::time_point::max()) return;
+    requestWaiting_ = true;
+    requestDeadline_.expires_at(due);
+    requestDeadline_.async_wait([self = shared_from_this(), limit](error_code ec) {
+      self->requestWaiting_ = false;
+      if (ec || self->goingAway_) return;
+      const auto now = Clock::now();
+      std::vector<uint32_t> late;
+      for (const auto& [stream, open] : self->streams_)
+        if (!open.whole && now >= open.opened + limit) late.push_back(stream);
+      for (uint32_t stream : late)
+        self->endCall(stream, 4,
+                      "the call's request was not sent whole within " + std::to_string(limit.count()) +
+                          " ms (the setting \"requestTimeoutMs\")");
+      if (!late.empty()) {
+        {
+          platform::MutexLock lock(self->owner_->mu);
+          for (size_t i = 0; i < late.size(); ++i) self->owner_->count(kSlowRequests, self->address_);
+        }
+        self->pumpToClient();
+        self->toGrpc();
+      }
+      self->waitRequests();
+    });
   }
 
   // gRPC's SETTINGS_MAX_FRAME_SIZE (it grows it with the connection's
@@ -485,8 +560,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   // What gRPC sends the client, followed before it goes: the streams it
-  // answered and those it ended.
-  void noteServerFrames(size_t whole) {
+  // answered and those it ended. The bytes of DATA among it.
+  int64_t noteServerFrames(size_t whole) {
+    int64_t data = 0;
     for (size_t at = 0; at + 9 <= whole;) {
       const unsigned char* f = &out_[at];
       const size_t length = (size_t(f[0]) << 16) | (size_t(f[1]) << 8) | size_t(f[2]);
@@ -496,12 +572,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
         announceFrameSize(at, length);
       } else if (stream != 0) {
         if (type == kHeadersFrame)
-          if (auto it = streams_.find(stream); it != streams_.end()) it->second = true;
+          if (auto it = streams_.find(stream); it != streams_.end()) it->second.answered = true;
+        if (type == kDataFrame) data += int64_t(length);
         if (type == kRstStreamFrame || ((type == kHeadersFrame || type == kDataFrame) && (flags & kEndStream)))
           endStream(stream);
       }
       at += 9 + length;
     }
+    return data;
   }
 
   // A connection without a stream open is idle: ended after the setting's time.
@@ -514,7 +592,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     idle_.expires_after(wait);
     idle_.async_wait([self = shared_from_this()](error_code ec) {
       self->idleWaiting_ = false;
-      if (ec || self->goingAway_ || !self->streams_.empty()) return;
+      if (ec || self->goingAway_ || self->wholeStreams_ > 0) return;
       const auto due = self->idleSince_ + std::chrono::milliseconds(self->owner_->limits.sessionIdleTimeoutMs);
       if (Clock::now() < due) return self->waitIdle(due - Clock::now());
       self->goAway(kIdle, kNoError, "idle");
@@ -572,17 +650,33 @@ class Connection : public std::enable_shared_from_this<Connection> {
     return std::nullopt;
   }
 
-  // The call ends for its client with RESOURCE_EXHAUSTED (a response of
+  void refuse(uint32_t stream, uint64_t bytes) {
+    const std::string why = "the message of " + std::to_string(bytes) + " bytes is larger than the server takes (" +
+                            std::to_string(owner_->limits.maxMessageBytes) + " bytes, the setting \"maxMessageBytes\")";
+    logLine("refused a call from " + address_ + ": " + why);
+    endCall(stream, 8, why);  // RESOURCE_EXHAUSTED
+  }
+
+  // The call ends for its client with this gRPC status (a response of
   // trailers alone, its header fields literal: no table of the connection's
   // changes) and for gRPC with a reset.
-  void refuse(uint32_t stream, uint64_t bytes) {
+  void endCall(uint32_t stream, int status, const std::string& why) {
+    auto open = streams_.find(stream);
+    if (open != streams_.end() && open->second.answered) {
+      // gRPC's response began: only a reset ends it for the client.
+      refused_.insert(stream);
+      endStream(stream);
+      messages_.erase(stream);
+      frameHeader(inject_, 4, kRstStreamFrame, 0, stream);
+      word(inject_, kCancel);
+      frameHeader(toGrpc_, 4, kRstStreamFrame, 0, stream);
+      word(toGrpc_, kCancel);
+      return;
+    }
     refused_.insert(stream);
     endStream(stream);
     messages_.erase(stream);
     if (refused_.size() > kTrackedStreams) refused_.erase(refused_.begin());
-    const std::string why = "the message of " + std::to_string(bytes) + " bytes is larger than the server takes (" +
-                            std::to_string(owner_->limits.maxMessageBytes) + " bytes, the setting \"maxMessageBytes\")";
-    logLine("refused a call from " + address_ + ": " + why);
     std::vector<unsigned char> block;
     auto field = [&](const std::string& name, const std::string& value) {
       block.push_back(0);
@@ -593,7 +687,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     };
     field(":status", "200");
     field("content-type", "application/grpc");
-    field("grpc-status", "8");
+    field("grpc-status", std::to_string(status));
     field("grpc-message", why);
     frameHeader(inject_, block.size(), kHeadersFrame, kEndStream | kEndHeaders, stream);
     inject_.insert(inject_.end(), block.begin(), block.end());
@@ -631,12 +725,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
     goAway(kResetFlood, kEnhanceYourCalm, "too many streams reset");
   }
 
-  void badFrame(uint32_t code, const char* why) {
+  void badFrame(uint32_t code, std::string why) {
     {
       platform::MutexLock lock(owner_->mu);
       ++owner_->closedForFrames;
     }
-    goAway(kBadFrames, code, why);
+    goAway(kBadFrames, code, std::move(why));
   }
 
   // GOAWAY, and the connection closed: gRPC sees its end close at once (and
@@ -701,6 +795,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     idle_.cancel();
     frameDeadline_.cancel();
     grantHold_.cancel();
+    requestDeadline_.cancel();
     grpc_.close(ignored);
     client_.lowest_layer().shutdown(tcp::socket::shutdown_both, ignored);
     client_.lowest_layer().close(ignored);
@@ -709,9 +804,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   TlsFront::Impl* owner_;
   asio::ssl::stream<tcp::socket> client_;
   asio::local::stream_protocol::socket grpc_;
-  asio::steady_timer deadline_, idle_, frameDeadline_, grantHold_;
+  asio::steady_timer deadline_, idle_, frameDeadline_, grantHold_, requestDeadline_;
   std::string address_;
   uint64_t number_;
+  std::shared_ptr<std::atomic<int64_t>> answerBytes_;  // DATA written to the client
   unsigned char in_[kChunk];
   std::vector<unsigned char> fromClient_, toGrpc_;  // the client's frames not yet whole; what gRPC is to get
   std::vector<unsigned char> out_;                  // gRPC's frames for the client
@@ -726,7 +822,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   };
   std::map<uint32_t, Message> messages_;  // by stream, the oldest first
   std::set<uint32_t> refused_;
-  std::map<uint32_t, bool> streams_;  // the client's open streams: whether gRPC answered
+  struct OpenStream {
+    bool answered = false;  // gRPC's response began
+    bool whole = false;     // the client's request is
+    Clock::time_point opened;
+  };
+  std::map<uint32_t, OpenStream> streams_;  // the client's open streams
+  size_t wholeStreams_ = 0;  // of them, those whose request is whole
+  bool requestWaiting_ = false;
   std::map<uint32_t, uint64_t> grants_;  // window granted and not yet passed to gRPC, by stream
   bool grpcWriting_ = false, grantWaiting_ = false;
   Bucket resets_;
@@ -770,12 +873,15 @@ void TlsFront::Impl::accept() {
     std::vector<std::weak_ptr<Connection>> displaced;
     if (self->admit(address, number, displaced)) {
       socket.set_option(tcp::no_delay(true), peerError);
-      auto connection = std::make_shared<Connection>(self, std::move(socket), address, number);
+      std::shared_ptr<Connection> connection;
       {
         platform::MutexLock lock(self->mu);
-        if (auto it = self->sessions.find(number); it != self->sessions.end()) it->second.connection = connection;
+        if (auto it = self->sessions.find(number); it != self->sessions.end()) {
+          connection = std::make_shared<Connection>(self, std::move(socket), address, number, it->second.answerBytes);
+          it->second.connection = connection;
+        }
       }
-      connection->start();
+      if (connection) connection->start();
     } else {
       socket.close(peerError);
     }
@@ -800,10 +906,15 @@ bool TlsFront::Impl::admit(const std::string& address, uint64_t& number,
     count(kReconnectFlood, address);
     return false;
   }
-  if ((peer.open >= limits.maxConnectionsPerAddress && !displace(&peer, displaced)) ||
-      (sessions.size() >= maxConnections && !displace(nullptr, displaced))) {
+  if (peer.open >= limits.maxConnectionsPerAddress && !displace(&peer, displaced)) {
     ++refused;
     count(kOverLimits, address);
+    return false;
+  }
+  if (sessions.size() >= maxConnections && !displace(nullptr, displaced)) {
+    // Every connection is a signed-in member's: the members' side of a full port.
+    ++refused;
+    count(kFullOfMembers, address);
     return false;
   }
   number = ++lastSession;
@@ -864,10 +975,13 @@ std::vector<std::string> TlsFront::Impl::floodLines(Clock::time_point now) {
       "\"streamResetsPerSecondPerAddress\" or \"streamResetsPerSecondInAll\" allow",
       "refused %s new connection(s) over \"newConnectionsPerSecondPerAddress\" or \"newConnectionsPerSecond\"",
       "refused or closed %s connection(s) over \"maxConnections\" or \"maxConnectionsPerAddress\"",
+      "refused %s new connection(s): all of its \"maxConnections\" carry signed-in members' calls, and "
+      "none of those is closed for a newcomer",
       "ran out of file descriptors %s time(s) accepting connections",
-      "closed %s connection(s) for a frame over the size the server announced or not sent whole within "
-      "\"frameTimeoutMs\"",
-      "closed %s idle connection(s) (\"sessionIdleTimeoutMs\")"};
+      "closed %s connection(s) for a frame over the size the server announced, a header block over 256 KiB, "
+      "or either not sent whole within \"frameTimeoutMs\"",
+      "closed %s idle connection(s) (\"sessionIdleTimeoutMs\")",
+      "ended %s call(s) whose request was not sent whole within \"requestTimeoutMs\""};
   std::vector<std::string> lines;
   const int64_t seconds = std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(now - logged).count());
   for (int kind = 0; kind < kFloodKinds; ++kind) {
@@ -882,11 +996,25 @@ std::vector<std::string> TlsFront::Impl::floodLines(Clock::time_point now) {
     std::sort(most.begin(), most.end(), std::greater<>());
     for (size_t i = 0; i < most.size() && i < 5; ++i)
       line += (i == 0 ? ", most from " : ", ") + most[i].second + " (" + std::to_string(most[i].first) + ")";
+    if (kind == kFullOfMembers) line += heaviestAccounts();
     lines.push_back(std::move(line));
     t = {};
   }
   logged = now;
   return lines;
+}
+
+std::string TlsFront::Impl::heaviestAccounts() {
+  std::map<std::string, int64_t> byAccount;
+  for (const auto& [number, session] : sessions)
+    if (session.signedIn) ++byAccount[session.account.empty() ? "(not known)" : session.account];
+  std::vector<std::pair<int64_t, std::string>> most;
+  for (auto& [account, n] : byAccount) most.emplace_back(n, account);
+  std::sort(most.begin(), most.end(), std::greater<>());
+  std::string text;
+  for (size_t i = 0; i < most.size() && i < 5; ++i)
+    text += (i == 0 ? "; the accounts holding most: " : ", ") + most[i].second + " (" + std::to_string(most[i].first) + ")";
+  return text;
 }
 
 void TlsFront::Impl::tick() {
@@ -979,7 +1107,7 @@ std::string TlsFront::addressOf(const std::string& peer) const {
   return session == impl_->sessions.end() ? std::string() : session->second.address;
 }
 
-void TlsFront::signedIn(const std::string& peer) {
+void TlsFront::signedIn(const std::string& peer, const std::string& account) {
   if (peer.rfind("fd:", 0) != 0) return;
   const int fd = std::atoi(peer.c_str() + 3);
   platform::MutexLock lock(impl_->mu);
@@ -988,8 +1116,19 @@ void TlsFront::signedIn(const std::string& peer) {
   auto session = impl_->sessions.find(it->second);
   if (session == impl_->sessions.end() || session->second.signedIn) return;
   session->second.signedIn = true;
+  session->second.account = account;
   if (auto p = impl_->peers.find(session->second.address); p != impl_->peers.end())
     p->second.notSignedIn.erase(session->first);
+}
+
+int64_t TlsFront::answerBytesSent(const std::string& peer) const {
+  if (peer.rfind("fd:", 0) != 0) return -1;
+  const int fd = std::atoi(peer.c_str() + 3);
+  platform::MutexLock lock(impl_->mu);
+  auto it = impl_->sessionByFd.find(fd);
+  if (it == impl_->sessionByFd.end()) return -1;
+  auto session = impl_->sessions.find(it->second);
+  return session == impl_->sessions.end() ? -1 : int64_t(*session->second.answerBytes);
 }
 
 size_t TlsFront::openConnections() const {

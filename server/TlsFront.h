@@ -42,6 +42,10 @@ struct TlsFrontLimits {
   int sessionIdleTimeoutMs = 60'000;
   // A frame, or a header block, begun must be whole within this.
   int frameTimeoutMs = 10'000;
+  // A call's request (HEADERS to END_STREAM) must be whole within this, or
+  // the call is ended (DEADLINE_EXCEEDED naming the setting). A connection
+  // whose open calls all wait for their requests counts as idle.
+  int requestTimeoutMs = 60'000;
   // A call whose message declares more bytes is refused here
   // (RESOURCE_EXHAUSTED naming the setting "maxMessageBytes").
   int64_t maxMessageBytes = 64 << 20;
@@ -64,8 +68,12 @@ class TlsFront {
   int port() const;
   // The client's address of the connection gRPC names `peer` ("fd:<n>"), or "".
   std::string addressOf(const std::string& peer) const;
-  // The connection gRPC names `peer` carries a signed-in member's calls.
-  void signedIn(const std::string& peer);
+  // The connection gRPC names `peer` carries a signed-in member's calls,
+  // of `account` (for the log).
+  void signedIn(const std::string& peer, const std::string& account = {});
+  // The bytes of answers (DATA) written to the client of the connection gRPC
+  // names `peer` since it opened; -1 for none such.
+  int64_t answerBytesSent(const std::string& peer) const;
   // Connections open now; those closed for resetting streams, refused or
   // closed for the limits of connections, closed for their frames, since the start.
   size_t openConnections() const;

@@ -2,7 +2,9 @@
 
 #include <malloc.h>
 
+#include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace tavrine::server {
@@ -10,6 +12,8 @@ namespace tavrine::server {
 namespace {
 // An answer this large leaves enough freed to be worth giving back at once.
 constexpr int64_t kLargeAnswer = 8 << 20;
+// The copies of an answer in memory while it waits: its message, and gRPC's.
+constexpr int64_t kCopies = 2;
 }  // namespace
 
 struct WaitingAnswers::Held {
@@ -21,7 +25,11 @@ struct WaitingAnswers::Held {
   bool counted = false;  // under the owner's lock, with what follows
   std::string account, connection;
   int64_t bytes = 0;
-  std::chrono::steady_clock::time_point deadline;
+  // Once the answer is whole: its window's start, what its connection had
+  // sent then; max once it is cancelled.
+  bool settled = false;
+  std::chrono::steady_clock::time_point windowStart = std::chrono::steady_clock::time_point::max();
+  int64_t sentAtStart = 0;
 };
 
 class WaitingAnswers::Reactor final : public grpc::ServerUnaryReactor {
@@ -44,9 +52,11 @@ class WaitingAnswers::Reactor final : public grpc::ServerUnaryReactor {
   std::shared_ptr<Held> held_;
 };
 
-WaitingAnswers::WaitingAnswers(AnswerLimits limits, std::function<std::string(const std::string&)> addressOf)
+WaitingAnswers::WaitingAnswers(AnswerLimits limits, std::function<std::string(const std::string&)> addressOf,
+                               std::function<int64_t(const std::string&)> sentTo)
     : limits_(limits),
       addressOf_(std::move(addressOf)),
+      sentTo_(std::move(sentTo)),
       slow_("ended", "query answer(s) read slower than \"minAnswerBytesPerSecond\"") {
   sweeper_ = std::thread([this] { sweep(); });
 }
@@ -81,8 +91,8 @@ std::optional<grpc::Status> WaitingAnswers::over(const std::string& account, con
     return refusal(mine - own, "maxAnswerBytesWaiting", limits_.maxAnswerBytesWaiting, "an account");
   if (theirs > own && theirs + bytes > limits_.maxAnswerBytesWaiting)
     return refusal(theirs - own, "maxAnswerBytesWaiting", limits_.maxAnswerBytesWaiting, "a connection");
-  if (inAll_ > own && inAll_ + bytes > limits_.maxAnswerBytesInAll)
-    return refusal(inAll_ - own, "maxAnswerBytesInAll", limits_.maxAnswerBytesInAll, "the server");
+  if (inAll_ > kCopies * own && inAll_ + kCopies * bytes > limits_.maxAnswerBytesInAll)
+    return refusal(inAll_ - kCopies * own, "maxAnswerBytesInAll", limits_.maxAnswerBytesInAll, "the server");
   return std::nullopt;
 }
 
@@ -109,18 +119,21 @@ std::optional<grpc::Status> WaitingAnswers::hold(grpc::ServerUnaryReactor* react
 
 void WaitingAnswers::settle(grpc::ServerUnaryReactor* reactor, int64_t bytes) {
   auto held = static_cast<Reactor*>(reactor)->held();
+  // Read outside the lock: the front has its own.
+  const int64_t sent = sentTo_ && !held->connection.empty() ? sentTo_(held->connection) : 0;
   platform::MutexLock lock(mu_);
-  if (held->counted) add(*held, bytes - held->bytes);
+  if (!held->counted) return;
+  add(*held, bytes - held->bytes);
+  held->settled = bytes > 0;
+  held->windowStart = std::chrono::steady_clock::now();
+  held->sentAtStart = sent;
 }
 
 void WaitingAnswers::add(Held& held, int64_t bytes) {
   held.bytes += bytes;
   byAccount_[held.account] += bytes;
   byConnection_[held.connection] += bytes;
-  inAll_ += bytes;
-  const int64_t rate = std::max<int64_t>(1, limits_.minAnswerBytesPerSecond);
-  held.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits_.answerStartMs) +
-                  std::chrono::milliseconds(held.bytes * 1000 / rate);
+  inAll_ += kCopies * bytes;
 }
 
 void WaitingAnswers::done(const std::shared_ptr<Held>& held) {
@@ -135,7 +148,7 @@ void WaitingAnswers::done(const std::shared_ptr<Held>& held) {
   if (held->bytes >= kLargeAnswer) trimSoon();
   drop(byAccount_, held->account);
   drop(byConnection_, held->connection);
-  inAll_ -= held->bytes;
+  inAll_ -= kCopies * held->bytes;
 }
 
 int64_t WaitingAnswers::bytesWaiting() {
@@ -153,13 +166,39 @@ void WaitingAnswers::sweep() {
       ::malloc_trim(0);
       lock.lock();
     }
+    // Answers whose window is over, and how many answers their connections hold.
     const auto now = std::chrono::steady_clock::now();
-    std::vector<std::shared_ptr<Held>> late;
-    for (const auto& [key, held] : held_)
-      if (held->deadline <= now) late.push_back(held);
-    if (late.empty()) {
+    const auto window = std::chrono::milliseconds(limits_.answerWindowMs);
+    std::vector<std::shared_ptr<Held>> due;
+    std::map<std::string, int64_t> answers;
+    for (const auto& [key, held] : held_) {
+      if (!held->settled || !sentTo_) continue;
+      ++answers[held->connection];
+      if (held->windowStart != std::chrono::steady_clock::time_point::max() && now - held->windowStart >= window)
+        due.push_back(held);
+    }
+    if (due.empty()) {
       slow_.flush();
       continue;
+    }
+    lock.unlock();
+    std::map<std::string, int64_t> sent;
+    for (const auto& held : due)
+      if (!sent.count(held->connection)) sent[held->connection] = sentTo_(held->connection);
+    lock.lock();
+    // Each answer's share of what its connection sent over the window.
+    const int64_t least = std::max<int64_t>(1, limits_.minAnswerBytesPerSecond) * limits_.answerWindowMs / 1000;
+    std::vector<std::shared_ptr<Held>> late;
+    for (const auto& held : due) {
+      const int64_t sentNow = sent[held->connection];
+      if (sentNow >= 0 && (sentNow - held->sentAtStart) / std::max<int64_t>(1, answers[held->connection]) >= least) {
+        held->windowStart = now;
+        held->sentAtStart = sentNow;
+      } else {
+        // Cancelled ones leave when gRPC ends them; not ended twice meanwhile.
+        held->windowStart = std::chrono::steady_clock::time_point::max();
+        late.push_back(held);
+      }
     }
     lock.unlock();
     for (const auto& held : late) {
@@ -171,8 +210,6 @@ void WaitingAnswers::sweep() {
       slow_.count(address.empty() ? peer : address);
     }
     lock.lock();
-    // Cancelled ones leave when gRPC ends them; not ended twice meanwhile.
-    for (const auto& held : late) held->deadline = std::chrono::steady_clock::time_point::max();
   }
 }
 

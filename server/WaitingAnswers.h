@@ -2,9 +2,9 @@
 // Query answers waiting for their clients to read them. An answer is whole
 // in the server's memory until its client's window has taken it, so the
 // bytes waiting are bounded per account, per connection and in all, and an
-// answer read slower than a rate (a client that grants a byte at a time, or
-// nothing) is ended: a slow reader holds no more than a fast one, and not
-// for longer than a reader at that rate would.
+// answer read slower than a rate over a window (a client that grants a byte
+// at a time, or nothing) is ended whatever its size: a slow reader holds no
+// more than a fast one, and not for long.
 
 #include <grpcpp/grpcpp.h>
 
@@ -28,16 +28,22 @@ struct AnswerLimits {
   // would go over is refused (RESOURCE_EXHAUSTED naming the setting),
   // except when nothing of theirs waits, so any one answer is served.
   int64_t maxAnswerBytesWaiting = 64 << 20;
-  int64_t maxAnswerBytesInAll = 512 << 20;  // every account's, as above
-  // An answer is read at this rate at least, after a start of `answerStartMs`.
+  // The memory of every account's answers, as above: an answer waiting is
+  // held twice (its message, and the copy gRPC sends from).
+  int64_t maxAnswerBytesInAll = 512 << 20;
+  // Once whole, an answer is read at this rate at least over each window
+  // of `answerWindowMs` (its connection's answers sharing what it read).
   int64_t minAnswerBytesPerSecond = 64 << 10;
-  int answerStartMs = 30'000;
+  int answerWindowMs = 30'000;
 };
 
 class WaitingAnswers {
  public:
-  // `addressOf`: the client's address of a call's peer, for the log.
-  WaitingAnswers(AnswerLimits limits, std::function<std::string(const std::string& peer)> addressOf);
+  // `addressOf`: the client's address of a call's peer, for the log;
+  // `sentTo`: the bytes of answers its connection has written to the client
+  // so far (-1: no such connection).
+  WaitingAnswers(AnswerLimits limits, std::function<std::string(const std::string& peer)> addressOf,
+                 std::function<int64_t(const std::string& peer)> sentTo);
   ~WaitingAnswers();
   WaitingAnswers(const WaitingAnswers&) = delete;
   WaitingAnswers& operator=(const WaitingAnswers&) = delete;
@@ -53,6 +59,7 @@ class WaitingAnswers {
                                    const std::string& connection, int64_t bytes);
   // The answer's size once whole, in place of what hold() counted.
   void settle(grpc::ServerUnaryReactor* reactor, int64_t bytes);
+  // The memory the answers waiting hold.
   int64_t bytesWaiting();
   // Memory a large answer, or a refused query's rows, left freed is given
   // back to the system by the sweeper shortly after.
@@ -72,6 +79,7 @@ class WaitingAnswers {
 
   const AnswerLimits limits_;
   const std::function<std::string(const std::string&)> addressOf_;
+  const std::function<int64_t(const std::string&)> sentTo_;
   CountedLog slow_;
   platform::Mutex mu_;
   platform::CondVar wake_;

@@ -8,10 +8,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "docdb.pb.h"
+#include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "server/BackendOnServer.h"
@@ -30,6 +36,8 @@ size_t threadsOfThisProcess() {
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
   return n;
 }
+
+constexpr const char* kGetDocument = "/platform.docdb.wire.DocumentService/GetDocument";
 
 class FloodTest : public ::testing::Test {
  protected:
@@ -235,12 +243,116 @@ TEST_F(FloodTest, AnIdleSessionEnds) {
   ServerConfig config = replicaConfig(database);
   config.sessionIdleTimeoutMs = 1'000;
   TeamServer server(config, std::make_shared<OpenRules>());
-  RawHttp2 idle(server.port()), busy(server.port());
-  ASSERT_EQ(busy.openStreams(1, "/platform.docdb.wire.DocumentService/GetDocument"), 1);  // no message yet
+  const std::string token = server.identity()->createAccount("ann@example.org", "correct horse 1").idToken;
+  RawHttp2 idle(server.port());
+  RawDocuments member(server.port(), token);
+  auto watch = member.watch("member");
   EXPECT_TRUE(idle.ended(10'000));
   EXPECT_TRUE(idle.sawGoaway());
   EXPECT_EQ(idle.goawayCode(), 0u);
-  EXPECT_FALSE(busy.ended(1'000));
+  EXPECT_FALSE(watch->ended(std::chrono::milliseconds(1'500))) << "its connection holds a call";
+}
+
+// A call whose request never ends (HEADERS without END_STREAM) is ended at
+// its deadline, and keeps no connection open: one that only ever holds such
+// calls, opening a new one again and again, is idle, and ends so.
+TEST_F(FloodTest, CallsWhoseRequestNeverEndsAreEndedAndKeepNoConnectionOpen) {
+  ServerConfig config = replicaConfig(database);
+  config.requestTimeoutMs = 1'000;
+  config.sessionIdleTimeoutMs = 3'000;
+  config.floodLogIntervalMs = 200;
+  auto replica = std::make_unique<TeamServer>(config, std::make_shared<OpenRules>());
+  const int port = replica->port();
+  const std::string token = replica->identity()->createAccount("ann@example.org", "correct horse 1").idToken;
+  StderrCapture log;
+  RawDocuments member(port, token);
+  auto watch = member.watch("member");
+  const auto start = std::chrono::steady_clock::now();
+  RawHttp2 once(port, "127.0.0.2"), again(port, "127.0.0.3");
+  ASSERT_EQ(once.openStreams(1, kGetDocument), 1);
+  while (!again.ended(400) && std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
+    again.openStreams(1, kGetDocument);
+  const auto ended = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(again.sawGoaway());
+  EXPECT_EQ(again.goawayCode(), 0u) << "closed as idle";
+  EXPECT_GE(ended, std::chrono::milliseconds(2'500));
+  EXPECT_LT(ended, std::chrono::seconds(8));
+  EXPECT_TRUE(once.ended(5'000));
+  EXPECT_TRUE(once.streamEnded(1)) << "its call ended at the request's deadline";
+  EXPECT_FALSE(watch->ended(std::chrono::milliseconds(100))) << "a member's call keeps its connection";
+  replica.reset();
+  const std::string logged = log.text();
+  EXPECT_NE(logged.find("call(s) whose request was not sent whole within \"requestTimeoutMs\""), std::string::npos)
+      << logged;
+}
+
+// A header block over its cap ends the connection as soon as it passes the
+// cap, long before its deadline, in words that say so.
+TEST_F(FloodTest, AHeaderBlockOverItsCapEndsTheConnectionAtOnce) {
+  ServerConfig config = replicaConfig(database);
+  config.frameTimeoutMs = 60'000;
+  auto replica = std::make_unique<TeamServer>(config, std::make_shared<OpenRules>());
+  StderrCapture log;
+  RawHttp2 connection(replica->port());
+  ASSERT_FALSE(connection.ended(200));
+  // One literal field of 1 MiB (HPACK), in frames of 16 KiB.
+  const size_t size = 1 << 20;
+  std::string block("\0\x05x-pad\x7f", 8);
+  size_t n = size - 127;
+  for (; n >= 128; n /= 128) block += char(n % 128 + 128);
+  block += char(n);
+  block += std::string(size, 'a');
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t at = 0; at < block.size() && !connection.ended(0); at += 16 << 10)
+    connection.sendFrame(at == 0 ? 1 : 9, at + (16 << 10) >= block.size() ? 4 : 0, 1, block.substr(at, 16 << 10));
+  EXPECT_TRUE(connection.ended(5'000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(connection.sawGoaway());
+  EXPECT_EQ(connection.goawayCode(), 0xbu);
+  EXPECT_EQ(replica->connectionsClosedForFrames(), 1);
+  replica.reset();
+  const std::string logged = log.text();
+  EXPECT_NE(logged.find("closed 1 connection(s) for a frame over the size the server announced, a header block over 256 KiB"),
+            std::string::npos)
+      << logged;
+}
+
+// A port full of signed-in members' connections refuses a newcomer, and
+// the log says so, with the accounts that hold them.
+TEST_F(FloodTest, APortFullOfMembersConnectionsSaysWhoHoldsThem) {
+  ServerConfig config = replicaConfig(database);
+  config.maxConnections = 4;
+  config.floodLogIntervalMs = 200;
+  auto replica = std::make_unique<TeamServer>(config, std::make_shared<OpenRules>());
+  const auto grant = replica->identity()->createAccount("ann@example.org", "correct horse 1");
+  StderrCapture log;
+  platform::docdb::wire::GetRequest get;
+  platform::docdb::internal::encodePath(ResourcePath::parse("notes/n1"), get.mutable_path());
+  std::vector<std::unique_ptr<RawHttp2>> members;
+  for (int i = 0; i < 4; ++i) {
+    members.push_back(std::make_unique<RawHttp2>(replica->port(), "127.0.0.2"));
+    const auto streams = members.back()->call(1, kGetDocument, get.SerializeAsString(), grant.idToken);
+    ASSERT_EQ(streams.size(), 1u);
+    members.back()->read(300);
+    ASSERT_TRUE(members.back()->streamEnded(streams[0])) << "answered, signed in";
+  }
+  bool refused = false;
+  try {
+    RawHttp2 newcomer(replica->port(), "127.0.0.3");
+    refused = newcomer.ended(2'000);
+  } catch (const std::runtime_error&) {
+    refused = true;
+  }
+  EXPECT_TRUE(refused);
+  for (auto& m : members) EXPECT_FALSE(m->ended(0));
+  replica.reset();
+  const std::string logged = log.text();
+  EXPECT_NE(logged.find("refused 1 new connection(s): all of its \"maxConnections\" carry signed-in members' calls"),
+            std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("most from 127.0.0.3 (1); the accounts holding most: " + grant.account.uid + " (4)"),
+            std::string::npos)
+      << logged;
 }
 
 // Frames over the size the server announced end the connection before they

@@ -102,11 +102,18 @@ bool RawHttp2::send(const std::string& bytes) {
 bool RawHttp2::flush() {
   if (flushing_) return !closed_;  // the write under way takes what was added
   flushing_ = true;
+  // A server that takes nothing for this long is taken for gone.
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!out_.empty() && !closed_) {
     int n = SSL_write(ssl_, out_.data(), int(std::min<size_t>(out_.size(), 1 << 30)));
     if (n > 0) {
       out_.erase(0, size_t(n));
+      giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       continue;
+    }
+    if (std::chrono::steady_clock::now() > giveUp) {
+      closed_ = true;
+      break;
     }
     int e = SSL_get_error(ssl_, n);
     if (e != SSL_ERROR_WANT_WRITE && e != SSL_ERROR_WANT_READ) {

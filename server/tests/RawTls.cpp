@@ -17,6 +17,13 @@ int connectFrom(const std::string& source, int port) {
   ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   to.sin_port = htons(uint16_t(port));
+  // A server that stops answering fails the connect, a read or a write
+  // within this, never hangs its caller.
+  timeval deadline{20, 0};
+  if (fd >= 0) {
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &deadline, sizeof deadline);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &deadline, sizeof deadline);
+  }
   if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
       ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
     if (fd >= 0) ::close(fd);

@@ -10,7 +10,8 @@
 namespace tavrine::server::test {
 
 // A TCP connection to this loopback port from `source` (no TLS yet: it
-// waits in its handshake), or -1.
+// waits in its handshake), or -1. Its connect, reads and writes fail after
+// 20 s without progress.
 int connectFrom(const std::string& source, int port);
 
 // Whether the server closed this connection within `ms` (what it sent

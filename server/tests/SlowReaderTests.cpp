@@ -2,6 +2,7 @@
 // answers wait for a window the client never grants, or grants a byte at a time.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "docdb.pb.h"
@@ -30,8 +31,8 @@ class SlowReaderTest : public ::testing::Test {
     TAVRINE_REQUIRE_POSTGRES();
     config = replicaConfig(PgCluster::shared()->createDatabase());
     config.maxAnswerBytesWaiting = 3 << 20;
-    config.minAnswerBytesPerSecond = 1 << 20;  // an answer of 2 MB: ended about 3 s after it is whole
-    config.answerStartMs = 1'000;
+    config.minAnswerBytesPerSecond = 1 << 20;  // read slower, an answer is ended a window after it is whole
+    config.answerWindowMs = 1'000;
   }
   // `documents` of 256 kB each in "notes", written by `token`'s member.
   void store(TeamServer& server, const std::string& token, int documents) {
@@ -49,6 +50,7 @@ class SlowReaderTest : public ::testing::Test {
 // waiting, then granted a byte at a time, is ended at its rate's deadline,
 // logged with its address, and the member's queries are answered again.
 TEST_F(SlowReaderTest, AnswersWaitingForAReaderAreBoundedAndEndedWhenReadTooSlowly) {
+  config.answerWindowMs = 6'000;  // past the checks made before the reader starts
   TeamServer server(config, std::make_shared<OpenRules>());
   const std::string ann = server.identity()->createAccount("ann@example.org", "correct horse 1").idToken;
   const std::string bob = server.identity()->createAccount("bob@example.org", "correct horse 2").idToken;
@@ -95,10 +97,44 @@ TEST_F(SlowReaderTest, AnswersWaitingForAReaderAreBoundedAndEndedWhenReadTooSlow
       << logged;
 }
 
+// The rate is judged over each window of what the reader actually read, not
+// from the answer's size: of two readers of a 2 MB answer (which at the
+// rate takes 32 windows), one granting a byte at a time is ended within a
+// few windows, one granting five times the rate reads it all.
+TEST_F(SlowReaderTest, AnAnswerReadSlowerThanTheRateIsEndedWhateverItsSize) {
+  config.minAnswerBytesPerSecond = 64 << 10;
+  TeamServer server(config, std::make_shared<OpenRules>());
+  const std::string ann = server.identity()->createAccount("ann@example.org", "correct horse 1").idToken;
+  const std::string bob = server.identity()->createAccount("bob@example.org", "correct horse 2").idToken;
+  store(server, ann, 8);
+  RawHttp2 slow(server.port(), 0, "127.0.0.2"), fair(server.port(), 0, "127.0.0.3");
+  const auto slowStreams = slow.call(1, kRunQuery, queryOf("notes"), ann);
+  const auto fairStreams = fair.call(1, kRunQuery, queryOf("notes"), bob);
+  ASSERT_EQ(slowStreams.size() + fairStreams.size(), 2u);
+  const auto start = std::chrono::steady_clock::now();
+  auto slowEnded = start;
+  while ((!slow.streamEnded(slowStreams[0]) || !fair.streamEnded(fairStreams[0])) &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+    if (!slow.streamEnded(slowStreams[0])) {
+      slow.grant(slowStreams, 1);
+      slow.read(50);
+      if (slow.streamEnded(slowStreams[0])) slowEnded = std::chrono::steady_clock::now();
+    }
+    fair.grant(fairStreams, 32 << 10);
+    fair.read(50);
+  }
+  EXPECT_TRUE(slow.streamEnded(slowStreams[0]));
+  EXPECT_LT(slowEnded - start, std::chrono::seconds(6)) << "ended by what it read, not by its size";
+  EXPECT_LT(slow.received(slowStreams[0]), 1'000);
+  EXPECT_TRUE(fair.streamEnded(fairStreams[0]));
+  EXPECT_GT(fair.received(fairStreams[0]), 2 << 20) << "read whole";
+  EXPECT_EQ(server.answersEndedForSlowness(), 1);
+}
+
 // A reader granting its window a byte at a time, every 2 ms, gets the
 // answer in frames of many bytes, not a frame a byte.
 TEST_F(SlowReaderTest, AWindowGrantedAByteAtATimeIsAnsweredInFewFrames) {
-  config.answerStartMs = 60'000;  // read slowly, never ended
+  config.answerWindowMs = 60'000;  // read slowly, never ended
   TeamServer server(config, std::make_shared<OpenRules>());
   const std::string ann = server.identity()->createAccount("ann@example.org", "correct horse 1").idToken;
   store(server, ann, 1);
