@@ -19,6 +19,7 @@
 #include <sstream>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
@@ -522,6 +523,7 @@ std::vector<std::unique_ptr<wire::DocumentService::Stub>> stubsFor(int port, int
     grpc::ChannelArguments args;
     args.SetSslTargetNameOverride("localhost");
     args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    args.SetMaxReceiveMessageSize(-1);
     stubs.push_back(wire::DocumentService::NewStub(
         grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port), grpc::SslCredentials(ssl), args)));
   }
@@ -847,7 +849,9 @@ void BM_BackendAttackAgainstOthersCalls(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     for (SSL* ssl : ssls) SSL_free(ssl);
     for (int fd : fds) ::close(fd);
+    const bool answering = call();
     SSL_CTX_free(tls);
+    if (!answering) return state.SkipWithError("the backend stopped answering");
     std::this_thread::sleep_for(std::chrono::seconds(2));
     after = useOf(replica.pid());
   }
@@ -931,8 +935,13 @@ bool floodAgainstMember(benchmark::State& state, const std::string& database, Ot
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state.SetIterationTime(seconds);
   flooded.finish(state, seconds);
-  if (!flooded.overCap) return true;
-  state.SkipWithError("the replica passed its cap of threads");
+  if (flooded.overCap) {
+    state.SkipWithError("the replica passed its cap of threads");
+    return false;
+  }
+  const grpc::Status after = member.get("notes/n1", nullptr, std::chrono::seconds(10));
+  if (after.ok() || after.error_code() == grpc::StatusCode::PERMISSION_DENIED) return true;
+  state.SkipWithError("the replica stopped answering");
   return false;
 }
 
@@ -1070,9 +1079,9 @@ void BM_HalfSentFramesAgainstOthersCalls(benchmark::State& state) {
   others.count(state);
 }
 
-// A project of 40 keys of 1 MB each and two members of it, seeded past the
-// rules; the members' ID tokens.
-std::vector<std::string> seedLargeProject(const std::string& database, int port) {
+// A project of 40 keys of `keyBytes` each (1 MB unless told) and two
+// members of it, seeded past the rules; the members' ID tokens.
+std::vector<std::string> seedLargeProject(const std::string& database, int port, size_t keyBytes = 1 << 20) {
   using namespace tavrine::server;
   platform::identity::RemoteIdentityService ids(test::settingsFor({port}));
   std::vector<internal::Write> team;
@@ -1101,7 +1110,7 @@ std::vector<std::string> seedLargeProject(const std::string& database, int port)
     team.clear();
     for (int i = 0; i < 10; ++i)
       set("projects/p1/translationKeys/k" + std::to_string(batch * 10 + i),
-          {{"basePhrase", std::string(1 << 20, char('a' + i))}});
+          {{"basePhrase", std::string(keyBytes, char('a' + i))}});
     if (!storage.commit(seeding, internal::encodeCommitRecord("seed", 2 + batch, team)).ok()) return {};
   }
   return tokens;
@@ -1154,11 +1163,202 @@ void BM_SlowReadersAgainstOthersCalls(benchmark::State& state) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
     if (flooded.overCap) return state.SkipWithError("the replica passed its cap of threads");
+    if (!member.get("projects/p1", nullptr, std::chrono::seconds(10)).ok())
+      return state.SkipWithError("the replica stopped answering");
     flooded.finish(state, seconds);
   }
   state.counters["streams_refused_or_ended"] = double(ended);
   state.counters["bytes_read"] = double(received);
   others.count(state);
+}
+
+// One call of a member on a connection of its own, as a program starting
+// makes (a channel of its own, a deadline of 5 s): whether it was answered.
+bool callOnNewConnection(int port, const std::string& token, const std::string& path) {
+  auto stubs = stubsFor(port, 1);
+  grpc::ClientContext ctx;
+  ctx.AddMetadata("authorization", "Bearer " + token);
+  ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
+  wire::GetRequest req;
+  internal::encodePath(ResourcePath::parse(path), req.mutable_path());
+  wire::GetResponse resp;
+  const grpc::Status st = stubs[0]->GetDocument(&ctx, req, &resp);
+  return st.ok() || st.error_code() == grpc::StatusCode::PERMISSION_DENIED;
+}
+
+// Twenty new connections a second at most, between the member's calls: its
+// address has its own budget of them, which the member is not to spend itself.
+struct Paced {
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+  void wait() {
+    last += std::chrono::milliseconds(50);
+    std::this_thread::sleep_until(last);
+    last = std::max(last, std::chrono::steady_clock::now());
+  }
+};
+
+// The member's new connections: the share answered, against its goal of 99%.
+void countConnections(benchmark::State& state, const OthersCalls& others) {
+  const double calls = double(others.ms.size());
+  state.counters["connections_ok_pct"] = calls > 0 ? 100 * (calls - others.failed) / calls : 0;
+  state.counters["connections_goal_pct"] = 99;
+}
+
+// 200 connections from 20 addresses, each holding a unary call open whose
+// request never ends (HEADERS without END_STREAM, no message), connecting
+// again and opening another once the replica closes it, for 12 s, on a
+// replica whose "requestTimeoutMs" and "sessionIdleTimeoutMs" are 3 s,
+// while another member calls on a new connection each time. The goal: the
+// member's p99 under 500 ms and 99% of its connections answered.
+void BM_HalfOpenCallsAgainstOthersCalls(benchmark::State& state) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  constexpr int kAddresses = 20, kEach = 10;
+  OthersCalls others;
+  std::atomic<int64_t> calls{0}, closed{0};
+  for (auto _ : state) {
+    FloodedReplica flooded(cluster->createDatabase(), ", \"requestTimeoutMs\": 3000, \"sessionIdleTimeoutMs\": 3000");
+    const int port = flooded.replica.port();
+    platform::identity::RemoteIdentityService ids(test::settingsFor({port}));
+    const std::string token = ids.signInAnonymously().idToken;
+    callOnNewConnection(port, token, "notes/n1");
+    flooded.start();
+    std::atomic<bool> attacking{true};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> attackers;
+    for (int a = 0; a < kAddresses; ++a)
+      attackers.emplace_back([&, source = "127.0.0." + std::to_string(2 + a)] {
+        std::vector<std::unique_ptr<test::RawHttp2>> held(kEach);
+        while (attacking) {
+          for (auto& c : held) {
+            if (c && !c->ended(0)) continue;
+            if (c) ++closed;
+            c.reset();
+            try {
+              c = std::make_unique<test::RawHttp2>(port, source);
+              if (c->openStreams(1, kGetDocument) == 1) ++calls;
+            } catch (const std::exception&) {
+            }
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+      });
+    std::thread clock([&] {
+      std::this_thread::sleep_for(std::chrono::seconds(12));
+      attacking = false;
+    });
+    Paced paced;
+    callWhile(attacking, others, [&] { return callOnNewConnection(port, token, "notes/n1"); },
+              [&] {
+                flooded.sample();
+                paced.wait();
+              });
+    clock.join();
+    for (auto& t : attackers) t.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (flooded.overCap) return state.SkipWithError("the replica passed its cap of threads");
+    if (!callOnNewConnection(port, token, "notes/n1")) return state.SkipWithError("the replica stopped answering");
+    flooded.finish(state, seconds);
+  }
+  state.counters["half_open_calls"] = double(calls);
+  state.counters["connections_closed"] = double(closed);
+  others.count(state);
+  countConnections(state, others);
+}
+
+// 100 readers of one member's project of 40 keys of 128 kB (5 connections
+// on each of 20 addresses, streams of a window of 0), each granting its
+// query's answer of 5 MB 1 kB a second and asking again once it is ended or
+// refused, for 12 s, on a replica whose "answerWindowMs" is 3 s (its rate
+// the default, 64 kB a second) and whose bound per account is out of the
+// way (the bound in all, 512 MiB, is the one they meet), while the other
+// member reads the project's document on a new connection each time. The
+// goal: that member's p99 under 500 ms and 99% of its connections
+// answered; `member_query_after`: the member's own query of the project is
+// answered once the flood is over.
+void BM_SlowReadersAtAKilobyteAgainstOthersCalls(benchmark::State& state) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  constexpr int kAddresses = 20, kEach = 5;
+  OthersCalls others;
+  std::atomic<int64_t> queries{0}, ended{0}, received{0};
+  double queryAfter = 0;
+  for (auto _ : state) {
+    const std::string database = cluster->createDatabase();
+    FloodedReplica flooded(database, ", \"answerWindowMs\": 3000, \"maxAnswerBytesWaiting\": 1073741824");
+    const int port = flooded.replica.port();
+    const auto tokens = seedLargeProject(database, port, 128 << 10);
+    if (tokens.empty()) return state.SkipWithError("the project could not be made");
+    callOnNewConnection(port, tokens[1], "projects/p1");
+    flooded.start();
+    wire::StructuredQuery query;
+    internal::encodePath(ResourcePath::parse("projects/p1/translationKeys"), query.mutable_collection());
+    const std::string request = query.SerializeAsString();
+    std::atomic<bool> attacking{true};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> readers;
+    for (int a = 0; a < kAddresses; ++a)
+      readers.emplace_back([&, source = "127.0.0." + std::to_string(2 + a)] {
+        struct Reader {
+          std::unique_ptr<test::RawHttp2> connection;
+          std::vector<uint32_t> streams;
+        };
+        std::vector<Reader> mine(kEach);
+        while (attacking) {
+          for (auto& r : mine) {
+            try {
+              if (!r.connection || r.connection->ended(0)) r.connection = std::make_unique<test::RawHttp2>(port, 0, source);
+              if (r.streams.empty() || r.connection->streamEnded(r.streams[0])) {
+                if (!r.streams.empty()) {
+                  ++ended;
+                  received += r.connection->received(r.streams[0]);
+                }
+                r.streams = r.connection->call(1, "/platform.docdb.wire.DocumentService/RunQuery", request, tokens[0]);
+                ++queries;
+              } else {
+                r.connection->grant(r.streams, 1024);
+              }
+            } catch (const std::exception&) {
+              r.connection.reset();
+              r.streams.clear();
+            }
+          }
+          for (int i = 0; i < 10 && attacking; ++i)
+            for (auto& r : mine)
+              if (r.connection) r.connection->read(20);
+        }
+      });
+    Paced paced;
+    callWhile(
+        attacking, others, [&] { return callOnNewConnection(port, tokens[1], "projects/p1"); },
+        [&] {
+          flooded.sample();
+          paced.wait();
+          if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(12)) attacking = false;
+        });
+    for (auto& t : readers) t.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (flooded.overCap) return state.SkipWithError("the replica passed its cap of threads");
+    {
+      auto stubs = stubsFor(port, 1);
+      grpc::ClientContext ctx;
+      ctx.AddMetadata("authorization", "Bearer " + tokens[1]);
+      ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+      wire::QueryResponse answer;
+      queryAfter = stubs[0]->RunQuery(&ctx, query, &answer).ok() ? 1 : 0;
+    }
+    flooded.finish(state, seconds);
+  }
+  state.counters["queries"] = double(queries);
+  state.counters["answers_ended"] = double(ended);
+  state.counters["bytes_read"] = double(received);
+  state.counters["member_query_after"] = queryAfter;
+  others.count(state);
+  countConnections(state, others);
 }
 
 // The backend of a replica of its own process (its default limits) under
@@ -1271,10 +1471,12 @@ void BM_BackendBodiesAgainstOthersCalls(benchmark::State& state) {
     callWhile(attacking, others, call, [&] { flooded.sample(); });
     clock.join();
     for (auto& f : floods) f.join();
+    const bool answering = call();
     SSL_CTX_free(tls);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
     if (flooded.overCap) return state.SkipWithError("the replica passed its cap of threads");
+    if (!answering) return state.SkipWithError("the backend stopped answering");
     flooded.finish(state, seconds);
   }
   state.counters["attacker_connections"] = double(connections);
@@ -1285,6 +1487,8 @@ void BM_BackendBodiesAgainstOthersCalls(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SlowReadersAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SlowReadersAtAKilobyteAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HalfOpenCallsAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BackendBodiesAgainstOthersCalls)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ResetFloodAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_IdleSessionsAgainstOthersCalls)->Args({1, 7'000})->Args({0, 10'000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
