@@ -401,6 +401,55 @@ TEST(AppSmoke, ADamagedLogOfSavedChangesOffersARepairAndNamesTheFile) {
   EXPECT_GT(std::filesystem::file_size(shot), 100u);
 }
 
+// A repair of the cache cut short after its moves (Tavrine killed before it
+// told its outcome): the next start finishes it and says what it saved and
+// what it could not, and where the copy is; the start after says nothing.
+TEST(AppSmoke, ARepairCutShortIsFinishedByTheNextStartWhichSaysWhatWasLost) {
+  auto data = dataFolderWithStores();
+  const auto store = data / "docdb" / "cache";
+  const auto log = newestLogOf(store);
+  ASSERT_FALSE(log.empty());
+  std::string bytes = tavrine::test::readFile(log);
+  ASSERT_GT(bytes.size(), 60u);
+  bytes[10] = char(bytes[10] ^ 0x08);
+  tavrine::test::writeFile(log, bytes);
+  struct CutHere {};
+  platform::docdb::setRepairStepHookForTests([](const char* step) {
+    if (std::string(step) == "moved in") throw CutHere{};
+  });
+  EXPECT_THROW(platform::docdb::repairStore({store, "cache", ""}), CutHere);
+  platform::docdb::setRepairStepHookForTests(nullptr);
+  ASSERT_TRUE(std::filesystem::exists(data / "docdb" / "cache.repair"));
+  // (The box's picture is the start-up tests' store-repair-finished-at-start.png.)
+  auto r = runProgram(TAVRINE_APP_BINARY, "--quit-after 200");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  for (const std::string& part : std::vector<std::string>{
+           "A repair of the data that was cut short was finished, but not all of it could be saved",
+           "Tavrine stopped while it repaired the store at " + store.string(), "These could not be saved",
+           log.filename().string(), "The folder as it was is kept at " + (data / "docdb" / "cache-damaged-").string(),
+           "main window shown"})
+    EXPECT_NE(r.output.find(part), std::string::npos) << part << " in " << r.output;
+  EXPECT_FALSE(std::filesystem::exists(data / "docdb" / "cache.repair"));
+  auto again = runProgram(TAVRINE_APP_BINARY, "--quit-after 50");
+  EXPECT_EQ(again.exitCode, 0) << again.output;
+  EXPECT_EQ(again.output.find("cut short"), std::string::npos) << again.output;
+}
+
+// A relative TAVRINE_DATA_DIR is the folder below the one Tavrine starts in, named in full.
+TEST(AppSmoke, ARelativeDataFolderIsTakenFromTheFolderTavrineStartsIn) {
+  const auto base = tavrine::test::makeTempDir("relative-data");
+  const std::string saved = std::getenv("TAVRINE_DATA_DIR");
+  const auto was = std::filesystem::current_path();
+  setenv("TAVRINE_DATA_DIR", "here/data", 1);
+  std::filesystem::current_path(base);
+  auto r = runProgram(TAVRINE_APP_BINARY, "--quit-after 50");
+  std::filesystem::current_path(was);
+  setenv("TAVRINE_DATA_DIR", saved.c_str(), 1);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("the data folder is " + (base / "here" / "data").string()), std::string::npos) << r.output;
+  EXPECT_TRUE(std::filesystem::is_directory(base / "here" / "data" / "docdb" / "cache")) << r.output;
+}
+
 // The accounts of this machine, damaged: a zeroed byte in the log that holds
 // an account, or no CURRENT file. The start names the store and the file and
 // offers their repair; quitting leaves every file as it was, and the account

@@ -15,11 +15,11 @@
 #include <QUrlQuery>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -607,6 +607,34 @@ QMessageBox* makeRepairOutcomeBox(const platform::docdb::RepairOutcome& outcome,
   return box;
 }
 
+QMessageBox* makeFinishedRepairBox(const platform::docdb::FinishedRepair& finished, QWidget* parent) {
+  const QString store = QString::fromStdString(finished.folder.string());
+  const QString copy = QString::fromStdString(finished.outcome.keptCopy.string());
+  if (!finished.noted) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tavrine"),
+                                QStringLiteral("A repair of the data that was cut short was finished"), QMessageBox::Ok,
+                                parent);
+    box->setObjectName(QStringLiteral("storeRepaired"));
+    box->setInformativeText(
+        QStringLiteral("Tavrine stopped while it repaired the store at %1; this start put the repaired store in "
+                       "place. Its note of what it saved is damaged, so what could not be saved cannot be told: "
+                       "check your latest changes.%2")
+            .arg(store, copy.isEmpty() ? QString()
+                                       : QStringLiteral("\n\nThe store as it was before the repair is kept at %1.")
+                                             .arg(copy)));
+    return box;
+  }
+  QMessageBox* box = makeRepairOutcomeBox(finished.outcome, finished.way, parent);
+  box->setText(repairLostNothing(finished.outcome, finished.way)
+                   ? QStringLiteral("A repair of the data that was cut short was finished")
+                   : QStringLiteral("A repair of the data that was cut short was finished, but not all of it could "
+                                    "be saved"));
+  box->setInformativeText(QStringLiteral("Tavrine stopped while it repaired the store at %1; this start finished "
+                                         "the repair.\n\n%2")
+                              .arg(store, box->informativeText()));
+  return box;
+}
+
 RepairChoice repairChoiceOf(const QMessageBox& box) {
   const QAbstractButton* clicked = box.clickedButton();
   const QString name = clicked ? clicked->objectName() : QString();
@@ -616,6 +644,18 @@ RepairChoice repairChoiceOf(const QMessageBox& box) {
 }
 
 namespace {
+
+// Tells of each repair cut short that an open finished, one message each;
+// false when there was none.
+bool tellFinishedRepairs(const StartupMessageOptions& options) {
+  const auto finished = platform::docdb::takeRepairsFinishedAtOpen();
+  for (const auto& repair : finished) {
+    std::unique_ptr<QMessageBox> box(makeFinishedRepairBox(repair));
+    qInfo("%s\n%s", qPrintable(box->text()), qPrintable(box->informativeText()));
+    runStartupBox(*box, options);
+  }
+  return !finished.empty();
+}
 
 // Offers the repair of a damaged store and makes it. True when it was made
 // (the start goes on); else the user was told why not.
@@ -648,6 +688,8 @@ bool offerRepair(const platform::docdb::DamagedStoreError& e, const StartupMessa
   }
   // What reads found damaged in it is mended now (or was before).
   platform::docdb::forgetDamageFoundByReads(e.damage().folder);
+  // A repair cut short that this one found and finished says so itself.
+  if (!outcome.needed && tellFinishedRepairs(options)) return true;
   std::unique_ptr<QMessageBox> done(makeRepairOutcomeBox(outcome, way));
   qInfo("%s\n%s", qPrintable(done->text()), qPrintable(done->informativeText()));
   runStartupBox(*done, options);
@@ -656,23 +698,24 @@ bool offerRepair(const platform::docdb::DamagedStoreError& e, const StartupMessa
 
 // The data folder is this process's from here to its end (a lock on a file
 // in it, let go with the process): a second start on it offers no repair
-// and opens nothing. False while another process holds it.
-bool holdDataFolder() {
+// and opens nothing. 0 once held; EWOULDBLOCK while another process holds
+// it; another error where the folder's file system cannot lock.
+int holdDataFolder() {
   static int held = -1;
-  if (held >= 0) return true;
+  if (held >= 0) return 0;
   const auto data = platform::fs::ensureDir(platform::fs::dataDir());
   const int fd = platform::fs::openPrivateFile(data / "instance.lock", O_RDWR | O_CREAT);
   if (fd < 0) {
     // The stores' own locks still keep a second process out.
     qWarning("cannot lock the data folder: %s", std::strerror(errno));
-    return true;
+    return 0;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (const int error = platform::fs::lockWithoutWaiting(fd)) {
     ::close(fd);
-    return false;
+    return error;
   }
   held = fd;
-  return true;
+  return 0;
 }
 
 // Each table block of the data's stores read once, in the background, after
@@ -725,7 +768,16 @@ std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options)
                    kExitAlreadyRunning, options);
   };
   // Before anything is offered or opened: two starts never both repair.
-  if (!holdDataFolder()) return alreadyRunning();
+  if (const int error = holdDataFolder(); error == EWOULDBLOCK) {
+    return alreadyRunning();
+  } else if (error != 0) {
+    // No other Tavrine holds it: its file system cannot lock, so none could be kept out.
+    QString why = QString::fromStdString(platform::fs::whyNotLocked(platform::fs::dataDir() / "instance.lock", error));
+    why[0] = why[0].toUpper();
+    return explain(QMessageBox::Critical, QStringLiteral("Tavrine cannot lock its data folder"),
+                   QStringLiteral("%1.\n\nThe data folder is %2. Nothing in it was opened or changed.").arg(why, folder),
+                   kExitDataCannotBeOpened, options);
+  }
   if (options.repair) {
     const auto& damage = *options.repair;
     const platform::docdb::DamagedStoreError asked(
@@ -777,6 +829,7 @@ std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options)
                      kExitDataCannotBeOpened, options);
     }
   }
+  tellFinishedRepairs(options);
   listenForLaterStarts();
   checkStoresInTheBackground();
   return std::nullopt;

@@ -75,6 +75,11 @@ QString repairOutcomeText(const platform::docdb::RepairOutcome& outcome, platfor
 // Whether the repair kept everything the store held: the only case its words say "Nothing was lost".
 bool repairLostNothing(const platform::docdb::RepairOutcome& outcome, platform::docdb::RepairWay way);
 
+// What the start says of a repair cut short that its open finished: what
+// the repair saved and lost, as it noted before its first move (or, its
+// note damaged, that this cannot be told), and where the copy is.
+QMessageBox* makeFinishedRepairBox(const platform::docdb::FinishedRepair& finished, QWidget* parent = nullptr);
+
 enum class RepairChoice { repair, fetchAgain, quit };
 // The offer as a window-level message: Repair (the default, Enter), Fetch
 // Again from the Server (when offered) and Quit (Escape). The choice is read

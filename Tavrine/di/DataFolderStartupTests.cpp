@@ -9,7 +9,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <cerrno>
+#include <optional>
 #include <map>
 #include <vector>
 #include <gtest/gtest.h>
@@ -419,6 +422,67 @@ TEST(StoreRepairOffer, TheOutcomeSaysWhatWasKeptWhatWasLostAndWhereTheCopyIs) {
   test::saveScreenshot(*none, "store-needed-no-repair.png");
   QTest::keyClick(none.get(), Qt::Key_Escape);
   ASSERT_TRUE(test::waitUntil([&] { return !none->isVisible(); }));
+}
+
+// Where the data folder's file system cannot lock (ENOLCK), the start says
+// so and what to do, never that Tavrine is running; Return closes it, and
+// nothing was opened.
+TEST(StoreRepairOffer, AStartWhereTheFileSystemCannotLockSaysSoNotThatTavrineRuns) {
+  platform::fs::failLocksForTests(ENOLCK);
+  QString text, detail;
+  bool focused = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    text = box->text();
+    detail = box->informativeText();
+    focused = box->button(QMessageBox::Ok) && box->button(QMessageBox::Ok)->hasFocus();
+    test::saveScreenshot(*box, "startup-cannot-lock.png");
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  const auto status = openDataFolderOrExplain({});
+  platform::fs::failLocksForTests(0);
+  EXPECT_EQ(status, std::optional<int>(kExitDataCannotBeOpened));
+  EXPECT_EQ(text, QStringLiteral("Tavrine cannot lock its data folder"));
+  EXPECT_TRUE(focused) << "OK does not have the keyboard";
+  for (const char* part : {"cannot lock files", "No locks available", "move the data folder to a disk of this computer",
+                           "Nothing in it was opened or changed"})
+    EXPECT_TRUE(detail.contains(QString::fromUtf8(part))) << part << " in " << detail.toStdString();
+  EXPECT_TRUE(detail.contains(QString::fromStdString(platform::fs::dataDir().string()))) << detail.toStdString();
+  EXPECT_FALSE((text + detail).contains(QStringLiteral("already running"))) << detail.toStdString();
+}
+
+// A repair cut short that the start finished: what it saved and lost, as it
+// noted them, and where the copy is; or, its note damaged, that this cannot
+// be told. OK (Return) goes on.
+TEST(StoreRepairOffer, ARepairTheStartFinishedSaysWhatItSavedAndLost) {
+  platform::docdb::FinishedRepair finished;
+  finished.folder = "/data/docdb/cache";
+  finished.outcome.keptCopy = "/data/docdb/cache-damaged-20270101-001500";
+  finished.outcome.records = 8;
+  finished.outcome.recordsBefore = 9;
+  finished.outcome.lost = {"000012.log: 25 bytes at byte 19 are damaged (a checksum does not match), holding 1 change"};
+  std::unique_ptr<QMessageBox> box(makeFinishedRepairBox(finished));
+  box->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+  EXPECT_EQ(box->text(), QStringLiteral("A repair of the data that was cut short was finished, but not all of it could "
+                                        "be saved"));
+  for (const char* part : {"Tavrine stopped while it repaired the store at /data/docdb/cache", "8 of 9 records were saved",
+                           "These could not be saved", "holding 1 change", "kept at /data/docdb/cache-damaged-20270101-001500"})
+    EXPECT_TRUE(box->informativeText().contains(QString::fromUtf8(part))) << part << " in "
+                                                                          << box->informativeText().toStdString();
+  test::saveScreenshot(*box, "store-repair-finished-at-start.png");
+  QTest::keyClick(box.get(), Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return !box->isVisible(); }));
+  finished.noted = false;
+  finished.outcome = {};
+  finished.outcome.keptCopy = "/data/docdb/cache-damaged-20270101-001501";
+  std::unique_ptr<QMessageBox> unnoted(makeFinishedRepairBox(finished));
+  for (const char* part : {"what could not be saved cannot be told", "kept at /data/docdb/cache-damaged-20270101-001501"})
+    EXPECT_TRUE(unnoted->informativeText().contains(QString::fromUtf8(part))) << part << " in "
+                                                                              << unnoted->informativeText().toStdString();
+  EXPECT_FALSE(unnoted->informativeText().contains(QStringLiteral("Nothing was lost")));
 }
 
 }  // namespace

@@ -39,6 +39,14 @@ int runProgram(int argc, char** argv, const ProgramDriver& driver) {
   QApplication::setApplicationName("Tavrine");
   platform::rx::bindMainSchedulerToQt();
 
+  // A relative data folder is the one below the folder Tavrine was started
+  // in, named in full from here on (for a start again by Retry too).
+  if (const char* named = std::getenv("TAVRINE_DATA_DIR"); named && *named && named[0] != '/') {
+    const auto whole = platform::fs::dataDir();
+    qInfo("TAVRINE_DATA_DIR names the folder %s relative to the folder Tavrine was started in: the data folder is %s",
+          named, whole.c_str());
+    setenv("TAVRINE_DATA_DIR", whole.c_str(), 1);
+  }
   // Data an earlier version (or a wide umask) left readable by others is the
   // user's alone again before anything reads it.
   const auto tightened = platform::fs::tightenDataFolders();

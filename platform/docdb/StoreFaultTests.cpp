@@ -2,10 +2,12 @@
 // cut after writes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <condition_variable>
 #include <fstream>
@@ -20,9 +22,11 @@
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/QueryParts.h"
 #include "platform/docdb/StoreRepair.h"
+#include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/DocumentStore.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 #include "platform/docdb/tests/PowerCutEnv.h"
+#include "platform/fs/Folders.h"
 #include "testsupport/TestSupport.h"
 
 using namespace platform::docdb;
@@ -967,8 +971,8 @@ TEST(StoreFaultTest, ARepairKilledAtEachStepIsFinishedOrUndoneByTheNextOpen) {
   const struct {
     const char* step;
     bool finished;  // else the store is as it was, still to be repaired
-  } steps[] = {{"copied", false},     {"mended", false},  {"marked", false},
-               {"moved aside", true}, {"moved in", true}, {"unmarked", true}};
+  } steps[] = {{"copied", false},      {"mended", false},   {"note written", false}, {"note in place", false},
+               {"marked", false},      {"moved aside", true}, {"moved in", true},      {"unmarked", true}};
   const std::set<std::string> all{"!format", "k0", "k1", "k2"};
   auto keysOf = [](internal::DocumentStore& store) {
     std::set<std::string> keys;
@@ -1022,4 +1026,286 @@ TEST(StoreFaultTest, ARepairKilledAtEachStepIsFinishedOrUndoneByTheNextOpen) {
     EXPECT_NE(std::string(e.what()).find(".repairing"), std::string::npos) << e.what();
   }
   EXPECT_FALSE(std::filesystem::exists(logged.folder));
+}
+
+namespace {
+
+// A store of three records whose CURRENT file is gone (its repair keeps them
+// all), its repair killed at `step`: the folder beside it as the kill left it.
+struct CutRepair {
+  std::filesystem::path root, store;
+};
+CutRepair repairKilledAt(const char* step) {
+  auto logged = storeWithRecords("cut-repair", {"a", "b", "c"});
+  internal::DocumentStore::open(logged.folder, "cache").reset();
+  std::filesystem::remove(logged.folder / "CURRENT");
+  Helper repair({"repair", logged.folder.string(), "cache", step});
+  EXPECT_EQ(repair.readUntil("reached " + std::string(step)), "reached " + std::string(step) + "\n");
+  repair.kill();
+  return {logged.folder.parent_path(), logged.folder};
+}
+
+// A copy of the folder beside the store, links as links.
+std::filesystem::path copyOf(const std::filesystem::path& root) {
+  const auto to = tavrine::test::makeTempDir("cut-repair-copy");
+  std::filesystem::copy(root, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+  return to;
+}
+
+std::string withChecksum(std::string text) {
+  char sum[9];
+  std::snprintf(sum, sizeof sum, "%08x", internal::crc32c(text));
+  return text + "end " + sum + "\n";
+}
+
+// What a start does with the store: opens it, or repairs it where the open
+// says it is damaged, then opens it. Its keys, and whether it was repaired.
+std::set<std::string> openedAsAStartWould(const std::filesystem::path& store, bool* repaired) {
+  std::set<std::string> keys;
+  std::unique_ptr<internal::DocumentStore> opened;
+  *repaired = false;
+  try {
+    opened = internal::DocumentStore::open(store, "cache");
+  } catch (const DamagedStoreError& e) {
+    EXPECT_EQ(e.damage().file, "CURRENT") << e.what();
+    const RepairOutcome outcome = repairStore(e.damage());
+    EXPECT_TRUE(outcome.lost.empty()) << ::testing::PrintToString(outcome.lost);
+    *repaired = true;
+    opened = internal::DocumentStore::open(store, "cache");
+  }
+  opened->scan("", [&](std::string_view key, std::string_view) { keys.emplace(key); });
+  return keys;
+}
+
+}  // namespace
+
+// The note of a repair killed at each step of its moves, taken whole, cut,
+// emptied, changed, swapped for a pipe or a link or for a note of another
+// store: the open acts on a whole note alone; otherwise the folders there
+// decide (the store in place, or the one moved aside put back), every
+// record is there after it (a repair offered again where the store is
+// damaged still), no folder that may hold the only copy goes, and what a
+// finished repair saved and lost is told.
+TEST(StoreFaultTest, ARepairsNoteIsActedOnOnlyWhereItIsWhole) {
+  const std::set<std::string> all{"!format", "k0", "k1", "k2"};
+  const std::set<std::string> otherStore{"other.replaced", "other.repairing"};
+  for (const char* step : {"marked", "moved aside", "moved in"}) {
+    SCOPED_TRACE(step);
+    const CutRepair cut = repairKilledAt(step);
+    const std::string note = tavrine::test::readFile(internal::DocumentStore::repairMarkPath(cut.store));
+    ASSERT_TRUE(note.starts_with("tavrine store repair note 2\n")) << note;
+    ASSERT_NE(note.find("\nend "), std::string::npos) << note;
+    // Each row: the note's bytes (null: a pipe; "->": a link to the whole note).
+    struct Row {
+      std::string name;
+      std::optional<std::string> bytes;
+    };
+    std::vector<Row> rows{{"whole", note},
+                          {"empty", std::string()},
+                          {"a pipe", std::nullopt},
+                          {"a link", std::string("->")},
+                          {"of another store", withChecksum([&] {
+                             std::string text = note.substr(0, note.rfind("end "));
+                             for (size_t at; (at = text.find("store.")) != std::string::npos;) text.replace(at, 5, "other");
+                             text.replace(text.find("store store"), 11, "store other");
+                             return text;
+                           }())},
+                          {"of before, naming another store", std::string("replaced other.replaced\nincoming other.repairing\nscratch \n")},
+                          {"of before, cut after the store's name", std::string("replaced store.replaced\nincoming store")},
+                          {"of before, naming the store itself", std::string("replaced store.replaced\nincoming store\nscratch \n")}};
+    for (size_t at = note.find('\n'); at + 1 < note.size(); at = note.find('\n', at + 1)) {
+      rows.push_back({"cut after line end at " + std::to_string(at), note.substr(0, at + 1)});
+      rows.push_back({"cut before line end at " + std::to_string(at), note.substr(0, at)});
+    }
+    for (size_t at = 0; at < note.size(); ++at) {
+      std::string changed = note;
+      changed[at] = char(changed[at] ^ (at % 2 ? 0x01 : 0x20));
+      rows.push_back({"byte " + std::to_string(at) + " changed", changed});
+    }
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.name);
+      const auto root = copyOf(cut.root);
+      const auto store = root / "store", notePath = internal::DocumentStore::repairMarkPath(store);
+      std::filesystem::remove(notePath);
+      if (!row.bytes) {
+        ASSERT_EQ(::mkfifo(notePath.c_str(), 0600), 0);
+      } else if (*row.bytes == "->") {
+        tavrine::test::writeFile(root / "elsewhere", note);
+        std::filesystem::create_symlink(root / "elsewhere", notePath);
+      } else {
+        tavrine::test::writeFile(notePath, *row.bytes);
+      }
+      // Another store's repair folders, which no note of this one may touch.
+      for (const auto& name : otherStore) tavrine::test::writeFile(root / name / "kept", name);
+      takeRepairsFinishedAtOpen();
+      bool repaired = false;
+      EXPECT_EQ(openedAsAStartWould(store, &repaired), all);
+      const bool whole = row.name == "whole";
+      const bool movedIn = std::string(step) == "moved in";
+      // Finished where the moves had begun and the note says how; else the
+      // store as it was is back, and repaired again.
+      EXPECT_EQ(repaired, std::string(step) == "marked" || (!whole && !movedIn));
+      const auto finished = takeRepairsFinishedAtOpen();
+      if (!repaired) {
+        ASSERT_EQ(finished.size(), 1u);
+        EXPECT_EQ(finished[0].folder, store);
+        EXPECT_EQ(finished[0].noted, whole);
+        EXPECT_TRUE(std::filesystem::is_directory(finished[0].outcome.keptCopy)) << finished[0].outcome.keptCopy;
+        if (whole) {
+          EXPECT_EQ(finished[0].outcome.records, 4u);
+          EXPECT_EQ(finished[0].outcome.recordsBefore, 4u);
+          EXPECT_TRUE(finished[0].outcome.lost.empty());
+        }
+      }
+      // Nothing of the repair beside the store but the copies kept; the
+      // other store's folders as they were; a pipe or a link left as it is
+      // (till a repair's own note takes its place).
+      std::set<std::string> left = leftBeside(store);
+      for (const auto& name : otherStore) {
+        EXPECT_EQ(left.erase(name), 1u) << name;
+        EXPECT_EQ(tavrine::test::readFile(root / name / "kept"), name);
+      }
+      left.erase("elsewhere");
+      if ((!row.bytes || *row.bytes == "->") && !repaired) {
+        EXPECT_EQ(left.erase("store.repair"), 1u);
+      }
+      EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+      std::filesystem::remove_all(root);
+    }
+  }
+}
+
+// A power cut before each sync of a repair's note: before the note's own it
+// holds any part of what was written, not yet in place (or in place and
+// empty, as a file system may leave it); before its folder's the rename may
+// be lost. Every start finds the store as it was and repairs it again.
+TEST(StoreFaultTest, APowerCutBeforeEachSyncOfTheNoteLeavesTheStoreToRepairAgain) {
+  const std::set<std::string> all{"!format", "k0", "k1", "k2"};
+  for (const char* step : {"note written", "note in place"}) {
+    SCOPED_TRACE(step);
+    const CutRepair cut = repairKilledAt(step);
+    const auto note = internal::DocumentStore::repairMarkPath(cut.store);
+    const auto written = internal::DocumentStore::besideStore(cut.store, ".repair.new");
+    const bool inPlace = std::string(step) == "note in place";
+    const std::string bytes = tavrine::test::readFile(inPlace ? note : written);
+    ASSERT_FALSE(bytes.empty());
+    // What the disk holds after the cut: the note's place, and the file beside it.
+    std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> after;
+    if (inPlace) {
+      after = {{bytes, std::nullopt}, {std::nullopt, bytes}};
+    } else {
+      for (size_t size : {size_t(0), size_t(1), bytes.size() / 2, bytes.size() - 1, bytes.size()})
+        after.push_back({std::nullopt, bytes.substr(0, size)});
+      after.push_back({std::string(), std::nullopt});
+    }
+    for (const auto& [inItsPlace, beside] : after) {
+      SCOPED_TRACE(std::string(inItsPlace ? "in place: " + std::to_string(inItsPlace->size()) + " bytes" : "none in place") +
+                   (beside ? ", beside: " + std::to_string(beside->size()) + " bytes" : ""));
+      const auto root = copyOf(cut.root);
+      const auto store = root / "store";
+      std::filesystem::remove(root / note.filename());
+      std::filesystem::remove(root / written.filename());
+      if (inItsPlace) tavrine::test::writeFile(root / note.filename(), *inItsPlace);
+      if (beside) tavrine::test::writeFile(root / written.filename(), *beside);
+      bool repaired = false;
+      EXPECT_EQ(openedAsAStartWould(store, &repaired), all);
+      EXPECT_TRUE(repaired);
+      EXPECT_TRUE(leftBeside(store).empty()) << ::testing::PrintToString(leftBeside(store));
+      std::filesystem::remove_all(root);
+    }
+  }
+}
+
+// A cache whose table (holding its client ids) is gone and whose list of
+// them beside it is damaged: cut short, one bit flipped, a pipe, a link.
+// The changes the repair says it kept are sent; those it cannot give their
+// sender back it counts as not kept, naming the list; none hangs.
+TEST(StoreFaultTest, ADamagedListOfClientIdsCountsTheChangesItCannotSendAsLost) {
+  enum Harm { cutShort, bitFlipped, pipe, link };
+  for (Harm harm : {cutShort, bitFlipped, pipe, link}) {
+    SCOPED_TRACE(harm == cutShort ? "cut short" : harm == bitFlipped ? "a bit flipped" : harm == pipe ? "a pipe" : "a link");
+    auto root = tavrine::test::makeTempDir("repair-ids");
+    auto backend = EmbeddedBackend::open(root / "backend");
+    backend->setOffline(true);
+    {
+      auto db = Database::open({root / "cache", backend});
+      db->setAccount("ada");
+      db->document("notes/first").setData({{"i", 0}});
+    }
+    {
+      auto db = Database::open({root / "cache", backend});  // the log, and the ids, into a table
+      db->setAccount("ada");
+      for (int i = 0; i < 20; ++i) db->document("notes/n" + std::to_string(i)).setData({{"i", i}});
+    }
+    const auto table = largestTable(root / "cache");
+    ASSERT_FALSE(table.empty());
+    std::filesystem::remove(table);
+    const auto ids = root / "cache" / "CLIENT-IDS";
+    const std::string lines = tavrine::test::readFile(ids);
+    ASSERT_NE(lines.find("!client:ada\t"), std::string::npos) << lines;
+    std::filesystem::remove(ids);
+    switch (harm) {
+      case cutShort: tavrine::test::writeFile(ids, lines.substr(0, lines.size() - 5)); break;
+      case bitFlipped: {
+        std::string bytes = lines;
+        const size_t at = bytes.find("!client:ada\t") + 14;  // in ada's id
+        bytes[at] = char(bytes[at] ^ 0x01);
+        tavrine::test::writeFile(ids, bytes);
+        break;
+      }
+      case pipe: ASSERT_EQ(::mkfifo(ids.c_str(), 0600), 0); break;
+      case link:
+        tavrine::test::writeFile(root / "ids-elsewhere", lines);
+        std::filesystem::create_symlink(root / "ids-elsewhere", ids);
+        break;
+    }
+    std::optional<StoreDamage> damage;
+    try {
+      Database::open({root / "cache", backend});
+      ADD_FAILURE() << "opened";
+    } catch (const DamagedStoreError& e) {
+      damage = e.damage();
+    }
+    ASSERT_TRUE(damage);
+    const RepairOutcome outcome = repairStore(*damage);
+    const std::string said = ::testing::PrintToString(outcome.lost);
+    EXPECT_NE(said.find("the list of who made the changes not yet sent"), std::string::npos) << said;
+    auto db = Database::open({root / "cache", backend});
+    db->setAccount("ada");
+    backend->setOffline(false);
+    // What it says it kept is sent; the rest it says it could not send.
+    EXPECT_TRUE(eventually([&] { return db->pendingWriteCount() == 0; })) << db->pendingWriteCount() << " not sent";
+    const size_t sent = getDocs(db->collection("notes"), Source::Server).count();
+    EXPECT_EQ(sent, outcome.pendingWrites) << said;
+    if (outcome.pendingWrites < 20) {
+      EXPECT_NE(said.find(std::to_string(20 - outcome.pendingWrites) + " changes not yet sent"), std::string::npos)
+          << said;
+    }
+  }
+}
+
+// A file system that cannot lock (ENOLCK): an open and a repair say so and
+// what to do, never that another process has the store.
+TEST(StoreFaultTest, ALockTheFileSystemRefusesIsNotTakenForAnotherHolder) {
+  const auto folder = tavrine::test::makeTempDir("no-locks") / "store";
+  internal::DocumentStore::open(folder, "cache").reset();
+  platform::fs::failLocksForTests(ENOLCK);
+  for (const bool repair : {false, true}) {
+    SCOPED_TRACE(repair ? "repair" : "open");
+    try {
+      if (repair)
+        repairStore({folder, "cache", ""});
+      else
+        internal::DocumentStore::open(folder, "cache");
+      ADD_FAILURE() << "locked";
+    } catch (const DocdbError& e) {
+      const std::string said = e.what();
+      EXPECT_NE(e.code(), ErrorCode::FailedPrecondition) << said;
+      for (const char* part : {"cannot lock files", "No locks available", "move the data folder"})
+        EXPECT_NE(said.find(part), std::string::npos) << part << " in " << said;
+      EXPECT_EQ(said.find("another process"), std::string::npos) << said;
+    }
+  }
+  platform::fs::failLocksForTests(0);
+  EXPECT_NO_THROW(internal::DocumentStore::open(folder, "cache"));
 }

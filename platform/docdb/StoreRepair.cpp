@@ -71,6 +71,7 @@ void copyStoreFiles(const std::filesystem::path& from, const std::filesystem::pa
     const auto relative = std::filesystem::relative(entry.path(), from, ec);
     if (relative == "LOCK") continue;
     const auto target = to / relative;
+    if (entry.is_symlink()) continue;  // never what a link leads to
     if (entry.is_directory()) {
       std::filesystem::create_directory(target, ec);
       platform::fs::makePrivate(target);
@@ -183,12 +184,14 @@ RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutco
     {
       auto store = internal::DocumentStore::openHoldingBesideLock(work, damage.kind);
       if (cache && way == RepairWay::fetchAgain) {
-        fresh = freeNameBeside(folder, ".fresh");
+        fresh = freeNameBeside(folder, ".repairing");
         auto into = internal::DocumentStore::openHoldingBesideLock(fresh, damage.kind);
-        outcome.pendingWrites = internal::Client::keepPendingWrites(*store, work, into.get(), fresh, outcome.lost);
+        outcome.pendingWrites =
+            internal::Client::keepPendingWrites(*store, work, folder, into.get(), fresh, outcome.lost);
         outcome.records = into->countRecords();
       } else {
-        if (cache) outcome.pendingWrites = internal::Client::keepPendingWrites(*store, work, nullptr, {}, outcome.lost);
+        if (cache)
+          outcome.pendingWrites = internal::Client::keepPendingWrites(*store, work, folder, nullptr, {}, outcome.lost);
         outcome.records = store->countRecords();
       }
     }
@@ -197,10 +200,13 @@ RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutco
     reached("mended");
     // Noted before the first move: an open after a crash between the two
     // finishes the repair, and never makes a new store in the gap.
+    // The outcome too: an open that finishes the repair tells it.
     const auto replaced = freeNameBeside(folder, ".replaced");
-    internal::DocumentStore::writeRepairMark(
-        folder, {replaced.filename().string(), incoming.filename().string(),
-                 fresh.empty() ? std::string() : work.filename().string()});
+    internal::DocumentStore::RepairMark mark{replaced.filename().string(), incoming.filename().string(),
+                                             fresh.empty() ? std::string() : work.filename().string(),
+                                             outcome.keptCopy.filename().string(), way, outcome};
+    mark.outcome.keptCopy.clear();
+    internal::DocumentStore::writeRepairMark(folder, mark, reached);
     reached("marked");
     std::filesystem::rename(folder, replaced, ec);
     if (ec) {

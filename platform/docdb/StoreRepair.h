@@ -81,9 +81,23 @@ void forgetDamageFoundByReads(const std::filesystem::path& folder = {});
 // it was, and the words say whether and where the copy was kept.
 RepairOutcome repairStore(const StoreDamage& damage, RepairWay way = RepairWay::salvage);
 
+// A repair cut short (a crash, a power cut) that an open finished: the
+// repaired store put in place. Its outcome as the repair noted it before its
+// first move; where its note could not be read (`noted` false) only where
+// the store as it was is kept (outcome.keptCopy).
+struct FinishedRepair {
+  std::filesystem::path folder;
+  RepairWay way = RepairWay::salvage;
+  bool noted = true;
+  RepairOutcome outcome;
+};
+// Those opens finished since the last call, in any store of the process,
+// oldest first, for the start to tell.
+std::vector<FinishedRepair> takeRepairsFinishedAtOpen();
+
 // Tests: called with the name of each step a repair reaches ("copied",
-// "mended", "marked", "moved aside", "moved in", "unmarked"), as it
-// reaches it; null: none.
+// "mended", "note written", "note in place", "marked", "moved aside",
+// "moved in", "unmarked"), as it reaches it; null: none.
 void setRepairStepHookForTests(void (*hook)(const char* step));
 
 }  // namespace platform::docdb

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +30,19 @@ std::filesystem::path home() {
   return h.empty() ? std::filesystem::temp_directory_path() : h;
 }
 
+// TAVRINE_DATA_DIR, a relative value taken from the current folder (unlike
+// the XDG variables, whose relative values are ignored).
+std::filesystem::path dataOverride() {
+  const char* v = std::getenv("TAVRINE_DATA_DIR");
+  if (!v || !*v) return {};
+  if (v[0] == '/') return v;
+  std::error_code ec;
+  auto whole = std::filesystem::absolute(v, ec);
+  return ec ? std::filesystem::path() : whole.lexically_normal();
+}
+
 std::filesystem::path xdgPath(const char* var, const char* fallback, const char* underOverride) {
-  if (auto root = envPath("TAVRINE_DATA_DIR"); !root.empty()) return underOverride ? root / underOverride : root;
+  if (auto root = dataOverride(); !root.empty()) return underOverride ? root / underOverride : root;
   auto base = envPath(var);
   if (base.empty()) base = home() / fallback;
   return base / "tavrine";
@@ -169,6 +182,26 @@ std::string whyNotOpened(const std::filesystem::path& file, int error) {
   return std::string(full ? "the disk is full: " : "") + "cannot open " + file.string() + ": " + std::strerror(error);
 }
 
+namespace {
+std::atomic<int> gLockFailure{0};
+}  // namespace
+
+int lockWithoutWaiting(int fd) {
+  if (const int error = gLockFailure.load()) return error;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    if (errno != EINTR) return errno == EAGAIN ? EWOULDBLOCK : errno;
+  return 0;
+}
+
+void failLocksForTests(int error) { gLockFailure = error; }
+
+std::string whyNotLocked(const std::filesystem::path& file, int error) {
+  return "the file system of " + file.parent_path().string() + " cannot lock files (" + std::strerror(error) +
+         ", locking " + file.filename().string() +
+         "), so Tavrine cannot make sure that no other Tavrine uses the same data: move the data folder to a disk "
+         "of this computer, or set TAVRINE_DATA_DIR to a folder on one";
+}
+
 void makePrivate(const std::filesystem::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return;
@@ -194,7 +227,7 @@ std::vector<std::filesystem::path> tightenDataFolders() {
   std::vector<std::filesystem::path> changed;
   std::vector<std::filesystem::path> roots = {xdgPath("XDG_DATA_HOME", ".local/share", nullptr)};
   // Under TAVRINE_DATA_DIR the other two lie inside the data folder.
-  if (envPath("TAVRINE_DATA_DIR").empty()) {
+  if (dataOverride().empty()) {
     roots.push_back(xdgPath("XDG_CACHE_HOME", ".cache", "cache"));
     roots.push_back(xdgPath("XDG_CONFIG_HOME", ".config", "config"));
   }

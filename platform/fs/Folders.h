@@ -4,7 +4,8 @@
 //   cache  $XDG_CACHE_HOME/tavrine  (~/.cache/tavrine)
 //   config $XDG_CONFIG_HOME/tavrine (~/.config/tavrine)
 // When TAVRINE_DATA_DIR is set (tests always set it) all three live under it:
-// $TAVRINE_DATA_DIR itself, $TAVRINE_DATA_DIR/cache and $TAVRINE_DATA_DIR/config.
+// $TAVRINE_DATA_DIR itself, $TAVRINE_DATA_DIR/cache and $TAVRINE_DATA_DIR/config
+// (a relative value below the current folder).
 // The environment is read on every call, so tests may change it. Folders are
 // created on demand; safe for concurrent use.
 //
@@ -36,6 +37,17 @@ std::filesystem::path ensureDir(const std::filesystem::path& dir);
 int openPrivateFile(const std::filesystem::path& file, int flags);
 // Why openPrivateFile failed on `file` with `error`, in words naming it.
 std::string whyNotOpened(const std::filesystem::path& file, int error);
+
+// Takes the lock of the file open on `fd` (flock, exclusive) without
+// waiting: 0 once held, else the error: EWOULDBLOCK while another holds it,
+// another (ENOLCK, EINVAL...) where the file system cannot lock.
+int lockWithoutWaiting(int fd);
+// Tests: every lock from now on fails with `error`, as on a file system that
+// cannot lock (0: locks work again).
+void failLocksForTests(int error);
+// Why a lock of `file` failed with an error other than another holder, in
+// words naming the folder and what to do.
+std::string whyNotLocked(const std::filesystem::path& file, int error);
 
 // Sets a file 0600 or a folder 0700, without following a link.
 void makePrivate(const std::filesystem::path& path);

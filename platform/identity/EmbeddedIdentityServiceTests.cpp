@@ -3,12 +3,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/identity/IdentityError.h"
+#include "platform/identity/MessageOutbox.h"
 #include "platform/identity/tests/IdentityTestSupport.h"
+#include "testsupport/TestSupport.h"
 
 namespace platform::identity {
 namespace {
@@ -507,3 +510,25 @@ TEST(EmbeddedIdentityServiceStoreTest, ASecondServiceOnTheSameFolderIsRefused) {
 
 }  // namespace
 }  // namespace platform::identity
+
+// An outbox folder that is a link (to a folder others may read): no message
+// is written there, none is read from it, and the link is left as it is.
+TEST(FolderMessageOutbox, ALinkInTheFoldersPlaceIsNotFollowed) {
+  const auto dir = tavrine::test::makeTempDir("outbox-link");
+  std::filesystem::create_directories(dir / "elsewhere");
+  tavrine::test::writeFile(dir / "elsewhere" / "000000000000001-00000000-aa.json",
+                           R"({"kind": "verifyEmail", "recipient": "ada@example.com", "code": "planted"})");
+  std::filesystem::create_symlink(dir / "elsewhere", dir / "outbox");
+  platform::identity::FolderMessageOutbox outbox(dir / "outbox");
+  EXPECT_TRUE(outbox.messages().empty());
+  platform::identity::OutboxMessage message;
+  message.kind = platform::identity::OutboxMessage::Kind::verifyEmail;
+  message.recipient = "ada@example.com";
+  message.code = "secret";
+  EXPECT_ANY_THROW(outbox.send(message));
+  outbox.forget("planted");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir / "elsewhere")) ++files;
+  EXPECT_EQ(files, 1u);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "outbox"));
+}

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "platform/crypto/Crypto.h"
@@ -21,10 +22,26 @@ namespace {
 constexpr std::array kKinds = {"verifyEmail", "verifyAndChangeEmail", "passwordReset", "phoneCode", "invitation",
                                "taskNotice"};
 
+// A folder in its own right: a link in its place (to a folder others may
+// read) is refused and left as it is.
+bool isPlainFolder(const std::filesystem::path& folder) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode))
+    std::cerr << "tavrine: " << folder.string()
+              << " is a symbolic link: Tavrine opens no link in place of a folder of its data, and left it as it is\n";
+  return S_ISDIR(st.st_mode);
+}
+
 void ensurePrivateFolder(const std::filesystem::path& folder) {
   fs::ensureDir(folder);
+  if (!isPlainFolder(folder)) fail(IdentityErrorCode::storage);
+}
+
+// A message file itself, never one a link leads to.
+bool isMessageFile(const std::filesystem::directory_entry& entry) {
   std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) fail(IdentityErrorCode::storage);
+  return entry.symlink_status(ec).type() == std::filesystem::file_type::regular && entry.path().extension() == ".json";
 }
 
 }  // namespace
@@ -59,10 +76,10 @@ void FolderMessageOutbox::send(const OutboxMessage& message) {
 }
 
 void FolderMessageOutbox::forget(const std::string& code) {
-  if (code.empty()) return;
+  if (code.empty() || !isPlainFolder(folder_)) return;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+    if (!isMessageFile(entry)) continue;
     std::ifstream in(entry.path());
     auto json = platform::parseJsonOrDiscarded(in);
     if (!json.is_discarded() && json.is_object() && json.value("code", "") == code) {
@@ -75,8 +92,9 @@ void FolderMessageOutbox::forget(const std::string& code) {
 std::vector<OutboxMessage> FolderMessageOutbox::messages() const {
   std::vector<std::filesystem::path> files;
   std::error_code ec;
+  if (!isPlainFolder(folder_)) return {};
   for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+    if (isMessageFile(entry)) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
   std::vector<OutboxMessage> out;

@@ -1,5 +1,10 @@
 #include "platform/prefs/UserDefaultsImpl.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -80,12 +85,22 @@ plist::Value decodeValue(const Json& j, int depth = 0) {
 }
 
 plist::Dictionary load(const std::filesystem::path& file, const LogSink& log) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::stringstream buffer;
-  buffer << in.rdbuf();
+  // Never through a link, nor a file of another user or a pipe, in its place.
+  const int fd = fs::openPrivateFile(file, O_RDONLY);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == EPERM) log("user defaults: " + fs::whyNotOpened(file, errno) + "; starting empty");
+    return {};
+  }
+  std::string text;
+  char chunk[8192];
+  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(chunk, size_t(n));
+  }
+  ::close(fd);
   try {
-    return UserDefaultsImpl::fromJson(buffer.str());
+    return UserDefaultsImpl::fromJson(text);
   } catch (const std::exception& e) {
     auto aside = file;
     aside += ".corrupt";

@@ -99,6 +99,29 @@ TEST(UserDefaultsImpl, UnreadableFileIsMovedAsideNotLost) {
   }
 }
 
+// A link planted in the file's place, or a pipe: never read through (nor
+// waited on); the start is empty, the link's target as it was.
+TEST(UserDefaultsImpl, ALinkOrAPipeInTheFilesPlaceIsNotRead) {
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a link");
+    const auto dir = tavrine::test::makeTempDir();
+    const auto file = dir / "d.json", target = dir / "elsewhere.json";
+    const std::string planted = UserDefaultsImpl::toJson(plist::Dictionary{{"planted", true}});
+    tavrine::test::writeFile(target, planted);
+    if (pipe)
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    else
+      fsys::create_symlink(target, file);
+    Recorder log;
+    UserDefaultsImpl d(file, log.sink());
+    EXPECT_FALSE(d.value("planted"));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find(pipe ? "is not a file of this user's own" : "is a symbolic link"), std::string::npos)
+        << log.lines[0];
+    EXPECT_EQ(tavrine::test::readFile(target), planted);
+  }
+}
+
 TEST(UserDefaultsImpl, AListAsDeepAsPropertyListsNestReadsBack) {
   plist::Value value(true);
   for (int i = 0; i < 512; ++i) value = plist::Value(plist::Array{std::move(value)});

@@ -25,15 +25,20 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
     clientId_ = randomId();
     opening.Put(kClientKey, clientId_);
   }
-  // The ids beside the store too, from a cache that kept none there on.
+  // The ids beside the store too, from a cache that kept none there on; a
+  // damaged file is made anew from the store, which opened whole.
   {
     std::error_code ec;
-    if (!std::filesystem::exists(cacheFolder / kIdsFile, ec)) {
+    const bool there = std::filesystem::exists(std::filesystem::symlink_status(cacheFolder / kIdsFile, ec));
+    const NotedIds noted = there ? idsNotedBeside(cacheFolder) : NotedIds{};
+    if (!there || !noted.damage.empty()) {
       std::vector<std::pair<std::string, std::string>> ids;
       cache_->scan(kClientKey, [&](std::string_view key, std::string_view v) { ids.emplace_back(key, v); });
       if (std::none_of(ids.begin(), ids.end(), [](const auto& id) { return id.first == kClientKey; }))
         ids.emplace_back(kClientKey, clientId_);
-      noteIdsBeside(cacheFolder, ids);
+      if (there) std::cerr << "docdb: " << noted.damage << ": made anew from the cache\n";
+      if (there) rewriteIdsBeside(cacheFolder, ids);
+      else noteIdsBeside(cacheFolder, ids);
     }
   }
   noAccountId_ = clientId_;
@@ -167,7 +172,8 @@ bool Client::pendingWritesReadWhole(DocumentStore& cache) {
   return whole;
 }
 
-size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::path& folder, DocumentStore* into,
+size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::path& folder,
+                                 const std::filesystem::path& idsFrom, DocumentStore* into,
                                  const std::filesystem::path& intoFolder, std::vector<std::string>& lost) {
   std::set<int64_t> kept;
   cache.scan("a", [&](std::string_view key, std::string_view) { kept.insert(idOfKey(key)); });
@@ -182,7 +188,8 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
   std::string legacy;
   // Those the damage took from the store come back from beside it.
   leveldb::WriteBatch restored;
-  for (const auto& [key, id] : idsNotedBeside(folder)) {
+  const NotedIds noted = idsNotedBeside(idsFrom);
+  for (const auto& [key, id] : noted.ids) {
     std::string there;
     if (key.rfind(kClientKey, 0) != 0 || cache.get(key, &there)) continue;
     restored.Put(key, id);
@@ -224,7 +231,9 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
   // Such batches go out with the first account that signs in, as those of a
   // cache of before ids per account do (most likely the one that made them,
   // which stays signed in across restarts).
-  if (unknown.size() == 1 && legacy.empty()) {
+  // Not where the list of who made them is damaged: one it lost may have
+  // been another account's, whose changes would go out under the wrong name.
+  if (unknown.size() == 1 && legacy.empty() && noted.damage.empty()) {
     (into ? out : dropped).Put(kLegacyClientKey, unknown.begin()->first);
     (into ? out : dropped).Delete(kLegacyOwnerKey);
   } else if (!unknown.empty()) {
@@ -233,9 +242,12 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
     for (const auto& [client, batches] : unknown) held += batches;
     whole -= held;
     lost.push_back(std::to_string(held) + " changes not yet sent, of " + std::to_string(unknown.size()) +
-                   " senders whose records could not be saved: they cannot be sent, and stay held (the copy kept "
-                   "beside the store has them)");
+                   (unknown.size() == 1 ? " sender" : " senders") +
+                   " whose records could not be saved: they cannot be sent, and stay held (the copy kept beside "
+                   "the store has them)");
   }
+  if (!noted.damage.empty())
+    lost.push_back("the list of who made the changes not yet sent: " + noted.damage);
   // What the mark says was stored and is gone now, the repair's outcome tells.
   {
     char buf[32] = {};
@@ -244,9 +256,16 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
     if (fd >= 0) ::close(fd);
     if (n > 0) (into ? out : dropped).Put(kRepairedThroughKey, std::to_string(parseId(std::string(buf, size_t(n)))));
   }
+  // The list beside the repaired store made anew from what it holds now.
+  auto rewriteIds = [](DocumentStore& store, const std::filesystem::path& at) {
+    std::vector<std::pair<std::string, std::string>> ids;
+    store.scan(kClientKey, [&](std::string_view key, std::string_view v) { ids.emplace_back(key, v); });
+    rewriteIdsBeside(at, ids);
+  };
   if (!into) {
     dropped.Append(restored);
     cache.write(dropped, true);
+    rewriteIds(cache, folder);
     return whole;
   }
   out.Append(restored);
@@ -260,8 +279,7 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
   std::error_code ec;
   std::filesystem::copy_file(folder / kMarkFile, intoFolder / kMarkFile,
                              std::filesystem::copy_options::overwrite_existing, ec);
-  std::filesystem::copy_file(folder / kIdsFile, intoFolder / kIdsFile, std::filesystem::copy_options::overwrite_existing,
-                             ec);
+  rewriteIds(*into, intoFolder);
   return whole;
 }
 

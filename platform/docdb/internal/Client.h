@@ -88,8 +88,11 @@ class Client : public std::enable_shared_from_this<Client> {
   // counted, the others dropped and named in `lost`. With `into`, that
   // store (a new cache) gets only those and the cache's identity, and the
   // documents come again from the server; `folder` is the cache's, for the
-  // file beside the store that says which writes were stored.
-  static size_t keepPendingWrites(DocumentStore& cache, const std::filesystem::path& folder, DocumentStore* into,
+  // file beside the store that says which writes were stored. The list of
+  // client ids is read from `idsFrom` (the store as it was, whose copy holds
+  // only plain files).
+  static size_t keepPendingWrites(DocumentStore& cache, const std::filesystem::path& folder,
+                                  const std::filesystem::path& idsFrom, DocumentStore* into,
                                   const std::filesystem::path& intoFolder, std::vector<std::string>& lost);
   // Whether every pending write of a closed cache reads whole, as an open
   // needs them: a repair's check that there is still something to mend.

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <exception>
 #include <cstdio>
@@ -23,8 +25,11 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/EmbeddedBackend.h"
@@ -199,16 +204,29 @@ const char* const kMarkFile = "STORED-BATCH";
 // The mark a repair found, whose losses its outcome told: no longer news at open.
 const char* const kRepairedThroughKey = "!batch-repaired";
 // A file beside the store holding each client id record as it is set
-// ("<key>\t<id>" lines, the last one of a key holds): a repair that lost
-// the table holding them gives the pending writes their sender back.
+// ("<key>\t<id>\t<checksum>" lines, the last one of a key holds; the
+// checksum is the CRC-32C of "<key>\t<id>" in hex, lines of before it have
+// none): a repair that lost the table holding them gives the pending writes
+// their sender back.
 const char* const kIdsFile = "CLIENT-IDS";
 
-// Appends the records and syncs them before the store holds them.
-inline void noteIdsBeside(const std::filesystem::path& folder, const std::vector<std::pair<std::string, std::string>>& ids) {
+inline std::string idLine(const std::string& key, const std::string& id) {
+  char sum[9];
+  std::snprintf(sum, sizeof sum, "%08x", crc32c(key + "\t" + id));
+  return key + "\t" + id + "\t" + sum + "\n";
+}
+
+inline std::string idLines(const std::vector<std::pair<std::string, std::string>>& ids) {
   std::string text;
   for (const auto& [key, id] : ids)
     if (key.find_first_of("\t\n") == std::string::npos && id.find_first_of("\t\n") == std::string::npos)
-      text += key + "\t" + id + "\n";
+      text += idLine(key, id);
+  return text;
+}
+
+// Appends the records and syncs them before the store holds them.
+inline void noteIdsBeside(const std::filesystem::path& folder, const std::vector<std::pair<std::string, std::string>>& ids) {
+  const std::string text = idLines(ids);
   if (text.empty()) return;
   const int fd = platform::fs::openPrivateFile(folder / kIdsFile, O_WRONLY | O_CREAT | O_APPEND);
   if (fd < 0) return;  // the store still holds them; only a repair misses them
@@ -218,16 +236,83 @@ inline void noteIdsBeside(const std::filesystem::path& folder, const std::vector
   if (!written) std::cerr << "docdb: cannot keep the client ids beside the cache at " << folder.string() << "\n";
 }
 
-inline std::map<std::string, std::string> idsNotedBeside(const std::filesystem::path& folder) {
-  std::map<std::string, std::string> ids;
-  std::ifstream in(folder / kIdsFile);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos || tab == 0 || tab + 1 >= line.size()) continue;
-    ids[line.substr(0, tab)] = line.substr(tab + 1);
+// The file made anew with these records alone: written beside it, synced and
+// renamed into place (a damaged one is replaced whole).
+inline void rewriteIdsBeside(const std::filesystem::path& folder, const std::vector<std::pair<std::string, std::string>>& ids) {
+  const std::string text = idLines(ids);
+  const auto path = folder / kIdsFile, written = folder / (std::string(kIdsFile) + ".new");
+  const int fd = platform::fs::openPrivateFile(written, O_WRONLY | O_CREAT | O_TRUNC);
+  bool done = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+  done = done && ::fdatasync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  done = done && ::rename(written.c_str(), path.c_str()) == 0;
+  if (!done) {
+    ::unlink(written.c_str());
+    std::cerr << "docdb: cannot keep the client ids beside the cache at " << folder.string() << "\n";
   }
-  return ids;
+}
+
+// What the file holds, its lines checked; `damage` says why a line or the
+// file could not be read (then empty ids are no sign that there were none).
+struct NotedIds {
+  std::map<std::string, std::string> ids;
+  std::string damage;
+};
+
+inline bool isClientIdLine(std::string_view key, std::string_view id) {
+  if (!key.starts_with(kClientKey) || id.empty()) return false;
+  if (key == kLegacyOwnerKey) return true;  // an account's uid
+  return id.size() == 16 && std::all_of(id.begin(), id.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+         });
+}
+
+// Read without following a link or waiting on a pipe; a missing file is no damage.
+inline NotedIds idsNotedBeside(const std::filesystem::path& folder) {
+  NotedIds noted;
+  const auto path = folder / kIdsFile;
+  const int fd = platform::fs::openPrivateFile(path, O_RDONLY);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ELOOP) noted.damage = std::string(kIdsFile) + " is a symbolic link, which Tavrine does not follow";
+    else if (error == EPERM) noted.damage = std::string(kIdsFile) + " is no plain file of this user's own";
+    else if (error != ENOENT) noted.damage = std::string(kIdsFile) + " cannot be opened: " + std::strerror(error);
+    return noted;
+  }
+  std::string text;
+  char buffer[8192];
+  ssize_t n = 0;
+  while (text.size() < (8u << 20) && (n = ::read(fd, buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buffer, size_t(n));
+  }
+  ::close(fd);
+  if (n < 0) noted.damage = std::string(kIdsFile) + " cannot be read: " + std::strerror(errno);
+  size_t damaged = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    if (end == std::string::npos) {
+      ++damaged;  // cut short
+      break;
+    }
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const size_t tab = line.find('\t');
+    const size_t second = tab == std::string::npos ? std::string::npos : line.find('\t', tab + 1);
+    const std::string key = line.substr(0, tab);
+    const std::string id = tab == std::string::npos ? std::string() : line.substr(tab + 1, second - tab - 1);
+    const bool sound = second == std::string::npos ? isClientIdLine(key, id) : idLine(key, id) == line + "\n";
+    if (!sound || key.empty()) {
+      ++damaged;
+      continue;
+    }
+    noted.ids[key] = id;
+  }
+  if (damaged && noted.damage.empty())
+    noted.damage = std::string(kIdsFile) + " is damaged (" + std::to_string(damaged) + (damaged == 1 ? " line" : " lines") +
+                   " of it cannot be read)";
+  return noted;
 }
 
 inline std::string sumBytes(uint32_t sum) {

@@ -655,27 +655,10 @@ void forgetDamageFoundByReads(const std::filesystem::path& folder) {
 
 namespace platform::docdb::internal {
 
-namespace {
-
-void syncFolder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// A name the mark may hold: one beside the store, never a path elsewhere.
-// "<parent>/<name><tail>" for a store's folder, a trailing "/" or not.
-std::filesystem::path besideStore(std::filesystem::path folder, const std::string& tail) {
+std::filesystem::path DocumentStore::besideStore(std::filesystem::path folder, const std::string& tail) {
   if (folder.filename().empty()) folder = folder.parent_path();
   return folder.parent_path() / (folder.filename().string() + tail);
 }
-
-bool isNameBeside(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
-}  // namespace
 
 DocumentStore::BesideLock::BesideLock(const std::filesystem::path& folder) {
   const auto path = besideStore(folder, ".lock");
@@ -688,8 +671,16 @@ DocumentStore::BesideLock::BesideLock(const std::filesystem::path& folder) {
                          platform::fs::whyNotOpened(path, error));
   }
   // An open holds it for a moment: another one waits that long.
-  for (int tries = 0; ::flock(fd_, LOCK_EX | LOCK_NB) != 0; ++tries) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) || tries >= 50) {
+  for (int tries = 0;; ++tries) {
+    const int error = platform::fs::lockWithoutWaiting(fd_);
+    if (error == 0) break;
+    if (error != EWOULDBLOCK) {
+      // No other holder: the folder's file system cannot lock.
+      ::close(fd_);
+      throw DocdbError(ErrorCode::Internal, "cannot open the document store at " + folder.string() + ": " +
+                                                   platform::fs::whyNotLocked(path, error));
+    }
+    if (tries >= 50) {
       ::close(fd_);
       throw DocdbError(ErrorCode::FailedPrecondition,
                        "the document store at " + folder.string() + " is being repaired or opened by another process");
@@ -699,120 +690,6 @@ DocumentStore::BesideLock::BesideLock(const std::filesystem::path& folder) {
 }
 
 DocumentStore::BesideLock::~BesideLock() { ::close(fd_); }
-
-std::filesystem::path DocumentStore::repairMarkPath(const std::filesystem::path& folder) {
-  return besideStore(folder, ".repair");
-}
-
-void DocumentStore::writeRepairMark(const std::filesystem::path& folder, const RepairMark& mark) {
-  const auto path = repairMarkPath(folder);
-  const std::string text = "replaced " + mark.replaced + "\nincoming " + mark.incoming + "\nscratch " + mark.scratch + "\n";
-  const int fd = platform::fs::openPrivateFile(path, O_WRONLY | O_CREAT | O_TRUNC);
-  int error = fd < 0 ? errno : 0;
-  if (fd >= 0) {
-    if (::write(fd, text.data(), text.size()) != ssize_t(text.size())) error = errno ? errno : ENOSPC;
-    if (!error && ::fsync(fd) != 0) error = errno;
-    ::close(fd);
-  }
-  if (error) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    throw DocdbError(error == ENOSPC || error == EDQUOT ? ErrorCode::ResourceExhausted : ErrorCode::Internal,
-                     std::string(error == ENOSPC || error == EDQUOT ? "the disk is full: " : "") +
-                         "cannot note the repair of " + folder.string() + ": " + platform::fs::whyNotOpened(path, error));
-  }
-  syncFolder(folder.parent_path());
-}
-
-void DocumentStore::finishCutRepair(const std::filesystem::path& folder) {
-  std::error_code ec;
-  const auto markPath = repairMarkPath(folder);
-  const auto parent = markPath.parent_path();
-  const std::string name = besideStore(folder, "").filename().string();
-  if (!std::filesystem::exists(markPath, ec)) {
-    // A repair's folders beside the store ("<name>.repairing", "-2", ...).
-    std::vector<std::filesystem::path> aside, repaired;
-    auto isRepairs = [&](const std::string& tail, const std::string& what) {
-      return tail == what || (tail.rfind(what + "-", 0) == 0 && tail.size() > what.size() + 1 &&
-                              std::all_of(tail.begin() + long(what.size() + 1), tail.end(),
-                                          [](char c) { return c >= '0' && c <= '9'; }));
-    };
-    for (auto& entry : std::filesystem::directory_iterator(parent, ec)) {
-      const std::string other = entry.path().filename().string();
-      if (!entry.is_directory(ec) || other.rfind(name + ".", 0) != 0) continue;
-      const std::string tail = other.substr(name.size());
-      if (isRepairs(tail, ".replaced")) aside.push_back(entry.path());
-      else if (isRepairs(tail, ".repairing") || isRepairs(tail, ".fresh")) repaired.push_back(entry.path());
-    }
-    if (std::filesystem::exists(folder, ec)) {
-      // The work of a repair that ended before it moved the store: no
-      // process repairs it now (it would hold the lock beside the store).
-      if (aside.empty())
-        for (const auto& p : repaired) std::filesystem::remove_all(p, ec);
-      return;
-    }
-    // No store, and no mark: what a repair cut short between its moves
-    // left before repairs marked themselves. The store as it was is put
-    // back; a new one is never made over it.
-    if (aside.size() == 1) {
-      std::filesystem::rename(aside.front(), folder, ec);
-      if (!ec) {
-        syncFolder(parent);
-        std::cerr << "docdb: the document store at " << folder.string() << " was put back from "
-                  << aside.front().string() << ", where a repair cut short had left it\n";
-        return;
-      }
-    }
-    if (!aside.empty() || !repaired.empty()) {
-      std::string names;
-      for (const auto* list : {&aside, &repaired})
-        for (const auto& p : *list) names += (names.empty() ? "" : ", ") + p.string();
-      throw DocdbError(ErrorCode::DataLoss, "the document store at " + folder.string() +
-                                                " is missing, and a repair cut short left its data beside it (" +
-                                                names + "): no new store was made over it; move the one to keep to " +
-                                                folder.string());
-    }
-    return;
-  }
-  // What the mark names.
-  RepairMark mark;
-  {
-    std::ifstream in(markPath);
-    std::string key, value;
-    while (in >> key >> value) {
-      if (key == "replaced") mark.replaced = value;
-      if (key == "incoming") mark.incoming = value;
-      if (key == "scratch") mark.scratch = value;
-    }
-  }
-  if (!isNameBeside(mark.replaced) || !isNameBeside(mark.incoming))
-    throw DocdbError(ErrorCode::DataLoss, "the document store at " + folder.string() +
-                                              " cannot be opened: the note of a repair cut short (" + markPath.string() +
-                                              ") cannot be read; the folders beside the store hold its data");
-  const auto replaced = parent / mark.replaced, incoming = parent / mark.incoming;
-  const bool storeThere = std::filesystem::exists(folder, ec);
-  const bool incomingThere = std::filesystem::is_directory(incoming, ec);
-  std::string done;
-  if (!storeThere) {
-    // Moved aside: the repaired store, whole and synced before the mark was
-    // made, takes its place (or, gone, the store as it was is put back).
-    std::filesystem::rename(incomingThere ? incoming : replaced, folder, ec);
-    if (ec)
-      throw DocdbError(ErrorCode::Internal, "cannot finish the repair of " + folder.string() + " that was cut short: " +
-                                                ec.message());
-    done = incomingThere ? "finished" : "undone";
-  } else {
-    done = incomingThere ? "undone" : "finished";  // not moved yet, or both moves made
-  }
-  syncFolder(parent);
-  if (incomingThere && storeThere) std::filesystem::remove_all(incoming, ec);
-  if (!incomingThere || !storeThere) std::filesystem::remove_all(replaced, ec);
-  if (isNameBeside(mark.scratch)) std::filesystem::remove_all(parent / mark.scratch, ec);
-  std::filesystem::remove(markPath, ec);
-  syncFolder(parent);
-  std::cerr << "docdb: a repair of the document store at " << folder.string() << " that was cut short was " << done
-            << "\n";
-}
 
 std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& folder, const std::string& kind,
                                                    Unmarked unmarked) {

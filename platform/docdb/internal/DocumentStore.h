@@ -29,6 +29,7 @@
 
 #include "platform/docdb/ResourcePath.h"
 #include "platform/docdb/Status.h"
+#include "platform/docdb/StoreRepair.h"
 #include "platform/sync/Mutex.h"
 
 namespace platform::docdb::internal {
@@ -81,20 +82,34 @@ class DocumentStore {
    private:
     int fd_ = -1;
   };
-  // What a repair notes, synced, before it moves the store aside
-  // ("<name>.repair" beside it): the names beside the store of the folder
-  // it moves the store to, of the repaired one that takes its place, and of
-  // a work folder to remove.
+  // What a repair notes before it moves the store aside ("<name>.repair"
+  // beside it, written beside that, synced and renamed into place, with an
+  // end line and a checksum): the names beside the store of the folder it
+  // moves the store to ("<name>.replaced"), of the repaired one that takes
+  // its place and of a work folder to remove (both "<name>.repairing"), of
+  // the copy it kept; and its outcome, for the open that finishes it to tell.
   struct RepairMark {
-    std::string replaced, incoming, scratch;
+    std::string replaced, incoming, scratch, kept;
+    RepairWay way = RepairWay::salvage;
+    RepairOutcome outcome;      // its keptCopy aside: `kept` names it
+    bool outcomeNoted = true;   // false: a note of before outcomes were noted
   };
+  // "<parent>/<name><tail>" for a store's folder, a trailing "/" or not.
+  static std::filesystem::path besideStore(std::filesystem::path folder, const std::string& tail);
   static std::filesystem::path repairMarkPath(const std::filesystem::path& folder);
-  static void writeRepairMark(const std::filesystem::path& folder, const RepairMark& mark);
-  // Under the beside lock: a repair the mark says was cut short is
-  // finished (the repaired folder put in place) or, where it had not moved
-  // the store yet, undone; the mark is removed. A store missing with the
-  // one a repair moved aside beside it, unmarked, is put back. Throws
-  // DocdbError where neither can be told.
+  // Throws DocdbError (ResourceExhausted on a full disk), leaving no note.
+  // `reached` hears "note written" before the note's sync and "note in
+  // place" before its folder's.
+  static void writeRepairMark(const std::filesystem::path& folder, const RepairMark& mark,
+                              void (*reached)(const char* step) = nullptr);
+  // Under the beside lock: a repair its note says was cut short is
+  // finished (the repaired folder put in place, its outcome kept for
+  // takeRepairsFinishedAtOpen) or, where it had not moved the store yet,
+  // undone; the note is removed. A note missing, empty, damaged, naming
+  // other folders than the store's own repair folders, or no plain file is
+  // never acted on: what lies beside the store decides (the store there, or
+  // the store a repair moved aside alone), and where it cannot, every folder
+  // is kept and DocdbError(DataLoss) says what was found.
   static void finishCutRepair(const std::filesystem::path& folder);
   // Salvages what is readable of the closed store in `folder`, in place: its
   // logs' damaged records dropped (the whole records after one kept, which

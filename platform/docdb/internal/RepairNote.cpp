@@ -1,0 +1,448 @@
+// The note a repair keeps beside the store while it moves folders, and the
+// open that finishes or undoes a repair cut short.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/StoreRepair.h"
+#include "platform/docdb/internal/Checksum.h"
+#include "platform/docdb/internal/DocumentStore.h"
+#include "platform/fs/Folders.h"
+#include "platform/sync/Mutex.h"
+
+namespace platform::docdb {
+
+namespace {
+platform::Mutex gFinishedMu;
+std::vector<FinishedRepair> gFinished GUARDED_BY(gFinishedMu);
+}  // namespace
+
+std::vector<FinishedRepair> takeRepairsFinishedAtOpen() {
+  platform::MutexLock lock(gFinishedMu);
+  return std::exchange(gFinished, {});
+}
+
+}  // namespace platform::docdb
+
+namespace platform::docdb::internal {
+
+namespace {
+
+constexpr std::string_view kHeader = "tavrine store repair note 2";
+constexpr size_t kLargestNote = 1 << 20;
+
+void syncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// A folder of the store's own repairs: "<store><tail>", or the same with
+// "-<number>" after it, as a repair names them where the name is taken.
+bool isOwnFolder(std::string_view name, const std::string& store, std::string_view tail) {
+  if (!name.starts_with(store) || !name.substr(store.size()).starts_with(tail)) return false;
+  const std::string_view rest = name.substr(store.size() + tail.size());
+  if (rest.empty()) return true;
+  return rest.size() > 1 && rest[0] == '-' &&
+         std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "<store>-damaged-<date>-<time>[-n]": a copy a repair kept.
+bool isKeptCopy(std::string_view name, const std::string& store) {
+  const std::string head = store + "-damaged-";
+  if (!name.starts_with(head) || name.size() == head.size()) return false;
+  return std::all_of(name.begin() + long(head.size()), name.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+}
+
+bool isFolder(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+std::optional<std::string> unescaped(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return std::nullopt;
+    if (text[i] == '\\') out += '\\';
+    else if (text[i] == 'n') out += '\n';
+    else if (text[i] == 'r') out += '\r';
+    else return std::nullopt;
+  }
+  return out;
+}
+
+std::string hex8(uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
+std::optional<size_t> number(std::string_view text) {
+  if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return size_t(std::stoull(std::string(text)));
+}
+
+std::string encode(const std::string& store, const DocumentStore::RepairMark& mark) {
+  const RepairOutcome& o = mark.outcome;
+  std::string text = std::string(kHeader) + "\n";
+  text += "store " + store + "\n";
+  text += "replaced " + mark.replaced + "\n";
+  text += "incoming " + mark.incoming + "\n";
+  text += "scratch " + mark.scratch + "\n";
+  text += "kept " + mark.kept + "\n";
+  text += std::string("way ") + (mark.way == RepairWay::fetchAgain ? "fetch-again" : "salvage") + "\n";
+  text += "records " + std::to_string(o.records) + "\n";
+  text += "before " + std::to_string(o.recordsBefore) + "\n";
+  text += std::string("whole ") + (o.countedWhole ? "1" : "0") + "\n";
+  text += "pending " + std::to_string(o.pendingWrites) + "\n";
+  for (const auto& lost : o.lost) text += "lost " + escaped(lost) + "\n";
+  for (const auto& older : o.mayBeOlder) text += "older " + escaped(older) + "\n";
+  return text + "end " + hex8(crc32c(text)) + "\n";
+}
+
+std::vector<std::string_view> linesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// The note of before its end line and checksum: three lines, no outcome.
+// Read where it is whole and names only the store's own folders.
+std::optional<DocumentStore::RepairMark> decodeFirstFormat(std::string_view text, const std::string& store) {
+  const auto lines = linesOf(text);
+  if (lines.size() != 3) return std::nullopt;
+  DocumentStore::RepairMark mark;
+  const std::pair<const char*, std::string*> fields[] = {
+      {"replaced ", &mark.replaced}, {"incoming ", &mark.incoming}, {"scratch ", &mark.scratch}};
+  for (size_t i = 0; i < 3; ++i) {
+    if (!lines[i].starts_with(fields[i].first)) return std::nullopt;
+    *fields[i].second = std::string(lines[i].substr(std::strlen(fields[i].first)));
+  }
+  auto work = [&](const std::string& name) {
+    return isOwnFolder(name, store, ".repairing") || isOwnFolder(name, store, ".fresh");
+  };
+  if (!isOwnFolder(mark.replaced, store, ".replaced") || !work(mark.incoming)) return std::nullopt;
+  if (!mark.scratch.empty() && (!work(mark.scratch) || mark.scratch == mark.incoming)) return std::nullopt;
+  mark.outcomeNoted = false;
+  return mark;
+}
+
+std::optional<DocumentStore::RepairMark> decode(std::string_view text, const std::string& store, std::string* why) {
+  if (text.empty() || text.back() != '\n') {
+    *why = text.empty() ? "it is empty" : "it is cut short";
+    return std::nullopt;
+  }
+  if (!text.starts_with(std::string(kHeader) + "\n")) {
+    if (auto first = decodeFirstFormat(text, store)) return first;
+    *why = "it is damaged or names other folders than the store's own";
+    return std::nullopt;
+  }
+  const size_t endAt = text.rfind("\nend ", text.size() - 2);
+  if (endAt == std::string_view::npos || text.substr(endAt + 5) != hex8(crc32c(text.substr(0, endAt + 1))) + "\n") {
+    *why = "it is cut short or damaged (its checksum does not match)";
+    return std::nullopt;
+  }
+  DocumentStore::RepairMark mark;
+  RepairOutcome& o = mark.outcome;
+  std::string named, way;
+  bool counts = true;
+  for (std::string_view line : linesOf(text.substr(0, endAt + 1))) {
+    const size_t space = line.find(' ');
+    const std::string_view key = line.substr(0, space), value = space == line.npos ? "" : line.substr(space + 1);
+    if (key == "store") named = value;
+    else if (key == "replaced") mark.replaced = value;
+    else if (key == "incoming") mark.incoming = value;
+    else if (key == "scratch") mark.scratch = value;
+    else if (key == "kept") mark.kept = value;
+    else if (key == "way") way = value;
+    else if (key == "whole") o.countedWhole = value == "1";
+    else if (key == "records" || key == "before" || key == "pending") {
+      const auto n = number(value);
+      counts = counts && n.has_value();
+      (key == "records" ? o.records : key == "before" ? o.recordsBefore : o.pendingWrites) = n.value_or(0);
+    } else if (key == "lost" || key == "older") {
+      auto said = unescaped(value);
+      counts = counts && said.has_value();
+      (key == "lost" ? o.lost : o.mayBeOlder).push_back(said.value_or(""));
+    }
+  }
+  const bool names = named == store && isOwnFolder(mark.replaced, store, ".replaced") &&
+                     isOwnFolder(mark.incoming, store, ".repairing") &&
+                     (mark.scratch.empty() || (isOwnFolder(mark.scratch, store, ".repairing") && mark.scratch != mark.incoming)) &&
+                     (mark.kept.empty() || isKeptCopy(mark.kept, store));
+  if (!names || !counts || (way != "salvage" && way != "fetch-again")) {
+    *why = named != store ? "it is the note of another store" : "it names other folders than the store's own";
+    return std::nullopt;
+  }
+  mark.way = way == "fetch-again" ? RepairWay::fetchAgain : RepairWay::salvage;
+  return mark;
+}
+
+enum class Note { none, read, unreadable };
+
+// The note, read without following a link or waiting on a pipe: none when
+// nothing is there, unreadable (with why, and whether it is a plain file of
+// ours, which may go) when it cannot be taken at its word.
+Note readNote(const std::filesystem::path& path, const std::string& store, DocumentStore::RepairMark* mark,
+              std::string* why, bool* plainFile) {
+  *plainFile = false;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return Note::none;
+    *why = std::string("it cannot be looked at: ") + std::strerror(errno);
+    return Note::unreadable;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    *why = "it is a symbolic link, which Tavrine does not follow";
+    return Note::unreadable;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    *why = fd < 0 && !S_ISFIFO(st.st_mode) ? std::string("it cannot be opened: ") + std::strerror(error)
+                                           : "it is no plain file of this user's own";
+    return Note::unreadable;
+  }
+  *plainFile = true;
+  std::string text;
+  char buffer[8192];
+  ssize_t n = 0;
+  while (text.size() <= kLargestNote && (n = ::read(fd, buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buffer, size_t(n));
+  }
+  const int error = n < 0 ? errno : 0;
+  ::close(fd);
+  if (error) {
+    *why = std::string("it cannot be read: ") + std::strerror(error);
+    return Note::unreadable;
+  }
+  if (text.size() > kLargestNote) {
+    *why = "it is far larger than a note of a repair";
+    return Note::unreadable;
+  }
+  auto decoded = decode(text, store, why);
+  if (!decoded) return Note::unreadable;
+  *mark = std::move(*decoded);
+  return Note::read;
+}
+
+std::string utcStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
+  return text;
+}
+
+// The folder a repair moved aside kept under the name of a kept copy
+// ("<store>-damaged-<date>-<time>") where nothing says that a copy of it is
+// kept already: never removed on a guess. Empty when it could not be moved.
+std::filesystem::path keepAside(const std::filesystem::path& store, const std::filesystem::path& replaced) {
+  std::error_code ec;
+  const std::string base = store.filename().string() + "-damaged-" + utcStamp();
+  std::filesystem::path at = store.parent_path() / base;
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(at, ec)); ++n)
+    at = store.parent_path() / (base + "-" + std::to_string(n));
+  std::filesystem::rename(replaced, at, ec);
+  if (ec) return {};
+  std::cerr << "docdb: the document store as it was before a repair is kept at " << at.string() << "\n";
+  return at;
+}
+
+void noteFinished(FinishedRepair finished) {
+  platform::MutexLock lock(gFinishedMu);
+  gFinished.push_back(std::move(finished));
+}
+
+// A repair its note names, finished or undone as the folders there say.
+// False, with nothing changed, where they do not fit the note.
+bool finishAsNoted(const std::filesystem::path& store, const DocumentStore::RepairMark& mark) {
+  std::error_code ec;
+  const auto parent = store.parent_path();
+  const auto replaced = parent / mark.replaced, incoming = parent / mark.incoming;
+  const bool storeThere = isFolder(store), incomingThere = isFolder(incoming), replacedThere = isFolder(replaced);
+  bool finished = false;
+  if (!storeThere) {
+    if (!incomingThere && !replacedThere) return false;
+    // Moved aside: the repaired store, whole and synced before the note was
+    // made, takes its place (or, gone, the store as it was is put back).
+    std::filesystem::rename(incomingThere ? incoming : replaced, store, ec);
+    if (ec)
+      throw DocdbError(ErrorCode::Internal, "cannot finish the repair of " + store.string() + " that was cut short: " +
+                                                ec.message());
+    syncFolder(parent);
+    finished = incomingThere;
+  } else if (incomingThere) {
+    if (replacedThere) return false;
+    // Not moved yet: the repaired copy goes, and the store is repaired again.
+    std::filesystem::remove_all(incoming, ec);
+  } else {
+    finished = true;  // both moves made
+  }
+  FinishedRepair told{store, mark.way, mark.outcomeNoted, mark.outcomeNoted ? mark.outcome : RepairOutcome{}};
+  if (finished && isFolder(replaced)) {
+    // The store as it was goes only where the copy the repair kept is there.
+    if (!mark.kept.empty() && isFolder(parent / mark.kept))
+      std::filesystem::remove_all(replaced, ec);
+    else
+      told.outcome.keptCopy = keepAside(store, replaced);
+  }
+  if (told.outcome.keptCopy.empty() && !mark.kept.empty()) told.outcome.keptCopy = parent / mark.kept;
+  if (!mark.scratch.empty()) std::filesystem::remove_all(parent / mark.scratch, ec);
+  std::filesystem::remove(DocumentStore::repairMarkPath(store), ec);
+  syncFolder(parent);
+  std::cerr << "docdb: a repair of the document store at " << store.string() << " that was cut short was "
+            << (finished ? "finished" : "undone") << "\n";
+  if (finished) noteFinished(std::move(told));
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path DocumentStore::repairMarkPath(const std::filesystem::path& folder) {
+  return besideStore(folder, ".repair");
+}
+
+void DocumentStore::writeRepairMark(const std::filesystem::path& folder, const RepairMark& mark,
+                                    void (*reached)(const char* step)) {
+  const auto path = repairMarkPath(folder), written = besideStore(folder, ".repair.new");
+  const std::string text = encode(besideStore(folder, "").filename().string(), mark);
+  const int fd = platform::fs::openPrivateFile(written, O_WRONLY | O_CREAT | O_TRUNC);
+  int error = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    for (size_t done = 0; !error && done < text.size();) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) error = n < 0 ? errno : ENOSPC;
+      else done += size_t(n);
+    }
+    if (!error && reached) reached("note written");
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+  }
+  if (!error && ::rename(written.c_str(), path.c_str()) != 0) error = errno;
+  if (error) {
+    ::unlink(written.c_str());
+    const bool full = error == ENOSPC || error == EDQUOT;
+    throw DocdbError(full ? ErrorCode::ResourceExhausted : ErrorCode::Internal,
+                     std::string(full ? "the disk is full: " : "") + "cannot note the repair of " + folder.string() +
+                         ": " + platform::fs::whyNotOpened(path, error));
+  }
+  if (reached) reached("note in place");
+  syncFolder(path.parent_path());
+}
+
+void DocumentStore::finishCutRepair(const std::filesystem::path& folder) {
+  std::error_code ec;
+  const auto store = besideStore(folder, "");
+  const auto parent = store.parent_path();
+  const std::string name = store.filename().string();
+  const auto notePath = repairMarkPath(folder);
+  // A note a crash left before it was in place was never acted on.
+  {
+    struct stat st {};
+    const auto written = besideStore(folder, ".repair.new");
+    if (::lstat(written.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(written.c_str());
+  }
+  RepairMark mark;
+  std::string why;
+  bool plainFile = false;
+  const Note note = readNote(notePath, name, &mark, &why, &plainFile);
+  if (note == Note::read && finishAsNoted(store, mark)) return;
+  if (note == Note::read) why = "the folders it names are not there as it says";
+  // No note to go by: what lies beside the store decides.
+  std::vector<std::filesystem::path> aside, work;
+  for (auto& entry : std::filesystem::directory_iterator(parent, ec)) {
+    const std::string other = entry.path().filename().string();
+    if (!isFolder(entry.path())) continue;
+    if (isOwnFolder(other, name, ".replaced")) aside.push_back(entry.path());
+    else if (isOwnFolder(other, name, ".repairing") || isOwnFolder(other, name, ".fresh")) work.push_back(entry.path());
+  }
+  std::sort(aside.begin(), aside.end());
+  if (note == Note::none && aside.empty() && work.empty()) return;
+  const std::string noteSaid =
+      note == Note::none ? std::string() : "the note of a repair (" + notePath.string() + ") was not acted on: " + why;
+  if (!noteSaid.empty()) std::cerr << "docdb: " << noteSaid << "\n";
+  const bool storeThere = isFolder(store);
+  if (!storeThere && aside.size() == 1) {
+    // Moved aside by a repair that was cut short: the store as it was is
+    // put back, and repaired again.
+    std::filesystem::rename(aside.front(), store, ec);
+    if (!ec) {
+      syncFolder(parent);
+      std::cerr << "docdb: the document store at " << store.string() << " was put back from "
+                << aside.front().string() << ", where a repair cut short had left it\n";
+      aside.clear();
+    }
+  }
+  if (isFolder(store)) {
+    // A store in place: a repair's work folders are copies made from it or
+    // from the copy kept before; what it moved aside is kept.
+    for (const auto& p : work) std::filesystem::remove_all(p, ec);
+    for (const auto& p : aside) {
+      const auto kept = keepAside(store, p);
+      if (note != Note::none && !kept.empty()) {
+        RepairOutcome outcome;
+        outcome.keptCopy = kept;
+        noteFinished({store, RepairWay::salvage, false, outcome});
+      }
+    }
+    if (plainFile) std::filesystem::remove(notePath, ec);
+    syncFolder(parent);
+    return;
+  }
+  if (aside.empty() && work.empty()) {
+    // Nothing the note could name is there: the store starts afresh.
+    if (plainFile) std::filesystem::remove(notePath, ec);
+    return;
+  }
+  std::string names;
+  for (const auto* list : {&aside, &work})
+    for (const auto& p : *list) names += (names.empty() ? "" : ", ") + p.string();
+  throw DocdbError(ErrorCode::DataLoss,
+                   "the document store at " + store.string() + " is missing, and a repair cut short left its data " +
+                       "beside it (" + names + ")" + (noteSaid.empty() ? "" : "; " + noteSaid) +
+                       ": no new store was made and nothing was deleted; move the folder to keep to " +
+                       store.string() + " and start Tavrine again");
+}
+
+}  // namespace platform::docdb::internal
