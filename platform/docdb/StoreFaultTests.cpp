@@ -265,7 +265,8 @@ TEST(StoreFaultTest, ADamagedLogRecordIsDroppedOnlyWhereItHoldsNoSavedChange) {
 // holds 9 records: its kind's, 5 in a table, then 3 synced one by one in its
 // newest log.
 TEST(StoreFaultTest, EveryStoreRefusesItsDamageAndItsRepairCountsWhatItKept) {
-  enum Harm { zeroedLogByte, lengthRunsPastTheEnd, logCutShort, noCurrent, tableMissing, logMissing };
+  enum Harm { zeroedLogByte, lengthRunsPastTheEnd, lengthRunsPastTheEndUnmarked, logCutShort, noCurrent, tableMissing,
+              logMissing };
   const struct {
     const char* name;
     Harm damage;
@@ -278,6 +279,9 @@ TEST(StoreFaultTest, EveryStoreRefusesItsDamageAndItsRepairCountsWhatItKept) {
       {"a zeroed byte in a synced record", zeroedLogByte, "is corrupt: in ", true, 8, 9, true},
       {"the last record's length running past the log's end", lengthRunsPastTheEnd,
        "a record runs past the end of the log", true, 8, 9, false},
+      // The mark of the last sync gone too: the record reads whole before the end, so it is no torn tail.
+      {"the last record's length running past the log's end, with no mark of the last sync",
+       lengthRunsPastTheEndUnmarked, "though the record is whole before it", true, 8, 9, false},
       {"the log cut short before its last sync", logCutShort, "the log ends before what its last sync covered",
        true, 8, 9, false},
       {"no CURRENT file", noCurrent, "no CURRENT file", false, 9, 9, true},
@@ -312,13 +316,15 @@ TEST(StoreFaultTest, EveryStoreRefusesItsDamageAndItsRepairCountsWhatItKept) {
       std::string file = log.filename().string();
       switch (row.damage) {
         case zeroedLogByte:
-        case lengthRunsPastTheEnd: {
+        case lengthRunsPastTheEnd:
+        case lengthRunsPastTheEndUnmarked: {
           std::string bytes = tavrine::test::readFile(log);
           if (row.damage == zeroedLogByte)
             bytes[ends[1] - 1] = '\0';  // the second record's last byte
           else
             bytes[ends[1] + 5] = char(bytes[ends[1] + 5] ^ 0x10);  // the last record's length: 4 KB more
           tavrine::test::writeFile(log, bytes);
+          if (row.damage == lengthRunsPastTheEndUnmarked) std::filesystem::remove(folder / "SYNCED");
           break;
         }
         case logCutShort: std::filesystem::resize_file(log, ends[2] - 5); break;
@@ -367,41 +373,53 @@ TEST(StoreFaultTest, EveryStoreRefusesItsDamageAndItsRepairCountsWhatItKept) {
   }
 }
 
-// A missing table held newer values of records an older table still holds:
-// the repair keeps the older ones and names those within the missing
-// table's range (all the index tells of what it held), and no others.
+// A missing table, or one whose block is damaged, held newer values of
+// records an older table still holds: the repair keeps the older ones and
+// names those within that table's range (all the index tells of what it
+// held), and no others.
 TEST(StoreFaultTest, ARepairOverAMissingTableNamesTheRecordsThatMayShowOlderValues) {
-  const auto folder = tavrine::test::makeTempDir("older-values") / "backend";
-  auto writeAndClose = [&](const std::vector<std::pair<std::string, std::string>>& puts) {
+  for (const bool missing : {true, false}) {
+    SCOPED_TRACE(missing ? "missing" : "a damaged block");
+    const auto folder = tavrine::test::makeTempDir("older-values") / "backend";
+    auto writeAndClose = [&](const std::vector<std::pair<std::string, std::string>>& puts) {
+      auto store = internal::DocumentStore::open(folder, "backend");
+      leveldb::WriteBatch b;
+      for (const auto& [key, value] : puts) b.Put(key, value);
+      store->write(b, true);
+    };
+    writeAndClose({{"a0", "first"}, {"a1", "first"}, {"a2", "first"}, {"z", "first"}});
+    writeAndClose({{"a1", "second"}, {"b", "second"}});
+    internal::DocumentStore::open(folder, "backend").reset();  // the second log into a table of its own
+    std::filesystem::path newest;
+    for (auto& e : std::filesystem::directory_iterator(folder))
+      if (e.path().extension() == ".ldb" && (newest.empty() || e.path().filename() > newest.filename())) newest = e.path();
+    ASSERT_FALSE(newest.empty());
+    std::optional<StoreDamage> damage;
+    if (missing) {
+      std::filesystem::remove(newest);
+      try {
+        internal::DocumentStore::open(folder, "backend");
+      } catch (const DamagedStoreError& e) {
+        damage = e.damage();
+      }
+    } else {
+      damageFile(newest, Damage::flippedBit, 10);  // its one block of records
+      if (const auto found = findDamagedTables(folder, "backend")) damage = found->damage;
+      forgetDamageFoundByReads();
+    }
+    ASSERT_TRUE(damage);
+    const RepairOutcome outcome = repairStore(*damage);
+    EXPECT_EQ(outcome.mayBeOlder, (std::vector<std::string>{"a1", "a2"}));  // it ran from a1 to b
+    EXPECT_FALSE(outcome.countedWhole);
+    if (missing) {
+      EXPECT_EQ(outcome.recordsBefore, 6u);  // its kind's, a0, a1, a2, z, and b, which it ends with
+    }
+    EXPECT_EQ(outcome.records, 5u);
     auto store = internal::DocumentStore::open(folder, "backend");
-    leveldb::WriteBatch b;
-    for (const auto& [key, value] : puts) b.Put(key, value);
-    store->write(b, true);
-  };
-  writeAndClose({{"a0", "first"}, {"a1", "first"}, {"a2", "first"}, {"z", "first"}});
-  writeAndClose({{"a1", "second"}, {"b", "second"}});
-  internal::DocumentStore::open(folder, "backend").reset();  // the second log into a table of its own
-  std::filesystem::path newest;
-  for (auto& e : std::filesystem::directory_iterator(folder))
-    if (e.path().extension() == ".ldb" && (newest.empty() || e.path().filename() > newest.filename())) newest = e.path();
-  ASSERT_FALSE(newest.empty());
-  std::filesystem::remove(newest);
-  std::optional<StoreDamage> damage;
-  try {
-    internal::DocumentStore::open(folder, "backend");
-  } catch (const DamagedStoreError& e) {
-    damage = e.damage();
+    std::string value;
+    ASSERT_TRUE(store->get("a1", &value));
+    EXPECT_EQ(value, "first");
   }
-  ASSERT_TRUE(damage);
-  const RepairOutcome outcome = repairStore(*damage);
-  EXPECT_EQ(outcome.mayBeOlder, (std::vector<std::string>{"a1", "a2"}));  // it ran from a1 to b
-  EXPECT_FALSE(outcome.countedWhole);
-  EXPECT_EQ(outcome.recordsBefore, 6u);  // its kind's, a0, a1, a2, z, and b, which the missing table ends with
-  EXPECT_EQ(outcome.records, 5u);
-  auto store = internal::DocumentStore::open(folder, "backend");
-  std::string value;
-  ASSERT_TRUE(store->get("a1", &value));
-  EXPECT_EQ(value, "first");
 }
 
 // A damaged manifest, or none named: the open names the file, and the

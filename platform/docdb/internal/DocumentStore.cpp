@@ -762,8 +762,10 @@ std::unique_ptr<DocumentStore> DocumentStore::openLocked(const std::filesystem::
   leveldb::Status s;
   if (options.env->LockFile((folder / "LOCK").string(), &held.lock).ok()) {
     const bool whole = syncedRecordsReadWhole(folder);
+    const bool asWritten = newestLogEndsAsWritten(folder);
     options.env->UnlockFile(std::exchange(held.lock, nullptr));
     if (!whole) s = leveldb::Status::Corruption(folder.string(), "the log breaks off before what its last sync covered");
+    else if (!asWritten) s = leveldb::Status::Corruption(folder.string(), "a log record's length runs past the log's end");
   }
   if (s.ok()) s = leveldb::DB::Open(options, folder.string(), &raw);
   if (!s.ok() && s.IsCorruption() && options.env->LockFile((folder / "LOCK").string(), &held.lock).ok()) {
@@ -911,8 +913,9 @@ class RepairLog : public leveldb::Logger {
           std::all_of(rest.begin(), rest.begin() + long(entries), [](char c) { return c >= '0' && c <= '9'; })) {
         std::string why = rest.substr(entries + 9);
         if (why.rfind("Corruption: ", 0) == 0) why = why.substr(12);
-        return file + ": part of it could not be read (" + why + "); " + rest.substr(0, entries) +
-               " records of it were saved";
+        // Its count of entries takes in older values and deletions: no
+        // count of records beside the repair's own.
+        return file + ": part of it could not be read (" + why + "); what could be read of it was saved";
       }
       return file + ": " + rest;
     }
@@ -1006,15 +1009,17 @@ DocumentStore::Census DocumentStore::census(const std::filesystem::path& folder)
     uint64_t sequence = 0;
     bool put = false;
     bool known = false;
+    uint64_t table = 0;  // the table file it was read from (0: a log)
   };
   struct Newest {
     Entry any, read;
   };
   std::map<std::string, Newest, std::less<>> keys;
+  uint64_t readingTable = 0;
   auto note = [&](std::string_view key, uint64_t sequence, bool put, bool read) {
     auto& n = keys[std::string(key)];
     for (Entry* e : {&n.any, read ? &n.read : nullptr})
-      if (e && (!e->known || sequence >= e->sequence)) *e = {sequence, put, true};
+      if (e && (!e->known || sequence >= e->sequence)) *e = {sequence, put, true, readingTable};
   };
   auto noteInternal = [&](std::string_view stored, bool read) {
     if (stored.size() < 8) return false;
@@ -1022,6 +1027,14 @@ DocumentStore::Census DocumentStore::census(const std::filesystem::path& folder)
     for (int i = 7; i >= 0; --i) tag = tag << 8 | uint8_t(stored[stored.size() - 8 + size_t(i)]);
     note(stored.substr(0, stored.size() - 8), tag >> 8, (tag & 0xff) == 1, read);
     return true;
+  };
+  // Tables part of which could not be read, by number: what other files
+  // hold of their range may be older than what they held.
+  std::set<uint64_t> partlyRead;
+  auto tableNumber = [](const std::string& name) {
+    uint64_t n = 0;
+    for (char c : name.substr(0, name.find('.'))) n = c >= '0' && c <= '9' ? n * 10 + uint64_t(c - '0') : 0;
+    return n;
   };
   Census out;
   leveldb::Env* base = gTestEnv.load();
@@ -1044,6 +1057,7 @@ DocumentStore::Census DocumentStore::census(const std::filesystem::path& folder)
     leveldb::Table* rawTable = nullptr;
     if (!leveldb::Table::Open(options, file.get(), size, &rawTable).ok()) {
       out.whole = false;
+      partlyRead.insert(tableNumber(name));
       continue;
     }
     std::unique_ptr<leveldb::Table> t(rawTable);
@@ -1051,10 +1065,15 @@ DocumentStore::Census DocumentStore::census(const std::filesystem::path& folder)
     ro.verify_checksums = true;
     ro.fill_cache = false;
     std::unique_ptr<leveldb::Iterator> it(t->NewIterator(ro));
+    readingTable = tableNumber(name);
     // Past a damaged block the iterator goes on with the next one.
     for (it->SeekToFirst(); it->Valid(); it->Next())
       if (!noteInternal(std::string_view(it->key().data(), it->key().size()), true)) out.whole = false;
-    if (!it->status().ok()) out.whole = false;
+    readingTable = 0;
+    if (!it->status().ok()) {
+      out.whole = false;
+      partlyRead.insert(tableNumber(name));
+    }
   }
   forEachLoggedChange(folder, [&](std::string_view key, uint64_t sequence, bool put) { note(key, sequence, put, true); });
   // A missing table held at least its first and last keys; what the files
@@ -1062,12 +1081,19 @@ DocumentStore::Census DocumentStore::census(const std::filesystem::path& folder)
   struct Range {
     std::string from, to;
     uint64_t newest;
+    uint64_t table;  // what was read of it is its own newest
   };
   std::vector<Range> missing;
   for (const auto& table : tablesOfManifest(folder)) {
     std::string name = logFileName(table.number);
     name.replace(name.size() - 4, 4, ".ldb");
     const std::string old = name.substr(0, name.size() - 4) + ".sst";
+    if (partlyRead.count(table.number) && table.smallest.size() >= 8 && table.largest.size() >= 8) {
+      missing.push_back({table.smallest.substr(0, table.smallest.size() - 8),
+                         table.largest.substr(0, table.largest.size() - 8),
+                         table.lastSequence ? table.lastSequence : UINT64_MAX, table.number});
+      continue;
+    }
     if (std::filesystem::exists(folder / name, ec) || std::filesystem::exists(folder / old, ec)) continue;
     out.whole = false;
     noteInternal(table.smallest, false);
@@ -1075,7 +1101,7 @@ DocumentStore::Census DocumentStore::census(const std::filesystem::path& folder)
     if (table.smallest.size() >= 8 && table.largest.size() >= 8)
       missing.push_back({table.smallest.substr(0, table.smallest.size() - 8),
                          table.largest.substr(0, table.largest.size() - 8),
-                         table.lastSequence ? table.lastSequence : UINT64_MAX});
+                         table.lastSequence ? table.lastSequence : UINT64_MAX, 0});
   }
   // Records damaged logs held: as many as the sequence numbers around them
   // say, else at least one where a saved change may be.
@@ -1092,7 +1118,8 @@ DocumentStore::Census DocumentStore::census(const std::filesystem::path& folder)
     if (!newest.read.known || !newest.read.put || out.mayBeOlder.size() >= 100) continue;
     bool older = newest.any.sequence > newest.read.sequence;  // a missing table's edge key held a newer one
     for (const auto& r : missing)
-      older = older || (key >= r.from && key <= r.to && newest.read.sequence <= r.newest);
+      older = older || (key >= r.from && key <= r.to && newest.read.sequence <= r.newest &&
+                        (r.table == 0 || newest.read.table != r.table));
     if (!older || (!key.empty() && key[0] == '!')) continue;
     // Documents by path; other records only where their keys are words (a
     // cache's own records are not the user's).

@@ -77,6 +77,30 @@ bool readBatch(std::string_view b, uint64_t* sequence, uint32_t* count) {
   return found == *count;
 }
 
+// Whether the fragment at `pos` of `b`, whose length runs past the end of
+// `b`, is whole before that end: its checksum matches its type and the bytes
+// up to some point before the end. A tail a crash cut short never does; a
+// whole record whose length was damaged does, and holds a saved change.
+bool wholeBeforeTheEnd(std::string_view b, uint64_t pos) {
+  if (pos + kHeader > b.size()) return false;
+  const uint64_t length = uint64_t(uint8_t(b[pos + 4])) | uint64_t(uint8_t(b[pos + 5])) << 8;
+  if (pos + kHeader + length <= b.size()) return false;
+  const uint32_t rotated = fixed32(b, pos) - 0xa282ead8u;
+  const uint32_t stored = (rotated >> 17) | (rotated << 15);
+  // CRC-32C byte by byte, to test each length at once.
+  uint32_t crc = ~0u;
+  auto add = [&](uint8_t byte) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0x82f63b78u & (0u - (crc & 1u)));
+  };
+  add(uint8_t(b[pos + 6]));
+  for (uint64_t at = pos + kHeader;; ++at) {
+    if (~crc == stored) return true;
+    if (at >= b.size()) return false;
+    add(uint8_t(b[at]));
+  }
+}
+
 struct Item {
   bool damaged = false;
   uint64_t offset = 0, end = 0;
@@ -114,6 +138,10 @@ class Reader {
         at = At::bad;
         why = b_.size() < mustReach_ ? "the log ends before what its last sync covered"
                                      : "a record runs past the end of the log, inside what its last sync covered";
+      }
+      if (at == At::end && wholeBeforeTheEnd(b_, pos)) {
+        at = At::bad;
+        why = "a record's length runs past the end of the log, though the record is whole before it";
       }
       if (at == At::end) break;  // a tail cut short: leveldb reads to here, and so do we
       if (at == At::zero && pos < mustReach_) {
@@ -336,6 +364,31 @@ bool syncedRecordsReadWhole(const std::filesystem::path& folder) {
     const uint64_t length = uint64_t(uint8_t(block[p + 4])) | uint64_t(uint8_t(block[p + 5])) << 8;
     if (p + kHeader + length > block.size()) return false;
     if (uint8_t(block[p + 6]) == kZeroType && length == 0) return false;
+    p += kHeader + length;
+  }
+  return true;
+}
+
+bool newestLogEndsAsWritten(const std::filesystem::path& folder) {
+  using namespace logformat;
+  const auto logs = logsOf(folder);
+  if (logs.empty()) return true;
+  const auto newest = *std::max_element(logs.begin(), logs.end(), [](const std::string& a, const std::string& b) {
+    return numberOfLog(a) < numberOfLog(b);
+  });
+  const int fd = ::open((folder / newest).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return true;
+  struct stat st {};
+  const uint64_t size = ::fstat(fd, &st) == 0 ? uint64_t(st.st_size) : 0;
+  const uint64_t last = size == 0 ? 0 : (size - 1) / kBlock * kBlock;
+  std::string block(size - last, '\0');
+  const ssize_t n = block.empty() ? 0 : ::pread(fd, block.data(), block.size(), off_t(last));
+  ::close(fd);
+  if (n != ssize_t(block.size())) return true;  // a read error is leveldb's to report
+  for (uint64_t p = 0; p + kHeader <= block.size() && kBlock - p >= kHeader;) {
+    const uint64_t length = uint64_t(uint8_t(block[p + 4])) | uint64_t(uint8_t(block[p + 5])) << 8;
+    if (uint8_t(block[p + 6]) == kZeroType && length == 0) return true;
+    if (p + kHeader + length > block.size()) return !wholeBeforeTheEnd(block, p);
     p += kHeader + length;
   }
   return true;

@@ -44,6 +44,11 @@ std::string logFileName(uint64_t number);
 // the file's end, or a header of zeros, for a tail a crash cut short and
 // drops it without a word) breaks off before the mark. Reads one block.
 bool syncedRecordsReadWhole(const std::filesystem::path& folder);
+// False where the newest log's last record runs past the file's end though
+// it is whole before it (its checksum says so): a damaged length, not a tail
+// a crash cut short, which leveldb would drop without a word with or
+// without the mark of the last sync. Reads one block.
+bool newestLogEndsAsWritten(const std::filesystem::path& folder);
 // The damage in the folder's logs, oldest log first; none when all read
 // whole. Bytes the synced mark covers are never taken for a tail cut short,
 // and a marked log missing or shorter than its mark is damage too.
