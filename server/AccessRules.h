@@ -71,6 +71,14 @@ class AccessRules {
   // Whether a caller who is not signed in may read nothing at all: then a
   // watch stream is refused until its client signs in.
   virtual bool readsNeedSignIn() const { return false; }
+  // The organisation whose documents' bytes a document counts in (as the
+  // batch leaves it: `document`, the path's project looked up); none by default.
+  virtual std::string organisationOf(const ResourcePath&, const Map& /*document*/, const DocumentLookup&) const {
+    return {};
+  }
+  // Whether the caller is a member of some organisation (whose program's
+  // connections keep their place on a full port); every signed-in caller by default.
+  virtual bool memberOfAny(const Caller& caller, const DocumentLookup&) const { return caller.signedIn(); }
 };
 
 // Everything allowed; for tests of the storage alone.

@@ -144,8 +144,11 @@ std::string valueCondition(const Value& v, FilterOp op, std::vector<PgParam>& pa
 }  // namespace
 
 DocumentStorage::DocumentStorage(std::shared_ptr<PgPool> pool, std::shared_ptr<const AccessRules> rules,
-                                 std::shared_ptr<PgClock> clock)
-    : pool_(std::move(pool)), rules_(std::move(rules)), clock_(clock ? std::move(clock) : std::make_shared<PgClock>(pool_)) {}
+                                 std::shared_ptr<PgClock> clock, ByteLimits limits)
+    : pool_(std::move(pool)),
+      rules_(std::move(rules)),
+      clock_(clock ? std::move(clock) : std::make_shared<PgClock>(pool_)),
+      limits_(limits) {}
 
 namespace {
 Timestamp timestampOfNs(int64_t ns) {
@@ -174,6 +177,9 @@ struct Touched {
   // these fields as the client encoded them, stored and acknowledged as such.
   std::optional<std::string_view> written;
   std::string body;  // as stored before the batch, a serialised wire::Document
+  // What it held before the batch, and whose bytes those were.
+  int64_t bytesBefore = 0;
+  std::string ownerBefore, orgBefore;
 };
 
 // Shared advisory locks on documents' keys, as lockDocuments takes them
@@ -366,6 +372,53 @@ Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
 
 // The account a batch's client id belongs to: the caller's own, or "" for
 // the server's flows.
+std::string DocumentStorage::chargeBytes(PgConnection& c, const std::vector<std::pair<std::string, int64_t>>& changed) {
+  if (changed.empty()) return {};
+  auto add = [&](int64_t sign) {
+    std::vector<std::string> holders, deltas;
+    for (const auto& [holder, bytes] : changed) {
+      holders.push_back(holder);
+      deltas.push_back(std::to_string(sign * bytes));
+    }
+    // In the holders' order, so that two batches lock their rows alike.
+    return c.exec("INSERT INTO document_bytes AS t SELECT convert_from(h, 'UTF8'), convert_from(d, 'UTF8')::bigint "
+                  "FROM unnest($1::bytea[], $2::bytea[]) u(h, d) ON CONFLICT (holder) DO UPDATE SET bytes = t.bytes + "
+                  "excluded.bytes RETURNING holder, bytes",
+                  {PgParam::byteaArray(holders), PgParam::byteaArray(deltas)});
+  };
+  PgResult r = add(1);
+  std::string why;
+  for (int i = 0; i < r.rows() && why.empty(); ++i) {
+    const std::string holder(r.bytes(i, 0));
+    const int64_t now = r.integer(i, 1);
+    auto it = std::find_if(changed.begin(), changed.end(), [&](const auto& h) { return h.first == holder; });
+    if (it == changed.end() || it->second <= 0) continue;
+    const bool account = holder.rfind("a:", 0) == 0;
+    const int64_t limit = account ? limits_.perAccount : limits_.perOrganization;
+    if (now <= limit) continue;
+    why = std::string("the documents ") + (account ? "made by the account " : "of the organisation ") + holder.substr(2) +
+          " would hold " + std::to_string(now) + " bytes, more than the server keeps for one " +
+          (account ? "account" : "organisation") + " (" + std::to_string(limit) + " bytes, the setting \"" +
+          (account ? "maxDocumentBytesPerAccount" : "maxDocumentBytesPerOrganization") + "\")";
+  }
+  if (!why.empty()) add(-1);
+  return why;
+}
+
+bool DocumentStorage::memberOfAny(const Caller& caller) {
+  std::optional<PgPool::Lease> c;
+  Reader reader{[&]() -> PgConnection& {
+                  if (!c) c.emplace(pool_->acquire());
+                  return **c;
+                },
+                {}, {}};
+  try {
+    return rules_->memberOfAny(caller, reader.lookup());
+  } catch (const DocdbError&) {
+    return false;
+  }
+}
+
 Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view record) {
   std::string_view clientView;
   int64_t batchId = 0;
@@ -434,7 +487,7 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
         // commits of other documents go on meanwhile.
         lockDocuments(*c, keys);
         if (!keys.empty()) {
-          PgResult r = forKeys(*c, keys, "SELECT path, body FROM documents WHERE path");
+          PgResult r = forKeys(*c, keys, "SELECT path, body, bytes, owner, org FROM documents WHERE path");
           for (int i = 0; i < r.rows(); ++i) {
             wire::Document d;
             Map fields;
@@ -448,6 +501,9 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
             }
             t.before = std::move(fields);
             if (anySeen) t.body = std::string(r.bytes(i, 1));
+            t.bytesBefore = r.integer(i, 2);
+            if (!r.isNull(i, 3)) t.ownerBefore = std::string(r.bytes(i, 3));
+            if (!r.isNull(i, 4)) t.orgBefore = std::string(r.bytes(i, 4));
           }
         }
         for (auto& t : touched) {
@@ -519,6 +575,39 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
         refusal = {kInvalid, e.status().message(), {}};
       }
     }
+    // The bytes the batch leaves with the accounts that made its documents
+    // and with their organisations: a batch that would take one over its
+    // limit is refused whole.
+    std::vector<std::string> fieldsOf(touched.size()), ownerOf(touched.size()), orgOf(touched.size());
+    std::vector<std::pair<std::string, int64_t>> bytesChanged;
+    if (refusal.ok()) {
+      try {
+        DocumentLookup lookup = reader.lookup();
+        std::map<std::string, int64_t> delta;
+        for (size_t i = 0; i < touched.size(); ++i) {
+          const Touched& t = touched[i];
+          if (t.before) {
+            if (!t.ownerBefore.empty()) delta["a:" + t.ownerBefore] -= t.bytesBefore;
+            if (!t.orgBefore.empty()) delta["o:" + t.orgBefore] -= t.bytesBefore;
+          }
+          if (!t.after) continue;
+          fieldsOf[i] = t.written ? std::string(*t.written) : encodeFields(*t.after);
+          ownerOf[i] = t.before ? t.ownerBefore : owner;
+          orgOf[i] = rules_->organisationOf(t.path, *t.after, lookup);
+          const int64_t bytes = int64_t(fieldsOf[i].size() + t.key.size());
+          if (!ownerOf[i].empty()) delta["a:" + ownerOf[i]] += bytes;
+          if (!orgOf[i].empty()) delta["o:" + orgOf[i]] += bytes;
+        }
+        for (auto& [holder, bytes] : delta)
+          if (bytes != 0) bytesChanged.emplace_back(holder, bytes);
+        // Logged by the service, as its other refusals.
+        if (std::string why = chargeBytes(*c, bytesChanged); !why.empty())
+          refusal = namingTheChange({grpc::StatusCode::RESOURCE_EXHAUSTED, why, {}}, record);
+      } catch (const DocdbError& e) {
+        if (e.code() == ErrorCode::DataLoss) return dataLoss();
+        refusal = {kInvalid, e.status().message(), {}};
+      }
+    }
     if (!refusal.ok()) {
       if (batchId > 0) {
         storeRefusal(*c, clientId, owner, batchId, refusal);
@@ -579,11 +668,13 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
     if (next != 0) appendVarintField(event, 2, uint64_t(next));
     // New documents are inserted, those that existed replaced.
     std::vector<std::string> added[4], replaced[4];  // paths, collections, ids, bodies
+    std::vector<std::string> addedBy[3], replacedBy[3];  // bytes, owners, organisations
     std::string stored, scratch;
-    for (auto& t : touched) {
+    for (size_t i = 0; i < touched.size(); ++i) {
+      Touched& t = touched[i];
       const bool exists = t.after.has_value();
       if (exists) {
-        encodeStoredDocument(t.wirePath, t.written ? *t.written : encodeFields(*t.after), commitTime, next, stored);
+        encodeStoredDocument(t.wirePath, fieldsOf[i], commitTime, next, stored);
       } else if (t.before) {
         // The document as it was, so that only those who could read it
         // learn of its deletion (the watch streams send no body with it).
@@ -603,20 +694,29 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
       into[1].push_back(t.path.parent().canonical());
       into[2].push_back(t.path.lastSegment());
       into[3].push_back(stored);
+      auto& by = t.before ? replacedBy : addedBy;
+      by[0].push_back(std::to_string(fieldsOf[i].size() + t.key.size()));
+      by[1].push_back(ownerOf[i]);
+      by[2].push_back(orgOf[i]);
     }
     // Everything after the version is sent at once with the commit: the
     // version's lock, which every commit waits for, is held for one round
     // trip, not one a statement.
     std::vector<PgStatement> last;
-    auto documents = [&](std::vector<std::string>* rows, const char* conflict) {
+    auto documents = [&](std::vector<std::string>* rows, std::vector<std::string>* by, const char* conflict) {
       if (rows[0].empty()) return;
-      last.push_back({std::string("INSERT INTO documents SELECT p, c, i, b, $5::bigint FROM unnest($1::bytea[], "
-                                  "$2::bytea[], $3::bytea[], $4::bytea[]) u(p, c, i, b)") + conflict,
+      last.push_back({std::string("INSERT INTO documents (path, collection, doc_id, body, version, bytes, owner, org) "
+                                  "SELECT p, c, i, b, $5::bigint, convert_from(n, 'UTF8')::bigint, nullif(convert_from(o, 'UTF8'), ''), "
+                                  "nullif(convert_from(g, 'UTF8'), '') FROM unnest($1::bytea[], $2::bytea[], $3::bytea[], "
+                                  "$4::bytea[], $6::bytea[], $7::bytea[], $8::bytea[]) u(p, c, i, b, n, o, g)") + conflict,
                       {PgParam::byteaArray(rows[0]), PgParam::byteaArray(rows[1]), PgParam::byteaArray(rows[2]),
-                       PgParam::byteaArray(rows[3]), PgParam::integer(next)}});
+                       PgParam::byteaArray(rows[3]), PgParam::integer(next), PgParam::byteaArray(by[0]),
+                       PgParam::byteaArray(by[1]), PgParam::byteaArray(by[2])}});
     };
-    documents(replaced, " ON CONFLICT (path) DO UPDATE SET body = excluded.body, version = excluded.version");
-    documents(added, "");
+    documents(replaced, replacedBy,
+              " ON CONFLICT (path) DO UPDATE SET body = excluded.body, version = excluded.version, bytes = "
+              "excluded.bytes, org = excluded.org");
+    documents(added, addedBy, "");
     // The change and its notification in one statement.
     last.push_back({"WITH logged AS (INSERT INTO docdb_changes (version, origin, event) VALUES ($1, $2, $3)) "
                     "SELECT pg_notify('docdb_changes', $4)",

@@ -22,6 +22,7 @@
 // no lock of this class, and a commit holds PostgreSQL's row locks on its
 // client and its documents until it ends. A ReadChecks is one thread's.
 
+#include <cstdint>
 #include <memory>
 #include <functional>
 #include <optional>
@@ -46,11 +47,23 @@ struct IdPage;
 
 namespace tavrine::server {
 
+// The bytes the documents one account made, and those of one organisation,
+// may hold together (a document's fields as stored and its path): a batch
+// that would go over is refused whole, RESOURCE_EXHAUSTED naming the setting.
+struct DocumentByteLimits {
+  int64_t perAccount = int64_t(1) << 30;
+  int64_t perOrganization = int64_t(4) << 30;
+};
+
 class DocumentStorage {
  public:
+  using ByteLimits = DocumentByteLimits;
   // Commit times are `clock`'s (none: one of its own on `pool`).
   DocumentStorage(std::shared_ptr<PgPool> pool, std::shared_ptr<const AccessRules> rules,
-                  std::shared_ptr<PgClock> clock = nullptr);
+                  std::shared_ptr<PgClock> clock = nullptr, ByteLimits limits = {});
+  // Whether the caller is a member of an organisation, as the rules say;
+  // throws PgError.
+  bool memberOfAny(const Caller& caller);
 
   // One batch: a serialised CommitRequest as the client stores it.
   Outcome commit(const Caller& caller, std::string_view record);
@@ -94,6 +107,9 @@ class DocumentStorage {
 
  private:
   Outcome commitOnce(const Caller& caller, std::string_view record);
+  // Adds each holder's change ("a:<account>", "o:<organisation>") to what it
+  // holds; why not, with nothing added, when one that grows goes over its limit.
+  std::string chargeBytes(PgConnection& c, const std::vector<std::pair<std::string, int64_t>>& changed);
   Outcome queryPage(const Caller& caller, const platform::docdb::internal::QueryPlan& plan, const std::string& sql,
                     std::vector<PgParam> params, const platform::docdb::internal::IdPage& page, PgConnection& c,
                     platform::docdb::wire::QueryResponse* response, const Admit& admit);
@@ -101,6 +117,7 @@ class DocumentStorage {
   std::shared_ptr<PgPool> pool_;
   std::shared_ptr<const AccessRules> rules_;
   std::shared_ptr<PgClock> clock_;
+  ByteLimits limits_;
 };
 
 }  // namespace tavrine::server

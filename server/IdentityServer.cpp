@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <iterator>
 #include <map>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include "platform/identity/IdentityError.h"
 #include "platform/identity/internal/IdentityWire.h"
@@ -204,6 +210,59 @@ void PgFailureLimiter::recordSuccess(const std::string& key) {
   });
 }
 
+std::string PgNewAccountLimiter::networkOf(const std::string& address) {
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, address.c_str(), &v6) != 1) return address;
+  if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+    char v4[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &v6.s6_addr[12], v4, sizeof v4);
+    return v4;
+  }
+  std::fill(std::begin(v6.s6_addr) + 8, std::end(v6.s6_addr), uint8_t(0));
+  char text[INET6_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET6, &v6, text, sizeof text);
+  return std::string(text) + "/64";
+}
+
+void PgNewAccountLimiter::spend(const std::string& address) {
+  const int64_t nowMs = clock_ ? clock_->nowMs() : wallClockMs();
+  struct Key {
+    std::string name;
+    int perHour;
+  };
+  std::vector<Key> keys = {{"all", inAll_}};
+  if (!address.empty()) keys.push_back({"network:" + networkOf(address), perAddress_});
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.name < b.name; });
+  int64_t waitSeconds = 0;
+  storage([&] {
+    auto c = pool_->acquire();
+    PgTransaction tx(*c);
+    // In thousandths of an account.
+    std::vector<int64_t> tokens;
+    for (const auto& k : keys) {
+      const int64_t full = int64_t(2) * k.perHour * 1000;
+      c->exec("INSERT INTO new_account_limits VALUES ($1, $2, $3) ON CONFLICT (key) DO NOTHING",
+              {PgParam::text(k.name), PgParam::integer(full), PgParam::integer(nowMs)});
+      PgResult r = c->exec("SELECT tokens, touched FROM new_account_limits WHERE key = $1 FOR UPDATE",
+                           {PgParam::text(k.name)});
+      const double perMs = k.perHour / 3'600.0;
+      const double had = double(r.integer(0, 0)) + double(std::max<int64_t>(0, nowMs - r.integer(0, 1))) * perMs;
+      tokens.push_back(std::min(full, int64_t(had)));
+      if (tokens.back() < 1000)
+        waitSeconds = std::max(waitSeconds, int64_t(std::ceil(double(1000 - tokens.back()) / perMs / 1000 - 1e-6)));
+    }
+    if (waitSeconds > 0) return 0;  // rolled back: a refused attempt spends nothing
+    for (size_t i = 0; i < keys.size(); ++i)
+      c->exec("UPDATE new_account_limits SET tokens = $2, touched = $3 WHERE key = $1",
+              {PgParam::text(keys[i].name), PgParam::integer(tokens[i] - 1000), PgParam::integer(nowMs)});
+    // Networks whose buckets are full again no longer matter.
+    c->exec("DELETE FROM new_account_limits WHERE key <> 'all' AND touched < $1", {PgParam::integer(nowMs - 2 * 3'600'000)});
+    tx.commit();
+    return 0;
+  });
+  if (waitSeconds > 0) fail(IdentityErrorCode::tooManyAccounts, std::to_string(waitSeconds));
+}
+
 // "ipv4:10.0.0.7:50412" or "ipv6:[::1]:50412" without the port: one caller
 // however many connections it opens.
 static std::string callerAddressOf(const std::string& peer) {
@@ -249,6 +308,9 @@ grpc::Status IdentityGrpcService::call(const grpc::ServerContextBase* ctx, const
     logLine(op + ": " + outcome + " from " +
             (credential.callerAddress.empty() ? std::string("unknown") : credential.callerAddress));
   };
+  auto throttledAccounts = [] {
+    return std::string("refused: over \"newAccountsPerHourPerAddress\" or \"newAccountsPerHourInAll\"");
+  };
   try {
     credential = fromWire(req->credential());
     if (ctx) {
@@ -262,6 +324,8 @@ grpc::Status IdentityGrpcService::call(const grpc::ServerContextBase* ctx, const
       grant(g);
       logSignIn("signed in", g.account.uid);
     };
+    // An account made spends the caller network's budget and that of all first.
+    if (newAccounts_ && (op == "signInAnonymously" || op == "createAccount")) newAccounts_->spend(credential.callerAddress);
     if (op == "signInAnonymously") signedIn(s.signInAnonymously());
     else if (op == "createAccount") {
       TokenGrant g = s.createAccount(arg(0), arg(1));
@@ -304,8 +368,11 @@ grpc::Status IdentityGrpcService::call(const grpc::ServerContextBase* ctx, const
     }
     return grpc::Status::OK;
   } catch (const IdentityError& e) {
-    logSignIn(e.code() == IdentityErrorCode::tooManyRequests ? "throttled (too many failed attempts)"
+    logSignIn(e.code() == IdentityErrorCode::tooManyRequests   ? "throttled (too many failed attempts)"
+              : e.code() == IdentityErrorCode::tooManyAccounts ? throttledAccounts()
                                                                : std::string("refused: ") + e.what());
+    if (e.code() == IdentityErrorCode::tooManyAccounts && op == "createAccount") logChange(throttledAccounts());
+    else
     logChange(std::string("refused: ") + e.what());
     // The database away is no answer about the account: the client tries again.
     if (e.code() == IdentityErrorCode::storage || e.code() == IdentityErrorCode::network)

@@ -52,13 +52,39 @@ class PgFailureLimiter final : public platform::identity::FailureLimiter {
   std::shared_ptr<PgClock> clock_;
 };
 
+// Accounts made (sign-ups and anonymous sign-ins) an hour per caller
+// network (an IPv4 address, an IPv6 address's /64) and in all, in the
+// database so that every replica counts every one; twice as many at once.
+class PgNewAccountLimiter {
+ public:
+  PgNewAccountLimiter(std::shared_ptr<PgPool> pool, std::shared_ptr<PgClock> clock, int perHourPerAddress,
+                      int perHourInAll)
+      : pool_(std::move(pool)), clock_(std::move(clock)), perAddress_(perHourPerAddress), inAll_(perHourInAll) {}
+  // Spends one of the address's and one of all; throws
+  // IdentityError(tooManyAccounts) with the seconds to wait when either is
+  // spent, IdentityError(storage) when the database is away.
+  void spend(const std::string& address);
+  // "203.0.113.7", "2001:db8:1:2::/64": the network an address counts for.
+  static std::string networkOf(const std::string& address);
+
+ private:
+  std::shared_ptr<PgPool> pool_;
+  std::shared_ptr<PgClock> clock_;
+  int perAddress_, inAll_;
+};
+
 class IdentityGrpcService final : public platform::remote::wire::IdentityService::CallbackService {
  public:
   // Calls run on `calls`; `addressOf` names the caller's address of a
   // call's peer (gRPC's own words for it when null or empty).
+  // `newAccounts`, when given, limits the accounts made.
   IdentityGrpcService(std::shared_ptr<platform::identity::IdentityService> service, std::shared_ptr<CallPool> calls,
-                      std::function<std::string(const std::string& peer)> addressOf = nullptr)
-      : service_(std::move(service)), calls_(std::move(calls)), addressOf_(std::move(addressOf)) {}
+                      std::function<std::string(const std::string& peer)> addressOf = nullptr,
+                      std::shared_ptr<PgNewAccountLimiter> newAccounts = nullptr)
+      : service_(std::move(service)),
+        calls_(std::move(calls)),
+        addressOf_(std::move(addressOf)),
+        newAccounts_(std::move(newAccounts)) {}
   grpc::ServerUnaryReactor* Call(grpc::CallbackServerContext* ctx, const platform::remote::wire::IdentityRequest* req,
                                  platform::remote::wire::IdentityResponse* resp) override;
   // The call's work, on the caller's thread; a null `ctx`: no caller address.
@@ -69,6 +95,7 @@ class IdentityGrpcService final : public platform::remote::wire::IdentityService
   std::shared_ptr<platform::identity::IdentityService> service_;
   std::shared_ptr<CallPool> calls_;
   std::function<std::string(const std::string& peer)> addressOf_;
+  std::shared_ptr<PgNewAccountLimiter> newAccounts_;
 };
 
 }  // namespace tavrine::server

@@ -630,6 +630,20 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
   return "the collection " + top + " is not written by clients";
 }
 
+std::string TeamRules::organisationOf(const ResourcePath& path, const Map& document, const DocumentLookup& db) const {
+  const auto& seg = path.segments();
+  if (seg.size() < 2) return {};
+  if (seg[0] == "organizations") return seg[1];
+  if (seg[0] != "projects") return {};
+  return seg.size() == 2 ? text(document, "organizationId") : projectOrg(db, seg[1]);
+}
+
+bool TeamRules::memberOfAny(const Caller& caller, const DocumentLookup& db) const {
+  if (caller.service) return true;
+  if (!caller.signedIn()) return false;
+  return !Who(caller, db).memberships.empty();
+}
+
 void TeamRules::readAhead(const std::vector<Caller>& callers, const BulkLookup& bulk) const {
   std::vector<std::string> uids, ids;
   for (const auto& c : callers)

@@ -48,6 +48,8 @@ class TeamRules final : public AccessRules {
   bool stampAuthors(const Caller& caller, const ResourcePath& path, const std::optional<Map>& before, Map& after,
                     const DocumentLookup& lookup) const override;
   bool readsNeedSignIn() const override { return true; }
+  std::string organisationOf(const ResourcePath& path, const Map& document, const DocumentLookup& lookup) const override;
+  bool memberOfAny(const Caller& caller, const DocumentLookup& lookup) const override;
   // The callers' user records and memberships, in two reads for all.
   void readAhead(const std::vector<Caller>& callers, const BulkLookup& bulk) const override;
 };

@@ -4,8 +4,10 @@
 #include <grpcpp/server_posix.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -112,7 +114,10 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
                                        "newConnectionsPerSecondPerAddress", "newConnectionsPerSecond",
                                        "maxConnections", "maxConnectionsPerAddress", "sessionIdleTimeoutMs",
                                        "frameTimeoutMs", "requestTimeoutMs", "maxAnswerBytesWaiting",
-                                       "maxAnswerBytesInAll", "minAnswerBytesPerSecond", "answerWindowMs"};
+                                       "maxAnswerBytesInAll", "minAnswerBytesPerSecond", "answerWindowMs",
+                                       "maxDocumentBytesPerAccount", "maxDocumentBytesPerOrganization",
+                                       "newAccountsPerHourPerAddress", "newAccountsPerHourInAll",
+                                       "maxConnectionsPerAccount"};
   for (const auto& [key, value] : j.items()) {
     bool known = false;
     for (const char* k : kKnown) known = known || key == k;
@@ -184,6 +189,11 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
   whole("maxAnswerBytesInAll", 1 << 20, int64_t(1) << 40, c.maxAnswerBytesInAll);
   whole("minAnswerBytesPerSecond", 1, int64_t(1) << 30, c.minAnswerBytesPerSecond);
   wholeInt("answerWindowMs", 1'000, 600'000, c.answerWindowMs);
+  whole("maxDocumentBytesPerAccount", 0, int64_t(1) << 50, c.maxDocumentBytesPerAccount);
+  whole("maxDocumentBytesPerOrganization", 0, int64_t(1) << 50, c.maxDocumentBytesPerOrganization);
+  wholeInt("newAccountsPerHourPerAddress", 1, 1'000'000, c.newAccountsPerHourPerAddress);
+  wholeInt("newAccountsPerHourInAll", 1, 1'000'000, c.newAccountsPerHourInAll);
+  wholeInt("maxConnectionsPerAccount", 1, 1'000'000, c.maxConnectionsPerAccount);
   c.validate();
   c.checkCertificate();
   return c;
@@ -247,6 +257,33 @@ struct TeamServer::Impl {
   bool serving GUARDED_BY(handing) = false;
   int port = 0;
   bool stopped = false;
+
+  // Whether an account is a member of an organisation, as the documents
+  // said within the last half minute.
+  struct Membership {
+    bool member = false;
+    std::chrono::steady_clock::time_point at;
+  };
+  platform::Mutex membershipsMu;
+  std::map<std::string, Membership> memberships GUARDED_BY(membershipsMu);
+  bool memberOfAny(const Caller& caller) {
+    const auto now = std::chrono::steady_clock::now();
+    {
+      platform::MutexLock lock(membershipsMu);
+      auto it = memberships.find(caller.uid);
+      if (it != memberships.end() && now - it->second.at < std::chrono::seconds(30)) return it->second.member;
+    }
+    bool member = false;
+    try {
+      member = documents->memberOfAny(caller);
+    } catch (const PgError&) {
+      return false;  // asked again on a later call
+    }
+    platform::MutexLock lock(membershipsMu);
+    if (memberships.size() >= 10'000) memberships.clear();
+    memberships[caller.uid] = {member, now};
+    return member;
+  }
 };
 
 TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> rules) : impl_(std::make_unique<Impl>()) {
@@ -266,7 +303,8 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   impl_->pool = std::make_shared<PgPool>(c.database, c.databaseConnections);
   // One clock for the replica: the database's, however far its own is off.
   auto clock = std::make_shared<PgClock>(impl_->pool, c.localClockNs);
-  impl_->documents = std::make_shared<DocumentStorage>(impl_->pool, rules, clock);
+  impl_->documents = std::make_shared<DocumentStorage>(
+      impl_->pool, rules, clock, DocumentStorage::ByteLimits{c.maxDocumentBytesPerAccount, c.maxDocumentBytesPerOrganization});
   platform::identity::EmbeddedIdentityOptions identity;
   identity.clockMs = [clock] { return clock->nowMs(); };
   identity.folder = c.dataFolder / "identity";  // the outbox of messages to send
@@ -297,12 +335,17 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
       throw CallError(grpc::StatusCode::UNAUTHENTICATED, std::string("the ID token is not valid: ") + e.what());
     }
   };
-  // A connection that carries a member's calls keeps its place when
-  // strangers' connections fill the port.
+  // Each connection is counted for the account whose calls it carries, and
+  // a member's first few keep their places when strangers' connections fill
+  // the port. A call over the account's connections is refused as
+  // unavailable: a program's writes wait for another try, never dropped.
   Authenticate authenticate = [checkToken, impl = impl_.get()](const grpc::ServerContextBase& ctx) {
     std::optional<std::string> token = bearerToken(ctx);
     Caller caller = token ? checkToken(*token, false).caller : Caller{};
-    if (caller.signedIn() && impl->front) impl->front->signedIn(ctx.peer(), caller.uid);
+    if (caller.signedIn() && impl->front) {
+      std::string refused = impl->front->signedIn(ctx.peer(), caller.uid, [&] { return impl->memberOfAny(caller); });
+      if (!refused.empty()) throw CallError(grpc::StatusCode::UNAVAILABLE, refused);
+    }
     return caller;
   };
   WatchLimits watchLimits;
@@ -324,9 +367,12 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   impl_->documentService = std::make_unique<DocumentService>(impl_->documents, authenticate, checkToken, impl_->calls,
                                                              watchLimits, impl_->answers);
   impl_->identityService = std::make_unique<IdentityGrpcService>(
-      impl_->identity, impl_->calls, [impl = impl_.get()](const std::string& peer) {
+      impl_->identity, impl_->calls,
+      [impl = impl_.get()](const std::string& peer) {
         return impl->front ? impl->front->addressOf(peer) : std::string();
-      });
+      },
+      std::make_shared<PgNewAccountLimiter>(impl_->pool, clock, c.newAccountsPerHourPerAddress,
+                                            c.newAccountsPerHourInAll));
   impl_->fileService = std::make_unique<FileGrpcService>(impl_->pool, impl_->documents, c.dataFolder / "files", authenticate,
                                                          c.maxFileBytesPerAccount, impl_->calls);
 
@@ -371,6 +417,7 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   front.newConnectionsPerSecond = c.newConnectionsPerSecond;
   front.maxConnections = size_t(c.maxConnections);
   front.maxConnectionsPerAddress = size_t(c.maxConnectionsPerAddress);
+  front.maxConnectionsPerAccount = size_t(c.maxConnectionsPerAccount);
   front.sessionIdleTimeoutMs = c.sessionIdleTimeoutMs;
   front.frameTimeoutMs = c.frameTimeoutMs;
   front.requestTimeoutMs = c.requestTimeoutMs;

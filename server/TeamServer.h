@@ -39,6 +39,15 @@ struct ServerConfig {
   // is ended, and its client reads again from where it was).
   int64_t maxMessageBytes = 64 << 20;
   int64_t maxFileBytesPerAccount = int64_t(1) << 30;
+  // What the documents one account made, and those of one organisation,
+  // may hold together (server/DocumentStorage.h).
+  int64_t maxDocumentBytesPerAccount = int64_t(1) << 30;
+  int64_t maxDocumentBytesPerOrganization = int64_t(4) << 30;
+  // Accounts made (sign-ups and anonymous sign-ins) an hour from one
+  // address (an IPv6 one by its /64) and in all, over every replica; twice
+  // as many at once.
+  int newAccountsPerHourPerAddress = 60;
+  int newAccountsPerHourInAll = 600;
   int maxWatchStreamsPerAccount = 100;
   int64_t watchQueueBytes = 16 << 20;
   // The calls one connection may have open at once (HTTP/2's concurrent
@@ -58,6 +67,8 @@ struct ServerConfig {
   int newConnectionsPerSecond = 200;
   int maxConnections = 5000;
   int maxConnectionsPerAddress = 500;
+  // Connections one account's calls may come on at once, on one replica.
+  int maxConnectionsPerAccount = 200;
   int sessionIdleTimeoutMs = 60'000;
   int frameTimeoutMs = 10'000;
   int requestTimeoutMs = 60'000;
@@ -91,8 +102,8 @@ struct ServerConfig {
   // "signingKeyFile", "refreshTokenIdleDays", "serverName", "maxMessageBytes",
   // "maxFileBytesPerAccount", "maxWatchStreamsPerAccount", "watchQueueBytes",
   // "maxStreamsPerConnection", "streamResetsPerSecond", "maxAnswerBytesWaiting",
-  // "maxAnswerBytesInAll", "minAnswerBytesPerSecond", "answerWindowMs", and the gRPC port's
-  // limits above under their names); throws
+  // "maxAnswerBytesInAll", "minAnswerBytesPerSecond", "answerWindowMs", the
+  // documents', accounts' and the gRPC port's limits above under their names); throws
   // std::runtime_error naming the setting that is missing, unknown or wrong,
   // for a settings or key file that others than its owner may read, and for
   // a certificate or key that is not PEM or a key that does not match.

@@ -92,6 +92,54 @@ struct Bucket {
   }
 };
 
+// What one spender (an address) or all together spent of a
+// budget lately: this second's count and the last one's, weighed by the
+// part of it still within a second of now.
+struct Share {
+  int64_t second = -1;
+  double now = 0, before = 0;
+  // One spent; true when it is the first of this second.
+  bool add(double at) {
+    const bool first = roll(at) || now == 0;
+    now += 1;
+    return first;
+  }
+  double rate(double at) {
+    roll(at);
+    return now + before * (1 - (at - double(second)));
+  }
+  // The count of distinct spenders (each counted once a second).
+  double spenders(double at) {
+    roll(at);
+    return std::max(now, before);
+  }
+
+ private:
+  bool roll(double at) {
+    const auto s = int64_t(at);
+    if (s == second) return false;
+    before = s == second + 1 ? now : 0;
+    now = 0;
+    second = s;
+    return true;
+  }
+};
+double secondsOf(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
+
+// A budget in all that is spent is charged to those who spent the most of
+// it lately: a spender under half of the average share goes free.
+struct Shared {
+  Share spent, spenders;
+  // Counts one spent by a spender whose share was `own` before it (`first`:
+  // its first this second); whether the spender is among the light ones.
+  bool light(double at, double own, bool first) {
+    if (first) spenders.add(at);
+    spent.add(at);
+    const double average = spent.rate(at) / std::max(1.0, spenders.spenders(at));
+    return 2 * own < average;
+  }
+};
+
 // What the log counts, a line a kind and interval.
 enum Flood {
   kResetFlood,
@@ -102,6 +150,7 @@ enum Flood {
   kBadFrames,
   kIdle,
   kSlowRequests,
+  kAccountConnections,
   kFloodKinds
 };
 
@@ -118,16 +167,20 @@ struct TlsFront::Impl {
   struct Session {
     std::weak_ptr<Connection> connection;
     std::string address;
-    std::string account;  // once signed in, when known
+    std::string account;  // whose calls it carries
     int grpcFd = -1;
-    bool signedIn = false;
+    bool signedIn = false;  // a member's, kept on a full port
     // DATA written to the client, by its connection (which may outlive the entry).
     std::shared_ptr<std::atomic<int64_t>> answerBytes = std::make_shared<std::atomic<int64_t>>(0);
+  };
+  struct Account {
+    size_t open = 0, kept = 0;
   };
   struct Peer {
     size_t open = 0;
     std::set<uint64_t> notSignedIn;  // the oldest first
     Bucket connections, resets;
+    Share connecting, resetting;  // new connections tried lately, streams reset
     Clock::time_point seen;
   };
   struct Tally {
@@ -139,7 +192,9 @@ struct TlsFront::Impl {
   std::map<uint64_t, Session> sessions GUARDED_BY(mu);  // by number, the oldest first
   std::map<int, uint64_t> sessionByFd GUARDED_BY(mu);   // gRPC's fd: the session's number
   std::map<std::string, Peer> peers GUARDED_BY(mu);
+  std::map<std::string, Account> accounts GUARDED_BY(mu);
   Bucket allConnections GUARDED_BY(mu), allResets GUARDED_BY(mu);
+  Shared connectionShares GUARDED_BY(mu), resetShares GUARDED_BY(mu);
   uint64_t lastSession GUARDED_BY(mu) = 0;
   int64_t closedForResets GUARDED_BY(mu) = 0, refused GUARDED_BY(mu) = 0, closedForFrames GUARDED_BY(mu) = 0;
   Tally tallies[kFloodKinds] GUARDED_BY(mu);
@@ -159,7 +214,11 @@ struct TlsFront::Impl {
   // The oldest connection not signed in of this peer (or of the peer holding the most), forgotten.
   bool displace(Peer* peer, std::vector<std::weak_ptr<Connection>>& displaced) EXCLUSIVE_LOCKS_REQUIRED(mu);
   void forget(uint64_t number) EXCLUSIVE_LOCKS_REQUIRED(mu);
+  // The session counted for its account no longer (nor kept; evictable
+  // again when it `stays` open).
+  void leaveAccount(uint64_t number, Session& session, bool stays) EXCLUSIVE_LOCKS_REQUIRED(mu);
   void count(Flood kind, const std::string& address) EXCLUSIVE_LOCKS_REQUIRED(mu);
+  // A reset of a connection of `address`; false when it is over the budgets.
   bool spendReset(const std::string& address);
   // The floods counted since the last lines, logged; peers whose budgets are whole again dropped.
   void tick();
@@ -899,9 +958,12 @@ bool TlsFront::Impl::admit(const std::string& address, uint64_t& number,
   Peer& peer = peers[address];
   peer.seen = now;
   // A reconnecting client spends its address's budget and that of all,
-  // which its new connection does not refill.
+  // which its new connection does not refill; all of it spent, an address
+  // that tried few lately still comes in.
+  const double at = secondsOf(now), own = peer.connecting.rate(at);
+  const bool light = connectionShares.light(at, own, peer.connecting.add(at));
   if (!peer.connections.spend(limits.newConnectionsPerSecondPerAddress, now) ||
-      !allConnections.spend(limits.newConnectionsPerSecond, now)) {
+      (!allConnections.spend(limits.newConnectionsPerSecond, now) && !light)) {
     ++refused;
     count(kReconnectFlood, address);
     return false;
@@ -951,7 +1013,22 @@ void TlsFront::Impl::forget(uint64_t number) {
   }
   if (auto fd = sessionByFd.find(it->second.grpcFd); fd != sessionByFd.end() && fd->second == number)
     sessionByFd.erase(fd);
+  leaveAccount(number, it->second, false);
   sessions.erase(it);
+}
+
+void TlsFront::Impl::leaveAccount(uint64_t number, Session& session, bool stays) {
+  if (session.account.empty()) return;
+  auto a = accounts.find(session.account);
+  if (a != accounts.end()) {
+    --a->second.open;
+    if (session.signedIn) --a->second.kept;
+    if (a->second.open == 0) accounts.erase(a);
+  }
+  if (session.signedIn && stays)
+    if (auto p = peers.find(session.address); p != peers.end()) p->second.notSignedIn.insert(number);
+  session.account.clear();
+  session.signedIn = false;
 }
 
 void TlsFront::Impl::count(Flood kind, const std::string& address) {
@@ -965,8 +1042,12 @@ bool TlsFront::Impl::spendReset(const std::string& address) {
   platform::MutexLock lock(mu);
   Peer& peer = peers[address];
   peer.seen = now;
+  // The budget of all, spent, closes only the connections of the addresses
+  // that spent most of it (a client reconnecting keeps its address's share).
+  const double at = secondsOf(now), own = peer.resetting.rate(at);
+  const bool light = resetShares.light(at, own, peer.resetting.add(at));
   return peer.resets.spend(limits.streamResetsPerSecondPerAddress, now) &&
-         allResets.spend(limits.streamResetsPerSecondInAll, now);
+         (allResets.spend(limits.streamResetsPerSecondInAll, now) || light);
 }
 
 std::vector<std::string> TlsFront::Impl::floodLines(Clock::time_point now) {
@@ -981,7 +1062,8 @@ std::vector<std::string> TlsFront::Impl::floodLines(Clock::time_point now) {
       "closed %s connection(s) for a frame over the size the server announced, a header block over 256 KiB, "
       "or either not sent whole within \"frameTimeoutMs\"",
       "closed %s idle connection(s) (\"sessionIdleTimeoutMs\")",
-      "ended %s call(s) whose request was not sent whole within \"requestTimeoutMs\""};
+      "ended %s call(s) whose request was not sent whole within \"requestTimeoutMs\"",
+      "refused %s call(s) of accounts with more connections open than \"maxConnectionsPerAccount\""};
   std::vector<std::string> lines;
   const int64_t seconds = std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(now - logged).count());
   for (int kind = 0; kind < kFloodKinds; ++kind) {
@@ -1107,18 +1189,43 @@ std::string TlsFront::addressOf(const std::string& peer) const {
   return session == impl_->sessions.end() ? std::string() : session->second.address;
 }
 
-void TlsFront::signedIn(const std::string& peer, const std::string& account) {
-  if (peer.rfind("fd:", 0) != 0) return;
+std::string TlsFront::signedIn(const std::string& peer, const std::string& account, const std::function<bool()>& member) {
+  if (peer.rfind("fd:", 0) != 0 || account.empty()) return {};
   const int fd = std::atoi(peer.c_str() + 3);
+  uint64_t number = 0;
+  {
+    platform::MutexLock lock(impl_->mu);
+    auto it = impl_->sessionByFd.find(fd);
+    if (it == impl_->sessionByFd.end()) return {};
+    number = it->second;
+    auto session = impl_->sessions.find(number);
+    if (session == impl_->sessions.end()) return {};
+    Impl::Session& s = session->second;
+    if (s.account != account) {
+      Impl::Account& a = impl_->accounts[account];
+      if (a.open >= impl_->limits.maxConnectionsPerAccount) {
+        if (a.open == 0) impl_->accounts.erase(account);
+        impl_->count(kAccountConnections, s.address);
+        return "the account has " + std::to_string(impl_->limits.maxConnectionsPerAccount) +
+               " connections open to this server, the most it takes (the setting \"maxConnectionsPerAccount\")";
+      }
+      impl_->leaveAccount(number, s, true);
+      s.account = account;
+      ++impl_->accounts[account].open;
+    }
+    if (s.signedIn || impl_->accounts[account].kept >= kKeptConnectionsPerAccount) return {};
+  }
+  // Whether the account is a member, asked without the lock (the database may be asked).
+  if (!member || !member()) return {};
   platform::MutexLock lock(impl_->mu);
-  auto it = impl_->sessionByFd.find(fd);
-  if (it == impl_->sessionByFd.end()) return;
-  auto session = impl_->sessions.find(it->second);
-  if (session == impl_->sessions.end() || session->second.signedIn) return;
+  auto session = impl_->sessions.find(number);
+  if (session == impl_->sessions.end() || session->second.account != account || session->second.signedIn) return {};
+  Impl::Account& a = impl_->accounts[account];
+  if (a.kept >= kKeptConnectionsPerAccount) return {};
+  ++a.kept;
   session->second.signedIn = true;
-  session->second.account = account;
-  if (auto p = impl_->peers.find(session->second.address); p != impl_->peers.end())
-    p->second.notSignedIn.erase(session->first);
+  if (auto p = impl_->peers.find(session->second.address); p != impl_->peers.end()) p->second.notSignedIn.erase(number);
+  return {};
 }
 
 int64_t TlsFront::answerBytesSent(const std::string& peer) const {

@@ -33,11 +33,15 @@ struct TlsFrontLimits {
   int newConnectionsPerSecond = 200;
   // Connections open at once, in all (fewer when the process may not open
   // three files a connection) and per address. One over closes the oldest
-  // connection whose client has not signed in (of its own address, or of
-  // the address holding the most), so signed-in members keep theirs; with
-  // none such, the new one is closed.
+  // connection that is not a member's kept one (of its own address, or of
+  // the address holding the most), so members keep theirs (the oldest few
+  // of an account that is a member of an organisation); with none such,
+  // the new one is closed.
   size_t maxConnections = 5000;
   size_t maxConnectionsPerAddress = 500;
+  // Connections carrying one account's calls at once: one more is refused
+  // its calls (and is not kept).
+  size_t maxConnectionsPerAccount = 200;
   // A connection with no call open this long is sent GOAWAY and closed.
   int sessionIdleTimeoutMs = 60'000;
   // A frame, or a header block, begun must be whole within this.
@@ -68,9 +72,15 @@ class TlsFront {
   int port() const;
   // The client's address of the connection gRPC names `peer` ("fd:<n>"), or "".
   std::string addressOf(const std::string& peer) const;
-  // The connection gRPC names `peer` carries a signed-in member's calls,
-  // of `account` (for the log).
-  void signedIn(const std::string& peer, const std::string& account = {});
+  // The connection gRPC names `peer` carries a call of `account`: counted
+  // for it (a connection another account's call came on before is counted
+  // for this one from now), and kept on a full port when `member` says the
+  // account is a member of an organisation and fewer than
+  // kKeptConnectionsPerAccount of its connections are kept already. Empty
+  // when taken; otherwise why not: the account has `maxConnectionsPerAccount`
+  // other connections open, and the call is to be refused.
+  std::string signedIn(const std::string& peer, const std::string& account, const std::function<bool()>& member);
+  static constexpr size_t kKeptConnectionsPerAccount = 8;
   // The bytes of answers (DATA) written to the client of the connection gRPC
   // names `peer` since it opened; -1 for none such.
   int64_t answerBytesSent(const std::string& peer) const;

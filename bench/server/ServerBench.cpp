@@ -1484,8 +1484,218 @@ void BM_BackendBodiesAgainstOthersCalls(benchmark::State& state) {
   others.count(state);
 }
 
+// Another member's new connections while a flood lasts, five a second:
+// each a connection of its own (TLS, HTTP/2) and one call on it, within
+// 2 s. `ratio` = their p99, goal 500 ms; `connections_ratio` = the percent
+// that failed, goal 1.
+struct NewConnections {
+  std::vector<double> ms;
+  int failed = 0;
+  void count(benchmark::State& state) {
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms.empty() ? 0.0 : ms[size_t(q * double(ms.size() - 1))]; };
+    state.counters["member_connections"] = double(ms.size());
+    state.counters["member_connections_failed"] = failed;
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["max_ms"] = at(1.0);
+    state.counters["ratio"] = at(0.99);
+    state.counters["goal"] = 500;
+    state.counters["connections_ratio"] = ms.empty() ? 100.0 : 100.0 * failed / double(ms.size());
+    state.counters["connections_goal"] = 1;
+  }
+};
+
+std::string getRequestOf(const std::string& path) {
+  wire::GetRequest get;
+  internal::encodePath(ResourcePath::parse(path), get.mutable_path());
+  return get.SerializeAsString();
+}
+
+// One flood of a replica of its own, capped, in `database`: a member of an
+// organisation connects anew five times a second while `addresses`
+// attackers, a thread each from 127.0.0.2 on, run `attack(port, source,
+// attacking)`; the flood ends once `lasts()` returns. False (the row
+// skipped) where the replica passed its cap of threads or died.
+template <class Attack, class Lasts>
+bool floodAgainstNewConnections(benchmark::State& state, const std::string& database, NewConnections& member,
+                                int addresses, Attack attack, Lasts lasts) {
+  using namespace tavrine::server;
+  FloodedReplica flooded(database);
+  const int port = flooded.replica.port();
+  platform::identity::RemoteIdentityService ids(test::settingsFor({port}));
+  const auto grant = ids.createAccount("member@example.org", "correct horse 1");
+  test::makeMember(database, grant.account.uid, "o1");
+  flooded.start();
+  std::atomic<bool> attacking{true};
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> attackers;
+  for (int i = 0; i < addresses; ++i)
+    attackers.emplace_back([&, source = "127.0.0." + std::to_string(2 + i)] { attack(port, source, attacking); });
+  std::thread clock([&] {
+    lasts();
+    attacking = false;
+  });
+  while (attacking) {
+    const auto began = std::chrono::steady_clock::now();
+    bool ok = false;
+    {
+      test::RawDocuments fresh(port, grant.idToken, true);
+      grpc::Status st = fresh.get("notes/n1", nullptr, std::chrono::seconds(2));
+      ok = st.ok() || st.error_code() == grpc::StatusCode::PERMISSION_DENIED;
+    }
+    member.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+    if (!ok) ++member.failed;
+    flooded.sample();
+    std::this_thread::sleep_until(began + std::chrono::milliseconds(200));
+  }
+  clock.join();
+  for (auto& t : attackers) t.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.SetIterationTime(seconds);
+  flooded.finish(state, seconds);
+  if (::kill(flooded.replica.pid(), 0) != 0) {
+    state.SkipWithError("the replica died");
+    return false;
+  }
+  if (!flooded.overCap) return true;
+  state.SkipWithError("the replica passed its cap of threads");
+  return false;
+}
+
+// One anonymous account's 5,200 connections to the replica from 20
+// addresses (260 each, under "maxConnectionsPerAddress"), 180 a second
+// (under "newConnectionsPerSecond"), each making one call with its token and
+// then leaving a call half-open, held 10 s once all are made; a member of
+// an organisation connects anew meanwhile. Against one replica: the bench
+// runs one (two would each get the same flood).
+void BM_OneAccountsConnectionsAgainstNewConnections(benchmark::State& state) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  constexpr int kAddresses = 20, kEach = 260;
+  NewConnections member;
+  std::atomic<int64_t> opened{0}, refused{0};
+  for (auto _ : state) {
+    const std::string database = cluster->createDatabase();
+    std::string guest;
+    std::mutex signingIn;
+    std::atomic<int> holding{0};
+    const bool ran = floodAgainstNewConnections(
+        state, database, member, kAddresses,
+        [&](int port, const std::string& source, const std::atomic<bool>& attacking) {
+          {
+            std::lock_guard lock(signingIn);
+            if (guest.empty())
+              guest = platform::identity::RemoteIdentityService(test::settingsFor({port})).signInAnonymously().idToken;
+          }
+          const std::string request = getRequestOf("notes/n1");
+          std::vector<std::unique_ptr<test::RawHttp2>> held;
+          const auto began = std::chrono::steady_clock::now();
+          for (int n = 0; n < kEach && attacking; ++n) {
+            std::this_thread::sleep_until(began + std::chrono::milliseconds(1000 * n / 9));  // 9 a second
+            try {
+              auto c = std::make_unique<test::RawHttp2>(port, source);
+              const auto streams = c->call(1, kGetDocument, request, guest);
+              for (int i = 0; i < 20 && !streams.empty() && !c->streamEnded(streams[0]); ++i) c->read(50);
+              c->openStreams(1, kGetDocument);
+              held.push_back(std::move(c));
+              ++opened;
+            } catch (const std::exception&) {
+              ++refused;
+            }
+          }
+          ++holding;
+          while (attacking) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        },
+        [&] {
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+          while (holding < kAddresses && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          std::this_thread::sleep_for(std::chrono::seconds(10));
+        });
+    if (!ran) return;
+  }
+  state.counters["attacker_connections"] = double(opened);
+  state.counters["attacker_refused"] = double(refused);
+  member.count(state);
+}
+
+// 3,900 TCP connects a second from 100 addresses (39 each, under their own
+// "newConnectionsPerSecondPerAddress"), each closed at once, for 10 s, while
+// a member of an organisation connects anew.
+void BM_ConnectFloodAgainstNewConnections(benchmark::State& state) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  constexpr int kAddresses = 100, kEachPerSecond = 39;
+  NewConnections member;
+  std::atomic<int64_t> connects{0};
+  for (auto _ : state) {
+    const bool ran = floodAgainstNewConnections(
+        state, cluster->createDatabase(), member, kAddresses,
+        [&](int port, const std::string& source, const std::atomic<bool>& attacking) {
+          const auto began = std::chrono::steady_clock::now();
+          for (int64_t n = 0; attacking; ++n) {
+            std::this_thread::sleep_until(began + std::chrono::microseconds(1'000'000 * n / kEachPerSecond));
+            if (const int fd = connectFrom(source, port); fd >= 0) ::close(fd);
+            ++connects;
+          }
+        },
+        [] { std::this_thread::sleep_for(std::chrono::seconds(10)); });
+    if (!ran) return;
+  }
+  state.counters["attacker_connects"] = double(connects);
+  member.count(state);
+}
+
+// 20 clients from 20 addresses, each resetting 90 streams a second (within
+// its own "streamResetsPerSecond" and its address's budget; 1,800 a second
+// together, over "streamResetsPerSecondInAll") and connecting again when
+// closed, for 15 s, while a member's connection cancels 10 calls a second
+// (`member_resetting_closed`: how often it was closed) and a member of an
+// organisation connects anew.
+void BM_ResetsWithinBudgetsAgainstNewConnections(benchmark::State& state) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  constexpr int kAddresses = 20;
+  NewConnections member;
+  std::atomic<int64_t> pairs{0}, closed{0}, memberClosed{0};
+  for (auto _ : state) {
+    const bool ran = floodAgainstNewConnections(
+        state, cluster->createDatabase(), member, kAddresses + 1,
+        [&](int port, const std::string& source, const std::atomic<bool>& attacking) {
+          // The last thread is the member's, from an address of its own.
+          const bool isMember = source == "127.0.0." + std::to_string(2 + kAddresses);
+          const int each = isMember ? 1 : 9;
+          while (attacking) {
+            try {
+              test::RawHttp2 client(port, source);
+              while (attacking && !client.ended(0)) {
+                pairs += client.resetFlood(each, kGetDocument);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              }
+              if (client.ended(0)) ++(isMember ? memberClosed : closed);
+            } catch (const std::exception&) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+          }
+        },
+        [] { std::this_thread::sleep_for(std::chrono::seconds(15)); });
+    if (!ran) return;
+  }
+  state.counters["pairs"] = double(pairs);
+  state.counters["attackers_closed"] = double(closed);
+  state.counters["member_resetting_closed"] = double(memberClosed);
+  member.count(state);
+}
+
 }  // namespace
 
+BENCHMARK(BM_OneAccountsConnectionsAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ConnectFloodAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ResetsWithinBudgetsAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SlowReadersAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SlowReadersAtAKilobyteAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HalfOpenCallsAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

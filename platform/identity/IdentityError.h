@@ -39,6 +39,9 @@ enum class IdentityErrorCode {
   network,
   storage,
   keychain,
+  // Too many accounts made from the caller's network lately (the argument:
+  // the seconds to wait); last, so that the others keep their numbers.
+  tooManyAccounts,
 };
 
 // "wrongPassword", ...

@@ -19,6 +19,10 @@
 #include <thread>
 
 #include "platform/docdb/RemoteBackend.h"
+#include "platform/docdb/internal/WireFormat.h"
+#include "server/DocumentStorage.h"
+#include "server/TeamRules.h"
+#include "server/tests/RawCalls.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavrine::server::test {
@@ -106,6 +110,20 @@ ServerConfig replicaConfig(const std::string& database, int port) {
   c.databaseConnections = 4;
   c.signingKeyFile = tavrine::test::dataDir() / "signing-key";  // every replica's
   return c;
+}
+
+void makeMember(const std::string& database, const std::string& uid, const std::string& org) {
+  DocumentStorage storage(std::make_shared<PgPool>(database, 1), std::make_shared<TeamRules>());
+  const std::string user = "u-" + uid;
+  std::vector<platform::docdb::internal::Write> writes = {
+      setWrite("users/" + user, {{"id", user}, {"firebaseUserId", uid}}),
+      setWrite("organizations/" + org, {{"id", org}, {"createdBy", user}}),
+      setWrite("membership/m-" + uid, {{"id", "m-" + uid}, {"userId", user}, {"orgId", org}, {"projectId", ""},
+                                       {"role", "JTBHmjAf9fIT9aWMgLxD"}, {"invitationStatus", 76}, {"isDeleted", false}})};
+  Caller serverFlow;
+  serverFlow.service = true;
+  const Outcome o = storage.commit(serverFlow, platform::docdb::internal::encodeCommitRecord("member-" + uid, 1, writes));
+  if (!o.ok()) throw std::runtime_error("cannot make the member: " + o.message);
 }
 
 platform::remote::ServerSettings settingsFor(const std::vector<int>& ports) {

@@ -77,6 +77,11 @@ class StderrCapture {
   int saved_ = -1;
 };
 
+// Makes the account a member (the owner) of the organisation `org`: its
+// user record, the organisation and the membership, as the server's own
+// flow writes them into `database`; throws std::runtime_error when refused.
+void makeMember(const std::string& database, const std::string& uid, const std::string& org);
+
 // tavrine-server run with these settings until it exits: its exit status,
 // or -1 when it still ran after `within` (then it is killed).
 int runServerUntilExit(const std::filesystem::path& settings, std::chrono::milliseconds within);

@@ -1,0 +1,326 @@
+// What one account, or many strangers together, can take from the others:
+// the port's connections, the budgets in all, new accounts, stored bytes.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "docdb.pb.h"
+#include "platform/docdb/internal/Codec.h"
+#include "platform/docdb/internal/WireFormat.h"
+#include "platform/docdb/tests/DocdbTestSupport.h"
+#include "platform/identity/IdentityError.h"
+#include "platform/identity/RemoteIdentityService.h"
+#include "server/DocumentStorage.h"
+#include "server/IdentityServer.h"
+#include "server/Migrations.h"
+#include "server/TeamRules.h"
+#include "server/tests/PgCluster.h"
+#include "server/tests/RawCalls.h"
+#include "server/tests/RawHttp2.h"
+#include "server/tests/RawTls.h"
+#include "server/tests/ServerTestSupport.h"
+
+namespace tavrine::server::test {
+namespace account_limits {
+
+using platform::identity::IdentityError;
+using platform::identity::IdentityErrorCode;
+constexpr const char* kGetDocument = "/platform.docdb.wire.DocumentService/GetDocument";
+
+std::string getRequest(const std::string& path) {
+  platform::docdb::wire::GetRequest get;
+  platform::docdb::internal::encodePath(ResourcePath::parse(path), get.mutable_path());
+  return get.SerializeAsString();
+}
+
+// One call on this connection with this token, and whether it was answered within 5 s.
+bool answered(RawHttp2& connection, const std::string& token) {
+  const auto streams = connection.call(1, kGetDocument, getRequest("notes/n1"), token);
+  if (streams.empty()) return false;
+  for (int i = 0; i < 50 && !connection.streamEnded(streams[0]); ++i) connection.read(100);
+  return connection.streamEnded(streams[0]);
+}
+
+class AccountLimitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TAVRINE_REQUIRE_POSTGRES();
+    database = PgCluster::shared()->createDatabase();
+    config = replicaConfig(database);
+  }
+  std::string database;
+  ServerConfig config;
+};
+
+// One signed-in guest opens connection after connection, each carrying its
+// calls: past maxConnectionsPerAccount its calls are refused, and on a full
+// port its connections make room, so that a member's program keeps its
+// connection and another member still connects and signs in.
+TEST_F(AccountLimitsTest, OneAccountsConnectionsAreCountedAndNeverLockMembersOut) {
+  config.maxConnections = 20;
+  config.maxConnectionsPerAddress = 1'000;
+  config.maxConnectionsPerAccount = 6;
+  config.floodLogIntervalMs = 200;
+  TeamServer server(config);
+  const auto guest = server.identity()->signInAnonymously();
+  const auto ann = server.identity()->createAccount("ann@example.org", "correct horse 1");
+  const auto bob = server.identity()->createAccount("bob@example.org", "correct horse 2");
+  makeMember(database, ann.account.uid, "o1");
+  makeMember(database, bob.account.uid, "o2");
+  StderrCapture log;
+  RawHttp2 annsProgram(server.port(), "127.0.0.3");
+  ASSERT_TRUE(answered(annsProgram, ann.idToken));
+
+  std::vector<std::unique_ptr<RawHttp2>> guests;
+  for (int i = 0; i < 6; ++i) {
+    guests.push_back(std::make_unique<RawHttp2>(server.port(), "127.0.0.2"));
+    ASSERT_TRUE(answered(*guests.back(), guest.idToken)) << i;
+  }
+  RawDocuments seventh(server.port(), guest.idToken);
+  grpc::Status refused = seventh.get("notes/n1");
+  EXPECT_EQ(refused.error_code(), grpc::StatusCode::UNAVAILABLE) << refused.error_message();
+  EXPECT_NE(refused.error_message().find("\"maxConnectionsPerAccount\""), std::string::npos) << refused.error_message();
+  // One of the six gone, a connection of the guest's is taken again.
+  guests.erase(guests.begin());
+  ASSERT_TRUE(platform::docdb::test::eventually([&] { return seventh.get("notes/n1").error_code() != grpc::StatusCode::UNAVAILABLE; }));
+
+  // The guest fills the port, its connections making room for its next ones.
+  for (int i = 0; i < 40; ++i) {
+    try {
+      guests.push_back(std::make_unique<RawHttp2>(server.port(), "127.0.0.2"));
+      answered(*guests.back(), guest.idToken);
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_LE(server.openConnections(), 20u);
+  }
+  EXPECT_FALSE(annsProgram.ended(0)) << "a member's connection is kept";
+  EXPECT_TRUE(answered(annsProgram, ann.idToken));
+  // Another member connects and signs in, on a port the guest keeps full.
+  platform::identity::RemoteIdentityService ids(settingsFor({server.port()}));
+  const auto signedIn = ids.signInWithCredential(platform::identity::Credential::emailPassword("bob@example.org", "correct horse 2"));
+  RawDocuments bobsProgram(server.port(), signedIn.idToken);
+  grpc::Status st = bobsProgram.get("notes/n1");
+  EXPECT_NE(st.error_code(), grpc::StatusCode::UNAVAILABLE) << st.error_message();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string logged = log.text();
+  EXPECT_NE(logged.find("call(s) of accounts with more connections open than \"maxConnectionsPerAccount\""),
+            std::string::npos)
+      << logged;
+}
+
+// A plain TCP connect from `source` and its close: a new connection spent.
+void connectAndClose(const std::string& source, int port) {
+  const int fd = connectFrom(source, port);
+  if (fd >= 0) ::close(fd);
+}
+
+// Strangers from four addresses, each within its own budget, spend the new
+// connections of all many times over: a member who connects now and then
+// still gets in every time, and the strangers are the ones refused.
+TEST_F(AccountLimitsTest, NewConnectionsOverTheBudgetInAllAreRefusedToThoseWhoSpentMost) {
+  config.newConnectionsPerSecond = 20;  // 40 at once
+  config.newConnectionsPerSecondPerAddress = 100;
+  TeamServer server(config, std::make_shared<OpenRules>());
+  std::atomic<bool> flooding{true};
+  std::vector<std::thread> strangers;
+  for (int a = 2; a < 6; ++a)
+    strangers.emplace_back([&, source = "127.0.0." + std::to_string(a)] {
+      while (flooding) {
+        connectAndClose(source, server.port());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // 50 a second each
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  int refused = 0;
+  for (int i = 0; i < 15; ++i) {
+    try {
+      RawHttp2 member(server.port(), "127.0.0.9");
+      if (member.ended(300)) ++refused;
+    } catch (const std::runtime_error&) {
+      ++refused;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  flooding = false;
+  for (auto& t : strangers) t.join();
+  EXPECT_EQ(refused, 0) << "of the member's 15 connections";
+  EXPECT_GT(server.connectionsRefused(), 50) << "the strangers pay for the budget in all";
+}
+
+// Six clients from six addresses, each resetting streams within its own
+// budgets and reconnecting when closed, spend the resets of all together:
+// those spending most are closed; a member cancelling a few calls a second
+// keeps its connection.
+TEST_F(AccountLimitsTest, ResetsOverTheBudgetInAllCloseOnlyTheConnectionsThatSpentMost) {
+  config.streamResetsPerSecond = 100;
+  config.streamResetsPerSecondPerAddress = 100;
+  config.streamResetsPerSecondInAll = 100;  // the six spend about 480 a second
+  TeamServer server(config, std::make_shared<OpenRules>());
+  std::atomic<bool> flooding{true};
+  std::atomic<int> closed{0};
+  std::vector<std::thread> clients;
+  for (int a = 2; a < 8; ++a)
+    clients.emplace_back([&, source = "127.0.0." + std::to_string(a)] {
+      while (flooding) {
+        try {
+          RawHttp2 client(server.port(), source);
+          while (flooding && !client.ended(0)) {
+            client.resetFlood(8, kGetDocument);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          }
+          if (client.ended(0)) ++closed;
+        } catch (const std::runtime_error&) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  RawHttp2 member(server.port(), "127.0.0.9");
+  for (int i = 0; i < 30 && !member.ended(0); ++i) {
+    member.resetFlood(1, kGetDocument);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_FALSE(member.ended(0)) << "the member's connection, 10 resets a second";
+  flooding = false;
+  for (auto& t : clients) t.join();
+  EXPECT_GT(closed.load(), 0) << "the budget in all still closes those who spend it";
+}
+
+// Accounts made per network and in all: an IPv6 address counts by its /64,
+// a refusal spends nothing and says how long to wait, and a network of
+// its own has a budget of its own until all of it is spent.
+TEST_F(AccountLimitsTest, AccountsMadeAreLimitedPerNetworkAndInAll) {
+  struct Network {
+    const char* address;
+    const char* network;
+  } networks[] = {{"203.0.113.7", "203.0.113.7"},
+                  {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+                  {"2001:db8:1:2::", "2001:db8:1:2::/64"},
+                  {"::ffff:198.51.100.4", "198.51.100.4"},
+                  {"", ""}};
+  for (const auto& n : networks) EXPECT_EQ(PgNewAccountLimiter::networkOf(n.address), n.network) << n.address;
+
+  {
+    PgConnection first(database);
+    migrate(first);
+  }
+  auto pool = std::make_shared<PgPool>(database, 1);
+  PgNewAccountLimiter limiter(pool, nullptr, 2, 3);  // 4 at once per network, 6 in all
+  auto spend = [&](const std::string& address) -> std::string {
+    try {
+      limiter.spend(address);
+      return "made";
+    } catch (const IdentityError& e) {
+      return e.code() == IdentityErrorCode::tooManyAccounts ? "waits " + e.argument().value_or("") : e.what();
+    }
+  };
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(spend("2001:db8:1:2::" + std::to_string(i + 1)), "made") << i;
+  // Another address of the same /64 waits half an hour (two an hour), however often it asks.
+  EXPECT_EQ(spend("2001:db8:1:2:ffff::9"), "waits 1800");
+  EXPECT_EQ(spend("2001:db8:1:2:ffff::9"), "waits 1800");
+  EXPECT_EQ(spend("2001:db8:1:3::1"), "made");
+  EXPECT_EQ(spend("192.0.2.1"), "made");
+  // All six of all spent: a network never seen waits too (three an hour).
+  EXPECT_EQ(spend("192.0.2.2"), "waits 1200");
+}
+
+// Over the wire a refusal reaches the program as its own kind of error, in
+// plain words saying when to try again, and the log says who was refused.
+TEST_F(AccountLimitsTest, ARefusedSignUpSaysWhenToTryAgain) {
+  config.newAccountsPerHourPerAddress = 1;  // 2 at once
+  TeamServer server(config);
+  StderrCapture log;
+  platform::identity::RemoteIdentityService ids(settingsFor({server.port()}));
+  ids.signInAnonymously();
+  ids.createAccount("first@example.org", "correct horse 1");
+  for (int i = 0; i < 2; ++i) {
+    try {
+      if (i == 0) ids.createAccount("second@example.org", "correct horse 2");
+      else ids.signInAnonymously();
+      ADD_FAILURE() << "made an account past the limit";
+    } catch (const IdentityError& e) {
+      EXPECT_EQ(e.code(), IdentityErrorCode::tooManyAccounts);
+      EXPECT_STREQ(e.what(), "Too many accounts were made from your network lately. Try again in 60 minutes.");
+    }
+  }
+  const std::string logged = log.text();
+  EXPECT_NE(logged.find("createAccount: refused: over \"newAccountsPerHourPerAddress\""), std::string::npos) << logged;
+  EXPECT_NE(logged.find("sign-in (signInAnonymously): anonymous from 127.0.0.1: refused: over"), std::string::npos)
+      << logged;
+}
+
+// Everything allowed, and the organisation of a document its path's first two names.
+class OrganisationRules final : public AccessRules {
+ public:
+  std::string checkRead(const Caller&, const ResourcePath&, const Map&, const DocumentLookup&) const override {
+    return {};
+  }
+  std::string checkWrite(const Caller&, const ResourcePath&, const std::optional<Map>&, const std::optional<Map>&,
+                         const DocumentLookup&) const override {
+    return {};
+  }
+  std::string checkFile(const Caller&, const std::string&, bool, const DocumentLookup&) const override { return {}; }
+  std::string organisationOf(const ResourcePath& path, const Map&, const DocumentLookup&) const override {
+    return path.segments().size() > 2 && path.segments()[0] == "organizations" ? path.segments()[1] : std::string();
+  }
+};
+
+// The bytes of the documents an account made, and of an organisation's,
+// are bounded: a batch that would go over is refused whole with
+// RESOURCE_EXHAUSTED naming the setting, nothing of it stored; what a
+// deletion or a smaller version frees counts at once.
+TEST_F(AccountLimitsTest, StoredBytesAreBoundedPerAccountAndOrganisationAndABatchIsAllOrNothing) {
+  config.maxDocumentBytesPerAccount = 30'000;
+  config.maxDocumentBytesPerOrganization = 45'000;
+  TeamServer server(config, std::make_shared<OrganisationRules>());
+  const std::string ann = server.identity()->createAccount("ann@example.org", "correct horse 1").idToken;
+  const std::string bob = server.identity()->createAccount("bob@example.org", "correct horse 2").idToken;
+  RawDocuments asAnn(server.port(), ann), asBob(server.port(), bob);
+  const std::string tenK(10'000, 'a');
+  int64_t batch = 0;
+  auto commit = [&](RawDocuments& who, std::vector<platform::docdb::internal::Write> writes) {
+    platform::docdb::wire::CommitOutcome outcome;
+    grpc::Status st = who.commit(&who == &asAnn ? "ann" : "bob", ++batch, writes, &outcome);
+    return st.ok() ? outcome.code() == 0 ? std::string("stored") : outcome.message() : st.error_message();
+  };
+  auto exists = [&](const std::string& path) {
+    platform::docdb::wire::GetResponse got;
+    return asAnn.get(path, &got).ok() && got.result().exists();
+  };
+  EXPECT_EQ(commit(asAnn, {setWrite("notes/a1", {{"t", tenK}}), setWrite("notes/a2", {{"t", tenK}})}), "stored");
+  const std::string over = commit(asAnn, {setWrite("notes/a3", {{"t", "small"}}), setWrite("notes/a4", {{"t", tenK}})});
+  EXPECT_NE(over.find("the setting \"maxDocumentBytesPerAccount\""), std::string::npos) << over;
+  EXPECT_NE(over.find("the change to notes/a3 and 1 more cannot be stored"), std::string::npos) << over;
+  EXPECT_FALSE(exists("notes/a3")) << "nothing of a refused batch lands";
+  EXPECT_FALSE(exists("notes/a4"));
+  // A smaller version, then a deletion, give bytes back.
+  EXPECT_EQ(commit(asAnn, {setWrite("notes/a1", {{"t", "small"}})}), "stored");
+  EXPECT_EQ(commit(asAnn, {setWrite("notes/a4", {{"t", tenK}})}), "stored");
+  EXPECT_EQ(commit(asAnn, {deleteWrite("notes/a4"), deleteWrite("notes/a2")}), "stored");
+  // Bob growing a document Ann made counts for Ann.
+  EXPECT_EQ(commit(asBob, {setWrite("notes/a1", {{"t", tenK + tenK}})}), "stored");
+  EXPECT_NE(commit(asBob, {setWrite("notes/a1", {{"t", tenK + tenK + tenK + tenK}})}).find("made by the account"),
+            std::string::npos);
+
+  // An organisation's documents, whoever made them.
+  EXPECT_EQ(commit(asBob, {setWrite("organizations/o1/notes/b1", {{"t", tenK + tenK}})}), "stored");
+  EXPECT_EQ(commit(asAnn, {deleteWrite("notes/a1")}), "stored");
+  EXPECT_EQ(commit(asAnn, {setWrite("organizations/o1/notes/a1", {{"t", tenK + tenK}})}), "stored");
+  const std::string full = commit(asAnn, {setWrite("organizations/o1/notes/a2", {{"t", std::string(5'000, 'a')}})});
+  EXPECT_NE(full.find("the documents of the organisation o1 would hold"), std::string::npos) << full;
+  EXPECT_NE(full.find("the setting \"maxDocumentBytesPerOrganization\""), std::string::npos) << full;
+  EXPECT_EQ(commit(asAnn, {setWrite("organizations/o2/notes/a2", {{"t", "small"}})}), "stored") << "another one's";
+}
+
+}  // namespace account_limits
+}  // namespace tavrine::server::test
