@@ -1204,7 +1204,6 @@ std::string TlsFront::signedIn(const std::string& peer, const std::string& accou
     if (s.account != account) {
       Impl::Account& a = impl_->accounts[account];
       if (a.open >= impl_->limits.maxConnectionsPerAccount) {
-        if (a.open == 0) impl_->accounts.erase(account);
         impl_->count(kAccountConnections, s.address);
         return "the account has " + std::to_string(impl_->limits.maxConnectionsPerAccount) +
                " connections open to this server, the most it takes (the setting \"maxConnectionsPerAccount\")";
