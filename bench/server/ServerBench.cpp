@@ -1649,17 +1649,19 @@ void BM_ConnectFloodAgainstNewConnections(benchmark::State& state) {
   member.count(state);
 }
 
-// 20 clients from 20 addresses, each resetting 90 streams a second (within
-// its own "streamResetsPerSecond" and its address's budget; 1,800 a second
-// together, over "streamResetsPerSecondInAll") and connecting again when
-// closed, for 15 s, while a member's connection cancels 10 calls a second
-// (`member_resetting_closed`: how often it was closed) and a member of an
-// organisation connects anew.
-void BM_ResetsWithinBudgetsAgainstNewConnections(benchmark::State& state) {
+// Clients resetting streams and connecting again when closed, for 15 s:
+// 20 from 20 addresses, each resetting 90 streams a second (within its own
+// "streamResetsPerSecond" and its address's budget; 1,800 a second
+// together, over "streamResetsPerSecondInAll") (0), or 200 from 200
+// addresses, each as fast as it can (1); meanwhile a member's connection
+// cancels 10 calls a second (`member_resetting_closed`: how often it was
+// closed) and a member of an organisation connects anew.
+void BM_ResetClientsAgainstNewConnections(benchmark::State& state) {
   using namespace tavrine::server;
   auto* cluster = test::PgCluster::shared();
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
-  constexpr int kAddresses = 20;
+  const bool flat = state.range(0) == 1;
+  const int kAddresses = flat ? 200 : 20;
   NewConnections member;
   std::atomic<int64_t> pairs{0}, closed{0}, memberClosed{0};
   for (auto _ : state) {
@@ -1668,13 +1670,13 @@ void BM_ResetsWithinBudgetsAgainstNewConnections(benchmark::State& state) {
         [&](int port, const std::string& source, const std::atomic<bool>& attacking) {
           // The last thread is the member's, from an address of its own.
           const bool isMember = source == "127.0.0." + std::to_string(2 + kAddresses);
-          const int each = isMember ? 1 : 9;
+          const int64_t each = isMember ? 1 : flat ? 1'000'000 : 9;
           while (attacking) {
             try {
               test::RawHttp2 client(port, source);
               while (attacking && !client.ended(0)) {
                 pairs += client.resetFlood(each, kGetDocument);
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (!flat || isMember) std::this_thread::sleep_for(std::chrono::milliseconds(100));
               }
               if (client.ended(0)) ++(isMember ? memberClosed : closed);
             } catch (const std::exception&) {
@@ -1695,7 +1697,7 @@ void BM_ResetsWithinBudgetsAgainstNewConnections(benchmark::State& state) {
 
 BENCHMARK(BM_OneAccountsConnectionsAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ConnectFloodAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ResetsWithinBudgetsAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ResetClientsAgainstNewConnections)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SlowReadersAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SlowReadersAtAKilobyteAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HalfOpenCallsAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -208,7 +208,9 @@ TEST_F(FloodTest, IdleSessionsFillNoMoreThanTheirShareAndMembersKeepTheirs) {
   TeamServer server(config);
   StderrCapture log;
   platform::identity::RemoteIdentityService ids(settingsFor({server.port()}));
-  RawDocuments member(server.port(), ids.signInAnonymously().idToken);
+  const auto grant = ids.signInAnonymously();
+  makeMember(database, grant.account.uid, "o1");  // only a member's connections are kept
+  RawDocuments member(server.port(), grant.idToken);
   ASSERT_TRUE(member.get("notes/n1").error_code() != grpc::StatusCode::UNAVAILABLE);
 
   std::vector<std::unique_ptr<RawHttp2>> idle;
