@@ -143,6 +143,8 @@ void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
     std::string database = cluster->createDatabase();
     auto config = test::replicaConfig(database);
     config.databaseConnections = 16;
+    // The team's accounts, made at once from one address: no flood.
+    config.newAccountsPerHourPerAddress = config.newAccountsPerHourInAll = 1'000'000;
     TeamServer server(config);
     platform::identity::RemoteIdentityService ids(test::settingsFor({server.port()}));
     std::vector<std::shared_ptr<Database>> members;
@@ -607,6 +609,8 @@ void BM_OneChangeToThousandWatchers(benchmark::State& state) {
   std::string database = cluster->createDatabase();
   auto config = test::replicaConfig(database);
   config.databaseConnections = 16;
+  // The team's accounts, made at once from one address: no flood.
+  config.newAccountsPerHourPerAddress = config.newAccountsPerHourInAll = 1'000'000;
   TeamServer server(config);
   platform::identity::RemoteIdentityService ids(test::settingsFor({server.port()}));
   std::vector<internal::Write> team;
