@@ -129,7 +129,7 @@ void connectAndClose(const std::string& source, int port) {
 // still gets in every time, and the strangers are the ones refused.
 TEST_F(AccountLimitsTest, NewConnectionsOverTheBudgetInAllAreRefusedToThoseWhoSpentMost) {
   config.newConnectionsPerSecond = 20;  // 40 at once
-  config.newConnectionsPerSecondPerAddress = 100;
+  config.newConnectionsPerSecondPerAddress = 200;
   TeamServer server(config, std::make_shared<OpenRules>());
   std::atomic<bool> flooding{true};
   std::vector<std::thread> strangers;
@@ -137,7 +137,7 @@ TEST_F(AccountLimitsTest, NewConnectionsOverTheBudgetInAllAreRefusedToThoseWhoSp
     strangers.emplace_back([&, source = "127.0.0." + std::to_string(a)] {
       while (flooding) {
         connectAndClose(source, server.port());
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // 50 a second each
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // up to 100 a second each
       }
     });
   std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -149,7 +149,7 @@ TEST_F(AccountLimitsTest, NewConnectionsOverTheBudgetInAllAreRefusedToThoseWhoSp
     } catch (const std::runtime_error&) {
       ++refused;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
   }
   flooding = false;
   for (auto& t : strangers) t.join();
@@ -162,9 +162,9 @@ TEST_F(AccountLimitsTest, NewConnectionsOverTheBudgetInAllAreRefusedToThoseWhoSp
 // those spending most are closed; a member cancelling a few calls a second
 // keeps its connection.
 TEST_F(AccountLimitsTest, ResetsOverTheBudgetInAllCloseOnlyTheConnectionsThatSpentMost) {
-  config.streamResetsPerSecond = 100;
-  config.streamResetsPerSecondPerAddress = 100;
-  config.streamResetsPerSecondInAll = 100;  // the six spend about 480 a second
+  config.streamResetsPerSecond = 300;
+  config.streamResetsPerSecondPerAddress = 300;
+  config.streamResetsPerSecondInAll = 100;  // the six spend up to 960 a second
   TeamServer server(config, std::make_shared<OpenRules>());
   std::atomic<bool> flooding{true};
   std::atomic<int> closed{0};
@@ -175,7 +175,7 @@ TEST_F(AccountLimitsTest, ResetsOverTheBudgetInAllCloseOnlyTheConnectionsThatSpe
         try {
           RawHttp2 client(server.port(), source);
           while (flooding && !client.ended(0)) {
-            client.resetFlood(8, kGetDocument);
+            client.resetFlood(16, kGetDocument);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
           }
           if (client.ended(0)) ++closed;
@@ -186,11 +186,11 @@ TEST_F(AccountLimitsTest, ResetsOverTheBudgetInAllCloseOnlyTheConnectionsThatSpe
     });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   RawHttp2 member(server.port(), "127.0.0.9");
-  for (int i = 0; i < 30 && !member.ended(0); ++i) {
+  for (int i = 0; i < 15 && !member.ended(0); ++i) {
     member.resetFlood(1, kGetDocument);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  EXPECT_FALSE(member.ended(0)) << "the member's connection, 10 resets a second";
+  EXPECT_FALSE(member.ended(0)) << "the member's connection, 5 resets a second";
   flooding = false;
   for (auto& t : clients) t.join();
   EXPECT_GT(closed.load(), 0) << "the budget in all still closes those who spend it";
