@@ -1488,28 +1488,6 @@ void BM_BackendBodiesAgainstOthersCalls(benchmark::State& state) {
   others.count(state);
 }
 
-// Another member's new connections while a flood lasts, five a second:
-// each a connection of its own (TLS, HTTP/2) and one call on it, within
-// 2 s. `ratio` = their p99, goal 500 ms; `connections_ratio` = the percent
-// that failed, goal 1.
-struct NewConnections {
-  std::vector<double> ms;
-  int failed = 0;
-  void count(benchmark::State& state) {
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms.empty() ? 0.0 : ms[size_t(q * double(ms.size() - 1))]; };
-    state.counters["member_connections"] = double(ms.size());
-    state.counters["member_connections_failed"] = failed;
-    state.counters["p50_ms"] = at(0.5);
-    state.counters["p99_ms"] = at(0.99);
-    state.counters["max_ms"] = at(1.0);
-    state.counters["ratio"] = at(0.99);
-    state.counters["goal"] = 500;
-    state.counters["connections_ratio"] = ms.empty() ? 100.0 : 100.0 * failed / double(ms.size());
-    state.counters["connections_goal"] = 1;
-  }
-};
-
 std::string getRequestOf(const std::string& path) {
   wire::GetRequest get;
   internal::encodePath(ResourcePath::parse(path), get.mutable_path());
@@ -1517,12 +1495,13 @@ std::string getRequestOf(const std::string& path) {
 }
 
 // One flood of a replica of its own, capped, in `database`: a member of an
-// organisation connects anew five times a second while `addresses`
+// organisation calls on a new connection five times a second (well under
+// what its address may: a program connects now and then) while `addresses`
 // attackers, a thread each from 127.0.0.2 on, run `attack(port, source,
 // attacking)`; the flood ends once `lasts()` returns. False (the row
-// skipped) where the replica passed its cap of threads or died.
+// skipped) where the replica passed its cap of threads or stopped answering.
 template <class Attack, class Lasts>
-bool floodAgainstNewConnections(benchmark::State& state, const std::string& database, NewConnections& member,
+bool floodAgainstNewConnections(benchmark::State& state, const std::string& database, OthersCalls& member,
                                 int addresses, Attack attack, Lasts lasts) {
   using namespace tavrine::server;
   FloodedReplica flooded(database);
@@ -1540,31 +1519,28 @@ bool floodAgainstNewConnections(benchmark::State& state, const std::string& data
     lasts();
     attacking = false;
   });
-  while (attacking) {
-    const auto began = std::chrono::steady_clock::now();
-    bool ok = false;
-    {
-      test::RawDocuments fresh(port, grant.idToken, true);
-      grpc::Status st = fresh.get("notes/n1", nullptr, std::chrono::seconds(2));
-      ok = st.ok() || st.error_code() == grpc::StatusCode::PERMISSION_DENIED;
-    }
-    member.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
-    if (!ok) ++member.failed;
-    flooded.sample();
-    std::this_thread::sleep_until(began + std::chrono::milliseconds(200));
-  }
+  auto next = std::chrono::steady_clock::now();
+  callWhile(
+      attacking, member, [&] { return callOnNewConnection(port, grant.idToken, "notes/n1"); },
+      [&] {
+        flooded.sample();
+        next += std::chrono::milliseconds(200);
+        std::this_thread::sleep_until(next);
+      });
   clock.join();
   for (auto& t : attackers) t.join();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state.SetIterationTime(seconds);
-  flooded.finish(state, seconds);
-  if (::kill(flooded.replica.pid(), 0) != 0) {
-    state.SkipWithError("the replica died");
+  if (flooded.overCap) {
+    state.SkipWithError("the replica passed its cap of threads");
     return false;
   }
-  if (!flooded.overCap) return true;
-  state.SkipWithError("the replica passed its cap of threads");
-  return false;
+  if (!callOnNewConnection(port, grant.idToken, "notes/n1")) {
+    state.SkipWithError("the replica stopped answering");
+    return false;
+  }
+  flooded.finish(state, seconds);
+  return true;
 }
 
 // One anonymous account's 5,200 connections to the replica from 20
@@ -1578,7 +1554,7 @@ void BM_OneAccountsConnectionsAgainstNewConnections(benchmark::State& state) {
   auto* cluster = test::PgCluster::shared();
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
   constexpr int kAddresses = 20, kEach = 260;
-  NewConnections member;
+  OthersCalls member;
   std::atomic<int64_t> opened{0}, refused{0};
   for (auto _ : state) {
     const std::string database = cluster->createDatabase();
@@ -1623,6 +1599,7 @@ void BM_OneAccountsConnectionsAgainstNewConnections(benchmark::State& state) {
   state.counters["attacker_connections"] = double(opened);
   state.counters["attacker_refused"] = double(refused);
   member.count(state);
+  countConnections(state, member);
 }
 
 // 3,900 TCP connects a second from 100 addresses (39 each, under their own
@@ -1633,7 +1610,7 @@ void BM_ConnectFloodAgainstNewConnections(benchmark::State& state) {
   auto* cluster = test::PgCluster::shared();
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
   constexpr int kAddresses = 100, kEachPerSecond = 39;
-  NewConnections member;
+  OthersCalls member;
   std::atomic<int64_t> connects{0};
   for (auto _ : state) {
     const bool ran = floodAgainstNewConnections(
@@ -1651,6 +1628,7 @@ void BM_ConnectFloodAgainstNewConnections(benchmark::State& state) {
   }
   state.counters["attacker_connects"] = double(connects);
   member.count(state);
+  countConnections(state, member);
 }
 
 // Clients resetting streams and connecting again when closed, for 15 s:
@@ -1666,7 +1644,7 @@ void BM_ResetClientsAgainstNewConnections(benchmark::State& state) {
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
   const bool flat = state.range(0) == 1;
   const int kAddresses = flat ? 200 : 20;
-  NewConnections member;
+  OthersCalls member;
   std::atomic<int64_t> pairs{0}, closed{0}, memberClosed{0};
   for (auto _ : state) {
     const bool ran = floodAgainstNewConnections(
@@ -1695,6 +1673,7 @@ void BM_ResetClientsAgainstNewConnections(benchmark::State& state) {
   state.counters["attackers_closed"] = double(closed);
   state.counters["member_resetting_closed"] = double(memberClosed);
   member.count(state);
+  countConnections(state, member);
 }
 
 }  // namespace

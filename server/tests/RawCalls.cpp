@@ -15,12 +15,11 @@ namespace tavrine::server::test {
 namespace wire = platform::docdb::wire;
 using platform::docdb::internal::Write;
 
-RawDocuments::RawDocuments(int port, std::string idToken, bool own) : token_(std::move(idToken)) {
+RawDocuments::RawDocuments(int port, std::string idToken) : token_(std::move(idToken)) {
   grpc::SslCredentialsOptions ssl;
   ssl.pem_root_certs = TestTls::get().certificate;
   grpc::ChannelArguments args;
   args.SetSslTargetNameOverride("localhost");
-  if (own) args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
   channel_ = grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port), grpc::SslCredentials(ssl), args);
   stub_ = wire::DocumentService::NewStub(channel_);
   generic_ = std::make_unique<grpc::GenericStub>(channel_);

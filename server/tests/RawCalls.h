@@ -17,9 +17,8 @@ namespace tavrine::server::test {
 
 class RawDocuments {
  public:
-  // Calls to the replica on this loopback port, carrying `idToken`; on a
-  // connection of its own, never shared with another channel, when `own`.
-  RawDocuments(int port, std::string idToken, bool own = false);
+  // Calls to the replica on this loopback port, carrying `idToken`.
+  RawDocuments(int port, std::string idToken);
   grpc::Status get(const std::string& path, platform::docdb::wire::GetResponse* out = nullptr,
                    std::chrono::milliseconds deadline = std::chrono::seconds(5));
   // One batch; the outcome of it (code 0: applied), or the call's failure.
