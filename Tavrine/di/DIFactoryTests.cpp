@@ -82,6 +82,7 @@
 #include "Tavrine/screenshots/records/ScreenshotProvider.h"
 #include "Tavrine/screenshots/records/ScreenshotProvider2.h"
 #include "Tavrine/organizations/providers/OrganizationProvider.h"
+#include "Tavrine/shared/PersonName.h"
 #include "Tavrine/ui_kit/forms/DummyProvider.h"
 #include "Tavrine/ui_kit/rows/TextEntryOptions.h"
 #include "Tavrine/batch_translate/rules/Translatability.h"
@@ -249,6 +250,10 @@ TEST(DIFactoryCore, ASignOutThroughTheAuthenticatorCleansTheOlderProviders) {
   EXPECT_EQ(orgMembers->permissionDecoder, d.permissionDecoder);
   EXPECT_NE(orgMembers->avatarGenerator, d.members().orgMemberProvider2()->avatarGenerator);
   EXPECT_EQ(orgMembers->networkScheduler, d.networkScheduler);
+  // Each organisation-member provider holds a name formatter of its own.
+  ASSERT_TRUE(orgMembers->personNameFormatter);
+  EXPECT_NE(orgMembers->personNameFormatter, d.members().orgMemberProvider2()->personNameFormatter);
+  EXPECT_TRUE(std::dynamic_pointer_cast<const PersonNameFormatterImpl>(orgMembers->personNameFormatter));
   EXPECT_EQ(screenshots->reference, d.screenshotProvider2()->reference);
   EXPECT_EQ(screenshots->fileCacher, d.fileCacher);
   EXPECT_NE(screenshots->remoteFileStorage, d.screenshotProvider2()->remoteFileStorage);

@@ -15,6 +15,7 @@
 #include "Tavrine/organizations/OrganizationViewModel.h"
 #include "Tavrine/members/providers/ProjectMemberProviders.h"
 #include "Tavrine/shared/AvatarGenerator.h"
+#include "Tavrine/shared/PersonName.h"
 #include "Tavrine/users/UserProvider.h"
 #include "Tavrine/users/UserProvider2.h"
 #include "platform/images/ImageCodecImpl.h"
@@ -135,7 +136,8 @@ std::shared_ptr<OrgMemberProvider2> MemberWiring::makeOrgMemberProvider2() const
   return std::make_shared<OrgMemberProvider2>(
       in_.networkQueue, in_.networkScheduler, referenceOf(in_.database, in_.database->membershipReference),
       in_.remoteSync, membershipProvider2(), in_.users, in_.makeAvatarGenerator(),
-      std::make_shared<platform::images::ImageCodecImpl>(), signedInUserIn(in_.listSettings));
+      std::make_shared<platform::images::ImageCodecImpl>(), signedInUserIn(in_.listSettings),
+      std::make_shared<PersonNameFormatterImpl>());
 }
 const std::shared_ptr<OrgMemberProvider2>& MemberWiring::orgMemberProvider2() const {
   return orgMemberProvider2_.get([this] { return makeOrgMemberProvider2(); });
@@ -144,7 +146,7 @@ std::shared_ptr<OrgMemberProvider> MemberWiring::makeOrgMemberProvider() const {
   return std::make_shared<OrgMemberProvider>(
       in_.networkQueue, referenceOf(in_.database, in_.database->membershipReference), membershipProvider2(), in_.users,
       in_.permissionDecoder, in_.makeAvatarGenerator(), signedInUserIn(in_.listSettings), unownedLanguages(*in_.languages),
-      in_.networkScheduler);
+      in_.networkScheduler, std::make_shared<PersonNameFormatterImpl>());
 }
 const std::shared_ptr<OrgMemberProvider>& MemberWiring::orgMemberProvider() const {
   return orgMemberProvider_.get([this] { return makeOrgMemberProvider(); });

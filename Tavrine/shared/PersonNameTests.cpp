@@ -26,5 +26,17 @@ TEST(PersonName, TheLocaleDecidesWhichPartComesFirst) {
   for (const auto& c : cases) EXPECT_EQ(personDisplayName(c.first, c.last, c.locale), c.shown) << c.locale;
 }
 
+TEST(PersonName, TheFormatterWritesNamesAsItsLocaleDoes) {
+  const PersonNameFormatterImpl english(PersonNameComponentsFormatter{"en_GB"});
+  const PersonNameFormatterImpl hungarian(PersonNameComponentsFormatter{"hu_HU"});
+  const PersonNameFormatterImpl japanese(PersonNameComponentsFormatter{"ja_JP"});
+  EXPECT_EQ(english.format("Grace", "Hopper"), "Grace Hopper");
+  EXPECT_EQ(hungarian.format("Ern\u0151", "Rubik"), "Rubik Ern\u0151");
+  EXPECT_EQ(japanese.format("\u592A\u90CE", "\u5C71\u7530"), "\u5C71\u7530\u592A\u90CE");
+  EXPECT_EQ(english.format("", ""), "");
+  // Without a locale of its own it follows the process's, as the free function does.
+  EXPECT_EQ(PersonNameFormatterImpl().format("Grace", "Hopper"), personDisplayName("Grace", "Hopper"));
+}
+
 }  // namespace
 }  // namespace tavrine

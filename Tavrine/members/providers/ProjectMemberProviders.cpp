@@ -218,13 +218,15 @@ OrgMemberProvider2::OrgMemberProvider2(std::shared_ptr<rx::DispatchQueue> networ
                                        std::shared_ptr<UserProvider> users,
                                        std::shared_ptr<const AvatarGenerator> avatars,
                                        std::shared_ptr<const platform::images::ImageCodec> codec,
-                                       rx::Observable<UserViewModel> user)
+                                       rx::Observable<UserViewModel> user,
+                                       std::shared_ptr<const PersonNameFormatter> nameFormatter)
     : BaseProvider2(std::move(networkQueue), std::move(networkScheduler), std::move(reference), std::move(remoteSync)),
       membershipProvider(std::move(memberships)),
       userProvider(std::move(users)),
       avatarGenerator(std::move(avatars)),
       imageCodec(std::move(codec)),
-      signedInUser(std::move(user)) {}
+      signedInUser(std::move(user)),
+      personNameFormatter(std::move(nameFormatter)) {}
 
 DataEntityType OrgMemberProvider2::dataEntityType() const { return DataEntityType::orgMember; }
 

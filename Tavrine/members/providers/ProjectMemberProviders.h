@@ -36,6 +36,7 @@ class AvatarGenerator;
 class LanguageProvider;
 class MembershipProvider2;
 class PermissionDecoder;
+class PersonNameFormatter;
 class TavrineDataReference;
 class UserProvider;
 class UserProvider2;
@@ -153,7 +154,8 @@ class OrgMemberProvider2 : public BaseProvider2<MembershipDbModel, ProjectMember
                      std::shared_ptr<UserProvider> userProvider,
                      std::shared_ptr<const AvatarGenerator> avatarGenerator,
                      std::shared_ptr<const platform::images::ImageCodec> imageCodec,
-                     platform::rx::Observable<UserViewModel> signedInUser);
+                     platform::rx::Observable<UserViewModel> signedInUser,
+                     std::shared_ptr<const PersonNameFormatter> personNameFormatter = nullptr);
   using BaseProvider2::convert;
 
   DataEntityType dataEntityType() const override;
@@ -176,6 +178,8 @@ class OrgMemberProvider2 : public BaseProvider2<MembershipDbModel, ProjectMember
   const std::shared_ptr<const platform::images::ImageCodec> imageCodec;
   // The user settings' signed-in user, for callers of orgMembers.
   const platform::rx::Observable<UserViewModel> signedInUser;
+  // Held; the join sorts by the members' own display names.
+  const std::shared_ptr<const PersonNameFormatter> personNameFormatter;
 };
 
 class OrgMemberProvider : public BaseProvider<ProjectMemberViewModel> {
@@ -187,7 +191,8 @@ class OrgMemberProvider : public BaseProvider<ProjectMemberViewModel> {
                     std::shared_ptr<const AvatarGenerator> avatarGenerator,
                     platform::rx::Observable<UserViewModel> signedInUser,
                     std::shared_ptr<const LanguageProvider> languageProvider,
-                    platform::rx::SchedulerPtr networkScheduler)
+                    platform::rx::SchedulerPtr networkScheduler,
+                    std::shared_ptr<const PersonNameFormatter> personNameFormatter)
       : BaseProvider(std::move(networkQueue)),
         reference(std::move(reference)),
         membershipProvider(std::move(membershipProvider)),
@@ -196,7 +201,8 @@ class OrgMemberProvider : public BaseProvider<ProjectMemberViewModel> {
         avatarGenerator(std::move(avatarGenerator)),
         signedInUser(std::move(signedInUser)),
         languageProvider(std::move(languageProvider)),
-        networkScheduler(std::move(networkScheduler)) {}
+        networkScheduler(std::move(networkScheduler)),
+        personNameFormatter(std::move(personNameFormatter)) {}
 
   const std::shared_ptr<const TavrineDataReference> reference;
   const std::shared_ptr<MembershipProvider2> membershipProvider;
@@ -207,6 +213,8 @@ class OrgMemberProvider : public BaseProvider<ProjectMemberViewModel> {
   const platform::rx::Observable<UserViewModel> signedInUser;
   const std::shared_ptr<const LanguageProvider> languageProvider;
   const platform::rx::SchedulerPtr networkScheduler;
+  // Held, as OrgMemberProvider2 holds it.
+  const std::shared_ptr<const PersonNameFormatter> personNameFormatter;
 };
 
 extern template class BaseProvider2<MembershipDbModel, ProjectMemberViewModel>;
