@@ -3,6 +3,7 @@
 // creator and batch service the progress screen's job runs on. Every call builds new screens,
 // adapters and services over the wiring's inputs.
 
+#include "Tavrine/ui_kit/forms/DummyProvider.h"
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/AppUserSettings.h"
@@ -47,6 +48,7 @@ MachineTranslationInputs DIFactory::machineTranslationInputs() const {
   in.keyRecords = [this] { return translationKeyDbProvider(); };
   in.makeTranslatability = [this] { return makeTranslatability(); };
   in.makeExternalLinkOpener = [this] { return makeExternalLinkOpener(); };
+  in.makeDummyProvider = [this] { return makeDummyProvider(); };
   return in;
 }
 
@@ -120,13 +122,14 @@ std::shared_ptr<BatchTranslateAdapter> MachineTranslationWiring::makeBatchTransl
       std::make_shared<GoogleLanguageConverterImpl>(), std::make_shared<DeeplLanguageConverterImpl>(),
       std::make_shared<ChatGptLanguageConverterImpl>(), std::make_shared<KeyProviderKeysSource>(in_.keys()),
       std::make_shared<BatchStatisticsCalculatorImpl>(in_.makeTranslatability(), in_.keysIoScheduler),
-      makeTranslationValueWriter());
+      makeTranslationValueWriter(), in_.makeDummyProvider());
 }
 
 std::shared_ptr<ProgressAdapter> MachineTranslationWiring::makeProgressAdapter() const {
   return std::make_shared<ProgressAdapter>(in_.genericScheduler, in_.networkScheduler, in_.listSettings,
                                            in_.listPermissions, makeChainedBatchJobCreator(),
-                                           makeTranslationValueWriter(), std::make_shared<PercentFormatterImpl>());
+                                           makeTranslationValueWriter(), std::make_shared<PercentFormatterImpl>(),
+                                           in_.makeDummyProvider());
 }
 
 std::shared_ptr<BatchResultViewController> MachineTranslationWiring::makeBatchResultViewController() const {

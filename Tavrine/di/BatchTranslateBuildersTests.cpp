@@ -39,7 +39,7 @@ std::shared_ptr<DIFactory> makeFactory() { return test::makeBuilderTestFactory("
 TEST(BatchTranslateBuilders, AWiringOverGivenInputsBuildsNewScreensAndServicesThroughThem) {
   platform::rx::bindMainSchedulerToQt();
   test::WiringRecords records("batch-inputs");
-  int keys = 0, writers = 0, tokens = 0, rules = 0, links = 0;
+  int keys = 0, writers = 0, tokens = 0, rules = 0, links = 0, placeholders = 0;
   MachineTranslationInputs in;
   in.genericScheduler = in.networkScheduler = in.keysIoScheduler = test::now();
   in.networkQueue = records.networkQueue;
@@ -52,6 +52,7 @@ TEST(BatchTranslateBuilders, AWiringOverGivenInputsBuildsNewScreensAndServicesTh
   in.makeIdTokenProvider = test::counting<const IdTokenProvider>(tokens);
   in.makeTranslatability = test::counting<Translatability>(rules);
   in.makeExternalLinkOpener = test::counting<ExternalLinkOpener>(links);
+  in.makeDummyProvider = test::counting<DummyProvider>(placeholders);
   auto wiring = std::make_shared<MachineTranslationWiring>(std::move(in));
 
   auto one = wiring->makeBatchTranslateViewController(), two = wiring->makeBatchTranslateViewController();
@@ -59,6 +60,7 @@ TEST(BatchTranslateBuilders, AWiringOverGivenInputsBuildsNewScreensAndServicesTh
   EXPECT_EQ(writers, 2);
   EXPECT_EQ(rules, 2);
   EXPECT_EQ(links, 2);
+  EXPECT_EQ(placeholders, 2) << "each screen's adapter has a placeholder provider of its own";
   EXPECT_EQ(tokens, 0) << "no service before a job";
   EXPECT_NE(one->batchTranslateAdapter, two->batchTranslateAdapter);
   EXPECT_EQ(one->manageEntityAdapter, one->batchTranslateAdapter);
@@ -68,6 +70,7 @@ TEST(BatchTranslateBuilders, AWiringOverGivenInputsBuildsNewScreensAndServicesTh
   auto progress = one->progressVCFactory(), again = one->progressVCFactory();
   ASSERT_TRUE(progress && again);
   EXPECT_EQ(writers, 4);
+  EXPECT_EQ(placeholders, 4);
   EXPECT_EQ(tokens, 2) << "each job's batch service";
   EXPECT_NE(progress->progressAdapter, again->progressAdapter);
   EXPECT_NE(progress->progressAdapter->chainedBatchJobCreator, again->progressAdapter->chainedBatchJobCreator);

@@ -48,7 +48,8 @@ TavrineCountry localeCountry(const LegacyCountryProvider& countries) {
 std::shared_ptr<CreateAddressViewController> makeCreateAddressViewController(const BillingScreenInputs& in) {
   auto form = std::make_shared<CreateAddressAdapter>(in.genericScheduler, in.networkScheduler, in.listPermissions,
                                                      in.listSettings, in.entityIdGenerator, in.legacyCountries,
-                                                     localeCountry(*in.legacyCountries));
+                                                     localeCountry(*in.legacyCountries),
+                                                     in.makeTextEntryOptionsProvider());
   // The pickers open from the form, which exists only once it is built.
   auto host = std::make_shared<std::weak_ptr<platform::ui::ViewController>>();
   AddressCountryPickers pickers;
@@ -133,6 +134,10 @@ BillingScreenInputs DIFactory::billingScreenInputs() const {
   in.makeCustomerIds = [weak]() -> std::shared_ptr<StripeCustomerIdProvider> {
     auto f = weak.lock();
     return f ? f->makeStripeCustomerIdProvider() : nullptr;
+  };
+  in.makeTextEntryOptionsProvider = [weak]() -> std::shared_ptr<TextEntryOptionsProvider> {
+    auto f = weak.lock();
+    return f ? f->makeTextEntryOptionsProvider() : nullptr;
   };
   in.logger = tavrineLogger;
   in.legacyCountries = unownedTable(legacyCountryProvider);

@@ -38,6 +38,7 @@ class StripeComponents;
 class StripeCustomerIdProvider;
 class StripePaymentContainer;
 class TavrineLogger;
+class TextEntryOptionsProvider;
 class UserSettingsProvider;
 struct CountrySelectionConfig;
 
@@ -54,6 +55,7 @@ struct BillingScreenInputs {
   std::function<std::shared_ptr<OrganizationProvider2>()> organizations;
   std::function<std::shared_ptr<BillingAddressProvider2>()> addresses;
   std::function<std::shared_ptr<StripeCustomerIdProvider>()> makeCustomerIds;
+  std::function<std::shared_ptr<TextEntryOptionsProvider>()> makeTextEntryOptionsProvider;
   std::shared_ptr<TavrineLogger> logger;
   // The address form's countries and their pickers.
   std::shared_ptr<const LegacyCountryProvider> legacyCountries;

@@ -391,12 +391,13 @@ TEST(DIFactoryCore, AnOrganisationWiringOverGivenInputsOpensTheListsTheyGive) {
   auto settings = test::inMemoryAppSettings();
   in.userSettingsProvider = settings;
   test::fillListScope(in);
-  int reads = 0, memberships = 0, projects = 0, customers = 0, links = 0, menus = 0;
+  int reads = 0, memberships = 0, projects = 0, customers = 0, links = 0, menus = 0, options = 0;
   in.organizations = test::counting<OrganizationProvider2>(reads);
   in.memberships = test::counting<MembershipProvider2>(memberships);
   in.projects = test::counting<ProjectProvider>(projects);
   in.makeStripeCustomerIdProvider = test::counting<StripeCustomerIdProvider>(customers);
   in.makeExternalLinkOpener = test::counting<ExternalLinkOpener>(links);
+  in.makeTextEntryOptionsProvider = test::counting<TextEntryOptionsProvider>(options);
   in.setUpSideMenu = test::counting<SideMenuViewController>(menus);
   std::vector<std::string> opened;
   in.apiKeysList = [&]() -> std::shared_ptr<ManageApiKeysViewController> {
@@ -443,6 +444,7 @@ TEST(DIFactoryCore, AnOrganisationWiringOverGivenInputsOpensTheListsTheyGive) {
   wiring.reset();
   auto form = actions->updateOrgVCFactory();
   ASSERT_TRUE(form) << "the actions keep their wiring";
+  EXPECT_EQ(options, 1) << "the settings form holds text-entry options of its own";
   EXPECT_TRUE(switcher->createOrgVCFactory());
   EXPECT_TRUE(main->createOrgVCFactory()) << "the main screen keeps its wiring";
   EXPECT_EQ(reads, 4) << "the settings and create forms read through it too";

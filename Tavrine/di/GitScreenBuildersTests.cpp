@@ -67,7 +67,7 @@ TEST(GitScreenBuilders, AWiringOverGivenInputsKeepsToThem) {
   auto wiring = std::make_shared<GitWiring>(std::move(in));
 
   auto wizard = wiring->makeCreateGitIntegrationViewController();
-  EXPECT_EQ(calls, 2) << "the repository and branch services";
+  EXPECT_EQ(calls, 3) << "the repository, branch and folder services";
   EXPECT_EQ(templates, 1) << "the wizard reads the chosen template";
   ASSERT_TRUE(wizard->exportTemplatesVCFactory);
   EXPECT_FALSE(wizard->exportTemplatesVCFactory([](const ExportTemplateViewModel&) {}));

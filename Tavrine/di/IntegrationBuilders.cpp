@@ -155,7 +155,8 @@ std::shared_ptr<CreateGitIntegrationAdapter> GitWiring::makeCreateGitIntegration
       makeGithubRepoService(), makeGithubBranchService(),
       [templates](const std::string& templateId, const std::string& projectId) {
         return templates->fetchExportTemplate(templateId, projectId);
-      });
+      },
+      makeGithubFolderService());
 }
 
 }  // namespace tavrine

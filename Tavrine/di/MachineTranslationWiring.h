@@ -42,6 +42,7 @@ class BatchTranslateViewController;
 class ChainedBatchJobCreator;
 class ChatGptTranslatePayloadConverter;
 class DeeplTranslatePayloadConverter;
+class DummyProvider;
 class GoogleTranslatePayloadConverter;
 class ProgressAdapter;
 class ProgressViewController;
@@ -72,6 +73,7 @@ struct MachineTranslationInputs {
   // New on every call.
   std::function<std::shared_ptr<Translatability>()> makeTranslatability;
   std::function<std::shared_ptr<ExternalLinkOpener>()> makeExternalLinkOpener;
+  std::function<std::shared_ptr<DummyProvider>()> makeDummyProvider;
 };
 
 class MachineTranslationWiring final : public HeldWiring<MachineTranslationWiring> {

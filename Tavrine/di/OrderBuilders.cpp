@@ -56,6 +56,8 @@ OrderInputs DIFactory::orderInputs() const {
   in.makeMergeEmptyTranslations = [this] { return makeMergeEmptyTranslations(); };
   in.makeAppBundleLoader = [this] { return makeAppBundleLoader(); };
   in.makeEmailService = [this] { return makeEmailService(); };
+  in.makeDummyProvider = [this] { return makeDummyProvider(); };
+  in.makeTextEntryOptionsProvider = [this] { return makeTextEntryOptionsProvider(); };
   // The wizard's pages hold the factory weakly, and give none once it is gone.
   std::weak_ptr<const DIFactory> weak = weak_from_this();
   in.filtersPage = [weak]() -> std::shared_ptr<ManageFiltersViewController> {

@@ -1,6 +1,7 @@
 #include "Tavrine/di/OrderWiring.h"
 
 #include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/ui_kit/forms/DummyProvider.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
@@ -115,8 +116,10 @@ std::shared_ptr<CreateOrderViewController> OrderWiring::makeCreateOrderViewContr
   CreateOrderViewController::Pages pages;
   pages.manageFilters = in_.filtersPage;
   pages.projectLangs = in_.languagesPage;
-  pages.orderAddons = [generic = in_.genericScheduler, settings = in_.listSettings] {
-    return std::make_shared<OrderAddonsViewController>(generic, std::make_shared<OrderAddonsAdapter>(generic, settings));
+  pages.orderAddons = [generic = in_.genericScheduler, settings = in_.listSettings,
+                       options = in_.makeTextEntryOptionsProvider] {
+    return std::make_shared<OrderAddonsViewController>(generic,
+                                                       std::make_shared<OrderAddonsAdapter>(generic, settings, options()));
   };
   pages.orderReview = [wiring]() -> std::shared_ptr<OrderReviewViewController> {
     auto self = wiring.lock();
@@ -147,7 +150,7 @@ std::shared_ptr<OrderCompleteAdapter> OrderWiring::makeOrderCompleteAdapter() co
         return projects->updateBrief(project, brief);
       },
       [settings](const ProjectViewModel& project) { settings->saveSelectedProject(project); },
-      std::make_shared<CurrencyFormatterImpl>());
+      std::make_shared<CurrencyFormatterImpl>(), in_.makeDummyProvider());
 }
 
 std::shared_ptr<ManageOrdersAdapter> OrderWiring::makeManageOrdersAdapter() const {

@@ -68,6 +68,7 @@ TEST(OrderScreenBuilders, AWiringOverGivenInputsShowsThePagesTheyGive) {
   platform::rx::bindMainSchedulerToQt();
   test::WiringRecords records("order-inputs");
   int keys = 0, milestones = 0, projects = 0, applicators = 0, tokens = 0, mail = 0, bundles = 0;
+  int placeholders = 0, options = 0;
   OrderInputs in;
   in.genericScheduler = in.networkScheduler = in.computationScheduler = test::now();
   records.fill(in);
@@ -83,6 +84,8 @@ TEST(OrderScreenBuilders, AWiringOverGivenInputsShowsThePagesTheyGive) {
   in.makeFilterApplicator = test::counting<FilterApplicator>(applicators);
   in.makeIdTokenProvider = test::counting<const IdTokenProvider>(tokens);
   in.makeEmailService = test::counting<EmailService>(mail);
+  in.makeDummyProvider = test::counting<DummyProvider>(placeholders);
+  in.makeTextEntryOptionsProvider = test::counting<TextEntryOptionsProvider>(options);
   in.makeAppBundleLoader =
       test::counting<AppBundleLoader>(bundles, [] { return std::make_shared<EnglishToFrenchBundle>(); });
   in.makeTranslatability = [] { return nullptr; };
@@ -121,8 +124,10 @@ TEST(OrderScreenBuilders, AWiringOverGivenInputsShowsThePagesTheyGive) {
   wizard->pages.paymentContainer();
   EXPECT_EQ(asked, (std::vector<std::string>{"filters", "languages", "addresses", "payment"}));
   EXPECT_TRUE(wizard->pages.orderAddons());
+  EXPECT_EQ(options, 1) << "the add-ons page holds text-entry options of its own";
   auto complete = wizard->pages.orderComplete();
   ASSERT_TRUE(complete);
+  EXPECT_EQ(placeholders, 1) << "the last page's placeholder provider";
   EXPECT_EQ(projects, 1) << "the brief is written to the projects given";
   EXPECT_EQ(mail, 1) << "the confirmation e-mail";
   EXPECT_TRUE(complete->orderCompleteAdapter->updateBrief);

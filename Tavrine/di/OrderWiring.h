@@ -27,6 +27,7 @@ class DispatchQueue;
 namespace tavrine {
 
 class AppBundleLoader;
+class DummyProvider;
 class EmailService;
 class EntityIdGenerator;
 class FilterApplicator;
@@ -44,6 +45,7 @@ class ProjectProvider;
 class RemoteSync;
 class StripePaymentContainer;
 class TavrineLogger;
+class TextEntryOptionsProvider;
 class Translatability;
 class TranslationKeyProvider2;
 class UserSettingsProvider;
@@ -95,6 +97,8 @@ struct OrderInputs {
   std::function<std::shared_ptr<MergeEmptyTranslations>()> makeMergeEmptyTranslations;
   std::function<std::shared_ptr<AppBundleLoader>()> makeAppBundleLoader;
   std::function<std::shared_ptr<EmailService>()> makeEmailService;
+  std::function<std::shared_ptr<DummyProvider>()> makeDummyProvider;
+  std::function<std::shared_ptr<TextEntryOptionsProvider>()> makeTextEntryOptionsProvider;
   // The wizard's pages that other wirings build: the scope's filters list, the
   // languages, the billing addresses and the payment method.
   std::function<std::shared_ptr<ManageFiltersViewController>()> filtersPage;

@@ -58,6 +58,7 @@ OrganizationInputs DIFactory::organizationInputs() const {
   in.memberships = [this] { return members().membershipProvider2(); };
   in.projects = [this] { return projectProvider(); };
   in.makeStripeCustomerIdProvider = [this] { return makeStripeCustomerIdProvider(); };
+  in.makeTextEntryOptionsProvider = [this] { return makeTextEntryOptionsProvider(); };
   in.makeExternalLinkOpener = [this] { return makeExternalLinkOpener(); };
   std::weak_ptr<const DIFactory> weak = weak_from_this();
   in.setUpSideMenu = [weak]() -> std::shared_ptr<SideMenuViewController> {
@@ -160,7 +161,7 @@ std::shared_ptr<UpdateOrgAdapter> OrganizationWiring::makeUpdateOrgAdapter() con
       in_.genericScheduler, in_.networkScheduler, in_.listPermissions, in_.listSettings, in_.entityIdGenerator,
       in_.organizations(), in_.makeStripeCustomerIdProvider(), in_.logger,
       [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); },
-      BuildConfig::current().isDebug());
+      BuildConfig::current().isDebug(), in_.makeTextEntryOptionsProvider());
 }
 
 std::shared_ptr<OrgActionsViewController> OrganizationWiring::makeOrgActionsViewController() const {

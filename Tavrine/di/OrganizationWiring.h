@@ -27,6 +27,7 @@ class PermissionResolver;
 class ProjectProvider;
 class StripeCustomerIdProvider;
 class TavrineLogger;
+class TextEntryOptionsProvider;
 class UserProvider;
 class UserSettingsProvider;
 struct AppSettingsTypes;
@@ -68,6 +69,7 @@ struct OrganizationInputs {
   // New on every call.
   std::function<std::shared_ptr<StripeCustomerIdProvider>()> makeStripeCustomerIdProvider;
   std::function<std::shared_ptr<ExternalLinkOpener>()> makeExternalLinkOpener;
+  std::function<std::shared_ptr<TextEntryOptionsProvider>()> makeTextEntryOptionsProvider;
   // Screens other builders make, each holding the factory weakly: the side menu
   // of the account's set-up steps, and the lists the organisation actions open.
   std::function<std::shared_ptr<SideMenuViewController>()> setUpSideMenu;

@@ -124,6 +124,7 @@ std::shared_ptr<CreateProjectAdapter> DIFactory::makeCreateProjectAdapter() {
   auto opener = makeExternalLinkOpener();
   s.openLink = [opener](const std::string& url) { opener->open(url); };
   s.legacyCountryProvider = &legacyCountryProvider;
+  s.textEntryOptionsProvider = makeTextEntryOptionsProvider();
   s.tavrineAnalytics = std::make_shared<TavrineAnalyticsImpl>();
   return std::make_shared<CreateProjectAdapter>(genericScheduler, networkScheduler, account.permissionResolver,
                                                 account.userSettingsProvider, account.entityIdGenerator, s);

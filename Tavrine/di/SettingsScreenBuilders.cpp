@@ -19,6 +19,7 @@
 #include "Tavrine/orders/GengoLanguages.h"
 #include "Tavrine/scope/NameEntityAdapter.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
+#include "Tavrine/ui_kit/forms/DummyProvider.h"
 #include "Tavrine/ui_kit/ImageDrop.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
 #include "Tavrine/pickers/CountrySelectionViewController.h"
@@ -196,6 +197,7 @@ WizardStepInputs DIFactory::wizardStepInputs() const {
   in.entityIdGenerator = account.entityIdGenerator;
   // The factory outlives its wiring: the orders' wiring is asked through it.
   in.makeTranslationFeasibility = [this] { return orders().makeGengoTranslationFeasibility(); };
+  in.makeDummyProvider = [this] { return makeDummyProvider(); };
   return in;
 }
 
@@ -216,7 +218,8 @@ std::shared_ptr<NameEntityViewController> WizardStepWiring::makeNameEntityViewCo
 
 std::shared_ptr<ProjectLangsAdapter> WizardStepWiring::makeProjectLangsAdapter() const {
   return std::make_shared<ProjectLangsAdapter>(in_.genericScheduler, in_.networkScheduler, in_.listSettings,
-                                               in_.listPermissions, in_.makeTranslationFeasibility());
+                                               in_.listPermissions, in_.makeTranslationFeasibility(),
+                                               in_.makeDummyProvider());
 }
 
 std::shared_ptr<ProjectLangsViewController> WizardStepWiring::makeProjectLangsViewController() const {

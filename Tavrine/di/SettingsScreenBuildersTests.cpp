@@ -124,6 +124,8 @@ TEST(SettingsScreenBuilders, AWizardStepsWiringOverGivenInputsOffersTheLanguages
     ++services;
     return std::make_shared<EnglishToFrench>();
   };
+  int placeholders = 0;
+  in.makeDummyProvider = test::counting<DummyProvider>(placeholders);
   WizardStepWiring wiring(std::move(in));
 
   auto ids = [](const std::vector<KnownLanguage>& languages) {
@@ -132,6 +134,7 @@ TEST(SettingsScreenBuilders, AWizardStepsWiringOverGivenInputsOffersTheLanguages
     return out;
   };
   auto order = wiring.makeProjectLangsAdapter();
+  EXPECT_EQ(placeholders, 1);
   order->setWorkflow(ViewWorkflow::orderCreation);
   order->bind();
   EXPECT_EQ(ids(order->availableLangs), std::vector<std::string>{"fr"});

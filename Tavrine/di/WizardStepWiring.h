@@ -12,6 +12,7 @@
 
 namespace tavrine {
 
+class DummyProvider;
 class EntityIdGenerator;
 class FileFormatsViewController;
 class GengoTranslationFeasibility;
@@ -33,6 +34,7 @@ struct WizardStepInputs {
   // What the orders' wiring makes: the languages the human-translation service
   // can use, new for every language step.
   std::function<std::shared_ptr<GengoTranslationFeasibility>()> makeTranslationFeasibility;
+  std::function<std::shared_ptr<DummyProvider>()> makeDummyProvider;
 };
 
 class WizardStepWiring final {

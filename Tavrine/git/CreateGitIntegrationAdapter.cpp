@@ -35,11 +35,13 @@ CreateGitIntegrationAdapter::CreateGitIntegrationAdapter(
     rx::SchedulerPtr genericScheduler, rx::SchedulerPtr networkScheduler,
     std::shared_ptr<PermissionResolver> permissionResolver, std::shared_ptr<UserSettingsProvider> userSettingsProvider,
     std::shared_ptr<EntityIdGenerator> entityIdGenerator, std::shared_ptr<GithubRepoService> githubRepoService,
-    std::shared_ptr<GithubBranchService> githubBranchService, ReadExportTemplate readExportTemplate)
+    std::shared_ptr<GithubBranchService> githubBranchService, ReadExportTemplate readExportTemplate,
+    std::shared_ptr<GithubFolderService> githubFolderService)
     : BaseCreateEntityAdapter(std::move(genericScheduler), std::move(networkScheduler), std::move(permissionResolver),
                               std::move(userSettingsProvider), std::move(entityIdGenerator)),
       githubRepoService(std::move(githubRepoService)),
       githubBranchService(std::move(githubBranchService)),
+      githubFolderService(std::move(githubFolderService)),
       readExportTemplate(std::move(readExportTemplate)) {}
 
 CreateGitIntegrationAdapter::Form CreateGitIntegrationAdapter::form() const {

@@ -65,11 +65,14 @@ class CreateGitIntegrationAdapter : public BaseCreateEntityAdapter<GitIntegratio
                               std::shared_ptr<EntityIdGenerator> entityIdGenerator,
                               std::shared_ptr<GithubRepoService> githubRepoService,
                               std::shared_ptr<GithubBranchService> githubBranchService,
-                              ReadExportTemplate readExportTemplate);
+                              ReadExportTemplate readExportTemplate,
+                              std::shared_ptr<GithubFolderService> githubFolderService = nullptr);
   ~CreateGitIntegrationAdapter() override;
 
   const std::shared_ptr<GithubRepoService> githubRepoService;
   const std::shared_ptr<GithubBranchService> githubBranchService;
+  // Held: the wizard lists no folders, and the service sends no request.
+  const std::shared_ptr<GithubFolderService> githubFolderService;
   const ReadExportTemplate readExportTemplate;
 
   const platform::rx::PublishRelay<bool> canDisplayUI;

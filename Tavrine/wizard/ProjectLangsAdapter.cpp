@@ -43,8 +43,9 @@ ProjectLangsAdapter::ProjectLangsAdapter(platform::rx::SchedulerPtr genericSched
                                          platform::rx::SchedulerPtr networkScheduler,
                                          std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                                          std::shared_ptr<PermissionResolver> permissionResolver,
-                                         std::shared_ptr<GengoTranslationFeasibility> feasibility)
-    : BaseViewAdapter2(std::move(genericScheduler), std::move(networkScheduler), nullptr,
+                                         std::shared_ptr<GengoTranslationFeasibility> feasibility,
+                                         std::shared_ptr<BaseProvider2<DummyDbModel, DummyViewModel>> placeholder)
+    : BaseViewAdapter2(std::move(genericScheduler), std::move(networkScheduler), std::move(placeholder),
                        std::move(userSettingsProvider), std::move(permissionResolver)),
       gengoTranslationFeasibility(std::move(feasibility)) {}
 

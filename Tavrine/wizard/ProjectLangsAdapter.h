@@ -40,7 +40,9 @@ class ProjectLangsAdapter : public BaseViewAdapter2<DummyDbModel, DummyViewModel
   ProjectLangsAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
                       std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                       std::shared_ptr<PermissionResolver> permissionResolver,
-                      std::shared_ptr<GengoTranslationFeasibility> gengoTranslationFeasibility);
+                      std::shared_ptr<GengoTranslationFeasibility> gengoTranslationFeasibility,
+                      // The placeholder records' provider: the step keeps no records of its own.
+                      std::shared_ptr<BaseProvider2<DummyDbModel, DummyViewModel>> placeholderProvider = nullptr);
   ~ProjectLangsAdapter() override;
 
   const std::shared_ptr<GengoTranslationFeasibility> gengoTranslationFeasibility;

@@ -114,11 +114,12 @@ CreateAddressAdapter::CreateAddressAdapter(platform::rx::SchedulerPtr genericSch
                                            std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                                            std::shared_ptr<EntityIdGenerator> entityIdGenerator,
                                            std::shared_ptr<const LegacyCountryProvider> legacyCountryProvider,
-                                           TavrineCountry localeCountry)
+                                           TavrineCountry localeCountry, std::shared_ptr<TextEntryOptionsProvider> textEntryOptions)
     : Base(std::move(genericScheduler), std::move(networkScheduler), std::move(permissionResolver),
            std::move(userSettingsProvider), std::move(entityIdGenerator)),
       legacyCountryProvider(std::move(legacyCountryProvider)),
-      localeCountry(std::move(localeCountry)) {}
+      localeCountry(std::move(localeCountry)),
+      textEntryOptionsProvider(std::move(textEntryOptions)) {}
 
 AddressFormFields CreateAddressAdapter::fields() const {
   return withFields([](const AddressFormFields& f) { return f; });

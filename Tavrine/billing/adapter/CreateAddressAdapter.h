@@ -35,6 +35,8 @@
 
 namespace tavrine {
 
+class TextEntryOptionsProvider;
+
 struct AddressFormFields {
   std::string addressId;
   std::string label;
@@ -76,11 +78,14 @@ class CreateAddressAdapter : public BaseCreateEntityAdapter<BillingAddressViewMo
                        std::shared_ptr<PermissionResolver> permissionResolver,
                        std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                        std::shared_ptr<EntityIdGenerator> entityIdGenerator,
-                       std::shared_ptr<const LegacyCountryProvider> legacyCountryProvider, TavrineCountry localeCountry);
+                       std::shared_ptr<const LegacyCountryProvider> legacyCountryProvider, TavrineCountry localeCountry,
+                       std::shared_ptr<TextEntryOptionsProvider> textEntryOptionsProvider = nullptr);
   ~CreateAddressAdapter() override;
 
   const std::shared_ptr<const LegacyCountryProvider> legacyCountryProvider;
   const TavrineCountry localeCountry;
+  // Held for the text rows, which use none of its options.
+  const std::shared_ptr<TextEntryOptionsProvider> textEntryOptionsProvider;
 
   const platform::rx::PublishRelay<BillingAddressViewModel> didIndicateToSaveAddress;
   const platform::rx::PublishRelay<BillingAddressViewModel> didIndicateToDeleteAddress;

@@ -42,6 +42,7 @@ namespace tavrine {
 class FileCacher;
 class ProjectProvider;
 class TavrineAnalytics;
+class TextEntryOptionsProvider;
 class TextUtils;
 class UrlPathEncoder;
 class UrlToUIImageConverter;
@@ -79,6 +80,8 @@ class CreateProjectAdapter : public BaseCreateEntityAdapter<ProjectViewModel, Cr
     // Opens a footer's link; none: links are not opened.
     std::function<void(const std::string&)> openLink;
     const LegacyCountryProvider* legacyCountryProvider = nullptr;
+    // Held for the text rows, which use none of its options.
+    std::shared_ptr<TextEntryOptionsProvider> textEntryOptionsProvider;
     std::shared_ptr<const TavrineAnalytics> tavrineAnalytics;
     // The console; tests read it.
     std::function<void(const std::string&)> console;

@@ -19,8 +19,11 @@ bool isProQuality(const IdentifiableOptionWithName& option) {
 }
 }  // namespace
 
-OrderAddonsAdapter::OrderAddonsAdapter(rx::SchedulerPtr generic, std::shared_ptr<UserSettingsProvider> settings)
-    : genericScheduler(std::move(generic)), userSettingsProvider(std::move(settings)) {}
+OrderAddonsAdapter::OrderAddonsAdapter(rx::SchedulerPtr generic, std::shared_ptr<UserSettingsProvider> settings,
+                                       std::shared_ptr<TextEntryOptionsProvider> textEntryOptions)
+    : genericScheduler(std::move(generic)),
+      userSettingsProvider(std::move(settings)),
+      textEntryOptionsProvider(std::move(textEntryOptions)) {}
 
 std::vector<StatefulOrderAddon> OrderAddonsAdapter::formOrderAddOns() const {
   platform::MutexLock lock(mutex_);

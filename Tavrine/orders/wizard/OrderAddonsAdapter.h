@@ -25,6 +25,7 @@
 
 namespace tavrine {
 
+class TextEntryOptionsProvider;
 class UserSettingsProvider;
 
 inline constexpr const char* kProQualityAddonId = "zeXGqxZlDUyVjfXOAO4X";
@@ -47,10 +48,13 @@ class OrderAddonsAdapter : public BaseNonSpecializedAdapter,
                            public TextAreaDelegate,
                            public std::enable_shared_from_this<OrderAddonsAdapter> {
  public:
-  OrderAddonsAdapter(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<UserSettingsProvider> userSettings);
+  OrderAddonsAdapter(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<UserSettingsProvider> userSettings,
+                     std::shared_ptr<TextEntryOptionsProvider> textEntryOptionsProvider = nullptr);
 
   const platform::rx::SchedulerPtr genericScheduler;
   const std::shared_ptr<UserSettingsProvider> userSettingsProvider;
+  // Held for the text rows, which use none of its options.
+  const std::shared_ptr<TextEntryOptionsProvider> textEntryOptionsProvider;
   const platform::rx::PublishRelay<std::pair<platform::ui::IndexPath, bool>> orderAddonsSelectionSubject;
   const platform::rx::PublishRelay<bool> requestNewLayout;
   const platform::rx::PublishRelay<bool> reloadMainView;

@@ -20,8 +20,9 @@ OrderCompleteAdapter::OrderCompleteAdapter(rx::SchedulerPtr genericScheduler, rx
                                            std::shared_ptr<PermissionResolver> permissionResolver,
                                            std::shared_ptr<const EmailService> email, UpdateBrief brief,
                                            SaveSelectedProject save,
-                                           std::shared_ptr<const CurrencyFormatter> formatter)
-    : BaseViewAdapter2(std::move(genericScheduler), std::move(networkScheduler), nullptr,
+                                           std::shared_ptr<const CurrencyFormatter> formatter,
+                                           std::shared_ptr<BaseProvider2<DummyDbModel, DummyViewModel>> placeholder)
+    : BaseViewAdapter2(std::move(genericScheduler), std::move(networkScheduler), std::move(placeholder),
                        std::move(userSettingsProvider), std::move(permissionResolver)),
       emailService(std::move(email)),
       updateBrief(std::move(brief)),

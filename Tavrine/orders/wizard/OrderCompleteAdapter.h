@@ -35,7 +35,9 @@ class OrderCompleteAdapter : public BaseViewAdapter2<DummyDbModel, DummyViewMode
                        std::shared_ptr<PermissionResolver> permissionResolver,
                        std::shared_ptr<const EmailService> emailService, UpdateBrief updateBrief,
                        SaveSelectedProject saveSelectedProject,
-                       std::shared_ptr<const CurrencyFormatter> currencyFormatter);
+                       std::shared_ptr<const CurrencyFormatter> currencyFormatter,
+                       // The placeholder records' provider: the page keeps no records of its own.
+                       std::shared_ptr<BaseProvider2<DummyDbModel, DummyViewModel>> placeholderProvider = nullptr);
   ~OrderCompleteAdapter() override;
 
   const std::shared_ptr<const EmailService> emailService;

@@ -114,8 +114,9 @@ BatchTranslateAdapter::BatchTranslateAdapter(rx::SchedulerPtr genericScheduler, 
                                              std::shared_ptr<const ChatGptLanguageConverter> chatGpt,
                                              std::shared_ptr<ProjectKeysSource> keys,
                                              std::shared_ptr<BatchStatisticsCalculator> statistics,
-                                             std::shared_ptr<TranslationValueWriter> writer)
-    : BaseViewAdapter2(std::move(genericScheduler), std::move(networkScheduler), nullptr,
+                                             std::shared_ptr<TranslationValueWriter> writer,
+                                             std::shared_ptr<BaseProvider2<DummyDbModel, DummyViewModel>> placeholder)
+    : BaseViewAdapter2(std::move(genericScheduler), std::move(networkScheduler), std::move(placeholder),
                        std::move(userSettingsProvider), std::move(permissionResolver)),
       googleLanguageConverter(std::move(google)),
       deeplLanguageConverter(std::move(deepl)),

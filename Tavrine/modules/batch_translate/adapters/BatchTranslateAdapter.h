@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Tavrine/data/DummyDbModel.h"
-#include "Tavrine/modules/batch_translate/adapters/NoEntity.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
 #include "Tavrine/modules/batch_translate/jobs/BatchJobRecords.h"
 #include "Tavrine/modules/batch_translate/statistics/BatchStatistics.h"
 #include "Tavrine/scope/BaseViewAdapter2.h"
@@ -84,7 +84,7 @@ class KeyProviderKeysSource : public ProjectKeysSource {
   std::shared_ptr<TranslationKeyProvider2> provider_;
 };
 
-class BatchTranslateAdapter : public BaseViewAdapter2<DummyDbModel, NoEntity, BatchTranslateSection>,
+class BatchTranslateAdapter : public BaseViewAdapter2<DummyDbModel, DummyViewModel, BatchTranslateSection>,
                               public IdentifiableOptionWithNameDelegate,
                               public HeaderInfoDelegate,
                               public EntityTransactionDelegate,
@@ -98,7 +98,9 @@ class BatchTranslateAdapter : public BaseViewAdapter2<DummyDbModel, NoEntity, Ba
                         std::shared_ptr<const ChatGptLanguageConverter> chatGptLanguageConverter,
                         std::shared_ptr<ProjectKeysSource> translationKeyProvider,
                         std::shared_ptr<BatchStatisticsCalculator> batchStatisticsCalculator,
-                        std::shared_ptr<TranslationValueWriter> translationValueWriter);
+                        std::shared_ptr<TranslationValueWriter> translationValueWriter,
+                        // The placeholder records' provider: the screen keeps no records of its own.
+                        std::shared_ptr<BaseProvider2<DummyDbModel, DummyViewModel>> placeholderProvider = nullptr);
   // Out of line, so that only the .cpp compiles the generic base.
   ~BatchTranslateAdapter() override;
 

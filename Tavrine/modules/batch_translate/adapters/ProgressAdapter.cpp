@@ -36,8 +36,9 @@ ProgressAdapter::ProgressAdapter(rx::SchedulerPtr genericScheduler, rx::Schedule
                                  std::shared_ptr<PermissionResolver> permissionResolver,
                                  std::shared_ptr<ChainedBatchJobCreator> creator,
                                  std::shared_ptr<TranslationValueWriter> writer,
-                                 std::shared_ptr<const PercentFormatter> formatter)
-    : BaseViewAdapter2(std::move(genericScheduler), std::move(networkScheduler), nullptr,
+                                 std::shared_ptr<const PercentFormatter> formatter,
+                                 std::shared_ptr<BaseProvider2<DummyDbModel, DummyViewModel>> placeholder)
+    : BaseViewAdapter2(std::move(genericScheduler), std::move(networkScheduler), std::move(placeholder),
                        std::move(userSettingsProvider), std::move(permissionResolver)),
       chainedBatchJobCreator(std::move(creator)),
       translationValueWriter(std::move(writer)),

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Tavrine/data/DummyDbModel.h"
-#include "Tavrine/modules/batch_translate/adapters/NoEntity.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
 #include "Tavrine/modules/batch_translate/jobs/BatchJobRecords.h"
 #include "Tavrine/modules/batch_translate/requests/JobProgress.h"
 #include "Tavrine/modules/batch_translate/requests/TranslationRecords.h"
@@ -30,7 +30,7 @@ class ChainedBatchJobCreator;
 class PercentFormatter;
 class TranslationValueWriter;
 
-class ProgressAdapter : public BaseViewAdapter2<DummyDbModel, NoEntity, DummySection> {
+class ProgressAdapter : public BaseViewAdapter2<DummyDbModel, DummyViewModel, DummySection> {
  public:
   static constexpr int batchSize = 12;
 
@@ -39,7 +39,9 @@ class ProgressAdapter : public BaseViewAdapter2<DummyDbModel, NoEntity, DummySec
                   std::shared_ptr<PermissionResolver> permissionResolver,
                   std::shared_ptr<ChainedBatchJobCreator> chainedBatchJobCreator,
                   std::shared_ptr<TranslationValueWriter> translationValueWriter,
-                  std::shared_ptr<const PercentFormatter> percentFormatter);
+                  std::shared_ptr<const PercentFormatter> percentFormatter,
+                  // The placeholder records' provider: the screen keeps no records of its own.
+                  std::shared_ptr<BaseProvider2<DummyDbModel, DummyViewModel>> placeholderProvider = nullptr);
   // Out of line, so that only the .cpp compiles the generic base.
   ~ProgressAdapter() override;
 

@@ -25,14 +25,15 @@ UpdateOrgAdapter::UpdateOrgAdapter(rx::SchedulerPtr genericScheduler, rx::Schedu
                                    std::shared_ptr<StripeCustomerIdProvider> stripeCustomerIdProvider,
                                    std::shared_ptr<const TavrineLogger> tavrineLogger,
                                    std::function<void(const OrganizationViewModel&)> saveSelectedOrganization,
-                                   bool isDebugBuild)
+                                   bool isDebugBuild, std::shared_ptr<TextEntryOptionsProvider> textEntryOptions)
     : BaseCreateEntityAdapter(std::move(genericScheduler), std::move(networkScheduler), std::move(permissionResolver),
                               std::move(userSettingsProvider), std::move(entityIdGenerator)),
       orgProvider(std::move(orgProvider)),
       stripeCustomerIdProvider(std::move(stripeCustomerIdProvider)),
       tavrineLogger(std::move(tavrineLogger)),
       saveSelectedOrganization(std::move(saveSelectedOrganization)),
-      isDebugBuild(isDebugBuild) {}
+      isDebugBuild(isDebugBuild),
+      textEntryOptionsProvider(std::move(textEntryOptions)) {}
 
 std::string UpdateOrgAdapter::formOrgName() const {
   platform::MutexLock lock(fieldsMutex_);

@@ -29,6 +29,7 @@ namespace tavrine {
 
 class StripeCustomerIdProvider;
 class TavrineLogger;
+class TextEntryOptionsProvider;
 
 class UpdateOrgAdapter : public BaseCreateEntityAdapter<OrganizationViewModel, UpdateOrgSection>,
                          public FormTextEntryDelegate,
@@ -47,7 +48,8 @@ class UpdateOrgAdapter : public BaseCreateEntityAdapter<OrganizationViewModel, U
                    std::shared_ptr<EntityIdGenerator> entityIdGenerator, std::shared_ptr<OrganizationSaver> orgProvider,
                    std::shared_ptr<StripeCustomerIdProvider> stripeCustomerIdProvider,
                    std::shared_ptr<const TavrineLogger> tavrineLogger,
-                   std::function<void(const OrganizationViewModel&)> saveSelectedOrganization, bool isDebugBuild);
+                   std::function<void(const OrganizationViewModel&)> saveSelectedOrganization, bool isDebugBuild,
+                   std::shared_ptr<TextEntryOptionsProvider> textEntryOptionsProvider = nullptr);
   ~UpdateOrgAdapter() override;
 
   const std::shared_ptr<OrganizationSaver> orgProvider;
@@ -55,6 +57,8 @@ class UpdateOrgAdapter : public BaseCreateEntityAdapter<OrganizationViewModel, U
   const std::shared_ptr<const TavrineLogger> tavrineLogger;
   const std::function<void(const OrganizationViewModel&)> saveSelectedOrganization;
   const bool isDebugBuild;
+  // Held for the text rows, which use none of its options.
+  const std::shared_ptr<TextEntryOptionsProvider> textEntryOptionsProvider;
 
   const platform::rx::PublishRelay<bool> didRequestToDismissView;
   const platform::rx::PublishRelay<std::string> didChangeOrgNameRelay;
