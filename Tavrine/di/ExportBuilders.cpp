@@ -5,6 +5,7 @@
 
 #include <QSettings>
 
+#include "Tavrine/ui_kit/forms/DummyProvider.h"
 #include "platform/fs/Folders.h"
 #include "platform/sync/Mutex.h"
 #include <cstdlib>
@@ -40,6 +41,7 @@ ExportInputs DIFactory::exportInputs() const {
   in.networkScheduler = networkScheduler;
   in.computationScheduler = computationScheduler;
   in.listSettings = account.userSettingsProvider;
+  in.listPermissions = account.permissionResolver;
   in.entityIdGenerator = entityIdGenerator;
   // The factory outlives its wiring: the lazy members and builders are read through it.
   in.keys = [this] { return translationKeyProvider2(); };
@@ -47,6 +49,7 @@ ExportInputs DIFactory::exportInputs() const {
   in.filters = [this] { return filterProvider2(); };
   in.exportTemplates = [this] { return exportTemplateProvider(); };
   in.makeFilterApplicator = [this] { return makeFilterApplicator(); };
+  in.makeDummyProvider = [this] { return makeDummyProvider(); };
   std::weak_ptr<const DIFactory> weak = weak_from_this();
   in.fileFormatsPage = [weak]() -> std::shared_ptr<FileFormatsViewController> {
     auto self = weak.lock();
@@ -155,7 +158,10 @@ std::shared_ptr<ExportCompleteAdapter> ExportWiring::makeExportCompleteAdapter()
 }
 
 std::shared_ptr<ExportErrorsViewController> ExportWiring::makeExportErrorsViewController() const {
-  return std::make_shared<ExportErrorsViewController>(std::make_shared<ExportErrorsAdapter>(), in_.genericScheduler);
+  return std::make_shared<ExportErrorsViewController>(
+      std::make_shared<ExportErrorsAdapter>(in_.genericScheduler, in_.networkScheduler, in_.listSettings,
+                                            in_.listPermissions, in_.makeDummyProvider()),
+      in_.genericScheduler);
 }
 
 std::shared_ptr<ExportCompleteViewController> ExportWiring::makeExportCompleteViewController() const {

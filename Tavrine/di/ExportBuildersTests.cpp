@@ -31,6 +31,7 @@ TEST(ExportBuilders, AWiringOverGivenInputsShowsTheStepsTheyGive) {
   in.listSettings = settings;
   in.entityIdGenerator = std::make_shared<test::FixedIds>();
   int keys = 0, milestones = 0, filters = 0, templates = 0, applicators = 0, formats = 0, languages = 0;
+  int placeholders = 0;
   in.keys = test::counting<TranslationKeyProvider2>(keys);
   in.milestones = test::counting<MilestoneProvider>(milestones);
   in.filters = test::counting<FilterProvider2>(filters);
@@ -38,6 +39,7 @@ TEST(ExportBuilders, AWiringOverGivenInputsShowsTheStepsTheyGive) {
   in.makeFilterApplicator = test::counting<FilterApplicator>(applicators);
   in.fileFormatsPage = test::counting<FileFormatsViewController>(formats);
   in.languagesPage = test::counting<ProjectLangsViewController>(languages);
+  in.makeDummyProvider = test::counting<DummyProvider>(placeholders);
   auto wiring = std::make_shared<ExportWiring>(std::move(in));
 
   ProjectViewModel project;
@@ -68,7 +70,10 @@ TEST(ExportBuilders, AWiringOverGivenInputsShowsTheStepsTheyGive) {
   EXPECT_NE(wiring->makeExportCompleteViewController()->exportCompleteAdapter,
             wiring->makeExportCompleteViewController()->exportCompleteAdapter);
   ASSERT_TRUE(run->exportErrorsVcFactory);
-  EXPECT_TRUE(run->exportErrorsVcFactory());
+  auto issues = run->exportErrorsVcFactory();
+  ASSERT_TRUE(issues);
+  EXPECT_EQ(placeholders, 1) << "the issues list's placeholder provider";
+  EXPECT_EQ(issues->exportErrorsAdapter->userSettingsProvider, settings);
   wiring.reset();
   EXPECT_FALSE(wizard->exportCompleteVCFactory()) << "the wizard holds its wiring weakly";
   EXPECT_FALSE(run->exportErrorsVcFactory());

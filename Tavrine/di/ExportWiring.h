@@ -13,12 +13,14 @@
 
 namespace tavrine {
 
+class DummyProvider;
 class EntityIdGenerator;
 class ExportTemplateProvider;
 class FileFormatsViewController;
 class FilterApplicator;
 class FilterProvider2;
 class MilestoneProvider;
+class PermissionResolver;
 class ProjectLangsViewController;
 class TranslationKeyProvider2;
 class UserSettingsProvider;
@@ -41,12 +43,15 @@ struct ExportInputs {
   platform::rx::SchedulerPtr computationScheduler;
   // The project and user an export runs for.
   std::shared_ptr<UserSettingsProvider> listSettings;
+  // The rights the issues list's base checks.
+  std::shared_ptr<PermissionResolver> listPermissions;
   std::shared_ptr<EntityIdGenerator> entityIdGenerator;
   OnFirstRead<TranslationKeyProvider2> keys;
   OnFirstRead<MilestoneProvider> milestones;
   OnFirstRead<FilterProvider2> filters;
   OnFirstRead<ExportTemplateProvider> exportTemplates;
   std::function<std::shared_ptr<FilterApplicator>()> makeFilterApplicator;
+  std::function<std::shared_ptr<DummyProvider>()> makeDummyProvider;
   // The wizard's steps that the wizard steps' wiring makes, holding the factory weakly.
   std::function<std::shared_ptr<FileFormatsViewController>()> fileFormatsPage;
   std::function<std::shared_ptr<ProjectLangsViewController>()> languagesPage;

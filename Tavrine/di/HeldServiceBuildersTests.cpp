@@ -9,6 +9,7 @@
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "Tavrine/di/BillingScreenBuilders.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/ExportWiring.h"
 #include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/GitWiring.h"
 #include "Tavrine/di/MachineTranslationWiring.h"
@@ -19,6 +20,8 @@
 #include "Tavrine/git/GithubServices.h"
 #include "Tavrine/modules/batch_translate/adapters/BatchTranslateAdapter.h"
 #include "Tavrine/modules/batch_translate/adapters/ProgressAdapter.h"
+#include "Tavrine/modules/export/complete/ExportErrorsAdapter.h"
+#include "Tavrine/modules/export/screens/ExportErrorsViewController.h"
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
 #include "Tavrine/modules/organizations/adapter/UpdateOrgAdapter.h"
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
@@ -42,6 +45,7 @@ TEST(HeldServiceBuilders, TheScreensThatKeepNoRecordsEachHoldAPlaceholderProvide
       {d.machineTranslation().makeProgressAdapter()->primaryDataProvider, "progress"},
       {d.wizardSteps().makeProjectLangsAdapter()->primaryDataProvider, "languages step"},
       {d.orders().makeOrderCompleteAdapter()->primaryDataProvider, "order complete"},
+      {d.exports().makeExportErrorsViewController()->exportErrorsAdapter->primaryDataProvider, "export issues"},
   };
   for (std::size_t i = 0; i < std::size(built); ++i) {
     EXPECT_TRUE(std::dynamic_pointer_cast<DummyProvider>(built[i].first)) << built[i].second;

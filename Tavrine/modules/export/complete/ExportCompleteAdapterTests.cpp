@@ -10,6 +10,7 @@
 #include "Tavrine/export/generators/ExportTestSupport.h"
 #include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/BehaviorRelay.h"
+#include "platform/rx/Scheduler.h"
 #include "platform/strings/Strings.h"
 #include "testsupport/TestSupport.h"
 
@@ -249,7 +250,9 @@ TEST_F(ExportCompleteAdapterTest, WithoutATemplateNothingRuns) {
 }
 
 TEST(ExportIssuesList, RowsOfFailedFilesAndKeys) {
-  ExportErrorsAdapter issues;
+  // The list base is never bound here: the screen reads the rows alone.
+  ExportErrorsAdapter issues(rx::ImmediateScheduler::instance(), rx::ImmediateScheduler::instance(), nullptr, nullptr,
+                             nullptr);
   EXPECT_TRUE(issues.rows().empty());  // text keys without a result
 
   EditableTextExportResult text;

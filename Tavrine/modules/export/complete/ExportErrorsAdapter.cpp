@@ -4,6 +4,16 @@
 
 namespace tavrine {
 
+ExportErrorsAdapter::ExportErrorsAdapter(platform::rx::SchedulerPtr genericScheduler,
+                                         platform::rx::SchedulerPtr networkScheduler,
+                                         std::shared_ptr<UserSettingsProvider> userSettingsProvider,
+                                         std::shared_ptr<PermissionResolver> permissionResolver,
+                                         std::shared_ptr<BaseProvider2<DummyDbModel, DummyViewModel>> placeholder)
+    : BaseViewAdapter2(std::move(genericScheduler), std::move(networkScheduler), std::move(placeholder),
+                       std::move(userSettingsProvider), std::move(permissionResolver)) {}
+
+ExportErrorsAdapter::~ExportErrorsAdapter() = default;
+
 std::vector<ExportIssueItem> ExportErrorsAdapter::sectionItems() const {
   std::vector<ExportIssueItem> items;
   if (keyType == ProjectKeyType::localizableAssets) {

@@ -70,8 +70,9 @@ struct RunScreen : ::testing::Test {
     auto screen = std::make_shared<ExportCompleteViewController>(
         adapter(std::move(t)),
         [] {
-          return std::make_shared<ExportErrorsViewController>(std::make_shared<ExportErrorsAdapter>(),
-                                                              rx::ImmediateScheduler::instance());
+          auto now = rx::ImmediateScheduler::instance();
+          return std::make_shared<ExportErrorsViewController>(
+              std::make_shared<ExportErrorsAdapter>(now, now, nullptr, nullptr, nullptr), now);
         },
         rx::ImmediateScheduler::instance());
     screen->workflow = workflow;
