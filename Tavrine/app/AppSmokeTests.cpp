@@ -216,6 +216,17 @@ std::filesystem::path newestLogOf(const std::filesystem::path& store) {
   return log;
 }
 
+// A bit of the first record of the store's newest log flipped (the record
+// naming the store's kind): a saved change damaged. Returns the log.
+std::filesystem::path damageTheFirstRecordOfTheNewestLog(const std::filesystem::path& store) {
+  const auto log = newestLogOf(store);
+  std::string bytes = tavrine::test::readFile(log);
+  EXPECT_GT(bytes.size(), 60u) << log;
+  if (bytes.size() > 10) bytes[10] = char(bytes[10] ^ 0x08);
+  tavrine::test::writeFile(log, bytes);
+  return log;
+}
+
 // Two starts on one damaged data folder: only the first offers the repair
 // (it holds the data folder from before its offer); the second says Tavrine
 // is running and changes nothing. A --repair-store beside a running
@@ -223,12 +234,7 @@ std::filesystem::path newestLogOf(const std::filesystem::path& store) {
 TEST(AppSmoke, OnlyOneStartOffersTheRepairOfADamagedDataFolder) {
   auto data = dataFolderWithStores();
   const auto store = data / "docdb" / "cache";
-  const auto log = newestLogOf(store);
-  ASSERT_FALSE(log.empty());
-  std::string bytes = tavrine::test::readFile(log);
-  ASSERT_GT(bytes.size(), 60u);
-  bytes[10] = char(bytes[10] ^ 0x08);
-  tavrine::test::writeFile(log, bytes);
+  damageTheFirstRecordOfTheNewestLog(store);
   const auto before = storeFiles(store);
   {
     Running first("--quit-after 60000");  // ended below, in its offer
@@ -407,12 +413,7 @@ TEST(AppSmoke, ADamagedLogOfSavedChangesOffersARepairAndNamesTheFile) {
 TEST(AppSmoke, ARepairCutShortIsFinishedByTheNextStartWhichSaysWhatWasLost) {
   auto data = dataFolderWithStores();
   const auto store = data / "docdb" / "cache";
-  const auto log = newestLogOf(store);
-  ASSERT_FALSE(log.empty());
-  std::string bytes = tavrine::test::readFile(log);
-  ASSERT_GT(bytes.size(), 60u);
-  bytes[10] = char(bytes[10] ^ 0x08);
-  tavrine::test::writeFile(log, bytes);
+  const auto log = damageTheFirstRecordOfTheNewestLog(store);
   struct CutHere {};
   platform::docdb::setRepairStepHookForTests([](const char* step) {
     if (std::string(step) == "moved in") throw CutHere{};

@@ -645,6 +645,22 @@ RepairChoice repairChoiceOf(const QMessageBox& box) {
 
 namespace {
 
+// A repair of the accounts of this machine that lost records: the accounts
+// it lost are named first (their address or phone number is what is left of
+// them), else it says that one may be among what was lost.
+void nameLostAccounts(const platform::docdb::StoreDamage& damage, platform::docdb::RepairOutcome& outcome) {
+  std::vector<std::string> accounts;
+  try {
+    accounts = platform::identity::accountsLostByRepair(damage.folder.parent_path());
+  } catch (const platform::docdb::DocdbError& e) {
+    qWarning("cannot look for the accounts the repair lost: %s", e.what());
+  }
+  if (accounts.empty())
+    accounts.push_back("an account of this computer may be among these: one that no longer signs in must be signed up "
+                       "again");
+  outcome.lost.insert(outcome.lost.begin(), accounts.begin(), accounts.end());
+}
+
 // Tells of each repair cut short that an open finished, one message each;
 // false when there was none.
 bool tellFinishedRepairs(const StartupMessageOptions& options) {
@@ -688,6 +704,7 @@ bool offerRepair(const platform::docdb::DamagedStoreError& e, const StartupMessa
   }
   // What reads found damaged in it is mended now (or was before).
   platform::docdb::forgetDamageFoundByReads(e.damage().folder);
+  if (e.damage().kind == "accounts" && !repairLostNothing(outcome, way)) nameLostAccounts(e.damage(), outcome);
   // A repair cut short that this one found and finished says so itself.
   if (!outcome.needed && tellFinishedRepairs(options)) return true;
   std::unique_ptr<QMessageBox> done(makeRepairOutcomeBox(outcome, way));

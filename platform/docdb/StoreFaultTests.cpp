@@ -79,6 +79,17 @@ std::map<std::string, std::string> storeFilesOf(const std::filesystem::path& sto
   return files;
 }
 
+// The damage a cache's open refuses it for; none (a failure) when it opens.
+std::optional<StoreDamage> damageAtOpen(const std::filesystem::path& cache, const std::shared_ptr<EmbeddedBackend>& backend) {
+  try {
+    Database::open({cache, backend});
+    ADD_FAILURE() << "opened";
+  } catch (const DamagedStoreError& e) {
+    return e.damage();
+  }
+  return std::nullopt;
+}
+
 // Stores opened in its scope write through `env`, which can lose power.
 struct StoresOnPowerCut {
   PowerCutEnv env;
@@ -539,13 +550,7 @@ TEST(StoreFaultTest, ARepairKeepsACopyAndSavesWhatCanBeRead) {
     std::string bytes = tavrine::test::readFile(log);
     bytes[damagedAt + 20] = char(bytes[damagedAt + 20] ^ 0x01);
     tavrine::test::writeFile(log, bytes);
-    std::optional<StoreDamage> damage;
-    try {
-      Database::open({root / "cache", backend});
-      ADD_FAILURE() << "opened";
-    } catch (const DamagedStoreError& e) {
-      damage = e.damage();
-    }
+    const std::optional<StoreDamage> damage = damageAtOpen(root / "cache", backend);
     ASSERT_TRUE(damage);
     const auto damagedFiles = storeFilesOf(root / "cache");
     const RepairOutcome outcome = repairStore(*damage, way);
@@ -590,13 +595,7 @@ TEST(StoreFaultTest, ACacheWithoutItsTableKeepsAndSendsTheChangesInItsLog) {
   const auto table = largestTable(root / "cache");
   ASSERT_FALSE(table.empty());
   std::filesystem::remove(table);
-  std::optional<StoreDamage> damage;
-  try {
-    Database::open({root / "cache", backend});
-    ADD_FAILURE() << "opened";
-  } catch (const DamagedStoreError& e) {
-    damage = e.damage();
-  }
+  const std::optional<StoreDamage> damage = damageAtOpen(root / "cache", backend);
   ASSERT_TRUE(damage);
   EXPECT_EQ(damage->file, table.filename().string());
   const RepairOutcome outcome = repairStore(*damage);
@@ -642,13 +641,7 @@ TEST(StoreFaultTest, ARepairGivesTheChangesOfEachAccountTheirSenderBack) {
   const auto table = largestTable(root / "cache");
   ASSERT_FALSE(table.empty());
   std::filesystem::remove(table);
-  std::optional<StoreDamage> damage;
-  try {
-    Database::open({root / "cache", backend});
-    ADD_FAILURE() << "opened";
-  } catch (const DamagedStoreError& e) {
-    damage = e.damage();
-  }
+  const std::optional<StoreDamage> damage = damageAtOpen(root / "cache", backend);
   ASSERT_TRUE(damage);
   const RepairOutcome outcome = repairStore(*damage);
   EXPECT_EQ(outcome.pendingWrites, 5u);
@@ -1277,13 +1270,7 @@ TEST(StoreFaultTest, ADamagedListOfClientIdsCountsTheChangesItCannotSendAsLost) 
         std::filesystem::create_symlink(root / "ids-elsewhere", ids);
         break;
     }
-    std::optional<StoreDamage> damage;
-    try {
-      Database::open({root / "cache", backend});
-      ADD_FAILURE() << "opened";
-    } catch (const DamagedStoreError& e) {
-      damage = e.damage();
-    }
+    const std::optional<StoreDamage> damage = damageAtOpen(root / "cache", backend);
     ASSERT_TRUE(damage);
     const RepairOutcome outcome = repairStore(*damage);
     const std::string said = ::testing::PrintToString(outcome.lost);

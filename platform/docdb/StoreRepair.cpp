@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <ctime>
 #include <system_error>
 
 #include "platform/docdb/internal/Client.h"
@@ -93,15 +92,6 @@ std::filesystem::path freeNameBeside(const std::filesystem::path& folder, const 
   return at;
 }
 
-std::string utcStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
-  return text;
-}
-
 std::atomic<void (*)(const char*)> gStepHook{nullptr};
 
 void reached(const char* step) {
@@ -155,7 +145,7 @@ RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutco
   std::error_code ec;
   StoreLock held(folder);
   // The folder as it was, first: whatever the repair does, nothing is lost for good.
-  outcome.keptCopy = freeNameBeside(folder, "-damaged-" + utcStamp());
+  outcome.keptCopy = internal::DocumentStore::keptCopyPath(folder);
   try {
     copyStoreFiles(folder, outcome.keptCopy);
   } catch (...) {

@@ -992,6 +992,20 @@ ActionCodeResult EmbeddedIdentityService::applyActionCode(const std::string& cod
   return {change ? ActionCodeResult::Operation::verifyAndChangeEmail : ActionCodeResult::Operation::verifyEmail, email};
 }
 
+std::vector<std::string> accountsLostByRepair(const std::filesystem::path& folder) {
+  const auto at = folder.empty() ? fs::dataDir() / "identity" : folder;
+  auto store = docdb::KeyValueStore::open(at / "accounts", kAccountsKind);
+  std::vector<std::string> lost;
+  for (const auto& [prefix, what] : {std::pair{"e/", "address"}, std::pair{"p/", "phone number"}})
+    for (const auto& key : store->keysWithPrefix(prefix)) {
+      const auto uid = store->get(key);
+      if (uid && !store->get("a/" + *uid))
+        lost.push_back("the account " + key.substr(2) + ": its record could not be saved, so it no longer signs in; " +
+                       "sign up again with that " + what);
+    }
+  return lost;
+}
+
 void checkAccountsStore(const std::filesystem::path& folder) {
   const auto at = folder.empty() ? fs::dataDir() / "identity" : folder;
   fs::ensureDir(at);

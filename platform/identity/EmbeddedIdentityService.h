@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/identity/FailureLimiter.h"
 #include "platform/identity/FederatedIdentityVerifier.h"
@@ -94,6 +95,10 @@ class EmbeddedIdentityService : public IdentityService {
 // platform::docdb::DocdbError (DamagedStoreError for damage) where the
 // service would say only "storage".
 void checkAccountsStore(const std::filesystem::path& folder = {});
+// After a repair of that store: the accounts it holds an address or a phone
+// number of but no longer the account itself, in words naming them ("the
+// account ada@example.com ..."), for the repair's outcome.
+std::vector<std::string> accountsLostByRepair(const std::filesystem::path& folder = {});
 
 // The trimmed address in one form for all that look alike (Unicode's NFKC
 // with case folding: "ＵSER@example.com" is "user@example.com"); throws

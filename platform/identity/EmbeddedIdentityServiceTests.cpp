@@ -9,6 +9,7 @@
 
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/identity/IdentityError.h"
+#include "platform/docdb/KeyValueStore.h"
 #include "platform/identity/MessageOutbox.h"
 #include "platform/identity/tests/IdentityTestSupport.h"
 #include "testsupport/TestSupport.h"
@@ -531,4 +532,20 @@ TEST(FolderMessageOutbox, ALinkInTheFoldersPlaceIsNotFollowed) {
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir / "elsewhere")) ++files;
   EXPECT_EQ(files, 1u);
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "outbox"));
+}
+
+// After a repair that lost an account's record but kept its address: the
+// account is named by its address, the whole ones are not.
+TEST(AccountsRepair, AnAccountWhoseRecordWasLostIsNamedByItsAddress) {
+  const auto dir = tavrine::test::makeTempDir("accounts-lost");
+  platform::docdb::KeyValueStore::open(dir / "accounts", "accounts")
+      ->write({{"e/ada@example.com", std::string("uid-ada")},
+               {"e/bob@example.com", std::string("uid-bob")},
+               {"a/uid-bob", std::string(R"({"uid": "uid-bob"})")},
+               {"p/+447911123456", std::string("uid-cy")}});
+  const auto lost = platform::identity::accountsLostByRepair(dir);
+  ASSERT_EQ(lost.size(), 2u) << ::testing::PrintToString(lost);
+  EXPECT_NE(lost[0].find("the account ada@example.com: its record could not be saved"), std::string::npos) << lost[0];
+  EXPECT_NE(lost[1].find("the account +447911123456"), std::string::npos) << lost[1];
+  EXPECT_NE(lost[1].find("sign up again with that phone number"), std::string::npos) << lost[1];
 }

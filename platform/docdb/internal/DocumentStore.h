@@ -97,6 +97,9 @@ class DocumentStore {
   // "<parent>/<name><tail>" for a store's folder, a trailing "/" or not.
   static std::filesystem::path besideStore(std::filesystem::path folder, const std::string& tail);
   static std::filesystem::path repairMarkPath(const std::filesystem::path& folder);
+  // A name beside the store for a copy of it kept: "<name>-damaged-<date>-<time>",
+  // then "-2", "-3" ... where that is taken.
+  static std::filesystem::path keptCopyPath(const std::filesystem::path& folder);
   // Throws DocdbError (ResourceExhausted on a full disk), leaving no note.
   // `reached` hears "note written" before the note's sync and "note in
   // place" before its folder's.

@@ -278,10 +278,7 @@ std::string utcStamp() {
 // kept already: never removed on a guess. Empty when it could not be moved.
 std::filesystem::path keepAside(const std::filesystem::path& store, const std::filesystem::path& replaced) {
   std::error_code ec;
-  const std::string base = store.filename().string() + "-damaged-" + utcStamp();
-  std::filesystem::path at = store.parent_path() / base;
-  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(at, ec)); ++n)
-    at = store.parent_path() / (base + "-" + std::to_string(n));
+  const auto at = DocumentStore::keptCopyPath(store);
   std::filesystem::rename(replaced, at, ec);
   if (ec) return {};
   std::cerr << "docdb: the document store as it was before a repair is kept at " << at.string() << "\n";
@@ -340,6 +337,14 @@ bool finishAsNoted(const std::filesystem::path& store, const DocumentStore::Repa
 
 std::filesystem::path DocumentStore::repairMarkPath(const std::filesystem::path& folder) {
   return besideStore(folder, ".repair");
+}
+
+std::filesystem::path DocumentStore::keptCopyPath(const std::filesystem::path& folder) {
+  std::error_code ec;
+  const std::string base = besideStore(folder, "-damaged-" + utcStamp()).string();
+  std::filesystem::path at = base;
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(at, ec)); ++n) at = base + "-" + std::to_string(n);
+  return at;
 }
 
 void DocumentStore::writeRepairMark(const std::filesystem::path& folder, const RepairMark& mark,
