@@ -1314,3 +1314,52 @@ TEST(StoreFaultTest, ALockTheFileSystemRefusesIsNotTakenForAnotherHolder) {
   platform::fs::failLocksForTests(0);
   EXPECT_NO_THROW(internal::DocumentStore::open(folder, "cache"));
 }
+
+// Each byte of a cache's index (its manifest, of a store whose tables were
+// merged and sent again over several runs) changed: the repair keeps every
+// record and pending change, and lists no loss that did not happen (a table
+// the damaged index still names, merged away since, is none).
+TEST(StoreFaultTest, ADamagedByteOfACachesIndexListsNoLossThatDidNotHappen) {
+  const auto folder = tavrine::test::makeTempDir("manifest-bytes") / "store";
+  {
+    auto backend = EmbeddedBackend::open(folder.parent_path() / "backend");
+    backend->setOffline(true);
+    {
+      auto db = Database::open({folder, backend});
+      for (int i = 0; i < 20; ++i) db->document("notes/old" + std::to_string(i)).setData({{"i", i}});
+    }
+    for (int round = 0; round < 4; ++round) {
+      auto db = Database::open({folder, backend});  // the log before into a table
+      for (int i = 0; i < 3; ++i) db->document("notes/new" + std::to_string(round) + std::to_string(i)).setData({{"i", i}});
+      backend->setOffline(round % 2 == 1);
+      if (round == 2) waitForPendingWrites(*db);
+    }
+  }
+  std::filesystem::path manifest;
+  for (auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().rfind("MANIFEST-", 0) == 0) manifest = e.path();
+  ASSERT_FALSE(manifest.empty());
+  const std::string original = tavrine::test::readFile(manifest);
+  const auto pristine = copyOf(folder.parent_path());
+  for (size_t at = 0; at < original.size(); ++at) {
+    SCOPED_TRACE("byte " + std::to_string(at));
+    const auto root = copyOf(pristine);
+    std::string bytes = original;
+    bytes[at] = char(bytes[at] ^ 0x01);
+    tavrine::test::writeFile(root / "store" / manifest.filename(), bytes);
+    std::optional<StoreDamage> damage;
+    try {
+      internal::DocumentStore::open(root / "store", "cache");
+    } catch (const DamagedStoreError& e) {
+      damage = e.damage();
+    }
+    if (damage) {
+      const RepairOutcome outcome = repairStore(*damage);
+      EXPECT_TRUE(outcome.lost.empty()) << ::testing::PrintToString(outcome.lost);
+      EXPECT_TRUE(outcome.countedWhole);
+      EXPECT_GE(outcome.records, outcome.recordsBefore);
+      EXPECT_EQ(outcome.pendingWrites, 3u);
+    }
+    std::filesystem::remove_all(root);
+  }
+}

@@ -941,6 +941,70 @@ static std::string keyRange(const std::string& smallest, const std::string& larg
   return (documents ? "documents from " : "records from ") + shown(smallest) + " to " + shown(largest);
 }
 
+namespace {
+// The tables the store's index names. Where the index itself is damaged, a
+// record of it that dropped a table (a merge of tables into a newer one) may
+// be what was lost: a table gone from the folder whose first and last
+// records the files there still hold, as new or newer, was merged away, and
+// is no loss.
+std::vector<IndexedTable> indexedTables(const std::filesystem::path& folder, leveldb::Env* env) {
+  auto tables = tablesOfManifest(folder);
+  if (examineManifest(folder).empty()) return tables;
+  std::error_code ec;
+  auto present = [&](uint64_t number) {
+    std::string name = logFileName(number);
+    name.replace(name.size() - 4, 4, ".ldb");
+    return std::filesystem::exists(folder / name, ec) ||
+           std::filesystem::exists(folder / (name.substr(0, name.size() - 4) + ".sst"), ec);
+  };
+  // The newest sequence number the files there hold of each edge key.
+  std::map<std::string, uint64_t, std::less<>> newest;
+  for (const auto& t : tables)
+    if (!present(t.number))
+      for (const auto* edge : {&t.smallest, &t.largest})
+        if (edge->size() >= 8) newest.emplace(edge->substr(0, edge->size() - 8), 0);
+  if (newest.empty()) return tables;
+  auto saw = [&](std::string_view key, uint64_t sequence) {
+    auto it = newest.find(key);
+    if (it != newest.end()) it->second = std::max(it->second, sequence);
+  };
+  for (auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!isTableFile(name) || !entry.is_regular_file(ec)) continue;
+    leveldb::RandomAccessFile* rawFile = nullptr;
+    const uint64_t size = entry.file_size(ec);
+    if (ec || !env->NewRandomAccessFile(entry.path().string(), &rawFile).ok()) continue;
+    std::unique_ptr<leveldb::RandomAccessFile> file(rawFile);
+    leveldb::Options options;
+    options.env = env;
+    leveldb::Table* rawTable = nullptr;
+    if (!leveldb::Table::Open(options, file.get(), size, &rawTable).ok()) continue;
+    std::unique_ptr<leveldb::Table> table(rawTable);
+    leveldb::ReadOptions ro;
+    ro.verify_checksums = true;
+    ro.fill_cache = false;
+    std::unique_ptr<leveldb::Iterator> it(table->NewIterator(ro));
+    for (it->SeekToFirst(); it->Valid(); it->Next()) {
+      const std::string_view k(it->key().data(), it->key().size());
+      if (k.size() < 8) continue;
+      uint64_t tag = 0;
+      for (int i = 7; i >= 0; --i) tag = tag << 8 | uint8_t(k[k.size() - 8 + size_t(i)]);
+      saw(k.substr(0, k.size() - 8), tag >> 8);
+    }
+  }
+  forEachLoggedChange(folder, [&](std::string_view key, uint64_t sequence, bool) { saw(key, sequence); });
+  auto kept = [&](const std::string& edge) {
+    if (edge.size() < 8) return false;
+    uint64_t tag = 0;
+    for (int i = 7; i >= 0; --i) tag = tag << 8 | uint8_t(edge[edge.size() - 8 + size_t(i)]);
+    const auto it = newest.find(std::string_view(edge).substr(0, edge.size() - 8));
+    return it != newest.end() && it->second >= (tag >> 8);
+  };
+  std::erase_if(tables, [&](const IndexedTable& t) { return !present(t.number) && kept(t.smallest) && kept(t.largest); });
+  return tables;
+}
+}  // namespace
+
 std::vector<std::string> DocumentStore::salvage(const std::filesystem::path& folder, const std::string& kind) {
   if (const pid_t holder = lockHolder(folder); holder != 0)
     throw DocdbError(ErrorCode::FailedPrecondition,
@@ -957,7 +1021,7 @@ std::vector<std::string> DocumentStore::salvage(const std::filesystem::path& fol
   }
   // Tables the index names that are gone: leveldb's repair builds the index
   // from the files there are and would not miss them.
-  for (const auto& table : tablesOfManifest(folder)) {
+  for (const auto& table : indexedTables(folder, gTestEnv.load() ? gTestEnv.load() : platform::fs::PrivateLevelDbEnv::shared())) {
     std::string name = logFileName(table.number);
     name.replace(name.size() - 4, 4, ".ldb");
     std::error_code ec;
@@ -1084,7 +1148,7 @@ DocumentStore::Census DocumentStore::census(const std::filesystem::path& folder)
     uint64_t table;  // what was read of it is its own newest
   };
   std::vector<Range> missing;
-  for (const auto& table : tablesOfManifest(folder)) {
+  for (const auto& table : indexedTables(folder, env)) {
     std::string name = logFileName(table.number);
     name.replace(name.size() - 4, 4, ".ldb");
     const std::string old = name.substr(0, name.size() - 4) + ".sst";
