@@ -14,6 +14,9 @@ namespace {
 constexpr int64_t kLargeAnswer = 8 << 20;
 // The copies of an answer in memory while it waits: its message, and gRPC's.
 constexpr int64_t kCopies = 2;
+// How long a query waits for the calls of answers written whole to the
+// client to end before it is refused for them.
+constexpr auto kEndOfWritten = std::chrono::seconds(2);
 }  // namespace
 
 struct WaitingAnswers::Held {
@@ -30,6 +33,7 @@ struct WaitingAnswers::Held {
   bool settled = false;
   std::chrono::steady_clock::time_point windowStart = std::chrono::steady_clock::time_point::max();
   int64_t sentAtStart = 0;
+  int64_t sentBefore = 0;  // what its connection had sent when it was whole
 };
 
 class WaitingAnswers::Reactor final : public grpc::ServerUnaryReactor {
@@ -69,6 +73,7 @@ void WaitingAnswers::stop() {
     stopping_ = true;
   }
   wake_.notifyAll();
+  ended_.notifyAll();
   if (sweeper_.joinable()) sweeper_.join();
   slow_.flush(true);
 }
@@ -97,8 +102,39 @@ std::optional<grpc::Status> WaitingAnswers::over(const std::string& account, con
 }
 
 std::optional<grpc::Status> WaitingAnswers::full(const std::string& account, const std::string& connection) {
+  struct Written {
+    std::shared_ptr<Held> held;
+    int64_t bytes, sentBefore;
+  };
+  std::vector<Written> theirs;
+  {
+    platform::MutexLock lock(mu_);
+    // Full: another answer of any size would go over.
+    auto refused = over(account, connection, 1, 0);
+    if (!refused || !sentTo_) return refused;
+    for (const auto& [key, held] : held_) {
+      if ((held->account != account && held->connection != connection) || held->bytes == 0) continue;
+      if (!held->settled) return refused;
+      theirs.push_back({held, held->bytes, held->sentBefore});
+    }
+    if (theirs.empty()) return refused;
+  }
+  // A client reads an answer's end before gRPC ends its call, so its next
+  // query may come first: when the front has written every answer in the
+  // way whole, their ends are waited for; else the query is refused now.
+  bool written = true;
+  for (const auto& w : theirs) written = written && sentTo_(w.held->connection) - w.sentBefore >= w.bytes;
   platform::MutexLock lock(mu_);
-  // Full: another answer of any size would go over.
+  if (written) {
+    const auto deadline = std::chrono::steady_clock::now() + kEndOfWritten;
+    auto counted = [&] {
+      for (const auto& w : theirs)
+        if (w.held->counted) return true;
+      return false;
+    };
+    while (counted() && !stopping_ && ended_.waitUntil(mu_, deadline)) {
+    }
+  }
   return over(account, connection, 1, 0);
 }
 
@@ -127,6 +163,7 @@ void WaitingAnswers::settle(grpc::ServerUnaryReactor* reactor, int64_t bytes) {
   held->settled = bytes > 0;
   held->windowStart = std::chrono::steady_clock::now();
   held->sentAtStart = sent;
+  held->sentBefore = sent;
 }
 
 void WaitingAnswers::add(Held& held, int64_t bytes) {
@@ -149,6 +186,7 @@ void WaitingAnswers::done(const std::shared_ptr<Held>& held) {
   drop(byAccount_, held->account);
   drop(byConnection_, held->connection);
   inAll_ -= kCopies * held->bytes;
+  ended_.notifyAll();
 }
 
 int64_t WaitingAnswers::bytesWaiting() {

@@ -51,7 +51,8 @@ class WaitingAnswers {
   // The reactor of a call whose answer may wait here (see hold()).
   grpc::ServerUnaryReactor* reactor(grpc::CallbackServerContext* ctx);
   // Whether nothing more of `account` may wait now: a refusal to answer
-  // before its query runs.
+  // before its query runs. Answers in the way that the client was sent
+  // whole are waited for (a moment) to leave first.
   std::optional<grpc::Status> full(const std::string& account, const std::string& connection);
   // Counts `bytes` more of the answer of `reactor`'s call until the call is
   // done; or the refusal when they would go over a limit.
@@ -83,6 +84,7 @@ class WaitingAnswers {
   CountedLog slow_;
   platform::Mutex mu_;
   platform::CondVar wake_;
+  platform::CondVar ended_;  // an answer's call ended
   std::map<std::string, int64_t> byAccount_ GUARDED_BY(mu_), byConnection_ GUARDED_BY(mu_);
   std::map<Held*, std::shared_ptr<Held>> held_ GUARDED_BY(mu_);
   int64_t inAll_ GUARDED_BY(mu_) = 0;
