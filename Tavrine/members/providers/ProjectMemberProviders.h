@@ -25,6 +25,7 @@
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Scheduler.h"
+#include "Tavrine/shared/PersonName.h"
 
 namespace platform::images {
 class ImageCodec;
@@ -36,7 +37,6 @@ class AvatarGenerator;
 class LanguageProvider;
 class MembershipProvider2;
 class PermissionDecoder;
-class PersonNameFormatter;
 class TavrineDataReference;
 class UserProvider;
 class UserProvider2;
@@ -102,6 +102,8 @@ class ProjectMemberProvider : public BaseProvider<ProjectMemberViewModel>,
   const std::shared_ptr<const platform::images::ImageCodec> imageCodec;
   const platform::rx::Observable<UserViewModel> signedInUser;
   const platform::rx::SchedulerPtr networkScheduler;
+  // Held, as the organisation-member providers hold theirs.
+  const std::shared_ptr<const PersonNameFormatter> personNameFormatter = std::make_shared<PersonNameFormatterImpl>();
 };
 
 class ProjectMemberProvider2 : public BaseProvider2<MembershipDbModel, ProjectMemberViewModel> {
@@ -121,6 +123,8 @@ class ProjectMemberProvider2 : public BaseProvider2<MembershipDbModel, ProjectMe
   platform::rx::Single<ProjectMemberViewModel> deleteRecord(const ProjectMemberViewModel& member);
 
   const ProjectMemberWrites writes;
+  // Held, as the organisation-member providers hold theirs.
+  const std::shared_ptr<const PersonNameFormatter> personNameFormatter = std::make_shared<PersonNameFormatterImpl>();
 };
 
 class ProjectMemberProvider3 : public ProjectMemberProvider2 {

@@ -22,6 +22,7 @@
 #include "platform/rx/PublishSubject.h"
 #include "platform/ui/SectionLayout.h"
 #include "platform/sync/Mutex.h"
+#include "Tavrine/shared/PersonName.h"
 
 namespace tavrine {
 
@@ -38,6 +39,9 @@ class LangAssignmentAdapter : public BaseCreateEntityAdapter<DummyViewModel, Lan
                         std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                         std::shared_ptr<EntityIdGenerator> entityIdGenerator);
   ~LangAssignmentAdapter() override;
+
+  // Held for the assignment rows.
+  const std::shared_ptr<const PersonNameFormatter> personNameFormatter = std::make_shared<PersonNameFormatterImpl>();
 
   // A row whose member is to be picked, with the view to anchor the picker at.
   const platform::rx::PublishRelay<std::pair<TempLangAssignmentViewModel, QWidget*>> langAssignmentRelay;

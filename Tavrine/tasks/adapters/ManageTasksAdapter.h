@@ -18,6 +18,7 @@
 #include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 #include "platform/rx/Observable.h"
+#include "Tavrine/shared/PersonName.h"
 
 namespace tavrine {
 
@@ -44,6 +45,8 @@ class ManageTasksAdapter : public BaseViewAdapter2<TaskDbModel, TaskViewModel, M
   const std::shared_ptr<const EmailService> emailService;
   const TaskNotificationMembers projectMembers;
   const platform::rx::Duration memberSettleTime;
+  // Handed to the task cells; the members' names come from their view models.
+  const std::shared_ptr<const PersonNameFormatter> personNameFormatter = std::make_shared<PersonNameFormatterImpl>();
 
   EntityType entityType() const override { return EntityType::task; }
   void bind() override;

@@ -24,6 +24,7 @@
 #include "platform/rx/PublishSubject.h"
 #include "platform/ui/SectionLayout.h"
 #include "platform/sync/Mutex.h"
+#include "Tavrine/shared/PersonName.h"
 
 namespace tavrine {
 
@@ -64,6 +65,8 @@ class ReviewTaskAdapter : public BaseCreateEntityAdapter<TaskViewModel, ReviewTa
   ~ReviewTaskAdapter() override;
 
   const Services services;
+  // Handed to the assignee rows; the members' names come from their view models.
+  const std::shared_ptr<const PersonNameFormatter> personNameFormatter = std::make_shared<PersonNameFormatterImpl>();
   const platform::rx::PublishSubject<TaskViewModel> initiateTaskSubject;
 
   // Puts a task under review; none leaves an empty form.

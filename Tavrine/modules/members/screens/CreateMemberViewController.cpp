@@ -192,7 +192,7 @@ void CreateMemberViewController::confirmRemoval(const EntityPayload& payload) {
   const auto* member = payload.first<ProjectMemberViewModel>();
   if (!member) return;
   const std::string name = member->associatedUser.isAnonymous ? localized("title_guest_user")
-                                                              : personDisplayName(member->firstName, member->lastName);
+                                                              : personNameFormatter->format(member->firstName, member->lastName);
   auto weak = std::weak_ptr<CreateMemberViewController>(
       std::static_pointer_cast<CreateMemberViewController>(weakSelf().lock()));
   auto alert = showDeleteConfirmation(

@@ -14,6 +14,7 @@
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
+#include "Tavrine/shared/PersonName.h"
 
 namespace tavrine {
 
@@ -29,6 +30,8 @@ class CreateMemberViewController : public GenericCreateTableVC {
 
   const std::shared_ptr<CreateMemberAdapter> createMemberAdapter;
   const InviteFormFactory inviteNewMemberVCFactory;
+  // Names the member a removal asks about.
+  const std::shared_ptr<const PersonNameFormatter> personNameFormatter = std::make_shared<PersonNameFormatterImpl>();
   // Set by the opener: receives the saved or removed member.
   std::function<void(const EntityPayload&)> memberCreationObserver;
   ViewPurpose viewPurpose = ViewPurpose::inspect;
