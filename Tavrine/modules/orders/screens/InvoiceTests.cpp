@@ -24,6 +24,7 @@
 #include "Tavrine/modules/orders/screens/OrderCostRows.h"
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
 #include "Tavrine/orders/wizard/OrderTestSupport.h"
+#include "Tavrine/settings/SettingsScreenTestSupport.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
@@ -117,7 +118,7 @@ TEST_F(Invoice, TheModelCarriesTheOrdersFiguresToTheCentAndOnlyPricedLanguages) 
   EXPECT_EQ(m.lineItems[0].pricePerUnit, "$0.12");
   EXPECT_EQ(m.lineItems[0].translationCostText, "$1,200.07");
   EXPECT_EQ(m.lineItems[1].translationCostText, "$34.50");
-  EXPECT_EQ(m.lineItems[1].pricePerUnit, "$0.12");  // 0.115 shown to the cent, half up
+  EXPECT_EQ(m.lineItems[1].pricePerUnit, "$0.12");  // 0.115 shown to the cent, rounded up as charged
   EXPECT_EQ(std::hash<InvoiceViewModel>()(m), std::hash<InvoiceViewModel>()(makeInvoiceViewModel(paidOrder(), CurrencyFormatterImpl())));
 }
 
