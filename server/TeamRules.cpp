@@ -6,10 +6,12 @@
 #include <set>
 
 #include "AccessRules/AccessRules.h"
+#include "platform/docdb/Value.h"
 #include "platform/identity/EmbeddedIdentityService.h"
 
 namespace tavrine::server {
 
+using platform::docdb::Array;
 using platform::docdb::Value;
 
 namespace {

@@ -49,6 +49,7 @@
 #include "platform/rx/qt/QtMainLoop.h"
 #include "testsupport/AccessibilityWalk.h"
 #include "testsupport/QtTestSupport.h"
+#include "testsupport/TestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The web engine frees its own blocks with sizes of its own: the address

@@ -14,6 +14,7 @@
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/SymbolImage.h"
 
 namespace tavrine {

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/filters/activity/FilterEditorActivity.h"
+#include "Tavrine/preferences/UserSettingsProvider.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/di/DIFactory.h"

@@ -3,6 +3,7 @@
 // the HTTP client, the network queue and scheduler and the identity client.
 
 #include "Tavrine/export/templates/ExportTemplateProvider.h"
+#include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ExportWiring.h"
 #include "Tavrine/di/GitWiring.h"

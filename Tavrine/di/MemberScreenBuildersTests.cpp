@@ -21,6 +21,7 @@
 #include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/WiringTestSupport.h"
 #include "Tavrine/members/providers/ProjectMemberProviders.h"
+#include "Tavrine/modules/organizations/screens/OrgActionsViewController.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/TavrineRoles.h"

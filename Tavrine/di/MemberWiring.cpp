@@ -14,6 +14,7 @@
 #include "Tavrine/preferences/UserSettingsProvider.h"
 #include "Tavrine/organizations/OrganizationViewModel.h"
 #include "Tavrine/members/providers/ProjectMemberProviders.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "Tavrine/shared/AvatarGenerator.h"
 #include "Tavrine/shared/PersonName.h"
 #include "Tavrine/users/UserProvider.h"

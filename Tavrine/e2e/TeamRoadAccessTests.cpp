@@ -31,6 +31,7 @@
 #include "platform/strings/Strings.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
 
 namespace tavrine {
 // Named: the team road's files share one unity source.

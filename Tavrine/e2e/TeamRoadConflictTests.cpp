@@ -23,6 +23,7 @@
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "platform/docdb/Database.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
 
 namespace tavrine {
 // Named: the team road's files share one unity source.

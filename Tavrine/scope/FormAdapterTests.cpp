@@ -2,6 +2,7 @@
 
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/projects/KnownLanguage.h"
+#include "Tavrine/ui_kit/forms/FormSections.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/TestScheduler.h"
 #include "platform/ui/Pasteboard.h"

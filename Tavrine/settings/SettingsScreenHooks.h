@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/settings/SettingsRows.h"
 #include "Tavrine/settings/SettingsScreens.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"

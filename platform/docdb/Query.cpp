@@ -1,5 +1,6 @@
 #include "platform/docdb/Query.h"
 
+#include "platform/docdb/DocdbError.h"
 #include "platform/docdb/QueryParts.h"
 
 #include "platform/docdb/internal/Client.h"

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/docdb/DocdbError.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/docdb/HeldWriteConflict.h"
 #include "platform/docdb/internal/BackendServer.h"

@@ -1,6 +1,7 @@
 // Damaged table files and logs under both stores, their repair, and a power
 // cut after writes.
 #include <gtest/gtest.h>
+#include <future>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/QueryParts.h"
+#include "platform/docdb/Status.h"
 #include "platform/docdb/StoreRepair.h"
 #include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/DocumentStore.h"

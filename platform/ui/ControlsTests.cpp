@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <optional>

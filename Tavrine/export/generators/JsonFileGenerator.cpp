@@ -9,6 +9,7 @@
 #include "Tavrine/export/archive/ZipFileArchiver.h"
 #include "Tavrine/export/generators/PluralEncoding.h"
 #include "Tavrine/export/model/ExportError.h"
+#include "Tavrine/projects/PluralCategories.h"
 
 namespace tavrine {
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <future>
 #include <thread>
 
 #include "Tavrine/modules/notification/NotificationHandler.h"

@@ -11,9 +11,11 @@
 #include "Tavrine/projects/testing/TestRemoteStorage.h"
 #include "Tavrine/shared/TavrineAnalytics.h"
 #include "Tavrine/shared/TavrineLogger.h"
+#include "Tavrine/ui_kit/RowViewModels.h"
 #include "platform/cloud/CrashReporter.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/PublishSubject.h"
+#include "platform/strings/Strings.h"
 
 namespace tavrine {
 namespace project_action_adapter_tests {

@@ -28,6 +28,7 @@
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/images/ImageCodecImpl.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/PublishSubject.h"

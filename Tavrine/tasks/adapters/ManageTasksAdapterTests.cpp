@@ -7,6 +7,7 @@
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/tasks/adapters/ManageTasksAdapter.h"
 #include "Tavrine/ui_kit/OptionRows.h"
+#include "Tavrine/ui_kit/RowViewModels.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/TestScheduler.h"
 #include "platform/strings/Strings.h"

@@ -33,6 +33,7 @@
 #include "Tavrine/ui_kit/controls/Gestures.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
 #include "Tavrine/ui_kit/controls/PrebuiltColors.h"
+#include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"

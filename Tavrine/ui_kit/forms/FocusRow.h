@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
 
 namespace tavrine {
 

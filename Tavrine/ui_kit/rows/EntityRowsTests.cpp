@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "platform/strings/Strings.h"

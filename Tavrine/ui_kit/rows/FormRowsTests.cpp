@@ -11,6 +11,7 @@
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
+#include "platform/strings/Strings.h"
 #include "platform/ui/Pasteboard.h"
 
 using namespace tavrine;
@@ -467,7 +468,6 @@ TEST(SwitchRowsTest, CheckBoxShowsTheStateAndReportsTogglesWithTheFilledModel) {
 // ---- empty and error results
 
 #include "Tavrine/ui_kit/rows/ResultViews.h"
-#include "platform/strings/Strings.h"
 
 namespace {
 

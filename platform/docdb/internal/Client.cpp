@@ -735,9 +735,8 @@ bool startsWith(const std::vector<std::string>& path, const std::vector<std::str
   return path.size() >= head.size() && std::equal(head.begin(), head.end(), path.begin());
 }
 
-// `writes` without what a conflict asked about: the map around each field
-// asked about (a value's text goes with its stamps), the rest as it was. A
-// set or a deletion asked about goes whole.
+}  // namespace
+
 std::vector<Write> withoutAsked(const std::vector<Write>& writes, const HeldWriteConflict& conflict) {
   std::vector<Write> rest;
   for (const auto& w : writes) {
@@ -792,8 +791,6 @@ std::vector<Write> withoutAsked(const std::vector<Write>& writes, const HeldWrit
   }
   return rest;
 }
-
-}  // namespace
 
 bool Client::resolveHeldConflict(int64_t id, bool keepMine) {
   std::shared_ptr<const std::vector<Write>> writes;

@@ -614,16 +614,11 @@ uint64_t Client::listenDocument(const ResourcePath& path, DocumentCallback callb
   return addListener(std::move(l));
 }
 
-namespace {
-// The cache keeps no commit versions of pending writes to filter on, and a
-// server answer is merged with the cache: only the client's own catch-up read
-// (catchUpArrivals) asks the backend for it.
 void refuseCommitVersionFilters(const QueryPlan& query) {
   for (auto& f : query.filters)
     if (isCommitVersionField(f.field))
       throw DocdbError(ErrorCode::InvalidArgument, "queries do not filter on the commit version");
 }
-}  // namespace
 
 uint64_t Client::listenQuery(std::shared_ptr<const QueryPlan> query, QueryCallback callback, Executor executor) {
   query->validate();

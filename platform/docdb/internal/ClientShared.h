@@ -79,6 +79,17 @@ struct QueryAnswer {
   std::unique_ptr<Ready> ready;
 };
 
+// `writes` without what a conflict asked about: the map around each field
+// asked about (a value's text goes with its stamps), the rest as it was. A
+// set or a deletion asked about goes whole. (Client.cpp)
+std::vector<Write> withoutAsked(const std::vector<Write>& writes, const HeldWriteConflict& conflict);
+
+// Throws for a query that filters on the commit version: the cache keeps no
+// commit versions of pending writes to filter on, and a server answer is
+// merged with the cache; only the client's own catch-up read
+// (catchUpArrivals) asks the backend for it. (ClientListeners.cpp)
+void refuseCommitVersionFilters(const QueryPlan& query);
+
 namespace {
 
 inline grpc::Status runQuery(grpc::GenericStub& stub, grpc::ClientContext& ctx, const QueryPlan& plan, QueryAnswer* out) {

@@ -3,6 +3,7 @@
 // the import run through the real importers into an in-memory key store,
 // and the results shown.
 
+#include <QLineEdit>
 #include <algorithm>
 
 #include <QApplication>

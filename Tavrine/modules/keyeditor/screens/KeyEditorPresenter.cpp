@@ -17,6 +17,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowPlacement.h"

@@ -11,9 +11,11 @@
 #include <QTest>
 #include <mutex>
 
+#include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 #include "Tavrine/email/EmailService.h"
 #include "Tavrine/modules/orders/screens/OrderCompleteScreen.h"
 #include "Tavrine/orders/wizard/OrderTestSupport.h"
+#include "Tavrine/settings/SettingsScreenTestSupport.h"
 #include "Tavrine/shared/Result.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"

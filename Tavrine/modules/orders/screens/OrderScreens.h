@@ -6,6 +6,7 @@
 // adapter. GUI thread only.
 
 #include <QPointer>
+#include <QPushButton>
 #include <functional>
 #include <memory>
 #include <optional>
