@@ -5,16 +5,21 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSize>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/MainWindow.h"
+#include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/WizardStepWiring.h"
 #include "Tavrine/di/FactoryForTests.h"
@@ -146,52 +151,66 @@ TEST(SettingsScreenBuilders, AWizardStepsWiringOverGivenInputsOffersTheLanguages
   EXPECT_EQ(services, 2);
 }
 
+// The project's actions of an owner of Acme's project App, in the program's
+// window at `size`, with what the tests below drive it by.
+class SettingsScreensInTheWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::rx::bindMainSchedulerToQt(); }
+  void openTheProjectsActions(const std::string& name, QSize size) {
+    namespace docdb = platform::docdb;
+    dir = test::makeTempDir(name);
+    backend = docdb::EmbeddedBackend::open(dir / "backend");
+    factory = test::makeBuilderTestFactory(name + "-factory", [&](DIFactory::Options& o) {
+      o.db = db = docdb::Database::open({dir / "cache", backend});
+    });
+    db->collection("organizations").document("o1").setData({{"name", "Acme"}, {"isDeleted", false}});
+    db->collection("projects").document("p1").setData(
+        {{"name", "App"}, {"organizationId", "o1"}, {"isDeleted", false}, {"creationDate", docdb::Timestamp(1, 0)}});
+    db->collection("membership")
+        .document("m-ada")
+        .setData({{"userId", "ada"}, {"orgId", "o1"}, {"projectId", ""}, {"role", std::string(toRaw(TavrineRole::owner))},
+                  {"invitationStatus", static_cast<int>(InvitationStatus::accepted)}, {"isDeleted", false},
+                  {"creationDate", docdb::Timestamp(5, 0)}, {"modifiedDate", docdb::Timestamp(5, 0)}});
+    test::saveOwnerOfAcmeSignedIn(*factory->userSettingsProvider);
+    actions = factory->makeProjectActionViewController();
+    MainWindow::setRootFactory([actions = actions] {
+      auto root = std::make_shared<MainViewController>();
+      root->homeVCFactory = [actions] { return actions; };
+      return root;
+    });
+    main = std::make_unique<MainWindow>();
+    MainWindow::setRootFactory(nullptr);
+    main->resize(size);
+    main->makeKeyAndVisible();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+  }
+  static bool eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000 && !done(); ++i) QTest::qWait(10);
+    return done();
+  }
+  QWidget* showing(const std::string& text) const {
+    for (auto* label : main->findChildren<QLabel*>())
+      if (label->isVisible() && label->text().toStdString() == text) return label;
+    return nullptr;
+  }
+  static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+  std::filesystem::path dir;
+  std::shared_ptr<platform::docdb::EmbeddedBackend> backend;
+  std::shared_ptr<platform::docdb::Database> db;
+  std::shared_ptr<DIFactory> factory;
+  std::shared_ptr<ProjectActionViewController> actions;
+  std::unique_ptr<MainWindow> main;
+};
+
 // In the window: a status list opened from the project's actions. Its form
 // opens in the inspector beside the list and Return saves there; Escape
 // closes it, and the window's title and its toolbar's Go back are the list's
 // again. A list left by its navigation bar's back button takes its form along.
-TEST(SettingsScreensInTheWindow, TheFormOpensBesideTheListAndLeavesWithIt) {
-  platform::rx::bindMainSchedulerToQt();
-  namespace docdb = platform::docdb;
+TEST_F(SettingsScreensInTheWindow, TheFormOpensBesideTheListAndLeavesWithIt) {
   namespace ui = platform::ui;
   using platform::strings::localized;
-  const auto dir = test::makeTempDir("settings-window");
-  auto backend = docdb::EmbeddedBackend::open(dir / "backend");
-  std::shared_ptr<docdb::Database> db;
-  auto factory = test::makeBuilderTestFactory("settings-window-factory", [&](DIFactory::Options& o) {
-    o.db = db = docdb::Database::open({dir / "cache", backend});
-  });
-  db->collection("organizations").document("o1").setData({{"name", "Acme"}, {"isDeleted", false}});
-  db->collection("projects").document("p1").setData(
-      {{"name", "App"}, {"organizationId", "o1"}, {"isDeleted", false}, {"creationDate", docdb::Timestamp(1, 0)}});
-  db->collection("membership")
-      .document("m-ada")
-      .setData({{"userId", "ada"}, {"orgId", "o1"}, {"projectId", ""}, {"role", std::string(toRaw(TavrineRole::owner))},
-                {"invitationStatus", static_cast<int>(InvitationStatus::accepted)}, {"isDeleted", false},
-                {"creationDate", docdb::Timestamp(5, 0)}, {"modifiedDate", docdb::Timestamp(5, 0)}});
-  test::saveOwnerOfAcmeSignedIn(*factory->userSettingsProvider);
-
-  auto actions = factory->makeProjectActionViewController();
-  MainWindow::setRootFactory([actions] {
-    auto root = std::make_shared<MainViewController>();
-    root->homeVCFactory = [actions] { return actions; };
-    return root;
-  });
-  auto main = std::make_unique<MainWindow>();
-  MainWindow::setRootFactory(nullptr);
-  main->resize(1280, 800);
-  main->makeKeyAndVisible();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-  auto eventually = [](auto done) {
-    for (int i = 0; i < 1000 && !done(); ++i) QTest::qWait(10);
-    return done();
-  };
-  auto showing = [&](const std::string& text) -> QWidget* {
-    for (auto* label : main->findChildren<QLabel*>())
-      if (label->isVisible() && label->text().toStdString() == text) return label;
-    return nullptr;
-  };
-  auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
+  ASSERT_NO_FATAL_FAILURE(openTheProjectsActions("settings-window", QSize(1280, 800)));
   auto& model = main->mainViewController()->layout()->model();
   auto centre = [&] { return model.topViewController(panels::Panel::center()); };
   auto inspector = [&] { return model.topViewController(panels::Panel::inspector()); };
@@ -323,47 +342,10 @@ TEST(SettingsScreensInTheWindow, TheFormOpensBesideTheListAndLeavesWithIt) {
 
 // At the smallest window: a milestone saved from its form beside the list
 // leaves the list its column; neither it nor the form is squeezed.
-TEST(SettingsScreensInTheWindow, SavingAMilestoneKeepsTheListsColumn) {
-  platform::rx::bindMainSchedulerToQt();
-  namespace docdb = platform::docdb;
+TEST_F(SettingsScreensInTheWindow, SavingAMilestoneKeepsTheListsColumn) {
   namespace ui = platform::ui;
   using platform::strings::localized;
-  const auto dir = test::makeTempDir("milestones-window");
-  auto backend = docdb::EmbeddedBackend::open(dir / "backend");
-  std::shared_ptr<docdb::Database> db;
-  auto factory = test::makeBuilderTestFactory("milestones-window-factory", [&](DIFactory::Options& o) {
-    o.db = db = docdb::Database::open({dir / "cache", backend});
-  });
-  db->collection("organizations").document("o1").setData({{"name", "Acme"}, {"isDeleted", false}});
-  db->collection("projects").document("p1").setData(
-      {{"name", "App"}, {"organizationId", "o1"}, {"isDeleted", false}, {"creationDate", docdb::Timestamp(1, 0)}});
-  db->collection("membership")
-      .document("m-ada")
-      .setData({{"userId", "ada"}, {"orgId", "o1"}, {"projectId", ""}, {"role", std::string(toRaw(TavrineRole::owner))},
-                {"invitationStatus", static_cast<int>(InvitationStatus::accepted)}, {"isDeleted", false},
-                {"creationDate", docdb::Timestamp(5, 0)}, {"modifiedDate", docdb::Timestamp(5, 0)}});
-  test::saveOwnerOfAcmeSignedIn(*factory->userSettingsProvider);
-  auto actions = factory->makeProjectActionViewController();
-  MainWindow::setRootFactory([actions] {
-    auto root = std::make_shared<MainViewController>();
-    root->homeVCFactory = [actions] { return actions; };
-    return root;
-  });
-  auto main = std::make_unique<MainWindow>();
-  MainWindow::setRootFactory(nullptr);
-  main->resize(800, 600);
-  main->makeKeyAndVisible();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-  auto eventually = [](auto done) {
-    for (int i = 0; i < 1000 && !done(); ++i) QTest::qWait(10);
-    return done();
-  };
-  auto showing = [&](const std::string& text) -> QWidget* {
-    for (auto* label : main->findChildren<QLabel*>())
-      if (label->isVisible() && label->text().toStdString() == text) return label;
-    return nullptr;
-  };
-  auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
+  ASSERT_NO_FATAL_FAILURE(openTheProjectsActions("milestones-window", QSize(800, 600)));
   auto& model = main->mainViewController()->layout()->model();
   auto centre = [&] { return model.topViewController(panels::Panel::center()); };
 

@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/git/screens/CreateGitIntegrationViewController.h"
 #include "Tavrine/git/screens/IntegrationsViewController.h"
 
@@ -41,6 +43,7 @@
 #include <optional>
 
 #include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/preferences/UserSettingsProvider.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
@@ -104,6 +107,7 @@
 #include "platform/cloud/RemoteConfigSource.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
+#include "platform/identity/Auth.h"
 #include "platform/prefs/InMemoryKeychain.h"
 #include "platform/prefs/InMemoryUserDefaults.h"
 #include "platform/identity/EmbeddedIdentityService.h"
@@ -111,6 +115,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/SearchBar.h"
 #include "testsupport/AccessibilityWalk.h"
 #include "testsupport/TestSupport.h"
 
@@ -178,6 +183,14 @@ std::function<bool(QWidget*)> buttonShowing(const QString& text) {
   return [text](QWidget* w) {
     auto* b = qobject_cast<QAbstractButton*>(w);
     return b && e2e::shownText(b) == text && b->isEnabled();
+  };
+}
+
+// The window toolbar's button of the action named `name`.
+std::function<bool(QWidget*)> windowToolbarButton(const QString& name) {
+  return [name](QWidget* w) {
+    auto* b = qobject_cast<QToolButton*>(w);
+    return b && qobject_cast<QToolBar*>(b->parentWidget()) && b->defaultAction() && b->defaultAction()->text() == name;
   };
 }
 
@@ -1892,11 +1905,7 @@ TEST_F(KeyboardRoad, EscapeOnTheToolbarsControlsOfTheKeyEditorClosesItBackToTheK
     ROAD_STEP(eventually([&] { return keys->container() && keys->editorView() && keys->editorView()->isVisible(); }));
     ROAD_STEP(tabUntil([](QWidget* w) { return w->objectName().startsWith("translationText:de|"); }, &passed, 40))
         << passed.join(", ").toStdString();
-    const auto onToolbar = [&](QWidget* w) {
-      auto* b = qobject_cast<QToolButton*>(w);
-      return b && qobject_cast<QToolBar*>(b->parentWidget()) && b->defaultAction() && b->defaultAction()->text() == name;
-    };
-    ROAD_STEP(tabUntil(onToolbar, &passed, 60, true)) << passed.join(", ").toStdString();
+    ROAD_STEP(tabUntil(windowToolbarButton(name), &passed, 60, true)) << passed.join(", ").toStdString();
     EXPECT_EQ(test::spokenFocus(), QStringLiteral("%1 %2").arg(int(QAccessible::Button)).arg(name));
     if (std::string(control) == "tooltip_duplicate_this_key") shot("key-editor-toolbar-duplicate-focused");
     test::AccessibleEventLog log;
@@ -1924,10 +1933,7 @@ TEST_F(KeyboardRoad, EscapeOnTheBarsOfTheTagListLeavesItForTheActionsRow) {
   const QString addNew = QString::fromStdString(localized("tooltip_add_new"));
   const std::vector<std::pair<const char*, std::function<bool(QWidget*)>>> controls = {
       {"the bar's back button", barsBackButton},
-      {"the toolbar's Add new", [&](QWidget* w) {
-         auto* b = qobject_cast<QToolButton*>(w);
-         return b && qobject_cast<QToolBar*>(b->parentWidget()) && b->defaultAction() && b->defaultAction()->text() == addNew;
-       }}};
+      {"the toolbar's Add new", windowToolbarButton(addNew)}};
   for (const auto& [what, reached] : controls) {
     SCOPED_TRACE(what);
     ASSERT_NO_FATAL_FAILURE(openAction(actions, "Tags"));
@@ -1971,8 +1977,7 @@ TEST_F(KeyboardRoad, TheToolbarsGoBackClickedOnTheKeyEditorGivesTheFocusToTheKey
   QToolButton* goBack = nullptr;
   const QString name = QString::fromStdString(localized("tooltip_go_back"));
   for (auto* b : window->findChildren<QToolButton*>())
-    if (b->isVisible() && qobject_cast<QToolBar*>(b->parentWidget()) && b->defaultAction() && b->defaultAction()->text() == name)
-      goBack = b;
+    if (b->isVisible() && windowToolbarButton(name)(b)) goBack = b;
   ROAD_STEP(goBack && goBack->isEnabled());
   test::AccessibleEventLog log;
   QTest::mouseClick(goBack, Qt::LeftButton, {}, goBack->rect().center());
@@ -2061,36 +2066,6 @@ TEST_F(KeyboardRoad, TheGitWizardOpensOnItsFirstControlAndASheetOverItGivesTheFo
   QStringList heard;
   for (const auto& e : log.focusEvents()) heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
   EXPECT_EQ(heard.join(", ").toStdString(), test::spokenFocus().toStdString()) << "one focus, on its opener";
-}
-
-// The window toolbar's Go back on the export wizard's first step: Space, as Return, leaves the
-// wizard for the list of exports.
-TEST_F(KeyboardRoad, TheWindowsGoBackOnTheExportWizardsFirstStepActsBySpaceAndReturn) {
-  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
-  QStringList passed;
-  auto* actions = centerIs<ProjectActionViewController>();
-  ROAD_STEP(actions);
-  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage exports"));
-  auto* templates = centerIs<ExportTemplatesViewController>();
-  ROAD_STEP(templates);
-  const auto windowsGoBack = [goBack = buttonShowing(QString::fromStdString(localized("go_back")))](QWidget* w) {
-    return qobject_cast<QToolButton*>(w) && goBack(w);
-  };
-  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
-    SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
-    ROAD_STEP(eventually([&] { return templates->createNewCard && templates->createNewCard->isVisible(); }));
-    ROAD_STEP(tabUntil([&](QWidget* w) { return w == templates->createNewCard.data(); }, &passed))
-        << passed.join(", ").toStdString();
-    press(Qt::Key_Return);
-    auto* wizard = centerIs<CreateTemplateViewController>();
-    ROAD_STEP(wizard);
-    ROAD_STEP(eventually([&] { return wizard->shownStep == WizardStep::chooseFileFormat && wizard->views.stepPage; }));
-    ROAD_STEP(tabUntil(windowsGoBack, &passed, 30, true)) << passed.join(", ").toStdString();
-    if (key == Qt::Key_Space) shot("export-wizard-go-back-focused");
-    press(key);
-    ROAD_STEP(eventually([&] { return dynamic_cast<ExportTemplatesViewController*>(center()) == templates; }))
-        << describeScreen();
-  }
 }
 
 // The order wizard by keys, page by page to the quote (which this backend cannot give) and back:
@@ -2296,62 +2271,88 @@ TEST_F(KeyboardRoad, TheApiKeysListFormAndInspectionAreHeardByKeys) {
   EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "screen changes that told more or less than one named control";
 }
 
-// The same on the task wizard's first step: Space and Return on the window's Go back leave the
-// wizard for the list of tasks.
-TEST_F(KeyboardRoad, TheWindowsGoBackOnTheTaskWizardActsBySpaceAndReturn) {
+// A wizard whose first step has the window toolbar's Go back, and the list that opens it.
+struct GoBackWizard {
+  const char* name;
+  QString (*action)();  // on the project's actions, to the list
+  bool (*isList)(platform::ui::ViewController*);
+  // By keys from the list onto its "Create a new ..." card.
+  bool (*toTheCreateCard)(platform::ui::ViewController* list, QStringList& passed);
+  bool (*firstStepShown)(platform::ui::ViewController*);
+  int backtabs;
+  bool toldAsGoBack;
+  const char* shot;
+};
+
+class KeyboardRoadGoBack : public KeyboardRoad, public ::testing::WithParamInterface<GoBackWizard> {};
+
+// The window toolbar's Go back on a wizard's first step: Space, as Return, leaves the wizard for
+// the list that opened it.
+TEST_P(KeyboardRoadGoBack, TheWindowsGoBackOnTheWizardsFirstStepActsBySpaceAndReturn) {
+  const GoBackWizard& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
   QStringList passed;
   auto* actions = centerIs<ProjectActionViewController>();
   ROAD_STEP(actions);
-  ASSERT_NO_FATAL_FAILURE(openAction(actions, QString::fromStdString(localized("manage_tasks_action"))));
-  auto* tasks = centerIs<ManageTasksViewController>();
-  ROAD_STEP(tasks);
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, c.action()));
+  platform::ui::ViewController* list = nullptr;
+  ROAD_STEP(eventually([&] { return c.isList(list = center()); }));
   const auto windowsGoBack = [goBack = buttonShowing(QString::fromStdString(localized("go_back")))](QWidget* w) {
     return qobject_cast<QToolButton*>(w) && goBack(w);
   };
   for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
     SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
-    ROAD_STEP(tabUntil(inCreateCard, &passed)) << passed.join(", ").toStdString();
+    ROAD_STEP(c.toTheCreateCard(list, passed)) << passed.join(", ").toStdString();
     press(Qt::Key_Return);
-    auto* wizard = centerIs<CreateTaskViewController>();
-    ROAD_STEP(wizard);
-    ROAD_STEP(eventually([&] { return wizard->shownStep == WizardStep::selectScope; }));
-    ROAD_STEP(tabUntil(windowsGoBack, &passed, 40, true)) << passed.join(", ").toStdString();
-    EXPECT_EQ(test::spokenFocus(), QStringLiteral("%1 %2").arg(int(QAccessible::Button)).arg(QString::fromStdString(localized("go_back"))));
-    if (key == Qt::Key_Space) shot("task-wizard-go-back-focused");
+    ROAD_STEP(eventually([&] { return c.firstStepShown(center()); }));
+    ROAD_STEP(tabUntil(windowsGoBack, &passed, c.backtabs, true)) << passed.join(", ").toStdString();
+    if (c.toldAsGoBack) {
+      EXPECT_EQ(test::spokenFocus(),
+                QStringLiteral("%1 %2").arg(int(QAccessible::Button)).arg(QString::fromStdString(localized("go_back"))));
+    }
+    if (key == Qt::Key_Space && c.shot) shot(c.shot);
     press(key);
-    ROAD_STEP(eventually([&] { return dynamic_cast<ManageTasksViewController*>(center()) == tasks; }))
-        << describeScreen();
+    ROAD_STEP(eventually([&] { return center() == list; })) << describeScreen();
   }
 }
 
-// The same on the order wizard's first page.
-TEST_F(KeyboardRoad, TheWindowsGoBackOnTheOrderWizardActsBySpaceAndReturn) {
-  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
-  QStringList passed;
-  auto* actions = centerIs<ProjectActionViewController>();
-  ROAD_STEP(actions);
-  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Order translations"));
-  auto* orders = centerIs<ManageOrdersViewController>();
-  ROAD_STEP(orders);
-  const auto windowsGoBack = [goBack = buttonShowing(QString::fromStdString(localized("go_back")))](QWidget* w) {
-    return qobject_cast<QToolButton*>(w) && goBack(w);
-  };
-  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
-    SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
-    ROAD_STEP(tabUntil([&](QWidget* w) { return w == orders->mainCollectionView.data(); }, &passed, 20))
-        << passed.join(", ").toStdString();
-    ROAD_STEP(downUntil(orders->mainCollectionView, [](QWidget* cell) { return qobject_cast<CreateNewCCell*>(cell) != nullptr; }));
-    press(Qt::Key_Return);
-    auto* wizard = centerIs<CreateOrderViewController>();
-    ROAD_STEP(wizard);
-    ROAD_STEP(eventually([&] { return wizard->pageNextButton->isVisible(); }));
-    ROAD_STEP(tabUntil(windowsGoBack, &passed, 40, true)) << passed.join(", ").toStdString();
-    press(key);
-    ROAD_STEP(eventually([&] { return dynamic_cast<ManageOrdersViewController*>(center()) == orders; }))
-        << describeScreen();
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Wizards, KeyboardRoadGoBack,
+    ::testing::Values(
+        GoBackWizard{"Export", [] { return QStringLiteral("Manage exports"); },
+                     [](platform::ui::ViewController* c) { return dynamic_cast<ExportTemplatesViewController*>(c) != nullptr; },
+                     [](platform::ui::ViewController* list, QStringList& passed) {
+                       auto* templates = static_cast<ExportTemplatesViewController*>(list);
+                       return eventually([&] { return templates->createNewCard && templates->createNewCard->isVisible(); }) &&
+                              tabUntil([&](QWidget* w) { return w == templates->createNewCard.data(); }, &passed);
+                     },
+                     [](platform::ui::ViewController* c) {
+                       auto* wizard = dynamic_cast<CreateTemplateViewController*>(c);
+                       return wizard && wizard->shownStep == WizardStep::chooseFileFormat && wizard->views.stepPage;
+                     },
+                     30, false, "export-wizard-go-back-focused"},
+        GoBackWizard{"Task", [] { return QString::fromStdString(localized("manage_tasks_action")); },
+                     [](platform::ui::ViewController* c) { return dynamic_cast<ManageTasksViewController*>(c) != nullptr; },
+                     [](platform::ui::ViewController*, QStringList& passed) { return tabUntil(inCreateCard, &passed); },
+                     [](platform::ui::ViewController* c) {
+                       auto* wizard = dynamic_cast<CreateTaskViewController*>(c);
+                       return wizard && wizard->shownStep == WizardStep::selectScope;
+                     },
+                     40, true, "task-wizard-go-back-focused"},
+        GoBackWizard{"Order", [] { return QStringLiteral("Order translations"); },
+                     [](platform::ui::ViewController* c) { return dynamic_cast<ManageOrdersViewController*>(c) != nullptr; },
+                     [](platform::ui::ViewController* list, QStringList& passed) {
+                       auto* orders = static_cast<ManageOrdersViewController*>(list);
+                       return tabUntil([&](QWidget* w) { return w == orders->mainCollectionView.data(); }, &passed, 20) &&
+                              downUntil(orders->mainCollectionView,
+                                        [](QWidget* cell) { return qobject_cast<CreateNewCCell*>(cell) != nullptr; });
+                     },
+                     [](platform::ui::ViewController* c) {
+                       auto* wizard = dynamic_cast<CreateOrderViewController*>(c);
+                       return wizard && wizard->pageNextButton->isVisible();
+                     },
+                     40, false, nullptr}),
+    [](const ::testing::TestParamInfo<GoBackWizard>& info) { return std::string(info.param.name); });
 
 }  // namespace keyboard_road
 }  // namespace tavrine

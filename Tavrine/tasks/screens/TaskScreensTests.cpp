@@ -259,6 +259,28 @@ class TaskScreens : public ::testing::Test {
     window->makeKeyAndVisible();
     return list;
   }
+  // The list shown and its "Create a new task" card clicked: `createWizard` is the wizard it opened.
+  void openTheWizardByTheCreateCard() {
+    list = showList();
+    ui::CollectionView* cards = list->mainCollectionView;
+    const int create = static_cast<int>(ManageTasksSection::createNewTask);
+    ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfSections() == 4 && cards->numberOfItems(create) == 1; }));
+    click(*cards, {create, 0});
+    ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
+    createWizard = top<CreateTaskViewController>();
+  }
+  // The project's saved filter "iOS keys", for the scope step.
+  void storeASavedFilter() {
+    auto ios = FilterViewModel::makeEmpty();
+    ios.id = "f1";
+    ios.projectId = "p1";
+    ios.name = "iOS keys";
+    ios.createdBy = "me";
+    ios.platform = IdBasedFilter{FilteringMethod::doesHave, {"ios"}};
+    std::promise<std::exception_ptr> stored;
+    filterProvider->store(ios, [&](std::exception_ptr e) { stored.set_value(e); });
+    ASSERT_FALSE(stored.get_future().get());
+  }
   template <typename Screen>
   Screen* top() {
     return dynamic_cast<Screen*>(nav->topViewController());
@@ -285,6 +307,8 @@ class TaskScreens : public ::testing::Test {
       member("bo", "Bo", {lang("fr")}), member("cy", "Cy", {lang("de")})}};
   std::shared_ptr<ui::NavigationController> nav;
   std::unique_ptr<ui::Window> window;
+  std::shared_ptr<ManageTasksViewController> list;
+  CreateTaskViewController* createWizard = nullptr;
   std::optional<TaskViewModel> started;
   // The project's saved filters, for the scope step.
   test::Backend backend;
@@ -295,23 +319,11 @@ class TaskScreens : public ::testing::Test {
 
 TEST_F(TaskScreens, CreateATaskEndToEndThenReviewAndCloseIt) {
   // A saved filter for the scope step.
-  auto ios = FilterViewModel::makeEmpty();
-  ios.id = "f1";
-  ios.projectId = "p1";
-  ios.name = "iOS keys";
-  ios.createdBy = "me";
-  ios.platform = IdBasedFilter{FilteringMethod::doesHave, {"ios"}};
-  std::promise<std::exception_ptr> stored;
-  filterProvider->store(ios, [&](std::exception_ptr e) { stored.set_value(e); });
-  ASSERT_FALSE(stored.get_future().get());
-  auto list = showList();
+  ASSERT_NO_FATAL_FAILURE(storeASavedFilter());
+  ASSERT_NO_FATAL_FAILURE(openTheWizardByTheCreateCard());
   ui::CollectionView* cards = list->mainCollectionView;
   const int current = static_cast<int>(ManageTasksSection::currentTasks);
-  const int create = static_cast<int>(ManageTasksSection::createNewTask);
-  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfSections() == 4 && cards->numberOfItems(create) == 1; }));
-  click(*cards, {create, 0});
-  ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
-  auto* w = top<CreateTaskViewController>();
+  auto* w = createWizard;
   auto& v = w->views;
   EXPECT_EQ(w->title(), localized("create_task"));
 
@@ -606,13 +618,8 @@ TEST_F(TaskScreens, TheCreateCardOpensByReturnAndBySpace) {
 // A member chosen by keys: the picker gives the keyboard back to the card, heard once and by
 // the member it now shows, never by the "Select member" it showed before.
 TEST_F(TaskScreens, AMemberChosenByKeysIsHeardOnTheCardTheKeyboardComesBackTo) {
-  auto list = showList();
-  ui::CollectionView* cards = list->mainCollectionView;
-  const int create = static_cast<int>(ManageTasksSection::createNewTask);
-  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfSections() == 4 && cards->numberOfItems(create) == 1; }));
-  click(*cards, {create, 0});
-  ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
-  auto* w = top<CreateTaskViewController>();
+  ASSERT_NO_FATAL_FAILURE(openTheWizardByTheCreateCard());
+  auto* w = createWizard;
   auto& v = w->views;
   ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectScope && v.nextButton && v.nextButton->isEnabled(); }));
   QTest::mouseClick(v.nextButton, Qt::LeftButton);
@@ -667,13 +674,8 @@ TEST_F(TaskScreens, AMemberChosenByKeysIsHeardOnTheCardTheKeyboardComesBackTo) {
 // Return tick or untick the framed card, each heard as its new checked state, Next enabled as by
 // a click; a plain click ticks a card beside those ticked.
 TEST_F(TaskScreens, TheLanguagesTickBySpaceAndReturnHeardCheckedAndTheArrowsOnlyMove) {
-  auto list = showList();
-  ui::CollectionView* cards = list->mainCollectionView;
-  const int create = static_cast<int>(ManageTasksSection::createNewTask);
-  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfSections() == 4 && cards->numberOfItems(create) == 1; }));
-  click(*cards, {create, 0});
-  ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
-  auto* w = top<CreateTaskViewController>();
+  ASSERT_NO_FATAL_FAILURE(openTheWizardByTheCreateCard());
+  auto* w = createWizard;
   auto& v = w->views;
   ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectScope && v.nextButton && v.nextButton->isEnabled(); }));
   QTest::mouseClick(v.nextButton, Qt::LeftButton);
@@ -743,13 +745,8 @@ TEST_F(TaskScreens, TheLanguagesTickBySpaceAndReturnHeardCheckedAndTheArrowsOnly
 // Going back loses nothing: the day chosen on the due date, the members on Assign users and
 // the languages come back as they were when the steps are shown again.
 TEST_F(TaskScreens, GoingBackThroughTheStepsAndOnAgainKeepsEveryChoice) {
-  auto list = showList();
-  ui::CollectionView* cards = list->mainCollectionView;
-  const int create = static_cast<int>(ManageTasksSection::createNewTask);
-  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfSections() == 4 && cards->numberOfItems(create) == 1; }));
-  click(*cards, {create, 0});
-  ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
-  auto* w = top<CreateTaskViewController>();
+  ASSERT_NO_FATAL_FAILURE(openTheWizardByTheCreateCard());
+  auto* w = createWizard;
   auto& v = w->views;
   const auto press = [&](QPushButton* b) {
     ASSERT_TRUE(b && b->isEnabled());
@@ -850,13 +847,8 @@ TEST_F(TaskScreens, GoingBackThroughTheStepsAndOnAgainKeepsEveryChoice) {
 // Space chooses the day the due date step is entered on (today), heard checked; letters go
 // into the task's name.
 TEST_F(TaskScreens, KeysPressedWithNextActOnTheStepItBrings) {
-  auto list = showList();
-  ui::CollectionView* cards = list->mainCollectionView;
-  const int create = static_cast<int>(ManageTasksSection::createNewTask);
-  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfSections() == 4 && cards->numberOfItems(create) == 1; }));
-  click(*cards, {create, 0});
-  ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
-  auto* w = top<CreateTaskViewController>();
+  ASSERT_NO_FATAL_FAILURE(openTheWizardByTheCreateCard());
+  auto* w = createWizard;
   auto& v = w->views;
   ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectScope && v.nextButton && v.nextButton->isEnabled(); }));
   window->activateWindow();
@@ -926,22 +918,9 @@ TEST_F(TaskScreens, KeysPressedWithNextActOnTheStepItBrings) {
 
 // Tab into the scope step's list tells its first row, framed, in a list heard by the step's name.
 TEST_F(TaskScreens, TheScopeListIsEnteredOnItsFirstRowHeardByTheStepsName) {
-  auto saved = FilterViewModel::makeEmpty();
-  saved.id = "f1";
-  saved.projectId = "p1";
-  saved.name = "iOS keys";
-  saved.createdBy = "me";
-  saved.platform = IdBasedFilter{FilteringMethod::doesHave, {"ios"}};
-  std::promise<std::exception_ptr> stored;
-  filterProvider->store(saved, [&](std::exception_ptr e) { stored.set_value(e); });
-  ASSERT_FALSE(stored.get_future().get());
-  auto list = showList();
-  ui::CollectionView* cards = list->mainCollectionView;
-  const int create = static_cast<int>(ManageTasksSection::createNewTask);
-  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfSections() == 4 && cards->numberOfItems(create) == 1; }));
-  click(*cards, {create, 0});
-  ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
-  auto* w = top<CreateTaskViewController>();
+  ASSERT_NO_FATAL_FAILURE(storeASavedFilter());
+  ASSERT_NO_FATAL_FAILURE(openTheWizardByTheCreateCard());
+  auto* w = createWizard;
   ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectScope; }));
   auto* filters = dynamic_cast<ManageFiltersViewController*>(w->stepScreen.get());
   ASSERT_TRUE(filters);
@@ -972,13 +951,8 @@ TEST_F(TaskScreens, TheScopeListIsEnteredOnItsFirstRowHeardByTheStepsName) {
 // from the days to the bar below and on round to the days again, and the arrows on the
 // month's buttons stay among them.
 TEST_F(TaskScreens, TheDueDateIsChosenByKeysOrAClickHeardCheckedAndTabKeepsReadingOrder) {
-  auto list = showList();
-  ui::CollectionView* cards = list->mainCollectionView;
-  const int create = static_cast<int>(ManageTasksSection::createNewTask);
-  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfSections() == 4 && cards->numberOfItems(create) == 1; }));
-  click(*cards, {create, 0});
-  ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
-  auto* w = top<CreateTaskViewController>();
+  ASSERT_NO_FATAL_FAILURE(openTheWizardByTheCreateCard());
+  auto* w = createWizard;
   auto& v = w->views;
   ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectScope; }));
   window->activateWindow();
@@ -1066,13 +1040,8 @@ TEST_F(TaskScreens, TheKeysInScopeNoticeIsAButtonNamedByItsCountThatReturnOpens)
   std::vector<UserActivity> requested;
   SceneRouter::registerScene(sceneConfigurationName(SceneActivityType::openInScopeKeys),
                              [&](const UserActivity& a) { requested.push_back(a); });
-  auto list = showList();
-  ui::CollectionView* cards = list->mainCollectionView;
-  const int create = static_cast<int>(ManageTasksSection::createNewTask);
-  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfSections() == 4 && cards->numberOfItems(create) == 1; }));
-  click(*cards, {create, 0});
-  ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
-  auto& v = top<CreateTaskViewController>()->views;
+  ASSERT_NO_FATAL_FAILURE(openTheWizardByTheCreateCard());
+  auto& v = createWizard->views;
   ASSERT_TRUE(test::waitUntil([&] { return v.scopeView && v.scopeView->scopeNotice->text().contains("2"); }));
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
