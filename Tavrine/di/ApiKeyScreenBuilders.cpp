@@ -7,6 +7,7 @@
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/ApiKeyWiring.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/ProviderParts.h"
 #include "Tavrine/backend/BackendCall.h"
 #include "platform/rx/ops/Transform.h"
@@ -81,14 +82,8 @@ std::shared_ptr<ManageApiKeysViewController> ApiKeyWiring::makeManageApiKeysView
   auto weak = weakly();
   return std::make_shared<ManageApiKeysViewController>(
       in_.genericScheduler, adapter,
-      [weak]() -> std::shared_ptr<CreateApiKeyViewController> {
-        auto self = weak.lock();
-        return self ? self->makeCreateApiKeyViewController() : nullptr;
-      },
-      [weak]() -> std::shared_ptr<DisplayPrivateKeyViewController> {
-        auto self = weak.lock();
-        return self ? self->makeDisplayPrivateKeyViewController() : nullptr;
-      });
+      lazyRead(weak, &ApiKeyWiring::makeCreateApiKeyViewController),
+      lazyRead(weak, &ApiKeyWiring::makeDisplayPrivateKeyViewController));
 }
 
 }  // namespace tavrine

@@ -8,6 +8,7 @@
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/MachineTranslationWiring.h"
 #include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/modules/batch_translate/adapters/BatchTranslateAdapter.h"
@@ -142,20 +143,14 @@ std::shared_ptr<BatchResultViewController> MachineTranslationWiring::makeBatchRe
 std::shared_ptr<ProgressViewController> MachineTranslationWiring::makeProgressViewController() const {
   auto weak = weakly();
   return std::make_shared<ProgressViewController>(
-      in_.genericScheduler, makeProgressAdapter(), [weak]() -> std::shared_ptr<BatchResultViewController> {
-        auto self = weak.lock();
-        return self ? self->makeBatchResultViewController() : nullptr;
-      });
+      in_.genericScheduler, makeProgressAdapter(), lazyRead(weak, &MachineTranslationWiring::makeBatchResultViewController));
 }
 
 std::shared_ptr<BatchTranslateViewController> MachineTranslationWiring::makeBatchTranslateViewController() const {
   auto weak = weakly();
   return std::make_shared<BatchTranslateViewController>(
       in_.genericScheduler, makeBatchTranslateAdapter(),
-      [weak]() -> std::shared_ptr<ProgressViewController> {
-        auto self = weak.lock();
-        return self ? self->makeProgressViewController() : nullptr;
-      },
+      lazyRead(weak, &MachineTranslationWiring::makeProgressViewController),
       in_.makeExternalLinkOpener(), BuildConfig::current());
 }
 

@@ -15,6 +15,7 @@
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/pickers/CountrySelectionViewController.h"
 #include "platform/ui/NavigationController.h"
+#include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
@@ -123,22 +124,10 @@ BillingScreenInputs DIFactory::billingScreenInputs() const {
   in.settings = userSettingsProvider;
   // The screens hold the factory weakly: once it is gone, no further records.
   std::weak_ptr<const DIFactory> weak = weak_from_this();
-  in.organizations = [weak]() -> std::shared_ptr<OrganizationProvider2> {
-    auto f = weak.lock();
-    return f ? f->organizationProvider2() : nullptr;
-  };
-  in.addresses = [weak]() -> std::shared_ptr<BillingAddressProvider2> {
-    auto f = weak.lock();
-    return f ? f->billingAddressProvider2() : nullptr;
-  };
-  in.makeCustomerIds = [weak]() -> std::shared_ptr<StripeCustomerIdProvider> {
-    auto f = weak.lock();
-    return f ? f->makeStripeCustomerIdProvider() : nullptr;
-  };
-  in.makeTextEntryOptionsProvider = [weak]() -> std::shared_ptr<TextEntryOptionsProvider> {
-    auto f = weak.lock();
-    return f ? f->makeTextEntryOptionsProvider() : nullptr;
-  };
+  in.organizations = lazyRead(weak, &DIFactory::organizationProvider2);
+  in.addresses = lazyRead(weak, &DIFactory::billingAddressProvider2);
+  in.makeCustomerIds = lazyRead(weak, &DIFactory::makeStripeCustomerIdProvider);
+  in.makeTextEntryOptionsProvider = lazyRead(weak, &DIFactory::makeTextEntryOptionsProvider);
   in.logger = tavrineLogger;
   in.legacyCountries = unownedTable(legacyCountryProvider);
   in.countryProvider = countryProvider;
@@ -149,10 +138,7 @@ BillingScreenInputs DIFactory::billingScreenInputs() const {
   };
   in.httpClient = httpClient;
   in.networkQueue = networkQueue;
-  in.makeIdTokenProvider = [weak]() -> std::shared_ptr<const IdTokenProvider> {
-    auto f = weak.lock();
-    return f ? f->makeIdTokenProvider() : nullptr;
-  };
+  in.makeIdTokenProvider = lazyRead(weak, &DIFactory::makeIdTokenProvider);
   return in;
 }
 

@@ -13,6 +13,7 @@
 
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/WizardStepWiring.h"
 #include "Tavrine/di/ExportWiring.h"
 #include "Tavrine/filters/FilterApplicator.h"
@@ -168,10 +169,7 @@ std::shared_ptr<ExportCompleteViewController> ExportWiring::makeExportCompleteVi
   auto weak = weakly();
   return std::make_shared<ExportCompleteViewController>(
       makeExportCompleteAdapter(),
-      [weak]() -> std::shared_ptr<ExportErrorsViewController> {
-        auto self = weak.lock();
-        return self ? self->makeExportErrorsViewController() : nullptr;
-      },
+      lazyRead(weak, &ExportWiring::makeExportErrorsViewController),
       in_.genericScheduler);
 }
 
@@ -198,10 +196,7 @@ std::shared_ptr<CreateTemplateViewController> ExportWiring::makeCreateTemplateVi
   auto weak = weakly();
   auto wizard = std::make_shared<CreateTemplateViewController>(
       makeCreateTemplateAdapter(project, user),
-      [weak]() -> std::shared_ptr<ExportCompleteViewController> {
-        auto self = weak.lock();
-        return self ? self->makeExportCompleteViewController() : nullptr;
-      },
+      lazyRead(weak, &ExportWiring::makeExportCompleteViewController),
       in_.genericScheduler);
   wizard->fileFormatsVCFactory = in_.fileFormatsPage;
   wizard->projectLangsVCFactory = in_.languagesPage;
@@ -234,10 +229,7 @@ void ExportWiring::registerExportScenes() const {
   auto weak = weakly();
   SceneRouter::registerScene(sceneConfigurationName(SceneActivityType::exportFiles),
                              [weak](const UserActivity& activity) {
-                               openExportFilesWindow(activity, [weak]() -> std::shared_ptr<ExportCompleteViewController> {
-                                 auto self = weak.lock();
-                                 return self ? self->makeExportCompleteViewController() : nullptr;
-                               });
+                               openExportFilesWindow(activity, lazyRead(weak, &ExportWiring::makeExportCompleteViewController));
                              });
 }
 

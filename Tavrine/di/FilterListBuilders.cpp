@@ -13,6 +13,7 @@
 #include "Tavrine/key/metadata/StatusProvider2.h"
 #include "Tavrine/shared/ui/TextHighlighter.h"
 #include "platform/rx/MainScheduler.h"
+#include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
@@ -51,10 +52,7 @@ std::shared_ptr<ManageFiltersViewController> KeyListWiring::makeManageFiltersVie
 // The list holds its editor's wiring weakly: a list left open does not keep the factory.
 std::shared_ptr<ManageFiltersViewController> KeyListWiring::makeManageFiltersViewController() const {
   auto weak = weakly();
-  return makeManageFiltersViewController([weak]() -> std::shared_ptr<CreateFilterViewController> {
-    auto wiring = weak.lock();
-    return wiring ? wiring->makeCreateFilterViewController() : nullptr;
-  });
+  return makeManageFiltersViewController(lazyRead(weak, &KeyListWiring::makeCreateFilterViewController));
 }
 
 }  // namespace tavrine

@@ -188,6 +188,7 @@ void KeyListWiring::attachFilterScreens(ManageKeysViewController& list) const {
         self->in_.storeFilter(filter, std::move(done));
       });
   auto weak = weakly();
+  // By hand: the member has an overload that takes a filter.
   presenter->makeFilterList = [weak]() -> std::shared_ptr<ManageFiltersViewController> {
     auto wiring = weak.lock();
     return wiring ? wiring->makeManageFiltersViewController() : nullptr;

@@ -14,6 +14,7 @@
 #include "Tavrine/git/screens/GenericProgressViewController.h"
 #include "Tavrine/git/screens/ProgressWindow.h"
 #include "Tavrine/shared/BuildConfig.h"
+#include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
@@ -40,14 +41,8 @@ std::shared_ptr<IntegrationsViewController> GitWiring::makeIntegrationsViewContr
   auto weak = weakly();
   return std::make_shared<IntegrationsViewController>(
       in_.genericScheduler, adapter,
-      [weak]() -> std::shared_ptr<CreateGitIntegrationViewController> {
-        auto self = weak.lock();
-        return self ? self->makeCreateGitIntegrationViewController() : nullptr;
-      },
-      [weak]() -> std::shared_ptr<GenericProgressViewController> {
-        auto self = weak.lock();
-        return self ? self->makeGenericProgressViewController() : nullptr;
-      });
+      lazyRead(weak, &GitWiring::makeCreateGitIntegrationViewController),
+      lazyRead(weak, &GitWiring::makeGenericProgressViewController));
 }
 
 std::shared_ptr<GenericProgressViewController> GitWiring::makeGenericProgressViewController() const {
@@ -61,10 +56,7 @@ std::shared_ptr<GenericProgressViewController> GitWiring::makeGenericProgressVie
 void GitWiring::registerProgressScene() const {
   auto weak = weakly();
   SceneRouter::registerScene(sceneConfigurationName(SceneActivityType::trackProgress), [weak](const UserActivity& activity) {
-    openProgressWindow(activity, [weak]() -> std::shared_ptr<GenericProgressViewController> {
-      auto self = weak.lock();
-      return self ? self->makeGenericProgressViewController() : nullptr;
-    });
+    openProgressWindow(activity, lazyRead(weak, &GitWiring::makeGenericProgressViewController));
   });
 }
 

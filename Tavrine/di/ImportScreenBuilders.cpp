@@ -14,6 +14,7 @@
 #include "Tavrine/shared/ui/TextHighlighter.h"
 #include "Tavrine/pickers/LanguageSelectionViewController.h"
 #include "platform/rx/MainScheduler.h"
+#include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
@@ -133,18 +134,9 @@ std::shared_ptr<ImportViewController> ImportWiring::makeImportViewController() c
   auto weak = weakly();
   ImportViewController::Factories f;
   f.langSelectionVCFactory = in_.languagePicker;
-  f.importResultsVCFactory = [weak]() -> std::shared_ptr<ImportResultsViewController> {
-    auto self = weak.lock();
-    return self ? self->makeImportResultsViewController() : nullptr;
-  };
-  f.fileTypeSelectionVCFactory = [weak]() -> std::shared_ptr<FileTypeSelectionViewController> {
-    auto self = weak.lock();
-    return self ? self->makeFileTypeSelectionViewController() : nullptr;
-  };
-  f.importOptionsVCFactory = [weak]() -> std::shared_ptr<ImportOptionsViewController> {
-    auto self = weak.lock();
-    return self ? self->makeImportOptionsViewController() : nullptr;
-  };
+  f.importResultsVCFactory = lazyRead(weak, &ImportWiring::makeImportResultsViewController);
+  f.fileTypeSelectionVCFactory = lazyRead(weak, &ImportWiring::makeFileTypeSelectionViewController);
+  f.importOptionsVCFactory = lazyRead(weak, &ImportWiring::makeImportOptionsViewController);
   auto screen = std::make_shared<ImportViewController>(in_.genericScheduler, std::move(adapter), std::move(f));
   screen->externalLinkOpener = in_.makeExternalLinkOpener();
   return screen;

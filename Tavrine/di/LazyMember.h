@@ -1,8 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <type_traits>
+#include <utility>
 
 namespace tavrine {
 
@@ -25,5 +28,19 @@ class LazyMember {
   mutable std::shared_ptr<T> value_;
   mutable std::atomic<bool> built_{false};
 };
+
+// An input that reads `member` of what `owner` (a weak pointer, or a wiring's
+// weak hold) points to only when asked, with the arguments it is asked with:
+// the input keeps its owner alive no longer than the read, and once the owner
+// is gone it gives the member's empty value (a null pointer).
+template <class Weak, class Member>
+auto lazyRead(Weak owner, Member member) {
+  return [owner = std::move(owner), member](auto&&... args) {
+    const auto held = owner.lock();
+    using Result = std::invoke_result_t<Member, decltype(*held), decltype(args)...>;
+    if (!held) return Result{};
+    return std::invoke(member, *held, std::forward<decltype(args)>(args)...);
+  };
+}
 
 }  // namespace tavrine

@@ -6,6 +6,7 @@
 
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/modules/members/adapter/CreateMemberAdapter.h"
 #include "Tavrine/modules/members/adapter/InviteNewMemberAdapter.h"
@@ -71,6 +72,7 @@ std::shared_ptr<DialingCodeSelectionViewController> MemberWiring::makeDialingCod
 
 std::shared_ptr<OrgMembersViewController> MemberWiring::makeOrgMembersViewController() const {
   auto weak = weakly();
+  // By hand: the member has an overload.
   auto inviteForm = [weak]() -> std::shared_ptr<InviteNewMemberViewController> {
     auto self = weak.lock();
     return self ? self->makeInviteNewMemberViewController() : nullptr;
@@ -80,14 +82,8 @@ std::shared_ptr<OrgMembersViewController> MemberWiring::makeOrgMembersViewContro
 
 std::shared_ptr<InviteNewMemberViewController> MemberWiring::makeInviteNewMemberViewController() const {
   auto weak = weakly();
-  auto picker = [weak]() -> std::shared_ptr<DialingCodeSelectionViewController> {
-    auto self = weak.lock();
-    return self ? self->makeDialingCodeSelectionViewController() : nullptr;
-  };
-  auto orgMembers = [weak]() -> std::shared_ptr<OrgMembersViewController> {
-    auto self = weak.lock();
-    return self ? self->makeOrgMembersViewController() : nullptr;
-  };
+  auto picker = lazyRead(weak, &MemberWiring::makeDialingCodeSelectionViewController);
+  auto orgMembers = lazyRead(weak, &MemberWiring::makeOrgMembersViewController);
   return makeInviteNewMemberViewController(std::move(picker), std::move(orgMembers));
 }
 
@@ -101,6 +97,7 @@ std::shared_ptr<InviteNewMemberViewController> MemberWiring::makeInviteNewMember
 
 std::shared_ptr<CreateMemberViewController> MemberWiring::makeCreateMemberViewController() const {
   auto weak = weakly();
+  // By hand: the member has an overload.
   auto inviteForm = [weak]() -> std::shared_ptr<InviteNewMemberViewController> {
     auto self = weak.lock();
     return self ? self->makeInviteNewMemberViewController() : nullptr;
@@ -116,10 +113,7 @@ std::shared_ptr<ManageMembersViewController> MemberWiring::makeManageMembersView
 
 std::shared_ptr<ManageMembersViewController> MemberWiring::makeManageMembersViewController() const {
   auto weak = weakly();
-  return makeManageMembersViewController([weak]() -> std::shared_ptr<CreateMemberViewController> {
-    auto self = weak.lock();
-    return self ? self->makeCreateMemberViewController() : nullptr;
-  });
+  return makeManageMembersViewController(lazyRead(weak, &MemberWiring::makeCreateMemberViewController));
 }
 
 std::shared_ptr<ManageMembersAdapter> MemberWiring::makeManageMembersAdapter() const {

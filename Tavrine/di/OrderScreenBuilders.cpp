@@ -28,6 +28,7 @@
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
+#include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
@@ -121,10 +122,7 @@ std::shared_ptr<CreateOrderViewController> OrderWiring::makeCreateOrderViewContr
     return std::make_shared<OrderAddonsViewController>(generic,
                                                        std::make_shared<OrderAddonsAdapter>(generic, settings, options()));
   };
-  pages.orderReview = [wiring]() -> std::shared_ptr<OrderReviewViewController> {
-    auto self = wiring.lock();
-    return self ? self->makeOrderReviewViewController() : nullptr;
-  };
+  pages.orderReview = lazyRead(wiring, &OrderWiring::makeOrderReviewViewController);
   pages.manageAddresses = in_.addressesPage;
   pages.paymentContainer = in_.paymentPage;
   pages.orderComplete = [wiring]() -> std::shared_ptr<OrderCompleteViewController> {
@@ -166,22 +164,13 @@ std::shared_ptr<ManageOrdersViewController> OrderWiring::makeManageOrdersViewCon
   auto wiring = weakly();
   return std::make_shared<ManageOrdersViewController>(
       in_.genericScheduler, makeManageOrdersAdapter(),
-      [wiring]() -> std::shared_ptr<CreateOrderViewController> {
-        auto self = wiring.lock();
-        return self ? self->makeCreateOrderViewController() : nullptr;
-      },
-      [wiring]() -> std::shared_ptr<OrderReviewViewController> {
-        auto self = wiring.lock();
-        return self ? self->makeOrderReviewViewController() : nullptr;
-      });
+      lazyRead(wiring, &OrderWiring::makeCreateOrderViewController),
+      lazyRead(wiring, &OrderWiring::makeOrderReviewViewController));
 }
 
 void OrderWiring::addOrderScreens(ProjectActionViewController::Factories& made) const {
   auto wiring = weakly();
-  made.screens[TaskAction::orderTranslations] = [wiring]() -> std::shared_ptr<BaseViewController> {
-    auto self = wiring.lock();
-    return self ? self->makeManageOrdersViewController() : nullptr;
-  };
+  made.screens[TaskAction::orderTranslations] = lazyRead(wiring, &OrderWiring::makeManageOrdersViewController);
 }
 
 }  // namespace tavrine

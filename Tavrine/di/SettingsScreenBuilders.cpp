@@ -5,6 +5,7 @@
 
 #include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/OrderWiring.h"
 #include "Tavrine/di/WizardStepWiring.h"
 #include "Tavrine/wizard/NameEntityViewController.h"
@@ -144,26 +145,11 @@ SettingsScreenInputs DIFactory::settingsScreenInputs() const {
   in.entityIdGenerator = account.entityIdGenerator;
   // The lists and pickers hold the factory weakly: a screen left open past it gets nothing more.
   std::weak_ptr<const DIFactory> weak = weak_from_this();
-  in.platforms = [weak]() -> std::shared_ptr<PlatformProvider2> {
-    auto f = weak.lock();
-    return f ? f->platformProvider2() : nullptr;
-  };
-  in.makeFeatures = [weak]() -> std::shared_ptr<FeatureProvider2> {
-    auto f = weak.lock();
-    return f ? f->makeFeatureProvider2() : nullptr;
-  };
-  in.statuses = [weak]() -> std::shared_ptr<StatusProvider2> {
-    auto f = weak.lock();
-    return f ? f->statusProvider2() : nullptr;
-  };
-  in.tags = [weak]() -> std::shared_ptr<TagProvider2> {
-    auto f = weak.lock();
-    return f ? f->tagProvider2() : nullptr;
-  };
-  in.terms = [weak]() -> std::shared_ptr<TermProvider2> {
-    auto f = weak.lock();
-    return f ? f->termProvider2() : nullptr;
-  };
+  in.platforms = lazyRead(weak, &DIFactory::platformProvider2);
+  in.makeFeatures = lazyRead(weak, &DIFactory::makeFeatureProvider2);
+  in.statuses = lazyRead(weak, &DIFactory::statusProvider2);
+  in.tags = lazyRead(weak, &DIFactory::tagProvider2);
+  in.terms = lazyRead(weak, &DIFactory::termProvider2);
   // The country table lives as long as the program.
   in.legacyCountries = std::shared_ptr<const LegacyCountryProvider>(&legacyCountryProvider, [](const auto*) {});
   in.countryProvider = countryProvider;
@@ -173,16 +159,8 @@ SettingsScreenInputs DIFactory::settingsScreenInputs() const {
     return f ? f->makeCountrySelectionViewController(config) : nullptr;
   };
   in.fileCacher = fileCacher;
-  in.makeUrlPathEncoder = [weak]() -> std::shared_ptr<UrlPathEncoder> {
-    auto f = weak.lock();
-    return f ? f->makeUrlPathEncoder() : nullptr;
-  };
-  in.makeImageDropInteraction = [weak](std::shared_ptr<const PdfToUIImageConverter> pdf,
-                                       std::shared_ptr<const ImageFileTypeIdentifier> types)
-      -> std::shared_ptr<ImageDropInteraction> {
-    auto f = weak.lock();
-    return f ? f->makeImageDropInteraction(std::move(pdf), std::move(types)) : nullptr;
-  };
+  in.makeUrlPathEncoder = lazyRead(weak, &DIFactory::makeUrlPathEncoder);
+  in.makeImageDropInteraction = lazyRead(weak, &DIFactory::makeImageDropInteraction);
   return in;
 }
 

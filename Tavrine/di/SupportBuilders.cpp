@@ -14,6 +14,7 @@
 #include "Tavrine/users/UserProvider.h"
 #include "platform/images/ImageCodecImpl.h"
 #include "platform/ui/SplitViewController.h"
+#include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
@@ -117,21 +118,12 @@ SupportInputs DIFactory::supportInputs() const {
   in.drafts = userDefaults;
   // The screen holds the factory weakly: once it is gone, no further records.
   std::weak_ptr<const DIFactory> weak = weak_from_this();
-  in.threads = [weak]() -> std::shared_ptr<ThreadProvider> {
-    auto f = weak.lock();
-    return f ? f->threadProvider() : nullptr;
-  };
-  in.messages = [weak]() -> std::shared_ptr<MessageProvider> {
-    auto f = weak.lock();
-    return f ? f->messageProvider() : nullptr;
-  };
+  in.threads = lazyRead(weak, &DIFactory::threadProvider);
+  in.messages = lazyRead(weak, &DIFactory::messageProvider);
   auto users = userProvider;
   in.users = [users](const std::vector<std::string>& ids) { return users->observeUsers(ids); };
   in.fileCacher = fileCacher;
-  in.makeUrlPathEncoder = [weak]() -> std::shared_ptr<UrlPathEncoder> {
-    auto f = weak.lock();
-    return f ? f->makeUrlPathEncoder() : nullptr;
-  };
+  in.makeUrlPathEncoder = lazyRead(weak, &DIFactory::makeUrlPathEncoder);
   return in;
 }
 

@@ -6,6 +6,7 @@
 
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
@@ -72,10 +73,7 @@ MilestoneScreenInputs DIFactory::milestoneScreenInputs() const {
   in.entityIdGenerator = account.entityIdGenerator;
   // The list holds the factory weakly: once it is gone, no further list.
   std::weak_ptr<const DIFactory> weak = weak_from_this();
-  in.makeListAdapter = [weak]() -> std::shared_ptr<ManageMilestonesAdapter> {
-    auto f = weak.lock();
-    return f ? f->makeManageMilestonesAdapter() : nullptr;
-  };
+  in.makeListAdapter = lazyRead(weak, &DIFactory::makeManageMilestonesAdapter);
   return in;
 }
 
@@ -102,10 +100,7 @@ std::shared_ptr<CreateTaskViewController> TaskWiring::makeCreateTaskViewControll
   auto wiring = weakly();
   CreateTaskViewController::Factories made;
   made.projectLangsFactory = in_.languagesPage;
-  made.langAssignmentsFactory = [wiring]() -> std::shared_ptr<LangAssignmentViewController> {
-    auto self = wiring.lock();
-    return self ? self->makeLangAssignmentViewController() : nullptr;
-  };
+  made.langAssignmentsFactory = lazyRead(wiring, &TaskWiring::makeLangAssignmentViewController);
   made.dateSelectionFactory = in_.dueDatePage;
   made.nameEntityVCFactory = in_.namePage;
   made.manageFiltersFactory = in_.filtersPage;
@@ -115,10 +110,7 @@ std::shared_ptr<CreateTaskViewController> TaskWiring::makeCreateTaskViewControll
 std::shared_ptr<ReviewTaskViewController> TaskWiring::makeReviewTaskViewController() const {
   auto wiring = weakly();
   return std::make_shared<ReviewTaskViewController>(
-      makeReviewTaskAdapter(), in_.genericScheduler, [wiring]() -> std::shared_ptr<CreateTaskViewController> {
-        auto self = wiring.lock();
-        return self ? self->makeCreateTaskViewController() : nullptr;
-      });
+      makeReviewTaskAdapter(), in_.genericScheduler, lazyRead(wiring, &TaskWiring::makeCreateTaskViewController));
 }
 
 std::shared_ptr<ManageTasksViewController> TaskWiring::makeManageTasksViewController(
@@ -126,14 +118,8 @@ std::shared_ptr<ManageTasksViewController> TaskWiring::makeManageTasksViewContro
   auto wiring = weakly();
   return std::make_shared<ManageTasksViewController>(
       in_.genericScheduler,
-      [wiring]() -> std::shared_ptr<CreateTaskViewController> {
-        auto self = wiring.lock();
-        return self ? self->makeCreateTaskViewController() : nullptr;
-      },
-      [wiring]() -> std::shared_ptr<ReviewTaskViewController> {
-        auto self = wiring.lock();
-        return self ? self->makeReviewTaskViewController() : nullptr;
-      },
+      lazyRead(wiring, &TaskWiring::makeCreateTaskViewController),
+      lazyRead(wiring, &TaskWiring::makeReviewTaskViewController),
       [keys](const TaskViewModel& task) { return keys ? keys(task) : nullptr; }, makeManageTasksAdapter());
 }
 
