@@ -100,6 +100,7 @@ class AccessibleEventLog {
     QObject* object;  // for telling objects apart: it may be gone since (a rebuilt row, a closed sheet's control)
     QPointer<QObject> alive;        // the same while it lives
     const QWidget* window = nullptr;  // the window it stood in when told, for comparing only
+    QString text;                     // a text event's inserted (else removed) text
   };
 
   AccessibleEventLog()
@@ -134,7 +135,25 @@ class AccessibleEventLog {
     return last ? QStringLiteral("%1 %2").arg(int(last->role)).arg(last->name) : QString();
   }
   const std::vector<Told>& all() const { return told_; }
-  void clear() { told_.clear(); }
+  // The other events told, of `type` (a notice shown, a text inserted ...).
+  std::vector<Told> others(QAccessible::Event type) const {
+    std::vector<Told> of;
+    for (const auto& t : others_)
+      if (t.type == type) of.push_back(t);
+    return of;
+  }
+  // "role name" of each notice (alert or notification) told shown, in order.
+  QStringList noticesShown() const {
+    QStringList shown;
+    for (const auto& t : others(QAccessible::ObjectShow))
+      if (t.role == QAccessible::AlertMessage || t.role == QAccessible::Notification)
+        shown << QStringLiteral("%1 %2").arg(int(t.role)).arg(t.name);
+    return shown;
+  }
+  void clear() {
+    told_.clear();
+    others_.clear();
+  }
 
  private:
   static AccessibleEventLog*& current() {
@@ -143,18 +162,41 @@ class AccessibleEventLog {
   }
   static void take(QAccessibleEvent* event) {
     if (!current()) return;
-    if (event->type() != QAccessible::Focus && event->type() != QAccessible::StateChanged) return;
+    const bool focusOrState = event->type() == QAccessible::Focus || event->type() == QAccessible::StateChanged;
+    if (!focusOrState && !kept(event->type())) return;
     QAccessibleInterface* iface = event->accessibleInterface();
     if (!iface || !iface->isValid()) return;
+    QString text;
+    if (event->type() == QAccessible::TextInserted) text = static_cast<QAccessibleTextInsertEvent*>(event)->textInserted();
+    if (event->type() == QAccessible::TextRemoved) text = static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved();
+    if (event->type() == QAccessible::TextUpdated) {
+      auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
+      text = update->textInserted().isEmpty() ? update->textRemoved() : update->textInserted();
+    }
     const Told told{event->type(), iface->role(), iface->text(QAccessible::Name), iface->state(), iface->object(), iface->object(),
-                    iface->object() && iface->object()->isWidgetType() ? static_cast<QWidget*>(iface->object())->window() : nullptr};
-    for (AccessibleEventLog* log = current(); log; log = log->outer_) log->told_.push_back(told);
+                    iface->object() && iface->object()->isWidgetType() ? static_cast<QWidget*>(iface->object())->window() : nullptr,
+                    text};
+    for (AccessibleEventLog* log = current(); log; log = log->outer_) (focusOrState ? log->told_ : log->others_).push_back(told);
+  }
+
+  static bool kept(QAccessible::Event type) {
+    switch (type) {
+      case QAccessible::ObjectShow:
+      case QAccessible::Alert:
+      case QAccessible::NameChanged:
+      case QAccessible::DescriptionChanged:
+      case QAccessible::TextInserted:
+      case QAccessible::TextRemoved:
+      case QAccessible::TextUpdated: return true;
+      default: return false;
+    }
   }
 
   QAccessible::UpdateHandler previous_;
   bool wasActive_;
   AccessibleEventLog* outer_;
   std::vector<Told> told_;
+  std::vector<Told> others_;
 };
 
 // The role and name an assistive program reads for the application's focus, asking

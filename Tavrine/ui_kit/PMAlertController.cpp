@@ -250,11 +250,18 @@ void PMAlertController::viewDidAppear(bool animated) {
   // back first.
   QPointer<QWidget> first = firstControl();
   if (!first) return;
-  first->setFocus(Qt::OtherFocusReason);
-  tryToFocusSoon(alertView, [first] {
+  // Its ring shows at once, as a Tab's would: Qt's style rings the focus only in a window
+  // the keyboard has moved in.
+  const auto place = [](QWidget* control) {
+    control->setFocus(Qt::OtherFocusReason);
+    control->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    control->update();
+  };
+  place(first);
+  tryToFocusSoon(alertView, [first, place] {
     if (!first) return FocusTry::done;
     if (!first->isVisible() || !first->isActiveWindow()) return FocusTry::notShown;
-    first->setFocus(Qt::OtherFocusReason);
+    place(first);
     return FocusTry::done;
   });
 }

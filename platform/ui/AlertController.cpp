@@ -1,12 +1,34 @@
 #include "platform/ui/AlertController.h"
 
 #include <QBoxLayout>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
 
 namespace platform::ui {
+
+namespace {
+
+// The answer the keyboard starts on shows its ring at once, as one reached by Tab does:
+// Qt's own style rings the focus only in a window the keyboard has moved in.
+class RingWhenFocused final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+      auto* w = static_cast<QWidget*>(watched);
+      w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+      w->update();
+    }
+    return false;
+  }
+};
+
+}  // namespace
 
 AlertController::AlertController(std::optional<std::string> title, std::optional<std::string> message, Style style)
     : title_(std::move(title)), message_(std::move(message)), style_(style) {
@@ -79,6 +101,9 @@ void AlertController::loadView() {
   for (auto& [t, b] : buttons_)
     if (!first && b->isDefault() && b->isEnabled()) first = b;
   if (first) first->setFocus(Qt::OtherFocusReason);
+  // However the keyboard comes to an answer (placed by the alert or by its screen), it shows.
+  for (QLineEdit* field : textFields_) field->installEventFilter(new RingWhenFocused(field));
+  for (auto& [t, b] : buttons_) b->installEventFilter(new RingWhenFocused(b));
   setView(root);
   preferredContentSize = root->sizeHint().expandedTo(QSize(320, 0));
 }

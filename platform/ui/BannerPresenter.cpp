@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "platform/ui/AccessibleNotices.h"
 #include "platform/ui/SymbolImage.h"
 
 namespace platform::ui {
@@ -105,6 +106,8 @@ QWidget* BannerPresenter::show(const BannerCard& card, double seconds, QWidget* 
   if (currentCard()) currentCard()->deleteLater();
   auto* w = new QWidget;
   w->setObjectName(QStringLiteral("bannerCard"));
+  // Heard as it shows: a screen reader speaks a notification that appears.
+  markAsNotice(w, NoticeKind::information);
   const QPalette palette = QApplication::palette();
   const QColor bg = card.background ? QColor::fromRgb(*card.background) : palette.color(QPalette::Base);
   const QColor fg = card.foreground ? QColor::fromRgb(*card.foreground) : palette.color(QPalette::Text);

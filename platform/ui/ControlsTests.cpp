@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QUrl>
 #include <QAbstractButton>
@@ -114,6 +115,30 @@ TEST(AlertController, EscapeClosesEveryAlertAndSheet) {
   ASSERT_TRUE(base->presentedViewController());
   QTest::keyClick(sheet->view(), Qt::Key_Escape);
   EXPECT_FALSE(base->presentedViewController());
+}
+
+// The answer an alert starts the keyboard on shows its ring before any Tab.
+TEST(AlertController, TheAnswerTheKeyboardStartsOnIsRingedBeforeAnyTab) {
+  using S = AlertAction::Style;
+  auto base = std::make_shared<ViewController>();
+  Window window(base);
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.setAttribute(Qt::WA_KeyboardFocusChange, false);
+  auto alert = std::make_shared<AlertController>("Leave without saving?", "What you typed is lost.");
+  alert->addAction({"Cancel", S::cancel, {}});
+  alert->addAction({"Save", S::defaultStyle, {}});
+  alert->addAction({"Leave", S::destructive, {}});
+  base->present(alert);
+  auto* save = qobject_cast<QPushButton*>(alert->buttonFor("Save"));
+  ASSERT_TRUE(save);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return save->hasFocus(); }, 3000));
+  QStyleOptionButton option;
+  option.initFrom(save);
+  EXPECT_TRUE(option.state & QStyle::State_HasFocus);
+  EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange) << "Qt's style draws no ring without it";
+  tavrine::test::saveScreenshot(*save->window(), "alert-answer-ringed.png");
+  alert->dismiss(false);
 }
 
 TEST(ProgressHUD, FlashCallsItsCompletionOnceAfterTheDelay) {

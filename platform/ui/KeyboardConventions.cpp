@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -26,6 +27,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/ui/AccessibleNotices.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/NavigationItem.h"
@@ -371,6 +373,68 @@ class HeldKeys final : public QObject {
   QElapsedTimer since_;
 };
 
+// A control that has the keyboard and is hidden or disabled while its screen stays: Qt
+// moves the keyboard to the next control when there is one at that moment, else leaves it
+// on the control that went (or on none), where every key is lost. The screen's next control
+// in the Tab chain takes it instead, as soon as one shows. A whole screen that goes is
+// left to the screen that comes, which places the keyboard itself.
+class KeyboardRescue final : public QObject {
+ public:
+  KeyboardRescue() {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+      if (now) {
+        stranded_ = nullptr;
+        return;
+      }
+      if (old && (!old->isEnabled() || old->isHidden())) later(old);
+    });
+  }
+
+  void hidden(QWidget* w) {
+    if (w == QApplication::focusWidget() && w->isHidden()) later(w);
+  }
+  // Another control shows: the stranded keyboard may go to it now.
+  void shown(QWidget* w) {
+    if (stranded_ && w->window() == stranded_->window()) later(stranded_);
+  }
+
+ private:
+  void later(QWidget* w) {
+    QPointer<QWidget> left(w);
+    QTimer::singleShot(0, this, [this, left] { rescue(left); });
+  }
+
+  static bool takesTab(QWidget* w, const QWidget* window) {
+    return w->window() == window && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+           !w->focusProxy();
+  }
+
+  void rescue(const QPointer<QWidget>& left) {
+    if (!left) return;
+    QWidget* window = left->window();
+    if (!window->isVisible()) return;
+    QWidget* now = QApplication::focusWidget();
+    if (now && now != left && now->isVisible() && now->isEnabled()) return;  // placed meanwhile
+    if (!now && QApplication::activeWindow() != window) return;
+    if (left->isVisible() && left->isEnabled()) return;
+    // Only the control went: its screen (every widget around it) still shows.
+    for (QWidget* p = left->parentWidget(); p && p != window; p = p->parentWidget()) {
+      if (!p->isVisible() || !p->isEnabled()) return;
+      if (qobject_cast<QToolBar*>(p)) return;  // the window's toolbar places its own
+    }
+    int steps = 0;
+    for (QWidget* w = left->nextInFocusChain(); w && w != left && ++steps < 5000; w = w->nextInFocusChain()) {
+      if (!takesTab(w, window)) continue;
+      stranded_ = nullptr;
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+    stranded_ = left;
+  }
+
+  QPointer<QWidget> stranded_;  // the control the keyboard was left on while no other could take it
+};
+
 class KeyboardConventions final : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -379,6 +443,9 @@ class KeyboardConventions final : public QObject {
         if (held_.hold(watched, static_cast<QKeyEvent*>(event))) return true;
         return returnPressesButton(watched, static_cast<QKeyEvent*>(event));
       case QEvent::KeyRelease: return held_.hold(watched, static_cast<QKeyEvent*>(event));
+      case QEvent::Hide:
+        if (watched->isWidgetType()) rescue_.hidden(static_cast<QWidget*>(watched));
+        return false;
       case QEvent::FocusIn:
         if (auto* view = qobject_cast<QListView*>(watched)) tellCurrentRowAfterFocus(view);
         return false;
@@ -387,6 +454,7 @@ class KeyboardConventions final : public QObject {
       case QEvent::ToolTipChange:
         if (watched->isWidgetType()) {
           auto* w = static_cast<QWidget*>(watched);
+          if (event->type() == QEvent::Show) rescue_.shown(w);
           if (qobject_cast<QAbstractButton*>(w) || isTextInput(w)) nameIfUnnamed(w);
         }
         return false;
@@ -410,6 +478,7 @@ class KeyboardConventions final : public QObject {
   }
 
   HeldKeys held_;
+  KeyboardRescue rescue_;
 };
 
 }  // namespace
@@ -443,6 +512,7 @@ void installKeyboardConventions() {
   installed->setParent(qApp);
   qApp->installEventFilter(installed);
   QAccessible::installFactory(collectionAccessible);
+  guardSecretText();
 }
 
 }  // namespace platform::ui

@@ -7,6 +7,7 @@
 #include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/rows/RowParts.h"
 #include "platform/strings/Strings.h"
+#include "platform/ui/AccessibleNotices.h"
 
 namespace tavrine {
 
@@ -33,6 +34,8 @@ void EmptyResultCCell::buildLayout() {
   resultText->setAlignment(Qt::AlignCenter);
   resultText->setForegroundRole(QPalette::PlaceholderText);
   actionButton = actionButtonIn(this);
+  // "No keys match this filter." is heard as it shows.
+  platform::ui::markAsNotice(resultText);
   column->addWidget(resultImage);
   column->addWidget(resultText);
   column->addWidget(actionButton, 0, Qt::AlignHCenter);
@@ -41,7 +44,9 @@ void EmptyResultCCell::buildLayout() {
 }
 
 void EmptyResultCCell::configure(const EmptyResultViewModel& model, std::weak_ptr<EmptyResultActionDelegate> d) {
+  const bool changed = resultText->text() != qs(model.resultText);
   resultText->setText(qs(model.resultText));
+  if (changed) platform::ui::announceNotice(resultText);
   if (model.iconName) {
     resultImage->setPixmap(assetImage(*model.iconName, scaledPoints(64)));
   } else {

@@ -19,6 +19,7 @@
 #include "platform/identity/Auth.h"
 #include "platform/identity/IdentityError.h"
 #include "platform/strings/Strings.h"
+#include "platform/ui/AccessibleNotices.h"
 #include "platform/ui/NavigationController.h"
 
 namespace tavrine {
@@ -55,6 +56,7 @@ NoticeBox::NoticeBox(Tone tone, QWidget* parent) : QFrame(parent), label_(new QL
 }
 
 void NoticeBox::applyTone(Tone tone) {
+  tone_ = tone;
   const char* asset = tone == Tone::error ? "color_error" : tone == Tone::success ? "color_success" : "color_secondary_blue";
   QColor fallback = tone == Tone::error ? QColor(255, 59, 48) : tone == Tone::success ? QColor(52, 199, 89)
                                                                                        : QColor(0, 122, 255);
@@ -68,6 +70,9 @@ void NoticeBox::applyTone(Tone tone) {
 void NoticeBox::showText(const QString& text) {
   label_->setText(text);
   show();
+  // Heard as it shows, or as its text changes: an error as an alert.
+  platform::ui::announceNotice(this, tone_ == Tone::error ? platform::ui::NoticeKind::problem
+                                                          : platform::ui::NoticeKind::information);
 }
 
 void NoticeBox::showText(const QString& text, Tone tone) {

@@ -76,6 +76,7 @@ class NoticeBox final : public QFrame {
  private:
   void applyTone(Tone tone);
   QLabel* label_;
+  Tone tone_ = Tone::notice;
 };
 
 // The text of an error as the user reads it: a TavrineError's or identity

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
+#include "platform/ui/AccessibleNotices.h"
 #include "testsupport/AccessibilityWalk.h"
 #include <QCheckBox>
 #include <QLabel>
@@ -378,6 +379,9 @@ TEST_F(AccountScreens, SignInShowsWhatWentWrongThenSignsIn) {
   makeAccount("grace@example.com", "flowmatic 59");
   auto screen = signInScreen(signInForm());
   auto shown = test::showInStack(screen);
+  // What a screen reader hears, through the gate the bus is behind.
+  test::AccessibleEventLog told;
+  platform::ui::guardSecretText();
   EXPECT_TRUE(screen->emailSignInFields->isVisible());
   EXPECT_FALSE(screen->federatedSignInFields->isVisible());
   EXPECT_FALSE(screen->signInButtonMac->isEnabled());
@@ -408,6 +412,22 @@ TEST_F(AccountScreens, SignInShowsWhatWentWrongThenSignsIn) {
   QTest::keyClicks(QApplication::focusWidget(), "flowmatic 59");
   EXPECT_EQ(screen->passwordTextField->text(), "flowmatic 59");
   EXPECT_FALSE(screen->errorLabelContainer->isVisible());
+  // No password, nor any part of it, reached the bus: the field's text events carry masks.
+  int masks = 0;
+  for (QAccessible::Event type : {QAccessible::TextInserted, QAccessible::TextRemoved, QAccessible::TextUpdated})
+    for (const auto& t : told.others(type)) {
+      EXPECT_FALSE(t.text.contains("wrong one") || t.text.contains("flowmatic"))
+          << t.text.toStdString() << " on " << (t.alive ? t.alive->metaObject()->className() : "?") << " "
+          << (t.alive ? t.alive->objectName().toStdString() : "") << " role " << int(t.role);
+      if (t.object == screen->passwordTextField.data()) {
+        EXPECT_EQ(t.text, QString(t.text.size(), '*')) << t.text.toStdString();
+        ++masks;
+      }
+    }
+  EXPECT_GE(masks, 2) << "each typed character is still told, as a mask";
+  // The wrong password was heard as an alert.
+  EXPECT_EQ(told.noticesShown().filter(QString::number(int(QAccessible::AlertMessage)) + " ").size(), 1)
+      << told.noticesShown().join(" | ").toStdString();
   // The keypad's Enter, as Return does.
   QTest::keyClick(screen->passwordTextField, Qt::Key_Enter, Qt::KeypadModifier);
   ASSERT_TRUE(eventually([&] { return sawEvent("signInRequestSucceeded"); }));

@@ -1,6 +1,8 @@
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -24,6 +26,7 @@
 #include "platform/strings/Strings.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/ui/PaletteColors.h"
+#include "platform/ui/AccessibleNotices.h"
 #include "platform/ui/FilePicker.h"
 #include "platform/ui/NavigationController.h"
 
@@ -327,6 +330,7 @@ void ExportCompleteViewController::showPermissionNeededState(const std::filesyst
   views.browseButtonMac->show();
   views.viewTitleLabel->show();
   views.instructionsLabel->show();
+  tellResult(views.instructionsLabel, true);
 }
 
 void ExportCompleteViewController::showZipFolderPrompt(ExportFileDelivery delivery) {
@@ -363,6 +367,8 @@ void ExportCompleteViewController::showEditableTextResult(const EditableTextExpo
   views.stopButtonMac->hide();
   views.instructionsLabel->hide();
   showZipFolderPrompt(r.fileDelivery);
+  tellResult(views.successfullyExportedKeysLabel,
+             r.numberOfFilesWithIssues != 0 || !r.leftOutEntries.empty() || !r.keysLeftOut.empty());
 }
 
 void ExportCompleteViewController::showLocalizableContentResult(const LocalizableContentExportResult& r) {
@@ -385,12 +391,45 @@ void ExportCompleteViewController::showLocalizableContentResult(const Localizabl
   views.instructionsLabel->hide();
   observeProgress(nullptr);
   showZipFolderPrompt(r.fileDelivery);
+  tellResult(views.successfullyExportedKeysLabel,
+             std::size_t(r.numberOfKeysWithoutIssues) != r.keysWithExportResults.size());
 }
 
 void ExportCompleteViewController::showRunError(const std::exception_ptr& error) {
   views.stopButtonMac->hide();
   views.errorLabel->setText(completeQs(localizedDescription(error)));
   views.errorContainer->show();
+  tellResult(views.errorLabel, true);
+}
+
+void ExportCompleteViewController::tellResult(QWidget* notice, bool problem) {
+  // Heard whole: the page's title, then what the notice says.
+  const QString title = views.viewTitleLabel && views.viewTitleLabel->isVisibleTo(view()) ? views.viewTitleLabel->text() : QString();
+  const QString said = qobject_cast<QLabel*>(notice) ? static_cast<QLabel*>(notice)->text() : QString();
+  notice->setAccessibleName((title.isEmpty() ? said : title + QStringLiteral(". ") + said).simplified());
+  platform::ui::announceNotice(notice, problem ? platform::ui::NoticeKind::problem : platform::ui::NoticeKind::information);
+  // The keyboard, when it is on this window (or on a control that went), goes to the
+  // result's first button; with none, to the result itself (Tab goes on from there), unless
+  // it stands on a shown control outside the page.
+  QWidget* root = view();
+  QWidget* focus = QApplication::focusWidget();
+  const bool standing = focus && focus->isVisible() && focus->isEnabled();
+  if (standing && focus->window() != root->window()) return;
+  for (QAbstractButton* button : {static_cast<QAbstractButton*>(views.keysWithErrorsLabel.data()),
+                                  static_cast<QAbstractButton*>(views.browseButtonMac.data())})
+    if (button && button->isVisible() && button->isEnabled()) {
+      if (button != focus) button->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  if (standing && !root->isAncestorOf(focus)) return;
+  if (!notice->isVisible()) return;
+  if (notice->focusPolicy() == Qt::NoFocus) {
+    notice->setFocusPolicy(Qt::ClickFocus);
+    // Marked while it has the keyboard, as a control is.
+    notice->setStyleSheet(notice->styleSheet() +
+                          QStringLiteral(" QLabel:focus { border: 2px solid palette(highlight); border-radius: 4px; }"));
+  }
+  notice->setFocus(Qt::OtherFocusReason);
 }
 
 void ExportCompleteViewController::observeProgress(std::shared_ptr<ExportProgress> progress) {

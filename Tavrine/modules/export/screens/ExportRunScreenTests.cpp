@@ -239,6 +239,68 @@ TEST_F(RunScreen, AnotherFolderGivenToTheFolderDialogLeavesTheKeyboardOnTheScree
   EXPECT_EQ(granted, scratch / "out");
 }
 
+// By keys, each way a folder's run ends: the keyboard was on Stop, which the finished page
+// no longer shows; the result is heard as a notice and the keyboard is on
+// the result's first button (else on the screen's next control), told, and Tab and Return act.
+TEST_F(RunScreen, EveryRunEndsWithItsResultHeardAndTheKeyboardOnAShownControl) {
+  struct Case {
+    const char* name;
+    ExportFileDelivery delivery;
+    bool issues;
+    const char* title;       // the result's title, heard first
+    bool onIssuesButton;     // where the keyboard lands: the issues' button, else a shown control
+  };
+  const Case cases[] = {
+      {"folder-with-issues", ExportFileDelivery::fileSystem, true, "title_finished_with_issues", true},
+      {"folder-success", ExportFileDelivery::fileSystem, false, "title_success", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exporter = std::make_shared<FakeExporter>();
+    granted.reset();
+    settings->project.accept(project("p1"));
+    const std::string extension = "json";
+    exporter->textResult.record({test::exportLanguage("de"), SupportedExportFile::json, std::nullopt,
+                             "out/de." + extension},
+                                c.issues ? SingleContentExportResult::fileCannotBeWritten : SingleContentExportResult::success);
+    exporter->textResult.fileDelivery = c.delivery;
+    auto screen = show(exportTemplate(c.delivery, (scratch / ("out/{locale_id}." + extension)).string()),
+                       ViewWorkflow::exportFiles);
+    auto& v = screen->views;
+    ASSERT_TRUE(test::waitUntil([&] { return v.browseButtonMac->isVisible(); }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    screen->folderPicker = [this](QWidget*) { return std::optional(scratch / "out"); };
+    v.browseButtonMac->setFocus(Qt::TabFocusReason);
+    test::AccessibleEventLog log;
+    QTest::keyClick(v.browseButtonMac, Qt::Key_Return);
+    // The run: the keyboard goes to Stop, which goes with the result.
+    ASSERT_TRUE(test::waitUntil([&] { return v.stopButtonMac->isVisible(); }));
+    v.stopButtonMac->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return v.successfullyExportedKeysLabel->isVisible(); }));
+    QTest::qWait(100);
+    const QString title = l10n(c.title);
+    QStringList heard = log.noticesShown();
+    EXPECT_TRUE(heard.filter(title).size() == 1) << heard.join(" | ").toStdString();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && focus->isVisible() && focus->isEnabled())
+        << (focus ? focus->metaObject()->className() : "nothing");
+    if (c.onIssuesButton) {
+      EXPECT_EQ(focus, v.keysWithErrorsLabel.data());
+    }
+    ASSERT_TRUE(log.lastFocus());
+    EXPECT_EQ(log.lastFocus()->object, focus) << "the keyboard is told where it is";
+    EXPECT_FALSE(log.lastFocus()->name.trimmed().isEmpty());
+    test::saveScreenshot(*window, (std::string("export-run-end-") + c.name + ".png").c_str());
+    // The keyboard lives: Tab reaches another shown control.
+    QTest::keyClick(focus, Qt::Key_Tab);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_TRUE(QApplication::focusWidget()->isVisible());
+    window.reset();
+    nav.reset();
+  }
+}
+
 // Every file written, one entry left out of one: the run says so, and the
 // issues list names the entry.
 TEST_F(RunScreen, EntriesLeftOutOfAWrittenFileAreIssues) {

@@ -12,6 +12,7 @@
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
+#include "platform/ui/AccessibleNotices.h"
 
 namespace tavrine {
 
@@ -51,6 +52,8 @@ void ImportResultsViewController::setupViews() {
     line->setFont(font);
     line->setContentsMargins(int(macIdiomScale(20)), int(macIdiomScale(12)), int(macIdiomScale(20)), int(macIdiomScale(4)));
     list->addWidget(line);
+    // Heard as the results show.
+    platform::ui::markAsNotice(line);
   }
   ImportFilesTitleCell* title = nullptr;
   if (!adapter.items(ImportResultsSection::fileNameAndLanguageTitle).empty()) {

@@ -1,0 +1,181 @@
+#include "platform/ui/AccessibleNotices.h"
+
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+#include <memory>
+#include <utility>
+
+namespace platform::ui {
+
+namespace {
+
+constexpr const char* kNoticeKind = "platform.ui.noticeKind";
+constexpr const char* kShownAsNotice = "platform.ui.shownAsNotice";
+
+QString plainOf(const QLabel* label) {
+  QString text = label->text();
+  if (Qt::mightBeRichText(text) || label->textFormat() == Qt::RichText) {
+    QTextDocument document;
+    document.setHtml(text);
+    text = document.toPlainText();
+  }
+  return text.simplified();
+}
+
+// A notice reads as what it says: its own name, else its text, else its labels' in order.
+QString noticeText(const QWidget* notice) {
+  if (!notice->accessibleName().isEmpty()) return notice->accessibleName();
+  if (auto* label = qobject_cast<const QLabel*>(notice)) return plainOf(label);
+  QStringList parts;
+  for (const QLabel* label : notice->findChildren<QLabel*>())
+    if (label->isVisibleTo(const_cast<QWidget*>(notice)))
+      if (const QString text = plainOf(label); !text.isEmpty()) parts << text;
+  return parts.join(QLatin1Char(' '));
+}
+
+class NoticeAccessible final : public QAccessibleWidget {
+ public:
+  explicit NoticeAccessible(QWidget* notice) : QAccessibleWidget(notice, QAccessible::Notification) {}
+  QAccessible::Role role() const override {
+    return widget()->property(kNoticeKind).toInt() == int(NoticeKind::problem) ? QAccessible::AlertMessage
+                                                                                : QAccessible::Notification;
+  }
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name ? noticeText(widget()) : QAccessibleWidget::text(t);
+  }
+};
+
+QAccessibleInterface* noticeAccessible(const QString&, QObject* object) {
+  if (!object || !object->isWidgetType() || !object->property(kNoticeKind).isValid()) return nullptr;
+  return new NoticeAccessible(static_cast<QWidget*>(object));
+}
+
+bool isNoticeRole(QAccessible::Role role) { return role == QAccessible::AlertMessage || role == QAccessible::Notification; }
+
+// Marks a notice as it shows, for the turn of the event loop in which Qt tells it shown itself.
+class ShowWatcher final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      watched->setProperty(kShownAsNotice, true);
+      QPointer<QObject> guard(watched);
+      QTimer::singleShot(0, watched, [guard] {
+        if (guard) guard->setProperty(kShownAsNotice, QVariant());
+      });
+    }
+    return false;
+  }
+};
+
+QAccessible::UpdateHandler& busListener() {
+  static QAccessible::UpdateHandler listener = nullptr;
+  return listener;
+}
+
+void gate(QAccessibleEvent* event);
+
+void passOn(QAccessibleEvent* event) {
+  if (QAccessible::UpdateHandler listener = busListener()) {
+    listener(event);
+    return;
+  }
+  // Qt has already applied a table's model change to its interface before any handler
+  // runs, and the platform's bridge has nothing to send for it: told again, the rows'
+  // cached interfaces would be moved twice.
+  if (event->type() == QAccessible::TableModelChanged) return;
+  // Qt hands an event to the platform's bridge only while no handler is installed.
+  QAccessible::installUpdateHandler(nullptr);
+  QAccessible::updateAccessibility(event);
+  QAccessible::installUpdateHandler(&gate);
+}
+
+// The field an event's text comes from, when it echoes its text as masks or not at all.
+const QLineEdit* secretField(QAccessibleEvent* event) {
+  QAccessibleInterface* iface = event->accessibleInterface();
+  auto* line = iface ? qobject_cast<const QLineEdit*>(iface->object()) : nullptr;
+  return line && line->echoMode() != QLineEdit::Normal ? line : nullptr;
+}
+
+// The same mask the field's accessible text reads.
+QString masked(const QString& text) { return QString(text.size(), QLatin1Char('*')); }
+
+void gate(QAccessibleEvent* event) {
+  const QLineEdit* field = nullptr;
+  switch (event->type()) {
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated: field = secretField(event); break;
+    default: break;
+  }
+  if (!field) {
+    passOn(event);
+    return;
+  }
+  if (field->echoMode() == QLineEdit::NoEcho) return;
+  QAccessibleInterface* iface = event->accessibleInterface();
+  std::unique_ptr<QAccessibleEvent> safe;
+  if (event->type() == QAccessible::TextInserted) {
+    auto* e = static_cast<QAccessibleTextInsertEvent*>(event);
+    safe = std::make_unique<QAccessibleTextInsertEvent>(iface, e->changePosition(), masked(e->textInserted()));
+  } else if (event->type() == QAccessible::TextRemoved) {
+    auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
+    safe = std::make_unique<QAccessibleTextRemoveEvent>(iface, e->changePosition(), masked(e->textRemoved()));
+  } else {
+    auto* e = static_cast<QAccessibleTextUpdateEvent*>(event);
+    safe = std::make_unique<QAccessibleTextUpdateEvent>(iface, e->changePosition(), masked(e->textRemoved()),
+                                                         masked(e->textInserted()));
+  }
+  static_cast<QAccessibleTextCursorEvent*>(safe.get())->setCursorPosition(
+      static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition());
+  passOn(safe.get());
+}
+
+}  // namespace
+
+void markAsNotice(QWidget* notice, NoticeKind kind) {
+  if (!notice) return;
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(noticeAccessible);
+    return true;
+  }();
+  (void)factoryInstalled;
+  const bool marked = notice->property(kNoticeKind).isValid();
+  notice->setProperty(kNoticeKind, int(kind));
+  if (marked) return;
+  notice->installEventFilter(new ShowWatcher(notice));
+  // An interface made before the mark (a label's) is dropped: the next one asked for is the notice's.
+  if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(notice); iface && !isNoticeRole(iface->role()))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+}
+
+void announceNotice(QWidget* notice, NoticeKind kind) {
+  if (!notice) return;
+  const bool wasMarked = notice->property(kNoticeKind).isValid();
+  markAsNotice(notice, kind);
+  if (!notice->isVisible()) return;
+  // Qt told it shown a moment ago, already as a notice.
+  if (wasMarked && notice->property(kShownAsNotice).toBool()) return;
+  QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+  QAccessible::updateAccessibility(&shown);
+}
+
+void guardSecretText() {
+  // Whoever listened in its place (a handler installed since) hears through it from now on.
+  if (QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(&gate); before && before != &gate)
+    busListener() = before;
+}
+
+QAccessible::UpdateHandler setAccessibleBusListener(QAccessible::UpdateHandler listener) {
+  guardSecretText();
+  return std::exchange(busListener(), listener);
+}
+
+}  // namespace platform::ui

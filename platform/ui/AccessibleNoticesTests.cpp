@@ -1,0 +1,161 @@
+// What assistive programs are told beyond Qt's own events: secret fields' text
+// as masks, a keyboard left on a control that went given to the next one, and
+// notices heard as they show.
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "platform/ui/AccessibleNotices.h"
+#include "platform/ui/BannerPresenter.h"
+#include "platform/ui/KeyboardConventions.h"
+#include "testsupport/AccessibilityWalk.h"
+#include "testsupport/QtTestSupport.h"
+
+using namespace platform::ui;
+using tavrine::test::AccessibleEventLog;
+using tavrine::test::waitUntil;
+
+namespace {
+
+// Every text a field's events carried, in order.
+QStringList textsTold(const AccessibleEventLog& log, const QWidget* field) {
+  QStringList texts;
+  for (QAccessible::Event type : {QAccessible::TextInserted, QAccessible::TextRemoved, QAccessible::TextUpdated})
+    for (const auto& told : log.others(type))
+      if (told.object == field) texts << told.text;
+  return texts;
+}
+
+void showActive(QWidget& window) {
+  window.resize(320, 200);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+}  // namespace
+
+// Typed, deleted, replaced and set: a secret field tells only masks, or nothing when it
+// echoes nothing; a plain field, for contrast, tells its text.
+TEST(AccessibleBus, ASecretFieldsTextReachesItAsMasksOnly) {
+  installKeyboardConventions();
+  struct Case {
+    QLineEdit::EchoMode mode;
+    bool masks;  // false: the typed text is told (a plain field)
+    bool none;   // no text event at all
+  };
+  for (const Case& c : {Case{QLineEdit::Password, true, false}, Case{QLineEdit::PasswordEchoOnEdit, true, false},
+                        Case{QLineEdit::NoEcho, true, true}, Case{QLineEdit::Normal, false, false}}) {
+    SCOPED_TRACE(int(c.mode));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    field->setEchoMode(c.mode);
+    layout->addWidget(field);
+    ASSERT_NO_FATAL_FAILURE(showActive(window));
+    field->setFocus();
+    AccessibleEventLog log;
+    guardSecretText();  // in front of the log: it hears what the bus would
+    QTest::keyClicks(field, QStringLiteral("Sec ret!"));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("x"));
+    field->setText(QStringLiteral("hunter2"));
+    field->clear();
+    const QStringList texts = textsTold(log, field);
+    if (c.none) {
+      EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
+    } else if (c.masks) {
+      EXPECT_FALSE(texts.isEmpty()) << "each change is still told, as masks";
+      for (const QString& text : texts) EXPECT_EQ(text, QString(text.size(), '*')) << text.toStdString();
+    } else {
+      EXPECT_TRUE(texts.contains("S") && texts.contains("hunter2")) << texts.join('|').toStdString();
+    }
+    if (c.mode == QLineEdit::Password) tavrine::test::saveScreenshot(window, "secret-field-typed.png");
+  }
+}
+
+// The keyboard on a control that goes while its screen stays: to the next control at once
+// when there is one (heard), else to the first one that shows; a screen that goes as a
+// whole keeps it for the screen that comes.
+TEST(KeyboardRescue, AControlHiddenOrDisabledWithTheKeyboardHandsItToTheScreensNextControl) {
+  installKeyboardConventions();
+  enum class Goes { hidden, disabled, screenHidden };
+  for (Goes goes : {Goes::hidden, Goes::disabled, Goes::screenHidden}) {
+    SCOPED_TRACE(int(goes));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* screen = new QWidget(&window);
+    auto* screenLayout = new QVBoxLayout(screen);
+    auto* stop = new QPushButton(QStringLiteral("Stop"), screen);
+    auto* result = new QPushButton(QStringLiteral("Browse files"), screen);
+    screenLayout->addWidget(stop);
+    screenLayout->addWidget(result);
+    layout->addWidget(screen);
+    result->hide();
+    ASSERT_NO_FATAL_FAILURE(showActive(window));
+    stop->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), stop);
+    AccessibleEventLog log;
+    if (goes == Goes::hidden) stop->hide();
+    if (goes == Goes::disabled) stop->setEnabled(false);
+    if (goes == Goes::screenHidden) screen->hide();
+    QTest::qWait(30);
+    // No control could take it at that moment: the result's button does as it shows.
+    if (goes == Goes::screenHidden) screen->show();
+    result->show();
+    if (goes == Goes::screenHidden) {
+      QTest::qWait(100);
+      EXPECT_NE(QApplication::focusWidget(), result) << "the screen that comes places the keyboard";
+      continue;
+    }
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == result; }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_EQ(log.lastFocusSpoken(), QStringLiteral("%1 Browse files").arg(int(QAccessible::Button)));
+    tavrine::test::saveScreenshot(window, "keyboard-after-a-control-went.png");
+    // Return acts on it: the keyboard is alive.
+    bool clicked = false;
+    QObject::connect(result, &QPushButton::clicked, [&] { clicked = true; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(clicked);
+  }
+}
+
+// A toast is heard as a notification as it shows; a notice whose text changes while it
+// stands is told again with its new text; one hidden is not told.
+TEST(Notices, AreToldShownWithANotificationOrAlertRoleAndTheirText) {
+  installKeyboardConventions();
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* error = new QLabel(&window);
+  auto* hiddenNotice = new QLabel(QStringLiteral("Never shown"), &window);
+  layout->addWidget(error);
+  layout->addWidget(hiddenNotice);
+  hiddenNotice->hide();
+  ASSERT_NO_FATAL_FAILURE(showActive(window));
+  AccessibleEventLog log;
+  BannerCard card;
+  card.title = "Your sign-in will not be remembered";
+  card.body = "Sign in again at the next start.";
+  QWidget* toast = BannerPresenter::show(card, 2, &window);
+  ASSERT_TRUE(waitUntil([&] { return toast->isVisible(); }));
+  error->setText(QStringLiteral("The password is wrong."));
+  announceNotice(error, NoticeKind::problem);
+  error->setText(QStringLiteral("The password is <b>still</b> wrong."));
+  announceNotice(error, NoticeKind::problem);
+  announceNotice(hiddenNotice);
+  QTest::qWait(20);
+  tavrine::test::saveScreenshot(window, "notices-told.png");
+  const QString notification = QString::number(int(QAccessible::Notification));
+  const QString alert = QString::number(int(QAccessible::AlertMessage));
+  EXPECT_EQ(log.noticesShown(),
+            (QStringList{notification + " Your sign-in will not be remembered Sign in again at the next start.",
+                         alert + " The password is wrong.", alert + " The password is still wrong."}));
+}
