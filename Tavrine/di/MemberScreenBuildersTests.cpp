@@ -335,6 +335,67 @@ TEST_F(MemberScreens, AMemberOfTheOrganisationIsAddedAsDeveloperThenMadeTranslat
   ASSERT_TRUE(eventually([&] { return cards() == 2 && !card("bob"); }));
 }
 
+// The role rows are one group: Tab stops at the chosen one alone, the arrows walk them
+// without choosing (heard at each row), Space chooses; Escape with the role unsaved asks.
+TEST_F(MemberScreens, TheRoleRowsAreWalkedByArrowsAndChosenOnlyBySpace) {
+  openList();
+  auto* form = openNewMemberForm();
+  ASSERT_TRUE(form);
+  chooseRole(*form, TavrineRole::developer);
+  const auto roleRows = [&] {
+    std::vector<RadioButtonTCell*> rows;
+    for (int i = 0; i < 8; ++i)
+      if (auto* r = row<RadioButtonTCell>(*form, S::availableRoles, i)) rows.push_back(r);
+    return rows;
+  };
+  ASSERT_TRUE(eventually([&] { return roleRows().size() >= 3; }));
+  const auto rows = roleRows();
+  // Settled: one role shown chosen, the developer's.
+  ASSERT_TRUE(eventually([&] {
+    int chosenRows = 0;
+    for (auto* r : roleRows())
+      if (r->isRadioButtonSelected) ++chosenRows;
+    return chosenRows == 1;
+  }));
+  QTest::qWait(50);
+  int stops = 0;
+  RadioButtonTCell* chosen = nullptr;
+  for (auto* r : rows) {
+    if (r->contentView->focusPolicy() & Qt::TabFocus) ++stops;
+    if (r->isRadioButtonSelected) chosen = r;
+  }
+  EXPECT_EQ(stops, 1) << "one Tab stop for the group";
+  ASSERT_TRUE(chosen);
+  EXPECT_TRUE(chosen->contentView->focusPolicy() & Qt::TabFocus) << "the stop is the chosen role";
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  rows.front()->contentView->setFocus(Qt::TabFocusReason);
+  test::AccessibleEventLog told;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::qWait(30);
+    EXPECT_EQ(QApplication::focusWidget(), rows[i]->contentView.data()) << "Down " << i;
+    EXPECT_EQ(form->createMemberAdapter->form().selectedRole, TavrineRole::developer) << "Down chose nothing";
+    ASSERT_TRUE(told.lastFocus());
+    EXPECT_EQ(told.lastFocus()->role, QAccessible::RadioButton);
+    EXPECT_EQ(told.lastFocus()->name, rows[i]->optionLabel->text());
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);  // at the end it stays
+  EXPECT_EQ(QApplication::focusWidget(), rows.back()->contentView.data());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+  EXPECT_EQ(QApplication::focusWidget(), rows[rows.size() - 2]->contentView.data());
+  const std::string wanted = rows[rows.size() - 2]->viewModel->id;
+  settledScreenshot(*window, "member-roles-walked.png");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  ASSERT_TRUE(eventually([&] { return std::string(toRaw(form->createMemberAdapter->form().selectedRole)) == wanted; }));
+  // Not saved: Escape asks.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ui::AlertController* asked = nullptr;
+  ASSERT_TRUE(eventually([&] { return (asked = dynamic_cast<ui::AlertController*>(form->presentedViewController())); }));
+  EXPECT_EQ(asked->alertTitle().value_or(""), localized("leaving_without_saving_title"));
+  asked->tapAction(localized("common_cancel"));
+}
+
 TEST_F(MemberScreens, NewPeopleAreInvitedByEmailAndByPhoneWithASearchedDialingCode) {
   openList();
   auto* form = openNewMemberForm();
@@ -700,7 +761,13 @@ TEST_F(MemberScreens, ANewMemberIsInvitedByTheKeysAloneAndEachStepIsHeard) {
   const QString translator = said(QAccessible::RadioButton, localizedTitle(TavrineRole::translator));
   ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() && form->view()->isAncestorOf(QApplication::focusWidget()); }))
       << heard().toStdString();
-  ASSERT_TRUE(keyTo(translator)) << heard().toStdString();
+  // The roles are one Tab stop; the arrows walk them to the translator's.
+  for (int i = 0; i < 30 && !heard().startsWith(QString::number(int(QAccessible::RadioButton)) + " "); ++i) {
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::qWait(20);
+  }
+  ASSERT_TRUE(keyTo(translator, Qt::Key_Down, 6) || keyTo(translator, Qt::Key_Up, 6)) << heard().toStdString();
   EXPECT_FALSE(heardState().checked);
   log.clear();
   press(Qt::Key_Space);

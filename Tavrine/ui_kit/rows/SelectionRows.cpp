@@ -2,7 +2,12 @@
 
 #include <QFontMetrics>
 #include <algorithm>
+#include <optional>
+#include <vector>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Tavrine/shared/coded/CapitalizationOptionNames.h"
@@ -350,9 +355,72 @@ void RadioButtonCCell::deselectCell() {
   markChoice(false);
 }
 
+namespace {
+
+// The role rows of one section, in order, of the list `cell` stands in.
+std::vector<RadioButtonTCell*> roleRowsWith(const RadioButtonTCell* cell) {
+  platform::ui::CollectionView* list = nullptr;
+  for (QWidget* p = cell->parentWidget(); p && !list; p = p->parentWidget())
+    list = qobject_cast<platform::ui::CollectionView*>(p);
+  if (!list) return {const_cast<RadioButtonTCell*>(cell)};
+  std::vector<platform::ui::IndexPath> shown = list->indexPathsForVisibleItems();
+  std::sort(shown.begin(), shown.end());
+  std::optional<int> section;
+  for (const auto& path : shown)
+    if (list->cellForItem(path) == cell) section = path.section;
+  std::vector<RadioButtonTCell*> rows;
+  for (const auto& path : shown)
+    if (section && path.section == *section)
+      if (auto* row = dynamic_cast<RadioButtonTCell*>(list->cellForItem(path))) rows.push_back(row);
+  return rows;
+}
+
+// Tab stops at the chosen row alone (the first when none is chosen): the rows are one group.
+void placeGroupsTabStop(const RadioButtonTCell* cell) {
+  const auto rows = roleRowsWith(cell);
+  const auto chosen = std::find_if(rows.begin(), rows.end(), [](const RadioButtonTCell* r) { return r->isRadioButtonSelected; });
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const bool stop = chosen != rows.end() ? rows[i] == *chosen : i == 0;
+    if (rows[i]->contentView) rows[i]->contentView->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+}
+
+// The arrows move the keyboard along the group's rows without choosing; at either end it stays.
+// No arrow reaches the list behind, whose own keys would choose a row.
+class RoleRowArrows final : public QObject {
+ public:
+  explicit RoleRowArrows(RadioButtonTCell* cell) : QObject(cell), cell_(cell) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    int step = 0;
+    switch (key->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Left: step = -1; break;
+      case Qt::Key_Down:
+      case Qt::Key_Right: step = 1; break;
+      default: return false;
+    }
+    const auto rows = roleRowsWith(cell_);
+    const auto at = std::find(rows.begin(), rows.end(), cell_);
+    if (at == rows.end()) return true;
+    const auto index = (at - rows.begin()) + step;
+    if (index >= 0 && index < static_cast<long>(rows.size()) && rows[index]->contentView)
+      rows[index]->contentView->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+
+ private:
+  RadioButtonTCell* cell_;
+};
+
+}  // namespace
+
 void RadioButtonTCell::buildLayout() {
   contentView = new QWidget(this);
   buildRadioRow(this, contentView, radioButton, optionLabel, cellSeperator);
+  contentView->installEventFilter(new RoleRowArrows(this));
   drawsSelection = false;
 }
 
@@ -380,6 +448,8 @@ void RadioButtonTCell::showSelected(bool selected) {
   setTick(selected);
   // The keyboard is on the row's clickable part: that is what a screen reader hears checked.
   setTapTargetChoice(contentView, selected);
+  // Once the list has placed the row (a row configured is placed after).
+  QTimer::singleShot(0, this, [this] { placeGroupsTabStop(this); });
 }
 
 void RadioButtonTCell::didSelectEntity() {

@@ -123,7 +123,11 @@ void CreateMemberViewController::configureBindings() {
      [mark](CreateMemberViewController& s, const std::vector<ui::IndexPath>& paths) { mark(s, paths, true); });
   on(adapter.displayOrganizationMembers, [](CreateMemberViewController& s, bool) { s.showMemberPicker(); });
   // A saved member goes to the opener; on the desktop the form stays open.
+  // A role chosen and not saved yet: Escape and the close button ask first.
+  on(adapter.roleSelectionRelay,
+     [](CreateMemberViewController& s, const SelectableEntityViewModel&) { s.hasUnsavedChanges = true; });
   on(adapter.entityModificationRelay, [](CreateMemberViewController& s, const EntityPayload& payload) {
+    s.hasUnsavedChanges = false;
     if (!s.runningInMac) s.closeView(&s);
     if (s.memberCreationObserver) s.memberCreationObserver(payload);
   });
