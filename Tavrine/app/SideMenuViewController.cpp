@@ -149,6 +149,9 @@ void SideMenuViewController::apply(const SideMenuSnapshot& snapshot) {
     auto label = QString::fromStdString(vm.actionTitle);
     if (!vm.additionalInfo.empty()) label += QStringLiteral("\n") + QString::fromStdString(vm.additionalInfo);
     auto* button = new QPushButton(label);
+    // Heard on one line ("Organization Acme"): a name carries no line break.
+    if (!vm.additionalInfo.empty())
+      button->setAccessibleName(QString::fromStdString(vm.actionTitle + " " + vm.additionalInfo));
     button->setObjectName(QString::fromUtf8(sideMenuActionId(vm.backingAction).data()));
     button->setFlat(true);
     button->setAutoDefault(true);  // Enter on the focused row opens it, as Space does

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -158,4 +160,42 @@ TEST(Notices, AreToldShownWithANotificationOrAlertRoleAndTheirText) {
   EXPECT_EQ(log.noticesShown(),
             (QStringList{notification + " Your sign-in will not be remembered Sign in again at the next start.",
                          alert + " The password is wrong.", alert + " The password is still wrong."}));
+}
+
+// A menu opened by a key starts on its first item, which is heard; one opened by the
+// mouse starts on none, as Qt's do.
+TEST(KeyboardMenus, AMenuOpenedByAKeyStartsOnItsFirstItemHeard) {
+  installKeyboardConventions();
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* button = new QPushButton(QStringLiteral("Filter"), &window);
+  layout->addWidget(button);
+  QMenu menu;
+  menu.addAction(QStringLiteral("All keys"));
+  menu.addAction(QStringLiteral("Untranslated keys"));
+  button->setMenu(&menu);
+  ASSERT_NO_FATAL_FAILURE(showActive(window));
+  button->setFocus();
+  AccessibleEventLog log;
+  QAction* active = nullptr;
+  QString heard;
+  QTimer::singleShot(300, &menu, [&] {
+    active = menu.activeAction();
+    heard = log.lastFocusSpoken();
+    tavrine::test::saveScreenshot(menu, "menu-opened-by-a-key.png");
+    menu.close();
+  });
+  QTest::keyClick(button, Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return !menu.isVisible(); }));
+  EXPECT_EQ(active, menu.actions().front());
+  EXPECT_EQ(heard, QStringLiteral("%1 All keys").arg(int(QAccessible::MenuItem)));
+
+  active = menu.actions().front();
+  QTimer::singleShot(300, &menu, [&] {
+    active = menu.activeAction();
+    menu.close();
+  });
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !menu.isVisible(); }));
+  EXPECT_EQ(active, nullptr);
 }

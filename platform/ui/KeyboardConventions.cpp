@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -440,8 +441,10 @@ class KeyboardConventions final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::KeyPress:
+        byKeys_ = true;
         if (held_.hold(watched, static_cast<QKeyEvent*>(event))) return true;
         return returnPressesButton(watched, static_cast<QKeyEvent*>(event));
+      case QEvent::MouseButtonPress: byKeys_ = false; return false;
       case QEvent::KeyRelease: return held_.hold(watched, static_cast<QKeyEvent*>(event));
       case QEvent::Hide:
         if (watched->isWidgetType()) rescue_.hidden(static_cast<QWidget*>(watched));
@@ -454,7 +457,10 @@ class KeyboardConventions final : public QObject {
       case QEvent::ToolTipChange:
         if (watched->isWidgetType()) {
           auto* w = static_cast<QWidget*>(watched);
-          if (event->type() == QEvent::Show) rescue_.shown(w);
+          if (event->type() == QEvent::Show) {
+            rescue_.shown(w);
+            if (auto* menu = qobject_cast<QMenu*>(w); menu && byKeys_) focusFirstItem(menu);
+          }
           if (qobject_cast<QAbstractButton*>(w) || isTextInput(w)) nameIfUnnamed(w);
         }
         return false;
@@ -477,8 +483,23 @@ class KeyboardConventions final : public QObject {
     return true;
   }
 
+  // A menu opened by a key (a button's menu by Space) starts on its first item, heard:
+  // Qt opens it with nothing chosen, and a screen reader says nothing.
+  static void focusFirstItem(QMenu* menu) {
+    QPointer<QMenu> shown(menu);
+    QTimer::singleShot(0, menu, [shown] {
+      if (!shown || !shown->isVisible() || shown->activeAction()) return;
+      for (QAction* action : shown->actions())
+        if (action->isVisible() && action->isEnabled() && !action->isSeparator()) {
+          shown->setActiveAction(action);
+          return;
+        }
+    });
+  }
+
   HeldKeys held_;
   KeyboardRescue rescue_;
+  bool byKeys_ = false;  // whether the last press was a key's, not the mouse's
 };
 
 }  // namespace

@@ -63,7 +63,7 @@ void ReviewTaskViewController::setupViews() {
   reviewTaskAdapter->setDataSource(source);
   const char* titleKey = viewPurpose == ViewPurpose::create   ? "common_add_new"
                          : viewPurpose == ViewPurpose::update ? "common_edit"
-                                                              : "common_inspect";
+                                                              : "common_task";
   setTitle(localized(titleKey));
   showsItsTitleInMacToolbar = true;
   addCloseButton(true, true, true);

@@ -110,6 +110,9 @@ void TaskAssigneeView::configure(const ProjectMemberViewModel& m, bool namesGues
     case K::startTask: taskActionButton->setText(qs(localized("title_start"))); break;
     case K::none: break;
   }
+  // Each row's button says whose work it acts on: two rows' "Start" would sound alike.
+  taskActionButton->setAccessibleName(taskActionButton->text() + QStringLiteral(" ") + userName->text() +
+                                      (assignmentName.empty() ? QString() : QStringLiteral(", ") + qs(assignmentName)));
   member = m;
   delegate = newDelegate;
   taskAction = action;

@@ -108,6 +108,9 @@ TEST_F(AuthScreens, WelcomeOffersEveryWayInAndReportsEachWish) {
     auto sub = onboarding->eventStream.asObservable().subscribe(
         [&](const OnboardingEvent& e) { wishes.push_back(e.rawValue()); });
     QWidget& view = shown(*screen);
+    // The "?" beside the guest's way in says what it tells about.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(screen->signInAnonymouslyInfo)->text(QAccessible::Name).toStdString(),
+              "More information about " + platform::strings::localized("title_sign_in_anonymously"));
     EXPECT_TRUE(qobject_cast<NavBarWithLogoView*>(screen->navigationItem().titleView()));
     auto* logo = view.findChild<NavBarWithLogoView*>();
     ASSERT_TRUE(logo && logo->isVisible() && logo->titleImage->hasImage());

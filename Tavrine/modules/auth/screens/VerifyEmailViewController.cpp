@@ -127,6 +127,8 @@ void VerifyEmailViewController::setupViews() {
   menuButton->setText(authText("title_menu"));
   menuButton->setVisible(setup);
   helpButton->setText(QStringLiteral("?"));
+  helpButton->setAccessibleName(QString::fromStdString(
+      platform::strings::localizedFormat("more_info_about", {platform::strings::localized("title_verify_email")})));
   helpButton->setVisible(setup);
   if (!setup) addCancelButton(false);
   errorMessageContainer->hide();

@@ -16,6 +16,7 @@
 #include "Tavrine/ui_kit/controls/Frames.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
 
 namespace tavrine {
 
@@ -101,6 +102,9 @@ void WelcomeViewController::loadView() {
   signInAnonymously = button("signInAnonymously");
   signInAnonymouslyInfo = button("signInAnonymouslyInfo");
   signInAnonymouslyInfo->setText(QStringLiteral("?"));
+  // Heard as what it tells about, not as "?".
+  signInAnonymouslyInfo->setAccessibleName(QString::fromStdString(
+      platform::strings::localizedFormat("more_info_about", {platform::strings::localized("title_sign_in_anonymously")})));
   signInAnonymouslyInfo->setFixedWidth(signInAnonymouslyInfo->sizeHint().height());
   guest->addWidget(signInAnonymously, 1);
   guest->addWidget(signInAnonymouslyInfo);

@@ -18,6 +18,7 @@
 #include "Tavrine/modules/keyeditor/CreateTranslationKeyAdapter.h"
 #include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
 #include "Tavrine/modules/keyeditor/screens/CreateTranslationKeyViewController.h"
+#include "platform/ui/AlertController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
@@ -199,6 +200,33 @@ TEST_F(CreateKeyScreenTest, ANameTheListHoldsIsRefusedWithItsReason) {
   EXPECT_TRUE(test::waitUntil([&] { return !presenter->createForm(); }));
   QTest::qWait(350);
   EXPECT_TRUE(records->saved.empty()) << "closing does not save";
+}
+
+// Escape over a typed name asks, as the other forms do; the form stays with what was typed.
+// An empty form goes at once.
+TEST_F(CreateKeyScreenTest, EscapeOverWhatWasTypedAsksBeforeDroppingIt) {
+  auto form = openFormFromAddButton();
+  ASSERT_TRUE(form);
+  QLineEdit* name = nameField(*form);
+  ASSERT_TRUE(name);
+  name->setFocus();
+  QTest::keyClicks(name, "farewell");
+  QTest::keyClick(name, Qt::Key_Escape);
+  platform::ui::AlertController* asked = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    return (asked = dynamic_cast<platform::ui::AlertController*>(form->presentedViewController())) != nullptr;
+  })) << "the typed name went without a word";
+  EXPECT_EQ(asked->alertTitle().value_or(""), platform::strings::localized("leaving_without_saving_title"));
+  test::saveScreenshot(*asked->view()->window(), "create-key-escape-asks.png");
+  asked->tapAction(platform::strings::localized("common_cancel"));
+  ASSERT_TRUE(test::waitUntil([&] { return form->presentedViewController() == nullptr; }));
+  EXPECT_EQ(name->text(), "farewell");
+  EXPECT_TRUE(presenter->createForm()) << "the form stays";
+  name->clear();
+  name->setFocus();
+  QTest::keyClick(name, Qt::Key_Escape);
+  EXPECT_TRUE(test::waitUntil([&] { return !presenter->createForm(); })) << "an empty form goes at once";
+  QTest::qWait(350);
 }
 
 TEST(CreateKeyDocumentsTest, OnlyReadableFilesOfAKnownTypeInAnAssetProject) {

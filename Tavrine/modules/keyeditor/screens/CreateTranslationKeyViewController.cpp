@@ -1,6 +1,9 @@
 #include "Tavrine/modules/keyeditor/screens/CreateTranslationKeyViewController.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -156,6 +159,35 @@ void CreateTranslationKeyViewController::configureCollectionView() {
   auto source = std::make_shared<ui::DiffableDataSource>();
   list.setDataSource(source);
   createTranslationKeyAdapter->setDataSource(source);
+}
+
+void CreateTranslationKeyViewController::confirmLeavingWithoutSaving() {
+  bool typed = false;
+  if (isViewLoaded()) {
+    for (const QLineEdit* field : view()->findChildren<QLineEdit*>())
+      typed = typed || (!field->isReadOnly() && !field->text().trimmed().isEmpty());
+    for (const QTextEdit* text : view()->findChildren<QTextEdit*>())
+      typed = typed || (!text->isReadOnly() && !text->toPlainText().trimmed().isEmpty());
+    for (const QPlainTextEdit* text : view()->findChildren<QPlainTextEdit*>())
+      typed = typed || (!text->isReadOnly() && !text->toPlainText().trimmed().isEmpty());
+  }
+  hasUnsavedChanges = typed;
+  if (!typed) {
+    GenericCreateCollectionVC::confirmLeavingWithoutSaving();
+    return;
+  }
+  // Save saves the key, as the form's own button does.
+  QPointer<CreateTranslationKeyViewController> guard(this);
+  showThreeActionAlert(
+      *this, localized("leaving_without_saving_title"), localized("leaving_without_saving_message"),
+      localized("common_save"),
+      [guard](const platform::ui::AlertAction&) {
+        if (guard) guard->didTapSaveAndDismissButton();
+      },
+      localized("common_cancel"), {}, localized("do_not_save"),
+      [guard](const platform::ui::AlertAction&) {
+        if (guard) guard->closeView(guard);
+      });
 }
 
 void CreateTranslationKeyViewController::configureNavigationBar() {

@@ -42,6 +42,8 @@ class CreateTranslationKeyViewController : public GenericCreateCollectionVC {
 
   Q_INVOKABLE void didTapSaveAndDismissButton() override;
   void didSelectDone() override { didTapSaveAndDismissButton(); }
+  // What was typed (the key's name, a value) is not dropped without asking.
+  void confirmLeavingWithoutSaving() override;
   // Picked documents: in an asset project the first readable one of a known
   // type becomes the base document; otherwise the "unsupported" alert.
   void documentPickerDidPick(const std::vector<std::string>& paths, const std::string& localeId);

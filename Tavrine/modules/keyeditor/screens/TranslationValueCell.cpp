@@ -1,5 +1,7 @@
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
 
+#include <QAccessible>
+
 #include <algorithm>
 
 #include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
@@ -386,9 +388,20 @@ void TranslationValueCell::updateStatusIcon() {
                               float(behind.blueF() * a + base.blueF() * (1 - a)));
   }
   translationStatus->setPixmap(statusDot(color, 20, behind));
+  // Its description follows the status chosen, told as it changes: a screen reader keeps
+  // the description it last heard (a tooltip's change tells it nothing).
+  const bool described = translationStatusContainer->toolTip() != tip;
   translationStatusContainer->setToolTip(tip);
-  translationStatusContainer->setAccessibleName(
-      translationValueCellQs(localized("common_translation_status")) + QStringLiteral(": ") + tip);
+  translationStatusContainer->setAccessibleDescription(tip);
+  if (described) {
+    QAccessibleEvent told(translationStatusContainer, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&told);
+  }
+  // Named with the value it marks ("…: None, German, one"): every value's mark reads alike otherwise.
+  const QString value = translationText->accessibleName();
+  translationStatusContainer->setAccessibleName(translationValueCellQs(localized("common_translation_status")) +
+                                                QStringLiteral(": ") + tip +
+                                                (value.isEmpty() ? QString() : QStringLiteral(", ") + value));
 }
 
 void TranslationValueCell::showChosenStatus(const std::optional<StatusViewModel>& status) {
@@ -402,7 +415,12 @@ void TranslationValueCell::showNotification(const TranslationNotificationViewMod
   setAttributed(*termErrorLabel, n.termsErrorInfo);
   if (n.completeTaskInstructions) {
     taskNotificationsLabel->setText(translationValueCellQs(n.completeTaskInstructions->string));
-    if (n.taskButtonTitle) taskCompleteActionButton->setText(translationValueCellQs(*n.taskButtonTitle));
+    if (n.taskButtonTitle) {
+      taskCompleteActionButton->setText(translationValueCellQs(*n.taskButtonTitle));
+      // Each form's "Complete" says which value it completes.
+      taskCompleteActionButton->setAccessibleName(taskCompleteActionButton->text() + QStringLiteral(" ") +
+                                                  translationText->accessibleName());
+    }
     taskNotificationContainer->show();
   } else {
     taskNotificationContainer->hide();
