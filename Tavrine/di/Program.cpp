@@ -23,6 +23,7 @@
 #include "Tavrine/di/GitWiring.h"
 #include "Tavrine/di/DataFolderStartup.h"
 #include "Tavrine/shared/HeapArenas.h"
+#include "Tavrine/shared/Locales.h"
 #include "Tavrine/modules/notification/NotificationHandler.h"
 #include "platform/fs/Folders.h"
 #include "platform/rx/qt/QtMainLoop.h"
@@ -37,6 +38,8 @@ int runProgram(int argc, char** argv, const ProgramDriver& driver) {
   tavrine::limitHeapArenas();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavrine");
+  // Before any language or country is named.
+  tavrine::adoptEnvironmentLocale();
   platform::rx::bindMainSchedulerToQt();
 
   // A relative data folder is the one below the folder Tavrine was started

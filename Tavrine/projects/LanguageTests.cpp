@@ -2,6 +2,10 @@
 #include <unicode/locid.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "Tavrine/projects/LangMappingsDbModel.h"
@@ -10,6 +14,7 @@
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/projects/WizardProgress.h"
+#include "Tavrine/shared/Locales.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -350,6 +355,59 @@ TEST(WizardProgressTest, NextStep) {
   WizardProgress single{{WS::chooseFileFormat}, WS::chooseFileFormat};
   EXPECT_EQ(single.nextWizardStep(WS::chooseFileFormat), WS::endWizard);
   EXPECT_EQ(single.highlightedStep, std::nullopt);
+}
+
+
+// The locale for names as POSIX reads the environment: an empty LC_ALL (as a desktop
+// session may export) is no locale, and the codeset is not part of it.
+TEST(EnvironmentLocale, IsReadInPosixOrderSkippingEmptyValues) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::optional<std::string> id;
+  };
+  const Case cases[] = {
+      {{{"LC_ALL", ""}, {"LANG", "ar_EG.UTF-8"}}, "ar_EG"},
+      {{{"LC_ALL", "de_DE.UTF-8"}, {"LANG", "ar_EG.UTF-8"}}, "de_DE"},
+      {{{"LC_ALL", ""}, {"LC_MESSAGES", "fr_CA.UTF-8"}, {"LANG", "ar_EG.UTF-8"}}, "fr_CA"},
+      {{{"LANG", "sr_RS.UTF-8@latin"}}, "sr_RS"},
+      {{{"LANG", "C.UTF-8"}}, std::nullopt},
+      {{{"LC_ALL", ""}, {"LANG", ""}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto id = environmentLocaleId([&](const char* name) -> const char* {
+      const auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    });
+    EXPECT_EQ(id, c.id) << (c.env.count("LANG") ? c.env.at("LANG") : "");
+  }
+}
+
+// Under an Arabic LANG with LC_ALL set to nothing, languages are named in Arabic once the
+// program adopted the environment's locale, not "Unknown language".
+TEST(EnvironmentLocale, AnArabicSessionNamesLanguagesInArabic) {
+  const icu::Locale before = icu::Locale::getDefault();
+  const auto keep = [](const char* name) -> std::optional<std::string> {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const auto all = keep("LC_ALL"), messages = keep("LC_MESSAGES"), lang = keep("LANG");
+  setenv("LC_ALL", "", 1);
+  unsetenv("LC_MESSAGES");
+  setenv("LANG", "ar_EG.UTF-8", 1);
+  adoptEnvironmentLocale();
+  const auto english = LanguageProviderImpl::makeKnownLanguage("en", SBL::English);
+  const auto restore = [](const char* name, const std::optional<std::string>& v) {
+    if (v) setenv(name, v->c_str(), 1);
+    else unsetenv(name);
+  };
+  restore("LC_ALL", all);
+  restore("LC_MESSAGES", messages);
+  restore("LANG", lang);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(before, status);
+  EXPECT_NE(english.localizedName, localized("unknown_language"));
+  EXPECT_EQ(english.localizedName, "\u0627\u0644\u0625\u0646\u062c\u0644\u064a\u0632\u064a\u0629");
+  EXPECT_EQ(english.localizedNameAndIdentifier, english.localizedName + " (en)");
 }
 
 }  // namespace
