@@ -104,6 +104,7 @@ TEST(KeyboardRescue, AControlHiddenOrDisabledWithTheKeyboardHandsItToTheScreensN
     result->hide();
     ASSERT_NO_FATAL_FAILURE(showActive(window));
     stop->setFocus();
+    window.setAttribute(Qt::WA_KeyboardFocusChange, false);
     ASSERT_EQ(QApplication::focusWidget(), stop);
     AccessibleEventLog log;
     if (goes == Goes::hidden) stop->hide();
@@ -121,6 +122,7 @@ TEST(KeyboardRescue, AControlHiddenOrDisabledWithTheKeyboardHandsItToTheScreensN
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == result; }))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     EXPECT_EQ(log.lastFocusSpoken(), QStringLiteral("%1 Browse files").arg(int(QAccessible::Button)));
+    EXPECT_TRUE(window.testAttribute(Qt::WA_KeyboardFocusChange)) << "its focus ring shows";
     tavrine::test::saveScreenshot(window, "keyboard-after-a-control-went.png");
     // Return acts on it: the keyboard is alive.
     bool clicked = false;

@@ -428,6 +428,9 @@ class KeyboardRescue final : public QObject {
       if (!takesTab(w, window)) continue;
       stranded_ = nullptr;
       w->setFocus(Qt::TabFocusReason);
+      // Ringed as a Tab's focus is: the keyboard moved it.
+      window->setAttribute(Qt::WA_KeyboardFocusChange);
+      w->update();
       return;
     }
     stranded_ = left;
