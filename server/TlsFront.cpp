@@ -127,7 +127,9 @@ struct Share {
 double secondsOf(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
 
 // A budget in all that is spent is charged to those who spent the most of
-// it lately: a spender under half of the average share goes free.
+// it lately: a spender under half of the average share goes free (and
+// one that spends under a tenth of its own budget and was not refused nor
+// closed for it lately, from a reserve as large as the budget in all).
 struct Shared {
   Share spent, spenders;
   // Counts one spent by a spender whose share was `own` before it (`first`:
@@ -181,6 +183,9 @@ struct TlsFront::Impl {
     std::set<uint64_t> notSignedIn;  // the oldest first
     Bucket connections, resets;
     Share connecting, resetting;  // new connections tried lately, streams reset
+    // When one of its connections was last closed for its resets, and one
+    // refused for the budgets of new connections, if ever.
+    std::optional<Clock::time_point> overResets, refusedAt;
     Clock::time_point seen;
   };
   struct Tally {
@@ -195,6 +200,7 @@ struct TlsFront::Impl {
   std::map<std::string, Account> accounts GUARDED_BY(mu);
   Bucket allConnections GUARDED_BY(mu), allResets GUARDED_BY(mu);
   Shared connectionShares GUARDED_BY(mu), resetShares GUARDED_BY(mu);
+  Bucket spareConnections GUARDED_BY(mu), spareResets GUARDED_BY(mu);  // the reserves of the light spenders
   uint64_t lastSession GUARDED_BY(mu) = 0;
   int64_t closedForResets GUARDED_BY(mu) = 0, refused GUARDED_BY(mu) = 0, closedForFrames GUARDED_BY(mu) = 0;
   Tally tallies[kFloodKinds] GUARDED_BY(mu);
@@ -220,6 +226,8 @@ struct TlsFront::Impl {
   void count(Flood kind, const std::string& address) EXCLUSIVE_LOCKS_REQUIRED(mu);
   // A reset of a connection of `address`; false when it is over the budgets.
   bool spendReset(const std::string& address);
+  // A connection of `address` went over its own budget of resets (and is closed).
+  void overResets(const std::string& address);
   // The floods counted since the last lines, logged; peers whose budgets are whole again dropped.
   void tick();
   std::vector<std::string> floodLines(Clock::time_point now) EXCLUSIVE_LOCKS_REQUIRED(mu);
@@ -772,7 +780,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // The connection's budget, then its address's and that of all.
   bool spendReset() {
-    if (!resets_.spend(owner_->limits.streamResetsPerSecond, Clock::now())) return false;
+    if (!resets_.spend(owner_->limits.streamResetsPerSecond, Clock::now())) {
+      owner_->overResets(address_);
+      return false;
+    }
     return owner_->spendReset(address_);
   }
 
@@ -962,8 +973,13 @@ bool TlsFront::Impl::admit(const std::string& address, uint64_t& number,
   // that tried few lately still comes in.
   const double at = secondsOf(now), own = peer.connecting.rate(at);
   const bool light = connectionShares.light(at, own, peer.connecting.add(at));
-  if (!peer.connections.spend(limits.newConnectionsPerSecondPerAddress, now) ||
-      (!allConnections.spend(limits.newConnectionsPerSecond, now) && !light)) {
+  // One never refused lately that tries under a tenth of its own budget comes in too, from a reserve.
+  const double perAddress = limits.newConnectionsPerSecondPerAddress;
+  const bool quiet = !peer.refusedAt || now - *peer.refusedAt > std::chrono::seconds(10), few = own < perAddress / 10;
+  const bool within = peer.connections.spend(perAddress, now);
+  if (!within || (!allConnections.spend(limits.newConnectionsPerSecond, now) && !light &&
+                  !(quiet && few && spareConnections.spend(limits.newConnectionsPerSecond, now)))) {
+    if (!within || !few) peer.refusedAt = now;
     ++refused;
     count(kReconnectFlood, address);
     return false;
@@ -1046,8 +1062,23 @@ bool TlsFront::Impl::spendReset(const std::string& address) {
   // that spent most of it (a client reconnecting keeps its address's share).
   const double at = secondsOf(now), own = peer.resetting.rate(at);
   const bool light = resetShares.light(at, own, peer.resetting.add(at));
-  return peer.resets.spend(limits.streamResetsPerSecondPerAddress, now) &&
-         (allResets.spend(limits.streamResetsPerSecondInAll, now) || light);
+  const double perAddress = limits.streamResetsPerSecondPerAddress;
+  if (!peer.resets.spend(perAddress, now)) {
+    peer.overResets = now;
+    return false;
+  }
+  // An address whose connections were closed for their resets lately is no light spender.
+  const bool quiet = !peer.overResets || now - *peer.overResets > std::chrono::seconds(10), few = own < perAddress / 10;
+  if (allResets.spend(limits.streamResetsPerSecondInAll, now) || light ||
+      (quiet && few && spareResets.spend(limits.streamResetsPerSecondInAll, now)))
+    return true;
+  if (!few) peer.overResets = now;
+  return false;
+}
+
+void TlsFront::Impl::overResets(const std::string& address) {
+  platform::MutexLock lock(mu);
+  if (auto p = peers.find(address); p != peers.end()) p->second.overResets = Clock::now();
 }
 
 std::vector<std::string> TlsFront::Impl::floodLines(Clock::time_point now) {
@@ -1108,7 +1139,11 @@ void TlsFront::Impl::tick() {
     // An address without connections whose budgets are whole again (empty
     // ones refill in two seconds) is forgotten.
     for (auto it = peers.begin(); it != peers.end();)
-      it = it->second.open == 0 && now - it->second.seen > std::chrono::seconds(3) ? peers.erase(it) : std::next(it);
+      it = it->second.open == 0 && now - it->second.seen > std::chrono::seconds(3) &&
+                   (!it->second.overResets || now - *it->second.overResets > std::chrono::seconds(10)) &&
+                   (!it->second.refusedAt || now - *it->second.refusedAt > std::chrono::seconds(10))
+               ? peers.erase(it)
+               : std::next(it);
   }
   for (auto& line : lines) logLine(line);
   // What calls and streams freed (thousands of listeners gone at once) goes
