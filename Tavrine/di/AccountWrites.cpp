@@ -1,15 +1,13 @@
 #include "Tavrine/di/AccountWrites.h"
 
-#include <QApplication>
-#include <algorithm>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QDateTime>
 #include <QLocale>
-#include <QUrl>
+#include <QPointer>
+#include <algorithm>
 #include <map>
 
-#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
+#include "Tavrine/modules/heldchanges/screens/HeldChangesWindow.h"
 #include "Tavrine/shared/PersonName.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/DocumentReference.h"
@@ -49,6 +47,37 @@ size_t takeSignOutWrites(const platform::docdb::Database& db) {
   const size_t n = it->second;
   noted.writes.erase(it);
   return n;
+}
+
+// The sign-out's own writes still held for each account that signed out,
+// per store: not the user's changes, in any count of another account's.
+struct HeldSignOutWrites {
+  platform::Mutex mutex;
+  std::map<const platform::docdb::Database*, std::map<std::string, size_t>> held GUARDED_BY(mutex);
+};
+
+HeldSignOutWrites& heldSignOutWrites() {
+  static HeldSignOutWrites noted;
+  return noted;
+}
+
+void noteHeldSignOutWrites(const platform::docdb::Database& db, const std::string& account, size_t writes) {
+  if (account.empty() || writes == 0) return;
+  auto& noted = heldSignOutWrites();
+  platform::MutexLock lock(noted.mutex);
+  noted.held[&db][account] += writes;
+}
+
+// Those of the accounts other than `signedIn`; `signedIn`'s own go out now, and are forgotten.
+size_t takeHeldSignOutWritesBut(const platform::docdb::Database& db, const std::string& signedIn) {
+  auto& noted = heldSignOutWrites();
+  platform::MutexLock lock(noted.mutex);
+  auto it = noted.held.find(&db);
+  if (it == noted.held.end()) return 0;
+  it->second.erase(signedIn);
+  size_t others = 0;
+  for (const auto& [account, writes] : it->second) others += writes;
+  return others;
 }
 
 }  // namespace
@@ -95,115 +124,6 @@ std::optional<HeldWritesNotice> heldWritesNotice(const platform::docdb::Database
 
 namespace {
 
-std::string quoted(const std::string& text) { return "\u201c" + text + "\u201d"; }
-
-std::string shown(const std::optional<platform::docdb::Value>& value) {
-  using T = platform::docdb::Value::Type;
-  if (!value || value->type() == T::Null) return "nothing";
-  if (const auto* text = value->ifString()) return quoted(*text);
-  if (value->type() == T::Timestamp) {
-    const auto& at = value->timestampValue();
-    return QLocale().toString(QDateTime::fromSecsSinceEpoch(at.seconds()), QLocale::ShortFormat).toStdString();
-  }
-  if (value->type() == T::Boolean) return value->booleanValue() ? "yes" : "no";
-  if (value->type() == T::Integer) return std::to_string(value->integerValue());
-  return "another value";
-}
-
-// The last part of a dotted field path.
-std::string leafOf(const std::string& field) {
-  const auto dot = field.rfind('.');
-  return dot == std::string::npos ? field : field.substr(dot + 1);
-}
-
-// Who made a record and when: bookkeeping beside what the user changed.
-bool isStamp(const std::string& field) {
-  const std::string last = leafOf(field);
-  return last == "modifiedDate" || last == "modifiedBy" || last == "createdBy" || last == "creationDate";
-}
-
-// "translations.de|~|other.phrase" is the value "de|~|other"; none for other fields.
-std::optional<std::string> valueIdOf(const std::string& field) {
-  const std::string head = "translations.";
-  if (field.compare(0, head.size(), head) != 0) return std::nullopt;
-  const auto dot = field.find('.', head.size());
-  return field.substr(head.size(), dot == std::string::npos ? std::string::npos : dot - head.size());
-}
-
-// "German (one)": the language by its name, and the form.
-std::string languageAndForm(const std::string& valueId) {
-  const auto bar = valueId.find("|~|");
-  const std::string localeId = valueId.substr(0, bar);
-  std::string rest = bar == std::string::npos ? std::string() : valueId.substr(bar + 3);
-  const auto& language = LanguageProviderImpl::shared().languageForStoredLocaleId(localeId).get();
-  std::string named = language.localizedName.empty() ? localeId : language.localizedName;
-  if (auto more = rest.find("|~|"); more != std::string::npos) rest = rest.substr(0, more) + ", " + rest.substr(more + 3);
-  return rest.empty() ? named : named + " (" + rest + ")";
-}
-
-std::string fieldWords(const std::string& field) {
-  if (field == "key") return "its name";
-  if (field == "description") return "its description";
-  return field;
-}
-
-}  // namespace
-
-std::optional<HeldConflictQuestion> heldConflictQuestion(const platform::docdb::HeldWriteConflict& conflict,
-                                                         const std::function<std::string(const std::string&)>& nameOf) {
-  // Each change as its document and what it is (a value of a key, or a field).
-  struct Change {
-    std::string document, what;
-    std::optional<platform::docdb::Value> mine, theirs;
-    std::string by, at;  // who made theirs and when, as far as the record says
-  };
-  std::vector<Change> changes;
-  // Who made the newer version and when, per document and per value.
-  std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> stamps;
-  auto documentName = [](const std::string& path) {
-    const auto slash = path.rfind('/');
-    // A key's document is named by its key, percent-encoded where the name needs it.
-    const std::string id = slash == std::string::npos ? path : path.substr(slash + 1);
-    return QUrl::fromPercentEncoding(QByteArray::fromStdString(id)).toStdString();
-  };
-  for (const auto& f : conflict.fields) {
-    const auto valueId = valueIdOf(f.field);
-    if (isStamp(f.field)) {
-      auto& stamp = stamps[{f.document, valueId.value_or("")}];
-      const std::string leaf = leafOf(f.field);
-      if (leaf == "modifiedBy" && f.theirs && f.theirs->ifString()) stamp.first = *f.theirs->ifString();
-      if (leaf == "modifiedDate" && f.theirs) stamp.second = shown(f.theirs);
-      continue;
-    }
-    // A value's text is what its user sees of it; its other parts go with it.
-    if (valueId && leafOf(f.field) != "phrase") continue;
-    changes.push_back({f.document, valueId ? languageAndForm(*valueId) : fieldWords(f.field), f.mine, f.theirs, {}, {}});
-    if (valueId) changes.back().by = *valueId;  // looked up below
-  }
-  HeldConflictQuestion question;
-  for (auto& c : changes) {
-    std::pair<std::string, std::string> stamp;
-    if (auto it = stamps.find({c.document, c.by}); !c.by.empty() && it != stamps.end()) stamp = it->second;
-    if (auto it = stamps.find({c.document, ""}); it != stamps.end()) {
-      if (stamp.first.empty()) stamp.first = it->second.first;
-      if (stamp.second.empty()) stamp.second = it->second.second;
-    }
-    std::string who = stamp.first.empty() ? std::string() : (nameOf ? nameOf(stamp.first) : std::string());
-    std::string theirs = "Theirs: " + shown(c.theirs);
-    if (!who.empty()) theirs += ", by " + who;
-    if (!stamp.second.empty()) theirs += (who.empty() ? ", on " : " on ") + stamp.second;
-    question.details += (question.details.empty() ? "" : "\n\n") + quoted(documentName(c.document)) + ", " + c.what +
-                        "\nYours: " + shown(c.mine) + "\n" + theirs;
-  }
-  if (question.details.empty()) return std::nullopt;
-  question.title = "Your change meets a newer one";
-  question.text = "A change you made here was not saved: someone changed the same text since you last saw "
-                  "it. Keep yours, or take theirs?";
-  return question;
-}
-
-namespace {
-
 void readStoredTextsFrom(const std::shared_ptr<platform::docdb::Database>& db, const std::string& path,
                          std::vector<std::string> fields, std::function<void(std::vector<std::string>)> done,
                          platform::docdb::Source source) {
@@ -246,51 +166,87 @@ void readNames(const std::shared_ptr<platform::docdb::Database>& db, std::vector
                   });
 }
 
-// Asks about a held change that meets a newer one, naming who made the newer
-// values by `names`; a change of stamps alone is kept without a question.
+// The changes asked about in each program's store, and the window listing them. GUI thread.
+struct HeldChangesShown {
+  std::weak_ptr<platform::docdb::Database> db;  // an entry of a store gone is not another's
+  std::shared_ptr<HeldChangesAdapter> adapter;
+  QPointer<HeldChangesWindow> window;
+  // Who made the newer texts, by account id, as read for the changes.
+  std::shared_ptr<std::map<std::string, std::string>> names = std::make_shared<std::map<std::string, std::string>>();
+};
+std::map<const platform::docdb::Database*, HeldChangesShown>& heldChangesShown() {
+  static std::map<const platform::docdb::Database*, HeldChangesShown> shown;
+  return shown;
+}
+
+std::string dateText(const platform::docdb::Timestamp& at) {
+  return QLocale().toString(QDateTime::fromSecsSinceEpoch(at.seconds()), QLocale::ShortFormat).toStdString();
+}
+
+// Each change asked about joins the one window of its store, which shows
+// again if it was put off; its user answers there. GUI thread.
 void askAboutHeldConflict(const std::weak_ptr<platform::docdb::Database>& weak,
                           const platform::docdb::HeldWriteConflict& conflict,
                           const std::map<std::string, std::string>& names) {
-  auto question = heldConflictQuestion(conflict, [names](const std::string& id) {
-    auto it = names.find(id);
-    return it == names.end() ? std::string() : it->second;
-  });
-  if (!question) {
-    if (auto db = weak.lock()) db->resolveHeldWriteConflict(conflict.id, true);
-    return;
+  auto db = weak.lock();
+  if (!db) return;
+  auto& shown = heldChangesShown()[db.get()];
+  if (shown.db.lock() != db) {
+    if (shown.window) shown.window->deleteLater();
+    shown = HeldChangesShown{};
+    shown.db = db;
   }
-  platform::rx::MainScheduler::instance()->schedule([weak, id = conflict.id, question = *question] {
+  shown.names->insert(names.begin(), names.end());
+  if (!shown.adapter) {
+    HeldChangeNaming naming;
+    naming.nameOf = [known = shown.names](const std::string& id) {
+      auto it = known->find(id);
+      return it == known->end() ? std::string() : it->second;
+    };
+    naming.dateText = dateText;
+    shown.adapter = std::make_shared<HeldChangesAdapter>(
+        naming, [weak](int64_t id, const platform::docdb::HeldWriteAnswer& answer) {
+          auto db = weak.lock();
+          return db && db->resolveHeldWriteConflict(id, answer);
+        });
+  }
+  if (!shown.adapter->add(conflict) && shown.adapter->rows().empty()) return;
+  if (!shown.window) {
     // On the main window the user works in, not over a discussion window or a dialog that may close first.
-    showHeldConflictQuestion(question, platform::ui::BannerPresenter::hostWindow(), [weak, id](bool keepMine) {
-      if (auto db = weak.lock()) db->resolveHeldWriteConflict(id, keepMine);
-    });
-  });
+    shown.window = new HeldChangesWindow(shown.adapter, platform::ui::BannerPresenter::hostWindow());
+    shown.window->setAttribute(Qt::WA_DeleteOnClose);
+    auto adapter = shown.adapter;
+    adapter->changed = [window = shown.window] {
+      if (window) window->refreshSoon();
+    };
+  }
+  shown.window->refreshSoon();
+  if (!shown.window->isVisible()) {
+    shown.window->show();
+    shown.window->raise();
+  }
+}
+
+// Who made a listed change's newer texts, once read: its rows say so. GUI thread.
+void nameHeldConflict(const std::weak_ptr<platform::docdb::Database>& weak, const platform::docdb::HeldWriteConflict& conflict,
+                      const std::map<std::string, std::string>& names) {
+  auto db = weak.lock();
+  auto it = db ? heldChangesShown().find(db.get()) : heldChangesShown().end();
+  if (it == heldChangesShown().end() || it->second.db.lock() != db || !it->second.adapter) return;
+  it->second.names->insert(names.begin(), names.end());
+  // Not one answered meanwhile.
+  if (it->second.adapter->has(conflict.id)) it->second.adapter->add(conflict);
+}
+
+// The account changes: what was listed was its, and comes again at its next sign-in. GUI thread.
+void forgetHeldConflicts(const platform::docdb::Database* db) {
+  auto it = heldChangesShown().find(db);
+  if (it == heldChangesShown().end()) return;
+  if (it->second.window) it->second.window->close();
+  if (it->second.adapter) it->second.adapter->clear();
 }
 
 }  // namespace
-
-QMessageBox* showHeldConflictQuestion(const HeldConflictQuestion& question, QWidget* over,
-                                     std::function<void(bool keepMine)> answered) {
-  auto* box = new QMessageBox(QMessageBox::Question, QString::fromStdString(question.title),
-                              QString::fromStdString(question.text), QMessageBox::NoButton, over);
-  box->setObjectName(QStringLiteral("heldChangeConflict"));
-  box->setInformativeText(QString::fromStdString(question.details));
-  // The texts as they are, to read and to copy.
-  box->setTextFormat(Qt::PlainText);
-  box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  auto* keep = box->addButton(QStringLiteral("Keep mine"), QMessageBox::AcceptRole);
-  keep->setObjectName(QStringLiteral("keepMineButton"));
-  auto* take = box->addButton(QStringLiteral("Take theirs"), QMessageBox::RejectRole);
-  take->setObjectName(QStringLiteral("takeTheirsButton"));
-  box->setDefaultButton(take);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  // Closing the question without an answer leaves the newer value as it is.
-  QObject::connect(box, &QMessageBox::finished, box, [box, keep, answered] {
-    if (answered) answered(box->clickedButton() == keep);
-  });
-  box->open();
-  return box;
-}
 
 void readStoredTexts(const std::shared_ptr<platform::docdb::Database>& db, const std::string& path,
                      std::vector<std::string> fields, std::function<void(std::vector<std::string>)> done) {
@@ -300,15 +256,34 @@ void readStoredTexts(const std::shared_ptr<platform::docdb::Database>& db, const
 void followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
                    const std::shared_ptr<platform::docdb::Database>& db) {
   std::weak_ptr<platform::docdb::Database> weak = db;
-  db->setHeldWriteConflictHandler([weak](const platform::docdb::HeldWriteConflict& conflict) {
-    // The question names who made the newer values: their names are read first.
+  // Who made newer texts, once read: a store's hundreds of changes read each name once.
+  struct KnownNames {
+    platform::Mutex mutex;
+    std::map<std::string, std::string> names GUARDED_BY(mutex);
+  };
+  auto known = std::make_shared<KnownNames>();
+  db->setHeldWriteConflictHandler([weak, known](const platform::docdb::HeldWriteConflict& conflict) {
     std::vector<std::string> authors;
-    for (const auto& f : conflict.fields)
-      if (f.field == "modifiedBy" || (f.field.size() > 11 && f.field.compare(f.field.size() - 11, 11, ".modifiedBy") == 0))
-        if (f.theirs && f.theirs->ifString() && std::find(authors.begin(), authors.end(), *f.theirs->ifString()) == authors.end())
-          authors.push_back(*f.theirs->ifString());
-    readNames(weak.lock(), std::move(authors), {}, [weak, conflict](std::map<std::string, std::string> names) {
-      askAboutHeldConflict(weak, conflict, names);
+    std::map<std::string, std::string> names;
+    {
+      platform::MutexLock lock(known->mutex);
+      for (const auto& f : conflict.fields)
+        if (f.field == "modifiedBy" || (f.field.size() > 11 && f.field.compare(f.field.size() - 11, 11, ".modifiedBy") == 0))
+          if (f.theirs && f.theirs->ifString()) {
+            const std::string& id = *f.theirs->ifString();
+            if (auto it = known->names.find(id); it != known->names.end()) names.insert(*it);
+            else if (std::find(authors.begin(), authors.end(), id) == authors.end()) authors.push_back(id);
+          }
+    }
+    // Asked at once; who made theirs is named once read.
+    platform::rx::MainScheduler::instance()->schedule([weak, conflict, names] { askAboutHeldConflict(weak, conflict, names); });
+    if (authors.empty()) return;
+    readNames(weak.lock(), std::move(authors), {}, [weak, known, conflict](std::map<std::string, std::string> read) {
+      {
+        platform::MutexLock lock(known->mutex);
+        known->names.insert(read.begin(), read.end());
+      }
+      platform::rx::MainScheduler::instance()->schedule([weak, conflict, read] { nameHeldConflict(weak, conflict, read); });
     });
   });
   // Called on the identity client's queue right as the user changes, before
@@ -316,8 +291,21 @@ void followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
   auth->addAuthStateDidChangeListener([weak](std::shared_ptr<platform::identity::User> user) {
     auto db = weak.lock();
     if (!db) return;
-    auto turn = db->setAccount(user ? user->uid() : std::string());
-    if (!user) turn = withoutSignOutWrites(turn, takeSignOutWrites(*db));
+    const std::string before = db->account();
+    const std::string uid = user ? user->uid() : std::string();
+    // What was asked of the account before goes with it (before the new account's questions come).
+    if (before != uid)
+      platform::rx::MainScheduler::instance()->schedule([weak] {
+        if (auto db = weak.lock()) forgetHeldConflicts(db.get());
+      });
+    auto turn = db->setAccount(uid);
+    if (!user) {
+      const auto told = withoutSignOutWrites(turn, takeSignOutWrites(*db));
+      noteHeldSignOutWrites(*db, before, turn.keptForPrevious - told.keptForPrevious);
+      turn = told;
+    } else {
+      turn.keptForOthers -= std::min(turn.keptForOthers, takeHeldSignOutWritesBut(*db, uid));
+    }
     auto notice = heldWritesNotice(turn, user != nullptr);
     if (!notice) return;
     platform::rx::MainScheduler::instance()->schedule([notice = *notice] {

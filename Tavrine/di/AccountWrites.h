@@ -15,14 +15,13 @@
 namespace platform::identity {
 class Auth;
 }
-class QMessageBox;
-class QWidget;
 
 namespace tavrine {
 
 // Sets `db`'s account at every sign-in and sign-out of `auth` (and at once
-// for the account restored at start), and shows what became of writes left
-// unsent in a banner.
+// for the account restored at start), shows what became of writes left
+// unsent in a banner, and lists the signed-in account's changes that met
+// newer ones in one window, where they are answered.
 void followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,
                    const std::shared_ptr<platform::docdb::Database>& db);
 
@@ -54,22 +53,5 @@ struct HeldWritesNotice {
   std::string title, body;
 };
 std::optional<HeldWritesNotice> heldWritesNotice(const platform::docdb::Database::AccountSwitch& turn, bool signedIn);
-
-// A held change that meets a newer one, as the account is asked about it:
-// each field with both values, in plain words; none when only the stamps of
-// who changed it when differ (then the held change is kept without a question).
-struct HeldConflictQuestion {
-  std::string title, text, details;
-};
-// Each change reads as its key (or record), the language and form, both texts,
-// and who made the newer one when (`nameOf` names an account by its id).
-std::optional<HeldConflictQuestion> heldConflictQuestion(
-    const platform::docdb::HeldWriteConflict& conflict,
-    const std::function<std::string(const std::string& userId)>& nameOf = {});
-
-// The question on `over`, open (window-modal): "Keep mine" answers true; "Take
-// theirs", Escape or a close answer false.
-QMessageBox* showHeldConflictQuestion(const HeldConflictQuestion& question, QWidget* over,
-                                     std::function<void(bool keepMine)> answered);
 
 }  // namespace tavrine

@@ -219,32 +219,33 @@ TEST_F(TeamRoadAccounts, ChangesHeldAtAnOfflineSignOutGoOutUnlessANewerOneCameMe
   // not the sign-out's own removal of this computer's notification token.
   // (This process runs both programs: the notice is on whichever window is active.)
   QLabel* kept = nullptr;
-  ROAD_STEP(eventually([&] {
-    QWidget* card = platform::ui::BannerPresenter::current();
-    kept = card ? card->findChild<QLabel*>("bannerBody") : nullptr;
-    return kept && e2e::plainText(kept).contains("made here by the account that signed out");
-  }, 10)) << "the notice of the kept changes";
+  auto noticeSaying = [&](const char* words) {
+    return eventually([&] {
+      QWidget* card = platform::ui::BannerPresenter::current();
+      kept = card ? card->findChild<QLabel*>("bannerBody") : nullptr;
+      return kept && e2e::plainText(kept).contains(words);
+    }, 10);
+  };
+  ROAD_STEP(noticeSaying("made here by the account that signed out")) << "the notice of the kept changes";
   EXPECT_TRUE(e2e::plainText(kept).startsWith("2 changes were made here")) << e2e::plainText(kept).toStdString();
   colleague->shot("signed-out-offline");
 
   // --- The server is back; the owner saves the contested text on the colleague's program.
   ASSERT_TRUE(server->start()) << server->log();
   ASSERT_NO_FATAL_FAILURE(signInOnceReachable(*colleague, kOwnerEmail, kOwnerPassword, "owner-signs-in-after-outage"));
+  // The next account hears of the same two changes, not of the sign-out's own write beside them.
+  ROAD_STEP(noticeSaying("made here by another account")) << "the notice of another account's changes";
+  EXPECT_TRUE(e2e::plainText(kept).startsWith("2 changes made here by another account")) << e2e::plainText(kept).toStdString();
   docdb::Status st = writeGerman(*colleague, contested, "Von der Chefin, neuer");
   ASSERT_TRUE(st.ok()) << st.toString();
   ASSERT_NO_FATAL_FAILURE(signOut(*colleague));
 
   // --- The colleague signs in again.
   ASSERT_NO_FATAL_FAILURE(signIn(*colleague, kColleagueEmail, kColleaguePassword, "colleague-signs-in-after-outage"));
-  QMessageBox* conflict = nullptr;
-  ROAD_STEP(eventually([&] {
-    for (auto* w : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->objectName() == "heldChangeConflict")
-        conflict = box;
-    return conflict != nullptr;
-  }, 30)) << "the colleague is asked about the contested text";
+  QWidget* conflict = nullptr;
+  ROAD_STEP(eventually([&] { return (conflict = e2e::heldChangesWindow()) != nullptr; }, 30)) << "the colleague is asked about the contested text";
   // In the words of the key editor: the key, the language, both texts; no field paths or stamps.
-  const QString asked = conflict->informativeText();
+  const QString asked = e2e::heldChangesAsked(conflict);
   EXPECT_TRUE(asked.contains(QString::fromUtf8("German")) &&
               asked.contains(QString::fromUtf8("Yours: \u201cVom Kollegen, offline\u201d")) &&
               asked.contains(QString::fromUtf8("Theirs: \u201cVon der Chefin, neuer\u201d")))
@@ -255,7 +256,7 @@ TEST_F(TeamRoadAccounts, ChangesHeldAtAnOfflineSignOutGoOutUnlessANewerOneCameMe
   ROAD_STEP(eventually([&] { return germanOnServer(untouched) == "Auch offline"; }, 60))
       << "the change nobody else touched goes out as the colleague's";
   EXPECT_EQ(germanOnServer(contested), "Von der Chefin, neuer") << "not replaced while the colleague chooses";
-  click(conflict->findChild<QPushButton*>("takeTheirsButton"));
+  ASSERT_NO_FATAL_FAILURE(e2e::answerHeldChange(conflict, 0, "takeTheirsButton"));
   ROAD_STEP(eventually([&] { return colleague->db->pendingWriteCount() == 0 && colleague->db->heldWriteCount() == 0; }, 30));
   EXPECT_EQ(germanOnServer(contested), "Von der Chefin, neuer") << "the owner's newer text stays";
 }

@@ -35,13 +35,8 @@ using e2e::eventually;
 using e2e::keyOnServer;
 using e2e::phraseOf;
 
-// The question about a change that met a newer one, open over any program's window.
-QMessageBox* conflictQuestion() {
-  for (auto* w : QApplication::topLevelWidgets())
-    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->objectName() == "heldChangeConflict")
-      return box;
-  return nullptr;
-}
+// The question about changes that met newer ones, open over any program's window.
+QWidget* conflictQuestion() { return e2e::heldChangesWindow(); }
 
 // Who the server says last changed the key's value `valueId`.
 std::string authorOf(const docdb::Map& key, const std::string& valueId) {
@@ -143,16 +138,16 @@ TEST_F(TeamRoadConflicts, AChangeMadeWhileTheConnectionWasDownMeetsTheOwnersNewe
 
   // --- The colleague's program is back: asked, and nothing replaced meanwhile.
   relay.restore();
-  QMessageBox* question = nullptr;
+  QWidget* question = nullptr;
   ROAD_STEP(eventually([&] { return (question = conflictQuestion()) != nullptr; }, 90))
       << "the colleague is asked once the save meets the owner's newer text";
-  EXPECT_TRUE(question->informativeText().contains(QString::fromUtf8("Yours: \u201cVom Kollegen, offline\u201d")) &&
-              question->informativeText().contains(QString::fromUtf8("Theirs: \u201cVon der Chefin\u201d")))
-      << question->informativeText().toStdString();
+  EXPECT_TRUE(e2e::heldChangesAsked(question).contains(QString::fromUtf8("Yours: \u201cVom Kollegen, offline\u201d")) &&
+              e2e::heldChangesAsked(question).contains(QString::fromUtf8("Theirs: \u201cVon der Chefin\u201d")))
+      << e2e::heldChangesAsked(question).toStdString();
   pictures.take("colleague-offline-change-meets-newer", question);
   QTest::qWait(1500);
   EXPECT_EQ(germanOnServer(), "Von der Chefin") << "the owner's text stands while the colleague chooses";
-  click(question->findChild<QPushButton*>("keepMineButton"));
+  ASSERT_NO_FATAL_FAILURE(e2e::answerHeldChange(question, 0, "keepMineButton"));
   ROAD_STEP(eventually([&] { return germanOnServer() == "Vom Kollegen, offline"; }, 60)) << "kept: sent now";
   EXPECT_EQ(authorOf(keyOnServer(*owner->db, keyPath), "de|~|other"), colleagueUserId) << "as the colleague's own";
   EXPECT_EQ(conflictQuestion(), nullptr);
@@ -196,18 +191,18 @@ TEST_F(TeamRoadConflicts, TwoSavesOfOneTextCrossingAreNotSilentlyReplaced) {
   ASSERT_NO_FATAL_FAILURE(saveGermanAsTheEditorDoes(*owner, ownersKey, ownerUserId, "Gleichzeitig: Chefin", saves));
   ASSERT_NO_FATAL_FAILURE(
       saveGermanAsTheEditorDoes(*colleague, colleaguesKey, colleagueUserId, "Gleichzeitig: Kollege", saves));
-  QMessageBox* question = nullptr;
+  QWidget* question = nullptr;
   ROAD_STEP(eventually([&] { return (question = conflictQuestion()) != nullptr; }, 60)) << "the later save asks";
   const std::string landed = phraseOf(keyOnServer(*owner->db, keyPath), "de|~|other");
   const bool ownerFirst = landed == "Gleichzeitig: Chefin";
   ASSERT_TRUE(ownerFirst || landed == "Gleichzeitig: Kollege") << landed;
   const QString mine = ownerFirst ? "Gleichzeitig: Kollege" : "Gleichzeitig: Chefin";
-  EXPECT_TRUE(question->informativeText().contains(QString::fromUtf8("Yours: \u201c") + mine + QString::fromUtf8("\u201d")) &&
-              question->informativeText().contains(QString::fromUtf8("Theirs: \u201c") + QString::fromStdString(landed) +
+  EXPECT_TRUE(e2e::heldChangesAsked(question).contains(QString::fromUtf8("Yours: \u201c") + mine + QString::fromUtf8("\u201d")) &&
+              e2e::heldChangesAsked(question).contains(QString::fromUtf8("Theirs: \u201c") + QString::fromStdString(landed) +
                                                    QString::fromUtf8("\u201d")))
-      << question->informativeText().toStdString();
+      << e2e::heldChangesAsked(question).toStdString();
   pictures.take("crossing-saves-question", question);
-  click(question->findChild<QPushButton*>("takeTheirsButton"));
+  ASSERT_NO_FATAL_FAILURE(e2e::answerHeldChange(question, 0, "takeTheirsButton"));
   ROAD_STEP(eventually([&] { return owner->db->pendingWriteCount() == 0 && colleague->db->pendingWriteCount() == 0; }, 30));
   QTest::qWait(1000);
   EXPECT_EQ(phraseOf(keyOnServer(*owner->db, keyPath), "de|~|other"), landed) << "taken: theirs stays";

@@ -289,19 +289,14 @@ TEST_F(TeamRoadOffline, BothMembersEditOfflineAndConvergeOnceTheServerIsBack) {
   ASSERT_TRUE(server->start()) << server->log();
   // The German both typed: the save that reaches the server second meets the
   // first one's text and is not applied over it; its program asks.
-  QMessageBox* question = nullptr;
-  ROAD_STEP(eventually([&] {
-    for (auto* w : QApplication::topLevelWidgets())
-      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->objectName() == "heldChangeConflict")
-        question = box;
-    return question != nullptr;
-  }, 90)) << "the later German of run_button is asked about\n" << server->log();
-  const QString asked = question->informativeText();
+  QWidget* question = nullptr;
+  ROAD_STEP(eventually([&] { return (question = e2e::heldChangesWindow()) != nullptr; }, 90)) << "the later German of run_button is asked about\n" << server->log();
+  const QString asked = e2e::heldChangesAsked(question);
   const bool ownerAsked = asked.contains(QString::fromUtf8("Yours: \u201c") + ownerGerman);
   EXPECT_TRUE(ownerAsked || asked.contains(QString::fromUtf8("Yours: \u201c") + colleagueGerman)) << asked.toStdString();
   EXPECT_TRUE(asked.contains(QString::fromUtf8("Theirs: \u201c") + (ownerAsked ? colleagueGerman : ownerGerman)))
       << asked.toStdString();
-  click(question->findChild<QPushButton*>("takeTheirsButton"));
+  ASSERT_NO_FATAL_FAILURE(e2e::answerHeldChange(question, 0, "takeTheirsButton"));
   ROAD_STEP(eventually([&] { return owner->db->pendingWriteCount() == 0 && colleague->db->pendingWriteCount() == 0; },
                        90))
       << "both programs send what they kept (owner " << owner->db->pendingWriteCount() << ", colleague "

@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
@@ -28,6 +30,7 @@
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/TavrineRoles.h"
+#include "Tavrine/modules/heldchanges/screens/HeldChangesWindow.h"
 #include "Tavrine/modules/members/adapter/CreateMemberAdapter.h"
 #include "Tavrine/modules/members/adapter/ManageMembersAdapter.h"
 #include "Tavrine/modules/members/screens/CreateMemberViewController.h"
@@ -439,6 +442,34 @@ std::vector<platform::docdb::DocumentSnapshot> serverDocuments(platform::docdb::
   return read->value_or(std::vector<docdb::DocumentSnapshot>{});
 }
 
+QWidget* heldChangesWindow() {
+  for (auto* w : QApplication::topLevelWidgets())
+    if (auto* window = qobject_cast<HeldChangesWindow*>(w); window && window->isVisible()) return window;
+  return nullptr;
+}
+
+QString heldChangesAsked(QWidget* window) {
+  auto* held = qobject_cast<HeldChangesWindow*>(window);
+  if (!held) return {};
+  QStringList rows;
+  auto* table = held->table();
+  for (int r = 0; r < table->rowCount(); ++r)
+    rows << table->item(r, 0)->text() + ", " + table->item(r, 1)->text() + "\nYours: " + table->item(r, 2)->text() +
+                "\nTheirs: " + table->item(r, 3)->text();
+  return rows.join("\n\n");
+}
+
+void answerHeldChange(QWidget* window, int row, const char* button) {
+  auto* held = qobject_cast<HeldChangesWindow*>(window);
+  ASSERT_TRUE(held && row < held->table()->rowCount());
+  auto* table = held->table();
+  table->scrollToItem(table->item(row, 0));
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(row, 2)).center());
+  auto* chosen = held->findChild<QPushButton*>(button);
+  ASSERT_TRUE(chosen && chosen->isEnabled()) << button;
+  QTest::mouseClick(chosen, Qt::LeftButton, {}, chosen->rect().center());
+}
+
 platform::docdb::Map keyOnServer(platform::docdb::Database& db, const std::string& path) {
   namespace docdb = platform::docdb;
   auto read = std::make_shared<Reply<docdb::Map>>();
@@ -480,8 +511,14 @@ RoadRelay::~RoadRelay() {
   ::close(listener_);
 }
 
-void RoadRelay::cut() { cut_ = true; }
-void RoadRelay::restore() { cut_ = false; }
+void RoadRelay::cut() {
+  cut_ = true;
+  while (!dropped_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+void RoadRelay::restore() {
+  cut_ = false;
+  dropped_ = false;
+}
 
 // One thread relays every connection: each byte read from one side is
 // written to the other before the next poll.
@@ -494,8 +531,10 @@ void RoadRelay::run() {
   };
   std::vector<char> buffer(64 * 1024);
   while (!stop_) {
-    if (cut_)
+    if (cut_) {
       while (!pairs.empty()) drop(pairs.size() - 1);
+      dropped_ = true;
+    }
     std::vector<pollfd> fds{{listener_, POLLIN, 0}};
     for (auto [a, b] : pairs) {
       fds.push_back({a, POLLIN, 0});

@@ -87,7 +87,8 @@ class RoadServer {
 // A loopback relay in front of the team server, so that one program alone
 // can be taken offline, as when its own network goes: a program pointed at
 // address() reaches the server through it until cut(), which drops its
-// connections and turns new ones away until restore().
+// connections (returning once they are dropped: nothing sent after it gets
+// through) and turns new ones away until restore().
 class RoadRelay {
  public:
   explicit RoadRelay(int serverPort);
@@ -103,6 +104,7 @@ class RoadRelay {
   const int serverPort_;
   int listener_ = -1, port_ = 0;
   std::atomic<bool> cut_{false}, stop_{false};
+  std::atomic<bool> dropped_{false};  // the relay's thread has dropped every connection since cut()
   std::thread thread_;
 };
 
@@ -114,6 +116,13 @@ platform::docdb::Map withValue(platform::docdb::Map key, const std::string& valu
 platform::docdb::Map keyOnServer(platform::docdb::Database& db, const std::string& path);
 // The phrase of the key's value `valueId`, empty when the key has no such value.
 std::string phraseOf(const platform::docdb::Map& key, const std::string& valueId);
+
+// The window of changes asked about (that met newer ones), shown in this process.
+QWidget* heldChangesWindow();
+// Its rows as its user reads them: "key, language\nYours: ...\nTheirs: ..., by whom, when", a blank line between.
+QString heldChangesAsked(QWidget* window);
+// Row `row` clicked in the middle, then the button named `button` ("keepMineButton").
+void answerHeldChange(QWidget* window, int row, const char* button);
 
 // Points this process's programs at `server` (its address, CA and backend),
 // as a member's settings do.

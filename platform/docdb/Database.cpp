@@ -114,6 +114,10 @@ void Database::setHeldWriteConflictHandler(std::function<void(const HeldWriteCon
   client_->setHeldConflictHandler(std::move(handler));
 }
 bool Database::resolveHeldWriteConflict(int64_t id, bool keepMine) { return client_->resolveHeldConflict(id, keepMine); }
+bool Database::resolveHeldWriteConflict(int64_t id, const HeldWriteAnswer& answer) {
+  return client_->resolveHeldConflict(id, answer);
+}
+std::vector<HeldWriteConflict> Database::heldWriteConflicts() const { return client_->heldConflicts(); }
 
 void Database::close() { client_->close(); }
 

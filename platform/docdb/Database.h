@@ -107,16 +107,24 @@ class Database {
   // backend refused because a field it was made over (mergeIfUnchanged)
   // changed meanwhile, whenever it went out (at once, after an outage or
   // after a sign-in), on the thread that took the answer; the batch is
-  // rolled back and the newer value is the one seen until then.
-  // Unresolved, it is dropped when the database closes, so the newer value stays.
+  // rolled back and the newer value is the one seen until then; its
+  // completion gets Aborted (it is asked about, not refused).
+  // Unresolved, it is kept in the cache, across restarts: the handler hears
+  // again of each one of the account set when it is set (at every sign-in
+  // of its account, and at once for the account set when the handler is).
   void setHeldWriteConflictHandler(std::function<void(const HeldWriteConflict&)> handler);
   // keepMine: the writes go out now as a new batch of the account set, made
   // over the values the conflict showed as theirs; else what it asked about
   // is dropped (each field with the map around it: a value's text with its
   // stamps) and the rest of the batch goes out, unless it would change no
   // more than who changed the documents when. False for an id not (or no
-  // longer) in conflict.
+  // longer) in conflict, or one of another account than the one set.
   bool resolveHeldWriteConflict(int64_t id, bool keepMine);
+  // The same field by field: the fields `answer` takes as above, the rest
+  // kept as with keepMine (one batch, made over the newer values).
+  bool resolveHeldWriteConflict(int64_t id, const HeldWriteAnswer& answer);
+  // The conflicts of the account set, not resolved yet, oldest first.
+  std::vector<HeldWriteConflict> heldWriteConflicts() const;
   // Stops the client; later calls fail with Cancelled, and so do the server
   // reads still out (none is waited for to its deadline). The destructor
   // closes too.

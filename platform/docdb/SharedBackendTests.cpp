@@ -7,6 +7,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/docdb/DocdbError.h"
@@ -94,7 +95,8 @@ TEST(SharedBackendTest, AWriteOverAFieldChangedSinceItWasSeenIsAskedAboutNotAppl
   const Status refused = waitFor([&](Completion c) {
     doc(*bob).mergeIfUnchanged(bobs, {{text("de"), Value("Neuer")}, {text("fr"), Value("Vieux")}}, c);
   });
-  EXPECT_EQ(refused.code(), ErrorCode::FailedPrecondition) << refused.message();
+  EXPECT_EQ(refused.code(), ErrorCode::Aborted) << refused.message();
+  EXPECT_EQ(refused.message().find("projects/"), std::string::npos) << "no path in what a writer may be told";
   {
     std::lock_guard lock(mu);
     ASSERT_EQ(asked.size(), 1u);
@@ -129,6 +131,69 @@ TEST(SharedBackendTest, AWriteOverAFieldChangedSinceItWasSeenIsAskedAboutNotAppl
   EXPECT_TRUE(bob->resolveHeldWriteConflict(id, true));
   EXPECT_TRUE(waitFor([&](Completion c) { bob->waitForPendingWrites(c); }).ok());
   EXPECT_EQ(phrase(*alice, "de", Source::Server), "Wieder von Bob") << "kept: made over alice's, it goes through";
+}
+
+// A change asked about outlives its program: kept in the cache, it is asked
+// about again when the database opens, and answered field by field: the
+// fields taken keep theirs, the rest goes out as mine, dated as the answer says.
+TEST(SharedBackendTest, AChangeAskedAboutIsKeptAcrossARestartAndAnsweredFieldByField) {
+  Env env;
+  auto alice = env.client("alice");
+  auto bob = env.client("bob");
+  auto doc = [&](Database& db) { return db.document("projects/p1/translationKeys/k1"); };
+  auto text = [](const char* lang) { return FieldPath(std::vector<std::string>{"translations", lang, "phrase"}); };
+  auto values = [](const char* de, const char* fr) {
+    return Map{{"translations", Map{{"de", Map{{"phrase", de}, {"modifiedDate", Timestamp(1, 0)}}},
+                                    {"fr", Map{{"phrase", fr}, {"modifiedDate", Timestamp(1, 0)}}}}}};
+  };
+  auto onServer = [&](const char* lang, const char* field) {
+    auto d = getDoc(doc(*alice), Source::Server);
+    return d.get(FieldPath(std::vector<std::string>{"translations", lang, field})).value_or(Value());
+  };
+  ASSERT_TRUE(waitFor([&](Completion c) { doc(*alice).setData(values("Alt", "Vieux"), c); }).ok());
+  ASSERT_TRUE(waitFor([&](Completion c) { doc(*alice).setData(values("Von Alice", "D'Alice"), true, c); }).ok());
+  EXPECT_EQ(waitFor([&](Completion c) {
+              doc(*bob).mergeIfUnchanged(values("Von Bob", "De Bob"), {{text("de"), Value("Alt")}, {text("fr"), Value("Vieux")}}, c);
+            }).code(),
+            ErrorCode::Aborted);
+  ASSERT_EQ(bob->heldWriteConflicts().size(), 1u);
+  const int64_t id = bob->heldWriteConflicts()[0].id;
+  bob->close();
+  bob.reset();
+
+  bob = env.client("bob");
+  std::mutex mu;
+  std::vector<HeldWriteConflict> asked;
+  bob->setHeldWriteConflictHandler([&](const HeldWriteConflict& c) {
+    std::lock_guard lock(mu);
+    asked.push_back(c);
+  });
+  {
+    std::lock_guard lock(mu);
+    ASSERT_EQ(asked.size(), 1u) << "asked again once the handler is there";
+    EXPECT_EQ(asked[0].id, id);
+    std::set<std::string> fields;
+    for (const auto& f : asked[0].fields) fields.insert(f.field);
+    EXPECT_TRUE(fields.count("translations.de.phrase") && fields.count("translations.fr.phrase"));
+  }
+  EXPECT_EQ(bob->pendingWriteCount(), 0u) << "not sent again by itself";
+  EXPECT_EQ(onServer("de", "phrase"), Value("Von Alice"));
+
+  HeldWriteAnswer answer;
+  for (const auto& f : asked[0].fields)
+    if (f.field.rfind("translations.de.", 0) == 0) answer.taken.push_back({f.document, f.field});
+  answer.restamped.push_back({"projects/p1/translationKeys/k1", "translations.fr.modifiedDate", Value(Timestamp(2000, 0)), std::nullopt});
+  EXPECT_TRUE(bob->resolveHeldWriteConflict(id, answer));
+  EXPECT_FALSE(bob->resolveHeldWriteConflict(id, true)) << "answered once";
+  EXPECT_TRUE(waitFor([&](Completion c) { bob->waitForPendingWrites(c); }).ok());
+  EXPECT_EQ(onServer("de", "phrase"), Value("Von Alice")) << "taken";
+  EXPECT_EQ(onServer("de", "modifiedDate"), Value(Timestamp(1, 0)));
+  EXPECT_EQ(onServer("fr", "phrase"), Value("De Bob")) << "kept";
+  EXPECT_EQ(onServer("fr", "modifiedDate"), Value(Timestamp(2000, 0))) << "dated at the answer";
+  bob->close();
+  bob.reset();
+  bob = env.client("bob");
+  EXPECT_TRUE(bob->heldWriteConflicts().empty()) << "answered: not asked again";
 }
 
 TEST(SharedBackendTest, AfterAnOutageListenersCatchUpAndQueuedWritesArrive) {

@@ -13,6 +13,7 @@ const char* errorCodeName(ErrorCode code) {
     case ErrorCode::DataLoss: return "DataLoss";
     case ErrorCode::ResourceExhausted: return "ResourceExhausted";
     case ErrorCode::Cancelled: return "Cancelled";
+    case ErrorCode::Aborted: return "Aborted";
     case ErrorCode::Internal: return "Internal";
   }
   return "Unknown";

@@ -16,6 +16,7 @@ enum class ErrorCode {
   DataLoss,            // a store on disk is corrupt, or writes in it were lost
   ResourceExhausted,   // a disk is full: the write was not stored
   Cancelled,           // the client was closed
+  Aborted,             // not applied: the writer is asked about it (a newer value met)
   Internal,
 };
 

@@ -288,7 +288,7 @@ TEST_F(AccessRulesTest, AValueMadeOverAnOlderTextIsRefusedAndAskedAbout) {
     translator.document(key).mergeIfUnchanged({{"translations", Map{{"fr_CA", Map{{"text", "Coucou"}}}}}},
                                               {{docdb::FieldPath({"translations", "fr_CA", "text"}), Value("Bonjour")}}, c);
   });
-  EXPECT_EQ(st.code(), docdb::ErrorCode::FailedPrecondition) << st.message();
+  EXPECT_EQ(st.code(), docdb::ErrorCode::Aborted) << st.message();
   auto future = asked.get_future();
   ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   const auto conflict = future.get();

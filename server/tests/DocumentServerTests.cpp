@@ -751,6 +751,17 @@ TEST_F(DocumentServerTest, AHeldChangeIsNotSentOverANewerValueAndItsAccountChoos
   EXPECT_EQ(shown[0].fields[0].field, "text");
   EXPECT_EQ(shown[0].fields[0].mine, std::optional<Value>(Value("Alice's")));
   EXPECT_EQ(shown[0].fields[0].theirs, std::optional<Value>(Value("Bob's")));
+  // Another account neither sees nor answers it; Alice's next sign-in asks again.
+  db->setAccount(bob.account.uid);
+  EXPECT_TRUE(db->heldWriteConflicts().empty());
+  EXPECT_FALSE(db->resolveHeldWriteConflict(shown[0].id, false));
+  db->setAccount(alice.account.uid);
+  {
+    std::lock_guard lock(seenMu);
+    ASSERT_EQ(seen.size(), 2u) << "asked again at the sign-in";
+    EXPECT_EQ(seen.back().id, shown[0].id);
+  }
+  EXPECT_EQ(onServer(*db, "text"), Value("Bob's"));
   // Alice keeps hers.
   EXPECT_TRUE(db->resolveHeldWriteConflict(shown[0].id, true));
   EXPECT_FALSE(db->resolveHeldWriteConflict(shown[0].id, true)) << "resolved once";
@@ -768,7 +779,7 @@ TEST_F(DocumentServerTest, AHeldChangeIsNotSentOverANewerValueAndItsAccountChoos
   EXPECT_EQ(onServer(*db, "note"), Value("Alice's note"));
   EXPECT_EQ(onServer(*db, "text"), Value("Bob again"));
   std::lock_guard lock(seenMu);
-  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen.size(), 2u) << "asked once more at the sign-in, then no more";
 }
 
 }  // namespace

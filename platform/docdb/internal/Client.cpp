@@ -95,6 +95,22 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
     // Until an account signs in, only batches made with nobody signed in go out.
     batch.held = batch.clientId != clientId_;
   });
+  // Changes asked about and not answered yet, asked again when their account signs in.
+  cache_->scan("q", [&](std::string_view key, std::string_view v) NO_THREAD_SAFETY_ANALYSIS {
+    const int64_t id = idOfKey(key);
+    highest = std::max(highest, id);
+    HeldConflict conflict;
+    if (!decodeConflict(v, id, conflict)) {
+      std::cerr << "docdb: a change asked about could not be read back and was dropped\n";
+      opening.Delete(leveldb::Slice(key.data(), key.size()));
+      return;
+    }
+    // Its record, should a crash have left it, is not sent again.
+    opening.Delete(batchKey(id));
+    opening.Delete(sumKey(id));
+    std::erase_if(pending_, [id](const PendingBatch& b) { return b.id == id; });
+    conflicts_[id] = std::move(conflict);
+  });
   cache_->scan("h", [&](std::string_view key, std::string_view v) NO_THREAD_SAFETY_ANALYSIS {
     const int64_t id = idOfKey(key);
     auto at = std::find_if(pending_.begin(), pending_.end(), [id](const PendingBatch& b) { return b.id == id; });
@@ -707,8 +723,13 @@ HeldWriteConflict Client::describeRefusedConflict(const std::vector<Write>& writ
 }
 
 void Client::setHeldConflictHandler(std::function<void(const HeldWriteConflict&)> handler) {
-  MutexLock lock(mu_);
-  conflictHandler_ = std::move(handler);
+  Outbox out;
+  {
+    MutexLock lock(mu_);
+    conflictHandler_ = std::move(handler);
+    askAboutConflicts(out);
+  }
+  flush(out);
 }
 
 namespace {
@@ -735,24 +756,42 @@ bool startsWith(const std::vector<std::string>& path, const std::vector<std::str
   return path.size() >= head.size() && std::equal(head.begin(), head.end(), path.begin());
 }
 
-}  // namespace
+// The dotted path's parts.
+std::vector<std::string> namesOf(const std::string& dotted) {
+  std::vector<std::string> names;
+  for (size_t from = 0;;) {
+    const size_t dot = dotted.find('.', from);
+    names.push_back(dotted.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+    if (dot == std::string::npos) return names;
+    from = dot + 1;
+  }
+}
 
-std::vector<Write> withoutAsked(const std::vector<Write>& writes, const HeldWriteConflict& conflict) {
+// The maps of `document` that go with the fields taken: the map around each
+// (a value's text goes with its stamps); a map asked about whole goes alone.
+std::vector<std::vector<std::string>> namesAround(const HeldWriteConflict& conflict, const std::string& document,
+                                                  const std::vector<HeldWriteAnswer::Place>& taken) {
+  std::vector<std::vector<std::string>> asked;
+  for (const auto& place : taken) {
+    if (place.document != document) continue;
+    std::vector<std::string> names = namesOf(place.field);
+    bool wholeMap = false;
+    for (const auto& f : conflict.fields)
+      if (f.document == place.document && f.field == place.field)
+        wholeMap = (f.mine && f.mine->ifMap()) || (f.theirs && f.theirs->ifMap());
+    if (names.size() > 1 && !wholeMap) names.pop_back();
+    asked.push_back(std::move(names));
+  }
+  return asked;
+}
+
+// `writes` without the fields taken and the maps around them (namesAround),
+// the rest as it was. A set or a deletion asked about goes whole.
+std::vector<Write> withoutAsked(const std::vector<Write>& writes, const HeldWriteConflict& conflict,
+                                const std::vector<HeldWriteAnswer::Place>& taken) {
   std::vector<Write> rest;
   for (const auto& w : writes) {
-    std::vector<std::vector<std::string>> asked;
-    for (const auto& f : conflict.fields) {
-      if (f.document != w.path.canonical()) continue;
-      std::vector<std::string> names;
-      for (size_t from = 0;;) {
-        const size_t dot = f.field.find('.', from);
-        names.push_back(f.field.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
-        if (dot == std::string::npos) break;
-        from = dot + 1;
-      }
-      if (names.size() > 1) names.pop_back();
-      asked.push_back(std::move(names));
-    }
+    const std::vector<std::vector<std::string>> asked = namesAround(conflict, w.path.canonical(), taken);
     if (asked.empty()) {
       rest.push_back(w);
       continue;
@@ -792,36 +831,120 @@ std::vector<Write> withoutAsked(const std::vector<Write>& writes, const HeldWrit
   return rest;
 }
 
+// `value` put at `names` in `map` where the map already holds that field.
+bool replaceAt(Map& map, const std::vector<std::string>& names, size_t at, const Value& value) {
+  auto it = map.find(names[at]);
+  if (it == map.end()) return false;
+  if (at + 1 == names.size()) {
+    it->second = value;
+    return true;
+  }
+  const Map* inner = it->second.ifMap();
+  if (!inner) return false;
+  Map copy = *inner;
+  if (!replaceAt(copy, names, at + 1, value)) return false;
+  it->second = Value(std::move(copy));
+  return true;
+}
+
+// Each value of `restamped` put over what the writes set there, where they set it.
+void restamp(std::vector<Write>& writes, const std::vector<HeldWriteConflict::Field>& restamped) {
+  for (const auto& r : restamped) {
+    if (!r.mine) continue;
+    const std::vector<std::string> names = namesOf(r.field);
+    for (auto& w : writes) {
+      if (w.path.canonical() != r.document) continue;
+      if (w.kind == Write::Kind::Set || w.kind == Write::Kind::Merge) {
+        if (w.fieldsEncoded && !decodeFields(w.encodedFields, w.fields)) continue;
+        w.fieldsEncoded = false;
+        w.encodedFields.clear();
+        replaceAt(w.fields, names, 0, *r.mine);
+      }
+      for (auto& [field, value] : w.updates)
+        if (field.names() == names) value = *r.mine;
+    }
+  }
+}
+
+}  // namespace
+
 bool Client::resolveHeldConflict(int64_t id, bool keepMine) {
-  std::shared_ptr<const std::vector<Write>> writes;
-  std::vector<Write> rest;
+  HeldWriteAnswer answer;
   {
     MutexLock lock(mu_);
     auto it = conflicts_.find(id);
     if (it == conflicts_.end()) return false;
-    writes = it->second;
+    if (!keepMine) answer = HeldWriteAnswer::takeAll(it->second.asked);
+  }
+  return resolveHeldConflict(id, answer);
+}
+
+bool Client::resolveHeldConflict(int64_t id, const HeldWriteAnswer& answer) {
+  HeldConflict conflict;
+  {
+    MutexLock lock(mu_);
+    auto it = conflicts_.find(id);
+    // Only its own account answers it.
+    if (it == conflicts_.end() || closed_ || !ownedBySignedIn(it->second.clientId)) return false;
+    conflict = std::move(it->second);
     conflicts_.erase(it);
-    if (auto r = conflictRests_.find(id); r != conflictRests_.end()) {
-      rest = std::move(r->second);
-      conflictRests_.erase(r);
-    }
   }
-  if (keepMine) {
-    commit(*writes, nullptr, nullptr, true);
-    return true;
-  }
-  // Theirs taken for what was asked about: what else the change held still goes out,
-  // unless it would change nothing but who changed the documents when.
+  const bool all = std::all_of(conflict.asked.fields.begin(), conflict.asked.fields.end(), [&](const auto& f) {
+    return std::find(answer.taken.begin(), answer.taken.end(), HeldWriteAnswer::Place{f.document, f.field}) !=
+           answer.taken.end();
+  });
+  // Theirs taken for what was asked about: what else the change held still goes out.
+  std::vector<Write> out = all ? std::move(conflict.rest) : withoutAsked(*conflict.mine, conflict.asked, answer.taken);
+  restamp(out, answer.restamped);
+  // Nothing goes out that would change no more than who changed the documents when.
   {
     MutexLock c(cacheMu_);
-    std::erase_if(rest, [&](const Write& w) {
+    std::erase_if(out, [&](const Write& w) {
       const std::optional<Map> theirs = cachedMap(DocumentStore::documentKey(w.path));
       const std::optional<Map> made = applyWrite(theirs, w, std::nullopt);
       return theirs.has_value() == made.has_value() && (!theirs || sameApartFromStamps(*theirs, *made));
     });
   }
-  if (!rest.empty()) commit(std::move(rest), nullptr, nullptr, true);
+  // Stored before the question leaves the cache: a crash between sends it and asks again.
+  if (!out.empty()) commit(std::move(out), nullptr, nullptr, true);
+  leveldb::WriteBatch b;
+  b.Delete(conflictKey(id));
+  try {
+    cache_->write(b, true);
+  } catch (const DocdbError& e) {
+    std::cerr << "docdb: cannot note a conflict answered: " << e.what() << "\n";
+  }
   return true;
+}
+
+std::vector<HeldWriteConflict> Client::heldConflicts() {
+  MutexLock lock(mu_);
+  std::vector<HeldWriteConflict> out;
+  for (const auto& [id, c] : conflicts_)
+    if (ownedBySignedIn(c.clientId)) out.push_back(c.asked);
+  return out;
+}
+
+void Client::keepConflict(int64_t id, const std::string& clientId, HeldWriteConflict conflict,
+                          std::vector<Write> rebased, leveldb::WriteBatch& store, Outbox& out) {
+  conflict.id = id;
+  std::vector<HeldWriteAnswer::Place> asked;
+  for (const auto& f : conflict.fields) asked.push_back({f.document, f.field});
+  HeldConflict& kept = conflicts_[id];
+  kept.clientId = clientId;
+  kept.rest = withoutAsked(rebased, conflict, asked);
+  kept.mine = std::make_shared<const std::vector<Write>>(std::move(rebased));
+  kept.asked = std::move(conflict);
+  store.Put(conflictKey(id), encodeConflict(id, kept));
+  if (conflictHandler_ && ownedBySignedIn(clientId))
+    out.emplace_back(immediateExecutor(), [h = conflictHandler_, asked = kept.asked] { h(asked); });
+}
+
+void Client::askAboutConflicts(Outbox& out) {
+  if (!conflictHandler_) return;
+  for (const auto& [id, c] : conflicts_)
+    if (ownedBySignedIn(c.clientId))
+      out.emplace_back(immediateExecutor(), [h = conflictHandler_, asked = c.asked] { h(asked); });
 }
 
 Client::AccountSwitch Client::setAccount(const std::string& uid) {
@@ -931,16 +1054,17 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
       }
       p.held = held;
     }
-    for (const HeldWriteConflict& conflict : conflicting) {
+    // The conflicts kept from before for this account are asked about again.
+    askAboutConflicts(out);
+    for (HeldWriteConflict& conflict : conflicting) {
       const int64_t id = conflict.id;
       auto at = std::find_if(pending_.begin(), pending_.end(), [id](const PendingBatch& b) { return b.id == id; });
       // Kept mine, it goes out over what the account was shown as theirs.
       std::vector<Write> rebased;
       describeRefusedConflict(*at->writes, &rebased);
-      conflictRests_[id] = withoutAsked(rebased, conflict);
-      conflicts_[id] = std::make_shared<const std::vector<Write>>(std::move(rebased));
-      // Not sent and not stored: the newer documents stay as they are unless
+      // Not sent: kept aside, the newer documents stay as they are unless
       // the account keeps its own.
+      keepConflict(id, at->clientId, std::move(conflict), std::move(rebased), notes, out);
       notes.Delete(batchKey(id));
       notes.Delete(sumKey(id));
       notes.Delete(heldBaseKey(id));
@@ -953,13 +1077,9 @@ Client::AccountSwitch Client::setAccount(const std::string& uid) {
       pending_.erase(at);
       if (auto it = completions_.find(id); it != completions_.end()) {
         auto c = it->second.completion;
-        out.emplace_back(it->second.executor, [c] {
-          c(Status(ErrorCode::FailedPrecondition, "a change held for this account was not sent: the documents it changes "
-                                       "changed on the server since it was made"));
-        });
+        out.emplace_back(it->second.executor, [c] { c(askedStatus()); });
         completions_.erase(it);
       }
-      if (conflictHandler_) out.emplace_back(immediateExecutor(), [h = conflictHandler_, conflict] { h(conflict); });
     }
     if (notes.ApproximateSize() > leveldb::WriteBatch().ApproximateSize()) {
       try {

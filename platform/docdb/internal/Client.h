@@ -151,6 +151,16 @@ class Client : public std::enable_shared_from_this<Client> {
   // See Database::setHeldWriteConflictHandler.
   void setHeldConflictHandler(std::function<void(const HeldWriteConflict&)> handler);
   bool resolveHeldConflict(int64_t id, bool keepMine);
+  bool resolveHeldConflict(int64_t id, const HeldWriteAnswer& answer);
+  std::vector<HeldWriteConflict> heldConflicts();
+  // A batch that met a newer value, until its account answers (kept in the
+  // cache under conflictKey).
+  struct HeldConflict {
+    std::string clientId;  // of the account that made it
+    HeldWriteConflict asked;
+    std::shared_ptr<const std::vector<Write>> mine;  // made over theirs
+    std::vector<Write> rest;  // what goes out when theirs is taken
+  };
 
   using LocalDoc = internal::LocalDoc;
   // A document a held batch writes, as the cache had it from the backend when the batch was held.
@@ -539,11 +549,17 @@ class Client : public std::enable_shared_from_this<Client> {
   bool started_ GUARDED_BY(mu_) = false;
   Settings settings_ GUARDED_BY(mu_);
   std::function<void(const Status&)> rejectionHandler_ GUARDED_BY(mu_);
-  // Held batches that met newer documents, until resolved. Under mu_.
-  std::map<int64_t, std::shared_ptr<const std::vector<Write>>> conflicts_ GUARDED_BY(mu_);
-  // Of each: what goes out when theirs is taken (what it was not asked about).
-  std::map<int64_t, std::vector<Write>> conflictRests_ GUARDED_BY(mu_);
+  // Batches that met newer documents, until resolved. Under mu_.
+  std::map<int64_t, HeldConflict> conflicts_ GUARDED_BY(mu_);
   std::function<void(const HeldWriteConflict&)> conflictHandler_ GUARDED_BY(mu_);
+  // Under mu_: the batch `id` of `clientId` kept as a conflict, its writes
+  // `rebased` over theirs, put in `store`; its account, when signed in, is
+  // asked through `out`.
+  void keepConflict(int64_t id, const std::string& clientId, HeldWriteConflict conflict,
+                    std::vector<Write> rebased, leveldb::WriteBatch& store, Outbox& out)
+      EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  // Under mu_: the signed-in account's conflicts to its handler, through `out`.
+  void askAboutConflicts(Outbox& out) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   // Under mu_: the backend version of the document at `key` in the cache
   // (-1: not cached, 0: known missing).
   int64_t cachedVersionAt(const std::string& key) EXCLUSIVE_LOCKS_REQUIRED(mu_);

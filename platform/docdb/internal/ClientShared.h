@@ -79,11 +79,6 @@ struct QueryAnswer {
   std::unique_ptr<Ready> ready;
 };
 
-// `writes` without what a conflict asked about: the map around each field
-// asked about (a value's text goes with its stamps), the rest as it was. A
-// set or a deletion asked about goes whole. (Client.cpp)
-std::vector<Write> withoutAsked(const std::vector<Write>& writes, const HeldWriteConflict& conflict);
-
 // Throws for a query that filters on the commit version: the cache keeps no
 // commit versions of pending writes to filter on, and a server answer is
 // merged with the cache; only the client's own catch-up read
@@ -188,6 +183,72 @@ inline bool decodeBases(std::string_view in, std::vector<Client::HeldBase>& base
     in.remove_prefix(fieldsSize);
     bases.push_back(std::move(b));
   }
+  return true;
+}
+// A change asked about (Client::HeldConflict), kept until its account
+// answers: the account's client id, what it was asked, its writes made over
+// theirs and what goes out when theirs is taken.
+inline std::string conflictKey(int64_t id) { return idKey('q', id); }
+inline std::string encodeConflict(int64_t id, const Client::HeldConflict& c) {
+  Array fields;
+  for (const auto& f : c.asked.fields) {
+    Map field{{"d", f.document}, {"n", f.field}};
+    if (f.mine) field["m"] = *f.mine;
+    if (f.theirs) field["t"] = *f.theirs;
+    fields.emplace_back(std::move(field));
+  }
+  std::string out;
+  auto put = [&out](const std::string& part) {
+    for (int i = 3; i >= 0; --i) out += char((uint64_t(part.size()) >> (i * 8)) & 0xff);
+    out += part;
+  };
+  put(c.clientId);
+  put(encodeFields(Map{{"f", std::move(fields)}}));
+  put(encodeCommitRecord(c.clientId, id, *c.mine));
+  put(encodeCommitRecord(c.clientId, id, c.rest));
+  return out;
+}
+inline bool decodeConflict(std::string_view in, int64_t id, Client::HeldConflict& c) {
+  auto get = [&in](std::string_view& part) {
+    if (in.size() < 4) return false;
+    uint64_t size = 0;
+    for (int i = 0; i < 4; ++i) size = (size << 8) | uint8_t(in[size_t(i)]);
+    in.remove_prefix(4);
+    if (in.size() < size) return false;
+    part = in.substr(0, size);
+    in.remove_prefix(size);
+    return true;
+  };
+  auto writes = [](std::string_view record, std::vector<Write>& out) {
+    std::string_view client;
+    int64_t batch = 0;
+    std::vector<RawWrite> raw;
+    if (!parseCommitRecord(record, &client, &batch, &raw)) return false;
+    for (const auto& w : raw) out.push_back(decodeRawWrite(w));
+    return true;
+  };
+  std::string_view client, asked, mine, rest;
+  if (!get(client) || !get(asked) || !get(mine) || !get(rest)) return false;
+  c.clientId = std::string(client);
+  Map described;
+  if (!decodeFields(asked, described)) return false;
+  c.asked.id = id;
+  if (auto f = described.find("f"); f != described.end() && f->second.type() == Value::Type::Array)
+    for (const auto& v : f->second.arrayValue()) {
+      const Map* m = v.ifMap();
+      if (!m || !m->count("d") || !m->count("n") || !m->at("d").ifString() || !m->at("n").ifString()) return false;
+      HeldWriteConflict::Field field{m->at("d").stringValue(), m->at("n").stringValue(), std::nullopt, std::nullopt};
+      if (auto x = m->find("m"); x != m->end()) field.mine = x->second;
+      if (auto x = m->find("t"); x != m->end()) field.theirs = x->second;
+      c.asked.fields.push_back(std::move(field));
+    }
+  auto kept = std::make_shared<std::vector<Write>>();
+  try {
+    if (!writes(mine, *kept) || !writes(rest, c.rest)) return false;
+  } catch (const DocdbError&) {
+    return false;
+  }
+  c.mine = std::move(kept);
   return true;
 }
 // The id the backend knows this cache's batches by while nobody is signed
@@ -462,6 +523,11 @@ inline void trim(leveldb::WriteBatch& batch) {
 }
 
 inline Status closedStatus() { return Status(ErrorCode::Cancelled, "the database is closed"); }
+// What the completion of a change that met a newer one hears: not applied
+// while its writer is asked, which no refusal notice needs to tell.
+inline Status askedStatus() {
+  return Status(ErrorCode::Aborted, "someone changed the same text since; you are asked which to keep");
+}
 
 inline bool sameDocs(const std::vector<Client::LocalDoc>& a, const ResultList& b) {
   if (a.size() != b.size()) return false;

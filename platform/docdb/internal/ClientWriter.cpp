@@ -600,7 +600,7 @@ void Client::acknowledge(std::vector<Answered> answered) {
         }
       if (p.keepRecord) {
         b.Put(keptKey(id), p.marker);
-      } else {
+      } else if (!answered[n].conflict) {  // a conflict's record goes once the conflict is kept
         b.Delete(batchKey(id));
         b.Delete(sumKey(id));
       }
@@ -651,6 +651,7 @@ void Client::acknowledge(std::vector<Answered> answered) {
   }
   {
     MutexLock lock(mu_);
+    leveldb::WriteBatch asked;
     for (auto& a : answered) {
       auto at = std::lower_bound(pending_.begin(), pending_.end(), a.batch.id,
                                  [](const PendingBatch& b, int64_t v) { return b.id < v; });
@@ -659,18 +660,25 @@ void Client::acknowledge(std::vector<Answered> answered) {
         // Kept aside, not sent again: the account is asked, as for a held change.
         std::vector<Write> rebased;
         HeldWriteConflict conflict = describeRefusedConflict(*a.batch.writes, &rebased);
-        conflict.id = a.batch.id;
-        conflictRests_[a.batch.id] = withoutAsked(rebased, conflict);
-        conflicts_[a.batch.id] = std::make_shared<const std::vector<Write>>(std::move(rebased));
-        if (conflictHandler_) out.emplace_back(immediateExecutor(), [h = conflictHandler_, conflict] { h(conflict); });
+        keepConflict(a.batch.id, a.batch.clientId, std::move(conflict), std::move(rebased), asked, out);
+        asked.Delete(batchKey(a.batch.id));
+        asked.Delete(sumKey(a.batch.id));
       }
       auto it = completions_.find(a.batch.id);
       if (it != completions_.end()) {
         auto c = it->second.completion;
-        out.emplace_back(it->second.executor, [c, result = a.result] { c(result); });
+        out.emplace_back(it->second.executor, [c, result = a.conflict ? askedStatus() : a.result] { c(result); });
         completions_.erase(it);
       }
       recompute(*a.batch.writes, out);
+    }
+    if (asked.ApproximateSize() > leveldb::WriteBatch().ApproximateSize()) {
+      // Not kept, the batch's record stays: sent again at the next start, it is asked about then.
+      try {
+        cache_->write(asked, true);
+      } catch (const DocdbError& e) {
+        std::cerr << "docdb: cannot keep a change asked about: " << e.what() << "\n";
+      }
     }
     for (auto& [id, a] : arrivals_) {
       std::vector<std::string> ids;

@@ -1,0 +1,253 @@
+// Many changes that met newer ones: a colleague cut off from the team server
+// saves 500 German texts that the owner meanwhile writes over. Back online,
+// the colleague's program asks once, in one window listing every change;
+// closing it and quitting answers nothing (the owner's texts stand, the
+// colleague's are kept and asked about again at the next start); each answer,
+// row by row or all at once, applies to exactly its row.
+
+#include <QApplication>
+#include <algorithm>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <gtest/gtest.h>
+
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/e2e/MainRoadTestSupport.h"
+#include "Tavrine/e2e/TeamRoadTestSupport.h"
+#include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/modules/heldchanges/screens/HeldChangesWindow.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/translations/keys/KeyConversionContext.h"
+#include "Tavrine/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/translations/keys/TranslationKeyProvider2.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/Timestamp.h"
+#include "platform/docdb/WriteBatch.h"
+
+namespace tavrine {
+// Named: the team road's files share one unity source.
+namespace held_road {
+
+namespace docdb = platform::docdb;
+using e2e::eventually;
+
+constexpr int kChanges = 500;
+
+std::string bulkName(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "bulk_%04d", i);
+  return name;
+}
+
+// The window of changes asked about, open in this process.
+HeldChangesWindow* heldChangesWindow() { return qobject_cast<HeldChangesWindow*>(e2e::heldChangesWindow()); }
+
+// The German value of a stored key: its text and who last changed it.
+std::pair<std::string, std::string> germanOf(const docdb::Map& key) {
+  auto values = key.find("translations");
+  if (values == key.end() || !values->second.ifMap()) return {};
+  auto value = values->second.mapValue().find("de|~|other");
+  if (value == values->second.mapValue().end() || !value->second.ifMap()) return {};
+  const auto& v = value->second.mapValue();
+  auto text = v.find("phrase"), by = v.find("modifiedBy");
+  return {text != v.end() && text->second.ifString() ? text->second.stringValue() : std::string(),
+          by != v.end() && by->second.ifString() ? by->second.stringValue() : std::string()};
+}
+
+// Any text on screen in `program`'s windows that holds `part`.
+bool onScreenText(e2e::RoadProgram& program, const QString& part) {
+  for (auto* label : program.widgets<QLabel>())
+    if (label->text().contains(part)) return true;
+  return false;
+}
+
+}  // namespace held_road
+
+// A suite of its own, so that ctest runs it beside the other team roads.
+class TeamRoadHeldChanges : public TeamRoad {};
+
+TEST_F(TeamRoadHeldChanges, FiveHundredChangesAreAskedInOneWindowKeptUntilAnsweredAndEachAnswerIsItsRows) {
+  using namespace held_road;
+  ASSERT_NO_FATAL_FAILURE(makeTheTeam());
+  e2e::RoadRelay relay(server->port());
+  ::setenv("TAVRINE_SERVER", relay.address().c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(startAgain(colleague, "colleague"));
+  e2e::pointProgramsAt(*server);
+  ROAD_STEP(colleague->centerIs<HomeViewController>(90));
+  const std::string keysPath = "projects/" + projectId + "/translationKeys";
+
+  // --- The owner adds 500 keys with a German text each, from one the import made.
+  const auto imported = e2e::serverDocuments(*owner->db, keysPath);
+  ROAD_STEP(!imported.empty());
+  const docdb::Map model = imported.front().data();
+  for (int from = 0; from < kChanges; from += 250) {
+    auto batch = owner->db->batch();
+    for (int i = from; i < from + 250; ++i) {
+      docdb::Map key = e2e::withValue(model, "de|~|other", "Vorher " + std::to_string(i));
+      key["id"] = bulkName(i);
+      batch.setData(owner->db->document(keysPath + "/" + bulkName(i)), std::move(key));
+    }
+    auto done = std::make_shared<e2e::Reply<docdb::Status>>();
+    batch.commit([done](const docdb::Status& s) { done->set(s); });
+    ROAD_STEP(eventually([&] { return done->has_value(); }, 60));
+    ASSERT_TRUE(done->value().ok()) << done->value().toString();
+  }
+
+  // --- The colleague's program loads them, as its key editor does, and is cut off.
+  std::map<std::string, TranslationKeyViewModel> loaded;
+  ROAD_STEP(eventually([&] {
+    KeyConversionContext context;
+    context.languageProvider = &LanguageProviderImpl::shared();
+    for (const auto& doc : e2e::serverDocuments(*colleague->db, keysPath)) {
+      if (doc.documentID().rfind("bulk_", 0) != 0) continue;
+      auto key = TranslationKeyDbModel::initFromDictionary(doc.data()).toViewModel(context);
+      key.id = doc.documentID();
+      key.projectId = projectId;
+      loaded.insert_or_assign(doc.documentID(), std::move(key));
+    }
+    return loaded.size() == size_t(kChanges);
+  }, 60));
+  relay.cut();
+  auto provider = colleague->factory->translationKeyProvider2();
+  std::vector<platform::rx::Disposable> saves;
+  for (auto& [id, key] : loaded) {
+    TranslationKeyViewModel edited = key;
+    auto it = edited.translationValues.find("de|~|other");
+    ASSERT_NE(it, edited.translationValues.end());
+    it->second = it->second.withPlainPhrase("Offline " + id, TranslationProvidedBy::human, colleagueUserId);
+    edited.modifiedDate = docdb::Timestamp::now();  // as the editor dates a save
+    provider->expectEdit(edited, key);
+    saves.push_back(provider->save(edited).subscribe([](const TranslationKeyViewModel&) {}, [](std::exception_ptr) {}));
+  }
+  ROAD_STEP(eventually([&] { return colleague->db->pendingWriteCount() >= size_t(kChanges); }, 120));
+
+  // --- The owner writes over every one of them meanwhile.
+  for (int from = 0; from < kChanges; from += 250) {
+    auto batch = owner->db->batch();
+    for (int i = from; i < from + 250; ++i) {
+      docdb::Map over = e2e::withValue(docdb::Map(), "de|~|other", "Chefin " + bulkName(i));
+      auto values = over["translations"].mapValue();
+      auto value = values["de|~|other"].mapValue();
+      value["modifiedBy"] = ownerUserId;
+      values["de|~|other"] = docdb::Value(std::move(value));
+      over["translations"] = docdb::Value(std::move(values));
+      batch.setData(owner->db->document(keysPath + "/" + bulkName(i)), std::move(over), true);
+    }
+    auto done = std::make_shared<e2e::Reply<docdb::Status>>();
+    batch.commit([done](const docdb::Status& s) { done->set(s); });
+    ROAD_STEP(eventually([&] { return done->has_value(); }, 60));
+    ASSERT_TRUE(done->value().ok()) << done->value().toString();
+  }
+
+  // --- Back online: one window lists all 500.
+  colleague->activate();
+  relay.restore();
+  HeldChangesWindow* window = nullptr;
+  auto listed = [&](int rows) {
+    return eventually([&] { return (window = heldChangesWindow()) && window->table()->rowCount() == rows; }, 180);
+  };
+  if (!listed(kChanges)) {
+    std::set<std::string> shown;
+    for (int r = 0; window && r < window->table()->rowCount(); ++r) shown.insert(window->table()->item(r, 0)->text().toStdString());
+    std::string missing;
+    for (const auto& doc : e2e::serverDocuments(*owner->db, keysPath))
+      if (doc.documentID().rfind("bulk_", 0) == 0 && !shown.count(doc.documentID())) {
+        const auto [text, by] = germanOf(doc.data());
+        missing += doc.documentID() + ": " + text + " by " + (by == ownerUserId ? "owner" : by == colleagueUserId ? "colleague" : by) + "\n";
+      }
+    FAIL() << shown.size() << " rows; held " << colleague->db->heldWriteConflicts().size() << ", pending "
+           << colleague->db->pendingWriteCount() << "; not listed:\n" << missing;
+  }
+  EXPECT_EQ(colleague->db->pendingWriteCount(), 0u);
+  pictures.take("colleague-500-changes-meet-newer", window);
+  EXPECT_FALSE(onScreenText(*colleague, "did not save")) << "no refusal told beside the question";
+  EXPECT_FALSE(onScreenText(*colleague, "projects/")) << "no document path on screen";
+  std::vector<QWidget*> others;
+  for (auto* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->objectName() == "heldChangeConflict") others.push_back(w);
+  EXPECT_TRUE(others.empty()) << "no window of its own per change";
+
+  // --- Escape puts it off; the program quits and starts again: asked again, nothing lost.
+  QTest::keyClick(window, Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return heldChangesWindow() == nullptr; }));
+  auto stored = [&] {
+    std::map<std::string, std::pair<std::string, std::string>> texts;
+    for (const auto& doc : e2e::serverDocuments(*owner->db, keysPath))
+      if (doc.documentID().rfind("bulk_", 0) == 0) texts[doc.documentID()] = germanOf(doc.data());
+    return texts;
+  };
+  for (const auto& [id, text] : stored()) ASSERT_EQ(text.first, "Chefin " + id) << "theirs stands while put off";
+  ASSERT_NO_FATAL_FAILURE(startAgain(colleague, "colleague"));
+  ROAD_STEP(colleague->centerIs<HomeViewController>(90));
+  colleague->activate();
+  ROAD_STEP(listed(kChanges)) << "asked again at the next start";
+
+  // --- Answered: rows one by one with the mouse, a range of rows, then all the rest.
+  std::map<std::string, bool> kept;  // by key, as chosen
+  auto table = [&] { return window->table(); };
+  auto clickRow = [&](int row, Qt::KeyboardModifiers modifiers = {}) {
+    table()->scrollToItem(table()->item(row, 0));
+    const QRect cell = table()->visualRect(table()->model()->index(row, 2));
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, modifiers, cell.center());
+  };
+  auto click = [&](const char* name) {
+    auto* button = window->findChild<QPushButton*>(name);
+    ASSERT_TRUE(button && button->isEnabled()) << name;
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+  };
+  for (int round = 0; round < 30; ++round) {
+    const int row = (round * 7) % table()->rowCount();
+    const std::string key = table()->item(row, 0)->text().toStdString();
+    clickRow(row);
+    const bool keep = round % 3 != 1;
+    ASSERT_NO_FATAL_FAILURE(click(keep ? "keepMineButton" : "takeTheirsButton"));
+    kept[key] = keep;
+    ASSERT_EQ(table()->rowCount(), kChanges - round - 1);
+  }
+  clickRow(10);
+  clickRow(109, Qt::ShiftModifier);
+  for (int row = 10; row < 110; ++row) kept[table()->item(row, 0)->text().toStdString()] = false;
+  ASSERT_NO_FATAL_FAILURE(click("takeTheirsButton"));
+  ROAD_STEP(table()->rowCount() == kChanges - 130);
+  for (int row = 0; row < table()->rowCount(); ++row) kept[table()->item(row, 0)->text().toStdString()] = true;
+  const auto chosenAt = docdb::Timestamp::now();
+  ASSERT_NO_FATAL_FAILURE(click("keepAllMineButton"));
+  ROAD_STEP(eventually([&] { return heldChangesWindow() == nullptr; }));
+  ASSERT_EQ(kept.size(), size_t(kChanges));
+
+  // --- The server holds exactly what was chosen, under the name of its writer.
+  ROAD_STEP(eventually([&] { return colleague->db->pendingWriteCount() == 0; }, 120));
+  std::map<std::string, std::pair<std::string, std::string>> texts;
+  ROAD_STEP(eventually([&] {
+    texts = stored();
+    for (const auto& [id, keep] : kept)
+      if (texts[id].first != (keep ? "Offline " + id : "Chefin " + id)) return false;
+    return true;
+  }, 60));
+  int wrong = 0;
+  for (const auto& [id, keep] : kept) {
+    const auto& [text, by] = texts[id];
+    const std::string want = keep ? "Offline " + id : "Chefin " + id;
+    if (text != want || by != (keep ? colleagueUserId : ownerUserId)) {
+      if (++wrong < 10) ADD_FAILURE() << id << ": " << text << " by " << by << ", chosen " << (keep ? "mine" : "theirs");
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  // A text kept is dated at the choice, not at the offline edit: the newest text carries the newest date.
+  const auto keptOne = std::find_if(kept.begin(), kept.end(), [](const auto& k) { return k.second; });
+  ASSERT_NE(keptOne, kept.end());
+  const auto last = e2e::keyOnServer(*owner->db, keysPath + "/" + keptOne->first);
+  const auto& value = last.at("translations").mapValue().at("de|~|other").mapValue();
+  ASSERT_TRUE(value.count("modifiedDate"));
+  EXPECT_GE(value.at("modifiedDate").timestampValue().seconds(), chosenAt.seconds() - 1);
+  EXPECT_GE(last.at("modifiedDate").timestampValue().seconds(), chosenAt.seconds() - 1) << "the key's own date too";
+  EXPECT_TRUE(colleague->db->heldWriteConflicts().empty());
+}
+
+}  // namespace tavrine

@@ -1,0 +1,279 @@
+#include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "Tavrine/projects/LanguageProvider.h"
+#include "platform/docdb/Value.h"
+
+namespace tavrine {
+
+namespace {
+
+using platform::docdb::HeldWriteAnswer;
+using platform::docdb::HeldWriteConflict;
+using platform::docdb::Map;
+using platform::docdb::Timestamp;
+using platform::docdb::Value;
+
+std::string quoted(const std::string& text) { return "\u201c" + text + "\u201d"; }
+
+std::string leafOf(const std::string& field) {
+  const auto dot = field.rfind('.');
+  return dot == std::string::npos ? field : field.substr(dot + 1);
+}
+
+// Who changed a record or a value when: bookkeeping beside what the user changed.
+bool isStamp(const std::string& leaf) {
+  return leaf == "modifiedDate" || leaf == "modifiedBy" || leaf == "createdBy" || leaf == "creationDate";
+}
+
+// "translations.de|~|other.phrase" -> ("de|~|other", "phrase"); "translations.de|~|other" -> (.., "").
+std::optional<std::pair<std::string, std::string>> valueFieldOf(const std::string& field) {
+  const std::string head = "translations.";
+  if (field.compare(0, head.size(), head) != 0) return std::nullopt;
+  const auto dot = field.find('.', head.size());
+  if (dot == std::string::npos) return std::make_pair(field.substr(head.size()), std::string());
+  return std::make_pair(field.substr(head.size(), dot - head.size()), field.substr(dot + 1));
+}
+
+// "German (one)": the language by its name, and the form.
+std::string languageAndForm(const std::string& valueId) {
+  const auto bar = valueId.find("|~|");
+  const std::string localeId = valueId.substr(0, bar);
+  std::string rest = bar == std::string::npos ? std::string() : valueId.substr(bar + 3);
+  const auto& language = LanguageProviderImpl::shared().languageForStoredLocaleId(localeId).get();
+  std::string named = language.localizedName.empty() ? localeId : language.localizedName;
+  if (auto more = rest.find("|~|"); more != std::string::npos) rest = rest.substr(0, more) + ", " + rest.substr(more + 3);
+  return rest.empty() || rest == "other" ? named : named + " (" + rest + ")";
+}
+
+std::string fieldWords(const std::string& field) {
+  if (field == "key") return "its name";
+  if (field == "description") return "its description";
+  return field;
+}
+
+// The record's id, percent-decoded: a key's document is named by its key.
+std::string documentName(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string id = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string out;
+  for (size_t i = 0; i < id.size(); ++i) {
+    auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+    if (id[i] == '%' && i + 2 < id.size() && hex(id[i + 1]) >= 0 && hex(id[i + 2]) >= 0) {
+      out += char(hex(id[i + 1]) * 16 + hex(id[i + 2]));
+      i += 2;
+    } else {
+      out += id[i];
+    }
+  }
+  return out;
+}
+
+const Value* inMap(const std::optional<Value>& value, const char* name) {
+  const Map* map = value ? value->ifMap() : nullptr;
+  if (!map) return nullptr;
+  auto it = map->find(name);
+  return it == map->end() ? nullptr : &it->second;
+}
+
+std::string shown(const Value* value, const HeldChangeNaming& naming) {
+  using T = Value::Type;
+  if (!value || value->type() == T::Null) return "nothing";
+  if (const auto* text = value->ifString()) return text->empty() ? "nothing" : quoted(*text);
+  if (value->type() == T::Timestamp) return naming.dateText ? naming.dateText(value->timestampValue()) : std::string();
+  if (value->type() == T::Boolean) return value->booleanValue() ? "yes" : "no";
+  if (value->type() == T::Integer) return std::to_string(value->integerValue());
+  return "another value";
+}
+
+std::string shown(const std::optional<Value>& value, const HeldChangeNaming& naming) {
+  return shown(value ? &*value : nullptr, naming);
+}
+
+}  // namespace
+
+std::string HeldChangeRow::theirsLine() const {
+  std::string line = theirs;
+  if (!theirsBy.empty()) line += ", by " + theirsBy;
+  if (!theirsAt.empty()) line += ", " + theirsAt;
+  return line;
+}
+
+std::vector<HeldChangeRow> heldChangeRows(const HeldWriteConflict& conflict, const HeldChangeNaming& naming) {
+  // Who made the newer version when, per record and value ("" for the record).
+  struct Stamp {
+    std::string by;
+    std::optional<Timestamp> at;
+  };
+  std::map<std::pair<std::string, std::string>, Stamp> stamps;
+  auto note = [&](const std::string& document, const std::string& valueId, const std::string& leaf, const Value* theirs) {
+    if (!theirs) return;
+    auto& stamp = stamps[{document, valueId}];
+    if (leaf == "modifiedBy" && theirs->ifString()) stamp.by = *theirs->ifString();
+    if (leaf == "modifiedDate" && theirs->type() == Value::Type::Timestamp) stamp.at = theirs->timestampValue();
+  };
+  std::vector<HeldChangeRow> rows;
+  for (const auto& f : conflict.fields) {
+    const auto value = valueFieldOf(f.field);
+    const std::string leaf = leafOf(f.field);
+    HeldChangeRow row;
+    row.change = conflict.id;
+    row.key = documentName(f.document);
+    row.document = f.document;
+    if (value && value->second.empty()) {
+      // A whole value: its text, and its stamps inside it.
+      row.valueId = value->first;
+      row.what = languageAndForm(value->first);
+      row.yours = shown(inMap(f.mine, "phrase"), naming);
+      row.theirs = shown(inMap(f.theirs, "phrase"), naming);
+      note(f.document, value->first, "modifiedBy", inMap(f.theirs, "modifiedBy"));
+      note(f.document, value->first, "modifiedDate", inMap(f.theirs, "modifiedDate"));
+    } else if (value && value->second == "phrase") {
+      row.valueId = value->first;
+      row.what = languageAndForm(value->first);
+      row.yours = shown(f.mine, naming);
+      row.theirs = shown(f.theirs, naming);
+    } else {
+      if (isStamp(leaf)) note(f.document, value ? value->first : std::string(), leaf, f.theirs ? &*f.theirs : nullptr);
+      // A value's other parts go with its text; the record's stamps with its rows.
+      if (value || isStamp(leaf)) continue;
+      row.what = fieldWords(f.field);
+      row.places.push_back({f.document, f.field});
+      row.yours = shown(f.mine, naming);
+      row.theirs = shown(f.theirs, naming);
+    }
+    if (row.yours == row.theirs) continue;
+    rows.push_back(std::move(row));
+  }
+  for (auto& row : rows) {
+    Stamp stamp;
+    if (auto it = stamps.find({row.document, row.valueId}); it != stamps.end()) stamp = it->second;
+    if (auto it = stamps.find({row.document, std::string()}); it != stamps.end()) {
+      if (stamp.by.empty()) stamp.by = it->second.by;
+      if (!stamp.at) stamp.at = it->second.at;
+    }
+    if (!stamp.by.empty() && naming.nameOf) row.theirsBy = naming.nameOf(stamp.by);
+    if (stamp.at && naming.dateText) row.theirsAt = naming.dateText(*stamp.at);
+    // What of the conflict a value's row answers: the value whole.
+    if (!row.valueId.empty())
+      for (const auto& f : conflict.fields)
+        if (const auto value = valueFieldOf(f.field); f.document == row.document && value && value->first == row.valueId)
+          row.places.push_back({f.document, f.field});
+  }
+  return rows;
+}
+
+HeldWriteAnswer heldChangeAnswer(const HeldWriteConflict& conflict, const std::vector<HeldChangeRow>& rows,
+                                 const Timestamp& now) {
+  HeldWriteAnswer answer;
+  std::set<std::string> kept;  // records with a row kept
+  std::set<std::string> taken;  // records with a row taken
+  for (const auto& row : rows) {
+    if (row.change != conflict.id) continue;
+    if (row.choice == HeldChangeRow::Choice::takeTheirs) {
+      taken.insert(row.document);
+      answer.taken.insert(answer.taken.end(), row.places.begin(), row.places.end());
+    } else {
+      kept.insert(row.document);
+      if (!row.valueId.empty())
+        answer.restamped.push_back({row.document, "translations." + row.valueId + ".modifiedDate", Value(now), std::nullopt});
+    }
+  }
+  for (const auto& document : kept) answer.restamped.push_back({document, "modifiedDate", Value(now), std::nullopt});
+  // A record all of whose rows are taken is taken whole: its stamps too, and what no row shows.
+  for (const auto& f : conflict.fields) {
+    if (kept.count(f.document) || !taken.count(f.document)) continue;
+    HeldWriteAnswer::Place place{f.document, f.field};
+    if (std::find(answer.taken.begin(), answer.taken.end(), place) == answer.taken.end()) answer.taken.push_back(place);
+  }
+  return answer;
+}
+
+HeldChangesAdapter::HeldChangesAdapter(HeldChangeNaming naming, Answer answer, std::function<Timestamp()> now)
+    : naming_(std::move(naming)), answer_(std::move(answer)), now_(std::move(now)) {}
+
+bool HeldChangesAdapter::add(const HeldWriteConflict& conflict) {
+  auto rows = heldChangeRows(conflict, naming_);
+  // Rows already answered keep their choice when the change is asked again.
+  std::map<std::pair<std::string, std::string>, HeldChangeRow::Choice> chosen;
+  for (const auto& row : rows_)
+    if (row.change == conflict.id) chosen[{row.document, row.valueId + "/" + row.what}] = row.choice;
+  // Asked again, its rows stay where they were.
+  auto at = std::find_if(rows_.begin(), rows_.end(), [&](const HeldChangeRow& row) { return row.change == conflict.id; });
+  const size_t place = size_t(at - rows_.begin());
+  std::erase_if(rows_, [&](const HeldChangeRow& row) { return row.change == conflict.id; });
+  conflicts_.erase(conflict.id);
+  if (rows.empty()) {
+    // Nothing but who changed it when: nothing to ask.
+    if (answer_) answer_(conflict.id, HeldWriteAnswer{});
+    if (changed) changed();
+    return false;
+  }
+  for (auto& row : rows)
+    if (auto it = chosen.find({row.document, row.valueId + "/" + row.what}); it != chosen.end()) row.choice = it->second;
+  conflicts_[conflict.id] = conflict;
+  rows_.insert(rows_.begin() + std::ptrdiff_t(std::min(place, rows_.size())), std::make_move_iterator(rows.begin()),
+               std::make_move_iterator(rows.end()));
+  if (changed) changed();
+  return true;
+}
+
+bool HeldChangesAdapter::has(int64_t change) const { return conflicts_.count(change) > 0; }
+
+void HeldChangesAdapter::clear() {
+  rows_.clear();
+  conflicts_.clear();
+  if (changed) changed();
+}
+
+size_t HeldChangesAdapter::choose(size_t row, HeldChangeRow::Choice choice) {
+  return choose(std::vector<size_t>{row}, choice);
+}
+
+size_t HeldChangesAdapter::choose(const std::vector<size_t>& rows, HeldChangeRow::Choice choice) {
+  std::set<int64_t> touched;
+  for (size_t row : rows) {
+    if (row >= rows_.size()) continue;
+    rows_[row].choice = choice;
+    touched.insert(rows_[row].change);
+  }
+  const size_t before = rows_.size();
+  for (int64_t change : touched) settle(change);
+  if (changed) changed();
+  return before - rows_.size();
+}
+
+size_t HeldChangesAdapter::chooseAll(HeldChangeRow::Choice choice) {
+  std::vector<size_t> all(rows_.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  return choose(all, choice);
+}
+
+void HeldChangesAdapter::settle(int64_t change) {
+  auto conflict = conflicts_.find(change);
+  if (conflict == conflicts_.end()) return;
+  std::vector<HeldChangeRow> mine;
+  for (const auto& row : rows_)
+    if (row.change == change) {
+      if (row.choice == HeldChangeRow::Choice::none) return;  // not every row of it answered yet
+      mine.push_back(row);
+    }
+  const auto answer = heldChangeAnswer(conflict->second, mine, now_ ? now_() : Timestamp::now());
+  if (answer_ && !answer_(change, answer)) unapplied_ += mine.size();
+  std::erase_if(rows_, [&](const HeldChangeRow& row) { return row.change == change; });
+  conflicts_.erase(conflict);
+}
+
+std::string HeldChangesAdapter::title() const {
+  if (rows_.size() == 1) return "1 of your changes meets a newer one";
+  return std::to_string(rows_.size()) + " of your changes meet newer ones";
+}
+
+size_t HeldChangesAdapter::takeUnapplied() { return std::exchange(unapplied_, 0); }
+
+}  // namespace tavrine

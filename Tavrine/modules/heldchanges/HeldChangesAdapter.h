@@ -1,0 +1,99 @@
+#pragma once
+// The changes of the signed-in account that met newer ones (a colleague's
+// save while this program was offline or another account was signed in),
+// one row per text, as the account is asked about them in one window: each
+// row answered on its own or all at once, and a change applied once every
+// row of it is answered. Unanswered, a change stays held in the store and is
+// asked about again (the window only puts it off).
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/docdb/HeldWriteConflict.h"
+#include "platform/docdb/Timestamp.h"
+
+namespace tavrine {
+
+// How a row names people and dates.
+struct HeldChangeNaming {
+  std::function<std::string(const std::string& userId)> nameOf;  // "" when not known
+  std::function<std::string(const platform::docdb::Timestamp&)> dateText;
+};
+
+struct HeldChangeRow {
+  enum class Choice { none, keepMine, takeTheirs };
+  int64_t change = 0;    // the conflict it belongs to
+  std::string key;       // the key's name (or the record's id, decoded)
+  std::string what;      // "German (one)", "its description"
+  std::string yours, theirs;       // quoted texts, or "nothing"
+  std::string theirsBy, theirsAt;  // who made theirs and when; "" when not known
+  Choice choice = Choice::none;
+  // What of the conflict the row answers, and where its value is.
+  std::vector<platform::docdb::HeldWriteAnswer::Place> places;
+  std::string document, valueId;  // valueId "" for a field of the record itself
+  // "“Beginnen”, by Grace Hopper, 03/01/2027 14:23"
+  std::string theirsLine() const;
+};
+
+// The rows of one conflict in its order; none when it differs in no more
+// than who changed it when.
+std::vector<HeldChangeRow> heldChangeRows(const platform::docdb::HeldWriteConflict& conflict,
+                                          const HeldChangeNaming& naming);
+
+// The answer a conflict's rows give: the rows taken theirs take their
+// fields (and the record's own stamps when every row of that record is
+// taken); the rows kept carry the time of the choice as their date.
+platform::docdb::HeldWriteAnswer heldChangeAnswer(const platform::docdb::HeldWriteConflict& conflict,
+                                                  const std::vector<HeldChangeRow>& rows,
+                                                  const platform::docdb::Timestamp& now);
+
+class HeldChangesAdapter {
+ public:
+  // `answer` applies an answer to the store; false when the change is no
+  // longer held there (answered elsewhere, or its account signed out).
+  using Answer = std::function<bool(int64_t change, const platform::docdb::HeldWriteAnswer&)>;
+  HeldChangesAdapter(HeldChangeNaming naming, Answer answer,
+                     std::function<platform::docdb::Timestamp()> now = &platform::docdb::Timestamp::now);
+
+  // The conflict's rows in place of those it had (asked again: where they
+  // were, with the choices made); one without rows is kept mine at once.
+  // False when it was kept so.
+  bool add(const platform::docdb::HeldWriteConflict& conflict);
+  // Whether the change is listed (asked and not answered here yet).
+  bool has(int64_t change) const;
+  // Everything forgotten (the account signed out): the store keeps them.
+  void clear();
+
+  const std::vector<HeldChangeRow>& rows() const { return rows_; }
+  size_t changes() const { return conflicts_.size(); }
+  // The row's choice; the change is applied once all its rows have one, and
+  // its rows leave the list. Returns how many rows left.
+  size_t choose(size_t row, HeldChangeRow::Choice choice);
+  // The same for each row of `rows` (indexes into rows()).
+  size_t choose(const std::vector<size_t>& rows, HeldChangeRow::Choice choice);
+  // "Keep all mine" / "Take all theirs".
+  size_t chooseAll(HeldChangeRow::Choice choice);
+
+  // "3 of your changes meet newer ones", by rows.
+  std::string title() const;
+  // The rows answered but not applied because the store no longer held
+  // their change: said once, then reset.
+  size_t takeUnapplied();
+
+  std::function<void()> changed;  // after each change of rows()
+
+ private:
+  void settle(int64_t change);
+  HeldChangeNaming naming_;
+  Answer answer_;
+  std::function<platform::docdb::Timestamp()> now_;
+  std::vector<HeldChangeRow> rows_;
+  std::map<int64_t, platform::docdb::HeldWriteConflict> conflicts_;
+  size_t unapplied_ = 0;
+};
+
+}  // namespace tavrine

@@ -1,0 +1,166 @@
+// The changes asked about as rows: what each row shows, and the answer each
+// set of choices gives the store, row by row.
+#include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace tavrine {
+namespace {
+
+using platform::docdb::HeldWriteAnswer;
+using platform::docdb::HeldWriteConflict;
+using platform::docdb::Map;
+using platform::docdb::Timestamp;
+using platform::docdb::Value;
+using Choice = HeldChangeRow::Choice;
+
+HeldChangeNaming naming() {
+  HeldChangeNaming n;
+  n.nameOf = [](const std::string& id) { return id == "u2" ? std::string("Grace Hopper") : std::string(); };
+  n.dateText = [](const Timestamp& at) { return "at " + std::to_string(at.seconds()); };
+  return n;
+}
+
+// The rows read as the user knows the change: the key, the language and form,
+// both texts, who made theirs and when; never the record's bookkeeping.
+TEST(HeldChangeRows, NameTheKeyLanguageBothTextsAndWhoMadeTheirsWhen) {
+  const Timestamp at(1767363780, 0);
+  HeldWriteConflict stamps{7, {{"projects/p/translationKeys/k1", "modifiedDate", Value(int64_t(1)), Value(int64_t(2))},
+                               {"projects/p/translationKeys/k1", "modifiedBy", Value("u1"), Value("u2")},
+                               {"projects/p/translationKeys/k1", "translations.de|~|one.createdBy", Value("HmFWx"), Value("u2")}}};
+  EXPECT_TRUE(heldChangeRows(stamps, naming()).empty()) << "only who changed it when: nothing to ask";
+  const std::string key = "projects/p/translationKeys/welcome.title";
+  HeldWriteConflict texts{8, {{key, "translations.de|~|one.phrase", Value("Starten"), Value("Beginnen")},
+                              {key, "translations.de|~|one.createdBy", Value("HmFWx"), Value("u2")},
+                              {key, "translations.de|~|one.modifiedBy", Value("u1"), Value("u2")},
+                              {key, "translations.de|~|one.modifiedDate", Value(at), Value(at)},
+                              {key, "translations.de|~|one.providedBy", Value("human"), Value("deepl")},
+                              {key, "translations.ru|~|few.phrase", std::nullopt, Value("x")},
+                              // A whole value the newer record has not: its text inside it.
+                              {key, "translations.fr|~|other", Value(Map{{"phrase", "Commencer"}}), std::nullopt},
+                              {"notes/%25d%20done", "text", Value("a"), std::nullopt},
+                              {key, "modifiedBy", Value("u1"), Value("u3")}}};
+  const auto rows = heldChangeRows(texts, naming());
+  ASSERT_EQ(rows.size(), 4u);
+  struct Shown {
+    std::string key, what, yours, theirs;
+  };
+  const Shown expected[] = {
+      {"welcome.title", "German (one)", "\u201cStarten\u201d", "\u201cBeginnen\u201d, by Grace Hopper, at 1767363780"},
+      {"welcome.title", "Russian (few)", "nothing", "\u201cx\u201d"},
+      {"welcome.title", "French", "\u201cCommencer\u201d", "nothing"},
+      {"%d done", "text", "\u201ca\u201d", "nothing"},
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].key, expected[i].key);
+    EXPECT_EQ(rows[i].what, expected[i].what);
+    EXPECT_EQ(rows[i].yours, expected[i].yours);
+    EXPECT_EQ(rows[i].theirsLine(), expected[i].theirs);
+    EXPECT_EQ(rows[i].change, 8);
+    for (const auto& shown : {rows[i].key, rows[i].what, rows[i].yours, rows[i].theirsLine()})
+      for (const char* internal : {"createdBy", "HmFW", "translations", "|~|", "u2", "u3", "projects/"})
+        EXPECT_EQ(shown.find(internal), std::string::npos) << internal << " in " << shown;
+  }
+  // The German row answers its value whole, stamps and all.
+  EXPECT_EQ(rows[0].places.size(), 5u);
+}
+
+// Each set of choices for a change with two texts of one key and one of
+// another: what is taken, and the time of the choice on what is kept.
+TEST(HeldChangeAnswer, TakesExactlyTheRowsTakenAndDatesWhatIsKeptAtTheChoice) {
+  const std::string k1 = "projects/p/translationKeys/k1", k2 = "projects/p/translationKeys/k2";
+  HeldWriteConflict conflict{3, {{k1, "translations.de|~|other.phrase", Value("A"), Value("B")},
+                                 {k1, "translations.de|~|other.modifiedBy", Value("me"), Value("u2")},
+                                 {k1, "translations.fr|~|other.phrase", Value("C"), Value("D")},
+                                 {k1, "modifiedBy", Value("me"), Value("u2")},
+                                 {k2, "translations.de|~|other.phrase", Value("E"), Value("F")}}};
+  const Timestamp now(2000000000, 0);
+  using P = HeldWriteAnswer::Place;
+  struct Case {
+    const char* name;
+    std::vector<Choice> choices;  // German k1, French k1, German k2
+    std::vector<P> taken;
+    std::vector<std::pair<std::string, std::string>> restamped;
+  };
+  const Case cases[] = {
+      {"all kept", {Choice::keepMine, Choice::keepMine, Choice::keepMine}, {},
+       {{k1, "translations.de|~|other.modifiedDate"}, {k1, "translations.fr|~|other.modifiedDate"},
+        {k2, "translations.de|~|other.modifiedDate"}, {k1, "modifiedDate"}, {k2, "modifiedDate"}}},
+      {"all taken",
+       {Choice::takeTheirs, Choice::takeTheirs, Choice::takeTheirs},
+       {{k1, "translations.de|~|other.phrase"}, {k1, "translations.de|~|other.modifiedBy"},
+        {k1, "translations.fr|~|other.phrase"}, {k2, "translations.de|~|other.phrase"}, {k1, "modifiedBy"}},
+       {}},
+      {"one of a key taken",
+       {Choice::takeTheirs, Choice::keepMine, Choice::keepMine},
+       {{k1, "translations.de|~|other.phrase"}, {k1, "translations.de|~|other.modifiedBy"}},
+       {{k1, "translations.fr|~|other.modifiedDate"}, {k2, "translations.de|~|other.modifiedDate"},
+        {k1, "modifiedDate"}, {k2, "modifiedDate"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto rows = heldChangeRows(conflict, naming());
+    ASSERT_EQ(rows.size(), 3u);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i].choice = c.choices[i];
+    const auto answer = heldChangeAnswer(conflict, rows, now);
+    EXPECT_EQ(answer.taken, c.taken);
+    std::vector<std::pair<std::string, std::string>> restamped;
+    for (const auto& r : answer.restamped) {
+      restamped.emplace_back(r.document, r.field);
+      EXPECT_EQ(r.mine, Value(now));
+    }
+    EXPECT_EQ(restamped, c.restamped);
+  }
+}
+
+// The adapter applies a change once every row of it has a choice, each
+// answer to its own change; asked again, a change keeps the choices made.
+TEST(HeldChangesAdapter, AppliesEachChangeOnceAllItsRowsAreAnswered) {
+  std::map<int64_t, HeldWriteAnswer> applied;
+  bool storeHolds = true;
+  HeldChangesAdapter adapter(naming(), [&](int64_t id, const HeldWriteAnswer& a) {
+    applied[id] = a;
+    return storeHolds;
+  });
+  auto change = [](int64_t id, const std::string& key, int texts) {
+    HeldWriteConflict c{id, {}};
+    for (int i = 0; i < texts; ++i)
+      c.fields.push_back({"projects/p/translationKeys/" + key, std::string("translations.") + (i ? "fr" : "de") +
+                                                                  "|~|other.phrase",
+                          Value("mine"), Value("theirs")});
+    return c;
+  };
+  EXPECT_TRUE(adapter.add(change(1, "a", 2)));
+  EXPECT_TRUE(adapter.add(change(2, "b", 1)));
+  EXPECT_TRUE(adapter.add(change(3, "c", 1)));
+  EXPECT_FALSE(adapter.add(HeldWriteConflict{4, {{"k/x", "modifiedBy", Value("me"), Value("u2")}}}))
+      << "only stamps: kept at once";
+  EXPECT_TRUE(applied.count(4) && applied[4].taken.empty());
+  ASSERT_EQ(adapter.rows().size(), 4u);
+  EXPECT_EQ(adapter.title(), "4 of your changes meet newer ones");
+
+  EXPECT_EQ(adapter.choose(0, Choice::takeTheirs), 0u) << "change 1 has a row unanswered";
+  EXPECT_FALSE(applied.count(1));
+  adapter.add(change(1, "a", 2));  // asked again: in its place, the choice kept
+  EXPECT_EQ(adapter.rows()[0].change, 1);
+  EXPECT_EQ(adapter.rows()[0].choice, Choice::takeTheirs);
+  EXPECT_EQ(adapter.choose(std::vector<size_t>{1, 2}, Choice::keepMine), 3u) << "changes 1 and 2 applied";
+  ASSERT_TRUE(applied.count(1) && applied.count(2));
+  EXPECT_EQ(applied[1].taken.size(), 1u) << "German taken, French kept";
+  EXPECT_TRUE(applied[2].taken.empty());
+  ASSERT_EQ(adapter.rows().size(), 1u);
+  EXPECT_EQ(adapter.rows()[0].change, 3);
+  EXPECT_EQ(adapter.title(), "1 of your changes meets a newer one");
+  storeHolds = false;
+  EXPECT_EQ(adapter.chooseAll(Choice::takeTheirs), 1u);
+  EXPECT_EQ(applied[3].taken.size(), 1u);
+  EXPECT_EQ(adapter.takeUnapplied(), 1u) << "the store no longer held it";
+  EXPECT_EQ(adapter.takeUnapplied(), 0u);
+  EXPECT_TRUE(adapter.rows().empty());
+}
+
+}  // namespace
+}  // namespace tavrine

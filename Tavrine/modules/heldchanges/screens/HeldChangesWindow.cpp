@@ -1,0 +1,192 @@
+#include "Tavrine/modules/heldchanges/screens/HeldChangesWindow.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
+
+namespace tavrine {
+
+namespace {
+
+QPushButton* button(const QString& text, const char* name, const QString& tip, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setAccessibleName(text);
+  b->setAccessibleDescription(tip);
+  b->setToolTip(tip);
+  return b;
+}
+
+}  // namespace
+
+HeldChangesWindow::HeldChangesWindow(std::shared_ptr<HeldChangesAdapter> adapter, QWidget* parent)
+    : QDialog(parent), adapter_(std::move(adapter)) {
+  setObjectName(QStringLiteral("heldChanges"));
+  setWindowTitle(QStringLiteral("Your changes meet newer ones"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  auto* layout = new QVBoxLayout(this);
+  title_ = new QLabel(this);
+  title_->setObjectName(QStringLiteral("heldChangesTitle"));
+  QFont bold = title_->font();
+  bold.setBold(true);
+  title_->setFont(bold);
+  layout->addWidget(title_);
+  auto* explanation = new QLabel(
+      QStringLiteral("Someone changed these texts after you last saw them, so your changes were not saved over "
+                     "theirs. Choose which to keep for each: until you do, theirs stays and yours is kept on this "
+                     "computer, also when you close this window or quit."),
+      this);
+  explanation->setWordWrap(true);
+  layout->addWidget(explanation);
+
+  table_ = new QTableWidget(0, 4, this);
+  table_->setObjectName(QStringLiteral("heldChangesList"));
+  table_->setAccessibleName(QStringLiteral("Your changes that meet newer ones"));
+  table_->setHorizontalHeaderLabels(
+      {QStringLiteral("Key"), QStringLiteral("Language"), QStringLiteral("Yours"), QStringLiteral("Theirs")});
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Tab leaves the list; the arrows move in it.
+  table_->setTabKeyNavigation(false);
+  table_->setWordWrap(true);
+  table_->verticalHeader()->hide();
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  table_->installEventFilter(this);
+  layout->addWidget(table_, 1);
+
+  note_ = new QLabel(this);
+  note_->setObjectName(QStringLiteral("heldChangesNote"));
+  note_->setWordWrap(true);
+  note_->hide();
+  layout->addWidget(note_);
+
+  auto* rowButtons = new QHBoxLayout;
+  keepMine_ = button(QStringLiteral("Keep mine"), "keepMineButton",
+                     QStringLiteral("Save your text over theirs, for the selected rows"), this);
+  takeTheirs_ = button(QStringLiteral("Take theirs"), "takeTheirsButton",
+                       QStringLiteral("Drop your text and keep theirs, for the selected rows"), this);
+  rowButtons->addWidget(keepMine_);
+  rowButtons->addWidget(takeTheirs_);
+  rowButtons->addStretch(1);
+  keepAll_ = button(QStringLiteral("Keep all mine"), "keepAllMineButton",
+                    QStringLiteral("Save your text over theirs, for every row"), this);
+  takeAll_ = button(QStringLiteral("Take all theirs"), "takeAllTheirsButton",
+                    QStringLiteral("Drop your texts and keep theirs, for every row"), this);
+  rowButtons->addWidget(keepAll_);
+  rowButtons->addWidget(takeAll_);
+  layout->addLayout(rowButtons);
+  auto* closeRow = new QHBoxLayout;
+  closeRow->addStretch(1);
+  later_ = button(QStringLiteral("Later"), "laterButton",
+                  QStringLiteral("Close this window; you are asked again, and your texts stay kept"), this);
+  closeRow->addWidget(later_);
+  layout->addLayout(closeRow);
+  // Return acts on the button that has the focus; elsewhere it only puts the answers off.
+  later_->setDefault(true);
+
+  connect(keepMine_, &QPushButton::clicked, this, [this] { chooseSelected(true); });
+  connect(takeTheirs_, &QPushButton::clicked, this, [this] { chooseSelected(false); });
+  connect(keepAll_, &QPushButton::clicked, this, [this] { chooseAll(true); });
+  connect(takeAll_, &QPushButton::clicked, this, [this] { chooseAll(false); });
+  connect(later_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
+    const bool any = !table_->selectionModel()->selectedRows().isEmpty();
+    keepMine_->setEnabled(any);
+    takeTheirs_->setEnabled(any);
+  });
+  resize(760, 480);
+  refresh();
+}
+
+HeldChangesWindow::~HeldChangesWindow() = default;
+
+bool HeldChangesWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Return in the list chooses nothing by itself: a choice is a button's.
+  if (watched == table_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void HeldChangesWindow::refreshSoon() {
+  if (refreshQueued_) return;
+  refreshQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refreshQueued_ = false;
+    refresh();
+  });
+}
+
+void HeldChangesWindow::refresh() {
+  const auto& rows = adapter_->rows();
+  const int current = table_->currentRow();
+  title_->setText(QString::fromStdString(adapter_->title()));
+  if (const size_t unapplied = adapter_->takeUnapplied()) {
+    note_->setText(QString::fromStdString(
+        std::to_string(unapplied) + (unapplied == 1 ? " answer was" : " answers were") +
+        " not applied: that change was answered already, or its account signed out. It is asked about again when "
+        "that account signs in here."));
+    note_->show();
+  }
+  table_->setUpdatesEnabled(false);
+  table_->clearContents();
+  table_->setRowCount(int(rows.size()));
+  for (int i = 0; i < int(rows.size()); ++i) {
+    const auto& row = rows[size_t(i)];
+    std::string yours = row.yours;
+    if (row.choice == HeldChangeRow::Choice::keepMine) yours += " (kept once the rest of this change is answered)";
+    if (row.choice == HeldChangeRow::Choice::takeTheirs) yours += " (dropped once the rest of this change is answered)";
+    const std::string cells[] = {row.key, row.what, yours, row.theirsLine()};
+    for (int c = 0; c < 4; ++c) {
+      auto* item = new QTableWidgetItem(QString::fromStdString(cells[c]));
+      item->setToolTip(item->text());
+      table_->setItem(i, c, item);
+    }
+  }
+  table_->setUpdatesEnabled(true);
+  if (!rows.empty()) {
+    table_->setCurrentCell(std::clamp(current, 0, int(rows.size()) - 1), 0);
+    table_->selectRow(table_->currentRow());
+  }
+  const bool any = !rows.empty();
+  keepAll_->setEnabled(any);
+  takeAll_->setEnabled(any);
+  const bool selected = any && !table_->selectionModel()->selectedRows().isEmpty();
+  keepMine_->setEnabled(selected);
+  takeTheirs_->setEnabled(selected);
+}
+
+void HeldChangesWindow::chooseSelected(bool keepMine) {
+  std::vector<size_t> chosen;
+  for (const auto& index : table_->selectionModel()->selectedRows()) chosen.push_back(size_t(index.row()));
+  if (chosen.empty()) return;
+  adapter_->choose(chosen, keepMine ? HeldChangeRow::Choice::keepMine : HeldChangeRow::Choice::takeTheirs);
+  refresh();
+  if (adapter_->rows().empty()) {
+    accept();
+    return;
+  }
+  table_->setFocus();
+}
+
+void HeldChangesWindow::chooseAll(bool keepMine) {
+  adapter_->chooseAll(keepMine ? HeldChangeRow::Choice::keepMine : HeldChangeRow::Choice::takeTheirs);
+  refresh();
+  if (adapter_->rows().empty()) accept();
+}
+
+}  // namespace tavrine

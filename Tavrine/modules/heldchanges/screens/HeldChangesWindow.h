@@ -1,0 +1,42 @@
+#pragma once
+// The window that lists every change of the signed-in account that met a
+// newer one: key, language and form, yours, theirs with who made it when; a
+// choice for the rows selected, or for all. Closing it answers nothing: the
+// changes stay held and are asked about again.
+
+#include <QDialog>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace tavrine {
+
+class HeldChangesAdapter;
+
+class HeldChangesWindow : public QDialog {
+  Q_OBJECT
+ public:
+  HeldChangesWindow(std::shared_ptr<HeldChangesAdapter> adapter, QWidget* parent = nullptr);
+  ~HeldChangesWindow() override;
+  // Shows the adapter's rows again (once, however often it is called before the next event loop pass).
+  void refreshSoon();
+  void refresh();
+  QTableWidget* table() const { return table_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void chooseSelected(bool keepMine);
+  void chooseAll(bool keepMine);
+  std::shared_ptr<HeldChangesAdapter> adapter_;
+  QLabel* title_ = nullptr;
+  QLabel* note_ = nullptr;
+  QTableWidget* table_ = nullptr;
+  QPushButton *keepMine_ = nullptr, *takeTheirs_ = nullptr, *keepAll_ = nullptr, *takeAll_ = nullptr, *later_ = nullptr;
+  bool refreshQueued_ = false;
+};
+
+}  // namespace tavrine
