@@ -484,7 +484,7 @@ void MainViewController::projectWasTakenAway(const ProjectTakenAway& taken) {
     for (std::size_t i = 0; i < typed.size(); ++i) message += (i ? "; " : "") + typed[i].where;
     message += typed.size() == 1 ? " is below, so that you can copy it." : ". Copy what you want to keep.";
   }
-  auto alert = std::make_shared<platform::ui::AlertController>("You left " + quoted, message);
+  auto alert = std::make_shared<platform::ui::AlertController>("You were removed from " + quoted, message);
   alert->setObjectName(QStringLiteral("projectAccessLostAlert"));
   for (const auto& t : typed)
     alert->addTextField([t](QLineEdit& field) {

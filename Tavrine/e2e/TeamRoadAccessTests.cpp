@@ -284,7 +284,7 @@ TEST_F(TeamRoadAccess, AMemberRemovedWhileTypingIsToldWhyAndKeepsTheTyping) {
 
   platform::ui::AlertController* notice = nullptr;
   ROAD_STEP(eventually([&] { return (notice = accessLostNotice(*colleague)) != nullptr; }, 60)) << "the colleague is told";
-  EXPECT_NE(notice->alertTitle().value_or("").find(kProject.toStdString()), std::string::npos);
+  EXPECT_EQ(notice->alertTitle().value_or(""), "You were removed from \u201c" + kProject.toStdString() + "\u201d");
   EXPECT_NE(notice->message().value_or("").find("removed"), std::string::npos) << notice->message().value_or("");
   ASSERT_EQ(notice->textFields().size(), 1u);
   QLineEdit* kept = notice->textFields().front();
