@@ -31,6 +31,16 @@ rx::Single<BatchImportResult> TranslationKeyProviderImportStore::batchImport(std
   return provider_->batchImport(std::move(keys), replace);
 }
 
+std::optional<platform::docdb::Timestamp> TranslationKeyProviderImportStore::lastKeysSync(const std::string& projectId) const {
+  return provider_->lastKeysSync(projectId);
+}
+
+rx::Single<KeysOverwritten> TranslationKeyProviderImportStore::overwrittenBy(std::shared_ptr<const Keys> keys,
+                                                                            std::optional<platform::docdb::Timestamp> since,
+                                                                            const std::string& importer) {
+  return provider_->overwrittenBy(std::move(keys), since, importer);
+}
+
 MasterFileImporterImpl::Dependencies MasterFileImporterImpl::withStandardImporters(
     rx::SchedulerPtr genericScheduler, rx::SchedulerPtr networkScheduler, rx::SchedulerPtr computationScheduler,
     std::shared_ptr<const ImportSession> session, std::shared_ptr<ImportKeyStore> keys) {
@@ -121,6 +131,8 @@ std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles
           }
           return joined;
         });
+        // Read before the import's own read of the keys moves it on.
+        const Importer importer{context.userId, self->d_.translationKeyProvider->lastKeysSync(context.projectId)};
         auto existing = self->d_.translationKeyProvider->keysWithAttributes(context.projectId, context.organizationId)
                             .take(1)
                             .map([](const Keys& keys) { return std::make_shared<const Keys>(keys); })
@@ -129,13 +141,13 @@ std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles
         return rx::zip(parsed, existing)
             .asObservable()
             .observeOn(network)
-            .flatMap([weak, strategy](const std::tuple<Parsed, Existing>& both) {
+            .flatMap([weak, strategy, importer](const std::tuple<Parsed, Existing>& both) {
               auto self = weak.lock();
               if (!self) return rx::Observable<ImportOutcome>::empty();
               const auto& [result, existingKeys] = both;
               return self
                   ->mergeAndSave(std::move(result->convertedKeys), existingKeys, std::move(result->importedFiles),
-                                 strategy)
+                                 strategy, importer)
                   .asObservable();
             })
             .observeOn(network);
@@ -143,7 +155,7 @@ std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles
 }
 
 rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, std::shared_ptr<const Keys> existing, Files files,
-                                                               KeyMergingStrategy strategy) const {
+                                                               KeyMergingStrategy strategy, Importer importer) const {
   if (imported.empty()) {
     ImportOutcome outcome;
     outcome.statistics.numberOfKeysBeforeImport = static_cast<int>(existing->size());
@@ -180,8 +192,13 @@ rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, st
   };
   if (strategy != KeyMergingStrategy::removeExistingKeys) {
     outcome->statistics = d_.keyImportingMerger->mergeKeys(std::move(imported), *existing, strategy);
-    auto written = rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf] {
-                     return store->batchImport(mergedOf(outcome), false);
+    // What the merged keys write over of others' work is read from the server first.
+    auto written = rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf, importer] {
+                     return store->overwrittenBy(mergedOf(outcome), importer.lastSync, importer.userId)
+                         .flatMap([store, outcome, mergedOf](const KeysOverwritten& overwritten) {
+                           outcome->overwritten = overwritten;
+                           return store->batchImport(mergedOf(outcome), false);
+                         });
                    }).subscribeOn(network);
     return rx::zip(std::move(written), keysAfter(existing, outcome))
         .map([outcome, deliver](const std::tuple<BatchImportResult, After>& both) {

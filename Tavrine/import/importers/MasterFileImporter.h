@@ -22,6 +22,7 @@
 #include "Tavrine/translations/keys/TranslationKeyProvider.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Scheduler.h"
+#include "platform/docdb/Timestamp.h"
 #include "platform/rx/Single.h"
 
 namespace tavrine {
@@ -33,6 +34,8 @@ struct ImportOutcome {
   ImportKeyStatistics statistics;
   std::vector<ImportFileViewModel> importedFiles;
   std::vector<SkippedKey> skippedKeys;
+  // What it wrote over of other members' work since the importer's last sync.
+  KeysOverwritten overwritten;
   friend bool operator==(const ImportOutcome&, const ImportOutcome&) = default;
 };
 
@@ -58,6 +61,18 @@ class ImportKeyStore {
   // file takes to read.
   virtual platform::rx::Single<BatchImportResult> batchImport(
       std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys, bool replace) = 0;
+  // The project's last sync of its keys, read before the import reads them.
+  virtual std::optional<platform::docdb::Timestamp> lastKeysSync(const std::string& projectId) const {
+    (void)projectId;
+    return std::nullopt;
+  }
+  // What writing `keys` changes of other members' work since `since` (KeysOverwritten).
+  virtual platform::rx::Single<KeysOverwritten> overwrittenBy(
+      std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys, std::optional<platform::docdb::Timestamp> since,
+      const std::string& importer) {
+    (void)keys, (void)since, (void)importer;
+    return platform::rx::Single<KeysOverwritten>::just({});
+  }
 };
 
 // The key provider itself as the import's store.
@@ -70,6 +85,10 @@ class TranslationKeyProviderImportStore : public ImportKeyStore {
   platform::rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) override;
   platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
                                                       bool replace) override;
+  std::optional<platform::docdb::Timestamp> lastKeysSync(const std::string& projectId) const override;
+  platform::rx::Single<KeysOverwritten> overwrittenBy(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
+                                                      std::optional<platform::docdb::Timestamp> since,
+                                                      const std::string& importer) override;
 
  private:
   std::shared_ptr<TranslationKeyProvider> provider_;
@@ -159,11 +178,18 @@ class MasterFileImporterImpl : public MasterFileImporter,
     return importerOf(SupportedImportFile::xcodeStringCatalog);
   }
 
-  // Deletes (after writing, for removeExistingKeys), merges and writes.
+  // The importer and their last sync of the project's keys before the import read them.
+  struct Importer {
+    std::string userId;
+    std::optional<platform::docdb::Timestamp> lastSync;
+  };
+  // Deletes (after writing, for removeExistingKeys), merges and writes;
+  // the outcome says what of others' work since `importer`'s last sync the
+  // merged keys wrote over.
   platform::rx::Single<ImportOutcome> mergeAndSave(std::vector<TranslationKeyViewModel> imported,
                                                    std::shared_ptr<const std::vector<TranslationKeyViewModel>> existing,
-                                                   std::vector<ImportFileViewModel> files,
-                                                   KeyMergingStrategy strategy) const;
+                                                   std::vector<ImportFileViewModel> files, KeyMergingStrategy strategy,
+                                                   Importer importer = {}) const;
 
  private:
   Dependencies d_;

@@ -1532,6 +1532,62 @@ rx::Single<bool> TranslationKeyProvider2::lockKeys(const OrderKeyLock& order) {
   });
 }
 
+std::optional<docdb::Timestamp> TranslationKeyProvider2::lastKeysSync(const std::string& projectId) const {
+  return d_.remoteSync ? d_.remoteSync->lastTranslationKeysSyncDate(projectId) : std::nullopt;
+}
+
+rx::Single<KeysOverwritten> TranslationKeyProvider2::overwrittenBy(std::shared_ptr<const Keys> keys,
+                                                                   std::optional<docdb::Timestamp> since,
+                                                                   std::string importer) {
+  if (!keys || keys->empty() || !d_.reference) return rx::Single<KeysOverwritten>::just({});
+  auto collection = d_.reference->subCollection(ProjectSubCollection::translationKeys, keys->front().projectId);
+  // Only the keys changed since: a read of the delta; never synced, all of them.
+  docdb::Query changed = collection;
+  if (since)
+    changed = collection.whereField(docdb::FieldPath(std::vector<std::string>{"modifiedDate"}), docdb::FilterOp::Greater,
+                                    docdb::Value(*since));
+  return rx::Single<KeysOverwritten>::create([changed, keys, since, importer](rx::SingleObserver<KeysOverwritten> observer) {
+    changed.getDocuments(docdb::Source::Server, [observer, keys, since, importer](const docdb::QuerySnapshot& snapshot,
+                                                                                 const docdb::Status& status) {
+      KeysOverwritten found;
+      if (!status.ok()) {
+        observer.onSuccess(found);
+        return;
+      }
+      std::map<std::string, const TranslationKeyViewModel*> written;
+      for (const auto& key : *keys) written.emplace(key.id, &key);
+      auto text = [](const docdb::Map& m, const char* name) {
+        auto it = m.find(name);
+        return it != m.end() && it->second.ifString() ? *it->second.ifString() : std::string();
+      };
+      for (const auto& doc : snapshot.documents.all()) {
+        auto key = written.find(doc.documentID());
+        if (key == written.end()) continue;
+        const docdb::Map data = doc.data();
+        if (auto deleted = data.find("isDeleted"); deleted != data.end() && deleted->second == docdb::Value(true)) {
+          found.broughtBack.push_back(doc.documentID());
+          continue;
+        }
+        auto values = data.find("translations");
+        if (values == data.end() || !values->second.ifMap()) continue;
+        for (const auto& [valueId, value] : key->second->translationValues) {
+          auto stored = values->second.mapValue().find(valueId);
+          if (stored == values->second.mapValue().end() || !stored->second.ifMap()) continue;
+          const docdb::Map& v = stored->second.mapValue();
+          const std::string theirs = text(v, "phrase"), by = text(v, "modifiedBy");
+          auto at = v.find("modifiedDate");
+          const bool newer = !since || (at != v.end() && at->second.type() == docdb::Value::Type::Timestamp &&
+                                        *since < at->second.timestampValue());
+          if (theirs.empty() || theirs == value.phrase.string || by == importer || by.empty() || !newer) continue;
+          found.replaced.push_back({doc.documentID(), valueId, theirs, by});
+        }
+      }
+      observer.onSuccess(found);
+    });
+    return rx::Disposable();
+  });
+}
+
 rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(const Keys& keys, bool replace) {
   return batchImport(std::make_shared<const Keys>(keys), replace);
 }

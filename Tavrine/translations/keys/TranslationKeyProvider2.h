@@ -70,6 +70,21 @@ struct SkippedKey {
   friend bool operator==(const SkippedKey&, const SkippedKey&) = default;
 };
 
+// What an import writes over that another member changed after the
+// importer's last sync of the project's keys: their texts it replaces, and
+// the keys deleted since that it brings back.
+struct KeysOverwritten {
+  struct Value {
+    std::string keyId, valueId;  // "de|~|other"
+    std::string theirs;          // the text replaced
+    std::string by;              // who saved it (a user id)
+    friend bool operator==(const Value&, const Value&) = default;
+  };
+  std::vector<Value> replaced;
+  std::vector<std::string> broughtBack;  // key ids
+  friend bool operator==(const KeysOverwritten&, const KeysOverwritten&) = default;
+};
+
 struct BatchImportResult {
   // Handed to the database, in input order; the caller's own list when none
   // was skipped. Null only where nothing was handed over.
@@ -220,6 +235,15 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // The same over a shared list, which the writes read in place.
   platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
                                                       bool replace = false);
+  // What writing `keys` would change of other members' work since `since`
+  // (the importer's last sync, see KeysOverwritten; none: never synced), as
+  // the server has the keys now; `importer` is the importing user. Nothing
+  // when the server cannot be read.
+  platform::rx::Single<KeysOverwritten> overwrittenBy(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
+                                                      std::optional<platform::docdb::Timestamp> since,
+                                                      std::string importer);
+  // The project's last sync of its keys, as stored now.
+  std::optional<platform::docdb::Timestamp> lastKeysSync(const std::string& projectId) const;
   // The project of each batch import once its writes are handed to the database (failed
   // chunks or not): this client's own writes, which no arrival from the server announces.
   platform::rx::Observable<std::string> keysImported() const { return d_.keysImported->asObservable(); }

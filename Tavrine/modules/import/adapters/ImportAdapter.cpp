@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Tavrine/import/model/ImportFormats.h"
+#include "Tavrine/projects/LanguageProvider.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
 
@@ -334,6 +335,20 @@ void ImportAdapter::cancelImport() {
   });
 }
 
+std::vector<std::string> overwrittenNotes(const KeysOverwritten& overwritten) {
+  std::vector<std::string> notes;
+  for (const auto& value : overwritten.replaced) {
+    const std::string localeId = value.valueId.substr(0, value.valueId.find("|~|"));
+    const auto& language = LanguageProviderImpl::shared().languageForStoredLocaleId(localeId).get();
+    const std::string named = language.localizedName.empty() ? localeId : language.localizedName;
+    notes.push_back("\u201c" + value.keyId + "\u201d in " + named + ": the import replaced \u201c" + value.theirs +
+                    "\u201d, which another member saved after your last sync.");
+  }
+  for (const auto& key : overwritten.broughtBack)
+    notes.push_back("\u201c" + key + "\u201d was deleted after your last sync; the import brought it back.");
+  return notes;
+}
+
 void ImportAdapter::finishImport(const ImportOutcome& outcome) {
   if (!importing_) return;
   importing_ = false;
@@ -346,6 +361,10 @@ void ImportAdapter::finishImport(const ImportOutcome& outcome) {
   for (auto& file : finished.files) std::string().swap(file.fileContents);
   std::stable_sort(finished.files.begin(), finished.files.end(),
                    [](const ImportFileViewModel& a, const ImportFileViewModel& b) { return a.importOrder < b.importOrder; });
+  // What it wrote over of others' work is said with the first file's results.
+  if (!finished.files.empty()) {
+    for (auto& note : overwrittenNotes(outcome.overwritten)) finished.files.front().status.notes.push_back(std::move(note));
+  }
   importProcessingFinished.accept(finished);
 }
 

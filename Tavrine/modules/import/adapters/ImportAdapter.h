@@ -85,6 +85,10 @@ struct FinishedImport {
   std::vector<ImportReadError> unreadable;
 };
 
+// The lines an import's results say of what it wrote over of other members'
+// work since the importer's last sync (ImportOutcome::overwritten).
+std::vector<std::string> overwrittenNotes(const KeysOverwritten& overwritten);
+
 class ImportAdapter : public BaseNonSpecializedAdapter, public std::enable_shared_from_this<ImportAdapter> {
  public:
   struct Services {

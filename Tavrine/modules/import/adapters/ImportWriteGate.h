@@ -49,6 +49,15 @@ class GatedImportKeyStore : public ImportKeyStore {
   platform::rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) override;
   platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
                                                       bool replace) override;
+  // Reads, not writes: as the store has them.
+  std::optional<platform::docdb::Timestamp> lastKeysSync(const std::string& projectId) const override {
+    return store_->lastKeysSync(projectId);
+  }
+  platform::rx::Single<KeysOverwritten> overwrittenBy(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
+                                                      std::optional<platform::docdb::Timestamp> since,
+                                                      const std::string& importer) override {
+    return store_->overwrittenBy(std::move(keys), since, importer);
+  }
 
  private:
   std::shared_ptr<ImportKeyStore> store_;
