@@ -386,6 +386,94 @@ TEST(StoreFaultTest, EveryStoreRefusesItsDamageAndItsRepairCountsWhatItKept) {
   }
 }
 
+// A cache with changes not yet sent: its repair adds a record of its own
+// (which of them it dealt with), never counted among those it saved of the
+// cache, in either way of repair.
+TEST(StoreFaultTest, ARepairOfACacheWithChangesNotYetSentCountsOnlyTheCachesRecords) {
+  // How many records a closed cache holds, counted on a copy (an open would
+  // move its log into a table).
+  auto recordsOf = [](const std::filesystem::path& cache) {
+    const auto copy = tavrine::test::makeTempDir("cache-count") / "cache";
+    std::filesystem::copy(cache, copy, std::filesystem::copy_options::recursive);
+    return internal::DocumentStore::open(copy, "cache")->countRecords();
+  };
+  const struct {
+    const char* name;
+    bool lastChangeDamaged;  // else the CURRENT file is gone, and every record is saved
+    RepairWay way;
+    bool repairedBefore = false;  // its note of an earlier repair is one of the cache's records
+  } rows[] = {
+      {"no CURRENT file, repaired", false, RepairWay::salvage},
+      {"no CURRENT file, fetched again", false, RepairWay::fetchAgain},
+      {"the last change damaged, repaired", true, RepairWay::salvage},
+      {"the last change damaged, fetched again", true, RepairWay::fetchAgain},
+      {"no CURRENT file, repaired a second time", false, RepairWay::salvage, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto root = tavrine::test::makeTempDir("repair-count");
+    const auto cache = root / "cache";
+    auto backend = EmbeddedBackend::open(root / "backend");
+    {
+      auto db = Database::open({cache, backend});
+      ASSERT_TRUE(waitFor([&](Completion c) { db->document("notes/sent").setData({{"i", 0}}, c); }).ok());
+    }
+    backend->setOffline(true);
+    {
+      auto db = Database::open({cache, backend});
+      for (int i = 1; i <= 2; ++i) db->document("notes/n" + std::to_string(i)).setData({{"i", i}});
+    }
+    const size_t withoutTheLast = recordsOf(cache);
+    uint64_t lastAt = 0;
+    {
+      auto db = Database::open({cache, backend});
+      lastAt = std::filesystem::file_size(newestLog(cache));
+      db->document("notes/n3").setData({{"i", 3}});
+    }
+    size_t held = recordsOf(cache);
+    ASSERT_GT(held, withoutTheLast);
+    if (row.repairedBefore) {
+      std::filesystem::remove(cache / "CURRENT");
+      repairStore({cache, "cache", "CURRENT"});
+      held = recordsOf(cache);
+    }
+    if (row.lastChangeDamaged) {
+      const auto log = newestLog(cache);
+      std::string bytes = tavrine::test::readFile(log);
+      ASSERT_GT(bytes.size(), lastAt + 20);
+      bytes[lastAt + 20] = char(bytes[lastAt + 20] ^ 0x01);
+      tavrine::test::writeFile(log, bytes);
+    } else {
+      std::filesystem::remove(cache / "CURRENT");
+    }
+    const std::optional<StoreDamage> damage = damageAtOpen(cache, backend);
+    ASSERT_TRUE(damage);
+    const RepairOutcome outcome = repairStore(*damage, row.way);
+    // Nothing after the damaged change tells how many records it held: at least one.
+    EXPECT_EQ(outcome.countedWhole, !row.lastChangeDamaged);
+    if (row.lastChangeDamaged) {
+      EXPECT_GT(outcome.recordsBefore, withoutTheLast);
+      EXPECT_LE(outcome.recordsBefore, held);
+    } else {
+      EXPECT_EQ(outcome.recordsBefore, held);
+    }
+    EXPECT_EQ(outcome.lost.empty(), !row.lastChangeDamaged) << ::testing::PrintToString(outcome.lost);
+    EXPECT_EQ(outcome.pendingWrites, row.lastChangeDamaged ? 2u : 3u);
+    // The repaired cache holds the records counted and the repair's own one.
+    {
+      auto store = internal::DocumentStore::open(cache, "cache");
+      std::string through;
+      EXPECT_TRUE(store->get("!batch-repaired", &through));
+      EXPECT_EQ(store->countRecords(), outcome.records + (row.repairedBefore ? 0 : 1));
+    }
+    if (row.way == RepairWay::salvage) {
+      EXPECT_EQ(outcome.records, row.lastChangeDamaged ? withoutTheLast : held);
+    }
+    auto db = Database::open({cache, backend});
+    EXPECT_EQ(db->pendingWriteCount(), outcome.pendingWrites);
+  }
+}
+
 // A missing table, or one whose block is damaged, held newer values of
 // records an older table still holds: the repair keeps the older ones and
 // names those within that table's range (all the index tells of what it

@@ -173,16 +173,19 @@ RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutco
     outcome.lost = internal::DocumentStore::salvage(work, damage.kind);
     {
       auto store = internal::DocumentStore::openHoldingBesideLock(work, damage.kind);
+      // Counted as the store's records saved: not those the repair adds of its own.
+      size_t repairsOwn = 0;
       if (cache && way == RepairWay::fetchAgain) {
         fresh = freeNameBeside(folder, ".repairing");
         auto into = internal::DocumentStore::openHoldingBesideLock(fresh, damage.kind);
         outcome.pendingWrites =
-            internal::Client::keepPendingWrites(*store, work, folder, into.get(), fresh, outcome.lost);
-        outcome.records = into->countRecords();
+            internal::Client::keepPendingWrites(*store, work, folder, into.get(), fresh, outcome.lost, repairsOwn);
+        outcome.records = into->countRecords() - repairsOwn;
       } else {
         if (cache)
-          outcome.pendingWrites = internal::Client::keepPendingWrites(*store, work, folder, nullptr, {}, outcome.lost);
-        outcome.records = store->countRecords();
+          outcome.pendingWrites =
+              internal::Client::keepPendingWrites(*store, work, folder, nullptr, {}, outcome.lost, repairsOwn);
+        outcome.records = store->countRecords() - repairsOwn;
       }
     }
     const auto incoming = fresh.empty() ? work : fresh;

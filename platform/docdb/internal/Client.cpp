@@ -190,7 +190,9 @@ bool Client::pendingWritesReadWhole(DocumentStore& cache) {
 
 size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::path& folder,
                                  const std::filesystem::path& idsFrom, DocumentStore* into,
-                                 const std::filesystem::path& intoFolder, std::vector<std::string>& lost) {
+                                 const std::filesystem::path& intoFolder, std::vector<std::string>& lost,
+                                 size_t& ownRecords) {
+  ownRecords = 0;
   std::set<int64_t> kept;
   cache.scan("a", [&](std::string_view key, std::string_view) { kept.insert(idOfKey(key)); });
   std::map<int64_t, std::string> sums;
@@ -252,6 +254,7 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
   if (unknown.size() == 1 && legacy.empty() && noted.damage.empty()) {
     (into ? out : dropped).Put(kLegacyClientKey, unknown.begin()->first);
     (into ? out : dropped).Delete(kLegacyOwnerKey);
+    ++ownRecords;  // legacy empty: the store held no such id
   } else if (!unknown.empty()) {
     // Held for good: not among the changes kept to be sent.
     size_t held = 0;
@@ -270,7 +273,11 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
     const int fd = platform::fs::openPrivateFile(folder / kMarkFile, O_RDONLY);
     const ssize_t n = fd >= 0 ? ::pread(fd, buf, sizeof buf - 1, 0) : -1;
     if (fd >= 0) ::close(fd);
-    if (n > 0) (into ? out : dropped).Put(kRepairedThroughKey, std::to_string(parseId(std::string(buf, size_t(n)))));
+    std::string earlier;
+    if (n > 0) {
+      (into ? out : dropped).Put(kRepairedThroughKey, std::to_string(parseId(std::string(buf, size_t(n)))));
+      if (!cache.get(kRepairedThroughKey, &earlier)) ++ownRecords;  // else it stands for an earlier repair's
+    }
   }
   // The list beside the repaired store made anew from what it holds now.
   auto rewriteIds = [](DocumentStore& store, const std::filesystem::path& at) {

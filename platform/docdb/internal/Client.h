@@ -90,10 +90,13 @@ class Client : public std::enable_shared_from_this<Client> {
   // documents come again from the server; `folder` is the cache's, for the
   // file beside the store that says which writes were stored. The list of
   // client ids is read from `idsFrom` (the store as it was, whose copy holds
-  // only plain files).
+  // only plain files). `ownRecords` gets how many records of its own it
+  // added that the store did not hold (which writes it dealt with, an id
+  // standing in for a lost one): none of them is among the store's saved.
   static size_t keepPendingWrites(DocumentStore& cache, const std::filesystem::path& folder,
                                   const std::filesystem::path& idsFrom, DocumentStore* into,
-                                  const std::filesystem::path& intoFolder, std::vector<std::string>& lost);
+                                  const std::filesystem::path& intoFolder, std::vector<std::string>& lost,
+                                  size_t& ownRecords);
   // Whether every pending write of a closed cache reads whole, as an open
   // needs them: a repair's check that there is still something to mend.
   static bool pendingWritesReadWhole(DocumentStore& cache);
