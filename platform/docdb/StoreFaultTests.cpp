@@ -1422,7 +1422,11 @@ TEST(StoreFaultTest, ADamagedByteOfACachesIndexListsNoLossThatDidNotHappen) {
       auto db = Database::open({folder, backend});  // the log before into a table
       for (int i = 0; i < 3; ++i) db->document("notes/new" + std::to_string(round) + std::to_string(i)).setData({{"i", i}});
       backend->setOffline(round % 2 == 1);
-      if (round == 2) waitForPendingWrites(*db);
+      if (round == 2) {
+        waitForPendingWrites(*db);
+        // The last round's changes stay pending, none of them answered before the close.
+        backend->setOffline(true);
+      }
     }
   }
   std::filesystem::path manifest;
