@@ -1131,6 +1131,10 @@ void focusFirstControlWhenNoneHasIt(QWidget* view, platform::ui::ViewController*
     QWidget* focused = QApplication::focusWidget();
     if (focused && focused->isVisible()) return FocusTry::done;
     if (root->window() != QApplication::activeWindow()) return FocusTry::notShown;
+    // The window's own control (the one a sheet over it was opened from) takes the focus back
+    // as the window becomes active again: not this screen's to take.
+    if (QWidget* kept = root->window()->focusWidget(); kept && kept->isVisible() && kept->isEnabled())
+      return FocusTry::done;
     QWidget* target = firstControl(root);
     if (!target) return FocusTry::again;
     target->setFocus(Qt::OtherFocusReason);
