@@ -11,6 +11,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ExportWiring.h"
 #include "Tavrine/di/FactoryForTests.h"
+#include "Tavrine/di/ImportWiring.h"
 #include "Tavrine/di/GitWiring.h"
 #include "Tavrine/di/MachineTranslationWiring.h"
 #include "Tavrine/di/OrderWiring.h"
@@ -22,6 +23,7 @@
 #include "Tavrine/modules/batch_translate/adapters/ProgressAdapter.h"
 #include "Tavrine/modules/export/complete/ExportErrorsAdapter.h"
 #include "Tavrine/modules/export/screens/ExportErrorsViewController.h"
+#include "Tavrine/modules/import/adapters/ImportAdapter.h"
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
 #include "Tavrine/modules/organizations/adapter/UpdateOrgAdapter.h"
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
@@ -46,6 +48,7 @@ TEST(HeldServiceBuilders, TheScreensThatKeepNoRecordsEachHoldAPlaceholderProvide
       {d.wizardSteps().makeProjectLangsAdapter()->primaryDataProvider, "languages step"},
       {d.orders().makeOrderCompleteAdapter()->primaryDataProvider, "order complete"},
       {d.exports().makeExportErrorsViewController()->exportErrorsAdapter->primaryDataProvider, "export issues"},
+      {d.imports().makeImportAdapter()->primaryDataProvider, "import"},
   };
   for (std::size_t i = 0; i < std::size(built); ++i) {
     EXPECT_TRUE(std::dynamic_pointer_cast<DummyProvider>(built[i].first)) << built[i].second;

@@ -12,6 +12,7 @@
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/shared/ui/TextHighlighter.h"
+#include "Tavrine/ui_kit/forms/DummyProvider.h"
 #include "Tavrine/pickers/LanguageSelectionViewController.h"
 #include "platform/rx/MainScheduler.h"
 #include "Tavrine/di/LazyMember.h"
@@ -31,6 +32,7 @@ ImportInputs DIFactory::importInputs() const {
   in.keys = [this] { return translationKeyProvider(); };
   in.projects = [this] { return projectProvider(); };
   in.makeExternalLinkOpener = [this] { return makeExternalLinkOpener(); };
+  in.makeDummyProvider = [this] { return makeDummyProvider(); };
   // An open import screen does not keep the factory.
   std::weak_ptr<const DIFactory> weak = weak_from_this();
   in.languagePicker = [weak]() -> std::shared_ptr<LanguageSelectionViewController> {
@@ -88,6 +90,7 @@ std::shared_ptr<ImportAdapter> ImportWiring::makeImportAdapter() const {
       std::make_shared<DroppedItemsReader>(std::make_shared<ImportFileTypeIdentifierImpl>(), fileContentType);
   s.genericScheduler = in_.genericScheduler;
   s.computationScheduler = in_.computationScheduler;
+  s.primaryDataProvider = in_.makeDummyProvider();
   // The project the import goes into, and a save of it with the languages added.
   auto settings = in_.listSettings;
   auto projects = in_.projects();

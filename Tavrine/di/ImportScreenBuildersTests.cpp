@@ -13,6 +13,7 @@
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/pickers/LanguageSelectionViewController.h"
 #include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/ui_kit/forms/DummyProvider.h"
 #include "platform/rx/qt/QtMainLoop.h"
 
 namespace tavrine {
@@ -31,12 +32,13 @@ TEST(ImportScreenBuilders, AWiringOverGivenInputsKeepsToThem) {
   in.computationScheduler = test::now();
   in.languages = &LanguageProviderImpl::shared();
   in.listSettings = std::make_shared<test::SettingsScope>();
-  int stores = 0, projects = 0, openers = 0, pickers = 0;
+  int stores = 0, projects = 0, openers = 0, pickers = 0, placeholders = 0;
   in.keys = test::counting<TranslationKeyProvider>(stores);
   in.projects = test::counting<ProjectProvider>(projects);
   auto links = std::make_shared<test::RecordedLinks>();
   in.makeExternalLinkOpener = test::counting<ExternalLinkOpener>(openers, [links] { return links; });
   in.languagePicker = test::counting<LanguageSelectionViewController>(pickers);
+  in.makeDummyProvider = test::counting<DummyProvider>(placeholders);
   auto wiring = std::make_shared<ImportWiring>(std::move(in));
 
   auto screen = wiring->makeImportViewController();
@@ -44,6 +46,7 @@ TEST(ImportScreenBuilders, AWiringOverGivenInputsKeepsToThem) {
   EXPECT_NE(screen->importAdapter, other->importAdapter);
   EXPECT_EQ(stores, 2) << "each screen's importer";
   EXPECT_EQ(projects, 2) << "each screen's offer of new languages";
+  EXPECT_EQ(placeholders, 2) << "each screen's list provider";
   EXPECT_EQ(screen->externalLinkOpener, links);
   screen->factories.langSelectionVCFactory();
   EXPECT_EQ(pickers, 1);

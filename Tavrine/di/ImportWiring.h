@@ -12,6 +12,7 @@
 
 namespace tavrine {
 
+class DummyProvider;
 class ExternalLinkOpener;
 class LanguageProvider;
 class LanguageSelectionViewController;
@@ -43,6 +44,8 @@ struct ImportInputs {
   OnFirstRead<TranslationKeyProvider> keys;
   OnFirstRead<ProjectProvider> projects;
   std::function<std::shared_ptr<ExternalLinkOpener>()> makeExternalLinkOpener;
+  // The import list's own placeholder provider.
+  std::function<std::shared_ptr<DummyProvider>()> makeDummyProvider;
   // The picker of a file's language, which holds the factory weakly.
   std::function<std::shared_ptr<LanguageSelectionViewController>()> languagePicker;
 };

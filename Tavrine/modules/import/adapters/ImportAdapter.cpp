@@ -52,7 +52,8 @@ const std::vector<ImportRow>* ImportListSnapshot::rows(ImportSection section) co
   return nullptr;
 }
 
-ImportAdapter::ImportAdapter(Services services) : s_(std::move(services)) {}
+ImportAdapter::ImportAdapter(Services services)
+    : primaryDataProvider(services.primaryDataProvider), s_(std::move(services)) {}
 
 void ImportAdapter::onGeneric(std::function<void(ImportAdapter&)> work) {
   std::weak_ptr<ImportAdapter> weak = weak_from_this();

@@ -20,6 +20,8 @@
 #include <variant>
 #include <vector>
 
+#include "Tavrine/data/DummyDbModel.h"
+#include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/modules/import/adapters/DroppedItemsReader.h"
 #include "Tavrine/modules/import/adapters/ImportLanguageOffer.h"
 #include "Tavrine/modules/import/adapters/ImportWriteGate.h"
@@ -31,6 +33,7 @@
 #include "Tavrine/ui_kit/LoadingMessage.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
 #include "Tavrine/ui_kit/ValidForm.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/PublishRelay.h"
@@ -105,9 +108,13 @@ class ImportAdapter : public BaseNonSpecializedAdapter, public std::enable_share
     platform::rx::SchedulerPtr genericScheduler;
     platform::rx::SchedulerPtr computationScheduler;  // reads dropped items
     bool canUserEditEntity = true;
+    // The list's record provider; all rows are the adapter's own, so it reads none.
+    std::shared_ptr<BaseProvider2<DummyDbModel, DummyViewModel>> primaryDataProvider;
   };
 
   explicit ImportAdapter(Services services);
+
+  const std::shared_ptr<BaseProvider2<DummyDbModel, DummyViewModel>> primaryDataProvider;
 
   // Streams the screen follows.
   const platform::rx::PublishRelay<bool> didIndicateToBrowseForFile;
