@@ -80,6 +80,7 @@ std::shared_ptr<platform::ui::ViewController> makeSupportScreen(const SupportInp
   d.networkScheduler = in.networkScheduler;
   d.userSettingsProvider = s.settings;
   auto threads = s.threads;
+  d.primaryDataProvider = threads;
   auto messages = s.messages;
   d.observeThreads = [threads](const UserViewModel& user) { return threads->observeThreads(user); };
   d.observeUsers = s.users;

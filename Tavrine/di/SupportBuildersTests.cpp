@@ -7,6 +7,7 @@
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/FactoryForTests.h"
+#include "Tavrine/discussions/SupportThread.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/discussions/support/SupportScreens.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
@@ -43,6 +44,7 @@ TEST(DIFactorySupport, TheSideMenuOpensSupportWhereAThreadIsStartedListedAndAnsw
   ASSERT_TRUE(primary);
   auto threads = std::dynamic_pointer_cast<ThreadViewController>(primary->viewControllers().front());
   ASSERT_TRUE(threads);
+  EXPECT_EQ(threads->threadAdapter->primaryDataProvider, factory->threadProvider()) << "the list's record provider";
   auto window = std::make_unique<ui::Window>(std::make_shared<ui::NavigationController>(screen));
   window->resize(1000, 640);
   window->makeKeyAndVisible();

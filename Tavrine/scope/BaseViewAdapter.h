@@ -3,8 +3,13 @@
 // provider: the same relays and selection model as BaseViewAdapter2, but the
 // snapshot and the per-item selection belong to the concrete adapter, the
 // scope is the project only and saving has no hooks. The user and project
-// are taken on the network scheduler. Threads as in BaseViewAdapter2.
+// are taken on the network scheduler. Threads as in BaseViewAdapter2; the
+// list's state (the signed-in user, the open item, the rows and the restore
+// flags) is written from the network scheduler and read on the generic one and
+// the GUI thread, so it sits behind one lock, which a concrete adapter takes to
+// change several of them at once.
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,6 +22,8 @@
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/ReplaySubject.h"
+#include "platform/sync/Mutex.h"
+#include "platform/ui/DiffableDataSource.h"
 
 namespace tavrine {
 
@@ -42,7 +49,7 @@ class BaseViewAdapter : public NonSpecializedAdapter,
   using Controls::option2FilteringMethod;
 
   BaseViewAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
-                  std::shared_ptr<BaseProvider<Entity>> provider, std::shared_ptr<UserSettingsProvider> settings,
+                  std::shared_ptr<BaseProvider<Entity>> provider, std::shared_ptr<const UserSettingsProvider> settings,
                   std::shared_ptr<PermissionResolver> resolver)
       : genericScheduler(std::move(genericScheduler)),
         networkScheduler(std::move(networkScheduler)),
@@ -52,7 +59,7 @@ class BaseViewAdapter : public NonSpecializedAdapter,
 
   const platform::rx::SchedulerPtr genericScheduler, networkScheduler;
   const std::shared_ptr<BaseProvider<Entity>> primaryDataProvider;
-  const std::shared_ptr<UserSettingsProvider> userSettingsProvider;
+  const std::shared_ptr<const UserSettingsProvider> userSettingsProvider;
   const std::shared_ptr<PermissionResolver> permissionResolver;
   platform::rx::DisposeBag disposeBag;
   const platform::rx::PublishRelay<CellSelection> selectionSubject;
@@ -69,17 +76,29 @@ class BaseViewAdapter : public NonSpecializedAdapter,
   const platform::rx::ReplaySubject<platform::rx::Unit> formReadySubject{1};
   const platform::rx::BehaviorSubject<bool> isValidFormSubject{false};
 
-  ViewWorkflow workflow_ = ViewWorkflow::manageEntity;
-  UserViewModel signedInUser;
+  std::atomic<ViewWorkflow> workflow_{ViewWorkflow::manageEntity};
+  // Network scheduler only.
   ProjectViewModel currentProject;
-  bool allowsMultiSelection = true;
-  std::optional<std::string> activeItemId;
-  std::vector<StatefulEntity> primaryEntityList, filteredEntityList;
-  std::vector<Entity> deprecatedEntityList;
-  std::set<IndexPath> previouslySelectedIndexPaths;
   PermissionAwareEntity userPermissions;
-  bool areSelectionsRestored = false, isInSearchMode = false, userModifiedEntity = false;
-  std::shared_ptr<platform::ui::DiffableDataSource> dataSource;
+  bool allowsMultiSelection = true;
+  std::vector<Entity> deprecatedEntityList;
+  bool isInSearchMode = false, userModifiedEntity = false;
+  platform::ui::DataSourceSlot dataSource;
+
+  // Copies of the locked state, for any thread.
+  UserViewModel signedInUser() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return signedInUser_; }); }
+  std::optional<std::string> activeItemId() const {
+    return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return activeItemId_; });
+  }
+  std::vector<StatefulEntity> primaryEntityList() const {
+    return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return primaryEntityList_; });
+  }
+  std::vector<StatefulEntity> filteredEntityList() const {
+    return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return filteredEntityList_; });
+  }
+  void setPreviouslySelectedIndexPaths(std::set<IndexPath> paths) {
+    locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { previouslySelectedIndexPaths_.swap(paths); });
+  }
 
   ViewWorkflow workflow() const override { return workflow_; }
   void setWorkflow(ViewWorkflow w) override { workflow_ = w; }
@@ -100,11 +119,14 @@ class BaseViewAdapter : public NonSpecializedAdapter,
   virtual std::optional<StatefulEntity> statefulForm(const Entity&) const { return std::nullopt; }
 
   virtual void restoreSelections() {
-    if (areSelectionsRestored) return;
-    areSelectionsRestored = true;
-    for (const auto& p : previouslySelectedIndexPaths)
-      selectionSubject.accept({p, true, SelectionStyle::programmatic, false, {}});
-    previouslySelectedIndexPaths.clear();
+    std::set<IndexPath> paths;
+    {
+      platform::MutexLock lock(mutex_);
+      if (areSelectionsRestored_) return;
+      areSelectionsRestored_ = true;
+      paths.swap(previouslySelectedIndexPaths_);
+    }
+    for (const auto& p : paths) selectionSubject.accept({p, true, SelectionStyle::programmatic, false, {}});
   }
 
   virtual void performTransaction(const Entity& entity, NavigationIntent) {
@@ -139,7 +161,7 @@ class BaseViewAdapter : public NonSpecializedAdapter,
     on(didSelectOneItemRelay, genericScheduler, [](Self& s, IndexPath p) { s.selectAndFollowUp(p); });
     on(didDeselectOneItemRelay, genericScheduler, [](Self& s, IndexPath p) {
       s.deselectItem(p);
-      s.deselectionFollowUp(s.workflow_);
+      s.deselectionFollowUp(s.workflow());
     });
     bindListControls(*this, weak, genericScheduler, disposeBag);
   }
@@ -162,7 +184,7 @@ class BaseViewAdapter : public NonSpecializedAdapter,
  private:
   void selectAndFollowUp(IndexPath p) {
     selectItem(p);
-    this->selectionFollowUp(workflow_);
+    this->selectionFollowUp(workflow());
   }
 
   // The signed-in user with the selected project, on the network scheduler.
@@ -176,7 +198,10 @@ class BaseViewAdapter : public NonSpecializedAdapter,
     auto changed = [weak, latest] {
       auto self = weak.lock();
       if (!self || !latest->user || !latest->project) return;
-      self->signedInUser = *latest->user;
+      {
+        platform::MutexLock lock(self->mutex_);
+        self->signedInUser_ = *latest->user;
+      }
       self->currentProject = *latest->project;
       const auto& r = *self->permissionResolver;
       PermissionAwareEntity p{self->entityType(), {}, PermissionAwareEntity::DisplayPurpose::inspect};
@@ -206,6 +231,23 @@ class BaseViewAdapter : public NonSpecializedAdapter,
         })
         .disposed(disposeBag);
   }
+
+  template <typename F>
+  auto locked(F f) const {
+    platform::MutexLock guard(mutex_);
+    return f();
+  }
+
+ protected:
+  mutable platform::Mutex mutex_;
+  UserViewModel signedInUser_ GUARDED_BY(mutex_) = UserViewModel::initEmpty();
+  std::optional<std::string> activeItemId_ GUARDED_BY(mutex_);
+  std::vector<StatefulEntity> primaryEntityList_ GUARDED_BY(mutex_);
+  std::vector<StatefulEntity> filteredEntityList_ GUARDED_BY(mutex_);
+  std::set<IndexPath> previouslySelectedIndexPaths_ GUARDED_BY(mutex_);
+  bool areSelectionsRestored_ GUARDED_BY(mutex_) = false;
+  bool shouldScrollToItemAfterSelectionsRestored_ GUARDED_BY(mutex_) = false;
+  bool isInitialLoad_ GUARDED_BY(mutex_) = true;
 };
 
 }  // namespace tavrine

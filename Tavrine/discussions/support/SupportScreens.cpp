@@ -737,7 +737,7 @@ void ThreadViewController::configureCollectionView() {
                                      const ui::AnyHashable& item) -> ui::CollectionViewCell* {
     auto adapter = weakAdapter.lock();
     if (!adapter) return nullptr;
-    auto* cell = v.dequeueReusableCell(ThreadAdapter::reuseIdentifier(path), path);
+    auto* cell = v.dequeueReusableCell(adapter->reuseIdentifier(path), path);
     if (auto* thread = dynamic_cast<ThreadCell*>(cell))
       if (const auto* row = item.as<StatefulThread>()) thread->configure(*row);
     return cell;

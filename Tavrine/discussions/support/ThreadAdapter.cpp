@@ -23,29 +23,27 @@ const std::string& seenBy(const ThreadViewModel& t, bool kelmSide) {
 
 }  // namespace
 
-ThreadAdapter::ThreadAdapter(Dependencies dependencies) : services(std::move(dependencies)) {
-  workflow_ = ViewWorkflow::manageEntity;
+// The list never asks the base for permissions: the resolver stays empty.
+ThreadAdapter::ThreadAdapter(Dependencies dependencies)
+    : BaseViewAdapter(dependencies.genericScheduler, dependencies.networkScheduler, dependencies.primaryDataProvider,
+                      dependencies.userSettingsProvider, nullptr),
+      services(std::move(dependencies)) {}
+
+ThreadAdapter::~ThreadAdapter() = default;
+
+std::weak_ptr<ThreadAdapter> ThreadAdapter::weakSelf() {
+  return std::static_pointer_cast<ThreadAdapter>(shared_from_this());
+}
+
+void ThreadAdapter::setRows(std::vector<StatefulThread> rows) {
+  filteredEntityList_ = rows;
+  primaryEntityList_ = std::move(rows);
 }
 
 std::optional<StatefulThread> ThreadAdapter::row(platform::ui::IndexPath path) const {
   platform::MutexLock lock(mutex_);
-  if (path.section != 0 || path.item < 0 || path.item >= static_cast<int>(rows_.size())) return std::nullopt;
-  return rows_[static_cast<std::size_t>(path.item)];
-}
-
-std::vector<StatefulThread> ThreadAdapter::rows() const {
-  platform::MutexLock lock(mutex_);
-  return rows_;
-}
-
-std::optional<std::string> ThreadAdapter::activeItemId() const {
-  platform::MutexLock lock(mutex_);
-  return activeItemId_;
-}
-
-UserViewModel ThreadAdapter::signedInUser() const {
-  platform::MutexLock lock(mutex_);
-  return signedInUser_;
+  if (path.section != 0 || path.item < 0 || path.item >= static_cast<int>(primaryEntityList_.size())) return std::nullopt;
+  return primaryEntityList_[static_cast<std::size_t>(path.item)];
 }
 
 StatefulThread ThreadAdapter::makeRow(const ThreadViewModel& thread) const {
@@ -58,7 +56,7 @@ StatefulThread ThreadAdapter::makeRow(const ThreadViewModel& thread) const {
 }
 
 void ThreadAdapter::configureBindings() {
-  std::weak_ptr<ThreadAdapter> weak = weak_from_this();
+  std::weak_ptr<ThreadAdapter> weak = weakSelf();
   auto generic = services.genericScheduler;
   auto network = services.networkScheduler;
   reloadDataRelay.asObservable()
@@ -141,7 +139,7 @@ rx::Observable<ThreadAdapter::Loaded> ThreadAdapter::resolveCreators(const UserV
       if (seen.insert(t.createdBy).second) ids.push_back(t.createdBy);
     if (!ids.empty()) creators = services.observeUsers(ids);
   }
-  std::weak_ptr<ThreadAdapter> weak = weak_from_this();
+  std::weak_ptr<ThreadAdapter> weak = weakSelf();
   const UserViewModel support = services.supportUser;
   return creators.observeOn(services.networkScheduler).compactMap([weak, user, threads, support](const Users& found)
                                                                       -> std::optional<Loaded> {
@@ -150,7 +148,7 @@ rx::Observable<ThreadAdapter::Loaded> ThreadAdapter::resolveCreators(const UserV
     std::vector<StatefulThread> shown;
     {
       platform::MutexLock lock(self->mutex_);
-      shown = self->rows_;
+      shown = self->primaryEntityList_;
     }
     Loaded loaded{user, {}};
     bool newThread = false, reply = false;
@@ -193,7 +191,7 @@ ThreadViewModel ThreadAdapter::annotateThread(const ThreadViewModel& t, const Us
 void ThreadAdapter::markSeen(const ThreadViewModel& thread, bool kelmSide, std::chrono::milliseconds delay) {
   auto write = kelmSide ? services.markSeenByKelm : services.markSeenByCreator;
   if (!write) return;
-  std::weak_ptr<ThreadAdapter> weak = weak_from_this();
+  std::weak_ptr<ThreadAdapter> weak = weakSelf();
   auto written = write(thread).asObservable().observeOn(services.networkScheduler);
   if (delay.count() > 0) written = written.delay(delay, services.networkScheduler);
   // A failed write ends quietly: the next list writes again while the thread is open.
@@ -210,7 +208,7 @@ void ThreadAdapter::didLoadThreads(std::vector<StatefulThread> rows) {
   bool initial = false;
   {
     platform::MutexLock lock(mutex_);
-    rows_ = std::move(rows);
+    setRows(std::move(rows));
     initial = isInitialLoad_;
     isInitialLoad_ = false;
   }
@@ -225,7 +223,7 @@ void ThreadAdapter::applySnapshot(bool animated) {
   snapshot.appendItems(items, platform::ui::AnyHashable(ThreadsSection::threads));
   auto source = dataSource.get();
   if (!source) return;
-  std::weak_ptr<ThreadAdapter> weak = weak_from_this();
+  std::weak_ptr<ThreadAdapter> weak = weakSelf();
   source->apply(std::move(snapshot), animated, [weak] {
     if (auto self = weak.lock()) self->viewRestorationRelay.accept(true);
   });
@@ -238,8 +236,8 @@ void ThreadAdapter::restoreSelections() {
     if (areSelectionsRestored_) return;
     areSelectionsRestored_ = true;
     if (!activeItemId_) return;
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-      if (rows_[i].id == *activeItemId_) {
+    for (std::size_t i = 0; i < primaryEntityList_.size(); ++i)
+      if (primaryEntityList_[i].id == *activeItemId_) {
         selection = CellSelection{platform::ui::IndexPath{0, static_cast<int>(i)}, true, SelectionStyle::programmatic,
                                   shouldScrollToItemAfterSelectionsRestored_, std::nullopt};
         break;
@@ -260,8 +258,10 @@ void ThreadAdapter::didSelectItem(platform::ui::IndexPath path) {
     const ThreadViewModel marked = kelmSide ? t.markedSeenByKelm() : t.markedSeenByCreator();
     markSeen(marked, kelmSide, std::chrono::milliseconds(0));
     platform::MutexLock lock(mutex_);
-    auto it = std::find_if(rows_.begin(), rows_.end(), [&](const StatefulThread& r) { return r.id == t.id; });
-    if (it != rows_.end()) it->thread = marked;
+    std::vector<StatefulThread> rows = primaryEntityList_;
+    auto it = std::find_if(rows.begin(), rows.end(), [&](const StatefulThread& r) { return r.id == t.id; });
+    if (it != rows.end()) it->thread = marked;
+    setRows(std::move(rows));
   }
   didIndicateToSelectEntity.accept(*tapped);
   selectSingleRow(path);
@@ -270,10 +270,12 @@ void ThreadAdapter::didSelectItem(platform::ui::IndexPath path) {
 void ThreadAdapter::selectSingleRow(platform::ui::IndexPath path) {
   {
     platform::MutexLock lock(mutex_);
-    if (path.item < 0 || path.item >= static_cast<int>(rows_.size())) return;
-    for (auto& r : rows_) r.state.selected = false;
-    rows_[static_cast<std::size_t>(path.item)].state.selected = true;
-    activeItemId_ = rows_[static_cast<std::size_t>(path.item)].id;
+    std::vector<StatefulThread> rows = primaryEntityList_;
+    if (path.item < 0 || path.item >= static_cast<int>(rows.size())) return;
+    for (auto& r : rows) r.state.selected = false;
+    rows[static_cast<std::size_t>(path.item)].state.selected = true;
+    activeItemId_ = rows[static_cast<std::size_t>(path.item)].id;
+    setRows(std::move(rows));
   }
   selectionSubject.accept(CellSelection{path, true, SelectionStyle::userInitiated, false, std::nullopt});
 }
@@ -283,7 +285,7 @@ void ThreadAdapter::didReceiveEntityPayload(const EntityPayload& payload) {
   if (!thread || payload.isEphemeralEntity) return;
   if (payload.transactionMode == TransactionMode::delete_) {
     auto done = services.deleteThread ? services.deleteThread(*thread) : rx::Single<ThreadViewModel>::just(*thread);
-    std::weak_ptr<ThreadAdapter> weak = weak_from_this();
+    std::weak_ptr<ThreadAdapter> weak = weakSelf();
     done.subscribeOn(services.networkScheduler)
         .observeOn(services.genericScheduler)
         .subscribe([](const ThreadViewModel&) {},
@@ -306,8 +308,9 @@ void ThreadAdapter::didAddNewMessage(const NewMessageSummary& summary) {
     platform::MutexLock lock(mutex_);
     areSelectionsRestored_ = false;
     activeItemId_ = summary.threadId;
-    auto it = std::find_if(rows_.begin(), rows_.end(), [&](const StatefulThread& r) { return r.id == summary.threadId; });
-    if (it == rows_.end()) return;
+    const auto& rows = primaryEntityList_;
+    auto it = std::find_if(rows.begin(), rows.end(), [&](const StatefulThread& r) { return r.id == summary.threadId; });
+    if (it == rows.end()) return;
     ThreadViewModel t = it->thread;
     t.lastMessageId = summary.messageId;
     t.lastMessage = summary.messageBody;
@@ -325,7 +328,7 @@ void ThreadAdapter::didAddNewMessage(const NewMessageSummary& summary) {
 }
 
 void ThreadAdapter::saveThread(const ThreadViewModel& thread) {
-  std::weak_ptr<ThreadAdapter> weak = weak_from_this();
+  std::weak_ptr<ThreadAdapter> weak = weakSelf();
   auto network = services.networkScheduler;
   auto generic = services.genericScheduler;
   auto fail = [weak](std::exception_ptr e) {

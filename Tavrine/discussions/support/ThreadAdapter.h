@@ -9,7 +9,7 @@
 // else started).
 // Threads: the list pipeline runs on the network scheduler, the rows, the
 // snapshot and the payloads on the generic scheduler, row taps on the GUI
-// thread; the state they share sits behind one lock.
+// thread; the state they share sits behind the list base's lock.
 
 #include <chrono>
 #include <functional>
@@ -20,7 +20,10 @@
 #include <vector>
 
 #include "Tavrine/discussions/support/SupportRows.h"
-#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
+#include "Tavrine/data/BaseProvider.h"
+#include "Tavrine/scope/BaseViewAdapter.h"
+#include "Tavrine/shared/coded/EntityType.h"
+#include "Tavrine/shared/coded/NavigationIntent.h"
 #include "Tavrine/ui_kit/CellSelection.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/scope/ListAdapterServices.h"
@@ -34,12 +37,14 @@
 
 namespace tavrine {
 
-class ThreadAdapter : public BaseNonSpecializedAdapter, public std::enable_shared_from_this<ThreadAdapter> {
+class ThreadAdapter : public BaseViewAdapter<ThreadViewModel, StatefulThread, ThreadsSection> {
  public:
   struct Dependencies {
     platform::rx::SchedulerPtr genericScheduler;
     platform::rx::SchedulerPtr networkScheduler;
     std::shared_ptr<const UserSettingsProvider> userSettingsProvider;
+    // The list's record provider (the thread provider); the writes below go through it.
+    std::shared_ptr<BaseProvider<ThreadViewModel>> primaryDataProvider;
     // The threads the user may see, newest change first, again after every change.
     std::function<platform::rx::Observable<std::vector<ThreadViewModel>>(const UserViewModel&)> observeThreads;
     std::function<platform::rx::Observable<std::vector<UserViewModel>>(const std::vector<std::string>&)> observeUsers;
@@ -54,38 +59,34 @@ class ThreadAdapter : public BaseNonSpecializedAdapter, public std::enable_share
     std::chrono::milliseconds markAsReadDelay{400};
   };
   explicit ThreadAdapter(Dependencies dependencies);
+  ~ThreadAdapter() override;
 
   const Dependencies services;
 
-  // Inputs of the screen.
+  // Input of the screen, beside the base's entityModificationSubject.
   const platform::rx::PublishSubject<NewMessageSummary> newMessageAddedSubject;
-  const platform::rx::PublishSubject<EntityPayload> entityModificationSubject;
-  platform::ui::DataSourceSlot dataSource;
 
-  // Outputs for the screen.
-  const platform::rx::PublishRelay<StatefulThread> didIndicateToSelectEntity;
-  const platform::rx::PublishRelay<CellSelection> selectionSubject;
+  // Outputs for the screen, beside the base's selection, open-thread and reload relays.
   const platform::rx::PublishRelay<bool> replyArrivedToANonFocusedThread;
   const platform::rx::PublishRelay<bool> newThreadHasBeenInitiatedRelay;
   const platform::rx::PublishRelay<ThreadViewModel> markAsReadRelay;
-  const platform::rx::PublishRelay<bool> reloadDataRelay;
-  const platform::rx::PublishRelay<bool> viewRestorationRelay;
 
   // Once, from the screen's bindings.
   void configureBindings();
   void tearDown();
 
-  static std::string reuseIdentifier(platform::ui::IndexPath) { return "ThreadCell"; }
+  EntityType entityType() const override { return EntityType::thread; }
+  std::string reuseIdentifier(platform::ui::IndexPath) const override { return "ThreadCell"; }
   // The row shown at a position, if any.
   std::optional<StatefulThread> row(platform::ui::IndexPath path) const;
-  std::vector<StatefulThread> rows() const;
-  std::optional<std::string> activeItemId() const;
-  UserViewModel signedInUser() const;
+  std::vector<StatefulThread> rows() const { return primaryEntityList(); }
 
   // A row the user chose.
   void didSelectItem(platform::ui::IndexPath path);
-  void applySnapshot(bool animated);
-  void restoreSelections();
+  void applySnapshot(bool animated) override;
+  void restoreSelections() override;
+  // A thread from the list's change messages: written, the navigation intent unused.
+  void performTransaction(const ThreadViewModel& thread, NavigationIntent) override { saveThread(thread); }
 
  private:
   struct Loaded {
@@ -103,14 +104,9 @@ class ThreadAdapter : public BaseNonSpecializedAdapter, public std::enable_share
   void didAddNewMessage(const NewMessageSummary& summary);
   void saveThread(const ThreadViewModel& thread);
   void selectSingleRow(platform::ui::IndexPath path);
-
-  mutable platform::Mutex mutex_;
-  UserViewModel signedInUser_ GUARDED_BY(mutex_) = UserViewModel::initEmpty();
-  std::optional<std::string> activeItemId_ GUARDED_BY(mutex_);
-  std::vector<StatefulThread> rows_ GUARDED_BY(mutex_);
-  bool areSelectionsRestored_ GUARDED_BY(mutex_) = false;
-  bool shouldScrollToItemAfterSelectionsRestored_ GUARDED_BY(mutex_) = false;
-  bool isInitialLoad_ GUARDED_BY(mutex_) = true;
+  std::weak_ptr<ThreadAdapter> weakSelf();
+  // Both row lists are always the same in this list; set them together.
+  void setRows(std::vector<StatefulThread> rows) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 };
 
 }  // namespace tavrine
