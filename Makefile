@@ -49,10 +49,11 @@ fuzz: setup
 	@scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
 
 # clang's thread-safety analysis (GUARDED_BY and the rest, platform/sync) over
-# every library, program, test and bench unit, each compiled -fsyntax-only
-# (scripts/check-locks): a lock rule broken fails it.
+# every library, program, test and bench file and every header, each compiled
+# alone -fsyntax-only without precompiled headers (scripts/check-locks): a lock
+# rule broken, or a file that does not include what it uses, fails it.
 thread-safety: setup
-	@cmake -S . -B build-tsa -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTAVRINE_THREAD_SAFETY=ON -DCMAKE_OPTIMIZE_DEPENDENCIES=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B build-tsa -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTAVRINE_THREAD_SAFETY=ON -DTAVRINE_UNITY=OFF -DCMAKE_OPTIMIZE_DEPENDENCIES=ON $(CMAKE_FLAGS) >/dev/null
 	@scripts/check-locks build-tsa $(JOBS)
 
 bench: build

@@ -1,10 +1,13 @@
 # Writes BUILD_DIR/lock-check/build.ninja: clang's thread-safety analysis over
-# every C++ unit of BUILD_DIR/compile_commands.json (a clang build), each
-# compiled -fsyntax-only (the analysis runs in the front end, so no code is
-# generated), with only the thread-safety warnings on, as errors. The moc
-# outputs come first; each unit's depfile makes a second run check only what
-# changed. A fixture that reads a guarded member without its lock must fail
-# the same flags, or the analysis is off and the check fails.
+# every C++ file of BUILD_DIR/compile_commands.json (a clang build configured
+# with -DTAVRINE_UNITY=OFF, so that each file is a unit of its own) and over a
+# unit for each header that includes just it, each compiled -fsyntax-only (the
+# analysis runs in the front end, so no code is generated), with only the
+# thread-safety warnings on, as errors. A file or header that does not include
+# what it uses fails as well. The moc outputs come first; each unit's depfile
+# makes a second run check only what changed. A fixture that reads a guarded
+# member without its lock, and a header that uses std::string without its
+# #include, must fail the same flags, or the check is off and fails.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -P cmake/LockCheck.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -54,8 +57,12 @@ list(JOIN _autogen " " _autogen)
 set(_stamps "")
 set(_fixture_command "")
 math(EXPR _last "${_count} - 1")
+set(_source_stamps "")
 foreach(_i RANGE ${_last})
   string(JSON _file GET "${_json}" ${_i} file)
+  if(_file MATCHES "/unity_[^/]*\\.cxx$")
+    message(FATAL_ERROR "${_file} is a unity unit: the check compiles every file alone (configure with -DTAVRINE_UNITY=OFF)")
+  endif()
   # Generated protocol code and resources hold no locks of ours; C has none.
   if(NOT _file MATCHES "\\.(cpp|cxx|cc)$" OR _file MATCHES "\\.pb\\.cc$|/qrc_[^/]*\\.cpp$")
     continue()
@@ -73,12 +80,60 @@ foreach(_i RANGE ${_last})
     set(_fixture_dir "${_dir}")
     set(_fixture_file "${_file}")
   endif()
+  # The flags of the folder's units, for its headers below; a file's own
+  # header takes its file's.
+  get_filename_component(_fdir ${_file} DIRECTORY)
+  get_filename_component(_fname ${_file} NAME_WE)
+  string(MD5 _key "${_fdir}")
+  if(NOT DEFINED _dir_${_key})
+    list(APPEND _unit_dirs ${_fdir})
+    set(_dir_${_key} "${_dir}")
+    set(_cmd_${_key} "${_cmd}")
+    set(_file_${_key} "${_file}")
+  endif()
+  # A file whose first line includes a header compiles that header alone, as
+  # the first thing of its unit: the header needs no unit of its own. (The moc
+  # outputs, made later, include none first.)
+  set(_lines "")
+  if(EXISTS ${_file})
+    file(STRINGS ${_file} _lines LIMIT_COUNT 60)
+  endif()
+  foreach(_line IN LISTS _lines)
+    string(STRIP "${_line}" _line)
+    if(_line STREQUAL "" OR _line MATCHES "^//")
+      continue()
+    endif()
+    if(_line MATCHES "^#include \"([^\"]+)\"")
+      foreach(_base ${_fdir} ${SOURCE_DIR})
+        if(EXISTS ${_base}/${CMAKE_MATCH_1})
+          get_filename_component(_first ${_base}/${CMAKE_MATCH_1} ABSOLUTE)
+          string(MD5 _first "${_first}")
+          set(_first_${_first} ON)
+          break()
+        endif()
+      endforeach()
+    endif()
+    break()
+  endforeach()
+  foreach(_key_of "${_fdir}/${_fname}" "${_stamp}")
+    string(MD5 _key "${_key_of}")
+    set(_dir_${_key} "${_dir}")
+    set(_cmd_${_key} "${_cmd}")
+    set(_file_${_key} "${_file}")
+  endforeach()
   string(REPLACE "$" "$$" _cmd "${_cmd}")
   _ninja_escape_path(${_stamp} _stamp)
-  _ninja_escape_path(${_file} _input)
+  # A moc output is made by the moc steps, after this file is read: its
+  # depfile, not this file, names it.
+  set(_input "")
+  string(FIND "${_file}" "${BUILD_DIR}/" _at)
+  if(NOT _at EQUAL 0)
+    _ninja_escape_path(${_file} _input)
+  endif()
   string(APPEND _text "build ${_stamp}: check ${_input} || ${_autogen}\n  dir = ${_dir}\n  cmd = ${_cmd}\n  file = ${_file}\n")
   list(APPEND _stamps ${_stamp})
 endforeach()
+set(_source_stamps ${_stamps})
 if(NOT _stamps)
   message(FATAL_ERROR "no C++ units in ${BUILD_DIR}/compile_commands.json")
 endif()
@@ -93,6 +148,102 @@ string(REPLACE "$" "$$" _fixture_command "${_fixture_command}")
 string(APPEND _text "build ${_out}/refuses-unlocked-read.ok: refuse ${_fixture}\n  dir = ${_fixture_dir}\n  cmd = ${_fixture_command}\n")
 list(APPEND _stamps ${_out}/refuses-unlocked-read.ok)
 
+# Each header alone: a unit that includes just it, compiled with the flags of
+# a file that includes it (lock-check/includers.txt, from the files' depfiles:
+# scripts/check-locks checks the files first), else of its own file, else of a
+# unit in its folder or the nearest above. The files' units are the files one
+# by one (TAVRINE_UNITY=OFF): a unity unit would lend a file what its
+# neighbours include.
+if(EXISTS ${_out}/includers.txt)
+  file(STRINGS ${_out}/includers.txt _includers)
+  foreach(_pair ${_includers})
+    string(REPLACE "|" ";" _pair "${_pair}")
+    list(GET _pair 0 _unit_stamp)
+    list(GET _pair 1 _header)
+    string(MD5 _hkey "${_header}")
+    string(MD5 _key "${_unit_stamp}")
+    if(DEFINED _cmd_${_key})
+      set(_by_${_hkey} ${_key})
+    endif()
+  endforeach()
+endif()
+# _header_unit(header stamp out_cmd out_dir): the unit that includes header
+# alone, and the command that compiles it.
+function(_header_unit header unit out_cmd out_dir)
+  get_filename_component(_hdir ${header} DIRECTORY)
+  get_filename_component(_hname ${header} NAME_WE)
+  string(MD5 _key "${header}")
+  if(DEFINED _by_${_key})
+    set(_key ${_by_${_key}})
+  else()
+    string(MD5 _key "${_hdir}/${_hname}")
+  endif()
+  set(_up ${_hdir})
+  while(NOT DEFINED _cmd_${_key})
+    if(_up STREQUAL SOURCE_DIR OR NOT _up MATCHES "^${SOURCE_DIR}/")
+      # A folder whose units all sit in its subfolders (bench/) takes the first.
+      foreach(_d ${_unit_dirs})
+        string(FIND "${_d}/" "${_hdir}/" _at)
+        if(_at EQUAL 0)
+          string(MD5 _key "${_d}")
+          break()
+        endif()
+      endforeach()
+      if(NOT DEFINED _cmd_${_key})
+        set(${out_cmd} "" PARENT_SCOPE)
+        return()
+      endif()
+      break()
+    endif()
+    string(MD5 _key "${_up}")
+    get_filename_component(_up ${_up} DIRECTORY)
+  endwhile()
+  file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${header}\"\n")
+  string(REPLACE "${_file_${_key}}" "${unit}" _c "${_cmd_${_key}}")
+  string(REPLACE "$" "$$" _c "${_c}")
+  set(${out_cmd} "${_c}" PARENT_SCOPE)
+  set(${out_dir} "${_dir_${_key}}" PARENT_SCOPE)
+endfunction()
+file(STRINGS ${_out}/headers.txt _headers)
+set(_orphans "")
+foreach(_rel ${_headers})
+  # Sample files and fixtures are not the program's headers.
+  if(_rel MATCHES "(^|/)testdata/")
+    continue()
+  endif()
+  string(MD5 _key "${SOURCE_DIR}/${_rel}")
+  if(_first_${_key})
+    continue()
+  endif()
+  set(_unit ${_out}/headers/${_rel}.cpp)
+  _header_unit(${SOURCE_DIR}/${_rel} ${_unit} _hcmd _hdir)
+  if(NOT _hcmd)
+    list(APPEND _orphans ${_rel})
+    continue()
+  endif()
+  set(_stamp ${_out}/headers/${_rel}.ok)
+  _ninja_escape_path(${_stamp} _stamp)
+  _ninja_escape_path(${_unit} _input)
+  string(APPEND _text "build ${_stamp}: check ${_input} || ${_autogen}\n  dir = ${_hdir}\n  cmd = ${_hcmd}\n  file = ${_rel}\n")
+  list(APPEND _stamps ${_stamp})
+endforeach()
+if(_orphans)
+  list(JOIN _orphans "\n  " _orphans)
+  message(STATUS "headers outside the checked folders (no unit of theirs in this build):\n  ${_orphans}")
+endif()
+
+# A header that uses std::string without its #include must fail as its folder's
+# headers are compiled, or they are not compiled alone and the check fails.
+set(_fixture ${SOURCE_DIR}/testsupport/testdata/MissingInclude.h)
+_header_unit(${_fixture} ${_out}/headers/MissingInclude.cpp _hcmd _hdir)
+if(NOT _hcmd)
+  message(FATAL_ERROR "no unit of testsupport in ${BUILD_DIR}/compile_commands.json")
+endif()
+string(APPEND _text "rule refuse_include\n  command = cd $dir && if $cmd ${_flags} > $out.log 2>&1; then echo 'a header without the #include of what it uses passed: files are not compiled alone'; exit 1; fi; grep -q \"undeclared identifier 'std'\" $out.log || { cat $out.log; exit 1; }; ${CMAKE_COMMAND} -E touch $out\n  description = alone: a header without its include fails\n")
+string(APPEND _text "build ${_out}/refuses-missing-include.ok: refuse_include ${_fixture}\n  dir = ${_hdir}\n  cmd = ${_hcmd}\n")
+list(APPEND _stamps ${_out}/refuses-missing-include.ok)
+
 list(JOIN _stamps " " _stamps)
-string(APPEND _text "build all: phony ${_stamps}\ndefault all\n")
+list(JOIN _source_stamps " " _source_stamps)
+string(APPEND _text "build sources: phony ${_source_stamps}\nbuild all: phony ${_stamps}\ndefault all\n")
 file(WRITE ${_out}/build.ninja "${_text}")

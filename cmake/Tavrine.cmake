@@ -113,11 +113,18 @@ function(tavrine_add_library name)
   endif()
 endfunction()
 
+# The build that checks that every file compiles alone (make thread-safety)
+# turns it off.
+option(TAVRINE_UNITY "Compile a target's sources in batches (unity build)" ON)
+
 # tavrine_unity_build(target [batch]): compiles the target's sources as one
 # translation unit (or one a batch of that many files), so that headers and
 # template instances the files share are compiled once. Names in anonymous
 # namespaces must then differ between its files.
 function(tavrine_unity_build target)
+  if(NOT TAVRINE_UNITY)
+    return()
+  endif()
   set(_batch 0)
   if(ARGC GREATER 1)
     set(_batch ${ARGV1})
