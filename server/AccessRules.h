@@ -82,7 +82,7 @@ class AccessRules {
 };
 
 // Everything allowed; for tests of the storage alone.
-class OpenRules final : public AccessRules {
+class OpenRules : public AccessRules {
  public:
   std::string checkRead(const Caller&, const ResourcePath&, const Map&, const DocumentLookup&) const override {
     return {};

@@ -1208,6 +1208,28 @@ void countConnections(benchmark::State& state, const OthersCalls& others) {
   state.counters["connections_goal_pct"] = 99;
 }
 
+// Skips the row for `why`; false, for an iteration to return.
+bool skipRow(benchmark::State& state, const char* why) {
+  state.SkipWithError(why);
+  return false;
+}
+
+// A row whose member calls on a new connection each time: each of its
+// iterations is `iteration(cluster, member)` (false: it skipped the row),
+// then the member's counters are set. False where the row was skipped.
+template <class Iteration>
+bool rowAgainstNewConnections(benchmark::State& state, Iteration iteration) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return skipRow(state, test::PgCluster::unavailableReason().c_str());
+  OthersCalls member;
+  for (auto _ : state)
+    if (!iteration(*cluster, member)) return false;
+  member.count(state);
+  countConnections(state, member);
+  return true;
+}
+
 // 200 connections from 20 addresses, each holding a unary call open whose
 // request never ends (HEADERS without END_STREAM, no message), connecting
 // again and opening another once the replica closes it, for 12 s, on a
@@ -1216,13 +1238,10 @@ void countConnections(benchmark::State& state, const OthersCalls& others) {
 // member's p99 under 500 ms and 99% of its connections answered.
 void BM_HalfOpenCallsAgainstOthersCalls(benchmark::State& state) {
   using namespace tavrine::server;
-  auto* cluster = test::PgCluster::shared();
-  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
   constexpr int kAddresses = 20, kEach = 10;
-  OthersCalls others;
   std::atomic<int64_t> calls{0}, closed{0};
-  for (auto _ : state) {
-    FloodedReplica flooded(cluster->createDatabase(), ", \"requestTimeoutMs\": 3000, \"sessionIdleTimeoutMs\": 3000");
+  const bool ran = rowAgainstNewConnections(state, [&](test::PgCluster& cluster, OthersCalls& others) {
+    FloodedReplica flooded(cluster.createDatabase(), ", \"requestTimeoutMs\": 3000, \"sessionIdleTimeoutMs\": 3000");
     const int port = flooded.replica.port();
     platform::identity::RemoteIdentityService ids(test::settingsFor({port}));
     const std::string token = ids.signInAnonymously().idToken;
@@ -1262,14 +1281,14 @@ void BM_HalfOpenCallsAgainstOthersCalls(benchmark::State& state) {
     for (auto& t : attackers) t.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
-    if (flooded.overCap) return state.SkipWithError("the replica passed its cap of threads");
-    if (!callOnNewConnection(port, token, "notes/n1")) return state.SkipWithError("the replica stopped answering");
+    if (flooded.overCap) return skipRow(state, "the replica passed its cap of threads");
+    if (!callOnNewConnection(port, token, "notes/n1")) return skipRow(state, "the replica stopped answering");
     flooded.finish(state, seconds);
-  }
+    return true;
+  });
+  if (!ran) return;
   state.counters["half_open_calls"] = double(calls);
   state.counters["connections_closed"] = double(closed);
-  others.count(state);
-  countConnections(state, others);
 }
 
 // 100 readers of one member's project of 40 keys of 128 kB (5 connections
@@ -1284,18 +1303,15 @@ void BM_HalfOpenCallsAgainstOthersCalls(benchmark::State& state) {
 // answered once the flood is over.
 void BM_SlowReadersAtAKilobyteAgainstOthersCalls(benchmark::State& state) {
   using namespace tavrine::server;
-  auto* cluster = test::PgCluster::shared();
-  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
   constexpr int kAddresses = 20, kEach = 5;
-  OthersCalls others;
   std::atomic<int64_t> queries{0}, ended{0}, received{0};
   double queryAfter = 0;
-  for (auto _ : state) {
-    const std::string database = cluster->createDatabase();
+  const bool ran = rowAgainstNewConnections(state, [&](test::PgCluster& cluster, OthersCalls& others) {
+    const std::string database = cluster.createDatabase();
     FloodedReplica flooded(database, ", \"answerWindowMs\": 3000, \"maxAnswerBytesWaiting\": 1073741824");
     const int port = flooded.replica.port();
     const auto tokens = seedLargeProject(database, port, 128 << 10);
-    if (tokens.empty()) return state.SkipWithError("the project could not be made");
+    if (tokens.empty()) return skipRow(state, "the project could not be made");
     callOnNewConnection(port, tokens[1], "projects/p1");
     flooded.start();
     wire::StructuredQuery query;
@@ -1346,7 +1362,7 @@ void BM_SlowReadersAtAKilobyteAgainstOthersCalls(benchmark::State& state) {
     for (auto& t : readers) t.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
-    if (flooded.overCap) return state.SkipWithError("the replica passed its cap of threads");
+    if (flooded.overCap) return skipRow(state, "the replica passed its cap of threads");
     {
       auto stubs = stubsFor(port, 1);
       grpc::ClientContext ctx;
@@ -1356,13 +1372,13 @@ void BM_SlowReadersAtAKilobyteAgainstOthersCalls(benchmark::State& state) {
       queryAfter = stubs[0]->RunQuery(&ctx, query, &answer).ok() ? 1 : 0;
     }
     flooded.finish(state, seconds);
-  }
+    return true;
+  });
+  if (!ran) return;
   state.counters["queries"] = double(queries);
   state.counters["answers_ended"] = double(ended);
   state.counters["bytes_read"] = double(received);
   state.counters["member_query_after"] = queryAfter;
-  others.count(state);
-  countConnections(state, others);
 }
 
 // The backend of a replica of its own process (its default limits) under
@@ -1531,14 +1547,8 @@ bool floodAgainstNewConnections(benchmark::State& state, const std::string& data
   for (auto& t : attackers) t.join();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state.SetIterationTime(seconds);
-  if (flooded.overCap) {
-    state.SkipWithError("the replica passed its cap of threads");
-    return false;
-  }
-  if (!callOnNewConnection(port, grant.idToken, "notes/n1")) {
-    state.SkipWithError("the replica stopped answering");
-    return false;
-  }
+  if (flooded.overCap) return skipRow(state, "the replica passed its cap of threads");
+  if (!callOnNewConnection(port, grant.idToken, "notes/n1")) return skipRow(state, "the replica stopped answering");
   flooded.finish(state, seconds);
   return true;
 }
@@ -1551,18 +1561,14 @@ bool floodAgainstNewConnections(benchmark::State& state, const std::string& data
 // runs one (two would each get the same flood).
 void BM_OneAccountsConnectionsAgainstNewConnections(benchmark::State& state) {
   using namespace tavrine::server;
-  auto* cluster = test::PgCluster::shared();
-  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
   constexpr int kAddresses = 20, kEach = 260;
-  OthersCalls member;
   std::atomic<int64_t> opened{0}, refused{0};
-  for (auto _ : state) {
-    const std::string database = cluster->createDatabase();
+  const bool ran = rowAgainstNewConnections(state, [&](test::PgCluster& cluster, OthersCalls& member) {
     std::string guest;
     std::mutex signingIn;
     std::atomic<int> holding{0};
-    const bool ran = floodAgainstNewConnections(
-        state, database, member, kAddresses,
+    return floodAgainstNewConnections(
+        state, cluster.createDatabase(), member, kAddresses,
         [&](int port, const std::string& source, const std::atomic<bool>& attacking) {
           {
             std::lock_guard lock(signingIn);
@@ -1594,12 +1600,10 @@ void BM_OneAccountsConnectionsAgainstNewConnections(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
           std::this_thread::sleep_for(std::chrono::seconds(10));
         });
-    if (!ran) return;
-  }
+  });
+  if (!ran) return;
   state.counters["attacker_connections"] = double(opened);
   state.counters["attacker_refused"] = double(refused);
-  member.count(state);
-  countConnections(state, member);
 }
 
 // 3,900 TCP connects a second from 100 addresses (39 each, under their own
@@ -1607,14 +1611,11 @@ void BM_OneAccountsConnectionsAgainstNewConnections(benchmark::State& state) {
 // a member of an organisation connects anew.
 void BM_ConnectFloodAgainstNewConnections(benchmark::State& state) {
   using namespace tavrine::server;
-  auto* cluster = test::PgCluster::shared();
-  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
   constexpr int kAddresses = 100, kEachPerSecond = 39;
-  OthersCalls member;
   std::atomic<int64_t> connects{0};
-  for (auto _ : state) {
-    const bool ran = floodAgainstNewConnections(
-        state, cluster->createDatabase(), member, kAddresses,
+  const bool ran = rowAgainstNewConnections(state, [&](test::PgCluster& cluster, OthersCalls& member) {
+    return floodAgainstNewConnections(
+        state, cluster.createDatabase(), member, kAddresses,
         [&](int port, const std::string& source, const std::atomic<bool>& attacking) {
           const auto began = std::chrono::steady_clock::now();
           for (int64_t n = 0; attacking; ++n) {
@@ -1624,11 +1625,9 @@ void BM_ConnectFloodAgainstNewConnections(benchmark::State& state) {
           }
         },
         [] { std::this_thread::sleep_for(std::chrono::seconds(10)); });
-    if (!ran) return;
-  }
+  });
+  if (!ran) return;
   state.counters["attacker_connects"] = double(connects);
-  member.count(state);
-  countConnections(state, member);
 }
 
 // Clients resetting streams and connecting again when closed, for 15 s:
@@ -1640,15 +1639,12 @@ void BM_ConnectFloodAgainstNewConnections(benchmark::State& state) {
 // closed) and a member of an organisation connects anew.
 void BM_ResetClientsAgainstNewConnections(benchmark::State& state) {
   using namespace tavrine::server;
-  auto* cluster = test::PgCluster::shared();
-  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
   const bool flat = state.range(0) == 1;
   const int kAddresses = flat ? 200 : 20;
-  OthersCalls member;
   std::atomic<int64_t> pairs{0}, closed{0}, memberClosed{0};
-  for (auto _ : state) {
-    const bool ran = floodAgainstNewConnections(
-        state, cluster->createDatabase(), member, kAddresses + 1,
+  const bool ran = rowAgainstNewConnections(state, [&](test::PgCluster& cluster, OthersCalls& member) {
+    return floodAgainstNewConnections(
+        state, cluster.createDatabase(), member, kAddresses + 1,
         [&](int port, const std::string& source, const std::atomic<bool>& attacking) {
           // The last thread is the member's, from an address of its own.
           const bool isMember = source == "127.0.0." + std::to_string(2 + kAddresses);
@@ -1667,13 +1663,11 @@ void BM_ResetClientsAgainstNewConnections(benchmark::State& state) {
           }
         },
         [] { std::this_thread::sleep_for(std::chrono::seconds(15)); });
-    if (!ran) return;
-  }
+  });
+  if (!ran) return;
   state.counters["pairs"] = double(pairs);
   state.counters["attackers_closed"] = double(closed);
   state.counters["member_resetting_closed"] = double(memberClosed);
-  member.count(state);
-  countConnections(state, member);
 }
 
 }  // namespace

@@ -260,16 +260,8 @@ TEST_F(AccountLimitsTest, ARefusedSignUpSaysWhenToTryAgain) {
 }
 
 // Everything allowed, and the organisation of a document its path's first two names.
-class OrganisationRules final : public AccessRules {
+class OrganisationRules final : public OpenRules {
  public:
-  std::string checkRead(const Caller&, const ResourcePath&, const Map&, const DocumentLookup&) const override {
-    return {};
-  }
-  std::string checkWrite(const Caller&, const ResourcePath&, const std::optional<Map>&, const std::optional<Map>&,
-                         const DocumentLookup&) const override {
-    return {};
-  }
-  std::string checkFile(const Caller&, const std::string&, bool, const DocumentLookup&) const override { return {}; }
   std::string organisationOf(const ResourcePath& path, const Map&, const DocumentLookup&) const override {
     return path.segments().size() > 2 && path.segments()[0] == "organizations" ? path.segments()[1] : std::string();
   }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -44,6 +45,18 @@ class FloodTest : public ::testing::Test {
   void SetUp() override {
     TAVRINE_REQUIRE_POSTGRES();
     database = PgCluster::shared()->createDatabase();
+  }
+  // A replica allowing every call, held so that a test can stop it and read
+  // the counts it logs last.
+  static std::unique_ptr<TeamServer> openReplica(const ServerConfig& config) {
+    return std::make_unique<TeamServer>(config, std::make_shared<OpenRules>());
+  }
+  // Stops the replica and checks that what it logged holds each of `texts`.
+  static void expectLoggedOnStop(std::unique_ptr<TeamServer>& replica, StderrCapture& log,
+                                 std::initializer_list<std::string> texts) {
+    replica.reset();
+    const std::string logged = log.text();
+    for (const std::string& text : texts) EXPECT_NE(logged.find(text), std::string::npos) << text << "\n" << logged;
   }
   std::string database;
 };
@@ -263,7 +276,7 @@ TEST_F(FloodTest, CallsWhoseRequestNeverEndsAreEndedAndKeepNoConnectionOpen) {
   config.requestTimeoutMs = 1'000;
   config.sessionIdleTimeoutMs = 3'000;
   config.floodLogIntervalMs = 200;
-  auto replica = std::make_unique<TeamServer>(config, std::make_shared<OpenRules>());
+  auto replica = openReplica(config);
   const int port = replica->port();
   const std::string token = replica->identity()->createAccount("ann@example.org", "correct horse 1").idToken;
   StderrCapture log;
@@ -282,10 +295,7 @@ TEST_F(FloodTest, CallsWhoseRequestNeverEndsAreEndedAndKeepNoConnectionOpen) {
   EXPECT_TRUE(once.ended(5'000));
   EXPECT_TRUE(once.streamEnded(1)) << "its call ended at the request's deadline";
   EXPECT_FALSE(watch->ended(std::chrono::milliseconds(100))) << "a member's call keeps its connection";
-  replica.reset();
-  const std::string logged = log.text();
-  EXPECT_NE(logged.find("call(s) whose request was not sent whole within \"requestTimeoutMs\""), std::string::npos)
-      << logged;
+  expectLoggedOnStop(replica, log, {"call(s) whose request was not sent whole within \"requestTimeoutMs\""});
 }
 
 // A header block over its cap ends the connection as soon as it passes the
@@ -293,7 +303,7 @@ TEST_F(FloodTest, CallsWhoseRequestNeverEndsAreEndedAndKeepNoConnectionOpen) {
 TEST_F(FloodTest, AHeaderBlockOverItsCapEndsTheConnectionAtOnce) {
   ServerConfig config = replicaConfig(database);
   config.frameTimeoutMs = 60'000;
-  auto replica = std::make_unique<TeamServer>(config, std::make_shared<OpenRules>());
+  auto replica = openReplica(config);
   StderrCapture log;
   RawHttp2 connection(replica->port());
   ASSERT_FALSE(connection.ended(200));
@@ -312,11 +322,8 @@ TEST_F(FloodTest, AHeaderBlockOverItsCapEndsTheConnectionAtOnce) {
   EXPECT_TRUE(connection.sawGoaway());
   EXPECT_EQ(connection.goawayCode(), 0xbu);
   EXPECT_EQ(replica->connectionsClosedForFrames(), 1);
-  replica.reset();
-  const std::string logged = log.text();
-  EXPECT_NE(logged.find("closed 1 connection(s) for a frame over the size the server announced, a header block over 256 KiB"),
-            std::string::npos)
-      << logged;
+  expectLoggedOnStop(replica, log,
+                     {"closed 1 connection(s) for a frame over the size the server announced, a header block over 256 KiB"});
 }
 
 // A port full of signed-in members' connections refuses a newcomer, and
@@ -325,7 +332,7 @@ TEST_F(FloodTest, APortFullOfMembersConnectionsSaysWhoHoldsThem) {
   ServerConfig config = replicaConfig(database);
   config.maxConnections = 4;
   config.floodLogIntervalMs = 200;
-  auto replica = std::make_unique<TeamServer>(config, std::make_shared<OpenRules>());
+  auto replica = openReplica(config);
   const auto grant = replica->identity()->createAccount("ann@example.org", "correct horse 1");
   StderrCapture log;
   platform::docdb::wire::GetRequest get;
@@ -347,14 +354,9 @@ TEST_F(FloodTest, APortFullOfMembersConnectionsSaysWhoHoldsThem) {
   }
   EXPECT_TRUE(refused);
   for (auto& m : members) EXPECT_FALSE(m->ended(0));
-  replica.reset();
-  const std::string logged = log.text();
-  EXPECT_NE(logged.find("refused 1 new connection(s): all of its \"maxConnections\" carry signed-in members' calls"),
-            std::string::npos)
-      << logged;
-  EXPECT_NE(logged.find("most from 127.0.0.3 (1); the accounts holding most: " + grant.account.uid + " (4)"),
-            std::string::npos)
-      << logged;
+  expectLoggedOnStop(replica, log,
+                     {"refused 1 new connection(s): all of its \"maxConnections\" carry signed-in members' calls",
+                      "most from 127.0.0.3 (1); the accounts holding most: " + grant.account.uid + " (4)"});
 }
 
 // Frames over the size the server announced end the connection before they
@@ -363,7 +365,7 @@ TEST_F(FloodTest, APortFullOfMembersConnectionsSaysWhoHoldsThem) {
 TEST_F(FloodTest, FramesTooLargeOrNeverFinishedEndTheConnection) {
   ServerConfig config = replicaConfig(database);
   config.frameTimeoutMs = 1'000;
-  auto replica = std::make_unique<TeamServer>(config, std::make_shared<OpenRules>());
+  auto replica = openReplica(config);
   TeamServer& server = *replica;
   StderrCapture log;
   struct Case {
@@ -393,11 +395,8 @@ TEST_F(FloodTest, FramesTooLargeOrNeverFinishedEndTheConnection) {
   // A frame of the size the server takes is whole in time, and served.
   RawDocuments member(server.port(), "");
   EXPECT_TRUE(member.commit("member", 1, {setWrite("notes/n1", {{"text", std::string(100'000, 'x')}})}).ok());
-  replica.reset();  // its last counts logged
-  const std::string logged = log.text();
-  EXPECT_NE(logged.find("the gRPC port closed 5 connection(s) for a frame over the size the server announced"),
-            std::string::npos)
-      << logged;
+  expectLoggedOnStop(replica, log,
+                     {"the gRPC port closed 5 connection(s) for a frame over the size the server announced"});
 }
 
 // Calls opened and left open: the connection's budget of streams holds
