@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -405,7 +406,13 @@ void ExportCompleteViewController::showRunError(const std::exception_ptr& error)
 void ExportCompleteViewController::tellResult(QWidget* notice, bool problem) {
   // Heard whole: the page's title, then what the notice says.
   const QString title = views.viewTitleLabel && views.viewTitleLabel->isVisibleTo(view()) ? views.viewTitleLabel->text() : QString();
-  const QString said = qobject_cast<QLabel*>(notice) ? static_cast<QLabel*>(notice)->text() : QString();
+  // Heard as words: a rich text's markup (the folder in bold) is not read out.
+  QString said = qobject_cast<QLabel*>(notice) ? static_cast<QLabel*>(notice)->text() : QString();
+  if (Qt::mightBeRichText(said)) {
+    QTextDocument document;
+    document.setHtml(said);
+    said = document.toPlainText();
+  }
   notice->setAccessibleName((title.isEmpty() ? said : title + QStringLiteral(". ") + said).simplified());
   platform::ui::announceNotice(notice, problem ? platform::ui::NoticeKind::problem : platform::ui::NoticeKind::information);
   // The keyboard, when it is on this window (or on a control that went), goes to the
