@@ -2692,5 +2692,72 @@ INSTANTIATE_TEST_SUITE_P(
                       ExportKind{"XliffFiles", SupportedExportFile::unityXliff, ExportFileDelivery::fileSystem}),
     [](const ::testing::TestParamInfo<ExportKind>& info) { return std::string(info.param.name); });
 
+
+// Tab forward from a settings form's Save leaves the pane and comes back into it at its first
+// control: every control of the pane is reached going forward, none only by Shift+Tab.
+TEST_F(KeyboardRoad, TabFromAFormsSaveGoesOnToEveryControlOfThePane) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  const QString save = QString::fromStdString(localized("common_save"));
+  for (const char* action : {"manage_statuses_action", "Tags", "title_milestones"}) {
+    const QString title = std::string_view(action) == "Tags" ? QStringLiteral("Tags") : QString::fromStdString(localized(action));
+    SCOPED_TRACE(title.toStdString());
+    ASSERT_NO_FATAL_FAILURE(openAction(actions, title));
+    SettingsListViewController* list = nullptr;
+    ROAD_STEP(eventually([&] { return (list = dynamic_cast<SettingsListViewController*>(center())) != nullptr; }));
+    QStringList passed;
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == list->mainCollectionView.data(); }, &passed))
+        << passed.join(", ").toStdString();
+    ROAD_STEP(downUntil(list->mainCollectionView, inCreateCard)) << describeScreen();
+    press(Qt::Key_Return);
+    std::shared_ptr<SettingsFormViewController> form;
+    ROAD_STEP(eventually([&] {
+      form = list->openEditor.lock();
+      return form && form->view()->isVisible() && qobject_cast<QLineEdit*>(focused()) &&
+             form->view()->isAncestorOf(focused());
+    })) << describeFocus().toStdString();
+    QPointer<QWidget> nameField = focused();
+    type("Due");
+    // The pane's controls a Tab can stop at (of a group of exclusive buttons, the chosen one).
+    QSet<QWidget*> controls;
+    for (QWidget* w : form->view()->findChildren<QWidget*>()) {
+      if (qobject_cast<platform::ui::CollectionView*>(w)) continue;  // hands Tab on to its rows
+      auto* button = qobject_cast<QAbstractButton*>(w);
+      if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() ||
+          (button && button->autoExclusive() && !button->isChecked()))
+        continue;
+      controls.insert(w);
+    }
+    // Forward from the name field to Save, then on until the name field again.
+    QSet<QWidget*> reached{nameField.data()};
+    QStringList road;
+    const auto walk = [&](const std::function<bool(QWidget*)>& until) {
+      for (int i = 0; i < 60; ++i) {
+        press(Qt::Key_Tab);
+        QWidget* f = focused();
+        road << describeFocus();
+        if (f && form->view()->isAncestorOf(f)) reached.insert(f);
+        if (f && until(f)) return true;
+      }
+      return false;
+    };
+    ROAD_STEP(walk(buttonShowing(save))) << road.join(", ").toStdString();
+    ROAD_STEP(walk([&](QWidget* w) { return w == nameField.data(); })) << road.join(", ").toStdString();
+    QStringList missed;
+    for (QWidget* w : controls)
+      if (!reached.contains(w)) missed << QString::fromUtf8(w->metaObject()->className()) + " " + w->accessibleName();
+    EXPECT_TRUE(missed.isEmpty()) << "not reached going forward: " << missed.join("; ").toStdString() << "\nroad: "
+                                  << road.join(", ").toStdString();
+    shot(std::string("tab-from-save-") + action);
+    ROAD_STEP(tabUntil(buttonShowing(save), &passed, 30)) << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return e2e::widgetShowing("Due", list->view()) != nullptr; }, 30)) << "Return saved it";
+    ROAD_STEP(tabUntil(barsBackButton, &passed, 40, true)) << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }));
+  }
+}
+
 }  // namespace keyboard_road
 }  // namespace tavrine

@@ -120,15 +120,20 @@ class TabIntoForms final : public QObject {
     if (auto* view = qobject_cast<QAbstractItemView*>(w)) return view->tabKeyNavigation();
     return false;
   }
-  // The control Qt's walk would stop at next, as it chooses one.
+  // The control Qt's walk would stop at next, as it chooses one. A widget whose focus goes to a
+  // proxy inside it stops the walk as its proxy would (a field's frame that hands the focus to
+  // its editor): passed over here, the walk landed on such a form field, past the form's first.
   static QWidget* nextStop(QWidget* from, bool forward) {
     QWidget* w = from;
     for (int guard = 0; guard < 10000; ++guard) {
       w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
       if (!w || w == from) return nullptr;
-      if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled() && w->isVisible() &&
-          w->window() == from->window())
-        return w;
+      QWidget* proxy = w;
+      for (int depth = 0; proxy->focusProxy() && depth < 16; ++depth) proxy = proxy->focusProxy();
+      const bool composite = proxy != w && (forward ? proxy->isAncestorOf(w) : w->isAncestorOf(proxy));
+      if ((proxy->focusPolicy() & Qt::TabFocus) && proxy->isEnabled() && !composite && proxy != from &&
+          w->isEnabled() && w->isVisible() && w->window() == from->window())
+        return proxy;
     }
     return nullptr;
   }
