@@ -27,6 +27,7 @@ struct AddEntityViewModel {
   EntityType entityType = EntityType::notAnEntity;
   bool isEphemeral = false;
   std::optional<platform::ui::IndexPath> requester;
+  std::string accessibleName;  // where the title alone says too little; else the title
 };
 
 struct CreateNewViewModel {
@@ -37,7 +38,7 @@ struct CreateNewViewModel {
   std::optional<platform::ui::IndexPath> requester;
   bool isEphemeral = false;
   operator AddEntityViewModel() const {  // NOLINT: each row model is an AddEntityViewModel
-    return {addNewEntityTitle, addNewEntityIconName, addNewEntityDescription, entityType, isEphemeral, requester};
+    return {addNewEntityTitle, addNewEntityIconName, addNewEntityDescription, entityType, isEphemeral, requester, {}};
   }
   bool operator==(const CreateNewViewModel&) const = default;
 };
@@ -52,7 +53,7 @@ struct AddAnotherViewModel {
   // The row for a kind: "common_add_another" with the icon "icon_add_another".
   static AddAnotherViewModel forEntity(EntityType type);
   operator AddEntityViewModel() const {  // NOLINT: the requester is always absent
-    return {addNewEntityTitle, addNewEntityIconName, addNewEntityDescription, entityType, isEphemeral, std::nullopt};
+    return {addNewEntityTitle, addNewEntityIconName, addNewEntityDescription, entityType, isEphemeral, std::nullopt, {}};
   }
   bool operator==(const AddAnotherViewModel&) const = default;
 };
@@ -64,8 +65,9 @@ struct ReplaceEntityViewModel {
   EntityType entityType = EntityType::notAnEntity;
   bool isEphemeral = false;
   std::optional<platform::ui::IndexPath> requester;
+  std::string accessibleName;
   operator AddEntityViewModel() const {  // NOLINT
-    return {addNewEntityTitle, addNewEntityIconName, addNewEntityDescription, entityType, isEphemeral, requester};
+    return {addNewEntityTitle, addNewEntityIconName, addNewEntityDescription, entityType, isEphemeral, requester, accessibleName};
   }
   bool operator==(const ReplaceEntityViewModel&) const = default;
 };

@@ -164,6 +164,8 @@ std::vector<AnyHashable> UpdateTranslationKeyAdapter::items(S section) const {
             ReplaceEntityViewModel replace;
             replace.addNewEntityTitle = localized("common_replace");
             replace.addNewEntityIconName = "icon_replace_entity";
+            // Heard as what it replaces: "Replace" alone tells nothing of the milestone set.
+            replace.accessibleName = localizedFormat("replace_milestone_named", {f.formMilestones.front().displayName()});
             replace.entityType = EntityType::milestone;
             out.emplace_back(replace);
           }

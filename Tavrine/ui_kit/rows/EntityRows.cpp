@@ -276,8 +276,10 @@ void MiniAddAnotherCell::configure(const AddEntityViewModel& model, std::weak_pt
   if (hasAssetImage(model.addNewEntityIconName)) addButtonImage->setImageName(model.addNewEntityIconName);
   else addButtonImage->clearImage();
   const QString title = qs(model.addNewEntityTitle);
-  const bool renamed = addNewLabel->text() != title;
+  const QString name = model.accessibleName.empty() ? title : qs(model.accessibleName);
+  const bool renamed = addNewLabel->text() != title || (buttonContainer && buttonContainer->accessibleName() != name);
   addNewLabel->setText(title);
+  if (buttonContainer) buttonContainer->setAccessibleName(model.accessibleName.empty() ? QString() : name);
   // The card is named by its title: a screen reader keeps the name it was last told of
   // ("Add languages" on a card that now reads "Add another").
   if (renamed && buttonContainer) {

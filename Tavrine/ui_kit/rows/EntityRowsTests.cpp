@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QAccessible>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -9,6 +12,7 @@
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "platform/strings/Strings.h"
+#include "testsupport/AccessibilityWalk.h"
 
 using namespace tavrine;
 
@@ -98,9 +102,18 @@ TEST(EntityRowsTest, CreateNewAndAddAnotherReportTheirKind) {
   EXPECT_EQ(language.addNewEntityIconName, "icon_add_another");
   add->configure(language, recorder);
   QTest::mouseClick(add->buttonContainer, Qt::LeftButton);
-  add->configure(ReplaceEntityViewModel{"Replace", "plus", "", EntityType::milestone, false,
-                                        platform::ui::IndexPath{2, 3}},
-                 recorder);
+  {
+    // "Replace" is heard as what it replaces, and the new name is told as it changes.
+    test::AccessibleEventLog log;
+    add->configure(ReplaceEntityViewModel{"Replace", "plus", "", EntityType::milestone, false,
+                                          platform::ui::IndexPath{2, 3}, "Replace the milestone Spring"},
+                   recorder);
+    EXPECT_EQ(add->addNewLabel->text(), "Replace");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(add->buttonContainer)->text(QAccessible::Name),
+              "Replace the milestone Spring");
+    const auto named = log.others(QAccessible::NameChanged);
+    EXPECT_TRUE(std::any_of(named.begin(), named.end(), [&](const auto& t) { return t.object == add->buttonContainer; }));
+  }
   EXPECT_FALSE(add->addButtonImage->hasImage());  // no symbol fallback here
   QTest::mouseClick(add->buttonContainer, Qt::LeftButton);
   EXPECT_EQ(recorder->log, (std::vector<std::string>{"new", "ephemeral", "add:87:none",
