@@ -13,6 +13,7 @@
 namespace tavrine {
 
 using platform::strings::localized;
+using platform::strings::localizedFormat;
 using platform::ui::AnyHashable;
 using platform::ui::IndexPath;
 using S = UpdateTranslationSection;
