@@ -126,6 +126,10 @@ struct Share {
 };
 double secondsOf(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
 
+// How long a refusal, or a connection closed for its resets, counts against its address.
+constexpr auto kMarked = std::chrono::seconds(10);
+bool lately(const std::optional<Clock::time_point>& at, Clock::time_point now) { return at && now - *at <= kMarked; }
+
 // A budget in all that is spent is charged to those who spent the most of
 // it lately: a spender under half of the average share goes free (and
 // one that spends under a tenth of its own budget and was not refused nor
@@ -973,9 +977,12 @@ bool TlsFront::Impl::admit(const std::string& address, uint64_t& number,
   // that tried few lately still comes in.
   const double at = secondsOf(now), own = peer.connecting.rate(at);
   const bool light = connectionShares.light(at, own, peer.connecting.add(at));
-  // One never refused lately that tries under a tenth of its own budget comes in too, from a reserve.
+  // One that tries under a tenth of its own budget comes in too, from a
+  // reserve, unless it was refused or closed for its resets lately: a
+  // flood's clients, reconnecting as seldom as a member does once refused,
+  // are not to spend what the members' connections need.
   const double perAddress = limits.newConnectionsPerSecondPerAddress;
-  const bool quiet = !peer.refusedAt || now - *peer.refusedAt > std::chrono::seconds(10), few = own < perAddress / 10;
+  const bool quiet = !lately(peer.refusedAt, now) && !lately(peer.overResets, now), few = own < perAddress / 10;
   const bool within = peer.connections.spend(perAddress, now);
   if (!within || (!allConnections.spend(limits.newConnectionsPerSecond, now) && !light &&
                   !(quiet && few && spareConnections.spend(limits.newConnectionsPerSecond, now)))) {
@@ -1068,7 +1075,7 @@ bool TlsFront::Impl::spendReset(const std::string& address) {
     return false;
   }
   // An address whose connections were closed for their resets lately is no light spender.
-  const bool quiet = !peer.overResets || now - *peer.overResets > std::chrono::seconds(10), few = own < perAddress / 10;
+  const bool quiet = !lately(peer.overResets, now), few = own < perAddress / 10;
   if (allResets.spend(limits.streamResetsPerSecondInAll, now) || light ||
       (quiet && few && spareResets.spend(limits.streamResetsPerSecondInAll, now)))
     return true;
@@ -1140,8 +1147,7 @@ void TlsFront::Impl::tick() {
     // ones refill in two seconds) is forgotten.
     for (auto it = peers.begin(); it != peers.end();)
       it = it->second.open == 0 && now - it->second.seen > std::chrono::seconds(3) &&
-                   (!it->second.overResets || now - *it->second.overResets > std::chrono::seconds(10)) &&
-                   (!it->second.refusedAt || now - *it->second.refusedAt > std::chrono::seconds(10))
+                   !lately(it->second.overResets, now) && !lately(it->second.refusedAt, now)
                ? peers.erase(it)
                : std::next(it);
   }

@@ -157,6 +157,47 @@ TEST_F(AccountLimitsTest, NewConnectionsOverTheBudgetInAllAreRefusedToThoseWhoSp
   EXPECT_GT(server.connectionsRefused(), 50) << "the strangers pay for the budget in all";
 }
 
+// Forty addresses reset streams as fast as they can, each connecting again
+// at once when closed: their first connections spend the budget in all of
+// new connections, and being closed for their resets then costs them the
+// reserve, which stays for a member connecting meanwhile from the flood's
+// first moment on.
+TEST_F(AccountLimitsTest, ClientsClosedForTheirResetsLeaveTheReserveOfNewConnectionsToOthers) {
+  config.newConnectionsPerSecond = 20;  // 40 at once, and as many in the reserve
+  TeamServer server(config, std::make_shared<OpenRules>());
+  std::atomic<bool> flooding{true};
+  std::vector<std::thread> strangers;
+  for (int a = 2; a < 42; ++a)
+    strangers.emplace_back([&, source = "127.0.0." + std::to_string(a)] {
+      while (flooding) {
+        try {
+          RawHttp2 client(server.port(), source);
+          client.resetFlood(1'000'000, kGetDocument);
+        } catch (const std::runtime_error&) {
+          // Refused, each tries about as often as the member does: their shares look alike.
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+      }
+    });
+  int refused = 0;
+  auto next = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) {
+    try {
+      RawHttp2 member(server.port(), "127.0.1.1");
+      if (member.ended(100)) ++refused;
+    } catch (const std::runtime_error&) {
+      ++refused;
+    }
+    next += std::chrono::milliseconds(150);
+    std::this_thread::sleep_until(next);
+  }
+  flooding = false;
+  for (auto& t : strangers) t.join();
+  EXPECT_EQ(refused, 0) << "of the member's 20 connections";
+  EXPECT_GT(server.connectionsClosedForResets(), 40) << "the strangers were closed for their resets";
+  EXPECT_GT(server.connectionsRefused(), 100) << "and refused for the budget in all";
+}
+
 // Six clients from six addresses, each resetting streams within its own
 // budgets and reconnecting when closed, spend the resets of all together:
 // those spending most are closed; a member cancelling a few calls a second
