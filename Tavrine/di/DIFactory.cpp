@@ -37,6 +37,7 @@
 #include "platform/identity/Auth.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/prefs/KeychainImpl.h"
+#include "Tavrine/di/DesktopKeychain.h"
 #include "platform/strings/Strings.h"
 #include "platform/rx/ops/Errors.h"
 #include "platform/rx/ops/FlatMap.h"
@@ -229,12 +230,8 @@ std::shared_ptr<DIFactory> DIFactory::make(Options options) {
   return factory;
 }
 
-namespace {
-
-// The desktop's keychain; when it does not keep the sign-in (the user declined
-// to make a keyring), the user hears it once.
-std::shared_ptr<platform::prefs::Keychain> makeDesktopKeychain() {
-  auto keychain = std::make_shared<platform::prefs::KeychainImpl>();
+std::shared_ptr<platform::prefs::Keychain> makeDesktopKeychain(platform::prefs::KeychainImpl::Service service) {
+  auto keychain = std::make_shared<platform::prefs::KeychainImpl>(platform::prefs::standardErrorLog(), std::move(service));
   keychain->onNotRemembered = [] {
     platform::rx::MainScheduler::instance()->schedule([] {
       platform::ui::BannerCard card;
@@ -246,6 +243,8 @@ std::shared_ptr<platform::prefs::Keychain> makeDesktopKeychain() {
   };
   return keychain;
 }
+
+namespace {
 
 std::shared_ptr<const TavrineDataReference> usersOf(const std::shared_ptr<FirestoreReference>& root) {
   return std::shared_ptr<const TavrineDataReference>(root, &root->userReference);

@@ -50,6 +50,7 @@
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/AccountWiring.h"
+#include "Tavrine/di/DesktopKeychain.h"
 #include "Tavrine/discussions/screens/ChatParts.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/pickers/PickerControls.h"
@@ -78,6 +79,7 @@
 #include "Tavrine/modules/members/screens/ManageMembersViewController.h"
 #include "Tavrine/modules/keyeditor/screens/CreateTranslationKeyViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
+#include "Tavrine/modules/keylist/screens/KeyListFilterPresenter.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/StatusListViewController.h"
@@ -109,6 +111,7 @@
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/identity/Auth.h"
 #include "platform/prefs/InMemoryKeychain.h"
+#include "platform/prefs/KeychainImpl.h"
 #include "platform/prefs/InMemoryUserDefaults.h"
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/strings/Strings.h"
@@ -364,11 +367,14 @@ void answerNextFolderDialogByKeyboard(const QString& folder) {
 // waits for the answer, as the desktop's does (on the sign-in's thread, which waits with it), and
 // the user cancels by Escape a moment later; without, it fails at once and the prompt stays up
 // until cancel().
+// With `instead` set before the program first asks, every question goes to that one.
 class PromptingKeychain : public platform::prefs::InMemoryKeychain {
  public:
   std::atomic<bool> prompting{false};
   std::atomic<bool> waits{true};
+  std::shared_ptr<platform::prefs::Keychain> instead;
   Status store(std::string_view key, std::string_view secret) override {
+    if (instead) return instead->store(key, secret);
     if (QThread::currentThread() == qApp->thread() || !prompting.exchange(false))
       return InMemoryKeychain::store(key, secret);
     auto answer = std::make_shared<std::promise<void>>();
@@ -377,6 +383,9 @@ class PromptingKeychain : public platform::prefs::InMemoryKeychain {
     if (waits) answered.wait();
     return Status::failed;
   }
+  ReadResult read(std::string_view key) const override { return instead ? instead->read(key) : InMemoryKeychain::read(key); }
+  Status remove(std::string_view key) override { return instead ? instead->remove(key) : InMemoryKeychain::remove(key); }
+  bool isPersistent() const override { return instead ? instead->isPersistent() : InMemoryKeychain::isPersistent(); }
   bool asking() const { return prompt_ && prompt_->isActiveWindow(); }
   // Escape on the prompt: it goes, and the activation goes back to the window under it.
   void cancel() {
@@ -410,6 +419,20 @@ class PromptingKeychain : public platform::prefs::InMemoryKeychain {
   std::unique_ptr<QWidget> prompt_;
   std::shared_ptr<std::promise<void>> answer_;
 };
+
+// A Secret Service whose default collection is locked and whose unlock prompt the user declines:
+// it keeps no item.
+platform::prefs::KeychainImpl::Service aDeclinedKeyring() {
+  using platform::prefs::Keychain;
+  platform::prefs::KeychainImpl::Service declined;
+  declined.reachable = [](std::string*) { return true; };
+  declined.store = [](const std::string&, const std::string&, const std::string&, std::string* why) {
+    return (*why = "the prompt was dismissed").empty();
+  };
+  declined.read = [](const std::string&, std::string*) { return Keychain::ReadResult{Keychain::Status::notFound, {}}; };
+  declined.remove = [](const std::string&, std::string*) { return Keychain::Status::notFound; };
+  return declined;
+}
 
 class KeyboardRoad : public ::testing::Test {
  protected:
@@ -725,6 +748,67 @@ class KeyboardRoad : public ::testing::Test {
     press(Qt::Key_Return);
     ROAD_STEP(centerIs<WelcomeViewController>(30)) << "signed out, the welcome screen";
     shot("signed-out");
+  }
+
+  // A key whose end a screen reader hears: the focus stands on a shown control, and the last
+  // focus event told names what it stands on.
+  void heardKey(Qt::Key key, const char* what) {
+    press(key);
+    ROAD_STEP(eventually([&] {
+      QWidget* f = focused();
+      return f && f->isVisible() && f->isEnabled() && told->lastFocusSpoken() == test::spokenFocus();
+    }, 10)) << what << ": told \"" << told->lastFocusSpoken().toStdString() << "\", the focus is \""
+            << test::spokenFocus().toStdString() << "\" " << describeFocus().toStdString();
+    focusIsNamed(what);
+  }
+  // Tab, each one heard, until `reached`.
+  void tabHeardUntil(const std::function<bool(QWidget*)>& reached, const char* what, int limit = 30) {
+    QStringList passed;
+    for (int i = 0; i < limit && !(focused() && reached(focused())); ++i) {
+      passed << describeFocus();
+      ASSERT_NO_FATAL_FAILURE(heardKey(Qt::Key_Tab, what));
+    }
+    ROAD_STEP(focused() && reached(focused())) << what << ": " << passed.join(", ").toStdString();
+  }
+
+  // Tab on to the control `opener` takes, Space on it: `screen` is what `opened` gives once it shows,
+  // `ready` holds of it and the keyboard is in it (or in the window it opened in over this one).
+  template <class Screen>
+  void openBySpace(const std::function<bool(QWidget*)>& opener, std::shared_ptr<Screen>& screen,
+                   const std::function<std::shared_ptr<Screen>()>& opened, int tabs,
+                   const std::function<bool(Screen&)>& ready = nullptr) {
+    QStringList passed;
+    ROAD_STEP(tabUntil(opener, &passed, tabs)) << passed.join(", ").toStdString();
+    press(Qt::Key_Space);
+    ROAD_STEP(eventually([&] {
+      screen = opened();
+      QWidget* f = focused();
+      return screen && screen->view()->isVisible() && (!ready || ready(*screen)) && f &&
+             (screen->view()->isAncestorOf(f) || (f->window() != window && f->window() == screen->view()->window()));
+    })) << "what Space opened has the keyboard: " << describeFocus().toStdString();
+  }
+
+  // Signed out by keys, then Welcome's "Sign in": the address typed, Tab to the password, `password`
+  // typed, the sign-in ready to be sent.
+  void signOutAndTypeASignIn(const QString& password, SignInViewController*& signIn) {
+    ASSERT_NO_FATAL_FAILURE(signOutByKeys());
+    // The confirmation's window has gone; offscreen, nothing gives the activation back.
+    window->activateWindow();
+    ROAD_STEP(QTest::qWaitForWindowActive(window));
+    QStringList passed;
+    auto* welcome = centerIs<WelcomeViewController>();
+    ROAD_STEP(welcome);
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == welcome->signInWithEmailOrPhone.data(); }, &passed))
+        << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+    signIn = centerIs<SignInViewController>();
+    ROAD_STEP(signIn);
+    ROAD_STEP(eventually([&] { return focused() == signIn->usernameTextField.data(); })) << describeFocus().toStdString();
+    type("grace@example.com");
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == signIn->passwordTextField.data(); }, &passed, 6))
+        << passed.join(", ").toStdString();
+    type(password);
+    ROAD_STEP(eventually([&] { return signIn->signInButtonMac->isEnabled(); }));
   }
 
   // Welcome's "Sign up", the sign-up's fields typed and its terms ticked, Tab on to its Sign up.
@@ -1196,15 +1280,11 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
   for (QWidget* w = germanText; w && !germanRow; w = w->parentWidget()) germanRow = qobject_cast<TranslationValueCell*>(w);
   ROAD_STEP(germanRow);
   // Its status: Tab to the value's dot, Space opens the picker, Down to the status, Return chooses it.
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == germanRow->translationStatusContainer.data(); }, &passed, 4))
-      << passed.join(", ").toStdString();
-  press(Qt::Key_Space);
   std::shared_ptr<StatusListViewController> statuses;
-  ROAD_STEP(eventually([&] {
-    statuses = editor->updateKeyVC->statusPicker.lock();
-    return statuses && statuses->view()->isVisible() && statuses->mainView->numberOfItems(0) > 0 && focused() &&
-           statuses->view()->isAncestorOf(focused());
-  })) << "the picker has the focus: " << describeFocus().toStdString();
+  ASSERT_NO_FATAL_FAILURE(openBySpace<StatusListViewController>(
+      [&](QWidget* w) { return w == germanRow->translationStatusContainer.data(); }, statuses,
+      [&] { return editor->updateKeyVC->statusPicker.lock(); }, 4,
+      [](StatusListViewController& picker) { return picker.mainView->numberOfItems(0) > 0; }));
   ROAD_STEP(downUntil(statuses->mainView, [](QWidget* cell) { return showsText(cell, "Translated"); })) << describeScreen();
   everyControlNamed("status-picker");
   shot("status-picker");
@@ -1783,24 +1863,8 @@ TEST_F(KeyboardRoad, ASignUpHeldByALockedKeyringsPromptTellsOnlyTheNewScreensCon
 // which is told once, and then Home's own first control alone.
 TEST_F(KeyboardRoad, ASignInByReturnHeldByALockedKeyringsPromptTellsOnlyTheNewScreensControl) {
   ASSERT_NO_FATAL_FAILURE(toTheNewOrganisationsHome());
-  ASSERT_NO_FATAL_FAILURE(signOutByKeys());
-  // The confirmation's window has gone; offscreen, nothing gives the activation back.
-  window->activateWindow();
-  ROAD_STEP(QTest::qWaitForWindowActive(window));
-  QStringList passed;
-  auto* welcome = centerIs<WelcomeViewController>();
-  ROAD_STEP(welcome);
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == welcome->signInWithEmailOrPhone.data(); }, &passed))
-      << passed.join(", ").toStdString();
-  press(Qt::Key_Return);
-  auto* signIn = centerIs<SignInViewController>();
-  ROAD_STEP(signIn);
-  ROAD_STEP(eventually([&] { return focused() == signIn->usernameTextField.data(); })) << describeFocus().toStdString();
-  type("grace@example.com");
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == signIn->passwordTextField.data(); }, &passed, 6))
-      << passed.join(", ").toStdString();
-  type("compiler at sea 1952");
-  ROAD_STEP(eventually([&] { return signIn->signInButtonMac->isEnabled(); }));
+  SignInViewController* signIn = nullptr;
+  ASSERT_NO_FATAL_FAILURE(signOutAndTypeASignIn("compiler at sea 1952", signIn));
 
   told = std::make_unique<test::AccessibleEventLog>();
   keychain->waits = true;
@@ -2354,18 +2418,22 @@ INSTANTIATE_TEST_SUITE_P(
                      40, false, nullptr}),
     [](const ::testing::TestParamInfo<GoBackWizard>& info) { return std::string(info.param.name); });
 
-// The notices of a day, each as a screen reader receives it: the key saved (a toast), the
-// key list's empty result, the import's total and the wrong password, every one told shown
+// The notices of a day, each as a screen reader receives it: the sign-in a declined keyring
+// does not keep (the program's toast), the key saved (a toast), the key list's empty results of
+// a search and of a filter, the import's total and the wrong password, every one told shown
 // with its alert or notification role and its text. (The export's "Permissions needed" and
 // its result are told on the export road below.)
 TEST_F(KeyboardRoad, EachNoticeIsToldShownWithItsRoleAndText) {
+  // The day's notices, in a log of their own (a screen change clears `told`), which goes first:
+  // logs end in the reverse order of their making.
+  told = std::make_unique<test::AccessibleEventLog>();
+  test::AccessibleEventLog day;
+  // The desktop's keychain, over a keyring whose unlock prompt the user declines at the sign-up.
+  keychain->instead = makeDesktopKeychain(aDeclinedKeyring());
   ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
   QStringList passed;
   auto* actions = centerIs<ProjectActionViewController>();
   ROAD_STEP(actions);
-  told = std::make_unique<test::AccessibleEventLog>();
-  // The day's notices, in a log of their own: a screen change clears `told`.
-  test::AccessibleEventLog day;
   const auto backToActions = [&] {
     ROAD_STEP(tabUntil(barsBackButton, &passed, 40, true)) << passed.join(", ").toStdString();
     press(Qt::Key_Return);
@@ -2383,6 +2451,10 @@ TEST_F(KeyboardRoad, EachNoticeIsToldShownWithItsRoleAndText) {
       if (shown.startsWith(wanted) && shown.contains(n.text)) return true;
     return false;
   };
+
+  notices.push_back({"the sign-in not remembered", QAccessible::Notification,
+                     QString::fromStdString(localized("sign_in_not_remembered_title"))});
+  ROAD_STEP(eventually([&] { return heard(notices.back()); })) << day.noticesShown().join(" | ").toStdString();
 
   // The key saved, and a search of the key list that finds nothing.
   ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
@@ -2402,6 +2474,28 @@ TEST_F(KeyboardRoad, EachNoticeIsToldShownWithItsRoleAndText) {
   shot("notice-empty-result");
   press(Qt::Key_A, Qt::ControlModifier);
   press(Qt::Key_Backspace);
+  ROAD_STEP(eventually([&] { return keyList->currentSnapshot().keys.size() == 1; })) << "the search cleared";
+
+  // A filter that matches no key: Space on the filter button opens the project's filters; Tab
+  // into their cards, the arrows to "Keys in next milestone" (the project has none), Return.
+  auto* filtersOpener = keyList->findChild<KeyListFilterPresenter*>();
+  ROAD_STEP(filtersOpener);
+  std::shared_ptr<ManageFiltersViewController> filterList;
+  ASSERT_NO_FATAL_FAILURE(openBySpace<ManageFiltersViewController>(
+      [&](QWidget* w) { return w == keyList->filterButton.data(); }, filterList,
+      [&] { return filtersOpener->filterList(); }, 40));
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == filterList->mainCollectionView.data(); }, &passed, 20))
+      << passed.join(", ").toStdString();
+  const QString nextMilestone = QString::fromStdString(localized("keys_in_next_milestone"));
+  ROAD_STEP(downUntil(filterList->mainCollectionView, [&](QWidget* cell) { return showsText(cell, nextMilestone); }))
+      << describeScreen();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return !filtersOpener->filterList(); })) << "Return applies the filter";
+  filterList.reset();
+  notices.push_back({"the filter's empty result", QAccessible::Notification,
+                     QString::fromStdString(localized("filter_results_in_zero_keys"))});
+  ROAD_STEP(eventually([&] { return heard(notices.back()); })) << day.noticesShown().join(" | ").toStdString();
+  shot("notice-filter-empty-result");
   ASSERT_NO_FATAL_FAILURE(backToActions());
 
   // The import's total.
@@ -2443,22 +2537,8 @@ TEST_F(KeyboardRoad, EachNoticeIsToldShownWithItsRoleAndText) {
       << passed.join(", ").toStdString();
   press(Qt::Key_Return);
   ROAD_STEP(eventually([&] { return dynamic_cast<HomeViewController*>(center()) == home; }));
-  ASSERT_NO_FATAL_FAILURE(signOutByKeys());
-  window->activateWindow();
-  ROAD_STEP(QTest::qWaitForWindowActive(window));
-  auto* welcome = centerIs<WelcomeViewController>();
-  ROAD_STEP(welcome);
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == welcome->signInWithEmailOrPhone.data(); }, &passed))
-      << passed.join(", ").toStdString();
-  press(Qt::Key_Return);
-  auto* signIn = centerIs<SignInViewController>();
-  ROAD_STEP(signIn);
-  ROAD_STEP(eventually([&] { return focused() == signIn->usernameTextField.data(); })) << describeFocus().toStdString();
-  type("grace@example.com");
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == signIn->passwordTextField.data(); }, &passed, 6))
-      << passed.join(", ").toStdString();
-  type("not the password");
-  ROAD_STEP(eventually([&] { return signIn->signInButtonMac->isEnabled(); }));
+  SignInViewController* signIn = nullptr;
+  ASSERT_NO_FATAL_FAILURE(signOutAndTypeASignIn("not the password", signIn));
   press(Qt::Key_Return);
   notices.push_back({"the wrong password", QAccessible::AlertMessage,
                      QString::fromStdString(localized("identity_error_wrongPassword"))});
@@ -2486,26 +2566,6 @@ class KeyboardRoadExport : public KeyboardRoad, public ::testing::WithParamInter
  protected:
   // The notices told on the way, in a log of their own: a screen change clears `told`.
   std::unique_ptr<test::AccessibleEventLog> notices;
-  // A key whose end a screen reader hears: the focus stands on a shown control, and the last
-  // focus event told names what it stands on.
-  void heardKey(Qt::Key key, const char* what) {
-    press(key);
-    ROAD_STEP(eventually([&] {
-      QWidget* f = focused();
-      return f && f->isVisible() && f->isEnabled() && told->lastFocusSpoken() == test::spokenFocus();
-    }, 10)) << what << ": told \"" << told->lastFocusSpoken().toStdString() << "\", the focus is \""
-            << test::spokenFocus().toStdString() << "\" " << describeFocus().toStdString();
-    focusIsNamed(what);
-  }
-  // Tab, each one heard, until `reached`.
-  void tabHeardUntil(const std::function<bool(QWidget*)>& reached, const char* what, int limit = 30) {
-    QStringList passed;
-    for (int i = 0; i < limit && !(focused() && reached(focused())); ++i) {
-      passed << describeFocus();
-      ASSERT_NO_FATAL_FAILURE(heardKey(Qt::Key_Tab, what));
-    }
-    ROAD_STEP(focused() && reached(focused())) << what << ": " << passed.join(", ").toStdString();
-  }
   // The result of a run shown on `run`: told as a notice, and the keyboard on its first button or on it.
   void resultHeard(ExportCompleteViewController* run, const char* what) {
     const QString success = QString::fromStdString(localized("title_success"));
@@ -2694,7 +2754,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 
 // Tab forward from a settings form's Save leaves the pane and comes back into it at its first
-// control: every control of the pane is reached going forward, none only by Shift+Tab.
+// control: every control of the pane is reached going forward, none only by Shift+Tab, and each
+// Tab is heard as the control it reached.
 TEST_F(KeyboardRoad, TabFromAFormsSaveGoesOnToEveryControlOfThePane) {
   ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
   auto* actions = centerIs<ProjectActionViewController>();
@@ -2729,12 +2790,16 @@ TEST_F(KeyboardRoad, TabFromAFormsSaveGoesOnToEveryControlOfThePane) {
         continue;
       controls.insert(w);
     }
-    // Forward from the name field to Save, then on until the name field again.
+    // Forward from the name field to Save, then on until the name field again; each Tab heard as
+    // the control it reached.
     QSet<QWidget*> reached{nameField.data()};
     QStringList road;
+    told = std::make_unique<test::AccessibleEventLog>();
     const auto walk = [&](const std::function<bool(QWidget*)>& until) {
       for (int i = 0; i < 60; ++i) {
-        press(Qt::Key_Tab);
+        told->clear();
+        heardKey(Qt::Key_Tab, "Tab in the pane");
+        if (::testing::Test::HasFatalFailure()) return false;
         QWidget* f = focused();
         road << describeFocus();
         if (f && form->view()->isAncestorOf(f)) reached.insert(f);
@@ -2744,6 +2809,7 @@ TEST_F(KeyboardRoad, TabFromAFormsSaveGoesOnToEveryControlOfThePane) {
     };
     ROAD_STEP(walk(buttonShowing(save))) << road.join(", ").toStdString();
     ROAD_STEP(walk([&](QWidget* w) { return w == nameField.data(); })) << road.join(", ").toStdString();
+    told.reset();
     QStringList missed;
     for (QWidget* w : controls)
       if (!reached.contains(w)) missed << QString::fromUtf8(w->metaObject()->className()) + " " + w->accessibleName();
