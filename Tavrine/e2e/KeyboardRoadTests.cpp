@@ -40,6 +40,7 @@
 #include <fstream>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "Tavrine/app/HomeViewController.h"
@@ -65,6 +66,9 @@
 #include "Tavrine/tasks/screens/CreateTaskViewController.h"
 #include "Tavrine/tasks/screens/LangAssignmentViewController.h"
 #include "Tavrine/tasks/screens/ManageTasksViewController.h"
+#include "Tavrine/app/SideMenuActions.h"
+#include "Tavrine/tasks/screens/TaskAssigneeView.h"
+#include "Tavrine/tasks/screens/ReviewTaskViewController.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 #include "Tavrine/wizard/ProjectLangsViewController.h"
 #include "Tavrine/modules/auth/screens/SignInViewController.h"
@@ -83,6 +87,7 @@
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/StatusListViewController.h"
+#include "Tavrine/modules/keyeditor/screens/KeyEditorText.h"
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/settings/SettingsScreens.h"
@@ -578,6 +583,7 @@ class KeyboardRoad : public ::testing::Test {
     ROAD_STEP(verify);
     landedOn("verify-email", verify->view());
     ROAD_STEP(eventually([&] { return verify->openOutboxButton->isVisible(); }));
+    hearName("Verify e-mail's ?", verify->helpButton);
     auto outbox = factory->accounts().makeLocalOutbox();
     ROAD_STEP(eventually([&] {
       return outbox->latest(platform::identity::OutboxMessage::Kind::verifyEmail, "grace@example.com").has_value();
@@ -786,6 +792,34 @@ class KeyboardRoad : public ::testing::Test {
       return screen && screen->view()->isVisible() && (!ready || ready(*screen)) && f &&
              (screen->view()->isAncestorOf(f) || (f->window() != window && f->window() == screen->view()->window()));
     })) << "what Space opened has the keyboard: " << describeFocus().toStdString();
+  }
+
+  // Tab into `list`, the arrows to the row that shows `row` (in a list whose arrows choose its rows,
+  // until it is chosen), Return on it.
+  void returnOnRow(platform::ui::CollectionView* list, const QString& row, bool arrowsChoose = false) {
+    QStringList passed;
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == list; }, &passed, 30)) << passed.join(", ").toStdString();
+    const auto showing = [&](QWidget* cell) { return showsText(cell, row); };
+    ROAD_STEP(arrowsChoose ? downUntilSelected(list, showing) : downUntil(list, showing)) << describeScreen();
+    press(Qt::Key_Return);
+  }
+
+  // What a screen reader names `control` and how it describes it, kept under `what` for the
+  // table of names that says what each control acts on.
+  void hearName(const std::string& what, QWidget* control) {
+    QAccessibleInterface* told = control ? QAccessible::queryAccessibleInterface(control) : nullptr;
+    if (told) heardNames[what] = {told->text(QAccessible::Name), told->text(QAccessible::Description)};
+  }
+  // Every name and description of the window and its sheets is heard on one line.
+  void namesOnOneLine(const std::string& screen) {
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+      if (!node || !node->isValid() || depth > 60 || node->state().invisible) return;
+      for (const QAccessible::Text t : {QAccessible::Name, QAccessible::Description})
+        if (const QString said = node->text(t); said.contains('\n'))
+          brokenNames << QString::fromStdString(screen) + QStringLiteral(": %1 \"%2\"").arg(int(node->role())).arg(said);
+      for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), depth + 1);
+    };
+    for (QWidget* w : e2e::windowsOf(window)) walk(QAccessible::queryAccessibleInterface(w), 0);
   }
 
   // Signed out by keys, then Welcome's "Sign in": the address typed, Tab to the password, `password`
@@ -1000,6 +1034,8 @@ class KeyboardRoad : public ::testing::Test {
   e2e::StepPictures pictures;
   std::unique_ptr<test::AccessibleEventLog> told;
   QStringList toldWrong;
+  std::map<std::string, std::pair<QString, QString>> heardNames;  // name, description
+  QStringList brokenNames;
 };
 
 TEST_F(KeyboardRoad, FromSignUpToAnExportByKeyboardAlone) {
@@ -1309,28 +1345,59 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
     ROAD_STEP(tabUntil([&](QWidget* w) { return w == button; }, &passed, 60, true)) << passed.join(", ").toStdString();
     press(Qt::Key_Space);
   };
-  // A tag: the tags page, Tab to its add card, Return opens the project's tags; Down to
-  // the tag, Space ticks it, Tab to Done, Return links it.
-  ASSERT_NO_FATAL_FAILURE(showPage(UpdateKeyPage::tags));
-  ROAD_STEP(tabUntil(addCard(EntityType::tag), &passed, 30)) << passed.join(", ").toStdString();
-  press(Qt::Key_Return);
-  SettingsListViewController* tagPicker = nullptr;
-  ROAD_STEP(eventually([&] {
-    auto picker = editor->updateKeyVC->entityPicker.lock();
-    tagPicker = dynamic_cast<SettingsListViewController*>(picker.get());
-    return tagPicker && tagPicker->view()->isVisible() && tagPicker->mainCollectionView->cellForItem({0, 0});
-  })) << "the tags open";
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == tagPicker->mainCollectionView.data(); }, &passed, 20))
-      << passed.join(", ").toStdString();
-  ASSERT_NO_FATAL_FAILURE(downToldInTicks(tagPicker->mainCollectionView));
+  // The key made plural: the advanced page, Tab to its box, Space; each language has a value of
+  // each of its forms.
+  ASSERT_NO_FATAL_FAILURE(showPage(UpdateKeyPage::advanced));
+  QWidget* pluralBox = nullptr;
+  ROAD_STEP(eventually([&] { return (pluralBox = keys->editorView()->findChild<QWidget*>("pluralSetting")) && pluralBox->isVisible(); }));
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == pluralBox; }, &passed, 40)) << passed.join(", ").toStdString();
   press(Qt::Key_Space);
-  ROAD_STEP(eventually([&] { return !tagPicker->mainCollectionView->indexPathsForSelectedItems().empty(); }))
-      << "Space ticks the tag";
-  everyControlNamed("tag-picker");
-  shot("tag-picker");
-  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("common_done"))), &passed, 20))
-      << passed.join(", ").toStdString();
-  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return editor->updateKeyVC->updateKeyAdapter->formFields().formIsPlural; })) << "Space makes it plural";
+  ASSERT_NO_FATAL_FAILURE(showPage(UpdateKeyPage::basics));
+  // The value of `locale` in its plural `form` shown in the editor.
+  const auto valueRow = [&](const QString& locale, const QString& form) -> TranslationValueCell* {
+    for (auto* cell : e2e::visibleWidgets<TranslationValueCell>(keys->editorView()))
+      if (cell->translationText && cell->translationText->objectName() == "translationText:" + locale + "|~|" + form)
+        return cell;
+    return nullptr;
+  };
+  ROAD_STEP(eventually([&] {
+    auto* german = valueRow("de", "one");
+    return german && german->translationStatusContainer->toolTip() == "Translated" && valueRow("fr", "one");
+  })) << "the German mark shows its status, and French its first plural form: " << describeScreen();
+  hearName("the German value's status mark", valueRow("de", "one")->translationStatusContainer);
+  hearName("the French value's status mark", valueRow("fr", "one")->translationStatusContainer);
+  namesOnOneLine("key-editor");
+  shot("key-editor-plural");
+  // A record linked on the tags page: Tab to the add card of its kind, Return opens the project's
+  // records of it; the arrows to it (the list's first row heard checkable), Space ticks it, Tab to
+  // Done, Return links it (a single choice closes the picker itself).
+  const auto linkOnTheTagsPage = [&](EntityType entity, const QString& record, const std::string& picture) {
+    ASSERT_NO_FATAL_FAILURE(showPage(UpdateKeyPage::tags));
+    ROAD_STEP(tabUntil(addCard(entity), &passed, 30)) << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+    SettingsListViewController* picker = nullptr;
+    ROAD_STEP(eventually([&] {
+      picker = dynamic_cast<SettingsListViewController*>(editor->updateKeyVC->entityPicker.lock().get());
+      return picker && picker->view()->isVisible() && e2e::widgetShowing(record, picker->view()) != nullptr;
+    })) << picture << " opens";
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == picker->mainCollectionView.data(); }, &passed, 20))
+        << passed.join(", ").toStdString();
+    ASSERT_NO_FATAL_FAILURE(downToldInTicks(picker->mainCollectionView));
+    ROAD_STEP(downUntil(picker->mainCollectionView, [&](QWidget* cell) { return showsText(cell, record); }))
+        << describeScreen();
+    press(Qt::Key_Space);
+    ROAD_STEP(eventually([&] {
+      return !picker->view()->isVisible() || !picker->mainCollectionView->indexPathsForSelectedItems().empty();
+    })) << "Space ticks " << record.toStdString();
+    if (!picker->view()->isVisible()) return;
+    everyControlNamed(picture);
+    shot(picture);
+    ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("common_done"))), &passed, 20))
+        << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+  };
+  ASSERT_NO_FATAL_FAILURE(linkOnTheTagsPage(EntityType::tag, "reviewed", "tag-picker"));
   ROAD_STEP(eventually([&] {
     const auto tagged = editor->updateKeyVC->updateKeyAdapter->formFields().formTags;
     return tagged.size() == 1 && tagged.front().name == "reviewed";
@@ -1484,8 +1551,8 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
   shot("filters");
   ASSERT_NO_FATAL_FAILURE(backToActions());
 
-  // A task of the filter's keys: German for Bob, due on the milestone's day. Each step by
-  // keyboard, Tab on to Next and Return.
+  // A task of the filter's keys: German for Bob and French for the manager herself, due on the
+  // milestone's day. Each step by keyboard, Tab on to Next and Return.
   ASSERT_NO_FATAL_FAILURE(openAction(QString::fromStdString(localized("manage_tasks_action"))));
   ManageTasksViewController* tasks = nullptr;
   ROAD_STEP(eventually([&] { return (tasks = dynamic_cast<ManageTasksViewController*>(center())) != nullptr; }));
@@ -1508,11 +1575,7 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
     scope = dynamic_cast<ManageFiltersViewController*>(wizard->stepScreen.get());
     return scope && scope->mainCollectionView->numberOfItems(static_cast<int>(ManageFiltersSection::currentFilters)) == 1;
   })) << "the scope offers the saved filter";
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == scope->mainCollectionView.data(); }, &passed, 30))
-      << passed.join(", ").toStdString();
-  ROAD_STEP(downUntil(scope->mainCollectionView, [](QWidget* cell) { return showsText(cell, "Reviewed keys"); }))
-      << describeScreen();
-  press(Qt::Key_Return);
+  ASSERT_NO_FATAL_FAILURE(returnOnRow(scope->mainCollectionView, "Reviewed keys"));
   ROAD_STEP(eventually([&] {
     const auto picked = wizard->createTaskAdapter->selectedFilterRelay.value();
     return picked && picked->name == "Reviewed keys";
@@ -1556,33 +1619,43 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
     EXPECT_EQ(state.checked, ticked);
     EXPECT_EQ(test::spokenFocus(), toldAs(german));
   }
+  ROAD_STEP(downUntil(languages->mainCollectionView, [](QWidget* cell) { return showsText(cell, "French (fr)"); }))
+      << describeScreen();
+  press(Qt::Key_Space);
+  ROAD_STEP(eventually([&] { return languages->projectLangsAdapter->chosenLanguages().size() == 2u; })) << "French too";
   shot("task-language");
   ASSERT_NO_FATAL_FAILURE(taskTabToNext());
-  // Bob for German: Tab to the language's row, Return opens the members, Down to Bob, Return.
+  // A member for each language: Tab to the language's row, Return opens the members, Down to the
+  // member, Return.
   ROAD_STEP(eventually([&] { return wizard->shownStep == WizardStep::assignUsers; }));
   auto* assign = dynamic_cast<LangAssignmentViewController*>(wizard->stepScreen.get());
   ROAD_STEP(assign);
-  ROAD_STEP(eventually([&] { return assign->mainCollectionView->numberOfItems(0) == 1; }));
-  ROAD_STEP(tabUntil([&](QWidget* w) {
-    for (; w; w = w->parentWidget())
-      if (w->inherits("tavrine::LangAssignmentCell")) return true;
-    return false;
-  }, &passed, 30)) << passed.join(", ").toStdString();
-  press(Qt::Key_Return);
-  std::shared_ptr<AssigneePickerViewController> assignee;
-  ROAD_STEP(eventually([&] {
-    assignee = std::dynamic_pointer_cast<AssigneePickerViewController>(assign->presentedPicker());
-    return assignee && assignee->memberList->count() > 0 && focused() == assignee->memberList.data();
-  })) << "the members' list has the focus: " << describeFocus().toStdString();
-  for (int i = 0; i < 5 && !(assignee->memberList->currentItem() &&
-                             assignee->memberList->currentItem()->text().contains("Bob")); ++i)
-    press(Qt::Key_Down);
-  ROAD_STEP(assignee->memberList->currentItem() && assignee->memberList->currentItem()->text().contains("Bob"));
-  everyControlNamed("task-assignee");
-  shot("task-assignee");
-  press(Qt::Key_Return);
-  assignee.reset();
+  ROAD_STEP(eventually([&] { return assign->mainCollectionView->numberOfItems(0) == 2; }));
+  const auto assignByKeys = [&](const QString& language, const QString& member) {
+    ROAD_STEP(tabUntil([&](QWidget* w) {
+      for (; w; w = w->parentWidget())
+        if (auto* row = qobject_cast<LangAssignmentCell*>(w))
+          return e2e::plainText(row->languageAssignmentTitle).startsWith(language);
+      return false;
+    }, &passed, 30)) << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+    std::shared_ptr<AssigneePickerViewController> assignee;
+    ROAD_STEP(eventually([&] {
+      assignee = std::dynamic_pointer_cast<AssigneePickerViewController>(assign->presentedPicker());
+      return assignee && assignee->memberList->count() > 0 && focused() == assignee->memberList.data();
+    })) << "the members' list has the focus: " << describeFocus().toStdString();
+    for (int i = 0; i < 5 && !(assignee->memberList->currentItem() &&
+                               assignee->memberList->currentItem()->text().contains(member)); ++i)
+      press(Qt::Key_Down);
+    ROAD_STEP(assignee->memberList->currentItem() && assignee->memberList->currentItem()->text().contains(member));
+    everyControlNamed("task-assignee");
+    shot("task-assignee-" + member.toStdString());
+    press(Qt::Key_Return);
+  };
+  ASSERT_NO_FATAL_FAILURE(assignByKeys("German", "Bob"));
   ROAD_STEP(eventually([&] { return assign->langAssignmentsAdapter->assignments().size() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(assignByKeys("French", "Grace"));
+  ROAD_STEP(eventually([&] { return assign->langAssignmentsAdapter->assignments().size() == 2; }));
   ASSERT_NO_FATAL_FAILURE(taskTabToNext());
   // Due on the milestone's day: Tab on to the month, which stops at today; Right three times, Return.
   ROAD_STEP(eventually([&] { return wizard->shownStep == WizardStep::dueDate; }));
@@ -1611,6 +1684,62 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
   QTest::qWait(500);
   if (auto* b = qobject_cast<QAbstractButton*>(focused()); b && b->window() != window) press(Qt::Key_Return);
   shot("tasks");
+  // The task's window: Tab into the tasks, the arrows to its card, Return; each assignee's button.
+  ASSERT_NO_FATAL_FAILURE(returnOnRow(tasks->mainCollectionView, "German for the spring release"));
+  std::shared_ptr<ReviewTaskViewController> review;
+  const auto assigneeRow = [&](const QString& who) -> TaskAssigneeView* {
+    for (auto* row : e2e::visibleWidgets<TaskAssigneeView>(review->view()))
+      if (e2e::plainText(row->userName).startsWith(who) && row->taskActionButton->isVisible()) return row;
+    return nullptr;
+  };
+  ROAD_STEP(eventually([&] {
+    review = tasks->inspectorVC.lock();
+    return review && review->view()->isVisible() && assigneeRow("Grace") && assigneeRow("Bob");
+  }, 30)) << describeScreen();
+  heardNames["the task window's title"] = {QString::fromStdString(review->title()), QString()};
+  hearName("the manager's Start", assigneeRow("Grace")->taskActionButton);
+  hearName("Bob's Notify", assigneeRow("Bob")->taskActionButton);
+  namesOnOneLine("task");
+  shot("task-window");
+  review.reset();
+  ASSERT_NO_FATAL_FAILURE(backToActions());
+
+  // The key again, in the task now: its French value is the manager's job. Its milestone linked
+  // on the tags page, the card beside it replaces that milestone.
+  ASSERT_NO_FATAL_FAILURE(openAction("Manage translations"));
+  keyList = shownKeyList();
+  ROAD_STEP(keyList);
+  keys = keyList->findChild<KeyEditorPresenter*>();
+  ASSERT_NO_FATAL_FAILURE(returnOnRow(keyList->mainView, "tape_rewound", true));
+  ROAD_STEP(eventually([&] {
+    editor = keys->container();
+    return editor && keys->editorView() && keys->editorView()->isVisible() && valueRow("fr", "one");
+  }, 30)) << describeScreen();
+  // Each French form is the manager's job: Tab to the form's text, its Complete shows beside it.
+  for (const char* form : {"one", "other"}) {
+    const QString field = QStringLiteral("translationText:fr|~|") + form;
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w->objectName() == field; }, &passed, 40)) << passed.join(", ").toStdString();
+    ROAD_STEP(eventually([&] {
+      auto* row = valueRow("fr", form);
+      return row && row->taskCompleteActionButton->isVisible();
+    }, 30)) << field.toStdString() << " is the manager's job: " << describeScreen();
+    hearName(std::string("the French ") + form + "'s Complete", valueRow("fr", form)->taskCompleteActionButton);
+  }
+  shot("key-editor-job");
+  ASSERT_NO_FATAL_FAILURE(linkOnTheTagsPage(EntityType::milestone, "Spring release", "milestone-picker"));
+  ROAD_STEP(eventually([&] { return editor->updateKeyVC->updateKeyAdapter->formFields().formMilestones.size() == 1; }))
+      << "Space sets the milestone";
+  MiniAddAnotherCell* replace = nullptr;
+  ROAD_STEP(eventually([&] {
+    for (auto* card : e2e::visibleWidgets<MiniAddAnotherCell>(keys->editorView()))
+      if (card->entityType == EntityType::milestone) replace = card;
+    return replace && e2e::plainText(replace->addNewLabel) == QString::fromStdString(localized("common_replace"));
+  })) << describeScreen();
+  hearName("the milestone's Replace", replace->buttonContainer);
+  namesOnOneLine("key-editor-with-a-milestone");
+  shot("key-editor-milestone");
+  press(Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return !keys->container(); })) << "Escape closes the editor";
   ASSERT_NO_FATAL_FAILURE(backToActions());
 
   // Home's counts: Backtab to the screen's "<" (or the window's "Go back"), Return; the
@@ -1631,8 +1760,59 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
   ROAD_STEP(!platform::ui::ProgressHUD::shared().isShowing()) << "no progress display stands over Home";
   everyControlNamed("home-counts");
   shot("home-counts");
+  QPushButton* organization = nullptr;
+  ROAD_STEP(eventually([&] {
+    return (organization = window->findChild<QPushButton*>(
+                QString::fromUtf8(sideMenuActionId(SideMenuAction::orgDetails).data()))) != nullptr;
+  })) << "the side menu's organisation";
+  hearName("the side menu's organisation", organization);
+  namesOnOneLine("home");
 
   ASSERT_NO_FATAL_FAILURE(signOutByKeys());
+  auto* welcome = centerIs<WelcomeViewController>();
+  ROAD_STEP(welcome);
+  hearName("Sign in anonymously's ?", welcome->signInAnonymouslyInfo);
+
+  // What the day's controls are named and described as: each says what it acts on; a status mark
+  // is described by the status chosen (no description: not asked).
+  struct Named {
+    const char* what;
+    QString name;
+    QString description;
+  };
+  const auto text = [](const char* key) { return QString::fromStdString(localized(key)); };
+  const auto moreAbout = [&](const char* key) {
+    return QString::fromStdString(platform::strings::localizedFormat("more_info_about", {localized(key)}));
+  };
+  const QString status = text("common_translation_status");
+  const std::vector<Named> names = {
+      {"the German value's status mark", status + ": Translated, German, One", "Translated"},
+      {"the French value's status mark", status + ": " + text("common_none") + ", French, One", text("common_none")},
+      {"the French one's Complete", text("title_complete") + " French, One", {}},
+      {"the French other's Complete", text("title_complete") + " French, Other", {}},
+      {"the milestone's Replace",
+       QString::fromStdString(platform::strings::localizedFormat("replace_milestone_named", {std::string("Spring release")})),
+       {}},
+      {"the manager's Start", text("title_start") + " Grace Hopper, French", {}},
+      {"Bob's Notify", text("title_notify") + " Bob Bemer, German", {}},
+      {"the task window's title", text("common_task"), {}},
+      {"Sign in anonymously's ?", moreAbout("title_sign_in_anonymously"), {}},
+      {"Verify e-mail's ?", moreAbout("title_verify_email"), {}},
+      {"the side menu's organisation", text("title_organization") + " Harvard Computation Lab", {}},
+  };
+  QStringList wrong;
+  for (const Named& n : names) {
+    const auto heard = heardNames.find(n.what);
+    if (heard == heardNames.end()) {
+      wrong << QStringLiteral("%1: not heard").arg(n.what);
+      continue;
+    }
+    const auto& [name, description] = heard->second;
+    if (name != n.name || (!n.description.isEmpty() && description != n.description))
+      wrong << QStringLiteral("%1: \"%2\" (%3), not \"%4\" (%5)").arg(n.what, name, description, n.name, n.description);
+  }
+  EXPECT_EQ(wrong.join("\n").toStdString(), "");
+  EXPECT_EQ(brokenNames.join("\n").toStdString(), "") << "names and descriptions heard over two lines";
 }
 
 // Each screen change by keys tells a screen reader of one focus: the new screen's own first
