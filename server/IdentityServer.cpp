@@ -324,7 +324,9 @@ grpc::Status IdentityGrpcService::call(const grpc::ServerContextBase* ctx, const
       grant(g);
       logSignIn("signed in", g.account.uid);
     };
-    // An account made spends the caller network's budget and that of all first.
+    // A sign-up or an anonymous sign-in spends the caller network's budget and
+    // that of all first; a phone or provider sign-in spends them in the
+    // service, and only when it makes an account.
     if (newAccounts_ && (op == "signInAnonymously" || op == "createAccount")) newAccounts_->spend(credential.callerAddress);
     if (op == "signInAnonymously") signedIn(s.signInAnonymously());
     else if (op == "createAccount") {

@@ -52,9 +52,10 @@ class PgFailureLimiter final : public platform::identity::FailureLimiter {
   std::shared_ptr<PgClock> clock_;
 };
 
-// Accounts made (sign-ups and anonymous sign-ins) an hour per caller
-// network (an IPv4 address, an IPv6 address's /64) and in all, in the
-// database so that every replica counts every one; twice as many at once.
+// Accounts made (sign-ups, anonymous sign-ins, and phone or provider
+// sign-ins that make a new account) an hour per caller network (an IPv4
+// address, an IPv6 address's /64) and in all, in the database so that every
+// replica counts every one; twice as many at once.
 class PgNewAccountLimiter {
  public:
   PgNewAccountLimiter(std::shared_ptr<PgPool> pool, std::shared_ptr<PgClock> clock, int perHourPerAddress,
@@ -77,7 +78,8 @@ class IdentityGrpcService final : public platform::remote::wire::IdentityService
  public:
   // Calls run on `calls`; `addressOf` names the caller's address of a
   // call's peer (gRPC's own words for it when null or empty).
-  // `newAccounts`, when given, limits the accounts made.
+  // `newAccounts`, when given, limits the sign-ups and anonymous sign-ins
+  // (the identity service asks it for the other sign-ins that make one).
   IdentityGrpcService(std::shared_ptr<platform::identity::IdentityService> service, std::shared_ptr<CallPool> calls,
                       std::function<std::string(const std::string& peer)> addressOf = nullptr,
                       std::shared_ptr<PgNewAccountLimiter> newAccounts = nullptr)

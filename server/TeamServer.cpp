@@ -311,6 +311,11 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   identity.store = std::make_shared<PgIdentityStore>(impl_->pool);
   // Every replica counts every failed sign-in, and a restart forgets none.
   identity.limiter = std::make_shared<PgFailureLimiter>(impl_->pool, identity.limits, clock);
+  // Every sign-in that makes an account spends the same budgets: a phone
+  // or provider one here, once its credential is proven to be nobody's.
+  auto newAccounts = std::make_shared<PgNewAccountLimiter>(impl_->pool, clock, c.newAccountsPerHourPerAddress,
+                                                           c.newAccountsPerHourInAll);
+  identity.beforeNewAccount = [newAccounts](const std::string& address) { newAccounts->spend(address); };
   identity.refreshTokenIdleLifetimeMs = std::int64_t{c.refreshTokenIdleDays} * 24 * 60 * 60'000;
   identity.idTokenLifetimeMs = c.idTokenLifetimeMs;
   identity.signingKey = signingKey(c.signingKeyFile.empty() ? c.dataFolder / "identity-signing-key" : c.signingKeyFile);
@@ -371,8 +376,7 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
       [impl = impl_.get()](const std::string& peer) {
         return impl->front ? impl->front->addressOf(peer) : std::string();
       },
-      std::make_shared<PgNewAccountLimiter>(impl_->pool, clock, c.newAccountsPerHourPerAddress,
-                                            c.newAccountsPerHourInAll));
+      newAccounts);
   impl_->fileService = std::make_unique<FileGrpcService>(impl_->pool, impl_->documents, c.dataFolder / "files", authenticate,
                                                          c.maxFileBytesPerAccount, impl_->calls);
 

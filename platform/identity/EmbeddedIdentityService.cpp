@@ -635,6 +635,8 @@ TokenGrant EmbeddedIdentityService::signInWithCredential(const Credential& crede
   const std::string provider = credential.credentialProviderId();
   if (a) return impl_->grantWithRefresh(*a, provider, false, std::move(batch));
   if (credential.kind == Credential::Kind::password) fail(IdentityErrorCode::userNotFound);  // deleted meanwhile
+  // Thrown before the batch is written: a refusal makes nothing and uses up no code.
+  if (impl_->options.beforeNewAccount) impl_->options.beforeNewAccount(credential.callerAddress);
 
   Account created;
   created.uid = newUid();

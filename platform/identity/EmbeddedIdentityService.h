@@ -39,6 +39,10 @@ struct EmbeddedIdentityOptions {
   std::shared_ptr<FailureLimiter> limiter;
   // By provider id; a provider without a verifier is unavailable.
   std::map<std::string, std::shared_ptr<FederatedIdentityVerifier>> federatedVerifiers;
+  // Asked, with the caller's address, before a phone or provider sign-in
+  // makes an account that did not exist; it throws to refuse, and then
+  // nothing is made and the phone code stays usable. Null: no limit.
+  std::function<void(const std::string& callerAddress)> beforeNewAccount;
   // The e-mailed links are this followed by "?mode=...&oobCode=...".
   std::string actionLinkBase = "tavrine://identity/action";
   std::int64_t idTokenLifetimeMs = 60 * 60'000;

@@ -9,7 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,7 +22,10 @@
 #include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/WireFormat.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
+#include "platform/identity/EmbeddedIdentityService.h"
+#include "platform/identity/FederatedIdentityVerifier.h"
 #include "platform/identity/IdentityError.h"
+#include "platform/identity/MessageOutbox.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "server/DocumentStorage.h"
 #include "server/IdentityServer.h"
@@ -29,6 +36,7 @@
 #include "server/tests/RawHttp2.h"
 #include "server/tests/RawTls.h"
 #include "server/tests/ServerTestSupport.h"
+#include "testsupport/TestSupport.h"
 
 namespace tavrine::server::test {
 namespace account_limits {
@@ -237,9 +245,39 @@ TEST_F(AccountLimitsTest, ResetsOverTheBudgetInAllCloseOnlyTheConnectionsThatSpe
   EXPECT_GT(closed.load(), 0) << "the budget in all still closes those who spend it";
 }
 
+// What `f` answers, or "waits <seconds>" when it is refused for the accounts
+// made, or the words of another refusal.
+template <class F>
+std::string unlessTooManyAccounts(F f) {
+  try {
+    return f();
+  } catch (const IdentityError& e) {
+    return e.code() == IdentityErrorCode::tooManyAccounts ? "waits " + e.argument().value_or("") : e.what();
+  }
+}
+
+// The code last sent to `phone` through the outbox folder `folder`.
+std::string codeSentTo(const std::filesystem::path& folder, const std::string& phone) {
+  std::string code;
+  for (const auto& m : platform::identity::FolderMessageOutbox(folder).messages())
+    if (m.kind == platform::identity::OutboxMessage::Kind::phoneCode && m.recipient == phone) code = m.code;
+  return code;
+}
+
+// A provider whose access token is the person's subject.
+class TokenNamesThePerson final : public platform::identity::FederatedIdentityVerifier {
+ public:
+  platform::identity::FederatedIdentity verify(const platform::identity::Credential& credential) override {
+    return {credential.accessToken.value_or(""), std::nullopt, false, std::nullopt};
+  }
+};
+
 // Accounts made per network and in all: an IPv6 address counts by its /64,
 // a refusal spends nothing and says how long to wait, and a network of
-// its own has a budget of its own until all of it is spent.
+// its own has a budget of its own until all of it is spent. Phone and
+// provider sign-ins that make an account spend the same budgets; one into
+// an account that exists is never refused, and a refused one makes nothing
+// and leaves its phone code usable.
 TEST_F(AccountLimitsTest, AccountsMadeAreLimitedPerNetworkAndInAll) {
   struct Network {
     const char* address;
@@ -257,13 +295,11 @@ TEST_F(AccountLimitsTest, AccountsMadeAreLimitedPerNetworkAndInAll) {
   }
   auto pool = std::make_shared<PgPool>(database, 1);
   PgNewAccountLimiter limiter(pool, nullptr, 2, 3);  // 4 at once per network, 6 in all
-  auto spend = [&](const std::string& address) -> std::string {
-    try {
+  auto spend = [&](const std::string& address) {
+    return unlessTooManyAccounts([&] {
       limiter.spend(address);
-      return "made";
-    } catch (const IdentityError& e) {
-      return e.code() == IdentityErrorCode::tooManyAccounts ? "waits " + e.argument().value_or("") : e.what();
-    }
+      return std::string("made");
+    });
   };
   for (int i = 0; i < 4; ++i) EXPECT_EQ(spend("2001:db8:1:2::" + std::to_string(i + 1)), "made") << i;
   // Another address of the same /64 waits half an hour (two an hour), however often it asks.
@@ -273,31 +309,104 @@ TEST_F(AccountLimitsTest, AccountsMadeAreLimitedPerNetworkAndInAll) {
   EXPECT_EQ(spend("192.0.2.1"), "made");
   // All six of all spent: a network never seen waits too (three an hour).
   EXPECT_EQ(spend("192.0.2.2"), "waits 1200");
+
+  // The identity service on a database of its own, asking budgets of 2 at
+  // once per network and 4 in all before a sign-in makes an account.
+  const std::string own = PgCluster::shared()->createDatabase();
+  {
+    PgConnection first(own);
+    migrate(first);
+  }
+  auto ownPool = std::make_shared<PgPool>(own, 2);
+  auto budgets = std::make_shared<PgNewAccountLimiter>(ownPool, nullptr, 1, 2);
+  auto store = std::make_shared<PgIdentityStore>(ownPool);
+  platform::identity::EmbeddedIdentityOptions options;
+  options.folder = tavrine::test::makeTempDir("identity");
+  options.store = store;
+  options.federatedVerifiers["github.com"] = std::make_shared<TokenNamesThePerson>();
+  options.beforeNewAccount = [budgets](const std::string& address) { budgets->spend(address); };
+  platform::identity::EmbeddedIdentityService service(options);
+  std::map<std::string, platform::identity::Credential> unused;  // phone codes sent and not yet used
+  auto signIn = [&](const std::string& who, const std::string& from) {
+    using platform::identity::Credential;
+    const bool federated = who.starts_with("github:");
+    if (!federated && !unused.count(who)) {
+      const std::string id = service.sendPhoneVerificationCode(who);
+      unused[who] = Credential::phoneCode(id, codeSentTo(options.folder / "outbox", who));
+    }
+    Credential credential = federated ? Credential::federated("github.com", std::nullopt, who.substr(7)) : unused[who];
+    credential.callerAddress = from;
+    return unlessTooManyAccounts([&] {
+      const bool isNew = service.signInWithCredential(credential).isNewUser;
+      unused.erase(who);
+      return std::string(isNew ? "new" : "signed in");
+    });
+  };
+  struct Row {
+    const char* who;  // a phone number, or "github:" and the person
+    const char* from;
+    const char* outcome;
+  } rows[] = {{"+15550100001", "203.0.113.7", "new"},
+              {"github:ann", "203.0.113.7", "new"},  // the network's two spent
+              {"+15550100002", "203.0.113.7", "waits 3600"},
+              {"github:bob", "203.0.113.7", "waits 3600"},
+              {"+15550100001", "203.0.113.7", "signed in"},
+              {"github:ann", "203.0.113.7", "signed in"},
+              {"+15550100002", "198.51.100.4", "new"},  // with the code refused before
+              {"github:cy", "192.0.2.1", "new"},        // the fourth of all
+              {"github:dee", "192.0.2.2", "waits 1800"},
+              {"+15550100003", "192.0.2.3", "waits 1800"}};
+  for (const auto& r : rows) EXPECT_EQ(signIn(r.who, r.from), r.outcome) << r.who << " from " << r.from;
+  EXPECT_EQ(store->keysWithPrefix("a/").size(), 4u) << "accounts made";
+  for (const char* key : {"f/github.com/bob", "f/github.com/dee", "p/+15550100003"})
+    EXPECT_FALSE(store->get(key)) << key << " was made";
 }
 
 // Over the wire a refusal reaches the program as its own kind of error, in
-// plain words saying when to try again, and the log says who was refused.
+// plain words saying when to try again, and the log says who was refused,
+// whether it was a sign-up, an anonymous sign-in or a new phone number's.
 TEST_F(AccountLimitsTest, ARefusedSignUpSaysWhenToTryAgain) {
+  using platform::identity::Credential;
   config.newAccountsPerHourPerAddress = 1;  // 2 at once
   TeamServer server(config);
+  const std::filesystem::path outbox = config.dataFolder / "identity" / "outbox";
+  // A phone account made in process, where only the budget of all counts.
+  const std::string id = server.identity()->sendPhoneVerificationCode("+15550100001");
+  server.identity()->signInWithCredential(Credential::phoneCode(id, codeSentTo(outbox, "+15550100001")));
   StderrCapture log;
   platform::identity::RemoteIdentityService ids(settingsFor({server.port()}));
+  auto phoneCode = [&](const std::string& phone) {
+    const std::string sent = ids.sendPhoneVerificationCode(phone);
+    return Credential::phoneCode(sent, codeSentTo(outbox, phone));
+  };
   ids.signInAnonymously();
   ids.createAccount("first@example.org", "correct horse 1");
-  for (int i = 0; i < 2; ++i) {
+  const Credential refusedCode = phoneCode("+15550100002");
+  struct Row {
+    const char* how;
+    std::function<void()> makeAccount;
+    const char* logged;
+  } rows[] = {
+      {"sign-up", [&] { ids.createAccount("second@example.org", "correct horse 2"); },
+       "createAccount: refused: over \"newAccountsPerHourPerAddress\""},
+      {"anonymous", [&] { ids.signInAnonymously(); }, "sign-in (signInAnonymously): anonymous from 127.0.0.1: refused: over"},
+      {"phone", [&] { ids.signInWithCredential(refusedCode); },
+       "sign-in (signInWithCredential): phone code from 127.0.0.1: refused: over"}};
+  for (const auto& r : rows) {
     try {
-      if (i == 0) ids.createAccount("second@example.org", "correct horse 2");
-      else ids.signInAnonymously();
-      ADD_FAILURE() << "made an account past the limit";
+      r.makeAccount();
+      ADD_FAILURE() << r.how << " made an account past the limit";
     } catch (const IdentityError& e) {
-      EXPECT_EQ(e.code(), IdentityErrorCode::tooManyAccounts);
-      EXPECT_STREQ(e.what(), "Too many accounts were made from your network lately. Try again in 60 minutes.");
+      EXPECT_EQ(e.code(), IdentityErrorCode::tooManyAccounts) << r.how;
+      EXPECT_STREQ(e.what(), "Too many accounts were made from your network lately. Try again in 60 minutes.") << r.how;
     }
   }
+  // The phone account that exists still signs in from the spent network.
+  EXPECT_FALSE(ids.signInWithCredential(phoneCode("+15550100001")).isNewUser);
   const std::string logged = log.text();
-  EXPECT_NE(logged.find("createAccount: refused: over \"newAccountsPerHourPerAddress\""), std::string::npos) << logged;
-  EXPECT_NE(logged.find("sign-in (signInAnonymously): anonymous from 127.0.0.1: refused: over"), std::string::npos)
-      << logged;
+  for (const auto& r : rows) EXPECT_NE(logged.find(r.logged), std::string::npos) << r.how << "\n" << logged;
+  // The refused code made nothing and is not used up.
+  EXPECT_TRUE(server.identity()->signInWithCredential(refusedCode).isNewUser);
 }
 
 // Everything allowed, and the organisation of a document its path's first two names.
