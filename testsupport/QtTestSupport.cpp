@@ -4,7 +4,11 @@
 
 #include "testsupport/AccessibilityWalk.h"
 
+#include <QAbstractScrollArea>
 #include <QByteArray>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
 #include <QFileDialog>
 #include <QPointer>
 #include <QTimer>
@@ -161,6 +165,26 @@ int pixelsStandingOut(const QImage& image, const QRect& area, const QColor& back
     for (int x = inside.left(); x <= inside.right(); ++x)
       if (luminanceContrast(image.pixelColor(x, y), background) >= ratio) ++count;
   return count;
+}
+
+QStringList emptyFrames(QWidget& root) {
+  QStringList empty;
+  for (QWidget* w : root.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&root) || !root.isVisible()) continue;
+    bool hollow = false;
+    if (auto* bar = qobject_cast<QProgressBar*>(w)) {
+      hollow = bar->value() <= bar->minimum() && (!bar->isTextVisible() || bar->text().isEmpty());
+    } else if (auto* label = qobject_cast<QLabel*>(w)) {
+      hollow = label->frameShape() != QFrame::NoFrame && label->text().isEmpty() && label->pixmap().isNull();
+    } else if (auto* frame = qobject_cast<QFrame*>(w); frame && !qobject_cast<QAbstractScrollArea*>(w)) {
+      hollow = frame->frameShape() != QFrame::NoFrame && frame->frameShape() != QFrame::HLine &&
+               frame->frameShape() != QFrame::VLine;
+      for (QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(frame)) hollow = false;
+    }
+    if (hollow) empty << QStringLiteral("%1 %2").arg(w->metaObject()->className(), w->objectName());
+  }
+  return empty;
 }
 
 }  // namespace tavrine::test

@@ -81,6 +81,11 @@ double luminanceContrast(const QColor& a, const QColor& b);
 // How many pixels of `image` in `area` stand out from `background` by `ratio` at least.
 int pixelsStandingOut(const QImage& image, const QRect& area, const QColor& background, double ratio);
 
+// The shown widgets under `root` that draw a frame around nothing (an empty progress bar, a
+// framed label without text or picture, a frame with nothing shown in it), each as its
+// class and object name: what a page should hide until it has something to show.
+QStringList emptyFrames(QWidget& root);
+
 // What the next file dialog went through, answered by typeIntoNextFileDialog.
 struct TypedFileDialog {
   int shown = 0;            // file dialogs seen

@@ -1,5 +1,6 @@
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QToolBar>
 
@@ -25,6 +26,7 @@ AuxiliaryWindow::AuxiliaryWindow(std::string sceneDelegateName, QSize minimumSiz
     toolbarController_.setSurface(surface_.get());
   }
   setAttribute(Qt::WA_DeleteOnClose);
+  opener_ = QApplication::focusWidget();
 }
 
 AuxiliaryWindow::~AuxiliaryWindow() { toolbarController_.setSurface(nullptr); }
@@ -35,7 +37,14 @@ void AuxiliaryWindow::setCenteredToolbarItem(const std::string& identifier) {
 
 void AuxiliaryWindow::closeEvent(QCloseEvent* event) {
   platform::ui::Window::closeEvent(event);
-  if (event->isAccepted() && clearsToolbarOnClose) toolbarController_.removeAllItems();
+  if (!event->isAccepted()) return;
+  if (clearsToolbarOnClose) toolbarController_.removeAllItems();
+  // The keyboard goes back to the control that opened the window, as a sheet gives it back,
+  // unless the user has gone on to another window meanwhile.
+  QWidget* active = QApplication::activeWindow();
+  if (!opener_ || !opener_->isVisible() || !opener_->isEnabled() || (active && active != this)) return;
+  opener_->window()->activateWindow();
+  opener_->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 std::optional<std::vector<std::string>> selectedKeysOf(const UserActivity& activity) {

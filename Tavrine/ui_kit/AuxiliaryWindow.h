@@ -5,6 +5,7 @@
 // closes. The shell opens its own windows of this kind (the web page, the panel
 // windows). GUI thread only.
 
+#include <QPointer>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,8 @@ class AuxiliaryWindow : public platform::ui::Window {
   QToolBar* toolbar_ = nullptr;
   std::unique_ptr<QtToolbarSurface> surface_;
   SceneToolbarController toolbarController_;
+  // What had the keyboard when the window opened: it has it again when the window closes.
+  QPointer<QWidget> opener_;
 };
 
 // "selectedKeys" of a keys-in-scope request; none when it is missing or not a list of texts.

@@ -13,13 +13,17 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
 
+#include "Tavrine/export/model/ExportProgress.h"
 #include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
 #include "Tavrine/modules/export/screens/ExportErrorsViewController.h"
 #include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/controls/StyledButtons.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "platform/rx/MainScheduler.h"
@@ -38,6 +42,12 @@ using platform::strings::localizedFormat;
 
 namespace {
 QString completeQs(const std::string& s) { return QString::fromStdString(s); }
+// The bar's value, out of 1000, for what the run has done.
+int progressPerMille(const ExportProgress& progress) {
+  const auto total = progress.totalUnitCount.load();
+  const auto done = progress.completedUnitCount.load();
+  return total > 0 ? int(std::min<std::int64_t>(1000, done * 1000 / total)) : 0;
+}
 }  // namespace
 
 // ---- the drag area
@@ -169,6 +179,18 @@ void ExportCompleteViewController::loadView() {
   layout->addWidget(views.browseButtonMac, 0, Qt::AlignHCenter);
   layout->addWidget(views.errorContainer);
   layout->addStretch();
+  // The export window's foot holds its Close: the way out for the keyboard once a run is over.
+  // The wizard's last page has the wizard's own bar.
+  if (workflow == ViewWorkflow::exportFiles) {
+    auto* foot = new QWidget;
+    auto* outer = new QVBoxLayout(foot);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(root, 1);
+    macStyleBottomBar = new MacStyleBottomBar(foot);
+    outer->addWidget(macStyleBottomBar);
+    root = foot;
+  }
   setView(root);
 
   connect(views.browseButtonMac, &QPushButton::clicked, this,
@@ -189,7 +211,8 @@ void ExportCompleteViewController::hideAllViews() {
 void ExportCompleteViewController::setUpNavigationBar() {
   std::string title;
   if (workflow == ViewWorkflow::exportFiles) {
-    addCloseButton(false, true, false);
+    addCloseButton(false, true, true);
+    if (macStyleBottomBar) macStyleBottomBar->primaryButton->hide();
     title = localized("export_files");
   } else if (workflow == ViewWorkflow::exportTemplateCreation) {
     navigationItem().setHidesBackButton(true);
@@ -367,6 +390,7 @@ void ExportCompleteViewController::showEditableTextResult(const EditableTextExpo
   views.successfullyExportedKeysLabel->show();
   views.stopButtonMac->hide();
   views.instructionsLabel->hide();
+  showFinalProgress();
   showZipFolderPrompt(r.fileDelivery);
   tellResult(views.successfullyExportedKeysLabel,
              r.numberOfFilesWithIssues != 0 || !r.leftOutEntries.empty() || !r.keysLeftOut.empty());
@@ -416,16 +440,23 @@ void ExportCompleteViewController::tellResult(QWidget* notice, bool problem) {
   notice->setAccessibleName((title.isEmpty() ? said : title + QStringLiteral(". ") + said).simplified());
   platform::ui::announceNotice(notice, problem ? platform::ui::NoticeKind::problem : platform::ui::NoticeKind::information);
   // The keyboard, when it is on this window (or on a control that went), goes to the
-  // result's first button; with none, to the result itself (Tab goes on from there), unless
-  // it stands on a shown control outside the page.
+  // result's first button (the export window's Close at the latest); with none, to the
+  // result itself (Tab goes on from there), unless it stands on a shown control outside the page.
   QWidget* root = view();
   QWidget* focus = QApplication::focusWidget();
   const bool standing = focus && focus->isVisible() && focus->isEnabled();
   if (standing && focus->window() != root->window()) return;
+  // The export window's Close comes last: once a run is over it is the one way on.
+  QAbstractButton* close = workflow == ViewWorkflow::exportFiles && macStyleBottomBar
+                               ? static_cast<QAbstractButton*>(macStyleBottomBar->cancelButton.data())
+                               : nullptr;
   for (QAbstractButton* button : {static_cast<QAbstractButton*>(views.keysWithErrorsLabel.data()),
-                                  static_cast<QAbstractButton*>(views.browseButtonMac.data())})
+                                  static_cast<QAbstractButton*>(views.browseButtonMac.data()), close})
     if (button && button->isVisible() && button->isEnabled()) {
       if (button != focus) button->setFocus(Qt::OtherFocusReason);
+      // Ringed as a Tab's focus is: the keyboard was moved for the user.
+      button->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+      button->update();
       return;
     }
   if (standing && !root->isAncestorOf(focus)) return;
@@ -450,12 +481,20 @@ void ExportCompleteViewController::observeProgress(std::shared_ptr<ExportProgres
     progressTimer_->setInterval(100);
     connect(progressTimer_, &QTimer::timeout, this, [this] {
       if (!observedProgress_ || !views.progressBar) return;
-      const auto total = observedProgress_->totalUnitCount.load();
-      const auto done = observedProgress_->completedUnitCount.load();
-      views.progressBar->setValue(total > 0 ? int(std::min<std::int64_t>(1000, done * 1000 / total)) : 0);
+      views.progressBar->setValue(progressPerMille(*observedProgress_));
     });
   }
   progressTimer_->start();
+}
+
+void ExportCompleteViewController::showFinalProgress() {
+  // The bar is read every tenth of a second: a run shorter than that, or one whose files came
+  // to fewer than it counted on (keys no file takes), would otherwise end on an empty bar.
+  if (observedProgress_ && views.progressBar) {
+    const bool ranToItsEnd = !observedProgress_->isCancelled();
+    views.progressBar->setValue(ranToItsEnd ? views.progressBar->maximum() : progressPerMille(*observedProgress_));
+  }
+  observeProgress(nullptr);
 }
 
 void ExportCompleteViewController::stopExport() {

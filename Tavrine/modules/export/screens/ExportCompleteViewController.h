@@ -117,6 +117,8 @@ class ExportCompleteViewController : public BaseViewController {
   void setUpNavigationBar();
   void notifyCompletion(NavigationIntent intent);
   void showZipFolderPrompt(ExportFileDelivery delivery);
+  // The bar as the run left it: full when it ran to its end, else where it stopped.
+  void showFinalProgress();
   // The result (or what the user must do) told as a notice, and the keyboard at its first button.
   void tellResult(QWidget* notice, bool problem);
 

@@ -291,6 +291,8 @@ TEST_F(RunScreen, EveryRunEndsWithItsResultHeardAndTheKeyboardOnAShownControl) {
     ASSERT_TRUE(log.lastFocus());
     EXPECT_EQ(log.lastFocus()->object, focus) << "the keyboard is told where it is";
     EXPECT_FALSE(log.lastFocus()->name.trimmed().isEmpty());
+    // The bar the run ended on is full, not an empty box above the result.
+    EXPECT_EQ(test::emptyFrames(*screen->view()).join(", ").toStdString(), "");
     test::saveScreenshot(*window, (std::string("export-run-end-") + c.name + ".png").c_str());
     // The keyboard lives: Tab reaches another shown control.
     QTest::keyClick(focus, Qt::Key_Tab);

@@ -23,6 +23,7 @@
 #include "Tavrine/modules/export/complete/ExportRunTestSupport.h"
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
+#include "Tavrine/modules/export/screens/ExportFilesWindow.h"
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/settings/SettingsTestSupport.h"
 #include "Tavrine/wizard/FileFormatsViewController.h"
@@ -103,7 +104,7 @@ struct TemplateScreens : ::testing::Test {
     d.filterApplicator = std::make_shared<PrefixFilter>();
     d.masterFileExporter = exporter;
     d.fileDragInteraction = std::make_shared<ExportFileDragInteraction>(exporter, scratch);
-    d.grantedFolder = [](const std::string&, const std::string&) { return std::optional<std::filesystem::path>(); };
+    d.grantedFolder = [this](const std::string&, const std::string&) { return granted; };
     d.rememberGrantedFolder = [](const std::string&, const std::string&, const std::filesystem::path&) {};
     d.dynamicPathParser = DynamicPathParserImpl(scratch.string());
     d.genericScheduler = d.networkScheduler = d.computationScheduler = rx::ImmediateScheduler::instance();
@@ -182,6 +183,8 @@ struct TemplateScreens : ::testing::Test {
   rx::BehaviorRelay<Templates> stream{Templates{stored("t1", "Web", ExportFileDelivery::zipArchive),
                                                 stored("t2", "Repository", ExportFileDelivery::gitRepository)}};
   Templates saves;
+  // The folder the user gave the templates' exports once.
+  std::optional<std::filesystem::path> granted;
   std::function<rx::Observable<std::vector<FilterViewModel>>()> savedFilters;
   std::vector<std::string> windowsOpened;
   std::shared_ptr<ui::NavigationController> nav;
@@ -838,6 +841,78 @@ TEST_F(TemplateScreens, TheGitSetUpPicksOneTemplateAndCloses) {
   EXPECT_TRUE(picked.empty());
   ASSERT_TRUE(test::waitUntil([&] { return !picked.empty(); }));
   EXPECT_EQ(picked, std::vector<std::string>{"t2"});
+}
+
+// A folder template run from its card's Export in the export window, by keys and by mouse: the
+// result is told, the window's Close has the keyboard, heard, and the page shows no empty box;
+// Return on Close, Escape or a click closes the window, and the card's Export has the keyboard
+// again, heard.
+TEST_F(TemplateScreens, TheExportWindowOfACardEndsOnItsCloseAndGivesTheKeyboardBackToTheCard) {
+  granted = scratch;
+  auto folder = stored("t3", "Folder", ExportFileDelivery::fileSystem);
+  folder.fileDeliveryOptions.dynamicPath = (scratch / "out/{locale_id}.json").string();
+  stream.accept(Templates{folder});
+  settings->project.accept(textProject());
+  exporter->textResult.fileDelivery = ExportFileDelivery::fileSystem;
+  auto list = show(ViewWorkflow::manageEntity);
+  QPointer<AuxiliaryWindow> opened;
+  std::shared_ptr<ExportCompleteViewController> run;
+  list->openExportWindow = [&](const ExportTemplateViewModel& t) {
+    opened = openExportFilesWindow(exportFilesActivity(t), [&] { return run = runScreen(); });
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return list->cards.size() == 1 && list->cards[0]->isVisible(); }));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QPointer<QPushButton> exportButton = list->cards[0]->exportButton;
+  const QString success = l10n("title_success");
+  enum class Way { returnOnClose, escape, mouse };
+  for (const Way way : {Way::returnOnClose, Way::escape, Way::mouse}) {
+    const char* name = way == Way::returnOnClose ? "return" : way == Way::escape ? "escape" : "mouse";
+    SCOPED_TRACE(name);
+    test::AccessibleEventLog log;
+    // What a screen reader says after each key or click: the focus on a shown control, told as the last focus.
+    const auto heardOn = [&](QWidget* control) {
+      return QApplication::focusWidget() == control && control->isVisible() && log.lastFocus() &&
+             log.lastFocus()->object == control;
+    };
+    if (way == Way::mouse) {
+      QTest::mouseClick(exportButton, Qt::LeftButton);
+    } else {
+      exportButton->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(exportButton, Qt::Key_Return);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return opened && opened->isVisible() && run; }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(opened));
+    auto& v = run->views;
+    ASSERT_TRUE(test::waitUntil([&] { return v.successfullyExportedKeysLabel->isVisible(); }));
+    QPointer<QPushButton> close = run->macStyleBottomBar->cancelButton;
+    ASSERT_TRUE(test::waitUntil([&] { return heardOn(close); })) << test::spokenFocus().toStdString();
+    EXPECT_EQ(close->text(), l10n("title_close"));
+    EXPECT_TRUE(opened->testAttribute(Qt::WA_KeyboardFocusChange)) << "Close shows its focus ring";
+    EXPECT_TRUE(log.noticesShown().join("|").contains(success)) << log.noticesShown().join(" | ").toStdString();
+    EXPECT_EQ(test::emptyFrames(*run->view()).join(", ").toStdString(), "");
+    EXPECT_FALSE(run->macStyleBottomBar->primaryButton->isVisible());
+    test::saveScreenshot(*opened, (std::string("export-window-done-") + name + ".png").c_str());
+    // Tab and Backtab keep the keyboard on a shown control of the window, told.
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+      QTest::keyClick(QApplication::focusWidget(), key);
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_TRUE(focus && focus->window() == opened.data() && heardOn(focus)) << test::spokenFocus().toStdString();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), close.data()) << "the window's one control once the run is over";
+    log.clear();
+    switch (way) {
+      case Way::returnOnClose: QTest::keyClick(close, Qt::Key_Return); break;
+      case Way::escape: QTest::keyClick(close, Qt::Key_Escape); break;
+      case Way::mouse: QTest::mouseClick(close, Qt::LeftButton); break;
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !opened || !opened->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return heardOn(exportButton); }))
+        << "the card's Export has the keyboard again: " << test::spokenFocus().toStdString();
+    EXPECT_EQ(log.focusEvents().size(), 1u) << "told once";
+    test::saveScreenshot(*window, (std::string("export-window-closed-") + name + ".png").c_str());
+    run.reset();
+  }
 }
 
 }  // namespace
