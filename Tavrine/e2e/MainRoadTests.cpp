@@ -117,6 +117,7 @@
 #include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/pickers/PickerTable.h"
 #include "platform/ui/ProgressHUD.h"
+#include "testsupport/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 #include <sys/stat.h>
@@ -1592,6 +1593,83 @@ TEST_F(MainRoad, TheToolbarSearchFieldSearchesEachProjectList) {
   window = nullptr;
 }
 
+// The project's actions after Home and back, at the window's first size, at its smallest and at
+// 1024 x 605: each group's cards fill their rows in reading order, no empty cell before the next
+// group; every card the keys move to (Home, Down to the end, End, Up to the start) is framed and
+// shown whole, its frame inside the list, not cut at the top or the bottom.
+TEST_F(MainRoad, TheProjectActionsGridHasNoHolesAndShowsItsFramedCardWholeAfterHome) {
+  HomeViewController* home = nullptr;
+  ASSERT_NO_FATAL_FAILURE(signUpWithAnOrganization(home));
+  ASSERT_NO_FATAL_FAILURE(createProject(home, "Mark I", "grid-project"));
+  const int cardGroups[] = {int(ProjectActionGroup::frequentActions), int(ProjectActionGroup::settingActions),
+                            int(ProjectActionGroup::taskActions)};
+  for (const QSize size : {QSize(1024, 605), QSize(1280, 800), QSize(800, 600)}) {
+    const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    SCOPED_TRACE(name);
+    window->resize(size);
+    home = nullptr;
+    ROAD_STEP(eventually([&] { return (home = dynamic_cast<HomeViewController*>(center())) != nullptr; }, 2) ||
+              toolbarBackUntil([&] { return (home = dynamic_cast<HomeViewController*>(center())) != nullptr; }));
+    QWidget* card = nullptr;
+    ROAD_STEP(eventually([&] { return (card = e2e::widgetShowing("Mark I", home->view())) != nullptr; }));
+    click(card);
+    auto* actions = centerIs<ProjectActionViewController>();
+    ROAD_STEP(actions);
+    platform::ui::CollectionView* list = actions->mainCollectionView;
+    ROAD_STEP(eventually([&] { return list->numberOfItems(int(ProjectActionGroup::taskActions)) > 0; }));
+    QTest::qWait(300);  // past the push
+    // No hole: every row of a group ends where its group's full rows end.
+    for (const int group : cardGroups) {
+      const int n = list->numberOfItems(group);
+      const int rightEdge = list->rectForItem({group, 0}).right();
+      int widest = rightEdge;
+      for (int i = 0; i < n; ++i) widest = std::max(widest, list->rectForItem({group, i}).right());
+      for (int i = 0; i < n; ++i) {
+        const QRect r = list->rectForItem({group, i});
+        const bool endsItsRow = i == n - 1 || list->rectForItem({group, i + 1}).top() != r.top();
+        if (endsItsRow) {
+          EXPECT_EQ(r.right(), widest) << "group " << group << ", card " << i << ": an empty cell after it";
+        }
+      }
+    }
+    // By keys: Tab into the grid, then Home, Down to the last card, End, Up to the first, Home.
+    window->activateWindow();
+    ROAD_STEP(QTest::qWaitForWindowActive(window));
+    QStringList passed;
+    ROAD_STEP(test::tabUntil(*window, [&] { return list->hasFocus(); }, 60, passed)) << passed.join(", ").toStdString();
+    const auto framedWhole = [&](const char* key) {
+      const auto current = list->currentIndexPath();
+      ASSERT_TRUE(current) << key;
+      auto* cell = list->currentCell();
+      ASSERT_TRUE(cell && cell->isVisible()) << key << ": the current card is shown";
+      QWidget* frame = list->viewport()->findChild<QWidget*>("currentFrame");
+      ASSERT_TRUE(frame && frame->isVisible()) << key << ": the current card is framed";
+      EXPECT_EQ(frame->geometry(), cell->geometry()) << key;
+      EXPECT_TRUE(list->viewport()->rect().contains(cell->geometry()))
+          << key << " to " << current->section << "," << current->item << ": the card at " << cell->geometry().y()
+          << ".." << cell->geometry().bottom() << " in a list " << list->viewport()->height() << " high";
+    };
+    const auto walk = [&](Qt::Key key, const char* what) {
+      for (int i = 0; i < 40; ++i) {
+        const auto before = list->currentIndexPath();
+        QTest::keyClick(list, key);
+        ASSERT_NO_FATAL_FAILURE(framedWhole(what));
+        if (list->currentIndexPath() == before) return;
+      }
+    };
+    QTest::keyClick(list, Qt::Key_Home);
+    ASSERT_NO_FATAL_FAILURE(framedWhole("Home"));
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0) << "Home shows the grid from its top";
+    shot("actions-grid-" + name + "-home-key");
+    ASSERT_NO_FATAL_FAILURE(walk(Qt::Key_Down, "Down"));
+    QTest::keyClick(list, Qt::Key_End);
+    ASSERT_NO_FATAL_FAILURE(framedWhole("End"));
+    shot("actions-grid-" + name + "-end-key");
+    ASSERT_NO_FATAL_FAILURE(walk(Qt::Key_Up, "Up"));
+    QTest::keyClick(list, Qt::Key_Home);
+    ASSERT_NO_FATAL_FAILURE(framedWhole("Home"));
+  }
+}
+
 }  // namespace main_road
 }  // namespace tavrine
-

@@ -569,8 +569,18 @@ QRect CollectionView::rectForItem(IndexPath path) const {
     return QRect(l.contentInsets.left + g.itemsLeft, g.rowTops[path.item], g.itemWidth,
                  g.rowTops[path.item + 1] - g.rowTops[path.item] - l.lineSpacing);
   int row = path.item / g.perRow, col = path.item % g.perRow;
-  return QRect(l.contentInsets.left + g.itemsLeft + col * (g.itemWidth + l.interItemSpacing),
-               g.itemsTop + row * (l.itemHeight + l.lineSpacing), g.itemWidth, l.itemHeight);
+  int width = g.itemWidth;
+  int left = col * (g.itemWidth + l.interItemSpacing);
+  const int inLastRow = g.count - row * g.perRow;
+  if (l.kind == SectionLayout::Kind::columns && l.fillsLastRow && inLastRow < g.perRow) {
+    // The row's items share what the full rows' take: the same left and right edges.
+    const int rowWidth = g.perRow * g.itemWidth + (g.perRow - 1) * l.interItemSpacing;
+    width = std::max(1, (rowWidth - (inLastRow - 1) * l.interItemSpacing) / inLastRow);
+    left = col * (width + l.interItemSpacing);
+    if (col == inLastRow - 1) width = rowWidth - left;
+  }
+  return QRect(l.contentInsets.left + g.itemsLeft + left, g.itemsTop + row * (l.itemHeight + l.lineSpacing), width,
+               l.itemHeight);
 }
 
 std::pair<int, int> CollectionView::visibleItems(const SectionGeometry& g, int top, int bottom) const {
@@ -874,6 +884,17 @@ std::optional<IndexPath> CollectionView::indexPathAt(QPoint viewportPoint) const
 void CollectionView::scrollToItem(IndexPath path, ScrollPosition position) {
   QRect r = rectForItem(path);
   if (r.isNull()) return;
+  // Brought into view whole with the room around it: the gap to the row above and below, or the
+  // section's header and insets at its first and last row. A card flush against the edge has
+  // its frame cut there.
+  if (position == ScrollPosition::nearest && path.section < static_cast<int>(sections_.size())) {
+    const auto& g = sections_[path.section];
+    const int rowTop = r.top(), rowBottom = r.bottom() + 1;
+    QRect roomy = r;
+    roomy.setTop(rowTop <= g.itemsTop ? g.top : rowTop - g.layout.lineSpacing);
+    roomy.setBottom((rowBottom >= g.itemsBottom ? g.bottom : rowBottom + g.layout.lineSpacing) - 1);
+    if (roomy.height() <= viewport()->height()) r = roomy;
+  }
   QScrollBar* bar = verticalScrollBar();
   const int h = viewport()->height();
   int value = bar->value();

@@ -264,6 +264,38 @@ TEST_F(Fixture, SectionLayoutsPlaceTilesColumnsAndHeaders) {
   EXPECT_FALSE(view.indexPathAt(QPoint(2, 10)));  // the header
 }
 
+// A grid whose last row is filled leaves no empty cell: its items share the full rows' width, edge
+// to edge. A card the keyboard moves to comes into view with the room around it (the gap to
+// the next row, the section's insets at its ends), not flush against the edge.
+TEST_F(Fixture, AFilledLastRowLeavesNoHoleAndAnItemComesIntoViewWithItsRoom) {
+  DiffableSnapshot s;
+  s.appendSections({std::string("cards"), std::string("rows")});
+  for (int i = 0; i < 5; ++i) s.appendItems({i}, std::string("cards"));
+  for (int i = 10; i < 30; ++i) s.appendItems({i}, std::string("rows"));
+  view.setLayoutProvider([](int section, const AnyHashable&) {
+    if (section == 1) return SectionLayout::list(24);
+    auto l = SectionLayout::columns(3, 40, 10);
+    l.fillsLastRow = true;
+    l.contentInsets = {15, 15, 0, 15};
+    return l;
+  });
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(s));
+  const QRect full = view.rectForItem({0, 2});
+  EXPECT_EQ(view.rectForItem({0, 3}).left(), view.rectForItem({0, 0}).left());
+  EXPECT_EQ(view.rectForItem({0, 4}).right(), full.right());
+  EXPECT_EQ(view.rectForItem({0, 4}).left() - view.rectForItem({0, 3}).right() - 1, 10);
+  EXPECT_EQ(view.rectForItem({0, 3}).width(), view.rectForItem({0, 4}).width());
+
+  QScrollBar* bar = view.verticalScrollBar();
+  bar->setValue(bar->maximum());
+  view.scrollToItem({0, 3});
+  EXPECT_EQ(bar->value(), view.rectForItem({0, 3}).top() - 10) << "the gap above the row shows";
+  view.scrollToItem({0, 0});
+  EXPECT_EQ(bar->value(), 0) << "the section's top inset shows";
+  view.scrollToItem({1, 19});
+  EXPECT_EQ(bar->value(), bar->maximum());
+}
+
 TEST_F(Fixture, EstimatedHeightsAreMeasuredFromTheCells) {
   view.registerCell("tall", [] {
     auto* c = new ListCell;

@@ -25,6 +25,9 @@ struct SectionLayout {
   int headerHeight = 0;            // 0: no header
   int footerHeight = 0;            // 0: no footer
   int maxItemWidth = 0;            // list: items at most this wide, centred; 0: the full width
+  // columns: the items of a last row that is not full share its whole width, so that a grid of
+  // cards leaves no empty cell at the end of a group.
+  bool fillsLastRow = false;
 
   static SectionLayout list(int height, bool estimated = false) {
     SectionLayout l;

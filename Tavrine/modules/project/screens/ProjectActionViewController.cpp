@@ -5,6 +5,7 @@
 
 #include "Tavrine/modules/project/ProjectActionCell.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/CallToActionViewController.h"
@@ -36,7 +37,11 @@ ui::SectionLayout ProjectActionViewController::sectionLayout(ProjectActionGroup 
     return ui::SectionLayout::list(30);
   // Room for the title and a description of two or three lines.
   auto l = ui::SectionLayout::columns(std::max(1, (width - 30) / 280), 72, 10);
-  l.contentInsets = {group == ProjectActionGroup::frequentActions ? 15 : 0, 15, 0, 15};
+  // A group's last row is filled: the cards read on without a hole before the next group.
+  l.fillsLastRow = true;
+  // The list's room below its last card.
+  const int bottom = group == ProjectActionGroup::taskActions ? scaledPoints(150) : 0;
+  l.contentInsets = {group == ProjectActionGroup::frequentActions ? 15 : 0, 15, bottom, 15};
   return l;
 }
 
