@@ -174,13 +174,13 @@ struct LoggedRecords {
   std::filesystem::path folder, log;
   std::vector<uint64_t> ends;
 };
-LoggedRecords storeWithRecords(const char* name, const std::vector<std::string>& values) {
+LoggedRecords storeWithRecords(const char* name, const std::vector<std::string>& values, const std::string& kind = "cache") {
   LoggedRecords out;
   out.folder = tavrine::test::makeTempDir(name) / "store";
   // Opened twice: the first open's record goes into a table, and the log
   // the second one starts holds only these.
-  internal::DocumentStore::open(out.folder, "cache").reset();
-  auto store = internal::DocumentStore::open(out.folder, "cache");
+  internal::DocumentStore::open(out.folder, kind).reset();
+  auto store = internal::DocumentStore::open(out.folder, kind);
   out.log = newestLog(out.folder);
   for (size_t i = 0; i < values.size(); ++i) {
     leveldb::WriteBatch b;
@@ -1065,9 +1065,10 @@ TEST(StoreFaultTest, ARepairRefusesAStoreAnotherProcessHolds) {
   EXPECT_EQ(getDocs(db->collection("projects/p1/translationKeys"), Source::Cache).count(), size_t(kDocs));
 }
 
-// A repair killed (kill -9) at each of its steps: the next open finishes it
-// or undoes it, never makes a new store in its place, and leaves nothing of
-// it beside the store; while it runs, an open of the store is refused.
+// A repair killed (kill -9) at each of its steps, of each kind of store:
+// the next open finishes it or undoes it, never makes a new store in its
+// place, and leaves nothing of it beside the store; while it runs, an open
+// of the store is refused.
 TEST(StoreFaultTest, ARepairKilledAtEachStepIsFinishedOrUndoneByTheNextOpen) {
   const struct {
     const char* step;
@@ -1080,17 +1081,18 @@ TEST(StoreFaultTest, ARepairKilledAtEachStepIsFinishedOrUndoneByTheNextOpen) {
     store.scan("", [&](std::string_view key, std::string_view) { keys.emplace(key); });
     return keys;
   };
+  for (const std::string kind : {"cache", "backend", "accounts"})
   for (const auto& row : steps) {
-    SCOPED_TRACE(row.step);
-    auto logged = storeWithRecords("repair-killed", {"a", "b", "c"});
-    internal::DocumentStore::open(logged.folder, "cache").reset();
+    SCOPED_TRACE(kind + ", " + row.step);
+    auto logged = storeWithRecords("repair-killed", {"a", "b", "c"}, kind);
+    internal::DocumentStore::open(logged.folder, kind).reset();
     std::filesystem::remove(logged.folder / "CURRENT");
     {
-      Helper repair({"repair", logged.folder.string(), "cache", row.step});
+      Helper repair({"repair", logged.folder.string(), kind, row.step});
       ASSERT_EQ(repair.readUntil("reached " + std::string(row.step)), "reached " + std::string(row.step) + "\n");
       // The other process meanwhile: refused, and no store made.
       try {
-        internal::DocumentStore::open(logged.folder, "cache");
+        internal::DocumentStore::open(logged.folder, kind);
         ADD_FAILURE() << "opened during the repair";
       } catch (const DocdbError& e) {
         EXPECT_EQ(e.code(), ErrorCode::FailedPrecondition) << e.what();
@@ -1099,14 +1101,14 @@ TEST(StoreFaultTest, ARepairKilledAtEachStepIsFinishedOrUndoneByTheNextOpen) {
     }
     std::unique_ptr<internal::DocumentStore> store;
     try {
-      store = internal::DocumentStore::open(logged.folder, "cache");
+      store = internal::DocumentStore::open(logged.folder, kind);
       EXPECT_TRUE(row.finished) << "opened a store whose repair was undone";
     } catch (const DamagedStoreError& e) {
       EXPECT_FALSE(row.finished) << e.what();
       EXPECT_EQ(e.damage().file, "CURRENT");
       const RepairOutcome outcome = repairStore(e.damage());
       EXPECT_TRUE(outcome.lost.empty()) << ::testing::PrintToString(outcome.lost);
-      store = internal::DocumentStore::open(logged.folder, "cache");
+      store = internal::DocumentStore::open(logged.folder, kind);
     }
     EXPECT_EQ(keysOf(*store), all);
     store.reset();
@@ -1118,32 +1120,47 @@ TEST(StoreFaultTest, ARepairKilledAtEachStepIsFinishedOrUndoneByTheNextOpen) {
   internal::DocumentStore::open(logged.folder, "cache").reset();
   std::filesystem::rename(logged.folder, logged.folder.string() + ".replaced");
   EXPECT_EQ(keysOf(*internal::DocumentStore::open(logged.folder, "cache")), all);
+  // With only a repaired copy beside it, no new store is made: the copy is
+  // put in its place, and offered the repair.
   std::filesystem::rename(logged.folder, logged.folder.string() + ".repairing");
   try {
     internal::DocumentStore::open(logged.folder, "cache");
-    ADD_FAILURE() << "made a store beside a repair's copy";
-  } catch (const DocdbError& e) {
-    EXPECT_EQ(e.code(), ErrorCode::DataLoss) << e.what();
+    ADD_FAILURE() << "opened a repair's copy without a word";
+  } catch (const DamagedStoreError& e) {
     EXPECT_NE(std::string(e.what()).find(".repairing"), std::string::npos) << e.what();
   }
-  EXPECT_FALSE(std::filesystem::exists(logged.folder));
+  EXPECT_EQ(keysOf(*internal::DocumentStore::open(logged.folder, "cache")), all);
 }
 
 namespace {
 
-// A store of three records whose CURRENT file is gone (its repair keeps them
-// all), its repair killed at `step`: the folder beside it as the kill left it.
+// A store of `kind` holding three records whose CURRENT file is gone (its
+// repair keeps them all), its repair killed at `step`: the folder beside it
+// as the kill left it. `older` is the store as it was after its first
+// record, before it was opened again (so its files are numbered lower).
 struct CutRepair {
-  std::filesystem::path root, store;
+  std::filesystem::path root, store, older;
 };
-CutRepair repairKilledAt(const char* step) {
-  auto logged = storeWithRecords("cut-repair", {"a", "b", "c"});
-  internal::DocumentStore::open(logged.folder, "cache").reset();
-  std::filesystem::remove(logged.folder / "CURRENT");
-  Helper repair({"repair", logged.folder.string(), "cache", step});
+CutRepair repairKilledAt(const char* step, const std::string& kind = "cache") {
+  const auto store = tavrine::test::makeTempDir("cut-repair") / "store";
+  const auto older = tavrine::test::makeTempDir("cut-repair-older") / "store";
+  auto write = [&](int from, int to) {
+    auto opened = internal::DocumentStore::open(store, kind);
+    for (int i = from; i < to; ++i) {
+      leveldb::WriteBatch b;
+      b.Put("k" + std::to_string(i), std::string(1, char('a' + i)));
+      opened->write(b, true);
+    }
+  };
+  write(0, 1);
+  std::filesystem::copy(store, older, std::filesystem::copy_options::recursive);
+  write(1, 3);
+  internal::DocumentStore::open(store, kind).reset();
+  std::filesystem::remove(store / "CURRENT");
+  Helper repair({"repair", store.string(), kind, step});
   EXPECT_EQ(repair.readUntil("reached " + std::string(step)), "reached " + std::string(step) + "\n");
   repair.kill();
-  return {logged.folder.parent_path(), logged.folder};
+  return {store.parent_path(), store, older};
 }
 
 // A copy of the folder beside the store, links as links.
@@ -1160,19 +1177,24 @@ std::string withChecksum(std::string text) {
 }
 
 // What a start does with the store: opens it, or repairs it where the open
-// says it is damaged, then opens it. Its keys, and whether it was repaired.
-std::set<std::string> openedAsAStartWould(const std::filesystem::path& store, bool* repaired) {
+// says it is damaged (in `file`, which `*offered` gets the words of), then
+// opens it. Its keys, and whether it was repaired.
+std::set<std::string> openedAsAStartWould(const std::filesystem::path& store, bool* repaired,
+                                          const std::string& kind = "cache", const std::string& file = "CURRENT",
+                                          std::string* offered = nullptr) {
   std::set<std::string> keys;
   std::unique_ptr<internal::DocumentStore> opened;
   *repaired = false;
   try {
-    opened = internal::DocumentStore::open(store, "cache");
+    opened = internal::DocumentStore::open(store, kind);
   } catch (const DamagedStoreError& e) {
-    EXPECT_EQ(e.damage().file, "CURRENT") << e.what();
+    EXPECT_EQ(e.damage().file, file) << e.what();
+    EXPECT_EQ(e.damage().kind, kind) << e.what();
+    if (offered) *offered = e.what();
     const RepairOutcome outcome = repairStore(e.damage());
     EXPECT_TRUE(outcome.lost.empty()) << ::testing::PrintToString(outcome.lost);
     *repaired = true;
-    opened = internal::DocumentStore::open(store, "cache");
+    opened = internal::DocumentStore::open(store, kind);
   }
   opened->scan("", [&](std::string_view key, std::string_view) { keys.emplace(key); });
   return keys;
@@ -1190,9 +1212,10 @@ std::set<std::string> openedAsAStartWould(const std::filesystem::path& store, bo
 TEST(StoreFaultTest, ARepairsNoteIsActedOnOnlyWhereItIsWhole) {
   const std::set<std::string> all{"!format", "k0", "k1", "k2"};
   const std::set<std::string> otherStore{"other.replaced", "other.repairing"};
+  for (const std::string kind : {"cache", "backend", "accounts"})
   for (const char* step : {"marked", "moved aside", "moved in"}) {
-    SCOPED_TRACE(step);
-    const CutRepair cut = repairKilledAt(step);
+    SCOPED_TRACE(kind + ", " + step);
+    const CutRepair cut = repairKilledAt(step, kind);
     const std::string note = tavrine::test::readFile(internal::DocumentStore::repairMarkPath(cut.store));
     ASSERT_TRUE(note.starts_with("tavrine store repair note 2\n")) << note;
     ASSERT_NE(note.find("\nend "), std::string::npos) << note;
@@ -1218,7 +1241,8 @@ TEST(StoreFaultTest, ARepairsNoteIsActedOnOnlyWhereItIsWhole) {
       rows.push_back({"cut after line end at " + std::to_string(at), note.substr(0, at + 1)});
       rows.push_back({"cut before line end at " + std::to_string(at), note.substr(0, at)});
     }
-    for (size_t at = 0; at < note.size(); ++at) {
+    // Every byte of the cache's; of the other kinds', a sample (the note is the same but for its counts).
+    for (size_t at = 0; at < note.size(); at += kind == "cache" ? 1 : 16) {
       std::string changed = note;
       changed[at] = char(changed[at] ^ (at % 2 ? 0x01 : 0x20));
       rows.push_back({"byte " + std::to_string(at) + " changed", changed});
@@ -1240,7 +1264,7 @@ TEST(StoreFaultTest, ARepairsNoteIsActedOnOnlyWhereItIsWhole) {
       for (const auto& name : otherStore) tavrine::test::writeFile(root / name / "kept", name);
       takeRepairsFinishedAtOpen();
       bool repaired = false;
-      EXPECT_EQ(openedAsAStartWould(store, &repaired), all);
+      EXPECT_EQ(openedAsAStartWould(store, &repaired, kind), all);
       const bool whole = row.name == "whole";
       const bool movedIn = std::string(step) == "moved in";
       // Finished where the moves had begun and the note says how; else the
@@ -1273,6 +1297,7 @@ TEST(StoreFaultTest, ARepairsNoteIsActedOnOnlyWhereItIsWhole) {
       EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
       std::filesystem::remove_all(root);
     }
+    std::filesystem::remove_all(cut.root);
   }
 }
 
@@ -1314,6 +1339,87 @@ TEST(StoreFaultTest, APowerCutBeforeEachSyncOfTheNoteLeavesTheStoreToRepairAgain
       EXPECT_TRUE(leftBeside(store).empty()) << ::testing::PrintToString(leftBeside(store));
       std::filesystem::remove_all(root);
     }
+  }
+}
+
+// No store, and no note to go by (none, empty, a byte changed, a pipe),
+// beside the folders a repair killed after its first move left, and others:
+// an older store moved aside (read whole or not), a partial copy. The most
+// complete one takes the store's place, as its files prove it (the store a
+// repair moved aside before any copy, whatever the names say; then the
+// newest), and is offered the repair again; the others are kept, as they
+// were, under dated names, and the words name them. Every record is there
+// after the repair, for each kind of store.
+TEST(StoreFaultTest, WithNoStoreAndNoNoteToGoByTheMostCompleteFolderIsRepairedAndTheOthersKept) {
+  const std::set<std::string> all{"!format", "k0", "k1", "k2"};
+  enum Older { none, storeAside, wholeStoreAside, partialCopy };
+  const struct {
+    const char* name;
+    Older older;           // where the store as it was after its first record lies
+    bool replacedRemoved;  // the store the repair moved aside gone
+    const char* chosen;
+  } states[] = {
+      {"two stores moved aside", storeAside, false, "store.replaced"},
+      {"two stores moved aside, the older reads whole", wholeStoreAside, false, "store.replaced"},
+      {"only a repair's copy", none, true, "store.repairing"},
+      {"a repair's copy and a partial one", partialCopy, true, "store.repairing"},
+  };
+  enum Note { missing, empty, byteChanged, pipe };
+  for (const std::string kind : {"cache", "backend", "accounts"}) {
+    SCOPED_TRACE(kind);
+    const CutRepair cut = repairKilledAt("moved aside", kind);
+    for (const auto& state : states) {
+      SCOPED_TRACE(state.name);
+      for (Note note : {missing, empty, byteChanged, pipe}) {
+        SCOPED_TRACE(note == missing ? "no note" : note == empty ? "an empty note" : note == byteChanged ? "a byte changed" : "a pipe");
+        const auto root = copyOf(cut.root);
+        const auto store = root / "store", notePath = internal::DocumentStore::repairMarkPath(store);
+        // The older store under the name a later repair would take, so that names alone would choose it.
+        const char* olderAt = state.older == partialCopy ? "store.repairing-2" : "store.replaced-2";
+        if (state.older != none) std::filesystem::copy(cut.older, root / olderAt, std::filesystem::copy_options::recursive);
+        if (state.older == storeAside) std::filesystem::remove(root / olderAt / "CURRENT");
+        if (state.replacedRemoved) std::filesystem::remove_all(root / "store.replaced");
+        std::string bytes = tavrine::test::readFile(notePath);
+        std::filesystem::remove(notePath);
+        if (note == empty) tavrine::test::writeFile(notePath, "");
+        if (note == byteChanged) tavrine::test::writeFile(notePath, bytes.replace(40, 1, "#"));
+        if (note == pipe) {
+          ASSERT_EQ(::mkfifo(notePath.c_str(), 0600), 0);
+        }
+        // Each folder's files before, but for the one chosen.
+        std::set<std::map<std::string, std::string>> others;
+        std::set<std::string> named;
+        for (const char* name : {"store.replaced", "store.repairing", olderAt}) {
+          if (!std::filesystem::is_directory(root / name) || std::string(name) == state.chosen) continue;
+          others.insert(storeFilesOf(root / name));
+          named.insert(name);
+        }
+        std::set<std::string> kept;
+        for (auto& e : std::filesystem::directory_iterator(root)) kept.insert(e.path().filename().string());
+        bool repaired = false;
+        std::string offered;
+        EXPECT_EQ(openedAsAStartWould(store, &repaired, kind, "", &offered), all);
+        EXPECT_TRUE(repaired);
+        EXPECT_NE(offered.find("The repair starts from " + std::string(state.chosen) + ","), std::string::npos) << offered;
+        EXPECT_NE(offered.find("Nothing was deleted"), std::string::npos) << offered;
+        for (const auto& name : named) EXPECT_NE(offered.find(name + " as store-"), std::string::npos) << offered;
+        // Every other folder is there as it was, under a dated name; nothing of the repair is left beside the store.
+        std::set<std::map<std::string, std::string>> after;
+        std::set<std::string> left = leftBeside(store);
+        for (auto& e : std::filesystem::directory_iterator(root)) {
+          const std::string name = e.path().filename().string();
+          if (name.starts_with("store-") && !kept.count(name)) {
+            after.insert(storeFilesOf(e.path()));
+            left.erase(name);
+          }
+        }
+        for (const auto& files : others) EXPECT_TRUE(after.count(files)) << "a folder was changed or is gone";
+        if (note == pipe) left.erase("store.repair");
+        EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+        std::filesystem::remove_all(root);
+      }
+    }
+    std::filesystem::remove_all(cut.root);
   }
 }
 

@@ -242,7 +242,11 @@ RepairOutcome repairStore(const StoreDamage& asked, RepairWay way) {
   RepairOutcome outcome;
   // No open of the store, here or elsewhere, until the repair is done.
   internal::DocumentStore::BesideLock beside(folder);
-  internal::DocumentStore::finishCutRepair(folder);
+  try {
+    internal::DocumentStore::finishCutRepair(folder, damage.kind);
+  } catch (const DamagedStoreError&) {
+    // What repairs cut short left was put in place (and said): repaired now.
+  }
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec))
     throw DocdbError(ErrorCode::NotFound, "there is no document store at " + folder.string());

@@ -694,7 +694,7 @@ DocumentStore::BesideLock::~BesideLock() { ::close(fd_); }
 std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& folder, const std::string& kind,
                                                    Unmarked unmarked) {
   BesideLock beside(folder);
-  finishCutRepair(folder);
+  finishCutRepair(folder, kind);
   return openLocked(folder, kind, unmarked);
 }
 

@@ -111,9 +111,13 @@ class DocumentStore {
   // undone; the note is removed. A note missing, empty, damaged, naming
   // other folders than the store's own repair folders, or no plain file is
   // never acted on: what lies beside the store decides (the store there, or
-  // the store a repair moved aside alone), and where it cannot, every folder
-  // is kept and DocdbError(DataLoss) says what was found.
-  static void finishCutRepair(const std::filesystem::path& folder);
+  // the store a repair moved aside alone). Where neither is there, the most
+  // complete of the folders (a moved-aside store before a repair's partial
+  // copy; one that reads whole, else the newest) takes the store's place,
+  // the others are kept under dated names, nothing is deleted, and
+  // DamagedStoreError (of `kind`) says what was found, so that the repair
+  // is offered again.
+  static void finishCutRepair(const std::filesystem::path& folder, const std::string& kind);
   // Salvages what is readable of the closed store in `folder`, in place: its
   // logs' damaged records dropped (the whole records after one kept, which
   // leveldb would drop with the rest of their block), then leveldb's repair,

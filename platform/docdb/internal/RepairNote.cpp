@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -334,6 +335,131 @@ bool finishAsNoted(const std::filesystem::path& store, const DocumentStore::Repa
   return true;
 }
 
+// A copy beside the store under a dated name: "<store><tail><date>-<time>",
+// then "-2", "-3" ... where that is taken.
+std::filesystem::path datedBeside(const std::filesystem::path& store, const std::string& tail) {
+  std::error_code ec;
+  const std::string base = DocumentStore::besideStore(store, tail + utcStamp()).string();
+  std::filesystem::path at = base;
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(at, ec)); ++n) at = base + "-" + std::to_string(n);
+  return at;
+}
+
+// What a folder beside the store proves of itself, read from its files
+// alone (none is opened, so none changes).
+struct Candidate {
+  std::filesystem::path folder;
+  bool movedAside = false;  // the store itself, a repair moved it aside; else a copy a repair was making
+  bool whole = false;       // its CURRENT file names an index that is there, and every file reads whole
+  uint64_t newest = 0;      // its highest file number: a store's files are numbered on as it is written
+  size_t records = 0;
+};
+
+bool namesItsIndex(const std::filesystem::path& folder) {
+  const auto current = folder / "CURRENT";
+  struct stat st {};
+  if (::lstat(current.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 256) return false;
+  const int fd = ::open(current.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[257];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 1 || text[n - 1] != '\n') return false;
+  const std::string manifest(text, size_t(n - 1));
+  if (!manifest.starts_with("MANIFEST-") || manifest.find('/') != std::string::npos) return false;
+  return ::lstat((folder / manifest).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+Candidate weigh(const std::filesystem::path& folder, bool movedAside) {
+  Candidate c{folder, movedAside};
+  std::error_code ec;
+  for (auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.starts_with("MANIFEST-")) name = name.substr(9);
+    const std::string digits = name.substr(0, name.find('.'));
+    if (const auto n = number(digits)) c.newest = std::max<uint64_t>(c.newest, *n);
+  }
+  try {
+    const auto census = DocumentStore::census(folder);
+    c.records = census.records;
+    c.whole = census.whole && namesItsIndex(folder);
+  } catch (const std::exception&) {
+    c.whole = false;
+  }
+  return c;
+}
+
+// With no store and no single folder that is plainly it, the most complete
+// one takes its place: the newest by its files, then the one holding most,
+// then one that reads whole (an older store that reads whole would set the
+// newer changes aside). A repair's work folder is a copy that may be
+// partial, never taken over a store it moved aside. Every other folder is
+// kept under a dated name. The words of what was found and done; nothing is
+// deleted. Throws DocdbError(DataLoss) where a folder cannot be moved.
+std::string putMostCompleteInPlace(const std::filesystem::path& store, const std::vector<std::filesystem::path>& aside,
+                                   const std::vector<std::filesystem::path>& work, const std::string& noteSaid) {
+  std::vector<Candidate> candidates;
+  for (const auto& p : aside) candidates.push_back(weigh(p, true));
+  for (const auto& p : work) candidates.push_back(weigh(p, false));
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return std::tie(a.movedAside, a.newest, a.records, a.whole, a.folder) >
+           std::tie(b.movedAside, b.newest, b.records, b.whole, b.folder);
+  });
+  auto described = [](const Candidate& c) {
+    return c.folder.filename().string() +
+           (c.movedAside ? " (the store, moved aside by a repair)" : " (a copy a repair was making)");
+  };
+  std::string said = "the document store at " + store.string() + " is missing, and repairs cut short left folders of it "
+                     "beside it, in " + store.parent_path().string() + ": ";
+  for (size_t i = 0; i < candidates.size(); ++i) said += (i ? ", " : "") + described(candidates[i]);
+  if (!noteSaid.empty()) said += "; " + noteSaid;
+  // The copies earlier repairs kept are named too: the user may want one.
+  std::vector<std::string> copies;
+  std::error_code ec;
+  const std::string name = store.filename().string();
+  for (auto& entry : std::filesystem::directory_iterator(store.parent_path(), ec))
+    if (isKeptCopy(entry.path().filename().string(), name) && isFolder(entry.path()))
+      copies.push_back(entry.path().filename().string());
+  std::sort(copies.begin(), copies.end());
+  // The others first, so that a failed move leaves no store in place beside them.
+  std::string others;
+  for (size_t i = 1; i < candidates.size(); ++i) {
+    const auto& c = candidates[i];
+    const auto at = datedBeside(store, c.movedAside ? "-damaged-" : "-unfinished-");
+    std::filesystem::rename(c.folder, at, ec);
+    if (ec)
+      throw DocdbError(ErrorCode::DataLoss, said + ": nothing was deleted, but " + c.folder.string() +
+                                                " could not be moved aside (" + ec.message() +
+                                                "); move the folder to keep to " + store.string() +
+                                                " and start Tavrine again");
+    others += (others.empty() ? "" : ", ") + c.folder.filename().string() + " as " + at.filename().string();
+  }
+  const Candidate& chosen = candidates.front();
+  std::filesystem::rename(chosen.folder, store, ec);
+  if (ec)
+    throw DocdbError(ErrorCode::DataLoss, said + ": nothing was deleted, but " + chosen.folder.string() +
+                                              " could not be put in its place (" + ec.message() +
+                                              "); move the folder to keep to " + store.string() +
+                                              " and start Tavrine again");
+  syncFolder(store.parent_path());
+  const bool several = std::count_if(candidates.begin(), candidates.end(), [&](const Candidate& c) {
+                        return c.movedAside == chosen.movedAside;
+                      }) > 1;
+  std::string why = chosen.movedAside ? (several ? "the newest of the stores moved aside" : "the store moved aside")
+                                      : (several ? "the newest of the copies" : "the only copy");
+  if (!chosen.movedAside) why += " (no store moved aside is there; a copy may lack the latest changes)";
+  said += ". The repair starts from " + chosen.folder.filename().string() + ", put in the store's place as " + why +
+          ", which " + (chosen.whole ? "reads whole" : "does not read whole");
+  if (!others.empty()) said += "; the others are kept under new names: " + others;
+  if (!copies.empty()) {
+    said += "; copies kept by earlier repairs: ";
+    for (size_t i = 0; i < copies.size(); ++i) said += (i ? ", " : "") + copies[i];
+  }
+  said += ". Nothing was deleted";
+  std::cerr << "docdb: " << said << "\n";
+  return said;
+}
+
 }  // namespace
 
 std::filesystem::path DocumentStore::repairMarkPath(const std::filesystem::path& folder) {
@@ -341,11 +467,7 @@ std::filesystem::path DocumentStore::repairMarkPath(const std::filesystem::path&
 }
 
 std::filesystem::path DocumentStore::keptCopyPath(const std::filesystem::path& folder) {
-  std::error_code ec;
-  const std::string base = besideStore(folder, "-damaged-" + utcStamp()).string();
-  std::filesystem::path at = base;
-  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(at, ec)); ++n) at = base + "-" + std::to_string(n);
-  return at;
+  return datedBeside(folder, "-damaged-");
 }
 
 void DocumentStore::writeRepairMark(const std::filesystem::path& folder, const RepairMark& mark,
@@ -377,7 +499,7 @@ void DocumentStore::writeRepairMark(const std::filesystem::path& folder, const R
   syncFolder(path.parent_path());
 }
 
-void DocumentStore::finishCutRepair(const std::filesystem::path& folder) {
+void DocumentStore::finishCutRepair(const std::filesystem::path& folder, const std::string& kind) {
   std::error_code ec;
   const auto store = besideStore(folder, "");
   const auto parent = store.parent_path();
@@ -441,14 +563,12 @@ void DocumentStore::finishCutRepair(const std::filesystem::path& folder) {
     if (plainFile) std::filesystem::remove(notePath, ec);
     return;
   }
-  std::string names;
-  for (const auto* list : {&aside, &work})
-    for (const auto& p : *list) names += (names.empty() ? "" : ", ") + p.string();
-  throw DocdbError(ErrorCode::DataLoss,
-                   "the document store at " + store.string() + " is missing, and a repair cut short left its data " +
-                       "beside it (" + names + ")" + (noteSaid.empty() ? "" : "; " + noteSaid) +
-                       ": no new store was made and nothing was deleted; move the folder to keep to " +
-                       store.string() + " and start Tavrine again");
+  // No store, and no one folder that is plainly it: the most complete is
+  // put in its place and offered the repair, the others kept as they are.
+  const std::string found = putMostCompleteInPlace(store, aside, work, noteSaid);
+  if (plainFile) std::filesystem::remove(notePath, ec);
+  syncFolder(parent);
+  throw DamagedStoreError({store, kind, ""}, found);
 }
 
 }  // namespace platform::docdb::internal
