@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
+#include <filesystem>
+#include <future>
 #include <optional>
 #include <map>
 #include <vector>
@@ -23,7 +25,10 @@
 #include "Tavrine/di/FactoryForTests.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/QuerySnapshot.h"
+#include "platform/docdb/Source.h"
 #include "platform/docdb/Status.h"
+#include "platform/docdb/WriteBatch.h"
 #include "platform/fs/Folders.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "platform/ui/BannerPresenter.h"
@@ -483,6 +488,75 @@ TEST(StoreRepairOffer, ARepairTheStartFinishedSaysWhatItSavedAndLost) {
     EXPECT_TRUE(unnoted->informativeText().contains(QString::fromUtf8(part))) << part << " in "
                                                                               << unnoted->informativeText().toStdString();
   EXPECT_FALSE(unnoted->informativeText().contains(QStringLiteral("Nothing was lost")));
+}
+
+// A start with no cache, an empty note of a repair and two caches moved
+// aside by repairs cut short (the older under the later name): the newest
+// is offered its repair, the message says what was found, where the repair
+// starts from and where the other is kept; Repair has the keyboard, Return
+// repairs, and every document of the newer cache is there after. A suite of
+// its own: the start holds the data folder and opens the data for the rest
+// of its process, which the other offers' tests must not meet.
+TEST(StoreRepairOfferAtStart, AStartWithItsStoreMovedAsideByRepairsCutShortOffersTheRepairOfTheNewest) {
+  using namespace platform::docdb;
+  const auto docdb = platform::fs::dataDir() / "docdb";
+  auto write = [&](int from, int to) {
+    auto db = Database::open({docdb / "cache", EmbeddedBackend::open(docdb / "backend")});
+    auto batch = db->batch();
+    for (int i = from; i < to; ++i) batch.setData(db->document("notes/n" + std::to_string(i)), {{"i", i}});
+    std::promise<Status> done;
+    batch.commit([&](const Status& s) { done.set_value(s); });
+    ASSERT_TRUE(done.get_future().get().ok());
+    db->close();
+  };
+  write(0, 2);
+  const auto older = test::makeTempDir("older-cache") / "cache";
+  std::filesystem::copy(docdb / "cache", older, std::filesystem::copy_options::recursive);
+  write(2, 5);
+  std::filesystem::rename(docdb / "cache", docdb / "cache.replaced");
+  std::filesystem::copy(older, docdb / "cache.replaced-2", std::filesystem::copy_options::recursive);
+  for (const char* aside : {"cache.replaced", "cache.replaced-2"}) std::filesystem::remove(docdb / aside / "CURRENT");
+  test::writeFile(docdb / "cache.repair", "");
+
+  QString offered, outcome;
+  bool focused = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isActiveWindow()) return;
+    const bool offer = box->objectName() == QLatin1String("storeRepairOffer");
+    if (offer && offered.isEmpty()) {
+      offered = box->informativeText();
+      auto* repair = box->findChild<QPushButton*>(QStringLiteral("repair"));
+      focused = repair && repair->hasFocus();
+      test::saveScreenshot(*box, "store-repair-offer-after-cut-repairs.png");
+    } else if (box->objectName() == QLatin1String("storeRepaired")) {
+      outcome = box->text();
+    }
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  answer.start(50);
+  const auto status = openDataFolderOrExplain({});
+  answer.stop();
+  endStoreChecks();
+  EXPECT_EQ(status, std::nullopt);
+  EXPECT_TRUE(focused) << "Repair does not have the keyboard";
+  for (const QString& part :
+       {QStringLiteral("cache.replaced (the store, moved aside by a repair)"), QStringLiteral("was not acted on: it is empty"),
+        QStringLiteral("The repair starts from cache.replaced,"), QStringLiteral("cache.replaced-2 as cache-damaged-"),
+        QStringLiteral("Nothing was deleted"), QStringLiteral("Repair first keeps a copy of")})
+    EXPECT_TRUE(offered.contains(part)) << part.toStdString() << " in " << offered.toStdString();
+  EXPECT_EQ(outcome, QStringLiteral("The data was repaired"));
+  std::optional<size_t> count;
+  Database::instance()->collection("notes").getDocuments(Source::Cache, [&](const QuerySnapshot& docs, const Status& s) {
+    count = s.ok() ? docs.count() : 0;
+  });
+  ASSERT_TRUE(test::waitUntil([&] { return count.has_value(); }));
+  EXPECT_EQ(*count, 5u);
+  size_t kept = 0;
+  for (auto& e : std::filesystem::directory_iterator(docdb))
+    kept += e.path().filename().string().starts_with("cache-damaged-");
+  EXPECT_EQ(kept, 2u) << "the older cache and the repair's copy are kept";
 }
 
 }  // namespace

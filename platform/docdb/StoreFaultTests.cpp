@@ -1307,9 +1307,10 @@ TEST(StoreFaultTest, ARepairsNoteIsActedOnOnlyWhereItIsWhole) {
 // be lost. Every start finds the store as it was and repairs it again.
 TEST(StoreFaultTest, APowerCutBeforeEachSyncOfTheNoteLeavesTheStoreToRepairAgain) {
   const std::set<std::string> all{"!format", "k0", "k1", "k2"};
+  for (const std::string kind : {"cache", "backend", "accounts"})
   for (const char* step : {"note written", "note in place"}) {
-    SCOPED_TRACE(step);
-    const CutRepair cut = repairKilledAt(step);
+    SCOPED_TRACE(kind + ", " + step);
+    const CutRepair cut = repairKilledAt(step, kind);
     const auto note = internal::DocumentStore::repairMarkPath(cut.store);
     const auto written = internal::DocumentStore::besideStore(cut.store, ".repair.new");
     const bool inPlace = std::string(step) == "note in place";
@@ -1334,7 +1335,7 @@ TEST(StoreFaultTest, APowerCutBeforeEachSyncOfTheNoteLeavesTheStoreToRepairAgain
       if (inItsPlace) tavrine::test::writeFile(root / note.filename(), *inItsPlace);
       if (beside) tavrine::test::writeFile(root / written.filename(), *beside);
       bool repaired = false;
-      EXPECT_EQ(openedAsAStartWould(store, &repaired), all);
+      EXPECT_EQ(openedAsAStartWould(store, &repaired, kind), all);
       EXPECT_TRUE(repaired);
       EXPECT_TRUE(leftBeside(store).empty()) << ::testing::PrintToString(leftBeside(store));
       std::filesystem::remove_all(root);
