@@ -25,6 +25,7 @@
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
 #include "Tavrine/translations/keys/FirstRowIds.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
+#include "platform/docdb/Database.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "testsupport/AwaitSingle.h"
@@ -119,8 +120,9 @@ TEST(KeyListBuilders, TheNextStartHasTheFirstRowsTheLastLoadKept) {
   platform::rx::bindMainSchedulerToQt();
   const auto dir = test::makeTempDir("key-list-first-rows");
   auto backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
+  std::shared_ptr<platform::docdb::Database> cache;
   const auto overCache = [&](DIFactory::Options& options) {
-    options.db = platform::docdb::Database::open({dir / "cache", backend});
+    options.db = cache = platform::docdb::Database::open({dir / "cache", backend});
   };
   const Timestamp created(1600000000, 0);
   {
@@ -137,6 +139,9 @@ TEST(KeyListBuilders, TheNextStartHasTheFirstRowsTheLastLoadKept) {
         [&] { return std::filesystem::exists(firstRowIdsFile(dir / "cache" / "key-list-first-rows", "P1")); }));
     list->viewWillDismiss();
   }
+  // The program closes its store at exit. Its factory gone, work it queued (the
+  // rows' own write, which has just renamed the file) may still hold the store.
+  cache->close();
   auto restarted = test::makeBuilderTestFactory("key-list-first-rows-2", overCache);
   const auto first = test::await(
       restarted->translationKeyProvider2()
