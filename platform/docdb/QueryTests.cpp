@@ -6,12 +6,16 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/FieldValue.h"
@@ -618,6 +622,77 @@ TEST(QueryPagesTest, AReadInRangesHandsOnEachDocumentOnceAndItsChangesSinceFromI
   EXPECT_THROW(readServerPagesInRanges(keys, 2, 2, 0, [](size_t, const QuerySnapshot&, bool, const Status&) {},
                                        [](const Status&) {}),
                DocdbError);
+}
+
+// The ids of this process's threads whose names start with one of `names`,
+// less those of `apart` (ones an earlier test's reads may still be ending).
+std::set<std::string> threadsNamed(const std::vector<std::string>& names, const std::set<std::string>& apart = {}) {
+  std::set<std::string> found;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "comm");
+    std::string name;
+    std::getline(in, name);
+    const std::string id = task.path().filename().string();
+    for (const auto& n : names)
+      if (name.rfind(n, 0) == 0 && !apart.count(id)) found.insert(id);
+  }
+  return found;
+}
+
+// Closing the database ends its reads by pages with it: none of their
+// threads runs on after close(), though the caller still holds pages whose
+// answers keep the read (at a program's exit they would run into what the
+// exit takes down). Its end is told once, as cancelled, and letting go of
+// those pages afterwards asks for nothing.
+TEST(QueryPagesTest, ClosingTheDatabaseEndsItsReadsByPagesThreadsAndAll) {
+  Env env;
+  {
+    auto other = env.client("other");
+    ASSERT_TRUE(waitFor([&](Completion c) {
+      auto b = other->batch();
+      for (int i = 0; i < 40; ++i) b.setData(other->collection("keys").document(), {{"n", i}});
+      b.commit(c);
+    }).ok());
+  }
+  const std::vector<std::string> readThreads = {"docdb.pages", "docdb.handon", "docdb.writeout"};
+  const auto before = threadsNamed(readThreads);
+  auto db = env.client();
+  std::mutex mu;
+  std::condition_variable changed;
+  std::deque<QuerySnapshot> kept;
+  std::vector<Status> ends;
+  readServerPagesInRanges(
+      db->collection("keys"), 2, 2, 4,
+      [&](size_t, const QuerySnapshot& page, bool, const Status&) {
+        std::lock_guard lock(mu);
+        kept.push_back(page);
+        changed.notify_all();
+      },
+      [&](const Status& status) {
+        std::lock_guard lock(mu);
+        ends.push_back(status);
+        changed.notify_all();
+      },
+      immediateExecutor());
+  {
+    // The answers held stop the read short of its end.
+    std::unique_lock lock(mu);
+    changed.wait(lock, [&] { return kept.size() >= 4; });
+    EXPECT_TRUE(ends.empty());
+  }
+  EXPECT_FALSE(threadsNamed(readThreads, before).empty()) << "the read is under way";
+  db->close();
+  EXPECT_EQ(threadsNamed(readThreads, before).size(), 0u) << "a read's thread outlived the close";
+  std::deque<QuerySnapshot> letGo;
+  {
+    std::lock_guard lock(mu);
+    letGo.swap(kept);
+  }
+  letGo.clear();
+  EXPECT_EQ(threadsNamed(readThreads, before).size(), 0u);
+  std::lock_guard lock(mu);
+  ASSERT_EQ(ends.size(), 1u) << "the read's end is told once";
+  EXPECT_EQ(ends[0].code(), ErrorCode::Cancelled);
 }
 
 // An unlimited server answer takes the cached documents it leaves out for

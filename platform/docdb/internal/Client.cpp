@@ -370,6 +370,8 @@ void Client::close() {
   cv_.notifyAll();
   if (watcher_.joinable()) watcher_.join();
   remote_->stop();
+  // No read's thread calls into the client (or what a program's exit takes down) after this.
+  endPagedReads();
   flush(out);
   callbacks_->stop();
   MutexLock lock(mu_);

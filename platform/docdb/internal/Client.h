@@ -197,6 +197,8 @@ class Client : public std::enable_shared_from_this<Client> {
                        const QueryPlan& shown, QueryAnswer& answer, Status status, bool last);
   void noteWholeRead(const PagedRead& read) EXCLUSIVE_LOCKS_REQUIRED(mu_, cacheMu_);
   void pageCached(const std::shared_ptr<PagedRead>& read);
+  // close(): the reads by pages under way end, their threads with them.
+  void endPagedReads() LOCKS_EXCLUDED(pagedMu_, mu_);
   // A page's answer let go of (or none came): a read held back asks on.
   void answerLetGo(const std::shared_ptr<PagedRead>& read);
   void askHeldPages(const std::shared_ptr<PagedRead>& read);
@@ -620,6 +622,10 @@ class Client : public std::enable_shared_from_this<Client> {
   // their deadlines; a read that goes out after it is cancelled at once.
   std::set<void*> readCtxs_ GUARDED_BY(ctxMu_);
   bool readsCancelled_ GUARDED_BY(ctxMu_) = false;
+  // The reads by pages, whose queues are their own: close() ends them.
+  Mutex pagedMu_;
+  std::vector<std::weak_ptr<PagedRead>> pagedReads_ GUARDED_BY(pagedMu_);
+  bool pagedEnded_ GUARDED_BY(pagedMu_) = false;
   class ReadOut;
   // One read from the server and the taking of its answer (ClientReads.cpp).
   template <class Call, class Take, class Offline>

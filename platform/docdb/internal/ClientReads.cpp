@@ -236,7 +236,8 @@ struct Client::PagedRead {
   bool viaCacher = false;  // on the hander's queue: the pages from here on are handed on once cached
   Status handFailure;      // on the hander's queue: the page that ended the read
   Status cacheFailure;     // on the cacher's queue: the first write the cache refused
-  bool cachedSent = false; // on the cacher's queue
+  // `cached` told: on the cacher's queue, or by a page refused once the client has closed.
+  std::atomic<bool> cachedSent{false};
   size_t inMemory = 0;      // on the cacher's queue: bytes cached since the cache last wrote its memory out
   std::unique_ptr<SerialQueue> writerOut;  // writes it out, made on the cacher's queue
   std::atomic<bool> writingOut{false};
@@ -256,6 +257,16 @@ struct Client::PagedRead {
   // On the cacher's queue, for each page cached.
   void noteVersion(int64_t readVersion) {
     firstVersion = firstVersion ? std::min(*firstVersion, readVersion) : readVersion;
+  }
+  // Once the client is closed: each queue runs what it holds (the client's
+  // end, handed on) and stops, in the order they hand work to each other;
+  // a task posted after is refused.
+  void endQueues() {
+    for (auto& reader : readers) reader->stop();
+    if (hander) hander->stop();
+    cacher->stop();
+    // Made on the cacher's queue, which has ended.
+    if (writerOut) writerOut->stop();
   }
 };
 
@@ -289,7 +300,28 @@ void Client::readServerPages(std::shared_ptr<const QueryPlan> query, size_t firs
     read->rangesLeft = ranges;
     read->mayAsk();
   }
+  bool closed;
+  {
+    MutexLock lock(pagedMu_);
+    std::erase_if(pagedReads_, [](const std::weak_ptr<PagedRead>& r) { return r.expired(); });
+    closed = pagedEnded_;
+    if (!closed) pagedReads_.push_back(read);
+  }
   readPage(read, 0, std::nullopt);
+  // A read begun after close() ends here, said closed.
+  if (closed) read->endQueues();
+}
+
+void Client::endPagedReads() {
+  std::vector<std::shared_ptr<PagedRead>> reads;
+  {
+    MutexLock lock(pagedMu_);
+    pagedEnded_ = true;
+    for (const auto& weak : pagedReads_)
+      if (auto read = weak.lock()) reads.push_back(std::move(read));
+    pagedReads_.clear();
+  }
+  for (const auto& read : reads) read->endQueues();
 }
 
 namespace {
@@ -431,7 +463,8 @@ void Client::readPage(const std::shared_ptr<PagedRead>& read, size_t range, std:
   const bool posted = read->readers.empty() ? remote_->post(std::move(task)) : read->readers[range]->post(std::move(task));
   if (!posted) {
     read->deliver(range, {}, true, closedStatus());
-    if (read->cached) read->exec([cached = read->cached] { cached(closedStatus()); });
+    if (read->cached && !read->cachedSent.exchange(true))
+      read->exec([cached = read->cached] { cached(closedStatus()); });
   }
 }
 
@@ -569,8 +602,7 @@ void Client::cachePage(const std::shared_ptr<PagedRead>& read, size_t range, con
                        const QueryPlan& shown, QueryAnswer& answer, Status status, bool last, bool handedOn) {
   // Once, when the read is over: whether every page it handed on is cached and on the disk.
   auto over = [&read](Status done) {
-    if (read->cachedSent) return;
-    read->cachedSent = true;
+    if (read->cachedSent.exchange(true)) return;
     read->exec([cached = read->cached, done] { cached(done); });
   };
   if (!status.ok()) {
