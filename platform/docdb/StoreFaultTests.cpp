@@ -12,13 +12,18 @@
 #include <filesystem>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
+
+#include <leveldb/db.h>
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/QueryParts.h"
@@ -1562,5 +1567,100 @@ TEST(StoreFaultTest, ADamagedByteOfACachesIndexListsNoLossThatDidNotHappen) {
       EXPECT_EQ(outcome.pendingWrites, 3u);
     }
     std::filesystem::remove_all(root);
+  }
+}
+
+namespace {
+// A store whose index ends with a merge of its first two tables, whose last
+// record ("p", put and then deleted) left with it, so no file holds it any
+// more; a third table of newer keys ("x1" to "x3") the merge did not take,
+// its first and last keys written again in the log after. The index's record
+// of the merge is then damaged (its last byte changed), and with `loseTable`
+// the third table's file is gone too. Returns the store and that table.
+std::pair<std::filesystem::path, std::filesystem::path> storeWithADamagedMerge(const char* name, bool loseTable) {
+  const auto folder = tavrine::test::makeTempDir(name) / "store";
+  auto write = [&](const std::function<void(leveldb::WriteBatch&)>& fill) {
+    auto store = internal::DocumentStore::open(folder, "backend");  // the log before into a table
+    leveldb::WriteBatch b;
+    fill(b);
+    store->write(b, true);
+  };
+  write([](leveldb::WriteBatch& b) {
+    for (int i = 0; i < 5; ++i) b.Put("a" + std::to_string(i), "first");
+    b.Put("p", "pending");
+  });
+  write([](leveldb::WriteBatch& b) {
+    b.Delete("p");
+    for (int i = 0; i < 5; ++i) b.Put("b" + std::to_string(i), "second");
+  });
+  write([](leveldb::WriteBatch& b) {
+    for (const char* key : {"x1", "x2", "x3"}) b.Put(key, "third");
+  });
+  {
+    // The merge a store's background work makes, made at once: leveldb's own.
+    leveldb::Options options;
+    options.compression = leveldb::kNoCompression;
+    leveldb::DB* raw = nullptr;
+    const leveldb::Status s = leveldb::DB::Open(options, folder.string(), &raw);  // the log into the third table
+    EXPECT_TRUE(s.ok()) << s.ToString();
+    std::unique_ptr<leveldb::DB> db(raw);
+    const leveldb::Slice from("d"), to("q");
+    if (db) db->CompactRange(&from, &to);
+    leveldb::WriteOptions synced;
+    synced.sync = true;
+    for (const char* key : {"x1", "x3"}) EXPECT_TRUE(db && db->Put(synced, key, "again").ok());
+  }
+  std::vector<std::filesystem::path> tables;
+  std::filesystem::path manifest;
+  for (auto& e : std::filesystem::directory_iterator(folder)) {
+    if (e.path().extension() == ".ldb") tables.push_back(e.path());
+    if (e.path().filename().string().rfind("MANIFEST-", 0) == 0) manifest = e.path();
+  }
+  // The third table and the merge's, made after it.
+  std::sort(tables.begin(), tables.end());
+  EXPECT_EQ(tables.size(), 2u);
+  std::string index = tavrine::test::readFile(manifest);
+  index.back() = char(index.back() ^ 0x01);
+  tavrine::test::writeFile(manifest, index);
+  if (loseTable && !tables.empty()) std::filesystem::remove(tables.front());
+  return {folder, tables.empty() ? std::filesystem::path() : tables.front()};
+}
+}  // namespace
+
+// A damaged index that still names the tables a merge took in: they are no
+// loss, though records they held were dropped by the merge (a change put and
+// deleted); a table the merge did not take, whose file is gone, is one, though
+// its first and last keys were written again since.
+TEST(StoreFaultTest, ATableMergedAwayIsToldFromOneLostWhereTheIndexIsDamaged) {
+  for (const bool lost : {false, true}) {
+    SCOPED_TRACE(lost ? "a table lost" : "tables merged away");
+    const auto [folder, third] = storeWithADamagedMerge(lost ? "merge-and-loss" : "merged-away", lost);
+    std::optional<StoreDamage> damage;
+    try {
+      internal::DocumentStore::open(folder, "backend");
+    } catch (const DamagedStoreError& e) {
+      damage = e.damage();
+    }
+    ASSERT_TRUE(damage);
+    const RepairOutcome outcome = repairStore(*damage);
+    auto keys = [&] {
+      std::set<std::string> out;
+      auto store = internal::DocumentStore::open(folder, "backend");
+      store->scan("", [&](std::string_view key, std::string_view) { out.insert(std::string(key)); });
+      return out;
+    }();
+    EXPECT_EQ(keys.count("x2"), lost ? 0u : 1u);
+    EXPECT_EQ(keys.count("p"), 0u);
+    EXPECT_EQ(keys.count("a0") + keys.count("b4") + keys.count("x1") + keys.count("x3"), 4u);
+    if (!lost) {
+      EXPECT_TRUE(outcome.lost.empty()) << ::testing::PrintToString(outcome.lost);
+      EXPECT_TRUE(outcome.countedWhole);
+      EXPECT_EQ(outcome.records, outcome.recordsBefore);
+    } else {
+      ASSERT_EQ(outcome.lost.size(), 1u) << ::testing::PrintToString(outcome.lost);
+      EXPECT_NE(outcome.lost[0].find("table file " + third.filename().string() + " is missing"), std::string::npos)
+          << outcome.lost[0];
+      EXPECT_FALSE(outcome.countedWhole);
+    }
   }
 }

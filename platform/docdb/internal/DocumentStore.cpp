@@ -942,65 +942,95 @@ static std::string keyRange(const std::string& smallest, const std::string& larg
 }
 
 namespace {
+// The sequence number of a key as a table stores it (8 bytes of sequence
+// number and type after the key).
+uint64_t sequenceOfStoredKey(std::string_view stored) {
+  if (stored.size() < 8) return 0;
+  uint64_t tag = 0;
+  for (int i = 7; i >= 0; --i) tag = tag << 8 | uint8_t(stored[stored.size() - 8 + size_t(i)]);
+  return tag >> 8;
+}
+
+// What a table file there holds: its first and last keys (without the
+// sequence number) and its oldest entry's sequence number; none when it
+// cannot be read.
+struct TableSpan {
+  std::string first, last;
+  uint64_t oldest = UINT64_MAX;
+};
+
+std::optional<TableSpan> spanOfTable(const std::filesystem::path& file, leveldb::Env* env) {
+  std::error_code ec;
+  const uint64_t size = std::filesystem::file_size(file, ec);
+  leveldb::RandomAccessFile* rawFile = nullptr;
+  if (ec || !env->NewRandomAccessFile(file.string(), &rawFile).ok()) return std::nullopt;
+  std::unique_ptr<leveldb::RandomAccessFile> opened(rawFile);
+  leveldb::Options options;
+  options.env = env;
+  leveldb::Table* rawTable = nullptr;
+  if (!leveldb::Table::Open(options, opened.get(), size, &rawTable).ok()) return std::nullopt;
+  std::unique_ptr<leveldb::Table> table(rawTable);
+  leveldb::ReadOptions ro;
+  ro.verify_checksums = true;
+  ro.fill_cache = false;
+  std::unique_ptr<leveldb::Iterator> it(table->NewIterator(ro));
+  TableSpan span;
+  bool any = false;
+  for (it->SeekToFirst(); it->Valid(); it->Next()) {
+    const std::string_view k(it->key().data(), it->key().size());
+    if (k.size() < 8) continue;
+    const std::string_view user = k.substr(0, k.size() - 8);
+    if (!any) span.first = user;
+    span.last = user;
+    any = true;
+    span.oldest = std::min(span.oldest, sequenceOfStoredKey(k));
+  }
+  if (!any) return std::nullopt;
+  return span;
+}
+
 // The tables the store's index names. Where the index itself is damaged, a
-// record of it that dropped a table (a merge of tables into a newer one) may
-// be what was lost: a table gone from the folder whose first and last
-// records the files there still hold, as new or newer, was merged away, and
-// is no loss.
+// record of it that dropped a table may be what was lost: a merge, which
+// writes the records of the tables it takes in into new ones, but for those
+// deleted and older values, which it drops (so the first and last records of
+// a table merged away may be nowhere now). A table gone from the folder was
+// merged away where a damaged record follows the one that took it in, and a
+// table that record can have made is there that reaches into its key range
+// and holds records as old as its (a merge's, not newer changes written out,
+// which never hold records as old as those of a table before them). A table
+// gone otherwise is lost, whatever other files hold of its keys.
 std::vector<IndexedTable> indexedTables(const std::filesystem::path& folder, leveldb::Env* env) {
   auto tables = tablesOfManifest(folder);
   if (examineManifest(folder).empty()) return tables;
   std::error_code ec;
-  auto present = [&](uint64_t number) {
+  auto fileOf = [&](uint64_t number) {
     std::string name = logFileName(number);
     name.replace(name.size() - 4, 4, ".ldb");
-    return std::filesystem::exists(folder / name, ec) ||
-           std::filesystem::exists(folder / (name.substr(0, name.size() - 4) + ".sst"), ec);
+    if (std::filesystem::exists(folder / name, ec)) return folder / name;
+    name.replace(name.size() - 4, 4, ".sst");
+    return std::filesystem::exists(folder / name, ec) ? folder / name : std::filesystem::path();
   };
-  // The newest sequence number the files there hold of each edge key.
-  std::map<std::string, uint64_t, std::less<>> newest;
-  for (const auto& t : tables)
-    if (!present(t.number))
-      for (const auto* edge : {&t.smallest, &t.largest})
-        if (edge->size() >= 8) newest.emplace(edge->substr(0, edge->size() - 8), 0);
-  if (newest.empty()) return tables;
-  auto saw = [&](std::string_view key, uint64_t sequence) {
-    auto it = newest.find(key);
-    if (it != newest.end()) it->second = std::max(it->second, sequence);
-  };
-  for (auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (!isTableFile(name) || !entry.is_regular_file(ec)) continue;
-    leveldb::RandomAccessFile* rawFile = nullptr;
-    const uint64_t size = entry.file_size(ec);
-    if (ec || !env->NewRandomAccessFile(entry.path().string(), &rawFile).ok()) continue;
-    std::unique_ptr<leveldb::RandomAccessFile> file(rawFile);
-    leveldb::Options options;
-    options.env = env;
-    leveldb::Table* rawTable = nullptr;
-    if (!leveldb::Table::Open(options, file.get(), size, &rawTable).ok()) continue;
-    std::unique_ptr<leveldb::Table> table(rawTable);
-    leveldb::ReadOptions ro;
-    ro.verify_checksums = true;
-    ro.fill_cache = false;
-    std::unique_ptr<leveldb::Iterator> it(table->NewIterator(ro));
-    for (it->SeekToFirst(); it->Valid(); it->Next()) {
-      const std::string_view k(it->key().data(), it->key().size());
-      if (k.size() < 8) continue;
-      uint64_t tag = 0;
-      for (int i = 7; i >= 0; --i) tag = tag << 8 | uint8_t(k[k.size() - 8 + size_t(i)]);
-      saw(k.substr(0, k.size() - 8), tag >> 8);
+  std::map<uint64_t, std::optional<TableSpan>> spans;  // read once each
+  auto spanOf = [&](uint64_t number) -> const std::optional<TableSpan>& {
+    auto it = spans.find(number);
+    if (it == spans.end()) {
+      const auto file = fileOf(number);
+      it = spans.emplace(number, file.empty() ? std::nullopt : spanOfTable(file, env)).first;
     }
-  }
-  forEachLoggedChange(folder, [&](std::string_view key, uint64_t sequence, bool) { saw(key, sequence); });
-  auto kept = [&](const std::string& edge) {
-    if (edge.size() < 8) return false;
-    uint64_t tag = 0;
-    for (int i = 7; i >= 0; --i) tag = tag << 8 | uint8_t(edge[edge.size() - 8 + size_t(i)]);
-    const auto it = newest.find(std::string_view(edge).substr(0, edge.size() - 8));
-    return it != newest.end() && it->second >= (tag >> 8);
+    return it->second;
   };
-  std::erase_if(tables, [&](const IndexedTable& t) { return !present(t.number) && kept(t.smallest) && kept(t.largest); });
+  auto mergedAway = [&](const IndexedTable& t) {
+    if (!t.damagedAfter || t.smallest.size() < 8 || t.largest.size() < 8 || !fileOf(t.number).empty()) return false;
+    const std::string_view from = std::string_view(t.smallest).substr(0, t.smallest.size() - 8);
+    const std::string_view to = std::string_view(t.largest).substr(0, t.largest.size() - 8);
+    // It held records at least as old as its first and last ones.
+    const uint64_t newestEdge = std::max(sequenceOfStoredKey(t.smallest), sequenceOfStoredKey(t.largest));
+    return std::any_of(t.madeByDamaged.begin(), t.madeByDamaged.end(), [&](uint64_t number) {
+      const auto& span = spanOf(number);
+      return span && span->first <= to && span->last >= from && span->oldest <= newestEdge;
+    });
+  };
+  std::erase_if(tables, mergedAway);
   return tables;
 }
 }  // namespace

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "platform/docdb/DocdbError.h"
@@ -502,7 +503,6 @@ std::vector<IndexedTable> tablesOfManifest(const std::filesystem::path& folder) 
   auto bytes = readWhole(folder / name);
   if (!bytes) return {};
   // Each record is a change of the index: tags, each followed by its fields.
-  std::map<uint64_t, IndexedTable> live;
   auto varint64 = [](std::string_view b, size_t& at, uint64_t* out) {
     uint64_t v = 0;
     for (int shift = 0; shift <= 63 && at < b.size(); shift += 7) {
@@ -522,47 +522,98 @@ std::vector<IndexedTable> tablesOfManifest(const std::filesystem::path& folder) 
     at += n;
     return true;
   };
-  // A table's entries are older than any last sequence number the index
-  // notes once it holds the table: that of its own record, else of the next
-  // record naming one (a new index's first record names none).
-  std::vector<uint64_t> unbounded;
+  // Each record as it reads (none of a damaged one).
+  struct Change {
+    bool damaged = false;
+    uint64_t lastSequence = 0, nextFile = 0;
+    std::vector<uint64_t> deleted;
+    std::vector<IndexedTable> added;
+  };
+  std::vector<Change> changes;
   for (const Item& item : Reader(std::move(*bytes), false).read()) {
+    Change& c = changes.emplace_back();
+    c.damaged = item.damaged;
     if (item.damaged) continue;
     const std::string_view b = item.payload;
     size_t at = 0;
     bool readable = true;
-    uint64_t lastSequence = 0;
     while (readable && at < b.size()) {
       uint32_t tag = 0, level = 0;
       uint64_t number = 0, size = 0;
       if (!varint32(b, at, &tag)) break;
       switch (tag) {
         case 1: readable = slice(b, at, nullptr); break;  // comparator
-        case 2: case 3: case 9: readable = varint64(b, at, &number); break;
-        case 4: readable = varint64(b, at, &lastSequence); break;
+        case 2: case 9: readable = varint64(b, at, &number); break;
+        case 3: readable = varint64(b, at, &c.nextFile); break;
+        case 4: readable = varint64(b, at, &c.lastSequence); break;
         case 5: readable = varint32(b, at, &level) && slice(b, at, nullptr); break;  // compaction pointer
         case 6:  // a file deleted
           readable = varint32(b, at, &level) && varint64(b, at, &number);
-          if (readable) live.erase(number);
+          if (readable) c.deleted.push_back(number);
           break;
         case 7: {  // a file added
           IndexedTable t;
           readable = varint32(b, at, &level) && varint64(b, at, &t.number) && varint64(b, at, &size) &&
                      slice(b, at, &t.smallest) && slice(b, at, &t.largest);
           t.bytes = size;
-          if (readable) {
-            unbounded.push_back(t.number);
-            live[t.number] = std::move(t);
-          }
+          if (readable) c.added.push_back(std::move(t));
           break;
         }
         default: readable = false;
       }
     }
-    if (lastSequence == 0) continue;
+  }
+  std::set<uint64_t> named;  // by any record that reads
+  for (const Change& c : changes)
+    for (const IndexedTable& t : c.added) named.insert(t.number);
+  std::map<uint64_t, IndexedTable> live;
+  std::map<uint64_t, size_t> takenInBy;  // the record
+  // A table's entries are older than any last sequence number the index
+  // notes once it holds the table: that of its own record, else of the next
+  // record naming one (a new index's first record names none).
+  std::vector<uint64_t> unbounded;
+  for (size_t i = 0; i < changes.size(); ++i) {
+    Change& c = changes[i];
+    for (uint64_t number : c.deleted) live.erase(number);
+    for (IndexedTable& t : c.added) {
+      unbounded.push_back(t.number);
+      takenInBy[t.number] = i;
+      live[t.number] = std::move(t);
+    }
+    if (c.lastSequence == 0) continue;
     for (uint64_t number : unbounded)
-      if (auto t = live.find(number); t != live.end()) t->second.lastSequence = lastSequence;
+      if (auto t = live.find(number); t != live.end()) t->second.lastSequence = c.lastSequence;
     unbounded.clear();
+  }
+  std::vector<uint64_t> files;  // the table files there
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string file = entry.path().filename().string();
+    const size_t dot = file.find('.');
+    if (dot == 0 || dot > 19 || dot == std::string::npos || (file.substr(dot) != ".ldb" && file.substr(dot) != ".sst") ||
+        !std::all_of(file.begin(), file.begin() + long(dot), [](char ch) { return ch >= '0' && ch <= '9'; }))
+      continue;
+    files.push_back(std::stoull(file.substr(0, dot)));
+  }
+  for (auto& [number, table] : live) {
+    // The first damaged record after the one that took the table in.
+    size_t d = takenInBy[number] + 1;
+    while (d < changes.size() && !changes[d].damaged) ++d;
+    if (d == changes.size()) continue;
+    table.damagedAfter = true;
+    uint64_t madeFrom = 0;  // files numbered from here on were made after the records before it
+    for (size_t i = 0; i < d; ++i) madeFrom = std::max(madeFrom, changes[i].nextFile);
+    auto byDamaged = [&](uint64_t n) { return n >= madeFrom && !named.count(n); };
+    // A record that reads and merges files the damaged one made (or merges
+    // of them) makes its own of them.
+    std::set<uint64_t> made;
+    for (size_t i = d + 1; i < changes.size(); ++i) {
+      const Change& c = changes[i];
+      if (std::any_of(c.deleted.begin(), c.deleted.end(), [&](uint64_t n) { return made.count(n) || byDamaged(n); }))
+        for (const IndexedTable& t : c.added) made.insert(t.number);
+    }
+    for (uint64_t n : files)
+      if (byDamaged(n) || made.count(n)) table.madeByDamaged.push_back(n);
   }
   std::vector<IndexedTable> out;
   for (auto& [number, table] : live) out.push_back(std::move(table));

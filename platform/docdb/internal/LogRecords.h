@@ -65,6 +65,13 @@ struct IndexedTable {
   // record of it is newer (0: not known).
   uint64_t lastSequence = 0;
   std::string smallest, largest;
+  // Whether a damaged record of the index follows the one that took the
+  // table in: the record that merged it away may be that one. Then the table
+  // files there, by number, that the first such record can have made: those
+  // numbered after the records before it, that no record that reads names,
+  // and those records that read made since by merging them (or merges of them).
+  bool damagedAfter = false;
+  std::vector<uint64_t> madeByDamaged;
 };
 // Those the index names, by number; none when it cannot be read.
 std::vector<IndexedTable> tablesOfManifest(const std::filesystem::path& folder);
