@@ -1576,8 +1576,11 @@ namespace {
 // more; a third table of newer keys ("x1" to "x3") the merge did not take,
 // its first and last keys written again in the log after. The index's record
 // of the merge is then damaged (its last byte changed), and with `loseTable`
-// the third table's file is gone too. Returns the store and that table.
-std::pair<std::filesystem::path, std::filesystem::path> storeWithADamagedMerge(const char* name, bool loseTable) {
+// the third table's file is gone too; with `cutMerge` merges a close cut
+// short left their tables unfinished (no footer, or empty), numbered after
+// the index's records. Returns the store and the third table.
+std::pair<std::filesystem::path, std::filesystem::path> storeWithADamagedMerge(const char* name, bool loseTable,
+                                                                               bool cutMerge) {
   const auto folder = tavrine::test::makeTempDir(name) / "store";
   auto write = [&](const std::function<void(leveldb::WriteBatch&)>& fill) {
     auto store = internal::DocumentStore::open(folder, "backend");  // the log before into a table
@@ -1622,6 +1625,11 @@ std::pair<std::filesystem::path, std::filesystem::path> storeWithADamagedMerge(c
   std::string index = tavrine::test::readFile(manifest);
   index.back() = char(index.back() ^ 0x01);
   tavrine::test::writeFile(manifest, index);
+  if (cutMerge && !tables.empty()) {
+    const std::string whole = tavrine::test::readFile(tables.back());
+    tavrine::test::writeFile(folder / "000099.ldb", whole.substr(0, whole.size() - 48));
+    tavrine::test::writeFile(folder / "000100.ldb", "");  // cut before its first block
+  }
   if (loseTable && !tables.empty()) std::filesystem::remove(tables.front());
   return {folder, tables.empty() ? std::filesystem::path() : tables.front()};
 }
@@ -1629,12 +1637,18 @@ std::pair<std::filesystem::path, std::filesystem::path> storeWithADamagedMerge(c
 
 // A damaged index that still names the tables a merge took in: they are no
 // loss, though records they held were dropped by the merge (a change put and
-// deleted); a table the merge did not take, whose file is gone, is one, though
-// its first and last keys were written again since.
+// deleted), and nor is a table a later merge left unfinished; a table the
+// merge did not take, whose file is gone, is one, though its first and last
+// keys were written again since.
 TEST(StoreFaultTest, ATableMergedAwayIsToldFromOneLostWhereTheIndexIsDamaged) {
-  for (const bool lost : {false, true}) {
-    SCOPED_TRACE(lost ? "a table lost" : "tables merged away");
-    const auto [folder, third] = storeWithADamagedMerge(lost ? "merge-and-loss" : "merged-away", lost);
+  struct Case {
+    const char* name;
+    bool lost, cutMerge;
+  };
+  for (const Case& c : {Case{"merged-away", false, false}, Case{"merge-and-loss", true, false},
+                        Case{"merge-cut-short", false, true}}) {
+    SCOPED_TRACE(c.name);
+    const auto [folder, third] = storeWithADamagedMerge(c.name, c.lost, c.cutMerge);
     std::optional<StoreDamage> damage;
     try {
       internal::DocumentStore::open(folder, "backend");
@@ -1649,10 +1663,10 @@ TEST(StoreFaultTest, ATableMergedAwayIsToldFromOneLostWhereTheIndexIsDamaged) {
       store->scan("", [&](std::string_view key, std::string_view) { out.insert(std::string(key)); });
       return out;
     }();
-    EXPECT_EQ(keys.count("x2"), lost ? 0u : 1u);
+    EXPECT_EQ(keys.count("x2"), c.lost ? 0u : 1u);
     EXPECT_EQ(keys.count("p"), 0u);
     EXPECT_EQ(keys.count("a0") + keys.count("b4") + keys.count("x1") + keys.count("x3"), 4u);
-    if (!lost) {
+    if (!c.lost) {
       EXPECT_TRUE(outcome.lost.empty()) << ::testing::PrintToString(outcome.lost);
       EXPECT_TRUE(outcome.countedWhole);
       EXPECT_EQ(outcome.records, outcome.recordsBefore);

@@ -989,6 +989,39 @@ std::optional<TableSpan> spanOfTable(const std::filesystem::path& file, leveldb:
   return span;
 }
 
+// The table files a merge or a write-out cut short left, by name: made after
+// the index's records that read, so none names them (leveldb names a table
+// only once it is whole and synced), and ending before the footer leveldb
+// writes last. A close stops a merge where it is, and leveldb's next open
+// deletes what it wrote: its records are in the tables it was made of, or in
+// the log.
+std::set<std::string> unfinishedTables(const std::filesystem::path& folder) {
+  std::set<std::string> out;
+  for (uint64_t number : tablesMadeAfterTheIndex(folder)) {
+    std::string name = logFileName(number);
+    for (const char* kind : {".ldb", ".sst"}) {
+      name.replace(name.size() - 4, 4, kind);
+      const auto file = folder / name;
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(file, ec)) continue;
+      const uint64_t size = std::filesystem::file_size(file, ec);
+      if (ec) continue;
+      // leveldb's footer (48 bytes) ends in its magic number, 0xdb4775248b80fb57, little-endian.
+      static constexpr unsigned char kMagic[8] = {0x57, 0xfb, 0x80, 0x8b, 0x24, 0x75, 0x47, 0xdb};
+      bool footer = false;
+      if (size >= 48) {
+        std::ifstream in(file, std::ios::binary);
+        char tail[8] = {};
+        in.seekg(std::streamoff(size - 8));
+        if (!in.read(tail, 8)) continue;  // not read: not taken for unfinished
+        footer = std::memcmp(tail, kMagic, 8) == 0;
+      }
+      if (!footer) out.insert(name);
+    }
+  }
+  return out;
+}
+
 // The tables the store's index names. Where the index itself is damaged, a
 // record of it that dropped a table may be what was lost: a merge, which
 // writes the records of the tables it takes in into new ones, but for those
@@ -1060,6 +1093,11 @@ std::vector<std::string> DocumentStore::salvage(const std::filesystem::path& fol
     lost.push_back("table file " + name + " is missing: the records it held (" + std::to_string(table.bytes) +
                    " bytes, " + keyRange(table.smallest, table.largest) +
                    ") could not be saved");  // those older files still hold of its range, census names
+  }
+  // What a merge cut short left is no damage: leveldb's repair would take it for some.
+  for (const auto& name : unfinishedTables(folder)) {
+    std::error_code ec;
+    std::filesystem::remove(folder / name, ec);
   }
   auto logs = std::make_shared<LogFiles>();
   leveldb::Env* base = gTestEnv.load();
@@ -1134,10 +1172,11 @@ DocumentStore::Census DocumentStore::census(const std::filesystem::path& folder)
   leveldb::Env* base = gTestEnv.load();
   leveldb::Env* env = base ? base : platform::fs::PrivateLevelDbEnv::shared();
   std::error_code ec;
+  const auto unfinished = unfinishedTables(folder);
   for (auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
     const bool table = name.size() > 4 && (name.ends_with(".ldb") || name.ends_with(".sst"));
-    if (!table || !entry.is_regular_file(ec)) continue;
+    if (!table || !entry.is_regular_file(ec) || unfinished.count(name)) continue;
     const uint64_t size = entry.file_size(ec);
     leveldb::RandomAccessFile* rawFile = nullptr;
     if (ec || !env->NewRandomAccessFile(entry.path().string(), &rawFile).ok()) {

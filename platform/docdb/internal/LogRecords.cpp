@@ -493,8 +493,18 @@ std::vector<LogDamage> examineManifest(const std::filesystem::path& folder) {
   return found;
 }
 
-std::vector<IndexedTable> tablesOfManifest(const std::filesystem::path& folder) {
-  using namespace logformat;
+namespace logformat {
+
+// A record of the index as it reads (none of a damaged one).
+struct IndexChange {
+  bool damaged = false;
+  uint64_t lastSequence = 0, nextFile = 0;
+  std::vector<uint64_t> deleted;
+  std::vector<IndexedTable> added;
+};
+
+// The records of the manifest CURRENT names, in order; none when it cannot be read.
+std::vector<IndexChange> indexChanges(const std::filesystem::path& folder) {
   auto current = readWhole(folder / "CURRENT");
   if (!current) return {};
   std::string name = *current;
@@ -522,16 +532,9 @@ std::vector<IndexedTable> tablesOfManifest(const std::filesystem::path& folder) 
     at += n;
     return true;
   };
-  // Each record as it reads (none of a damaged one).
-  struct Change {
-    bool damaged = false;
-    uint64_t lastSequence = 0, nextFile = 0;
-    std::vector<uint64_t> deleted;
-    std::vector<IndexedTable> added;
-  };
-  std::vector<Change> changes;
+  std::vector<IndexChange> changes;
   for (const Item& item : Reader(std::move(*bytes), false).read()) {
-    Change& c = changes.emplace_back();
+    IndexChange& c = changes.emplace_back();
     c.damaged = item.damaged;
     if (item.damaged) continue;
     const std::string_view b = item.payload;
@@ -563,8 +566,45 @@ std::vector<IndexedTable> tablesOfManifest(const std::filesystem::path& folder) 
       }
     }
   }
+  return changes;
+}
+
+// The table files of the folder, by number.
+std::vector<uint64_t> tableFilesOf(const std::filesystem::path& folder) {
+  std::vector<uint64_t> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string file = entry.path().filename().string();
+    const size_t dot = file.find('.');
+    if (dot == 0 || dot > 19 || dot == std::string::npos || (file.substr(dot) != ".ldb" && file.substr(dot) != ".sst") ||
+        !std::all_of(file.begin(), file.begin() + long(dot), [](char ch) { return ch >= '0' && ch <= '9'; }))
+      continue;
+    files.push_back(std::stoull(file.substr(0, dot)));
+  }
+  return files;
+}
+
+}  // namespace logformat
+
+std::vector<uint64_t> tablesMadeAfterTheIndex(const std::filesystem::path& folder) {
+  const auto changes = logformat::indexChanges(folder);
+  if (changes.empty()) return {};
+  uint64_t next = 0;
+  std::set<uint64_t> named;
+  for (const auto& c : changes) {
+    next = std::max(next, c.nextFile);
+    for (const IndexedTable& t : c.added) named.insert(t.number);
+  }
+  std::vector<uint64_t> out;
+  for (uint64_t n : logformat::tableFilesOf(folder))
+    if (n >= next && !named.count(n)) out.push_back(n);
+  return out;
+}
+
+std::vector<IndexedTable> tablesOfManifest(const std::filesystem::path& folder) {
+  auto changes = logformat::indexChanges(folder);
   std::set<uint64_t> named;  // by any record that reads
-  for (const Change& c : changes)
+  for (const logformat::IndexChange& c : changes)
     for (const IndexedTable& t : c.added) named.insert(t.number);
   std::map<uint64_t, IndexedTable> live;
   std::map<uint64_t, size_t> takenInBy;  // the record
@@ -573,7 +613,7 @@ std::vector<IndexedTable> tablesOfManifest(const std::filesystem::path& folder) 
   // record naming one (a new index's first record names none).
   std::vector<uint64_t> unbounded;
   for (size_t i = 0; i < changes.size(); ++i) {
-    Change& c = changes[i];
+    logformat::IndexChange& c = changes[i];
     for (uint64_t number : c.deleted) live.erase(number);
     for (IndexedTable& t : c.added) {
       unbounded.push_back(t.number);
@@ -585,16 +625,7 @@ std::vector<IndexedTable> tablesOfManifest(const std::filesystem::path& folder) 
       if (auto t = live.find(number); t != live.end()) t->second.lastSequence = c.lastSequence;
     unbounded.clear();
   }
-  std::vector<uint64_t> files;  // the table files there
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string file = entry.path().filename().string();
-    const size_t dot = file.find('.');
-    if (dot == 0 || dot > 19 || dot == std::string::npos || (file.substr(dot) != ".ldb" && file.substr(dot) != ".sst") ||
-        !std::all_of(file.begin(), file.begin() + long(dot), [](char ch) { return ch >= '0' && ch <= '9'; }))
-      continue;
-    files.push_back(std::stoull(file.substr(0, dot)));
-  }
+  const std::vector<uint64_t> files = logformat::tableFilesOf(folder);
   for (auto& [number, table] : live) {
     // The first damaged record after the one that took the table in.
     size_t d = takenInBy[number] + 1;
@@ -608,7 +639,7 @@ std::vector<IndexedTable> tablesOfManifest(const std::filesystem::path& folder) 
     // of them) makes its own of them.
     std::set<uint64_t> made;
     for (size_t i = d + 1; i < changes.size(); ++i) {
-      const Change& c = changes[i];
+      const logformat::IndexChange& c = changes[i];
       if (std::any_of(c.deleted.begin(), c.deleted.end(), [&](uint64_t n) { return made.count(n) || byDamaged(n); }))
         for (const IndexedTable& t : c.added) made.insert(t.number);
     }
