@@ -1,6 +1,7 @@
 #include "platform/docdb/internal/DocumentStore.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -1569,7 +1570,12 @@ struct Batch {
 class Helpers {
  public:
   explicit Helpers(size_t n) {
-    for (size_t i = 0; i < n; ++i) threads_.emplace_back([this] { loop(); });
+    for (size_t i = 0; i < n; ++i)
+      threads_.emplace_back([this] {
+        // Named for what they do, not after the thread whose scan first made them.
+        pthread_setname_np(pthread_self(), "docdb.scan");
+        loop();
+      });
   }
   void post(const std::shared_ptr<Batch>& batch, size_t times) {
     {
