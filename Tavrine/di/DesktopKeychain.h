@@ -1,7 +1,8 @@
 #pragma once
 // The program's keychain on the desktop: the session's Secret Service, and when it
-// does not keep the sign-in (the user declined to make a keyring, or a locked one),
-// a notice that the sign-in will not be remembered, shown once.
+// does not keep the sign-in (no Secret Service on the session, the user declined to
+// make a keyring, or a locked one), a notice that the sign-in will not be remembered,
+// shown once.
 
 #include <memory>
 

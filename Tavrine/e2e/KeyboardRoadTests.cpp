@@ -2604,8 +2604,7 @@ INSTANTIATE_TEST_SUITE_P(
 // with its alert or notification role and its text. (The export's "Permissions needed" and
 // its result are told on the export road below.)
 TEST_F(KeyboardRoad, EachNoticeIsToldShownWithItsRoleAndText) {
-  // The day's notices, in a log of their own (a screen change clears `told`), which goes first:
-  // logs end in the reverse order of their making.
+  // The day's notices, in a log of their own: a screen change clears `told`.
   told = std::make_unique<test::AccessibleEventLog>();
   test::AccessibleEventLog day;
   // The desktop's keychain, over a keyring whose unlock prompt the user declines at the sign-up.
@@ -2734,6 +2733,64 @@ TEST_F(KeyboardRoad, EachNoticeIsToldShownWithItsRoleAndText) {
     if (!heard(n)) missing << QString::fromLatin1(n.what);
   EXPECT_EQ(missing.join(", ").toStdString(), "") << day.noticesShown().join(" | ").toStdString();
 }
+
+// No keyring service on the session bus at all: nothing answers, so nothing may be asked.
+platform::prefs::KeychainImpl::Service noKeyringAtAll() {
+  using platform::prefs::Keychain;
+  platform::prefs::KeychainImpl::Service none;
+  none.reachable = [](std::string* why) {
+    *why = "The name org.freedesktop.secrets was not provided by any .service files";
+    return false;
+  };
+  none.store = [](const std::string&, const std::string&, const std::string&, std::string*) {
+    ADD_FAILURE() << "a store reached a service that is not there";
+    return false;
+  };
+  none.read = [](const std::string&, std::string*) {
+    ADD_FAILURE() << "a read reached a service that is not there";
+    return Keychain::ReadResult{Keychain::Status::failed, {}};
+  };
+  none.remove = [](const std::string&, std::string*) {
+    ADD_FAILURE() << "a remove reached a service that is not there";
+    return Keychain::Status::failed;
+  };
+  return none;
+}
+
+// A sign-in the desktop's keychain does not keep, each way it cannot: a keyring whose prompt the
+// user declines, and no keyring service at all.
+struct UnkeptSignIn {
+  const char* name;
+  platform::prefs::KeychainImpl::Service (*service)();
+};
+
+class KeyboardRoadUnkeptSignIn : public KeyboardRoad, public ::testing::WithParamInterface<UnkeptSignIn> {};
+
+// From the sign-up to the new organisation's Home, the toast that the sign-in will not be
+// remembered is told shown once, with a notification role and its text, though every token of
+// the sign-up was kept for this run only.
+TEST_P(KeyboardRoadUnkeptSignIn, IsToldOnceAsANotification) {
+  test::AccessibleEventLog day;
+  keychain->instead = makeDesktopKeychain(GetParam().service());
+  ASSERT_NO_FATAL_FAILURE(toTheNewOrganisationsHome());
+  const QString notice = QStringLiteral("%1 %2").arg(int(QAccessible::Notification))
+                             .arg(QString::fromStdString(localized("sign_in_not_remembered_title")));
+  const auto timesTold = [&] {
+    int times = 0;
+    for (const QString& shown : day.noticesShown()) times += shown.startsWith(notice);
+    return times;
+  };
+  ROAD_STEP(eventually([&] { return timesTold() > 0; }, 20)) << day.noticesShown().join(" | ").toStdString();
+  shot(std::string("sign-in-not-remembered-") + GetParam().name);
+  EXPECT_FALSE(keychain->isPersistent());
+  QTest::qWait(500);
+  EXPECT_EQ(timesTold(), 1) << day.noticesShown().join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyrings, KeyboardRoadUnkeptSignIn,
+                         ::testing::Values(UnkeptSignIn{"Declined", aDeclinedKeyring},
+                                           UnkeptSignIn{"NoKeyringAtAll", noKeyringAtAll}),
+                         [](const ::testing::TestParamInfo<UnkeptSignIn>& info) { return std::string(info.param.name); });
 
 // An export kind the wizard offers: its format and where its files go.
 struct ExportKind {

@@ -101,22 +101,25 @@ Keychain::Status KeychainImpl::store(std::string_view key, std::string_view secr
   Status status = Status::ok;
   {
     MutexLock lock(mutex_);
-    if (!reachable()) return fallback_.store(key, secret);
-    const std::string k(key), s(secret);
-    // The service takes secrets as C text.
-    if (s.find('\0') != std::string::npos || !plist::isValidUtf8(s) || !plist::isValidUtf8(k)) {
-      log_("keychain: refused to store the item \"" + (plist::isValidUtf8(k) ? k : std::string("?")) +
-           "\": the secret or key is not text");
-      return Status::failed;
+    if (reachable()) {
+      const std::string k(key), s(secret);
+      // The service takes secrets as C text.
+      if (s.find('\0') != std::string::npos || !plist::isValidUtf8(s) || !plist::isValidUtf8(k)) {
+        log_("keychain: refused to store the item \"" + (plist::isValidUtf8(k) ? k : std::string("?")) +
+             "\": the secret or key is not text");
+        return Status::failed;
+      }
+      std::string why;
+      if (service_.store(k, "Tavrine: " + k, s, &why)) return Status::ok;
+      // Asked once: a user who declined the keyring is not asked again for every token.
+      log_("keychain: cannot store the item \"" + k + "\": " + why +
+           "; secrets are kept for this run only and the sign-in will not be remembered");
+      state_ = 3;
     }
-    std::string why;
-    if (service_.store(k, "Tavrine: " + k, s, &why)) return Status::ok;
-    // Asked once: a user who declined the keyring is not asked again for every token.
-    log_("keychain: cannot store the item \"" + k + "\": " + why +
-         "; secrets are kept for this run only and the sign-in will not be remembered");
-    state_ = 3;
     status = fallback_.store(key, secret);
-    tell = onNotRemembered;
+    // Told once a run, whether no service answers or it refused the item.
+    if (!toldNotRemembered_) tell = onNotRemembered;
+    toldNotRemembered_ = true;
   }
   if (tell) tell();
   return status;

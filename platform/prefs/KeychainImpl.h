@@ -3,10 +3,10 @@
 // labelled "Tavrine: <key>", found by the attribute "key" under the schema
 // "io.tavrine.desk.Secret". When no Secret Service is reachable on the session
 // bus the secrets are kept in memory for this run only (never in a file), so
-// the user signs in again next time; that is logged once. When the service
-// cannot keep an item (the user declined to create a keyring), it is not asked
-// again in this run. Operations are serialised; a call may wait for the
-// desktop's prompt.
+// the user signs in again next time; that is logged once, and the first store
+// calls `onNotRemembered`. When the service cannot keep an item (the user
+// declined to create a keyring), it is not asked again in this run.
+// Operations are serialised; a call may wait for the desktop's prompt.
 
 #include <functional>
 #include <memory>
@@ -41,9 +41,9 @@ class KeychainImpl : public Keychain {
   // False when no Secret Service was reachable (probed on first use), or once
   // it could not keep an item.
   bool isPersistent() const override;
-  // Called once (on the calling thread) when the service could not keep an item:
-  // from then on secrets stay in memory for this run, and the service is not
-  // asked again (so the desktop prompts at most once for a collection).
+  // Called once a run (on the calling thread, outside the lock) at the first store
+  // kept in memory only: no service is reachable, or it could not keep the item
+  // (then it is not asked again, so the desktop prompts at most once for a collection).
   std::function<void()> onNotRemembered;
 
  private:
@@ -55,6 +55,7 @@ class KeychainImpl : public Keychain {
   mutable Mutex mutex_;
   mutable int state_ GUARDED_BY(mutex_) = 0;  // 0 not probed, 1 reachable, 2 unreachable, 3 gave up after a refused store
   mutable InMemoryKeychain fallback_ GUARDED_BY(mutex_);
+  bool toldNotRemembered_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace platform::prefs

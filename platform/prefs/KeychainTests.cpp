@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/crypto/Crypto.h"
 #include "testsupport/TestSupport.h"
@@ -191,4 +193,59 @@ TEST(KeychainImpl, AStoreTheServiceRefusesIsAskedOnceThenKeptForThisRun) {
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_NE(log.lines[0].find("will not be remembered"), std::string::npos);
   EXPECT_EQ(log.lines[0].find("hunter"), std::string::npos);
+}
+
+// The program hears once a run that the sign-in will not be remembered: at the first
+// store kept in memory only, whether the service refused it or none answers at all;
+// never for a read or a remove, nor while the service keeps the items. It is told
+// outside the keychain's lock, so it may ask the keychain again.
+TEST(KeychainImpl, TellsOnceARunThatTheSignInWillNotBeRemembered) {
+  enum class Op { store, read, remove };
+  struct Case {
+    const char* what;
+    bool reachable;
+    bool keeps;  // the service keeps what it is given
+    std::vector<Op> ops;
+    int told;
+    const char* logged;  // what the log's first line says ("" none)
+  };
+  const Case cases[] = {
+      {"a refused store, then more", true, false, {Op::store, Op::store, Op::read, Op::store}, 1, "will not be remembered"},
+      {"no service at all", false, true, {Op::store, Op::store, Op::remove, Op::store}, 1, "no Secret Service reachable"},
+      {"no service, a read first", false, true, {Op::read, Op::store, Op::store}, 1, "no Secret Service reachable"},
+      {"no service, only reads and removes", false, true, {Op::read, Op::remove, Op::read}, 0,
+       "no Secret Service reachable"},
+      {"a service that keeps them", true, true, {Op::store, Op::read, Op::store, Op::remove}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder log;
+    KeychainImpl::Service service;
+    service.reachable = [&](std::string* why) { return c.reachable || (*why = "no such name on the bus").empty(); };
+    service.store = [&](const std::string&, const std::string&, const std::string&, std::string* why) {
+      return c.keeps || (*why = "Cancelled by user").empty();
+    };
+    service.read = [](const std::string&, std::string*) { return Keychain::ReadResult{Status::notFound, {}}; };
+    service.remove = [](const std::string&, std::string*) { return Status::notFound; };
+    KeychainImpl k(log.sink(), service);
+    int told = 0;
+    k.onNotRemembered = [&] {
+      ++told;
+      EXPECT_FALSE(k.isPersistent());  // takes the lock: would hang if told under it
+    };
+    for (Op op : c.ops) {
+      switch (op) {
+        case Op::store: EXPECT_EQ(k.store("tokens", "hunter2"), Status::ok); break;
+        case Op::read: (void)k.read("tokens"); break;
+        case Op::remove: (void)k.remove("tokens"); break;
+      }
+    }
+    EXPECT_EQ(told, c.told);
+    if (*c.logged) {
+      ASSERT_EQ(log.lines.size(), 1u);
+      EXPECT_NE(log.lines[0].find(c.logged), std::string::npos) << log.lines[0];
+    } else {
+      EXPECT_TRUE(log.lines.empty());
+    }
+  }
 }
