@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -88,8 +89,8 @@ bool setPlatformAccessibilityActive(bool active);
 // What assistive programs are told while it lives, as a screen reader hears it:
 // each focus event with the role, name and state its object had when it was sent
 // (a list's rows are remade, so the object alone says too little), and each
-// change of a checked or selected state. Logs nest: one made while another lives
-// hears the same, and the other hears on once it is gone.
+// change of a checked or selected state. Logs may overlap and end in any order:
+// every live log hears the same, through one handler installed while any lives.
 class AccessibleEventLog {
  public:
   struct Told {
@@ -103,17 +104,22 @@ class AccessibleEventLog {
     QString text;                     // a text event's inserted (else removed) text
   };
 
-  AccessibleEventLog()
-      : previous_(QAccessible::installUpdateHandler(&AccessibleEventLog::take)),
-        wasActive_(QAccessible::isActive()),
-        outer_(current()) {
-    current() = this;
+  AccessibleEventLog() {
+    Listening& l = listening();
+    if (l.logs.empty()) {
+      l.wasActive = QAccessible::isActive();
+      l.previous = QAccessible::installUpdateHandler(&AccessibleEventLog::take);
+    }
+    l.logs.push_back(this);
     setPlatformAccessibilityActive(true);
   }
   ~AccessibleEventLog() {
-    QAccessible::installUpdateHandler(previous_);
-    setPlatformAccessibilityActive(wasActive_);
-    current() = outer_;
+    Listening& l = listening();
+    l.logs.erase(std::remove(l.logs.begin(), l.logs.end(), this), l.logs.end());
+    if (!l.logs.empty()) return;
+    // The last one gone: the handler and the platform's state as the first one found them.
+    QAccessible::installUpdateHandler(l.previous);
+    setPlatformAccessibilityActive(l.wasActive);
   }
   AccessibleEventLog(const AccessibleEventLog&) = delete;
   AccessibleEventLog& operator=(const AccessibleEventLog&) = delete;
@@ -156,12 +162,18 @@ class AccessibleEventLog {
   }
 
  private:
-  static AccessibleEventLog*& current() {
-    static AccessibleEventLog* log = nullptr;
-    return log;
+  // The logs alive, in the order of their making, and what the first one found.
+  struct Listening {
+    std::vector<AccessibleEventLog*> logs;
+    QAccessible::UpdateHandler previous = nullptr;
+    bool wasActive = false;
+  };
+  static Listening& listening() {
+    static Listening l;
+    return l;
   }
   static void take(QAccessibleEvent* event) {
-    if (!current()) return;
+    if (listening().logs.empty()) return;
     const bool focusOrState = event->type() == QAccessible::Focus || event->type() == QAccessible::StateChanged;
     if (!focusOrState && !kept(event->type())) return;
     QAccessibleInterface* iface = event->accessibleInterface();
@@ -176,7 +188,7 @@ class AccessibleEventLog {
     const Told told{event->type(), iface->role(), iface->text(QAccessible::Name), iface->state(), iface->object(), iface->object(),
                     iface->object() && iface->object()->isWidgetType() ? static_cast<QWidget*>(iface->object())->window() : nullptr,
                     text};
-    for (AccessibleEventLog* log = current(); log; log = log->outer_) (focusOrState ? log->told_ : log->others_).push_back(told);
+    for (AccessibleEventLog* log : listening().logs) (focusOrState ? log->told_ : log->others_).push_back(told);
   }
 
   static bool kept(QAccessible::Event type) {
@@ -192,9 +204,6 @@ class AccessibleEventLog {
     }
   }
 
-  QAccessible::UpdateHandler previous_;
-  bool wasActive_;
-  AccessibleEventLog* outer_;
   std::vector<Told> told_;
   std::vector<Told> others_;
 };

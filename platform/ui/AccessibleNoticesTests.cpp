@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/ui/AccessibleNotices.h"
 #include "platform/ui/BannerPresenter.h"
 #include "platform/ui/KeyboardConventions.h"
@@ -200,4 +202,46 @@ TEST(KeyboardMenus, AMenuOpenedByAKeyStartsOnItsFirstItemHeard) {
   QTest::mouseClick(button, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return !menu.isVisible(); }));
   EXPECT_EQ(active, nullptr);
+}
+
+// Logs that overlap end in any order: whichever ends first, the others go on hearing,
+// and once the last ends the handler and the platform's state are as before, so the
+// next log (the next test's) hears too and nothing is left pointing at a log gone.
+TEST(AccessibleEventLogs, EndInAnyOrderAndLeaveNothingBehind) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* button = new QPushButton(QStringLiteral("Save"), &window);
+  layout->addWidget(button);
+  ASSERT_NO_FATAL_FAILURE(showActive(window));
+  const auto tell = [&] {
+    QAccessibleEvent focus(button, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+  };
+  const auto heard = [](const AccessibleEventLog& log) { return log.focusEvents().size(); };
+  QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(nullptr);
+  QAccessible::installUpdateHandler(before);
+  const bool wasActive = QAccessible::isActive();
+
+  auto first = std::make_unique<AccessibleEventLog>();
+  auto second = std::make_unique<AccessibleEventLog>();
+  tell();
+  EXPECT_EQ(heard(*first), 1u);
+  EXPECT_EQ(heard(*second), 1u);
+  first.reset();  // the first made ends first
+  tell();
+  EXPECT_EQ(heard(*second), 2u) << "the one left still hears";
+  auto third = std::make_unique<AccessibleEventLog>();
+  second.reset();
+  tell();
+  EXPECT_EQ(heard(*third), 1u);
+  third.reset();
+
+  QAccessible::UpdateHandler after = QAccessible::installUpdateHandler(before);
+  EXPECT_EQ(after, before) << "the handler found is put back";
+  EXPECT_EQ(QAccessible::isActive(), wasActive);
+  tell();  // heard by no log, and reaching none gone
+  AccessibleEventLog next;
+  tell();
+  EXPECT_EQ(heard(next), 1u);
+  EXPECT_EQ(next.lastFocusSpoken(), QStringLiteral("%1 Save").arg(int(QAccessible::Button)));
 }
