@@ -422,26 +422,23 @@ std::string putMostCompleteInPlace(const std::filesystem::path& store, const std
     if (isKeptCopy(entry.path().filename().string(), name) && isFolder(entry.path()))
       copies.push_back(entry.path().filename().string());
   std::sort(copies.begin(), copies.end());
+  const auto cannotMove = [&](const std::filesystem::path& folder, const char* what) {
+    return DocdbError(ErrorCode::DataLoss, said + ": nothing was deleted, but " + folder.string() + what + ec.message() +
+                                               "); move the folder to keep to " + store.string() +
+                                               " and start Tavrine again");
+  };
   // The others first, so that a failed move leaves no store in place beside them.
   std::string others;
   for (size_t i = 1; i < candidates.size(); ++i) {
     const auto& c = candidates[i];
     const auto at = datedBeside(store, c.movedAside ? "-damaged-" : "-unfinished-");
     std::filesystem::rename(c.folder, at, ec);
-    if (ec)
-      throw DocdbError(ErrorCode::DataLoss, said + ": nothing was deleted, but " + c.folder.string() +
-                                                " could not be moved aside (" + ec.message() +
-                                                "); move the folder to keep to " + store.string() +
-                                                " and start Tavrine again");
+    if (ec) throw cannotMove(c.folder, " could not be moved aside (");
     others += (others.empty() ? "" : ", ") + c.folder.filename().string() + " as " + at.filename().string();
   }
   const Candidate& chosen = candidates.front();
   std::filesystem::rename(chosen.folder, store, ec);
-  if (ec)
-    throw DocdbError(ErrorCode::DataLoss, said + ": nothing was deleted, but " + chosen.folder.string() +
-                                              " could not be put in its place (" + ec.message() +
-                                              "); move the folder to keep to " + store.string() +
-                                              " and start Tavrine again");
+  if (ec) throw cannotMove(chosen.folder, " could not be put in its place (");
   syncFolder(store.parent_path());
   const bool several = std::count_if(candidates.begin(), candidates.end(), [&](const Candidate& c) {
                         return c.movedAside == chosen.movedAside;
