@@ -2351,8 +2351,13 @@ TEST_F(KeyboardRoad, TheOrderWizardsPagesTakeTheKeyboardForwardAndBackEachHeardB
   told = std::make_unique<test::AccessibleEventLog>();
 
   // Each page: heard by its first control alone, Tab and Backtab move from it, the bar's button acts by Return.
-  const auto onPage = [&](const std::string& name, const std::shared_ptr<BaseViewController>& page) {
-    ROAD_STEP(page && eventually([&] { return wizard->shownPage == page && page->view()->isVisible(); })) << name;
+  // Each step builds its page anew and the window hears of it later, so the page is read while waiting.
+  const auto onPage = [&](const std::string& name, const auto& pageNow) {
+    std::shared_ptr<BaseViewController> page;
+    ROAD_STEP(eventually([&] {
+      page = pageNow();
+      return page && wizard->shownPage == page && page->view()->isVisible();
+    })) << name;
     landedOn(name, page->view());
     QWidget* first = focused();
     ROAD_STEP(first && first->isVisible() && page->view()->isAncestorOf(first)) << name << ": " << describeFocus().toStdString();
@@ -2374,7 +2379,7 @@ TEST_F(KeyboardRoad, TheOrderWizardsPagesTakeTheKeyboardForwardAndBackEachHeardB
 
   changingScreen();
   press(Qt::Key_Return);
-  onPage("order-languages", wizard->projectLangsVC);
+  onPage("order-languages", [&] { return wizard->projectLangsVC; });
   {
     // Tab walks the languages page as it reads: All and None above the list, then the list.
     SegmentedControl* allOrNone = wizard->projectLangsVC->allOrNoneButton->segmentedControl;
@@ -2400,7 +2405,7 @@ TEST_F(KeyboardRoad, TheOrderWizardsPagesTakeTheKeyboardForwardAndBackEachHeardB
     told->clear();
   }
   barButton(wizard->projectLangsVC, true);
-  onPage("order-options", wizard->orderAddonsVC);
+  onPage("order-options", [&] { return wizard->orderAddonsVC; });
   EXPECT_TRUE(test::spokenFocus().startsWith(QStringLiteral("%1 %2").arg(int(QAccessible::CheckBox)).arg(
       QString::fromStdString(localized("order_addon_pro_level")))))
       << test::spokenFocus().toStdString();
@@ -2416,9 +2421,9 @@ TEST_F(KeyboardRoad, TheOrderWizardsPagesTakeTheKeyboardForwardAndBackEachHeardB
   focusIsNamed("the quote's error");
   told->clear();
   barButton(wizard->getQuoteVC, false);
-  onPage("order-options-again", wizard->orderAddonsVC);
+  onPage("order-options-again", [&] { return wizard->orderAddonsVC; });
   barButton(wizard->orderAddonsVC, false);
-  onPage("order-languages-again", wizard->projectLangsVC);
+  onPage("order-languages-again", [&] { return wizard->projectLangsVC; });
   barButton(wizard->projectLangsVC, false);
   ROAD_STEP(eventually([&] { return wizard->shownPage == wizard->manageFiltersVC && wizard->pageNextButton->isVisible(); }));
   landedOn("order-scope-again", wizard->manageFiltersVC->view());
