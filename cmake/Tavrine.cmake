@@ -222,7 +222,7 @@ endfunction()
 # again only once the executable has changed; the timeout (TAVRINE_TEST_TIMEOUT)
 # bounds a suite's run, and the labels and locks are the target's
 # TAVRINE_TEST_LABELS and TAVRINE_TEST_LOCKS, with the folder of the suite's
-# files as a label besides.
+# files as a label besides; TAVRINE_TEST_PREFIX, if set, goes before each name.
 function(tavrine_test_suites target)
   set_property(TARGET ${target} PROPERTY TAVRINE_TEST_DIR ${CMAKE_CURRENT_BINARY_DIR})
   _tavrine_write_test_suites(${target})
@@ -241,6 +241,10 @@ function(_tavrine_write_test_suites target)
     set(_locks "")
   endif()
   list(JOIN _locks "," _locks)
+  get_target_property(_prefix ${target} TAVRINE_TEST_PREFIX)
+  if(NOT _prefix)
+    set(_prefix "")
+  endif()
   set(environment "QT_QPA_PLATFORM=offscreen;TAVRINE_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   set(_exe ${CMAKE_BINARY_DIR}/tests/${target})
   set(_out ${_dir}/${target}_suites.cmake)
@@ -269,7 +273,7 @@ function(_tavrine_write_test_suites target)
     "  endif()\n"
     "  tavrine_add_test_suites(EXE [==[${_exe}]==] NAME ${target} TIMEOUT ${_timeout}\n"
     "    LABELS [==[${_labels}]==] ENVIRONMENT [==[${environment}]==] LOCKS [==[${_locks}]==]\n"
-    "    FOLDERS \"\${_tavrine_suite_folders}\" SUITES \${_tavrine_suites})\n"
+    "    PREFIX [==[${_prefix}]==] FOLDERS \"\${_tavrine_suite_folders}\" SUITES \${_tavrine_suites})\n"
     "else()\n"
     "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
     "endif()\n")

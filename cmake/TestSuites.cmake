@@ -79,21 +79,22 @@ function(tavrine_list_test_suites)
   file(REMOVE ${A_OUT}.failed)
 endfunction()
 
-# tavrine_add_test_suites(EXE NAME TIMEOUT LABELS ENVIRONMENT LOCKS FOLDERS SUITES): the
-# ctest tests. LOCKS is "Suite=lock+lock,Suite=lock": the suite's RESOURCE_LOCK.
+# tavrine_add_test_suites(EXE NAME TIMEOUT LABELS ENVIRONMENT LOCKS FOLDERS PREFIX SUITES):
+# the ctest tests. LOCKS is "Suite=lock+lock,Suite=lock": the suite's RESOURCE_LOCK.
 # FOLDERS is "Suite=folder+folder,...": labels beside LABELS and the program's
-# name. A test is named after its suite; a suite name another executable has
-# already taken gets the executable's name in front ("exe.Suite").
+# name. A test is named after its suite, with PREFIX in front when given; a
+# suite name another executable has already taken gets the executable's name in
+# front ("exe.Suite").
 function(tavrine_add_test_suites)
-  cmake_parse_arguments(A "" "EXE;NAME;TIMEOUT;LOCKS;FOLDERS" "LABELS;ENVIRONMENT;SUITES" ${ARGN})
+  cmake_parse_arguments(A "" "EXE;NAME;TIMEOUT;LOCKS;FOLDERS;PREFIX" "LABELS;ENVIRONMENT;SUITES" ${ARGN})
   string(REPLACE "," ";" _locks "${A_LOCKS}")
   string(REPLACE "," ";" _folders "${A_FOLDERS}")
   get_property(_taken GLOBAL PROPERTY tavrine_test_suite_names)
   foreach(_suite IN LISTS A_SUITES)
-    set(_test ${_suite})
+    set(_test ${A_PREFIX}${_suite})
     list(FIND _taken ${_suite} _at)
     if(_at GREATER -1)
-      set(_test ${A_NAME}.${_suite})
+      set(_test ${A_NAME}.${A_PREFIX}${_suite})
     endif()
     list(APPEND _taken ${_test})
     add_test("${_test}" ${A_EXE} "--gtest_filter=${_suite}.*")
