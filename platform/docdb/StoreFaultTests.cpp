@@ -1648,7 +1648,10 @@ TEST(StoreFaultTest, ATableMergedAwayIsToldFromOneLostWhereTheIndexIsDamaged) {
   for (const Case& c : {Case{"merged-away", false, false}, Case{"merge-and-loss", true, false},
                         Case{"merge-cut-short", false, true}}) {
     SCOPED_TRACE(c.name);
-    const auto [folder, third] = storeWithADamagedMerge(c.name, c.lost, c.cutMerge);
+    // Named, not bound: the scan's lambda takes the folder, and clang 14 cannot capture a binding.
+    const auto made = storeWithADamagedMerge(c.name, c.lost, c.cutMerge);
+    const std::filesystem::path& folder = made.first;
+    const std::filesystem::path& third = made.second;
     std::optional<StoreDamage> damage;
     try {
       internal::DocumentStore::open(folder, "backend");
