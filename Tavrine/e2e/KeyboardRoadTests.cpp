@@ -941,6 +941,19 @@ class KeyboardRoad : public ::testing::Test {
   void changingScreen() {
     if (told) told->clear();
   }
+  // Home from the project's actions by their "<" (or the window's "Go back"), each screen
+  // change told by one named control.
+  void homeFromProjectActions(const std::string& screen) {
+    QStringList passed;
+    const QString goBack = QString::fromStdString(localized("go_back"));
+    ROAD_STEP(tabUntil([&](QWidget* w) { return barsBackButton(w) || buttonShowing(goBack)(w); }, &passed, 60, true))
+        << passed.join(", ").toStdString();
+    changingScreen();
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return dynamic_cast<HomeViewController*>(center()) == home; }));
+    landedOn(screen, home->view());
+    EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "screen changes that told more or less than one named control";
+  }
   void landedOn(const std::string& screen, QWidget* view) {
     if (!told || !view) return;
     // Settled: the focus in the screen, and nothing more told for 300 ms.
@@ -1892,15 +1905,7 @@ TEST_F(KeyboardRoad, AScreenChangeTellsOnlyTheNewScreensFirstControl) {
   };
   ASSERT_NO_FATAL_FAILURE(backToActions(windowsGoBack, "export-templates", Qt::Key_Space));
 
-  // Home by the actions' "<" (or the window's "Go back").
-  const QString goBack = QString::fromStdString(localized("go_back"));
-  ROAD_STEP(tabUntil([&](QWidget* w) { return barsBackButton(w) || buttonShowing(goBack)(w); }, &passed, 60, true))
-      << passed.join(", ").toStdString();
-  changingScreen();
-  press(Qt::Key_Return);
-  ROAD_STEP(eventually([&] { return dynamic_cast<HomeViewController*>(center()) == home; }));
-  landedOn("home-from-project-actions", home->view());
-  EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "screen changes that told more or less than one named control";
+  ASSERT_NO_FATAL_FAILURE(homeFromProjectActions("home-from-project-actions"));
 }
 
 // The sign-up's terms link by keys: Tab from the tick stops on the link, heard as a link by its text;
@@ -2972,14 +2977,7 @@ TEST_P(KeyboardRoadExport, EveryKeyOfAnExportToItsResultAndHomeIsHeard) {
   press(Qt::Key_Space);
   ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }));
   landedOn("project-actions-after-an-export", actions->view());
-  const QString goBack = QString::fromStdString(localized("go_back"));
-  ROAD_STEP(tabUntil([&](QWidget* w) { return barsBackButton(w) || buttonShowing(goBack)(w); }, &passed, 60, true))
-      << passed.join(", ").toStdString();
-  changingScreen();
-  press(Qt::Key_Return);
-  ROAD_STEP(eventually([&] { return dynamic_cast<HomeViewController*>(center()) == home; }));
-  landedOn("home-after-an-export", home->view());
-  EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "screen changes that told more or less than one named control";
+  ASSERT_NO_FATAL_FAILURE(homeFromProjectActions("home-after-an-export"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
