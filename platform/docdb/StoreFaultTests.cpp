@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <condition_variable>
 #include <fstream>
@@ -104,10 +105,46 @@ struct StoresOnPowerCut {
   ~StoresOnPowerCut() { internal::DocumentStore::setEnvForTests(nullptr); }
 };
 
+// These tests make thousands of stores and repairs, each of which syncs its
+// files: on a disk the syncs took nearly all of their time, and nothing they
+// check depends on the medium. Each test's folders are in memory where the
+// machine has a memory file system, on the data folder's disk otherwise.
+class StoresInMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* was = std::getenv("TAVRINE_DATA_DIR")) saved_ = was;
+    std::string folder = "/dev/shm/tavrine-store-faults-XXXXXX";
+    if (::mkdtemp(folder.data())) {
+      made_ = folder;
+      ::setenv("TAVRINE_DATA_DIR", folder.c_str(), 1);
+    }
+  }
+  void TearDown() override {
+    if (made_.empty()) return;
+    ::setenv("TAVRINE_DATA_DIR", saved_.c_str(), 1);
+    std::error_code ignored;
+    std::filesystem::remove_all(made_, ignored);
+  }
+
+ private:
+  std::string saved_;
+  std::filesystem::path made_;
+};
+
+// Damaged files and their repair; a store's open and its repair refused.
+class StoreFaultTest : public StoresInMemory {};
+// Power cuts after writes the store acknowledged: on the disk, as one of
+// them writes hundreds of megabytes and they sync little.
+class StorePowerCutTest : public ::testing::Test {};
+// A repair refused while another process holds the store, or killed at a step.
+class StoreRepairKilledTest : public StoresInMemory {};
+// Repairs cut short (their note damaged, a power cut) and the next open.
+class StoreRepairCutShortTest : public StoresInMemory {};
+
 // Damage anywhere in a store's table file ends a query with DataLoss naming
 // the store, or leaves the result whole: never an abort, and never part of
 // the documents passed as all of them.
-TEST(StoreFaultTest, DamagedTableFilesFailQueriesClearlyOrNotAtAll) {
+TEST_F(StoreFaultTest, DamagedTableFilesFailQueriesClearlyOrNotAtAll) {
   constexpr int kDocs = 170;
   auto root = tavrine::test::makeTempDir("damaged-tables");
   const std::string padding(300, '.');
@@ -200,7 +237,7 @@ LoggedRecords storeWithRecords(const char* name, const std::vector<std::string>&
 // can hold no saved change (so the store opens with every other record);
 // else the open says which file is damaged and what is at stake, and leaves
 // the files as they are.
-TEST(StoreFaultTest, ADamagedLogRecordIsDroppedOnlyWhereItHoldsNoSavedChange) {
+TEST_F(StoreFaultTest, ADamagedLogRecordIsDroppedOnlyWhereItHoldsNoSavedChange) {
   const std::string big(9000, 'x');
   // A power cut takes the mark of the last sync with it (it is never
   // synced); zeros where the mark says a sync covered the bytes are damage.
@@ -282,7 +319,7 @@ TEST(StoreFaultTest, ADamagedLogRecordIsDroppedOnlyWhereItHoldsNoSavedChange) {
 // records are gone), and the store opens with what it counted. Each store
 // holds 9 records: its kind's, 5 in a table, then 3 synced one by one in its
 // newest log.
-TEST(StoreFaultTest, EveryStoreRefusesItsDamageAndItsRepairCountsWhatItKept) {
+TEST_F(StoreFaultTest, EveryStoreRefusesItsDamageAndItsRepairCountsWhatItKept) {
   enum Harm { zeroedLogByte, lengthRunsPastTheEnd, lengthRunsPastTheEndUnmarked, logCutShort, noCurrent, tableMissing,
               logMissing };
   const struct {
@@ -394,7 +431,7 @@ TEST(StoreFaultTest, EveryStoreRefusesItsDamageAndItsRepairCountsWhatItKept) {
 // A cache with changes not yet sent: its repair adds a record of its own
 // (which of them it dealt with), never counted among those it saved of the
 // cache, in either way of repair.
-TEST(StoreFaultTest, ARepairOfACacheWithChangesNotYetSentCountsOnlyTheCachesRecords) {
+TEST_F(StoreFaultTest, ARepairOfACacheWithChangesNotYetSentCountsOnlyTheCachesRecords) {
   // How many records a closed cache holds, counted on a copy (an open would
   // move its log into a table).
   auto recordsOf = [](const std::filesystem::path& cache) {
@@ -483,7 +520,7 @@ TEST(StoreFaultTest, ARepairOfACacheWithChangesNotYetSentCountsOnlyTheCachesReco
 // records an older table still holds: the repair keeps the older ones and
 // names those within that table's range (all the index tells of what it
 // held), and no others.
-TEST(StoreFaultTest, ARepairOverAMissingTableNamesTheRecordsThatMayShowOlderValues) {
+TEST_F(StoreFaultTest, ARepairOverAMissingTableNamesTheRecordsThatMayShowOlderValues) {
   for (const bool missing : {true, false}) {
     SCOPED_TRACE(missing ? "missing" : "a damaged block");
     const auto folder = tavrine::test::makeTempDir("older-values") / "backend";
@@ -530,7 +567,7 @@ TEST(StoreFaultTest, ARepairOverAMissingTableNamesTheRecordsThatMayShowOlderValu
 
 // A damaged manifest, or none named: the open names the file, and the
 // repair builds the store's index anew from its files, with every record.
-TEST(StoreFaultTest, ADamagedOrMissingManifestIsNamedAndItsRepairKeepsEveryRecord) {
+TEST_F(StoreFaultTest, ADamagedOrMissingManifestIsNamedAndItsRepairKeepsEveryRecord) {
   for (bool missing : {false, true}) {
     SCOPED_TRACE(missing ? "no CURRENT file" : "a damaged manifest");
     auto logged = storeWithRecords("damaged-manifest", {"a", "b", "c"});
@@ -571,7 +608,7 @@ TEST(StoreFaultTest, ADamagedOrMissingManifestIsNamedAndItsRepairKeepsEveryRecor
 
 // A repair reads past a damaged block of a table file: the records of the
 // other blocks are saved, and the table is named as not read whole.
-TEST(StoreFaultTest, ARepairSavesTheReadableBlocksOfADamagedTable) {
+TEST_F(StoreFaultTest, ARepairSavesTheReadableBlocksOfADamagedTable) {
   const auto folder = tavrine::test::makeTempDir("repair-table") / "store";
   constexpr int kRecords = 400;
   {
@@ -623,7 +660,7 @@ TEST(StoreFaultTest, ARepairSavesTheReadableBlocksOfADamagedTable) {
 // beside it; the pending writes around the damaged one are saved and sent;
 // the damaged one is named as lost. Fetched again instead, the cache keeps
 // only its pending writes, and the documents come again from the backend.
-TEST(StoreFaultTest, ARepairKeepsACopyAndSavesWhatCanBeRead) {
+TEST_F(StoreFaultTest, ARepairKeepsACopyAndSavesWhatCanBeRead) {
   for (RepairWay way : {RepairWay::salvage, RepairWay::fetchAgain}) {
     SCOPED_TRACE(way == RepairWay::salvage ? "salvage" : "fetch again");
     auto root = tavrine::test::makeTempDir("repair");
@@ -675,7 +712,7 @@ TEST(StoreFaultTest, ARepairKeepsACopyAndSavesWhatCanBeRead) {
 
 // A cache whose table file is gone: the repair names it, counts only the
 // changes not yet sent that it can still send, and those are sent.
-TEST(StoreFaultTest, ACacheWithoutItsTableKeepsAndSendsTheChangesInItsLog) {
+TEST_F(StoreFaultTest, ACacheWithoutItsTableKeepsAndSendsTheChangesInItsLog) {
   auto root = tavrine::test::makeTempDir("repair-no-table");
   auto backend = EmbeddedBackend::open(root / "backend");
   backend->setOffline(true);
@@ -715,7 +752,7 @@ TEST(StoreFaultTest, ACacheWithoutItsTableKeepsAndSendsTheChangesInItsLog) {
 // The same with two accounts' changes in the log: the ids they were made
 // under, kept beside the store, come back with the repair, so each
 // account's changes are sent once it signs in, as all it said were kept.
-TEST(StoreFaultTest, ARepairGivesTheChangesOfEachAccountTheirSenderBack) {
+TEST_F(StoreFaultTest, ARepairGivesTheChangesOfEachAccountTheirSenderBack) {
   auto root = tavrine::test::makeTempDir("repair-no-table-accounts");
   auto backend = EmbeddedBackend::open(root / "backend");
   backend->setOffline(true);
@@ -763,7 +800,7 @@ TEST(StoreFaultTest, ARepairGivesTheChangesOfEachAccountTheirSenderBack) {
 // What a power cut leaves: every byte a store wrote and did not sync is
 // gone. Each write whose commit returned is still there after it, pending
 // (the backend was offline) or sent, also when threads commit at once.
-TEST(StoreFaultTest, APowerCutLosesNoWriteWhoseCommitReturned) {
+TEST_F(StorePowerCutTest, APowerCutLosesNoWriteWhoseCommitReturned) {
   StoresOnPowerCut stores;
   PowerCutEnv& env = stores.env;
   for (bool online : {false, true}) {
@@ -797,7 +834,7 @@ TEST(StoreFaultTest, APowerCutLosesNoWriteWhoseCommitReturned) {
 // returned, a power cut leaves every document of the answer in the cache,
 // read whole or by pages (whoever keeps a record of the read elsewhere
 // relies on it).
-TEST(StoreFaultTest, AnAnswerSyncedToTheCacheSurvivesAPowerCut) {
+TEST_F(StorePowerCutTest, AnAnswerSyncedToTheCacheSurvivesAPowerCut) {
   StoresOnPowerCut stores;
   PowerCutEnv& env = stores.env;
   constexpr int kDocs = 40;
@@ -851,7 +888,7 @@ TEST(StoreFaultTest, AnAnswerSyncedToTheCacheSurvivesAPowerCut) {
 // A store's synced writes from several threads at once, past the point
 // where it moves to a new log file (its memory table full): each write that
 // returned is there after a power cut, the ones that went to the old log too.
-TEST(StoreFaultTest, SyncedWritesSurviveAPowerCutAcrossAChangeOfLog) {
+TEST_F(StorePowerCutTest, SyncedWritesSurviveAPowerCutAcrossAChangeOfLog) {
   StoresOnPowerCut stores;
   PowerCutEnv& env = stores.env;
   auto root = tavrine::test::makeTempDir("power-cut-logs");
@@ -891,7 +928,7 @@ TEST(StoreFaultTest, SyncedWritesSurviveAPowerCutAcrossAChangeOfLog) {
 // member's first sync has it done, puts those writes in a table file and
 // the next ones in a new log: a power cut after it loses none that was
 // synced, on either side of it.
-TEST(StoreFaultTest, SyncedWritesSurviveAPowerCutAfterTheMemoryWasWrittenOut) {
+TEST_F(StorePowerCutTest, SyncedWritesSurviveAPowerCutAfterTheMemoryWasWrittenOut) {
   StoresOnPowerCut stores;
   auto root = tavrine::test::makeTempDir("power-cut-written-out");
   const std::string value(64 << 10, 'v');
@@ -926,7 +963,7 @@ TEST(StoreFaultTest, SyncedWritesSurviveAPowerCutAfterTheMemoryWasWrittenOut) {
 // acknowledges them, several to a send), then a power cut in the middle:
 // every batch acknowledged before it is on the disk, whole, and what is
 // there is the batches in the order they were committed with none skipped.
-TEST(StoreFaultTest, APowerCutInABurstOfBatchesKeepsEveryAcknowledgedOneInOrder) {
+TEST_F(StorePowerCutTest, APowerCutInABurstOfBatchesKeepsEveryAcknowledgedOneInOrder) {
   StoresOnPowerCut stores;
   PowerCutEnv& env = stores.env;
   auto root = tavrine::test::makeTempDir("power-cut-burst");
@@ -1038,7 +1075,7 @@ std::set<std::string> leftBeside(const std::filesystem::path& store) {
 // writing and acknowledged) refuses, saying why, and reads and changes
 // nothing: every acknowledged write is there after. A store that opens and
 // reads whole is not repaired at all.
-TEST(StoreFaultTest, ARepairRefusesAStoreAnotherProcessHolds) {
+TEST_F(StoreRepairKilledTest, ARepairRefusesAStoreAnotherProcessHolds) {
   const auto root = tavrine::test::makeTempDir("repair-held");
   constexpr int kDocs = 120;
   {
@@ -1074,7 +1111,7 @@ TEST(StoreFaultTest, ARepairRefusesAStoreAnotherProcessHolds) {
 // the next open finishes it or undoes it, never makes a new store in its
 // place, and leaves nothing of it beside the store; while it runs, an open
 // of the store is refused.
-TEST(StoreFaultTest, ARepairKilledAtEachStepIsFinishedOrUndoneByTheNextOpen) {
+TEST_F(StoreRepairKilledTest, ARepairKilledAtEachStepIsFinishedOrUndoneByTheNextOpen) {
   const struct {
     const char* step;
     bool finished;  // else the store is as it was, still to be repaired
@@ -1214,7 +1251,7 @@ std::set<std::string> openedAsAStartWould(const std::filesystem::path& store, bo
 // record is there after it (a repair offered again where the store is
 // damaged still), no folder that may hold the only copy goes, and what a
 // finished repair saved and lost is told.
-TEST(StoreFaultTest, ARepairsNoteIsActedOnOnlyWhereItIsWhole) {
+TEST_F(StoreRepairCutShortTest, ARepairsNoteIsActedOnOnlyWhereItIsWhole) {
   const std::set<std::string> all{"!format", "k0", "k1", "k2"};
   const std::set<std::string> otherStore{"other.replaced", "other.repairing"};
   for (const std::string kind : {"cache", "backend", "accounts"})
@@ -1310,7 +1347,7 @@ TEST(StoreFaultTest, ARepairsNoteIsActedOnOnlyWhereItIsWhole) {
 // holds any part of what was written, not yet in place (or in place and
 // empty, as a file system may leave it); before its folder's the rename may
 // be lost. Every start finds the store as it was and repairs it again.
-TEST(StoreFaultTest, APowerCutBeforeEachSyncOfTheNoteLeavesTheStoreToRepairAgain) {
+TEST_F(StoreRepairCutShortTest, APowerCutBeforeEachSyncOfTheNoteLeavesTheStoreToRepairAgain) {
   const std::set<std::string> all{"!format", "k0", "k1", "k2"};
   for (const std::string kind : {"cache", "backend", "accounts"})
   for (const char* step : {"note written", "note in place"}) {
@@ -1356,7 +1393,7 @@ TEST(StoreFaultTest, APowerCutBeforeEachSyncOfTheNoteLeavesTheStoreToRepairAgain
 // newest), and is offered the repair again; the others are kept, as they
 // were, under dated names, and the words name them. Every record is there
 // after the repair, for each kind of store.
-TEST(StoreFaultTest, WithNoStoreAndNoNoteToGoByTheMostCompleteFolderIsRepairedAndTheOthersKept) {
+TEST_F(StoreRepairCutShortTest, WithNoStoreAndNoNoteToGoByTheMostCompleteFolderIsRepairedAndTheOthersKept) {
   const std::set<std::string> all{"!format", "k0", "k1", "k2"};
   enum Older { none, storeAside, wholeStoreAside, partialCopy };
   const struct {
@@ -1433,7 +1470,7 @@ TEST(StoreFaultTest, WithNoStoreAndNoNoteToGoByTheMostCompleteFolderIsRepairedAn
 // them beside it is damaged: cut short, one bit flipped, a pipe, a link.
 // The changes the repair says it kept are sent; those it cannot give their
 // sender back it counts as not kept, naming the list; none hangs.
-TEST(StoreFaultTest, ADamagedListOfClientIdsCountsTheChangesItCannotSendAsLost) {
+TEST_F(StoreFaultTest, ADamagedListOfClientIdsCountsTheChangesItCannotSendAsLost) {
   enum Harm { cutShort, bitFlipped, pipe, link };
   for (Harm harm : {cutShort, bitFlipped, pipe, link}) {
     SCOPED_TRACE(harm == cutShort ? "cut short" : harm == bitFlipped ? "a bit flipped" : harm == pipe ? "a pipe" : "a link");
@@ -1493,7 +1530,7 @@ TEST(StoreFaultTest, ADamagedListOfClientIdsCountsTheChangesItCannotSendAsLost) 
 
 // A file system that cannot lock (ENOLCK): an open and a repair say so and
 // what to do, never that another process has the store.
-TEST(StoreFaultTest, ALockTheFileSystemRefusesIsNotTakenForAnotherHolder) {
+TEST_F(StoreFaultTest, ALockTheFileSystemRefusesIsNotTakenForAnotherHolder) {
   const auto folder = tavrine::test::makeTempDir("no-locks") / "store";
   internal::DocumentStore::open(folder, "cache").reset();
   platform::fs::failLocksForTests(ENOLCK);
@@ -1521,7 +1558,7 @@ TEST(StoreFaultTest, ALockTheFileSystemRefusesIsNotTakenForAnotherHolder) {
 // merged and sent again over several runs) changed: the repair keeps every
 // record and pending change, and lists no loss that did not happen (a table
 // the damaged index still names, merged away since, is none).
-TEST(StoreFaultTest, ADamagedByteOfACachesIndexListsNoLossThatDidNotHappen) {
+TEST_F(StoreFaultTest, ADamagedByteOfACachesIndexListsNoLossThatDidNotHappen) {
   const auto folder = tavrine::test::makeTempDir("manifest-bytes") / "store";
   {
     auto backend = EmbeddedBackend::open(folder.parent_path() / "backend");
@@ -1640,7 +1677,7 @@ std::pair<std::filesystem::path, std::filesystem::path> storeWithADamagedMerge(c
 // deleted), and nor is a table a later merge left unfinished; a table the
 // merge did not take, whose file is gone, is one, though its first and last
 // keys were written again since.
-TEST(StoreFaultTest, ATableMergedAwayIsToldFromOneLostWhereTheIndexIsDamaged) {
+TEST_F(StoreFaultTest, ATableMergedAwayIsToldFromOneLostWhereTheIndexIsDamaged) {
   struct Case {
     const char* name;
     bool lost, cutMerge;
