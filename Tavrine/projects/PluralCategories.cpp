@@ -483,6 +483,26 @@ std::optional<GettextFormulaForms> gettextFormulaForms(std::string_view formula,
       // An index that holds several categories is written from `other`, the general one, where it has it.
       if (!out.categoryOfIndex[index] || form == PluralForm::other) out.categoryOfIndex[index] = form;
     }
+    // An index no whole number reaches (Russian's fourth form, for fractions)
+    // still holds the file's texts: it takes a category of the language that
+    // no index holds, else one outside the language, so they come back.
+    std::set<PluralForm> taken;
+    for (const auto& form : out.categoryOfIndex) {
+      if (form) taken.insert(*form);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (out.categoryOfIndex[i] || !served[i].empty()) continue;
+      std::vector<PluralForm> candidates(forms.begin(), forms.end());
+      candidates.insert(candidates.end(), kOrder.begin(), kOrder.end());
+      for (const auto form : candidates) {
+        if (taken.count(form)) continue;
+        out.categoryOfIndex[i] = form;
+        out.read.emplace_back(form, i);
+        out.unreachedIndex = true;
+        taken.insert(form);
+        break;
+      }
+    }
   } else {
     // Each index takes the category it serves most numbers of, the largest
     // shares first; an index left over takes a category no index holds, so

@@ -48,6 +48,9 @@ struct GettextFormulaForms {
   // Every category's numbers go to one index: the file's forms are the
   // language's categories, and any formula of the language serves them alike.
   bool exact = false;
+  // Some index is reached by no whole number: only the file's own formula
+  // writes its form back.
+  bool unreachedIndex = false;
   // The (category, index) pairs a reader stores the forms by: each index's
   // form in one category, the one it is written from.
   std::vector<std::pair<PluralForm, std::size_t>> read;

@@ -198,7 +198,10 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
         // The key's own forms go back where they came from; another key's
         // category serves the numbers it holds, named where an index holds more.
         for (std::size_t i = 0; i < keptForms->categoryOfIndex.size(); ++i) {
-          const auto form = own ? keptForms->categoryOfIndex[i] : keptForms->servedCategory[i];
+          // An index no whole number reaches serves no number of its own:
+          // it takes the category it was read into, for every key.
+          const auto& served = keptForms->servedCategory[i];
+          const auto form = own || !served ? keptForms->categoryOfIndex[i] : served;
           const std::string text = form ? msgstr(*form, messageId) : std::string();
           approximated = approximated || (!own && keptForms->mixedIndex[i] && !text.empty());
           entry += poLine("msgstr[" + std::to_string(i) + "]", text, nl);

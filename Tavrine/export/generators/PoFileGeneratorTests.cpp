@@ -269,6 +269,8 @@ TEST(PoFileGenerator, StoredOutputs) {
       {"pt-two-forms", "pt_BR", importedPo("po/pt-two-forms.po", "pt_BR"), {}},
       // Malay has `other` alone: under "n != 1" the form for 1 is kept too, and written back.
       {"ms-two-forms", "ms", importedPo("po/ms-two-forms.po", "ms"), {}},
+      // A fourth Russian form that no whole number reaches comes back under the file's own header.
+      {"ru-four-forms", "ru", importedPo("po/ru-four-forms.po", "ru"), {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -286,6 +288,9 @@ TEST(PoFileGenerator, StoredOutputs) {
   const auto malay = importedPo("po/ms-two-forms.po", "ms");
   EXPECT_EQ(malay.at(0).translationValues.size(), 2u);
   EXPECT_EQ(textOf(malay.at(0), "ms", "other"), "[%d] fail");
+  const auto fourForms = importedPo("po/ru-four-forms.po", "ru");
+  EXPECT_EQ(fourForms.at(0).translationValues.size(), 4u);
+  EXPECT_EQ(textOf(fourForms.at(0), "ru", "other"), "[%d] файла (дробь)");
   // Previous texts that could not be written stay on the keys.
   const auto unwritten = importedPo("po/previous-without-msgid.po", "de");
   ASSERT_EQ(unwritten.size(), 3u);
@@ -295,7 +300,8 @@ TEST(PoFileGenerator, StoredOutputs) {
   for (const auto& [fixture, locale] : {std::pair{"po/ru-one-alone.po", "ru"}, std::pair{"po/fuzzy-previous.po", "de"},
                                         std::pair{"po/fr-two-forms.po", "fr"},
                                         std::pair{"po/previous-without-msgid.po", "de"},
-                                        std::pair{"po/pt-two-forms.po", "pt_BR"}, std::pair{"po/ms-two-forms.po", "ms"}}) {
+                                        std::pair{"po/pt-two-forms.po", "pt_BR"}, std::pair{"po/ms-two-forms.po", "ms"},
+                                        std::pair{"po/ru-four-forms.po", "ru"}}) {
     SCOPED_TRACE(fixture);
     const auto keys = importedPo(fixture, locale);
     std::vector<SerializedExportFile> out;

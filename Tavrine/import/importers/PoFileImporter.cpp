@@ -373,10 +373,11 @@ PluralIndexes pluralIndexes(const std::string& header, const KnownLanguage& lang
     if (const auto forms = gettextFormulaForms(formula, language); forms && !forms->read.empty()) {
       const auto indexes = static_cast<std::size_t>(
           std::count_if(forms->categoryOfIndex.begin(), forms->categoryOfIndex.end(), [](const auto& form) { return form.has_value(); }));
-      if (forms->exact && forms->read.size() > indexes) {
+      if (forms->exact && (forms->read.size() > indexes || forms->unreachedIndex)) {
         // Fewer forms than the language has categories (French "n > 1"): each
         // form is the one category it is written from, and the file's formula
-        // is kept, so no category gets a copy the file did not write.
+        // is kept, so no category gets a copy the file did not write. So is a
+        // formula with an index no whole number reaches, whose form it holds.
         for (std::size_t i = 0; i < forms->categoryOfIndex.size(); ++i) {
           if (const auto form = forms->categoryOfIndex[i]) out.read.emplace_back(*form, i);
         }
