@@ -226,7 +226,9 @@ std::vector<SerializedExportFile> AndroidXmlFileGeneratorImpl::generateAndroidXm
         std::string attributes = " name=\"";
         for (char c : resourceNameOf(key)) appendXmlEscaped(attributes, c);
         attributes += '"';
-        if (customAttribute(key, std::string(translatableAttributeKey)) == "false") attributes += " translatable=\"false\"";
+        for (const auto attribute : {translatableAttributeKey, formattedAttributeKey}) {
+          if (customAttribute(key, std::string(attribute)) == "false") attributes += " " + std::string(attribute) + "=\"false\"";
+        }
         if (!key.isPlural) {
           body += ind + "<string" + attributes + ">" +
                   valueFor(key, valueText(key, language.localeId), language, options, prefixes) + "</string>" + nl;

@@ -162,6 +162,8 @@ TEST(AndroidXmlFileGenerator, StoredOutputs) {
   const auto bothTypes = imported("string-and-plurals.xml", "de");
   // Names with letters beyond ASCII are resource names too.
   const auto unicodeNames = imported("unicode-names.xml", "ru");
+  // formatted="false" goes back on strings and plurals, beside translatable="false".
+  const auto formatted = imported("formatted.xml", "de");
   const struct {
     std::string name;
     std::vector<TranslationKeyViewModel> keys;
@@ -171,6 +173,7 @@ TEST(AndroidXmlFileGenerator, StoredOutputs) {
       {"empty.xml", {}},
       {"string-and-plurals.xml", bothTypes},
       {"unicode-names.xml", unicodeNames, "ru"},
+      {"formatted.xml", formatted},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -180,7 +183,8 @@ TEST(AndroidXmlFileGenerator, StoredOutputs) {
     ASSERT_LE(out.size(), 1u);
     expectMatchesStoredFile(storedOutput("android", row.name), out.empty() ? std::string() : contentOf(out[0]));
   }
-  for (const auto& [keys, locale] : {std::pair{bothTypes, "de"}, std::pair{unicodeNames, "ru"}}) {
+  for (const auto& [keys, locale] : {std::pair{bothTypes, "de"}, std::pair{unicodeNames, "ru"},
+                                       std::pair{formatted, "de"}}) {
     std::vector<KeyLeftOut> leftOut;
     const auto out = AndroidXmlFileGeneratorImpl().generateAndroidXmlFiles(
         keys, {exportLanguage(locale)}, {"strings"}, defaultExportOptions(SupportedExportFile::androidXml), nullptr,

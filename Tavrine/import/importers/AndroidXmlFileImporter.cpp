@@ -223,8 +223,10 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
       factory.setPluralBasePhrase(key, imported);
     }
     if (characterData) key.mutableCustomAttributes()[std::string(characterDataAttributeKey)] = "true";
-    if (std::strcmp(child.attribute("translatable").value(), "false") == 0) {
-      key.mutableCustomAttributes()[std::string(translatableAttributeKey)] = "false";
+    for (const auto attribute : {translatableAttributeKey, formattedAttributeKey}) {
+      if (std::strcmp(child.attribute(attribute.data()).value(), "false") == 0) {
+        key.mutableCustomAttributes()[std::string(attribute)] = "false";
+      }
     }
     into.push_back(std::move(key));
   });

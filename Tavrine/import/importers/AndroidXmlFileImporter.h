@@ -38,6 +38,9 @@ std::string readAndroidText(std::string_view raw);
 
 // The custom attribute that keeps a resource's translatable="false".
 inline constexpr std::string_view translatableAttributeKey = "translatable";
+// formatted="false": the texts are no format strings; kept so that the
+// resource compiler does not read their % signs as substitutions.
+inline constexpr std::string_view formattedAttributeKey = "formatted";
 // Set to "true" on a key whose text reads as markup but was character data
 // in the file (CDATA or escaped), so the export writes it as text again.
 inline constexpr std::string_view characterDataAttributeKey = "android_character_data";
