@@ -124,6 +124,11 @@ TEST(StringsDictFileGenerator, FilesComeBackDictionaryByDictionary) {
        {{"synced", "unused"}}},
       {"zero-padded.stringsdict", ImportFileStatus::fullyImported(2), {}},
       {"renamed-ld.stringsdict", ImportFileStatus::fullyImported(1), {}},
+      // References with flags, a width and a precision name their variables;
+      // one with a length before "#@" is none the platform reads.
+      {"width-precision.stringsdict",
+       ImportFileStatus::partiallyImported(2, 1),
+       {"\"lengthened\": its format has a variable reference that cannot be read"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.fixture);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -22,29 +23,54 @@ const std::string* stringAt(const platform::plist::Dictionary& in, std::string_v
   return value ? value->asString() : nullptr;
 }
 
-// One "%#@name@" reference of a format; a position may come first, with or
-// without "$" ("%1$#@name@", "%1#@name@"), as the platform's formatter reads it.
+// One "%#@name@" reference of a format. As the platform's formatter reads it,
+// a position may come first, with or without "$" ("%1$#@name@", "%1#@name@"),
+// then flags, a width and a precision ("%8$-3.2#@f8@").
 struct Reference {
   std::size_t start = 0, end = 0;
   std::string name;
 };
 
+bool isFormatDigit(char c) { return c >= '0' && c <= '9'; }
+
 std::vector<Reference> referencesIn(const std::string& format) {
   std::vector<Reference> out;
   for (std::size_t at = format.find('%'); at != std::string::npos; at = format.find('%', at + 1)) {
-    std::size_t i = at + 1;
-    while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
-    if (i > at + 1 && i < format.size() && format[i] == '$') ++i;
-    if (format.compare(i, 2, "#@") != 0) {
-      if (i < format.size() && format[i] == '%') ++at;  // "%%" is a literal percent sign
+    if (at + 1 < format.size() && format[at + 1] == '%') {  // "%%" is a literal percent sign
+      ++at;
       continue;
     }
+    std::size_t i = at + 1;
+    std::size_t digits = i;
+    while (digits < format.size() && isFormatDigit(format[digits])) ++digits;
+    if (digits > i && digits < format.size() && format[digits] == '$') i = digits + 1;
+    while (i < format.size() && std::string_view("-+ 0'").find(format[i]) != std::string_view::npos) ++i;
+    while (i < format.size() && isFormatDigit(format[i])) ++i;
+    if (i < format.size() && format[i] == '.') {
+      ++i;
+      while (i < format.size() && isFormatDigit(format[i])) ++i;
+    }
+    if (format.compare(i, 2, "#@") != 0) continue;
     const auto close = format.find('@', i + 2);
     if (close == std::string::npos || close == i + 2) continue;
     out.push_back({at, close + 1, format.substr(i + 2, close - i - 2)});
     at = close;
   }
   return out;
+}
+
+// A "#@" that ends a conversion ("%2$3.2l#@f8@") but is no reference read
+// above: the platform would look for a variable the entry cannot name.
+bool hasUnreadReference(const std::string& format, const std::vector<Reference>& references) {
+  for (auto at = format.find("#@"); at != std::string::npos; at = format.find("#@", at + 2)) {
+    const bool read = std::any_of(references.begin(), references.end(),
+                                  [&](const Reference& reference) { return at > reference.start && at < reference.end; });
+    if (read) continue;
+    auto back = at;
+    while (back > 0 && std::string_view("0123456789$.-+ '*hlqLztj").find(format[back - 1]) != std::string_view::npos) --back;
+    if (back > 0 && format[back - 1] == '%') return true;
+  }
+  return false;
 }
 
 // The string members of a variable dictionary, as the generator writes them back.
@@ -63,6 +89,7 @@ nlohmann::json stringsOf(const platform::plist::Dictionary& dictionary) {
 struct OtherVariables {
   nlohmann::json kept = nlohmann::json::object();
   std::string missing;
+  std::string unread;  // a variable with a text whose reference cannot be read
 };
 
 OtherVariables otherVariablesOf(const platform::plist::Dictionary& entry, const std::vector<Reference>& inFormat,
@@ -72,15 +99,17 @@ OtherVariables otherVariablesOf(const platform::plist::Dictionary& entry, const 
   const auto need = [&](const std::string& name) {
     if (name != primary && std::find(queue.begin(), queue.end(), name) == queue.end()) queue.push_back(name);
   };
-  const auto needAllIn = [&](const platform::plist::Dictionary& variable) {
+  const auto needAllIn = [&](const platform::plist::Dictionary& variable, const std::string& name) {
     for (const auto& [member, value] : variable) {
       if (const auto* text = value.asString()) {
-        for (const auto& reference : referencesIn(*text)) need(reference.name);
+        const auto references = referencesIn(*text);
+        if (out.unread.empty() && hasUnreadReference(*text, references)) out.unread = name;
+        for (const auto& reference : references) need(reference.name);
       }
     }
   };
   for (const auto& reference : inFormat) need(reference.name);
-  if (const auto* own = dictionaryAt(entry, primary)) needAllIn(*own);
+  if (const auto* own = dictionaryAt(entry, primary)) needAllIn(*own, primary);
   for (std::size_t i = 0; i < queue.size(); ++i) {
     const auto* variable = dictionaryAt(entry, queue[i]);
     if (!variable) {
@@ -88,7 +117,7 @@ OtherVariables otherVariablesOf(const platform::plist::Dictionary& entry, const 
       return out;
     }
     out.kept[queue[i]] = stringsOf(*variable);
-    needAllIn(*variable);
+    needAllIn(*variable, queue[i]);
   }
   return out;
 }
@@ -140,6 +169,10 @@ void StringsDictFileImporter::importFile(ImportFileViewModel file, const KnownLa
       continue;
     }
     const auto references = referencesIn(*format);
+    if (hasUnreadReference(*format, references)) {
+      skip("its format has a variable reference that cannot be read");
+      continue;
+    }
     if (references.empty()) {
       skip("its format names no variable");
       continue;
@@ -179,6 +212,10 @@ void StringsDictFileImporter::importFile(ImportFileViewModel file, const KnownLa
     auto others = otherVariablesOf(*entry, references, primary.name);
     if (!others.missing.empty()) {
       skip("no dictionary for the variable \"" + others.missing + "\"");
+      continue;
+    }
+    if (!others.unread.empty()) {
+      skip("a text of the variable \"" + others.unread + "\" has a variable reference that cannot be read");
       continue;
     }
     nlohmann::json kept = {{"format", *format}, {"variable", primary.name}, {"prefix", prefix}, {"suffix", suffix}};
