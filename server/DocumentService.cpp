@@ -547,6 +547,7 @@ void DocumentService::sweep() {
       lastCheck = std::chrono::steady_clock::now();
       heartbeat();
     }
+    storage_->flushLog();
     std::unordered_map<std::string, std::vector<std::shared_ptr<Watcher>>> byToken;
     {
       platform::MutexLock lock(mu_);

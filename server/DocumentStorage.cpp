@@ -370,25 +370,21 @@ Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
   }
 }
 
-// The account a batch's client id belongs to: the caller's own, or "" for
-// the server's flows.
-std::string DocumentStorage::chargeBytes(PgConnection& c, const std::vector<std::pair<std::string, int64_t>>& changed) {
-  if (changed.empty()) return {};
-  auto add = [&](int64_t sign) {
-    std::vector<std::string> holders, deltas;
-    for (const auto& [holder, bytes] : changed) {
-      holders.push_back(holder);
-      deltas.push_back(std::to_string(sign * bytes));
-    }
-    // In the holders' order, so that two batches lock their rows alike.
-    return c.exec("INSERT INTO document_bytes AS t SELECT convert_from(h, 'UTF8'), convert_from(d, 'UTF8')::bigint "
-                  "FROM unnest($1::bytea[], $2::bytea[]) u(h, d) ON CONFLICT (holder) DO UPDATE SET bytes = t.bytes + "
-                  "excluded.bytes RETURNING holder, bytes",
-                  {PgParam::byteaArray(holders), PgParam::byteaArray(deltas)});
-  };
-  PgResult r = add(1);
-  std::string why;
-  for (int i = 0; i < r.rows() && why.empty(); ++i) {
+// Adds each holder's change to what it holds, returning what each holds now.
+PgStatement DocumentStorage::chargeBytes(const std::vector<std::pair<std::string, int64_t>>& changed) {
+  std::vector<std::string> holders, deltas;
+  for (const auto& [holder, bytes] : changed) {
+    holders.push_back(holder);
+    deltas.push_back(std::to_string(bytes));
+  }
+  return {"INSERT INTO document_bytes AS t SELECT convert_from(h, 'UTF8'), convert_from(d, 'UTF8')::bigint "
+          "FROM unnest($1::bytea[], $2::bytea[]) u(h, d) ON CONFLICT (holder) DO UPDATE SET bytes = t.bytes + "
+          "excluded.bytes RETURNING holder, bytes",
+          {PgParam::byteaArray(holders), PgParam::byteaArray(deltas)}};
+}
+
+std::string DocumentStorage::overLimit(const PgResult& r, const std::vector<std::pair<std::string, int64_t>>& changed) {
+  for (int i = 0; i < r.rows(); ++i) {
     const std::string holder(r.bytes(i, 0));
     const int64_t now = r.integer(i, 1);
     auto it = std::find_if(changed.begin(), changed.end(), [&](const auto& h) { return h.first == holder; });
@@ -396,14 +392,21 @@ std::string DocumentStorage::chargeBytes(PgConnection& c, const std::vector<std:
     const bool account = holder.rfind("a:", 0) == 0;
     const int64_t limit = account ? limits_.perAccount : limits_.perOrganization;
     if (now <= limit) continue;
-    why = std::string("the documents ") + (account ? "made by the account " : "of the organisation ") + holder.substr(2) +
-          " would hold " + std::to_string(now) + " bytes, more than the server keeps for one " +
-          (account ? "account" : "organisation") + " (" + std::to_string(limit) + " bytes, the setting \"" +
-          (account ? "maxDocumentBytesPerAccount" : "maxDocumentBytesPerOrganization") + "\")";
+    return std::string("the documents ") + (account ? "made by the account " : "of the organisation ") + holder.substr(2) +
+           " would hold " + std::to_string(now) + " bytes, more than the server keeps for one " +
+           (account ? "account" : "organisation") + " (" + std::to_string(limit) + " bytes, the setting \"" +
+           (account ? "maxDocumentBytesPerAccount" : "maxDocumentBytesPerOrganization") + "\")";
   }
-  if (!why.empty()) add(-1);
-  return why;
+  return {};
 }
+
+void DocumentStorage::refusedRead(const Caller& caller, const std::string& what, const std::string& why) {
+  // The first of a period in full, with its rule; the rest counted by account.
+  const std::string who = caller.uid.empty() ? std::string("a caller without a sign-in") : caller.uid;
+  if (refusedReads_.count(who)) logLine("refused " + what + " by " + who + ": " + why);
+}
+
+void DocumentStorage::flushLog() { refusedReads_.flush(); }
 
 bool DocumentStorage::memberOfAny(const Caller& caller) {
   std::optional<PgPool::Lease> c;
@@ -600,9 +603,6 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
         }
         for (auto& [holder, bytes] : delta)
           if (bytes != 0) bytesChanged.emplace_back(holder, bytes);
-        // Logged by the service, as its other refusals.
-        if (std::string why = chargeBytes(*c, bytesChanged); !why.empty())
-          refusal = namingTheChange({grpc::StatusCode::RESOURCE_EXHAUSTED, why, {}}, record);
       } catch (const DocdbError& e) {
         if (e.code() == ErrorCode::DataLoss) return dataLoss();
         refusal = {kInvalid, e.status().message(), {}};
@@ -616,6 +616,10 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
       return refusal;
     }
 
+    // A batch that takes its bytes over a limit is undone to here, with its
+    // client's row still locked, and its refusal kept.
+    const bool grows = std::any_of(bytesChanged.begin(), bytesChanged.end(), [](const auto& h) { return h.second > 0; });
+    if (grows) c->exec("SAVEPOINT before_writes");
     // What needs no version goes first: the index rows (the documents are
     // locked, and nobody sees any of it before the commit) and the client's
     // batch.
@@ -657,8 +661,26 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
               {PgParam::text(clientId), PgParam::integer(batchId), PgParam::text(owner)});
 
     // The version last: its row's lock orders the commits of every replica,
-    // held only while this one writes its documents and its changes.
-    int64_t next = c->exec("UPDATE docdb_state SET version = version + 1 WHERE id = 1 RETURNING version").integer(0, 0);
+    // held only while this one writes its documents and its changes. The
+    // bytes are counted under it, in the same round trip: their rows (one an
+    // organisation, which all its writers share) are never waited for, and
+    // held no longer than the version.
+    std::vector<PgStatement> counted{{"UPDATE docdb_state SET version = version + 1 WHERE id = 1 RETURNING version", {}}};
+    if (!bytesChanged.empty()) counted.push_back(chargeBytes(bytesChanged));
+    std::vector<PgResult> versionAndBytes = c->execAll(counted);
+    const int64_t next = versionAndBytes[0].integer(0, 0);
+    if (grows) {
+      if (std::string why = overLimit(versionAndBytes[1], bytesChanged); !why.empty()) {
+        c->exec("ROLLBACK TO SAVEPOINT before_writes");
+        // Logged by the service, as its other refusals.
+        refusal = namingTheChange({grpc::StatusCode::RESOURCE_EXHAUSTED, why, {}}, record);
+        if (batchId > 0) {
+          storeRefusal(*c, clientId, owner, batchId, refusal);
+          tx.commit();
+        }
+        return refusal;
+      }
+    }
     // The answer and the change written as protobuf would, from the bytes at
     // hand: a result per document, in the order first written.
     std::string answer, event;
@@ -748,7 +770,7 @@ Outcome DocumentStorage::get(const Caller& caller, const wire::GetRequest& reque
     Reader reader{[&]() -> PgConnection& { return *c; }, {}, {}};
     std::string why = rules_->checkRead(caller, path, fields, reader.lookup());
     if (!why.empty()) {
-      logLine("refused a read of " + shortened(path.canonical()) + " by " + caller.uid + ": " + why);
+      refusedRead(caller, "a read of " + shortened(path.canonical()), why);
       response->Clear();
       return {kDenied, "no access to " + shortened(path.canonical()), {}};
     }
@@ -1021,8 +1043,10 @@ Outcome DocumentStorage::checkFile(const Caller& caller, const std::string& obje
                   {}, {}};
     std::string why = rules_->checkFile(caller, objectPath, write, reader.lookup());
     if (why.empty()) return {};
-    logLine("refused a file " + std::string(write ? "write" : "read") + " of " + shortened(objectPath) + " by " + caller.uid +
-            ": " + why);
+    if (write)
+      logLine("refused a file write of " + shortened(objectPath) + " by " + caller.uid + ": " + why);
+    else
+      refusedRead(caller, "a file read of " + shortened(objectPath), why);
     return {kDenied, why, {}};
   } catch (const PgError& e) {
     return databaseFailure(e, "file rules");

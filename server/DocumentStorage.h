@@ -18,9 +18,11 @@
 // batch sent again gets the same answer.
 //
 // Threads: any of the server's call threads, at once; each call leases a
-// connection of the pool for its length (waiting while all are out) and takes
-// no lock of this class, and a commit holds PostgreSQL's row locks on its
-// client and its documents until it ends. A ReadChecks is one thread's.
+// connection of the pool for its length (waiting at most the pool's wait
+// while all are out) and holds no lock of this class while it waits or
+// asks, and a commit holds PostgreSQL's row locks on its client and its
+// documents until it ends (the version's and the byte counts' only for its
+// last round trips). A ReadChecks is one thread's.
 
 #include <cstdint>
 #include <memory>
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include "server/AccessRules.h"
+#include "server/Log.h"
 #include "server/Pg.h"
 
 namespace platform::docdb::wire {
@@ -102,22 +105,31 @@ class DocumentStorage {
     std::unique_ptr<Impl> impl_;
   };
 
+  // Writes the refused reads' count of a period that is over (a timer's).
+  void flushLog();
+
   const AccessRules& rules() const { return *rules_; }
   PgPool& pool() { return *pool_; }
 
  private:
   Outcome commitOnce(const Caller& caller, std::string_view record);
   // Adds each holder's change ("a:<account>", "o:<organisation>") to what it
-  // holds; why not, with nothing added, when one that grows goes over its limit.
-  std::string chargeBytes(PgConnection& c, const std::vector<std::pair<std::string, int64_t>>& changed);
+  // holds, returning the sums; overLimit says why not when one that grows
+  // went over its limit (the caller undoes the batch), else "".
+  static PgStatement chargeBytes(const std::vector<std::pair<std::string, int64_t>>& changed);
+  std::string overLimit(const PgResult& sums, const std::vector<std::pair<std::string, int64_t>>& changed);
   Outcome queryPage(const Caller& caller, const platform::docdb::internal::QueryPlan& plan, const std::string& sql,
                     std::vector<PgParam> params, const platform::docdb::internal::IdPage& page, PgConnection& c,
                     platform::docdb::wire::QueryResponse* response, const Admit& admit);
+
+  // A read the rules refused, logged as a flood is: counted a minute.
+  void refusedRead(const Caller& caller, const std::string& what, const std::string& why);
 
   std::shared_ptr<PgPool> pool_;
   std::shared_ptr<const AccessRules> rules_;
   std::shared_ptr<PgClock> clock_;
   ByteLimits limits_;
+  CountedLog refusedReads_{"refused", "read(s) the rules do not allow"};
 };
 
 }  // namespace tavrine::server

@@ -35,40 +35,50 @@ auto storage(F f) {
 }
 }  // namespace
 
+template <class F>
+auto PgIdentityStore::onConnection(F f) {
+  if (lockedBy_.load() == std::this_thread::get_id()) return f(**locked_);
+  auto c = pool_->acquire();
+  return f(*c);
+}
+
 std::optional<std::string> PgIdentityStore::get(const std::string& key) {
-  return storage([&]() -> std::optional<std::string> {
-    auto c = pool_->acquire();
-    PgResult r = c->exec("SELECT value FROM identity_records WHERE key = $1", {PgParam::bytes(key)});
-    if (!r.rows()) return std::nullopt;
-    return std::string(r.bytes(0, 0));
+  return storage([&] {
+    return onConnection([&](PgConnection& c) -> std::optional<std::string> {
+      PgResult r = c.exec("SELECT value FROM identity_records WHERE key = $1", {PgParam::bytes(key)});
+      if (!r.rows()) return std::nullopt;
+      return std::string(r.bytes(0, 0));
+    });
   });
 }
 
 void PgIdentityStore::write(const Batch& batch) {
   storage([&] {
-    auto c = pool_->acquire();
-    PgTransaction tx(*c);
-    for (const auto& [key, value] : batch.ops()) {
-      if (value)
-        c->exec("INSERT INTO identity_records VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-                {PgParam::bytes(key), PgParam::bytes(*value)});
-      else
-        c->exec("DELETE FROM identity_records WHERE key = $1", {PgParam::bytes(key)});
-    }
-    tx.commit();
-    return 0;
+    return onConnection([&](PgConnection& c) {
+      PgTransaction tx(c);
+      for (const auto& [key, value] : batch.ops()) {
+        if (value)
+          c.exec("INSERT INTO identity_records VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                 {PgParam::bytes(key), PgParam::bytes(*value)});
+        else
+          c.exec("DELETE FROM identity_records WHERE key = $1", {PgParam::bytes(key)});
+      }
+      tx.commit();
+      return 0;
+    });
   });
 }
 
 std::vector<std::string> PgIdentityStore::keysWithPrefix(const std::string& prefix) {
   return storage([&] {
-    auto c = pool_->acquire();
-    // Keys are UTF-8, which never holds the byte 0xff.
-    PgResult r = c->exec("SELECT key FROM identity_records WHERE key >= $1 AND key < $2 ORDER BY key",
-                         {PgParam::bytes(prefix), PgParam::bytes(prefix + '\xff')});
-    std::vector<std::string> keys;
-    for (int i = 0; i < r.rows(); ++i) keys.emplace_back(r.bytes(i, 0));
-    return keys;
+    return onConnection([&](PgConnection& c) {
+      // Keys are UTF-8, which never holds the byte 0xff.
+      PgResult r = c.exec("SELECT key FROM identity_records WHERE key >= $1 AND key < $2 ORDER BY key",
+                          {PgParam::bytes(prefix), PgParam::bytes(prefix + '\xff')});
+      std::vector<std::string> keys;
+      for (int i = 0; i < r.rows(); ++i) keys.emplace_back(r.bytes(i, 0));
+      return keys;
+    });
   });
 }
 
@@ -77,12 +87,14 @@ void PgIdentityStore::lock() {
     PgPool::Lease c = pool_->acquire();
     c->exec("SELECT pg_advisory_lock($1)", {PgParam::integer(kIdentityLock)});
     locked_.emplace(std::move(c));
+    lockedBy_ = std::this_thread::get_id();
     return 0;
   });
 }
 
 void PgIdentityStore::unlock() {
   if (!locked_) return;
+  lockedBy_ = std::thread::id();
   try {
     (*locked_)->exec("SELECT pg_advisory_unlock($1)", {PgParam::integer(kIdentityLock)});
   } catch (const PgError&) {

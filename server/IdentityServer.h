@@ -4,9 +4,11 @@
 // multi-key updates are one at a time across replicas), served over the
 // team server's wire.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/identity/FailureLimiter.h"
 #include "platform/identity/IdentityService.h"
@@ -27,8 +29,15 @@ class PgIdentityStore final : public platform::identity::IdentityStore {
   void unlock() override;
 
  private:
+  // The work of `f` on the connection that holds the lock when this thread
+  // holds it (a holder waiting for a second connection could wait on
+  // those that wait for its lock), else on one of the pool.
+  template <class F>
+  auto onConnection(F f);
+
   std::shared_ptr<PgPool> pool_;
-  std::optional<PgPool::Lease> locked_;  // the connection holding the advisory lock
+  std::optional<PgPool::Lease> locked_;  // the connection holding the advisory lock; its holder's alone
+  std::atomic<std::thread::id> lockedBy_{};
 };
 
 // The failure counts of sign-in attempts in the database, so that every

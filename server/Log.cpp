@@ -126,7 +126,7 @@ constexpr size_t kAddressesNamed = 3;
 CountedLog::CountedLog(std::string what, std::string unit, std::chrono::milliseconds period)
     : what_(std::move(what)), unit_(std::move(unit)), period_(period) {}
 
-void CountedLog::count(const std::string& address) {
+bool CountedLog::count(const std::string& address) {
   platform::MutexLock lock(mu_);
   ++total_;
   ++pending_;
@@ -136,7 +136,9 @@ void CountedLog::count(const std::string& address) {
     ++others_;
   }
   const auto now = std::chrono::steady_clock::now();
-  if (now - logged_ >= period_) write(now);
+  if (now - logged_ < period_) return false;
+  write(now);
+  return true;
 }
 
 void CountedLog::flush(bool early) {

@@ -38,7 +38,8 @@ class CountedLog {
  public:
   // A line: "<what> <count> <unit>[ in the last N s], most from a (n), b (m)".
   CountedLog(std::string what, std::string unit, std::chrono::milliseconds period = std::chrono::seconds(60));
-  void count(const std::string& address);
+  // Whether this one's line was written at once (the first of a period).
+  bool count(const std::string& address);
   // `early`: what is pending is written even before its period is over (at a stop).
   void flush(bool early = false);
   int64_t total() const;

@@ -288,7 +288,8 @@ std::vector<PgConnection::Notification> PgConnection::notifications() {
   return out;
 }
 
-PgPool::PgPool(std::string conninfo, size_t size) : conninfo_(std::move(conninfo)), size_(size) {}
+PgPool::PgPool(std::string conninfo, size_t size, std::chrono::milliseconds wait)
+    : conninfo_(std::move(conninfo)), size_(size), wait_(wait) {}
 PgPool::~PgPool() = default;
 
 void PgPool::markDown(const std::string& why) {
@@ -303,9 +304,31 @@ void PgPool::markUp() {
   logLine("database reachable again");
 }
 
+std::optional<PgPool::Lease> PgPool::tryAcquire() {
+  platform::MutexLock lock(mu_);
+  while (!idle_.empty()) {
+    auto c = std::move(idle_.back());
+    idle_.pop_back();
+    if (!c->lostWhileIdle()) {
+      ++out_;
+      return Lease(*this, std::move(c));
+    }
+    idle_.clear();
+    markDown("the server closed its connections");
+  }
+  return std::nullopt;
+}
+
 PgPool::Lease PgPool::acquire() {
   platform::MutexLock lock(mu_);
-  while (idle_.empty() && out_ >= size_) cv_.wait(mu_);
+  // Bounded: a wait that never ends leaves the call, and its client, hanging for good.
+  const auto deadline = std::chrono::steady_clock::now() + wait_;
+  while (idle_.empty() && out_ >= size_) {
+    if (!cv_.waitUntil(mu_, deadline) && idle_.empty() && out_ >= size_)
+      throw PgError("all " + std::to_string(size_) + " connections to the database stayed busy for " +
+                        std::to_string(wait_.count()) + " ms (the setting \"databaseWaitMs\")",
+                    "53300");
+  }
   ++out_;
   while (!idle_.empty()) {
     auto c = std::move(idle_.back());
@@ -370,8 +393,10 @@ std::vector<PgResult> PgTransaction::commitAfter(std::vector<PgStatement> last) 
   return results;
 }
 
-PgClock::PgClock(std::shared_ptr<PgPool> pool, std::function<int64_t()> local)
-    : pool_(std::move(pool)), local_(local ? std::move(local) : std::function<int64_t()>(&PgClock::systemNs)) {}
+PgClock::PgClock(std::shared_ptr<PgPool> pool, std::function<int64_t()> local, std::chrono::milliseconds remeasure)
+    : pool_(std::move(pool)),
+      local_(local ? std::move(local) : std::function<int64_t()>(&PgClock::systemNs)),
+      remeasure_(remeasure) {}
 
 int64_t PgClock::systemNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -379,25 +404,52 @@ int64_t PgClock::systemNs() {
 }
 
 int64_t PgClock::nowNs(PgConnection* on) {
-  constexpr auto kRemeasure = std::chrono::seconds(5);
-  platform::MutexLock lock(mu_);
   const auto steady = std::chrono::steady_clock::now();
-  if (!measured_ || steady - measuredAt_ > kRemeasure) {
-    measuredAt_ = steady;  // a database away is asked again after the same pause
-    try {
-      std::optional<PgPool::Lease> lease;
-      if (!on) lease.emplace(pool_->acquire());
+  bool known = false, measure = false;
+  int64_t offset = 0;
+  {
+    platform::MutexLock lock(mu_);
+    known = measured_;
+    offset = offsetNs_;
+    // Until the first measurement each caller makes its own; after, one
+    // remeasure at a time while the others go on with the last difference.
+    if (!measured_) {
+      measure = true;
+    } else if (!measuring_ && steady - measuredAt_ > remeasure_) {
+      measure = measuring_ = true;
+      measuredAt_ = steady;  // a database away is asked again after the same pause
+    }
+  }
+  if (!measure) return local_() + offset;
+  // Outside the lock: a caller waiting for the clock must not wait for the
+  // database, nor for a connection another caller holds.
+  std::optional<int64_t> measured;
+  try {
+    std::optional<PgPool::Lease> lease;
+    if (!on && known) {
+      if (auto idle = pool_->tryAcquire()) lease.emplace(std::move(*idle));
+    } else if (!on) {
+      lease.emplace(pool_->acquire());
+    }
+    if (on || lease) {
       PgConnection& c = on ? *on : **lease;
       const int64_t before = local_();
       PgResult r = c.exec("SELECT (extract(epoch FROM clock_timestamp()) * 1000000)::int8");
       const int64_t after = local_();
-      offsetNs_ = r.integer(0, 0) * 1000 - (before + (after - before) / 2);
-      measured_ = true;
-    } catch (const PgError& e) {
-      if (!e.isConnectionLost()) logLine(std::string("the database's clock: ") + e.what());
+      measured = r.integer(0, 0) * 1000 - (before + (after - before) / 2);
     }
+  } catch (const PgError& e) {
+    if (!e.isConnectionLost()) logLine(std::string("the database's clock: ") + e.what());
   }
-  return local_() + offsetNs_;
+  platform::MutexLock lock(mu_);
+  if (known) measuring_ = false;
+  if (measured) {
+    offsetNs_ = *measured;
+    if (!measured_) measuredAt_ = steady;
+    measured_ = true;
+  }
+  offset = offsetNs_;
+  return local_() + offset;
 }
 
 }  // namespace tavrine::server

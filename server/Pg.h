@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -165,10 +166,13 @@ class PgConnection {
 
 // Connections shared by the server's threads; a broken one is replaced. A
 // connection that cannot be made is logged once, and so is the database's
-// return.
+// return. A thread holding a lease (or a lock another holder may need) must
+// not wait for a second one: the wait is bounded, but it fails the call.
 class PgPool {
  public:
-  PgPool(std::string conninfo, size_t size);
+  static constexpr std::chrono::milliseconds kDefaultWait{10'000};
+  // `wait`: how long acquire() waits while every connection is out.
+  PgPool(std::string conninfo, size_t size, std::chrono::milliseconds wait = kDefaultWait);
   ~PgPool();
   class Lease {
    public:
@@ -182,12 +186,18 @@ class PgPool {
     PgPool* pool_;
     std::unique_ptr<PgConnection> c_;
   };
-  Lease acquire();  // throws PgError when no connection can be made
+  // Throws PgError when no connection can be made, and when every one
+  // stayed out for the pool's wait (SQLSTATE 53300: the caller is told the
+  // server is short of resources, and tries again).
+  Lease acquire();
+  // An idle connection at once, or none: never waits, never connects.
+  std::optional<Lease> tryAcquire();
   const std::string& conninfo() const { return conninfo_; }
 
  private:
   std::string conninfo_;
   size_t size_;
+  std::chrono::milliseconds wait_;
   platform::Mutex mu_;
   platform::CondVar cv_;
   size_t out_ GUARDED_BY(mu_) = 0;
@@ -214,16 +224,20 @@ class PgTransaction {
 };
 
 // PostgreSQL's clock as this replica reads it: the replica's own clock and
-// the difference to the database's, measured at first use and every few
-// seconds after. Every replica then dates sign-in limits, tokens and
+// the difference to the database's, measured at first use and every
+// `remeasure` after. Every replica then dates sign-in limits, tokens and
 // commits alike, whatever its own clock says. While the database is away
-// the last difference stands. Safe for concurrent use.
+// the last difference stands. Safe for concurrent use; no lock is held while
+// the database is asked.
 class PgClock {
  public:
+  static constexpr std::chrono::milliseconds kRemeasure{5'000};
   // `local`: the replica's clock in nanoseconds since 1970 (tests set one).
-  explicit PgClock(std::shared_ptr<PgPool> pool, std::function<int64_t()> local = {});
+  explicit PgClock(std::shared_ptr<PgPool> pool, std::function<int64_t()> local = {},
+                   std::chrono::milliseconds remeasure = kRemeasure);
   // With `on`, a connection the caller holds, a measurement due is made on
-  // it (a caller holding one must not wait for another).
+  // it. Without, a remeasure takes an idle connection of the pool or waits
+  // for a later caller; only the first measurement waits for one.
   int64_t nowNs(PgConnection* on = nullptr);
   int64_t nowMs() { return nowNs() / 1'000'000; }
   static int64_t systemNs();
@@ -231,10 +245,12 @@ class PgClock {
  private:
   std::shared_ptr<PgPool> pool_;
   std::function<int64_t()> local_;
+  std::chrono::milliseconds remeasure_;
   platform::Mutex mu_;
   int64_t offsetNs_ GUARDED_BY(mu_) = 0;
   std::chrono::steady_clock::time_point measuredAt_ GUARDED_BY(mu_){};
   bool measured_ GUARDED_BY(mu_) = false;
+  bool measuring_ GUARDED_BY(mu_) = false;  // a remeasure under way, outside the lock
 };
 
 }  // namespace tavrine::server

@@ -105,7 +105,7 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
   nlohmann::json j = platform::parseJsonOrDiscarded(readPrivate(file, "settings file"));
   if (!j.is_object()) throw std::runtime_error("the settings file " + file.string() + " is not a JSON object");
   static const char* const kKnown[] = {"listen",  "certificateFile",     "keyFile",       "database",
-                                       "dataFolder", "databaseConnections", "signingKeyFile",
+                                       "dataFolder", "databaseConnections", "databaseWaitMs", "signingKeyFile",
                                        "backend",  // read by BackendServerConfig
                                        "refreshTokenIdleDays", "serverName", "maxMessageBytes",
                                        "maxFileBytesPerAccount", "maxWatchStreamsPerAccount", "watchQueueBytes",
@@ -189,8 +189,10 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
   whole("maxAnswerBytesInAll", 1 << 20, int64_t(1) << 40, c.maxAnswerBytesInAll);
   whole("minAnswerBytesPerSecond", 1, int64_t(1) << 30, c.minAnswerBytesPerSecond);
   wholeInt("answerWindowMs", 1'000, 600'000, c.answerWindowMs);
-  whole("maxDocumentBytesPerAccount", 0, int64_t(1) << 50, c.maxDocumentBytesPerAccount);
-  whole("maxDocumentBytesPerOrganization", 0, int64_t(1) << 50, c.maxDocumentBytesPerOrganization);
+  // 0 would refuse every new document: no team means that.
+  whole("maxDocumentBytesPerAccount", 1, int64_t(1) << 50, c.maxDocumentBytesPerAccount);
+  whole("maxDocumentBytesPerOrganization", 1, int64_t(1) << 50, c.maxDocumentBytesPerOrganization);
+  wholeInt("databaseWaitMs", 100, 600'000, c.databaseWaitMs);
   wholeInt("newAccountsPerHourPerAddress", 1, 1'000'000, c.newAccountsPerHourPerAddress);
   wholeInt("newAccountsPerHourInAll", 1, 1'000'000, c.newAccountsPerHourInAll);
   wholeInt("maxConnectionsPerAccount", 1, 1'000'000, c.maxConnectionsPerAccount);
@@ -237,6 +239,13 @@ void ServerConfig::validate() const {
   if (databaseConnections < 1 || databaseConnections > kMaxConnections)
     throw std::runtime_error("the setting \"databaseConnections\" must be a whole number from 1 to " +
                              std::to_string(kMaxConnections));
+  if (databaseWaitMs < 100 || databaseWaitMs > 600'000)
+    throw std::runtime_error("the setting \"databaseWaitMs\" must be a whole number from 100 to 600000");
+  if (clockRemeasureMs < 1) throw std::runtime_error("the database's clock must be read again after 1 ms or more");
+  if (maxDocumentBytesPerAccount < 1)
+    throw std::runtime_error("the setting \"maxDocumentBytesPerAccount\" must be a whole number from 1");
+  if (maxDocumentBytesPerOrganization < 1)
+    throw std::runtime_error("the setting \"maxDocumentBytesPerOrganization\" must be a whole number from 1");
   if (database.empty()) throw std::runtime_error("the settings need \"database\"");
   if (dataFolder.empty()) throw std::runtime_error("the settings need \"dataFolder\"");
 }
@@ -300,9 +309,10 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
     throw std::runtime_error(std::string("cannot prepare the database: ") + e.what());
   }
   if (!rules) rules = std::make_shared<TeamRules>();
-  impl_->pool = std::make_shared<PgPool>(c.database, c.databaseConnections);
+  impl_->pool =
+      std::make_shared<PgPool>(c.database, c.databaseConnections, std::chrono::milliseconds(c.databaseWaitMs));
   // One clock for the replica: the database's, however far its own is off.
-  auto clock = std::make_shared<PgClock>(impl_->pool, c.localClockNs);
+  auto clock = std::make_shared<PgClock>(impl_->pool, c.localClockNs, std::chrono::milliseconds(c.clockRemeasureMs));
   impl_->documents = std::make_shared<DocumentStorage>(
       impl_->pool, rules, clock, DocumentStorage::ByteLimits{c.maxDocumentBytesPerAccount, c.maxDocumentBytesPerOrganization});
   platform::identity::EmbeddedIdentityOptions identity;

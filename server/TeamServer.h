@@ -26,6 +26,12 @@ struct ServerConfig {
   std::string database;                 // a libpq connection string
   std::filesystem::path dataFolder;     // file contents
   size_t databaseConnections = 8;
+  // How long a call waits for one of them while all are out; then it fails
+  // as unavailable and its client tries again.
+  int databaseWaitMs = 10'000;
+  // How often the database's clock is read again (tests make it due at
+  // every call).
+  int clockRemeasureMs = 5'000;
   // The ID tokens' signing key, shared by every replica; empty:
   // <dataFolder>/identity-signing-key, made at first start.
   std::filesystem::path signingKeyFile;
@@ -98,7 +104,7 @@ struct ServerConfig {
   // Where the certificate and key came from, for the messages about them.
   std::string certificateSource = "the certificate", keySource = "the private key";
   // Reads the settings file (JSON: "listen", "certificateFile", "keyFile",
-  // "database", "dataFolder", "databaseConnections" from 1 to 1000,
+  // "database", "dataFolder", "databaseConnections" from 1 to 1000, "databaseWaitMs",
   // "signingKeyFile", "refreshTokenIdleDays", "serverName", "maxMessageBytes",
   // "maxFileBytesPerAccount", "maxWatchStreamsPerAccount", "watchQueueBytes",
   // "maxStreamsPerConnection", "streamResetsPerSecond", "maxAnswerBytesWaiting",

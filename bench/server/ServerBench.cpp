@@ -13,6 +13,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -42,6 +44,38 @@
 using namespace platform::docdb;
 
 namespace {
+
+// A row that has not ended by its deadline hangs: the run ends there with an
+// error naming the row (exit status 3), rather than waiting for ever with
+// its replicas and cluster.
+class RowDeadline {
+ public:
+  explicit RowDeadline(const char* row, std::chrono::minutes limit = std::chrono::minutes(10))
+      : watch_([this, row, limit] {
+          std::unique_lock lock(mu_);
+          if (cv_.wait_for(lock, limit, [this] { return ended_; })) return;
+          std::fprintf(stderr, "%s did not end within %d minutes: it hangs; the run stops here\n", row,
+                       int(limit.count()));
+          std::fflush(stderr);
+          std::_Exit(3);
+        }) {}
+  ~RowDeadline() {
+    {
+      std::lock_guard lock(mu_);
+      ended_ = true;
+    }
+    cv_.notify_all();
+    watch_.join();
+  }
+  RowDeadline(const RowDeadline&) = delete;
+  RowDeadline& operator=(const RowDeadline&) = delete;
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool ended_ = false;
+  std::thread watch_;
+};
 
 constexpr int kClients = 50;
 constexpr int kWritesEach = 5;
@@ -106,6 +140,7 @@ void run(benchmark::State& state, const std::function<std::shared_ptr<Database>(
 }
 
 void BM_FiftyClientsEmbedded(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   auto backend = EmbeddedBackend::open(tavrine::test::makeTempDir("backend"));
   run(state, [&](int) {
     auto db = Database::open(Database::Options{tavrine::test::makeTempDir("client"), backend});
@@ -114,6 +149,7 @@ void BM_FiftyClientsEmbedded(benchmark::State& state) {
 }
 
 void BM_FiftyClientsTeamServer(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   auto* cluster = test::PgCluster::shared();
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
@@ -133,6 +169,7 @@ constexpr int kListeners = 5, kKeysEach = 500, kBatch = 25;
 constexpr const char* kDeveloper = "X5eclJ9J91RR6ehgvy04";  // may write keys
 
 void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   const int kWriters = static_cast<int>(state.range(0));
   auto* cluster = test::PgCluster::shared();
@@ -143,6 +180,9 @@ void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
     std::string database = cluster->createDatabase();
     auto config = test::replicaConfig(database);
     config.databaseConnections = 16;
+    // The database's clock read again every 50 ms: its remeasure comes
+    // while every connection is out, as it does under a day's load.
+    config.clockRemeasureMs = 50;
     // The team's accounts, made at once from one address: no flood.
     config.newAccountsPerHourPerAddress = config.newAccountsPerHourInAll = 1'000'000;
     TeamServer server(config);
@@ -210,8 +250,15 @@ void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
         }
       });
     for (auto& t : writers) t.join();
-    while (acknowledged + int64_t(failed) * kBatch < total) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto giveUp = start + std::chrono::minutes(5);
+    while (acknowledged + int64_t(failed) * kBatch < total && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     auto written = std::chrono::steady_clock::now();
+    if (acknowledged + int64_t(failed) * kBatch < total) {
+      // Not closed: a replica that hangs would hang its members' ends too.
+      for (auto& l : listeners) l.remove();
+      return state.SkipWithError("the writes were not all answered within 5 minutes: the replica hangs");
+    }
     bool all;
     {
       std::unique_lock lock(seen.mu);
@@ -285,6 +332,7 @@ void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
 // listener whose cost for a change grows with the collection falls behind
 // the writer there.
 void BM_SingleWritesSeenBySecondMember(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   auto* cluster = test::PgCluster::shared();
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
@@ -397,6 +445,7 @@ bool copyIn(PGconn* c, const std::string& table, const std::string& rows) {
 // in PostgreSQL), against COPY of the rows they made into the same tables of
 // a fresh database.
 void BM_TenBatchesAgainstCopy(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   auto* cluster = test::PgCluster::shared();
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
@@ -555,6 +604,7 @@ struct Counter {
 // 32 kB a stream (gRPC's own state of a call is most of it), and threads
 // that do not grow with them.
 void BM_TenThousandIdleWatchers(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   auto* cluster = test::PgCluster::shared();
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
@@ -601,6 +651,7 @@ void BM_TenThousandIdleWatchers(benchmark::State& state) {
 // an account of their own, under the team's rules) watch: the time from the
 // commit's start until each watcher has it; the goal is a p99 of 500 ms.
 void BM_OneChangeToThousandWatchers(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   auto* cluster = test::PgCluster::shared();
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
@@ -787,6 +838,7 @@ int backendCall(SSL_CTX* tls, int port, const std::string& request) {
 // address of their own calls an endpoint (a new connection each time; 401,
 // no sign-in). The goal: that user's p99 under 500 ms.
 void BM_BackendAttackAgainstOthersCalls(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   auto* cluster = test::PgCluster::shared();
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
@@ -955,6 +1007,7 @@ bool floodAgainstMember(benchmark::State& state, const std::string& database, Ot
 // reads a document one call after another. The goal: that member's p99
 // under 500 ms; the replica's memory, threads, files and cores counted.
 void BM_ResetFloodAgainstOthersCalls(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   auto* cluster = test::PgCluster::shared();
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
@@ -991,6 +1044,7 @@ void BM_ResetFloodAgainstOthersCalls(benchmark::State& state) {
 // memory 2 s after (`rss_mb_after`) against before. The goal: the member's
 // p99 under 500 ms.
 void BM_IdleSessionsAgainstOthersCalls(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   auto* cluster = test::PgCluster::shared();
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
@@ -1048,6 +1102,7 @@ void BM_IdleSessionsAgainstOthersCalls(benchmark::State& state) {
 // 10 s, while a signed-in member reads a document one call after another.
 // The goal: the member's p99 under 500 ms.
 void BM_HalfSentFramesAgainstOthersCalls(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   auto* cluster = test::PgCluster::shared();
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
@@ -1125,6 +1180,7 @@ std::vector<std::string> seedLargeProject(const std::string& database, int port,
 // byte a second for 10 s, while the other member reads the project's
 // document, one call after another. The goal: that member's p99 under 500 ms.
 void BM_SlowReadersAgainstOthersCalls(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   auto* cluster = test::PgCluster::shared();
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
@@ -1237,6 +1293,7 @@ bool rowAgainstNewConnections(benchmark::State& state, Iteration iteration) {
 // while another member calls on a new connection each time. The goal: the
 // member's p99 under 500 ms and 99% of its connections answered.
 void BM_HalfOpenCallsAgainstOthersCalls(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   constexpr int kAddresses = 20, kEach = 10;
   std::atomic<int64_t> calls{0}, closed{0};
@@ -1302,6 +1359,7 @@ void BM_HalfOpenCallsAgainstOthersCalls(benchmark::State& state) {
 // answered; `member_query_after`: the member's own query of the project is
 // answered once the flood is over.
 void BM_SlowReadersAtAKilobyteAgainstOthersCalls(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   constexpr int kAddresses = 20, kEach = 5;
   std::atomic<int64_t> queries{0}, ended{0}, received{0};
@@ -1390,6 +1448,7 @@ void BM_SlowReadersAtAKilobyteAgainstOthersCalls(benchmark::State& state) {
 // an endpoint with a body, a new connection each call (an answer under 500
 // is success). The goal: that member's p99 under 500 ms.
 void BM_BackendBodiesAgainstOthersCalls(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   auto* cluster = test::PgCluster::shared();
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
@@ -1560,6 +1619,7 @@ bool floodAgainstNewConnections(benchmark::State& state, const std::string& data
 // an organisation connects anew meanwhile. Against one replica: the bench
 // runs one (two would each get the same flood).
 void BM_OneAccountsConnectionsAgainstNewConnections(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   constexpr int kAddresses = 20, kEach = 260;
   std::atomic<int64_t> opened{0}, refused{0};
@@ -1610,6 +1670,7 @@ void BM_OneAccountsConnectionsAgainstNewConnections(benchmark::State& state) {
 // "newConnectionsPerSecondPerAddress"), each closed at once, for 10 s, while
 // a member of an organisation connects anew.
 void BM_ConnectFloodAgainstNewConnections(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   constexpr int kAddresses = 100, kEachPerSecond = 39;
   std::atomic<int64_t> connects{0};
@@ -1638,6 +1699,7 @@ void BM_ConnectFloodAgainstNewConnections(benchmark::State& state) {
 // cancels 10 calls a second (`member_resetting_closed`: how often it was
 // closed) and a member of an organisation connects anew.
 void BM_ResetClientsAgainstNewConnections(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   const bool flat = state.range(0) == 1;
   const int kAddresses = flat ? 200 : 20;
@@ -1694,6 +1756,8 @@ BENCHMARK(BM_FiftyClientsTeamServer)->UseManualTime()->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv) {
   tavrine::test::setUpTestEnvironment();
+  // A peer that hangs up ends a write with EPIPE, not this process and its replicas.
+  ::signal(SIGPIPE, SIG_IGN);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

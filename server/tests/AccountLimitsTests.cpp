@@ -464,5 +464,85 @@ TEST_F(AccountLimitsTest, StoredBytesAreBoundedPerAccountAndOrganisationAndABatc
   EXPECT_EQ(commit(asAnn, {setWrite("organizations/o2/notes/a2", {{"t", "small"}})}), "stored") << "another one's";
 }
 
+// A stranger's flood of reads the rules refuse: each refused, the first
+// logged with its rule, the rest counted rather than a line each.
+TEST_F(AccountLimitsTest, AFloodOfRefusedReadsIsCountedNotLoggedLineByLine) {
+  TeamServer server(config);
+  const std::string token = server.identity()->createAccount("eve@example.org", "correct horse 9").idToken;
+  RawDocuments eve(server.port(), token);
+  StderrCapture log;
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(eve.get("organizations/o1").error_code(), grpc::StatusCode::PERMISSION_DENIED);
+  const std::string logged = log.text();
+  size_t lines = 0;
+  for (size_t at = logged.find("refused a read of organizations/o1"); at != std::string::npos;
+       at = logged.find("refused a read of organizations/o1", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << logged;
+  EXPECT_NE(logged.find("refused 1 read(s) the rules do not allow"), std::string::npos) << logged;
+}
+
+// Writers of one organisation on two replicas at once, racing for its last
+// bytes: the count stays one number, what the documents hold, never over
+// the limit; each batch lands whole or not at all, and a refused one sent
+// again gets its refusal again.
+TEST_F(AccountLimitsTest, WritersOfOneOrganisationOnTwoReplicasShareOneCountThatNeverGoesOver) {
+  constexpr int64_t kLimit = 60'000;
+  constexpr int kWriters = 8, kBatches = 6;
+  config.maxDocumentBytesPerOrganization = kLimit;
+  TeamServer one(config, std::make_shared<OrganisationRules>());
+  TeamServer two(config, std::make_shared<OrganisationRules>());
+  std::atomic<int> stored{0}, refused{0};
+  std::vector<std::string> failures(kWriters);
+  std::vector<std::pair<std::string, int64_t>> refusedBatch(kWriters);
+  std::vector<std::string> refusedMessage(kWriters);
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      TeamServer& replica = w % 2 ? one : two;
+      const std::string token =
+          replica.identity()->createAccount("w" + std::to_string(w) + "@example.org", "correct horse " + std::to_string(w)).idToken;
+      RawDocuments as(replica.port(), token);
+      const std::string client = "c" + std::to_string(w);
+      for (int b = 1; b <= kBatches; ++b) {
+        const std::string doc = "organizations/o1/notes/w" + std::to_string(w) + "-" + std::to_string(b);
+        platform::docdb::wire::CommitOutcome outcome;
+        grpc::Status st = as.commit(client, b, {setWrite(doc + "a", {{"t", std::string(800, 'a')}}),
+                                                setWrite(doc + "b", {{"t", std::string(800, 'b')}})}, &outcome);
+        if (!st.ok()) {
+          failures[size_t(w)] = st.error_message();
+        } else if (outcome.code() == 0) {
+          ++stored;
+        } else {
+          ++refused;
+          refusedBatch[size_t(w)] = {doc, b};
+          refusedMessage[size_t(w)] = outcome.message();
+          EXPECT_NE(outcome.message().find("maxDocumentBytesPerOrganization"), std::string::npos) << outcome.message();
+        }
+      }
+      // Sent again (its answer lost): answered alike, nothing applied.
+      if (refusedBatch[size_t(w)].second) {
+        platform::docdb::wire::CommitOutcome again;
+        const auto& [doc, b] = refusedBatch[size_t(w)];
+        ASSERT_TRUE(as.commit(client, b, {setWrite(doc + "a", {{"t", std::string(800, 'a')}}),
+                                          setWrite(doc + "b", {{"t", std::string(800, 'b')}})}, &again)
+                        .ok());
+        EXPECT_EQ(again.message(), refusedMessage[size_t(w)]);
+      }
+    });
+  for (auto& t : writers) t.join();
+  for (const auto& f : failures) EXPECT_EQ(f, "");
+  EXPECT_GT(stored.load(), 0);
+  EXPECT_GT(refused.load(), 0) << "the writers together go over";
+  PgConnection c(database);
+  const int64_t held =
+      c.exec("SELECT coalesce(sum(bytes), 0)::int8 FROM documents WHERE org = 'o1'").integer(0, 0);
+  PgResult counted = c.exec("SELECT bytes FROM document_bytes WHERE holder = 'o:o1'");
+  ASSERT_EQ(counted.rows(), 1);
+  EXPECT_EQ(counted.integer(0, 0), held) << "the count is what the documents hold";
+  EXPECT_LE(held, kLimit);
+  EXPECT_EQ(c.exec("SELECT count(*)::int8 FROM documents WHERE org = 'o1'").integer(0, 0), 2 * stored.load())
+      << "each batch whole or not at all";
+}
+
 }  // namespace account_limits
 }  // namespace tavrine::server::test

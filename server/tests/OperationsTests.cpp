@@ -167,6 +167,10 @@ TEST(ServerOperationsTest, EverySettingIsCheckedAtStart) {
       {"an empty database", ", \"database\": \"\"", key, "database"},
       {"one stream a connection", ", \"maxStreamsPerConnection\": 1", key, "maxStreamsPerConnection"},
       {"no resets", ", \"streamResetsPerSecond\": 0", key, "streamResetsPerSecond"},
+      {"no document bytes an account", ", \"maxDocumentBytesPerAccount\": 0", key, "maxDocumentBytesPerAccount"},
+      {"no document bytes an organisation", ", \"maxDocumentBytesPerOrganization\": 0", key,
+       "maxDocumentBytesPerOrganization"},
+      {"no wait for a connection", ", \"databaseWaitMs\": 0", key, "databaseWaitMs"},
       {"a key others may read", "", openKey, "chmod 600"},
   };
   for (auto& c : cases) {

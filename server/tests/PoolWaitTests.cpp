@@ -1,0 +1,209 @@
+// Waits for the database's connections: bounded, never under a lock that a
+// holder of a connection needs, so that a replica short of connections
+// answers late or unavailable but never hangs.
+#include <gtest/gtest.h>
+
+#include <grpcpp/support/status_code_enum.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/docdb/Database.h"
+#include "platform/docdb/WriteBatch.h"
+#include "platform/docdb/internal/Codec.h"
+#include "platform/docdb/internal/WireFormat.h"
+#include "platform/identity/RemoteIdentityService.h"
+#include "server/DocumentStorage.h"
+#include "server/IdentityServer.h"
+#include "server/Migrations.h"
+#include "server/Pg.h"
+#include "server/tests/PgCluster.h"
+#include "server/tests/RawCalls.h"
+#include "server/tests/ServerTestSupport.h"
+
+namespace tavrine::server::test {
+namespace pool_wait {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace docdb = platform::docdb;
+
+class PoolWaitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TAVRINE_REQUIRE_POSTGRES();
+    database = PgCluster::shared()->createDatabase();
+    PgConnection c(database);
+    migrate(c);
+  }
+  std::string database;
+};
+
+// All connections out: a wait ends at the pool's deadline as a shortage the
+// client tries again after, and an idle one is had at once without waiting.
+TEST_F(PoolWaitTest, AWaitForAConnectionEndsUnavailableAtItsDeadline) {
+  PgPool pool(database, 1, 300ms);
+  EXPECT_FALSE(pool.tryAcquire().has_value()) << "none idle yet: it makes none";
+  pool.acquire();
+  std::optional<PgPool::Lease> held(pool.tryAcquire());
+  ASSERT_TRUE(held.has_value()) << "the idle one";
+  EXPECT_FALSE(pool.tryAcquire().has_value());
+  const auto start = Clock::now();
+  try {
+    pool.acquire();
+    ADD_FAILURE() << "a connection while the only one is out";
+  } catch (const PgError& e) {
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, 300ms);
+    EXPECT_LT(waited, 10s);
+    EXPECT_EQ(e.sqlState(), "53300");
+    EXPECT_NE(std::string(e.what()).find("\"databaseWaitMs\""), std::string::npos) << e.what();
+    const Outcome o = databaseFailure(e, "test");
+    EXPECT_EQ(o.code, grpc::StatusCode::UNAVAILABLE) << o.message;
+  }
+  held.reset();
+  auto again = pool.tryAcquire();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ((*again)->exec("SELECT 1::int8").integer(0, 0), 1);
+}
+
+// The identity store's lock holds a connection; what its holder reads and
+// writes meanwhile goes over that one, never a second one that those
+// waiting for the lock may hold.
+TEST_F(PoolWaitTest, TheIdentityStoresLockHolderNeedsNoSecondConnection) {
+  auto pool = std::make_shared<PgPool>(database, 1, 30s);
+  PgIdentityStore store(pool);
+  const auto start = Clock::now();
+  store.lock();
+  platform::identity::IdentityStore::Batch batch;
+  batch.Put("k/1", "one");
+  store.write(batch);
+  EXPECT_EQ(store.get("k/1").value_or(""), "one");
+  EXPECT_EQ(store.keysWithPrefix("k/"), std::vector<std::string>{"k/1"});
+  store.unlock();
+  EXPECT_LT(Clock::now() - start, 10s);
+  // Let go, others use the pool again.
+  EXPECT_EQ(store.get("k/1").value_or(""), "one");
+}
+
+// The clock due at every call, one caller holding the pool's only
+// connection and dating on it while others date without one: nobody waits
+// for the other.
+TEST_F(PoolWaitTest, TheClockIsReadWithoutWaitingForAConnectionAnotherHolds) {
+  auto pool = std::make_shared<PgPool>(database, 1, 60s);
+  PgClock clock(pool, {}, 1ms);
+  const int64_t first = clock.nowNs();
+  EXPECT_LT(std::llabs(first - PgClock::systemNs()), int64_t(60'000'000'000)) << "the database's time";
+  std::atomic<bool> holding{false}, done{false};
+  std::atomic<int64_t> slowestMs{0};
+  std::thread holder([&] {
+    auto lease = pool->acquire();
+    holding = true;
+    for (int i = 0; i < 200; ++i) {
+      clock.nowNs(&*lease);
+      std::this_thread::sleep_for(1ms);
+    }
+    done = true;
+  });
+  while (!holding) std::this_thread::sleep_for(1ms);
+  int calls = 0;
+  while (!done) {
+    const auto start = Clock::now();
+    const int64_t t = clock.nowNs();
+    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (ms > slowestMs) slowestMs = ms;
+    EXPECT_LT(std::llabs(t - PgClock::systemNs()), int64_t(60'000'000'000));
+    ++calls;
+  }
+  holder.join();
+  EXPECT_GT(calls, 0);
+  EXPECT_LT(slowestMs.load(), 5'000) << "a caller without a connection waited for one";
+}
+
+// A team's writers on a replica of two connections, the clock due at every
+// call and members watching: every batch is stored and seen, and the replica
+// answers throughout.
+TEST_F(PoolWaitTest, ManyWritersAndWatchersOnTwoConnectionsNeverHangTheReplica) {
+  constexpr int kWriters = 10, kWatchers = 3, kBatches = 8, kBatch = 5;
+  auto config = replicaConfig(database);
+  config.databaseConnections = 2;
+  config.clockRemeasureMs = 1;
+  config.newAccountsPerHourPerAddress = config.newAccountsPerHourInAll = 100'000;
+  TeamServer server(config);
+  platform::identity::RemoteIdentityService ids(settingsFor({server.port()}));
+  std::vector<docdb::internal::Write> team = {
+      setWrite("organizations/o1", {{"id", "o1"}}),
+      setWrite("projects/p1", {{"id", "p1"}, {"organizationId", "o1"}})};
+  std::vector<std::shared_ptr<docdb::Database>> members;
+  for (int i = 0; i < kWriters + kWatchers; ++i) {
+    auto grant = ids.signInAnonymously();
+    const std::string user = "u" + std::to_string(i), membership = "m" + std::to_string(i);
+    team.push_back(setWrite("users/" + user, {{"id", user}, {"firebaseUserId", grant.account.uid}}));
+    // A developer of the project: may write its keys.
+    team.push_back(setWrite("membership/" + membership,
+                            {{"id", membership}, {"userId", user}, {"orgId", "o1"}, {"projectId", "p1"},
+                             {"role", "X5eclJ9J91RR6ehgvy04"}, {"invitationStatus", 76}}));
+    members.push_back(openMember(settingsFor({server.port()}), [t = grant.idToken] { return t; }));
+  }
+  {
+    Caller seeding;
+    seeding.service = true;
+    DocumentStorage storage(std::make_shared<PgPool>(database, 1), std::make_shared<OpenRules>());
+    ASSERT_TRUE(storage.commit(seeding, docdb::internal::encodeCommitRecord("seed", 1, team)).ok());
+  }
+  const std::string keys = "projects/p1/translationKeys";
+  const int64_t total = int64_t(kWriters) * kBatches * kBatch;
+  std::mutex mu;
+  std::condition_variable cv;
+  int64_t seen = 0, acknowledged = 0;
+  std::vector<std::string> failures;
+  std::vector<docdb::ListenerRegistration> listeners;
+  for (int i = kWriters; i < kWriters + kWatchers; ++i) {
+    auto count = std::make_shared<int64_t>(0);
+    listeners.push_back(members[size_t(i)]->collection(keys).addSnapshotListener(
+        [&, count](const docdb::QuerySnapshot& s, const docdb::Status&) {
+          std::lock_guard lock(mu);
+          if (int64_t(s.count()) <= *count) return;
+          seen += int64_t(s.count()) - *count;
+          *count = int64_t(s.count());
+          cv.notify_all();
+        }));
+  }
+  for (int i = 0; i < kWriters; ++i) {
+    auto& db = *members[size_t(i)];
+    for (int b = 0; b < kBatches; ++b) {
+      docdb::WriteBatch batch = db.batch();
+      for (int k = 0; k < kBatch; ++k)
+        batch.setData(db.collection(keys).document("w" + std::to_string(i) + "-" + std::to_string(b * kBatch + k)),
+                      {{"basePhrase", "Key " + std::to_string(k)}, {"tags", docdb::Array{"ui"}}});
+      batch.commit([&](const docdb::Status& s) {
+        std::lock_guard lock(mu);
+        if (s.ok())
+          acknowledged += kBatch;
+        else
+          failures.push_back(s.message());
+        cv.notify_all();
+      });
+    }
+  }
+  {
+    std::unique_lock lock(mu);
+    EXPECT_TRUE(cv.wait_for(lock, 120s, [&] { return acknowledged + int64_t(failures.size()) * kBatch >= total; }))
+        << acknowledged << " of " << total << " written: the replica hangs";
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_TRUE(cv.wait_for(lock, 120s, [&] { return seen >= total * kWatchers; }))
+        << seen << " of " << total * kWatchers << " seen";
+  }
+  for (auto& l : listeners) l.remove();
+  for (auto& m : members) m->close();
+}
+
+}  // namespace pool_wait
+}  // namespace tavrine::server::test
