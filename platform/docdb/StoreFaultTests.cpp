@@ -735,9 +735,9 @@ TEST_F(StoreFaultTest, ACacheWithoutItsTableKeepsAndSendsTheChangesInItsLog) {
   EXPECT_NE(outcome.lost[0].find("table file " + table.filename().string() + " is missing"), std::string::npos)
       << outcome.lost[0];
   EXPECT_EQ(outcome.pendingWrites, 3u);
-  // The table held the id the cache sent them under: they go out with the
-  // first account that signs in, as writes of a cache of before ids per
-  // account do, and are never held for good.
+  // The table held the id the cache sent them under, which the list beside
+  // it gives back: made with nobody signed in, they go out with the first
+  // account that signs in, as nobody's writes do, and are never held for good.
   auto db = Database::open({root / "cache", backend});
   EXPECT_EQ(db->pendingWriteCount() + db->heldWriteCount(), outcome.pendingWrites);
   db->setAccount("ada");
@@ -1467,13 +1467,20 @@ TEST_F(StoreRepairCutShortTest, WithNoStoreAndNoNoteToGoByTheMostCompleteFolderI
 }
 
 // A cache whose table (holding its client ids) is gone and whose list of
-// them beside it is damaged: cut short, one bit flipped, a pipe, a link.
-// The changes the repair says it kept are sent; those it cannot give their
-// sender back it counts as not kept, naming the list; none hangs.
+// them beside it is damaged (cut short, one bit flipped, a pipe, a link) or
+// holds none (missing, empty). The changes the repair says it kept are sent
+// by the account that made them; those it cannot give their sender back it
+// counts as not kept, naming the list, and no other account sends them; none
+// hangs. The next open notes the ids it makes beside the store.
 TEST_F(StoreFaultTest, ADamagedListOfClientIdsCountsTheChangesItCannotSendAsLost) {
-  enum Harm { cutShort, bitFlipped, pipe, link };
-  for (Harm harm : {cutShort, bitFlipped, pipe, link}) {
-    SCOPED_TRACE(harm == cutShort ? "cut short" : harm == bitFlipped ? "a bit flipped" : harm == pipe ? "a pipe" : "a link");
+  enum Harm { cutShort, bitFlipped, pipe, link, missing, emptied };
+  for (Harm harm : {cutShort, bitFlipped, pipe, link, missing, emptied}) {
+    SCOPED_TRACE(harm == cutShort     ? "cut short"
+                 : harm == bitFlipped ? "a bit flipped"
+                 : harm == pipe       ? "a pipe"
+                 : harm == link       ? "a link"
+                 : harm == missing    ? "missing"
+                                      : "empty");
     auto root = tavrine::test::makeTempDir("repair-ids");
     auto backend = EmbeddedBackend::open(root / "backend");
     backend->setOffline(true);
@@ -1508,23 +1515,47 @@ TEST_F(StoreFaultTest, ADamagedListOfClientIdsCountsTheChangesItCannotSendAsLost
         tavrine::test::writeFile(root / "ids-elsewhere", lines);
         std::filesystem::create_symlink(root / "ids-elsewhere", ids);
         break;
+      case missing: break;
+      case emptied: tavrine::test::writeFile(ids, ""); break;
     }
     const std::optional<StoreDamage> damage = damageAtOpen(root / "cache", backend);
     ASSERT_TRUE(damage);
     const RepairOutcome outcome = repairStore(*damage);
     const std::string said = ::testing::PrintToString(outcome.lost);
     EXPECT_NE(said.find("the list of who made the changes not yet sent"), std::string::npos) << said;
-    auto db = Database::open({root / "cache", backend});
-    db->setAccount("ada");
-    backend->setOffline(false);
-    // What it says it kept is sent; the rest it says it could not send.
-    EXPECT_TRUE(eventually([&] { return db->pendingWriteCount() == 0; })) << db->pendingWriteCount() << " not sent";
-    const size_t sent = getDocs(db->collection("notes"), Source::Server).count();
-    EXPECT_EQ(sent, outcome.pendingWrites) << said;
+    if (harm == missing || harm == emptied) {
+      EXPECT_EQ(outcome.pendingWrites, 0u) << said;
+      EXPECT_NE(said.find(std::string("CLIENT-IDS ") + (harm == missing ? "is missing" : "is empty")), std::string::npos)
+          << said;
+    }
     if (outcome.pendingWrites < 20) {
       EXPECT_NE(said.find(std::to_string(20 - outcome.pendingWrites) + " changes not yet sent"), std::string::npos)
           << said;
     }
+    {
+      auto db = Database::open({root / "cache", backend});
+      backend->setOffline(false);
+      // Another account first: it sends its own change, and none of ada's.
+      db->setAccount("bob");
+      db->document("notes/bob").setData({{"i", 0}});
+      waitForPendingWrites(*db);
+      std::set<std::string> sent;
+      for (auto& d : getDocs(db->collection("notes"), Source::Server).documents) sent.insert(d.documentID());
+      EXPECT_EQ(sent, std::set<std::string>{"bob"});
+      // What it says it kept is sent by ada; the rest it says it could not send.
+      db->setAccount("ada");
+      EXPECT_TRUE(eventually([&] { return db->pendingWriteCount() == 0; })) << db->pendingWriteCount() << " not sent";
+      EXPECT_EQ(getDocs(db->collection("notes"), Source::Server).count(), outcome.pendingWrites + 1) << said;
+    }
+    // Every id the cache holds is noted beside it, also those made since the repair.
+    const std::string noted = tavrine::test::readFile(ids);
+    auto store = internal::DocumentStore::open(root / "cache", "cache");
+    size_t held = 0;
+    store->scan("!client", [&](std::string_view key, std::string_view id) {
+      ++held;
+      EXPECT_NE(noted.find(std::string(key) + "\t" + std::string(id) + "\t"), std::string::npos) << key << " in " << noted;
+    });
+    EXPECT_GE(held, 2u);  // nobody's and bob's
   }
 }
 

@@ -25,20 +25,24 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
     clientId_ = randomId();
     opening.Put(kClientKey, clientId_);
   }
-  // The ids beside the store too, from a cache that kept none there on; a
-  // damaged file is made anew from the store, which opened whole.
+  // The ids beside the store too: each one the store holds (the one just
+  // made among them) that the file lacks, also where a repair left it empty;
+  // a damaged file is made anew from the store, which opened whole.
   {
-    std::error_code ec;
-    const bool there = std::filesystem::exists(std::filesystem::symlink_status(cacheFolder / kIdsFile, ec));
-    const NotedIds noted = there ? idsNotedBeside(cacheFolder) : NotedIds{};
-    if (!there || !noted.damage.empty()) {
-      std::vector<std::pair<std::string, std::string>> ids;
-      cache_->scan(kClientKey, [&](std::string_view key, std::string_view v) { ids.emplace_back(key, v); });
-      if (std::none_of(ids.begin(), ids.end(), [](const auto& id) { return id.first == kClientKey; }))
-        ids.emplace_back(kClientKey, clientId_);
-      if (there) std::cerr << "docdb: " << noted.damage << ": made anew from the cache\n";
-      if (there) rewriteIdsBeside(cacheFolder, ids);
-      else noteIdsBeside(cacheFolder, ids);
+    const NotedIds noted = idsNotedBeside(cacheFolder);
+    std::vector<std::pair<std::string, std::string>> ids;
+    cache_->scan(kClientKey, [&](std::string_view key, std::string_view v) { ids.emplace_back(key, v); });
+    if (std::none_of(ids.begin(), ids.end(), [](const auto& id) { return id.first == kClientKey; }))
+      ids.emplace_back(kClientKey, clientId_);
+    if (!noted.damage.empty()) {
+      std::cerr << "docdb: " << noted.damage << ": made anew from the cache\n";
+      rewriteIdsBeside(cacheFolder, ids);
+    } else {
+      std::erase_if(ids, [&](const auto& id) {
+        const auto at = noted.ids.find(id.first);
+        return at != noted.ids.end() && at->second == id.second;
+      });
+      noteIdsBeside(cacheFolder, ids);
     }
   }
   noAccountId_ = clientId_;
@@ -203,7 +207,6 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
   // one of before ids per account. A batch under an id the damage took away
   // would be held for good, neither sent nor seen.
   std::set<std::string> known;
-  std::string legacy;
   // Those the damage took from the store come back from beside it.
   leveldb::WriteBatch restored;
   const NotedIds noted = idsNotedBeside(idsFrom);
@@ -213,12 +216,10 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
     restored.Put(key, id);
     if (key == kLegacyOwnerKey) continue;
     known.emplace(id);
-    if (key == kLegacyClientKey) legacy = id;
   }
   cache.scan(kClientKey, [&](std::string_view key, std::string_view v) {
     if (key == kLegacyOwnerKey) return;
     known.emplace(v);
-    if (key == kLegacyClientKey) legacy = std::string(v);
   });
   std::map<std::string, size_t> unknown;  // senders no id record names, with their batches
   cache.scan("m", [&](std::string_view key, std::string_view v) {
@@ -246,17 +247,10 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
     out.Put(leveldb::Slice(key.data(), key.size()), leveldb::Slice(v.data(), v.size()));
     if (sum != sums.end()) out.Put(sumKey(id), sum->second);
   });
-  // Such batches go out with the first account that signs in, as those of a
-  // cache of before ids per account do (most likely the one that made them,
-  // which stays signed in across restarts).
-  // Not where the list of who made them is damaged: one it lost may have
-  // been another account's, whose changes would go out under the wrong name.
-  if (unknown.size() == 1 && legacy.empty() && noted.damage.empty()) {
-    (into ? out : dropped).Put(kLegacyClientKey, unknown.begin()->first);
-    (into ? out : dropped).Delete(kLegacyOwnerKey);
-    ++ownRecords;  // legacy empty: the store held no such id
-  } else if (!unknown.empty()) {
-    // Held for good: not among the changes kept to be sent.
+  // Held for good, not among the changes kept to be sent: whose they are
+  // cannot be told, and given to whoever signs in first they could go out
+  // under another account's name.
+  if (!unknown.empty()) {
     size_t held = 0;
     for (const auto& [client, batches] : unknown) held += batches;
     whole -= held;
@@ -267,6 +261,9 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
   }
   if (!noted.damage.empty())
     lost.push_back("the list of who made the changes not yet sent: " + noted.damage);
+  else if (!unknown.empty() && noted.ids.empty())
+    lost.push_back(std::string("the list of who made the changes not yet sent: ") + kIdsFile +
+                   (noted.there ? " is empty" : " is missing"));
   // What the mark says was stored and is gone now, the repair's outcome tells.
   {
     char buf[32] = {};

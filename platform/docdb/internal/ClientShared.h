@@ -326,9 +326,11 @@ inline void rewriteIdsBeside(const std::filesystem::path& folder, const std::vec
 
 // What the file holds, its lines checked; `damage` says why a line or the
 // file could not be read (then empty ids are no sign that there were none).
+// `there`: a file of ours was read, though it may hold no line.
 struct NotedIds {
   std::map<std::string, std::string> ids;
   std::string damage;
+  bool there = false;
 };
 
 inline bool isClientIdLine(std::string_view key, std::string_view id) {
@@ -351,6 +353,7 @@ inline NotedIds idsNotedBeside(const std::filesystem::path& folder) {
     else if (error != ENOENT) noted.damage = std::string(kIdsFile) + " cannot be opened: " + std::strerror(error);
     return noted;
   }
+  noted.there = true;
   std::string text;
   char buffer[8192];
   ssize_t n = 0;
