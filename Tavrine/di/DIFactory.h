@@ -297,6 +297,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const ProgramBundle bundle;
   const std::filesystem::path outboxFolder;
   const std::shared_ptr<StripeCustomerIdProvider> givenStripeCustomerIdProvider;
+  // When the factory was made: the temporary files this run writes from then on stay until it ends.
+  const std::filesystem::file_time_type madeAt = std::filesystem::file_time_type::clock::now();
 
   // --- lazy record providers (built on first read, kept for the process)
   const std::shared_ptr<OrganizationProvider2>& organizationProvider2() const;

@@ -8,6 +8,10 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <thread>
 
 #include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
@@ -15,6 +19,10 @@
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryForTests.h"
+#include "Tavrine/di/KeyEditorWiring.h"
+#include "Tavrine/modules/keyeditor/CreateTranslationKeyAdapter.h"
+#include "Tavrine/storage/FileCacher.h"
+#include "Tavrine/translations/keys/LocalizableContentViewModel.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
 #include "Tavrine/modules/notification/NotificationTokenProvider.h"
@@ -141,6 +149,52 @@ TEST(DIFactoryHome, ARefusedKeySaveLoadsTheProjectsKeysAgain) {
   factory->keySavesRefused->onNext(RefusedKeySave{"p1", "k1", "", "", {}});
   EXPECT_TRUE(waitUntil([&] { return loads > before; })) << "the keys are loaded again as stored";
   subscription.dispose();
+}
+
+// The home screen empties the temporary folder on the file cache's queue when
+// its bindings are made: what the key editor left there in an earlier run
+// goes, in sub-folders too, while what this run wrote (a document the editor
+// still shows) stays, and so do the folders.
+TEST(DIFactoryHome, TheTemporaryFilesAnEarlierRunLeftGoWhenTheHomeScreenIsBound) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("home-temp-cache");
+  auto editor = factory->keyEditor().makeCreateTranslationKeyAdapter();
+  const auto folder = factory->fileCacher->tempCacheDirectory();
+  const DroppedFileHandle earlier{"%PDF-earlier", "left-by-an-earlier-run.pdf", SupportedFileUti::pdf};
+  const DroppedFileHandle now{"%PDF-now", "dropped-in-this-run.pdf", SupportedFileUti::pdf};
+  editor->didReceiveFile(earlier, "", false);
+  ASSERT_TRUE(std::filesystem::exists(folder / earlier.fullName)) << "the key editor keeps a dropped file there";
+  const auto runBefore = factory->madeAt - std::chrono::hours(1);
+  std::filesystem::last_write_time(folder / earlier.fullName, runBefore);
+  const auto nested = folder / "git_integration" / "run";
+  std::filesystem::create_directories(nested);
+  std::ofstream(nested / "tavrine.zip") << "PK";
+  std::filesystem::last_write_time(nested / "tavrine.zip", runBefore);
+  editor->didReceiveFile(now, "", false);
+
+  auto home = factory->makeHomeAdapter();
+  ASSERT_TRUE(home->services.clearTempCache);
+  home->configureBindings();
+  EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(folder / earlier.fullName); }));
+  EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(nested / "tavrine.zip"); }));
+  EXPECT_TRUE(std::filesystem::is_directory(nested));
+  EXPECT_TRUE(std::filesystem::exists(folder / now.fullName)) << "this run's file is still shown by its editor";
+}
+
+// The counts of the keys of each project are kept per organisation; a later
+// load of an organisation replaces its own counts only.
+TEST(DIFactoryHome, TheKeyCountsOfEachOrganisationsProjectsAreKeptInTheSettings) {
+  auto factory = test::makeBuilderTestFactory("home-key-counts");
+  const auto save = factory->makeHomeAdapter()->services.saveKeyCountsPerProject;
+  ASSERT_TRUE(save);
+  using Counts = std::map<std::string, std::int64_t>;
+  save("o1", Counts{{"p1", 12}, {"p2", 0}});
+  save("o2", Counts{{"p3", 5}});
+  save("o1", Counts{{"p1", 13}});
+  const auto& settings = *factory->userSettingsProvider;
+  EXPECT_EQ(settings.keyCountsPerProject("o1"), (Counts{{"p1", 13}}));
+  EXPECT_EQ(settings.keyCountsPerProject("o2"), (Counts{{"p3", 5}}));
+  EXPECT_FALSE(settings.keyCountsPerProject("o3"));
 }
 
 }  // namespace home_builders

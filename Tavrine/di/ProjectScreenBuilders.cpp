@@ -3,6 +3,9 @@
 // adapter; the navigation closures hold the factory and build again each time.
 
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <map>
 
 #include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/di/OrderWiring.h"
@@ -30,6 +33,7 @@
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "Tavrine/storage/FileCacher.h"
+#include "Tavrine/storage/FileManager.h"
 #include "Tavrine/storage/UrlPathEncoder.h"
 #include "Tavrine/batch_translate/rules/Translatability.h"
 #include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"
@@ -126,6 +130,10 @@ std::shared_ptr<CreateProjectAdapter> DIFactory::makeCreateProjectAdapter() {
   s.legacyCountryProvider = &legacyCountryProvider;
   s.textEntryOptionsProvider = makeTextEntryOptionsProvider();
   s.tavrineAnalytics = std::make_shared<TavrineAnalyticsImpl>();
+  s.console = [](const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  };
   return std::make_shared<CreateProjectAdapter>(genericScheduler, networkScheduler, account.permissionResolver,
                                                 account.userSettingsProvider, account.entityIdGenerator, s);
 }
@@ -245,7 +253,14 @@ std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {
   s.saveAllProjectsUnder = [settings](const std::string& orgId, const std::vector<ProjectViewModel>& list) {
     settings->saveAllProjectsUnder(orgId, list);
   };
+  s.saveKeyCountsPerProject = [settings](const std::string& orgId, const std::map<std::string, std::int64_t>& counts) {
+    settings->saveKeyCountsPerProject(orgId, counts);
+  };
   s.saveSelectedOrganization = [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); };
+  // Emptied on the file cache's own scheduler, off the screen's thread.
+  auto cleaner = std::make_shared<ClearTempCacheImpl>(fileCacher, std::make_shared<FileManagerImpl>(), tavrineLogger, madeAt);
+  auto io = fileCacherIOScheduler;
+  s.clearTempCache = [cleaner, io] { io->schedule([cleaner] { cleaner->emptyCache(); }); };
   s.saveSelectedProject = [settings](const ProjectViewModel& project) { settings->saveSelectedProject(project); };
   s.permissionsChanged = [settings] { return settings->observableDidPermissionsChangeRelay.asObservable(); };
   auto tasks = this->tasks().taskProvider();

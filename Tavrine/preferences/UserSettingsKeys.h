@@ -10,6 +10,7 @@ inline constexpr std::string_view saveSelectedOrgKey = "io.tavrine.desk.user_pre
 inline constexpr std::string_view allAccessibleOrgsKey = "io.tavrine.desk.user_preferences.allOrgsKey";
 inline constexpr std::string_view allAccessibleProjectsUnderOrgKey =
     "io.tavrine.desk.user_preferences.allAccessibleProjectsUnderOrgKey";
+inline constexpr std::string_view orgKeyCountKey = "io.tavrine.desk.user_preferences.orgKeyCountKey";
 inline constexpr std::string_view saveSignedInUserKey = "io.tavrine.desk.user_preferences.saveSignedInUserKey";
 inline constexpr std::string_view saveMembershipsKey = "io.tavrine.desk.user_preferences.saveMembershipsKey";
 inline constexpr std::string_view saveSelectedProjectKey = "io.tavrine.desk.project_preferences.saveSelectedProjectKey";

@@ -15,6 +15,7 @@
 //   (static Types::defaultSortAndOrder()), PermissionGrantedFolder (projectId,
 //   templateId), each with a platform::plist::Coding.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "Tavrine/preferences/AuthenticatedUserDetails.h"
+#include "Tavrine/preferences/KeyCountSetting.h"
 #include "Tavrine/preferences/UserSettingsKeys.h"
 #include "Tavrine/preferences/UserSettingsStore.h"
 #include "Tavrine/shared/Constants.h"
@@ -152,6 +154,17 @@ class UserSettingsProviderImpl : public AuthenticatedUserDetailsStore,
       self.observableAllProjects.onNext(all);
     });
   }
+  // Replaces one organisation's entry among the stored key counts; an
+  // unreadable store starts afresh, one that cannot be written stays as it was.
+  virtual void saveKeyCountsPerProject(const std::string& orgId, const std::map<std::string, std::int64_t>& counts) {
+    enqueue([orgId, counts](UserSettingsProviderImpl& self) {
+      using Settings = std::map<std::string, KeyCountSetting>;
+      Settings all = self.readLogging<Settings>(user_settings_keys::orgKeyCountKey,
+                                                "saveKeyCountsPerProject(orgId:keyCountsPerProject:)");
+      all.insert_or_assign(orgId, KeyCountSetting{orgId, counts});
+      self.writeLogging(user_settings_keys::orgKeyCountKey, all, "saveKeyCountsPerProject(orgId:keyCountsPerProject:)");
+    });
+  }
   virtual void savePermissionGrantedFolder(const PermissionGrantedFolder& folder) {
     enqueue([folder](UserSettingsProviderImpl& self) {
       using Folders = std::map<std::string, PermissionGrantedFolder>;
@@ -219,6 +232,14 @@ class UserSettingsProviderImpl : public AuthenticatedUserDetailsStore,
   bool isDoNotWarnMeAgainSet(DoNotWarnMeAgain warning) const {
     auto set = readOnQueue<std::set<DoNotWarnMeAgain>>(user_settings_keys::doNotWarnMeAgainKey);
     return set && set->count(warning) != 0;
+  }
+  // The key counts last stored for the organisation's projects; none when absent or unreadable.
+  std::optional<std::map<std::string, std::int64_t>> keyCountsPerProject(const std::string& orgId) const {
+    auto all = readOnQueue<std::map<std::string, KeyCountSetting>>(user_settings_keys::orgKeyCountKey);
+    if (!all) return std::nullopt;
+    const auto it = all->find(orgId);
+    if (it == all->end()) return std::nullopt;
+    return it->second.keyCountsPerProject;
   }
   std::optional<std::vector<Project>> allProjectsUnder(const std::string& orgId) const {
     auto all = readOnQueue<ProjectsByOrg>(user_settings_keys::allAccessibleProjectsUnderOrgKey);

@@ -261,8 +261,12 @@ bool FileCacherImpl::saveToTempFolder(const FileBytes& fileData, const std::stri
 }
 
 ClearTempCacheImpl::ClearTempCacheImpl(std::shared_ptr<FileCacher> fileCacher, std::shared_ptr<FileManager> fileManager,
-                                       std::shared_ptr<TavrineLogger> tavrineLogger)
-    : fileCacher_(std::move(fileCacher)), fileManager_(std::move(fileManager)), tavrineLogger_(std::move(tavrineLogger)) {}
+                                       std::shared_ptr<TavrineLogger> tavrineLogger,
+                                       std::optional<fs::file_time_type> keepWrittenSince)
+    : fileCacher_(std::move(fileCacher)),
+      fileManager_(std::move(fileManager)),
+      tavrineLogger_(std::move(tavrineLogger)),
+      keepWrittenSince_(keepWrittenSince) {}
 
 void ClearTempCacheImpl::emptyCache() {
   const fs::path folder = fileCacher_->tempCacheDirectory();
@@ -274,6 +278,11 @@ void ClearTempCacheImpl::emptyCache() {
                              "trying to clean files from temp cache directory", __FILE__, "emptyCache()", __LINE__);
   };
   for (const auto& file : *files) {
+    if (keepWrittenSince_) {
+      std::error_code ec;
+      const auto written = fs::last_write_time(file, ec);
+      if (!ec && written >= *keepWrittenSince_) continue;
+    }
     if (!fileManager_->removeItem(file, &why)) return stop(why);
   }
   if (!why.empty()) stop(why);

@@ -87,14 +87,24 @@ class ClearTempCache {
 
 class ClearTempCacheImpl : public ClearTempCache {
  public:
+  // With `keepWrittenSince`, files written from then on stay: the program's
+  // start, so that what this run still shows or hands on (a document the key
+  // editor shows, an export's archive, a Git run's files) is never taken from
+  // under it, and what earlier runs left goes.
   ClearTempCacheImpl(std::shared_ptr<FileCacher> fileCacher, std::shared_ptr<FileManager> fileManager,
-                     std::shared_ptr<TavrineLogger> tavrineLogger);
+                     std::shared_ptr<TavrineLogger> tavrineLogger,
+                     std::optional<std::filesystem::file_time_type> keepWrittenSince = std::nullopt);
   void emptyCache() override;
+
+  const std::shared_ptr<FileCacher>& fileCacher() const { return fileCacher_; }
+  const std::shared_ptr<FileManager>& fileManager() const { return fileManager_; }
+  const std::shared_ptr<TavrineLogger>& tavrineLogger() const { return tavrineLogger_; }
 
  private:
   std::shared_ptr<FileCacher> fileCacher_;
   std::shared_ptr<FileManager> fileManager_;
   std::shared_ptr<TavrineLogger> tavrineLogger_;
+  std::optional<std::filesystem::file_time_type> keepWrittenSince_;
 };
 
 }  // namespace tavrine
