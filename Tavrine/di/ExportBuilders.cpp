@@ -19,7 +19,21 @@
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
+#include "Tavrine/export/assets/LocalizedAssetGenerator.h"
+#include "Tavrine/export/assets/RemoteDocumentSource.h"
 #include "Tavrine/export/exporter/MasterFileExporter.h"
+#include "Tavrine/export/generators/AndroidXmlFileGenerator.h"
+#include "Tavrine/export/generators/CsvFileGenerator.h"
+#include "Tavrine/export/generators/JsonFileGenerator.h"
+#include "Tavrine/export/generators/PoFileGenerator.h"
+#include "Tavrine/export/generators/ReswFileGenerator.h"
+#include "Tavrine/export/generators/StringCatalogFileGenerator.h"
+#include "Tavrine/export/generators/StringsDictFileGenerator.h"
+#include "Tavrine/export/generators/StringsFileGenerator.h"
+#include "Tavrine/export/generators/XliffFileGenerator.h"
+#include "Tavrine/storage/FileCacher.h"
+#include "Tavrine/storage/RemoteFileStorage.h"
+#include "Tavrine/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
@@ -51,6 +65,9 @@ ExportInputs DIFactory::exportInputs() const {
   in.exportTemplates = [this] { return exportTemplateProvider(); };
   in.makeFilterApplicator = [this] { return makeFilterApplicator(); };
   in.makeDummyProvider = [this] { return makeDummyProvider(); };
+  in.fileCacher = fileCacher;
+  in.makeRemoteFileStorage = [this] { return makeRemoteFileStorage(); };
+  in.makeEmptyTranslationsGenerator = [this] { return makeEmptyTranslationsGenerator(); };
   std::weak_ptr<const DIFactory> weak = weak_from_this();
   in.fileFormatsPage = [weak]() -> std::shared_ptr<FileFormatsViewController> {
     auto self = weak.lock();
@@ -128,8 +145,47 @@ std::string homeFolder() {
 
 }  // namespace
 
+std::shared_ptr<CsvFileGeneratorImpl> ExportWiring::makeCsvFileGenerator() const {
+  return std::make_shared<CsvFileGeneratorImpl>();
+}
+
+std::shared_ptr<JsonFileGeneratorImpl> ExportWiring::makeJsonFileGenerator() const {
+  return std::make_shared<JsonFileGeneratorImpl>();
+}
+
+std::shared_ptr<StringCatalogFileGeneratorImpl> ExportWiring::makeStringCatalogFileGenerator() const {
+  return std::make_shared<StringCatalogFileGeneratorImpl>();
+}
+
+std::shared_ptr<PoFileGeneratorImpl> ExportWiring::makePoFileGenerator() const {
+  return std::make_shared<PoFileGeneratorImpl>();
+}
+
+std::shared_ptr<LocalizedAssetGeneratorImpl> ExportWiring::makeLocalizedAssetGenerator() const {
+  std::shared_ptr<LocalizableDocumentSource> documents;
+  if (in_.makeRemoteFileStorage) documents = std::make_shared<RemoteDocumentSource>(in_.makeRemoteFileStorage());
+  std::shared_ptr<const EmptyTranslationsGenerator> blanks;
+  if (in_.makeEmptyTranslationsGenerator) blanks = in_.makeEmptyTranslationsGenerator();
+  const auto temporary = in_.fileCacher ? in_.fileCacher->tempCacheDirectory() : std::filesystem::path();
+  return std::make_shared<LocalizedAssetGeneratorImpl>(std::move(documents), std::move(blanks), temporary,
+                                                       DynamicPathParserImpl(homeFolder()));
+}
+
 std::shared_ptr<MasterFileExporterImpl> ExportWiring::makeMasterFileExporter() const {
-  return std::make_shared<MasterFileExporterImpl>();
+  MasterFileExporterImpl::Parts parts;
+  auto& generators = parts.fileGenerators;
+  generators.strings = std::make_shared<StringsFileGeneratorImpl>();
+  generators.stringsDict = std::make_shared<StringsDictFileGeneratorImpl>();
+  generators.androidXml = std::make_shared<AndroidXmlFileGeneratorImpl>();
+  generators.csv = makeCsvFileGenerator();
+  generators.json = makeJsonFileGenerator();
+  generators.xliff = std::make_shared<XliffFileGeneratorImpl>();
+  generators.resw = std::make_shared<ReswFileGeneratorImpl>();
+  generators.po = makePoFileGenerator();
+  parts.localizedAssetGenerator = makeLocalizedAssetGenerator();
+  parts.dynamicPathParser = DynamicPathParserImpl(homeFolder());
+  generators.stringCatalog = makeStringCatalogFileGenerator();
+  return std::make_shared<MasterFileExporterImpl>(std::move(parts));
 }
 
 std::shared_ptr<ExportCompleteAdapter> ExportWiring::makeExportCompleteAdapter() const {

@@ -31,6 +31,14 @@ class ExportCompleteViewController;
 class ExportErrorsViewController;
 class ExportTemplatesViewController;
 class MasterFileExporterImpl;
+class CsvFileGeneratorImpl;
+class JsonFileGeneratorImpl;
+class StringCatalogFileGeneratorImpl;
+class PoFileGeneratorImpl;
+class LocalizedAssetGeneratorImpl;
+class EmptyTranslationsGenerator;
+class FileCacher;
+class RemoteFileStorageImpl;
 struct ProjectViewModel;
 struct UserViewModel;
 
@@ -52,6 +60,11 @@ struct ExportInputs {
   OnFirstRead<ExportTemplateProvider> exportTemplates;
   std::function<std::shared_ptr<FilterApplicator>()> makeFilterApplicator;
   std::function<std::shared_ptr<DummyProvider>()> makeDummyProvider;
+  // The asset projects' exporter: documents from remote storage, blanks for
+  // the languages a key lacks, the archive in the file cache's temporary folder.
+  std::shared_ptr<FileCacher> fileCacher;
+  std::function<std::shared_ptr<RemoteFileStorageImpl>()> makeRemoteFileStorage;
+  std::function<std::shared_ptr<EmptyTranslationsGenerator>()> makeEmptyTranslationsGenerator;
   // The wizard's steps that the wizard steps' wiring makes, holding the factory weakly.
   std::function<std::shared_ptr<FileFormatsViewController>()> fileFormatsPage;
   std::function<std::shared_ptr<ProjectLangsViewController>()> languagesPage;
@@ -61,7 +74,13 @@ class ExportWiring final : public HeldWiring<ExportWiring> {
  public:
   explicit ExportWiring(ExportInputs inputs);
 
+  // A whole exporter, every generator and the asset exporter new inside it.
   std::shared_ptr<MasterFileExporterImpl> makeMasterFileExporter() const;
+  std::shared_ptr<CsvFileGeneratorImpl> makeCsvFileGenerator() const;
+  std::shared_ptr<JsonFileGeneratorImpl> makeJsonFileGenerator() const;
+  std::shared_ptr<StringCatalogFileGeneratorImpl> makeStringCatalogFileGenerator() const;
+  std::shared_ptr<PoFileGeneratorImpl> makePoFileGenerator() const;
+  std::shared_ptr<LocalizedAssetGeneratorImpl> makeLocalizedAssetGenerator() const;
   std::shared_ptr<ExportCompleteAdapter> makeExportCompleteAdapter() const;
   std::shared_ptr<ExportCompleteViewController> makeExportCompleteViewController() const;
   std::shared_ptr<ExportErrorsViewController> makeExportErrorsViewController() const;

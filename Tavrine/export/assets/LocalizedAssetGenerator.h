@@ -59,6 +59,11 @@ class LocalizedAssetGeneratorImpl : public LocalizedAssetGenerator {
                                                        ExportProgress& progress) override;
   std::filesystem::path temporaryArchivePath() const override;
 
+  const std::shared_ptr<LocalizableDocumentSource>& documentSource() const { return source_; }
+  const std::shared_ptr<const EmptyTranslationsGenerator>& emptyTranslationsGenerator() const {
+    return emptyTranslationsGenerator_;
+  }
+
   // The key id, a backslash, the language tag and the document's extension.
   static std::string defaultAssetFileName(const TranslationKeyViewModel& key, const TranslationValueViewModel& value);
   std::string assetFilePath(const TranslationKeyViewModel& key, const TranslationValueViewModel& value,

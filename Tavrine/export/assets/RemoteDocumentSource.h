@@ -15,6 +15,7 @@ class RemoteDocumentSource : public LocalizableDocumentSource {
  public:
   explicit RemoteDocumentSource(std::shared_ptr<RemoteFileStorageImpl> remoteFileStorage);
   std::optional<std::string> download(const LocalizableContentViewModel& document) override;
+  const std::shared_ptr<RemoteFileStorageImpl>& remoteFileStorage() const { return remoteFileStorage_; }
 
  private:
   std::shared_ptr<RemoteFileStorageImpl> remoteFileStorage_;

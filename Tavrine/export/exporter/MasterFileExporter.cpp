@@ -30,10 +30,16 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-MasterFileExporterImpl::MasterFileExporterImpl(std::shared_ptr<LocalizedAssetGenerator> assets, DynamicPathParserImpl parser)
-    : assets_(std::move(assets)), parser_(std::move(parser)), options_(defaultExportOptions(SupportedExportFile::csv)) {
+MasterFileExporterImpl::MasterFileExporterImpl(Parts parts)
+    : generators_(completedFileGenerators(std::move(parts.fileGenerators))),
+      assets_(std::move(parts.localizedAssetGenerator)),
+      parser_(std::move(parts.dynamicPathParser)),
+      options_(defaultExportOptions(SupportedExportFile::csv)) {
   project_.id.clear();
 }
+
+MasterFileExporterImpl::MasterFileExporterImpl(std::shared_ptr<LocalizedAssetGenerator> assets, DynamicPathParserImpl parser)
+    : MasterFileExporterImpl(Parts{{}, std::move(assets), std::move(parser)}) {}
 
 MasterFileExporterImpl::~MasterFileExporterImpl() = default;
 
@@ -85,7 +91,7 @@ std::size_t MasterFileExporterImpl::expectedFileCount() const {
   if (!writer) return 0;
   const auto tables = tableNames();
   const auto fallback = defaultTableName();
-  return writer->fileCount({keys_, targetLanguages_, tables, project_, options_, fallback, nullptr, nullptr});
+  return writer->fileCount({keys_, targetLanguages_, tables, project_, options_, fallback, nullptr, nullptr, &generators_});
 }
 
 std::vector<SerializedExportFile> MasterFileExporterImpl::generateExportFiles(ExportProgress* progress,
@@ -94,7 +100,7 @@ std::vector<SerializedExportFile> MasterFileExporterImpl::generateExportFiles(Ex
   if (!writer) return {};
   const auto tables = tableNames();
   const auto fallback = defaultTableName();
-  return writer->write({keys_, targetLanguages_, tables, project_, options_, fallback, progress, leftOut});
+  return writer->write({keys_, targetLanguages_, tables, project_, options_, fallback, progress, leftOut, &generators_});
 }
 
 std::string MasterFileExporterImpl::pathTemplateFor(const SerializedExportFile& file, ExportFileDelivery delivery) const {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Tavrine/export/formats/FileGenerators.h"
 #include "Tavrine/export/model/ExportProgress.h"
 #include "Tavrine/export/model/ExportResults.h"
 #include "Tavrine/export/model/SerializedExportFile.h"
@@ -45,10 +46,21 @@ class MasterFileExporter {
 
 class MasterFileExporterImpl : public MasterFileExporter {
  public:
+  // What an exporter works with: a generator per format (new ones where
+  // left empty), the asset projects' exporter and the path templates' parser.
+  struct Parts {
+    FileGenerators fileGenerators;
+    std::shared_ptr<LocalizedAssetGenerator> localizedAssetGenerator;
+    DynamicPathParserImpl dynamicPathParser;
+  };
+  explicit MasterFileExporterImpl(Parts parts);
   // `assets` exports asset projects; `parser` expands the path templates.
   explicit MasterFileExporterImpl(std::shared_ptr<LocalizedAssetGenerator> assets = nullptr,
                                   DynamicPathParserImpl parser = DynamicPathParserImpl());
   ~MasterFileExporterImpl() override;
+
+  const FileGenerators& fileGenerators() const { return generators_; }
+  const std::shared_ptr<LocalizedAssetGenerator>& localizedAssetGenerator() const { return assets_; }
 
   void configure(ProjectViewModel project, std::vector<TranslationKeyViewModel> inScopeKeys,
                  std::vector<KnownLanguage> targetLanguages, SupportedExportFile format,
@@ -99,6 +111,7 @@ class MasterFileExporterImpl : public MasterFileExporter {
   std::optional<TavrineError> addFiles(ZipArchiveWriter& archive, const std::vector<SerializedExportFile>& files,
                                        ExportProgress* progress, EditableTextExportResult& result) const;
 
+  FileGenerators generators_;
   std::shared_ptr<LocalizedAssetGenerator> assets_;
   DynamicPathParserImpl parser_;
   DynamicPathHelperImpl pathHelper_;

@@ -25,6 +25,8 @@
 
 namespace tavrine {
 
+struct FileGenerators;
+
 // One export as a writer sees it. Everything is borrowed for the call.
 struct ExportWriteJob {
   const std::vector<TranslationKeyViewModel>& keys;  // in order of id, case-insensitively
@@ -35,6 +37,8 @@ struct ExportWriteJob {
   const std::string& fallbackTable;  // of keys without a table of their own
   ExportProgress* progress = nullptr;
   std::vector<KeyLeftOut>* leftOut = nullptr;
+  // The exporter's own generators; none: a shared default set.
+  const FileGenerators* generators = nullptr;
 };
 
 // Turns the keys into one format's files, in memory. Throws ExportError when

@@ -1,7 +1,10 @@
 #include "Tavrine/export/formats/ExportFormatWriters.h"
+#include "Tavrine/export/formats/FileGenerators.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
+#include <type_traits>
 #include <utility>
 
 #include "Tavrine/export/generators/AndroidXmlFileGenerator.h"
@@ -16,7 +19,33 @@
 
 namespace tavrine {
 
+FileGenerators completedFileGenerators(FileGenerators given) {
+  auto fill = [](auto& held) {
+    using Generator = typename std::decay_t<decltype(held)>::element_type;
+    if (!held) held = std::make_shared<Generator>();
+  };
+  fill(given.strings);
+  fill(given.stringsDict);
+  fill(given.androidXml);
+  fill(given.csv);
+  fill(given.json);
+  fill(given.xliff);
+  fill(given.resw);
+  fill(given.po);
+  fill(given.stringCatalog);
+  return given;
+}
+
+const FileGenerators& defaultFileGenerators() {
+  static const FileGenerators generators = completedFileGenerators({});
+  return generators;
+}
+
 namespace {
+
+const FileGenerators& generatorsOf(const ExportWriteJob& job) {
+  return job.generators ? *job.generators : defaultFileGenerators();
+}
 
 bool keyHasVariantValues(const TranslationKeyViewModel& key) {
   return std::any_of(key.translationValues.begin(), key.translationValues.end(),
@@ -99,8 +128,8 @@ class AppleStringsWriter : public ExportFormatWriter {
     std::vector<TranslationKeyViewModel> singular, plural;
     for (const auto& key : job.keys) (goesToStringsDict(key) ? plural : singular).push_back(key);
     std::vector<SerializedExportFile> files;
-    const StringsFileGeneratorImpl strings;
-    const StringsDictFileGeneratorImpl dict;
+    const auto& strings = *generatorsOf(job).strings;
+    const auto& dict = *generatorsOf(job).stringsDict;
     if (!singular.empty()) {
       for (const auto& l : job.languages) {
         for (const auto& t : job.tables) strings.generateTable(t, singular, job.options, l, job.progress, files);
@@ -121,7 +150,7 @@ class StringCatalogWriter : public ExportFormatWriter {
  public:
   std::size_t fileCount(const ExportWriteJob& job) const override { return job.tables.size(); }
   std::vector<SerializedExportFile> write(const ExportWriteJob& job) const override {
-    return StringCatalogFileGeneratorImpl().generate(job.keys, job.languages, job.tables, job.project, job.options,
+    return generatorsOf(job).stringCatalog->generate(job.keys, job.languages, job.tables, job.project, job.options,
                                                      job.progress);
   }
 };
@@ -131,7 +160,7 @@ class CsvWriter : public ExportFormatWriter {
  public:
   std::size_t fileCount(const ExportWriteJob& job) const override { return job.tables.size() * job.languages.size(); }
   std::vector<SerializedExportFile> write(const ExportWriteJob& job) const override {
-    auto files = CsvFileGeneratorImpl().generate(job.keys, job.languages, job.tables, job.options, job.progress);
+    auto files = generatorsOf(job).csv->generate(job.keys, job.languages, job.tables, job.options, job.progress);
     nameVariantsLeftOut(files, job.keys, job.fallbackTable, carriesNoVariant, /*everyLanguage=*/true);
     return files;
   }
@@ -141,7 +170,7 @@ class AndroidXmlWriter : public ExportFormatWriter {
  public:
   std::size_t fileCount(const ExportWriteJob& job) const override { return job.tables.size() * job.languages.size(); }
   std::vector<SerializedExportFile> write(const ExportWriteJob& job) const override {
-    auto files = AndroidXmlFileGeneratorImpl().generateAndroidXmlFiles(job.keys, job.languages, job.tables,
+    auto files = generatorsOf(job).androidXml->generateAndroidXmlFiles(job.keys, job.languages, job.tables,
                                                                        job.options, job.progress, job.leftOut);
     nameVariantsLeftOut(files, job.keys, job.fallbackTable, carriesNoVariant);
     return files;
@@ -157,34 +186,30 @@ std::unique_ptr<const ExportFormatWriter> makeStringCatalogWriter() {
 }
 
 std::unique_ptr<const ExportFormatWriter> makeJsonWriter() {
-  return perLanguageAndTable([json = JsonFileGeneratorImpl()](const ExportWriteJob& job, const KnownLanguage& l,
-                                                              const std::string& t, auto& files) {
-    json.generateTable(t, job.keys, job.options, l, job.progress, files);
+  return perLanguageAndTable([](const ExportWriteJob& job, const KnownLanguage& l, const std::string& t, auto& files) {
+    generatorsOf(job).json->generateTable(t, job.keys, job.options, l, job.progress, files);
   });
 }
 
 std::unique_ptr<const ExportFormatWriter> makeCsvWriter() { return std::make_unique<const CsvWriter>(); }
 
 std::unique_ptr<const ExportFormatWriter> makePoWriter() {
-  return perLanguageAndTable([po = PoFileGeneratorImpl()](const ExportWriteJob& job, const KnownLanguage& l,
-                                                          const std::string& t, auto& files) {
-    po.generatePoFile(t, job.fallbackTable, job.options, l, job.keys, job.progress, files);
+  return perLanguageAndTable([](const ExportWriteJob& job, const KnownLanguage& l, const std::string& t, auto& files) {
+    generatorsOf(job).po->generatePoFile(t, job.fallbackTable, job.options, l, job.keys, job.progress, files);
   });
 }
 
 std::unique_ptr<const ExportFormatWriter> makeAndroidXmlWriter() { return std::make_unique<const AndroidXmlWriter>(); }
 
 std::unique_ptr<const ExportFormatWriter> makeReswWriter() {
-  return perLanguageAndTable([resw = ReswFileGeneratorImpl()](const ExportWriteJob& job, const KnownLanguage& l,
-                                                              const std::string& t, auto& files) {
-    resw.generateTable(t, job.keys, job.options, l, job.progress, files);
+  return perLanguageAndTable([](const ExportWriteJob& job, const KnownLanguage& l, const std::string& t, auto& files) {
+    generatorsOf(job).resw->generateTable(t, job.keys, job.options, l, job.progress, files);
   });
 }
 
 std::unique_ptr<const ExportFormatWriter> makeXliffWriter() {
-  return perLanguageAndTable([xliff = XliffFileGeneratorImpl()](const ExportWriteJob& job, const KnownLanguage& l,
-                                                                const std::string& t, auto& files) {
-    xliff.generateXliffDocument(t, job.options, job.project.baseLanguage, l, job.keys, job.progress, files);
+  return perLanguageAndTable([](const ExportWriteJob& job, const KnownLanguage& l, const std::string& t, auto& files) {
+    generatorsOf(job).xliff->generateXliffDocument(t, job.options, job.project.baseLanguage, l, job.keys, job.progress, files);
   });
 }
 

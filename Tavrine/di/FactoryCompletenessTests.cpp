@@ -1,0 +1,371 @@
+// Over the real factory: every collaborator, service and hook that the
+// adapters, runners and exporters it builds declare is filled. A member left
+// empty fails the test by object and name, unless the table below says in one
+// line why it is empty on purpose; a struct that grows a member this list
+// does not name fails too, so nothing new is left unreached unnoticed.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/ExportWiring.h"
+#include "Tavrine/di/FactoryForTests.h"
+#include "Tavrine/di/GitWiring.h"
+#include "Tavrine/di/KeyEditorWiring.h"
+#include "Tavrine/di/KeyListWiring.h"
+#include "Tavrine/di/KeyPageWiring.h"
+#include "Tavrine/di/TaskWiring.h"
+#include "Tavrine/export/assets/LocalizedAssetGenerator.h"
+#include "Tavrine/export/assets/RemoteDocumentSource.h"
+#include "Tavrine/export/exporter/MasterFileExporter.h"
+#include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
+#include "Tavrine/storage/FileCacher.h"
+#include "Tavrine/discussions/screens/KeyDiscussAdapter.h"
+#include "Tavrine/git/GitIntegrationRunner.h"
+#include "Tavrine/modules/export/complete/ExportCompleteAdapter.h"
+#include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
+#include "Tavrine/modules/export/wizard/ExportTemplatesAdapter.h"
+#include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "Tavrine/modules/project/CreateProjectAdapter.h"
+#include "Tavrine/modules/project/ProjectActionAdapter.h"
+#include "Tavrine/screenshots/screens/KeyScreenshotsAdapter.h"
+#include "Tavrine/tasks/adapters/CreateTaskAdapter.h"
+#include "Tavrine/tasks/adapters/ReviewTaskAdapter.h"
+#include "platform/rx/qt/QtMainLoop.h"
+
+namespace tavrine {
+namespace factory_completeness {
+
+template <class T>
+bool isSet(const std::shared_ptr<T>& p) { return static_cast<bool>(p); }
+template <class T>
+bool isSet(const std::weak_ptr<T>& p) { return !p.expired(); }
+template <class F>
+bool isSet(const std::function<F>& f) { return static_cast<bool>(f); }
+template <class T>
+bool isSet(const T* p) { return p != nullptr; }
+
+struct Member {
+  const char* name;
+  bool set;
+};
+#define MEMBER(object, field) Member{#field, isSet((object).field)}
+
+// The number of members of an aggregate: the most initializers it takes.
+struct AnyMember {
+  template <class T>
+  operator T() const;  // never called: only for the count
+};
+template <class T, std::size_t... I>
+constexpr bool takesInitializers(std::index_sequence<I...>) {
+  return requires { T{(static_cast<void>(I), AnyMember{})...}; };
+}
+// Whether the aggregate has exactly N members: it takes N initializers and not
+// one more. (Fewer may not do: a member without an implicit default is never
+// left to one.)
+template <class T, std::size_t N>
+constexpr bool hasFieldCount() {
+  return takesInitializers<T>(std::make_index_sequence<N>{}) && !takesInitializers<T>(std::make_index_sequence<N + 1>{});
+}
+
+// Object, member: why the factory leaves it empty.
+const std::map<std::pair<std::string, std::string>, std::string>& emptyOnPurpose() {
+  static const std::map<std::pair<std::string, std::string>, std::string> why{
+      {{"KeyDiscussAdapter", "clock"}, "a test's clock; empty, the messages take the current time"},
+      {{"KeyScreenshotsAdapter", "clock"}, "a test's clock; empty, the screenshots take the current time"},
+      {{"GitIntegrationRunner", "clock"}, "a test's clock; empty, a run is dated by the current time"},
+  };
+  return why;
+}
+
+void expectFilled(const std::string& object, const std::vector<Member>& members) {
+  for (const auto& member : members) {
+    if (member.set || emptyOnPurpose().contains({object, member.name})) continue;
+    ADD_FAILURE() << object << "." << member.name << " is empty";
+  }
+}
+
+TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
+  platform::rx::bindMainSchedulerToQt();
+  auto made = test::makeBuilderTestFactory("factory-completeness");
+  DIFactory& factory = *made;
+  ProjectViewModel project = ProjectViewModel::makeEmpty();
+  project.id = "p1";
+  UserViewModel user = UserViewModel::initEmpty();
+  user.id = "u1";
+  {
+    auto built = factory.makeHomeAdapter();
+    const auto& s = built->services;
+    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 23>())) << "HomeAdapter::Services has a member this list lacks";
+    expectFilled("HomeAdapter", {
+         MEMBER(s, observeProjects),
+         MEMBER(s, tasksOfOrganization),
+         MEMBER(s, ordersOfOrganization),
+         MEMBER(s, keysOfProject),
+         MEMBER(s, keysSavedHere),
+         MEMBER(s, saveProject),
+         MEMBER(s, deleteProject),
+         MEMBER(s, saveAllProjectsUnder),
+         MEMBER(s, saveKeyCountsPerProject),
+         MEMBER(s, saveSelectedOrganization),
+         MEMBER(s, saveSelectedProject),
+         MEMBER(s, permissionsChanged),
+         MEMBER(s, workAfterOrgChange),
+         MEMBER(s, syncTokens),
+         MEMBER(s, clearTempCache),
+         MEMBER(s, deleteUser),
+         MEMBER(s, anonymiseUser),
+         MEMBER(s, removeDeviceToken),
+         MEMBER(s, resetLocalState),
+         MEMBER(s, signOut),
+         MEMBER(s, pendingChanges),
+         MEMBER(s, logError)});
+  }
+  {
+    auto built = factory.exports().makeCreateTemplateAdapter(project, user);
+    const auto& s = built->dependencies;
+    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 7>())) << "CreateTemplateAdapter::Dependencies has a member this list lacks";
+    expectFilled("CreateTemplateAdapter", {
+         MEMBER(s, keysWithAttributes),
+         MEMBER(s, milestones),
+         MEMBER(s, filterApplicator),
+         MEMBER(s, newDocumentId),
+         MEMBER(s, genericScheduler),
+         MEMBER(s, networkScheduler),
+         MEMBER(s, computationScheduler)});
+  }
+  {
+    auto built = factory.exports().makeExportTemplatesViewController(project, user)->manageTemplatesAdapter;
+    const auto& s = built->dependencies;
+    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 6>())) << "ExportTemplatesAdapter::Dependencies has a member this list lacks";
+    expectFilled("ExportTemplatesAdapter", {
+         MEMBER(s, entityStream),
+         MEMBER(s, fetchEntities),
+         MEMBER(s, save),
+         MEMBER(s, update),
+         MEMBER(s, genericScheduler),
+         MEMBER(s, networkScheduler)});
+  }
+  {
+    auto built = factory.exports().makeExportCompleteAdapter();
+    const auto& s = built->dependencies;
+    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 12>())) << "ExportCompleteAdapter::Dependencies has a member this list lacks";
+    expectFilled("ExportCompleteAdapter", {
+         MEMBER(s, keysWithAttributes),
+         MEMBER(s, milestones),
+         MEMBER(s, userSettingsProvider),
+         MEMBER(s, filterApplicator),
+         MEMBER(s, masterFileExporter),
+         MEMBER(s, fileDragInteraction),
+         MEMBER(s, grantedFolder),
+         MEMBER(s, rememberGrantedFolder),
+         MEMBER(s, genericScheduler),
+         MEMBER(s, networkScheduler),
+         MEMBER(s, computationScheduler)});
+  }
+  {
+    auto built = factory.makeCreateProjectAdapter();
+    const auto& s = built->services;
+    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 12>())) << "CreateProjectAdapter::Services has a member this list lacks";
+    expectFilled("CreateProjectAdapter", {
+         MEMBER(s, imageDropInteraction),
+         MEMBER(s, urlToUIImageConverter),
+         MEMBER(s, observeProject),
+         MEMBER(s, fileTypeIdentifier),
+         MEMBER(s, textUtils),
+         MEMBER(s, fileCacher),
+         MEMBER(s, urlPathEncoder),
+         MEMBER(s, openLink),
+         MEMBER(s, legacyCountryProvider),
+         MEMBER(s, textEntryOptionsProvider),
+         MEMBER(s, tavrineAnalytics),
+         MEMBER(s, console)});
+  }
+  {
+    auto built = factory.makeProjectActionAdapter();
+    const auto& s = built->services;
+    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 7>())) << "ProjectActionAdapter::Services has a member this list lacks";
+    expectFilled("ProjectActionAdapter", {
+         MEMBER(s, projectProvider),
+         MEMBER(s, keyStatisticsCalculator),
+         MEMBER(s, fetchIntegrations),
+         MEMBER(s, runIntegration),
+         MEMBER(s, saveSelectedProject),
+         MEMBER(s, tavrineLogger),
+         MEMBER(s, tavrineAnalytics)});
+  }
+  {
+    auto built = factory.keyEditor().makeUpdateTranslationKeyAdapter();
+    const auto& s = built->services;
+    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 28>())) << "UpdateTranslationKeyAdapter::Services has a member this list lacks";
+    expectFilled("UpdateTranslationKeyAdapter", {
+         MEMBER(s, genericScheduler),
+         MEMBER(s, networkScheduler),
+         MEMBER(s, computationScheduler),
+         MEMBER(s, userSettingsProvider),
+         MEMBER(s, preferences),
+         MEMBER(s, permissionResolver),
+         MEMBER(s, entityIdGenerator),
+         MEMBER(s, recordStreams),
+         MEMBER(s, tasks),
+         MEMBER(s, singularPluralSwitcher),
+         MEMBER(s, mergeEmptyTranslations),
+         MEMBER(s, translationValueHighlighter),
+         MEMBER(s, pendingTaskDetector),
+         MEMBER(s, keyComparer),
+         MEMBER(s, translatability),
+         MEMBER(s, textCapitalizer),
+         MEMBER(s, textHighlighter),
+         MEMBER(s, realtimeNotification),
+         MEMBER(s, translationStateGenerator),
+         MEMBER(s, customAttributeConverter),
+         MEMBER(s, attributedTextComparer),
+         MEMBER(s, localizableContentCreator),
+         MEMBER(s, fileCacher),
+         MEMBER(s, tavrineLogger),
+         MEMBER(s, googleTranslateService),
+         MEMBER(s, deeplTranslateService),
+         MEMBER(s, chatGptTranslateService)});
+  }
+  {
+    auto built = factory.keyList().makeManageKeysAdapter();
+    const auto& s = built->services;
+    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 8>())) << "ManageKeysAdapter::Dependencies has a member this list lacks";
+    expectFilled("ManageKeysAdapter", {
+         MEMBER(s, genericScheduler),
+         MEMBER(s, networkScheduler),
+         MEMBER(s, computationScheduler),
+         MEMBER(s, records),
+         MEMBER(s, filterApplicator),
+         MEMBER(s, keySearchUtils),
+         MEMBER(s, unreadMentionDetector),
+         MEMBER(s, logger)});
+  }
+  {
+    auto built = factory.tasks().makeReviewTaskAdapter();
+    const auto& s = built->services;
+    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 4>())) << "ReviewTaskAdapter::Services has a member this list lacks";
+    expectFilled("ReviewTaskAdapter", {
+         MEMBER(s, projectMembers),
+         MEMBER(s, emailService),
+         MEMBER(s, percentFormatter)});
+  }
+  {
+    auto built = factory.tasks().makeCreateTaskAdapter();
+    const auto& s = built->services;
+    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 5>())) << "CreateTaskAdapter::Services has a member this list lacks";
+    expectFilled("CreateTaskAdapter", {
+         MEMBER(s, filterApplicator),
+         MEMBER(s, translationKeys),
+         MEMBER(s, milestones),
+         MEMBER(s, computationScheduler),
+         MEMBER(s, taskToJobsConverter)});
+  }
+  {
+    auto built = factory.keyPages().makeKeyDiscussAdapter();
+    const auto& s = built->services;
+    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 16>())) << "KeyDiscussAdapter::Dependencies has a member this list lacks";
+    expectFilled("KeyDiscussAdapter", {
+         MEMBER(s, genericScheduler),
+         MEMBER(s, networkScheduler),
+         MEMBER(s, userSettingsProvider),
+         MEMBER(s, projectMembers),
+         MEMBER(s, messageStream),
+         MEMBER(s, fetchMessages),
+         MEMBER(s, fetchUsers),
+         MEMBER(s, saveMessage),
+         MEMBER(s, saveMention),
+         MEMBER(s, postMentionRequests),
+         MEMBER(s, entityIdGenerator),
+         MEMBER(s, urlPathEncoder),
+         MEMBER(s, fileCacher),
+         MEMBER(s, logger),
+         MEMBER(s, clock)});
+  }
+  {
+    auto built = factory.keyPages().makeKeyScreenshotsAdapter();
+    const auto& s = built->services;
+    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 10>())) << "KeyScreenshotsAdapter::Dependencies has a member this list lacks";
+    expectFilled("KeyScreenshotsAdapter", {
+         MEMBER(s, screenshotProvider),
+         MEMBER(s, genericScheduler),
+         MEMBER(s, networkScheduler),
+         MEMBER(s, urlToUiImageConverter),
+         MEMBER(s, entityIdGenerator),
+         MEMBER(s, urlPathEncoder),
+         MEMBER(s, userSettingsProvider),
+         MEMBER(s, permissionResolver),
+         MEMBER(s, fileCacher),
+         MEMBER(s, clock)});
+  }
+  {
+    auto built = factory.git().makeGitIntegrationRunner();
+    const auto& s = built->dependencies;
+    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 12>())) << "GitIntegrationRunner::Dependencies has a member this list lacks";
+    expectFilled("GitIntegrationRunner", {
+         MEMBER(s, keysWithAttributes),
+         MEMBER(s, milestones),
+         MEMBER(s, readExportTemplate),
+         MEMBER(s, makeExporter),
+         MEMBER(s, filterApplicator),
+         MEMBER(s, fileCacher),
+         MEMBER(s, remoteFileStorage),
+         MEMBER(s, githubPRService),
+         MEMBER(s, backgroundTaskRunner),
+         MEMBER(s, networkScheduler),
+         MEMBER(s, exportScheduler),
+         MEMBER(s, clock)});
+  }
+}
+
+// A whole exporter: a generator of its own for every format, and the asset
+// projects' exporter with its document source, its blanks and its folder.
+TEST(FactoryCompleteness, TheExportersOfAScreenAndOfAGitRunAreWhole) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("factory-completeness-export");
+  const auto& wiring = factory->exports();
+  const auto exporter = wiring.makeMasterFileExporter();
+  const auto& g = exporter->fileGenerators();
+  expectFilled("MasterFileExporterImpl",
+               {MEMBER(g, strings), MEMBER(g, stringsDict), MEMBER(g, androidXml), MEMBER(g, csv), MEMBER(g, json),
+                MEMBER(g, xliff), MEMBER(g, resw), MEMBER(g, po), MEMBER(g, stringCatalog)});
+  EXPECT_TRUE((hasFieldCount<FileGenerators, 9>()));
+  auto assets = std::dynamic_pointer_cast<LocalizedAssetGeneratorImpl>(exporter->localizedAssetGenerator());
+  ASSERT_TRUE(assets) << "MasterFileExporterImpl.localizedAssetGenerator is empty";
+  auto source = std::dynamic_pointer_cast<RemoteDocumentSource>(assets->documentSource());
+  ASSERT_TRUE(source) << "LocalizedAssetGeneratorImpl.documentSource is empty";
+  EXPECT_TRUE(source->remoteFileStorage()) << "RemoteDocumentSource.remoteFileStorage is empty";
+  EXPECT_TRUE(assets->emptyTranslationsGenerator()) << "LocalizedAssetGeneratorImpl.emptyTranslationsGenerator is empty";
+  EXPECT_EQ(assets->temporaryArchivePath().parent_path(), factory->fileCacher->tempCacheDirectory());
+
+  // Nothing is shared between two exporters, nor between an exporter's parts.
+  const auto other = wiring.makeMasterFileExporter();
+  EXPECT_NE(other->fileGenerators().csv, g.csv);
+  EXPECT_NE(other->localizedAssetGenerator(), exporter->localizedAssetGenerator());
+  EXPECT_NE(std::dynamic_pointer_cast<RemoteDocumentSource>(
+                std::dynamic_pointer_cast<LocalizedAssetGeneratorImpl>(other->localizedAssetGenerator())->documentSource())
+                ->remoteFileStorage(),
+            source->remoteFileStorage());
+
+  // The run screen's two exporters and a Git run's are such whole ones.
+  const auto adapter = wiring.makeExportCompleteAdapter();
+  auto screens = std::dynamic_pointer_cast<MasterFileExporterImpl>(adapter->dependencies.masterFileExporter);
+  ASSERT_TRUE(screens);
+  EXPECT_TRUE(screens->localizedAssetGenerator());
+  const auto run = factory->git().makeGitIntegrationRunner();
+  ASSERT_TRUE(run->dependencies.makeExporter);
+  EXPECT_TRUE(run->dependencies.makeExporter()->localizedAssetGenerator());
+}
+
+}  // namespace factory_completeness
+}  // namespace tavrine
