@@ -1,7 +1,8 @@
 #pragma once
-// The view model of a record type whose screens are not built yet: the
-// record itself, with the conversion back to it and the soft-deleted copy.
-// The owning subsystem replaces each alias of it with its own view model.
+// The view model of a record that has none of its own: the record itself,
+// with the conversion back to it and the soft-deleted copy. Every record type
+// of the program has its own view model; the providers' and lists' tests use
+// this one over StoredRecord.
 
 #include <string>
 #include <vector>

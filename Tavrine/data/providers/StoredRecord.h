@@ -1,9 +1,9 @@
 #pragma once
-// The record of a type whose own subsystem is not built yet: the fields every
-// record shares, read with the fallbacks of RecordFields.h, and the whole
-// stored map kept as read, so that writing the record back loses nothing.
-// `Kind` only tells the record types apart. The owning subsystem replaces
-// each alias of it with the record's own type.
+// A record of no type of its own: the fields every record shares, read with
+// the fallbacks of RecordFields.h, and the whole stored map kept as read, so
+// that writing the record back loses nothing. `Kind` only tells the record
+// types apart. Every record type of the program has its own type; the
+// providers' and lists' tests use this one for records made up for them.
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // One assignee row of a task: the member, the language assigned, and what
-// the row's right-hand side shows or offers. The row view is not built yet;
-// the review form supplies these rows and reacts through the delegate. Plain values.
+// the row's right-hand side shows or offers. The review form supplies these
+// rows, TaskAssigneeView shows them and reports back through the delegate. Plain values.
 
 #include <cstddef>
 #include <functional>
