@@ -15,6 +15,9 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "Tavrine/di/DIFactory.h"
@@ -201,12 +204,16 @@ TEST_F(TeamRoadHeldChanges, FiveHundredChangesAreAskedInOneWindowKeptUntilAnswer
     ASSERT_TRUE(button && button->isEnabled()) << name;
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
   };
+  // By key kept: the clock just before and just after the click that kept it.
+  std::map<std::string, std::pair<docdb::Timestamp, docdb::Timestamp>> keptWhile;
   for (int round = 0; round < 30; ++round) {
     const int row = (round * 7) % table()->rowCount();
     const std::string key = table()->item(row, 0)->text().toStdString();
     clickRow(row);
     const bool keep = round % 3 != 1;
+    const auto before = docdb::Timestamp::now();
     ASSERT_NO_FATAL_FAILURE(click(keep ? "keepMineButton" : "takeTheirsButton"));
+    if (keep) keptWhile[key] = {before, docdb::Timestamp::now()};
     kept[key] = keep;
     ASSERT_EQ(table()->rowCount(), kChanges - round - 1);
   }
@@ -215,9 +222,15 @@ TEST_F(TeamRoadHeldChanges, FiveHundredChangesAreAskedInOneWindowKeptUntilAnswer
   for (int row = 10; row < 110; ++row) kept[table()->item(row, 0)->text().toStdString()] = false;
   ASSERT_NO_FATAL_FAILURE(click("takeTheirsButton"));
   ROAD_STEP(table()->rowCount() == kChanges - 130);
-  for (int row = 0; row < table()->rowCount(); ++row) kept[table()->item(row, 0)->text().toStdString()] = true;
-  const auto chosenAt = docdb::Timestamp::now();
+  std::vector<std::string> restKept;
+  for (int row = 0; row < table()->rowCount(); ++row) restKept.push_back(table()->item(row, 0)->text().toStdString());
+  const auto allBefore = docdb::Timestamp::now();
   ASSERT_NO_FATAL_FAILURE(click("keepAllMineButton"));
+  const auto allAfter = docdb::Timestamp::now();
+  for (const auto& key : restKept) {
+    kept[key] = true;
+    keptWhile[key] = {allBefore, allAfter};
+  }
   ROAD_STEP(eventually([&] { return heldChangesWindow() == nullptr; }));
   ASSERT_EQ(kept.size(), size_t(kChanges));
 
@@ -239,14 +252,27 @@ TEST_F(TeamRoadHeldChanges, FiveHundredChangesAreAskedInOneWindowKeptUntilAnswer
     }
   }
   EXPECT_EQ(wrong, 0);
-  // A text kept is dated at the choice, not at the offline edit: the newest text carries the newest date.
-  const auto keptOne = std::find_if(kept.begin(), kept.end(), [](const auto& k) { return k.second; });
-  ASSERT_NE(keptOne, kept.end());
-  const auto last = e2e::keyOnServer(*owner->db, keysPath + "/" + keptOne->first);
-  const auto& value = last.at("translations").mapValue().at("de|~|other").mapValue();
-  ASSERT_TRUE(value.count("modifiedDate"));
-  EXPECT_GE(value.at("modifiedDate").timestampValue().seconds(), chosenAt.seconds() - 1);
-  EXPECT_GE(last.at("modifiedDate").timestampValue().seconds(), chosenAt.seconds() - 1) << "the key's own date too";
+  // A text kept is dated at the click that kept it, not at the offline edit: the newest text
+  // carries the newest date, the value's and the key's own.
+  int misdated = 0;
+  for (const auto& doc : e2e::serverDocuments(*owner->db, keysPath)) {
+    const auto chosen = keptWhile.find(doc.documentID());
+    if (chosen == keptWhile.end()) continue;
+    const auto& [before, after] = chosen->second;
+    const docdb::Map& key = doc.data();
+    const auto& value = key.at("translations").mapValue().at("de|~|other").mapValue();
+    for (const auto* stamp : {&value, &key}) {
+      const auto date = stamp->find("modifiedDate");
+      const bool within = date != stamp->end() && date->second.type() == docdb::Value::Type::Timestamp &&
+                          date->second.timestampValue().seconds() >= before.seconds() &&
+                          date->second.timestampValue().seconds() <= after.seconds();
+      if (!within && ++misdated < 10)
+        ADD_FAILURE() << doc.documentID() << (stamp == &key ? ": the key's" : ": the value's") << " date "
+                      << (date == stamp->end() ? std::string("missing") : date->second.toString())
+                      << ", kept between " << before.seconds() << " and " << after.seconds() << " s";
+    }
+  }
+  EXPECT_EQ(misdated, 0);
   EXPECT_TRUE(colleague->db->heldWriteConflicts().empty());
 }
 
