@@ -119,38 +119,45 @@ class ReturnFocus final : public QObject {
   QPointer<QWidget> to;
 };
 
-// Once the dismissal has settled: the control the focus came from, else the one
-// its window keeps, else the presenter's first control, unless something has the
-// focus already.
+// The control the focus came from, else the one its window keeps, else the presenter's
+// first control, unless something has the focus already; the window under the sheet is
+// asked to be the active one again (a window manager does so; without one, this does).
+void placeFocusBack(QWidget* to, QWidget* presenter, QWidget* under) {
+  QWidget* active = QApplication::activeWindow();
+  if (under && under->isVisible() && (!active || !active->isVisible())) under->activateWindow();
+  QWidget* now = QApplication::focusWidget();
+  if (now && now->isVisible() && now->window() != under) return;  // another window took the keyboard
+  if (now && now->isVisible() && now->window() == under && now != under) return;
+  if (to && to->isVisible() && to->isEnabled()) {
+    to->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  if (!presenter || !presenter->isVisible()) return;
+  // That control went or was disabled meanwhile: the one its window keeps in its place (the
+  // screen may have chosen it), as the window itself would give it on its activation.
+  if (QWidget* kept = under ? under->focusWidget() : nullptr;
+      kept && kept != to && presenter->isAncestorOf(kept) && kept->isVisible() && kept->isEnabled()) {
+    kept->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  int steps = 0;
+  for (QWidget* w = presenter->nextInFocusChain(); w && w != presenter && ++steps < 5000; w = w->nextInFocusChain())
+    if (presenter->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+        !w->focusProxy()) {
+      w->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+}
+
+// As the sheet goes, and again once its dismissal has settled. At once: the window under it
+// keeps the control its keyboard goes to, so whenever the window's activation comes (at once,
+// late, from a window manager) the keyboard lands there, and no later turn of the event loop
+// (which a busy machine holds back) is waited for. Again: that control may have gone or been
+// replaced meanwhile, or the screen under may have placed the focus itself.
 void giveFocusBack(QPointer<QWidget> to, QPointer<QWidget> presenter) {
-  QTimer::singleShot(0, qApp, [to, presenter] {
-    // The window under the sheet is the active one again (a window manager does so; without one, this does).
-    QWidget* under = to ? to->window() : presenter ? presenter->window() : nullptr;
-    QWidget* active = QApplication::activeWindow();
-    if (under && under->isVisible() && (!active || !active->isVisible())) under->activateWindow();
-    QWidget* now = QApplication::focusWidget();
-    if (now && now->isVisible() && now->window() != under) return;  // another window took the keyboard
-    if (now && now->isVisible() && now->window() == under && now != under) return;
-    if (to && to->isVisible() && to->isEnabled()) {
-      to->setFocus(Qt::OtherFocusReason);
-      return;
-    }
-    if (!presenter || !presenter->isVisible()) return;
-    // That control went or was disabled meanwhile: the one its window keeps in its place (the
-    // screen may have chosen it), as the window itself would give it on its activation.
-    if (QWidget* kept = under ? under->focusWidget() : nullptr;
-        kept && kept != to && presenter->isAncestorOf(kept) && kept->isVisible() && kept->isEnabled()) {
-      kept->setFocus(Qt::OtherFocusReason);
-      return;
-    }
-    int steps = 0;
-    for (QWidget* w = presenter->nextInFocusChain(); w && w != presenter && ++steps < 5000; w = w->nextInFocusChain())
-      if (presenter->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
-          !w->focusProxy()) {
-        w->setFocus(Qt::OtherFocusReason);
-        return;
-      }
-  });
+  QPointer<QWidget> under = to ? to->window() : presenter ? presenter->window() : nullptr;
+  placeFocusBack(to, presenter, under);
+  QTimer::singleShot(0, qApp, [to, presenter, under] { placeFocusBack(to, presenter, under); });
 }
 
 // A sheet's window as a screen reader meets it: a dialog (a window of its own: a frame), named

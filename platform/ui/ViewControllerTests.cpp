@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -503,6 +504,75 @@ TEST(ViewController, ASheetLeftWithAChoiceWaitsForItsOpenersList) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 3000)) << int(how);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == opener; }, 3000)) << int(how);
     EXPECT_TRUE(completed);
+  }
+}
+
+// The keyboard goes back to the control that opened a sheet as the sheet goes, not at some later
+// turn of the event loop: with that turn held back (as a busy machine does), the window under the
+// sheet is active again with the opener focused, whether the sheet was closed or left with a choice.
+TEST(ViewController, TheOpenerHasTheKeyboardAgainEvenIfTheTurnAfterTheSheetGoesComesLate) {
+  std::vector<std::string> log;
+  auto base = std::make_shared<Recorder>("base", &log);
+  Window window(base);
+  window.resize(700, 500);
+  auto* list = new CollectionView(base->view());
+  list->resize(400, 300);
+  struct CardCell : CollectionViewCell {
+    QPushButton* add = new QPushButton("Add", this);
+  };
+  list->registerCell("card", [] { return new CardCell; });
+  list->setCellProvider([](CollectionView& v, IndexPath p, const AnyHashable&) { return v.dequeueReusableCell("card", p); });
+  const auto rows = [](int count) {
+    DiffableSnapshot s;
+    s.appendSections({0});
+    for (int i = 0; i < count; ++i) s.appendItems({AnyHashable(i)});
+    return std::make_shared<DiffableSnapshot>(s);
+  };
+  list->applySnapshot(rows(1));
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QPushButton* opener = static_cast<CardCell*>(list->cellForItem({0, 0}))->add;
+
+  // Calls queued to the application (a zero timer's) wait until let go.
+  struct HoldQueuedCalls : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      return watched == qApp && event->type() == QEvent::MetaCall;
+    }
+  };
+  struct Sheet : Recorder {
+    using Recorder::Recorder;
+    QPointer<QLineEdit> field;
+    void loadView() override {
+      auto* root = new QWidget;
+      field = new QLineEdit(root);
+      setView(root);
+    }
+  };
+  for (const bool withAChoice : {false, true}) {
+    opener->setFocus(Qt::TabFocusReason);
+    auto sheet = std::make_shared<Sheet>("sheet", &log);
+    sheet->modalPresentationStyle = PresentationStyle::formSheet;
+    base->present(sheet);
+    QWidget* host = sheet->presentationHost();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      sheet->field->setFocus();
+      return QApplication::focusWidget() == sheet->field.data();
+    })) << "the sheet has the keyboard";
+
+    HoldQueuedCalls hold;
+    qApp->installEventFilter(&hold);
+    sheet->leavesWithAChoice = withAChoice;
+    sheet->dismiss(true);
+    sheet.reset();
+    if (withAChoice) list->applySnapshot(rows(2));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window)) << withAChoice << ": the window under the sheet is active again";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == opener; }, 2000))
+        << withAChoice << ": the opener has the keyboard, not "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    qApp->removeEventFilter(&hold);
+    list->applySnapshot(rows(1));
   }
 }
 
