@@ -458,8 +458,14 @@ TEST_F(EditorFromListTest, EachInfoButtonIsHeardByItsRowAndTheDeleteRowIsOneButt
   auto* window = presenter->window();
   QApplication::setActiveWindow(window);
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-  auto* copy = window->findChild<QToolButton*>("copyToClipboardButton");
-  ASSERT_TRUE(copy && copy->isVisible()) << "the key's name is shown, not edited";
+  // The shown row's button: a row laid out before the key had loaded (its name editable) may
+  // wait hidden among the list's cells for reuse.
+  QToolButton* copy = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    for (auto* button : window->findChildren<QToolButton*>("copyToClipboardButton"))
+      if (button->isVisible()) copy = button;
+    return copy != nullptr;
+  })) << "the key's name is shown, not edited";
   copy->setFocus(Qt::TabFocusReason);
   test::AccessibleEventLog told;
   std::vector<std::pair<QString, QString>> infos;  // name, description
