@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cmath>
 #include <iterator>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -222,57 +224,117 @@ void PgFailureLimiter::recordSuccess(const std::string& key) {
   });
 }
 
-std::string PgNewAccountLimiter::networkOf(const std::string& address) {
+namespace {
+// The address's first `bits` (an IPv4 one, or one mapped into IPv6, by
+// `v4Bits`) as "prefix/bits"; the whole address when it is neither, or when
+// `v4Bits` is 32.
+std::string prefixOf(const std::string& address, int v6Bits, int v4Bits) {
   in6_addr v6{};
-  if (::inet_pton(AF_INET6, address.c_str(), &v6) != 1) return address;
-  if (IN6_IS_ADDR_V4MAPPED(&v6)) {
-    char v4[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &v6.s6_addr[12], v4, sizeof v4);
-    return v4;
+  in_addr v4{};
+  auto keep = [](uint8_t* bytes, size_t size, int bits) {
+    for (size_t i = 0; i < size; ++i) {
+      const int left = bits - int(i) * 8;
+      bytes[i] &= left >= 8 ? 0xff : left <= 0 ? 0 : uint8_t(0xff << (8 - left));
+    }
+  };
+  if (::inet_pton(AF_INET6, address.c_str(), &v6) == 1 && !IN6_IS_ADDR_V4MAPPED(&v6)) {
+    keep(v6.s6_addr, 16, v6Bits);
+    char text[INET6_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET6, &v6, text, sizeof text);
+    return std::string(text) + "/" + std::to_string(v6Bits);
   }
-  std::fill(std::begin(v6.s6_addr) + 8, std::end(v6.s6_addr), uint8_t(0));
-  char text[INET6_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET6, &v6, text, sizeof text);
-  return std::string(text) + "/64";
+  if (::inet_pton(AF_INET6, address.c_str(), &v6) == 1) std::memcpy(&v4, &v6.s6_addr[12], 4);
+  else if (::inet_pton(AF_INET, address.c_str(), &v4) != 1) return address;
+  keep(reinterpret_cast<uint8_t*>(&v4), 4, v4Bits);
+  char text[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &v4, text, sizeof text);
+  return v4Bits >= 32 ? std::string(text) : std::string(text) + "/" + std::to_string(v4Bits);
 }
+}  // namespace
+
+std::string PgNewAccountLimiter::networkOf(const std::string& address) { return prefixOf(address, 64, 32); }
+
+std::string PgNewAccountLimiter::widerNetworkOf(const std::string& address) { return prefixOf(address, 48, 24); }
 
 void PgNewAccountLimiter::spend(const std::string& address) {
   const int64_t nowMs = clock_ ? clock_->nowMs() : wallClockMs();
+  const std::string network = address.empty() ? std::string() : networkOf(address);
+  const std::string wider = address.empty() ? std::string() : widerNetworkOf(address);
+  // Locked in the order of their names, on every replica alike.
   struct Key {
     std::string name;
     int perHour;
+    bool spender;  // counts what was made (up from nothing), not what is left
   };
-  std::vector<Key> keys = {{"all", inAll_}};
-  if (!address.empty()) keys.push_back({"network:" + networkOf(address), perAddress_});
+  std::vector<Key> keys = {{"all", inAll_, false}, {"reserve", inAll_, false}};
+  if (!address.empty()) {
+    keys.push_back({"network:" + network, perAddress_, false});
+    keys.push_back({"wider:" + wider, perAddress_, true});
+  }
   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.name < b.name; });
-  int64_t waitSeconds = 0;
+  std::map<std::string, size_t> at;
+  for (size_t i = 0; i < keys.size(); ++i) at[keys[i].name.substr(0, keys[i].name.find(':'))] = i;
+  std::optional<Refused> refused;
   storage([&] {
     auto c = pool_->acquire();
     PgTransaction tx(*c);
-    // In thousandths of an account.
+    // In thousandths of an account: what a bucket holds now, or what a
+    // wider network made lately (down by a network's rate, at most a
+    // network's two hours).
     std::vector<int64_t> tokens;
     for (const auto& k : keys) {
       const int64_t full = int64_t(2) * k.perHour * 1000;
       c->exec("INSERT INTO new_account_limits VALUES ($1, $2, $3) ON CONFLICT (key) DO NOTHING",
-              {PgParam::text(k.name), PgParam::integer(full), PgParam::integer(nowMs)});
+              {PgParam::text(k.name), PgParam::integer(k.spender ? 0 : full), PgParam::integer(nowMs)});
       PgResult r = c->exec("SELECT tokens, touched FROM new_account_limits WHERE key = $1 FOR UPDATE",
                            {PgParam::text(k.name)});
-      const double perMs = k.perHour / 3'600.0;
-      const double had = double(r.integer(0, 0)) + double(std::max<int64_t>(0, nowMs - r.integer(0, 1))) * perMs;
-      tokens.push_back(std::min(full, int64_t(had)));
-      if (tokens.back() < 1000)
-        waitSeconds = std::max(waitSeconds, int64_t(std::ceil(double(1000 - tokens.back()) / perMs / 1000 - 1e-6)));
+      const double elapsed = double(std::max<int64_t>(0, nowMs - r.integer(0, 1))) * (k.perHour / 3'600.0);
+      const double held = double(r.integer(0, 0));
+      tokens.push_back(k.spender ? int64_t(std::max(0.0, held - elapsed)) : std::min(full, int64_t(held + elapsed)));
     }
-    if (waitSeconds > 0) return 0;  // rolled back: a refused attempt spends nothing
-    for (size_t i = 0; i < keys.size(); ++i)
+    // The seconds until the bucket holds one account.
+    auto waitFor = [&](const std::string& kind) {
+      const size_t i = at[kind];
+      const double perMs = keys[i].perHour / 3'600.0;
+      return std::max<int64_t>(1, int64_t(std::ceil(double(1000 - tokens[i]) / perMs / 1000 - 1e-6)));
+    };
+    const bool hasNetwork = at.count("network") > 0;
+    if (hasNetwork && tokens[at["network"]] < 1000) {
+      refused.emplace(IdentityErrorCode::tooManyAccounts, waitFor("network"),
+                      "over \"newAccountsPerHourPerAddress\" (network " + network + ")");
+      return 0;  // rolled back: a refused attempt spends nothing
+    }
+    std::string budget = "all";
+    if (tokens[at["all"]] < 1000) {
+      // A wider network that made few lately is not to wait for what others made.
+      const bool few = hasNetwork && tokens[at["wider"]] * 10 < int64_t(perAddress_) * 1000;
+      if (!few) {
+        refused.emplace(IdentityErrorCode::tooManyAccounts, waitFor("all"),
+                        "over \"newAccountsPerHourInAll\", spent mostly from network " +
+                            (wider.empty() ? std::string("unknown") : wider));
+        return 0;
+      }
+      if (tokens[at["reserve"]] < 1000) {
+        refused.emplace(IdentityErrorCode::tooManyAccountsInAll, std::min(waitFor("all"), waitFor("reserve")),
+                        "over \"newAccountsPerHourInAll\" and its reserve for networks that made few accounts");
+        return 0;
+      }
+      budget = "reserve";
+    }
+    for (const std::string& kind : {budget, std::string("network"), std::string("wider")}) {
+      if (!at.count(kind)) continue;
+      const size_t i = at[kind];
       c->exec("UPDATE new_account_limits SET tokens = $2, touched = $3 WHERE key = $1",
-              {PgParam::text(keys[i].name), PgParam::integer(tokens[i] - 1000), PgParam::integer(nowMs)});
-    // Networks whose buckets are full again no longer matter.
-    c->exec("DELETE FROM new_account_limits WHERE key <> 'all' AND touched < $1", {PgParam::integer(nowMs - 2 * 3'600'000)});
+              {PgParam::text(keys[i].name), PgParam::integer(tokens[i] + (keys[i].spender ? 1000 : -1000)),
+               PgParam::integer(nowMs)});
+    }
+    // Networks whose buckets are whole again (or that made nothing lately) no longer matter.
+    c->exec("DELETE FROM new_account_limits WHERE key NOT IN ('all', 'reserve') AND touched < $1",
+            {PgParam::integer(nowMs - 2 * 3'600'000)});
     tx.commit();
     return 0;
   });
-  if (waitSeconds > 0) fail(IdentityErrorCode::tooManyAccounts, std::to_string(waitSeconds));
+  if (refused) throw *refused;
 }
 
 // "ipv4:10.0.0.7:50412" or "ipv6:[::1]:50412" without the port: one caller
@@ -320,8 +382,12 @@ grpc::Status IdentityGrpcService::call(const grpc::ServerContextBase* ctx, const
     logLine(op + ": " + outcome + " from " +
             (credential.callerAddress.empty() ? std::string("unknown") : credential.callerAddress));
   };
-  auto throttledAccounts = [] {
-    return std::string("refused: over \"newAccountsPerHourPerAddress\" or \"newAccountsPerHourInAll\"");
+  auto throttledAccounts = [](const IdentityError& e) {
+    const auto* refused = dynamic_cast<const PgNewAccountLimiter::Refused*>(&e);
+    return "refused: " + (refused ? refused->why() : std::string(e.what()));
+  };
+  const auto throttled = [](const IdentityError& e) {
+    return e.code() == IdentityErrorCode::tooManyAccounts || e.code() == IdentityErrorCode::tooManyAccountsInAll;
   };
   try {
     credential = fromWire(req->credential());
@@ -382,12 +448,10 @@ grpc::Status IdentityGrpcService::call(const grpc::ServerContextBase* ctx, const
     }
     return grpc::Status::OK;
   } catch (const IdentityError& e) {
-    logSignIn(e.code() == IdentityErrorCode::tooManyRequests   ? "throttled (too many failed attempts)"
-              : e.code() == IdentityErrorCode::tooManyAccounts ? throttledAccounts()
-                                                               : std::string("refused: ") + e.what());
-    if (e.code() == IdentityErrorCode::tooManyAccounts && op == "createAccount") logChange(throttledAccounts());
-    else
-    logChange(std::string("refused: ") + e.what());
+    logSignIn(e.code() == IdentityErrorCode::tooManyRequests ? "throttled (too many failed attempts)"
+              : throttled(e)                                ? throttledAccounts(e)
+                                                            : std::string("refused: ") + e.what());
+    logChange(throttled(e) ? throttledAccounts(e) : std::string("refused: ") + e.what());
     // The database away is no answer about the account: the client tries again.
     if (e.code() == IdentityErrorCode::storage || e.code() == IdentityErrorCode::network)
       return grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server cannot reach its database; try again");

@@ -5,12 +5,14 @@
 // team server's wire.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/identity/FailureLimiter.h"
+#include "platform/identity/IdentityError.h"
 #include "platform/identity/IdentityService.h"
 #include "platform/identity/IdentityStore.h"
 #include "server/CallPool.h"
@@ -64,18 +66,35 @@ class PgFailureLimiter final : public platform::identity::FailureLimiter {
 // Accounts made (sign-ups, anonymous sign-ins, and phone or provider
 // sign-ins that make a new account) an hour per caller network (an IPv4
 // address, an IPv6 address's /64) and in all, in the database so that every
-// replica counts every one; twice as many at once.
+// replica counts every one; twice as many at once. The budget in all, spent,
+// is charged to those who spent it: a wider network (an IPv4 /24, an IPv6
+// /48, however many of its /64s it rotates through) that made fewer than a
+// tenth of a network's hour lately still makes one, from a reserve as large
+// as the budget in all.
 class PgNewAccountLimiter {
  public:
   PgNewAccountLimiter(std::shared_ptr<PgPool> pool, std::shared_ptr<PgClock> clock, int perHourPerAddress,
                       int perHourInAll)
       : pool_(std::move(pool)), clock_(std::move(clock)), perAddress_(perHourPerAddress), inAll_(perHourInAll) {}
-  // Spends one of the address's and one of all; throws
-  // IdentityError(tooManyAccounts) with the seconds to wait when either is
-  // spent, IdentityError(storage) when the database is away.
+  // Thrown by `spend`: tooManyAccounts (the caller's network, or its wider
+  // network, spent it) or tooManyAccountsInAll (others did), with the
+  // seconds to wait; `why` names the budget for the log.
+  class Refused : public platform::identity::IdentityError {
+   public:
+    Refused(platform::identity::IdentityErrorCode code, int64_t waitSeconds, std::string why)
+        : IdentityError(code, std::to_string(waitSeconds)), why_(std::move(why)) {}
+    const std::string& why() const { return why_; }
+
+   private:
+    std::string why_;
+  };
+  // Spends one of the address's and one of all (or of the reserve); throws
+  // Refused when it may not, IdentityError(storage) when the database is away.
   void spend(const std::string& address);
   // "203.0.113.7", "2001:db8:1:2::/64": the network an address counts for.
   static std::string networkOf(const std::string& address);
+  // "203.0.113.0/24", "2001:db8:1::/48": the wider network its spending of the budget in all is charged to.
+  static std::string widerNetworkOf(const std::string& address);
 
  private:
   std::shared_ptr<PgPool> pool_;

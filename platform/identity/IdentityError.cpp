@@ -17,9 +17,9 @@ constexpr std::array kNames = {
     "noSuchProvider",        "credentialAlreadyInUse", "userMismatch",         "invalidCredential",
     "noSignedInUser",        "providerUnavailable",   "webSignInCancelled",    "oauthStateMismatch",
     "oauthFailed",           "network",               "storage",               "keychain",
-    "tooManyAccounts",
+    "tooManyAccounts",       "tooManyAccountsInAll",
 };
-static_assert(kNames.size() == static_cast<std::size_t>(IdentityErrorCode::tooManyAccounts) + 1);
+static_assert(kNames.size() == static_cast<std::size_t>(IdentityErrorCode::tooManyAccountsInAll) + 1);
 
 // "45 seconds", "1 minute", "15 minutes": minutes from a minute on, rounded up.
 std::string waitText(const std::string& seconds) {
@@ -40,7 +40,8 @@ std::string waitText(const std::string& seconds) {
 std::string message(IdentityErrorCode code, const std::optional<std::string>& argument) {
   const std::string key = "identity_error_" + std::string(codeName(code));
   // The argument is the seconds left, from whichever side refused.
-  if (code == IdentityErrorCode::tooManyRequests || code == IdentityErrorCode::tooManyAccounts) {
+  if (code == IdentityErrorCode::tooManyRequests || code == IdentityErrorCode::tooManyAccounts ||
+      code == IdentityErrorCode::tooManyAccountsInAll) {
     const std::string wait = argument ? waitText(*argument) : std::string();
     return wait.empty() ? strings::localized(key) : strings::localizedFormat(key + "_wait", {wait});
   }

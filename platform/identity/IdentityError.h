@@ -40,8 +40,11 @@ enum class IdentityErrorCode {
   storage,
   keychain,
   // Too many accounts made from the caller's network lately (the argument:
-  // the seconds to wait); last, so that the others keep their numbers.
+  // the seconds to wait); after the others, so that they keep their numbers.
   tooManyAccounts,
+  // Too many made on the server in all, none of them from the caller's
+  // network (the argument: the seconds to wait).
+  tooManyAccountsInAll,
 };
 
 // "wrongPassword", ...

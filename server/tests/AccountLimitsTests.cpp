@@ -252,7 +252,9 @@ std::string unlessTooManyAccounts(F f) {
   try {
     return f();
   } catch (const IdentityError& e) {
-    return e.code() == IdentityErrorCode::tooManyAccounts ? "waits " + e.argument().value_or("") : e.what();
+    if (e.code() == IdentityErrorCode::tooManyAccounts) return "waits " + e.argument().value_or("");
+    if (e.code() == IdentityErrorCode::tooManyAccountsInAll) return "all waits " + e.argument().value_or("");
+    return e.what();
   }
 }
 
@@ -274,7 +276,9 @@ class TokenNamesThePerson final : public platform::identity::FederatedIdentityVe
 
 // Accounts made per network and in all: an IPv6 address counts by its /64,
 // a refusal spends nothing and says how long to wait, and a network of
-// its own has a budget of its own until all of it is spent. Phone and
+// its own has a budget of its own until all of it is spent; then the budget
+// in all is charged to the wider networks (IPv4 /24, IPv6 /48) that spent
+// it, and one that made none still makes one, from a reserve. Phone and
 // provider sign-ins that make an account spend the same budgets; one into
 // an account that exists is never refused, and a refused one makes nothing
 // and leaves its phone code usable.
@@ -282,12 +286,17 @@ TEST_F(AccountLimitsTest, AccountsMadeAreLimitedPerNetworkAndInAll) {
   struct Network {
     const char* address;
     const char* network;
-  } networks[] = {{"203.0.113.7", "203.0.113.7"},
-                  {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
-                  {"2001:db8:1:2::", "2001:db8:1:2::/64"},
-                  {"::ffff:198.51.100.4", "198.51.100.4"},
-                  {"", ""}};
-  for (const auto& n : networks) EXPECT_EQ(PgNewAccountLimiter::networkOf(n.address), n.network) << n.address;
+    const char* wider;
+  } networks[] = {{"203.0.113.7", "203.0.113.7", "203.0.113.0/24"},
+                  {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64", "2001:db8:1::/48"},
+                  {"2001:db8:1:2::", "2001:db8:1:2::/64", "2001:db8:1::/48"},
+                  {"2001:db8:1:ff00::1", "2001:db8:1:ff00::/64", "2001:db8:1::/48"},
+                  {"::ffff:198.51.100.4", "198.51.100.4", "198.51.100.0/24"},
+                  {"", "", ""}};
+  for (const auto& n : networks) {
+    EXPECT_EQ(PgNewAccountLimiter::networkOf(n.address), n.network) << n.address;
+    EXPECT_EQ(PgNewAccountLimiter::widerNetworkOf(n.address), n.wider) << n.address;
+  }
 
   {
     PgConnection first(database);
@@ -307,8 +316,27 @@ TEST_F(AccountLimitsTest, AccountsMadeAreLimitedPerNetworkAndInAll) {
   EXPECT_EQ(spend("2001:db8:1:2:ffff::9"), "waits 1800");
   EXPECT_EQ(spend("2001:db8:1:3::1"), "made");
   EXPECT_EQ(spend("192.0.2.1"), "made");
-  // All six of all spent: a network never seen waits too (three an hour).
+  // All six of all spent: the networks that spent it wait (three an hour),
+  // however many /64s they rotate through.
   EXPECT_EQ(spend("192.0.2.2"), "waits 1200");
+  for (int i = 4; i < 12; ++i) EXPECT_EQ(spend("2001:db8:1:" + std::to_string(i) + "::1"), "waits 1200") << i;
+  // Networks that made nothing still make one each, six in all, then wait for the others too.
+  const char* newcomers[] = {"198.51.100.4", "2001:db8:2::1", "203.0.113.7", "2001:db8:3:1::1", "10.1.2.3", "10.9.2.3"};
+  for (const char* n : newcomers) EXPECT_EQ(spend(n), "made") << n;
+  EXPECT_EQ(spend("2001:db8:4::1"), "all waits 1200");
+  EXPECT_EQ(spend("198.51.100.5"), "waits 1200") << "its /24 made one";
+  // The words say whose budget refused.
+  for (auto [address, words] :
+       {std::pair{"2001:db8:4::1", "Too many accounts were made on this server lately. Try again in 20 minutes."},
+        std::pair{"2001:db8:1:12::1", "Too many accounts were made from your network lately. Try again in 20 minutes."}}) {
+    try {
+      limiter.spend(address);
+      ADD_FAILURE() << address << " made an account";
+    } catch (const PgNewAccountLimiter::Refused& e) {
+      EXPECT_STREQ(e.what(), words) << address;
+      EXPECT_NE(e.why().find("\"newAccountsPerHourInAll\""), std::string::npos) << e.why();
+    }
+  }
 
   // The identity service on a database of its own, asking budgets of 2 at
   // once per network and 4 in all before a sign-in makes an account.
@@ -355,9 +383,10 @@ TEST_F(AccountLimitsTest, AccountsMadeAreLimitedPerNetworkAndInAll) {
               {"+15550100002", "198.51.100.4", "new"},  // with the code refused before
               {"github:cy", "192.0.2.1", "new"},        // the fourth of all
               {"github:dee", "192.0.2.2", "waits 1800"},
-              {"+15550100003", "192.0.2.3", "waits 1800"}};
+              {"+15550100003", "192.0.2.3", "waits 1800"},
+              {"github:eve", "2001:db8:5::1", "new"}};  // a network that made none
   for (const auto& r : rows) EXPECT_EQ(signIn(r.who, r.from), r.outcome) << r.who << " from " << r.from;
-  EXPECT_EQ(store->keysWithPrefix("a/").size(), 4u) << "accounts made";
+  EXPECT_EQ(store->keysWithPrefix("a/").size(), 5u) << "accounts made";
   for (const char* key : {"f/github.com/bob", "f/github.com/dee", "p/+15550100003"})
     EXPECT_FALSE(store->get(key)) << key << " was made";
 }
@@ -388,7 +417,7 @@ TEST_F(AccountLimitsTest, ARefusedSignUpSaysWhenToTryAgain) {
     const char* logged;
   } rows[] = {
       {"sign-up", [&] { ids.createAccount("second@example.org", "correct horse 2"); },
-       "createAccount: refused: over \"newAccountsPerHourPerAddress\""},
+       "createAccount: refused: over \"newAccountsPerHourPerAddress\" (network 127.0.0.1) from 127.0.0.1"},
       {"anonymous", [&] { ids.signInAnonymously(); }, "sign-in (signInAnonymously): anonymous from 127.0.0.1: refused: over"},
       {"phone", [&] { ids.signInWithCredential(refusedCode); },
        "sign-in (signInWithCredential): phone code from 127.0.0.1: refused: over"}};

@@ -115,7 +115,7 @@ IdentityError errorFromText(const std::string& text) {
   std::string name = text.substr(0, nl);
   std::optional<std::string> argument;
   if (nl != std::string::npos && nl + 1 < text.size()) argument = text.substr(nl + 1);
-  for (int c = 0; c <= int(IdentityErrorCode::tooManyAccounts); ++c)
+  for (int c = 0; c <= int(IdentityErrorCode::tooManyAccountsInAll); ++c)
     if (codeName(IdentityErrorCode(c)) == name) return IdentityError(IdentityErrorCode(c), argument);
   return IdentityError(IdentityErrorCode::network);
 }
