@@ -76,9 +76,6 @@ class AccessRules {
   virtual std::string organisationOf(const ResourcePath&, const Map& /*document*/, const DocumentLookup&) const {
     return {};
   }
-  // Whether the caller is a member of some organisation (whose program's
-  // connections keep their place on a full port); every signed-in caller by default.
-  virtual bool memberOfAny(const Caller& caller, const DocumentLookup&) const { return caller.signedIn(); }
 };
 
 // Everything allowed; for tests of the storage alone.

@@ -408,20 +408,6 @@ void DocumentStorage::refusedRead(const Caller& caller, const std::string& what,
 
 void DocumentStorage::flushLog() { refusedReads_.flush(); }
 
-bool DocumentStorage::memberOfAny(const Caller& caller) {
-  std::optional<PgPool::Lease> c;
-  Reader reader{[&]() -> PgConnection& {
-                  if (!c) c.emplace(pool_->acquire());
-                  return **c;
-                },
-                {}, {}};
-  try {
-    return rules_->memberOfAny(caller, reader.lookup());
-  } catch (const DocdbError&) {
-    return false;
-  }
-}
-
 Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view record) {
   std::string_view clientView;
   int64_t batchId = 0;

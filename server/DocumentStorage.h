@@ -64,9 +64,6 @@ class DocumentStorage {
   // Commit times are `clock`'s (none: one of its own on `pool`).
   DocumentStorage(std::shared_ptr<PgPool> pool, std::shared_ptr<const AccessRules> rules,
                   std::shared_ptr<PgClock> clock = nullptr, ByteLimits limits = {});
-  // Whether the caller is a member of an organisation, as the rules say;
-  // throws PgError.
-  bool memberOfAny(const Caller& caller);
 
   // One batch: a serialised CommitRequest as the client stores it.
   Outcome commit(const Caller& caller, std::string_view record);

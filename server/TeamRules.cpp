@@ -640,12 +640,6 @@ std::string TeamRules::organisationOf(const ResourcePath& path, const Map& docum
   return seg.size() == 2 ? text(document, "organizationId") : projectOrg(db, seg[1]);
 }
 
-bool TeamRules::memberOfAny(const Caller& caller, const DocumentLookup& db) const {
-  if (caller.service) return true;
-  if (!caller.signedIn()) return false;
-  return !Who(caller, db).memberships.empty();
-}
-
 void TeamRules::readAhead(const std::vector<Caller>& callers, const BulkLookup& bulk) const {
   std::vector<std::string> uids, ids;
   for (const auto& c : callers)

@@ -49,7 +49,6 @@ class TeamRules final : public AccessRules {
                     const DocumentLookup& lookup) const override;
   bool readsNeedSignIn() const override { return true; }
   std::string organisationOf(const ResourcePath& path, const Map& document, const DocumentLookup& lookup) const override;
-  bool memberOfAny(const Caller& caller, const DocumentLookup& lookup) const override;
   // The callers' user records and memberships, in two reads for all.
   void readAhead(const std::vector<Caller>& callers, const BulkLookup& bulk) const override;
 };

@@ -267,32 +267,6 @@ struct TeamServer::Impl {
   int port = 0;
   bool stopped = false;
 
-  // Whether an account is a member of an organisation, as the documents
-  // said within the last half minute.
-  struct Membership {
-    bool member = false;
-    std::chrono::steady_clock::time_point at;
-  };
-  platform::Mutex membershipsMu;
-  std::map<std::string, Membership> memberships GUARDED_BY(membershipsMu);
-  bool memberOfAny(const Caller& caller) {
-    const auto now = std::chrono::steady_clock::now();
-    {
-      platform::MutexLock lock(membershipsMu);
-      auto it = memberships.find(caller.uid);
-      if (it != memberships.end() && now - it->second.at < std::chrono::seconds(30)) return it->second.member;
-    }
-    bool member = false;
-    try {
-      member = documents->memberOfAny(caller);
-    } catch (const PgError&) {
-      return false;  // asked again on a later call
-    }
-    platform::MutexLock lock(membershipsMu);
-    if (memberships.size() >= 10'000) memberships.clear();
-    memberships[caller.uid] = {member, now};
-    return member;
-  }
 };
 
 TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> rules) : impl_(std::make_unique<Impl>()) {
@@ -350,15 +324,15 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
       throw CallError(grpc::StatusCode::UNAUTHENTICATED, std::string("the ID token is not valid: ") + e.what());
     }
   };
-  // Each connection is counted for the account whose calls it carries, and
-  // a member's first few keep their places when strangers' connections fill
-  // the port. A call over the account's connections is refused as
-  // unavailable: a program's writes wait for another try, never dropped.
+  // Each connection is counted for the account whose calls it carries (a
+  // full port makes room from whoever holds the most). A call over the
+  // account's connections is refused as unavailable: a program's writes
+  // wait for another try, never dropped.
   Authenticate authenticate = [checkToken, impl = impl_.get()](const grpc::ServerContextBase& ctx) {
     std::optional<std::string> token = bearerToken(ctx);
     Caller caller = token ? checkToken(*token, false).caller : Caller{};
     if (caller.signedIn() && impl->front) {
-      std::string refused = impl->front->signedIn(ctx.peer(), caller.uid, [&] { return impl->memberOfAny(caller); });
+      std::string refused = impl->front->signedIn(ctx.peer(), caller.uid);
       if (!refused.empty()) throw CallError(grpc::StatusCode::UNAVAILABLE, refused);
     }
     return caller;

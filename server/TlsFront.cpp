@@ -13,9 +13,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "server/Log.h"
+#include "server/Networks.h"
 #include "platform/sync/Mutex.h"
 
 namespace tavrine::server {
@@ -151,14 +156,39 @@ enum Flood {
   kResetFlood,
   kReconnectFlood,
   kOverLimits,
-  kFullOfMembers,
+  kFullPort,
   kNoDescriptors,
   kBadFrames,
   kIdle,
   kSlowRequests,
   kAccountConnections,
+  kTicketed,
   kFloodKinds
 };
+
+// A ticket: a TLS session ticket the server gives the client of each
+// connection once it carries an account's calls, holding "<account>\n<ms
+// since 1970 when given>"; the client presents it at its next handshake. A
+// new connection over the budget in all of new connections comes in with
+// one (a program already served), at most so many a second per account,
+// and is closed at its first message without one.
+constexpr auto kTicketLifetime = std::chrono::hours(24);
+constexpr auto kProbationHandshake = std::chrono::seconds(2);
+// Connections waiting to show a ticket, per network and in all.
+constexpr size_t kProbationPerNetwork = 4, kProbationInAll = 512;
+
+// What a connection's handshake says of its ticket (the SSL's ex data).
+struct TicketCheck {
+  bool probation = false;  // to come in with a ticket only
+  std::string account;     // the ticket's
+};
+int ticketIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+int64_t wallMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 class Connection;
 }  // namespace
@@ -173,18 +203,20 @@ struct TlsFront::Impl {
   struct Session {
     std::weak_ptr<Connection> connection;
     std::string address;
-    std::string account;  // whose calls it carries
+    std::string network;  // the address's, as its budgets count it
+    std::string account;  // whose calls it carries, if any's
     int grpcFd = -1;
-    bool signedIn = false;  // a member's, kept on a full port
+    bool probation = false;  // in over the budget in all, until its ticket is seen
     // DATA written to the client, by its connection (which may outlive the entry).
     std::shared_ptr<std::atomic<int64_t>> answerBytes = std::make_shared<std::atomic<int64_t>>(0);
   };
   struct Account {
-    size_t open = 0, kept = 0;
+    std::set<uint64_t> sessions;  // the connections carrying its calls, the oldest first
   };
+  // A network (an IPv4 address, an IPv6 /64) and its budgets.
   struct Peer {
-    size_t open = 0;
-    std::set<uint64_t> notSignedIn;  // the oldest first
+    std::set<uint64_t> sessions, notSignedIn;  // its connections (and those carrying no account's calls), the oldest first
+    size_t probation = 0;
     Bucket connections, resets;
     Share connecting, resetting;  // new connections tried lately, streams reset
     // When one of its connections was last closed for its resets, and one
@@ -200,12 +232,14 @@ struct TlsFront::Impl {
   mutable platform::Mutex mu;
   std::map<uint64_t, Session> sessions GUARDED_BY(mu);  // by number, the oldest first
   std::map<int, uint64_t> sessionByFd GUARDED_BY(mu);   // gRPC's fd: the session's number
-  std::map<std::string, Peer> peers GUARDED_BY(mu);
+  std::map<std::string, Peer> peers GUARDED_BY(mu);  // by network
   std::map<std::string, Account> accounts GUARDED_BY(mu);
   Bucket allConnections GUARDED_BY(mu), allResets GUARDED_BY(mu);
   Shared connectionShares GUARDED_BY(mu), resetShares GUARDED_BY(mu);
   Bucket spareConnections GUARDED_BY(mu), spareResets GUARDED_BY(mu);  // the reserves of the light spenders
   uint64_t lastSession GUARDED_BY(mu) = 0;
+  size_t probation GUARDED_BY(mu) = 0;
+  std::map<std::string, Bucket> ticketsSpent GUARDED_BY(mu);  // by account
   int64_t closedForResets GUARDED_BY(mu) = 0, refused GUARDED_BY(mu) = 0, closedForFrames GUARDED_BY(mu) = 0;
   Tally tallies[kFloodKinds] GUARDED_BY(mu);
   Clock::time_point logged GUARDED_BY(mu) = Clock::now();
@@ -218,15 +252,26 @@ struct TlsFront::Impl {
   std::unique_ptr<asio::steady_timer> ticker;
 
   void accept();
-  // Whether a connection from `address` may open now; its number, and the
-  // connections it displaces, when so.
-  bool admit(const std::string& address, uint64_t& number, std::vector<std::weak_ptr<Connection>>& displaced);
-  // The oldest connection not signed in of this peer (or of the peer holding the most), forgotten.
-  bool displace(Peer* peer, std::vector<std::weak_ptr<Connection>>& displaced) EXCLUSIVE_LOCKS_REQUIRED(mu);
+  // Whether a connection from `address` (of `network`) may open now; its
+  // number, and the connections it displaces, when so.
+  // `probation`: only when its handshake shows a ticket.
+  bool admit(const std::string& address, const std::string& network, uint64_t& number, bool& probation,
+             std::vector<std::weak_ptr<Connection>>& displaced);
+  // A connection of `account`'s ticket past the budgets in all: whether within the account's rate.
+  bool spendTicket(const std::string& account);
+  // The connection on probation showed its ticket.
+  void passedProbation(uint64_t number);
+  // A connection of whichever network or account holds the most, when that
+  // is more than `below`: the network's oldest carrying no account's calls,
+  // else its oldest, or the account's oldest; forgotten.
+  bool displaceHeaviest(size_t below, std::vector<std::weak_ptr<Connection>>& displaced) EXCLUSIVE_LOCKS_REQUIRED(mu);
+  // One of the peer's own connections: its oldest carrying no account's
+  // calls, else the oldest of the account holding the most; forgotten.
+  bool displaceWithin(Peer& peer, std::vector<std::weak_ptr<Connection>>& displaced) EXCLUSIVE_LOCKS_REQUIRED(mu);
+  void displaceSession(uint64_t number, std::vector<std::weak_ptr<Connection>>& displaced) EXCLUSIVE_LOCKS_REQUIRED(mu);
   void forget(uint64_t number) EXCLUSIVE_LOCKS_REQUIRED(mu);
-  // The session counted for its account no longer (nor kept; evictable
-  // again when it `stays` open).
-  void leaveAccount(uint64_t number, Session& session, bool stays) EXCLUSIVE_LOCKS_REQUIRED(mu);
+  // The session carries no account's calls from now.
+  void leaveAccount(uint64_t number, Session& session) EXCLUSIVE_LOCKS_REQUIRED(mu);
   void count(Flood kind, const std::string& address) EXCLUSIVE_LOCKS_REQUIRED(mu);
   // A reset of a connection of `address`; false when it is over the budgets.
   bool spendReset(const std::string& address);
@@ -235,7 +280,7 @@ struct TlsFront::Impl {
   // The floods counted since the last lines, logged; peers whose budgets are whole again dropped.
   void tick();
   std::vector<std::string> floodLines(Clock::time_point now) EXCLUSIVE_LOCKS_REQUIRED(mu);
-  // "; the accounts holding most: ..." of the signed-in connections open.
+  // "; the accounts holding most: ..." of the connections open.
   std::string heaviestAccounts() EXCLUSIVE_LOCKS_REQUIRED(mu);
   // Gives the memory a flood left freed back to the system, a moment after
   // connections closed.
@@ -254,8 +299,8 @@ namespace {
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(TlsFront::Impl* owner, tcp::socket socket, std::string address, uint64_t number,
-             std::shared_ptr<std::atomic<int64_t>> answerBytes)
+  Connection(TlsFront::Impl* owner, tcp::socket socket, std::string address, std::string network, uint64_t number,
+             bool probation, std::shared_ptr<std::atomic<int64_t>> answerBytes)
       : owner_(owner),
         client_(std::move(socket), owner->tls),
         grpc_(client_.get_executor()),
@@ -265,8 +310,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
         grantHold_(client_.get_executor()),
         requestDeadline_(client_.get_executor()),
         address_(std::move(address)),
+        network_(std::move(network)),
         number_(number),
-        answerBytes_(std::move(answerBytes)) {}
+        answerBytes_(std::move(answerBytes)) {
+    ticket_.probation = probation;
+    SSL_set_ex_data(client_.native_handle(), ticketIndex(), &ticket_);
+  }
 
   ~Connection() {
     platform::MutexLock lock(owner_->mu);
@@ -279,15 +328,31 @@ class Connection : public std::enable_shared_from_this<Connection> {
     asio::post(client_.get_executor(), [self = shared_from_this()] { self->close(); });
   }
 
+  // Gives the client a ticket naming `account`, sent with what goes to it next.
+  void giveTicket(std::string account) {
+    asio::post(client_.get_executor(), [self = shared_from_this(), account = std::move(account)] {
+      SSL* ssl = self->client_.native_handle();
+      SSL_SESSION* session = SSL_get_session(ssl);
+      const std::string data = account + "\n" + std::to_string(wallMs());
+      if (session && SSL_SESSION_set1_ticket_appdata(session, data.data(), data.size()) == 1) SSL_new_session_ticket(ssl);
+    });
+  }
+
   void start() {
     asio::dispatch(client_.get_executor(), [self = shared_from_this()] {
-      self->deadline_.expires_after(std::chrono::milliseconds(self->owner_->limits.handshakeMs));
+      auto limit = std::chrono::milliseconds(self->owner_->limits.handshakeMs);
+      if (self->ticket_.probation) limit = std::min<std::chrono::milliseconds>(limit, kProbationHandshake);
+      self->deadline_.expires_after(limit);
       self->deadline_.async_wait([self](error_code ec) {
         if (!ec) self->close();
       });
       self->client_.async_handshake(asio::ssl::stream_base::server, [self](error_code ec) {
         self->deadline_.cancel();
         if (ec) return self->close();
+        if (self->ticket_.probation) {
+          if (self->ticket_.account.empty()) return self->close();
+          self->owner_->passedProbation(self->number_);
+        }
         self->connect();
       });
     });
@@ -610,7 +675,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (!late.empty()) {
         {
           platform::MutexLock lock(self->owner_->mu);
-          for (size_t i = 0; i < late.size(); ++i) self->owner_->count(kSlowRequests, self->address_);
+          for (size_t i = 0; i < late.size(); ++i) self->owner_->count(kSlowRequests, self->network_);
         }
         self->pumpToClient();
         self->toGrpc();
@@ -785,10 +850,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The connection's budget, then its address's and that of all.
   bool spendReset() {
     if (!resets_.spend(owner_->limits.streamResetsPerSecond, Clock::now())) {
-      owner_->overResets(address_);
+      owner_->overResets(network_);
       return false;
     }
-    return owner_->spendReset(address_);
+    return owner_->spendReset(network_);
   }
 
   void overResets() {
@@ -816,7 +881,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     goAwayText_ = std::move(text);
     {
       platform::MutexLock lock(owner_->mu);
-      owner_->count(kind, address_);
+      owner_->count(kind, network_);
     }
     error_code ignored;
     grpc_.close(ignored);
@@ -879,9 +944,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   asio::ssl::stream<tcp::socket> client_;
   asio::local::stream_protocol::socket grpc_;
   asio::steady_timer deadline_, idle_, frameDeadline_, grantHold_, requestDeadline_;
-  std::string address_;
+  std::string address_, network_;  // the client's, and its network's (the budgets')
   uint64_t number_;
   std::shared_ptr<std::atomic<int64_t>> answerBytes_;  // DATA written to the client
+  TicketCheck ticket_;
   unsigned char in_[kChunk];
   std::vector<unsigned char> fromClient_, toGrpc_;  // the client's frames not yet whole; what gRPC is to get
   std::vector<unsigned char> out_;                  // gRPC's frames for the client
@@ -918,6 +984,75 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 }  // namespace
 
+namespace {
+// A connection on probation whose first message presents no ticket is
+// closed there, before any of the handshake's work.
+int onClientHello(SSL* ssl, int* alert, void*) {
+  const auto* check = static_cast<const TicketCheck*>(SSL_get_ex_data(ssl, ticketIndex()));
+  if (!check || !check->probation) return SSL_CLIENT_HELLO_SUCCESS;
+  const unsigned char* ext = nullptr;
+  size_t length = 0;
+  constexpr unsigned kPreSharedKey = 41, kSessionTicket = 35;
+  if (SSL_client_hello_get0_ext(ssl, kPreSharedKey, &ext, &length) == 1 ||
+      (SSL_client_hello_get0_ext(ssl, kSessionTicket, &ext, &length) == 1 && length > 0))
+    return SSL_CLIENT_HELLO_SUCCESS;
+  *alert = SSL_AD_HANDSHAKE_FAILURE;
+  return SSL_CLIENT_HELLO_ERROR;
+}
+
+// A ticket presented: its account when it is this server's, unexpired.
+SSL_TICKET_RETURN onTicket(SSL* ssl, SSL_SESSION* session, const unsigned char*, size_t, SSL_TICKET_STATUS status,
+                           void* arg) {
+  auto* check = static_cast<TicketCheck*>(SSL_get_ex_data(ssl, ticketIndex()));
+  std::string account;
+  if (status == SSL_TICKET_SUCCESS || status == SSL_TICKET_SUCCESS_RENEW) {
+    void* data = nullptr;
+    size_t length = 0;
+    if (SSL_SESSION_get0_ticket_appdata(session, &data, &length) == 1 && data && length > 0) {
+      const std::string text(static_cast<const char*>(data), length);
+      const auto newline = text.find('\n');
+      int64_t given = -1;
+      if (newline != std::string::npos && newline > 0) {
+        try {
+          given = std::stoll(text.substr(newline + 1));
+        } catch (const std::exception&) {
+        }
+      }
+      const int64_t now = wallMs(), lifetime = std::chrono::duration_cast<std::chrono::milliseconds>(kTicketLifetime).count();
+      if (given >= 0 && given <= now + 60'000 && now - given <= lifetime) account = text.substr(0, newline);
+    }
+  }
+  if (check && check->probation) {
+    if (account.empty() || !static_cast<TlsFront::Impl*>(arg)->spendTicket(account)) return SSL_TICKET_RETURN_ABORT;
+    check->account = account;
+  }
+  if (account.empty()) return status == SSL_TICKET_SUCCESS || status == SSL_TICKET_SUCCESS_RENEW
+                                  ? SSL_TICKET_RETURN_IGNORE
+                                  : SSL_TICKET_RETURN_IGNORE_RENEW;
+  return SSL_TICKET_RETURN_USE;
+}
+
+// The tickets' keys, from the server's private key: every replica with the
+// same key takes the others' tickets, and a restart keeps them.
+bool setTicketKeys(SSL_CTX* ctx, const std::string& privateKeyPem) {
+  unsigned char keys[80] = {};
+  unsigned char part[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  size_t filled = 0;
+  for (char label = '1'; filled < sizeof keys; ++label) {
+    const std::string input = std::string("tavrine session tickets ") + label + "\n" + privateKeyPem;
+    if (EVP_Digest(input.data(), input.size(), part, &length, EVP_sha256(), nullptr) != 1) return false;
+    const size_t n = std::min<size_t>(length, sizeof keys - filled);
+    std::memcpy(keys + filled, part, n);
+    filled += n;
+  }
+  const bool set = SSL_CTX_set_tlsext_ticket_keys(ctx, keys, sizeof keys) == 1;
+  OPENSSL_cleanse(keys, sizeof keys);
+  OPENSSL_cleanse(part, sizeof part);
+  return set;
+}
+}  // namespace
+
 void TlsFront::Impl::accept() {
   acceptor->async_accept(asio::make_strand(io), [self = this](error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
@@ -929,7 +1064,7 @@ void TlsFront::Impl::accept() {
         platform::MutexLock lock(self->mu);
         if (ec == asio::error::no_descriptors || ec.value() == ENFILE) {
           self->count(kNoDescriptors, "");
-          self->displace(nullptr, displaced);
+          self->displaceHeaviest(0, displaced);
         }
       }
       for (auto& d : displaced)
@@ -943,15 +1078,18 @@ void TlsFront::Impl::accept() {
     error_code peerError;
     const auto peer = socket.remote_endpoint(peerError);
     std::string address = peerError ? std::string() : peer.address().to_string();
+    const std::string network = networkOf(address);
     uint64_t number = 0;
+    bool probation = false;
     std::vector<std::weak_ptr<Connection>> displaced;
-    if (self->admit(address, number, displaced)) {
+    if (self->admit(address, network, number, probation, displaced)) {
       socket.set_option(tcp::no_delay(true), peerError);
       std::shared_ptr<Connection> connection;
       {
         platform::MutexLock lock(self->mu);
         if (auto it = self->sessions.find(number); it != self->sessions.end()) {
-          connection = std::make_shared<Connection>(self, std::move(socket), address, number, it->second.answerBytes);
+          connection = std::make_shared<Connection>(self, std::move(socket), address, network, number, probation,
+                                                    it->second.answerBytes);
           it->second.connection = connection;
         }
       }
@@ -965,12 +1103,12 @@ void TlsFront::Impl::accept() {
   });
 }
 
-bool TlsFront::Impl::admit(const std::string& address, uint64_t& number,
+bool TlsFront::Impl::admit(const std::string& address, const std::string& network, uint64_t& number, bool& probation,
                            std::vector<std::weak_ptr<Connection>>& displaced) {
   const auto now = Clock::now();
   platform::MutexLock lock(mu);
   if (stopping) return false;
-  Peer& peer = peers[address];
+  Peer& peer = peers[network];
   peer.seen = now;
   // A reconnecting client spends its address's budget and that of all,
   // which its new connection does not refill; all of it spent, an address
@@ -987,71 +1125,145 @@ bool TlsFront::Impl::admit(const std::string& address, uint64_t& number,
   if (!within || (!allConnections.spend(limits.newConnectionsPerSecond, now) && !light &&
                   !(quiet && few && spareConnections.spend(limits.newConnectionsPerSecond, now)))) {
     if (!within || !few) peer.refusedAt = now;
+    // Within its own budget, a program that was served before shows it by
+    // its ticket; it takes nobody's place before it has.
+    probation = within && this->probation < kProbationInAll && peer.probation < kProbationPerNetwork;
+    if (!probation) {
+      ++refused;
+      count(kReconnectFlood, network);
+      return false;
+    }
+  }
+  if (probation) {
+    if (peer.sessions.size() >= limits.maxConnectionsPerAddress || sessions.size() >= maxConnections) {
+      ++refused;
+      count(kReconnectFlood, network);
+      return false;
+    }
+  } else if (peer.sessions.size() >= limits.maxConnectionsPerAddress && !displaceWithin(peer, displaced)) {
     ++refused;
-    count(kReconnectFlood, address);
+    count(kOverLimits, network);
     return false;
   }
-  if (peer.open >= limits.maxConnectionsPerAddress && !displace(&peer, displaced)) {
+  // A full port: the newcomer takes the place of a connection of whoever
+  // holds the most, whenever its own network would still hold fewer; no
+  // account's connections are spared for what it says of itself.
+  if (!probation && sessions.size() >= maxConnections && !displaceHeaviest(peer.sessions.size() + 1, displaced)) {
     ++refused;
-    count(kOverLimits, address);
-    return false;
-  }
-  if (sessions.size() >= maxConnections && !displace(nullptr, displaced)) {
-    // Every connection is a signed-in member's: the members' side of a full port.
-    ++refused;
-    count(kFullOfMembers, address);
+    count(kFullPort, network);
     return false;
   }
   number = ++lastSession;
-  sessions[number].address = address;
-  ++peer.open;
+  Session& session = sessions[number];
+  session.address = address;
+  session.network = network;
+  session.probation = probation;
+  if (probation) {
+    ++this->probation;
+    ++peer.probation;
+  }
+  peer.sessions.insert(number);
   peer.notSignedIn.insert(number);
   return true;
 }
 
-bool TlsFront::Impl::displace(Peer* peer, std::vector<std::weak_ptr<Connection>>& displaced) {
-  if (!peer)
-    for (auto& [address, p] : peers)
-      if (!p.notSignedIn.empty() && (!peer || p.notSignedIn.size() > peer->notSignedIn.size())) peer = &p;
-  if (!peer || peer->notSignedIn.empty()) return false;
-  const uint64_t oldest = *peer->notSignedIn.begin();
-  auto it = sessions.find(oldest);
+bool TlsFront::Impl::spendTicket(const std::string& account) {
+  const auto now = Clock::now();
+  platform::MutexLock lock(mu);
+  return ticketsSpent[account].spend(std::max(1.0, limits.newConnectionsPerSecondPerAddress / 10.0), now);
+}
+
+void TlsFront::Impl::passedProbation(uint64_t number) {
+  platform::MutexLock lock(mu);
+  auto it = sessions.find(number);
+  if (it == sessions.end() || !it->second.probation) return;
+  it->second.probation = false;
+  --probation;
+  if (auto p = peers.find(it->second.network); p != peers.end()) --p->second.probation;
+  count(kTicketed, it->second.network);
+}
+
+bool TlsFront::Impl::displaceHeaviest(size_t below, std::vector<std::weak_ptr<Connection>>& displaced) {
+  const Peer* network = nullptr;
+  const Account* account = nullptr;
+  for (const auto& [name, p] : peers)
+    if (!network || p.sessions.size() > network->sessions.size()) network = &p;
+  for (const auto& [name, a] : accounts)
+    if (!account || a.sessions.size() > account->sessions.size()) account = &a;
+  const size_t byNetwork = network ? network->sessions.size() : 0, byAccount = account ? account->sessions.size() : 0;
+  if (std::max(byNetwork, byAccount) <= below) return false;
+  if (byNetwork >= byAccount)
+    displaceSession(network->notSignedIn.empty() ? *network->sessions.begin() : *network->notSignedIn.begin(), displaced);
+  else
+    displaceSession(*account->sessions.begin(), displaced);
+  return true;
+}
+
+bool TlsFront::Impl::displaceWithin(Peer& peer, std::vector<std::weak_ptr<Connection>>& displaced) {
+  if (peer.sessions.empty()) return false;
+  if (!peer.notSignedIn.empty()) {
+    displaceSession(*peer.notSignedIn.begin(), displaced);
+    return true;
+  }
+  uint64_t victim = *peer.sessions.begin();
+  size_t most = 0;
+  for (uint64_t number : peer.sessions) {
+    auto s = sessions.find(number);
+    auto a = s == sessions.end() ? accounts.end() : accounts.find(s->second.account);
+    if (a != accounts.end() && a->second.sessions.size() > most) {
+      most = a->second.sessions.size();
+      victim = number;
+    }
+  }
+  displaceSession(victim, displaced);
+  return true;
+}
+
+void TlsFront::Impl::displaceSession(uint64_t number, std::vector<std::weak_ptr<Connection>>& displaced) {
+  auto it = sessions.find(number);
   if (it == sessions.end()) {
-    peer->notSignedIn.erase(peer->notSignedIn.begin());
-    return false;
+    // Not open: no longer counted anywhere.
+    for (auto& [name, p] : peers) {
+      p.sessions.erase(number);
+      p.notSignedIn.erase(number);
+    }
+    for (auto& [name, a] : accounts) a.sessions.erase(number);
+    return;
   }
   ++refused;
-  count(kOverLimits, it->second.address);
+  count(kOverLimits, it->second.network);
   displaced.push_back(it->second.connection);
-  forget(oldest);
-  return true;
+  forget(number);
 }
 
 void TlsFront::Impl::forget(uint64_t number) {
   auto it = sessions.find(number);
   if (it == sessions.end()) return;
-  if (auto p = peers.find(it->second.address); p != peers.end()) {
-    --p->second.open;
+  if (auto p = peers.find(it->second.network); p != peers.end()) {
+    p->second.sessions.erase(number);
     p->second.notSignedIn.erase(number);
+    if (it->second.probation) --p->second.probation;
+  }
+  if (it->second.probation) {
+    // Closed without a ticket: refused for the budget in all after all.
+    --probation;
+    ++refused;
+    count(kReconnectFlood, it->second.network);
   }
   if (auto fd = sessionByFd.find(it->second.grpcFd); fd != sessionByFd.end() && fd->second == number)
     sessionByFd.erase(fd);
-  leaveAccount(number, it->second, false);
+  leaveAccount(number, it->second);
   sessions.erase(it);
 }
 
-void TlsFront::Impl::leaveAccount(uint64_t number, Session& session, bool stays) {
+void TlsFront::Impl::leaveAccount(uint64_t number, Session& session) {
   if (session.account.empty()) return;
   auto a = accounts.find(session.account);
   if (a != accounts.end()) {
-    --a->second.open;
-    if (session.signedIn) --a->second.kept;
-    if (a->second.open == 0) accounts.erase(a);
+    a->second.sessions.erase(number);
+    if (a->second.sessions.empty()) accounts.erase(a);
   }
-  if (session.signedIn && stays)
-    if (auto p = peers.find(session.address); p != peers.end()) p->second.notSignedIn.insert(number);
   session.account.clear();
-  session.signedIn = false;
 }
 
 void TlsFront::Impl::count(Flood kind, const std::string& address) {
@@ -1094,14 +1306,15 @@ std::vector<std::string> TlsFront::Impl::floodLines(Clock::time_point now) {
       "\"streamResetsPerSecondPerAddress\" or \"streamResetsPerSecondInAll\" allow",
       "refused %s new connection(s) over \"newConnectionsPerSecondPerAddress\" or \"newConnectionsPerSecond\"",
       "refused or closed %s connection(s) over \"maxConnections\" or \"maxConnectionsPerAddress\"",
-      "refused %s new connection(s): all of its \"maxConnections\" carry signed-in members' calls, and "
-      "none of those is closed for a newcomer",
+      "refused %s new connection(s): all of its \"maxConnections\" are open, and no account or address holds "
+      "more of them than the newcomer's would",
       "ran out of file descriptors %s time(s) accepting connections",
       "closed %s connection(s) for a frame over the size the server announced, a header block over 256 KiB, "
       "or either not sent whole within \"frameTimeoutMs\"",
       "closed %s idle connection(s) (\"sessionIdleTimeoutMs\")",
       "ended %s call(s) whose request was not sent whole within \"requestTimeoutMs\"",
-      "refused %s call(s) of accounts with more connections open than \"maxConnectionsPerAccount\""};
+      "refused %s call(s) of accounts with more connections open than \"maxConnectionsPerAccount\"",
+      "let in %s new connection(s) over \"newConnectionsPerSecond\" by the tickets of programs it served before"};
   std::vector<std::string> lines;
   const int64_t seconds = std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(now - logged).count());
   for (int kind = 0; kind < kFloodKinds; ++kind) {
@@ -1116,7 +1329,7 @@ std::vector<std::string> TlsFront::Impl::floodLines(Clock::time_point now) {
     std::sort(most.begin(), most.end(), std::greater<>());
     for (size_t i = 0; i < most.size() && i < 5; ++i)
       line += (i == 0 ? ", most from " : ", ") + most[i].second + " (" + std::to_string(most[i].first) + ")";
-    if (kind == kFullOfMembers) line += heaviestAccounts();
+    if (kind == kFullPort) line += heaviestAccounts();
     lines.push_back(std::move(line));
     t = {};
   }
@@ -1125,11 +1338,8 @@ std::vector<std::string> TlsFront::Impl::floodLines(Clock::time_point now) {
 }
 
 std::string TlsFront::Impl::heaviestAccounts() {
-  std::map<std::string, int64_t> byAccount;
-  for (const auto& [number, session] : sessions)
-    if (session.signedIn) ++byAccount[session.account.empty() ? "(not known)" : session.account];
   std::vector<std::pair<int64_t, std::string>> most;
-  for (auto& [account, n] : byAccount) most.emplace_back(n, account);
+  for (const auto& [account, a] : accounts) most.emplace_back(int64_t(a.sessions.size()), account);
   std::sort(most.begin(), most.end(), std::greater<>());
   std::string text;
   for (size_t i = 0; i < most.size() && i < 5; ++i)
@@ -1146,10 +1356,16 @@ void TlsFront::Impl::tick() {
     // An address without connections whose budgets are whole again (empty
     // ones refill in two seconds) is forgotten.
     for (auto it = peers.begin(); it != peers.end();)
-      it = it->second.open == 0 && now - it->second.seen > std::chrono::seconds(3) &&
+      it = it->second.sessions.empty() && now - it->second.seen > std::chrono::seconds(3) &&
                    !lately(it->second.overResets, now) && !lately(it->second.refusedAt, now)
                ? peers.erase(it)
                : std::next(it);
+  }
+  {
+    const auto now = Clock::now();
+    platform::MutexLock lock(mu);
+    for (auto it = ticketsSpent.begin(); it != ticketsSpent.end();)
+      it = now - it->second.at > std::chrono::seconds(3) ? ticketsSpent.erase(it) : std::next(it);
   }
   for (auto& line : lines) logLine(line);
   // What calls and streams freed (thousands of listeners gone at once) goes
@@ -1178,6 +1394,13 @@ TlsFront::TlsFront(const std::string& certificatePem, const std::string& private
   SSL_CTX_set_alpn_select_cb(tls.native_handle(), selectH2, nullptr);
   // An idle connection holds no TLS record buffers (some 34 kB each).
   SSL_CTX_set_mode(tls.native_handle(), SSL_MODE_RELEASE_BUFFERS);
+  // Tickets only for connections that carried an account's calls (given then).
+  SSL_CTX* ctx = tls.native_handle();
+  SSL_CTX_set_num_tickets(ctx, 0);
+  SSL_CTX_set_timeout(ctx, long(std::chrono::duration_cast<std::chrono::seconds>(kTicketLifetime).count()));
+  if (!setTicketKeys(ctx, privateKeyPem)) throw std::runtime_error("the server cannot make its session tickets' keys");
+  SSL_CTX_set_client_hello_cb(ctx, onClientHello, nullptr);
+  SSL_CTX_set_session_ticket_cb(ctx, nullptr, onTicket, impl_.get());
   error_code ec;
   tcp::resolver resolver(impl_->io);
   const auto found =
@@ -1230,41 +1453,34 @@ std::string TlsFront::addressOf(const std::string& peer) const {
   return session == impl_->sessions.end() ? std::string() : session->second.address;
 }
 
-std::string TlsFront::signedIn(const std::string& peer, const std::string& account, const std::function<bool()>& member) {
+std::string TlsFront::signedIn(const std::string& peer, const std::string& account) {
   if (peer.rfind("fd:", 0) != 0 || account.empty()) return {};
   const int fd = std::atoi(peer.c_str() + 3);
-  uint64_t number = 0;
+  std::weak_ptr<Connection> served;
   {
     platform::MutexLock lock(impl_->mu);
     auto it = impl_->sessionByFd.find(fd);
     if (it == impl_->sessionByFd.end()) return {};
-    number = it->second;
+    const uint64_t number = it->second;
     auto session = impl_->sessions.find(number);
     if (session == impl_->sessions.end()) return {};
     Impl::Session& s = session->second;
-    if (s.account != account) {
-      Impl::Account& a = impl_->accounts[account];
-      if (a.open >= impl_->limits.maxConnectionsPerAccount) {
-        impl_->count(kAccountConnections, s.address);
-        return "the account has " + std::to_string(impl_->limits.maxConnectionsPerAccount) +
-               " connections open to this server, the most it takes (the setting \"maxConnectionsPerAccount\")";
-      }
-      impl_->leaveAccount(number, s, true);
-      s.account = account;
-      ++impl_->accounts[account].open;
+    if (s.account == account) return {};
+    Impl::Account& a = impl_->accounts[account];
+    if (a.sessions.size() >= impl_->limits.maxConnectionsPerAccount) {
+      if (a.sessions.empty()) impl_->accounts.erase(account);
+      impl_->count(kAccountConnections, s.network);
+      return "the account has " + std::to_string(impl_->limits.maxConnectionsPerAccount) +
+             " connections open to this server, the most it takes (the setting \"maxConnectionsPerAccount\")";
     }
-    if (s.signedIn || impl_->accounts[account].kept >= kKeptConnectionsPerAccount) return {};
+    impl_->leaveAccount(number, s);
+    s.account = account;
+    impl_->accounts[account].sessions.insert(number);
+    if (auto p = impl_->peers.find(s.network); p != impl_->peers.end()) p->second.notSignedIn.erase(number);
+    served = s.connection;
   }
-  // Whether the account is a member, asked without the lock (the database may be asked).
-  if (!member || !member()) return {};
-  platform::MutexLock lock(impl_->mu);
-  auto session = impl_->sessions.find(number);
-  if (session == impl_->sessions.end() || session->second.account != account || session->second.signedIn) return {};
-  Impl::Account& a = impl_->accounts[account];
-  if (a.kept >= kKeptConnectionsPerAccount) return {};
-  ++a.kept;
-  session->second.signedIn = true;
-  if (auto p = impl_->peers.find(session->second.address); p != impl_->peers.end()) p->second.notSignedIn.erase(number);
+  // A program served now is told apart from strangers at its next connection.
+  if (auto connection = served.lock()) connection->giveTicket(account);
   return {};
 }
 

@@ -32,11 +32,13 @@ struct TlsFrontLimits {
   int newConnectionsPerSecondPerAddress = 100;
   int newConnectionsPerSecond = 200;
   // Connections open at once, in all (fewer when the process may not open
-  // three files a connection) and per address. One over closes the oldest
-  // connection that is not a member's kept one (of its own address, or of
-  // the address holding the most), so members keep theirs (the oldest few
-  // of an account that is a member of an organisation); with none such,
-  // the new one is closed.
+  // three files a connection) and per address. One over its address's
+  // closes one of the address's own (one carrying no account's calls
+  // first, else one of the account holding the most). One over all of them
+  // closes one of whichever address or account holds the most, when that is
+  // more than the newcomer's address would hold with it (so that a program
+  // holding a few wins over any holder of many), else the new one is
+  // closed. "Address" is an IPv6 address's /64 for every per-address limit.
   size_t maxConnections = 5000;
   size_t maxConnectionsPerAddress = 500;
   // Connections carrying one account's calls at once: one more is refused
@@ -74,13 +76,10 @@ class TlsFront {
   std::string addressOf(const std::string& peer) const;
   // The connection gRPC names `peer` carries a call of `account`: counted
   // for it (a connection another account's call came on before is counted
-  // for this one from now), and kept on a full port when `member` says the
-  // account is a member of an organisation and fewer than
-  // kKeptConnectionsPerAccount of its connections are kept already. Empty
-  // when taken; otherwise why not: the account has `maxConnectionsPerAccount`
-  // other connections open, and the call is to be refused.
-  std::string signedIn(const std::string& peer, const std::string& account, const std::function<bool()>& member);
-  static constexpr size_t kKeptConnectionsPerAccount = 8;
+  // for this one from now). Empty when taken; otherwise why not: the
+  // account has `maxConnectionsPerAccount` other connections open, and the
+  // call is to be refused.
+  std::string signedIn(const std::string& peer, const std::string& account);
   // The bytes of answers (DATA) written to the client of the connection gRPC
   // names `peer` since it opened; -1 for none such.
   int64_t answerBytesSent(const std::string& peer) const;

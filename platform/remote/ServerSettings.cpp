@@ -1,5 +1,6 @@
 #include "platform/remote/ServerSettings.h"
 
+#include <grpc/grpc_security.h>
 #include <grpcpp/grpcpp.h>
 #include <grpcpp/security/credentials.h>
 
@@ -53,6 +54,15 @@ class TokenPlugin final : public grpc::MetadataCredentialsPlugin {
   IdTokenSupplier supplier_;
 };
 
+// The TLS sessions of team servers, shared by every channel of the
+// process: a new connection presents the ticket the server gave an earlier
+// one that it served, which lets it in while strangers spend the server's
+// budget of new connections.
+grpc_ssl_session_cache* sessionCache() {
+  static grpc_ssl_session_cache* const cache = grpc_ssl_session_cache_create_lru(64);
+  return cache;
+}
+
 }  // namespace
 
 std::optional<ServerSettings> configuredServer() {
@@ -95,6 +105,8 @@ std::shared_ptr<grpc::Channel> makeChannel(const ServerSettings& settings, IdTok
   args.SetMaxSendMessageSize(-1);
   args.SetLoadBalancingPolicyName("round_robin");
   if (!settings.serverName.empty()) args.SetSslTargetNameOverride(settings.serverName);
+  const grpc_arg sessions = grpc_ssl_session_cache_create_channel_arg(sessionCache());
+  args.SetPointerWithVtable(sessions.key, sessions.value.pointer.p, sessions.value.pointer.vtable);
   // A dead replica is noticed within seconds, not at the next write.
   args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 10'000);
   args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 5'000);

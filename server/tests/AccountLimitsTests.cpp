@@ -1,5 +1,6 @@
 // What one account, or many strangers together, can take from the others:
 // the port's connections, the budgets in all, new accounts, stored bytes.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -27,6 +28,7 @@
 #include "platform/identity/IdentityError.h"
 #include "platform/identity/MessageOutbox.h"
 #include "platform/identity/RemoteIdentityService.h"
+#include "platform/remote/ServerSettings.h"
 #include "server/DocumentStorage.h"
 #include "server/IdentityServer.h"
 #include "server/Migrations.h"
@@ -126,6 +128,70 @@ TEST_F(AccountLimitsTest, OneAccountsConnectionsAreCountedAndNeverLockMembersOut
       << logged;
 }
 
+// 700 accounts, each a member of an organisation it made itself (no label
+// an account can give itself buys a place), fill the port with four
+// connections each, each account from an address of its own: another
+// member's program, holding fewer, still connects, signs in and is served,
+// and it is their connections that make room.
+TEST_F(AccountLimitsTest, SevenHundredAccountsFillingThePortStillLetAnotherMemberIn) {
+  constexpr int kAccounts = 700, kEach = 4, kThreads = 35;  // each mostly waiting for its answers
+  config.maxConnections = kAccounts * kEach;
+  config.newConnectionsPerSecond = 100'000;  // the port's room is what is tried here, not the rate
+  config.sessionIdleTimeoutMs = 600'000;      // held, as by calls now and then
+  config.floodLogIntervalMs = 200;
+  TeamServer server(config);
+  const auto ann = server.identity()->createAccount("ann@example.org", "correct horse 1");
+  makeMember(database, ann.account.uid, "o-ann");
+  std::vector<platform::identity::TokenGrant> grants;
+  for (int i = 0; i < kAccounts; ++i) grants.push_back(server.identity()->signInAnonymously());
+  std::vector<std::vector<std::unique_ptr<RawHttp2>>> held(kThreads);
+  std::atomic<int> unanswered{0};
+  std::vector<std::thread> openers;
+  for (int t = 0; t < kThreads; ++t)
+    openers.emplace_back([&, t] {
+      for (int i = t; i < kAccounts; i += kThreads) {
+        makeMember(database, grants[size_t(i)].account.uid, "o" + std::to_string(i));
+        const std::string source = "127.0." + std::to_string(1 + i / 200) + "." + std::to_string(2 + i % 200);
+        for (int c = 0; c < kEach; ++c) {
+          held[size_t(t)].push_back(std::make_unique<RawHttp2>(server.port(), source));
+          // (A call a busy machine left unanswered is asked again.)
+          bool served = false;
+          for (int attempt = 0; attempt < 3 && !served; ++attempt) served = answered(*held[size_t(t)].back(), grants[size_t(i)].idToken);
+          if (!served) ++unanswered;
+        }
+      }
+    });
+  for (auto& t : openers) t.join();
+  ASSERT_EQ(unanswered.load(), 0);
+  ASSERT_EQ(server.openConnections(), size_t(kAccounts * kEach));
+  StderrCapture log;
+  platform::identity::RemoteIdentityService ids(settingsFor({server.port()}));
+  const auto signedIn =
+      ids.signInWithCredential(platform::identity::Credential::emailPassword("ann@example.org", "correct horse 1"));
+  RawDocuments annsProgram(server.port(), signedIn.idToken);
+  grpc::Status st = annsProgram.get("notes/n1");
+  EXPECT_NE(st.error_code(), grpc::StatusCode::UNAVAILABLE) << st.error_message();
+  EXPECT_LE(server.openConnections(), size_t(kAccounts * kEach));
+  EXPECT_TRUE(platform::docdb::test::eventually([&] {
+    for (auto& connections : held)
+      for (auto& h : connections)
+        if (h->ended(0)) return true;
+    return false;
+  })) << "the holders' connections made room";
+  // A holder of four coming back takes nobody's place: the port is full of
+  // holders of no more than its address would hold.
+  bool refused = false;
+  try {
+    RawHttp2 again(server.port(), "127.0.1.2");
+    refused = again.ended(2'000);
+  } catch (const std::runtime_error&) {
+    refused = true;
+  }
+  EXPECT_TRUE(refused);
+  st = annsProgram.get("notes/n1");
+  EXPECT_NE(st.error_code(), grpc::StatusCode::UNAVAILABLE) << st.error_message();
+}
+
 // A plain TCP connect from `source` and its close: a new connection spent.
 void connectAndClose(const std::string& source, int port) {
   const int fd = connectFrom(source, port);
@@ -163,6 +229,50 @@ TEST_F(AccountLimitsTest, NewConnectionsOverTheBudgetInAllAreRefusedToThoseWhoSp
   for (auto& t : strangers) t.join();
   EXPECT_EQ(refused, 0) << "of the member's 15 connections";
   EXPECT_GT(server.connectionsRefused(), 50) << "the strangers pay for the budget in all";
+}
+
+// Strangers from forty addresses, each under a tenth of its own budget,
+// spend the budget in all of new connections and its reserve many times
+// over. A program that was served before presents the ticket it was given
+// (the program's own client library keeps it) and gets in every time,
+// though it connects as often as each of them does.
+TEST_F(AccountLimitsTest, AProgramServedBeforeComesInByItsTicketWhileStrangersSpendTheBudgetInAll) {
+  config.newConnectionsPerSecond = 5;  // 10 at once
+  config.newConnectionsPerSecondPerAddress = 200;
+  config.floodLogIntervalMs = 200;
+  auto server = std::make_unique<TeamServer>(config, std::make_shared<OpenRules>());
+  const std::string token = server->identity()->createAccount("ann@example.org", "correct horse 1").idToken;
+  const auto settings = settingsFor({server->port()});
+  StderrCapture log;
+  auto connectAndCall = [&] {
+    RawDocuments program(platform::remote::makeChannel(settings, [&] { return std::optional<std::string>(token); }), "");
+    return program.get("notes/n1", nullptr, std::chrono::seconds(3));
+  };
+  ASSERT_TRUE(connectAndCall().ok()) << "served once, and given a ticket";
+  std::atomic<bool> flooding{true};
+  std::vector<std::thread> strangers;
+  for (int a = 2; a < 42; ++a)
+    strangers.emplace_back([&, source = "127.0.1." + std::to_string(a)] {
+      while (flooding) {
+        connectAndClose(source, server->port());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  int failed = 0;
+  for (int i = 0; i < 20; ++i) {
+    const grpc::Status st = connectAndCall();
+    if (!st.ok()) ++failed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  flooding = false;
+  for (auto& t : strangers) t.join();
+  EXPECT_EQ(failed, 0) << "of the program's 20 new connections";
+  EXPECT_GT(server->connectionsRefused(), 100) << "the strangers pay for the budget in all";
+  server.reset();  // the last counts logged
+  EXPECT_NE(log.text().find("new connection(s) over \"newConnectionsPerSecond\" by the tickets of programs"),
+            std::string::npos)
+      << log.text();
 }
 
 // Forty addresses reset streams as fast as they can, each connecting again
@@ -319,21 +429,23 @@ TEST_F(AccountLimitsTest, AccountsMadeAreLimitedPerNetworkAndInAll) {
   // All six of all spent: the networks that spent it wait (three an hour),
   // however many /64s they rotate through.
   EXPECT_EQ(spend("192.0.2.2"), "waits 1200");
-  for (int i = 4; i < 12; ++i) EXPECT_EQ(spend("2001:db8:1:" + std::to_string(i) + "::1"), "waits 1200") << i;
+  // (The budget refills meanwhile: a second may have gone from the wait.)
+  for (int i = 4; i < 12; ++i)
+    EXPECT_THAT(spend("2001:db8:1:" + std::to_string(i) + "::1"), ::testing::AnyOf("waits 1200", "waits 1199")) << i;
   // Networks that made nothing still make one each, six in all, then wait for the others too.
   const char* newcomers[] = {"198.51.100.4", "2001:db8:2::1", "203.0.113.7", "2001:db8:3:1::1", "10.1.2.3", "10.9.2.3"};
   for (const char* n : newcomers) EXPECT_EQ(spend(n), "made") << n;
-  EXPECT_EQ(spend("2001:db8:4::1"), "all waits 1200");
-  EXPECT_EQ(spend("198.51.100.5"), "waits 1200") << "its /24 made one";
+  EXPECT_THAT(spend("2001:db8:4::1"), ::testing::AnyOf("all waits 1200", "all waits 1199"));
+  EXPECT_THAT(spend("198.51.100.5"), ::testing::AnyOf("waits 1200", "waits 1199")) << "its /24 made one";
   // The words say whose budget refused.
   for (auto [address, words] :
-       {std::pair{"2001:db8:4::1", "Too many accounts were made on this server lately. Try again in 20 minutes."},
-        std::pair{"2001:db8:1:12::1", "Too many accounts were made from your network lately. Try again in 20 minutes."}}) {
+       {std::pair{"2001:db8:4::1", "Too many accounts were made on this server lately. Try again in 2"},
+        std::pair{"2001:db8:1:12::1", "Too many accounts were made from your network lately. Try again in 2"}}) {
     try {
       limiter.spend(address);
       ADD_FAILURE() << address << " made an account";
     } catch (const PgNewAccountLimiter::Refused& e) {
-      EXPECT_STREQ(e.what(), words) << address;
+      EXPECT_THAT(e.what(), ::testing::StartsWith(words)) << address;
       EXPECT_NE(e.why().find("\"newAccountsPerHourInAll\""), std::string::npos) << e.why();
     }
   }

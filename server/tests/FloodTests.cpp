@@ -211,8 +211,8 @@ TEST_F(FloodTest, CancellingAnsweredOrRefusedStreamsIsNoFlood) {
 
 // Sessions that finish TLS and then say nothing: an address holds at most
 // its share, the port at most its limit, the oldest strangers' sessions make
-// room for newcomers, and a signed-in member's connection is never the one
-// closed.
+// room for newcomers, and a member's connection, one of few, is never the
+// one closed.
 TEST_F(FloodTest, IdleSessionsFillNoMoreThanTheirShareAndMembersKeepTheirs) {
   ServerConfig config = replicaConfig(database);
   config.maxConnections = 20;
@@ -222,7 +222,6 @@ TEST_F(FloodTest, IdleSessionsFillNoMoreThanTheirShareAndMembersKeepTheirs) {
   StderrCapture log;
   platform::identity::RemoteIdentityService ids(settingsFor({server.port()}));
   const auto grant = ids.signInAnonymously();
-  makeMember(database, grant.account.uid, "o1");  // only a member's connections are kept
   RawDocuments member(server.port(), grant.idToken);
   ASSERT_TRUE(member.get("notes/n1").error_code() != grpc::StatusCode::UNAVAILABLE);
 
@@ -326,37 +325,55 @@ TEST_F(FloodTest, AHeaderBlockOverItsCapEndsTheConnectionAtOnce) {
                      {"closed 1 connection(s) for a frame over the size the server announced, a header block over 256 KiB"});
 }
 
-// A port full of signed-in members' connections refuses a newcomer, and
-// the log says so, with the accounts that hold them.
-TEST_F(FloodTest, APortFullOfMembersConnectionsSaysWhoHoldsThem) {
+// A newcomer to a full port takes the place of the oldest connection of
+// whoever holds the most, signed in or not, while its own address would
+// hold fewer; a port whose holders hold no more than that refuses it, and
+// the log says so, with the accounts that hold the connections.
+TEST_F(FloodTest, AFullPortMakesRoomFromWhoeverHoldsTheMost) {
   ServerConfig config = replicaConfig(database);
   config.maxConnections = 4;
   config.floodLogIntervalMs = 200;
   auto replica = openReplica(config);
-  const auto grant = replica->identity()->createAccount("ann@example.org", "correct horse 1");
+  const auto ann = replica->identity()->createAccount("ann@example.org", "correct horse 1");
+  const auto bob = replica->identity()->createAccount("bob@example.org", "correct horse 2");
+  const auto cy = replica->identity()->createAccount("cy@example.org", "correct horse 3");
   StderrCapture log;
   platform::docdb::wire::GetRequest get;
   platform::docdb::internal::encodePath(ResourcePath::parse("notes/n1"), get.mutable_path());
-  std::vector<std::unique_ptr<RawHttp2>> members;
-  for (int i = 0; i < 4; ++i) {
-    members.push_back(std::make_unique<RawHttp2>(replica->port(), "127.0.0.2"));
-    const auto streams = members.back()->call(1, kGetDocument, get.SerializeAsString(), grant.idToken);
-    ASSERT_EQ(streams.size(), 1u);
-    members.back()->read(300);
-    ASSERT_TRUE(members.back()->streamEnded(streams[0])) << "answered, signed in";
+  auto signIn = [&](RawHttp2& connection, const std::string& token) {
+    const auto streams = connection.call(1, kGetDocument, get.SerializeAsString(), token);
+    connection.read(300);
+    return streams.size() == 1 && connection.streamEnded(streams[0]);
+  };
+  std::vector<std::unique_ptr<RawHttp2>> held;
+  for (const auto& [source, token] : {std::pair{"127.0.0.2", ann.idToken}, std::pair{"127.0.0.2", ann.idToken},
+                                      std::pair{"127.0.0.2", ann.idToken}, std::pair{"127.0.0.3", bob.idToken}}) {
+    held.push_back(std::make_unique<RawHttp2>(replica->port(), source));
+    ASSERT_TRUE(signIn(*held.back(), token)) << "answered, signed in";
   }
+  // Ann holds three: a newcomer takes the place of her oldest, twice.
+  RawHttp2 cys(replica->port(), "127.0.0.4");
+  ASSERT_TRUE(signIn(cys, cy.idToken));
+  EXPECT_TRUE(held[0]->ended(2'000));
+  RawHttp2 stranger(replica->port(), "127.0.0.5");
+  EXPECT_FALSE(stranger.ended(300));
+  EXPECT_TRUE(held[1]->ended(2'000));
+  for (size_t i = 2; i < held.size(); ++i) EXPECT_FALSE(held[i]->ended(0)) << i;
+  // Four holders of one each: the next newcomer is refused.
   bool refused = false;
   try {
-    RawHttp2 newcomer(replica->port(), "127.0.0.3");
+    RawHttp2 newcomer(replica->port(), "127.0.0.6");
     refused = newcomer.ended(2'000);
   } catch (const std::runtime_error&) {
     refused = true;
   }
   EXPECT_TRUE(refused);
-  for (auto& m : members) EXPECT_FALSE(m->ended(0));
+  EXPECT_FALSE(cys.ended(0));
+  EXPECT_FALSE(stranger.ended(0));
   expectLoggedOnStop(replica, log,
-                     {"refused 1 new connection(s): all of its \"maxConnections\" carry signed-in members' calls",
-                      "most from 127.0.0.3 (1); the accounts holding most: " + grant.account.uid + " (4)"});
+                     {"refused 1 new connection(s): all of its \"maxConnections\" are open, and no account or address "
+                      "holds more of them than the newcomer's would in the last ",
+                      "most from 127.0.0.6 (1); the accounts holding most: "});
 }
 
 // Frames over the size the server announced end the connection before they

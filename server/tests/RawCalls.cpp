@@ -25,6 +25,12 @@ RawDocuments::RawDocuments(int port, std::string idToken) : token_(std::move(idT
   generic_ = std::make_unique<grpc::GenericStub>(channel_);
 }
 
+RawDocuments::RawDocuments(std::shared_ptr<grpc::Channel> channel, std::string idToken)
+    : channel_(std::move(channel)), token_(std::move(idToken)) {
+  stub_ = wire::DocumentService::NewStub(channel_);
+  generic_ = std::make_unique<grpc::GenericStub>(channel_);
+}
+
 void RawDocuments::prepare(grpc::ClientContext& ctx, std::chrono::milliseconds deadline) const {
   if (!token_.empty()) ctx.AddMetadata("authorization", "Bearer " + token_);
   ctx.set_deadline(std::chrono::system_clock::now() + deadline);

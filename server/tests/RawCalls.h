@@ -19,6 +19,8 @@ class RawDocuments {
  public:
   // Calls to the replica on this loopback port, carrying `idToken`.
   RawDocuments(int port, std::string idToken);
+  // Calls on this channel (one of the program's own, say), carrying `idToken` when there is one.
+  RawDocuments(std::shared_ptr<grpc::Channel> channel, std::string idToken);
   grpc::Status get(const std::string& path, platform::docdb::wire::GetResponse* out = nullptr,
                    std::chrono::milliseconds deadline = std::chrono::seconds(5));
   // One batch; the outcome of it (code 0: applied), or the call's failure.
