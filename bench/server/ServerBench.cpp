@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -30,7 +31,10 @@
 #include "platform/docdb/internal/WireFormat.h"
 #include "platform/docdb/internal/Write.h"
 #include "docdb.grpc.pb.h"
+#include "platform/identity/IdentityError.h"
 #include "platform/identity/RemoteIdentityService.h"
+#include "platform/remote/ServerSettings.h"
+#include "server/IdentityServer.h"
 #include "server/DocumentStorage.h"
 #include "server/Migrations.h"
 #include "server/Pg.h"
@@ -1732,9 +1736,232 @@ void BM_ResetClientsAgainstNewConnections(benchmark::State& state) {
   state.counters["member_resetting_closed"] = double(memberClosed);
 }
 
+// A call on a new connection of the program's own client library (which
+// keeps the session tickets the replica gave it), signed in with `token`.
+bool callOnNewProgramConnection(const platform::remote::ServerSettings& settings, const std::string& token) {
+  tavrine::server::test::RawDocuments program(
+      platform::remote::makeChannel(settings, [token] { return std::optional<std::string>(token); }), "");
+  const grpc::Status st = program.get("notes/n1", nullptr, std::chrono::seconds(5));
+  return st.ok() || st.error_code() == grpc::StatusCode::PERMISSION_DENIED;
+}
+
+// 700 accounts made over the wire, each a member of an organisation of its
+// own making, from 100 addresses, each holding 8 connections of one replica
+// (5,600 tried, "maxConnections" 5,000), each connection having carried one
+// call and then idle; held 10 s once all are made, while another member of
+// an organisation connects anew five times a second.
+void BM_SelfMadeMembersAgainstNewConnections(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
+  using namespace tavrine::server;
+  constexpr int kAccounts = 700, kEach = 8, kAddresses = 100;
+  std::atomic<int64_t> opened{0}, refused{0};
+  const bool ran = rowAgainstNewConnections(state, [&](test::PgCluster& cluster, OthersCalls& member) {
+    const std::string database = cluster.createDatabase();
+    FloodedReplica flooded(database, ", \"newAccountsPerHourPerAddress\": 1000000, \"newAccountsPerHourInAll\": 1000000"
+                                     ", \"newConnectionsPerSecond\": 100000");
+    const int port = flooded.replica.port();
+    platform::identity::RemoteIdentityService ids(test::settingsFor({port}));
+    const auto grant = ids.createAccount("member@example.org", "correct horse 1");
+    test::makeMember(database, grant.account.uid, "o-member");
+    flooded.start();
+    std::atomic<bool> attacking{true};
+    std::atomic<int> holding{0};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> attackers;
+    for (int a = 0; a < kAddresses; ++a)
+      attackers.emplace_back([&, a] {
+        const std::string source = "127.0.2." + std::to_string(2 + a);
+        std::vector<std::unique_ptr<test::RawHttp2>> held;
+        const std::string request = getRequestOf("notes/n1");
+        for (int i = a; i < kAccounts && attacking; i += kAddresses) {
+          std::string token;
+          try {
+            const auto made = platform::identity::RemoteIdentityService(test::settingsFor({port})).signInAnonymously();
+            test::makeMember(database, made.account.uid, "o" + std::to_string(i));
+            token = made.idToken;
+          } catch (const std::exception&) {
+            refused += kEach;
+            continue;
+          }
+          for (int n = 0; n < kEach && attacking; ++n) {
+            try {
+              auto c = std::make_unique<test::RawHttp2>(port, source);
+              const auto streams = c->call(1, kGetDocument, request, token);
+              for (int r = 0; r < 20 && !streams.empty() && !c->streamEnded(streams[0]); ++r) c->read(50);
+              held.push_back(std::move(c));
+              ++opened;
+            } catch (const std::exception&) {
+              ++refused;
+            }
+          }
+        }
+        ++holding;
+        while (attacking) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      });
+    std::thread clock([&] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (holding < kAddresses && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::seconds(10));
+      attacking = false;
+    });
+    auto next = std::chrono::steady_clock::now();
+    callWhile(
+        attacking, member, [&] { return callOnNewConnection(port, grant.idToken, "notes/n1"); },
+        [&] {
+          flooded.sample();
+          next += std::chrono::milliseconds(200);
+          std::this_thread::sleep_until(next);
+        });
+    clock.join();
+    for (auto& t : attackers) t.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (flooded.overCap) return skipRow(state, "the replica passed its cap of threads");
+    if (!callOnNewConnection(port, grant.idToken, "notes/n1")) return skipRow(state, "the replica stopped answering");
+    flooded.finish(state, seconds);
+    return true;
+  });
+  if (!ran) return;
+  state.counters["attacker_connections"] = double(opened);
+  state.counters["attacker_refused"] = double(refused);
+}
+
+// `state.range(0)` addresses (from 127.0.3.2 on), each making a TLS
+// connection `state.range(1)` times a second (under a tenth of its own
+// "newConnectionsPerSecondPerAddress"; together over
+// "newConnectionsPerSecond"), never resetting, each closed a moment after
+// its handshake, for 15 s, while a member of an organisation connects anew
+// through the program's own client library five times a second.
+void BM_QuietAddressesAgainstNewConnections(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
+  using namespace tavrine::server;
+  const int addresses = int(state.range(0)), perSecond = int(state.range(1));
+  constexpr int kThreads = 100;
+  std::atomic<int64_t> handshakes{0}, refused{0};
+  const bool ran = rowAgainstNewConnections(state, [&](test::PgCluster& cluster, OthersCalls& member) {
+    const std::string database = cluster.createDatabase();
+    FloodedReplica flooded(database);
+    const int port = flooded.replica.port();
+    const auto settings = test::settingsFor({port});
+    platform::identity::RemoteIdentityService ids(settings);
+    const auto grant = ids.createAccount("member@example.org", "correct horse 1");
+    test::makeMember(database, grant.account.uid, "o1");
+    if (!callOnNewProgramConnection(settings, grant.idToken)) return skipRow(state, "the member was never served");
+    flooded.start();
+    std::atomic<bool> attacking{true};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> attackers;
+    for (int t = 0; t < kThreads; ++t)
+      attackers.emplace_back([&, t] {
+        // This thread's addresses, each due `perSecond` times a second, spread over the second.
+        std::vector<std::string> sources;
+        for (int i = t; i < addresses; i += kThreads)
+          sources.push_back("127.0." + std::to_string(3 + i / 250) + "." + std::to_string(2 + i % 250));
+        const auto began = std::chrono::steady_clock::now();
+        const int64_t each = int64_t(sources.size()) * perSecond;
+        for (int64_t n = 0; attacking; ++n) {
+          std::this_thread::sleep_until(began + std::chrono::microseconds(1'000'000 * n / std::max<int64_t>(1, each)));
+          try {
+            test::RawHttp2 c(port, sources[size_t(n) % sources.size()]);
+            ++handshakes;
+          } catch (const std::exception&) {
+            ++refused;
+          }
+        }
+      });
+    std::thread clock([&] {
+      std::this_thread::sleep_for(std::chrono::seconds(15));
+      attacking = false;
+    });
+    auto next = std::chrono::steady_clock::now();
+    callWhile(
+        attacking, member, [&] { return callOnNewProgramConnection(settings, grant.idToken); },
+        [&] {
+          flooded.sample();
+          next += std::chrono::milliseconds(200);
+          std::this_thread::sleep_until(next);
+        });
+    clock.join();
+    for (auto& t : attackers) t.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (flooded.overCap) return skipRow(state, "the replica passed its cap of threads");
+    if (!callOnNewProgramConnection(settings, grant.idToken)) return skipRow(state, "the replica stopped answering");
+    flooded.finish(state, seconds);
+    return true;
+  });
+  if (!ran) return;
+  state.counters["attacker_handshakes"] = double(handshakes);
+  state.counters["attacker_refused"] = double(refused);
+}
+
+// Sign-ups with the default budgets (60 an hour per network, 600 in all,
+// twice as many at once), as the replicas' limiter spends them in the
+// database: one IPv6 /48 rotating its /64s makes 120 accounts in each, 40
+// of them, while 100 new users from networks of their own (IPv4 and IPv6)
+// sign up one after another. The goal: 99 of the 100 made, each within
+// 500 ms.
+void BM_SignUpsRotatingNetworksAgainstANewcomer(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  OthersCalls newcomers;
+  std::atomic<int64_t> rotatorMade{0}, rotatorRefused{0};
+  for (auto _ : state) {
+    const std::string database = cluster->createDatabase();
+    {
+      PgConnection first(database);
+      migrate(first);
+    }
+    auto pool = std::make_shared<PgPool>(database, 8);
+    PgNewAccountLimiter limiter(pool, nullptr, 60, 600);
+    std::atomic<bool> rotating{true};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> rotators;
+    for (int t = 0; t < 4; ++t)
+      rotators.emplace_back([&, t] {
+        for (int network = t; network < 40 && rotating; network += 4)
+          for (int i = 0; i < 120 && rotating; ++i) {
+            try {
+              limiter.spend("2001:db8:1:" + std::to_string(network) + "::" + std::to_string(i + 1));
+              ++rotatorMade;
+            } catch (const platform::identity::IdentityError&) {
+              ++rotatorRefused;
+            }
+          }
+      });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int i = 0; i < 100; ++i) {
+      const std::string address =
+          i % 2 ? "198.51." + std::to_string(i) + ".7" : "2001:db8:" + std::to_string(100 + i) + "::7";
+      const auto began = std::chrono::steady_clock::now();
+      try {
+        limiter.spend(address);
+      } catch (const platform::identity::IdentityError&) {
+        ++newcomers.failed;
+      }
+      newcomers.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    rotating = false;
+    for (auto& t : rotators) t.join();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  newcomers.count(state);
+  state.counters["newcomers_made_pct"] = double(newcomers.ms.size() - size_t(newcomers.failed));
+  state.counters["newcomers_goal_pct"] = 99;
+  state.counters["rotator_made"] = double(rotatorMade);
+  state.counters["rotator_refused"] = double(rotatorRefused);
+}
+
 }  // namespace
 
 BENCHMARK(BM_OneAccountsConnectionsAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SelfMadeMembersAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_QuietAddressesAgainstNewConnections)->Args({200, 9})->Args({2'000, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SignUpsRotatingNetworksAgainstANewcomer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ConnectFloodAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ResetClientsAgainstNewConnections)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SlowReadersAgainstOthersCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
