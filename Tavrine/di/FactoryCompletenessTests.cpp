@@ -84,6 +84,7 @@ const std::map<std::pair<std::string, std::string>, std::string>& emptyOnPurpose
       {{"KeyDiscussAdapter", "clock"}, "a test's clock; empty, the messages take the current time"},
       {{"KeyScreenshotsAdapter", "clock"}, "a test's clock; empty, the screenshots take the current time"},
       {{"GitIntegrationRunner", "clock"}, "a test's clock; empty, a run is dated by the current time"},
+      {{"DIFactory", "givenStripeCustomerIdProvider"}, "a test's payment customers; none, the backend's are asked"},
   };
   return why;
 }
@@ -326,6 +327,82 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
          MEMBER(s, exportScheduler),
          MEMBER(s, clock)});
   }
+}
+
+// The factory's own services, made at its construction, and the record
+// providers it makes on first read.
+TEST(FactoryCompleteness, TheFactorysServicesAndProvidersAreAllMade) {
+  platform::rx::bindMainSchedulerToQt();
+  auto made = test::makeBuilderTestFactory("factory-completeness-own");
+  DIFactory& f = *made;
+  expectFilled("DIFactory", {
+      MEMBER(f, firestoreReference),
+      MEMBER(f, countryProvider),
+      MEMBER(f, tavrineRoles),
+      MEMBER(f, permissionDecoder),
+      MEMBER(f, sharedSignedInResponder),
+      MEMBER(f, remoteConfig),
+      MEMBER(f, sharedOnboardingState),
+      MEMBER(f, networkQueue),
+      MEMBER(f, computationQueue),
+      MEMBER(f, keysIoQueue),
+      MEMBER(f, keysImported),
+      MEMBER(f, keysSaved),
+      MEMBER(f, keySavesRefused),
+      MEMBER(f, tavrineLogger),
+      MEMBER(f, userDefaults),
+      MEMBER(f, keychain),
+      MEMBER(f, userSettingsProvider),
+      MEMBER(f, featureFlagProvider),
+      MEMBER(f, remoteSync),
+      MEMBER(f, httpClient),
+      MEMBER(f, firebaseAuth),
+      MEMBER(f, phoneAuthProvider),
+      MEMBER(f, batchCreator1),
+      MEMBER(f, batchCreator2),
+      MEMBER(f, batchCreator3),
+      MEMBER(f, batchCreator4),
+      MEMBER(f, permissionResolver),
+      MEMBER(f, signedInResponder),
+      MEMBER(f, userProvider),
+      MEMBER(f, userProvider2),
+      MEMBER(f, sharedAuthenticator),
+      MEMBER(f, fileCacher),
+      MEMBER(f, textUtils),
+      MEMBER(f, entityIdGenerator),
+      MEMBER(f, givenStripeCustomerIdProvider),
+      MEMBER(f, fileCacherIOScheduler),
+      MEMBER(f, genericScheduler),
+      MEMBER(f, computationScheduler),
+      MEMBER(f, networkScheduler),
+      MEMBER(f, keysIoScheduler)});
+  expectFilled("DIFactory", {
+      Member{"organizationProvider2()", isSet(f.organizationProvider2())},
+      Member{"mentionProvider()", isSet(f.mentionProvider())},
+      Member{"keyMessageProvider()", isSet(f.keyMessageProvider())},
+      Member{"filterProvider2()", isSet(f.filterProvider2())},
+      Member{"exportTemplateProvider()", isSet(f.exportTemplateProvider())},
+      Member{"billingAddressProvider2()", isSet(f.billingAddressProvider2())},
+      Member{"translationKeyDbProvider()", isSet(f.translationKeyDbProvider())},
+      Member{"notificationTokenProvider()", isSet(f.notificationTokenProvider())},
+      Member{"tagProvider2()", isSet(f.tagProvider2())},
+      Member{"statusProvider2()", isSet(f.statusProvider2())},
+      Member{"termProvider2()", isSet(f.termProvider2())},
+      Member{"platformProvider2()", isSet(f.platformProvider2())},
+      Member{"featureProvider2()", isSet(f.featureProvider2())},
+      Member{"screenshotProvider2()", isSet(f.screenshotProvider2())},
+      Member{"milestoneProvider()", isSet(f.milestoneProvider())},
+      Member{"translationKeyProvider()", isSet(f.translationKeyProvider())},
+      Member{"translationKeyProvider2()", isSet(f.translationKeyProvider2())},
+      Member{"projectProvider()", isSet(f.projectProvider())},
+      Member{"organizationProvider()", isSet(f.organizationProvider())},
+      Member{"messageProvider()", isSet(f.messageProvider())},
+      Member{"threadProvider()", isSet(f.threadProvider())},
+      Member{"screenshotProvider()", isSet(f.screenshotProvider())},
+      Member{"billingAddressProvider()", isSet(f.billingAddressProvider())},
+      Member{"appVersionProvider()", isSet(f.appVersionProvider())}});
+  expectFilled("AccountServices", {MEMBER(f.account, permissionResolver), MEMBER(f.account, userSettingsProvider),
+                                   MEMBER(f.account, entityIdGenerator)});
 }
 
 // A whole exporter: a generator of its own for every format, and the asset
