@@ -1573,6 +1573,30 @@ std::string getRequestOf(const std::string& path) {
   return get.SerializeAsString();
 }
 
+// The member's `call`s, five a second, while `attacking` holds; then the
+// flood's `clock` and `attackers` joined, and its time (from `start`) and
+// the replica's use counted. False (the row skipped) where the replica
+// passed its cap of threads or stopped answering.
+template <class Call>
+bool memberThroughFlood(benchmark::State& state, FloodedReplica& flooded, OthersCalls& member,
+                        const std::atomic<bool>& attacking, Call call, std::thread& clock,
+                        std::vector<std::thread>& attackers, std::chrono::steady_clock::time_point start) {
+  auto next = std::chrono::steady_clock::now();
+  callWhile(attacking, member, call, [&] {
+    flooded.sample();
+    next += std::chrono::milliseconds(200);
+    std::this_thread::sleep_until(next);
+  });
+  clock.join();
+  for (auto& t : attackers) t.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.SetIterationTime(seconds);
+  if (flooded.overCap) return skipRow(state, "the replica passed its cap of threads");
+  if (!call()) return skipRow(state, "the replica stopped answering");
+  flooded.finish(state, seconds);
+  return true;
+}
+
 // One flood of a replica of its own, capped, in `database`: a member of an
 // organisation calls on a new connection five times a second (well under
 // what its address may: a program connects now and then) while `addresses`
@@ -1598,22 +1622,9 @@ bool floodAgainstNewConnections(benchmark::State& state, const std::string& data
     lasts();
     attacking = false;
   });
-  auto next = std::chrono::steady_clock::now();
-  callWhile(
-      attacking, member, [&] { return callOnNewConnection(port, grant.idToken, "notes/n1"); },
-      [&] {
-        flooded.sample();
-        next += std::chrono::milliseconds(200);
-        std::this_thread::sleep_until(next);
-      });
-  clock.join();
-  for (auto& t : attackers) t.join();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  state.SetIterationTime(seconds);
-  if (flooded.overCap) return skipRow(state, "the replica passed its cap of threads");
-  if (!callOnNewConnection(port, grant.idToken, "notes/n1")) return skipRow(state, "the replica stopped answering");
-  flooded.finish(state, seconds);
-  return true;
+  return memberThroughFlood(
+      state, flooded, member, attacking, [&] { return callOnNewConnection(port, grant.idToken, "notes/n1"); }, clock,
+      attackers, start);
 }
 
 // One anonymous account's 5,200 connections to the replica from 20
@@ -1805,22 +1816,9 @@ void BM_SelfMadeMembersAgainstNewConnections(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::seconds(10));
       attacking = false;
     });
-    auto next = std::chrono::steady_clock::now();
-    callWhile(
-        attacking, member, [&] { return callOnNewConnection(port, grant.idToken, "notes/n1"); },
-        [&] {
-          flooded.sample();
-          next += std::chrono::milliseconds(200);
-          std::this_thread::sleep_until(next);
-        });
-    clock.join();
-    for (auto& t : attackers) t.join();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    if (flooded.overCap) return skipRow(state, "the replica passed its cap of threads");
-    if (!callOnNewConnection(port, grant.idToken, "notes/n1")) return skipRow(state, "the replica stopped answering");
-    flooded.finish(state, seconds);
-    return true;
+    return memberThroughFlood(
+        state, flooded, member, attacking, [&] { return callOnNewConnection(port, grant.idToken, "notes/n1"); }, clock,
+        attackers, start);
   });
   if (!ran) return;
   state.counters["attacker_connections"] = double(opened);
@@ -1874,22 +1872,9 @@ void BM_QuietAddressesAgainstNewConnections(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::seconds(15));
       attacking = false;
     });
-    auto next = std::chrono::steady_clock::now();
-    callWhile(
-        attacking, member, [&] { return callOnNewProgramConnection(settings, grant.idToken); },
-        [&] {
-          flooded.sample();
-          next += std::chrono::milliseconds(200);
-          std::this_thread::sleep_until(next);
-        });
-    clock.join();
-    for (auto& t : attackers) t.join();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    if (flooded.overCap) return skipRow(state, "the replica passed its cap of threads");
-    if (!callOnNewProgramConnection(settings, grant.idToken)) return skipRow(state, "the replica stopped answering");
-    flooded.finish(state, seconds);
-    return true;
+    return memberThroughFlood(
+        state, flooded, member, attacking, [&] { return callOnNewProgramConnection(settings, grant.idToken); }, clock,
+        attackers, start);
   });
   if (!ran) return;
   state.counters["attacker_handshakes"] = double(handshakes);
