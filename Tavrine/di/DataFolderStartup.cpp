@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QLocalServer>
+#include <QLocale>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -528,6 +530,43 @@ RepairOffer repairOfferFor(const platform::docdb::StoreDamage& damage, const std
   return offer;
 }
 
+namespace {
+
+QString sizeText(uintmax_t bytes) {
+  return QLocale().formattedDataSize(qint64(bytes), 1, QLocale::DataSizeTraditionalFormat);
+}
+
+// Where the copy of the store as it was is, and the other copies repairs
+// kept beside it with the room they take, for the user to remove.
+QString copiesText(const platform::docdb::RepairOutcome& outcome, const QString& keptAt) {
+  QString text;
+  if (!outcome.keptCopy.empty()) {
+    text = keptAt.arg(QString::fromStdString(outcome.keptCopy.string()));
+    if (outcome.keptCopyBytes > 0) text += QStringLiteral(" (%1)").arg(sizeText(outcome.keptCopyBytes));
+    text += QStringLiteral(".");
+  }
+  if (outcome.otherCopies.empty()) return text;
+  uintmax_t all = 0;
+  for (const auto& copy : outcome.otherCopies) all += copy.bytes;
+  if (!text.isEmpty()) text += QStringLiteral("\n\n");
+  text += outcome.otherCopies.size() == 1
+              ? QStringLiteral("Another copy of the store, kept by a repair, is beside it, taking %1; remove it "
+                               "if you no longer need it:")
+                    .arg(sizeText(all))
+              : QStringLiteral("%1 other copies of the store, kept by repairs, are beside it, taking %2; remove "
+                               "those you no longer need:")
+                    .arg(outcome.otherCopies.size())
+                    .arg(sizeText(all));
+  for (std::size_t i = 0; i < outcome.otherCopies.size() && i < 8; ++i)
+    text += QStringLiteral("\n\u2022 %1 (%2)")
+                .arg(QString::fromStdString(outcome.otherCopies[i].folder.filename().string()),
+                     sizeText(outcome.otherCopies[i].bytes));
+  if (outcome.otherCopies.size() > 8) text += QStringLiteral("\n\u2022 and %1 more").arg(outcome.otherCopies.size() - 8);
+  return text;
+}
+
+}  // namespace
+
 QString repairOutcomeText(const platform::docdb::RepairOutcome& outcome, platform::docdb::RepairWay way) {
   QString text;
   if (!outcome.needed)
@@ -567,7 +606,7 @@ QString repairOutcomeText(const platform::docdb::RepairOutcome& outcome, platfor
     if (outcome.mayBeOlder.size() > 8)
       text += QStringLiteral("\n\u2022 and %1 more").arg(outcome.mayBeOlder.size() - 8);
   }
-  text += QStringLiteral("\n\nThe folder as it was is kept at %1.").arg(QString::fromStdString(outcome.keptCopy.string()));
+  text += QStringLiteral("\n\n") + copiesText(outcome, QStringLiteral("The folder as it was is kept at %1"));
   return text;
 }
 
@@ -609,8 +648,9 @@ QMessageBox* makeRepairOutcomeBox(const platform::docdb::RepairOutcome& outcome,
 
 QMessageBox* makeFinishedRepairBox(const platform::docdb::FinishedRepair& finished, QWidget* parent) {
   const QString store = QString::fromStdString(finished.folder.string());
-  const QString copy = QString::fromStdString(finished.outcome.keptCopy.string());
   if (!finished.noted) {
+    const QString copies =
+        copiesText(finished.outcome, QStringLiteral("The store as it was before the repair is kept at %1"));
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tavrine"),
                                 QStringLiteral("A repair of the data that was cut short was finished"), QMessageBox::Ok,
                                 parent);
@@ -619,9 +659,7 @@ QMessageBox* makeFinishedRepairBox(const platform::docdb::FinishedRepair& finish
         QStringLiteral("Tavrine stopped while it repaired the store at %1; this start put the repaired store in "
                        "place. Its note of what it saved is damaged, so what could not be saved cannot be told: "
                        "check your latest changes.%2")
-            .arg(store, copy.isEmpty() ? QString()
-                                       : QStringLiteral("\n\nThe store as it was before the repair is kept at %1.")
-                                             .arg(copy)));
+            .arg(store, copies.isEmpty() ? QString() : QStringLiteral("\n\n") + copies));
     return box;
   }
   QMessageBox* box = makeRepairOutcomeBox(finished.outcome, finished.way, parent);

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QToolBar>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -406,6 +407,28 @@ TEST(StoreRepairOffer, TheOutcomeSaysWhatWasKeptWhatWasLostAndWhereTheCopyIs) {
   for (const char* part : {"comes again from the team server", "could not be saved", "holding 2 changes"})
     EXPECT_TRUE(fetched.contains(QString::fromUtf8(part))) << part << " in " << fetched.toStdString();
   EXPECT_FALSE(fetched.contains(QStringLiteral("Nothing was lost")));
+  // The room its copy takes, and the copies earlier repairs kept beside the store, to remove.
+  auto size = [](qint64 bytes) { return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); };
+  outcome.keptCopyBytes = 256 * 1024;
+  const QString alone = repairOutcomeText(outcome, platform::docdb::RepairWay::salvage);
+  EXPECT_TRUE(alone.contains(QStringLiteral("kept at /data/docdb/cache-damaged-20270101-001500 (%1).").arg(size(256 * 1024))))
+      << alone.toStdString();
+  EXPECT_FALSE(alone.contains(QStringLiteral("other cop"))) << alone.toStdString();
+  outcome.otherCopies = {{"/data/docdb/cache-damaged-20261231-235900", 300 * 1024}};
+  const QString another = repairOutcomeText(outcome, platform::docdb::RepairWay::salvage);
+  for (const QString& part :
+       {QStringLiteral("Another copy of the store, kept by a repair, is beside it, taking %1; remove it").arg(size(300 * 1024)),
+        QStringLiteral("\u2022 cache-damaged-20261231-235900 (%1)").arg(size(300 * 1024))})
+    EXPECT_TRUE(another.contains(part)) << part.toStdString() << " in " << another.toStdString();
+  for (int i = 2; i <= 10; ++i)
+    outcome.otherCopies.push_back({"/data/docdb/cache-damaged-20270101-000000-" + std::to_string(i), 256 * 1024});
+  const QString ten = repairOutcomeText(outcome, platform::docdb::RepairWay::salvage);
+  for (const QString& part :
+       {QStringLiteral("10 other copies of the store, kept by repairs, are beside it, taking %1; remove those")
+            .arg(size(300 * 1024 + 9 * 256 * 1024)),
+        QStringLiteral("cache-damaged-20270101-000000-8 (%1)").arg(size(256 * 1024)), QStringLiteral("and 2 more")})
+    EXPECT_TRUE(ten.contains(part)) << part.toStdString() << " in " << ten.toStdString();
+  EXPECT_FALSE(ten.contains(QStringLiteral("cache-damaged-20270101-000000-9"))) << ten.toStdString();
   // Shown, it goes on with Enter.
   outcome.lost.push_back("table file 000007.ldb: 118 entries Corruption: block checksum mismatch");
   outcome.mayBeOlder = {"projects/p1/keys/k7"};
@@ -483,8 +506,10 @@ TEST(StoreRepairOffer, ARepairTheStartFinishedSaysWhatItSavedAndLost) {
   finished.noted = false;
   finished.outcome = {};
   finished.outcome.keptCopy = "/data/docdb/cache-damaged-20270101-001501";
+  finished.outcome.otherCopies = {{"/data/docdb/cache-damaged-20270101-001500", 2048}};
   std::unique_ptr<QMessageBox> unnoted(makeFinishedRepairBox(finished));
-  for (const char* part : {"what could not be saved cannot be told", "kept at /data/docdb/cache-damaged-20270101-001501"})
+  for (const char* part : {"what could not be saved cannot be told", "kept at /data/docdb/cache-damaged-20270101-001501",
+                           "Another copy of the store", "cache-damaged-20270101-001500 ("})
     EXPECT_TRUE(unnoted->informativeText().contains(QString::fromUtf8(part))) << part << " in "
                                                                               << unnoted->informativeText().toStdString();
   EXPECT_FALSE(unnoted->informativeText().contains(QStringLiteral("Nothing was lost")));

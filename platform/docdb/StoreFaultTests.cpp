@@ -1069,6 +1069,14 @@ std::set<std::string> leftBeside(const std::filesystem::path& store) {
   return names;
 }
 
+// The copies repairs kept beside the store.
+std::set<std::filesystem::path> copiesBeside(const std::filesystem::path& store) {
+  std::set<std::filesystem::path> copies;
+  for (auto& e : std::filesystem::directory_iterator(store.parent_path()))
+    if (e.path().filename().string().starts_with(store.filename().string() + "-damaged-")) copies.insert(e.path());
+  return copies;
+}
+
 }  // namespace
 
 // A repair next to a process that holds the store (a client of a backend
@@ -1155,6 +1163,8 @@ TEST_F(StoreRepairKilledTest, ARepairKilledAtEachStepIsFinishedOrUndoneByTheNext
     EXPECT_EQ(keysOf(*store), all);
     store.reset();
     EXPECT_TRUE(leftBeside(logged.folder).empty()) << ::testing::PrintToString(leftBeside(logged.folder));
+    // One copy of the store as it was, also where it was repaired again.
+    EXPECT_EQ(copiesBeside(logged.folder).size(), 1u) << ::testing::PrintToString(copiesBeside(logged.folder));
   }
   // Cut short between its moves by a repair that marked nothing: the store
   // as it was is put back; with only a repaired copy beside it, no store is made.
@@ -1337,10 +1347,78 @@ TEST_F(StoreRepairCutShortTest, ARepairsNoteIsActedOnOnlyWhereItIsWhole) {
         EXPECT_EQ(left.erase("store.repair"), 1u);
       }
       EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+      // One copy of the store as it was: never a second of the same files,
+      // whether the store moved aside is found or it is repaired again.
+      const auto copies = copiesBeside(store);
+      EXPECT_EQ(copies.size(), 1u) << ::testing::PrintToString(copies);
+      if (!repaired && finished.size() == 1) {
+        EXPECT_TRUE(copies.count(finished[0].outcome.keptCopy)) << finished[0].outcome.keptCopy;
+        EXPECT_TRUE(finished[0].outcome.otherCopies.empty());
+      }
       std::filesystem::remove_all(root);
     }
     std::filesystem::remove_all(cut.root);
   }
+}
+
+// Each repair names the copies earlier ones kept beside the store, oldest
+// first, and the room each takes (its own too); a store whose files are
+// those of a copy already kept (put back from it) is repaired with that
+// copy as its own, and no second one is made.
+TEST_F(StoreRepairCutShortTest, EachRepairNamesTheOtherCopiesBesideTheStoreAndKeepsNoneTwice) {
+  auto bytesOf = [](const std::filesystem::path& folder) {
+    uintmax_t bytes = 0;
+    for (auto& e : std::filesystem::recursive_directory_iterator(folder))
+      if (e.is_regular_file()) bytes += e.file_size();
+    return bytes;
+  };
+  auto logged = storeWithRecords("repair-copies", {"a", "b", "c"});
+  internal::DocumentStore::open(logged.folder, "cache").reset();
+  std::vector<KeptCopy> earlier;
+  // More than nine within a second: "-10" after "-9".
+  for (size_t round = 0; round < 11; ++round) {
+    SCOPED_TRACE("repair " + std::to_string(round + 1));
+    std::filesystem::remove(logged.folder / "CURRENT");
+    const RepairOutcome outcome = repairStore({logged.folder, "cache", "CURRENT"});
+    ASSERT_EQ(outcome.otherCopies.size(), earlier.size());
+    for (size_t i = 0; i < earlier.size(); ++i) {
+      EXPECT_EQ(outcome.otherCopies[i].folder, earlier[i].folder);
+      EXPECT_EQ(outcome.otherCopies[i].bytes, earlier[i].bytes);
+    }
+    EXPECT_GT(outcome.keptCopyBytes, 0u);
+    EXPECT_EQ(outcome.keptCopyBytes, bytesOf(outcome.keptCopy));
+    earlier.push_back({outcome.keptCopy, outcome.keptCopyBytes});
+    // Written to again, so that the next damage is of other files.
+    auto store = internal::DocumentStore::open(logged.folder, "cache");
+    leveldb::WriteBatch b;
+    b.Put("round", std::to_string(round));
+    store->write(b, true);
+  }
+  // The same damaged files again, as a backup put back would bring them.
+  std::filesystem::remove(logged.folder / "CURRENT");
+  const auto damaged = tavrine::test::makeTempDir("repair-copies-damaged") / "store";
+  std::filesystem::copy(logged.folder, damaged, std::filesystem::copy_options::recursive);
+  const RepairOutcome first = repairStore({logged.folder, "cache", "CURRENT"});
+  const auto copies = copiesBeside(logged.folder);
+  EXPECT_EQ(copies.size(), earlier.size() + 1);
+  std::filesystem::remove_all(logged.folder);
+  std::filesystem::copy(damaged, logged.folder, std::filesystem::copy_options::recursive);
+  const RepairOutcome again = repairStore({logged.folder, "cache", "CURRENT"});
+  EXPECT_EQ(again.keptCopy, first.keptCopy);
+  EXPECT_EQ(copiesBeside(logged.folder), copies);
+  EXPECT_EQ(again.otherCopies.size(), earlier.size());
+  EXPECT_TRUE(again.lost.empty()) << ::testing::PrintToString(again.lost);
+  // A copy whose files differ by one byte is no copy of the store.
+  std::filesystem::remove_all(logged.folder);
+  std::filesystem::copy(damaged, logged.folder, std::filesystem::copy_options::recursive);
+  const auto log = newestLog(logged.folder);
+  std::string bytes = tavrine::test::readFile(first.keptCopy / log.filename());
+  ASSERT_FALSE(bytes.empty());
+  bytes.back() = char(bytes.back() ^ 0x01);
+  tavrine::test::writeFile(first.keptCopy / log.filename(), bytes);
+  const RepairOutcome third = repairStore({logged.folder, "cache", "CURRENT"});
+  EXPECT_NE(third.keptCopy, first.keptCopy);
+  EXPECT_EQ(copiesBeside(logged.folder).size(), copies.size() + 1);
 }
 
 // A power cut before each sync of a repair's note: before the note's own it

@@ -144,15 +144,20 @@ RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutco
   const bool cache = damage.kind == "cache";
   std::error_code ec;
   StoreLock held(folder);
-  // The folder as it was, first: whatever the repair does, nothing is lost for good.
-  outcome.keptCopy = internal::DocumentStore::keptCopyPath(folder);
-  try {
-    copyStoreFiles(folder, outcome.keptCopy);
-  } catch (...) {
-    // Half a copy is no copy: it would only take the room the disk lacks.
-    std::filesystem::remove_all(outcome.keptCopy, ec);
-    outcome.keptCopy.clear();
-    throw;
+  // The folder as it was, first: whatever the repair does, nothing is lost
+  // for good. A copy of the same files an earlier repair kept (one cut short,
+  // and the store put back) is that copy.
+  outcome.keptCopy = internal::DocumentStore::keptCopyOf(folder, folder);
+  if (outcome.keptCopy.empty()) {
+    outcome.keptCopy = internal::DocumentStore::keptCopyPath(folder);
+    try {
+      copyStoreFiles(folder, outcome.keptCopy);
+    } catch (...) {
+      // Half a copy is no copy: it would only take the room the disk lacks.
+      std::filesystem::remove_all(outcome.keptCopy, ec);
+      outcome.keptCopy.clear();
+      throw;
+    }
   }
   reached("copied");
   {
@@ -228,6 +233,7 @@ RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutco
     throw;
   }
   cleanUp();
+  internal::DocumentStore::tellCopiesBeside(folder, outcome);
   return outcome;
 }
 

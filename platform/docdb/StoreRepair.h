@@ -7,6 +7,7 @@
 // then salvages what is readable and says what could not be saved.
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -39,6 +40,12 @@ enum class RepairWay {
                // the documents come again from the server
 };
 
+// A copy of a store that a repair kept beside it, and the room it takes.
+struct KeptCopy {
+  std::filesystem::path folder;
+  uintmax_t bytes = 0;
+};
+
 struct RepairOutcome {
   // False: the store opened and read whole, so nothing was repaired (an
   // earlier repair mended it): no copy was made and nothing changed.
@@ -52,6 +59,10 @@ struct RepairOutcome {
   // a missing table held: shown as current, they may not be. Salvage only.
   std::vector<std::string> mayBeOlder;
   size_t pendingWrites = 0;        // a cache: the writes still to be sent that it kept
+  uintmax_t keptCopyBytes = 0;     // the room keptCopy takes
+  // The other copies of the store that repairs kept beside it, oldest first:
+  // for the user to remove those no longer needed.
+  std::vector<KeptCopy> otherCopies;
 };
 
 // A damaged block of a store's table a read found (the read failed with
@@ -72,7 +83,8 @@ std::optional<FoundDamage> findDamagedTables(const std::filesystem::path& folder
 void forgetDamageFoundByReads(const std::filesystem::path& folder = {});
 
 // Holds the store's lock from its first read to its last move, and the
-// lock beside it that opens take: while another process (or an open here)
+// lock beside it that opens take. A copy an earlier repair kept of the very
+// same files is the copy of this one (none is made twice): while another process (or an open here)
 // holds the store it throws DocdbError(FailedPrecondition) and reads and
 // changes nothing. A store that opens and reads whole is not repaired
 // (outcome.needed false). Before it moves the store aside it notes so,

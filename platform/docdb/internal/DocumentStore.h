@@ -100,6 +100,11 @@ class DocumentStore {
   // A name beside the store for a copy of it kept: "<name>-damaged-<date>-<time>",
   // then "-2", "-3" ... where that is taken.
   static std::filesystem::path keptCopyPath(const std::filesystem::path& folder);
+  // A copy a repair kept beside the store that holds what `folder` holds,
+  // file for file (but for the lock and leveldb's own log); empty: none.
+  static std::filesystem::path keptCopyOf(const std::filesystem::path& store, const std::filesystem::path& folder);
+  // The outcome's room for its copy and the other copies kept beside the store.
+  static void tellCopiesBeside(const std::filesystem::path& store, RepairOutcome& outcome);
   // Throws DocdbError (ResourceExhausted on a full disk), leaving no note.
   // `reached` hears "note written" before the note's sync and "note in
   // place" before its folder's.

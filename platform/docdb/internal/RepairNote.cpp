@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -276,11 +277,85 @@ std::string utcStamp() {
   return text;
 }
 
+// A folder's files by their path in it, each with its size: none where it
+// holds anything but plain files and folders (a copy holds no link), or
+// cannot be read. The store's lock and leveldb's own log (an open rewrites
+// it) are left out.
+std::optional<std::map<std::filesystem::path, uintmax_t>> filesOf(const std::filesystem::path& folder) {
+  std::map<std::filesystem::path, uintmax_t> files;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec); !ec && it != decltype(it)(); it.increment(ec)) {
+    const auto relative = it->path().lexically_relative(folder);
+    const std::string name = relative.string();
+    if (name == "LOCK" || name == "LOG" || name == "LOG.old") continue;
+    const auto status = it->symlink_status(ec);
+    if (ec) return std::nullopt;
+    if (std::filesystem::is_directory(status)) continue;
+    if (!std::filesystem::is_regular_file(status)) return std::nullopt;
+    files[relative] = it->file_size(ec);
+    if (ec) return std::nullopt;
+  }
+  if (ec) return std::nullopt;
+  return files;
+}
+
+bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const int fa = ::open(a.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fb = fa < 0 ? -1 : ::open(b.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  bool same = fa >= 0 && fb >= 0;
+  std::vector<char> bufferA(1 << 16), bufferB(1 << 16);
+  while (same) {
+    const ssize_t n = ::read(fa, bufferA.data(), bufferA.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      same = n == 0 && ::read(fb, bufferB.data(), 1) == 0;
+      break;
+    }
+    for (ssize_t got = 0; same && got < n;) {
+      const ssize_t m = ::read(fb, bufferB.data() + got, size_t(n - got));
+      if (m < 0 && errno == EINTR) continue;
+      if (m <= 0) same = false;
+      else got += m;
+    }
+    same = same && std::memcmp(bufferA.data(), bufferB.data(), size_t(n)) == 0;
+  }
+  if (fa >= 0) ::close(fa);
+  if (fb >= 0) ::close(fb);
+  return same;
+}
+
+// The copies repairs kept beside the store, oldest first (their names hold the time).
+std::vector<std::filesystem::path> keptCopiesBeside(const std::filesystem::path& store) {
+  std::vector<std::filesystem::path> copies;
+  std::error_code ec;
+  const std::string name = store.filename().string();
+  for (auto& entry : std::filesystem::directory_iterator(store.parent_path(), ec))
+    if (isKeptCopy(entry.path().filename().string(), name) && isFolder(entry.path())) copies.push_back(entry.path());
+  // "<date>-<time>", then its "-<n>" as a number: "-10" comes after "-9".
+  auto order = [&](const std::filesystem::path& copy) {
+    const std::string stamp = copy.filename().string().substr(name.size() + std::strlen("-damaged-"));
+    const size_t dash = stamp.find('-', stamp.find('-') + 1);
+    const auto n = dash == std::string::npos ? std::optional<size_t>(1) : number(stamp.substr(dash + 1));
+    return std::tuple(stamp.substr(0, dash), n.value_or(0), stamp);
+  };
+  std::sort(copies.begin(), copies.end(), [&](const auto& a, const auto& b) { return order(a) < order(b); });
+  return copies;
+}
+
 // The folder a repair moved aside kept under the name of a kept copy
 // ("<store>-damaged-<date>-<time>") where nothing says that a copy of it is
-// kept already: never removed on a guess. Empty when it could not be moved.
+// kept already: never removed on a guess, only where a copy beside the
+// store holds the very same files. The copy it is kept as; empty when it
+// could not be moved.
 std::filesystem::path keepAside(const std::filesystem::path& store, const std::filesystem::path& replaced) {
   std::error_code ec;
+  if (const auto same = DocumentStore::keptCopyOf(store, replaced); !same.empty()) {
+    std::filesystem::remove_all(replaced, ec);
+    if (!ec) {
+      std::cerr << "docdb: the document store as it was before a repair is kept at " << same.string() << "\n";
+      return same;
+    }
+  }
   const auto at = DocumentStore::keptCopyPath(store);
   std::filesystem::rename(replaced, at, ec);
   if (ec) return {};
@@ -327,6 +402,7 @@ bool finishAsNoted(const std::filesystem::path& store, const DocumentStore::Repa
       told.outcome.keptCopy = keepAside(store, replaced);
   }
   if (told.outcome.keptCopy.empty() && !mark.kept.empty()) told.outcome.keptCopy = parent / mark.kept;
+  DocumentStore::tellCopiesBeside(store, told.outcome);
   if (!mark.scratch.empty()) std::filesystem::remove_all(parent / mark.scratch, ec);
   std::filesystem::remove(DocumentStore::repairMarkPath(store), ec);
   syncFolder(parent);
@@ -416,12 +492,8 @@ std::string putMostCompleteInPlace(const std::filesystem::path& store, const std
   if (!noteSaid.empty()) said += "; " + noteSaid;
   // The copies earlier repairs kept are named too: the user may want one.
   std::vector<std::string> copies;
+  for (const auto& copy : keptCopiesBeside(store)) copies.push_back(copy.filename().string());
   std::error_code ec;
-  const std::string name = store.filename().string();
-  for (auto& entry : std::filesystem::directory_iterator(store.parent_path(), ec))
-    if (isKeptCopy(entry.path().filename().string(), name) && isFolder(entry.path()))
-      copies.push_back(entry.path().filename().string());
-  std::sort(copies.begin(), copies.end());
   const auto cannotMove = [&](const std::filesystem::path& folder, const char* what) {
     return DocdbError(ErrorCode::DataLoss, said + ": nothing was deleted, but " + folder.string() + what + ec.message() +
                                                "); move the folder to keep to " + store.string() +
@@ -466,6 +538,33 @@ std::filesystem::path DocumentStore::repairMarkPath(const std::filesystem::path&
 
 std::filesystem::path DocumentStore::keptCopyPath(const std::filesystem::path& folder) {
   return datedBeside(folder, "-damaged-");
+}
+
+std::filesystem::path DocumentStore::keptCopyOf(const std::filesystem::path& store, const std::filesystem::path& folder) {
+  const auto files = filesOf(folder);
+  if (!files) return {};
+  for (const auto& copy : keptCopiesBeside(besideStore(store, ""))) {
+    if (filesOf(copy) != files) continue;
+    if (std::all_of(files->begin(), files->end(),
+                    [&](const auto& file) { return sameBytes(folder / file.first, copy / file.first); }))
+      return copy;
+  }
+  return {};
+}
+
+void DocumentStore::tellCopiesBeside(const std::filesystem::path& store, RepairOutcome& outcome) {
+  outcome.otherCopies.clear();
+  for (const auto& copy : keptCopiesBeside(besideStore(store, ""))) {
+    uintmax_t bytes = 0;
+    std::error_code ec, unread;
+    for (auto it = std::filesystem::recursive_directory_iterator(copy, ec); !ec && it != decltype(it)(); it.increment(ec)) {
+      if (!std::filesystem::is_regular_file(it->symlink_status(unread))) continue;
+      const uintmax_t size = it->file_size(unread);
+      if (!unread) bytes += size;
+    }
+    if (copy == outcome.keptCopy) outcome.keptCopyBytes = bytes;
+    else outcome.otherCopies.push_back({copy, bytes});
+  }
 }
 
 void DocumentStore::writeRepairMark(const std::filesystem::path& folder, const RepairMark& mark,
@@ -549,6 +648,7 @@ void DocumentStore::finishCutRepair(const std::filesystem::path& folder, const s
       if (note != Note::none && !kept.empty()) {
         RepairOutcome outcome;
         outcome.keptCopy = kept;
+        DocumentStore::tellCopiesBeside(store, outcome);
         noteFinished({store, RepairWay::salvage, false, outcome});
       }
     }
