@@ -1421,6 +1421,48 @@ TEST_F(StoreRepairCutShortTest, EachRepairNamesTheOtherCopiesBesideTheStoreAndKe
   EXPECT_EQ(copiesBeside(logged.folder).size(), copies.size() + 1);
 }
 
+// A pipe or a link where a repair writes its note before putting it in
+// place: the repair fails naming that file, leaves it as it is and the
+// store as it was; once it is gone, the repair goes through.
+TEST_F(StoreRepairCutShortTest, APipeOrLinkWhereTheNoteIsWrittenIsNamedAndLeftAsItIs) {
+  const std::set<std::string> all{"!format", "k0", "k1", "k2"};
+  for (const bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a link");
+    auto logged = storeWithRecords("repair-note-new", {"a", "b", "c"}, "backend");
+    internal::DocumentStore::open(logged.folder, "backend").reset();
+    std::filesystem::remove(logged.folder / "CURRENT");
+    const auto planted = internal::DocumentStore::besideStore(logged.folder, ".repair.new");
+    if (pipe) {
+      ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+    } else {
+      tavrine::test::writeFile(logged.folder.parent_path() / "elsewhere", "not a note");
+      std::filesystem::create_symlink(logged.folder.parent_path() / "elsewhere", planted);
+    }
+    try {
+      repairStore({logged.folder, "backend", "CURRENT"});
+      ADD_FAILURE() << "repaired through " << planted;
+    } catch (const DocdbError& e) {
+      const std::string said = e.what();
+      EXPECT_NE(said.find(planted.string() + (pipe ? " is not a file of this user's own" : " is a symbolic link")),
+                std::string::npos)
+          << said;
+      EXPECT_EQ(said.find(internal::DocumentStore::repairMarkPath(logged.folder).string() + " is"), std::string::npos)
+          << said;
+    }
+    const auto status = std::filesystem::symlink_status(planted);
+    EXPECT_TRUE(pipe ? std::filesystem::is_fifo(status) : std::filesystem::is_symlink(status)) << "removed";
+    if (!pipe) {
+      EXPECT_EQ(tavrine::test::readFile(logged.folder.parent_path() / "elsewhere"), "not a note");
+    }
+    bool repaired = false;
+    EXPECT_THROW(internal::DocumentStore::open(logged.folder, "backend"), DamagedStoreError);
+    std::filesystem::remove(planted);
+    EXPECT_EQ(openedAsAStartWould(logged.folder, &repaired, "backend"), all);
+    EXPECT_TRUE(repaired);
+    EXPECT_EQ(copiesBeside(logged.folder).size(), 1u) << ::testing::PrintToString(copiesBeside(logged.folder));
+  }
+}
+
 // A power cut before each sync of a repair's note: before the note's own it
 // holds any part of what was written, not yet in place (or in place and
 // empty, as a file system may leave it); before its folder's the rename may

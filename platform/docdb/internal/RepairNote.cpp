@@ -573,6 +573,8 @@ void DocumentStore::writeRepairMark(const std::filesystem::path& folder, const R
   const std::string text = encode(besideStore(folder, "").filename().string(), mark);
   const int fd = platform::fs::openPrivateFile(written, O_WRONLY | O_CREAT | O_TRUNC);
   int error = fd < 0 ? errno : 0;
+  // The file at fault: the one written beside the note until it is renamed into place.
+  std::filesystem::path atFault = written;
   if (fd >= 0) {
     for (size_t done = 0; !error && done < text.size();) {
       const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -584,13 +586,17 @@ void DocumentStore::writeRepairMark(const std::filesystem::path& folder, const R
     if (!error && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && !error) error = errno;
   }
-  if (!error && ::rename(written.c_str(), path.c_str()) != 0) error = errno;
+  if (!error && ::rename(written.c_str(), path.c_str()) != 0) {
+    error = errno;
+    atFault = path;
+  }
   if (error) {
-    ::unlink(written.c_str());
+    // Only a file this repair made goes: a link or another's file in its place is left as it is.
+    if (fd >= 0) ::unlink(written.c_str());
     const bool full = error == ENOSPC || error == EDQUOT;
     throw DocdbError(full ? ErrorCode::ResourceExhausted : ErrorCode::Internal,
                      std::string(full ? "the disk is full: " : "") + "cannot note the repair of " + folder.string() +
-                         ": " + platform::fs::whyNotOpened(path, error));
+                         ": " + platform::fs::whyNotOpened(atFault, error));
   }
   if (reached) reached("note in place");
   syncFolder(path.parent_path());
