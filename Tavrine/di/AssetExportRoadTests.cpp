@@ -1,7 +1,7 @@
 // The export of a project of documents through the factory's own exporter on
 // the embedded backend: the documents are saved with their keys as the key
 // editor saves them, then exported from the run screen into a zip archive and
-// into a folder, and by a Git run into the archive its pull request takes.
+// into a folder; a Git run of one is refused.
 
 #include <QApplication>
 #include <QLabel>
@@ -10,11 +10,10 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <map>
-#include <mutex>
 #include <string>
 
 #include "Tavrine/di/DIFactory.h"
@@ -28,6 +27,7 @@
 #include "Tavrine/modules/export/complete/ExportCompleteAdapter.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
 #include "Tavrine/modules/import/adapters/ImportSettingsStub.h"
+#include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/translations/keys/LocalizableContentViewModel.h"
@@ -192,36 +192,24 @@ TEST_F(AssetExportRoad, TheRunScreenWritesEveryDocumentUnderTheFolderOfItsPath) 
   EXPECT_EQ(written, expected);
 }
 
-// Takes the archive out of the store at the moment the pull request is asked for.
-struct StoredArchive : GithubPRService {
-  explicit StoredArchive(std::shared_ptr<platform::filestore::FileStore> store) : store(std::move(store)) {}
+// Notes whether a pull request was asked for.
+struct AskedPullRequest : GithubPRService {
   platform::rx::Single<GitubCreatePRResponse> createPullRequest(const std::string&, const GithubIntegrationViewModel&,
                                                                 const ProjectViewModel&, const UserViewModel&,
-                                                                const std::string& zippedFilePath) override {
-    auto done = std::make_shared<std::promise<platform::filestore::Bytes>>();
-    store->getData(zippedFilePath, 1 << 24, [done](std::optional<platform::filestore::Bytes> bytes, std::exception_ptr) {
-      done->set_value(bytes.value_or(platform::filestore::Bytes{}));
-    });
-    const auto bytes = done->get_future().get();
-    const auto local = test::makeTempDir("asset-export-road-pr") / "pr.zip";
-    std::ofstream(local, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
-    {
-      std::lock_guard lock(mutex);
-      entries = readZip(local);
-    }
+                                                                const std::string&) override {
+    asked = true;
     return platform::rx::Single<GitubCreatePRResponse>::just(GitubCreatePRResponse{1, "https://x/pr/1", "T", "B", 1, 1, ""});
   }
-  std::shared_ptr<platform::filestore::FileStore> store;
-  std::mutex mutex;
-  Entries entries;
+  std::atomic<bool> asked{false};
 };
 
-TEST_F(AssetExportRoad, AGitRunHandsThePullRequestTheArchiveOfTheDocuments) {
+// A project of documents is exported to a zip or a folder, never to a
+// repository: a Git run of one says so and asks for no pull request.
+TEST_F(AssetExportRoad, AGitRunOfAProjectOfDocumentsIsRefusedInPlainWords) {
   auto made = factory->git().makeGitIntegrationRunner();
   auto d = made->dependencies;
-  auto archive = std::make_shared<StoredArchive>(factory->makeFileStore());
-  d.githubPRService = archive;
+  auto pr = std::make_shared<AskedPullRequest>();
+  d.githubPRService = pr;
   auto runner = std::make_shared<GitIntegrationRunner>(d);
   auto integration = GitIntegrationViewModel::initEmpty();
   integration.id = "assetRoadIntegration";
@@ -231,12 +219,14 @@ TEST_F(AssetExportRoad, AGitRunHandsThePullRequestTheArchiveOfTheDocuments) {
   integration.githubIntegration = GithubIntegrationViewModel{
       "Translations", {}, "tavrine", {42, "u", "app", "acme", false, "main"}, {}, std::nullopt,
       GitMergingStrategy::openPullRequests};
-  const auto answer = test::await(runner->run(integration, project, UserViewModel{}));
-  EXPECT_EQ(answer.prUrl, "https://x/pr/1");
-  std::lock_guard lock(archive->mutex);
-  EXPECT_EQ(archive->entries, (Entries{{"docs/en/manual.pdf", "%PDF-en"},
-                                       {"docs/de/handbuch.pdf", "%PDF-de"},
-                                       {"docs/en/poster.pdf", "%PDF-poster"}}));
+  try {
+    test::await(runner->run(integration, project, UserViewModel{}));
+    ADD_FAILURE() << "the run of a project of documents succeeded";
+  } catch (const TavrineError& error) {
+    EXPECT_NE(error.errorDescription().find("not delivered to a Git repository"), std::string::npos)
+        << error.errorDescription();
+  }
+  EXPECT_FALSE(pr->asked);
 }
 
 }  // namespace asset_export_road

@@ -52,24 +52,6 @@ rx::Single<T> failWith(TavrineError error) {
   return rx::Single<T>::error(std::make_exception_ptr(std::move(error)));
 }
 
-// Writes an asset project's documents into the asset exporter's archive. A
-// document that could not be fetched or packed fails the run: a pull request
-// never goes out without it. Values with no document are no failure.
-void exportDocuments(MasterFileExporterImpl& exporter) {
-  auto progress = exporter.makeExportProgress();
-  const auto result = exporter.exportLocalizableContent(*progress);
-  std::size_t failed = 0;
-  for (const auto& [outcome, count] : result.statistics) {
-    if (outcome != SingleContentExportResult::success && outcome != SingleContentExportResult::noLocalizableContent) {
-      failed += static_cast<std::size_t>(count);
-    }
-  }
-  if (failed > 0) {
-    throw TavrineError::errorWhileExportingContentOutOfTavrine(
-        std::to_string(failed) + (failed == 1 ? " document" : " documents") + " could not be exported");
-  }
-}
-
 }  // namespace
 
 GitIntegrationRunner::GitIntegrationRunner(Dependencies d) : dependencies(std::move(d)) {}
@@ -238,17 +220,15 @@ rx::Single<GitubCreatePRResponse> GitIntegrationRunner::makeRun(std::shared_ptr<
       .flatMap([step, r, scheduler](bool) {
         return step(ProgressMessage::compressingFiles, [r, scheduler](GitIntegrationRunner& self) {
           const auto& d = self.dependencies;
-          r->exporter = d.makeExporter ? d.makeExporter() : std::make_shared<MasterFileExporterImpl>();
-          const bool documents = r->project.keyType == ProjectKeyType::localizableAssets;
-          auto delivery = r->rule.fileDeliveryOptions;
-          // An asset project's documents reach the repository in the archive the asset export writes.
-          if (documents) {
-            delivery.fileDelivery = ExportFileDelivery::zipArchive;
-            // A repository path starts at its root; in the archive it is relative.
-            delivery.dynamicPath.erase(0, delivery.dynamicPath.find_first_not_of('/'));
+          // A project of documents is not delivered to a repository: its
+          // documents go to a zip archive or a folder from the export screen.
+          if (r->project.keyType == ProjectKeyType::localizableAssets) {
+            return failWith<ZipFileExportResult>(TavrineError::errorWhileExportingContentOutOfTavrine(
+                "a project of documents is not delivered to a Git repository; export it to a zip archive or a folder"));
           }
+          r->exporter = d.makeExporter ? d.makeExporter() : std::make_shared<MasterFileExporterImpl>();
           r->exporter->configure(r->project, r->inScopeKeys, targetLanguages(r->project, r->rule), r->rule.fileFormat,
-                                 r->rule.exportOptions, delivery);
+                                 r->rule.exportOptions, r->rule.fileDeliveryOptions);
           const double now = d.clock ? d.clock() : tavrine::now();
           // A folder of the run's own, so that runs at the same time never share one.
           r->localFolder = d.fileCacher->tempCacheDirectory() / "git_integration" / formattedUtc(now, DateFormat::day) /
@@ -257,9 +237,8 @@ rx::Single<GitubCreatePRResponse> GitIntegrationRunner::makeRun(std::shared_ptr<
                            randomAlphanumericString(12);
           auto exporter = r->exporter;
           auto folder = r->localFolder;
-          return rx::Single<ZipFileExportResult>::create([exporter, folder, documents](rx::SingleObserver<ZipFileExportResult> o) {
+          return rx::Single<ZipFileExportResult>::create([exporter, folder](rx::SingleObserver<ZipFileExportResult> o) {
                    try {
-                     if (documents) exportDocuments(*exporter);
                      o.onSuccess(exporter->exportZipArchivedTextFiles(folder, nullptr));
                    } catch (...) {
                      o.onError(std::current_exception());
