@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "platform/payment/Money.h"
+
 namespace tavrine {
 
 std::string CurrencyFormatterImpl::format(const Decimal& amount, bool fractionDigits, SupportedCurrency currency) const {
@@ -14,7 +16,7 @@ std::string CurrencyFormatterImpl::format(const Decimal& amount, bool fractionDi
   const std::string code(toRaw(currency));
   icu::UnicodeString isoCode = icu::UnicodeString::fromUTF8(code);
   const icu::CurrencyUnit unit(isoCode.getTerminatedBuffer(), status);
-  const int digits = fractionDigits ? 2 : 0;
+  const int digits = fractionDigits ? platform::payment::minorUnitOf(code).shownDigits : 0;
   const auto formatter = NumberFormatter::withLocale(icu::Locale::getDefault())
                              .unit(unit)
                              .precision(Precision::minMaxFraction(digits, digits))
@@ -34,11 +36,9 @@ std::string CurrencyFormatterImpl::format(const Decimal& amount, bool fractionDi
   return out;
 }
 
-std::int64_t DecimalToCentConverterImpl::cents(const Decimal& amount) const {
-  const Decimal inCents = amount * Decimal(100);
-  const std::int64_t whole = inCents.truncated();
-  // A fraction of a cent is rounded up, as shown: never less than the price.
-  return Decimal(whole) < inCents ? whole + 1 : whole;
+std::int64_t DecimalToCentConverterImpl::cents(const Decimal& amount, SupportedCurrency currency) const {
+  // Rounded up, as shown: never less than the price.
+  return platform::payment::minorUnits(amount.toString(), toRaw(currency)).value_or(0);
 }
 
 }  // namespace tavrine

@@ -21,6 +21,7 @@
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/Single.h"
 #include "platform/strings/Strings.h"
+#include "testsupport/TestSupport.h"
 
 #include <nlohmann/json.hpp>
 #include "platform/json/ParseJson.h"
@@ -139,6 +140,21 @@ TEST(ServiceRecords, AQuoteDecodesInEachShapeTheServiceWrites) {
     EXPECT_EQ(Decimal::parseOrZero(jobs.at("b|~|2").price).toString(), "12");
     EXPECT_EQ(jobs.at("b|~|2").expectedTime, 90);
   }
+
+  // The service's documentation's own example, as the backend's tests read it too:
+  // a list of objects, each keying one job by the id it was sent under.
+  GengoQuoteResponseStatus documented;
+  ASSERT_NO_THROW(documented = decodeQuoteResponseStatus(test::readFixture("platform/backend/testdata/human-translation-quote.json"),
+                                                         {"job_1", "job_2"}));
+  ASSERT_TRUE(documented.response);
+  const auto& jobs = documented.response->jobs;
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs.at("job_1").id, "job_1");
+  EXPECT_EQ(jobs.at("job_1").unitCount, 324);
+  EXPECT_EQ(Decimal::parseOrZero(jobs.at("job_1").price).toString(), "16.2");
+  EXPECT_EQ(jobs.at("job_1").currency, "USD");
+  EXPECT_EQ(jobs.at("job_2").unitCount, 16);
+  EXPECT_EQ(Decimal::parseOrZero(jobs.at("job_2").price).toString(), "0.8");
 }
 
 // ---- planning and reply processing ----------------------------------------

@@ -198,10 +198,17 @@ GengoQuoteResponseStatus decodeQuoteResponseStatus(std::string_view body, const 
     if (jobs.is_object()) {
       for (const auto& [key, value] : jobs.items()) quoted.jobs.emplace(key, quoteJobResponse(value, key));
     } else if (jobs.is_array()) {
-      // A list answers the jobs in the order they were sent; each under its reference when it names one.
+      // A list answers the jobs in the order they were sent; each under its
+      // reference when it names one. An entry may hold one job keyed by the
+      // id it was sent under, as the service's documentation writes it.
       for (std::size_t i = 0; i < jobs.size(); ++i) {
-        const std::string sentAs = i < sentIds.size() ? sentIds[i] : std::string();
-        auto job = quoteJobResponse(jobs[i], sentAs);
+        std::string sentAs = i < sentIds.size() ? sentIds[i] : std::string();
+        const json* entry = &jobs[i];
+        if (entry->is_object() && entry->size() == 1 && entry->begin().value().is_object()) {
+          sentAs = entry->begin().key();
+          entry = &entry->begin().value();
+        }
+        auto job = quoteJobResponse(*entry, sentAs);
         if (job.id.empty()) fail("the quoted job " + std::to_string(i + 1) + " names no job that was sent");
         const std::string key = job.id;
         if (!quoted.jobs.emplace(key, std::move(job)).second) fail("the job " + key + " is quoted twice");

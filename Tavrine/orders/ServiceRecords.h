@@ -118,8 +118,9 @@ std::string encodeJson(const GengoQuoteResponseStatus& envelope);
 std::string encodeJson(const GengoTranslationJobCollection& collection);
 std::string encodeJson(const GengoTranslationResponseWStatus& envelope);
 GengoQuoteJobCollection decodeQuoteJobCollection(std::string_view json);
-// The quoted jobs come keyed by job id or as a list in the order of
-// `sentIds` (the ids of the quote request's jobs as encoded); "credits" is
+// The quoted jobs come keyed by job id, as a list in the order of `sentIds`
+// (the ids of the quote request's jobs as encoded), or as a list of objects
+// each keying one job by the id it was sent under; "credits" is
 // read as text or as a number, "custom_data" (the key, or the sent id, when
 // missing) and "lc_src_detected" (empty when missing) may be left out.
 GengoQuoteResponseStatus decodeQuoteResponseStatus(std::string_view json, const std::vector<std::string>& sentIds = {});

@@ -14,6 +14,7 @@
 #include "platform/crypto/Crypto.h"
 #include "platform/http/HttpRequest.h"
 #include "platform/json/ParseJson.h"
+#include "platform/payment/Money.h"
 
 namespace platform::backend {
 
@@ -136,18 +137,24 @@ std::optional<std::int64_t> micros(const nlohmann::json& credits) {
   return out + std::stoll(six);
 }
 
-// The price the service quotes for exactly the jobs to be placed, in whole
-// cents (a fraction of a cent rounded up, as the program shows and holds
-// it: never less than the service takes) and its currency.
+// The price the service quotes for exactly the jobs to be placed, in the
+// currency's smallest unit (a fraction of it rounded up, as the program shows
+// and holds it: never less than the service takes) and its currency.
 struct Price {
   std::int64_t cents = 0;
   std::string currency;
 };
+// A quoted job of the answer's "jobs": a value of the keyed object, an entry
+// of the list, or the one member of a list entry that keys it, as the
+// service's documentation writes it ([{"job_1": {...}}, {"job_2": {...}}]).
+const nlohmann::json& quotedJob(const nlohmann::json& entry) {
+  if (entry.is_object() && entry.size() == 1 && entry.begin().value().is_object()) return entry.begin().value();
+  return entry;
+}
 Price quotedPrice(const Backend::Impl& b, const Budget& budget, const std::string& data) {
   const auto answer = sendSigned(b, budget, "/v2/translate/service/quote", data);
   const auto quote = platform::parseJsonOrDiscarded(answer.body);
   const auto sent = platform::parseJsonOrDiscarded(data);
-  // The quoted jobs come keyed by the jobs sent or, as the service also writes them, as a list.
   if (answer.status >= 300 || !quote.is_object() || quote.value("opstat", "") != "ok" || !quote.contains("response") ||
       !quote["response"].is_object() || !quote["response"].contains("jobs") ||
       !(quote["response"]["jobs"].is_object() || quote["response"]["jobs"].is_array()))
@@ -157,7 +164,8 @@ Price quotedPrice(const Backend::Impl& b, const Budget& budget, const std::strin
     throw Refusal(502, "providerRefused", "the human-translation service did not price every job of the order; nothing was ordered");
   std::int64_t total = 0;
   std::string currency;
-  for (const auto& [id, job] : jobs.items()) {
+  for (const auto& [id, entry] : jobs.items()) {
+    const auto& job = quotedJob(entry);
     const auto credits = job.is_object() && job.contains("credits") ? micros(job["credits"]) : std::nullopt;
     std::string jobCurrency = job.is_object() && job.contains("currency") && job["currency"].is_string()
                                   ? job["currency"].get<std::string>()
@@ -170,16 +178,18 @@ Price quotedPrice(const Backend::Impl& b, const Budget& budget, const std::strin
     currency = jobCurrency;
     total += *credits;
   }
-  return {(total + 9999) / 10000, currency};
+  return {payment::minorUnitsOfMillionths(total, currency), currency};
 }
 
 // The answer a placing of the hold's order would have given, as the program
-// reads it: its count of jobs, the service's order number (0 when unknown)
-// and the held amount as its price.
+// reads it: its count of jobs (as sent, when the hold knows it), the service's
+// order number (0 when unknown) and the held amount as its price.
 std::string placedAnswer(const PaymentHold& hold, std::int64_t jobs, const std::string& serviceOrder) {
   std::string currency = hold.currency;
   for (auto& c : currency) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  nlohmann::json response{{"job_count", jobs}, {"credits_used", decimalAmount(hold.centAmount)}, {"currency", currency}};
+  nlohmann::json response{{"job_count", hold.jobCount > 0 ? hold.jobCount : jobs},
+                          {"credits_used", payment::decimalText(hold.centAmount, hold.currency)},
+                          {"currency", currency}};
   const bool number = !serviceOrder.empty() && serviceOrder.size() < 18 &&
                       std::all_of(serviceOrder.begin(), serviceOrder.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
   response["order_id"] = number ? std::stoll(serviceOrder) : 0;
@@ -200,11 +210,11 @@ constexpr std::size_t kListed = 200;
 constexpr int kListingPages = 20;
 
 // The order the service took for this order's jobs, found by the order's own
-// reference (the jobs' "custom_data") in its listing of the jobs made since
-// the placing began, read page by page: the answer its placing would have
-// given (the held amount as its price), or none when the whole listing holds
-// no such job. orderOutcomeUnknown when the listing cannot be read whole.
-std::optional<std::string> listedOrder(const Backend::Impl& b, const Budget& budget, const PaymentHold& hold) {
+// reference (the jobs' "custom_data", which the backend sent with them) in
+// its listing of the jobs made since the placing began, page by page. The
+// listing is read oldest first or newest first, whichever way the service
+// sorts it; what it leaves out is said in `unread`.
+OrderLookup listedOrder(const Backend::Impl& b, const Budget& budget, const PaymentHold& hold) {
   // "<org>|~|<project>|~|<order>|~|...", as checkJobs lets jobs go out.
   const auto isTheOrders = [&](const std::string& custom) {
     const std::string head = hold.orgId + "|~|";
@@ -212,27 +222,26 @@ std::optional<std::string> listedOrder(const Backend::Impl& b, const Budget& bud
     const auto project = custom.find("|~|", head.size());
     return project != std::string::npos && custom.compare(project + 3, hold.orderKey.size() + 3, hold.orderKey + "|~|") == 0;
   };
+  OrderLookup out;
   std::set<std::string> seen;
   std::int64_t after = std::max<std::int64_t>(0, hold.placingSince - 300), count = 0;
   std::string serviceOrder;
   for (int page = 0;; ++page) {
     if (page == kListingPages) {
-      if (count) break;
-      throw Refusal(503, "orderOutcomeUnknown",
-                    "the human-translation service lists more than " + std::to_string(kListed * kListingPages) +
-                        " jobs made since the order was sent, too many to look through");
+      out.unread = "it lists more than " + std::to_string(kListed * kListingPages) +
+                   " jobs made since the order was sent, too many to look through at once";
+      break;
     }
     const auto listed = getSigned(b, budget, "/v2/translate/jobs",
                                   {{"timestamp_after", std::to_string(after)}, {"count", std::to_string(kListed)}});
     if (!listed.is_array()) throw Refusal(502, "providerAnswerUnreadable", "the human-translation service's job listing cannot be read");
     std::vector<std::string> fresh;
-    std::int64_t newest = after;
+    std::vector<std::int64_t> times;
     for (const auto& job : listed) {
       if (auto n = jobNumber(job); !n.empty() && seen.insert(n).second) fresh.push_back(n);
       if (job.is_object() && job.contains("ctime") && job["ctime"].is_number_integer())
-        newest = std::max(newest, job["ctime"].get<std::int64_t>());
+        times.push_back(job["ctime"].get<std::int64_t>());
     }
-    const std::int64_t before = count;
     for (std::size_t at = 0; at < fresh.size(); at += 50) {
       std::string ids;
       for (std::size_t i = at; i < std::min(fresh.size(), at + 50); ++i) ids += (ids.empty() ? "" : ",") + fresh[i];
@@ -246,19 +255,31 @@ std::optional<std::string> listedOrder(const Backend::Impl& b, const Budget& bud
         if (serviceOrder.empty()) serviceOrder = orderNumber(job);
       }
     }
-    // Read whole, or past the order's jobs once some were found.
-    if (listed.size() < kListed || (count && count == before)) break;
-    // The next page begins a second before this one's newest job, so that
-    // jobs of that second beyond the page are listed too.
-    if (fresh.empty()) {
-      if (count) break;
-      throw Refusal(503, "orderOutcomeUnknown",
-                    "the human-translation service lists more jobs of one moment than it shows at once");
+    // The service takes an order whole: one of its jobs is enough.
+    if (count || listed.size() < kListed) break;
+    if (times.size() != listed.size()) {
+      out.unread = "its listing gives no time of some jobs, so it cannot be read on";
+      break;
     }
-    after = std::max(after, newest - 1);
+    const auto [oldest, newest] = std::minmax_element(times.begin(), times.end());
+    if (times.front() > times.back()) {
+      // The newest jobs first: older ones after "timestamp_after" lie beyond every page.
+      out.unread = "it lists the newest " + std::to_string(kListed) +
+                   " jobs first, and more were made since the order was sent";
+      break;
+    }
+    if (*oldest == *newest) {
+      // One second fills the page: its other jobs cannot be listed, the next page starts after it.
+      out.unread = "more jobs of one second than it lists at once were made since the order was sent";
+      after = std::max(after, *newest);
+    } else {
+      // The next page begins a second before this one's newest job, so that
+      // jobs of that second beyond the page are listed too.
+      after = std::max(after, *newest - 1);
+    }
   }
-  if (!count) return std::nullopt;
-  return placedAnswer(hold, count, serviceOrder);
+  if (count) out.placed = placedAnswer(hold, count, serviceOrder);
+  return out;
 }
 
 BackendResponse passedOn(const http::HttpResponse& response) {
@@ -269,7 +290,7 @@ BackendResponse passedOn(const http::HttpResponse& response) {
 
 }  // namespace
 
-void refuseWhileOutcomeUnknown(const Backend::Impl& b, const PaymentHold& hold) {
+void refuseWhileOutcomeUnknown(const Backend::Impl& b, const PaymentHold& hold, const std::string& unread) {
   const std::int64_t settled = hold.placingSince + b.settings.orderSettlingTime.count();
   const std::int64_t left = settled - docdb::Timestamp::now().seconds();
   if (left > 0) {
@@ -284,27 +305,26 @@ void refuseWhileOutcomeUnknown(const Backend::Impl& b, const PaymentHold& hold) 
   if (hold.state != "unconfirmed") setHoldState(b, hold.id, "unconfirmed");
   throw Refusal(409, "orderUnconfirmed",
                 "the human-translation service has not confirmed the order: it did not answer when the order was sent "
-                "and does not list it since, so it may or may not hold it. The order is not sent again and its "
-                "payment stays held. Ask the service whether it holds the order with the reference \"" +
+                "and " +
+                    (unread.empty() ? std::string("does not list it since")
+                                    : "its listing cannot show all jobs made since (" + unread + ")") +
+                    ", so it may or may not hold it. The order is not sent again and its "
+                    "payment stays held. Ask the service whether it holds the order with the reference \"" +
                     hold.orderKey +
                     "\"; the order is settled here as soon as the service lists it or reports on one of its jobs. "
                     "If the service does not hold it, the held payment lapses at the payment service without a "
                     "charge, and the keys can be ordered again in a new order");
 }
 
-std::optional<std::string> orderAtTheService(const Backend::Impl& b, const PaymentHold& hold, const Budget* budget) {
+OrderLookup orderAtTheService(const Backend::Impl& b, const PaymentHold& hold, const Budget* budget) {
   const Budget unbounded;
   try {
     return listedOrder(b, budget ? *budget : unbounded, hold);
   } catch (const Refusal& r) {
-    // A listing too long to read stays so: then only the service itself can tell.
-    const bool lasting = r.code == "orderOutcomeUnknown";
+    // The service could not answer now: only a later look can tell.
     throw Refusal(503, "orderOutcomeUnknown",
                   std::string("the human-translation service could not tell whether it took the order (") + r.what() +
-                      "); nothing was placed again and the payment stays held; " +
-                      (lasting ? "ask the service whether it holds the order with the reference \"" + hold.orderKey +
-                                     "\"; the order is settled here as soon as the service reports on one of its jobs"
-                               : std::string("try again later")));
+                      "); nothing was placed again and the payment stays held; try again later");
   }
 }
 
@@ -382,17 +402,18 @@ BackendResponse humanTranslationJobs(const Backend::Impl& b, const BackendReques
   if (hold.state == "unpaid")
     throw Refusal(402, "orderPlacedUnpaid",
                   "the order is placed with the translation service and unpaid: its payment could not be taken. Pay " +
-                      decimalCents(hold.centAmount, hold.currency) +
+                      payment::amountText(hold.centAmount, hold.currency) +
                       " for it again: the order is not placed a second time, and it is charged once");
   if (hold.state == "canceled")
     throw Refusal(402, "paymentCanceled", "the order's payment was released; pay again to place the order");
   if (hold.outcomeUnknown()) {
     // An earlier placing got no answer: the service may hold the order.
-    if (auto taken = orderAtTheService(b, hold, &budget)) {
-      collectPayment(b, hold.id, *taken);
-      return jsonResponse(platform::parseJsonOrDiscarded(*taken));
+    const auto lookup = orderAtTheService(b, hold, &budget);
+    if (lookup.placed) {
+      collectPayment(b, hold.id, *lookup.placed);
+      return jsonResponse(platform::parseJsonOrDiscarded(*lookup.placed));
     }
-    refuseWhileOutcomeUnknown(b, hold);
+    refuseWhileOutcomeUnknown(b, hold, lookup.unread);
   }
   // Another hold of the order: placed and unpaid, this one pays it; placed otherwise, nothing goes out.
   const PaymentHold* owed = nullptr;
@@ -414,8 +435,8 @@ BackendResponse humanTranslationJobs(const Backend::Impl& b, const BackendReques
     if (intent.amount != owed->centAmount || intent.currency != owed->currency || hold.centAmount != owed->centAmount) {
       cancelHold(b, hold.id, "abandoned", &budget);
       throw Refusal(402, "paymentDoesNotMatchPrice",
-                    "the payment holds " + decimalCents(intent.amount, intent.currency) + " but the order owes " +
-                        decimalCents(owed->centAmount, owed->currency) + "; the payment was released; pay that amount");
+                    "the payment holds " + payment::amountText(intent.amount, intent.currency) + " but the order owes " +
+                        payment::amountText(owed->centAmount, owed->currency) + "; the payment was released; pay that amount");
     }
     // The service holds the order already: nothing is sent, the amount it owes is taken.
     collectPayment(b, hold.id, owed->placedAnswer);
@@ -427,12 +448,13 @@ BackendResponse humanTranslationJobs(const Backend::Impl& b, const BackendReques
       hold.currency != price.currency) {
     cancelHold(b, hold.id, "abandoned", &budget);
     throw Refusal(402, "paymentDoesNotMatchPrice",
-                  "the order's payment holds " + decimalCents(intent.amount, intent.currency) +
-                      " but the service prices its jobs at " + decimalCents(price.cents, price.currency) +
+                  "the order's payment holds " + payment::amountText(intent.amount, intent.currency) +
+                      " but the service prices its jobs at " + payment::amountText(price.cents, price.currency) +
                       "; the payment was released and nothing was ordered; get a new quote and pay again");
   }
 
-  setHoldState(b, hold.id, "placing");
+  const auto sentJobs = static_cast<std::int64_t>(platform::parseJsonOrDiscarded(data)["jobs"].size());
+  setHoldState(b, hold.id, "placing", {}, sentJobs);
   http::HttpResponse answer;
   try {
     answer = sendSigned(b, budget, "/v2/translate/jobs", data);

@@ -10,6 +10,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/json/ParseJson.h"
 #include "platform/payment/MinimumCharge.h"
+#include "platform/payment/Money.h"
 
 namespace platform::backend {
 
@@ -197,6 +198,8 @@ PaymentHold paymentHold(const Backend::Impl& b, const std::string& paymentId) {
   if (auto it = held->find("centAmount"); it != held->end() && it->second.type() == Value::Type::Integer)
     hold.centAmount = it->second.integerValue();
   hold.currency = text(*held, "currency");
+  if (auto it = held->find("jobCount"); it != held->end() && it->second.type() == Value::Type::Integer)
+    hold.jobCount = it->second.integerValue();
   if (auto it = held->find("placingSince"); it != held->end() && it->second.type() == Value::Type::Timestamp)
     hold.placingSince = it->second.timestampValue().seconds();
   return hold;
@@ -210,11 +213,12 @@ std::vector<PaymentHold> orderHolds(const Backend::Impl& b, const std::string& o
 }
 
 void setHoldState(const Backend::Impl& b, const std::string& paymentId, const std::string& state,
-                  const std::string& placedAnswer) {
+                  const std::string& placedAnswer, std::int64_t jobCount) {
   Map update{{"state", Value(state)}, {"modifiedDate", Value(docdb::Timestamp::now())}};
   if (!placedAnswer.empty()) update["placedAnswer"] = Value(placedAnswer);
   // From when the service may hold the order: its listings are read from then on.
   if (state == "placing") update["placingSince"] = Value(docdb::Timestamp::now());
+  if (jobCount > 0) update["jobCount"] = Value(jobCount);
   b.services.store->commit({{kHolds + paymentId, update, true}});
 }
 
@@ -226,18 +230,6 @@ PaymentIntent paymentIntent(const Backend::Impl& b, const std::string& paymentId
   if (auto it = intent.find("amount"); it != intent.end() && it->is_number_integer()) out.amount = it->get<std::int64_t>();
   for (auto& c : out.currency) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-std::string decimalAmount(std::int64_t cents) {
-  std::string fraction = std::to_string(cents % 100);
-  if (fraction.size() < 2) fraction = "0" + fraction;
-  return std::to_string(cents / 100) + "." + fraction;
-}
-
-std::string decimalCents(std::int64_t cents, const std::string& currency) {
-  std::string c = currency;
-  for (auto& ch : c) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return decimalAmount(cents) + " " + c;
 }
 
 void collectPayment(const Backend::Impl& b, const std::string& paymentId, const std::string& placedAnswer) {
@@ -273,7 +265,7 @@ void collectPayment(const Backend::Impl& b, const std::string& paymentId, const 
     throw Refusal(402, "orderPlacedUnpaid",
                   "the translation service took the order, but its payment could not be taken (" +
                       std::string(refused.what()) + "): the order is placed and unpaid. Pay " +
-                      decimalCents(hold.centAmount, hold.currency) +
+                      payment::amountText(hold.centAmount, hold.currency) +
                       " for it again: the order is not placed a second time, and it is charged once");
   }
   setHoldState(b, paymentId, "captured");
@@ -297,17 +289,23 @@ BackendResponse authorizePayment(const Backend::Impl& b, const BackendRequest& r
   const std::string order = orderKeyOf(request);
   auto amount = body.find("centAmount");
   if (amount == body.end() || !amount->is_number_integer() || amount->get<std::int64_t>() <= 0)
-    throw Refusal(400, "invalidRequest", "\"centAmount\" must be a positive whole number of cents");
+    throw Refusal(400, "invalidRequest",
+                  "\"centAmount\" must be a positive whole number of the currency's smallest unit (cents, or yen)");
   const std::int64_t cents = amount->get<std::int64_t>();
   std::string currency = textField(body, "currencyCode");
   for (auto& c : currency) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (currency.size() != 3) throw Refusal(400, "invalidRequest", "\"currencyCode\" must be a three-letter code");
+  // The payment service takes some currencies only in steps of their smallest unit.
+  if (const auto step = payment::minorUnitOf(currency).step; cents % step)
+    throw Refusal(400, "invalidRequest",
+                  "the payment service takes " + payment::amountText(cents, currency) + " only as a multiple of " +
+                      payment::amountText(step, currency) + "; round the amount up to one");
 
   // Below what the payment service charges, the authorisation would fail there.
   if (const auto least = payment::minimumChargeCents(currency); least && cents < *least)
     throw Refusal(400, "amountBelowMinimumCharge",
-                  "the payment service charges no less than " + decimalCents(*least, currency) + ", and the order comes to " +
-                      decimalCents(cents, currency) + "; add keys or languages to the order to reach it");
+                  "the payment service charges no less than " + payment::amountText(*least, currency) + ", and the order comes to " +
+                      payment::amountText(cents, currency) + "; add keys or languages to the order to reach it");
 
   // One hold per order: a retry gets the hold it made; a hold of another
   // amount (the order was quoted again) is released before the new one. An
@@ -330,7 +328,7 @@ BackendResponse authorizePayment(const Backend::Impl& b, const BackendRequest& r
   if (owed && (owed->centAmount != cents || owed->currency != currency))
     throw Refusal(409, "orderPlacedUnpaid",
                   "the order is placed with the translation service and owes " +
-                      decimalCents(owed->centAmount, owed->currency) + "; pay that amount for it");
+                      payment::amountText(owed->centAmount, owed->currency) + "; pay that amount for it");
   std::size_t attempts = holds.size();
   for (const auto& held : holds) {
     if (held.state != "authorized") continue;
@@ -382,13 +380,14 @@ BackendResponse cancelPayment(const Backend::Impl& b, const BackendRequest& requ
   if (hold.state == "canceled") return jsonResponse({{"paymentId", hold.id}, {"status", "canceled"}});
   if (hold.outcomeUnknown()) {
     // A placing that got no answer: the service may hold the order, whose payment is then owed.
-    if (auto taken = orderAtTheService(b, hold, &budget)) {
-      collectPayment(b, hold.id, *taken);
+    const auto lookup = orderAtTheService(b, hold, &budget);
+    if (lookup.placed) {
+      collectPayment(b, hold.id, *lookup.placed);
       throw Refusal(409, "orderAlreadyPaid",
                     "the translation service had taken the order before it was given up; it stays placed and paid");
     }
     // Not released while the service may hold the order.
-    refuseWhileOutcomeUnknown(b, hold);
+    refuseWhileOutcomeUnknown(b, hold, lookup.unread);
   }
   const auto holds = orderHolds(b, hold.orgId, hold.orderKey);
   const bool paid = std::any_of(holds.begin(), holds.end(), [](const PaymentHold& h) { return h.state == "captured"; });
@@ -397,7 +396,7 @@ BackendResponse cancelPayment(const Backend::Impl& b, const BackendRequest& requ
   if (hold.state == "unpaid")
     throw Refusal(409, "orderPlacedUnpaid",
                   "the order is placed with the translation service and unpaid, so no payment is held to release; pay " +
-                      decimalCents(hold.centAmount, hold.currency) + " for it");
+                      payment::amountText(hold.centAmount, hold.currency) + " for it");
   if (hold.state != "authorized")
     throw Refusal(409, "orderBeingPaid", "the order is placed with the translation service; its payment is being taken");
   cancelHold(b, hold.id, "abandoned", &budget);

@@ -11,6 +11,7 @@
 #include "platform/backend/internal/BackendParts.h"
 #include "platform/backend/tests/BackendTestSupport.h"
 #include "platform/json/ParseJson.h"
+#include "testsupport/TestSupport.h"
 
 namespace platform::backend {
 namespace {
@@ -169,12 +170,19 @@ class OrderPlacing : public ::testing::Test {
       const auto at = r.body.find("amount=");
       made.amount = std::atol(r.body.c_str() + at + 7);
       made.currency = formValues(r.body)["currency"];
+      // Three-decimal currencies to the ten, krónur whole, as the service documents them.
+      const bool threeDecimal = made.currency == "kwd" || made.currency == "bhd" || made.currency == "jod" ||
+                                made.currency == "omr" || made.currency == "tnd";
+      if ((threeDecimal && made.amount % 10) || (made.currency == "isk" && made.amount % 100))
+        return CannedResponse{400, R"({"error": {"type": "invalid_request_error", "code": "invalid_charge_amount_no_decimal_compatible", "message": "Invalid amount."}})"};
+      if (made.currency == "jpy" && made.amount < 50)
+        return CannedResponse{400, R"({"error": {"type": "invalid_request_error", "code": "amount_too_small", "message": "Amount must be at least ¥50 jpy"}})"};
       if (made.amount < 50 && (made.currency == "usd" || made.currency == "eur" || made.currency == "cad"))
         return CannedResponse{400, R"({"error": {"type": "invalid_request_error", "code": "amount_too_small", "message": "Amount must be at least 50 )" + made.currency + R"("}})"};
       intents.push_back(made);
       return answer(made);
     });
-    for (int n = 1; n <= 9; ++n) {
+    for (int n = 1; n <= 30; ++n) {
       const std::string id = "pi_" + std::to_string(n), path = "/v1/payment_intents/" + id;
       payments.onRequest("GET", path, [this, id](const http::test::RecordedRequest&) { return answer(*intent(id)); });
       for (const char* step : {"capture", "cancel"})
@@ -212,6 +220,7 @@ class OrderPlacing : public ::testing::Test {
       std::lock_guard lock(mutex);
       const auto data = platform::parseJson(formValues(r.body)["data"]);
       // Or as its public interface shows it: a list, each price a number, no reference.
+      if (!quoteAnswer.empty()) return CannedResponse{200, quoteAnswer};
       json list = json::array();
       for (const auto& [id, job] : data["jobs"].items()) {
         jobs[id] = {{"custom_data", job.value("custom_data", "")}, {"unit_count", 1}, {"credits", price}, {"currency", priceCurrency}};
@@ -227,12 +236,13 @@ class OrderPlacing : public ::testing::Test {
         const int order = said["response"].value("order_id", 0);
         const auto data = platform::parseJson(formValues(r.body)["data"]);
         for (const auto& [id, job] : data["jobs"].items())
-          taken.push_back({std::to_string(8000 + taken.size()), job.value("custom_data", ""), order, docdb::Timestamp::now().seconds()});
+          taken.push_back({std::to_string(nextJob++), job.value("custom_data", ""), order, docdb::Timestamp::now().seconds()});
       }
       a.headers.clear();
       return a;
     });
-    // The listing: the jobs made after "timestamp_after", oldest first, at most "count" of them.
+    // The listing: the jobs made after "timestamp_after", oldest first (or
+    // newest first), at most "count" of them.
     translation.onRequest("GET", "/v2/translate/jobs", [this](const http::test::RecordedRequest& r) {
       std::lock_guard lock(mutex);
       if (listingFails) return CannedResponse{503, "Service Unavailable", "text/plain"};
@@ -246,6 +256,7 @@ class OrderPlacing : public ::testing::Test {
       for (const auto& j : taken)
         if (j.ctime > after) made.push_back(&j);
       std::stable_sort(made.begin(), made.end(), [](const TakenJob* a, const TakenJob* b) { return a->ctime < b->ctime; });
+      if (newestFirst) std::reverse(made.begin(), made.end());
       for (std::size_t i = 0; i < made.size() && i < count; ++i)
         listed.push_back({{"job_id", made[i]->number}, {"ctime", made[i]->ctime}});
       return CannedResponse{200, json{{"opstat", "ok"}, {"response", listed}}.dump()};
@@ -288,7 +299,7 @@ class OrderPlacing : public ::testing::Test {
     std::lock_guard lock(mutex);
     const std::int64_t now = docdb::Timestamp::now().seconds();
     for (int n = 0; n < jobs; ++n)
-      taken.push_back({std::to_string(8000 + taken.size()), "o9|~|p9|~|theirs|~|k|~|1|~|fr|~|other", 9000,
+      taken.push_back({std::to_string(nextJob++), "o9|~|p9|~|theirs|~|k|~|1|~|fr|~|other", 9000,
                        now - secondsAgo + n / perSecond});
   }
   // The backend waits 300 ms for the service, whose answers to placings come after 1.5 s: taken
@@ -398,7 +409,9 @@ class OrderPlacing : public ::testing::Test {
   std::vector<CannedResponse> placing;
   std::size_t placed = 0;
   std::vector<TakenJob> taken;
-  bool listingFails = false, listsLate = false, quoteAsList = false;
+  long nextJob = 8000;  // the service's job numbers, never given twice
+  bool listingFails = false, listsLate = false, quoteAsList = false, newestFirst = false;
+  std::string quoteAnswer;  // the service's whole answer to a quote, when set
   std::string price = "10.00", priceCurrency = "USD";
 };
 
@@ -734,8 +747,10 @@ TEST_F(OrderPlacing, AnOrderOfHundredsOfJobsIsLookedUpPageByPageAndRetriedOrRele
       {"taken, 450 others before it: released", taken250, 450, 3, true, 409, "orderAlreadyPaid", "captured"},
       {"never taken, 450 others: not sent again", lost250, 450, 3, false, 409, "orderUnconfirmed", "unconfirmed"},
       {"never taken, 450 others: not released", lost250, 450, 3, true, 409, "orderUnconfirmed", "unconfirmed"},
-      {"more jobs before it than a request reads", taken250, 4200, 20, false, 503, "orderOutcomeUnknown", "placing"},
-      {"more jobs of one second than a page shows", taken250, 250, 250, true, 503, "orderOutcomeUnknown", "placing"},
+      // Past the settling time what cannot be read is no proof either way: unconfirmed, never sent again.
+      {"more jobs before it than a request reads", taken250, 4200, 20, false, 409, "orderUnconfirmed", "unconfirmed"},
+      {"more jobs of one second before it than a page shows: read past", taken250, 250, 250, true, 409,
+       "orderAlreadyPaid", "captured"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -765,14 +780,128 @@ TEST_F(OrderPlacing, AnOrderOfHundredsOfJobsIsLookedUpPageByPageAndRetriedOrRele
     if (c.status == 200) {
       EXPECT_EQ(platform::parseJson(r.body)["response"]["order_id"], 5501);
       EXPECT_EQ(platform::parseJson(r.body)["response"]["credits_used"], "2500.00");
+      EXPECT_EQ(platform::parseJson(r.body)["response"]["job_count"], 250) << "all the jobs sent, not one page's";
     }
-    if (c.status == 503) {
-      EXPECT_NE(r.body.find("nothing was placed again and the payment stays held"), std::string::npos) << r.body;
+    if (c.code == "orderUnconfirmed") {
+      EXPECT_NE(r.body.find("the reference \\\"" + order + "\\\""), std::string::npos) << r.body;
     }
     EXPECT_EQ(placings(), 1);
     EXPECT_EQ(captures - capturedBefore, c.state == "captured" ? 1 : 0);
     EXPECT_EQ(cancels, cancelsBefore);
     EXPECT_EQ(holdState(id), c.state);
+    for (const auto& b : breaches()) ADD_FAILURE() << b;
+  }
+}
+
+// A placing without an answer, whatever others place around it and whichever
+// way the service sorts its listing, is settled within the settling time:
+// found and captured, or unconfirmed by its reference until a job callback
+// names it; never placed twice nor released.
+TEST_F(OrderPlacing, ATimedOutOrderIsSettledWhateverOthersPlaceAndHoweverTheListingIsSorted) {
+  serviceAnswersLate();
+  env.settings.orderSettlingTime = std::chrono::seconds(600);
+  backend.emplace(env.make());
+  enum class Others { oneSecondBefore, teamsOwnBurstBefore, justAfter, inItsOwnSecond };
+  struct Case {
+    const char* what;
+    Others others;
+    int count;
+    bool newestFirst, release;
+    std::string state;  // once the settling time is over
+  };
+  const std::vector<Case> cases{
+      {"250 of others' jobs in one second before it", Others::oneSecondBefore, 250, false, false, "captured"},
+      {"the team's own 250-job order a minute before", Others::teamsOwnBurstBefore, 250, false, true, "captured"},
+      {"listed newest first, 150 others after it", Others::justAfter, 150, true, false, "captured"},
+      {"listed newest first, 210 others after it", Others::justAfter, 210, true, false, "unconfirmed"},
+      {"listed newest first, 210 others after it, given up", Others::justAfter, 210, true, true, "unconfirmed"},
+      {"250 of others' jobs in its own second ahead of its own", Others::inItsOwnSecond, 250, false, false, "unconfirmed"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string order = "burst" + std::to_string(++n);
+    {
+      std::lock_guard lock(mutex);
+      taken.clear();
+      newestFirst = c.newestFirst;
+    }
+    if (c.others == Others::oneSecondBefore) othersPlace(c.count, 100, c.count);
+    if (c.others == Others::teamsOwnBurstBefore) {
+      std::lock_guard lock(mutex);
+      const std::int64_t minuteAgo = docdb::Timestamp::now().seconds() - 60;
+      for (int j = 0; j < c.count; ++j)
+        taken.push_back({std::to_string(nextJob++),
+                         "o1|~|p1|~|earlier|~|k" + std::to_string(j) + "|~|j1|~|fr|~|other", 5400, minuteAgo});
+    }
+    env.store->put("orders/" + order,
+                   {{"orgId", Value("o1")},
+                    {"projectId", Value("p1")},
+                    {"translationsByLanguage",
+                     Value(Map{{"fr", Value(Map{{"jobInfos", Value(Map{{"j1", Value(Map{{"keyId", Value("k1")},
+                                                                                          {"localeId", Value("fr")},
+                                                                                          {"pluralForm", Value("other")}})}})}})}})}});
+    translation.clearRequests();
+    placeAnswers({late(3, "30.00")});
+    const int capturedBefore = captures, cancelsBefore = cancels;
+    const std::string id = authorise(order, 3000);
+    confirm(id);
+    ASSERT_EQ(place(id, "owner", order, "p1", 3).status, 504);
+    std::string number;  // the order's first job at the service
+    {
+      std::lock_guard lock(mutex);
+      ASSERT_FALSE(taken.empty());
+      const TakenJob ours = taken.back();
+      for (const auto& j : taken)
+        if (j.customData.find("|~|" + order + "|~|k1|~|") != std::string::npos) number = j.number;
+      if (c.others == Others::inItsOwnSecond) {
+        // Listed before its own, in the very second the service made them.
+        std::vector<TakenJob> theirs;
+        for (int j = 0; j < c.count; ++j)
+          theirs.push_back({std::to_string(nextJob++), "o9|~|p9|~|theirs|~|k|~|1|~|fr|~|other", 9000, ours.ctime});
+        taken.insert(taken.begin(), theirs.begin(), theirs.end());
+      }
+    }
+    ASSERT_FALSE(number.empty());
+    if (c.others == Others::justAfter) othersPlace(c.count, -1, 30);
+
+    // Within the settling time: being confirmed, or found.
+    auto r = place(id, "owner", order, "p1", 3);
+    if (c.state == "captured") {
+      EXPECT_EQ(r.status, 200) << r.body;
+      EXPECT_EQ(platform::parseJson(r.body)["response"]["job_count"], 3);
+    } else {
+      EXPECT_EQ(r.status, 409) << r.body;
+      EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "orderBeingConfirmed") << r.body;
+    }
+    // Past it: a defined state for Retry and release alike.
+    placingBegan(id, env.settings.orderSettlingTime.count());
+    r = c.release ? backend->handle(test::post("/api/v1/cancel_payment", json{{"paymentId", id}}.dump(), "owner"))
+                  : place(id, "owner", order, "p1", 3);
+    EXPECT_EQ(holdState(id), c.state);
+    if (c.state == "captured") {
+      EXPECT_EQ(r.status, c.release ? 409 : 200) << r.body;
+      EXPECT_EQ(captures - capturedBefore, 1);
+    } else {
+      EXPECT_EQ(r.status, 409) << r.body;
+      EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "orderUnconfirmed") << r.body;
+      EXPECT_NE(r.body.find("the reference \\\"" + order + "\\\""), std::string::npos) << r.body;
+      EXPECT_EQ(captures, capturedBefore);
+      // The service reports on one of its jobs: settled, and paid once.
+      BackendRequest callback =
+          test::post("/api/translation_job_callback/v1/gengo", "job=%7B%22job_id%22%3A%22" + number + "%22%7D", "");
+      callback.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+      callback.query = "orgId=o1&projectId=p1&orderId=" + order + "&keyId=k1&jobId=j1&localeId=fr&pluralForm=other";
+      const auto called = backend->handle(callback);
+      EXPECT_EQ(called.status, 200) << called.body;
+      EXPECT_EQ(holdState(id), "captured");
+      r = place(id, "owner", order, "p1", 3);
+      ASSERT_EQ(r.status, 200) << r.body;
+      EXPECT_EQ(platform::parseJson(r.body)["response"]["job_count"], 3);
+      EXPECT_EQ(captures - capturedBefore, 1);
+    }
+    EXPECT_EQ(placings(), 1) << "never placed twice";
+    EXPECT_EQ(cancels, cancelsBefore);
     for (const auto& b : breaches()) ADD_FAILURE() << b;
   }
 }
@@ -844,24 +973,34 @@ TEST_F(OrderPlacing, ACaptureRefusedAfterPlacingLeavesTheOrderUnpaidUntilANewPay
 // authorisation by name, before the payment service is asked.
 TEST_F(OrderPlacing, AnAmountBelowThePaymentServicesLeastChargeIsRefusedByName) {
   struct Case {
-    long cents;
+    long units;  // of the currency's smallest unit
     const char* currency;
     int status;
+    const char* code = "amountBelowMinimumCharge";
   };
   int n = 0;
+  const char* const inSteps = "invalidRequest";
   for (const auto& c : std::vector<Case>{{2, "USD", 400}, {49, "EUR", 400}, {50, "CAD", 200}, {29, "GBP", 400}, {30, "GBP", 200},
-                                         {49, "JPY", 400}, {5, "ISK", 200}}) {
+                                         {49, "JPY", 400}, {50, "JPY", 200}, {500, "ISK", 200}, {5, "ISK", 400, inSteps},
+                                         {5120, "KWD", 200}, {5124, "KWD", 400, inSteps}}) {
     payments.clearRequests();
     auto a = test::post("/api/v1/authorize_payment",
-                        json{{"centAmount", c.cents}, {"currencyCode", c.currency}, {"stripeCustomerId", "cus_1"}}.dump(), "owner");
+                        json{{"centAmount", c.units}, {"currencyCode", c.currency}, {"stripeCustomerId", "cus_1"}}.dump(), "owner");
     a.headers.emplace_back("Idempotency-Key", "ord" + std::to_string(++n));
     const auto r = backend->handle(a);
-    EXPECT_EQ(r.status, c.status) << c.cents << " " << c.currency << ": " << r.body;
+    EXPECT_EQ(r.status, c.status) << c.units << " " << c.currency << ": " << r.body;
     if (c.status == 400) {
-      EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "amountBelowMinimumCharge");
+      EXPECT_EQ(platform::parseJson(r.body)["errorCode"], c.code) << r.body;
       EXPECT_EQ(payments.requestCount(), 0u);
     }
   }
+  // Yen are charged whole: a true 3 yen is said as such.
+  auto yen = test::post("/api/v1/authorize_payment",
+                        json{{"centAmount", 3}, {"currencyCode", "JPY"}, {"stripeCustomerId", "cus_1"}}.dump(), "owner");
+  yen.headers.emplace_back("Idempotency-Key", "ord-yen");
+  EXPECT_EQ(platform::parseJson(backend->handle(yen).body)["errorMessage"],
+            "the payment service charges no less than 50 JPY, and the order comes to 3 JPY; add keys or languages to "
+            "the order to reach it");
   // A 3-job order at half a cent a job comes to 2 cents.
   {
     std::lock_guard lock(mutex);
@@ -886,22 +1025,30 @@ TEST_F(OrderPlacing, AnOrderIsPlacedOnlyUnderAHoldOfThePriceTheServiceQuotesForI
     std::string state;
     int jobs = 1;
     bool listed = false;  // the quote as a list, prices as numbers, no references
+    std::string quotedIn = "";  // the price's currency when not the hold's
   };
   const std::vector<Case> cases{
       {"a hold of sixty cents", 60, "USD", "10.00", 402, "canceled"},
-      {"the right amount in another currency", 1000, "EUR", "10.00", 402, "canceled"},
+      // Each currency in its smallest unit: yen whole, dinars in thousandths to the ten, krónur whole.
+      {"three jobs at 100 yen held as 300 yen", 300, "JPY", "100", 200, "captured", 3},
+      {"three jobs at 100 yen held as if yen had cents", 30000, "JPY", "100", 402, "canceled", 3},
+      {"three jobs at 1.234 dinars held as 3.710", 3710, "KWD", "1.234", 200, "captured", 3},
+      {"three jobs at 1.234 dinars held as 3.700", 3700, "KWD", "1.234", 402, "canceled", 3},
+      {"three jobs at 150.5 krónur held as 452", 45200, "ISK", "150.5", 200, "captured", 3},
+      {"the right amount in another currency", 1000, "EUR", "10.00", 402, "canceled", 1, false, "USD"},
       {"more than the price rounded up", 1002, "USD", "10.009", 402, "canceled"},
       {"a fraction of a cent less than the price", 1000, "USD", "10.009", 402, "canceled"},
       {"the price, rounded up to the cent", 1001, "USD", "10.009", 200, "captured"},
       {"three jobs at 17.5 cents held as 52 cents", 52, "USD", "0.175", 402, "canceled", 3},
       {"three jobs at 17.5 cents held as 53 cents", 53, "USD", "0.175", 200, "captured", 3},
-      {"the service's documented quote, held as 53 cents", 53, "USD", "0.175", 200, "captured", 3, true},
+      {"the service's quote as a list, held as 53 cents", 53, "USD", "0.175", 200, "captured", 3, true},
   };
   int n = 0;
   for (const auto& c : cases) {
     {
       std::lock_guard lock(mutex);
       price = c.price;
+      priceCurrency = c.quotedIn.empty() ? c.currency : c.quotedIn;
       quoteAsList = c.listed;
     }
     const std::string order = "ord" + std::to_string(++n);
@@ -916,8 +1063,41 @@ TEST_F(OrderPlacing, AnOrderIsPlacedOnlyUnderAHoldOfThePriceTheServiceQuotesForI
       EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "paymentDoesNotMatchPrice") << c.what;
     }
   }
-  EXPECT_EQ(captures, 3);
-  EXPECT_EQ(cancels, 5);
+  EXPECT_EQ(captures, 6);
+  EXPECT_EQ(cancels, 7);
+
+  // The texts say each amount in its currency's units.
+  struct Said {
+    long units;
+    const char* currency;
+    const char* price;
+    std::string text;
+  };
+  for (const auto& c : std::vector<Said>{{30000, "JPY", "100", "holds 30000 JPY but the service prices its jobs at 300 JPY"},
+                                         {3700, "KWD", "1.234", "holds 3.700 KWD but the service prices its jobs at 3.710 KWD"}}) {
+    {
+      std::lock_guard lock(mutex);
+      price = c.price;
+      priceCurrency = c.currency;
+      quoteAsList = false;
+    }
+    const std::string order = "said" + std::to_string(++n);
+    const std::string id = authorise(order, c.units, c.currency);
+    confirm(id);
+    const auto r = place(id, "owner", order, "p1", 3);
+    EXPECT_NE(r.body.find(c.text), std::string::npos) << r.body;
+  }
+
+  // The service's documentation's own example of a quote, as the program's tests read it too.
+  {
+    std::lock_guard lock(mutex);
+    quoteAnswer = tavrine::test::readFixture("platform/backend/testdata/human-translation-quote.json");
+  }
+  const std::string id = authorise("documented", 1700);
+  confirm(id);
+  const auto r = place(id, "owner", "documented", "p1", 2);
+  EXPECT_EQ(r.status, 200) << "16.20 and 0.80 USD, held as 17.00: " << r.body;
+  EXPECT_EQ(holdState(id), "captured");
   for (const auto& b : breaches()) ADD_FAILURE() << b;
 }
 

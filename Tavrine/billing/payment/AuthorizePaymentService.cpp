@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <limits>
 #include <stdexcept>
 
 #include "Tavrine/shared/HashCombine.h"
@@ -38,36 +37,6 @@ std::string AuthorizePaymentResponse::encode() const {
 AuthorizePaymentResponse AuthorizePaymentResponse::decode(std::string_view text) {
   const auto j = platform::parseJson(text);
   return {j.at("paymentId").get<std::string>(), j.at("clientSecret").get<std::string>()};
-}
-
-std::optional<std::int64_t> amountInCents(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  const auto point = text.find('.');
-  const std::string_view whole = text.substr(0, point);
-  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-  if (whole.empty() && fraction.empty()) return std::nullopt;
-  auto digits = [](std::string_view part) {
-    for (char c : part) {
-      if (c < '0' || c > '9') return false;
-    }
-    return true;
-  };
-  if (!digits(whole) || !digits(fraction) || (point != std::string_view::npos && fraction.empty())) return std::nullopt;
-  constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 100 - 1;
-  std::int64_t cents = 0;
-  for (char c : whole) {
-    cents = cents * 10 + (c - '0');
-    if (cents > kLimit) return std::nullopt;
-  }
-  cents *= 100;
-  if (fraction.size() > 0) cents += (fraction[0] - '0') * 10;
-  if (fraction.size() > 1) cents += fraction[1] - '0';
-  // A fraction of a cent is dropped: the charge is never above the amount.
-  return negative ? -cents : cents;
 }
 
 AuthorizePaymentServiceImpl::AuthorizePaymentServiceImpl(BackendPostContext backend, rx::SchedulerPtr networkScheduler)

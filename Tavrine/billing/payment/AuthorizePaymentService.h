@@ -43,10 +43,6 @@ struct AuthorizePaymentResponse {
   friend bool operator==(const AuthorizePaymentResponse&, const AuthorizePaymentResponse&) = default;
 };
 
-// An exact decimal amount ("12.50", "10.005") in cents, a fraction of a cent
-// dropped; none for a text that is not a plain decimal number.
-std::optional<std::int64_t> amountInCents(std::string_view decimalText);
-
 class AuthorizePaymentService {
  public:
   virtual ~AuthorizePaymentService() = default;

@@ -73,21 +73,11 @@ class PaymentRequestsTest : public ::testing::Test {
   }
 };
 
-TEST(PaymentAmounts, CentsOfExactDecimalsDropAFractionOfACent) {
-  struct Case {
-    const char* text;
-    std::optional<std::int64_t> cents;
-  } cases[] = {{"12.50", 1250}, {"10.005", 1000}, {"10.0049", 1000}, {"0.1", 10}, {"7", 700}, {"19.999", 1999},
-               {"", std::nullopt}, {"abc", std::nullopt}, {"1.", std::nullopt}, {"1,50", std::nullopt},
-               {"1e3", std::nullopt}};
-  for (const auto& c : cases) EXPECT_EQ(amountInCents(c.text), c.cents) << c.text;
-}
-
 TEST_F(PaymentRequestsTest, AuthorisationSendsTheQuoteWithTheBearerAndReadsTheAnswer) {
   auto service = std::make_shared<AuthorizePaymentServiceImpl>(backend(), scheduler);
   development.on("POST", "/api/v1/authorize_payment",
                  {200, R"({"paymentId":"pi_1","clientSecret":"pi_1_secret","livemode":false})"});
-  const auto response = test::await(service->authorizePayment(*amountInCents("12.50"), SupportedCurrency::CAD, "cus_9", "order-1"));
+  const auto response = test::await(service->authorizePayment(1250, SupportedCurrency::CAD, "cus_9", "order-1"));
   EXPECT_EQ(response, (AuthorizePaymentResponse{"pi_1", "pi_1_secret"}));
   const auto sent = development.lastRequest();
   EXPECT_EQ(platform::parseJson(sent.body), (json{{"centAmount", 1250}, {"currencyCode", "CAD"}, {"stripeCustomerId", "cus_9"}}));

@@ -15,6 +15,7 @@
 #include "Tavrine/scope/ListAdapterServices.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "platform/payment/MinimumCharge.h"
+#include "platform/payment/Money.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Errors.h"
 #include "platform/rx/ops/FlatMap.h"
@@ -660,17 +661,26 @@ OrderReviewAdapter::NextStep OrderReviewAdapter::nextStepOnDone(ViewWorkflow scr
   return next;
 }
 
+namespace {
+// How many of the currency's smallest units make one of it.
+Decimal unitsPerWhole(SupportedCurrency currency) {
+  std::int64_t units = 1;
+  for (int i = platform::payment::minorUnitOf(toRaw(currency)).digits; i > 0; --i) units *= 10;
+  return Decimal(units);
+}
+}  // namespace
+
 std::optional<std::string> OrderReviewAdapter::belowLeastCharge() const {
   const auto order = formOrder();
   if (!services.decimalToCentConverter) return std::nullopt;
   const auto least = platform::payment::minimumChargeCents(toRaw(order.currency));
-  const std::int64_t cents = services.decimalToCentConverter->cents(order.amount);
+  const std::int64_t cents = services.decimalToCentConverter->cents(order.amount, order.currency);
   // Nothing quoted yet is no amount to judge.
   if (!least || cents <= 0 || cents >= *least) return std::nullopt;
   if (!mayRead(EntityType::paymentArrangement)) return localized("order_below_least_charge_unpriced");
   const auto& formatter = *services.currencyFormatter;
   return localizedFormat("order_below_least_charge",
-                         {formatter.format(Decimal(*least) / Decimal(100), true, order.currency),
+                         {formatter.format(Decimal(*least) / unitsPerWhole(order.currency), true, order.currency),
                           formatter.format(order.amount, true, order.currency)});
 }
 
@@ -707,7 +717,7 @@ void OrderReviewAdapter::authorizeAndConfirmPayment(std::shared_ptr<PaymentConte
     auto self = weak.lock();
     if (!self) return rx::Observable<ConfirmationOutcome>::never();
     const auto order = self->formOrder();
-    const auto cents = self->services.decimalToCentConverter->cents(order.amount);
+    const auto cents = self->services.decimalToCentConverter->cents(order.amount, order.currency);
     return self->services.authorizePaymentService->authorizePayment(cents, order.currency, org.stripeCustomerId, order.id)
         .asObservable()
         .observeOn(network)

@@ -233,6 +233,7 @@ struct PaymentHold {
   std::int64_t centAmount = 0;
   std::string currency;            // lower case, as the payment service spells it
   std::int64_t placingSince = 0;   // seconds since 1970, once "placing"
+  std::int64_t jobCount = 0;       // the jobs sent, once "placing"
   // Sent to the translation service without an answer, not known taken or not.
   bool outcomeUnknown() const { return state == "placing" || state == "unconfirmed"; }
 };
@@ -246,8 +247,9 @@ struct PaymentIntent {
 PaymentHold paymentHold(const Backend::Impl& backend, const std::string& paymentId);
 // The order's other holds, of its organisation.
 std::vector<PaymentHold> orderHolds(const Backend::Impl& backend, const std::string& orgId, const std::string& orderKey);
+// A count of jobs is kept with a placing: the order's answer says it.
 void setHoldState(const Backend::Impl& backend, const std::string& paymentId, const std::string& state,
-                  const std::string& placedAnswer = {});
+                  const std::string& placedAnswer = {}, std::int64_t jobCount = 0);
 // The payment intent at the service. Calls to the service stop at `budget` when one is given.
 PaymentIntent paymentIntent(const Backend::Impl& backend, const std::string& paymentId, const Budget* budget = nullptr);
 // Released at the service; a failure is logged and thrown.
@@ -259,20 +261,24 @@ void cancelHold(const Backend::Impl& backend, const std::string& paymentId, cons
 // was released), the hold is "unpaid" and 402 orderPlacedUnpaid says so;
 // an answer that did not come leaves it "placed" for the next call.
 void collectPayment(const Backend::Impl& backend, const std::string& paymentId, const std::string& placedAnswer);
-// "12.50" and "12.50 USD".
-std::string decimalAmount(std::int64_t cents);
-std::string decimalCents(std::int64_t cents, const std::string& currency);
 
-// The order that the human-translation service holds for the hold's order
-// (found in its job listing by the order's reference) as the answer of its
-// placing; none when the service holds none. orderOutcomeUnknown when the
-// service cannot tell.
-std::optional<std::string> orderAtTheService(const Backend::Impl& backend, const PaymentHold& hold, const Budget* budget);
+// The order that the human-translation service holds for the hold's order,
+// found in its job listing by the order's reference: `placed` is the answer
+// of its placing; none when the listing, read as far as it can be, holds
+// none of its jobs, and `unread` then says what the listing could not show.
+// 503 orderOutcomeUnknown when the service cannot answer now.
+struct OrderLookup {
+  std::optional<std::string> placed;
+  std::string unread;
+};
+OrderLookup orderAtTheService(const Backend::Impl& backend, const PaymentHold& hold, const Budget* budget);
 // For a hold whose placing got no answer and that the service does not list
 // (yet): 409 orderBeingConfirmed within the settling time, then 409
 // orderUnconfirmed, which names the order's reference for the owner to ask
-// the service about. Such an order is never sent again nor its hold released.
-[[noreturn]] void refuseWhileOutcomeUnknown(const Backend::Impl& backend, const PaymentHold& hold);
+// the service about (and what of the listing could not be read). Such an
+// order is never sent again nor its hold released.
+[[noreturn]] void refuseWhileOutcomeUnknown(const Backend::Impl& backend, const PaymentHold& hold,
+                                            const std::string& unread = {});
 
 // The registrations of installations for mention notices, by token; each
 // holds the notices not yet shown in its "notices" sub-collection.
