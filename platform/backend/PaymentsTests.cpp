@@ -10,6 +10,7 @@
 
 #include "platform/backend/internal/BackendParts.h"
 #include "platform/backend/tests/BackendTestSupport.h"
+#include "platform/http/HttpError.h"
 #include "platform/json/ParseJson.h"
 #include "testsupport/TestSupport.h"
 
@@ -132,6 +133,24 @@ TEST_F(Payments, AnEphemeralKeyIsOnlyForAMemberOfTheCustomersOrganisation) {
   EXPECT_EQ(platform::parseJson(send("/api/v1/ephemeralkey", body, "dev").body)["errorCode"], "providerNotConfigured");
 }
 
+// The providers' client of a backend that waits for them in vain: an answer
+// the stand-in marks "X-Answer-Lost" ends as a time-out, as if it never came.
+class LosingAnswers final : public http::HttpClient {
+ public:
+  std::shared_ptr<http::HttpCall> start(http::HttpRequest request, http::ResponseCompletion done) override {
+    return inner->start(std::move(request), [done](std::optional<http::HttpResponse> response, std::exception_ptr error) {
+      if (response && response->header("X-Answer-Lost"))
+        return done(std::nullopt, std::make_exception_ptr(
+                                      http::HttpError(http::HttpErrorKind::timeout, "the answer did not come in time")));
+      done(std::move(response), error);
+    });
+  }
+  void close() override { inner->close(); }
+
+ private:
+  std::shared_ptr<http::HttpClient> inner = std::make_shared<http::HttpClientImpl>();
+};
+
 // An order paid for and placed through the backend: the payment service as a
 // stand-in that keeps its intents (a repeated idempotency key answers as the
 // first), and the translation service that takes or refuses the jobs.
@@ -232,13 +251,15 @@ class OrderPlacing : public ::testing::Test {
       std::lock_guard lock(mutex);
       auto a = placing[std::min(placed++, placing.size() - 1)];
       const auto said = platform::parseJsonOrDiscarded(a.body);
-      if (said.is_object() && said.value("opstat", "") == "ok" && !a.headers.size()) {
+      const bool takes = http::findHeader(a.headers, "X-Lost") == std::nullopt;
+      if (said.is_object() && said.value("opstat", "") == "ok" && takes) {
         const int order = said["response"].value("order_id", 0);
         const auto data = platform::parseJson(formValues(r.body)["data"]);
         for (const auto& [id, job] : data["jobs"].items())
           taken.push_back({std::to_string(nextJob++), job.value("custom_data", ""), order, docdb::Timestamp::now().seconds()});
       }
-      a.headers.clear();
+      // Only the mark of an answer that never reaches the backend goes back.
+      std::erase_if(a.headers, [](const auto& h) { return h.first == "X-Lost"; });
       return a;
     });
     // The listing: the jobs made after "timestamp_after", oldest first (or
@@ -302,20 +323,21 @@ class OrderPlacing : public ::testing::Test {
       taken.push_back({std::to_string(nextJob++), "o9|~|p9|~|theirs|~|k|~|1|~|fr|~|other", 9000,
                        now - secondsAgo + n / perSecond});
   }
-  // The backend waits 300 ms for the service, whose answers to placings come after 1.5 s: taken
-  // (`late`) or never taken (`lost`).
+  // The service's answers to placings of `late` (taken) and `lost` (never
+  // taken) never reach the backend in its time: its client times them out,
+  // whatever the load, and every other answer comes through.
   void serviceAnswersLate() {
-    env.settings.providerTimeout = std::chrono::milliseconds(300);
+    env.http = std::make_shared<LosingAnswers>();
     backend.emplace(env.make());
   }
   static CannedResponse late(int jobs = 1, const std::string& credits = "10.00") {
     return {200,
             json{{"opstat", "ok"}, {"response", {{"job_count", jobs}, {"order_id", 5501}, {"credits_used", credits}, {"currency", "USD"}}}}.dump(),
-            "application/json", {}, std::chrono::milliseconds(1500)};
+            "application/json", {{"X-Answer-Lost", "1"}}};
   }
   static CannedResponse lost(int jobs = 1) {
     return {200, json{{"opstat", "ok"}, {"response", {{"job_count", jobs}, {"order_id", 5509}}}}.dump(), "application/json",
-            {{"X-Lost", "1"}}, std::chrono::milliseconds(1500)};
+            {{"X-Lost", "1"}, {"X-Answer-Lost", "1"}}};
   }
   CannedResponse answer(const Intent& i) {
     return {200, json{{"id", i.id}, {"object", "payment_intent"}, {"client_secret", i.id + "_secret"},
@@ -390,6 +412,16 @@ class OrderPlacing : public ::testing::Test {
     int n = 0;
     for (const auto& r : translation.requests()) n += r.method == "POST" && r.path == "/v2/translate/jobs";
     return n;
+  }
+  // The order's record as the program stores it: its French job "j1" of the key "k1".
+  void storeOrder(const std::string& order) {
+    env.store->put("orders/" + order,
+                   {{"orgId", Value("o1")},
+                    {"projectId", Value("p1")},
+                    {"translationsByLanguage",
+                     Value(Map{{"fr", Value(Map{{"jobInfos", Value(Map{{"j1", Value(Map{{"keyId", Value("k1")},
+                                                                                          {"localeId", Value("fr")},
+                                                                                          {"pluralForm", Value("other")}})}})}})}})}});
   }
   std::string holdState(const std::string& id) { return env.store->get("payments/" + id)->at("state").stringValue(); }
   // The placing of the hold began `seconds` earlier than it did.
@@ -689,13 +721,7 @@ TEST_F(OrderPlacing, AnOrderTheServiceNeverListsStaysUnconfirmedUntilAJobCallbac
     std::lock_guard lock(mutex);
     listsLate = true;
   }
-  env.store->put("orders/ord1",
-                 {{"orgId", Value("o1")},
-                  {"projectId", Value("p1")},
-                  {"translationsByLanguage",
-                   Value(Map{{"fr", Value(Map{{"jobInfos", Value(Map{{"j1", Value(Map{{"keyId", Value("k1")},
-                                                                                        {"localeId", Value("fr")},
-                                                                                        {"pluralForm", Value("other")}})}})}})}})}});
+  storeOrder("ord1");
   const std::string id = authorise("ord1");
   confirm(id);
   ASSERT_EQ(place(id).status, 504);
@@ -834,13 +860,7 @@ TEST_F(OrderPlacing, ATimedOutOrderIsSettledWhateverOthersPlaceAndHoweverTheList
         taken.push_back({std::to_string(nextJob++),
                          "o1|~|p1|~|earlier|~|k" + std::to_string(j) + "|~|j1|~|fr|~|other", 5400, minuteAgo});
     }
-    env.store->put("orders/" + order,
-                   {{"orgId", Value("o1")},
-                    {"projectId", Value("p1")},
-                    {"translationsByLanguage",
-                     Value(Map{{"fr", Value(Map{{"jobInfos", Value(Map{{"j1", Value(Map{{"keyId", Value("k1")},
-                                                                                          {"localeId", Value("fr")},
-                                                                                          {"pluralForm", Value("other")}})}})}})}})}});
+    storeOrder(order);
     translation.clearRequests();
     placeAnswers({late(3, "30.00")});
     const int capturedBefore = captures, cancelsBefore = cancels;
