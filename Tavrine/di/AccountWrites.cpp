@@ -179,9 +179,7 @@ std::map<const platform::docdb::Database*, HeldChangesShown>& heldChangesShown()
   return shown;
 }
 
-std::string dateText(const platform::docdb::Timestamp& at) {
-  return QLocale().toString(QDateTime::fromSecsSinceEpoch(at.seconds()), QLocale::ShortFormat).toStdString();
-}
+std::string dateText(const platform::docdb::Timestamp& at) { return shortDateText(at); }
 
 // Each change asked about joins the one window of its store, which shows
 // again if it was put off; its user answers there. GUI thread.
@@ -251,6 +249,15 @@ void forgetHeldConflicts(const platform::docdb::Database* db) {
 void readStoredTexts(const std::shared_ptr<platform::docdb::Database>& db, const std::string& path,
                      std::vector<std::string> fields, std::function<void(std::vector<std::string>)> done) {
   readStoredTextsFrom(db, path, std::move(fields), std::move(done), platform::docdb::Source::Cache);
+}
+
+void readAccountNames(const std::shared_ptr<platform::docdb::Database>& db, std::vector<std::string> ids,
+                      std::function<void(std::map<std::string, std::string>)> done) {
+  readNames(db, std::move(ids), {}, std::move(done));
+}
+
+std::string shortDateText(const platform::docdb::Timestamp& at) {
+  return QLocale().toString(QDateTime::fromSecsSinceEpoch(at.seconds()), QLocale::ShortFormat).toStdString();
 }
 
 void followSignIns(const std::shared_ptr<platform::identity::Auth>& auth,

@@ -5,12 +5,14 @@
 // another's. What a switch leaves unsent is said to the user.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/docdb/Database.h"
+#include "platform/docdb/Timestamp.h"
 
 namespace platform::identity {
 class Auth;
@@ -46,6 +48,13 @@ platform::docdb::Database::AccountSwitch withoutSignOutWrites(platform::docdb::D
 // readable; `done` runs on the database's threads.
 void readStoredTexts(const std::shared_ptr<platform::docdb::Database>& db, const std::string& path,
                      std::vector<std::string> fields, std::function<void(std::vector<std::string>)> done);
+
+// The display names of the accounts `ids`, from their records in `db`'s
+// store ("" for one not readable); `done` runs on the database's threads.
+void readAccountNames(const std::shared_ptr<platform::docdb::Database>& db, std::vector<std::string> ids,
+                      std::function<void(std::map<std::string, std::string>)> done);
+// A date and time as the user's locale writes them short.
+std::string shortDateText(const platform::docdb::Timestamp& at);
 
 // What the user is told after a switch ("" when nothing needs saying):
 // `signedIn` is false when nobody is signed in now.

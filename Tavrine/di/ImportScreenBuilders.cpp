@@ -2,6 +2,8 @@
 // behind them, each call new over the wiring's inputs.
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
+#include "Tavrine/di/AccountWrites.h"
+#include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ImportWiring.h"
 #include "Tavrine/modules/import/adapters/UserSettingsImportSession.h"
@@ -14,6 +16,7 @@
 #include "Tavrine/shared/ui/TextHighlighter.h"
 #include "Tavrine/ui_kit/forms/DummyProvider.h"
 #include "Tavrine/pickers/LanguageSelectionViewController.h"
+#include "platform/docdb/Database.h"
 #include "platform/rx/MainScheduler.h"
 #include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/ScreenCatalogue.h"
@@ -33,6 +36,7 @@ ImportInputs DIFactory::importInputs() const {
   in.projects = [this] { return projectProvider(); };
   in.makeExternalLinkOpener = [this] { return makeExternalLinkOpener(); };
   in.makeDummyProvider = [this] { return makeDummyProvider(); };
+  in.database = firestoreReference->firestoreDb;
   // An open import screen does not keep the factory.
   std::weak_ptr<const DIFactory> weak = weak_from_this();
   in.languagePicker = [weak]() -> std::shared_ptr<LanguageSelectionViewController> {
@@ -91,6 +95,11 @@ std::shared_ptr<ImportAdapter> ImportWiring::makeImportAdapter() const {
   s.genericScheduler = in_.genericScheduler;
   s.computationScheduler = in_.computationScheduler;
   s.primaryDataProvider = in_.makeDummyProvider();
+  std::weak_ptr<platform::docdb::Database> database = in_.database;
+  s.naming.names = [database](std::vector<std::string> ids, std::function<void(std::map<std::string, std::string>)> done) {
+    readAccountNames(database.lock(), std::move(ids), std::move(done));
+  };
+  s.naming.dateText = shortDateText;
   // The project the import goes into, and a save of it with the languages added.
   auto settings = in_.listSettings;
   auto projects = in_.projects();

@@ -10,6 +10,10 @@
 #include "Tavrine/di/WiringInputs.h"
 #include "platform/rx/Scheduler.h"
 
+namespace platform::docdb {
+class Database;
+}
+
 namespace tavrine {
 
 class DummyProvider;
@@ -48,6 +52,8 @@ struct ImportInputs {
   std::function<std::shared_ptr<DummyProvider>()> makeDummyProvider;
   // The picker of a file's language, which holds the factory weakly.
   std::function<std::shared_ptr<LanguageSelectionViewController>()> languagePicker;
+  // Where the names of the members whose texts an import replaced are read.
+  std::shared_ptr<platform::docdb::Database> database;
 };
 
 class ImportWiring final : public HeldWiring<ImportWiring> {

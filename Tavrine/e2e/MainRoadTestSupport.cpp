@@ -519,18 +519,20 @@ void fillProjectForm(const RoadHands& hands, const QString& name, const std::vec
 }
 
 void importFiles(const RoadHands& hands, const std::vector<std::filesystem::path>& files, const std::string& picture,
-                 std::vector<ImportFileViewModel>& imported, const QString& language) {
+                 std::vector<ImportFileViewModel>& imported, const QString& language,
+                 const std::function<void(ImportResultsViewController&)>& atResults) {
   click(hands.showing("Manage imports"));
   ImportViewController* import = nullptr;
   ASSERT_TRUE(eventually([&] { return (import = dynamic_cast<ImportViewController*>(hands.center())) != nullptr; }))
       << describeScreen();
-  ASSERT_NO_FATAL_FAILURE(importOnScreen(hands, *import, files, picture, imported, language));
+  ASSERT_NO_FATAL_FAILURE(importOnScreen(hands, *import, files, picture, imported, language, atResults));
   click(import->macStyleBottomBar->cancelButton);
   ASSERT_TRUE(eventually([&] { return hands.showing("Manage translations") != nullptr; })) << describeScreen();
 }
 
 void importOnScreen(const RoadHands& hands, ImportViewController& screen, const std::vector<std::filesystem::path>& files,
-                    const std::string& picture, std::vector<ImportFileViewModel>& imported, const QString& language) {
+                    const std::string& picture, std::vector<ImportFileViewModel>& imported, const QString& language,
+                    const std::function<void(ImportResultsViewController&)>& atResults) {
   ImportViewController* import = &screen;
   ASSERT_TRUE(eventually([&] { return import->dropCell && import->dropCell->isVisible(); })) << describeScreen();
   dropFiles(import->dropCell->dragAndDropArea, files);
@@ -574,6 +576,10 @@ void importOnScreen(const RoadHands& hands, ImportViewController& screen, const 
   ASSERT_TRUE(eventually(resultsShown, 60)) << describeScreen();
   imported = results->importResultsAdapter->importFileList.files;
   hands.shot(picture + "-results");
+  if (atResults) {
+    atResults(*results);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
   click(buttonWithText("Close", results->view()->window()));
   ASSERT_TRUE(eventually([&] { return import->presentedViewController() == nullptr; })) << describeScreen();
 }

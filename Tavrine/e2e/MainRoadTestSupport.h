@@ -50,6 +50,7 @@ namespace tavrine {
 struct ImportFileViewModel;
 class CreateMemberViewController;
 class DIFactory;
+class ImportResultsViewController;
 class ImportViewController;
 class MainWindow;
 class ManageKeysViewController;
@@ -160,12 +161,15 @@ void fillProjectForm(const RoadHands& hands, const QString& name, const std::vec
 // file whose language the screen cannot tell given `language` (a row of the
 // language picker), imported; back on the actions. The results' files in
 // `imported`. Pictures "<picture>-dropped", "-file-language", "-files", "-results".
+// `atResults`, when given, reads the results before they close.
 void importFiles(const RoadHands& hands, const std::vector<std::filesystem::path>& files, const std::string& picture,
-                 std::vector<ImportFileViewModel>& imported, const QString& language = "English (en)");
+                 std::vector<ImportFileViewModel>& imported, const QString& language = "English (en)",
+                 const std::function<void(ImportResultsViewController&)>& atResults = {});
 // The same on an import screen already shown, up to its results closed; the screen stays.
 void importOnScreen(const RoadHands& hands, ImportViewController& screen, const std::vector<std::filesystem::path>& files,
                     const std::string& picture, std::vector<ImportFileViewModel>& imported,
-                    const QString& language = "English (en)");
+                    const QString& language = "English (en)",
+                    const std::function<void(ImportResultsViewController&)>& atResults = {});
 
 void click(QWidget* widget);
 template <class T>

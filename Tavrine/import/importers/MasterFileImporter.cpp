@@ -36,9 +36,8 @@ std::optional<platform::docdb::Timestamp> TranslationKeyProviderImportStore::las
 }
 
 rx::Single<KeysOverwritten> TranslationKeyProviderImportStore::overwrittenBy(std::shared_ptr<const Keys> keys,
-                                                                            std::optional<platform::docdb::Timestamp> since,
                                                                             const std::string& importer) {
-  return provider_->overwrittenBy(std::move(keys), since, importer);
+  return provider_->overwrittenBy(std::move(keys), importer);
 }
 
 MasterFileImporterImpl::Dependencies MasterFileImporterImpl::withStandardImporters(
@@ -132,7 +131,7 @@ std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles
           return joined;
         });
         // Read before the import's own read of the keys moves it on.
-        const Importer importer{context.userId, self->d_.translationKeyProvider->lastKeysSync(context.projectId)};
+        const Importer importer{context.userId};
         auto existing = self->d_.translationKeyProvider->keysWithAttributes(context.projectId, context.organizationId)
                             .take(1)
                             .map([](const Keys& keys) { return std::make_shared<const Keys>(keys); })
@@ -194,7 +193,7 @@ rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, st
     outcome->statistics = d_.keyImportingMerger->mergeKeys(std::move(imported), *existing, strategy);
     // What the merged keys write over of others' work is read from the server first.
     auto written = rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf, importer] {
-                     return store->overwrittenBy(mergedOf(outcome), importer.lastSync, importer.userId)
+                     return store->overwrittenBy(mergedOf(outcome), importer.userId)
                          .flatMap([store, outcome, mergedOf](const KeysOverwritten& overwritten) {
                            outcome->overwritten = overwritten;
                            return store->batchImport(mergedOf(outcome), false);

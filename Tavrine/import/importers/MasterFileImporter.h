@@ -66,11 +66,10 @@ class ImportKeyStore {
     (void)projectId;
     return std::nullopt;
   }
-  // What writing `keys` changes of other members' work since `since` (KeysOverwritten).
+  // What writing `keys` changes of other members' work (KeysOverwritten).
   virtual platform::rx::Single<KeysOverwritten> overwrittenBy(
-      std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys, std::optional<platform::docdb::Timestamp> since,
-      const std::string& importer) {
-    (void)keys, (void)since, (void)importer;
+      std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys, const std::string& importer) {
+    (void)keys, (void)importer;
     return platform::rx::Single<KeysOverwritten>::just({});
   }
 };
@@ -87,7 +86,6 @@ class TranslationKeyProviderImportStore : public ImportKeyStore {
                                                       bool replace) override;
   std::optional<platform::docdb::Timestamp> lastKeysSync(const std::string& projectId) const override;
   platform::rx::Single<KeysOverwritten> overwrittenBy(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
-                                                      std::optional<platform::docdb::Timestamp> since,
                                                       const std::string& importer) override;
 
  private:
@@ -178,14 +176,12 @@ class MasterFileImporterImpl : public MasterFileImporter,
     return importerOf(SupportedImportFile::xcodeStringCatalog);
   }
 
-  // The importer and their last sync of the project's keys before the import read them.
+  // The importing user.
   struct Importer {
     std::string userId;
-    std::optional<platform::docdb::Timestamp> lastSync;
   };
   // Deletes (after writing, for removeExistingKeys), merges and writes;
-  // the outcome says what of others' work since `importer`'s last sync the
-  // merged keys wrote over.
+  // the outcome says what of others' work the merged keys wrote over.
   platform::rx::Single<ImportOutcome> mergeAndSave(std::vector<TranslationKeyViewModel> imported,
                                                    std::shared_ptr<const std::vector<TranslationKeyViewModel>> existing,
                                                    std::vector<ImportFileViewModel> files, KeyMergingStrategy strategy,

@@ -1537,18 +1537,14 @@ std::optional<docdb::Timestamp> TranslationKeyProvider2::lastKeysSync(const std:
 }
 
 rx::Single<KeysOverwritten> TranslationKeyProvider2::overwrittenBy(std::shared_ptr<const Keys> keys,
-                                                                   std::optional<docdb::Timestamp> since,
                                                                    std::string importer) {
   if (!keys || keys->empty() || !d_.reference) return rx::Single<KeysOverwritten>::just({});
-  auto collection = d_.reference->subCollection(ProjectSubCollection::translationKeys, keys->front().projectId);
-  // Only the keys changed since: a read of the delta; never synced, all of them.
-  docdb::Query changed = collection;
-  if (since)
-    changed = collection.whereField(docdb::FieldPath(std::vector<std::string>{"modifiedDate"}), docdb::FilterOp::Greater,
-                                    docdb::Value(*since));
-  return rx::Single<KeysOverwritten>::create([changed, keys, since, importer](rx::SingleObserver<KeysOverwritten> observer) {
-    changed.getDocuments(docdb::Source::Server, [observer, keys, since, importer](const docdb::QuerySnapshot& snapshot,
-                                                                                 const docdb::Status& status) {
+  // Every key as the server has it now: a colleague's save that this program
+  // synced a second later is replaced as much as one it never saw.
+  docdb::Query all = d_.reference->subCollection(ProjectSubCollection::translationKeys, keys->front().projectId);
+  return rx::Single<KeysOverwritten>::create([all, keys, importer](rx::SingleObserver<KeysOverwritten> observer) {
+    all.getDocuments(docdb::Source::Server, [observer, keys, importer](const docdb::QuerySnapshot& snapshot,
+                                                                      const docdb::Status& status) {
       KeysOverwritten found;
       if (!status.ok()) {
         observer.onSuccess(found);
@@ -1575,11 +1571,11 @@ rx::Single<KeysOverwritten> TranslationKeyProvider2::overwrittenBy(std::shared_p
           if (stored == values->second.mapValue().end() || !stored->second.ifMap()) continue;
           const docdb::Map& v = stored->second.mapValue();
           const std::string theirs = text(v, "phrase"), by = text(v, "modifiedBy");
-          auto at = v.find("modifiedDate");
-          const bool newer = !since || (at != v.end() && at->second.type() == docdb::Value::Type::Timestamp &&
-                                        *since < at->second.timestampValue());
-          if (theirs.empty() || theirs == value.phrase.string || by == importer || by.empty() || !newer) continue;
-          found.replaced.push_back({doc.documentID(), valueId, theirs, by});
+          if (theirs.empty() || theirs == value.phrase.string || by == importer || by.empty()) continue;
+          std::optional<docdb::Timestamp> at;
+          if (auto it = v.find("modifiedDate"); it != v.end() && it->second.type() == docdb::Value::Type::Timestamp)
+            at = it->second.timestampValue();
+          found.replaced.push_back({doc.documentID(), valueId, theirs, by, at});
         }
       }
       observer.onSuccess(found);

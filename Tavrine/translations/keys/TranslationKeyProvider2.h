@@ -24,6 +24,7 @@
 #include "Tavrine/translations/keys/KeyConversionContext.h"
 #include "Tavrine/translations/keys/SortAndOrder.h"
 #include "Tavrine/translations/keys/TranslationKeyViewModel.h"
+#include "platform/docdb/Timestamp.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/PublishSubject.h"
 #include "Tavrine/translations/keys/RefusedKeySave.h"
@@ -70,14 +71,14 @@ struct SkippedKey {
   friend bool operator==(const SkippedKey&, const SkippedKey&) = default;
 };
 
-// What an import writes over that another member changed after the
-// importer's last sync of the project's keys: their texts it replaces, and
-// the keys deleted since that it brings back.
+// What an import writes over of other members' work: the texts it replaces
+// whose last writer is another member, and the deleted keys it brings back.
 struct KeysOverwritten {
   struct Value {
     std::string keyId, valueId;  // "de|~|other"
     std::string theirs;          // the text replaced
     std::string by;              // who saved it (a user id)
+    std::optional<platform::docdb::Timestamp> at;  // when
     friend bool operator==(const Value&, const Value&) = default;
   };
   std::vector<Value> replaced;
@@ -235,12 +236,10 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // The same over a shared list, which the writes read in place.
   platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
                                                       bool replace = false);
-  // What writing `keys` would change of other members' work since `since`
-  // (the importer's last sync, see KeysOverwritten; none: never synced), as
-  // the server has the keys now; `importer` is the importing user. Nothing
-  // when the server cannot be read.
+  // What writing `keys` would change of other members' work (KeysOverwritten),
+  // as the server has the keys now, whenever this program last synced them;
+  // `importer` is the importing user. Nothing when the server cannot be read.
   platform::rx::Single<KeysOverwritten> overwrittenBy(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
-                                                      std::optional<platform::docdb::Timestamp> since,
                                                       std::string importer);
   // The project's last sync of its keys, as stored now.
   std::optional<platform::docdb::Timestamp> lastKeysSync(const std::string& projectId) const;

@@ -1,6 +1,10 @@
 #include "Tavrine/modules/import/adapters/ImportAdapter.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "Tavrine/import/model/ImportFormats.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -336,17 +340,31 @@ void ImportAdapter::cancelImport() {
   });
 }
 
-std::vector<std::string> overwrittenNotes(const KeysOverwritten& overwritten) {
+namespace {
+
+std::string quoted(const std::string& text) { return "\u201c" + text + "\u201d"; }
+
+}  // namespace
+
+std::vector<std::string> overwrittenNotes(const KeysOverwritten& overwritten,
+                                          const std::map<std::string, std::string>& names,
+                                          const std::function<std::string(const platform::docdb::Timestamp&)>& dateText) {
+  using platform::strings::localized;
+  using platform::strings::localizedFormat;
   std::vector<std::string> notes;
   for (const auto& value : overwritten.replaced) {
     const std::string localeId = value.valueId.substr(0, value.valueId.find("|~|"));
     const auto& language = LanguageProviderImpl::shared().languageForStoredLocaleId(localeId).get();
     const std::string named = language.localizedName.empty() ? localeId : language.localizedName;
-    notes.push_back("\u201c" + value.keyId + "\u201d in " + named + ": the import replaced \u201c" + value.theirs +
-                    "\u201d, which another member saved after your last sync.");
+    auto name = names.find(value.by);
+    const std::string who =
+        name != names.end() && !name->second.empty() ? name->second : localized("import_replaced_by_unknown");
+    const std::string when = value.at && dateText ? dateText(*value.at) : std::string();
+    const std::string key = quoted(value.keyId), theirs = quoted(value.theirs);
+    notes.push_back(when.empty() ? localizedFormat("import_replaced_text_undated", {key, named, theirs, who})
+                                 : localizedFormat("import_replaced_text", {key, named, theirs, who, when}));
   }
-  for (const auto& key : overwritten.broughtBack)
-    notes.push_back("\u201c" + key + "\u201d was deleted after your last sync; the import brought it back.");
+  for (const auto& key : overwritten.broughtBack) notes.push_back(localizedFormat("import_brought_back_key", {quoted(key)}));
   return notes;
 }
 
@@ -356,17 +374,33 @@ void ImportAdapter::finishImport(const ImportOutcome& outcome) {
   busy_ = false;
   importPhaseRelay.accept(ImportPhase::idle);
   keyStatisticsSubject.onNext(outcome.statistics.allKeysAfterImport);
-  FinishedImport finished{outcome.importedFiles, unreadable_};
+  FinishedImport finished{outcome.importedFiles, unreadable_, {}, 0, 0};
   // The results show names and counts; a large file's contents (tens of MB)
   // would be copied again on the GUI thread with them.
   for (auto& file : finished.files) std::string().swap(file.fileContents);
   std::stable_sort(finished.files.begin(), finished.files.end(),
                    [](const ImportFileViewModel& a, const ImportFileViewModel& b) { return a.importOrder < b.importOrder; });
-  // What it wrote over of others' work is said with the first file's results.
-  if (!finished.files.empty()) {
-    for (auto& note : overwrittenNotes(outcome.overwritten)) finished.files.front().status.notes.push_back(std::move(note));
+  const KeysOverwritten& overwritten = outcome.overwritten;
+  finished.replacedTexts = overwritten.replaced.size();
+  finished.broughtBackKeys = overwritten.broughtBack.size();
+  std::vector<std::string> writers;
+  for (const auto& value : overwritten.replaced)
+    if (std::find(writers.begin(), writers.end(), value.by) == writers.end()) writers.push_back(value.by);
+  if (writers.empty() || !s_.naming.names) {
+    finished.overwritten = overwrittenNotes(overwritten, {}, s_.naming.dateText);
+    importProcessingFinished.accept(finished);
+    return;
   }
-  importProcessingFinished.accept(finished);
+  // The results name who wrote each text replaced, once their names are read.
+  std::weak_ptr<ImportAdapter> weak = weak_from_this();
+  s_.naming.names(std::move(writers), [weak, finished, overwritten](std::map<std::string, std::string> names) mutable {
+    auto self = weak.lock();
+    if (!self) return;
+    self->onGeneric([finished = std::move(finished), overwritten, names = std::move(names)](ImportAdapter& me) mutable {
+      finished.overwritten = overwrittenNotes(overwritten, names, me.s_.naming.dateText);
+      me.importProcessingFinished.accept(finished);
+    });
+  });
 }
 
 void ImportAdapter::failImport(std::exception_ptr error) {

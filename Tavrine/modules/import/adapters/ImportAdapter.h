@@ -11,6 +11,8 @@
 // the generic scheduler. Create with std::make_shared, then bind().
 
 #include <atomic>
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -86,11 +88,24 @@ enum class ImportPhase { idle, reading, writing };
 struct FinishedImport {
   std::vector<ImportFileViewModel> files;  // by import order
   std::vector<ImportReadError> unreadable;
+  // What it wrote over of other members' work (ImportOutcome::overwritten):
+  // a line each (overwrittenNotes), and how many texts and keys.
+  std::vector<std::string> overwritten;
+  size_t replacedTexts = 0, broughtBackKeys = 0;
+};
+
+// How the results name the members whose texts an import replaced, and when.
+struct ImportNaming {
+  // The names of these user ids ("" or missing when not known); `done` on any thread.
+  std::function<void(std::vector<std::string> ids, std::function<void(std::map<std::string, std::string>)> done)> names;
+  std::function<std::string(const platform::docdb::Timestamp&)> dateText;
 };
 
 // The lines an import's results say of what it wrote over of other members'
-// work since the importer's last sync (ImportOutcome::overwritten).
-std::vector<std::string> overwrittenNotes(const KeysOverwritten& overwritten);
+// work (ImportOutcome::overwritten), each text's writer named by `names`.
+std::vector<std::string> overwrittenNotes(const KeysOverwritten& overwritten,
+                                          const std::map<std::string, std::string>& names,
+                                          const std::function<std::string(const platform::docdb::Timestamp&)>& dateText);
 
 class ImportAdapter : public BaseNonSpecializedAdapter, public std::enable_shared_from_this<ImportAdapter> {
  public:
@@ -105,6 +120,7 @@ class ImportAdapter : public BaseNonSpecializedAdapter, public std::enable_share
     // Asked before an import for the languages the files hold that the
     // project lacks; none leaves the offer out.
     std::shared_ptr<ImportLanguageOffer> languageOffer;
+    ImportNaming naming;
     platform::rx::SchedulerPtr genericScheduler;
     platform::rx::SchedulerPtr computationScheduler;  // reads dropped items
     bool canUserEditEntity = true;

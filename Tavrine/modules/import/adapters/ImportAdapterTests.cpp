@@ -492,7 +492,7 @@ TEST(ImportResultsAdapter, OutcomesAndExplanations) {
 
   ImportResultsAdapter a;
   EXPECT_TRUE(a.items(ImportResultsSection::fileNameAndLanguageTitle).empty());
-  a.importFileList = {{file}, {{"x.po", "cannot"}}};
+  a.importFileList = {{file}, {{"x.po", "cannot"}}, {}, 0, 0};
   EXPECT_EQ(a.items(ImportResultsSection::fileNameAndLanguageTitle).size(), 1u);
   EXPECT_EQ(a.items(ImportResultsSection::importedFiles).size(), 2u);
   std::vector<InfoAlert> alerts;

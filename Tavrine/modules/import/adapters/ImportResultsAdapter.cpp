@@ -51,6 +51,21 @@ std::string ImportResultsAdapter::totalLine() const {
   return platform::strings::localizedFormat("import_results_total", {files, full, part, none});
 }
 
+std::string ImportResultsAdapter::overwrittenLine() const {
+  const auto texts = importFileList.replacedTexts, keys = importFileList.broughtBackKeys;
+  if (texts && keys) return localizedFormat("import_overwritten_both", {texts, keys});
+  if (texts) return localizedFormat("import_overwritten_replaced", {texts});
+  if (keys) return localizedFormat("import_overwritten_brought_back", {keys});
+  return {};
+}
+
+void ImportResultsAdapter::didRequestOverwritten() {
+  if (importFileList.overwritten.empty()) return;
+  std::string message;
+  for (const auto& line : importFileList.overwritten) message += (message.empty() ? "" : "\n") + line;
+  infoAlert.accept({localized("import_overwritten_title"), message, std::nullopt});
+}
+
 void ImportResultsAdapter::didRequestInfo(const ImportFileViewModel& file) {
   if (file.status.kind == Kind::partiallyImported) {
     std::string message = localized("import_file_partially_imported_explanation");

@@ -32,6 +32,10 @@ class ImportResultsAdapter : public BaseNonSpecializedAdapter {
   // imported in full, in part or not at all (unreadable items among those);
   // "" when there is no file.
   std::string totalLine() const;
+  // What the import wrote over of other members' work, as one line with the
+  // counts ("" when nothing); didRequestOverwritten sends the list.
+  std::string overwrittenLine() const;
+  void didRequestOverwritten();
   // Sends an explanation for partial and rejected files; nothing otherwise.
   void didRequestInfo(const ImportFileViewModel& file);
 };

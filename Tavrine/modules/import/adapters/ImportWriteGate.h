@@ -54,9 +54,8 @@ class GatedImportKeyStore : public ImportKeyStore {
     return store_->lastKeysSync(projectId);
   }
   platform::rx::Single<KeysOverwritten> overwrittenBy(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
-                                                      std::optional<platform::docdb::Timestamp> since,
                                                       const std::string& importer) override {
-    return store_->overwrittenBy(std::move(keys), since, importer);
+    return store_->overwrittenBy(std::move(keys), importer);
   }
 
  private:

@@ -1,5 +1,6 @@
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -53,6 +54,30 @@ void ImportResultsViewController::setupViews() {
     line->setContentsMargins(int(macIdiomScale(20)), int(macIdiomScale(12)), int(macIdiomScale(20)), int(macIdiomScale(4)));
     list->addWidget(line);
     // Heard as the results show.
+    platform::ui::markAsNotice(line);
+  }
+  // What it wrote over of others' work, on the results themselves.
+  if (const auto over = adapter.overwrittenLine(); !over.empty()) {
+    auto* box = new QWidget(rows);
+    box->setObjectName(QStringLiteral("importOverwritten"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(int(macIdiomScale(20)), int(macIdiomScale(4)), int(macIdiomScale(20)), int(macIdiomScale(4)));
+    auto* line = new QLabel(QString::fromStdString(over), box);
+    line->setObjectName(QStringLiteral("importOverwrittenLine"));
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    row->addWidget(line, 1);
+    auto* show = new QPushButton(QString::fromStdString(platform::strings::localized("import_overwritten_show")), box);
+    show->setObjectName(QStringLiteral("importOverwrittenShow"));
+    show->setAccessibleName(QString::fromStdString(platform::strings::localized("import_overwritten_show")));
+    show->setAccessibleDescription(QString::fromStdString(over));
+    show->setToolTip(QString::fromStdString(platform::strings::localized("import_overwritten_show_description")));
+    std::weak_ptr<ImportResultsAdapter> weakAdapter = importResultsAdapter;
+    connect(show, &QPushButton::clicked, show, [weakAdapter] {
+      if (auto a = weakAdapter.lock()) a->didRequestOverwritten();
+    });
+    row->addWidget(show, 0, Qt::AlignTop);
+    list->addWidget(box);
     platform::ui::markAsNotice(line);
   }
   ImportFilesTitleCell* title = nullptr;
