@@ -3,9 +3,13 @@
 // of one key, the create-key form, and the key list's editor window, over the
 // inputs the factory fills.
 
+#include <map>
 #include <memory>
 
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/di/AccountWrites.h"
 #include "Tavrine/di/AppUserSettings.h"
+#include "platform/docdb/Database.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/TaskWiring.h"
 #include "Tavrine/di/KeyEditorWiring.h"
@@ -64,6 +68,7 @@ KeyEditorInputs DIFactory::keyEditorInputs() const {
   in.computationScheduler = computationScheduler;
   in.networkQueue = networkQueue;
   in.httpClient = httpClient;
+  in.database = firestoreReference->firestoreDb;
   in.userSettingsProvider = userSettingsProvider;
   in.permissionResolver = permissionResolver;
   in.entityIdGenerator = entityIdGenerator;
@@ -220,6 +225,13 @@ std::shared_ptr<UpdateTranslationKeyAdapter> KeyEditorWiring::makeUpdateTranslat
   s.localizableContentCreator = makeLocalizableContentCreator();
   s.fileCacher = in_.fileCacher;
   s.tavrineLogger = in_.logger;
+  std::weak_ptr<platform::docdb::Database> database = in_.database;
+  s.memberName = [database](std::string userId, std::function<void(std::string)> done) {
+    readAccountNames(database.lock(), {userId}, [userId, done](std::map<std::string, std::string> names) {
+      done(names[userId]);
+    });
+  };
+  s.dateText = shortDateText;
   const auto translation = makeMachineTranslationEnvironment();
   s.googleTranslateService = makeGoogleTranslateService(translation);
   // The adapter holds DeepL weakly; its own deleter keeps the service as long as the adapter.

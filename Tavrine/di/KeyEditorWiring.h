@@ -14,6 +14,9 @@
 #include "Tavrine/shared/coded/EntityType.h"
 #include "platform/rx/Scheduler.h"
 
+namespace platform::docdb {
+class Database;
+}
 namespace platform::http {
 class HttpClient;
 }
@@ -66,6 +69,8 @@ struct KeyEditorInputs {
   // Machine translation's requests.
   std::shared_ptr<platform::rx::DispatchQueue> networkQueue;
   std::shared_ptr<platform::http::HttpClient> httpClient;
+  // Where the names of the members who saved a colleague's text are read.
+  std::shared_ptr<platform::docdb::Database> database;
   std::function<std::shared_ptr<const IdTokenProvider>()> makeIdTokenProvider;
   std::shared_ptr<AppUserSettingsProvider> userSettingsProvider;
   std::shared_ptr<PermissionResolverImpl> permissionResolver;

@@ -311,8 +311,21 @@ TEST_F(TeamRoadAccounts, AnOpenEditorShowsAColleaguesChange) {
   click(german->viewport());
   QTest::keyClick(german, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(german, "Von der Chefin");
-  st = writeGerman(*colleague, keyPath, "Noch einmal vom Kollegen");
-  ASSERT_TRUE(st.ok()) << st.toString();
+  // Saved as the key editor saves it: by the colleague, now.
+  const auto theirsAt = docdb::Timestamp::now();
+  {
+    docdb::Map theirs = e2e::withValue(docdb::Map(), "de|~|other", "Noch einmal vom Kollegen");
+    auto values = theirs["translations"].mapValue();
+    auto value = values["de|~|other"].mapValue();
+    value["modifiedBy"] = colleagueUserId;
+    value["modifiedDate"] = theirsAt;
+    values["de|~|other"] = docdb::Value(std::move(value));
+    theirs["translations"] = docdb::Value(std::move(values));
+    auto done = std::make_shared<e2e::Reply<docdb::Status>>();
+    colleague->db->document(keyPath).setData(theirs, true, [done](const docdb::Status& s) { done->set(s); });
+    ROAD_STEP(eventually([&] { return done->has_value(); }, 60));
+    ASSERT_TRUE(done->value().ok()) << done->value().toString();
+  }
   TranslationValueCell* row = nullptr;
   ROAD_STEP(eventually([&] {
     german = field("de");
@@ -320,7 +333,11 @@ TEST_F(TeamRoadAccounts, AnOpenEditorShowsAColleaguesChange) {
     return row && row->colleagueChangeContainer->isVisible();
   }, 30)) << "the colleague's text is offered beside the owner's";
   EXPECT_EQ(german->toPlainText(), "Von der Chefin");
-  EXPECT_TRUE(row->colleagueChangeLabel->text().contains("Noch einmal vom Kollegen"));
+  // Who and when, as the window of held changes says them.
+  ROAD_STEP(eventually([&] { return row->colleagueChangeLabel->text().startsWith("Changed by Jean Bartik meanwhile, "); }))
+      << row->colleagueChangeLabel->text().toStdString();
+  EXPECT_TRUE(row->colleagueChangeLabel->text().endsWith(QString::fromUtf8("\u201cNoch einmal vom Kollegen\u201d")))
+      << row->colleagueChangeLabel->text().toStdString();
   owner->shot("editor-colleague-change-beside");
   // Leaving the field while the question is open sends none of it: the colleague's text stands.
   click(field("fr")->viewport());
@@ -335,6 +352,9 @@ TEST_F(TeamRoadAccounts, AnOpenEditorShowsAColleaguesChange) {
     return row && row->colleagueChangeContainer->isVisible();
   })) << "still asked";
   EXPECT_EQ(german->toPlainText(), "Von der Chefin");
+  // The choice comes a while after the typing: the text kept is dated at the choice.
+  QTest::qWait(1500);
+  const auto chosenAt = docdb::Timestamp::now();
   click(row->keepOwnTextButton);
   ROAD_STEP(eventually([&] { return !row->colleagueChangeContainer->isVisible(); }));
   auto* close = owner->window->findChild<QToolButton*>("closeKeyEditorButton");
@@ -346,6 +366,10 @@ TEST_F(TeamRoadAccounts, AnOpenEditorShowsAColleaguesChange) {
   const docdb::Map stored = keyOnServer(*owner->db, keyPath);
   const auto& values = stored.at("translations").mapValue();
   EXPECT_EQ(values.at("de|~|other").mapValue().at("modifiedBy"), docdb::Value(ownerUserId)) << "as the owner's own";
+  ASSERT_TRUE(values.at("de|~|other").mapValue().count("modifiedDate"));
+  const auto keptAt = values.at("de|~|other").mapValue().at("modifiedDate").timestampValue();
+  EXPECT_GE(keptAt.seconds(), chosenAt.seconds()) << "dated at the choice";
+  EXPECT_TRUE(theirsAt < keptAt) << "after the colleague's text it answers";
   EXPECT_EQ(phraseOf(stored, "fr|~|other"), "Lancer la routine");
 }
 

@@ -40,8 +40,13 @@ class TranslationValueChangedDelegate {
   virtual void didFinishEditingTranslation(const std::string& keyId, const TranslationValueViewModel& value,
                                            const UiState& state) = 0;
   // Another member's text of the value, saved while the user was in it: shown
-  // beside the value until the user takes it or keeps their own.
-  virtual std::optional<std::string> colleagueChange(const std::string& /*keyId*/, const std::string& /*valueId*/) const {
+  // beside the value, with who saved it when, until the user takes it or keeps their own.
+  struct ColleagueChange {
+    std::string text;
+    std::string by, at;  // the member's name and the time; "" while not known
+    friend bool operator==(const ColleagueChange&, const ColleagueChange&) = default;
+  };
+  virtual std::optional<ColleagueChange> colleagueChange(const std::string& /*keyId*/, const std::string& /*valueId*/) const {
     return std::nullopt;
   }
   virtual void resolveColleagueChange(const std::string& /*keyId*/, const std::string& /*valueId*/, bool /*take*/) {}

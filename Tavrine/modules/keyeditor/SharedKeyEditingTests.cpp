@@ -167,7 +167,8 @@ TEST_F(SharedKeyTest, AnOpenEditorFollowsAColleaguesSaveAndNeverOverwritesTheVal
     run();
     EXPECT_EQ(text(adapter.buildKey(false), "fr"), "Salut") << "her change shows at once";
     EXPECT_EQ(text(adapter.buildKey(false), "de"), "Servus") << "his typing is never overwritten";
-    EXPECT_EQ(adapter.colleagueChange(key.id, "de|~|one"), std::optional<std::string>("Grüß dich"));
+    ASSERT_TRUE(adapter.colleagueChange(key.id, "de|~|one"));
+    EXPECT_EQ(adapter.colleagueChange(key.id, "de|~|one")->text, "Grüß dich");
     EXPECT_TRUE(bensEditor->reported.empty()) << "nothing saved over hers before he chose";
     // He types on and leaves the field: his German stays on his machine while the question is open.
     adapter.didChangeTranslation(key.id, german, state, std::string("Servus!"), false);

@@ -409,6 +409,20 @@ bool UpdateTranslationKeyAdapter::followStoredVersion(const TranslationKeyViewMo
   state_.keyBeforeModifications = stored;
   noteStoredVersion(newer);
   if (offered) {
+    // Who made theirs, named once read.
+    const std::string by = state_.colleagueChanges.at(*offered).modifiedBy.str();
+    if (!by.empty() && !state_.colleagueNames.count(by) && services.memberName) {
+      std::weak_ptr<UpdateTranslationKeyAdapter> weak = weak_from_this();
+      services.memberName(by, [weak, by, id = *offered](std::string name) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->onGeneric([by, id, name](UpdateTranslationKeyAdapter& s) {
+          Lock l(s.mutex_);
+          s.state_.colleagueNames.insert_or_assign(by, name);
+          if (s.state_.colleagueChanges.count(id)) s.reconfigureValueRow(id);
+        });
+      });
+    }
     reconfigureValueRow(*offered);
   } else {
     emitChangesIfModified(false);
@@ -476,13 +490,17 @@ std::vector<UpdateTranslationKeyAdapter::TypedValue> UpdateTranslationKeyAdapter
   return typed;
 }
 
-std::optional<std::string> UpdateTranslationKeyAdapter::colleagueChange(const std::string& keyId,
-                                                                       const std::string& valueId) const {
+auto UpdateTranslationKeyAdapter::colleagueChange(const std::string& keyId, const std::string& valueId) const
+    -> std::optional<ColleagueChange> {
   Lock l(mutex_);
   if (keyId != state_.form.formTranslationKeyId) return std::nullopt;
   auto it = state_.colleagueChanges.find(valueId);
   if (it == state_.colleagueChanges.end()) return std::nullopt;
-  return it->second.phrase.string;
+  ColleagueChange change{it->second.phrase.string, {}, {}};
+  if (auto name = state_.colleagueNames.find(it->second.modifiedBy.str()); name != state_.colleagueNames.end())
+    change.by = name->second;
+  if (services.dateText) change.at = services.dateText(it->second.modifiedDate);
+  return change;
 }
 
 void UpdateTranslationKeyAdapter::resolveColleagueChange(const std::string& keyId, const std::string& valueId,
@@ -501,8 +519,12 @@ void UpdateTranslationKeyAdapter::resolveColleagueChange(const std::string& keyI
       replaceValueWithSameId(theirs, list);
       s.applySnapshot(false);
     } else {
-      // Theirs is the stored text again: what the form holds of it is the user's edit.
+      // Theirs is the stored text again: what the form holds of it is the user's edit, made now
+      // (after theirs, which it answers), not when it was typed.
       s.state_.keyBeforeModifications->translationValues.insert_or_assign(InternedText(valueId), theirs);
+      auto& list = theirs.isBaseValue ? s.state_.form.formBaseTranslations : s.state_.form.formAddtnlTranslations;
+      for (auto& value : list)
+        if (value.id() == valueId) value.modifiedDate = Timestamp::now();
     }
     s.reconfigureValueRow(valueId);
     s.emitChangesIfModified(false);

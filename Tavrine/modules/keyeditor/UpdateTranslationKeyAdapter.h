@@ -11,6 +11,7 @@
 // never interleave with it; readers get copies. Create with std::make_shared:
 // every closure holds the adapter weakly.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include "Tavrine/key/metadata/StatusViewModel.h"
 #include "Tavrine/key/metadata/TermViewModel.h"
 #include "Tavrine/translations/notifications/RealtimeNotification.h"
+#include "platform/docdb/Timestamp.h"
 #include "Tavrine/modules/keyeditor/KeyEditorDelegates.h"
 #include "Tavrine/modules/keyeditor/KeyEditorRows.h"
 #include "Tavrine/modules/keyeditor/KeyEditorServices.h"
@@ -130,6 +132,11 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
     std::shared_ptr<SingleKeyTranslateService> googleTranslateService;
     std::weak_ptr<SingleKeyTranslateService> deeplTranslateService;
     std::shared_ptr<SingleKeyTranslateService> chatGptTranslateService;
+    // The name of a member by user id, read in the background ("" when not
+    // known; `done` on any thread), and a time as the user reads it: who
+    // saved a colleague's text offered beside a value, and when.
+    std::function<void(std::string userId, std::function<void(std::string)> done)> memberName;
+    std::function<std::string(const platform::docdb::Timestamp&)> dateText;
     // Files read from a dropped or picked URL larger than this are refused.
     std::size_t maxAssetFileBytes = 200u * 1024u * 1024u;
   };
@@ -355,7 +362,7 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
                                   const UiState& state) override;
   void didFinishEditingTranslation(const std::string& keyId, const TranslationValueViewModel& value,
                                    const UiState& state) override;
-  std::optional<std::string> colleagueChange(const std::string& keyId, const std::string& valueId) const override;
+  std::optional<ColleagueChange> colleagueChange(const std::string& keyId, const std::string& valueId) const override;
   void resolveColleagueChange(const std::string& keyId, const std::string& valueId, bool take) override;
   // TranslationDescriptionChangedDelegate
   void didChangeDescription(const TranslationDescriptionViewModel& viewModel, const std::string& newText,
@@ -405,6 +412,8 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
     std::optional<KeyAndEditedTranslation> lastKeystroke;
     // Other members' texts of values the user was in when they arrived, by value id.
     std::map<std::string, TranslationValueViewModel> colleagueChanges;
+    // The names of the members who made them, by user id, once read.
+    std::map<std::string, std::string> colleagueNames;
     // A custom attribute row just added: its field takes the focus once it is shown.
     std::optional<std::string> attributeToFocus;
     // The key as the store last gave it to the form, and the texts of the open key's saves

@@ -144,9 +144,11 @@ void TranslationValueCell::buildLayout() {
   change->setContentsMargins(8, 2, 8, 4);
   colleagueChangeLabel = wrappingLabel(colleagueChangeContainer);
   colleagueChangeLabel->setObjectName("colleagueChangeLabel");
-  takeColleagueChangeButton = new QPushButton(QStringLiteral("Take theirs"), colleagueChangeContainer);
+  takeColleagueChangeButton = new QPushButton(
+      translationValueCellQs(platform::strings::localized("colleague_change_take_theirs")), colleagueChangeContainer);
   takeColleagueChangeButton->setObjectName("takeColleagueChangeButton");
-  keepOwnTextButton = new QPushButton(QStringLiteral("Keep mine"), colleagueChangeContainer);
+  keepOwnTextButton = new QPushButton(translationValueCellQs(platform::strings::localized("colleague_change_keep_mine")),
+                                      colleagueChangeContainer);
   keepOwnTextButton->setObjectName("keepOwnTextButton");
   // A click leaves the caret where the user types; Tab still reaches them.
   takeColleagueChangeButton->setFocusPolicy(Qt::TabFocus);
@@ -290,14 +292,22 @@ void TranslationValueCell::configure(const std::string& keyId, const Translation
   statusDelegate = std::move(statusReports);
   _uiState = state;
   _key = keyId;
-  const auto theirs = locked ? std::nullopt : [&]() -> std::optional<std::string> {
+  using ColleagueChange = TranslationValueChangedDelegate::ColleagueChange;
+  const auto theirs = locked ? std::nullopt : [&]() -> std::optional<ColleagueChange> {
     auto dd = delegate.lock();
     return dd ? dd->colleagueChange(keyId, value.id()) : std::nullopt;
   }();
   if (theirs) {
-    colleagueChangeLabel->setText(
-        translationValueCellQs("Changed by a colleague meanwhile: \u201C" + *theirs + "\u201D"));
-    colleagueChangeLabel->setToolTip(translationValueCellQs(*theirs));
+    using platform::strings::localizedFormat;
+    // Who and when, as the window of held changes says them.
+    const std::string text = "\u201C" + theirs->text + "\u201D";
+    const std::string said =
+        !theirs->by.empty() && !theirs->at.empty() ? localizedFormat("colleague_change_by_at", {theirs->by, theirs->at, text})
+        : !theirs->by.empty()                      ? localizedFormat("colleague_change_by", {theirs->by, text})
+        : !theirs->at.empty()                      ? localizedFormat("colleague_change_at", {theirs->at, text})
+                                                   : localizedFormat("colleague_change", {text});
+    colleagueChangeLabel->setText(translationValueCellQs(said));
+    colleagueChangeLabel->setToolTip(translationValueCellQs(theirs->text));
   }
   colleagueChangeContainer->setVisible(theirs.has_value());
   textHeight = measuredTextHeight();
