@@ -27,6 +27,10 @@
 #include "Tavrine/shared/BuildConfig.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/di/ScreenCatalogue.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/tasks/TaskHolds.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Transform.h"
 
 namespace tavrine {
 
@@ -71,10 +75,53 @@ const CataloguedScreens batchScreensCatalogued{
 
 }  // namespace
 
+namespace {
+
+std::shared_ptr<const TavrineDataReference> tasksOf(const std::shared_ptr<FirestoreReference>& database) {
+  return std::shared_ptr<const TavrineDataReference>(database, &database->taskReference);
+}
+
+// The project's keys with the values its tasks hold marked, as machine
+// translation leaves them alone: nothing in the keys says so.
+class TaskMarkedKeysSource : public ProjectKeysSource {
+ public:
+  TaskMarkedKeysSource(std::shared_ptr<ProjectKeysSource> keys, std::shared_ptr<const TavrineDataReference> tasks)
+      : keys_(std::move(keys)), tasks_(std::move(tasks)) {}
+  platform::rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(
+      const std::string& projectId, const std::string& organizationId) override {
+    auto tasks = tasks_;
+    return keys_->keysWithAttributes(projectId, organizationId)
+        .flatMapLatest([tasks, projectId](const std::vector<TranslationKeyViewModel>& keys) {
+          return readTaskHeldValues(tasks, projectId)
+              .map([keys](const TaskHeldValues& held) {
+                auto marked = keys;
+                markTaskHeldValues(marked, held, LanguageProviderImpl::shared());
+                return marked;
+              })
+              .asObservable();
+        });
+  }
+
+ private:
+  std::shared_ptr<ProjectKeysSource> keys_;
+  std::shared_ptr<const TavrineDataReference> tasks_;
+};
+
+}  // namespace
+
 std::shared_ptr<TranslationValueWriter> MachineTranslationWiring::makeTranslationValueWriter() const {
+  auto tasks = tasksOf(in_.database);
+  TaskHeldValuesReader heldByTasks = [tasks](const std::string& projectId) {
+    return readTaskHeldValues(tasks, projectId).map([](const TaskHeldValues& held) {
+      TaskHeldValueIds ids;
+      for (const auto& [key, values] : held)
+        for (const auto& [value, task] : values) ids[key].insert(value);
+      return ids;
+    });
+  };
   return std::make_shared<TranslationValueWriterImpl>(
       in_.keyRecords(), std::shared_ptr<const TavrineDataReference>(in_.database, &in_.database->projectReference),
-      in_.database->batchWriteProvider, in_.networkScheduler, in_.logger);
+      in_.database->batchWriteProvider, in_.networkScheduler, in_.logger, std::move(heldByTasks));
 }
 
 namespace {
@@ -121,7 +168,8 @@ std::shared_ptr<BatchTranslateAdapter> MachineTranslationWiring::makeBatchTransl
   return std::make_shared<BatchTranslateAdapter>(
       in_.genericScheduler, in_.networkScheduler, in_.listSettings, in_.listPermissions,
       std::make_shared<GoogleLanguageConverterImpl>(), std::make_shared<DeeplLanguageConverterImpl>(),
-      std::make_shared<ChatGptLanguageConverterImpl>(), std::make_shared<KeyProviderKeysSource>(in_.keys()),
+      std::make_shared<ChatGptLanguageConverterImpl>(),
+      std::make_shared<TaskMarkedKeysSource>(std::make_shared<KeyProviderKeysSource>(in_.keys()), tasksOf(in_.database)),
       std::make_shared<BatchStatisticsCalculatorImpl>(in_.makeTranslatability(), in_.keysIoScheduler),
       makeTranslationValueWriter(), in_.makeDummyProvider());
 }

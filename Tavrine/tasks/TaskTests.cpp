@@ -7,6 +7,7 @@
 #include "Tavrine/tasks/AssignedKeys.h"
 #include "Tavrine/tasks/FilterPayload.h"
 #include "Tavrine/tasks/TaskCoding.h"
+#include "Tavrine/tasks/TaskHolds.h"
 #include "platform/json/ParseJson.h"
 
 namespace tavrine {
@@ -96,6 +97,51 @@ TEST(FilterPayloads, CarryAnOptionalTask) {
   EXPECT_FALSE(coded.contains("closedDate"));
   coded.erase("currentProgressDictionary");
   EXPECT_THROW(task_coding::taskFromJson(coded), DecodingError);
+}
+
+// What tasks hold: open jobs of open tasks only; marked on the keys, a value
+// a key does not store yet added blank.
+TEST(TaskHolds, OpenJobsOfOpenTasksHoldTheirValuesAndMarkThemOnTheKeys) {
+  auto job = [](std::string id, std::string key, std::string locale, std::string form, bool done) {
+    TaskJobDbModel j;
+    j.id = std::move(id);
+    j.keyId = std::move(key);
+    j.localeId = std::move(locale);
+    j.pluralForm = std::move(form);
+    if (done) j.completionDate = Timestamp(1700000000, 0);
+    return j;
+  };
+  TaskDbModel open, closed, deleted;
+  open.id = "T1";
+  open.jobs = {{"j1", job("j1", "k1", "de", "one", false)}, {"j2", job("j2", "k1", "fr", "one", true)},
+               {"j3", job("j3", "k2", "de", "other", false)}};
+  closed.id = "T2";
+  closed.closedDate = Timestamp(1700000000, 0);
+  closed.jobs = {{"j4", job("j4", "k1", "it", "one", false)}};
+  deleted.id = "T3";
+  deleted.isDeleted = true;
+  deleted.jobs = {{"j5", job("j5", "k1", "es", "one", false)}};
+  const auto held = heldValuesOf({open, closed, deleted});
+  EXPECT_EQ(held, (TaskHeldValues{{"k1", {{"de|~|one", "T1"}}}, {"k2", {{"de|~|other", "T1"}}}}));
+
+  TranslationKeyViewModel k1, k2, k3;
+  k1.id = "k1";
+  k2.id = "k2";
+  k3.id = "k3";
+  auto german = TranslationValueViewModel::blank();
+  german.localeId = "de";
+  german.pluralForm = PluralForm::one;
+  german.isBaseValue = false;
+  k1.translationValues.insert_or_assign(InternedText(german.id()), german);
+  std::vector<TranslationKeyViewModel> keys{k1, k2, k3};
+  markTaskHeldValues(keys, held, LanguageProviderImpl::shared());
+  EXPECT_EQ(keys[0].translationValues.at("de|~|one").associatedTaskId, std::string("T1"));
+  ASSERT_TRUE(keys[1].translationValues.count("de|~|other")) << "a held value the key lacks is added";
+  const auto& added = keys[1].translationValues.at("de|~|other");
+  EXPECT_EQ(added.associatedTaskId, std::string("T1"));
+  EXPECT_EQ(added.language->localeId, "de");
+  EXPECT_TRUE(added.phrase.string.empty());
+  EXPECT_TRUE(keys[2].translationValues.empty());
 }
 
 }  // namespace task_tests

@@ -1,6 +1,7 @@
 #include "Tavrine/modules/batch_translate/adapters/TranslationValueWriter.h"
 
 #include <optional>
+#include <utility>
 
 #include "Tavrine/data/StoreFailureText.h"
 #include "Tavrine/data/FirestoreReference.h"
@@ -49,12 +50,14 @@ TranslationValueWriterImpl::TranslationValueWriterImpl(std::shared_ptr<Translati
                                                        std::shared_ptr<const TavrineDataReference> reference,
                                                        std::shared_ptr<const BatchWriteProvider> batchWriteProvider,
                                                        rx::SchedulerPtr networkScheduler,
-                                                       std::shared_ptr<TavrineLogger> logger)
+                                                       std::shared_ptr<TavrineLogger> logger,
+                                                       TaskHeldValuesReader heldByTasks)
     : keyReader_(std::move(keyReader)),
       reference_(std::move(reference)),
       batches_(std::move(batchWriteProvider)),
       networkScheduler_(std::move(networkScheduler)),
-      logger_(std::move(logger)) {}
+      logger_(std::move(logger)),
+      heldByTasks_(std::move(heldByTasks)) {}
 
 rx::Single<Outcomes> TranslationValueWriterImpl::write(std::vector<KeyValueChanges> keys, ValueWriteMode mode) {
   std::vector<rx::Single<Outcomes>> chunks;
@@ -74,11 +77,18 @@ rx::Single<Outcomes> TranslationValueWriterImpl::writeChunk(std::vector<KeyValue
   auto batches = batches_;
   auto logger = logger_;
   auto scheduler = networkScheduler_;
+  // What tasks hold as the values are written, not as the job started.
+  rx::Single<TaskHeldValueIds> held = rx::Single<TaskHeldValueIds>::just({});
+  if (heldByTasks_ && mode == ValueWriteMode::fillBlanks && !chunk.empty()) held = heldByTasks_(chunk.front().projectId);
   return rx::zip(std::move(reads))
+      .flatMap([held](const std::vector<Stored>& current) {
+        return held.map([current](const TaskHeldValueIds& ids) { return std::make_pair(current, ids); });
+      })
       .observeOn(scheduler)
-      .flatMap([chunk, mode, reference, batches, logger](const std::vector<Stored>& current) {
+      .flatMap([chunk, mode, reference, batches, logger](const std::pair<std::vector<Stored>, TaskHeldValueIds>& read) {
         return rx::Single<Outcomes>::create([chunk, mode, reference, batches, logger,
-                                             current](rx::SingleObserver<Outcomes> observer) {
+                                             current = read.first,
+                                             heldIds = read.second](rx::SingleObserver<Outcomes> observer) {
           auto batch = batches->writeBatch();
           Outcomes outcomes;
           for (std::size_t i = 0; i < chunk.size(); ++i) {
@@ -93,11 +103,13 @@ rx::Single<Outcomes> TranslationValueWriterImpl::writeChunk(std::vector<KeyValue
               continue;
             }
             docdb::Map values;
+            const auto heldHere = heldIds.find(change.keyId);
             for (const auto& value : change.values) {
               const auto id = value.id();
               auto it = stored->translations.find(id);
               const bool isStored = it != stored->translations.end();
-              if (mode == ValueWriteMode::fillBlanks && isStored && !isBlankStored(it->second)) {
+              const bool taskHolds = heldHere != heldIds.end() && heldHere->second.count(id);
+              if (mode == ValueWriteMode::fillBlanks && ((isStored && !isBlankStored(it->second)) || taskHolds)) {
                 outcome.kept.push_back(id);
                 continue;
               }

@@ -10,6 +10,9 @@
 // networkScheduler, so it may be called from any thread.
 
 #include <cstddef>
+#include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,8 +31,8 @@ class TranslationKeyDbProvider;
 
 enum class ValueWriteMode {
   // Machine translation: a value that is no longer blank at write time (its
-  // text filled in, or held by a task or an order) is kept as it is; a key
-  // none of whose values is written is not touched.
+  // text filled in, or held by a task or an order, as the tasks say then) is
+  // kept as it is; a key none of whose values is written is not touched.
   fillBlanks,
   // Erasing: every stored value given is overwritten; values the key does
   // not store are skipped; every key that still exists gets the new date.
@@ -59,15 +62,21 @@ class TranslationValueWriter {
                                                                    ValueWriteMode mode) = 0;
 };
 
+// The values that tasks hold in a project now, by key id and value id; a
+// value held so is no blank to fill.
+using TaskHeldValueIds = std::map<std::string, std::set<std::string>>;
+using TaskHeldValuesReader = std::function<platform::rx::Single<TaskHeldValueIds>(const std::string& projectId)>;
+
 class TranslationValueWriterImpl : public TranslationValueWriter {
  public:
   static constexpr std::size_t keysPerWriteBatch = 500;
 
-  // `reference` is the projects collection; `logger` may be null.
+  // `reference` is the projects collection; `logger` and `heldByTasks` may be null.
   TranslationValueWriterImpl(std::shared_ptr<TranslationKeyDbProvider> keyReader,
                              std::shared_ptr<const TavrineDataReference> reference,
                              std::shared_ptr<const BatchWriteProvider> batchWriteProvider,
-                             platform::rx::SchedulerPtr networkScheduler, std::shared_ptr<TavrineLogger> logger);
+                             platform::rx::SchedulerPtr networkScheduler, std::shared_ptr<TavrineLogger> logger,
+                             TaskHeldValuesReader heldByTasks = nullptr);
 
   platform::rx::Single<std::vector<KeyWriteOutcome>> write(std::vector<KeyValueChanges> keys,
                                                            ValueWriteMode mode) override;
@@ -81,6 +90,7 @@ class TranslationValueWriterImpl : public TranslationValueWriter {
   std::shared_ptr<const BatchWriteProvider> batches_;
   platform::rx::SchedulerPtr networkScheduler_;
   std::shared_ptr<TavrineLogger> logger_;
+  TaskHeldValuesReader heldByTasks_;
 };
 
 }  // namespace tavrine

@@ -104,6 +104,29 @@ TEST_F(WriterTest, HeldValuesAndVanishedKeysAreLeftAlone) {
   EXPECT_EQ(phrase("softDeleted", "de|~|one"), "");
 }
 
+// A task holds values through its jobs, not a mark in the key: the tasks
+// are asked as the values are written, and what they hold is kept.
+TEST_F(WriterTest, AValueATaskHoldsWhenTheValuesAreWrittenIsKeptStoredOrNot) {
+  store(key("k1", {value("en", PluralForm::one, "Hello"), value("de", PluralForm::one, "")}));
+  std::vector<std::string> asked;
+  writer = std::make_shared<TranslationValueWriterImpl>(
+      keyReader, projects, ref->batchWriteProvider, networkScheduler, nullptr, [&asked](const std::string& projectId) {
+        asked.push_back(projectId);
+        return platform::rx::Single<TaskHeldValueIds>::just({{"k1", {"de|~|one", "fr|~|one"}}});
+      });
+  const docdb::Timestamp when(1700000000, 0);
+  const auto de = byBot(value("de", PluralForm::one, ""), "Hallo", when);
+  const auto fr = byBot(value("fr", PluralForm::one, ""), "Salut", when);
+  const auto it = byBot(value("it", PluralForm::one, ""), "Ciao", when);
+  auto outcomes = await(writer->write({{"P", "k1", {de, fr, it}, when}}, ValueWriteMode::fillBlanks));
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(outcomes[0], (KeyWriteOutcome{"k1", true, {"it|~|one"}, {"de|~|one", "fr|~|one"}}));
+  EXPECT_EQ(asked, Ids{"P"});
+  EXPECT_EQ(phrase("k1", "de|~|one"), "");
+  EXPECT_FALSE(stored("k1")->translations.count("fr|~|one"));
+  EXPECT_EQ(phrase("k1", "it|~|one"), "Ciao");
+}
+
 TEST_F(WriterTest, OverwritingErasesStoredValuesAndDatesEveryKey) {
   store(key("k1", {value("de", PluralForm::one, "Hallo"), value("it", PluralForm::one, "Ciao")}));
   store(key("k2", {value("it", PluralForm::one, "Ciao")}));
