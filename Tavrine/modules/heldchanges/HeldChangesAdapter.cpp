@@ -8,6 +8,7 @@
 
 #include "Tavrine/projects/LanguageProvider.h"
 #include "platform/docdb/Value.h"
+#include "platform/strings/Strings.h"
 
 namespace tavrine {
 
@@ -18,6 +19,8 @@ using platform::docdb::HeldWriteConflict;
 using platform::docdb::Map;
 using platform::docdb::Timestamp;
 using platform::docdb::Value;
+using platform::strings::localized;
+using platform::strings::localizedFormat;
 
 std::string quoted(const std::string& text) { return "\u201c" + text + "\u201d"; }
 
@@ -52,8 +55,8 @@ std::string languageAndForm(const std::string& valueId) {
 }
 
 std::string fieldWords(const std::string& field) {
-  if (field == "key") return "its name";
-  if (field == "description") return "its description";
+  if (field == "key") return localized("held_changes_its_name");
+  if (field == "description") return localized("held_changes_its_description");
   return field;
 }
 
@@ -83,12 +86,12 @@ const Value* inMap(const std::optional<Value>& value, const char* name) {
 
 std::string shown(const Value* value, const HeldChangeNaming& naming) {
   using T = Value::Type;
-  if (!value || value->type() == T::Null) return "nothing";
-  if (const auto* text = value->ifString()) return text->empty() ? "nothing" : quoted(*text);
+  if (!value || value->type() == T::Null) return localized("held_changes_nothing");
+  if (const auto* text = value->ifString()) return text->empty() ? localized("held_changes_nothing") : quoted(*text);
   if (value->type() == T::Timestamp) return naming.dateText ? naming.dateText(value->timestampValue()) : std::string();
-  if (value->type() == T::Boolean) return value->booleanValue() ? "yes" : "no";
+  if (value->type() == T::Boolean) return localized(value->booleanValue() ? "held_changes_yes" : "held_changes_no");
   if (value->type() == T::Integer) return std::to_string(value->integerValue());
-  return "another value";
+  return localized("held_changes_another_value");
 }
 
 std::string shown(const std::optional<Value>& value, const HeldChangeNaming& naming) {
@@ -99,8 +102,8 @@ std::string shown(const std::optional<Value>& value, const HeldChangeNaming& nam
 
 std::string HeldChangeRow::theirsLine() const {
   std::string line = theirs;
-  if (!theirsBy.empty()) line += ", by " + theirsBy;
-  if (!theirsAt.empty()) line += ", " + theirsAt;
+  if (!theirsBy.empty()) line = localizedFormat("held_changes_theirs_by", {line, theirsBy});
+  if (!theirsAt.empty()) line = localizedFormat("held_changes_theirs_at", {line, theirsAt});
   return line;
 }
 
@@ -270,8 +273,8 @@ void HeldChangesAdapter::settle(int64_t change) {
 }
 
 std::string HeldChangesAdapter::title() const {
-  if (rows_.size() == 1) return "1 of your changes meets a newer one";
-  return std::to_string(rows_.size()) + " of your changes meet newer ones";
+  if (rows_.size() == 1) return localized("held_changes_title_one");
+  return localizedFormat("held_changes_title_many", {rows_.size()});
 }
 
 size_t HeldChangesAdapter::takeUnapplied() { return std::exchange(unapplied_, 0); }

@@ -10,14 +10,21 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstddef>
 #include <set>
 #include <vector>
 
 #include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
+#include "platform/strings/Strings.h"
 
 namespace tavrine {
 
 namespace {
+
+QString text(const char* key) { return QString::fromStdString(platform::strings::localized(key)); }
+QString text(const char* key, size_t count) {
+  return QString::fromStdString(platform::strings::localizedFormat(key, {count}));
+}
 
 QPushButton* button(const QString& text, const char* name, const QString& tip, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
@@ -33,7 +40,7 @@ QPushButton* button(const QString& text, const char* name, const QString& tip, Q
 HeldChangesWindow::HeldChangesWindow(std::shared_ptr<HeldChangesAdapter> adapter, QWidget* parent)
     : QDialog(parent), adapter_(std::move(adapter)) {
   setObjectName(QStringLiteral("heldChanges"));
-  setWindowTitle(QStringLiteral("Your changes meet newer ones"));
+  setWindowTitle(text("held_changes_window_title"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   auto* layout = new QVBoxLayout(this);
   title_ = new QLabel(this);
@@ -42,19 +49,16 @@ HeldChangesWindow::HeldChangesWindow(std::shared_ptr<HeldChangesAdapter> adapter
   bold.setBold(true);
   title_->setFont(bold);
   layout->addWidget(title_);
-  auto* explanation = new QLabel(
-      QStringLiteral("Someone changed these texts after you last saw them, so your changes were not saved over "
-                     "theirs. Choose which to keep for each: until you do, theirs stays and yours is kept on this "
-                     "computer, also when you close this window or quit."),
-      this);
+  auto* explanation = new QLabel(text("held_changes_explanation"), this);
   explanation->setWordWrap(true);
   layout->addWidget(explanation);
 
   table_ = new QTableWidget(0, 4, this);
   table_->setObjectName(QStringLiteral("heldChangesList"));
-  table_->setAccessibleName(QStringLiteral("Your changes that meet newer ones"));
+  table_->setAccessibleName(text("held_changes_list"));
   table_->setHorizontalHeaderLabels(
-      {QStringLiteral("Key"), QStringLiteral("Language"), QStringLiteral("Yours"), QStringLiteral("Theirs")});
+      {text("held_changes_column_key"), text("held_changes_column_language"), text("held_changes_column_yours"),
+       text("held_changes_column_theirs")});
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -74,24 +78,19 @@ HeldChangesWindow::HeldChangesWindow(std::shared_ptr<HeldChangesAdapter> adapter
   layout->addWidget(note_);
 
   auto* rowButtons = new QHBoxLayout;
-  keepMine_ = button(QStringLiteral("Keep mine"), "keepMineButton",
-                     QStringLiteral("Save your text over theirs, for the selected rows"), this);
-  takeTheirs_ = button(QStringLiteral("Take theirs"), "takeTheirsButton",
-                       QStringLiteral("Drop your text and keep theirs, for the selected rows"), this);
+  keepMine_ = button(text("held_changes_keep_mine"), "keepMineButton", text("held_changes_keep_mine_tip"), this);
+  takeTheirs_ = button(text("held_changes_take_theirs"), "takeTheirsButton", text("held_changes_take_theirs_tip"), this);
   rowButtons->addWidget(keepMine_);
   rowButtons->addWidget(takeTheirs_);
   rowButtons->addStretch(1);
-  keepAll_ = button(QStringLiteral("Keep all mine"), "keepAllMineButton",
-                    QStringLiteral("Save your text over theirs, for every row"), this);
-  takeAll_ = button(QStringLiteral("Take all theirs"), "takeAllTheirsButton",
-                    QStringLiteral("Drop your texts and keep theirs, for every row"), this);
+  keepAll_ = button(text("held_changes_keep_all"), "keepAllMineButton", text("held_changes_keep_all_tip"), this);
+  takeAll_ = button(text("held_changes_take_all"), "takeAllTheirsButton", text("held_changes_take_all_tip"), this);
   rowButtons->addWidget(keepAll_);
   rowButtons->addWidget(takeAll_);
   layout->addLayout(rowButtons);
   auto* closeRow = new QHBoxLayout;
   closeRow->addStretch(1);
-  later_ = button(QStringLiteral("Later"), "laterButton",
-                  QStringLiteral("Close this window; you are asked again, and your texts stay kept"), this);
+  later_ = button(text("held_changes_later"), "laterButton", text("held_changes_later_tip"), this);
   closeRow->addWidget(later_);
   layout->addLayout(closeRow);
   // Return acts on the button that has the focus; elsewhere it only puts the answers off.
@@ -136,10 +135,7 @@ void HeldChangesWindow::refresh() {
   const int current = table_->currentRow();
   title_->setText(QString::fromStdString(adapter_->title()));
   if (const size_t unapplied = adapter_->takeUnapplied()) {
-    note_->setText(QString::fromStdString(
-        std::to_string(unapplied) + (unapplied == 1 ? " answer was" : " answers were") +
-        " not applied: that change was answered already, or its account signed out. It is asked about again when "
-        "that account signs in here."));
+    note_->setText(text("held_changes_unapplied", unapplied));
     note_->show();
   }
   table_->setUpdatesEnabled(false);
@@ -148,8 +144,10 @@ void HeldChangesWindow::refresh() {
   for (int i = 0; i < int(rows.size()); ++i) {
     const auto& row = rows[size_t(i)];
     std::string yours = row.yours;
-    if (row.choice == HeldChangeRow::Choice::keepMine) yours += " (kept once the rest of this change is answered)";
-    if (row.choice == HeldChangeRow::Choice::takeTheirs) yours += " (dropped once the rest of this change is answered)";
+    if (row.choice == HeldChangeRow::Choice::keepMine)
+      yours = platform::strings::localizedFormat("held_changes_kept_pending", {yours});
+    if (row.choice == HeldChangeRow::Choice::takeTheirs)
+      yours = platform::strings::localizedFormat("held_changes_dropped_pending", {yours});
     const std::string cells[] = {row.key, row.what, yours, row.theirsLine()};
     for (int c = 0; c < 4; ++c) {
       auto* item = new QTableWidgetItem(QString::fromStdString(cells[c]));
@@ -180,6 +178,9 @@ void HeldChangesWindow::chooseSelected(bool keepMine) {
     accept();
     return;
   }
+  // The first row left is selected, never one that took the place of those answered.
+  table_->setCurrentCell(0, 0);
+  table_->selectRow(0);
   table_->setFocus();
 }
 

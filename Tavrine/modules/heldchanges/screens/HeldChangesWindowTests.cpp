@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -86,6 +87,10 @@ TEST(HeldChangesWindow, EachRowIsAnsweredByMouseOrKeysAndClosingAnswersNothing) 
   ASSERT_TRUE(stage.applied.count(2));
   EXPECT_TRUE(stage.applied[2].taken.empty());
   ASSERT_EQ(table->rowCount(), 3);
+  // The first row left is selected, not the one that took the answered row's place.
+  EXPECT_EQ(table->currentRow(), 0);
+  ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), 0);
 
   // The keys: into the list, Down moves only, Tab to Take theirs, Space chooses.
   table->setFocus();
