@@ -208,7 +208,7 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
   {
     auto built = factory.keyEditor().makeUpdateTranslationKeyAdapter();
     const auto& s = built->services;
-    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 28>())) << "UpdateTranslationKeyAdapter::Services has a member this list lacks";
+    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 30>())) << "UpdateTranslationKeyAdapter::Services has a member this list lacks";
     expectFilled("UpdateTranslationKeyAdapter", {
          MEMBER(s, genericScheduler),
          MEMBER(s, networkScheduler),
@@ -236,7 +236,9 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
          MEMBER(s, tavrineLogger),
          MEMBER(s, googleTranslateService),
          MEMBER(s, deeplTranslateService),
-         MEMBER(s, chatGptTranslateService)});
+         MEMBER(s, chatGptTranslateService),
+         MEMBER(s, memberName),
+         MEMBER(s, dateText)});
   }
   {
     auto built = factory.keyList().makeManageKeysAdapter();
