@@ -2,6 +2,9 @@
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 
 #include <QAbstractAnimation>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QRadioButton>
@@ -83,9 +86,21 @@
 #include "platform/prefs/InMemoryKeychain.h"
 #include "platform/prefs/InMemoryUserDefaults.h"
 #include "platform/rx/qt/QtMainLoop.h"
+#include "platform/http/testserver/FakeServer.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavrine::e2e {
+
+platform::http::test::CannedResponse deeplTranslations(const platform::http::test::RecordedRequest& request) {
+  const auto body = QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+  const QString target = body.value("target_lang").toString();
+  QJsonArray out;
+  for (const auto& text : body.value("text").toArray())
+    out.append(QJsonObject{{"detected_source_language", "EN"}, {"text", "[" + target + "] " + text.toString()}});
+  return platform::http::test::CannedResponse{
+      200, QJsonDocument(QJsonObject{{"translations", out}}).toJson(QJsonDocument::Compact).toStdString()};
+}
+
 
 bool eventually(const std::function<bool()>& done, int seconds) {
   for (int i = 0; i < seconds * 100 && !done(); ++i) QTest::qWait(10);

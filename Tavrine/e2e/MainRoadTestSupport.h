@@ -59,7 +59,17 @@ class SignUpViewController;
 class WelcomeViewController;
 }
 
+namespace platform::http::test {
+struct CannedResponse;
+struct RecordedRequest;
+}  // namespace platform::http::test
+
 namespace tavrine::e2e {
+
+// The fake DeepL's answer to a translation request: each text as
+// "[<target language>] <text>".
+platform::http::test::CannedResponse deeplTranslations(const platform::http::test::RecordedRequest& request);
+
 
 // Runs the event loop until `done` holds; identity calls, record writes and
 // imports on the way get up to `seconds`.

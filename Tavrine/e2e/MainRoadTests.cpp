@@ -1134,15 +1134,7 @@ TEST_F(MainRoad, EveryScreenLeadsBackAndNothingIsLostOnTheWayOut) {
 class FreshInstallWithADeeplKey : public MainRoad {
  protected:
   void SetUp() override {
-    deepl.onRequest("POST", "/v2/translate", [](const platform::http::test::RecordedRequest& r) {
-      const auto body = QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
-      const QString target = body.value("target_lang").toString();
-      QJsonArray out;
-      for (const auto& text : body.value("text").toArray())
-        out.append(QJsonObject{{"detected_source_language", "EN"}, {"text", "[" + target + "] " + text.toString()}});
-      return platform::http::test::CannedResponse{
-          200, QJsonDocument(QJsonObject{{"translations", out}}).toJson(QJsonDocument::Compact).toStdString()};
-    });
+    deepl.onRequest("POST", "/v2/translate", e2e::deeplTranslations);
     const fs::path settings = test::dataDir() / "backend.json";
     std::ofstream(settings) << R"({"deepl": {"authKey": "road-key", "url": ")" << deepl.url() << R"("}})";
     fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);

@@ -12,9 +12,6 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <nlohmann/json.hpp>
 
 #include "Tavrine/app/HomeViewController.h"
@@ -41,15 +38,7 @@ TEST_F(TeamRoadBatch, BatchTranslationLeavesAloneEachKindOfValueItsScreenNames) 
   using e2e::eventually;
   using platform::strings::localized;
   platform::http::test::FakeServer deepl;
-  deepl.onRequest("POST", "/v2/translate", [](const platform::http::test::RecordedRequest& request) {
-    const auto body = QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
-    const QString target = body.value("target_lang").toString();
-    QJsonArray out;
-    for (const auto& text : body.value("text").toArray())
-      out.append(QJsonObject{{"detected_source_language", "EN"}, {"text", "[" + target + "] " + text.toString()}});
-    return platform::http::test::CannedResponse{
-        200, QJsonDocument(QJsonObject{{"translations", out}}).toJson(QJsonDocument::Compact).toStdString()};
-  });
+  deepl.onRequest("POST", "/v2/translate", e2e::deeplTranslations);
   nlohmann::json settings;
   settings["deepl"] = {{"authKey", "road-deepl-key"}, {"url", deepl.url()}};
   ASSERT_NO_FATAL_FAILURE(makeTheTeam(settings.dump()));
