@@ -1823,6 +1823,67 @@ std::pair<std::filesystem::path, std::filesystem::path> storeWithADamagedMerge(c
 }
 }  // namespace
 
+// A table every record of which a newer one replaced, both merged into one
+// whose index record is damaged (its last byte): the merge kept none of the
+// older table's records, but every key it held is there, as new or newer,
+// so nothing is lost; nor where the newer one left its last key out, whose
+// older record the merge kept.
+TEST_F(StoreFaultTest, ATableAllOfWhoseRecordsAMergeReplacedIsNoLoss) {
+  for (const bool newerCoversAll : {true, false}) {
+    SCOPED_TRACE(newerCoversAll ? "every key replaced" : "all but the last key replaced");
+    const auto folder = tavrine::test::makeTempDir("merge-replaced") / "store";
+    auto write = [&](const char* value, int to) {
+      auto store = internal::DocumentStore::open(folder, "backend");  // the log before into a table
+      leveldb::WriteBatch b;
+      for (int i = 0; i < to; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "k%03d", i);
+        b.Put(key, value);
+      }
+      store->write(b, true);
+    };
+    // The store's own first record in a table of its own, which the merge does not take.
+    internal::DocumentStore::open(folder, "backend").reset();
+    write("older", 150);
+    write("newer", newerCoversAll ? 150 : 149);
+    {
+      leveldb::Options options;
+      options.compression = leveldb::kNoCompression;
+      leveldb::DB* raw = nullptr;
+      ASSERT_TRUE(leveldb::DB::Open(options, folder.string(), &raw).ok());  // the log into a table
+      std::unique_ptr<leveldb::DB> db(raw);
+      const leveldb::Slice from("k"), to("l");
+      db->CompactRange(&from, &to);
+    }
+    std::filesystem::path manifest;
+    size_t tables = 0;
+    for (auto& e : std::filesystem::directory_iterator(folder)) {
+      if (e.path().filename().string().starts_with("MANIFEST-")) manifest = e.path();
+      tables += e.path().extension() == ".ldb";
+    }
+    ASSERT_EQ(tables, 2u);
+    std::string index = tavrine::test::readFile(manifest);
+    index.back() = char(index.back() ^ 0x01);
+    tavrine::test::writeFile(manifest, index);
+    std::optional<StoreDamage> damage;
+    try {
+      internal::DocumentStore::open(folder, "backend");
+    } catch (const DamagedStoreError& e) {
+      damage = e.damage();
+    }
+    ASSERT_TRUE(damage);
+    const RepairOutcome outcome = repairStore(*damage);
+    std::map<std::string, size_t> values;
+    internal::DocumentStore::open(folder, "backend")->scan("k", [&](std::string_view, std::string_view v) {
+      ++values[std::string(v)];
+    });
+    EXPECT_EQ(values, (newerCoversAll ? std::map<std::string, size_t>{{"newer", 150}}
+                                      : std::map<std::string, size_t>{{"newer", 149}, {"older", 1}}));
+    EXPECT_TRUE(outcome.lost.empty()) << ::testing::PrintToString(outcome.lost);
+    EXPECT_TRUE(outcome.countedWhole);
+  }
+}
+
 // A damaged index that still names the tables a merge took in: they are no
 // loss, though records they held were dropped by the merge (a change put and
 // deleted), and nor is a table a later merge left unfinished; a table the

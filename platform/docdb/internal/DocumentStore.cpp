@@ -958,9 +958,12 @@ uint64_t sequenceOfStoredKey(std::string_view stored) {
 struct TableSpan {
   std::string first, last;
   uint64_t oldest = UINT64_MAX;
+  // The newest sequence number of each key it holds, for the few keys asked.
+  std::map<std::string, uint64_t, std::less<>> newest;
 };
 
-std::optional<TableSpan> spanOfTable(const std::filesystem::path& file, leveldb::Env* env) {
+std::optional<TableSpan> spanOfTable(const std::filesystem::path& file, leveldb::Env* env,
+                                     const std::set<std::string, std::less<>>& keys = {}) {
   std::error_code ec;
   const uint64_t size = std::filesystem::file_size(file, ec);
   leveldb::RandomAccessFile* rawFile = nullptr;
@@ -985,6 +988,10 @@ std::optional<TableSpan> spanOfTable(const std::filesystem::path& file, leveldb:
     span.last = user;
     any = true;
     span.oldest = std::min(span.oldest, sequenceOfStoredKey(k));
+    if (keys.count(user)) {
+      uint64_t& newest = span.newest[std::string(user)];
+      newest = std::max(newest, sequenceOfStoredKey(k));
+    }
   }
   if (!any) return std::nullopt;
   return span;
@@ -1044,12 +1051,19 @@ std::vector<IndexedTable> indexedTables(const std::filesystem::path& folder, lev
     name.replace(name.size() - 4, 4, ".sst");
     return std::filesystem::exists(folder / name, ec) ? folder / name : std::filesystem::path();
   };
+  // The first and last keys of the tables gone: a merge's output is asked for them.
+  std::set<std::string, std::less<>> edges;
+  for (const auto& t : tables)
+    if (t.damagedAfter && t.smallest.size() >= 8 && t.largest.size() >= 8) {
+      edges.emplace(t.smallest.substr(0, t.smallest.size() - 8));
+      edges.emplace(t.largest.substr(0, t.largest.size() - 8));
+    }
   std::map<uint64_t, std::optional<TableSpan>> spans;  // read once each
   auto spanOf = [&](uint64_t number) -> const std::optional<TableSpan>& {
     auto it = spans.find(number);
     if (it == spans.end()) {
       const auto file = fileOf(number);
-      it = spans.emplace(number, file.empty() ? std::nullopt : spanOfTable(file, env)).first;
+      it = spans.emplace(number, file.empty() ? std::nullopt : spanOfTable(file, env, edges)).first;
     }
     return it->second;
   };
@@ -1064,8 +1078,42 @@ std::vector<IndexedTable> indexedTables(const std::filesystem::path& folder, lev
       return span && span->first <= to && span->last >= from && span->oldest <= newestEdge;
     });
   };
-  std::erase_if(tables, mergedAway);
-  return tables;
+  // A table whose records the same merge all replaced leaves none as old as
+  // its own in the output. It was merged away where that output also took
+  // in a table gone beside it that reaches into its key range (a merge takes
+  // in every table of its levels that does) and holds its first and last
+  // keys, as new as it had them or newer: the keys it is known to have held
+  // are there. Else it is lost.
+  std::vector<std::pair<const IndexedTable*, uint64_t>> merges;  // a table merged away, and the output that shows it
+  for (const auto& t : tables)
+    for (uint64_t number : t.madeByDamaged)
+      if (mergedAway(IndexedTable{t.number, t.bytes, t.lastSequence, t.smallest, t.largest, t.damagedAfter, {number}}))
+        merges.emplace_back(&t, number);
+  auto replacedInAMerge = [&](const IndexedTable& t) {
+    if (!t.damagedAfter || t.smallest.size() < 8 || t.largest.size() < 8 || !fileOf(t.number).empty()) return false;
+    const std::string_view from = std::string_view(t.smallest).substr(0, t.smallest.size() - 8);
+    const std::string_view to = std::string_view(t.largest).substr(0, t.largest.size() - 8);
+    return std::any_of(merges.begin(), merges.end(), [&](const auto& merge) {
+      const IndexedTable& other = *merge.first;
+      const std::string_view otherFrom = std::string_view(other.smallest).substr(0, other.smallest.size() - 8);
+      const std::string_view otherTo = std::string_view(other.largest).substr(0, other.largest.size() - 8);
+      if (&other == &t || otherFrom > to || otherTo < from ||
+          std::find(t.madeByDamaged.begin(), t.madeByDamaged.end(), merge.second) == t.madeByDamaged.end())
+        return false;
+      const auto& span = spanOf(merge.second);
+      auto holds = [&](std::string_view key, const std::string& stored) {
+        const auto at = span->newest.find(key);
+        return at != span->newest.end() && at->second >= sequenceOfStoredKey(stored);
+      };
+      return span && holds(from, t.smallest) && holds(to, t.largest);
+    });
+  };
+  std::vector<bool> away;
+  for (const auto& t : tables) away.push_back(mergedAway(t) || replacedInAMerge(t));
+  std::vector<IndexedTable> kept;
+  for (size_t i = 0; i < tables.size(); ++i)
+    if (!away[i]) kept.push_back(std::move(tables[i]));
+  return kept;
 }
 }  // namespace
 
