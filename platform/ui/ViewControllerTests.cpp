@@ -64,6 +64,42 @@ class Other : public Recorder {
   using Recorder::Recorder;
 };
 
+// A window whose screen lists cards with an "Add" button each (the first one opens sheets), and
+// the sheet such a button opens: a search field.
+struct CardsWindow {
+  struct CardCell : CollectionViewCell {
+    QPushButton* add = new QPushButton("Add", this);
+  };
+  struct Picker : Recorder {
+    using Recorder::Recorder;
+    QPointer<QLineEdit> search;
+    void loadView() override {
+      auto* root = new QWidget;
+      search = new QLineEdit(root);
+      setView(root);
+    }
+  };
+  std::vector<std::string> log;
+  std::shared_ptr<Recorder> base = std::make_shared<Recorder>("base", &log);
+  Window window{base};
+  CollectionView* list = new CollectionView(base->view());
+
+  CardsWindow() {
+    window.resize(700, 500);
+    list->resize(400, 300);
+    list->registerCell("card", [] { return new CardCell; });
+    list->setCellProvider([](CollectionView& v, IndexPath p, const AnyHashable&) { return v.dequeueReusableCell("card", p); });
+    list->applySnapshot(rows(1));
+  }
+  static std::shared_ptr<DiffableSnapshot> rows(int count) {
+    DiffableSnapshot s;
+    s.appendSections({0});
+    for (int i = 0; i < count; ++i) s.appendItems({AnyHashable(i)});
+    return std::make_shared<DiffableSnapshot>(s);
+  }
+  QPushButton* opener() const { return static_cast<CardCell*>(list->cellForItem({0, 0}))->add; }
+};
+
 }  // namespace
 
 TEST(ViewController, NavigationStackRunsLifeCycleInOrder) {
@@ -434,38 +470,18 @@ TEST(ViewController, ASheetsWindowIsNamedByTheScreenItShows) {
 // opened it has its rows built anew, deaf to keys meanwhile, then gives the focus back; with
 // no new rows it goes after a moment all the same; dismissed without a choice it goes at once.
 TEST(ViewController, ASheetLeftWithAChoiceWaitsForItsOpenersList) {
-  std::vector<std::string> log;
-  auto base = std::make_shared<Recorder>("base", &log);
-  Window window(base);
-  window.resize(700, 500);
-  auto* list = new CollectionView(base->view());
-  list->resize(400, 300);
-  struct CardCell : CollectionViewCell {
-    QPushButton* add = new QPushButton("Add", this);
-  };
-  list->registerCell("card", [] { return new CardCell; });
-  list->setCellProvider([](CollectionView& v, IndexPath p, const AnyHashable&) { return v.dequeueReusableCell("card", p); });
-  const auto rows = [](int count) {
-    DiffableSnapshot s;
-    s.appendSections({0});
-    for (int i = 0; i < count; ++i) s.appendItems({AnyHashable(i)});
-    return std::make_shared<DiffableSnapshot>(s);
-  };
-  list->applySnapshot(rows(1));
+  CardsWindow cards;
+  auto& log = cards.log;
+  auto& base = cards.base;
+  auto& window = cards.window;
+  CollectionView* list = cards.list;
   window.makeKeyAndVisible();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  QPushButton* opener = static_cast<CardCell*>(list->cellForItem({0, 0}))->add;
+  QPushButton* opener = cards.opener();
+  const auto rows = [&](int count) { return CardsWindow::rows(count); };
   opener->setFocus(Qt::TabFocusReason);
 
-  struct Picker : Recorder {
-    using Recorder::Recorder;
-    QPointer<QLineEdit> search;
-    void loadView() override {
-      auto* root = new QWidget;
-      search = new QLineEdit(root);
-      setView(root);
-    }
-  };
+  using Picker = CardsWindow::Picker;
   const auto open = [&] {
     auto picker = std::make_shared<Picker>("picker", &log);
     picker->modalPresentationStyle = PresentationStyle::formSheet;
@@ -511,27 +527,15 @@ TEST(ViewController, ASheetLeftWithAChoiceWaitsForItsOpenersList) {
 // turn of the event loop: with that turn held back (as a busy machine does), the window under the
 // sheet is active again with the opener focused, whether the sheet was closed or left with a choice.
 TEST(ViewController, TheOpenerHasTheKeyboardAgainEvenIfTheTurnAfterTheSheetGoesComesLate) {
-  std::vector<std::string> log;
-  auto base = std::make_shared<Recorder>("base", &log);
-  Window window(base);
-  window.resize(700, 500);
-  auto* list = new CollectionView(base->view());
-  list->resize(400, 300);
-  struct CardCell : CollectionViewCell {
-    QPushButton* add = new QPushButton("Add", this);
-  };
-  list->registerCell("card", [] { return new CardCell; });
-  list->setCellProvider([](CollectionView& v, IndexPath p, const AnyHashable&) { return v.dequeueReusableCell("card", p); });
-  const auto rows = [](int count) {
-    DiffableSnapshot s;
-    s.appendSections({0});
-    for (int i = 0; i < count; ++i) s.appendItems({AnyHashable(i)});
-    return std::make_shared<DiffableSnapshot>(s);
-  };
-  list->applySnapshot(rows(1));
+  CardsWindow cards;
+  auto& log = cards.log;
+  auto& base = cards.base;
+  auto& window = cards.window;
+  CollectionView* list = cards.list;
   window.makeKeyAndVisible();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  QPushButton* opener = static_cast<CardCell*>(list->cellForItem({0, 0}))->add;
+  QPushButton* opener = cards.opener();
+  const auto rows = [&](int count) { return CardsWindow::rows(count); };
 
   // Calls queued to the application (a zero timer's) wait until let go.
   struct HoldQueuedCalls : QObject {
@@ -539,26 +543,17 @@ TEST(ViewController, TheOpenerHasTheKeyboardAgainEvenIfTheTurnAfterTheSheetGoesC
       return watched == qApp && event->type() == QEvent::MetaCall;
     }
   };
-  struct Sheet : Recorder {
-    using Recorder::Recorder;
-    QPointer<QLineEdit> field;
-    void loadView() override {
-      auto* root = new QWidget;
-      field = new QLineEdit(root);
-      setView(root);
-    }
-  };
   for (const bool withAChoice : {false, true}) {
     opener->setFocus(Qt::TabFocusReason);
-    auto sheet = std::make_shared<Sheet>("sheet", &log);
+    auto sheet = std::make_shared<CardsWindow::Picker>("sheet", &log);
     sheet->modalPresentationStyle = PresentationStyle::formSheet;
     base->present(sheet);
     QWidget* host = sheet->presentationHost();
     host->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(host));
     ASSERT_TRUE(QTest::qWaitFor([&] {
-      sheet->field->setFocus();
-      return QApplication::focusWidget() == sheet->field.data();
+      sheet->search->setFocus();
+      return QApplication::focusWidget() == sheet->search.data();
     })) << "the sheet has the keyboard";
 
     HoldQueuedCalls hold;
