@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -164,6 +166,30 @@ TEST(Notices, AreToldShownWithANotificationOrAlertRoleAndTheirText) {
   EXPECT_EQ(log.noticesShown(),
             (QStringList{notification + " Your sign-in will not be remembered Sign in again at the next start.",
                          alert + " The password is wrong.", alert + " The password is still wrong."}));
+}
+
+// On a main window a banner takes a row at its foot, which goes with the card; a window closed
+// while the banner shows takes both with it (the sanitizers see the row touched by its card no
+// more once it is being taken down).
+TEST(Notices, AMainWindowsBannerRowGoesWithTheCardOrTheWindow) {
+  for (const bool windowFirst : {false, true}) {
+    auto window = std::make_unique<QMainWindow>();
+    window->setCentralWidget(new QWidget);
+    window->resize(400, 300);
+    ASSERT_NO_FATAL_FAILURE(showActive(*window));
+    BannerCard card;
+    card.title = "Saved";
+    QPointer<QWidget> toast = BannerPresenter::show(card, 30, window.get());
+    QPointer<QWidget> row = window->findChild<QWidget*>(QStringLiteral("bannerRow"));
+    ASSERT_TRUE(toast && row && waitUntil([&] { return row->isVisible(); }));
+    if (windowFirst) {
+      window.reset();
+      EXPECT_TRUE(!toast && !row);
+    } else {
+      delete toast.data();
+      EXPECT_TRUE(waitUntil([&] { return !row; })) << "the row goes with its card";
+    }
+  }
 }
 
 // A menu opened by a key starts on its first item, which is heard; one opened by the

@@ -73,7 +73,9 @@ void presentInRow(QWidget* card, QMainWindow* main, double seconds) {
   row->show();
   // The row goes with its card (the window's layout lets go of a toolbar that
   // is deleted); nothing more is asked of the window, which may be going itself.
-  QPointer<QToolBar> shown(row);
+  // Held as a plain object: the card also goes as the row's own destructor deletes it, when
+  // the row is a toolbar no more.
+  QPointer<QObject> shown(row);
   QObject::connect(card, &QObject::destroyed, row, [shown] {
     if (shown) shown->deleteLater();
   });
