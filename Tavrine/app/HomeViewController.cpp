@@ -284,6 +284,11 @@ void HomeViewController::confirmSignOut() {
                           : QString::fromStdString(platform::strings::localizedFormat("sign_out_unsent_changes",
                                                                                       {std::to_string(unsent)}));
   }
+  // Changes that met newer ones are named too: they wait for an answer at the next sign-in.
+  if (const std::size_t held = homeAdapter && !anonymous ? homeAdapter->changesAwaitingAnswer() : 0; held > 0) {
+    const QString asked = QString::fromStdString(platform::strings::localizedFormat("sign_out_held_changes", {held}));
+    details = details.isEmpty() ? asked : details + QStringLiteral(" ") + asked;
+  }
   if (!details.isEmpty()) box->setInformativeText(details);
   box->setObjectName(QStringLiteral("signOutConfirmation"));
   box->addButton(text("common_cancel"), QMessageBox::RejectRole);

@@ -504,8 +504,9 @@ TEST(HomeScreen, TaskAndOrderCardsTheSideMenusEntriesAndTheSignOutConfirmation) 
     note("signed out");
     return rx_alias::Single<bool>::just(true);
   };
-  std::size_t unsent = 0;
+  std::size_t unsent = 0, held = 0;
   services.pendingChanges = [&unsent] { return unsent; };
+  services.heldChanges = [&held] { return held; };
   auto home = std::make_shared<HomeViewController>(nullptr, nullptr, nullptr);
   home->homeAdapter = std::make_shared<HomeAdapter>(queue, queue, std::make_shared<HomeSettings>(),
                                                     std::make_shared<ReadOnlyResolver>(), services);
@@ -597,6 +598,20 @@ TEST(HomeScreen, TaskAndOrderCardsTheSideMenusEntriesAndTheSignOutConfirmation) 
   EXPECT_EQ(confirm->informativeText(), QStringLiteral("3 changes made here are not sent yet. They stay on this computer "
                                                        "and go out when you sign in here again."));
   saveScreenshot(*confirm, "home-sign-out-unsent-changes.png");
+  // Changes waiting for an answer are named as well.
+  for (auto* button : confirm->buttons())
+    if (confirm->buttonRole(button) == QMessageBox::RejectRole) QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !window.findChild<QMessageBox*>("signOutConfirmation"); }));
+  held = 2;
+  home->confirmSignOut();
+  ASSERT_TRUE(waitUntil([&] { return bool(window.findChild<QPushButton*>("signOutButton")); }));
+  confirm = window.findChild<QMessageBox*>("signOutConfirmation");
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(confirm->informativeText(), QStringLiteral("3 changes made here are not sent yet. They stay on this computer "
+                                                       "and go out when you sign in here again. 2 of your changes meet "
+                                                       "newer ones and wait for your answer: they stay on this computer "
+                                                       "and you are asked again when you sign in here."));
+  saveScreenshot(*confirm, "home-sign-out-held-changes.png");
   QTest::mouseClick(window.findChild<QPushButton*>("signOutButton"), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return noted().size() == 2; }));
   EXPECT_EQ(noted()[1], "signed out");

@@ -107,7 +107,7 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
   {
     auto built = factory.makeHomeAdapter();
     const auto& s = built->services;
-    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 23>())) << "HomeAdapter::Services has a member this list lacks";
+    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 24>())) << "HomeAdapter::Services has a member this list lacks";
     expectFilled("HomeAdapter", {
          MEMBER(s, observeProjects),
          MEMBER(s, tasksOfOrganization),
@@ -130,6 +130,7 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
          MEMBER(s, resetLocalState),
          MEMBER(s, signOut),
          MEMBER(s, pendingChanges),
+         MEMBER(s, heldChanges),
          MEMBER(s, logError)});
   }
   {

@@ -347,6 +347,10 @@ std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {
     auto db = store.lock();
     return db ? db->pendingWriteCount() : 0;
   };
+  s.heldChanges = [store]() -> std::size_t {
+    auto db = store.lock();
+    return db ? db->heldWriteConflicts().size() : 0;
+  };
   // Account deletion: the backend's removal of the account, then the user's record anonymised.
   auto deletion = makeDeleteUserService();
   s.deleteUser = [deletion](const UserViewModel& user) { return deletion->deleteUser(user); };

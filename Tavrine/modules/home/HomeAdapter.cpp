@@ -302,6 +302,7 @@ void HomeAdapter::bindActions() {
 }
 
 std::size_t HomeAdapter::unsentChanges() const { return services.pendingChanges ? services.pendingChanges() : 0; }
+std::size_t HomeAdapter::changesAwaitingAnswer() const { return services.heldChanges ? services.heldChanges() : 0; }
 
 void HomeAdapter::signOut(bool deletingAccount) {
   std::weak_ptr<HomeAdapter> weak = weak_from_this();

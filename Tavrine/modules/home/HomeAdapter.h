@@ -95,6 +95,8 @@ class HomeAdapter : public std::enable_shared_from_this<HomeAdapter> {
     std::function<platform::rx::Single<bool>()> signOut;
     // Changes made here by the signed-in account that the server has not taken yet.
     std::function<std::size_t()> pendingChanges;
+    // Its changes that met newer ones and wait for its answer.
+    std::function<std::size_t()> heldChanges;
     std::function<void(const std::exception_ptr&, const std::string& message)> logError;
     // The wait before a sign-out's first network call; tests shorten it.
     int signOutDelayMs = 2000;
@@ -159,6 +161,7 @@ class HomeAdapter : public std::enable_shared_from_this<HomeAdapter> {
   void signOut(bool deletingAccount);
   // What a sign-out would leave here unsent, kept for this account.
   std::size_t unsentChanges() const;
+  std::size_t changesAwaitingAnswer() const;
 
  private:
   void applyOrgAndUser(const OrganizationViewModel& org, const UserViewModel& user);
