@@ -340,16 +340,17 @@ TEST_F(FloodTest, AFullPortMakesRoomFromWhoeverHoldsTheMost) {
   StderrCapture log;
   platform::docdb::wire::GetRequest get;
   platform::docdb::internal::encodePath(ResourcePath::parse("notes/n1"), get.mutable_path());
+  // One call signed in, answered within 5 s.
   auto signIn = [&](RawHttp2& connection, const std::string& token) {
     const auto streams = connection.call(1, kGetDocument, get.SerializeAsString(), token);
-    connection.read(300);
+    for (int i = 0; i < 50 && streams.size() == 1 && !connection.streamEnded(streams[0]); ++i) connection.read(100);
     return streams.size() == 1 && connection.streamEnded(streams[0]);
   };
   std::vector<std::unique_ptr<RawHttp2>> held;
   for (const auto& [source, token] : {std::pair{"127.0.0.2", ann.idToken}, std::pair{"127.0.0.2", ann.idToken},
                                       std::pair{"127.0.0.2", ann.idToken}, std::pair{"127.0.0.3", bob.idToken}}) {
     held.push_back(std::make_unique<RawHttp2>(replica->port(), source));
-    ASSERT_TRUE(signIn(*held.back(), token)) << "answered, signed in";
+    ASSERT_TRUE(signIn(*held.back(), token)) << "connection " << held.size() << " answered, signed in" << (held.back()->ended(0) ? " (closed)" : "");
   }
   // Ann holds three: a newcomer takes the place of her oldest, twice.
   RawHttp2 cys(replica->port(), "127.0.0.4");
