@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace tavrine::test {
@@ -91,6 +92,8 @@ bool setPlatformAccessibilityActive(bool active);
 // (a list's rows are remade, so the object alone says too little), and each
 // change of a checked or selected state. Logs may overlap and end in any order:
 // every live log hears the same, through one handler installed while any lives.
+// A screen reader keeps the name it first read of an object until it is told the
+// name changed: what it says is `heard`, kept across the logs while any lives.
 class AccessibleEventLog {
  public:
   struct Told {
@@ -102,6 +105,7 @@ class AccessibleEventLog {
     QPointer<QObject> alive;        // the same while it lives
     const QWidget* window = nullptr;  // the window it stood in when told, for comparing only
     QString text;                     // a text event's inserted (else removed) text
+    QString heard;                    // the name a screen reader that keeps names says
   };
 
   AccessibleEventLog() {
@@ -117,6 +121,7 @@ class AccessibleEventLog {
     Listening& l = listening();
     l.logs.erase(std::remove(l.logs.begin(), l.logs.end(), this), l.logs.end());
     if (!l.logs.empty()) return;
+    l.names.clear();
     // The last one gone: the handler and the platform's state as the first one found them.
     QAccessible::installUpdateHandler(l.previous);
     setPlatformAccessibilityActive(l.wasActive);
@@ -139,6 +144,11 @@ class AccessibleEventLog {
   QString lastFocusSpoken() const {
     const auto last = lastFocus();
     return last ? QStringLiteral("%1 %2").arg(int(last->role)).arg(last->name) : QString();
+  }
+  // The same with the name a screen reader keeps of the object (see `heard`).
+  QString lastFocusHeard() const {
+    const auto last = lastFocus();
+    return last ? QStringLiteral("%1 %2").arg(int(last->role)).arg(last->heard) : QString();
   }
   const std::vector<Told>& all() const { return told_; }
   // The other events told, of `type` (a notice shown, a text inserted ...).
@@ -167,6 +177,7 @@ class AccessibleEventLog {
     std::vector<AccessibleEventLog*> logs;
     QAccessible::UpdateHandler previous = nullptr;
     bool wasActive = false;
+    std::unordered_map<QAccessible::Id, QString> names;  // as the screen reader keeps them
   };
   static Listening& listening() {
     static Listening l;
@@ -185,9 +196,14 @@ class AccessibleEventLog {
       auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
       text = update->textInserted().isEmpty() ? update->textRemoved() : update->textInserted();
     }
-    const Told told{event->type(), iface->role(), iface->text(QAccessible::Name), iface->state(), iface->object(), iface->object(),
+    const QString name = iface->text(QAccessible::Name);
+    auto& names = listening().names;
+    const QAccessible::Id id = QAccessible::uniqueId(iface);
+    if (event->type() == QAccessible::NameChanged) names[id] = name;
+    const QString heard = names.emplace(id, name).first->second;
+    const Told told{event->type(), iface->role(), name, iface->state(), iface->object(), iface->object(),
                     iface->object() && iface->object()->isWidgetType() ? static_cast<QWidget*>(iface->object())->window() : nullptr,
-                    text};
+                    text, heard};
     for (AccessibleEventLog* log : listening().logs) (focusOrState ? log->told_ : log->others_).push_back(told);
   }
 

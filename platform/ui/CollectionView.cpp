@@ -687,6 +687,10 @@ bool CollectionView::placeVisibleCells() {
         continue;
       }
       if (willDisplayCell) willDisplayCell(cell, path);
+      // A cell placed before anyone listened may have been read since: another item is another name.
+      if (cell->toldName_.isNull() && cell->lastItem_.hasValue() && !(cell->lastItem_ == item))
+        cell->toldName_ = QStringLiteral("");
+      tellNameIfChanged(cell);
       const auto& l = sections_[path.section].layout;
       if (l.kind == SectionLayout::Kind::list && l.estimatedHeight) {
         int w = sections_[path.section].itemWidth;
@@ -726,6 +730,20 @@ bool CollectionView::placeVisibleCells() {
   if (!replacing_) settleParkedCell();
   placeCurrentFrame();
   return remeasure;
+}
+
+// A reused cell configured for another item (or anew) reads differently: assistive programs
+// keep the name they last read of an object, and would go on saying the old one.
+void CollectionView::tellNameIfChanged(CollectionViewCell* cell) {
+  if (!QAccessible::isActive()) return;
+  QAccessibleInterface* told = QAccessible::queryAccessibleInterface(cell);
+  if (!told) return;
+  const QString name = told->text(QAccessible::Name);
+  const bool changed = !cell->toldName_.isNull() && cell->toldName_ != name;
+  cell->toldName_ = name.isNull() ? QStringLiteral("") : name;
+  if (!changed) return;
+  QAccessibleEvent event(cell, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&event);
 }
 
 void CollectionView::focusInEvent(QFocusEvent* event) {

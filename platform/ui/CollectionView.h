@@ -153,6 +153,8 @@ class CollectionView : public QAbstractScrollArea {
   void placeCurrentFrame();
   // Tells assistive programs that the current row is the focus, once per row and cell.
   void announceCurrent();
+  // A cell just configured whose accessible name differs from the one it had: told so.
+  static void tellNameIfChanged(CollectionViewCell* cell);
   SectionLayout layoutFor(int section) const;
   std::pair<int, int> visibleItems(const SectionGeometry& g, int top, int bottom) const;
   // `again`: a click, Return or Space on the one chosen row chooses it again.

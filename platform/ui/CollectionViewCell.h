@@ -3,6 +3,7 @@
 // handed out again after prepareForReuse().
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -52,6 +53,7 @@ class CollectionViewCell : public QWidget {
   std::optional<bool> tick_;
   IndexPath lastPath_{-1, -1};  // where it was last shown
   AnyHashable lastItem_;        // and which item it showed there
+  QString toldName_;            // its accessible name when last placed, while assistive programs listen
 };
 
 }  // namespace platform::ui
