@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -141,6 +142,33 @@ std::filesystem::path ensureDir(const std::filesystem::path& dir) {
 std::filesystem::path dataDir() { return xdg("XDG_DATA_HOME", ".local/share", nullptr); }
 std::filesystem::path cacheDir() { return xdg("XDG_CACHE_HOME", ".cache", "cache"); }
 std::filesystem::path configDir() { return xdg("XDG_CONFIG_HOME", ".config", "config"); }
+
+std::filesystem::path homeFolder() { return home(); }
+
+std::filesystem::path documentsFolder() {
+  const std::filesystem::path h = home();
+  std::filesystem::path wanted = h / "Documents";
+  // The desktop's own choice: a line XDG_DOCUMENTS_DIR="$HOME/..." (or an absolute path).
+  std::filesystem::path config = envPath("XDG_CONFIG_HOME");
+  if (config.empty()) config = h / ".config";
+  if (std::ifstream dirs(config / "user-dirs.dirs"); dirs) {
+    for (std::string line; std::getline(dirs, line);) {
+      const std::string key = "XDG_DOCUMENTS_DIR=";
+      const auto at = line.find_first_not_of(" \t");
+      if (at == std::string::npos || line.compare(at, key.size(), key) != 0) continue;
+      std::string value = line.substr(at + key.size());
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      if (value.rfind("$HOME", 0) == 0) {
+        const std::string rest = value.substr(5);
+        wanted = rest.empty() || rest == "/" ? h : h / std::filesystem::path(rest).relative_path();
+      } else if (!value.empty() && value.front() == '/') {
+        wanted = value;
+      }
+    }
+  }
+  std::error_code ec;
+  return std::filesystem::is_directory(wanted, ec) ? wanted.lexically_normal() : h;
+}
 
 int openPrivateFile(const std::filesystem::path& file, int flags) {
   // Without O_TRUNC until the file is known to be ours: a file of another

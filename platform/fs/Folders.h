@@ -25,6 +25,12 @@ std::filesystem::path dataDir();
 std::filesystem::path cacheDir();
 std::filesystem::path configDir();
 
+// The user's home folder ($HOME).
+std::filesystem::path homeFolder();
+// The user's documents folder as the desktop names it ($XDG_CONFIG_HOME/user-dirs.dirs,
+// else ~/Documents) where that folder exists, else the home folder. Never created.
+std::filesystem::path documentsFolder();
+
 // Creates `dir` and its missing parents as private folders (0700) and sets
 // `dir` itself 0700; returns it. Only for folders of the program's data.
 std::filesystem::path ensureDir(const std::filesystem::path& dir);

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "testsupport/TestSupport.h"
@@ -51,6 +54,38 @@ struct Umask {
 };
 
 }  // namespace
+
+// The documents folder the desktop names, where it exists; else the home folder.
+TEST(Folders, DocumentsFolderIsTheDesktopsWhereItExistsElseHome) {
+  const auto keep = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const auto savedHome = keep("HOME"), savedConfig = keep("XDG_CONFIG_HOME");
+  const auto base = tavrine::test::makeTempDir("documents");
+  setenv("HOME", base.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  const auto dirs = [&](const std::string& line) {
+    std::filesystem::create_directories(base / ".config");
+    std::ofstream(base / ".config" / "user-dirs.dirs") << "# written by xdg-user-dirs-update\n" << line << "\n";
+  };
+  EXPECT_EQ(platform::fs::documentsFolder(), base) << "no folder at all";
+  std::filesystem::create_directories(base / "Documents");
+  EXPECT_EQ(platform::fs::documentsFolder(), base / "Documents");
+  dirs("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"");
+  EXPECT_EQ(platform::fs::documentsFolder(), base) << "named, but missing";
+  std::filesystem::create_directories(base / "Dokumente");
+  EXPECT_EQ(platform::fs::documentsFolder(), base / "Dokumente");
+  dirs("XDG_DOCUMENTS_DIR=\"$HOME/\"");
+  EXPECT_EQ(platform::fs::documentsFolder(), base) << "turned off";
+  dirs("  XDG_DOCUMENTS_DIR=\"" + (base / "elsewhere").string() + "\"");
+  std::filesystem::create_directories(base / "elsewhere");
+  EXPECT_EQ(platform::fs::documentsFolder(), base / "elsewhere");
+  setenv("XDG_CONFIG_HOME", (base / "other-config").c_str(), 1);
+  EXPECT_EQ(platform::fs::documentsFolder(), base / "Documents") << "the file of another config folder";
+  for (const auto& [name, value] : {std::pair{"HOME", savedHome}, std::pair{"XDG_CONFIG_HOME", savedConfig}})
+    value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+}
 
 TEST(Folders, PrivateFoldersAndFilesWhateverTheUmask) {
   for (mode_t mask : {mode_t(0), mode_t(022), mode_t(0277)}) {

@@ -156,6 +156,14 @@ void markAsNotice(QWidget* notice, NoticeKind kind) {
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
 }
 
+void unmarkNotice(QWidget* notice) {
+  if (!notice || !notice->property(kNoticeKind).isValid()) return;
+  notice->setProperty(kNoticeKind, QVariant());
+  // Its notice interface goes with the mark: the next one asked for is the plain widget's.
+  if (auto* iface = dynamic_cast<NoticeAccessible*>(QAccessible::queryAccessibleInterface(notice)))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+}
+
 void announceNotice(QWidget* notice, NoticeKind kind) {
   if (!notice) return;
   const bool wasMarked = notice->property(kNoticeKind).isValid();

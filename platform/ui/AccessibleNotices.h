@@ -19,6 +19,10 @@ enum class NoticeKind {
 // role becomes an alert or notification, named by its text.
 void markAsNotice(QWidget* notice, NoticeKind kind = NoticeKind::information);
 
+// Takes the mark away: a label that said a notice and says something else now (a page's
+// status line reused) is heard as a plain label again, by its own text.
+void unmarkNotice(QWidget* notice);
+
 // Marks `notice` and tells assistive programs that it shows, as they announce an alert
 // that appears: for a notice whose text changed while it stood, too. Nothing while hidden.
 void announceNotice(QWidget* notice, NoticeKind kind = NoticeKind::information);

@@ -1,4 +1,6 @@
 #include "Tavrine/export/assets/LocalizedAssetGenerator.h"
+
+#include "Tavrine/export/paths/DynamicPathHelper.h"
 #include "Tavrine/projects/PluralCategories.h"
 
 #include <set>
@@ -70,8 +72,9 @@ SingleContentExportResult LocalizedAssetGeneratorImpl::writeToFileSystem(const s
                                                                          const std::string& pathTemplate,
                                                                          const std::string& path) const {
   // A default name is placed in the documents folder.
-  const std::string effectiveTemplate = isBlank(pathTemplate) ? "~/Documents/" : pathTemplate;
-  const std::string expanded = isBlank(pathTemplate) ? parser_.expand("~/Documents/", std::nullopt, {}, {}, nullptr,
+  const std::string documents = DynamicPathHelperImpl::desktopDocumentsPrefix();
+  const std::string effectiveTemplate = isBlank(pathTemplate) ? documents : pathTemplate;
+  const std::string expanded = isBlank(pathTemplate) ? parser_.expand(documents, std::nullopt, {}, {}, nullptr,
                                                                       nullptr, std::nullopt) + path
                                                      : path;
   const auto target = confinedTemplateTarget(parser_, effectiveTemplate, expanded);

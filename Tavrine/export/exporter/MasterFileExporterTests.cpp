@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <thread>
 
 #include "Tavrine/export/exporter/MasterFileExporter.h"
@@ -150,6 +152,10 @@ TEST(MasterFileExporter, KeysAreSortedByIdWithoutRegardToCase) {
 
 TEST(MasterFileExporter, FileSystemExportStaysBelowTheTemplatesFolder) {
   const auto home = makeTempDir();
+  // A blank template starts in the desktop's documents folder: this home's.
+  std::filesystem::create_directories(home / "Documents");
+  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
   auto keys = sampleKeys();
   keys[0].mutableCustomAttributes()["table_name"] = "../../escape";
   ExportFileDeliveryViewModel delivery{ExportFileDelivery::fileSystem, "  ", "~/Documents/{project_name}/base/{table_name}.xml"};
@@ -173,6 +179,7 @@ TEST(MasterFileExporter, FileSystemExportStaysBelowTheTemplatesFolder) {
   EXPECT_EQ(result.numberOfFilesWithoutIssues, 0);
   EXPECT_EQ(result.statistics[SingleContentExportResult::couldNotWriteToLocalDisk], 2);
   EXPECT_FALSE(std::filesystem::exists(home / "en.xml"));
+  setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST(MasterFileExporter, AFixedBasePathIsWrittenLikeAnyOther) {

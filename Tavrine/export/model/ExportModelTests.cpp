@@ -11,6 +11,11 @@
 #include "Tavrine/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/translations/keys/TranslationValueViewModel.h"
 #include "platform/strings/Strings.h"
+#include "testsupport/TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace tavrine::export_model_tests {
 namespace export_model_tests {
@@ -68,7 +73,7 @@ TEST(ExportModel, OptionsPerFormatAndDefaultPaths) {
   EXPECT_EQ(calculator.availability(SupportedExportFile::unityXliff).fileVersionOptions,
             (std::vector<SupportedFileVersion>{SupportedFileVersion::version1_2, SupportedFileVersion::version2_0}));
 
-  const DynamicPathHelperImpl helper;
+  const DynamicPathHelperImpl helper("~/Documents/");
   EXPECT_EQ(helper.defaultPathTemplate(SupportedExportFile::appleStrings, ExportFileDelivery::fileSystem),
             "~/Documents/{project_name}/src/{language_tag}.lproj/{table_name}.strings");
   EXPECT_EQ(helper.defaultBasePathTemplate(SupportedExportFile::androidXml, ExportFileDelivery::gitRepository),
@@ -159,6 +164,23 @@ TEST(ExportModel, DocumentExtensionAndEquality) {
   pending.tempFileReference = DroppedFileHandle{"bytes", "a.pdf", SupportedFileUti::pdf};
   EXPECT_NE(pending, content);
   EXPECT_NE(std::hash<LocalizableContentViewModel>()(pending), std::hash<LocalizableContentViewModel>()(content));
+}
+
+// Folder templates start in a folder this desktop has: its documents, else home.
+TEST(ExportModel, FolderTemplatesStartInTheDesktopsDocumentsFolder) {
+  const auto savedHome = std::string(std::getenv("HOME") ? std::getenv("HOME") : "");
+  const auto home = test::makeTempDir("documents-prefix");
+  setenv("HOME", home.c_str(), 1);
+  const auto apple = SupportedExportFile::appleStrings;
+  EXPECT_EQ(DynamicPathHelperImpl().defaultPathTemplate(apple, ExportFileDelivery::fileSystem),
+            "~/{project_name}/src/{language_tag}.lproj/{table_name}.strings");
+  std::filesystem::create_directories(home / "Documents");
+  EXPECT_EQ(DynamicPathHelperImpl::desktopDocumentsPrefix(), "~/Documents/");
+  EXPECT_EQ(DynamicPathHelperImpl("/srv/exports").defaultBasePathTemplate(apple, ExportFileDelivery::fileSystem),
+            "/srv/exports/{project_name}/src/Base.lproj/{table_name}.strings");
+  EXPECT_EQ(DynamicPathHelperImpl("/srv/exports").defaultPathTemplate(apple, ExportFileDelivery::gitRepository),
+            "/{project_name}/src/{language_tag}.lproj/{table_name}.strings");
+  setenv("HOME", savedHome.c_str(), 1);
 }
 
 }  // namespace export_model_tests

@@ -16,11 +16,20 @@ struct PathDescription {
 
 class DynamicPathHelperImpl {
  public:
+  // Folder templates start at `documentsPrefix` ("~/Documents/" or another folder, ending in "/").
+  explicit DynamicPathHelperImpl(std::string documentsPrefix = desktopDocumentsPrefix());
+  // The user's documents folder as a template's start: below the home folder with "~", else
+  // absolute; the home folder ("~/") where the desktop has no documents folder.
+  static std::string desktopDocumentsPrefix();
+  const std::string& documentsPrefix() const { return documentsPrefix_; }
   // Of the translated files.
   std::string defaultPathTemplate(SupportedExportFile format, ExportFileDelivery delivery) const;
   // Of the base-language file, where the template asks for a path of its own.
   std::string defaultBasePathTemplate(SupportedExportFile format, ExportFileDelivery delivery) const;
   PathDescription pathDescription(SupportedExportFile format, ProjectKeyType keyType) const;
+
+ private:
+  std::string documentsPrefix_;
 };
 
 }  // namespace tavrine

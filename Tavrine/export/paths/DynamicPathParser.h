@@ -43,9 +43,10 @@ class DynamicPathParserImpl {
 
   // The folder named by the template's leading components without tokens.
   std::filesystem::path fixedFolderUrl(std::string_view pathTemplate) const;
+  // A leading "~" (or "~user") as the home folder.
+  std::string expandHome(std::string text) const;
 
  private:
-  std::string expandHome(std::string text) const;
   std::string home_;
 };
 

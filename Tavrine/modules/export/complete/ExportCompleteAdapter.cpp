@@ -161,7 +161,8 @@ ExportFileDeliveryViewModel ExportCompleteAdapter::deliveryForRun(const ProjectV
   const auto format = project.keyType == ProjectKeyType::localizableAssets ? SupportedExportFile::variousLocalizableDocument
                                                                             : t.fileFormat;
   auto place = [&](const std::string& given, const std::string& fallback) {
-    const std::string pathTemplate = isBlank(given) ? fallback : given;
+    std::string pathTemplate = isBlank(given) ? fallback : given;
+    if (const std::string instead = placedInFolderInstead(pathTemplate); instead != pathTemplate) return instead;
     return namesNoFolder(pathTemplate) ? (*granted / trimmed(pathTemplate)).string() : given;
   };
   delivery.dynamicPath = place(delivery.dynamicPath, helper.defaultPathTemplate(format, ExportFileDelivery::fileSystem));
@@ -203,7 +204,7 @@ std::vector<std::filesystem::path> ExportCompleteAdapter::baseFolders(const Proj
   const auto granted = grantedFolderFor(project.id, t.id);
   std::vector<std::filesystem::path> out;
   auto add = [&](const std::string& given, const std::string& fallback) {
-    const std::string pathTemplate = isBlank(given) ? fallback : given;
+    const std::string pathTemplate = placedInFolderInstead(isBlank(given) ? fallback : given);
     const auto folder = confinementFolder(dependencies.dynamicPathParser, pathTemplate);
     if (!namesNoFolder(pathTemplate)) {
       out.push_back(folder);
@@ -327,6 +328,34 @@ void ExportCompleteAdapter::saveZipArchive(const std::filesystem::path& folder) 
             if (auto self = weak.lock()) self->errorAlerts.accept(error);
           })
       .disposed(disposeBag);
+}
+
+void ExportCompleteAdapter::exportIntoFolderInstead(const std::filesystem::path& folder) {
+  {
+    platform::MutexLock lock(mutex_);
+    folderInstead_ = folder;
+  }
+  save(folder);
+}
+
+std::string ExportCompleteAdapter::placedInFolderInstead(const std::string& pathTemplate) const {
+  std::optional<std::filesystem::path> instead;
+  {
+    platform::MutexLock lock(mutex_);
+    instead = folderInstead_;
+  }
+  if (!instead || isBlank(pathTemplate)) return pathTemplate;
+  const std::string path = trimmed(pathTemplate);
+  if (namesNoFolder(path)) return (*instead / path).string();
+  // What the template names below its fixed leading folder, kept below the folder chosen.
+  const auto& parser = dependencies.dynamicPathParser;
+  const std::string fixed = confinementFolder(parser, path).string();
+  std::string expanded = parser.expandHome(path);
+  while (expanded.find("//") != std::string::npos) expanded.replace(expanded.find("//"), 2, "/");
+  if (expanded.rfind(fixed, 0) != 0) return pathTemplate;
+  std::string below = expanded.substr(fixed.size());
+  while (!below.empty() && below.front() == '/') below.erase(0, 1);
+  return (*instead / below).string();
 }
 
 void ExportCompleteAdapter::save(const std::filesystem::path& permissionGrantedUrl) {

@@ -82,6 +82,9 @@ class ExportCompleteAdapter : public BaseNonSpecializedAdapter,
   void saveZipArchive(const std::filesystem::path& folder);
   // Remembers the folder for the project and template and runs the delivery again.
   void save(const std::filesystem::path& permissionGrantedUrl);
+  // Runs the delivery into `folder` in place of the template's own leading folder (one that
+  // this machine may not have): what the paths name below that folder goes below this one.
+  void exportIntoFolderInstead(const std::filesystem::path& folder);
 
   // The template's languages that the project has, base language first.
   static std::vector<KnownLanguage> targetLanguages(const ProjectViewModel& project,
@@ -118,6 +121,9 @@ class ExportCompleteAdapter : public BaseNonSpecializedAdapter,
   std::vector<TranslationKeyViewModel> inScopeKeys_ GUARDED_BY(mutex_);
   bool inScopeKeysKnown_ GUARDED_BY(mutex_) = false;
   std::optional<std::filesystem::path> userSelectedUrlForExportPermissions_ GUARDED_BY(mutex_);
+  std::optional<std::filesystem::path> folderInstead_ GUARDED_BY(mutex_);
+  // `pathTemplate` with its leading folder replaced by the folder chosen instead, if any.
+  std::string placedInFolderInstead(const std::string& pathTemplate) const;
 };
 
 }  // namespace tavrine

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <string>
 
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/modules/export/complete/ExportCompleteAdapter.h"
@@ -194,6 +196,36 @@ TEST_F(ExportCompleteAdapterTest, ARelativePathTemplateLiesInThePickedFolderNotA
   climbing->load();
   EXPECT_EQ(exporter->textExports, runs);
   EXPECT_EQ(asked.back(), std::filesystem::path("/home/me/Work/../up"));
+}
+
+// A folder chosen instead of the template's own: what the path names below its fixed folder goes
+// below the chosen one, the base file's path too.
+TEST_F(ExportCompleteAdapterTest, AFolderChosenInsteadTakesWhatThePathNamesBelowItsOwnFolder) {
+  struct Case {
+    std::string path;
+    std::optional<std::string> base;
+    std::string expected;
+    std::optional<std::string> expectedBase;
+  };
+  const Case cases[] = {
+      {"~/Documents/{project_name}/src/{locale_id}.json", std::nullopt, "/tmp/x/{project_name}/src/{locale_id}.json", std::nullopt},
+      {"/srv//exports/{locale_id}.json", "~/Documents/base/en.json", "/tmp/x/{locale_id}.json", "/tmp/x/en.json"},
+      {" out/{locale_id}.json", std::nullopt, "/tmp/x/out/{locale_id}.json", std::nullopt},
+      {"/{project_name}/{locale_id}.json", std::nullopt, "/tmp/x/{project_name}/{locale_id}.json", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto t = exportTemplate(ExportFileDelivery::fileSystem, c.path);
+    t.fileDeliveryOptions.baseDynamicPath = c.base;
+    auto adapter = make(t);
+    settings->project.accept(project("p1"));
+    adapter->load();
+    const auto runs = exporter->textExports;
+    adapter->exportIntoFolderInstead("/tmp/x");
+    ASSERT_EQ(exporter->textExports, runs + 1);
+    EXPECT_EQ(exporter->configuredDelivery.dynamicPath, c.expected);
+    EXPECT_EQ(exporter->configuredDelivery.baseDynamicPath, c.expectedBase);
+  }
 }
 
 TEST_F(ExportCompleteAdapterTest, FailuresAndCancellationsReachTheErrorArea) {

@@ -145,6 +145,8 @@ void ExportCompleteViewController::loadView() {
   views.dragAndDropView = new ExportDragArea(root);
   views.dragAndDropView->onFailure = [this](std::exception_ptr error) { showRunError(error); };
   views.browseButtonMac = new TavrineButton2(root, int(PrebuiltButtonStyle::prominent));
+  views.otherFolderButton = new TavrineButton2(root, int(PrebuiltButtonStyle::bordered));
+  views.otherFolderButton->setObjectName(QStringLiteral("otherFolderButton"));
   views.progressBar = new QProgressBar(root);
   views.progressBar->setRange(0, 1000);
   views.progressBar->setTextVisible(false);
@@ -177,6 +179,7 @@ void ExportCompleteViewController::loadView() {
   layout->addWidget(views.successfullyExportedKeysLabel);
   layout->addWidget(views.keysWithErrorsContainer);
   layout->addWidget(views.browseButtonMac, 0, Qt::AlignHCenter);
+  layout->addWidget(views.otherFolderButton, 0, Qt::AlignHCenter);
   layout->addWidget(views.errorContainer);
   layout->addStretch();
   // The export window's foot holds its Close: the way out for the keyboard once a run is over.
@@ -195,6 +198,7 @@ void ExportCompleteViewController::loadView() {
 
   connect(views.browseButtonMac, &QPushButton::clicked, this,
           [this] { presentFolderPicker(views.browseButtonMac->property("tag").toInt()); });
+  connect(views.otherFolderButton, &QPushButton::clicked, this, [this] { presentFolderPicker(kOtherFolderTag); });
   connect(views.stopButtonMac, &QPushButton::clicked, this, [this] { stopExport(); });
   connect(views.keysWithErrorsLabel, &QPushButton::clicked, this, [this] { openKeysWithIssues(); });
 }
@@ -202,9 +206,17 @@ void ExportCompleteViewController::loadView() {
 void ExportCompleteViewController::hideAllViews() {
   for (QWidget* w : std::initializer_list<QWidget*>{
            views.viewTitleLabel, views.instructionsLabel, views.dragAndDropView, views.browseButtonMac,
-           views.stopButtonMac, views.progressBar, views.successfullyExportedKeysLabel, views.keysWithErrorsLabel,
-           views.keysWithErrorsContainer, views.errorContainer}) {
+           views.otherFolderButton, views.stopButtonMac, views.progressBar, views.successfullyExportedKeysLabel,
+           views.keysWithErrorsLabel, views.keysWithErrorsContainer, views.errorContainer}) {
     if (w) w->hide();
+  }
+  // A label told as a notice says something else in the next state: heard by its new text, and
+  // as a notice only once that state tells it so (a shown label still named by its old notice
+  // would say it again).
+  for (QWidget* w : std::initializer_list<QWidget*>{views.instructionsLabel, views.successfullyExportedKeysLabel, views.errorLabel}) {
+    if (!w) continue;
+    w->setAccessibleName(QString());
+    platform::ui::unmarkNotice(w);
   }
 }
 
@@ -352,6 +364,12 @@ void ExportCompleteViewController::showPermissionNeededState(const std::filesyst
   views.browseButtonMac->setProperty("tag", kPermissionTag);
   views.browseButtonMac->setEnabled(true);
   views.browseButtonMac->show();
+  // The template's own folder is not the only way: the files can go into any folder picked.
+  if (!baseFolder.is_relative()) {
+    views.otherFolderButton->setText(completeQs(localized("export_into_another_folder")));
+    views.otherFolderButton->setEnabled(true);
+    views.otherFolderButton->show();
+  }
   views.viewTitleLabel->show();
   views.instructionsLabel->show();
   tellResult(views.instructionsLabel, true);
@@ -521,7 +539,9 @@ void ExportCompleteViewController::handlePickedFolder(int tag, const std::option
               localized("common_ok"));
     return;
   }
-  if (tag == kPermissionTag) {
+  if (tag == kOtherFolderTag) {
+    exportCompleteAdapter->exportIntoFolderInstead(*folder);
+  } else if (tag == kPermissionTag) {
     exportCompleteAdapter->save(*folder);
   } else {
     exportCompleteAdapter->saveZipArchive(*folder);

@@ -59,6 +59,7 @@ class ExportCompleteViewController : public BaseViewController {
   static constexpr int kFilesReadyTag = 11;
   static constexpr int kPermissionTag = 55;
   static constexpr int kResultTag = 301;
+  static constexpr int kOtherFolderTag = 302;
 
   ExportCompleteViewController(std::shared_ptr<ExportCompleteAdapter> adapter,
                                std::function<std::shared_ptr<ExportErrorsViewController>()> exportErrorsVcFactory,
@@ -70,6 +71,8 @@ class ExportCompleteViewController : public BaseViewController {
     QPointer<TavrineLabel> instructionsLabel;
     QPointer<ExportDragArea> dragAndDropView;
     QPointer<TavrineButton2> browseButtonMac;
+    // Beside the request for the template's folder: the files into another folder instead.
+    QPointer<TavrineButton2> otherFolderButton;
     QPointer<TavrineButton2> stopButtonMac;
     QPointer<QProgressBar> progressBar;
     QPointer<TavrineLabel> successfullyExportedKeysLabel;

@@ -193,6 +193,55 @@ TEST_F(RunScreen, AFolderDeliveryAsksForItsFolderThenShowsTheResultWithItsIssues
   EXPECT_TRUE(test::waitUntil([&] { return screen->view()->isVisible(); }));
 }
 
+// A template whose folder this machine lacks: "Permissions needed" is heard once, with the text it
+// shows; Export into another folder puts the files below the folder picked (what the path names
+// below its own folder kept), and the run's result is heard, not the request again.
+TEST_F(RunScreen, ATemplatesFolderCanBeExchangedForAnotherAndTheRequestIsHeardOnceAsItReads) {
+  settings->project.accept(project("p1"));
+  exporter->textResult.record({test::exportLanguage("de"), SupportedExportFile::json, std::nullopt, "x/de.json"},
+                              SingleContentExportResult::success);
+  exporter->textResult.fileDelivery = ExportFileDelivery::fileSystem;
+  test::AccessibleEventLog log;
+  auto screen = show(exportTemplate(ExportFileDelivery::fileSystem, "~/Missing/{project_name}/src/{locale_id}.json"),
+                     ViewWorkflow::exportFiles);
+  auto& v = screen->views;
+  ASSERT_TRUE(test::waitUntil([&] { return v.otherFolderButton->isVisible(); }));
+  EXPECT_EQ(v.otherFolderButton->text(), l10n("export_into_another_folder"));
+  EXPECT_TRUE(v.browseButtonMac->isVisible());
+  QTest::qWait(300);
+  test::saveScreenshot(*window, "export-run-another-folder.png");
+  const QString needed = l10n("title_permissions_needed");
+  const auto requests = [&] {
+    QStringList heard;
+    for (const QString& n : log.noticesShown())
+      if (n.contains(needed)) heard << n;
+    return heard;
+  };
+  ASSERT_EQ(requests().size(), 1) << log.noticesShown().join(" | ").toStdString();
+  EXPECT_TRUE(requests().front().contains((scratch / "Missing").c_str())) << requests().front().toStdString();
+
+  // Another folder given to Browse files: the request changes its text, heard as it now reads.
+  log.clear();
+  screen->handlePickedFolder(ExportCompleteViewController::kPermissionTag, scratch / "elsewhere");
+  ASSERT_TRUE(test::waitUntil([&] { return !requests().isEmpty(); }));
+  QTest::qWait(100);
+  ASSERT_EQ(requests().size(), 1) << log.noticesShown().join(" | ").toStdString();
+  EXPECT_TRUE(requests().front().contains((scratch / "elsewhere").c_str())) << requests().front().toStdString();
+
+  // Into another folder: the run writes below it, its result is heard, the request is not heard again.
+  log.clear();
+  screen->folderPicker = [this](QWidget*) { return std::optional(scratch / "picked"); };
+  v.otherFolderButton->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(v.otherFolderButton, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return exporter->textExports == 1; })) << log.noticesShown().join(" | ").toStdString();
+  EXPECT_EQ(exporter->configuredDelivery.dynamicPath, (scratch / "picked/{project_name}/src/{locale_id}.json").string());
+  EXPECT_EQ(granted, scratch / "picked");
+  ASSERT_TRUE(test::waitUntil([&] { return v.successfullyExportedKeysLabel->isVisible(); }));
+  QTest::qWait(300);
+  EXPECT_TRUE(requests().isEmpty()) << log.noticesShown().join(" | ").toStdString();
+  EXPECT_EQ(log.noticesShown().size(), 1) << log.noticesShown().join(" | ").toStdString();
+}
+
 // By keys: the folder dialog given another folder than the one the path asks for is
 // refused; the keyboard is back on the button that opened the dialog (told, named),
 // Tab keeps a control, and Return with the right folder runs the export.
