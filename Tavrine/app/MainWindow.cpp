@@ -40,6 +40,7 @@
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/CallToActionViewController.h"
+#include "Tavrine/ui_kit/FirstFocus.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenChanges.h"
 #include "Tavrine/shared/ui/AppColors.h"
@@ -797,18 +798,32 @@ void MainWindow::buildMenu() {
     connect(action, &QAction::triggered, this, run);
     return action;
   };
+  // A command that opens a screen: the screen in front takes the keyboard, as one a card opened
+  // does (the key list's search field, in the panel beside, would keep it).
+  auto opening = [this](auto run) {
+    return [this, run] {
+      auto* layout = main_ ? main_->layout() : nullptr;
+      const auto front = [layout] { return layout ? layout->model().topViewController(LayoutPanel::center()) : nullptr; };
+      platform::ui::ViewController* before = front();
+      run();
+      QPointer<QObject> opened = front();
+      if (!opened || opened == before) return;
+      if (auto* screen = dynamic_cast<platform::ui::ViewController*>(opened.data()); screen && screen->isViewLoaded())
+        takeKeyboardToScreen(screen->view());
+    };
+  };
   auto* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("fileMenu"));
   // New Project and Sign out act from every screen of a signed-in window: home first.
-  auto* newProject = add(file, QStringLiteral("&New Project"), QKeySequence::New, [this] {
+  auto* newProject = add(file, QStringLiteral("&New Project"), QKeySequence::New, opening([this] {
     if (auto* home = main_ ? main_->goHome() : nullptr) home->openCreateProject();
-  });
+  }));
   newProject->setObjectName(QStringLiteral("newProjectAction"));
   auto* importFiles = add(file, QStringLiteral("&Import Files\u2026"), QKeySequence(),
-                          [this] { screensCanPerform(main_.get(), "import", true); });
+                          opening([this] { screensCanPerform(main_.get(), "import", true); }));
   importFiles->setObjectName(QStringLiteral("importAction"));
   auto* exportFiles = add(file, QStringLiteral("&Export Files\u2026"), QKeySequence(),
-                          [this] { screensCanPerform(main_.get(), "export", true); });
+                          opening([this] { screensCanPerform(main_.get(), "export", true); }));
   exportFiles->setObjectName(QStringLiteral("exportAction"));
   file->addSeparator();
   auto* signOut = add(file, QString::fromStdString(localized("sign_out")), QKeySequence(), [this] {

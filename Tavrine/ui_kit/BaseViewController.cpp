@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -1135,6 +1136,26 @@ void focusFirstControlWhenNoneHasIt(QWidget* view, platform::ui::ViewController*
     // as the window becomes active again: not this screen's to take.
     if (QWidget* kept = root->window()->focusWidget(); kept && kept->isVisible() && kept->isEnabled())
       return FocusTry::done;
+    QWidget* target = firstControl(root);
+    if (!target) return FocusTry::again;
+    target->setFocus(Qt::OtherFocusReason);
+    return FocusTry::done;
+  });
+}
+
+void takeKeyboardToScreen(QWidget* view) {
+  QPointer<QWidget> root = view;
+  if (!root) return;
+  tryToFocusSoon(root, [root] {
+    if (!root) return FocusTry::done;
+    if (!root->isVisible()) return FocusTry::notShown;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused->isVisible() && (focused == root || root->isAncestorOf(focused))) return FocusTry::done;
+    // A window over it (a sheet, an alert) keeps the keyboard; it comes here as that one goes.
+    if (focused && focused->isVisible() && focused->window() != root->window()) return FocusTry::done;
+    if (root->window() != QApplication::activeWindow()) return FocusTry::notShown;
+    // No control has it (the one that had it went with its screen): the screen places it itself.
+    if (!focused || !focused->isVisible()) return FocusTry::again;
     QWidget* target = firstControl(root);
     if (!target) return FocusTry::again;
     target->setFocus(Qt::OtherFocusReason);

@@ -16,6 +16,9 @@ class ViewController;
 namespace tavrine {
 
 void focusFirstControlWhenNoneHasIt(QWidget* view, platform::ui::ViewController* screen);
+// A screen opened from elsewhere than itself (a menu command, a shortcut, a link) takes the
+// keyboard at its first control, even from a control of another panel that still shows.
+void takeKeyboardToScreen(QWidget* view);
 // The default button of the screen whose view is `root`, else its first named control in the
 // Tab chain; null when none is shown yet.
 QWidget* firstControl(QWidget* root);
