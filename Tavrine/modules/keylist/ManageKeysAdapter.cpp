@@ -547,7 +547,8 @@ void ManageKeysAdapter::applyFilterResult(const FilterViewModel& filter, bool is
 }
 
 void ManageKeysAdapter::clearFilter() {
-  filteredEntityList = primaryEntityList;
+  // The search still typed in the field keeps narrowing the list.
+  filteredEntityList = isInSearchMode ? searchResult(primaryEntityList) : primaryEntityList;
   currentlyAppliedFilterRelay.accept(std::nullopt);
   verifyActiveKey(false);
 }

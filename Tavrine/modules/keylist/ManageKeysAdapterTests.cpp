@@ -314,6 +314,18 @@ TEST_F(Fixture, FilterWaitsForMilestonesAndKeepsOrDropsTheActiveKey) {
   EXPECT_EQ(selected.back().id, "menu.open");  // selected again
 }
 
+// Clear filter while a search is typed: the list is what the search finds, not every key.
+TEST_F(Fixture, ClearingTheFilterKeepsTheSearchTyped) {
+  records->milestoneList = rx::BehaviorSubject<std::vector<MilestoneViewModel>>({});
+  start({makeKey("menu.open"), makeKey("menu.close"), makeKey("title")});
+  chooseFilter("menu");
+  adapter->apply("open");
+  clearFilter();
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"menu.open"}));
+  adapter->apply("");
+  EXPECT_EQ(shownIds().size(), 3u);
+}
+
 // A filter by the current milestone, the milestone made current while the
 // list is open: the list follows without being opened again.
 TEST_F(Fixture, AMilestoneMadeCurrentMeanwhileCountsForTheAppliedFilter) {

@@ -13,6 +13,7 @@
 #include "Tavrine/ui_kit/Spinners.h"
 #include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
+#include "platform/strings/Strings.h"
 
 namespace tavrine {
 
@@ -26,14 +27,22 @@ void paintScopeBackground(QWidget& view, const QColor& color) {
   view.setPalette(p);
 }
 
+// What the notice says: its count, or, while the keys are still counted, that it is loading
+// ("Keys selected: Loading..."), not a title without its number.
+QString spokenNotice(const KeysInScopeView* view) {
+  if (!view->scopeNotice) return {};
+  const QString shown = view->scopeNotice->text().trimmed();
+  const bool counting = view->loadingIndicator && !view->loadingIndicator->isHidden();
+  return counting ? shown + QLatin1Char(' ') + QString::fromStdString(platform::strings::localized("common_loading")) : shown;
+}
+
 // A screen reader hears the notice as a button that says the count ("Keys selected: 5").
 class KeysInScopeAccessible : public QAccessibleWidget {
  public:
   explicit KeysInScopeAccessible(KeysInScopeView* view) : QAccessibleWidget(view, QAccessible::Button) {}
   QString text(QAccessible::Text t) const override {
     auto* view = static_cast<KeysInScopeView*>(widget());
-    if (t == QAccessible::Name && view->accessibleName().isEmpty() && view->scopeNotice)
-      return view->scopeNotice->text();
+    if (t == QAccessible::Name && view->accessibleName().isEmpty() && view->scopeNotice) return spokenNotice(view);
     return QAccessibleWidget::text(t);
   }
   QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
@@ -82,18 +91,18 @@ KeysInScopeView::KeysInScopeView(QWidget* parent) : QWidget(parent) {
 }
 
 void KeysInScopeView::setScopeNotice(const std::string& text, bool loading) {
-  const QString before = scopeNotice->text();
+  const QString before = spokenNotice(this);
   scopeNotice->setText(QString::fromStdString(text));
-  if (scopeNotice->text() != before) {
-    QAccessibleEvent renamed(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&renamed);
-  }
   if (loading) {
     loadingIndicator->show();
     loadingIndicator->startAnimating();
   } else {
     loadingIndicator->stopAnimating();
     loadingIndicator->hide();
+  }
+  if (spokenNotice(this) != before) {
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
   }
 }
 
