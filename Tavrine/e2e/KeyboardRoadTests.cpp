@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSet>
@@ -42,6 +44,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/preferences/UserSettingsProvider.h"
@@ -98,6 +101,7 @@
 #include "Tavrine/milestones/adapter/CreateMilestoneAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/export/formats/ExportFormatTable.h"
+#include "Tavrine/export/paths/DynamicPathHelper.h"
 #include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
@@ -111,7 +115,10 @@
 #include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/CallToActionViewController.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "Tavrine/members/MemberRows.h"
 #include "platform/cloud/RemoteConfigSource.h"
+#include "platform/rx/DisposeBag.h"
+#include "platform/rx/PublishRelay.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/identity/Auth.h"
@@ -260,6 +267,8 @@ bool downUntil(platform::ui::CollectionView* list, const std::function<bool(QWid
     if (now && now != from)
       if (QWidget* cell = list->cellForItem(*now)) {
         EXPECT_EQ(log.lastFocusSpoken(), toldAs(cell)) << "the focus event of the row framed in " << list->accessibleName().toStdString();
+        // As a screen reader that keeps the names it read says it: a reused row told its new name.
+        EXPECT_EQ(log.lastFocusHeard(), toldAs(cell)) << "the row framed in " << list->accessibleName().toStdString() << " as heard";
         EXPECT_TRUE(log.lastFocus() && log.lastFocus()->state.focused);
       }
     return now != from;
@@ -887,6 +896,17 @@ class KeyboardRoad : public ::testing::Test {
     ROAD_STEP(downUntil(list, [&](QWidget* cell) { return showsText(cell, title); })) << title.toStdString();
     changingScreen();
     press(Qt::Key_Return);
+  }
+
+  // From the first start to the first project's key list, which holds one key made by keys.
+  void toAKeyListWithAKey(ProjectActionViewController*& actions, ManageKeysViewController*& keyList) {
+    ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+    actions = centerIs<ProjectActionViewController>();
+    ROAD_STEP(actions);
+    ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
+    keyList = shownKeyList();
+    ROAD_STEP(keyList);
+    ASSERT_NO_FATAL_FAILURE(addKeyByKeys(keyList, "tape_rewound", "The tape is rewound"));
   }
 
   // The key list the project's actions opened, once it can add keys.
@@ -2249,14 +2269,10 @@ TEST_F(KeyboardRoad, TheToolbarsGoBackClickedOnTheKeyEditorGivesTheFocusToTheKey
 // Escape with the focus in the key list: back on the project's actions, a screen reader is told of
 // one focus only, the actions' row that opened the list, not the list's search on the way.
 TEST_F(KeyboardRoad, EscapeOnTheKeyListTellsOnlyTheActionsRowThatOpenedIt) {
-  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  ProjectActionViewController* actions = nullptr;
+  ManageKeysViewController* keyList = nullptr;
+  ASSERT_NO_FATAL_FAILURE(toAKeyListWithAKey(actions, keyList));
   QStringList passed;
-  auto* actions = centerIs<ProjectActionViewController>();
-  ROAD_STEP(actions);
-  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
-  ManageKeysViewController* keyList = shownKeyList();
-  ROAD_STEP(keyList);
-  ASSERT_NO_FATAL_FAILURE(addKeyByKeys(keyList, "tape_rewound", "The tape is rewound"));
   ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->mainView.data(); }, &passed, 20))
       << passed.join(", ").toStdString();
   press(Qt::Key_Down);
@@ -2270,6 +2286,144 @@ TEST_F(KeyboardRoad, EscapeOnTheKeyListTellsOnlyTheActionsRowThatOpenedIt) {
   const QString row = test::spokenFocus();
   EXPECT_TRUE(row.startsWith(QStringLiteral("%1 Manage translations").arg(int(QAccessible::ListItem)))) << row.toStdString();
   shot("project-actions-after-escape-from-key-list");
+}
+
+// The project's actions after a return from each of their screens: every arrow is heard naming the
+// card it frames, as a screen reader that keeps the names it read says it (the grid's cards are
+// reused for other actions as it scrolls), and Return opens the card heard.
+TEST_F(KeyboardRoad, TheProjectActionsAreHeardAsFramedAfterAReturnFromEachOfTheirScreens) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  platform::ui::CollectionView* list = actions->mainCollectionView;
+  test::AccessibleEventLog screenReader;  // listening from here to the end
+  std::vector<ActionWithDescription> chosen;
+  platform::rx::DisposeBag bag;
+  actions->projectActionAdapter->actionRelay.asObservable()
+      .subscribe([&chosen](const ActionWithDescription& a) { chosen.push_back(a); })
+      .disposed(bag);
+  std::vector<UserActionViewModel> cards;
+  for (const auto& a : actions->projectActionAdapter->availableFrequentActions()) cards.push_back(actionCard(a));
+  for (const auto& a : actions->projectActionAdapter->availableSettingActions()) cards.push_back(actionCard(a));
+  for (const auto& a : actions->projectActionAdapter->availableTaskActions()) cards.push_back(actionCard(a));
+  ROAD_STEP(cards.size() > 10);
+
+  const auto onActions = [&] {
+    QWidget* f = focused();
+    return dynamic_cast<ProjectActionViewController*>(center()) == actions && actions->view()->isVisible() && f &&
+           actions->view()->isAncestorOf(f);
+  };
+  // An arrow on the grid: whether it moved the frame; where it did, the card framed is heard.
+  QStringList misheard;
+  const auto arrow = [&](Qt::Key key) {
+    const auto from = currentRow(list);
+    screenReader.clear();
+    QTest::keyClick(list, key);
+    QTest::qWait(20);
+    const auto now = currentRow(list);
+    if (!now || now == from) return false;
+    QWidget* cell = list->cellForItem(*now);
+    if (!cell || screenReader.lastFocusHeard() != toldAs(cell))
+      misheard << QStringLiteral("%1 heard \"%2\" on \"%3\"")
+                      .arg(QKeySequence(key).toString(), screenReader.lastFocusHeard(), cell ? toldAs(cell) : QString());
+    return true;
+  };
+  const auto walkTheGrid = [&] {
+    for (int i = 0; i < 60 && (arrow(Qt::Key_Right) || arrow(Qt::Key_Down)); ++i) {}
+    for (int i = 0; i < 60 && (arrow(Qt::Key_Up) || arrow(Qt::Key_Left)); ++i) {}
+    for (int i = 0; i < 60 && (arrow(Qt::Key_Down) || arrow(Qt::Key_Right)); ++i) {}
+    for (int i = 0; i < 60 && (arrow(Qt::Key_Left) || arrow(Qt::Key_Up)); ++i) {}
+  };
+
+  for (const auto& card : cards) {
+    const QString title = QString::fromStdString(card.actionTitle);
+    SCOPED_TRACE(card.actionTitle);
+    ROAD_STEP(eventually(onActions)) << "back on the project's actions";
+    QStringList passed;
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == list; }, &passed)) << passed.join(", ").toStdString();
+    walkTheGrid();
+    ROAD_STEP(downUntil(list, [&](QWidget* cell) { return showsText(cell, title); })) << title.toStdString();
+    chosen.clear();
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return !chosen.empty() && !onActions(); }, 10)) << "Return opened a screen";
+    EXPECT_EQ(actionCard(chosen.front()).actionTitle, card.actionTitle) << "the card Return opened";
+    // Back: Escape, as often as screens stand over the first one, else the window's Go back.
+    for (int i = 0; i < 4 && !onActions(); ++i) {
+      QTest::qWait(300);
+      if (focused()) QTest::keyClick(focused(), Qt::Key_Escape);
+      eventually(onActions, 2);
+    }
+    if (!onActions()) {
+      const QString goBack = QString::fromStdString(localized("go_back"));
+      ROAD_STEP(tabUntil([&](QWidget* w) { return barsBackButton(w) || windowToolbarButton(goBack)(w); }, &passed, 60, true))
+          << passed.join(", ").toStdString();
+      press(Qt::Key_Return);
+    }
+    ROAD_STEP(eventually(onActions)) << "back from " << card.actionTitle;
+    ROAD_STEP(eventually([&] { return focused() == list; })) << "the grid has the keyboard: " << describeFocus().toStdString();
+    walkTheGrid();
+  }
+  EXPECT_EQ(misheard.join("\n").toStdString(), "");
+  shot("project-actions-after-every-return");
+}
+
+// The File menu's commands chosen by keys over the key list, whose search field has the keyboard:
+// each screen a command opens takes the keyboard at its first control, heard once.
+TEST_F(KeyboardRoad, EachFileMenuCommandOverTheKeyListGivesTheKeyboardToTheScreenItOpens) {
+  ProjectActionViewController* actions = nullptr;
+  ManageKeysViewController* keyList = nullptr;
+  ASSERT_NO_FATAL_FAILURE(toAKeyListWithAKey(actions, keyList));
+  auto* bar = window->findChild<QMenuBar*>();
+  auto* menu = window->findChild<QMenu*>("fileMenu");
+  ROAD_STEP(bar && menu);
+  for (const char* command : {"exportAction", "importAction", "newProjectAction"}) {
+    SCOPED_TRACE(command);
+    QLineEdit* search = keyList->searchBar ? keyList->searchBar->field() : nullptr;
+    ROAD_STEP(search);
+    QStringList passed;
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == search; }, &passed)) << passed.join(", ").toStdString();
+    told = std::make_unique<test::AccessibleEventLog>();
+    // Alt+F opens the menu on its first entry; Down to the command, Return.
+    auto* action = window->findChild<QAction*>(command);
+    ROAD_STEP(action);
+    press(Qt::Key_F, Qt::AltModifier);
+    ROAD_STEP(eventually([&] { return menu->isVisible() && menu->activeAction(); }, 5)) << "Alt+F opens the File menu";
+    for (int i = 0; i < 8 && menu->activeAction() != action; ++i) {
+      QTest::keyClick(menu, Qt::Key_Down);
+      QTest::qWait(20);
+    }
+    ROAD_STEP(menu->activeAction() == action && action->isEnabled());
+    platform::ui::ViewController* before = center();
+    QTest::keyClick(menu, Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return !menu->isVisible() && center() != before && center()->view()->isVisible(); }))
+        << "the command opened its screen";
+    platform::ui::ViewController* opened = center();
+    ROAD_STEP(eventually([&] { return focused() && opened->view()->isAncestorOf(focused()); }, 10))
+        << "the new screen has the keyboard: " << describeFocus().toStdString();
+    QTest::qWait(300);
+    // Heard after the menu went: the new screen's control, once.
+    QStringList heard;
+    for (const auto& e : told->focusEvents()) {
+      const bool before = e.role == QAccessible::MenuItem || e.role == QAccessible::PopupMenu || e.object == search ||
+                          qobject_cast<QMenu*>(e.alive.data()) || qobject_cast<QMenuBar*>(e.alive.data());
+      if (before) heard.clear();
+      else heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
+    }
+    // (New Project goes Home first, whose list is heard on the way to the form.)
+    if (std::string_view(command) == "newProjectAction") {
+      EXPECT_TRUE(!heard.isEmpty() && heard.back() == test::spokenFocus()) << heard.join(", ").toStdString();
+    } else {
+      EXPECT_EQ(heard.join(", ").toStdString(), test::spokenFocus().toStdString()) << "heard once, as it stands";
+    }
+    focusIsNamed(command);
+    shot(std::string("file-menu-") + command);
+    told.reset();
+    if (std::string_view(command) == "newProjectAction") break;
+    // Back to the key list beside: the screen's Escape.
+    changingScreen();
+    press(Qt::Key_Escape);
+    ROAD_STEP(eventually([&] { return center() != opened && keyList->isVisible(); })) << describeScreen();
+  }
 }
 
 // The Git integrations by keys in the real window: the list frames its create card, Return opens
@@ -2890,9 +3044,10 @@ TEST_P(KeyboardRoadExport, EveryKeyOfAnExportToItsResultAndHomeIsHeard) {
       // The files' folder: the row's own, in place of the user's documents.
       for (const char* name : {"dynamicPath", "baseDynamicPath"}) {
         auto* field = v.stepPage->findChild<QLineEdit*>(name);
-        if (!field || !field->isVisible() || !field->text().startsWith("~/Documents")) continue;
+        const QString documents = QString::fromStdString(DynamicPathHelperImpl::desktopDocumentsPrefix());
+        if (!field || !field->isVisible() || !field->text().startsWith(documents)) continue;
         ASSERT_NO_FATAL_FAILURE(tabHeardUntil([&](QWidget* w) { return w == field; }, name));
-        const QString path = field->text().replace("~/Documents", QString::fromStdString(folder.string()));
+        const QString path = field->text().replace(0, documents.size(), QString::fromStdString(folder.string()) + "/");
         press(Qt::Key_A, Qt::ControlModifier);
         type(path);
       }
