@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 
@@ -329,12 +330,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   // Gives the client a ticket naming `account`, sent with what goes to it next.
+  // The ticket is made here, at once: left pending, it would be made by
+  // whichever of the stream's read and write came first, and a read doing
+  // so while a write was under way left the write's answer unsent.
   void giveTicket(std::string account) {
     asio::post(client_.get_executor(), [self = shared_from_this(), account = std::move(account)] {
       SSL* ssl = self->client_.native_handle();
       SSL_SESSION* session = SSL_get_session(ssl);
       const std::string data = account + "\n" + std::to_string(wallMs());
-      if (session && SSL_SESSION_set1_ticket_appdata(session, data.data(), data.size()) == 1) SSL_new_session_ticket(ssl);
+      if (session && SSL_SESSION_set1_ticket_appdata(session, data.data(), data.size()) == 1 &&
+          SSL_new_session_ticket(ssl) == 1 && SSL_do_handshake(ssl) != 1)
+        ERR_clear_error();
     });
   }
 
