@@ -42,8 +42,8 @@ struct Floor {
   int line = 0;
 };
 
-// "folder refuses: families": no file of the folder includes a system header of
-// those families (<QtWidgets/QLabel>, or <QLabel> found in a --headers folder's QtWidgets).
+// "folder refuses: families": no file of the folder's unit (not those of a
+// sub-folder with a line of its own) includes a system header of those families (<QtWidgets/QLabel>, or <QLabel> found in a --headers folder's QtWidgets).
 struct Refusal {
   std::string folder;
   std::vector<std::string> families;
@@ -275,6 +275,9 @@ int main(int argc, char** argv) {
   for (const auto& refusal : table.refusals)
     if (!fs::is_directory(root / refusal.folder))
       table.errors.push_back("layers.txt:" + std::to_string(refusal.line) + ": " + refusal.folder + " is not a folder");
+    else if (!table.units.count(refusal.folder))
+      table.errors.push_back("layers.txt:" + std::to_string(refusal.line) + ": " + refusal.folder +
+                             " refuses, but has no line of its own");
   for (const auto* list : {&table.locks.plain, &table.locks.recursive})
     for (const auto& place : *list)
       if (!fs::exists(root / place)) table.errors.push_back("layers.txt: lock place " + place + " does not exist");
@@ -393,7 +396,7 @@ int main(int argc, char** argv) {
     const auto& may = tavrine::checks::isTestFile(rel) ? allowedInTests[file.unit] : allowed[file.unit];
     std::vector<const Refusal*> refusals;
     for (const auto& refusal : table.refusals)
-      if (within(rel, refusal.folder)) refusals.push_back(&refusal);
+      if (file.unit == refusal.folder) refusals.push_back(&refusal);
     for (const auto& system : file.systems)
       for (const auto* refusal : refusals)
         if (auto family = familyOf(system.spelling, refusal->families)) {
@@ -405,7 +408,7 @@ int main(int argc, char** argv) {
     for (const auto& include : file.includes) {
       // A header of the tree outside the folder that brings in a refused family.
       for (const auto* refusal : refusals) {
-        if (within(include.target, refusal->folder)) continue;  // its own files answer for themselves
+        if (unitOf(table, include.target) == refusal->folder) continue;  // its own files answer for themselves
         std::set<std::string> visiting;
         if (auto through = refusedThrough(*refusal, include.target, visiting)) {
           ++refused;
