@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Tavrine/di/AccountWiring.h"
+#include "Tavrine/shared/CleanUpOnly.h"
 #include "Tavrine/di/AccountWrites.h"
 #include "platform/rx/MainScheduler.h"
 
@@ -630,39 +631,53 @@ const std::shared_ptr<ProjectProvider>& DIFactory::projectProvider() const {
 }
 
 
-const std::vector<std::string>& DIFactory::signOutCleanUpOrder() {
-  static const std::vector<std::string> order{
-      "projectMemberProvider",  "orgMemberProvider",  "projectProvider",          "organizationProvider",
-      "translationKeyProvider", "membershipProvider", "translationKeyDbProvider", "screenshotProvider",
-      "userProvider",           "messageProvider",    "threadProvider",           "billingAddressProvider",
-      "appVersionProvider",     "notificationTokenProvider"};
-  return order;
+namespace {
+
+// The providers on the older base that a sign-out cleans, in their fixed
+// order: the one table the clean-up walks. Reading one not built yet builds
+// it, with nothing to clean; the key provider forgets what it kept for the
+// account, the user provider its look-up by the account's id as well.
+struct SignOutCleanUp {
+  const char* name;
+  void (*clean)(const DIFactory&);
+};
+
+template <auto accessor>
+constexpr SignOutCleanUp cleaned(const char* name) {
+  return {name, [](const DIFactory& d) { (d.*accessor)()->signOutCleanUp(); }};
+}
+template <auto accessor>
+constexpr SignOutCleanUp cleanedMember(const char* name) {
+  return {name, [](const DIFactory& d) { (d.members().*accessor)()->signOutCleanUp(); }};
 }
 
+TAVRINE_CLEAN_UP_READS_BEGIN
+constexpr SignOutCleanUp kSignOutCleanUps[] = {
+    cleanedMember<&MemberWiring::projectMemberProvider>("projectMemberProvider"),
+    cleanedMember<&MemberWiring::orgMemberProvider>("orgMemberProvider"),
+    cleaned<&DIFactory::projectProvider>("projectProvider"),
+    cleaned<&DIFactory::organizationProvider>("organizationProvider"),
+    cleaned<&DIFactory::translationKeyProvider>("translationKeyProvider"),
+    cleanedMember<&MemberWiring::membershipProvider>("membershipProvider"),
+    cleaned<&DIFactory::translationKeyDbProvider>("translationKeyDbProvider"),
+    cleaned<&DIFactory::screenshotProvider>("screenshotProvider"),
+    {"userProvider", [](const DIFactory& d) { d.userProvider->cleanUpAfterSignOut(); }},
+    cleaned<&DIFactory::messageProvider>("messageProvider"),
+    cleaned<&DIFactory::threadProvider>("threadProvider"),
+    cleaned<&DIFactory::billingAddressProvider>("billingAddressProvider"),
+    cleaned<&DIFactory::appVersionProvider>("appVersionProvider"),
+    cleaned<&DIFactory::notificationTokenProvider>("notificationTokenProvider"),
+};
+TAVRINE_CLEAN_UP_READS_END
+
+}  // namespace
+
 void DIFactory::cleanUpAfterSignOut() {
-  // The providers in their fixed order (signOutCleanUpOrder()); reading one
-  // not built yet builds it, with nothing to clean. The key provider
-  // forgets what it kept for the account.
   std::vector<std::string> log;
-  auto clean = [&log](const char* name, auto& provider) {
-    provider->signOutCleanUp();
-    log.emplace_back(name);
-  };
-  clean("projectMemberProvider", members().projectMemberProvider());
-  clean("orgMemberProvider", members().orgMemberProvider());
-  clean("projectProvider", projectProvider());
-  clean("organizationProvider", organizationProvider());
-  clean("translationKeyProvider", translationKeyProvider());
-  clean("membershipProvider", members().membershipProvider());
-  clean("translationKeyDbProvider", translationKeyDbProvider());
-  clean("screenshotProvider", screenshotProvider());
-  userProvider->cleanUpAfterSignOut();
-  log.emplace_back("userProvider");
-  clean("messageProvider", messageProvider());
-  clean("threadProvider", threadProvider());
-  clean("billingAddressProvider", billingAddressProvider());
-  clean("appVersionProvider", appVersionProvider());
-  clean("notificationTokenProvider", notificationTokenProvider());
+  for (const auto& step : kSignOutCleanUps) {
+    step.clean(*this);
+    log.emplace_back(step.name);
+  }
   platform::MutexLock lock(signOutLogMutex_);
   signOutLog_ = std::move(log);
 }

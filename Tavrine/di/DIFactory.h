@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Tavrine/shared/CleanUpOnly.h"
 #include "Tavrine/app/AppBundleLoader.h"
 #include "Tavrine/di/LazyMember.h"
 #include "Tavrine/app/SideMenuActions.h"
@@ -328,16 +329,16 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   // authenticator and the account screens. The members' pairs are in
   // MemberWiring.h.
   const std::shared_ptr<ProjectProvider>& projectProvider() const;
-  const std::shared_ptr<OrganizationProvider>& organizationProvider() const;
+  TAVRINE_CLEAN_UP_ONLY const std::shared_ptr<OrganizationProvider>& organizationProvider() const;
   const std::shared_ptr<MessageProvider>& messageProvider() const;
   const std::shared_ptr<ThreadProvider>& threadProvider() const;
   std::shared_ptr<OrganizationProvider> makeOrganizationProvider() const;
   std::shared_ptr<ThreadProvider> makeThreadProvider() const;
   // Read by nothing but the sign-out clean-up (ListenerProviderBuilders.cpp);
   // the screenshots' accessor builds its provider itself.
-  const std::shared_ptr<ScreenshotProvider>& screenshotProvider() const;
-  const std::shared_ptr<BillingAddressProvider>& billingAddressProvider() const;
-  const std::shared_ptr<AppVersionDbProvider>& appVersionProvider() const;
+  TAVRINE_CLEAN_UP_ONLY const std::shared_ptr<ScreenshotProvider>& screenshotProvider() const;
+  TAVRINE_CLEAN_UP_ONLY const std::shared_ptr<BillingAddressProvider>& billingAddressProvider() const;
+  TAVRINE_CLEAN_UP_ONLY const std::shared_ptr<AppVersionDbProvider>& appVersionProvider() const;
   std::shared_ptr<BillingAddressProvider> makeBillingAddressProvider() const;
   std::shared_ptr<AppVersionDbProvider> makeAppVersionDbProvider() const;
 
@@ -491,8 +492,6 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   // Empties the caches and listeners of the providers on the older base, in
   // their fixed order; the newer providers keep their state.
   void cleanUpAfterSignOut() override;
-  // The members the clean-up visits, in its order (those built so far and to come).
-  static const std::vector<std::string>& signOutCleanUpOrder();
   // The members the last clean-up cleaned, in the order it cleaned them.
   std::vector<std::string> lastSignOutCleanUp() const;
 

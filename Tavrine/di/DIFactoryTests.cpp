@@ -37,6 +37,7 @@
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/shared/CleanUpOnly.h"
 #include "Tavrine/di/FactoryForTests.h"
 #include "testsupport/AccessibilityWalk.h"
 #include "Tavrine/di/OrderWiring.h"
@@ -114,6 +115,13 @@ namespace {
 using test::saveScreenshot;
 using test::waitUntil;
 
+// Every provider of the older base, in the order a sign-out must clean them.
+const std::vector<std::string> kSignOutCleanUpOrder{
+    "projectMemberProvider",  "orgMemberProvider",  "projectProvider",          "organizationProvider",
+    "translationKeyProvider", "membershipProvider", "translationKeyDbProvider", "screenshotProvider",
+    "userProvider",           "messageProvider",    "threadProvider",           "billingAddressProvider",
+    "appVersionProvider",     "notificationTokenProvider"};
+
 struct FactoryFixture {
   std::shared_ptr<platform::cloud::InMemoryRemoteConfigSource> source =
       std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
@@ -184,6 +192,8 @@ TEST(DIFactoryCore, KeyProvidersShareTheJoinedProvidersAndDeliverSavedKeys) {
   }
 }
 
+// These tests read the providers only the clean-up reads.
+TAVRINE_CLEAN_UP_READS_BEGIN
 TEST(DIFactoryCore, ASignOutThroughTheAuthenticatorCleansTheOlderProviders) {
   FactoryFixture f;
   auto& auth = *f.factory->sharedAuthenticator;
@@ -199,14 +209,7 @@ TEST(DIFactoryCore, ASignOutThroughTheAuthenticatorCleansTheOlderProviders) {
   EXPECT_EQ(f.factory->threadProvider()->listenerCount(), 0u);
   EXPECT_EQ(f.factory->threadProvider(), f.factory->threadProvider());
   EXPECT_NE(f.factory->makeThreadProvider(), f.factory->threadProvider());
-  // Every provider of the older base, in the clean-up's fixed order.
-  const std::vector<std::string> order{
-      "projectMemberProvider",  "orgMemberProvider",  "projectProvider",          "organizationProvider",
-      "translationKeyProvider", "membershipProvider", "translationKeyDbProvider", "screenshotProvider",
-      "userProvider",           "messageProvider",    "threadProvider",           "billingAddressProvider",
-      "appVersionProvider",     "notificationTokenProvider"};
-  EXPECT_EQ(DIFactory::signOutCleanUpOrder(), order);
-  EXPECT_EQ(f.factory->lastSignOutCleanUp(), order);
+  EXPECT_EQ(f.factory->lastSignOutCleanUp(), kSignOutCleanUpOrder);
   // Those only the clean-up reads: built by it, empty, and kept for the next user.
   auto& d = *f.factory;
   const auto organizations = d.organizationProvider();
@@ -278,9 +281,11 @@ TEST(DIFactoryCore, TheSignOutCleanUpAndAScreenReachingAnEmptySlotAtOnceShareOne
     EXPECT_EQ(d.members().orgMemberProvider(), orgMembers);
     EXPECT_EQ(d.screenshotProvider(), screenshots);
     EXPECT_EQ(d.billingAddressProvider(), addresses);
-    EXPECT_EQ(d.lastSignOutCleanUp(), DIFactory::signOutCleanUpOrder());
+    EXPECT_EQ(d.lastSignOutCleanUp(), kSignOutCleanUpOrder);
   }
 }
+
+TAVRINE_CLEAN_UP_READS_END
 
 TEST(DIFactoryCore, TheAccountServicesShareTheirParts) {
   FactoryFixture f;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "Tavrine/shared/CleanUpOnly.h"
 #include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/WiringInputs.h"
 #include "platform/rx/Scheduler.h"
@@ -94,9 +95,9 @@ class MemberWiring final : public HeldWiring<MemberWiring> {
   const std::shared_ptr<ProjectMemberProvider2>& projectMemberProvider2() const;
   const std::shared_ptr<ProjectMemberProvider3>& projectMemberProvider3() const;
   const std::shared_ptr<OrgMemberProvider2>& orgMemberProvider2() const;
-  const std::shared_ptr<MembershipProvider>& membershipProvider() const;
+  TAVRINE_CLEAN_UP_ONLY const std::shared_ptr<MembershipProvider>& membershipProvider() const;
   const std::shared_ptr<ProjectMemberProvider>& projectMemberProvider() const;
-  const std::shared_ptr<OrgMemberProvider>& orgMemberProvider() const;
+  TAVRINE_CLEAN_UP_ONLY const std::shared_ptr<OrgMemberProvider>& orgMemberProvider() const;
   std::shared_ptr<MembershipProvider2> makeMembershipProvider2() const;
   std::shared_ptr<ProjectMemberProvider2> makeProjectMemberProvider2() const;
   std::shared_ptr<ProjectMemberProvider3> makeProjectMemberProvider3() const;

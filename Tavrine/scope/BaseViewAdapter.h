@@ -110,9 +110,7 @@ class BaseViewAdapter : public NonSpecializedAdapter,
   virtual void selectAllItems() {}
   virtual void deselectAllItems() {}
   virtual bool canSelectItem(IndexPath p) const {
-    return p.section == Traits::primarySelectableSection &&
-           (workflow_ == ViewWorkflow::selectEntity || workflow_ == ViewWorkflow::filterCreation ||
-            workflow_ == ViewWorkflow::filterSelection);
+    return p.section == Traits::primarySelectableSection && picksRows(workflow_);
   }
   virtual void afterBinding() {}
   // A row form of the entity, selected, in the adapter's workflow.

@@ -453,9 +453,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   }
 
   virtual bool canSelectItem(IndexPath path) const {
-    return path.section == Traits::primarySelectableSection &&
-           (workflow_ == ViewWorkflow::selectEntity || workflow_ == ViewWorkflow::filterCreation ||
-            workflow_ == ViewWorkflow::filterSelection);
+    return path.section == Traits::primarySelectableSection && picksRows(workflow_);
   }
 
   virtual void restoreSelections() {

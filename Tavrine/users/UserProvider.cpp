@@ -266,6 +266,12 @@ rx::Single<UserViewModel> writeOwnUserRecord(std::shared_ptr<const TavrineDataRe
   });
 }
 
+docdb::Map anonymisedUserFields(const std::string& userId) {
+  return {{"firstName", "deleted"}, {"lastName", "user"},    {"email", ""},
+          {"phoneNumber", ""},      {"isDeleted", true},     {"modifiedBy", userId},
+          {"modifiedDate", docdb::Timestamp::now()}};
+}
+
 rx::Single<UserViewModel> UserProvider::saveOwnRecord(const UserViewModel& user) {
   return writeOwnUserRecord(reference, user);
 }
@@ -277,10 +283,7 @@ rx::Single<UserViewModel> UserProvider::deleteRecord(const UserViewModel& user) 
       observer.onError(std::make_exception_ptr(TavrineError::cannotDeleteUser("the user has no id")));
       return rx::Disposable();
     }
-    docdb::Map fields{{"firstName", "deleted"},  {"lastName", "user"},     {"email", ""},
-                      {"phoneNumber", ""},       {"isDeleted", true},      {"modifiedBy", user.id},
-                      {"modifiedDate", docdb::Timestamp::now()}};
-    ref->document(user.id).setData(std::move(fields), true, [observer, user](const docdb::Status& status) {
+    ref->document(user.id).setData(anonymisedUserFields(user.id), true, [observer, user](const docdb::Status& status) {
       if (status.ok()) {
         observer.onSuccess(user);
       } else {

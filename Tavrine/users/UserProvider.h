@@ -95,6 +95,10 @@ UserViewModel userFromDocument(const std::string& documentId, platform::docdb::M
 platform::rx::Single<UserViewModel> writeOwnUserRecord(std::shared_ptr<const TavrineDataReference> reference,
                                                        const UserViewModel& user);
 
+// The fields that anonymise a deleted account's user record (merged into it),
+// stamped by the account itself; both provider generations write these.
+platform::docdb::Map anonymisedUserFields(const std::string& userId);
+
 // A record written for an invited person before they had an account.
 inline bool isInvitedPlaceholder(const UserViewModel& user) { return user.firebaseUserId.empty() && !user.isDeleted; }
 

@@ -189,10 +189,7 @@ rx::Single<UserViewModel> UserProvider2::deleteUser(const UserViewModel& user) {
   return rx::Single<UserViewModel>::create([weak, ref, user](rx::SingleObserver<UserViewModel> observer) {
     auto self = weak.lock();
     if (!self || user.id.empty()) return rx::Disposable();
-    docdb::Map fields{{"firstName", "deleted"}, {"lastName", "user"},  {"email", ""},
-                      {"phoneNumber", ""},      {"isDeleted", true},   {"modifiedBy", user.id},
-                      {"modifiedDate", docdb::Timestamp::now()}};
-    ref->document(user.id).setData(std::move(fields), true);
+    ref->document(user.id).setData(anonymisedUserFields(user.id), true);
     observer.onSuccess(user);
     self->didModifyCollectionRelay.accept(true);
     return rx::Disposable();

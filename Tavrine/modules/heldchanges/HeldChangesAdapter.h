@@ -5,6 +5,10 @@
 // row answered on its own or all at once, and a change applied once every
 // row of it is answered. Unanswered, a change stays held in the store and is
 // asked about again (the window only puts it off).
+//
+// Threads: the free functions are pure and safe anywhere. An adapter is used
+// on one thread (the GUI thread, where its window lives); `answer` and
+// `changed` are called on that thread, inside the call that caused them.
 
 #include <cstddef>
 #include <cstdint>

@@ -27,6 +27,13 @@ enum class ViewWorkflow {
   unspecified,
 };
 
+// The workflows in which a list's rows are picked (an entity, or filter
+// criteria), as both generations of list adapters select them.
+constexpr bool picksRows(ViewWorkflow workflow) {
+  return workflow == ViewWorkflow::selectEntity || workflow == ViewWorkflow::filterCreation ||
+         workflow == ViewWorkflow::filterSelection;
+}
+
 template <>
 struct CodedEnumTable<ViewWorkflow> {
   static constexpr unsigned traits = kAllCases | kCoded;

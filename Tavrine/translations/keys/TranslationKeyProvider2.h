@@ -22,7 +22,6 @@
 #include "Tavrine/translations/keys/OrderLockFields.h"
 #include "Tavrine/key/metadata/TermViewModel.h"
 #include "Tavrine/translations/keys/KeyConversionContext.h"
-#include "Tavrine/translations/keys/SortAndOrder.h"
 #include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/rx/Observable.h"
