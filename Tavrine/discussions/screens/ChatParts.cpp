@@ -20,6 +20,7 @@
 #include "Tavrine/ui_kit/controls/KitColors.h"
 #include "platform/images/ImageCodecImpl.h"
 #include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/ColorAssets.h"
 #include "platform/ui/NavigationController.h"
 
@@ -309,6 +310,19 @@ ChatComposerArea makeChatComposerArea(QWidget* parent) {
   c.row->addWidget(c.sendButton, 0, Qt::AlignBottom);
   c.stack->addLayout(c.row);
   return c;
+}
+
+void configureChatMessageTable(platform::ui::CollectionView& table, std::function<void(platform::ui::IndexPath)> openImage) {
+  namespace ui = platform::ui;
+  table.setLayoutProvider([](int, const ui::AnyHashable&) {
+    auto l = ui::SectionLayout::list(scaledPoints(90), true);
+    l.contentInsets = {0, 0, scaledPoints(50), 0};
+    return l;
+  });
+  table.allowsSelection = false;
+  table.arrowsOnlyMove = true;
+  table.startsAtLastRow = true;
+  table.didActivateItem = std::move(openImage);
 }
 
 }  // namespace tavrine

@@ -27,7 +27,9 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace platform::ui {
+class CollectionView;
 class NavigationController;
+struct IndexPath;
 }
 
 namespace tavrine {
@@ -123,5 +125,11 @@ struct ChatComposerArea {
   QPushButton* sendButton = nullptr;
 };
 ChatComposerArea makeChatComposerArea(QWidget* parent);
+
+// The table of a message list: rows of 90 points with room for the composer
+// below the last, nothing selected, the arrows walking the messages from the
+// latest (each heard as the focus), and Return or Space on a row calling
+// `openImage` with it, as a click on its image does.
+void configureChatMessageTable(platform::ui::CollectionView& table, std::function<void(platform::ui::IndexPath)> openImage);
 
 }  // namespace tavrine

@@ -184,19 +184,9 @@ void KeyDiscussViewController::setupViews() {
 void KeyDiscussViewController::configureMessagesTable() {
   ui::CollectionView& table = *mainView;
   table.registerCell("MessageCell2", [] { return loadCellFromNib<MessageCell2>(); });
-  table.setLayoutProvider([](int, const ui::AnyHashable&) {
-    auto l = ui::SectionLayout::list(scaledPoints(90), true);
-    l.contentInsets = {0, 0, scaledPoints(50), 0};
-    return l;
-  });
-  table.allowsSelection = false;
-  // The arrows walk the messages one by one, each heard as the focus; Return or Space
-  // on an image opens it, as a click does.
-  table.arrowsOnlyMove = true;
-  table.startsAtLastRow = true;
-  table.didActivateItem = [this](ui::IndexPath path) {
+  configureChatMessageTable(table, [this](ui::IndexPath path) {
     if (auto* cell = dynamic_cast<MessageCell2*>(mainView->cellForItem(path))) cell->reportImageTap();
-  };
+  });
   std::weak_ptr<KeyDiscussAdapter> weakAdapter = keyDiscussAdapter;
   table.setCellProvider([this, weakAdapter](ui::CollectionView& v, ui::IndexPath path,
                                             const ui::AnyHashable&) -> ui::CollectionViewCell* {

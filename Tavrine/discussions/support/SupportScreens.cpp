@@ -319,19 +319,9 @@ void MessageViewController::setupTable() {
   ui::CollectionView& table = *mainView;
   table.registerCell("MessageCell", [] { return loadCellFromNib<MessageCell>(); });
   table.registerCell("ImageMessageCell", [] { return loadCellFromNib<ImageMessageCell>(); });
-  table.setLayoutProvider([](int, const ui::AnyHashable&) {
-    auto l = ui::SectionLayout::list(scaledPoints(90), true);
-    l.contentInsets = {0, 0, scaledPoints(50), 0};
-    return l;
-  });
-  table.allowsSelection = false;
-  // The arrows walk the messages from the latest, each heard as the focus; Return or
-  // Space on an image opens it, as a click does.
-  table.arrowsOnlyMove = true;
-  table.startsAtLastRow = true;
-  table.didActivateItem = [this](ui::IndexPath path) {
+  configureChatMessageTable(table, [this](ui::IndexPath path) {
     if (auto* image = dynamic_cast<ImageMessageCell*>(mainView->cellForItem(path))) image->reportImageTap();
-  };
+  });
   std::weak_ptr<MessageAdapter> weakAdapter = messageAdapter;
   table.setCellProvider([weakAdapter](ui::CollectionView& v, ui::IndexPath path,
                                       const ui::AnyHashable& item) -> ui::CollectionViewCell* {
