@@ -69,14 +69,8 @@ ExportInputs DIFactory::exportInputs() const {
   in.makeRemoteFileStorage = [this] { return makeRemoteFileStorage(); };
   in.makeEmptyTranslationsGenerator = [this] { return makeEmptyTranslationsGenerator(); };
   std::weak_ptr<const DIFactory> weak = weak_from_this();
-  in.fileFormatsPage = [weak]() -> std::shared_ptr<FileFormatsViewController> {
-    auto self = weak.lock();
-    return self ? self->wizardSteps().makeFileFormatsViewController() : nullptr;
-  };
-  in.languagesPage = [weak]() -> std::shared_ptr<ProjectLangsViewController> {
-    auto self = weak.lock();
-    return self ? self->wizardSteps().makeProjectLangsViewController() : nullptr;
-  };
+  in.fileFormatsPage = lazyRead(weak, &DIFactory::wizardSteps, &WizardStepWiring::makeFileFormatsViewController);
+  in.languagesPage = lazyRead(weak, &DIFactory::wizardSteps, &WizardStepWiring::makeProjectLangsViewController);
   return in;
 }
 

@@ -43,4 +43,17 @@ auto lazyRead(Weak owner, Member member) {
   };
 }
 
+// The same through one more member: `member` of what `via` of the owner gives
+// (`self->wizardSteps().makeProjectLangsViewController()`).
+template <class Weak, class Via, class Member>
+auto lazyRead(Weak owner, Via via, Member member) {
+  return [owner = std::move(owner), via, member](auto&&... args) {
+    const auto held = owner.lock();
+    using Hop = std::invoke_result_t<Via, decltype(*held)>;
+    using Result = std::invoke_result_t<Member, Hop, decltype(args)...>;
+    if (!held) return Result{};
+    return std::invoke(member, std::invoke(via, *held), std::forward<decltype(args)>(args)...);
+  };
+}
+
 }  // namespace tavrine

@@ -7,6 +7,7 @@
 
 #include "Tavrine/app/AppBundleLoader.h"
 #include "Tavrine/backend/BackendExchange.h"
+#include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/BillingScreenBuilders.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/KeyListWiring.h"
@@ -64,10 +65,7 @@ OrderInputs DIFactory::orderInputs() const {
     auto self = weak.lock();
     return self ? self->keyList().makeManageFiltersViewController() : nullptr;
   };
-  in.languagesPage = [weak]() -> std::shared_ptr<ProjectLangsViewController> {
-    auto self = weak.lock();
-    return self ? self->wizardSteps().makeProjectLangsViewController() : nullptr;
-  };
+  in.languagesPage = lazyRead(weak, &DIFactory::wizardSteps, &WizardStepWiring::makeProjectLangsViewController);
   in.addressesPage = [billing = billingScreenInputs()] { return makeManageAddressesViewController(billing); };
   in.paymentPage = [billing = billingScreenInputs()] { return makePaymentContainerScreen(billing); };
   return in;

@@ -12,6 +12,7 @@
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
+#include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/BillingScreenBuilders.h"
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
@@ -65,10 +66,7 @@ OrganizationInputs DIFactory::organizationInputs() const {
     auto self = std::const_pointer_cast<DIFactory>(weak.lock());
     return self ? self->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup) : nullptr;
   };
-  in.apiKeysList = [weak]() -> std::shared_ptr<ManageApiKeysViewController> {
-    auto self = weak.lock();
-    return self ? self->apiKeys().makeManageApiKeysViewController() : nullptr;
-  };
+  in.apiKeysList = lazyRead(weak, &DIFactory::apiKeys, &ApiKeyWiring::makeManageApiKeysViewController);
   in.addressesList = [billing = billingScreenInputs()] { return makeManageAddressesViewController(billing); };
   in.membersList = [weak]() -> std::shared_ptr<ManageMembersViewController> {
     auto self = weak.lock();
@@ -215,10 +213,7 @@ void DIFactory::setHomeSideMenuFactories(HomeViewController& home) {
     switcher->orgSelectionObserver = std::move(chosen);
     return switcher;
   };
-  home.orgActionVCFactory = [weak]() -> ScreenRef {
-    auto self = weak.lock();
-    return self ? self->organizations().makeOrgActionsViewController() : nullptr;
-  };
+  home.orgActionVCFactory = lazyRead(weak, &DIFactory::organizations, &OrganizationWiring::makeOrgActionsViewController);
   home.updateUserVCFactory = [weak](const UserViewModel& user, std::function<void()> deleteAccount) -> ScreenRef {
     auto self = weak.lock();
     if (!self) return nullptr;

@@ -3,6 +3,7 @@
 // opening builds a new screen; the project and the user are the ones selected
 // and signed in when the card is chosen.
 
+#include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/ProjectActionScreens.h"
 
 #include <algorithm>
@@ -198,14 +199,8 @@ ProjectActionScreenInputs DIFactory::projectActionScreenInputs() const {
   in.settings = userSettingsProvider;
   // The cards hold the factory weakly: once it is gone, they open nothing.
   std::weak_ptr<const DIFactory> weak = weak_from_this();
-  in.keyList = [weak]() -> std::shared_ptr<ManageKeysViewController> {
-    auto f = weak.lock();
-    return f ? f->keyList().makeManageKeysViewController() : nullptr;
-  };
-  in.imports = [weak]() -> std::shared_ptr<BaseViewController> {
-    auto f = weak.lock();
-    return f ? f->imports().makeImportViewController() : nullptr;
-  };
+  in.keyList = lazyRead(weak, &DIFactory::keyList, &KeyListWiring::makeManageKeysViewController);
+  in.imports = lazyRead(weak, &DIFactory::imports, &ImportWiring::makeImportViewController);
   in.exportTemplates = [weak](const ProjectViewModel& project,
                               const UserViewModel& user) -> std::shared_ptr<BaseViewController> {
     auto f = weak.lock();

@@ -3,6 +3,7 @@
 // wizard's, task review's and task list's adapters. Every call builds new
 // adapters; record providers are the factory's shared ones.
 
+#include "Tavrine/di/LazyMember.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/MemberWiring.h"
 #include "Tavrine/di/ProviderParts.h"
@@ -85,14 +86,8 @@ TaskInputs DIFactory::taskInputs() const {
     return self ? self->observeProjectMembers(orgId, projectId, reloadUsersOnChange)
                 : platform::rx::Observable<std::vector<ProjectMemberViewModel>>::never();
   };
-  in.languagesPage = [weak]() -> std::shared_ptr<ProjectLangsViewController> {
-    auto self = weak.lock();
-    return self ? self->wizardSteps().makeProjectLangsViewController() : nullptr;
-  };
-  in.namePage = [weak]() -> std::shared_ptr<NameEntityViewController> {
-    auto self = weak.lock();
-    return self ? self->wizardSteps().makeNameEntityViewController() : nullptr;
-  };
+  in.languagesPage = lazyRead(weak, &DIFactory::wizardSteps, &WizardStepWiring::makeProjectLangsViewController);
+  in.namePage = lazyRead(weak, &DIFactory::wizardSteps, &WizardStepWiring::makeNameEntityViewController);
   in.dueDatePage = [generic = genericScheduler]() -> std::shared_ptr<DateSelectionViewController> {
     return makeDateSelectionViewController(generic);
   };
