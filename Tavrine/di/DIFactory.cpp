@@ -642,6 +642,7 @@ struct SignOutCleanUp {
   void (*clean)(const DIFactory&);
 };
 
+TAVRINE_CLEAN_UP_READS_BEGIN
 template <auto accessor>
 constexpr SignOutCleanUp cleaned(const char* name) {
   return {name, [](const DIFactory& d) { (d.*accessor)()->signOutCleanUp(); }};
@@ -651,7 +652,6 @@ constexpr SignOutCleanUp cleanedMember(const char* name) {
   return {name, [](const DIFactory& d) { (d.members().*accessor)()->signOutCleanUp(); }};
 }
 
-TAVRINE_CLEAN_UP_READS_BEGIN
 constexpr SignOutCleanUp kSignOutCleanUps[] = {
     cleanedMember<&MemberWiring::projectMemberProvider>("projectMemberProvider"),
     cleanedMember<&MemberWiring::orgMemberProvider>("orgMemberProvider"),

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/shared/CleanUpOnly.h"
 #include "Tavrine/di/ExportWiring.h"
 #include "Tavrine/di/FactoryForTests.h"
 #include "Tavrine/di/GitWiring.h"
@@ -334,6 +335,8 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
 
 // The factory's own services, made at its construction, and the record
 // providers it makes on first read.
+// It reads the providers only the sign-out clean-up reads, too.
+TAVRINE_CLEAN_UP_READS_BEGIN
 TEST(FactoryCompleteness, TheFactorysServicesAndProvidersAreAllMade) {
   platform::rx::bindMainSchedulerToQt();
   auto made = test::makeBuilderTestFactory("factory-completeness-own");
@@ -410,6 +413,8 @@ TEST(FactoryCompleteness, TheFactorysServicesAndProvidersAreAllMade) {
 
 // A whole exporter: a generator of its own for every format, and the asset
 // projects' exporter with its document source, its blanks and its folder.
+TAVRINE_CLEAN_UP_READS_END
+
 TEST(FactoryCompleteness, TheExportersOfAScreenAndOfAGitRunAreWhole) {
   platform::rx::bindMainSchedulerToQt();
   auto factory = test::makeBuilderTestFactory("factory-completeness-export");

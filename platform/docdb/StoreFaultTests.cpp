@@ -32,6 +32,7 @@
 #include "platform/docdb/StoreRepair.h"
 #include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/DocumentStore.h"
+#include "platform/docdb/internal/RepairNote.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 #include "platform/docdb/tests/PowerCutEnv.h"
 #include "platform/fs/Folders.h"
@@ -1268,7 +1269,7 @@ TEST_F(StoreRepairCutShortTest, ARepairsNoteIsActedOnOnlyWhereItIsWhole) {
   for (const char* step : {"marked", "moved aside", "moved in"}) {
     SCOPED_TRACE(kind + ", " + step);
     const CutRepair cut = repairKilledAt(step, kind);
-    const std::string note = tavrine::test::readFile(internal::DocumentStore::repairMarkPath(cut.store));
+    const std::string note = tavrine::test::readFile(internal::repairMarkPath(cut.store));
     ASSERT_TRUE(note.starts_with("tavrine store repair note 2\n")) << note;
     ASSERT_NE(note.find("\nend "), std::string::npos) << note;
     // Each row: the note's bytes (null: a pipe; "->": a link to the whole note).
@@ -1302,7 +1303,7 @@ TEST_F(StoreRepairCutShortTest, ARepairsNoteIsActedOnOnlyWhereItIsWhole) {
     for (const auto& row : rows) {
       SCOPED_TRACE(row.name);
       const auto root = copyOf(cut.root);
-      const auto store = root / "store", notePath = internal::DocumentStore::repairMarkPath(store);
+      const auto store = root / "store", notePath = internal::repairMarkPath(store);
       std::filesystem::remove(notePath);
       if (!row.bytes) {
         ASSERT_EQ(::mkfifo(notePath.c_str(), 0600), 0);
@@ -1446,7 +1447,7 @@ TEST_F(StoreRepairCutShortTest, APipeOrLinkWhereTheNoteIsWrittenIsNamedAndLeftAs
       EXPECT_NE(said.find(planted.string() + (pipe ? " is not a file of this user's own" : " is a symbolic link")),
                 std::string::npos)
           << said;
-      EXPECT_EQ(said.find(internal::DocumentStore::repairMarkPath(logged.folder).string() + " is"), std::string::npos)
+      EXPECT_EQ(said.find(internal::repairMarkPath(logged.folder).string() + " is"), std::string::npos)
           << said;
     }
     const auto status = std::filesystem::symlink_status(planted);
@@ -1473,7 +1474,7 @@ TEST_F(StoreRepairCutShortTest, APowerCutBeforeEachSyncOfTheNoteLeavesTheStoreTo
   for (const char* step : {"note written", "note in place"}) {
     SCOPED_TRACE(kind + ", " + step);
     const CutRepair cut = repairKilledAt(step, kind);
-    const auto note = internal::DocumentStore::repairMarkPath(cut.store);
+    const auto note = internal::repairMarkPath(cut.store);
     const auto written = internal::DocumentStore::besideStore(cut.store, ".repair.new");
     const bool inPlace = std::string(step) == "note in place";
     const std::string bytes = tavrine::test::readFile(inPlace ? note : written);
@@ -1536,7 +1537,7 @@ TEST_F(StoreRepairCutShortTest, WithNoStoreAndNoNoteToGoByTheMostCompleteFolderI
       for (Note note : {missing, empty, byteChanged, pipe}) {
         SCOPED_TRACE(note == missing ? "no note" : note == empty ? "an empty note" : note == byteChanged ? "a byte changed" : "a pipe");
         const auto root = copyOf(cut.root);
-        const auto store = root / "store", notePath = internal::DocumentStore::repairMarkPath(store);
+        const auto store = root / "store", notePath = internal::repairMarkPath(store);
         // The older store under the name a later repair would take, so that names alone would choose it.
         const char* olderAt = state.older == partialCopy ? "store.repairing-2" : "store.replaced-2";
         if (state.older != none) std::filesystem::copy(cut.older, root / olderAt, std::filesystem::copy_options::recursive);

@@ -8,6 +8,7 @@
 
 #include "platform/docdb/internal/Client.h"
 #include "platform/docdb/internal/DocumentStore.h"
+#include "platform/docdb/internal/RepairNote.h"
 #include "platform/fs/Folders.h"
 #include "platform/fs/PrivateLevelDbEnv.h"
 
@@ -147,9 +148,9 @@ RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutco
   // The folder as it was, first: whatever the repair does, nothing is lost
   // for good. A copy of the same files an earlier repair kept (one cut short,
   // and the store put back) is that copy.
-  outcome.keptCopy = internal::DocumentStore::keptCopyOf(folder, folder);
+  outcome.keptCopy = internal::keptCopyOf(folder, folder);
   if (outcome.keptCopy.empty()) {
-    outcome.keptCopy = internal::DocumentStore::keptCopyPath(folder);
+    outcome.keptCopy = internal::keptCopyPath(folder);
     try {
       copyStoreFiles(folder, outcome.keptCopy);
     } catch (...) {
@@ -200,15 +201,15 @@ RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutco
     // finishes the repair, and never makes a new store in the gap.
     // The outcome too: an open that finishes the repair tells it.
     const auto replaced = freeNameBeside(folder, ".replaced");
-    internal::DocumentStore::RepairMark mark{replaced.filename().string(), incoming.filename().string(),
+    internal::RepairMark mark{replaced.filename().string(), incoming.filename().string(),
                                              fresh.empty() ? std::string() : work.filename().string(),
                                              outcome.keptCopy.filename().string(), way, outcome};
     mark.outcome.keptCopy.clear();
-    internal::DocumentStore::writeRepairMark(folder, mark, reached);
+    internal::writeRepairMark(folder, mark, reached);
     reached("marked");
     std::filesystem::rename(folder, replaced, ec);
     if (ec) {
-      std::filesystem::remove(internal::DocumentStore::repairMarkPath(folder), ec);
+      std::filesystem::remove(internal::repairMarkPath(folder), ec);
       cannotRepair("move " + folder.string() + " aside", ec);
     }
     syncToDisk(folder.parent_path(), true);
@@ -217,7 +218,7 @@ RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutco
     if (ec) {
       std::error_code back;
       std::filesystem::rename(replaced, folder, back);
-      if (!back) std::filesystem::remove(internal::DocumentStore::repairMarkPath(folder), back);
+      if (!back) std::filesystem::remove(internal::repairMarkPath(folder), back);
       syncToDisk(folder.parent_path(), true);
       cannotRepair("put the repaired store in place of " + folder.string(), ec);
     }
@@ -225,7 +226,7 @@ RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutco
     reached("moved in");
     // The store as it was goes before the mark: the copy kept has it.
     std::filesystem::remove_all(replaced, ec);
-    std::filesystem::remove(internal::DocumentStore::repairMarkPath(folder), ec);
+    std::filesystem::remove(internal::repairMarkPath(folder), ec);
     syncToDisk(folder.parent_path(), true);
     reached("unmarked");
   } catch (...) {
@@ -233,7 +234,7 @@ RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutco
     throw;
   }
   cleanUp();
-  internal::DocumentStore::tellCopiesBeside(folder, outcome);
+  internal::tellCopiesBeside(folder, outcome);
   return outcome;
 }
 
@@ -249,7 +250,7 @@ RepairOutcome repairStore(const StoreDamage& asked, RepairWay way) {
   // No open of the store, here or elsewhere, until the repair is done.
   internal::DocumentStore::BesideLock beside(folder);
   try {
-    internal::DocumentStore::finishCutRepair(folder, damage.kind);
+    internal::finishCutRepair(folder, damage.kind);
   } catch (const DamagedStoreError&) {
     // What repairs cut short left was put in place (and said): repaired now.
   }

@@ -36,6 +36,7 @@
 #include "platform/docdb/StoreRepair.h"
 #include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/LogRecords.h"
+#include "platform/docdb/internal/RepairNote.h"
 #include "platform/fs/PrivateLevelDbEnv.h"
 
 namespace platform::docdb::internal {

@@ -82,47 +82,8 @@ class DocumentStore {
    private:
     int fd_ = -1;
   };
-  // What a repair notes before it moves the store aside ("<name>.repair"
-  // beside it, written beside that, synced and renamed into place, with an
-  // end line and a checksum): the names beside the store of the folder it
-  // moves the store to ("<name>.replaced"), of the repaired one that takes
-  // its place and of a work folder to remove (both "<name>.repairing"), of
-  // the copy it kept; and its outcome, for the open that finishes it to tell.
-  struct RepairMark {
-    std::string replaced, incoming, scratch, kept;
-    RepairWay way = RepairWay::salvage;
-    RepairOutcome outcome;      // its keptCopy aside: `kept` names it
-    bool outcomeNoted = true;   // false: a note of before outcomes were noted
-  };
   // "<parent>/<name><tail>" for a store's folder, a trailing "/" or not.
   static std::filesystem::path besideStore(std::filesystem::path folder, const std::string& tail);
-  static std::filesystem::path repairMarkPath(const std::filesystem::path& folder);
-  // A name beside the store for a copy of it kept: "<name>-damaged-<date>-<time>",
-  // then "-2", "-3" ... where that is taken.
-  static std::filesystem::path keptCopyPath(const std::filesystem::path& folder);
-  // A copy a repair kept beside the store that holds what `folder` holds,
-  // file for file (but for the lock and leveldb's own log); empty: none.
-  static std::filesystem::path keptCopyOf(const std::filesystem::path& store, const std::filesystem::path& folder);
-  // The outcome's room for its copy and the other copies kept beside the store.
-  static void tellCopiesBeside(const std::filesystem::path& store, RepairOutcome& outcome);
-  // Throws DocdbError (ResourceExhausted on a full disk), leaving no note.
-  // `reached` hears "note written" before the note's sync and "note in
-  // place" before its folder's.
-  static void writeRepairMark(const std::filesystem::path& folder, const RepairMark& mark,
-                              void (*reached)(const char* step) = nullptr);
-  // Under the beside lock: a repair its note says was cut short is
-  // finished (the repaired folder put in place, its outcome kept for
-  // takeRepairsFinishedAtOpen) or, where it had not moved the store yet,
-  // undone; the note is removed. A note missing, empty, damaged, naming
-  // other folders than the store's own repair folders, or no plain file is
-  // never acted on: what lies beside the store decides (the store there, or
-  // the store a repair moved aside alone). Where neither is there, the most
-  // complete of the folders (a moved-aside store before a repair's partial
-  // copy; one that reads whole, else the newest) takes the store's place,
-  // the others are kept under dated names, nothing is deleted, and
-  // DamagedStoreError (of `kind`) says what was found, so that the repair
-  // is offered again.
-  static void finishCutRepair(const std::filesystem::path& folder, const std::string& kind);
   // Salvages what is readable of the closed store in `folder`, in place: its
   // logs' damaged records dropped (the whole records after one kept, which
   // leveldb would drop with the rest of their block), then leveldb's repair,

@@ -25,6 +25,7 @@
 #include "platform/docdb/StoreRepair.h"
 #include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/DocumentStore.h"
+#include "platform/docdb/internal/RepairNote.h"
 #include "platform/fs/Folders.h"
 #include "platform/sync/Mutex.h"
 
@@ -117,7 +118,7 @@ std::optional<size_t> number(std::string_view text) {
   return size_t(std::stoull(std::string(text)));
 }
 
-std::string encode(const std::string& store, const DocumentStore::RepairMark& mark) {
+std::string encode(const std::string& store, const RepairMark& mark) {
   const RepairOutcome& o = mark.outcome;
   std::string text = std::string(kHeader) + "\n";
   text += "store " + store + "\n";
@@ -147,10 +148,10 @@ std::vector<std::string_view> linesOf(std::string_view text) {
 
 // The note of before its end line and checksum: three lines, no outcome.
 // Read where it is whole and names only the store's own folders.
-std::optional<DocumentStore::RepairMark> decodeFirstFormat(std::string_view text, const std::string& store) {
+std::optional<RepairMark> decodeFirstFormat(std::string_view text, const std::string& store) {
   const auto lines = linesOf(text);
   if (lines.size() != 3) return std::nullopt;
-  DocumentStore::RepairMark mark;
+  RepairMark mark;
   const std::pair<const char*, std::string*> fields[] = {
       {"replaced ", &mark.replaced}, {"incoming ", &mark.incoming}, {"scratch ", &mark.scratch}};
   for (size_t i = 0; i < 3; ++i) {
@@ -166,7 +167,7 @@ std::optional<DocumentStore::RepairMark> decodeFirstFormat(std::string_view text
   return mark;
 }
 
-std::optional<DocumentStore::RepairMark> decode(std::string_view text, const std::string& store, std::string* why) {
+std::optional<RepairMark> decode(std::string_view text, const std::string& store, std::string* why) {
   if (text.empty() || text.back() != '\n') {
     *why = text.empty() ? "it is empty" : "it is cut short";
     return std::nullopt;
@@ -181,7 +182,7 @@ std::optional<DocumentStore::RepairMark> decode(std::string_view text, const std
     *why = "it is cut short or damaged (its checksum does not match)";
     return std::nullopt;
   }
-  DocumentStore::RepairMark mark;
+  RepairMark mark;
   RepairOutcome& o = mark.outcome;
   std::string named, way;
   bool counts = true;
@@ -222,7 +223,7 @@ enum class Note { none, read, unreadable };
 // The note, read without following a link or waiting on a pipe: none when
 // nothing is there, unreadable (with why, and whether it is a plain file of
 // ours, which may go) when it cannot be taken at its word.
-Note readNote(const std::filesystem::path& path, const std::string& store, DocumentStore::RepairMark* mark,
+Note readNote(const std::filesystem::path& path, const std::string& store, RepairMark* mark,
               std::string* why, bool* plainFile) {
   *plainFile = false;
   struct stat st {};
@@ -349,14 +350,14 @@ std::vector<std::filesystem::path> keptCopiesBeside(const std::filesystem::path&
 // could not be moved.
 std::filesystem::path keepAside(const std::filesystem::path& store, const std::filesystem::path& replaced) {
   std::error_code ec;
-  if (const auto same = DocumentStore::keptCopyOf(store, replaced); !same.empty()) {
+  if (const auto same = keptCopyOf(store, replaced); !same.empty()) {
     std::filesystem::remove_all(replaced, ec);
     if (!ec) {
       std::cerr << "docdb: the document store as it was before a repair is kept at " << same.string() << "\n";
       return same;
     }
   }
-  const auto at = DocumentStore::keptCopyPath(store);
+  const auto at = keptCopyPath(store);
   std::filesystem::rename(replaced, at, ec);
   if (ec) return {};
   std::cerr << "docdb: the document store as it was before a repair is kept at " << at.string() << "\n";
@@ -370,7 +371,7 @@ void noteFinished(FinishedRepair finished) {
 
 // A repair its note names, finished or undone as the folders there say.
 // False, with nothing changed, where they do not fit the note.
-bool finishAsNoted(const std::filesystem::path& store, const DocumentStore::RepairMark& mark) {
+bool finishAsNoted(const std::filesystem::path& store, const RepairMark& mark) {
   std::error_code ec;
   const auto parent = store.parent_path();
   const auto replaced = parent / mark.replaced, incoming = parent / mark.incoming;
@@ -402,9 +403,9 @@ bool finishAsNoted(const std::filesystem::path& store, const DocumentStore::Repa
       told.outcome.keptCopy = keepAside(store, replaced);
   }
   if (told.outcome.keptCopy.empty() && !mark.kept.empty()) told.outcome.keptCopy = parent / mark.kept;
-  DocumentStore::tellCopiesBeside(store, told.outcome);
+  tellCopiesBeside(store, told.outcome);
   if (!mark.scratch.empty()) std::filesystem::remove_all(parent / mark.scratch, ec);
-  std::filesystem::remove(DocumentStore::repairMarkPath(store), ec);
+  std::filesystem::remove(repairMarkPath(store), ec);
   syncFolder(parent);
   std::cerr << "docdb: a repair of the document store at " << store.string() << " that was cut short was "
             << (finished ? "finished" : "undone") << "\n";
@@ -532,18 +533,18 @@ std::string putMostCompleteInPlace(const std::filesystem::path& store, const std
 
 }  // namespace
 
-std::filesystem::path DocumentStore::repairMarkPath(const std::filesystem::path& folder) {
-  return besideStore(folder, ".repair");
+std::filesystem::path repairMarkPath(const std::filesystem::path& folder) {
+  return DocumentStore::besideStore(folder, ".repair");
 }
 
-std::filesystem::path DocumentStore::keptCopyPath(const std::filesystem::path& folder) {
+std::filesystem::path keptCopyPath(const std::filesystem::path& folder) {
   return datedBeside(folder, "-damaged-");
 }
 
-std::filesystem::path DocumentStore::keptCopyOf(const std::filesystem::path& store, const std::filesystem::path& folder) {
+std::filesystem::path keptCopyOf(const std::filesystem::path& store, const std::filesystem::path& folder) {
   const auto files = filesOf(folder);
   if (!files) return {};
-  for (const auto& copy : keptCopiesBeside(besideStore(store, ""))) {
+  for (const auto& copy : keptCopiesBeside(DocumentStore::besideStore(store, ""))) {
     if (filesOf(copy) != files) continue;
     if (std::all_of(files->begin(), files->end(),
                     [&](const auto& file) { return sameBytes(folder / file.first, copy / file.first); }))
@@ -552,9 +553,9 @@ std::filesystem::path DocumentStore::keptCopyOf(const std::filesystem::path& sto
   return {};
 }
 
-void DocumentStore::tellCopiesBeside(const std::filesystem::path& store, RepairOutcome& outcome) {
+void tellCopiesBeside(const std::filesystem::path& store, RepairOutcome& outcome) {
   outcome.otherCopies.clear();
-  for (const auto& copy : keptCopiesBeside(besideStore(store, ""))) {
+  for (const auto& copy : keptCopiesBeside(DocumentStore::besideStore(store, ""))) {
     uintmax_t bytes = 0;
     std::error_code ec, unread;
     for (auto it = std::filesystem::recursive_directory_iterator(copy, ec); !ec && it != decltype(it)(); it.increment(ec)) {
@@ -567,10 +568,10 @@ void DocumentStore::tellCopiesBeside(const std::filesystem::path& store, RepairO
   }
 }
 
-void DocumentStore::writeRepairMark(const std::filesystem::path& folder, const RepairMark& mark,
+void writeRepairMark(const std::filesystem::path& folder, const RepairMark& mark,
                                     void (*reached)(const char* step)) {
-  const auto path = repairMarkPath(folder), written = besideStore(folder, ".repair.new");
-  const std::string text = encode(besideStore(folder, "").filename().string(), mark);
+  const auto path = repairMarkPath(folder), written = DocumentStore::besideStore(folder, ".repair.new");
+  const std::string text = encode(DocumentStore::besideStore(folder, "").filename().string(), mark);
   const int fd = platform::fs::openPrivateFile(written, O_WRONLY | O_CREAT | O_TRUNC);
   int error = fd < 0 ? errno : 0;
   // The file at fault: the one written beside the note until it is renamed into place.
@@ -602,16 +603,16 @@ void DocumentStore::writeRepairMark(const std::filesystem::path& folder, const R
   syncFolder(path.parent_path());
 }
 
-void DocumentStore::finishCutRepair(const std::filesystem::path& folder, const std::string& kind) {
+void finishCutRepair(const std::filesystem::path& folder, const std::string& kind) {
   std::error_code ec;
-  const auto store = besideStore(folder, "");
+  const auto store = DocumentStore::besideStore(folder, "");
   const auto parent = store.parent_path();
   const std::string name = store.filename().string();
   const auto notePath = repairMarkPath(folder);
   // A note a crash left before it was in place was never acted on.
   {
     struct stat st {};
-    const auto written = besideStore(folder, ".repair.new");
+    const auto written = DocumentStore::besideStore(folder, ".repair.new");
     if (::lstat(written.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(written.c_str());
   }
   RepairMark mark;
@@ -654,7 +655,7 @@ void DocumentStore::finishCutRepair(const std::filesystem::path& folder, const s
       if (note != Note::none && !kept.empty()) {
         RepairOutcome outcome;
         outcome.keptCopy = kept;
-        DocumentStore::tellCopiesBeside(store, outcome);
+        tellCopiesBeside(store, outcome);
         noteFinished({store, RepairWay::salvage, false, outcome});
       }
     }
