@@ -99,7 +99,8 @@ OtherVariables otherVariablesOf(const platform::plist::Dictionary& entry, const 
   const auto need = [&](const std::string& name) {
     if (name != primary && std::find(queue.begin(), queue.end(), name) == queue.end()) queue.push_back(name);
   };
-  const auto needAllIn = [&](const platform::plist::Dictionary& variable, const std::string& name) {
+  // `name` by value: `need` grows the queue it may come from.
+  const auto needAllIn = [&](const platform::plist::Dictionary& variable, std::string name) {
     for (const auto& [member, value] : variable) {
       if (const auto* text = value.asString()) {
         const auto references = referencesIn(*text);
