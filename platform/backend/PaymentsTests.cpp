@@ -427,8 +427,12 @@ class OrderPlacing : public ::testing::Test {
   // The placing of the hold began `seconds` earlier than it did.
   void placingBegan(const std::string& id, std::int64_t seconds) {
     std::lock_guard lock(env.store->mutex);
-    auto& since = env.store->docs["payments/" + id]["placingSince"];
-    since = Value(docdb::Timestamp(since.timestampValue().seconds() - seconds, 0));
+    auto& hold = env.store->docs["payments/" + id];
+    auto since = hold.find("placingSince");
+    // A hold never sent has no placing to move.
+    if (since == hold.end() || since->second.type() != Value::Type::Timestamp)
+      return ADD_FAILURE() << "the hold " << id << " was never being placed";
+    since->second = Value(docdb::Timestamp(since->second.timestampValue().seconds() - seconds, 0));
   }
 
   http::test::FakeServer payments, translation;
@@ -794,6 +798,7 @@ TEST_F(OrderPlacing, AnOrderOfHundredsOfJobsIsLookedUpPageByPageAndRetriedOrRele
     confirm(id);
     auto r = place(id, "owner", order, "p1", 250);
     ASSERT_EQ(r.status, 504) << r.body;
+    ASSERT_EQ(platform::parseJson(r.body)["errorCode"], "orderOutcomeUnknown") << "sent, its answer lost: " << r.body;
     // Others go on placing jobs after it.
     othersPlace(300, -1, 30);
     placingBegan(id, env.settings.orderSettlingTime.count());

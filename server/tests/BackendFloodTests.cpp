@@ -74,22 +74,49 @@ class BackendBodiesTest : public ::testing::Test {
 // Members' bodies a few bytes a second from 20 addresses take every
 // connection: a caller from another address still gets in (one of the
 // heaviest address's is closed for it), and each slow body ends at its rate's
-// deadline, counted in the log with the addresses that sent most.
+// deadline, counted in the log with the addresses that sent most. The two
+// are seen on servers of their own: how long 40 handshakes take on a busy
+// machine is then no part of either.
 TEST_F(BackendBodiesTest, SlowBodiesFromAFewAddressesNeitherHoldThePortNorOutliveTheirRate) {
+  const auto openSlowBodies = [&](BackendServer& server, std::vector<std::unique_ptr<TlsConnection>>& slow) {
+    for (int i = 0; i < 40; ++i) {
+      const std::string source = "127.0.0." + std::to_string(2 + i % 20);
+      slow.push_back(std::make_unique<TlsConnection>(tls, source, server.port()));
+      if (!slow.back()->send(head("/api/batch_translate/v1", token, 1000) + "{")) return false;
+    }
+    return true;
+  };
+  {
+    SCOPED_TRACE("the port full of slow bodies");
+    HttpsLimits limits;
+    limits.maxConnections = 40;
+    limits.requestHeadMs = 600'000;  // no slow body ends before the caller comes
+    StderrCapture log;
+    auto server = backend(limits);
+    std::vector<std::unique_ptr<TlsConnection>> slow;
+    ASSERT_TRUE(openSlowBodies(*server, slow));
+    ASSERT_TRUE(platform::docdb::test::eventually([&] { return server->openConnections() == 40; }))
+        << server->openConnections();
+    httplib::SSLClient other("127.0.0.1", server->port());
+    other.enable_server_certificate_verification(false);
+    other.set_read_timeout(5, 0);
+    auto answer = other.Post("/api/createapikey/v1", "{}", "application/json");
+    EXPECT_TRUE(answer && answer->status == 401) << (answer ? std::to_string(answer->status) : httplib::to_string(answer.error()));
+    server.reset();
+    const std::string logged = log.text();
+    EXPECT_EQ(loggedCount(logged, "backend: refused or closed"), 1) << logged;
+    EXPECT_EQ(loggedCount(logged, "backend: closed"), 0) << "no slow body ended by its rate yet\n" << logged;
+  }
+
+  SCOPED_TRACE("slow bodies at their rate's deadline");
   HttpsLimits limits;
   limits.maxConnections = 40;
-  limits.requestHeadMs = 1'000;  // a body of 1 kB at 16 kB/s: ended about 1 s after its head
-  limits.refusalLogMs = 3'000;  // the slow bodies all end within one period
+  limits.requestHeadMs = 1'000;  // a body of 1 kB at 16 kB/s: ended about 2 s after its head
   StderrCapture log;
   auto server = backend(limits);
   std::vector<std::unique_ptr<TlsConnection>> slow;
-  for (int i = 0; i < 40; ++i) {
-    const std::string source = "127.0.0." + std::to_string(2 + i % 20);
-    slow.push_back(std::make_unique<TlsConnection>(tls, source, server->port()));
-    ASSERT_TRUE(slow.back()->send(head("/api/batch_translate/v1", token, 1000) + "{"));
-  }
-  ASSERT_TRUE(platform::docdb::test::eventually([&] { return server->openConnections() == 40; }))
-      << server->openConnections();
+  // Those opened first may end before the last is open: each has a deadline of its own.
+  ASSERT_TRUE(openSlowBodies(*server, slow));
   std::atomic<bool> sending{true};
   std::thread trickle([&] {
     while (sending) {
@@ -97,18 +124,9 @@ TEST_F(BackendBodiesTest, SlowBodiesFromAFewAddressesNeitherHoldThePortNorOutliv
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
   });
-  {
-    httplib::SSLClient other("127.0.0.1", server->port());
-    other.enable_server_certificate_verification(false);
-    other.set_read_timeout(5, 0);
-    auto answer = other.Post("/api/createapikey/v1", "{}", "application/json");
-    EXPECT_TRUE(answer && answer->status == 401) << (answer ? std::to_string(answer->status) : httplib::to_string(answer.error()));
-  }
-
-  // Every one ended, not all but one: one still open when the server stops
-  // is never counted in the log. Their deadlines come within about 2 s of
-  // their heads being checked, which a loaded machine spreads out; the
-  // trickle would keep bodies without a rate's deadline open for good.
+  // Every one ended: one still open when the server stops is never counted
+  // in the log. The trickle would keep bodies without a rate's deadline
+  // open for good.
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(platform::docdb::test::eventually([&] { return server->openConnections() == 0; }, 10'000))
       << server->openConnections() << " still open";
@@ -116,10 +134,11 @@ TEST_F(BackendBodiesTest, SlowBodiesFromAFewAddressesNeitherHoldThePortNorOutliv
   sending = false;
   trickle.join();
   server.reset();
+  // The first is logged at once, the rest in one line at the stop (the log's
+  // period is a minute), so that each address's two are counted together.
   const std::string logged = log.text();
-  EXPECT_EQ(loggedCount(logged, "backend: closed") , 39)
-      << "every slow body but the one closed for the other caller\n" << logged;
-  EXPECT_EQ(loggedCount(logged, "backend: refused or closed"), 1) << logged;
+  EXPECT_EQ(loggedCount(logged, "backend: closed"), 40) << logged;
+  EXPECT_EQ(loggedCount(logged, "backend: refused or closed"), 0) << logged;
   EXPECT_NE(logged.find("whose body came slower than \"minBodyBytesPerSecond\""), std::string::npos) << logged;
   EXPECT_TRUE(std::regex_search(logged, std::regex(R"(most from 127\.0\.0\.\d+ \(2\), 127\.0\.0\.\d+ \(2\), 127\.0\.0\.\d+ \(2\) and \d+ from other addresses)")))
       << logged;
