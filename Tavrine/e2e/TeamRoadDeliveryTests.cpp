@@ -130,6 +130,7 @@ struct Owner {
   std::function<std::vector<QWidget*>()> windows;  // its visible windows, sheets and dialogs
   fs::path folder;  // a folder of the test's own for the files the user saves
   std::function<void(const std::string&, QWidget*)> shotOfWindow;  // a picture of another of its windows
+  std::shared_ptr<platform::docdb::Database> db;  // its client of the team server
 
   platform::ui::ViewController* center() const {
     return window->mainViewController()->layout()->model().topViewController(panels::Panel::center());
@@ -430,8 +431,14 @@ void orderHumanTranslation(Owner& owner, e2e::DeliveryServices& services, const 
 // The translator's texts come back to the team's backend, which puts them in
 // the order; the list of orders writes them into the keys.
 void translationsArrive(Owner& owner, e2e::DeliveryServices& services) {
+  // The order the owner's program stored after the placing reaches the team
+  // server long before a translator is done; on a busy machine its write may
+  // still be on the way when the step begins, and a callback for an order
+  // the server does not hold yet is refused.
+  ROAD_STEP(eventually([&] { return owner.db->pendingWriteCount() == 0; }, 30)) << "the order reached the team server";
   auto client = owner.factory->httpClient;
-  const int taken = services.translations.deliverJobs([client](const std::string& url, const std::string& body) {
+  std::string refused;
+  const int taken = services.translations.deliverJobs([client, &refused](const std::string& url, const std::string& body) {
     platform::http::HttpRequest request;
     request.method = platform::http::Method::post;
     request.url = url;
@@ -440,12 +447,16 @@ void translationsArrive(Owner& owner, e2e::DeliveryServices& services) {
     request.minStatus = 0;
     request.maxStatus = 999;
     try {
-      return client->perform(std::move(request)).status;
-    } catch (const std::exception&) {
+      const auto answer = client->perform(std::move(request));
+      if (answer.status < 200 || answer.status >= 300)
+        refused += std::to_string(answer.status) + " " + answer.body + "\n";
+      return answer.status;
+    } catch (const std::exception& e) {
+      refused += std::string(e.what()) + "\n";
       return 0;
     }
   });
-  ASSERT_EQ(taken, static_cast<int>(services.translations.jobs().size())) << "every callback is taken";
+  ASSERT_EQ(taken, static_cast<int>(services.translations.jobs().size())) << "every callback is taken; refused:\n" << refused;
 }
 
 // The invoice of the placed order, saved into a folder and read back.
@@ -833,6 +844,7 @@ Owner ownerOf(e2e::RoadProgram& program, const fs::path& folder) {
   o.shot = [&program](const std::string& name) { program.shot(name); };
   QPointer<MainWindow> window = program.window;
   o.windows = [window] { return window ? e2e::windowsOf(window) : std::vector<QWidget*>{}; };
+  o.db = program.db;
   o.folder = folder;
   fs::create_directories(folder);
   return o;
