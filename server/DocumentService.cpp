@@ -415,7 +415,14 @@ void DocumentService::heartbeat() {
 
 void DocumentService::deliver(int64_t version, const std::string& origin, const std::string& bytes) {
   auto event = std::make_shared<wire::WatchEvent>();
-  if (!event->ParseFromString(bytes)) event = nullptr;
+  if (!event->ParseFromString(bytes)) {
+    event = nullptr;
+  } else {
+    // A commit stores its change before it knows its version: it is the row's.
+    event->set_version(version);
+    for (auto& ch : *event->mutable_changes())
+      if (ch.has_document()) ch.mutable_document()->set_version(version);
+  }
   std::vector<std::shared_ptr<Watcher>> targets;
   {
     platform::MutexLock lock(mu_);

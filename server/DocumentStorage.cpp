@@ -370,34 +370,32 @@ Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
   }
 }
 
-// Adds each holder's change to what it holds, returning what each holds now.
-PgStatement DocumentStorage::chargeBytes(const std::vector<std::pair<std::string, int64_t>>& changed) {
+// Adds each holder's change to what it holds; the statement fails with
+// kOverLimitState when one that grows goes over its limit.
+PgStatement DocumentStorage::chargeBytes(const std::vector<std::pair<std::string, int64_t>>& changed) const {
   std::vector<std::string> holders, deltas;
   for (const auto& [holder, bytes] : changed) {
     holders.push_back(holder);
     deltas.push_back(std::to_string(bytes));
   }
-  return {"INSERT INTO document_bytes AS t SELECT convert_from(h, 'UTF8'), convert_from(d, 'UTF8')::bigint "
-          "FROM unnest($1::bytea[], $2::bytea[]) u(h, d) ON CONFLICT (holder) DO UPDATE SET bytes = t.bytes + "
-          "excluded.bytes RETURNING holder, bytes",
-          {PgParam::byteaArray(holders), PgParam::byteaArray(deltas)}};
+  return {"SELECT docdb_charge_bytes($1::bytea[], $2::bytea[], $3::bigint, $4::bigint)",
+          {PgParam::byteaArray(holders), PgParam::byteaArray(deltas), PgParam::integer(limits_.perAccount),
+           PgParam::integer(limits_.perOrganization)}};
 }
 
-std::string DocumentStorage::overLimit(const PgResult& r, const std::vector<std::pair<std::string, int64_t>>& changed) {
-  for (int i = 0; i < r.rows(); ++i) {
-    const std::string holder(r.bytes(i, 0));
-    const int64_t now = r.integer(i, 1);
-    auto it = std::find_if(changed.begin(), changed.end(), [&](const auto& h) { return h.first == holder; });
-    if (it == changed.end() || it->second <= 0) continue;
-    const bool account = holder.rfind("a:", 0) == 0;
-    const int64_t limit = account ? limits_.perAccount : limits_.perOrganization;
-    if (now <= limit) continue;
-    return std::string("the documents ") + (account ? "made by the account " : "of the organisation ") + holder.substr(2) +
-           " would hold " + std::to_string(now) + " bytes, more than the server keeps for one " +
-           (account ? "account" : "organisation") + " (" + std::to_string(limit) + " bytes, the setting \"" +
-           (account ? "maxDocumentBytesPerAccount" : "maxDocumentBytesPerOrganization") + "\")";
-  }
-  return {};
+std::string DocumentStorage::overLimit(const PgError& e) const {
+  // The detail is "<bytes> <holder>".
+  const std::string& detail = e.detail();
+  const size_t space = detail.find(' ');
+  const std::string holder = space == std::string::npos ? std::string() : detail.substr(space + 1);
+  const std::string now = detail.substr(0, space);
+  const bool account = holder.rfind("a:", 0) == 0;
+  const int64_t limit = account ? limits_.perAccount : limits_.perOrganization;
+  return std::string("the documents ") + (account ? "made by the account " : "of the organisation ") +
+         (holder.size() > 2 ? holder.substr(2) : holder) + " would hold " + now +
+         " bytes, more than the server keeps for one " + (account ? "account" : "organisation") + " (" +
+         std::to_string(limit) + " bytes, the setting \"" +
+         (account ? "maxDocumentBytesPerAccount" : "maxDocumentBytesPerOrganization") + "\")";
 }
 
 void DocumentStorage::refusedRead(const Caller& caller, const std::string& what, const std::string& why) {
@@ -646,91 +644,95 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
               "UPDATE SET batch_id = excluded.batch_id, owner = excluded.owner",
               {PgParam::text(clientId), PgParam::integer(batchId), PgParam::text(owner)});
 
-    // The version last: its row's lock orders the commits of every replica,
-    // held only while this one writes its documents and its changes. The
-    // bytes are counted under it, in the same round trip: their rows (one an
-    // organisation, which all its writers share) are never waited for, and
-    // held no longer than the version.
-    std::vector<PgStatement> counted{{"UPDATE docdb_state SET version = version + 1 WHERE id = 1 RETURNING version", {}}};
-    if (!bytesChanged.empty()) counted.push_back(chargeBytes(bytesChanged));
-    std::vector<PgResult> versionAndBytes = c->execAll(counted);
-    const int64_t next = versionAndBytes[0].integer(0, 0);
-    if (grows) {
-      if (std::string why = overLimit(versionAndBytes[1], bytesChanged); !why.empty()) {
-        c->exec("ROLLBACK TO SAVEPOINT before_writes");
-        // Logged by the service, as its other refusals.
-        refusal = namingTheChange({grpc::StatusCode::RESOURCE_EXHAUSTED, why, {}}, record);
-        if (batchId > 0) {
-          storeRefusal(*c, clientId, owner, batchId, refusal);
-          tx.commit();
-        }
-        return refusal;
-      }
-    }
-    // The answer and the change written as protobuf would, from the bytes at
-    // hand: a result per document, in the order first written.
-    std::string answer, event;
-    answer.reserve(32 + touched.size() * 64);
-    appendCommitResponseHead(answer, commitTime, next);
-    if (!clientId.empty()) appendLengthField(event, 1, clientId);
-    if (next != 0) appendVarintField(event, 2, uint64_t(next));
-    // New documents are inserted, those that existed replaced.
+    // The version last: its row's lock orders the commits of every replica.
+    // Everything from it to the commit is sent at once and what needs the
+    // version is worked out by the database, so the lock is held only while
+    // the database runs them, never across a round trip to this process.
+    // The bytes are counted under it too: their rows (one an organisation,
+    // which all its writers share) are never waited for, and held no longer
+    // than the version. The documents and the change are encoded without a
+    // version; the database adds it to the one, the change feed to the other.
     std::vector<std::string> added[4], replaced[4];  // paths, collections, ids, bodies
     std::vector<std::string> addedBy[3], replacedBy[3];  // bytes, owners, organisations
-    std::string stored, scratch;
+    std::vector<std::string> stored(touched.size());
+    std::string event, scratch;
+    if (!clientId.empty()) appendLengthField(event, 1, clientId);
     for (size_t i = 0; i < touched.size(); ++i) {
       Touched& t = touched[i];
       const bool exists = t.after.has_value();
       if (exists) {
-        encodeStoredDocument(t.wirePath, fieldsOf[i], commitTime, next, stored);
+        encodeStoredDocument(t.wirePath, fieldsOf[i], commitTime, 0, stored[i]);
       } else if (t.before) {
         // The document as it was, so that only those who could read it
         // learn of its deletion (the watch streams send no body with it).
-        encodeStoredDocument(t.wirePath, encodeFields(*t.before), commitTime, next, stored);
+        encodeStoredDocument(t.wirePath, encodeFields(*t.before), commitTime, 0, stored[i]);
       }
-      // The writer holds what it wrote: the answer says so instead of sending it back.
-      const bool sameAsWritten = exists && t.written;
-      appendDocumentResult(answer, 3, t.wirePath, exists,
-                           exists && !sameAsWritten ? std::optional<std::string_view>(stored) : std::nullopt,
-                           sameAsWritten, t.lastWrite, scratch);
       appendDocumentResult(event, 3, t.wirePath, exists,
-                           exists || t.before ? std::optional<std::string_view>(stored) : std::nullopt, false, 0,
+                           exists || t.before ? std::optional<std::string_view>(stored[i]) : std::nullopt, false, 0,
                            scratch);
       if (!exists) continue;
       auto& into = t.before ? replaced : added;
       into[0].push_back(t.key);
       into[1].push_back(t.path.parent().canonical());
       into[2].push_back(t.path.lastSegment());
-      into[3].push_back(stored);
+      into[3].push_back(stored[i]);
       auto& by = t.before ? replacedBy : addedBy;
       by[0].push_back(std::to_string(fieldsOf[i].size() + t.key.size()));
       by[1].push_back(ownerOf[i]);
       by[2].push_back(orgOf[i]);
     }
-    // Everything after the version is sent at once with the commit: the
-    // version's lock, which every commit waits for, is held for one round
-    // trip, not one a statement.
-    std::vector<PgStatement> last;
+    std::vector<PgStatement> last{{"UPDATE docdb_state SET version = version + 1 WHERE id = 1 RETURNING version", {}}};
+    if (!bytesChanged.empty()) last.push_back(chargeBytes(bytesChanged));
     auto documents = [&](std::vector<std::string>* rows, std::vector<std::string>* by, const char* conflict) {
       if (rows[0].empty()) return;
       last.push_back({std::string("INSERT INTO documents (path, collection, doc_id, body, version, bytes, owner, org) "
-                                  "SELECT p, c, i, b, $5::bigint, convert_from(n, 'UTF8')::bigint, nullif(convert_from(o, 'UTF8'), ''), "
-                                  "nullif(convert_from(g, 'UTF8'), '') FROM unnest($1::bytea[], $2::bytea[], $3::bytea[], "
-                                  "$4::bytea[], $6::bytea[], $7::bytea[], $8::bytea[]) u(p, c, i, b, n, o, g)") + conflict,
+                                  "SELECT p, c, i, docdb_with_version(b, s.version), s.version, convert_from(n, 'UTF8')::bigint, "
+                                  "nullif(convert_from(o, 'UTF8'), ''), nullif(convert_from(g, 'UTF8'), '') FROM "
+                                  "unnest($1::bytea[], $2::bytea[], $3::bytea[], $4::bytea[], $5::bytea[], $6::bytea[], "
+                                  "$7::bytea[]) u(p, c, i, b, n, o, g), docdb_state s WHERE s.id = 1") + conflict,
                       {PgParam::byteaArray(rows[0]), PgParam::byteaArray(rows[1]), PgParam::byteaArray(rows[2]),
-                       PgParam::byteaArray(rows[3]), PgParam::integer(next), PgParam::byteaArray(by[0]),
-                       PgParam::byteaArray(by[1]), PgParam::byteaArray(by[2])}});
+                       PgParam::byteaArray(rows[3]), PgParam::byteaArray(by[0]), PgParam::byteaArray(by[1]),
+                       PgParam::byteaArray(by[2])}});
     };
     documents(replaced, replacedBy,
               " ON CONFLICT (path) DO UPDATE SET body = excluded.body, version = excluded.version, bytes = "
               "excluded.bytes, org = excluded.org");
     documents(added, addedBy, "");
     // The change and its notification in one statement.
-    last.push_back({"WITH logged AS (INSERT INTO docdb_changes (version, origin, event) VALUES ($1, $2, $3)) "
-                    "SELECT pg_notify('docdb_changes', $4)",
-                    {PgParam::integer(next), PgParam::text(clientId), PgParam::bytes(event),
-                     PgParam::text(std::to_string(next))}});
-    tx.commitAfter(std::move(last));
+    last.push_back({"WITH logged AS (INSERT INTO docdb_changes (version, origin, event) SELECT version, $1, $2 FROM "
+                    "docdb_state WHERE id = 1 RETURNING version) SELECT pg_notify('docdb_changes', version::text) FROM logged",
+                    {PgParam::text(clientId), PgParam::bytes(event)}});
+    std::vector<PgResult> results;
+    try {
+      results = tx.commitAfter(std::move(last));
+    } catch (const PgError& e) {
+      if (e.sqlState() != kOverLimitState || !grows) throw;
+      // Undone with its client's row still locked, and its refusal kept.
+      c->exec("ROLLBACK TO SAVEPOINT before_writes");
+      // Logged by the service, as its other refusals.
+      refusal = namingTheChange({grpc::StatusCode::RESOURCE_EXHAUSTED, overLimit(e), {}}, record);
+      if (batchId > 0) {
+        storeRefusal(*c, clientId, owner, batchId, refusal);
+        tx.commit();
+      }
+      return refusal;
+    }
+    const int64_t next = results.front().integer(0, 0);
+    // The answer, written as protobuf would from the bytes at hand: a result
+    // per document, in the order first written.
+    std::string answer, versioned;
+    answer.reserve(32 + touched.size() * 64);
+    appendCommitResponseHead(answer, commitTime, next);
+    for (size_t i = 0; i < touched.size(); ++i) {
+      Touched& t = touched[i];
+      const bool exists = t.after.has_value();
+      // The writer holds what it wrote: the answer says so instead of sending it back.
+      const bool sameAsWritten = exists && t.written;
+      if (exists && !sameAsWritten) encodeStoredDocument(t.wirePath, fieldsOf[i], commitTime, next, versioned);
+      appendDocumentResult(answer, 3, t.wirePath, exists,
+                           exists && !sameAsWritten ? std::optional<std::string_view>(versioned) : std::nullopt,
+                           sameAsWritten, t.lastWrite, scratch);
+    }
     return {0, {}, std::move(answer)};
   } catch (const DocdbError& e) {
     return {kInvalid, e.status().message(), {}};

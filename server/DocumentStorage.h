@@ -111,10 +111,11 @@ class DocumentStorage {
  private:
   Outcome commitOnce(const Caller& caller, std::string_view record);
   // Adds each holder's change ("a:<account>", "o:<organisation>") to what it
-  // holds, returning the sums; overLimit says why not when one that grows
-  // went over its limit (the caller undoes the batch), else "".
-  static PgStatement chargeBytes(const std::vector<std::pair<std::string, int64_t>>& changed);
-  std::string overLimit(const PgResult& sums, const std::vector<std::pair<std::string, int64_t>>& changed);
+  // holds; a holder that grows over its limit fails the statement with
+  // kOverLimitState (the caller undoes the batch), whose words overLimit gives.
+  PgStatement chargeBytes(const std::vector<std::pair<std::string, int64_t>>& changed) const;
+  std::string overLimit(const PgError& e) const;
+  static constexpr const char* kOverLimitState = "TQ001";
   Outcome queryPage(const Caller& caller, const platform::docdb::internal::QueryPlan& plan, const std::string& sql,
                     std::vector<PgParam> params, const platform::docdb::internal::IdPage& page, PgConnection& c,
                     platform::docdb::wire::QueryResponse* response, const Admit& admit);

@@ -121,8 +121,9 @@ bool PgConnection::lostWhileIdle() {
 
 static PgError errorOf(pg_conn* c, pg_result* r) {
   const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  const char* detail = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL) : nullptr;
   std::string message = r ? PQresultErrorMessage(r) : PQerrorMessage(c);
-  return PgError(message, state ? state : "");
+  return PgError(message, state ? state : "", detail ? detail : "");
 }
 
 PgResult PgConnection::exec(const std::string& sql, const std::vector<PgParam>& params) {

@@ -22,9 +22,11 @@ namespace tavrine::server {
 
 class PgError : public std::runtime_error {
  public:
-  PgError(const std::string& message, std::string sqlState = {})
-      : std::runtime_error(message), sqlState_(std::move(sqlState)) {}
+  PgError(const std::string& message, std::string sqlState = {}, std::string detail = {})
+      : std::runtime_error(message), sqlState_(std::move(sqlState)), detail_(std::move(detail)) {}
   const std::string& sqlState() const { return sqlState_; }
+  // The error's DETAIL field alone, as the statement that raised it wrote it.
+  const std::string& detail() const { return detail_; }
   // The connection broke or the server went away (or is starting or
   // stopping): the call may be retried on a new connection.
   bool isConnectionLost() const {
@@ -35,6 +37,7 @@ class PgError : public std::runtime_error {
 
  private:
   std::string sqlState_;
+  std::string detail_;
 };
 
 // A gRPC status in plain terms, so that this header needs no gRPC.

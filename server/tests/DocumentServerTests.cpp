@@ -426,6 +426,10 @@ TEST_F(DocumentServerTest, ABatchIsOneTransactionAndARetriedBatchAppliesOnce) {
 TEST_F(DocumentServerTest, ACommitsAnswerAndChangeSayWhatEachDocumentBecame) {
   auto storage = std::make_shared<DocumentStorage>(std::make_shared<PgPool>(database, 2), std::make_shared<OpenRules>());
   auto server = replica();  // migrates the database
+  RawDocuments raw(server->port(), "");
+  auto watch = raw.watch("watcher");
+  wire::WatchEvent delivered;
+  ASSERT_TRUE(watch->next(&delivered, std::chrono::seconds(10)));  // open
   using Kind = internal::Write::Kind;
   ASSERT_TRUE(storage
                   ->commit({}, internal::encodeCommitRecord(
@@ -466,11 +470,27 @@ TEST_F(DocumentServerTest, ACommitsAnswerAndChangeSayWhatEachDocumentBecame) {
   EXPECT_EQ(r.write_index(), 2);
 
   PgConnection c(database);
+  // The stored documents carry the commit's version, as the answer does.
+  PgResult stored = c.exec("SELECT body, version FROM documents WHERE path = 'a/p'::bytea");
+  ASSERT_EQ(stored.rows(), 1);
+  wire::Document p2;
+  ASSERT_TRUE(p2.ParseFromString(std::string(stored.bytes(0, 0))));
+  EXPECT_EQ(p2.version(), 2);
+  EXPECT_EQ(stored.integer(0, 1), 2);
+  // Watchers get the change with its version, the event's and each document's.
+  bool seen = false;
+  while (!seen && watch->next(&delivered, std::chrono::seconds(10))) seen = delivered.changes_size() == 3;
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(delivered.version(), 2);
+  for (const auto& ch : delivered.changes()) {
+    if (ch.exists()) {
+      EXPECT_EQ(ch.document().version(), 2) << pathOf(ch);
+    }
+  }
   wire::WatchEvent event;
   ASSERT_TRUE(event.ParseFromString(
       std::string(c.exec("SELECT event FROM docdb_changes WHERE version = 2").bytes(0, 0))));
   EXPECT_EQ(event.origin_client(), "c1");
-  EXPECT_EQ(event.version(), 2);
   ASSERT_EQ(event.changes_size(), 3);
   EXPECT_EQ(pathOf(event.changes(0)), "a/p");
   ASSERT_TRUE(event.changes(0).exists() && event.changes(0).has_document()) << "watchers get the body";
