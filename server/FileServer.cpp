@@ -1,6 +1,7 @@
 #include "server/FileServer.h"
 
 #include <future>
+#include <optional>
 
 #include "platform/filestore/StorageError.h"
 
@@ -70,18 +71,27 @@ grpc::Status FileGrpcService::put(grpc::ServerContextBase* ctx, const rwire::Put
   Caller caller;
   if (auto st = allowed(*ctx, req->path(), true, &caller); !st.ok()) return st;
   const std::string owner = caller.service ? std::string() : caller.uid;
+  // The account's lock is held only while its files are counted and this
+  // one's bytes are set aside: the file is written with no connection held,
+  // so slow writes (one thread writes them all) never keep the database
+  // from the replica's other calls.
+  std::optional<int64_t> reservation;
   try {
-    auto c = pool_->acquire();
-    PgTransaction tx(*c);
     if (!owner.empty()) {
+      auto c = pool_->acquire();
+      PgTransaction tx(*c);
       // One account's stores one at a time across replicas, each checked
-      // against what the account's other files hold.
+      // against what the account's other files hold and are being written.
       c->exec("SELECT pg_advisory_xact_lock(hashtext($1), 7443)", {PgParam::text(owner)});
+      c->exec("DELETE FROM file_reservations WHERE owner = $1 AND created < now() - interval '1 hour'",
+              {PgParam::text(owner)});
       std::string path = req->path();
       while (!path.empty() && path.front() == '/') path.erase(0, 1);
-      const int64_t held = c->exec("SELECT coalesce(sum(size), 0)::bigint FROM file_objects WHERE owner = $1 AND path <> $2",
-                                   {PgParam::text(owner), PgParam::text(path)})
-                               .integer(0, 0);
+      const int64_t held =
+          c->exec("SELECT ((SELECT coalesce(sum(size), 0) FROM file_objects WHERE owner = $1 AND path <> $2) + "
+                  "(SELECT coalesce(sum(size), 0) FROM file_reservations WHERE owner = $1))::bigint",
+                  {PgParam::text(owner), PgParam::text(path)})
+              .integer(0, 0);
       const int64_t size = int64_t(req->data().size());
       if (held + size > maxBytesPerAccount_)
         return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,
@@ -89,26 +99,39 @@ grpc::Status FileGrpcService::put(grpc::ServerContextBase* ctx, const rwire::Put
                                 std::to_string(held) + " bytes) over the server's limit of " +
                                 std::to_string(maxBytesPerAccount_) +
                                 " bytes per account (the setting \"maxFileBytesPerAccount\")");
+      reservation = c->exec("INSERT INTO file_reservations (owner, size) VALUES ($1, $2) RETURNING id",
+                            {PgParam::text(owner), PgParam::integer(size)})
+                        .integer(0, 0);
+      tx.commit();
     }
-    auto [meta, error] = await<ObjectMetadata>([&](auto done) {
-      files_.putData(req->path(), Bytes(req->data().begin(), req->data().end()), req->content_type(), done);
-    });
-    if (!meta) return errorStatus(error);
-    c->exec(
-        "INSERT INTO file_objects (path, content_type, size, owner) VALUES ($1, $2, $3, $4) ON CONFLICT (path) DO UPDATE "
-        "SET content_type = excluded.content_type, size = excluded.size, owner = excluded.owner, updated = now()",
-        {PgParam::text(meta->path), PgParam::text(meta->contentType), PgParam::integer(int64_t(meta->size)),
-         owner.empty() ? PgParam::none() : PgParam::text(owner)});
-    tx.commit();
-    resp->set_bucket(meta->bucket);
-    resp->set_path(meta->path);
-    resp->set_content_type(meta->contentType);
-    resp->set_size(meta->size);
-    return grpc::Status::OK;
   } catch (const PgError& e) {
     Outcome failed = databaseFailure(e, "file store");
     return grpc::Status(grpc::StatusCode(failed.code), failed.message);
   }
+  auto [meta, error] = await<ObjectMetadata>([&](auto done) {
+    files_.putData(req->path(), Bytes(req->data().begin(), req->data().end()), req->content_type(), done);
+  });
+  try {
+    auto c = pool_->acquire();
+    PgTransaction tx(*c);
+    if (reservation) c->exec("DELETE FROM file_reservations WHERE id = $1", {PgParam::integer(*reservation)});
+    if (meta)
+      c->exec(
+          "INSERT INTO file_objects (path, content_type, size, owner) VALUES ($1, $2, $3, $4) ON CONFLICT (path) DO "
+          "UPDATE SET content_type = excluded.content_type, size = excluded.size, owner = excluded.owner, updated = now()",
+          {PgParam::text(meta->path), PgParam::text(meta->contentType), PgParam::integer(int64_t(meta->size)),
+           owner.empty() ? PgParam::none() : PgParam::text(owner)});
+    tx.commit();
+  } catch (const PgError& e) {
+    Outcome failed = databaseFailure(e, "file store");
+    return grpc::Status(grpc::StatusCode(failed.code), failed.message);
+  }
+  if (!meta) return errorStatus(error);
+  resp->set_bucket(meta->bucket);
+  resp->set_path(meta->path);
+  resp->set_content_type(meta->contentType);
+  resp->set_size(meta->size);
+  return grpc::Status::OK;
 }
 
 grpc::Status FileGrpcService::get(grpc::ServerContextBase* ctx, const rwire::ObjectRequest* req, rwire::DataResponse* resp) {

@@ -2,13 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "platform/docdb/Database.h"
 #include "platform/docdb/FieldValue.h"
@@ -27,6 +33,7 @@
 #include "platform/identity/internal/IdentityWire.h"
 #include "server/IdentityServer.h"
 #include "server/Migrations.h"
+#include "server/Pg.h"
 #include "server/tests/PgCluster.h"
 #include "server/tests/RawCalls.h"
 #include "platform/prefs/InMemoryKeychain.h"
@@ -564,6 +571,130 @@ TEST_F(IdentityAndFilesTest, FilesStoredThroughOneReplicaAreReadThroughTheOther)
   RemoteFileStore anonymous(settingsFor({one->port()}), [] { return std::string(); });
   auto nobody = awaitStore<Bytes>([&](auto d) { anonymous.getData("users/someone/x.png", 10, d); });
   EXPECT_FALSE(nobody.first);
+}
+
+// An account's uploads at once, on two replicas that each write with one
+// database connection: the files being written count against the limit
+// until they are stored, so exactly as many as fit are, and each stored
+// file has its row.
+TEST(ServerLimitsTest, UploadsAtOnceOverTwoReplicasStoreExactlyWhatFitsTheLimit) {
+  TAVRINE_REQUIRE_POSTGRES();
+  const std::string database = PgCluster::shared()->createDatabase();
+  auto config = replicaConfig(database);
+  config.databaseConnections = 1;
+  constexpr size_t kFile = 256 << 10;
+  config.maxFileBytesPerAccount = 5 * int64_t(kFile) + 100;
+  TeamServer one(config, std::make_shared<OpenRules>()), two(config, std::make_shared<OpenRules>());
+  TokenGrant user = RemoteIdentityService(settingsFor({one.port()})).signInAnonymously();
+  auto token = [t = user.idToken] { return t; };
+  RemoteFileStore onOne(settingsFor({one.port()}), token), onTwo(settingsFor({two.port()}), token);
+  constexpr int kPuts = 12;
+  std::vector<std::future<std::pair<std::optional<ObjectMetadata>, std::exception_ptr>>> puts;
+  for (int i = 0; i < kPuts; ++i) {
+    auto done = std::make_shared<std::promise<std::pair<std::optional<ObjectMetadata>, std::exception_ptr>>>();
+    puts.push_back(done->get_future());
+    (i % 2 ? onOne : onTwo)
+        .putData("users/" + user.account.uid + "/f" + std::to_string(i) + ".bin", Bytes(kFile, uint8_t(i)),
+                 "application/octet-stream",
+                 [done](std::optional<ObjectMetadata> m, std::exception_ptr e) { done->set_value({std::move(m), e}); });
+  }
+  int stored = 0;
+  for (auto& f : puts) {
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    auto [meta, error] = f.get();
+    if (meta) {
+      ++stored;
+      continue;
+    }
+    auto refused = asStorageError(error);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind(), StorageErrorKind::sizeLimitExceeded) << refused->what();
+  }
+  EXPECT_EQ(stored, 5);
+  PgConnection c(database);
+  EXPECT_EQ(c.exec("SELECT count(*)::bigint FROM file_objects WHERE owner = $1", {PgParam::text(user.account.uid)})
+                .integer(0, 0),
+            5);
+  EXPECT_EQ(c.exec("SELECT count(*)::bigint FROM file_reservations").integer(0, 0), 0) << "nothing set aside is left";
+}
+
+// A file waiting to be written holds no database connection: with the
+// file store's one thread held up (by a reader of an object whose content
+// type is a pipe nobody writes yet) and one connection, an upload waits
+// behind it while the replica's other calls are answered.
+TEST(ServerLimitsTest, AnUploadWaitingForTheFileStoreHoldsNoDatabaseConnection) {
+  TAVRINE_REQUIRE_POSTGRES();
+  const std::string database = PgCluster::shared()->createDatabase();
+  auto config = replicaConfig(database);
+  config.databaseConnections = 1;
+  config.databaseWaitMs = 1000;
+  TeamServer server(config, std::make_shared<OpenRules>());
+  TokenGrant user = RemoteIdentityService(settingsFor({server.port()})).signInAnonymously();
+  auto token = [t = user.idToken] { return t; };
+  // Each client makes one call at a time: one reads, the other uploads.
+  RemoteFileStore reader(settingsFor({server.port()}), token), writer(settingsFor({server.port()}), token);
+  const std::string folder = "users/" + user.account.uid + "/";
+  const auto root = config.dataFolder / "files";
+  std::filesystem::create_directories(root / "objects" / folder);
+  std::filesystem::create_directories(root / "types" / folder);
+  std::ofstream(root / "objects" / folder / "held.bin") << "x";
+  const auto pipe = root / "types" / folder / "held.bin";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // The pipe's writer opens it as the store's thread does (their opens wait
+  // for each other) and writes only when told, however the test ends: the
+  // store's thread must go on for the replica to stop.
+  std::promise<void> opened, go;
+  std::thread feeder([&, wait = go.get_future()] {
+    int fd = ::open(pipe.c_str(), O_WRONLY);
+    opened.set_value();
+    wait.wait();
+    if (fd < 0) return;
+    const char type[] = "text/plain\n";
+    EXPECT_EQ(::write(fd, type, sizeof type - 1), ssize_t(sizeof type - 1));
+    ::close(fd);
+  });
+  struct Release {
+    std::promise<void>& go;
+    std::thread& feeder;
+    const std::filesystem::path& pipe;
+    std::future<void> opened;
+    bool done = false;
+    void operator()() {
+      if (done) return;
+      done = true;
+      // A store that never read it: the feeder's open is let go here.
+      int fd = -1;
+      if (opened.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+      go.set_value();
+      feeder.join();
+      if (fd >= 0) ::close(fd);
+    }
+    ~Release() { (*this)(); }
+  } release{go, feeder, pipe, opened.get_future()};
+  std::promise<void> read;
+  reader.getMetadata(folder + "held.bin", [&](std::optional<ObjectMetadata>, std::exception_ptr) { read.set_value(); });
+  auto readDone = read.get_future();
+  ASSERT_EQ(release.opened.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the store reads the pipe";
+  std::promise<std::pair<std::optional<ObjectMetadata>, std::exception_ptr>> put;
+  writer.putData(folder + "new.bin", Bytes(1000, 7), "application/octet-stream",
+                 [&](std::optional<ObjectMetadata> m, std::exception_ptr e) { put.set_value({std::move(m), e}); });
+  auto putDone = put.get_future();
+  PgConnection c(database);
+  ASSERT_TRUE(platform::docdb::test::eventually(
+      [&] { return c.exec("SELECT count(*)::bigint FROM file_reservations").integer(0, 0) == 1; }, 10'000))
+      << "the upload was counted and waits for the file store";
+  EXPECT_EQ(readDone.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "the store is held up";
+  RawDocuments raw(server.port(), user.idToken);
+  for (int i = 0; i < 3; ++i) {
+    grpc::Status got = raw.get("notes/n" + std::to_string(i));
+    EXPECT_TRUE(got.ok()) << got.error_message();
+  }
+  release();
+  ASSERT_EQ(readDone.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  ASSERT_EQ(putDone.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(putDone.get().first) << "the upload is stored once the store goes on";
+  EXPECT_EQ(c.exec("SELECT count(*)::bigint FROM file_reservations").integer(0, 0), 0);
 }
 
 // The watch streams of one account are counted over every replica; a
