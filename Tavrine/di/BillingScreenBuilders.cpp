@@ -2,6 +2,7 @@
 
 #include <unicode/locid.h>
 
+#include "CountryDatabase/picker/CountryPicker.h"
 #include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/billing/payment/EphemeralKeyProvider.h"

@@ -40,6 +40,7 @@
 #include "Tavrine/ui_kit/ValidForm.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
 #include "Tavrine/ui_kit/ViewSection.h"
+#include "Tavrine/ui_kit/forms/CellBinder.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "Tavrine/scope/FormScope.h"
 #include "Tavrine/ui_kit/forms/FormSupport.h"
@@ -99,6 +100,8 @@ class BaseCreateEntityAdapter : public CreateEntityAdapter,
   const std::shared_ptr<EntityIdGenerator> entityIdGenerator;
   // Owns every subscription of the form; replacing it ends them.
   platform::rx::DisposeBag disposeBag;
+  // Installed by the screen (GUI thread).
+  CellBinder cellBinder;
 
   // Set by the screen or the form itself; read from every thread.
   std::atomic<ViewPurpose> viewPurpose{ViewPurpose::inspect};
@@ -171,11 +174,12 @@ class BaseCreateEntityAdapter : public CreateEntityAdapter,
   virtual bool usesCollectionView() const { return true; }
   std::optional<IndexPath> saveRowIndexPath() const override { return std::nullopt; }
 
-  // The rows of a section, the reuse identifier of an index path and the configuration
-  // of a cell with its item: every form supplies them (a form without rows answers none).
+  // The rows of a section and the reuse identifier of an index path: every form supplies
+  // them (a form without rows answers none).
   virtual std::vector<AnyHashable> items(Section section) = 0;
   virtual std::string reuseIdentifier(IndexPath path) const = 0;
-  virtual void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) = 0;
+  // A cell with its item is configured by the bindings the form's screen installed.
+  virtual void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) { cellBinder(cell, item); }
   // Table forms configure through the same operation unless they say otherwise.
   virtual void configureTableCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
     configureCell(cell, item);

@@ -14,7 +14,7 @@
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
-#include "Tavrine/ui_kit/forms/CellProviders.h"
+#include "Tavrine/ui_kit/forms/MappedItem.h"
 #include "Tavrine/shared/UiState.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "Tavrine/ui_kit/forms/CellKinds.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/OptionRows.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -73,11 +73,6 @@ std::string NameEntityAdapter::reuseIdentifier(IndexPath path) const {
     default:
       std::abort();  // the form has two sections
   }
-}
-
-void NameEntityAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto self = shared_from_this();
-  configureBoundCell(cell, item, boundTo<EntityNameCCell>(self), shown<FooterCCell>());
 }
 
 void NameEntityAdapter::validateForm() {

@@ -33,7 +33,6 @@ class NameEntityAdapter : public BaseCreateEntityAdapter<DummyViewModel, NameEnt
   void bindForm() override;
   std::vector<AnyHashable> items(NameEntitySection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void validateForm() override;
 
   void didChangeName(const std::string& text, TextFieldPurpose purpose) override;

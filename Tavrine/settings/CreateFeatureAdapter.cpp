@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "Tavrine/settings/SettingsRows.h"
-#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/pickers/CountryRows.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
@@ -153,22 +152,6 @@ std::string CreateFeatureAdapter::reuseIdentifier(IndexPath path) const {
   }
 }
 
-void CreateFeatureAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto me = self();
-  configureBoundCell(
-      cell, item, boundTo<EntityIdCCell>(me), boundTo<EntityNameCCell>(me),
-      cellBinding<SegmentedControlCCell, TwoChoiceViewModel>(
-          [&](SegmentedControlCCell& segments, const TwoChoiceViewModel& m) {
-            segments.configure(m, ViewAlignment(ViewAlignment::centerHorizontally), delegateOf<MultiChoiceDelegate>(me));
-          }),
-      shown<FooterCCell>(), boundTo<CountryCRow, CountrySelectionViewModel, SingleCountrySelectionDelegate>(me),
-      cellBinding<CreateNewCCell, CreateNewViewModel>([&](CreateNewCCell& add, const CreateNewViewModel& m) {
-        add.configure(m);
-        add.delegate = delegateOf<CreateNewEntityDelegate>(me);
-      }),
-      boundTo<EntitySaveCCell>(me), boundTo<EntityDeleteCCell>(me));
-}
-
 // ---- editing
 
 void CreateFeatureAdapter::validateForm() {
@@ -262,8 +245,6 @@ FeatureViewModel CreateFeatureAdapter::buildFeature(bool isDeleted) {
   feature.isDeleted = isDeleted;
   return feature;
 }
-
-
 
 CreateFeatureAdapter::~CreateFeatureAdapter() = default;
 

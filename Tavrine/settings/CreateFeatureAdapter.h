@@ -75,7 +75,6 @@ class CreateFeatureAdapter : public EntityFormAdapter<FeatureViewModel, CreateFe
   void bindForm() override;
   std::vector<AnyHashable> items(CreateFeatureSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void validateForm() override;
   FeatureViewModel buildEntity(bool isDeleted) override { return buildFeature(isDeleted); }
 

@@ -7,7 +7,6 @@
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
-#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
@@ -210,18 +209,6 @@ std::string CreatePlatformAdapter::reuseIdentifier(IndexPath path) const {
   return "EntityNameCCell";
 }
 
-void CreatePlatformAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto me = self();
-  configureBoundCell(cell, item, boundTo<EntityIdCCell>(me), boundTo<EntityNameCCell>(me),
-                     boundTo<EntityIconCCell2>(me), boundTo<DragAndDropCell>(me), shown<FooterCCell>(),
-                     cellBinding<PlatformCell, StatefulPlatform>([&](PlatformCell& card, const StatefulPlatform& m) {
-                       card.statefulViewModel = AnyHashable(m);
-                       card.delegate = delegateOf<EntityInteractionDelegate>(me);
-                       card.configure(m.platform, m.state, {});
-                     }),
-                     boundTo<EntitySaveCCell>(me), boundTo<EntityDeleteCCell>(me));
-}
-
 // ---- editing
 
 void CreatePlatformAdapter::validateForm() {
@@ -297,8 +284,6 @@ PlatformViewModel CreatePlatformAdapter::buildPlatform(bool isDeleted) {
   p.isDeleted = isDeleted;
   return p;
 }
-
-
 
 CreatePlatformAdapter::~CreatePlatformAdapter() = default;
 

@@ -117,7 +117,6 @@ class CreatePlatformAdapter : public EntityFormAdapter<PlatformViewModel, Create
   void bindForm() override;
   std::vector<AnyHashable> items(CreatePlatformSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void validateForm() override;
   void setDefaultValues() override;
   PlatformViewModel buildEntity(bool isDeleted) override { return buildPlatform(isDeleted); }

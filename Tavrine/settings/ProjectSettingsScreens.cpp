@@ -9,6 +9,7 @@
 #include "Tavrine/pickers/CountryPickerRouting.h"
 #include "Tavrine/pickers/CountryRows.h"
 #include "Tavrine/pickers/CountrySelectionViewController.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "platform/ui/FilePicker.h"
 #include "platform/ui/NavigationController.h"
@@ -55,12 +56,25 @@ void presentIconPicker(SettingsFormViewController& screen, std::weak_ptr<CreateP
   });
 }
 
+void bindPlatformFormCell(const std::shared_ptr<CreatePlatformAdapter>& me, ui::CollectionViewCell& cell,
+                          const ui::AnyHashable& item) {
+  configureBoundCell(cell, item, boundTo<EntityIdCCell>(me), boundTo<EntityNameCCell>(me),
+                     boundTo<EntityIconCCell2>(me), boundTo<DragAndDropCell>(me), shown<FooterCCell>(),
+                     cellBinding<PlatformCell, StatefulPlatform>([&](PlatformCell& card, const StatefulPlatform& m) {
+                       card.statefulViewModel = ui::AnyHashable(m);
+                       card.delegate = delegateOf<EntityInteractionDelegate>(me);
+                       card.configure(m.platform, m.state, {});
+                     }),
+                     boundTo<EntitySaveCCell>(me), boundTo<EntityDeleteCCell>(me));
+}
+
 }  // namespace
 
 std::shared_ptr<SettingsFormViewController> makeCreatePlatformScreen(
     rx::SchedulerPtr genericScheduler, std::shared_ptr<CreatePlatformAdapter> form,
     const std::optional<PlatformViewModel>& platform, const std::vector<PlatformViewModel>& currentPlatforms) {
   form->configure(platform, currentPlatforms, false);
+  installCellBindings(form, bindPlatformFormCell);
   auto hooks = settingsFormHooks(
       form, "create_a_new_platform_title", "edit_platform", "common_platform",
       [](ui::CollectionView& view) {
@@ -154,6 +168,22 @@ void presentModuleCountryPicker(SettingsFormViewController& screen, std::shared_
   screen.present(navigation, true);
 }
 
+void bindFeatureFormCell(const std::shared_ptr<CreateFeatureAdapter>& me, ui::CollectionViewCell& cell,
+                         const ui::AnyHashable& item) {
+  configureBoundCell(
+      cell, item, boundTo<EntityIdCCell>(me), boundTo<EntityNameCCell>(me),
+      cellBinding<SegmentedControlCCell, TwoChoiceViewModel>(
+          [&](SegmentedControlCCell& segments, const TwoChoiceViewModel& m) {
+            segments.configure(m, ViewAlignment(ViewAlignment::centerHorizontally), delegateOf<MultiChoiceDelegate>(me));
+          }),
+      shown<FooterCCell>(), boundTo<CountryCRow, CountrySelectionViewModel, SingleCountrySelectionDelegate>(me),
+      cellBinding<CreateNewCCell, CreateNewViewModel>([&](CreateNewCCell& add, const CreateNewViewModel& m) {
+        add.configure(m);
+        add.delegate = delegateOf<CreateNewEntityDelegate>(me);
+      }),
+      boundTo<EntitySaveCCell>(me), boundTo<EntityDeleteCCell>(me));
+}
+
 }  // namespace
 
 std::shared_ptr<SettingsFormViewController> makeCreateFeatureScreen(rx::SchedulerPtr genericScheduler,
@@ -161,6 +191,7 @@ std::shared_ptr<SettingsFormViewController> makeCreateFeatureScreen(rx::Schedule
                                                                     const std::optional<FeatureViewModel>& feature,
                                                                     FeatureCountryPickers countryPickers) {
   form->configure(feature, false);
+  installCellBindings(form, bindFeatureFormCell);
   auto hooks = settingsFormHooks(
       form, "create_a_new_feature_title", "edit_feature", "common_feature",
       [](ui::CollectionView& view) {

@@ -1,3 +1,4 @@
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/wizard/NameEntityViewController.h"
 
 #include <QLabel>
@@ -17,10 +18,20 @@ namespace tavrine {
 namespace ui = platform::ui;
 using platform::strings::localized;
 
+namespace {
+
+void bindNameEntityCell(const std::shared_ptr<NameEntityAdapter>& self, platform::ui::CollectionViewCell& cell,
+                        const platform::ui::AnyHashable& item) {
+  configureBoundCell(cell, item, boundTo<EntityNameCCell>(self), shown<FooterCCell>());
+}
+
+}  // namespace
+
 NameEntityViewController::NameEntityViewController(std::shared_ptr<NameEntityAdapter> adapter,
                                                    platform::rx::SchedulerPtr genericScheduler)
     : GenericCreateCollectionVC(std::move(genericScheduler)), nameEntityAdapter(std::move(adapter)) {
   createEntityAdapter = nameEntityAdapter;
+  installCellBindings(nameEntityAdapter, bindNameEntityCell);
 }
 
 EntityPayload NameEntityViewController::forwardPayload() const {

@@ -17,6 +17,7 @@
 #include "Tavrine/ui_kit/PanelHosting.h"
 #include "Tavrine/ui_kit/controls/StyledButtons.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/AlertController.h"
@@ -44,7 +45,17 @@ ui::SectionLayout apiKeyFormLayout(int section, int) {
   return layout;
 }
 
+void bindApiKeyFormCell(const std::shared_ptr<CreateApiKeyAdapter>& me, ui::CollectionViewCell& cell,
+                        const ui::AnyHashable& item) {
+  // An existing key's scopes cannot change, but each is reached by Tab and heard ticked or not.
+  if (auto* scope = dynamic_cast<OptionWCheckmarkCell*>(&cell)) scope->reachedWhenReadOnly = true;
+  configureBoundCell(cell, item, boundTo<EntityNameCCell>(me), separatorBinding(), shown<FooterCCell>(),
+                     boundTo<HeaderCCell>(me), boundTo<OptionWCheckmarkCell>(me), boundTo<EntitySaveCCell>(me),
+                     boundTo<EntityDeleteCCell>(me));
+}
+
 SettingsFormHooks apiKeyFormHooks(const std::shared_ptr<CreateApiKeyAdapter>& adapter) {
+  installCellBindings(adapter, bindApiKeyFormCell);
   auto hooks = settingsFormHooks(
       adapter, "common_add_new", "common_inspect", "common_api_key",
       [](ui::CollectionView& view) {

@@ -8,7 +8,6 @@
 #include "Tavrine/api_keys/ApiKeyProvider.h"
 #include "Tavrine/settings/SettingsRows.h"
 #include "Tavrine/shared/RandomIds.h"
-#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
@@ -161,15 +160,6 @@ std::string CreateApiKeyAdapter::reuseIdentifier(IndexPath path) const {
     case Section::deleteSection: return "EntityDeleteCCell";
     default: return "EntityNameCCell";
   }
-}
-
-void CreateApiKeyAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto me = self();
-  // An existing key's scopes cannot change, but each is reached by Tab and heard ticked or not.
-  if (auto* scope = dynamic_cast<OptionWCheckmarkCell*>(&cell)) scope->reachedWhenReadOnly = true;
-  configureBoundCell(cell, item, boundTo<EntityNameCCell>(me), separatorBinding(), shown<FooterCCell>(),
-                     boundTo<HeaderCCell>(me), boundTo<OptionWCheckmarkCell>(me), boundTo<EntitySaveCCell>(me),
-                     boundTo<EntityDeleteCCell>(me));
 }
 
 // ---- editing

@@ -77,7 +77,6 @@ class CreateApiKeyAdapter : public FieldsFormAdapter<ApiKeyViewModel, CreateApiK
   PermissionAwareEntity resolvePermissions(const OrganizationViewModel& org, const ProjectViewModel& project) override;
   std::vector<AnyHashable> items(CreateApiKeySection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void validateForm() override;
   void saveEntity() override { createKey(); }
   void deleteEntity() override { requestKeyDeletion(); }

@@ -3,11 +3,8 @@
 #include "Tavrine/shared/FormRules.h"
 #include "Tavrine/shared/coded/CodedEnum.h"
 #include "Tavrine/ui_kit/OptionRows.h"
-#include "Tavrine/ui_kit/forms/CellKinds.h"
-#include "Tavrine/pickers/CountryPickerRouting.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
-#include "Tavrine/ui_kit/rows/DropdownRows.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -213,12 +210,6 @@ std::string CreateAddressAdapter::reuseIdentifier(IndexPath path) const {
   return {};
 }
 
-void CreateAddressAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto self = shared_from_this();
-  configureBoundCell(cell, item, boundTo<DropdownCCell>(self), boundTo<FreeFormCCell>(self),
-                     boundTo<EntitySaveCCell>(self), boundTo<EntityDeleteCCell>(self));
-}
-
 void CreateAddressAdapter::bindForm() {
   Base::bindForm();
   std::weak_ptr<CreateAddressAdapter> weak = std::static_pointer_cast<CreateAddressAdapter>(shared_from_this());
@@ -372,33 +363,6 @@ void CreateAddressAdapter::didChangeText(const std::string& text, std::int64_t i
     if (std::string* field = fieldOf(f, identifier)) *field = text;
   });
   validateForm();
-}
-
-void routeCountryRequests(const std::shared_ptr<CreateAddressAdapter>& form, AddressCountryPickers pickers,
-                          platform::rx::SchedulerPtr scheduler, platform::rx::DisposeBag& bag) {
-  std::weak_ptr<CreateAddressAdapter> weak = form;
-  CountryRequestRouter::Open builtIn;
-  if (pickers.openBuiltIn)
-    builtIn = [weak, open = pickers.openBuiltIn](const CountrySelectionConfig& request) {
-      open(request, [weak](const std::vector<TavrineCountry>& picked) {
-        if (auto f = weak.lock()) f->didSelectCountries.onNext(picked);
-      });
-    };
-  CountryRequestRouter::Open module;
-  if (pickers.moduleProvider && pickers.presentModulePicker)
-    module = [weak, provider = pickers.moduleProvider, present = pickers.presentModulePicker](
-                 const CountrySelectionConfig& request) {
-      present(makeModuleCountryPicker(request, provider, CountryPickerOpener::billingAddressForm,
-                                      [weak](const std::vector<std::shared_ptr<countries::Country>>& picked) {
-                                        if (auto f = weak.lock()) f->didSelectCountriesNew.onNext(picked);
-                                      }));
-    };
-  auto router = std::make_shared<CountryRequestRouter>(std::move(builtIn), std::move(module));
-  if (pickers.useModulePicker && pickers.moduleProvider) router->followFlag(pickers.useModulePicker->observeOn(scheduler), bag);
-  form->didIndicateToSelectCountry.asObservable()
-      .observeOn(scheduler)
-      .subscribe([router](const CountrySelectionConfig& request) { router->route(request); })
-      .disposed(bag);
 }
 
 CreateAddressAdapter::~CreateAddressAdapter() = default;

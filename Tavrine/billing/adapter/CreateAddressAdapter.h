@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "CountryDatabase/Country.h"
-#include "CountryDatabase/picker/CountryPicker.h"
 #include "Tavrine/billing/AddressLabel.h"
 #include "Tavrine/billing/BillingAddress.h"
 #include "Tavrine/projects/TavrineCountry.h"
@@ -32,6 +31,11 @@
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/sync/Mutex.h"
+
+namespace tavrine::countries {
+class CountryPicker;
+class CountryProvider;
+}  // namespace tavrine::countries
 
 namespace tavrine {
 
@@ -104,7 +108,6 @@ class CreateAddressAdapter : public BaseCreateEntityAdapter<BillingAddressViewMo
   std::optional<IndexPath> saveRowIndexPath() const override;
   std::vector<AnyHashable> items(CreateAddressSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void bindForm() override;
   void validateForm() override;
   void setDefaultValues() override;
@@ -135,8 +138,9 @@ class CreateAddressAdapter : public BaseCreateEntityAdapter<BillingAddressViewMo
 
 // Where the form's country requests open: the built-in picker (its host builds it and
 // hands the picked countries to `done`), or the country module's picker, which the
-// routing builds for the billing form and the host only presents. Without a flag or a
-// module provider every request opens the built-in picker.
+// routing (routeCountryRequests, with the screens) builds for the billing form and the
+// host only presents. Without a flag or a module provider every request opens the
+// built-in picker.
 struct AddressCountryPickers {
   std::function<void(const CountrySelectionConfig&, std::function<void(const std::vector<TavrineCountry>&)> done)>
       openBuiltIn;
@@ -144,11 +148,5 @@ struct AddressCountryPickers {
   std::shared_ptr<countries::CountryProvider> moduleProvider;
   std::optional<platform::rx::Observable<bool>> useModulePicker;
 };
-
-// Sends each country request of the form to a picker by the flag's latest value (a
-// request waits while the flag has said nothing) and the picked countries back to the
-// form. Requests and flag values are handled on `scheduler` (the GUI's, on a screen).
-void routeCountryRequests(const std::shared_ptr<CreateAddressAdapter>& form, AddressCountryPickers pickers,
-                          platform::rx::SchedulerPtr scheduler, platform::rx::DisposeBag& bag);
 
 }  // namespace tavrine

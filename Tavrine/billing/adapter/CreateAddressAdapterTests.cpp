@@ -1,123 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "Tavrine/billing/adapter/CreateAddressAdapter.h"
+#include "Tavrine/billing/adapter/CreateAddressTestSupport.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
-#include "CountryDatabase/CountryProvider.h"
-#include "platform/rx/BehaviorRelay.h"
-#include "platform/rx/PublishSubject.h"
-#include "platform/rx/TestScheduler.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
 namespace {
 
-namespace rx = platform::rx;
-namespace ui = platform::ui;
-namespace docdb = platform::docdb;
+using namespace address_form_testing;
 using platform::strings::localized;
-using S = CreateAddressSection;
-using A = CreateAddressAdapter;
-
-struct Settings : UserSettingsProvider {
-  rx::BehaviorRelay<UserViewModel> signedIn{[] {
-    UserViewModel u;
-    u.id = "u1";
-    return u;
-  }()};
-  rx::BehaviorRelay<OrganizationViewModel> org{[] {
-    OrganizationViewModel o;
-    o.id = "o1";
-    return o;
-  }()};
-  rx::BehaviorRelay<ProjectViewModel> selected{ProjectViewModel{}};
-  rx::Observable<UserViewModel> signedInUser() const override { return signedIn.asObservable(); }
-  rx::Observable<OrganizationViewModel> selectedOrganization() const override { return org.asObservable(); }
-  rx::Observable<ProjectViewModel> selectedProject() const override { return selected.asObservable(); }
-  rx::Observable<std::map<std::string, OrganizationViewModel>> organizationsById() const override {
-    return rx::Observable<std::map<std::string, OrganizationViewModel>>::empty();
-  }
-  rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>> projectsByOrganizationId() const override {
-    return rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>>::empty();
-  }
-};
-
-struct Resolver : PermissionResolver {
-  rx::BehaviorRelay<bool> ready{true};
-  rx::Observable<bool> membershipReady() const override { return ready.asObservable(); }
-  bool canReadInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
-  bool canWriteInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
-  bool canReadInOrg(EntityType, const std::string&) const override { return true; }
-  bool canWriteInOrg(EntityType, const std::string&) const override { return true; }
-};
-
-struct CountingIds : EntityIdGenerator {
-  int next = 0;
-  std::string newDocumentId() override { return "gen" + std::to_string(++next); }
-};
-
-std::shared_ptr<const LegacyCountryProvider> table() {
-  return std::shared_ptr<const LegacyCountryProvider>(&LegacyCountryProviderImpl::shared(),
-                                                      [](const LegacyCountryProvider*) {});
-}
-
-TavrineCountry withLabels(std::string alpha3, std::vector<std::string> labels) {
-  TavrineCountry c;
-  c.alpha3Code = alpha3;
-  c.englishName = alpha3;
-  c.localizedName = alpha3;
-  c.addressLabels = std::move(labels);
-  return c;
-}
-
-const TavrineCountry& withProvince() {
-  static const TavrineCountry c = withLabels("PRV", {"street1", "street2", "city", "province", "postalCode", "country"});
-  return c;
-}
-
-struct AddressFormTest : ::testing::Test {
-  std::shared_ptr<rx::TestScheduler> generic = rx::TestScheduler::make();
-  std::shared_ptr<rx::TestScheduler> network = rx::TestScheduler::make();
-  ~AddressFormTest() override {
-    generic->discardPending();
-    network->discardPending();
-  }
-  std::shared_ptr<Settings> settings = std::make_shared<Settings>();
-  std::shared_ptr<CountingIds> ids = std::make_shared<CountingIds>();
-  std::shared_ptr<A> form = make(TavrineCountry::unknownCountry());
-  std::vector<BillingAddressViewModel> saved, deleted;
-
-  std::shared_ptr<A> make(TavrineCountry localeCountry) {
-    return std::make_shared<A>(generic, network, std::make_shared<Resolver>(), settings, ids, table(),
-                               std::move(localeCountry));
-  }
-  void SetUp() override {
-    form->didIndicateToSaveAddress.asObservable().subscribe(
-        [this](const BillingAddressViewModel& a) { saved.push_back(a); });
-    form->didIndicateToDeleteAddress.asObservable().subscribe(
-        [this](const BillingAddressViewModel& a) { deleted.push_back(a); });
-    form->bindForm();
-    run();
-  }
-  void run() {
-    for (int i = 0; i < 4; ++i) {
-      network->start();
-      generic->start();
-    }
-  }
-  std::vector<TextEntryViewModel> lines() {
-    std::vector<TextEntryViewModel> out;
-    for (const auto& row : form->items(S::addressForm)) out.push_back(*row.as<TextEntryViewModel>());
-    return out;
-  }
-  void fillValid() {
-    form->applySelectedCountries({withProvince()});
-    form->didChangeText("Head office", A::labelIdentifier);
-    form->didChangeText("1 Main Street", A::addressLine1Identifier);
-    form->didChangeText("billing@example.com", A::emailIdentifier);
-  }
-  bool valid() const { return form->validFormRelay().value().isFormValid; }
-};
 
 TEST_F(AddressFormTest, FreshFormRows) {
   const auto label = form->items(S::label);
@@ -275,58 +167,6 @@ TEST_F(AddressFormTest, CountryPickerRequestAndPostalKeyboard) {
   auto german = make(countries.country("DEU"));
   german->applySelectedCountries({withProvince()});
   EXPECT_EQ(german->items(S::addressForm).back().as<TextEntryViewModel>()->keyboardType, KeyboardType::numberPad);
-}
-
-TEST_F(AddressFormTest, RoutedRequestsWaitForTheFlagAndThePickedCountryReachesTheForm) {
-  rx::PublishSubject<bool> flag;
-  std::vector<std::shared_ptr<countries::CountryPicker>> modulePickers;
-  std::vector<std::function<void(const std::vector<TavrineCountry>&)>> builtInAnswers;
-  AddressCountryPickers pickers;
-  pickers.openBuiltIn = [&](const CountrySelectionConfig&, std::function<void(const std::vector<TavrineCountry>&)> done) {
-    builtInAnswers.push_back(std::move(done));
-  };
-  pickers.presentModulePicker = [&](std::shared_ptr<countries::CountryPicker> p) { modulePickers.push_back(std::move(p)); };
-  auto provider = std::make_shared<countries::CountryProviderImpl>();
-  pickers.moduleProvider = provider;
-  pickers.useModulePicker = flag.asObservable();
-  rx::DisposeBag bag;
-  routeCountryRequests(form, pickers, generic, bag);
-
-  form->didTapOnDropdown(DropdownIntent::selectCountry);
-  run();
-  EXPECT_TRUE(modulePickers.empty());  // waits for the flag
-  EXPECT_TRUE(builtInAnswers.empty());
-  flag.onNext(true);
-  run();
-  ASSERT_EQ(modulePickers.size(), 1u);
-  const auto& configuration = modulePickers[0]->pickerConfiguration;
-  EXPECT_FALSE(configuration.canMultiSelect);
-  EXPECT_TRUE(configuration.dismissAfterFirstSelection);
-  EXPECT_EQ(configuration.buttonDisplayOption, countries::ToolbarButtonsDisplayOption::displayCancelButtonOnly);
-  modulePickers[0]->delegate->didFinishCountrySelection({provider->countryWithAlpha2Code("CA")});
-  run();
-  EXPECT_EQ(form->fields().country->alpha3Code, "CAN");
-
-  flag.onNext(false);
-  run();
-  EXPECT_TRUE(builtInAnswers.empty());  // a flag change opens nothing by itself
-  form->didTapOnDropdown(DropdownIntent::selectCountry);
-  run();
-  ASSERT_EQ(builtInAnswers.size(), 1u);
-  EXPECT_EQ(modulePickers.size(), 1u);
-  builtInAnswers[0]({table()->country("DEU")});
-  run();
-  EXPECT_EQ(form->fields().country->alpha3Code, "DEU");
-
-  // Without a flag the built-in picker serves every request.
-  AddressCountryPickers builtInOnly = pickers;
-  builtInOnly.useModulePicker.reset();
-  auto other = make(TavrineCountry::unknownCountry());
-  other->bindForm();
-  routeCountryRequests(other, builtInOnly, generic, bag);
-  other->didTapOnDropdown(DropdownIntent::selectCountry);
-  run();
-  EXPECT_EQ(builtInAnswers.size(), 2u);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include "Tavrine/billing/screens/BillingAddressCell.h"
 #include "Tavrine/settings/SettingsScreenHooks.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/pickers/CountryPickerRouting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/PanelHosting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/strings/Strings.h"
@@ -23,6 +25,33 @@ namespace ui = platform::ui;
 using platform::strings::localized;
 
 // ---- the form
+
+void routeCountryRequests(const std::shared_ptr<CreateAddressAdapter>& form, AddressCountryPickers pickers,
+                          platform::rx::SchedulerPtr scheduler, platform::rx::DisposeBag& bag) {
+  std::weak_ptr<CreateAddressAdapter> weak = form;
+  CountryRequestRouter::Open builtIn;
+  if (pickers.openBuiltIn)
+    builtIn = [weak, open = pickers.openBuiltIn](const CountrySelectionConfig& request) {
+      open(request, [weak](const std::vector<TavrineCountry>& picked) {
+        if (auto f = weak.lock()) f->didSelectCountries.onNext(picked);
+      });
+    };
+  CountryRequestRouter::Open module;
+  if (pickers.moduleProvider && pickers.presentModulePicker)
+    module = [weak, provider = pickers.moduleProvider, present = pickers.presentModulePicker](
+                 const CountrySelectionConfig& request) {
+      present(makeModuleCountryPicker(request, provider, CountryPickerOpener::billingAddressForm,
+                                      [weak](const std::vector<std::shared_ptr<countries::Country>>& picked) {
+                                        if (auto f = weak.lock()) f->didSelectCountriesNew.onNext(picked);
+                                      }));
+    };
+  auto router = std::make_shared<CountryRequestRouter>(std::move(builtIn), std::move(module));
+  if (pickers.useModulePicker && pickers.moduleProvider) router->followFlag(pickers.useModulePicker->observeOn(scheduler), bag);
+  form->didIndicateToSelectCountry.asObservable()
+      .observeOn(scheduler)
+      .subscribe([router](const CountrySelectionConfig& request) { router->route(request); })
+      .disposed(bag);
+}
 
 namespace {
 
@@ -47,7 +76,14 @@ EntityPayload addressPayload(const BillingAddressViewModel& address, Transaction
   return p;
 }
 
+void bindAddressFormCell(const std::shared_ptr<CreateAddressAdapter>& self, ui::CollectionViewCell& cell,
+                         const ui::AnyHashable& item) {
+  configureBoundCell(cell, item, boundTo<DropdownCCell>(self), boundTo<FreeFormCCell>(self),
+                     boundTo<EntitySaveCCell>(self), boundTo<EntityDeleteCCell>(self));
+}
+
 SettingsFormHooks addressFormHooks(const std::shared_ptr<CreateAddressAdapter>& form, AddressCountryPickers pickers) {
+  installCellBindings(form, bindAddressFormCell);
   auto hooks = settingsFormHooks(
       form, "common_add_new", "common_edit", "common_billing_address",
       [](ui::CollectionView& view) {

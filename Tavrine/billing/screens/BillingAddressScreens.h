@@ -13,8 +13,16 @@
 #include "Tavrine/billing/screens/ManageAddressesAdapter.h"
 #include "Tavrine/settings/SettingsScreens.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
+#include "platform/rx/DisposeBag.h"
+#include "platform/rx/Scheduler.h"
 
 namespace tavrine {
+
+// Sends each country request of the form to a picker by the flag's latest value (a
+// request waits while the flag has said nothing) and the picked countries back to the
+// form. Requests and flag values are handled on `scheduler` (the GUI's, on a screen).
+void routeCountryRequests(const std::shared_ptr<CreateAddressAdapter>& form, AddressCountryPickers pickers,
+                          platform::rx::SchedulerPtr scheduler, platform::rx::DisposeBag& bag);
 
 class CreateAddressViewController : public SettingsFormViewController {
   Q_OBJECT

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Tavrine/ui_kit/OptionRows.h"
-#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -118,12 +117,6 @@ std::string CreateThreadAdapter::reuseIdentifier(IndexPath path) const {
     case ThreadFormSec::sendMessage: return "EntitySaveCCell";
   }
   return "EntityNameCCell";
-}
-
-void CreateThreadAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto me = self();
-  configureBoundCell(cell, item, boundTo<EntityNameCCell>(me), boundTo<EditableTextAreaCell>(me), shown<FooterCCell>(),
-                     boundTo<EntitySaveCCell>(me), boundTo<EntityDeleteCCell>(me));
 }
 
 void CreateThreadAdapter::validateForm() {

@@ -74,7 +74,6 @@ class CreateThreadAdapter : public FieldsFormAdapter<ThreadViewModel, CreateThre
   void bindForm() override;
   std::vector<AnyHashable> items(CreateThreadSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void validateForm() override;
   void saveEntity() override { saveThread(); }
   void deleteEntity() override { deleteThread(); }

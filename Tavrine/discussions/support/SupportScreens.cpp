@@ -28,6 +28,7 @@
 #include "Tavrine/ui_kit/MainThreadBindings.h"
 #include "Tavrine/shared/ui/PaletteColors.h"
 #include "Tavrine/ui_kit/controls/KitColors.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/images/ImageCodecImpl.h"
@@ -53,6 +54,12 @@ namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 QColor paleBlue() { return tintForPalette(namedColor("color_pale_blue").value_or(QColor(220, 234, 255))); }
+
+void bindCreateThreadCell(const std::shared_ptr<CreateThreadAdapter>& me, platform::ui::CollectionViewCell& cell,
+                          const platform::ui::AnyHashable& item) {
+  configureBoundCell(cell, item, boundTo<EntityNameCCell>(me), boundTo<EditableTextAreaCell>(me), shown<FooterCCell>(),
+                     boundTo<EntitySaveCCell>(me), boundTo<EntityDeleteCCell>(me));
+}
 
 }  // namespace
 
@@ -581,6 +588,7 @@ CreateThreadViewController::CreateThreadViewController(rx::SchedulerPtr genericS
                                                        std::shared_ptr<CreateThreadAdapter> adapter)
     : GenericCreateCollectionVC(std::move(genericScheduler)), createThreadAdapter(std::move(adapter)) {
   createEntityAdapter = createThreadAdapter;
+  installCellBindings(createThreadAdapter, bindCreateThreadCell);
 }
 
 CreateThreadViewController::~CreateThreadViewController() { createThreadAdapter->flushDraft(); }

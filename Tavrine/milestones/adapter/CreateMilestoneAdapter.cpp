@@ -4,10 +4,7 @@
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "Tavrine/ui_kit/ThreeChoiceViewModel.h"
-#include "Tavrine/ui_kit/forms/CellKinds.h"
-#include "Tavrine/ui_kit/rows/ChoiceRows.h"
-#include "Tavrine/ui_kit/rows/DropdownRows.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -166,17 +163,6 @@ std::string CreateMilestoneAdapter::reuseIdentifier(IndexPath path) const {
       break;
   }
   return {};  // the two sections that never hold a row
-}
-
-void CreateMilestoneAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto self = shared_from_this();
-  const auto choice = [&](SegmentedControlCCell& segments, const auto& m) {
-    segments.configure(m, ViewAlignment(ViewAlignment::centerHorizontally), delegateOf<MultiChoiceDelegate>(self));
-  };
-  configureBoundCell(cell, item, boundTo<EntityIdCCell>(self), cellBinding<SegmentedControlCCell, TwoChoiceViewModel>(choice),
-                     cellBinding<SegmentedControlCCell, ThreeChoiceViewModel>(choice), boundTo<EntityNameCCell>(self),
-                     boundTo<SemanticNameCCell>(self), shown<FooterCCell>(), boundTo<DropdownCCell>(self),
-                     boundTo<EntitySaveCCell>(self), boundTo<EntityDeleteCCell>(self));
 }
 
 void CreateMilestoneAdapter::bindForm() {

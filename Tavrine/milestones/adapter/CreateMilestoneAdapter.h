@@ -79,7 +79,6 @@ class CreateMilestoneAdapter : public BaseCreateEntityAdapter<MilestoneViewModel
   std::optional<IndexPath> saveRowIndexPath() const override;
   std::vector<AnyHashable> items(CreateMilestoneSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void bindForm() override;
   void validateForm() override;
   void setDefaultValues() override;

@@ -12,6 +12,7 @@
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/CellSelection.h"
 #include "Tavrine/pickers/DateSelectionViewController.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "platform/ui/CollectionView.h"
@@ -114,7 +115,19 @@ ui::SectionLayout milestoneFormLayout(int section, int) {
   return settingsRowLayout(35, false, 15);
 }
 
+void bindMilestoneFormCell(const std::shared_ptr<CreateMilestoneAdapter>& self, ui::CollectionViewCell& cell,
+                           const ui::AnyHashable& item) {
+  const auto choice = [&](SegmentedControlCCell& segments, const auto& m) {
+    segments.configure(m, ViewAlignment(ViewAlignment::centerHorizontally), delegateOf<MultiChoiceDelegate>(self));
+  };
+  configureBoundCell(cell, item, boundTo<EntityIdCCell>(self), cellBinding<SegmentedControlCCell, TwoChoiceViewModel>(choice),
+                     cellBinding<SegmentedControlCCell, ThreeChoiceViewModel>(choice), boundTo<EntityNameCCell>(self),
+                     boundTo<SemanticNameCCell>(self), shown<FooterCCell>(), boundTo<DropdownCCell>(self),
+                     boundTo<EntitySaveCCell>(self), boundTo<EntityDeleteCCell>(self));
+}
+
 SettingsFormHooks milestoneFormHooks(const std::shared_ptr<CreateMilestoneAdapter>& form) {
+  installCellBindings(form, bindMilestoneFormCell);
   return settingsFormHooks(form, "create_a_new_milestone_title", "edit_milestone", "common_milestone",
                            registerMilestoneFormCells, milestoneFormLayout);
 }

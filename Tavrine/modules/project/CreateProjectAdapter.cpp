@@ -16,7 +16,6 @@
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/shared/ui/ImportableImageFile.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
-#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
@@ -470,31 +469,6 @@ std::string CreateProjectAdapter::reuseIdentifier(IndexPath path) const {
       return "EntityDeleteCCell";
   }
   std::abort();  // the form has 19 sections
-}
-
-void CreateProjectAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto me = self();
-  const UiState linked{false, ViewWorkflow::createLinkedEntity, userInteractionStatusForEntity(), std::nullopt, true};
-  configureBoundCell(
-      cell, item, boundTo<HeaderCCell>(me), boundTo<EntityNameCCell>(me), boundTo<DropdownCCell>(me),
-      boundTo<EntityIconCCell2>(me), boundTo<DragAndDropCell>(me), boundTo<EditableTextAreaCell>(me),
-      cellBinding<LanguageCCell, KnownLanguage>([&](LanguageCCell& language, const KnownLanguage& m) {
-        language.configure(m, linked, delegateOf<EntityInteractionDelegate2>(me));
-      }),
-      cellBinding<CountryCCell, TavrineCountry>([&](CountryCCell& country, const TavrineCountry& m) {
-        country.configure(m, linked, delegateOf<EntityInteractionDelegate2>(me));
-      }),
-      boundTo<MiniAddAnotherCell, AddAnotherViewModel, AddAnotherDelegate>(me),
-      boundTo<MiniAddAnotherCell, CreateNewViewModel, AddAnotherDelegate>(me), boundTo<EntityDeleteCCell>(me),
-      boundTo<EntitySaveCCell>(me),
-      cellBinding<SeparatorCCell>(
-          [](SeparatorCCell& separator) { separator.setSeparatorAlignment(SeparatorAlignment::none); }),
-      cellBinding<SegmentedControlCCell, SegmentedChoiceViewModel>(
-          [&](SegmentedControlCCell& segments, const SegmentedChoiceViewModel& m) {
-            segments.configure(m, ViewAlignment(1), delegateOf<MultiChoiceDelegate>(me));
-          }),
-      boundTo<RequiredAttributesCell, CustomAttributesViewModel, RequiredAttributesDelegate>(me),
-      boundTo<FooterCCell>(me));
 }
 
 void CreateProjectAdapter::validateForm() {

@@ -147,7 +147,6 @@ class CreateProjectAdapter : public BaseCreateEntityAdapter<ProjectViewModel, Cr
   void bindForm() override;
   std::vector<AnyHashable> items(CreateProjectSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void validateForm() override;
   void saveEntity() override { submitProject(); }
   void viewDidRestore() override;

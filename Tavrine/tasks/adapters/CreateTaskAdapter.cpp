@@ -7,7 +7,6 @@
 #include "Tavrine/shared/BlankText.h"
 #include "Tavrine/tasks/TaskJobs.h"
 #include "Tavrine/tasks/TaskValues.h"
-#include "Tavrine/ui_kit/rows/WizardRows.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -324,12 +323,6 @@ std::vector<AnyHashable> CreateTaskAdapter::items(CreateTaskSection) {
 
 std::string CreateTaskAdapter::reuseIdentifier(IndexPath path) const {
   return path.section == 0 ? "WizardStepTCell" : std::string();
-}
-
-void CreateTaskAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto* row = dynamic_cast<WizardStepTCell*>(&cell);
-  const auto* state = item.as<WizardStepAndState>();
-  if (row && state) row->configure(*state);
 }
 
 #define TAVRINE_LOCKED_GETTER(Type, name, field) \

@@ -94,7 +94,6 @@ class CreateTaskAdapter : public BaseCreateEntityAdapter<TaskViewModel, CreateTa
   bool usesCollectionView() const override { return false; }
   std::vector<AnyHashable> items(CreateTaskSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
 
  private:
   std::weak_ptr<CreateTaskAdapter> weakSelf();

@@ -6,10 +6,9 @@
 #include "Tavrine/email/EmailService.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/TavrineError.h"
+#include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
-#include "Tavrine/ui_kit/forms/CellKinds.h"
-#include "Tavrine/ui_kit/rows/DisplayRows.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Time.h"
@@ -228,12 +227,6 @@ std::string ReviewTaskAdapter::reuseIdentifier(IndexPath path) const {
     case Section::closeTask: return "EntityDeleteCCell";
     default: return path.section >= 0 && path.section <= 10 ? "ReadOnlyCCell" : std::string();
   }
-}
-
-void ReviewTaskAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto me = self();
-  configureBoundCell(cell, item, boundTo<ReadOnlyCCell, ReadOnlyViewModel, ReadOnlyInteractionDelegate>(me),
-                     shown<HeaderCCell>(), boundTo<EntityDeleteCCell>(me));
 }
 
 void ReviewTaskAdapter::validateForm() { publishValidity(true); }

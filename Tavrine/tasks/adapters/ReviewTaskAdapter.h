@@ -76,7 +76,6 @@ class ReviewTaskAdapter : public BaseCreateEntityAdapter<TaskViewModel, ReviewTa
   void bindForm() override;
   std::vector<AnyHashable> items(ReviewTaskSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void validateForm() override;
   void deleteEntity() override;
 

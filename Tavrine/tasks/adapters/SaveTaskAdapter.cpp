@@ -1,8 +1,7 @@
 #include "Tavrine/tasks/adapters/SaveTaskAdapter.h"
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
-#include "Tavrine/ui_kit/forms/CellKinds.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -92,13 +91,7 @@ std::string SaveTaskAdapter::reuseIdentifier(platform::ui::IndexPath path) {
 }
 
 void SaveTaskAdapter::configureCell(platform::ui::CollectionViewCell& cell, platform::ui::IndexPath path) {
-  const auto item = viewModel(path);
-  auto self = shared_from_this();
-  configureBoundCell(cell, item, boundTo<EntityNameCCell>(self), shown<FooterCCell>(), boundTo<EntitySaveCCell>(self),
-                     cellBinding<EntityDeleteCCell, WizardCancelViewModel>(
-                         [&](EntityDeleteCCell& cancel, const WizardCancelViewModel& m) {
-                           cancel.configureForCancel(m, delegateOf<WizardInteractionDelegate>(self));
-                         }));
+  cellBinder(cell, viewModel(path));
 }
 
 void SaveTaskAdapter::didChangeName(const std::string& text, TextFieldPurpose /*purpose*/) {

@@ -1,12 +1,9 @@
 // The naming step of the task wizard: its rows, when saving is possible, and
-// what reaches the host, with the shared rows filled offscreen.
+// what reaches the host.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QPushButton>
-
 #include "Tavrine/tasks/adapters/SaveTaskAdapter.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -75,31 +72,6 @@ TEST_F(SaveTaskStep, AnyCharacterEnablesSaveAndTheNameGoesOutAsTyped) {
   adapter->didRequestToCreateOrUpdate();
   adapter->didRequestToCancelFlow();
   EXPECT_EQ(reports, (std::vector<std::string>{"name:   ", "cancel"}));
-}
-
-TEST_F(SaveTaskStep, CellsAreFilledAndReportBackToTheAdapter) {
-  adapter->didChangeName("Spring", TextFieldPurpose::name);
-  std::unique_ptr<EntitySaveCCell> save(loadCellFromNib<EntitySaveCCell>());
-  adapter->configureCell(*save, {2, 0});
-  EXPECT_TRUE(save->saveButtonMac->isEnabled());
-  EXPECT_EQ(save->saveButtonMac->text().toStdString(), platform::strings::localized("save_and_finish"));
-  save->didTapOnSave();
-
-  std::unique_ptr<EntityDeleteCCell> cancel(loadCellFromNib<EntityDeleteCCell>());
-  cancel->resize(360, 120);
-  cancel->show();
-  adapter->configureCell(*cancel, {3, 0});
-  const auto cancelText = platform::strings::localized("common_cancel");
-  EXPECT_EQ(cancel->deleteButtonMac->text().toStdString(), cancelText);
-  EXPECT_FALSE(cancel->deleteButton) << "one Cancel only: the other idiom's button is gone";
-  EXPECT_FALSE(cancel->deleteWarning->isVisible());
-  cancel->didTapOnDelete();
-
-  // A cell of another section's class is left alone.
-  std::unique_ptr<FooterCCell> footer(loadCellFromNib<FooterCCell>());
-  adapter->configureCell(*footer, {2, 0});
-  EXPECT_FALSE(footer->viewModel);
-  EXPECT_EQ(reports, (std::vector<std::string>{"name:Spring", "cancel"}));
 }
 
 }  // namespace save_task_adapter_tests

@@ -8,6 +8,7 @@
 #include "Tavrine/tasks/screens/TaskAssigneeView.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/DisplayRows.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/rx/MainScheduler.h"
@@ -20,6 +21,16 @@ namespace rx = platform::rx;
 namespace ui = platform::ui;
 using platform::strings::localized;
 
+namespace {
+
+void bindReviewTaskCell(const std::shared_ptr<ReviewTaskAdapter>& me, ui::CollectionViewCell& cell,
+                        const ui::AnyHashable& item) {
+  configureBoundCell(cell, item, boundTo<ReadOnlyCCell, ReadOnlyViewModel, ReadOnlyInteractionDelegate>(me),
+                     shown<HeaderCCell>(), boundTo<EntityDeleteCCell>(me));
+}
+
+}  // namespace
+
 ReviewTaskViewController::ReviewTaskViewController(std::shared_ptr<ReviewTaskAdapter> adapter,
                                                    rx::SchedulerPtr genericScheduler,
                                                    std::function<std::shared_ptr<CreateTaskViewController>()> factory)
@@ -27,6 +38,7 @@ ReviewTaskViewController::ReviewTaskViewController(std::shared_ptr<ReviewTaskAda
       reviewTaskAdapter(std::move(adapter)),
       createTaskVCFactory(std::move(factory)) {
   createEntityAdapter = reviewTaskAdapter;
+  installCellBindings(reviewTaskAdapter, bindReviewTaskCell);
 }
 
 void ReviewTaskViewController::showEntity(const TaskViewModel& task, bool reload) {

@@ -6,6 +6,7 @@
 #include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/settings/SettingsScreenHooks.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/strings/Strings.h"
@@ -16,9 +17,19 @@ namespace tavrine {
 namespace rx = platform::rx;
 namespace ui = platform::ui;
 
+void bindSaveTaskCell(const std::shared_ptr<SaveTaskAdapter>& adapter, ui::CollectionViewCell& cell,
+                      const ui::AnyHashable& item) {
+  configureBoundCell(cell, item, boundTo<EntityNameCCell>(adapter), shown<FooterCCell>(), boundTo<EntitySaveCCell>(adapter),
+                     cellBinding<EntityDeleteCCell, WizardCancelViewModel>(
+                         [&](EntityDeleteCCell& cancel, const WizardCancelViewModel& m) {
+                           cancel.configureForCancel(m, delegateOf<WizardInteractionDelegate>(adapter));
+                         }));
+}
+
 SaveTaskViewController::SaveTaskViewController(rx::SchedulerPtr genericScheduler, std::shared_ptr<SaveTaskAdapter> adapter)
     : BaseViewController(std::move(genericScheduler), "SaveTaskViewController"), saveTaskAdapter(std::move(adapter)) {
   nonSpecializedAdapter = saveTaskAdapter;
+  installCellBindings(saveTaskAdapter, bindSaveTaskCell);
 }
 
 void SaveTaskViewController::loadView() {

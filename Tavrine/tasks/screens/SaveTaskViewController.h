@@ -12,8 +12,17 @@
 #include "Tavrine/tasks/adapters/SaveTaskAdapter.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
+#include "platform/ui/AnyHashable.h"
+
+namespace platform::ui {
+class CollectionViewCell;
+}
 
 namespace tavrine {
+
+// The step's cells, filled from their rows with the adapter as their delegate.
+void bindSaveTaskCell(const std::shared_ptr<SaveTaskAdapter>& adapter, platform::ui::CollectionViewCell& cell,
+                      const platform::ui::AnyHashable& item);
 
 class SaveTaskViewController : public BaseViewController {
   Q_OBJECT

@@ -5,7 +5,6 @@
 #include "Tavrine/translations/settings/TermCells.h"
 #include "Tavrine/settings/SettingsRows.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
-#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SwitchRows.h"
 #include "platform/rx/ops/FlatMap.h"
@@ -227,15 +226,6 @@ std::string CreateTermAdapter::reuseIdentifier(IndexPath path) const {
   return "EntityNameCCell";
 }
 
-void CreateTermAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto me = self();
-  configureBoundCell(cell, item, boundTo<EntityIdCCell>(me), boundTo<EntityNameCCell>(me), boundTo<HeaderCCell>(me),
-                     boundTo<EditableTextAreaCell>(me),
-                     boundTo<TermTranslationCell, StatefulTermTranslation, TermTranslationChangedDelegate>(me),
-                     boundTo<SwitchCell>(me), separatorBinding(), boundTo<EntitySaveCCell>(me),
-                     boundTo<EntityDeleteCCell>(me));
-}
-
 // ---- editing
 
 void CreateTermAdapter::validateForm() {
@@ -303,8 +293,6 @@ TermViewModel CreateTermAdapter::buildTerm(bool isDeleted) {
   t.isDeleted = isDeleted;
   return t;
 }
-
-
 
 CreateTermAdapter::CreateTermAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
                                      std::shared_ptr<PermissionResolver> permissionResolver,

@@ -99,7 +99,6 @@ class CreateTermAdapter : public EntityFormAdapter<TermViewModel, CreateTermSect
   void bindForm() override;
   std::vector<AnyHashable> items(CreateTermSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void validateForm() override;
   void setDefaultValues() override;
   TermViewModel buildEntity(bool isDeleted) override { return buildTerm(isDeleted); }

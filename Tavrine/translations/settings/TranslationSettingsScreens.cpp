@@ -4,6 +4,7 @@
 #include "Tavrine/translations/settings/StatusTagCells.h"
 #include "Tavrine/translations/settings/TermCells.h"
 #include "Tavrine/settings/SettingsScreenHooks.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/SwitchRows.h"
 
 namespace tavrine {
@@ -103,10 +104,24 @@ std::shared_ptr<SettingsListViewController> makeManageTagsScreen(
   return std::make_shared<SettingsListViewController>(std::move(genericScheduler), list, std::move(hooks));
 }
 
+namespace {
+
+void bindTermFormCell(const std::shared_ptr<CreateTermAdapter>& me, ui::CollectionViewCell& cell,
+                      const ui::AnyHashable& item) {
+  configureBoundCell(cell, item, boundTo<EntityIdCCell>(me), boundTo<EntityNameCCell>(me), boundTo<HeaderCCell>(me),
+                     boundTo<EditableTextAreaCell>(me),
+                     boundTo<TermTranslationCell, StatefulTermTranslation, TermTranslationChangedDelegate>(me),
+                     boundTo<SwitchCell>(me), separatorBinding(), boundTo<EntitySaveCCell>(me),
+                     boundTo<EntityDeleteCCell>(me));
+}
+
+}  // namespace
+
 std::shared_ptr<SettingsFormViewController> makeCreateTermScreen(rx::SchedulerPtr genericScheduler,
                                                                  std::shared_ptr<CreateTermAdapter> form,
                                                                  const std::optional<TermViewModel>& term) {
   form->showTerm(term, false);
+  installCellBindings(form, bindTermFormCell);
   auto hooks = settingsFormHooks(
       form, "create_a_new_term_title", "edit_term", "common_term",
       [](ui::CollectionView& view) {

@@ -6,22 +6,10 @@
 
 #include <memory>
 
+#include "Tavrine/ui_kit/forms/MappedItem.h"
 #include "platform/ui/CollectionView.h"
 
 namespace tavrine {
-
-namespace detail {
-template <typename Adapter>
-std::optional<platform::ui::AnyHashable> mappedItem(const Adapter& adapter, platform::ui::IndexPath path) {
-  if constexpr (requires { adapter.mappedItem(path); }) {
-    return adapter.mappedItem(path);
-  } else {
-    auto it = adapter.indexPathToDataMapper.find(path);
-    if (it == adapter.indexPathToDataMapper.end()) return std::nullopt;
-    return it->second;
-  }
-}
-}  // namespace detail
 
 // For table screens: the adapter's configureTableCell fills the cell.
 template <typename Adapter>

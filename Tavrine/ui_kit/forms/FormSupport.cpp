@@ -14,15 +14,25 @@ std::string copyToPasteboard(const std::string& text) {
   return platform::strings::localized("copied_to_clipboard");
 }
 
-void reportUnobservedPayload(std::string_view relay, EntityType type) {
-  const std::string message = "form of entity type " + std::to_string(static_cast<int>(type)) +
-                              " reported on " + std::string(relay) + " with no observer: the change is lost";
+namespace {
+// Stops a debug build, logs in a release build.
+void reportFault(const std::string& message) {
 #ifndef NDEBUG
   std::fprintf(stderr, "fatal error: %s\n", message.c_str());
   std::abort();
 #else
   logMessage(message, TAVRINE_HERE);
 #endif
+}
+}  // namespace
+
+void reportUnobservedPayload(std::string_view relay, EntityType type) {
+  reportFault("form of entity type " + std::to_string(static_cast<int>(type)) + " reported on " + std::string(relay) +
+              " with no observer: the change is lost");
+}
+
+void reportUnboundCell() {
+  reportFault("a form's cell was configured before its screen installed the cell bindings: it stays empty");
 }
 
 }  // namespace tavrine

@@ -22,6 +22,7 @@
 namespace tavrine {
 
 class AttributedTextFormatter;
+class BaseCollectionViewCell;
 
 // ---- text entry
 
@@ -303,6 +304,14 @@ struct SelectableEntityViewModel {
   bool shouldShowCellSeparator = false;
   bool allowsSelection = true;
   bool operator==(const SelectableEntityViewModel&) const = default;
+};
+
+// A picked record, its kind and the cell that reported it.
+class EntitySelectionDelegate {
+ public:
+  virtual ~EntitySelectionDelegate() = default;
+  virtual void didSelectEntity(const SelectableEntityViewModel& entity, EntityType type,
+                               BaseCollectionViewCell* cell) = 0;
 };
 
 // A service every translation order includes.

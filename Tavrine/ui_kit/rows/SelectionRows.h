@@ -25,14 +25,6 @@ class CollectionView;
 
 namespace tavrine {
 
-// A picked record, its kind and the cell that reported it.
-class EntitySelectionDelegate {
- public:
-  virtual ~EntitySelectionDelegate() = default;
-  virtual void didSelectEntity(const SelectableEntityViewModel& entity, EntityType type,
-                               BaseCollectionViewCell* cell) = 0;
-};
-
 class OptionWCheckmarkCell : public BaseCollectionViewCell, public SelectableCell {
   Q_OBJECT
  public:

@@ -11,10 +11,7 @@
 #include "Tavrine/shared/TavrineAnalytics.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
-#include "Tavrine/ui_kit/forms/CellKinds.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
-#include "Tavrine/ui_kit/BaseCells.h"
-#include "Tavrine/pickers/LanguageRows.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "platform/images/ImageCodec.h"
 #include "platform/images/RgbaImage.h"
@@ -344,21 +341,6 @@ std::string CreateMemberAdapter::reuseIdentifier(IndexPath path) const {
       return "EntityDeleteCell";
   }
   std::abort();  // the form has sixteen sections
-}
-
-void CreateMemberAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto self = shared_from_this();
-  configureBoundCell(
-      cell, item, shown<InvitedMemberRowCell, InvitedMemberViewModel>(),
-      boundTo<InviteMemberButtonRowCell, InviteMemberButtonViewModel, InviteMemberDelegate>(self),
-      boundTo<RadioButtonTCell, SelectableEntityViewModel, EntitySelectionDelegate>(self),
-      cellBinding<DescriptionCell, FooterViewModel>([](DescriptionCell& description, const FooterViewModel& m) {
-        if (description.descriptionLabel) description.descriptionLabel->setText(QString::fromStdString(m.callout));
-      }),
-      boundTo<LanguageTCell, LanguageSelectionViewModel, SingleLanguageSelectionDelegate>(self),
-      boundTo<EntitySaveTCell, EntitySaveViewModel, EntityTransactionDelegate>(self),
-      boundTo<EntityDeleteCell, EntityDeleteViewModel, EntityTransactionDelegate>(self),
-      boundTo<HeaderTCell, HeaderWithTitleViewModel, HeaderInfoDelegate>(self));
 }
 
 void CreateMemberAdapter::validateForm() {

@@ -29,7 +29,7 @@
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/pickers/LanguageSelection.h"
-#include "Tavrine/ui_kit/rows/SelectionRows.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/PublishRelay.h"
@@ -123,7 +123,6 @@ class CreateMemberAdapter : public BaseCreateEntityAdapter<ProjectMemberViewMode
   void willReloadForm() override;
   std::vector<AnyHashable> items(CreateMemberSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void validateForm() override;
   void setDefaultValues() override;
   ProjectMemberViewModel buildEntity(bool markedDeleted) override { return buildProjectMember(markedDeleted); }

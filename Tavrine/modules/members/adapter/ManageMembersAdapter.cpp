@@ -11,7 +11,6 @@
 #include "Tavrine/ui_kit/InfoAlert.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "Tavrine/ui_kit/SearchMatching.h"
-#include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
@@ -230,24 +229,6 @@ bool ManageMembersAdapter::canSelectItem(IndexPath path) const {
 
 bool ManageMembersAdapter::entity(const ProjectMemberViewModel& member, const std::string& word) const {
   return localizedCaseInsensitiveContains(member.displayName(), word);
-}
-
-void ManageMembersAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto self = shared_from_this();
-  if (auto* row = dynamic_cast<ProjectMemberRowCell*>(&cell)) {
-    if (const auto* member = item.as<ProjectMemberViewModel>()) {
-      UiState state;
-      state.selected = activeItemIds->contains(member->id);
-      state.workflow = workflow_;
-      state.userInteractionStatus = interactionStatus;
-      row->configure(*member, state, std::dynamic_pointer_cast<EntityInteractionDelegate2>(self));
-    }
-  } else if (auto* card = dynamic_cast<CreateNewCCell*>(&cell)) {
-    if (const auto* model = item.as<CreateNewViewModel>()) {
-      card->configure(*model);
-      card->delegate = std::dynamic_pointer_cast<CreateNewEntityDelegate>(self);
-    }
-  }
 }
 
 ManageMembersAdapter::~ManageMembersAdapter() = default;

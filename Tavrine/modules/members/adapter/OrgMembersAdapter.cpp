@@ -11,7 +11,6 @@
 #include "Tavrine/ui_kit/SearchMatching.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "platform/rx/ops/FlatMap.h"
-#include "platform/ui/CollectionViewCell.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
@@ -172,13 +171,6 @@ std::vector<platform::ui::AnyHashable> OrgMembersAdapter::items(MemberSelectionS
 std::string OrgMembersAdapter::reuseIdentifier(IndexPath path) const {
   if (path.section != 0 && path.section != 1) std::abort();  // the list has two sections
   return "CurrentMemberCell";
-}
-
-void OrgMembersAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto* row = dynamic_cast<MemberSelectionRowCell*>(&cell);
-  const auto* member = item.as<MemberSelectionViewModel>();
-  if (row && member)
-    row->configure(*member, std::dynamic_pointer_cast<EntityInteractionDelegate2>(shared_from_this()));
 }
 
 void OrgMembersAdapter::didSelectEntity(const AnyHashable& entity, EntityType) {

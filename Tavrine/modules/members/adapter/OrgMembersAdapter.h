@@ -72,7 +72,6 @@ class OrgMembersAdapter : public BaseCreateEntityAdapter<DummyViewModel, MemberS
   void bindForm() override;
   std::vector<AnyHashable> items(MemberSelectionSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   // Runs on genericScheduler; a blank query shows every row again.
   void applyWithSearchQuery(const std::string& query) override;
 

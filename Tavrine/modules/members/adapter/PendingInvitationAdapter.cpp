@@ -10,7 +10,7 @@
 #include "Tavrine/members/providers/ProjectProvider.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/OptionRows.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Errors.h"
 #include "platform/rx/ops/FlatMap.h"
@@ -261,20 +261,6 @@ std::string PendingInvitationAdapter::reuseIdentifier(IndexPath path) const {
       return "EntitySaveTCell";
   }
   std::abort();  // the form has four sections
-}
-
-void PendingInvitationAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto self = shared_from_this();
-  if (auto* row = dynamic_cast<PendingInviteRowCell*>(&cell)) {
-    if (const auto* invite = item.as<PendingInviteViewModel>())
-      row->configure(*invite, selectedItemIds().count(invite->membershipId) != 0,
-                     std::dynamic_pointer_cast<EntityInteractionDelegate2>(self));
-  } else if (auto* footer = dynamic_cast<FooterCCell*>(&cell)) {
-    if (const auto* model = item.as<FooterViewModel>()) footer->configure(*model);
-  } else if (auto* save = dynamic_cast<EntitySaveCCell*>(&cell)) {
-    if (const auto* model = item.as<EntitySaveViewModel>())
-      save->configure(*model, std::dynamic_pointer_cast<EntityTransactionDelegate>(self));
-  }
 }
 
 // Saved only once a row shows: the invitations are read before their

@@ -108,7 +108,6 @@ class PendingInvitationAdapter : public BaseCreateEntityAdapter<PendingInviteVie
   void bindForm() override;
   std::vector<AnyHashable> items(PendingInvitationSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void validateForm() override;
   void saveEntity() override { answerInvitations(); }
 

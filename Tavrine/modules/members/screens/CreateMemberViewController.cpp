@@ -11,6 +11,7 @@
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
@@ -31,6 +32,25 @@ namespace ui = platform::ui;
 using platform::strings::localized;
 using S = CreateMemberSection;
 
+namespace {
+
+void bindCreateMemberCell(const std::shared_ptr<CreateMemberAdapter>& self, platform::ui::CollectionViewCell& cell,
+                          const platform::ui::AnyHashable& item) {
+  configureBoundCell(
+      cell, item, shown<InvitedMemberRowCell, InvitedMemberViewModel>(),
+      boundTo<InviteMemberButtonRowCell, InviteMemberButtonViewModel, InviteMemberDelegate>(self),
+      boundTo<RadioButtonTCell, SelectableEntityViewModel, EntitySelectionDelegate>(self),
+      cellBinding<DescriptionCell, FooterViewModel>([](DescriptionCell& description, const FooterViewModel& m) {
+        if (description.descriptionLabel) description.descriptionLabel->setText(QString::fromStdString(m.callout));
+      }),
+      boundTo<LanguageTCell, LanguageSelectionViewModel, SingleLanguageSelectionDelegate>(self),
+      boundTo<EntitySaveTCell, EntitySaveViewModel, EntityTransactionDelegate>(self),
+      boundTo<EntityDeleteCell, EntityDeleteViewModel, EntityTransactionDelegate>(self),
+      boundTo<HeaderTCell, HeaderWithTitleViewModel, HeaderInfoDelegate>(self));
+}
+
+}  // namespace
+
 CreateMemberViewController::CreateMemberViewController(rx::SchedulerPtr genericScheduler,
                                                        std::shared_ptr<CreateMemberAdapter> adapter,
                                                        InviteFormFactory inviteFactory)
@@ -39,6 +59,7 @@ CreateMemberViewController::CreateMemberViewController(rx::SchedulerPtr genericS
       inviteNewMemberVCFactory(std::move(inviteFactory)) {
   runningInMac = true;
   createEntityAdapter = createMemberAdapter;
+  installCellBindings(createMemberAdapter, bindCreateMemberCell);
 }
 
 void CreateMemberViewController::setupViews() {

@@ -11,6 +11,7 @@
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/PanelHosting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
@@ -45,6 +46,24 @@ std::exception_ptr membershipRefusal(const std::exception_ptr& error) {
   return error;
 }
 
+void bindManageMembersCell(const std::shared_ptr<ManageMembersAdapter>& self, ui::CollectionViewCell& cell,
+                           const ui::AnyHashable& item) {
+  if (auto* row = dynamic_cast<ProjectMemberRowCell*>(&cell)) {
+    if (const auto* member = item.as<ProjectMemberViewModel>()) {
+      UiState state;
+      state.selected = self->activeItemIds->contains(member->id);
+      state.workflow = self->workflow_;
+      state.userInteractionStatus = self->interactionStatus;
+      row->configure(*member, state, std::dynamic_pointer_cast<EntityInteractionDelegate2>(self));
+    }
+  } else if (auto* card = dynamic_cast<CreateNewCCell*>(&cell)) {
+    if (const auto* model = item.as<CreateNewViewModel>()) {
+      card->configure(*model);
+      card->delegate = std::dynamic_pointer_cast<CreateNewEntityDelegate>(self);
+    }
+  }
+}
+
 }  // namespace
 
 ManageMembersViewController::ManageMembersViewController(rx::SchedulerPtr genericScheduler,
@@ -55,6 +74,7 @@ ManageMembersViewController::ManageMembersViewController(rx::SchedulerPtr generi
       createMemberVCFactory(std::move(formFactory)) {
   runningInMac = true;
   manageEntityAdapter = manageMembersAdapter;
+  installCellBindings(manageMembersAdapter, bindManageMembersCell);
 }
 
 void ManageMembersViewController::setupViews() {

@@ -12,6 +12,7 @@
 #include "Tavrine/ui_kit/controls/Frames.h"
 #include "Tavrine/ui_kit/controls/StyledButtons.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/pickers/PickerScreen.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
@@ -32,6 +33,13 @@ using platform::strings::localized;
 
 namespace {
 QString text(const char* key) { return QString::fromStdString(localized(key)); }
+void bindOrgMemberCell(const std::shared_ptr<OrgMembersAdapter>& me, ui::CollectionViewCell& cell,
+                       const ui::AnyHashable& item) {
+  auto* row = dynamic_cast<MemberSelectionRowCell*>(&cell);
+  const auto* member = item.as<MemberSelectionViewModel>();
+  if (row && member) row->configure(*member, std::dynamic_pointer_cast<EntityInteractionDelegate2>(me));
+}
+
 }  // namespace
 
 OrgMembersViewController::OrgMembersViewController(std::shared_ptr<OrgMembersAdapter> adapter,
@@ -41,6 +49,7 @@ OrgMembersViewController::OrgMembersViewController(std::shared_ptr<OrgMembersAda
       makeInviteNewMemberViewController(std::move(inviteFactory)) {
   runningInMac = true;
   createEntityAdapter = memberSelectionAdapter;
+  installCellBindings(memberSelectionAdapter, bindOrgMemberCell);
 }
 
 void OrgMembersViewController::loadView() {

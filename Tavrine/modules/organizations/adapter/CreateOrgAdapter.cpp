@@ -4,8 +4,8 @@
 
 #include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
 #include "Tavrine/shared/BlankText.h"
-#include "Tavrine/ui_kit/forms/CellKinds.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/OptionRows.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "platform/rx/ops/Errors.h"
 #include "platform/rx/ops/FlatMap.h"
@@ -138,12 +138,6 @@ std::string CreateOrgAdapter::reuseIdentifier(IndexPath path) const {
       return "EntitySaveCCell";
   }
   std::abort();  // the form has five sections
-}
-
-void CreateOrgAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto self = shared_from_this();
-  configureBoundCell(cell, item, boundTo<EntityNameCCell>(self), shown<HeaderCCell>(), boundTo<EntitySaveCCell>(self),
-                     boundTo<FooterCCell>(self));
 }
 
 // A name of blanks only would be stored empty (the built name is trimmed), so

@@ -61,7 +61,6 @@ class CreateOrgAdapter : public BaseCreateEntityAdapter<OrganizationViewModel, C
   void bindForm() override;
   std::vector<AnyHashable> items(CreateOrgSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void validateForm() override;
   void saveEntity() override;
 

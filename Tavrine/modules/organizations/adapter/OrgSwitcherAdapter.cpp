@@ -6,7 +6,6 @@
 
 #include "Tavrine/shared/ui/TextHighlighter.h"
 #include "Tavrine/ui_kit/SearchMatching.h"
-#include "platform/ui/CollectionViewCell.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -86,12 +85,6 @@ std::vector<platform::ui::AnyHashable> OrgSwitcherAdapter::items(OrgSwitcherSect
 std::string OrgSwitcherAdapter::reuseIdentifier(IndexPath path) const {
   if (path.section != 0) std::abort();  // the switcher has one section
   return cellReuseIdentifier;
-}
-
-void OrgSwitcherAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) const {
-  auto* row = dynamic_cast<OrganizationRowCell*>(&cell);
-  const auto* organization = item.as<OrganizationViewModel>();
-  if (row && organization) row->configure(*organization);
 }
 
 std::string OrgSwitcherAdapter::displayedName(const OrganizationViewModel& organization) {

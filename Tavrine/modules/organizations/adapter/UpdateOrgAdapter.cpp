@@ -5,9 +5,8 @@
 #include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
 #include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/ui_kit/forms/CellKinds.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
-#include "Tavrine/ui_kit/rows/SwitchRows.h"
+#include "Tavrine/ui_kit/OptionRows.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
@@ -140,12 +139,6 @@ std::string UpdateOrgAdapter::reuseIdentifier(IndexPath path) const {
       return "EntitySaveCCell";
   }
   std::abort();  // the form has five sections
-}
-
-void UpdateOrgAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto self = shared_from_this();
-  configureBoundCell(cell, item, boundTo<FreeFormCCell>(self), boundTo<SwitchCell>(self),
-                     boundTo<EntitySaveCCell>(self));
 }
 
 void UpdateOrgAdapter::validateForm() {

@@ -75,7 +75,6 @@ class UpdateOrgAdapter : public BaseCreateEntityAdapter<OrganizationViewModel, U
   void bindForm() override;
   std::vector<AnyHashable> items(UpdateOrgSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void validateForm() override;
   OrganizationViewModel buildEntity(bool markedDeleted) override;
   void saveEntity() override;

@@ -11,6 +11,7 @@
 #include "Tavrine/ui_kit/PanelHosting.h"
 #include "Tavrine/ui_kit/SetUpStepShell.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -44,6 +45,12 @@ const char* purposeTitleKey(PermissionAwareEntity::DisplayPurpose purpose) {
   return "common_inspect";
 }
 
+void bindCreateOrgCell(const std::shared_ptr<CreateOrgAdapter>& self, platform::ui::CollectionViewCell& cell,
+                       const platform::ui::AnyHashable& item) {
+  configureBoundCell(cell, item, boundTo<EntityNameCCell>(self), shown<HeaderCCell>(), boundTo<EntitySaveCCell>(self),
+                     boundTo<FooterCCell>(self));
+}
+
 }  // namespace
 
 CreateOrgViewController::CreateOrgViewController(platform::rx::SchedulerPtr genericScheduler,
@@ -55,6 +62,7 @@ CreateOrgViewController::CreateOrgViewController(platform::rx::SchedulerPtr gene
       externalLinkOpener(std::move(externalLinkOpener)),
       setUpShell(std::move(setUpShell)) {
   createEntityAdapter = createOrgAdapter;
+  installCellBindings(createOrgAdapter, bindCreateOrgCell);
 }
 
 CreateOrgViewController::~CreateOrgViewController() {

@@ -12,6 +12,7 @@
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -87,6 +88,12 @@ OrgSwitcherViewController::OrgSwitcherViewController(std::shared_ptr<OrgSwitcher
       orgSelectionAdapter(std::move(adapter)),
       createOrgVCFactory(std::move(createOrgVCFactory)) {
   manageEntityAdapter = orgSelectionAdapter;
+  installCellBindings(orgSelectionAdapter, [](const std::shared_ptr<OrgSwitcherAdapter>&,
+                                              platform::ui::CollectionViewCell& cell, const platform::ui::AnyHashable& item) {
+    auto* row = dynamic_cast<OrganizationRowCell*>(&cell);
+    const auto* organization = item.as<OrganizationViewModel>();
+    if (row && organization) row->configure(*organization);
+  });
 }
 
 OrgSwitcherViewController::~OrgSwitcherViewController() = default;

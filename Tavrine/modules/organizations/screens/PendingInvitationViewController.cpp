@@ -17,6 +17,7 @@
 #include "Tavrine/ui_kit/PanelHosting.h"
 #include "Tavrine/ui_kit/SetUpStepShell.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/MainScheduler.h"
@@ -77,6 +78,20 @@ QVBoxLayout* stacked(QLabel* name, QLabel* detail) {
   column->addWidget(name);
   column->addWidget(detail);
   return column;
+}
+
+void bindPendingInvitationCell(const std::shared_ptr<PendingInvitationAdapter>& self,
+                               platform::ui::CollectionViewCell& cell, const platform::ui::AnyHashable& item) {
+  if (auto* row = dynamic_cast<PendingInviteRowCell*>(&cell)) {
+    if (const auto* invite = item.as<PendingInviteViewModel>())
+      row->configure(*invite, self->selectedItemIds().count(invite->membershipId) != 0,
+                     std::dynamic_pointer_cast<EntityInteractionDelegate2>(self));
+  } else if (auto* footer = dynamic_cast<FooterCCell*>(&cell)) {
+    if (const auto* model = item.as<FooterViewModel>()) footer->configure(*model);
+  } else if (auto* save = dynamic_cast<EntitySaveCCell*>(&cell)) {
+    if (const auto* model = item.as<EntitySaveViewModel>())
+      save->configure(*model, std::dynamic_pointer_cast<EntityTransactionDelegate>(self));
+  }
 }
 
 }  // namespace
@@ -168,6 +183,7 @@ PendingInvitationViewController::PendingInvitationViewController(
       externalLinkOpener(std::move(externalLinkOpener)),
       setUpShell(std::move(setUpShell)) {
   createEntityAdapter = pendingInvitationAdapter;
+  installCellBindings(pendingInvitationAdapter, bindPendingInvitationCell);
 }
 
 void PendingInvitationViewController::setupViews() {

@@ -4,6 +4,7 @@
 #include "Tavrine/modules/organizations/screens/OrganizationScreenParts.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -25,12 +26,19 @@ platform::ui::SectionLayout updateOrgLayout(UpdateOrgSection section) {
   return centredFormRow(96, false, 450, false, true);
 }
 
+void bindUpdateOrgCell(const std::shared_ptr<UpdateOrgAdapter>& self, platform::ui::CollectionViewCell& cell,
+                       const platform::ui::AnyHashable& item) {
+  configureBoundCell(cell, item, boundTo<FreeFormCCell>(self), boundTo<SwitchCell>(self),
+                     boundTo<EntitySaveCCell>(self));
+}
+
 }  // namespace
 
 UpdateOrgViewController::UpdateOrgViewController(platform::rx::SchedulerPtr genericScheduler,
                                                  std::shared_ptr<UpdateOrgAdapter> adapter)
     : GenericCreateCollectionVC(std::move(genericScheduler)), updateOrgAdapter(std::move(adapter)) {
   createEntityAdapter = updateOrgAdapter;
+  installCellBindings(updateOrgAdapter, bindUpdateOrgCell);
 }
 
 UpdateOrgViewController::~UpdateOrgViewController() = default;

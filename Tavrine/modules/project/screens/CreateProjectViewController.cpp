@@ -18,6 +18,7 @@
 #include "Tavrine/ui_kit/PMAlertController.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/forms/FocusRow.h"
 #include "Tavrine/pickers/CountrySelectionViewController.h"
@@ -62,6 +63,32 @@ ui::SectionLayout flowing(int width, int height, int top, int spacing) {
   return l;
 }
 
+void bindCreateProjectCell(const std::shared_ptr<CreateProjectAdapter>& me, platform::ui::CollectionViewCell& cell,
+                           const platform::ui::AnyHashable& item) {
+  const UiState linked{false, ViewWorkflow::createLinkedEntity, me->userInteractionStatusForEntity(), std::nullopt,
+                       true};
+  configureBoundCell(
+      cell, item, boundTo<HeaderCCell>(me), boundTo<EntityNameCCell>(me), boundTo<DropdownCCell>(me),
+      boundTo<EntityIconCCell2>(me), boundTo<DragAndDropCell>(me), boundTo<EditableTextAreaCell>(me),
+      cellBinding<LanguageCCell, KnownLanguage>([&](LanguageCCell& language, const KnownLanguage& m) {
+        language.configure(m, linked, delegateOf<EntityInteractionDelegate2>(me));
+      }),
+      cellBinding<CountryCCell, TavrineCountry>([&](CountryCCell& country, const TavrineCountry& m) {
+        country.configure(m, linked, delegateOf<EntityInteractionDelegate2>(me));
+      }),
+      boundTo<MiniAddAnotherCell, AddAnotherViewModel, AddAnotherDelegate>(me),
+      boundTo<MiniAddAnotherCell, CreateNewViewModel, AddAnotherDelegate>(me), boundTo<EntityDeleteCCell>(me),
+      boundTo<EntitySaveCCell>(me),
+      cellBinding<SeparatorCCell>(
+          [](SeparatorCCell& separator) { separator.setSeparatorAlignment(SeparatorAlignment::none); }),
+      cellBinding<SegmentedControlCCell, SegmentedChoiceViewModel>(
+          [&](SegmentedControlCCell& segments, const SegmentedChoiceViewModel& m) {
+            segments.configure(m, ViewAlignment(1), delegateOf<MultiChoiceDelegate>(me));
+          }),
+      boundTo<RequiredAttributesCell, CustomAttributesViewModel, RequiredAttributesDelegate>(me),
+      boundTo<FooterCCell>(me));
+}
+
 }  // namespace
 
 CreateProjectViewController::CreateProjectViewController(rx::SchedulerPtr genericScheduler,
@@ -76,6 +103,7 @@ CreateProjectViewController::CreateProjectViewController(rx::SchedulerPtr generi
       countrySelectionVCFactory(std::move(countries)),
       manageMembersVCFactory(std::move(members)) {
   createEntityAdapter = createProjectAdapter;
+  installCellBindings(createProjectAdapter, bindCreateProjectCell);
 }
 
 void CreateProjectViewController::setProjectToEdit(const ProjectViewModel& project) {
