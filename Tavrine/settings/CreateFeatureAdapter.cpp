@@ -4,10 +4,6 @@
 #include <cctype>
 
 #include "Tavrine/settings/SettingsRows.h"
-#include "Tavrine/pickers/CountryRows.h"
-#include "Tavrine/ui_kit/rows/ChoiceRows.h"
-#include "Tavrine/ui_kit/rows/EntityRows.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
 

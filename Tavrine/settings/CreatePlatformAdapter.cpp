@@ -2,12 +2,10 @@
 
 #include "Tavrine/storage/FileCacher.h"
 #include "Tavrine/storage/UrlPathEncoder.h"
-#include "Tavrine/settings/PlatformCell.h"
 #include "Tavrine/settings/SettingsRows.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
 

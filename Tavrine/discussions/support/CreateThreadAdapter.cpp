@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "Tavrine/ui_kit/OptionRows.h"
-#include "Tavrine/ui_kit/rows/EntityRows.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Time.h"
 #include "platform/rx/ops/Transform.h"

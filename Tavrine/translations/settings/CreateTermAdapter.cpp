@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#include "Tavrine/translations/settings/TermCells.h"
 #include "Tavrine/settings/SettingsRows.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
-#include "Tavrine/ui_kit/rows/SwitchRows.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
