@@ -639,11 +639,6 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
     }
     c->copyIn("document_fields", fieldRows);
     if (!gone.empty()) forKeys(*c, gone, "DELETE FROM documents WHERE path");
-    if (batchId > 0)
-      c->exec("INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, $2, $3) ON CONFLICT (client_id) DO "
-              "UPDATE SET batch_id = excluded.batch_id, owner = excluded.owner",
-              {PgParam::text(clientId), PgParam::integer(batchId), PgParam::text(owner)});
-
     // The version last: its row's lock orders the commits of every replica.
     // Everything from it to the commit is sent at once and what needs the
     // version is worked out by the database, so the lock is held only while
@@ -681,7 +676,14 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
       by[1].push_back(ownerOf[i]);
       by[2].push_back(orgOf[i]);
     }
-    std::vector<PgStatement> last{{"UPDATE docdb_state SET version = version + 1 WHERE id = 1 RETURNING version", {}}};
+    // The client's batch first, before the version is waited for.
+    std::vector<PgStatement> last;
+    if (batchId > 0)
+      last.push_back({"INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, $2, $3) ON CONFLICT (client_id) "
+                      "DO UPDATE SET batch_id = excluded.batch_id, owner = excluded.owner",
+                      {PgParam::text(clientId), PgParam::integer(batchId), PgParam::text(owner)}});
+    const size_t versionAt = last.size();
+    last.push_back({"UPDATE docdb_state SET version = version + 1 WHERE id = 1 RETURNING version", {}});
     if (!bytesChanged.empty()) last.push_back(chargeBytes(bytesChanged));
     auto documents = [&](std::vector<std::string>* rows, std::vector<std::string>* by, const char* conflict) {
       if (rows[0].empty()) return;
@@ -717,7 +719,7 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
       }
       return refusal;
     }
-    const int64_t next = results.front().integer(0, 0);
+    const int64_t next = results.at(versionAt).integer(0, 0);
     // The answer, written as protobuf would from the bytes at hand: a result
     // per document, in the order first written.
     std::string answer, versioned;

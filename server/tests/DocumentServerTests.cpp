@@ -421,6 +421,29 @@ TEST_F(DocumentServerTest, ABatchIsOneTransactionAndARetriedBatchAppliesOnce) {
   EXPECT_EQ(getDoc(db->document("a/y"), Source::Server).data().at("n"), Value(2));
 }
 
+// The database adds a commit's version to a document encoded without one,
+// byte for byte as the replica would have encoded it, whatever the
+// version's length.
+TEST_F(DocumentServerTest, TheDatabaseAddsTheVersionAsTheReplicaWouldEncodeIt) {
+  auto server = replica();  // migrates the database
+  PgConnection c(database);
+  wire::Path wirePath;
+  internal::encodePath(ResourcePath::parse("a/b"), &wirePath);
+  const std::string path = wirePath.SerializeAsString();
+  const std::string fields = internal::encodeFields(Map{{"n", 1}});
+  const Timestamp at(1'700'000'000, 5);
+  std::string without, with;
+  internal::encodeStoredDocument(path, fields, at, 0, without);
+  for (int64_t version : {int64_t(1), int64_t(127), int64_t(128), int64_t(16'384), int64_t(1) << 35,
+                          std::numeric_limits<int64_t>::max()}) {
+    internal::encodeStoredDocument(path, fields, at, version, with);
+    EXPECT_EQ(std::string(c.exec("SELECT docdb_with_version($1, $2)", {PgParam::bytes(without), PgParam::integer(version)})
+                              .bytes(0, 0)),
+              with)
+        << version;
+  }
+}
+
 // The answer and the change say what each document became, once each, in
 // the order first written: the answer leaves out what the writer holds.
 TEST_F(DocumentServerTest, ACommitsAnswerAndChangeSayWhatEachDocumentBecame) {
