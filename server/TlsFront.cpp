@@ -1,5 +1,6 @@
 #include "server/TlsFront.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
 #include <boost/asio/ssl.hpp>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -63,6 +65,41 @@ constexpr uint32_t kLeastGrant = kMaxFrame;
 constexpr auto kGrantHold = std::chrono::milliseconds(100);
 
 int eventThreads() { return int(std::clamp(std::thread::hardware_concurrency() / 4, 2u, 4u)); }
+constexpr int kServedThreads = 2;
+// A TLS record's header and the largest record.
+constexpr size_t kHelloPeek = 5 + (16 << 10);
+constexpr auto kHelloRecheck = std::chrono::milliseconds(10);
+
+// Whether the bytes begin a TLS ClientHello that offers to resume a session
+// (a ticket); nothing while more of it is to come.
+std::optional<bool> offersTicket(const unsigned char* p, size_t n) {
+  if (n < 5) return std::nullopt;
+  if (p[0] != 0x16) return false;
+  const size_t record = (size_t(p[3]) << 8) | p[4];
+  if (n < 5 + record) return std::nullopt;
+  const unsigned char* hello = p + 5;
+  if (record < 4 || hello[0] != 1) return false;
+  const size_t length = std::min((size_t(hello[1]) << 16) | (size_t(hello[2]) << 8) | hello[3], record - 4);
+  const unsigned char* body = hello + 4;
+  size_t at = 2 + 32;
+  auto skip = [&](size_t width) {
+    if (at + width > length) return false;
+    size_t n = 0;
+    for (size_t i = 0; i < width; ++i) n = n << 8 | body[at + i];
+    at += width + n;
+    return at <= length;
+  };
+  if (!skip(1) || !skip(2) || !skip(1) || at + 2 > length) return false;  // session id, suites, compression
+  at += 2;
+  constexpr unsigned kPreSharedKey = 41, kSessionTicket = 35;
+  while (at + 4 <= length) {
+    const unsigned type = unsigned(body[at]) << 8 | body[at + 1];
+    const size_t size = size_t(body[at + 2]) << 8 | body[at + 3];
+    if (type == kPreSharedKey || (type == kSessionTicket && size > 0)) return true;
+    at += 4 + size;
+  }
+  return false;
+}
 
 // The listener's ALPN: HTTP/2 only, as gRPC speaks nothing else.
 int selectH2(SSL*, const unsigned char** out, unsigned char* outLength, const unsigned char* in, unsigned inLength,
@@ -247,12 +284,29 @@ struct TlsFront::Impl {
   bool stopping GUARDED_BY(mu) = false;
 
   std::vector<std::thread> threads;
+  // Accepting has a thread of its own: while a flood's handshakes keep the
+  // event threads busy, a newcomer would wait in the kernel's queue behind
+  // them, and be dropped there once it is full.
+  std::thread acceptThread;
+  asio::io_context acceptIo{1};
+  std::vector<unsigned char> peeked = std::vector<unsigned char>(kHelloPeek);  // the accept thread's
   // Freed before the members above, and with it the sessions it still holds.
-  asio::io_context io{eventThreads()};
+  // A connection whose first message offers a ticket runs on threads of
+  // their own: a program served before is never queued behind strangers'
+  // handshakes.
+  asio::io_context io{eventThreads()}, servedIo{kServedThreads};
+  asio::executor_work_guard<asio::io_context::executor_type> servedWork = asio::make_work_guard(servedIo);
   std::unique_ptr<tcp::acceptor> acceptor;
   std::unique_ptr<asio::steady_timer> ticker;
 
   void accept();
+  struct Arrival;
+  // Waits for the first message of an admitted connection, then refuses it
+  // or starts it on its threads.
+  void awaitHello(const std::shared_ptr<Arrival>& arrival);
+  void arrived(const std::shared_ptr<Arrival>& arrival, bool ticket);
+  // The connection closed before its first message.
+  void dropArrival(const std::shared_ptr<Arrival>& arrival);
   // Whether a connection from `address` (of `network`) may open now; its
   // number, and the connections it displaces, when so.
   // `probation`: only when its handshake shows a ticket.
@@ -1059,6 +1113,16 @@ bool setTicketKeys(SSL_CTX* ctx, const std::string& privateKeyPem) {
 }
 }  // namespace
 
+struct TlsFront::Impl::Arrival {
+  Arrival(tcp::socket s, asio::io_context& io) : socket(std::move(s)), deadline(io), recheck(io) {}
+  tcp::socket socket;
+  asio::steady_timer deadline, recheck;
+  std::string address, network;
+  uint64_t number = 0;
+  bool probation = false, late = false;
+  tcp::endpoint::protocol_type protocol = tcp::v4();
+};
+
 void TlsFront::Impl::accept() {
   acceptor->async_accept(asio::make_strand(io), [self = this](error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
@@ -1075,7 +1139,7 @@ void TlsFront::Impl::accept() {
       }
       for (auto& d : displaced)
         if (auto c = d.lock()) c->displace();
-      auto timer = std::make_shared<asio::steady_timer>(self->io, std::chrono::milliseconds(100));
+      auto timer = std::make_shared<asio::steady_timer>(self->acceptIo, std::chrono::milliseconds(100));
       timer->async_wait([self, timer](error_code waited) {
         if (!waited) self->accept();
       });
@@ -1090,16 +1154,23 @@ void TlsFront::Impl::accept() {
     std::vector<std::weak_ptr<Connection>> displaced;
     if (self->admit(address, network, number, probation, displaced)) {
       socket.set_option(tcp::no_delay(true), peerError);
-      std::shared_ptr<Connection> connection;
-      {
-        platform::MutexLock lock(self->mu);
-        if (auto it = self->sessions.find(number); it != self->sessions.end()) {
-          connection = std::make_shared<Connection>(self, std::move(socket), address, network, number, probation,
-                                                    it->second.answerBytes);
-          it->second.connection = connection;
-        }
-      }
-      if (connection) connection->start();
+      auto arrival = std::make_shared<Arrival>(std::move(socket), self->acceptIo);
+      arrival->address = std::move(address);
+      arrival->network = network;
+      arrival->number = number;
+      arrival->probation = probation;
+      arrival->protocol = peer.protocol();
+      auto limit = std::chrono::milliseconds(self->limits.handshakeMs);
+      if (probation) limit = std::min<std::chrono::milliseconds>(limit, kProbationHandshake);
+      arrival->deadline.expires_after(limit);
+      arrival->deadline.async_wait([arrival](error_code waited) {
+        if (waited) return;
+        arrival->late = true;
+        error_code ignored;
+        arrival->socket.cancel(ignored);
+        arrival->recheck.cancel();
+      });
+      self->awaitHello(arrival);
     } else {
       socket.close(peerError);
     }
@@ -1107,6 +1178,57 @@ void TlsFront::Impl::accept() {
       if (auto c = d.lock()) c->displace();
     self->accept();
   });
+}
+
+void TlsFront::Impl::awaitHello(const std::shared_ptr<Arrival>& arrival) {
+  arrival->socket.async_wait(tcp::socket::wait_read, [this, arrival](error_code ec) {
+    if (ec || arrival->late) return dropArrival(arrival);
+    const ssize_t n =
+        ::recv(arrival->socket.native_handle(), peeked.data(), peeked.size(), MSG_PEEK | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return awaitHello(arrival);
+    if (n <= 0) return dropArrival(arrival);
+    if (const auto ticket = offersTicket(peeked.data(), size_t(n))) return arrived(arrival, *ticket);
+    // Part of it: what came stays readable, so look again in a moment.
+    arrival->recheck.expires_after(kHelloRecheck);
+    arrival->recheck.async_wait([this, arrival](error_code waited) {
+      if (waited || arrival->late) return dropArrival(arrival);
+      awaitHello(arrival);
+    });
+  });
+}
+
+void TlsFront::Impl::arrived(const std::shared_ptr<Arrival>& arrival, bool ticket) {
+  arrival->deadline.cancel();
+  // Let in only for a ticket, and offering none: no TLS work for it at all.
+  if (arrival->probation && !ticket) return dropArrival(arrival);
+  error_code ec;
+  const int fd = arrival->socket.release(ec);
+  if (ec) return dropArrival(arrival);
+  tcp::socket moved(asio::make_strand(ticket ? servedIo : io));
+  moved.assign(arrival->protocol, fd, ec);
+  if (ec) {
+    ::close(fd);
+    return dropArrival(arrival);
+  }
+  std::shared_ptr<Connection> connection;
+  {
+    platform::MutexLock lock(mu);
+    if (auto it = sessions.find(arrival->number); it != sessions.end()) {
+      connection = std::make_shared<Connection>(this, std::move(moved), arrival->address, arrival->network,
+                                                arrival->number, arrival->probation, it->second.answerBytes);
+      it->second.connection = connection;
+    }
+  }
+  if (connection) connection->start();
+}
+
+void TlsFront::Impl::dropArrival(const std::shared_ptr<Arrival>& arrival) {
+  arrival->deadline.cancel();
+  arrival->recheck.cancel();
+  error_code ignored;
+  arrival->socket.close(ignored);
+  platform::MutexLock lock(mu);
+  forget(arrival->number);
 }
 
 bool TlsFront::Impl::admit(const std::string& address, const std::string& network, uint64_t& number, bool& probation,
@@ -1118,18 +1240,21 @@ bool TlsFront::Impl::admit(const std::string& address, const std::string& networ
   peer.seen = now;
   // A reconnecting client spends its address's budget and that of all,
   // which its new connection does not refill; all of it spent, an address
-  // that tried few lately still comes in.
+  // that tried few lately still comes in, from a reserve as large: a light
+  // spender (under half the average share), or one that tries under a tenth
+  // of its own budget and was not refused lately. Never one closed for its
+  // resets lately: a flood's clients, reconnecting as seldom as a member
+  // does once refused, are not to spend what the members' connections
+  // need. The reserve bounds them too: thousands of addresses each trying
+  // once a second are each light, and would all come in.
   const double at = secondsOf(now), own = peer.connecting.rate(at);
   const bool light = connectionShares.light(at, own, peer.connecting.add(at));
-  // One that tries under a tenth of its own budget comes in too, from a
-  // reserve, unless it was refused or closed for its resets lately: a
-  // flood's clients, reconnecting as seldom as a member does once refused,
-  // are not to spend what the members' connections need.
   const double perAddress = limits.newConnectionsPerSecondPerAddress;
-  const bool quiet = !lately(peer.refusedAt, now) && !lately(peer.overResets, now), few = own < perAddress / 10;
+  const bool few = own < perAddress / 10;
+  const bool spare = !lately(peer.overResets, now) && (light || (few && !lately(peer.refusedAt, now)));
   const bool within = peer.connections.spend(perAddress, now);
-  if (!within || (!allConnections.spend(limits.newConnectionsPerSecond, now) && !light &&
-                  !(quiet && few && spareConnections.spend(limits.newConnectionsPerSecond, now)))) {
+  if (!within || (!allConnections.spend(limits.newConnectionsPerSecond, now) &&
+                  !(spare && spareConnections.spend(limits.newConnectionsPerSecond, now)))) {
     if (!within || !few) peer.refusedAt = now;
     // Within its own budget, a program that was served before shows it by
     // its ticket; it takes nobody's place before it has.
@@ -1413,7 +1538,7 @@ TlsFront::TlsFront(const std::string& certificatePem, const std::string& private
       resolver.resolve(host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
   if (ec || found.empty()) throw std::runtime_error("cannot listen on " + host + ": no such address");
   const tcp::endpoint endpoint = found.begin()->endpoint();
-  impl_->acceptor = std::make_unique<tcp::acceptor>(impl_->io);
+  impl_->acceptor = std::make_unique<tcp::acceptor>(impl_->acceptIo);
   impl_->acceptor->open(endpoint.protocol(), ec);
   // SO_REUSEADDR alone (a restart need not wait out old connections); never
   // SO_REUSEPORT, so a second server on the port fails to bind.
@@ -1438,6 +1563,8 @@ TlsFront::TlsFront(const std::string& certificatePem, const std::string& private
   impl_->ticker = std::make_unique<asio::steady_timer>(impl_->io);
   impl_->tick();
   for (int i = 0; i < eventThreads(); ++i) impl_->threads.emplace_back([impl = impl_.get()] { impl->io.run(); });
+  for (int i = 0; i < kServedThreads; ++i) impl_->threads.emplace_back([impl = impl_.get()] { impl->servedIo.run(); });
+  impl_->acceptThread = std::thread([impl = impl_.get()] { impl->acceptIo.run(); });
 }
 
 TlsFront::~TlsFront() { stop(); }
@@ -1529,7 +1656,10 @@ void TlsFront::stop() {
     lines = impl_->floodLines(Clock::now());
   }
   for (auto& line : lines) logLine(line);
+  impl_->acceptIo.stop();
+  if (impl_->acceptThread.joinable()) impl_->acceptThread.join();
   impl_->io.stop();
+  impl_->servedIo.stop();
   for (auto& t : impl_->threads) t.join();
   impl_->threads.clear();
   impl_->acceptor.reset();

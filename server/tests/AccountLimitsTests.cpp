@@ -275,6 +275,52 @@ TEST_F(AccountLimitsTest, AProgramServedBeforeComesInByItsTicketWhileStrangersSp
       << log.text();
 }
 
+// A hundred addresses each connecting once a second, far under their own
+// budgets, are each a light spender of the budget in all: together they
+// come in no faster than it and its reserve allow, and a program served
+// before still comes in by its ticket every time.
+TEST_F(AccountLimitsTest, ManyAddressesConnectingSeldomComeInNoFasterThanTheBudgetInAllAndItsReserve) {
+  constexpr int kRate = 10, kAddresses = 100, kRounds = 4;
+  config.newConnectionsPerSecond = kRate;  // twice as many at once, and as many again in the reserve
+  config.newConnectionsPerSecondPerAddress = 200;
+  TeamServer server(config, std::make_shared<OpenRules>());
+  const std::string token = server.identity()->createAccount("ann@example.org", "correct horse 1").idToken;
+  const auto settings = settingsFor({server.port()});
+  auto connectAndCall = [&] {
+    RawDocuments program(platform::remote::makeChannel(settings, [&] { return std::optional<std::string>(token); }), "");
+    return program.get("notes/n1", nullptr, std::chrono::seconds(3));
+  };
+  ASSERT_TRUE(connectAndCall().ok()) << "served once, and given a ticket";
+  std::atomic<int> letIn{0}, done{0};
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> strangers;
+  for (int a = 0; a < kAddresses; ++a)
+    strangers.emplace_back([&, a, source = "127.0.2." + std::to_string(2 + a)] {
+      // Each at its own moment of the second.
+      auto next = start + std::chrono::milliseconds(1000 * a / kAddresses);
+      for (int round = 0; round < kRounds; ++round) {
+        std::this_thread::sleep_until(next);
+        next += std::chrono::seconds(1);
+        try {
+          RawHttp2 stranger(server.port(), source);
+          if (!stranger.ended(0)) ++letIn;
+        } catch (const std::runtime_error&) {
+        }
+      }
+      ++done;
+    });
+  int failed = 0;
+  while (done < kAddresses) {
+    if (!connectAndCall().ok()) ++failed;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  for (auto& t : strangers) t.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(failed, 0) << "of the program's new connections";
+  // Each of the two buckets: full at once, then its rate.
+  EXPECT_LE(letIn, 2 * (2 * kRate + kRate * seconds)) << "of " << kAddresses * kRounds << " in " << seconds << " s";
+}
+
 // Forty addresses reset streams as fast as they can, each connecting again
 // at once when closed: their first connections spend the budget in all of
 // new connections, and being closed for their resets then costs them the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "platform/docdb/tests/DocdbTestSupport.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "server/BackendOnServer.h"
+#include "server/TlsFront.h"
 #include "server/tests/PgCluster.h"
 #include "server/tests/RawCalls.h"
 #include "server/tests/RawHttp2.h"
@@ -527,6 +529,30 @@ TEST_F(FloodTest, TheBackendEndsConnectionsThatIdleOrSendTheirRequestsSlowly) {
   for (int fd : idle)
     if (fd >= 0) ::close(fd);
   SSL_CTX_free(tls);
+}
+
+// The port looks at a connection's first message before any TLS work: one
+// that never sends it whole (nothing, part of a record's header, a record
+// cut short) is closed at the handshake's deadline and counted no longer.
+TEST_F(FloodTest, AConnectionThatNeverSendsItsFirstMessageWholeIsClosedAtTheHandshakesDeadline) {
+  TlsFrontLimits limits;
+  limits.handshakeMs = 500;
+  TlsFront front(TestTls::get().certificate, TestTls::get().key, "127.0.0.1", 0, limits, [](int fd) { ::close(fd); });
+  const std::string sent[] = {"", std::string("\x16\x03", 2), std::string("\x16\x03\x01\x02\x00\x01", 6)};
+  std::vector<int> fds;
+  for (const std::string& bytes : sent) {
+    const int fd = connectFrom("127.0.0.2", front.port());
+    ASSERT_GE(fd, 0);
+    if (!bytes.empty()) {
+      ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
+    fds.push_back(fd);
+  }
+  EXPECT_TRUE(platform::docdb::test::eventually([&] { return front.openConnections() == 3; }));
+  for (size_t i = 0; i < fds.size(); ++i) EXPECT_TRUE(closedWithin(fds[i], 5'000)) << "sent " << sent[i].size() << " bytes";
+  EXPECT_TRUE(platform::docdb::test::eventually([&] { return front.openConnections() == 0; }))
+      << front.openConnections() << " still counted";
+  for (int fd : fds) ::close(fd);
 }
 
 // A second server on a port in use fails to start, for the backend as for gRPC.
