@@ -261,6 +261,7 @@ struct TlsFront::Impl {
     // refused for the budgets of new connections, if ever.
     std::optional<Clock::time_point> overResets, refusedAt;
     Clock::time_point seen;
+    std::optional<double> since;  // when it first tried a new connection, in seconds
   };
   struct Tally {
     int64_t count = 0;
@@ -1247,7 +1248,12 @@ bool TlsFront::Impl::admit(const std::string& address, const std::string& networ
   // does once refused, are not to spend what the members' connections
   // need. The reserve bounds them too: thousands of addresses each trying
   // once a second are each light, and would all come in.
-  const double at = secondsOf(now), own = peer.connecting.rate(at);
+  const double at = secondsOf(now);
+  // An address seen for less than a second has tried at the rate of its
+  // tries so far: a flood's clients starting together are not all light.
+  if (!peer.since) peer.since = at;
+  double own = peer.connecting.rate(at);
+  if (const double young = at - *peer.since; young < 1) own = std::max(own, own / std::max(young, 0.1));
   const bool light = connectionShares.light(at, own, peer.connecting.add(at));
   const double perAddress = limits.newConnectionsPerSecondPerAddress;
   const bool few = own < perAddress / 10;

@@ -275,6 +275,40 @@ TEST_F(AccountLimitsTest, AProgramServedBeforeComesInByItsTicketWhileStrangersSp
       << log.text();
 }
 
+// Forty addresses start connecting at once, each 50 times a second: in
+// their first moments each has tried only a few times, yet they do not
+// drain the reserve of new connections, which stays for a member who
+// connects from the flood's first moment on.
+TEST_F(AccountLimitsTest, AFloodStartingTogetherLeavesTheReserveToAMemberFromItsFirstMoment) {
+  config.newConnectionsPerSecond = 50;  // 100 at once, and as many in the reserve
+  TeamServer server(config, std::make_shared<OpenRules>());
+  std::atomic<bool> flooding{true};
+  std::vector<std::thread> strangers;
+  for (int a = 2; a < 42; ++a)
+    strangers.emplace_back([&, source = "127.0.3." + std::to_string(a)] {
+      while (flooding) {
+        connectAndClose(source, server.port());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  int refused = 0;
+  auto next = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) {
+    try {
+      RawHttp2 member(server.port(), "127.0.1.1");
+      if (member.ended(100)) ++refused;
+    } catch (const std::runtime_error&) {
+      ++refused;
+    }
+    next += std::chrono::milliseconds(100);
+    std::this_thread::sleep_until(next);
+  }
+  flooding = false;
+  for (auto& t : strangers) t.join();
+  EXPECT_EQ(refused, 0) << "of the member's 10 connections";
+  EXPECT_GT(server.connectionsRefused(), 100) << "the strangers pay for the budget in all";
+}
+
 // A hundred addresses each connecting once a second, far under their own
 // budgets, are each a light spender of the budget in all: together they
 // come in no faster than it and its reserve allow, and a program served
