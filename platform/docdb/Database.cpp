@@ -117,6 +117,10 @@ bool Database::resolveHeldWriteConflict(int64_t id, bool keepMine) { return clie
 bool Database::resolveHeldWriteConflict(int64_t id, const HeldWriteAnswer& answer) {
   return client_->resolveHeldConflict(id, answer);
 }
+bool Database::resolveHeldWriteConflict(int64_t id, const HeldWriteAnswer& answer, Completion done, Executor executor) {
+  return client_->resolveHeldConflict(id, answer, std::move(done), std::move(executor));
+}
+std::optional<HeldWriteConflict> Database::refreshHeldWriteConflict(int64_t id) { return client_->refreshHeldConflict(id); }
 std::vector<HeldWriteConflict> Database::heldWriteConflicts() const { return client_->heldConflicts(); }
 
 void Database::close() { client_->close(); }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,6 +124,15 @@ class Database {
   // The same field by field: the fields `answer` takes as above, the rest
   // kept as with keepMine (one batch, made over the newer values).
   bool resolveHeldWriteConflict(int64_t id, const HeldWriteAnswer& answer);
+  // The same; `done` hears how what it sends ended: ok once the backend took
+  // it (or nothing had to go), Aborted when it met a newer value again (and
+  // the handler is asked about it anew), else the refusal.
+  bool resolveHeldWriteConflict(int64_t id, const HeldWriteAnswer& answer, Completion done, Executor executor = {});
+  // The conflict as asked now: what it shows as theirs read again from the
+  // backend's documents as the cache has them (a save since, a deletion);
+  // when they changed, a Keep mine goes out over the new ones. None for an
+  // id not in conflict, or one of another account than the one set.
+  std::optional<HeldWriteConflict> refreshHeldWriteConflict(int64_t id);
   // The conflicts of the account set, not resolved yet, oldest first.
   std::vector<HeldWriteConflict> heldWriteConflicts() const;
   // Stops the client; later calls fail with Cancelled, and so do the server

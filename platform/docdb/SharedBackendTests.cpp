@@ -131,6 +131,28 @@ TEST(SharedBackendTest, AWriteOverAFieldChangedSinceItWasSeenIsAskedAboutNotAppl
   EXPECT_TRUE(bob->resolveHeldWriteConflict(id, true));
   EXPECT_TRUE(waitFor([&](Completion c) { bob->waitForPendingWrites(c); }).ok());
   EXPECT_EQ(phrase(*alice, "de", Source::Server), "Wieder von Bob") << "kept: made over alice's, it goes through";
+
+  // Asked, and alice saves again before he answers: read anew, the question shows hers and his Keep mine
+  // goes over it; unread, it would be refused again.
+  ASSERT_TRUE(waitFor([&](Completion c) { doc(*alice).setData(value("de", "Alice, wieder"), true, c); }).ok());
+  EXPECT_FALSE(waitFor([&](Completion c) {
+                 doc(*bob).mergeIfUnchanged(value("de", "Bob, zum dritten"), {{text("de"), Value("Wieder von Bob")}}, c);
+               }).ok());
+  {
+    std::lock_guard lock(mu);
+    ASSERT_EQ(asked.size(), 3u);
+    id = asked[2].id;
+  }
+  ASSERT_TRUE(waitFor([&](Completion c) { doc(*alice).setData(value("de", "Alice, zuletzt"), true, c); }).ok());
+  ASSERT_EQ(phrase(*bob, "de", Source::Server), "Alice, zuletzt");
+  const auto fresh = bob->refreshHeldWriteConflict(id);
+  ASSERT_TRUE(fresh);
+  ASSERT_FALSE(fresh->fields.empty());
+  EXPECT_EQ(fresh->fields[0].theirs, Value("Alice, zuletzt"));
+  const Status kept = waitFor([&](Completion c) { EXPECT_TRUE(bob->resolveHeldWriteConflict(id, HeldWriteAnswer{}, c)); });
+  EXPECT_TRUE(kept.ok()) << kept.toString();
+  EXPECT_EQ(phrase(*alice, "de", Source::Server), "Bob, zum dritten");
+  EXPECT_FALSE(bob->refreshHeldWriteConflict(id)) << "answered";
 }
 
 // A change asked about outlives its program: kept in the cache, it is asked

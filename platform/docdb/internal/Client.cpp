@@ -629,6 +629,43 @@ const Value* valueAt(const std::optional<Map>& doc, const std::vector<std::strin
 
 bool sameAt(const Value* a, const Value* b) { return (!a && !b) || (a && b && *a == *b); }
 
+// Who changed a value shown and when, beside its text, wherever theirs says
+// so: also when theirs is as it was before (the same writer again) or mine
+// did not set them. True when any was added.
+bool addStampsBeside(HeldWriteConflict& conflict, const std::string& document, const std::optional<Map>& mine,
+                     const std::optional<Map>& theirs) {
+  std::vector<std::vector<std::string>> beside;
+  for (const auto& f : conflict.fields) {
+    if (f.document != document) continue;
+    std::vector<std::string> names;
+    for (size_t from = 0;;) {
+      const size_t dot = f.field.find('.', from);
+      names.push_back(f.field.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+      if (dot == std::string::npos) break;
+      from = dot + 1;
+    }
+    if (names.size() < 2 || names.back() != "phrase") continue;
+    for (const char* stamp : {"modifiedBy", "modifiedDate"}) {
+      names.back() = stamp;
+      beside.push_back(names);
+    }
+  }
+  bool added = false;
+  for (const auto& names : beside) {
+    std::string dotted;
+    for (const auto& part : names) dotted += (dotted.empty() ? "" : ".") + part;
+    const bool asked = std::any_of(conflict.fields.begin(), conflict.fields.end(),
+                                   [&](const auto& f) { return f.document == document && f.field == dotted; });
+    const Value* m = valueAt(mine, names);
+    const Value* t = valueAt(theirs, names);
+    if (asked || !t) continue;
+    conflict.fields.push_back(
+        {document, dotted, m ? std::optional<Value>(*m) : std::nullopt, t ? std::optional<Value>(*t) : std::nullopt});
+    added = true;
+  }
+  return added;
+}
+
 }  // namespace
 
 HeldWriteConflict Client::describeConflict(const PendingBatch& batch) {
@@ -681,6 +718,7 @@ HeldWriteConflict Client::describeConflict(const PendingBatch& batch) {
                                    t ? std::optional<Value>(*t) : std::nullopt});
       }
     }
+    addStampsBeside(conflict, document, mine, theirs);
   }
   return conflict;
 }
@@ -885,7 +923,7 @@ bool Client::resolveHeldConflict(int64_t id, bool keepMine) {
   return resolveHeldConflict(id, answer);
 }
 
-bool Client::resolveHeldConflict(int64_t id, const HeldWriteAnswer& answer) {
+bool Client::resolveHeldConflict(int64_t id, const HeldWriteAnswer& answer, Completion done, Executor executor) {
   HeldConflict conflict;
   {
     MutexLock lock(mu_);
@@ -912,7 +950,14 @@ bool Client::resolveHeldConflict(int64_t id, const HeldWriteAnswer& answer) {
     });
   }
   // Stored before the question leaves the cache: a crash between sends it and asks again.
-  if (!out.empty()) commit(std::move(out), nullptr, nullptr, true);
+  if (!out.empty()) {
+    commit(std::move(out), std::move(done), std::move(executor), true);
+  } else if (done) {
+    // Nothing to send: answered as soon as it is noted.
+    Outbox now;
+    now.emplace_back(executor ? executor : immediateExecutor(), [done] { done(Status()); });
+    flush(now);
+  }
   leveldb::WriteBatch b;
   b.Delete(conflictKey(id));
   try {
@@ -921,6 +966,57 @@ bool Client::resolveHeldConflict(int64_t id, const HeldWriteAnswer& answer) {
     std::cerr << "docdb: cannot note a conflict answered: " << e.what() << "\n";
   }
   return true;
+}
+
+std::optional<HeldWriteConflict> Client::refreshHeldConflict(int64_t id) {
+  MutexLock lock(mu_);
+  auto it = conflicts_.find(id);
+  if (it == conflicts_.end() || closed_ || !ownedBySignedIn(it->second.clientId)) return std::nullopt;
+  HeldConflict& held = it->second;
+  std::vector<Write> rebased = *held.mine;
+  bool changed = false;
+  {
+    MutexLock c(cacheMu_);
+    std::set<std::string> done;
+    for (auto& w : rebased) {
+      const std::string key = DocumentStore::documentKey(w.path);
+      const std::string document = w.path.canonical();
+      // Not known here yet: what was shown stands.
+      if (cachedVersionAt(key) < 0) continue;
+      const std::optional<Map> theirs = cachedMap(key);
+      const std::optional<Map> mine = applyWrite(theirs, w, std::nullopt);
+      if (done.insert(document).second) {
+        if (addStampsBeside(held.asked, document, mine, theirs)) changed = true;
+        for (auto& f : held.asked.fields) {
+          if (f.document != document) continue;
+          const Value* now = valueAt(theirs, namesOf(f.field));
+          if (sameAt(now, f.theirs ? &*f.theirs : nullptr)) continue;
+          f.theirs = now ? std::optional<Value>(*now) : std::nullopt;
+          changed = true;
+        }
+      }
+      // Keep mine: made over what is there now.
+      for (auto& [field, seen] : w.seen) {
+        const Value* now = valueAt(theirs, field.names());
+        std::optional<Value> next = now ? std::optional<Value>(*now) : std::nullopt;
+        if (seen != next) changed = true;
+        seen = std::move(next);
+      }
+    }
+  }
+  if (!changed) return held.asked;
+  std::vector<HeldWriteAnswer::Place> asked;
+  for (const auto& f : held.asked.fields) asked.push_back({f.document, f.field});
+  held.rest = withoutAsked(rebased, held.asked, asked);
+  held.mine = std::make_shared<const std::vector<Write>>(std::move(rebased));
+  leveldb::WriteBatch b;
+  b.Put(conflictKey(id), encodeConflict(id, held));
+  try {
+    cache_->write(b, true);
+  } catch (const DocdbError& e) {
+    std::cerr << "docdb: cannot note a conflict asked again: " << e.what() << "\n";
+  }
+  return held.asked;
 }
 
 std::vector<HeldWriteConflict> Client::heldConflicts() {

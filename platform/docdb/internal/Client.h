@@ -154,7 +154,8 @@ class Client : public std::enable_shared_from_this<Client> {
   // See Database::setHeldWriteConflictHandler.
   void setHeldConflictHandler(std::function<void(const HeldWriteConflict&)> handler);
   bool resolveHeldConflict(int64_t id, bool keepMine);
-  bool resolveHeldConflict(int64_t id, const HeldWriteAnswer& answer);
+  bool resolveHeldConflict(int64_t id, const HeldWriteAnswer& answer, Completion done = nullptr, Executor executor = {});
+  std::optional<HeldWriteConflict> refreshHeldConflict(int64_t id);
   std::vector<HeldWriteConflict> heldConflicts();
   // A batch that met a newer value, until its account answers (kept in the
   // cache under conflictKey).
