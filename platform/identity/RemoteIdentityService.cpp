@@ -2,7 +2,10 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <chrono>
 #include <future>
+#include <memory>
+#include <string_view>
 
 #include "platform/identity/Auth.h"
 
@@ -36,10 +39,22 @@ void supplyIdTokensFrom(std::weak_ptr<Auth> weak) {
 }
 
 struct RemoteIdentityService::Impl {
+  std::shared_ptr<grpc::Channel> channel;
   std::unique_ptr<wire::IdentityService::Stub> stub;
+
+  // What the user asks for (a sign-in, a new account) tries the server at
+  // once: a connection that failed before (a start without it) would wait
+  // out its backoff, and say the server could not be reached after it is back.
+  void connectNow() {
+    if (!channel || channel->GetState(false) == GRPC_CHANNEL_READY) return;
+    grpc::experimental::ChannelResetConnectionBackoff(channel.get());
+    channel->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(5));
+  }
 
   wire::IdentityResponse call(const char* operation, std::initializer_list<std::string> args,
                               const Credential* credential = nullptr) {
+    // A token's refresh in the background keeps the connection's own pace.
+    if (std::string_view(operation) != "refresh") connectNow();
     wire::IdentityRequest req;
     req.set_operation(operation);
     for (const auto& a : args) req.add_args(a);
@@ -56,7 +71,8 @@ struct RemoteIdentityService::Impl {
 
 RemoteIdentityService::RemoteIdentityService(const remote::ServerSettings& settings) : impl_(std::make_unique<Impl>()) {
   // Identity calls carry their tokens as arguments, never the process's.
-  impl_->stub = wire::IdentityService::NewStub(remote::makeChannel(settings, [] { return std::string(); }));
+  impl_->channel = remote::makeChannel(settings, [] { return std::string(); });
+  impl_->stub = wire::IdentityService::NewStub(impl_->channel);
 }
 RemoteIdentityService::~RemoteIdentityService() = default;
 
