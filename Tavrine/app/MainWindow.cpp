@@ -615,9 +615,39 @@ MainWindow::MainWindow(const VondrelashirePluginApi* plugin) : plugin_(plugin) {
     else
       retryStore();
   });
+  // The changes that wait for an answer: a row of its own too, with the way back to their window.
+  heldBar_ = new QToolBar(QString::fromStdString(platform::strings::localized("held_changes_window_title")), this);
+  heldBar_->setObjectName(QStringLiteral("heldChangesBanner"));
+  heldBar_->setMovable(false);
+  heldBar_->setFloatable(false);
+  heldBar_->setContextMenuPolicy(Qt::PreventContextMenu);
+  auto* held = new QFrame(heldBar_);
+  held->setFrameShape(QFrame::StyledPanel);
+  held->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* heldRow = new QHBoxLayout(held);
+  auto* heldIcon = new QLabel(held);
+  heldIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(iconSize, iconSize));
+  heldText_ = new QLabel(held);
+  heldText_->setObjectName(QStringLiteral("heldChangesBannerText"));
+  heldText_->setTextFormat(Qt::PlainText);
+  heldText_->setWordWrap(true);
+  auto* answer = new QPushButton(QString::fromStdString(platform::strings::localized("held_changes_banner_button")), held);
+  answer->setObjectName(QStringLiteral("heldChangesBannerButton"));
+  answer->setAccessibleName(answer->text());
+  heldRow->addWidget(heldIcon);
+  heldRow->addWidget(heldText_, 1);
+  heldRow->addWidget(answer, 0, Qt::AlignVCenter);
+  heldBar_->addWidget(held);
+  addToolBar(Qt::BottomToolBarArea, heldBar_);
+  heldBar_->hide();
+  connect(answer, &QPushButton::clicked, this, [this] {
+    if (main_ && main_->showHeldChanges) main_->showHeldChanges();
+    refreshHeldChangesBanner();
+  });
   auto* poll = new QTimer(this);
   poll->setInterval(1000);
   connect(poll, &QTimer::timeout, this, &MainWindow::refreshStoreBanner);
+  connect(poll, &QTimer::timeout, this, &MainWindow::refreshHeldChangesBanner);
   poll->start();
   surface_ = std::make_unique<QtToolbarSurface>(toolbar_, [this]() -> QWidget* {
     // The plug-in is the one given, else the one the main adapter loaded.
@@ -693,6 +723,16 @@ void MainWindow::refreshStoreBanner() {
   bannerRetry_->setText(bannerRepairs_ ? QStringLiteral("Repair") : QStringLiteral("Retry"));
   bannerRetry_->setVisible(banner->offersRetry || banner->offersRepair);
   bannerBar_->show();
+}
+
+void MainWindow::refreshHeldChangesBanner() {
+  const auto [rows, shown] = main_ && main_->heldChanges ? main_->heldChanges() : std::pair<std::size_t, bool>{0, false};
+  if (rows == 0 || shown) {
+    heldBar_->hide();
+    return;
+  }
+  heldText_->setText(QString::fromStdString(platform::strings::localizedFormat("held_changes_banner", {rows})));
+  heldBar_->show();
 }
 
 MainWindow::~MainWindow() {
@@ -882,8 +922,19 @@ void MainWindow::buildMenu() {
   auto* goHome = add(windowMenu, QStringLiteral("&Home"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H),
                      [this] { if (main_) main_->goHome(); });
   goHome->setObjectName(QStringLiteral("goHomeAction"));
-  connect(windowMenu, &QMenu::aboutToShow, this, [this, goHome] {
+  // Back to the changes that wait for an answer, once their window was put off.
+  auto* heldChanges = add(windowMenu, QString::fromStdString(localized("held_changes_menu_none")), QKeySequence(), [this] {
+    if (main_ && main_->showHeldChanges) main_->showHeldChanges();
+    refreshHeldChangesBanner();
+  });
+  heldChanges->setObjectName(QStringLiteral("heldChangesAction"));
+  heldChanges->setEnabled(false);
+  connect(windowMenu, &QMenu::aboutToShow, this, [this, goHome, heldChanges] {
     goHome->setEnabled(main_ && (main_->findHomeScreen() || main_->isSignedInHomePlaced()));
+    const std::size_t rows = main_ && main_->heldChanges ? main_->heldChanges().first : 0;
+    heldChanges->setEnabled(rows > 0);
+    heldChanges->setText(QString::fromStdString(rows > 0 ? platform::strings::localizedFormat("held_changes_menu", {rows})
+                                                         : localized("held_changes_menu_none")));
   });
   auto* openMain = windowMenu->addAction(QString::fromStdString(platform::strings::localized("title_start_tavrine")));
   openMain->setObjectName(QStringLiteral("Open Tavrine"));  // the inline menu's identifier

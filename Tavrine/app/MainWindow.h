@@ -5,9 +5,11 @@
 // the program, whatever other windows are open. GUI thread only.
 
 #include <QPointer>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PanelLayout/Lattiva.h"
@@ -84,6 +86,10 @@ class MainViewController : public platform::ui::ViewController {
   // Notices for this program's window (not another program's this process runs
   // too), each shown on it as it comes.
   std::optional<platform::rx::Observable<std::function<void(QWidget& window)>>> windowNotices;
+  // This program's changes that met newer ones and wait for an answer (rows),
+  // whether their window is shown, and that window shown again.
+  std::function<std::pair<std::size_t, bool>()> heldChanges;
+  std::function<void()> showHeldChanges;
 
   // Places a screen the onboarding flow chose.
   void show(const OnboardingScreen& screen);
@@ -178,6 +184,11 @@ class MainWindow : public platform::ui::Window {
   // a problem (see StoreStatusBanner.h); it reads the state every second.
   QToolBar* storeBanner() const { return bannerBar_; }
   void refreshStoreBanner();
+  // The banner saying how many changes that met newer ones wait for an
+  // answer while their window is not shown, with a way back to it; read
+  // every second too.
+  QToolBar* heldChangesBanner() const { return heldBar_; }
+  void refreshHeldChangesBanner();
 
  signals:
   // The toolbar search field's whole text on every change, "" on cancel.
@@ -211,6 +222,8 @@ class MainWindow : public platform::ui::Window {
   QLabel* bannerText_ = nullptr;
   QPushButton* bannerRetry_ = nullptr;
   bool bannerRepairs_ = false;  // the banner's button is Repair, not Retry
+  QToolBar* heldBar_ = nullptr;
+  QLabel* heldText_ = nullptr;
   std::unique_ptr<QtToolbarSurface> surface_;
   SceneToolbarController toolbarController_;
   std::shared_ptr<MainViewController> main_;

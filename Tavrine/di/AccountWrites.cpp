@@ -1,10 +1,14 @@
 #include "Tavrine/di/AccountWrites.h"
 
 #include <QDateTime>
+#include <QApplication>
 #include <QLocale>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <set>
 
 #include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
 #include "Tavrine/modules/heldchanges/screens/HeldChangesWindow.h"
@@ -12,6 +16,9 @@
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/DocumentReference.h"
 #include "platform/docdb/DocumentSnapshot.h"
+#include "platform/docdb/ListenerRegistration.h"
+#include "platform/docdb/QuerySnapshot.h"
+#include "platform/docdb/Timestamp.h"
 #include "platform/identity/Auth.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/rx/MainScheduler.h"
@@ -161,7 +168,8 @@ void readNames(const std::shared_ptr<platform::docdb::Database>& db, std::vector
   ids.pop_back();
   readStoredTexts(db, "users/" + id, {"firstName", "lastName"},
                   [db, id, ids, names, done](std::vector<std::string> name) mutable {
-                    names[id] = personDisplayName(name[0], name[1]);
+                    // A read that failed (the account's sign-in not through yet) names nobody: read again later.
+                    if (std::string named = personDisplayName(name[0], name[1]); !named.empty()) names[id] = named;
                     readNames(db, std::move(ids), std::move(names), std::move(done));
                   });
 }
@@ -173,6 +181,13 @@ struct HeldChangesShown {
   QPointer<HeldChangesWindow> window;
   // Who made the newer texts, by account id, as read for the changes.
   std::shared_ptr<std::map<std::string, std::string>> names = std::make_shared<std::map<std::string, std::string>>();
+  // The keys the changes write, as the store has them now.
+  std::shared_ptr<std::map<std::string, HeldChangeKeyState>> keys =
+      std::make_shared<std::map<std::string, HeldChangeKeyState>>();
+  // The collections of those keys, followed while any of them is listed.
+  std::map<std::string, platform::docdb::ListenerRegistration> following;
+  // Names asked for and not read yet, and how often asked.
+  std::map<std::string, int> naming;
 };
 std::map<const platform::docdb::Database*, HeldChangesShown>& heldChangesShown() {
   static std::map<const platform::docdb::Database*, HeldChangesShown> shown;
@@ -180,6 +195,130 @@ std::map<const platform::docdb::Database*, HeldChangesShown>& heldChangesShown()
 }
 
 std::string dateText(const platform::docdb::Timestamp& at) { return shortDateText(at); }
+
+HeldChangesShown* shownFor(const std::shared_ptr<platform::docdb::Database>& db) {
+  auto it = db ? heldChangesShown().find(db.get()) : heldChangesShown().end();
+  if (it == heldChangesShown().end() || it->second.db.lock() != db || !it->second.adapter) return nullptr;
+  return &it->second;
+}
+
+// A listed change asked again as the adapter has it: with names read, or key states known since.
+void askAgain(HeldChangesShown& shown, int64_t id) {
+  if (const auto* conflict = shown.adapter->conflict(id)) {
+    const platform::docdb::HeldWriteConflict copy = *conflict;
+    shown.adapter->add(copy);
+  }
+}
+
+// The names of who made theirs that are not known yet, read; a read that
+// finds none (the sign-in not through yet) is tried again a few times.
+void nameAuthors(const std::weak_ptr<platform::docdb::Database>& weak, const platform::docdb::HeldWriteConflict& conflict) {
+  auto db = weak.lock();
+  HeldChangesShown* shown = shownFor(db);
+  if (!shown) return;
+  std::vector<std::string> authors;
+  for (const auto& f : conflict.fields)
+    if (f.field == "modifiedBy" || (f.field.size() > 11 && f.field.compare(f.field.size() - 11, 11, ".modifiedBy") == 0))
+      if (f.theirs && f.theirs->ifString()) {
+        const std::string& id = *f.theirs->ifString();
+        if (shown->names->count(id) || shown->naming.count(id)) continue;
+        if (std::find(authors.begin(), authors.end(), id) == authors.end()) authors.push_back(id);
+      }
+  for (const auto& id : authors) shown->naming[id] = 0;
+  struct Reader {
+    static void run(const std::weak_ptr<platform::docdb::Database>& weak, std::vector<std::string> ids) {
+      readNames(weak.lock(), ids, {}, [weak, ids](std::map<std::string, std::string> names) {
+        platform::rx::MainScheduler::instance()->schedule([weak, ids, names] {
+          auto db = weak.lock();
+          HeldChangesShown* shown = shownFor(db);
+          if (!shown) return;
+          std::vector<std::string> again;
+          for (const auto& id : ids) {
+            if (auto it = names.find(id); it != names.end()) {
+              (*shown->names)[id] = it->second;
+              shown->naming.erase(id);
+            } else if (++shown->naming[id] < 10) {
+              again.push_back(id);
+            }
+          }
+          if (!names.empty())
+            for (int64_t id : shown->adapter->listed()) askAgain(*shown, id);
+          if (!again.empty())
+            QTimer::singleShot(std::chrono::seconds(2), qApp, [weak, again] { run(weak, again); });
+        });
+      });
+    }
+  };
+  if (!authors.empty()) Reader::run(weak, std::move(authors));
+}
+
+// A key under a listed change changed in the store (a save, a deletion):
+// its rows show what it holds now.
+void heldKeysChanged(const std::weak_ptr<platform::docdb::Database>& weak, const platform::docdb::QuerySnapshot& snapshot) {
+  auto db = weak.lock();
+  HeldChangesShown* shown = shownFor(db);
+  if (!shown) return;
+  const auto documents = shown->adapter->documents();
+  std::set<std::string> touched;
+  for (const auto& change : snapshot.documentChanges) {
+    const std::string path = change.document.path().canonical();
+    if (!std::binary_search(documents.begin(), documents.end(), path)) continue;
+    HeldChangeKeyState state;
+    if (change.type != platform::docdb::DocumentChange::Type::Removed && change.document.exists()) {
+      auto flag = [&](const char* name) {
+        const auto& data = change.document.data();
+        auto it = data.find(name);
+        return it != data.end() && it->second.type() == platform::docdb::Value::Type::Boolean && it->second.booleanValue();
+      };
+      state = HeldChangeKeyState{true, flag("isPlural"), flag("isDeleted")};
+    }
+    (*shown->keys)[path] = state;
+    touched.insert(path);
+  }
+  if (touched.empty()) return;
+  for (int64_t id : shown->adapter->listed()) {
+    const auto* conflict = shown->adapter->conflict(id);
+    if (!conflict || std::none_of(conflict->fields.begin(), conflict->fields.end(),
+                                  [&](const auto& f) { return touched.count(f.document) > 0; }))
+      continue;
+    auto fresh = db->refreshHeldWriteConflict(id);
+    if (!fresh) continue;
+    shown->adapter->add(*fresh);
+    nameAuthors(weak, *fresh);
+  }
+}
+
+// The collections of the keys listed are followed while any is listed; what
+// comes of them refreshes the rows.
+void followHeldKeys(const std::weak_ptr<platform::docdb::Database>& weak) {
+  auto db = weak.lock();
+  HeldChangesShown* shown = shownFor(db);
+  if (!shown) return;
+  std::set<std::string> collections;
+  for (const auto& document : shown->adapter->documents())
+    if (const auto slash = document.rfind('/'); slash != std::string::npos) collections.insert(document.substr(0, slash));
+  for (auto it = shown->following.begin(); it != shown->following.end();) {
+    if (collections.count(it->first)) {
+      ++it;
+      continue;
+    }
+    it->second.remove();
+    it = shown->following.erase(it);
+  }
+  for (const auto& collection : collections) {
+    if (shown->following.count(collection)) continue;
+    try {
+      shown->following[collection] = db->collection(collection).addSnapshotListener(
+          [weak](const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status) {
+            if (status.ok()) heldKeysChanged(weak, snapshot);
+          },
+          [](platform::docdb::Task task) { platform::rx::MainScheduler::instance()->schedule(std::move(task)); });
+    } catch (const platform::docdb::DocdbError&) {  // not a collection a path can hold
+    }
+  }
+}
+
+void showHeldChangesWindow(const std::weak_ptr<platform::docdb::Database>& weak, HeldChangesShown& shown);
 
 // Each change asked about joins the one window of its store, which shows
 // again if it was put off; its user answers there. GUI thread.
@@ -202,26 +341,69 @@ void askAboutHeldConflict(const std::weak_ptr<platform::docdb::Database>& weak,
       return it == known->end() ? std::string() : it->second;
     };
     naming.dateText = dateText;
+    naming.keyState = [keys = shown.keys](const std::string& document) {
+      auto it = keys->find(document);
+      return it == keys->end() ? HeldChangeKeyState{} : it->second;
+    };
     shown.adapter = std::make_shared<HeldChangesAdapter>(
-        naming, [weak](int64_t id, const platform::docdb::HeldWriteAnswer& answer) {
+        naming, [weak](int64_t id, const platform::docdb::HeldWriteAnswer& answer, HeldChangesAdapter::Sent sent) {
           auto db = weak.lock();
-          return db && db->resolveHeldWriteConflict(id, answer);
+          // Heard on the adapter's thread, after the question a refusal asks again.
+          return db && db->resolveHeldWriteConflict(id, answer, [sent](const platform::docdb::Status&) {
+                   platform::rx::MainScheduler::instance()->schedule(sent);
+                 });
         });
+    // A deleted key whose text its writer keeps is brought back, as theirs.
+    shown.adapter->bringBack = [weak](const std::string& document) {
+      auto db = weak.lock();
+      if (!db) return;
+      try {
+        platform::docdb::Map back{{"isDeleted", platform::docdb::Value(false)},
+                                  {"modifiedDate", platform::docdb::Value(platform::docdb::Timestamp::now())},
+                                  {"modifiedBy", platform::docdb::Value(db->account())}};
+        db->document(document).setData(std::move(back), true, [](const platform::docdb::Status&) {});
+      } catch (const platform::docdb::DocdbError&) {  // not a path a record can have
+      }
+    };
   }
-  if (!shown.adapter->add(conflict) && shown.adapter->rows().empty()) return;
+  const bool listed = shown.adapter->add(conflict);
+  followHeldKeys(weak);
+  if (!listed && shown.adapter->rows().empty()) return;
+  showHeldChangesWindow(weak, shown);
+}
+
+}  // namespace
+
+HeldChangesWaiting heldChangesWaiting(const platform::docdb::Database* db) {
+  auto it = heldChangesShown().find(db);
+  if (it == heldChangesShown().end() || !it->second.adapter || it->second.db.expired()) return {};
+  return {it->second.adapter->rows().size(), it->second.window && it->second.window->isVisible()};
+}
+
+void showHeldChanges(const std::shared_ptr<platform::docdb::Database>& db) {
+  HeldChangesShown* shown = shownFor(db);
+  if (shown && !shown->adapter->rows().empty()) showHeldChangesWindow(db, *shown);
+}
+
+namespace {
+
+void showHeldChangesWindow(const std::weak_ptr<platform::docdb::Database>& weak, HeldChangesShown& shown) {
   if (!shown.window) {
     // On the main window the user works in, not over a discussion window or a dialog that may close first.
+    // Kept when closed, to be shown again: one deleted later could be shown meanwhile and go under its user.
     shown.window = new HeldChangesWindow(shown.adapter, platform::ui::BannerPresenter::hostWindow());
-    shown.window->setAttribute(Qt::WA_DeleteOnClose);
     auto adapter = shown.adapter;
-    adapter->changed = [window = shown.window] {
+    adapter->changed = [window = shown.window, weak] {
       if (window) window->refreshSoon();
+      // The keys followed are those still listed.
+      platform::rx::MainScheduler::instance()->schedule([weak] { followHeldKeys(weak); });
     };
   }
   shown.window->refreshSoon();
   if (!shown.window->isVisible()) {
     shown.window->show();
     shown.window->raise();
+    shown.window->activateWindow();
   }
 }
 
@@ -232,8 +414,9 @@ void nameHeldConflict(const std::weak_ptr<platform::docdb::Database>& weak, cons
   auto it = db ? heldChangesShown().find(db.get()) : heldChangesShown().end();
   if (it == heldChangesShown().end() || it->second.db.lock() != db || !it->second.adapter) return;
   it->second.names->insert(names.begin(), names.end());
-  // Not one answered meanwhile.
-  if (it->second.adapter->has(conflict.id)) it->second.adapter->add(conflict);
+  // Not one answered meanwhile; as it is listed now (refreshed since, maybe).
+  if (it->second.adapter->has(conflict.id)) askAgain(it->second, conflict.id);
+  nameAuthors(weak, conflict);
 }
 
 // The account changes: what was listed was its, and comes again at its next sign-in. GUI thread.
@@ -242,6 +425,9 @@ void forgetHeldConflicts(const platform::docdb::Database* db) {
   if (it == heldChangesShown().end()) return;
   if (it->second.window) it->second.window->close();
   if (it->second.adapter) it->second.adapter->clear();
+  for (auto& [collection, listener] : it->second.following) listener.remove();
+  it->second.following.clear();
+  it->second.keys->clear();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // account's token only, so nothing one account wrote is ever sent as
 // another's. What a switch leaves unsent is said to the user.
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,6 +56,16 @@ void readAccountNames(const std::shared_ptr<platform::docdb::Database>& db, std:
                       std::function<void(std::map<std::string, std::string>)> done);
 // A date and time as the user's locale writes them short.
 std::string shortDateText(const platform::docdb::Timestamp& at);
+
+// The rows of `db`'s account waiting for an answer in its window of changes
+// that met newer ones, and whether the window is shown. GUI thread.
+struct HeldChangesWaiting {
+  size_t rows = 0;
+  bool shown = false;
+};
+HeldChangesWaiting heldChangesWaiting(const platform::docdb::Database* db);
+// That window shown again (after Later or Escape), when any row waits. GUI thread.
+void showHeldChanges(const std::shared_ptr<platform::docdb::Database>& db);
 
 // What the user is told after a switch ("" when nothing needs saying):
 // `signedIn` is false when nobody is signed in now.

@@ -979,6 +979,14 @@ std::shared_ptr<MainViewController> DIFactory::makeMainViewController() {
     return std::function<void(QWidget&)>(
         [refused, names](QWidget& window) { announceRefusedKeySave(refused, names, &window); });
   });
+  // The changes that met newer ones and wait, and their window again.
+  std::weak_ptr<platform::docdb::Database> store = db;
+  vc->heldChanges = [store]() -> std::pair<std::size_t, bool> {
+    auto db = store.lock();
+    const auto waiting = heldChangesWaiting(db.get());
+    return {waiting.rows, waiting.shown};
+  };
+  vc->showHeldChanges = [store] { showHeldChanges(store.lock()); };
   vc->typedTextIn = [](QWidget& root) {
     std::vector<TypedText> typed;
     for (auto* presenter : root.findChildren<KeyEditorPresenter*>())

@@ -26,6 +26,7 @@
 #include "Tavrine/modules/auth/screens/SignInViewController.h"
 #include "Tavrine/modules/auth/screens/WelcomeViewController.h"
 #include "platform/docdb/Database.h"
+#include "platform/docdb/Timestamp.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -76,46 +77,25 @@ void signIn(e2e::RoadProgram& program, const QString& email, const QString& pass
   ROAD_STEP(program.centerIs<HomeViewController>(90));
 }
 
-// Signed in as signIn() does, right after the team server came back: while
-// the program's connection to it is still waiting to try again, the form says
-// the service could not be reached, and the user clicks Sign in again.
-void signInOnceReachable(e2e::RoadProgram& program, const QString& email, const QString& password,
-                         const std::string& picture) {
-  SignInViewController* form = nullptr;
-  QPointer<QWidget> clicked;
-  ROAD_STEP(eventually([&] {
-    if (auto* shown = dynamic_cast<WelcomeViewController*>(program.center()); shown && shown->view() != clicked) {
-      clicked = shown->view();
-      click(shown->signInWithEmailOrPhone);
-    }
-    return (form = dynamic_cast<SignInViewController*>(program.center())) != nullptr;
-  }));
-  e2e::typeInto(form->usernameTextField, email);
-  e2e::typeInto(form->passwordTextField, password);
-  ROAD_STEP(eventually([&] { return form->signInButtonMac->isEnabled(); }));
-  program.shot(picture);
-  QPointer<SignInViewController> live(form);
-  // Two minutes by the clock: each try waits up to 15 s itself, so a count of
-  // tries would wait for hours once the program goes elsewhere.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  bool home = false;
-  while (!home && std::chrono::steady_clock::now() < until) {
-    if (live && live->signInButtonMac && live->signInButtonMac->isEnabled() && live->signInButtonMac->isVisible())
-      click(live->signInButtonMac);
-    home = eventually([&] { return dynamic_cast<HomeViewController*>(program.center()) != nullptr; }, 15);
-  }
-  ROAD_STEP(home) << e2e::describeScreen();
-}
-
 // A new German value of the key through a program's own database client,
 // as its key editor writes it: the outcome.
-docdb::Status writeGerman(e2e::RoadProgram& program, const std::string& keyPath, const std::string& phrase) {
+docdb::Status writeGerman(e2e::RoadProgram& program, const std::string& keyPath, const std::string& phrase,
+                          const std::string& by = {}) {
   auto done = std::make_shared<e2e::Reply<docdb::Status>>();
   // Merged, so that only the German value is written: a whole document read
   // before the owner's editor saved would put back the owner's older texts,
   // which a translator of German may not change.
-  program.db->document(keyPath).setData(e2e::withValue(docdb::Map(), "de|~|other", phrase), true,
-                                        [done](const docdb::Status& s) { done->set(s); });
+  docdb::Map value = e2e::withValue(docdb::Map(), "de|~|other", phrase);
+  if (!by.empty()) {
+    // Under its writer's name, as the key editor saves it.
+    auto values = value["translations"].mapValue();
+    auto german = values["de|~|other"].mapValue();
+    german["modifiedBy"] = by;
+    german["modifiedDate"] = docdb::Timestamp::now();
+    values["de|~|other"] = docdb::Value(std::move(german));
+    value["translations"] = docdb::Value(std::move(values));
+  }
+  program.db->document(keyPath).setData(std::move(value), true, [done](const docdb::Status& s) { done->set(s); });
   eventually([&] { return done->has_value(); }, 60);
   return done->value_or(docdb::Status(docdb::ErrorCode::Unavailable, "no answer"));
 }
@@ -232,11 +212,12 @@ TEST_F(TeamRoadAccounts, ChangesHeldAtAnOfflineSignOutGoOutUnlessANewerOneCameMe
 
   // --- The server is back; the owner saves the contested text on the colleague's program.
   ASSERT_TRUE(server->start()) << server->log();
-  ASSERT_NO_FATAL_FAILURE(signInOnceReachable(*colleague, kOwnerEmail, kOwnerPassword, "owner-signs-in-after-outage"));
+  // One click: a sign-in asked for tries the server at once, though the connection failed while it was away.
+  ASSERT_NO_FATAL_FAILURE(signIn(*colleague, kOwnerEmail, kOwnerPassword, "owner-signs-in-after-outage"));
   // The next account hears of the same two changes, not of the sign-out's own write beside them.
   ROAD_STEP(noticeSaying("made here by another account")) << "the notice of another account's changes";
   EXPECT_TRUE(e2e::plainText(kept).startsWith("2 changes made here by another account")) << e2e::plainText(kept).toStdString();
-  docdb::Status st = writeGerman(*colleague, contested, "Von der Chefin, neuer");
+  docdb::Status st = writeGerman(*colleague, contested, "Von der Chefin, neuer", ownerUserId);
   ASSERT_TRUE(st.ok()) << st.toString();
   ASSERT_NO_FATAL_FAILURE(signOut(*colleague));
 
@@ -245,10 +226,15 @@ TEST_F(TeamRoadAccounts, ChangesHeldAtAnOfflineSignOutGoOutUnlessANewerOneCameMe
   QWidget* conflict = nullptr;
   ROAD_STEP(eventually([&] { return (conflict = e2e::heldChangesWindow()) != nullptr; }, 30)) << "the colleague is asked about the contested text";
   // In the words of the key editor: the key, the language, both texts; no field paths or stamps.
-  const QString asked = e2e::heldChangesAsked(conflict);
+  // Theirs names its writer, another account of this program, once its name is read.
+  QString asked;
+  ROAD_STEP(eventually([&] {
+    asked = e2e::heldChangesAsked(conflict);
+    return asked.contains(QString::fromUtf8(", by Grace Hopper, "));
+  }, 30)) << asked.toStdString();
   EXPECT_TRUE(asked.contains(QString::fromUtf8("German")) &&
               asked.contains(QString::fromUtf8("Yours: \u201cVom Kollegen, offline\u201d")) &&
-              asked.contains(QString::fromUtf8("Theirs: \u201cVon der Chefin, neuer\u201d")))
+              asked.contains(QString::fromUtf8("Theirs: \u201cVon der Chefin, neuer\u201d, by Grace Hopper, ")))
       << asked.toStdString();
   for (const char* internal : {"translations.", "|~|", "Timestamp", "createdBy", "modifiedBy"})
     EXPECT_FALSE(asked.contains(QString::fromUtf8(internal))) << internal << " in " << asked.toStdString();

@@ -5,10 +5,15 @@
 // colleague's are kept and asked about again at the next start); each answer,
 // row by row or all at once, applies to exactly its row.
 
+#include <QAction>
 #include <QApplication>
 #include <algorithm>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QToolBar>
+#include <QMenu>
+#include <QPointer>
 #include <QTableWidget>
 #include <QTest>
 #include <cstdio>
@@ -68,6 +73,30 @@ bool onScreenText(e2e::RoadProgram& program, const QString& part) {
   for (auto* label : program.widgets<QLabel>())
     if (label->text().contains(part)) return true;
   return false;
+}
+
+// The row of `key` in the window, -1 when it is not listed.
+int rowOf(HeldChangesWindow* window, const std::string& key) {
+  for (int r = 0; window && r < window->table()->rowCount(); ++r)
+    if (window->table()->item(r, 0)->text().toStdString() == key) return r;
+  return -1;
+}
+
+// The key's German text written over by `by`, as a member's editor saves it: text, writer, time.
+void writeGermanAs(e2e::RoadProgram& program, const std::string& path, const std::string& text, const std::string& by,
+                   bool deleted = false) {
+  docdb::Map over = e2e::withValue(docdb::Map(), "de|~|other", text);
+  auto values = over["translations"].mapValue();
+  auto value = values["de|~|other"].mapValue();
+  value["modifiedBy"] = by;
+  value["modifiedDate"] = docdb::Timestamp::now();
+  values["de|~|other"] = docdb::Value(std::move(value));
+  over["translations"] = docdb::Value(std::move(values));
+  if (deleted) over["isDeleted"] = true;
+  auto done = std::make_shared<e2e::Reply<docdb::Status>>();
+  program.db->document(path).setData(std::move(over), true, [done](const docdb::Status& s) { done->set(s); });
+  ROAD_STEP(eventually([&] { return done->has_value(); }, 60));
+  ASSERT_TRUE(done->value().ok()) << done->value().toString();
 }
 
 }  // namespace held_road
@@ -273,6 +302,146 @@ TEST_F(TeamRoadHeldChanges, FiveHundredChangesAreAskedInOneWindowKeptUntilAnswer
     }
   }
   EXPECT_EQ(misdated, 0);
+  EXPECT_TRUE(colleague->db->heldWriteConflicts().empty());
+}
+
+}  // namespace tavrine
+
+namespace tavrine {
+
+// Three of the colleague's offline texts meet the owner's newer ones, one of
+// a key the owner deleted. The open window follows what the owner saves
+// next; put off, a banner and the Window menu say how many wait and bring
+// it back; a Keep mine the server refuses (the owner saved again while the
+// colleague was cut off) keeps the window open with that row until it is
+// answered; the server holds what was chosen.
+TEST_F(TeamRoadHeldChanges, ARowFollowsItsValueAndTheWindowStaysUntilEveryRowIsAnswered) {
+  using namespace held_road;
+  ASSERT_NO_FATAL_FAILURE(makeTheTeam());
+  e2e::RoadRelay relay(server->port());
+  ::setenv("TAVRINE_SERVER", relay.address().c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(startAgain(colleague, "colleague"));
+  e2e::pointProgramsAt(*server);
+  ROAD_STEP(colleague->centerIs<HomeViewController>(90));
+  const std::string keysPath = "projects/" + projectId + "/translationKeys";
+
+  // --- Three keys get a German text from the owner; the colleague's program loads them, as its
+  // editor does, and is cut off; it saves all three.
+  std::vector<std::string> ids;
+  for (const auto& doc : e2e::serverDocuments(*owner->db, keysPath))
+    if (ids.size() < 3) ids.push_back(doc.documentID());
+  ROAD_STEP(ids.size() == 3);
+  for (const auto& id : ids)
+    ASSERT_NO_FATAL_FAILURE(writeGermanAs(*owner, keysPath + "/" + id, "Vorher " + id, ownerUserId));
+  std::vector<std::pair<std::string, TranslationKeyViewModel>> loaded;
+  ROAD_STEP(eventually([&] {
+    loaded.clear();
+    KeyConversionContext context;
+    context.languageProvider = &LanguageProviderImpl::shared();
+    for (const auto& doc : e2e::serverDocuments(*colleague->db, keysPath)) {
+      if (std::find(ids.begin(), ids.end(), doc.documentID()) == ids.end()) continue;
+      auto key = TranslationKeyDbModel::initFromDictionary(doc.data()).toViewModel(context);
+      if (!key.translationValues.count("de|~|other")) continue;
+      key.id = doc.documentID();
+      key.projectId = projectId;
+      loaded.emplace_back(doc.documentID(), std::move(key));
+    }
+    return loaded.size() == 3;
+  }, 60));
+  const std::string a = loaded[0].first, b = loaded[1].first, c = loaded[2].first;
+  auto path = [&](const std::string& id) { return keysPath + "/" + id; };
+  relay.cut();
+  auto provider = colleague->factory->translationKeyProvider2();
+  std::vector<platform::rx::Disposable> saves;
+  for (auto& [id, key] : loaded) {
+    TranslationKeyViewModel edited = key;
+    edited.translationValues.at("de|~|other") = edited.translationValues.at("de|~|other").withPlainPhrase(
+        "Offline " + id, TranslationProvidedBy::human, colleagueUserId);
+    edited.modifiedDate = docdb::Timestamp::now();
+    provider->expectEdit(edited, key);
+    saves.push_back(provider->save(edited).subscribe([](const TranslationKeyViewModel&) {}, [](std::exception_ptr) {}));
+  }
+  ROAD_STEP(eventually([&] { return colleague->db->pendingWriteCount() >= 3; }, 60));
+  // The owner writes over all three, and deletes the third key.
+  for (const auto& id : {a, b, c}) ASSERT_NO_FATAL_FAILURE(writeGermanAs(*owner, path(id), "Chefin " + id, ownerUserId, id == c));
+
+  // --- Back online: one window of three rows; the deleted key's row says so.
+  colleague->activate();
+  relay.restore();
+  QPointer<HeldChangesWindow> window;
+  ROAD_STEP(eventually([&] { return (window = heldChangesWindow()) && window->table()->rowCount() == 3; }, 90))
+      << e2e::heldChangesAsked(window).toStdString();
+  ROAD_STEP(eventually([&] {
+    const int row = rowOf(window, c);
+    return row >= 0 && window->table()->item(row, 3)->text().startsWith("Key deleted since: ");
+  }, 30)) << e2e::heldChangesAsked(window).toStdString();
+
+  // --- The owner saves a newer text under the open window: its row shows it, by whom, when.
+  ASSERT_NO_FATAL_FAILURE(writeGermanAs(*owner, path(a), "Chefin, neuer " + a, ownerUserId));
+  const QString newer = QString::fromUtf8("\u201cChefin, neuer ") + QString::fromStdString(a) + QString::fromUtf8("\u201d, by Grace Hopper, ");
+  ROAD_STEP(eventually([&] {
+    const int row = rowOf(window, a);
+    return row >= 0 && window->table()->item(row, 3)->text().startsWith(newer);
+  }, 30)) << e2e::heldChangesAsked(window).toStdString();
+  pictures.take("colleague-row-follows-newer", window);
+
+  // --- Escape puts it off: the banner says how many and brings it back; so does the Window menu.
+  QTest::keyClick(window, Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return heldChangesWindow() == nullptr; }));
+  QToolBar* banner = colleague->window->heldChangesBanner();
+  ROAD_STEP(eventually([&] { return banner->isVisible(); }, 5));
+  auto* bannerText = banner->findChild<QLabel*>("heldChangesBannerText");
+  EXPECT_EQ(bannerText->text(), "3 of your changes meet newer ones and wait for your answer.");
+  colleague->shot("held-changes-banner");
+  auto* answerNow = banner->findChild<QPushButton*>("heldChangesBannerButton");
+  QTest::mouseClick(answerNow, Qt::LeftButton, {}, answerNow->rect().center());
+  ROAD_STEP(eventually([&] { return (window = heldChangesWindow()) != nullptr; }, 10)) << "back from the banner";
+  ROAD_STEP(eventually([&] { return !banner->isVisible(); }, 5));
+  QTest::keyClick(window, Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return heldChangesWindow() == nullptr; }));
+  auto* menuEntry = colleague->window->findChild<QAction*>("heldChangesAction");
+  ROAD_STEP(menuEntry);
+  auto* windowMenu = qobject_cast<QMenu*>(menuEntry->parent());
+  ROAD_STEP(windowMenu);
+  emit windowMenu->aboutToShow();
+  EXPECT_TRUE(menuEntry->isEnabled());
+  EXPECT_EQ(menuEntry->text(), "Changes That Meet Newer Ones (3)...");
+  menuEntry->trigger();
+  ROAD_STEP(eventually([&] { return (window = heldChangesWindow()) != nullptr; }, 10)) << "back from the menu";
+
+  // --- Cut off again, the owner saves b anew; Keep all mine, the deleted key left deleted.
+  relay.cut();
+  ASSERT_NO_FATAL_FAILURE(writeGermanAs(*owner, path(b), "Chefin, zuletzt " + b, ownerUserId));
+  auto click = [&](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
+  ROAD_STEP(window) << "the window from the menu stays";
+  click(window->findChild<QPushButton*>("keepAllMineButton"));
+  QMessageBox* deleted = nullptr;
+  ROAD_STEP(eventually([&] { return (deleted = window->findChild<QMessageBox*>("heldChangeKeyDeleted")) && deleted->isVisible(); }));
+  EXPECT_EQ(deleted->text(), QString::fromUtf8("The key \u201c") + QString::fromStdString(c) +
+                                 QString::fromUtf8("\u201d was deleted after you changed it."));
+  pictures.take("colleague-keep-mine-of-a-deleted-key", deleted);
+  click(deleted->findChild<QPushButton*>("leaveDeletedButton"));
+  QTest::qWait(1500);
+  ROAD_STEP(window && heldChangesWindow() == window) << "open while the answers wait to go out";
+  relay.restore();
+  // b's Keep mine met the owner's newer text: the window stays, with that row alone, showing it.
+  ROAD_STEP(eventually([&] { return colleague->db->pendingWriteCount() == 0 && window->table()->rowCount() == 1; }, 90))
+      << e2e::heldChangesAsked(window).toStdString();
+  ROAD_STEP(window && heldChangesWindow() == window);
+  EXPECT_EQ(rowOf(window, b), 0);
+  EXPECT_TRUE(window->table()->item(0, 3)->text().contains(QString::fromStdString("Chefin, zuletzt " + b)))
+      << e2e::heldChangesAsked(window).toStdString();
+  ROAD_STEP(eventually([&] { return e2e::phraseOf(e2e::keyOnServer(*owner->db, path(a)), "de|~|other") == "Offline " + a; }, 60));
+  EXPECT_EQ(e2e::phraseOf(e2e::keyOnServer(*owner->db, path(b)), "de|~|other"), "Chefin, zuletzt " + b) << "not replaced unseen";
+  const auto deletedKey = e2e::keyOnServer(*owner->db, path(c));
+  EXPECT_EQ(e2e::phraseOf(deletedKey, "de|~|other"), "Chefin " + c) << "nothing written into the deleted key";
+  EXPECT_TRUE(deletedKey.count("isDeleted") && deletedKey.at("isDeleted") == docdb::Value(true));
+
+  // --- Kept now, over the text it shows: stored, and the window goes.
+  ASSERT_NO_FATAL_FAILURE(e2e::answerHeldChange(window, 0, "keepMineButton"));
+  ROAD_STEP(eventually([&] { return e2e::phraseOf(e2e::keyOnServer(*owner->db, path(b)), "de|~|other") == "Offline " + b; }, 60));
+  ROAD_STEP(eventually([&] { return heldChangesWindow() == nullptr; }, 30));
+  EXPECT_FALSE(banner->isVisible());
   EXPECT_TRUE(colleague->db->heldWriteConflicts().empty());
 }
 

@@ -43,15 +43,22 @@ std::optional<std::pair<std::string, std::string>> valueFieldOf(const std::strin
   return std::make_pair(field.substr(head.size(), dot - head.size()), field.substr(dot + 1));
 }
 
-// "German (one)": the language by its name, and the form.
-std::string languageAndForm(const std::string& valueId) {
+// "German (one)": the language by its name, and the form where the key has
+// plural forms (a key without them shows one text, whatever form it is under).
+std::string languageAndForm(const std::string& valueId, bool plural) {
   const auto bar = valueId.find("|~|");
   const std::string localeId = valueId.substr(0, bar);
   std::string rest = bar == std::string::npos ? std::string() : valueId.substr(bar + 3);
   const auto& language = LanguageProviderImpl::shared().languageForStoredLocaleId(localeId).get();
   std::string named = language.localizedName.empty() ? localeId : language.localizedName;
-  if (auto more = rest.find("|~|"); more != std::string::npos) rest = rest.substr(0, more) + ", " + rest.substr(more + 3);
-  return rest.empty() || rest == "other" ? named : named + " (" + rest + ")";
+  std::string form = rest, variant;
+  if (auto more = rest.find("|~|"); more != std::string::npos) {
+    form = rest.substr(0, more);
+    variant = rest.substr(more + 3);
+  }
+  if (!plural || form == "other") form.clear();
+  const std::string shown = form.empty() ? variant : variant.empty() ? form : form + ", " + variant;
+  return shown.empty() ? named : named + " (" + shown + ")";
 }
 
 std::string fieldWords(const std::string& field) {
@@ -98,6 +105,12 @@ std::string shown(const std::optional<Value>& value, const HeldChangeNaming& nam
   return shown(value ? &*value : nullptr, naming);
 }
 
+// What of its record a row is about: its value, or its field.
+std::string rowPlace(const HeldChangeRow& row) {
+  if (!row.valueId.empty()) return row.valueId;
+  return row.places.empty() ? row.what : row.places.front().field;
+}
+
 }  // namespace
 
 std::string HeldChangeRow::theirsLine() const {
@@ -120,6 +133,16 @@ std::vector<HeldChangeRow> heldChangeRows(const HeldWriteConflict& conflict, con
     if (leaf == "modifiedBy" && theirs->ifString()) stamp.by = *theirs->ifString();
     if (leaf == "modifiedDate" && theirs->type() == Value::Type::Timestamp) stamp.at = theirs->timestampValue();
   };
+  std::map<std::string, HeldChangeKeyState> keys;
+  auto keyState = [&](const std::string& document) {
+    auto it = keys.find(document);
+    if (it == keys.end()) it = keys.emplace(document, naming.keyState ? naming.keyState(document) : HeldChangeKeyState{}).first;
+    return it->second;
+  };
+  auto plural = [&](const std::string& document) {
+    const auto state = keyState(document);
+    return !state.known || state.plural;
+  };
   std::vector<HeldChangeRow> rows;
   for (const auto& f : conflict.fields) {
     const auto value = valueFieldOf(f.field);
@@ -131,14 +154,14 @@ std::vector<HeldChangeRow> heldChangeRows(const HeldWriteConflict& conflict, con
     if (value && value->second.empty()) {
       // A whole value: its text, and its stamps inside it.
       row.valueId = value->first;
-      row.what = languageAndForm(value->first);
+      row.what = languageAndForm(value->first, plural(f.document));
       row.yours = shown(inMap(f.mine, "phrase"), naming);
       row.theirs = shown(inMap(f.theirs, "phrase"), naming);
       note(f.document, value->first, "modifiedBy", inMap(f.theirs, "modifiedBy"));
       note(f.document, value->first, "modifiedDate", inMap(f.theirs, "modifiedDate"));
     } else if (value && value->second == "phrase") {
       row.valueId = value->first;
-      row.what = languageAndForm(value->first);
+      row.what = languageAndForm(value->first, plural(f.document));
       row.yours = shown(f.mine, naming);
       row.theirs = shown(f.theirs, naming);
     } else {
@@ -154,6 +177,7 @@ std::vector<HeldChangeRow> heldChangeRows(const HeldWriteConflict& conflict, con
     rows.push_back(std::move(row));
   }
   for (auto& row : rows) {
+    row.keyDeleted = keyState(row.document).deleted;
     Stamp stamp;
     if (auto it = stamps.find({row.document, row.valueId}); it != stamps.end()) stamp = it->second;
     if (auto it = stamps.find({row.document, std::string()}); it != stamps.end()) {
@@ -198,14 +222,38 @@ HeldWriteAnswer heldChangeAnswer(const HeldWriteConflict& conflict, const std::v
 }
 
 HeldChangesAdapter::HeldChangesAdapter(HeldChangeNaming naming, Answer answer, std::function<Timestamp()> now)
-    : naming_(std::move(naming)), answer_(std::move(answer)), now_(std::move(now)) {}
+    : naming_(std::move(naming)), answer_(std::move(answer)), now_(std::move(now)) {
+  sending_->ended = [this] {
+    if (changed) changed();
+  };
+}
+
+std::vector<int64_t> HeldChangesAdapter::listed() const {
+  std::vector<int64_t> out;
+  for (const auto& [id, conflict] : conflicts_) out.push_back(id);
+  return out;
+}
+
+std::vector<std::string> HeldChangesAdapter::documents() const {
+  std::set<std::string> out;
+  for (const auto& [id, conflict] : conflicts_)
+    for (const auto& f : conflict.fields) out.insert(f.document);
+  return {out.begin(), out.end()};
+}
 
 bool HeldChangesAdapter::add(const HeldWriteConflict& conflict) {
   auto rows = heldChangeRows(conflict, naming_);
-  // Rows already answered keep their choice when the change is asked again.
-  std::map<std::pair<std::string, std::string>, HeldChangeRow::Choice> chosen;
+  // Rows already answered keep their choice when the change is asked again,
+  // unless what it answered changed meanwhile (a newer theirs, a deletion).
+  struct Chosen {
+    HeldChangeRow::Choice choice;
+    std::string theirs;
+    bool deleted;
+  };
+  std::map<std::pair<std::string, std::string>, Chosen> chosen;
   for (const auto& row : rows_)
-    if (row.change == conflict.id) chosen[{row.document, row.valueId + "/" + row.what}] = row.choice;
+    if (row.change == conflict.id)
+      chosen[{row.document, rowPlace(row)}] = {row.choice, row.theirsLine(), row.keyDeleted};
   // Asked again, its rows stay where they were.
   auto at = std::find_if(rows_.begin(), rows_.end(), [&](const HeldChangeRow& row) { return row.change == conflict.id; });
   const size_t place = size_t(at - rows_.begin());
@@ -213,12 +261,14 @@ bool HeldChangesAdapter::add(const HeldWriteConflict& conflict) {
   conflicts_.erase(conflict.id);
   if (rows.empty()) {
     // Nothing but who changed it when: nothing to ask.
-    if (answer_) answer_(conflict.id, HeldWriteAnswer{});
+    send(conflict.id, HeldWriteAnswer{});
     if (changed) changed();
     return false;
   }
   for (auto& row : rows)
-    if (auto it = chosen.find({row.document, row.valueId + "/" + row.what}); it != chosen.end()) row.choice = it->second;
+    if (auto it = chosen.find({row.document, rowPlace(row)});
+        it != chosen.end() && it->second.theirs == row.theirsLine() && it->second.deleted == row.keyDeleted)
+      row.choice = it->second.choice;
   conflicts_[conflict.id] = conflict;
   rows_.insert(rows_.begin() + std::ptrdiff_t(std::min(place, rows_.size())), std::make_move_iterator(rows.begin()),
                std::make_move_iterator(rows.end()));
@@ -228,9 +278,15 @@ bool HeldChangesAdapter::add(const HeldWriteConflict& conflict) {
 
 bool HeldChangesAdapter::has(int64_t change) const { return conflicts_.count(change) > 0; }
 
+const HeldWriteConflict* HeldChangesAdapter::conflict(int64_t change) const {
+  auto it = conflicts_.find(change);
+  return it == conflicts_.end() ? nullptr : &it->second;
+}
+
 void HeldChangesAdapter::clear() {
   rows_.clear();
   conflicts_.clear();
+  sending_->changes.clear();
   if (changed) changed();
 }
 
@@ -267,9 +323,29 @@ void HeldChangesAdapter::settle(int64_t change) {
       mine.push_back(row);
     }
   const auto answer = heldChangeAnswer(conflict->second, mine, now_ ? now_() : Timestamp::now());
-  if (answer_ && !answer_(change, answer)) unapplied_ += mine.size();
+  if (!send(change, answer)) {
+    unapplied_ += mine.size();
+  } else if (bringBack) {
+    std::set<std::string> restored;
+    for (const auto& row : mine)
+      if (row.keyDeleted && row.choice == HeldChangeRow::Choice::keepMine && restored.insert(row.document).second)
+        bringBack(row.document);
+  }
   std::erase_if(rows_, [&](const HeldChangeRow& row) { return row.change == change; });
   conflicts_.erase(conflict);
+}
+
+bool HeldChangesAdapter::send(int64_t change, const HeldWriteAnswer& answer) {
+  if (!answer_) return true;
+  sending_->changes.insert(change);
+  std::weak_ptr<Sending> weak = sending_;
+  const bool held = answer_(change, answer, [weak, change] {
+    auto sending = weak.lock();
+    if (!sending || !sending->changes.erase(change)) return;
+    if (sending->ended) sending->ended();
+  });
+  if (!held) sending_->changes.erase(change);
+  return held;
 }
 
 std::string HeldChangesAdapter::title() const {

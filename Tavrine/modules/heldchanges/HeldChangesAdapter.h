@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,10 +24,19 @@
 
 namespace tavrine {
 
+// What is known of a key's record now, beside the change.
+struct HeldChangeKeyState {
+  bool known = false;    // read from the store
+  bool plural = false;   // its texts have plural forms
+  bool deleted = false;  // deleted since
+};
+
 // How a row names people and dates.
 struct HeldChangeNaming {
   std::function<std::string(const std::string& userId)> nameOf;  // "" when not known
   std::function<std::string(const platform::docdb::Timestamp&)> dateText;
+  // The key's record by its path; unset or not known, each form is named.
+  std::function<HeldChangeKeyState(const std::string& document)> keyState;
 };
 
 struct HeldChangeRow {
@@ -36,6 +47,7 @@ struct HeldChangeRow {
   std::string yours, theirs;       // quoted texts, or "nothing"
   std::string theirsBy, theirsAt;  // who made theirs and when; "" when not known
   Choice choice = Choice::none;
+  bool keyDeleted = false;  // the key was deleted since: kept, it is brought back
   // What of the conflict the row answers, and where its value is.
   std::vector<platform::docdb::HeldWriteAnswer::Place> places;
   std::string document, valueId;  // valueId "" for a field of the record itself
@@ -59,7 +71,11 @@ class HeldChangesAdapter {
  public:
   // `answer` applies an answer to the store; false when the change is no
   // longer held there (answered elsewhere, or its account signed out).
-  using Answer = std::function<bool(int64_t change, const platform::docdb::HeldWriteAnswer&)>;
+  // `sent` is called on the adapter's thread once the store knows how what
+  // the answer sends ended (taken, refused, or met a newer one again and is
+  // asked anew); until then the answer counts as sending().
+  using Sent = std::function<void()>;
+  using Answer = std::function<bool(int64_t change, const platform::docdb::HeldWriteAnswer&, Sent sent)>;
   HeldChangesAdapter(HeldChangeNaming naming, Answer answer,
                      std::function<platform::docdb::Timestamp()> now = &platform::docdb::Timestamp::now);
 
@@ -69,11 +85,19 @@ class HeldChangesAdapter {
   bool add(const platform::docdb::HeldWriteConflict& conflict);
   // Whether the change is listed (asked and not answered here yet).
   bool has(int64_t change) const;
+  // The listed change as last asked; null when not listed.
+  const platform::docdb::HeldWriteConflict* conflict(int64_t change) const;
   // Everything forgotten (the account signed out): the store keeps them.
   void clear();
 
   const std::vector<HeldChangeRow>& rows() const { return rows_; }
   size_t changes() const { return conflicts_.size(); }
+  // Answers given here whose end the store has not told yet.
+  size_t sending() const { return sending_->changes.size(); }
+  // The changes listed.
+  std::vector<int64_t> listed() const;
+  // The records the listed changes write, each once.
+  std::vector<std::string> documents() const;
   // The row's choice; the change is applied once all its rows have one, and
   // its rows leave the list. Returns how many rows left.
   size_t choose(size_t row, HeldChangeRow::Choice choice);
@@ -88,16 +112,26 @@ class HeldChangesAdapter {
   // their change: said once, then reset.
   size_t takeUnapplied();
 
-  std::function<void()> changed;  // after each change of rows()
+  std::function<void()> changed;  // after each change of rows() or of sending()
+  // A deleted key whose text is kept: its record is to be brought back.
+  std::function<void(const std::string& document)> bringBack;
 
  private:
   void settle(int64_t change);
+  // The answer to the store, counted as sending until it ends; false when not held.
+  bool send(int64_t change, const platform::docdb::HeldWriteAnswer& answer);
   HeldChangeNaming naming_;
   Answer answer_;
   std::function<platform::docdb::Timestamp()> now_;
   std::vector<HeldChangeRow> rows_;
   std::map<int64_t, platform::docdb::HeldWriteConflict> conflicts_;
   size_t unapplied_ = 0;
+  // Shared with the answers out, which may end after the adapter.
+  struct Sending {
+    std::set<int64_t> changes;
+    std::function<void()> ended;
+  };
+  std::shared_ptr<Sending> sending_ = std::make_shared<Sending>();
 };
 
 }  // namespace tavrine

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace tavrine {
 namespace {
@@ -68,6 +71,32 @@ TEST(HeldChangeRows, NameTheKeyLanguageBothTextsAndWhoMadeTheirsWhen) {
   EXPECT_EQ(rows[0].places.size(), 5u);
 }
 
+// A key without plural forms shows one text, whatever form it is kept
+// under; a plural key names each form but "other".
+TEST(HeldChangeRows, NameAFormOnlyForAKeyWithPluralForms) {
+  const std::string key = "projects/p/translationKeys/k";
+  const HeldWriteConflict conflict{9, {{key, "translations.de|~|one.phrase", Value("a"), Value("b")},
+                                       {key, "translations.de|~|other|~|ios.phrase", Value("c"), Value("d")}}};
+  struct Case {
+    const char* name;
+    std::optional<HeldChangeKeyState> state;  // none: not known
+    std::vector<std::string> what;
+  };
+  const Case cases[] = {
+      {"not plural", HeldChangeKeyState{true, false, false}, {"German", "German (ios)"}},
+      {"plural", HeldChangeKeyState{true, true, false}, {"German (one)", "German (ios)"}},
+      {"not known yet", std::nullopt, {"German (one)", "German (ios)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto n = naming();
+    n.keyState = [&](const std::string&) { return c.state.value_or(HeldChangeKeyState{}); };
+    std::vector<std::string> what;
+    for (const auto& row : heldChangeRows(conflict, n)) what.push_back(row.what);
+    EXPECT_EQ(what, c.what);
+  }
+}
+
 // Each set of choices for a change with two texts of one key and one of
 // another: what is taken, and the time of the choice on what is kept.
 TEST(HeldChangeAnswer, TakesExactlyTheRowsTakenAndDatesWhatIsKeptAtTheChoice) {
@@ -121,7 +150,7 @@ TEST(HeldChangeAnswer, TakesExactlyTheRowsTakenAndDatesWhatIsKeptAtTheChoice) {
 TEST(HeldChangesAdapter, AppliesEachChangeOnceAllItsRowsAreAnswered) {
   std::map<int64_t, HeldWriteAnswer> applied;
   bool storeHolds = true;
-  HeldChangesAdapter adapter(naming(), [&](int64_t id, const HeldWriteAnswer& a) {
+  HeldChangesAdapter adapter(naming(), [&](int64_t id, const HeldWriteAnswer& a, HeldChangesAdapter::Sent) {
     applied[id] = a;
     return storeHolds;
   });
@@ -147,6 +176,14 @@ TEST(HeldChangesAdapter, AppliesEachChangeOnceAllItsRowsAreAnswered) {
   adapter.add(change(1, "a", 2));  // asked again: in its place, the choice kept
   EXPECT_EQ(adapter.rows()[0].change, 1);
   EXPECT_EQ(adapter.rows()[0].choice, Choice::takeTheirs);
+  // Asked again with a newer theirs: the choice made over the older one is gone.
+  auto newer = change(1, "a", 2);
+  newer.fields[0].theirs = Value("newer");
+  adapter.add(newer);
+  EXPECT_EQ(adapter.rows()[0].choice, Choice::none);
+  EXPECT_EQ(adapter.rows()[0].theirs, "\u201cnewer\u201d");
+  adapter.add(change(1, "a", 2));
+  adapter.choose(0, Choice::takeTheirs);
   EXPECT_EQ(adapter.choose(std::vector<size_t>{1, 2}, Choice::keepMine), 3u) << "changes 1 and 2 applied";
   ASSERT_TRUE(applied.count(1) && applied.count(2));
   EXPECT_EQ(applied[1].taken.size(), 1u) << "German taken, French kept";

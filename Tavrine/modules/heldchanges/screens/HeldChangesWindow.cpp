@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
@@ -133,7 +135,12 @@ void HeldChangesWindow::refreshSoon() {
 void HeldChangesWindow::refresh() {
   const auto& rows = adapter_->rows();
   const int current = table_->currentRow();
-  title_->setText(QString::fromStdString(adapter_->title()));
+  // Every row answered: it goes once the store has taken the answers (one that met a newer text is back as a row).
+  if (rows.empty() && adapter_->sending() == 0 && isVisible()) {
+    accept();
+    return;
+  }
+  title_->setText(rows.empty() ? text("held_changes_sending") : QString::fromStdString(adapter_->title()));
   if (const size_t unapplied = adapter_->takeUnapplied()) {
     note_->setText(text("held_changes_unapplied", unapplied));
     note_->show();
@@ -148,7 +155,9 @@ void HeldChangesWindow::refresh() {
       yours = platform::strings::localizedFormat("held_changes_kept_pending", {yours});
     if (row.choice == HeldChangeRow::Choice::takeTheirs)
       yours = platform::strings::localizedFormat("held_changes_dropped_pending", {yours});
-    const std::string cells[] = {row.key, row.what, yours, row.theirsLine()};
+    const std::string theirs = row.keyDeleted ? platform::strings::localizedFormat("held_changes_key_deleted", {row.theirsLine()})
+                                              : row.theirsLine();
+    const std::string cells[] = {row.key, row.what, yours, theirs};
     for (int c = 0; c < 4; ++c) {
       auto* item = new QTableWidgetItem(QString::fromStdString(cells[c]));
       item->setToolTip(item->text());
@@ -172,22 +181,87 @@ void HeldChangesWindow::chooseSelected(bool keepMine) {
   std::vector<size_t> chosen;
   for (const auto& index : table_->selectionModel()->selectedRows()) chosen.push_back(size_t(index.row()));
   if (chosen.empty()) return;
-  adapter_->choose(chosen, keepMine ? HeldChangeRow::Choice::keepMine : HeldChangeRow::Choice::takeTheirs);
-  refresh();
-  if (adapter_->rows().empty()) {
-    accept();
+  choose(std::move(chosen), keepMine);
+}
+
+void HeldChangesWindow::chooseAll(bool keepMine) {
+  std::vector<size_t> all(adapter_->rows().size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  choose(std::move(all), keepMine);
+}
+
+void HeldChangesWindow::choose(std::vector<size_t> chosen, bool keepMine) {
+  // Keeping a text of a key deleted since would write into a deleted key: asked first.
+  std::vector<size_t> deleted;
+  std::set<std::string> deletedKeys;
+  for (size_t row : chosen)
+    if (keepMine && row < adapter_->rows().size() && adapter_->rows()[row].keyDeleted) {
+      deleted.push_back(row);
+      deletedKeys.insert(adapter_->rows()[row].key);
+    }
+  if (deleted.empty()) {
+    apply(chosen, keepMine ? HeldChangeRow::Choice::keepMine : HeldChangeRow::Choice::takeTheirs);
     return;
   }
+  const QString told = deletedKeys.size() == 1
+                           ? QString::fromStdString(platform::strings::localizedFormat(
+                                 "held_changes_deleted_one", {"\u201c" + *deletedKeys.begin() + "\u201d"}))
+                           : text("held_changes_deleted_many", deletedKeys.size());
+  auto* box =
+      new QMessageBox(QMessageBox::Question, text("held_changes_deleted_title"), told, QMessageBox::NoButton, this);
+  box->setObjectName(QStringLiteral("heldChangeKeyDeleted"));
+  box->setInformativeText(text("held_changes_deleted_question"));
+  auto* bring = box->addButton(text("held_changes_bring_back"), QMessageBox::AcceptRole);
+  bring->setObjectName(QStringLiteral("bringBackButton"));
+  auto* leave = box->addButton(text("held_changes_leave_deleted"), QMessageBox::DestructiveRole);
+  leave->setObjectName(QStringLiteral("leaveDeletedButton"));
+  box->addButton(QMessageBox::Cancel);
+  box->setDefaultButton(bring);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  // The rows are named by what they are: others may come or go while the question is open.
+  struct Named {
+    int64_t change;
+    std::string document, place;
+  };
+  auto name = [this](size_t row) {
+    const auto& r = adapter_->rows()[row];
+    return Named{r.change, r.document, r.valueId + "/" + r.what};
+  };
+  std::vector<Named> kept, keptDeleted;
+  for (size_t row : chosen)
+    (std::find(deleted.begin(), deleted.end(), row) == deleted.end() ? kept : keptDeleted).push_back(name(row));
+  connect(box, &QMessageBox::buttonClicked, this, [this, bring, leave, kept, keptDeleted](QAbstractButton* clicked) {
+    if (clicked != bring && clicked != leave) return;
+    auto rowsOf = [this](const std::vector<Named>& named) {
+      std::vector<size_t> out;
+      const auto& rows = adapter_->rows();
+      for (size_t i = 0; i < rows.size(); ++i)
+        for (const auto& n : named)
+          if (rows[i].change == n.change && rows[i].document == n.document && rows[i].valueId + "/" + rows[i].what == n.place)
+            out.push_back(i);
+      return out;
+    };
+    if (clicked == leave) {
+      adapter_->choose(rowsOf(keptDeleted), HeldChangeRow::Choice::takeTheirs);
+      apply(rowsOf(kept), HeldChangeRow::Choice::keepMine);
+      return;
+    }
+    std::vector<size_t> all = rowsOf(kept);
+    const auto more = rowsOf(keptDeleted);
+    all.insert(all.end(), more.begin(), more.end());
+    apply(all, HeldChangeRow::Choice::keepMine);
+  });
+  box->open();
+}
+
+void HeldChangesWindow::apply(const std::vector<size_t>& rows, HeldChangeRow::Choice choice) {
+  adapter_->choose(rows, choice);
+  refresh();
+  if (adapter_->rows().empty()) return;
   // The first row left is selected, never one that took the place of those answered.
   table_->setCurrentCell(0, 0);
   table_->selectRow(0);
   table_->setFocus();
-}
-
-void HeldChangesWindow::chooseAll(bool keepMine) {
-  adapter_->chooseAll(keepMine ? HeldChangeRow::Choice::keepMine : HeldChangeRow::Choice::takeTheirs);
-  refresh();
-  if (adapter_->rows().empty()) accept();
 }
 
 }  // namespace tavrine

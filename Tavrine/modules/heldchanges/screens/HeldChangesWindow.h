@@ -5,15 +5,17 @@
 // changes stay held and are asked about again.
 
 #include <QDialog>
+#include <cstddef>
 #include <memory>
+#include <vector>
+
+#include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
 
 class QLabel;
 class QPushButton;
 class QTableWidget;
 
 namespace tavrine {
-
-class HeldChangesAdapter;
 
 class HeldChangesWindow : public QDialog {
   Q_OBJECT
@@ -31,6 +33,9 @@ class HeldChangesWindow : public QDialog {
  private:
   void chooseSelected(bool keepMine);
   void chooseAll(bool keepMine);
+  // Rows of rows() chosen; a kept text of a deleted key asks first.
+  void choose(std::vector<size_t> rows, bool keepMine);
+  void apply(const std::vector<size_t>& rows, HeldChangeRow::Choice choice);
   std::shared_ptr<HeldChangesAdapter> adapter_;
   QLabel* title_ = nullptr;
   QLabel* note_ = nullptr;

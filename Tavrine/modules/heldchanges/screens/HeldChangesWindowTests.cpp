@@ -6,12 +6,17 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
 #include "testsupport/QtTestSupport.h"
@@ -33,17 +38,25 @@ HeldWriteConflict change(int64_t id, const std::string& key, const std::string& 
 
 struct Stage {
   std::map<int64_t, HeldWriteAnswer> applied;
+  std::map<int64_t, HeldChangesAdapter::Sent> sent;  // by change, until the store tells how it ended
+  std::vector<std::string> broughtBack;
   std::shared_ptr<HeldChangesAdapter> adapter;
   QWidget host;
   HeldChangesWindow* window = nullptr;
-  Stage() {
+  explicit Stage(const std::string& deletedKey = {}) {
     HeldChangeNaming naming;
     naming.nameOf = [](const std::string& id) { return id == "u2" ? std::string("Grace Hopper") : std::string(); };
     naming.dateText = [](const platform::docdb::Timestamp&) { return std::string("03/01/2027 14:23"); };
-    adapter = std::make_shared<HeldChangesAdapter>(naming, [this](int64_t id, const HeldWriteAnswer& a) {
-      applied[id] = a;
-      return true;
-    });
+    naming.keyState = [deletedKey](const std::string& document) {
+      return HeldChangeKeyState{true, false, !deletedKey.empty() && document == "projects/p/translationKeys/" + deletedKey};
+    };
+    adapter = std::make_shared<HeldChangesAdapter>(
+        naming, [this](int64_t id, const HeldWriteAnswer& a, HeldChangesAdapter::Sent done) {
+          applied[id] = a;
+          sent[id] = std::move(done);
+          return true;
+        });
+    adapter->bringBack = [this](const std::string& document) { broughtBack.push_back(document); };
     adapter->add(change(1, "welcome.title", "Willkommen, offline", "Willkommen"));
     adapter->add(change(2, "start.button", "Los geht's", "Starten"));
     adapter->add(change(3, "quit.button", "Beenden, offline", "Beenden"));
@@ -51,7 +64,14 @@ struct Stage {
     host.resize(800, 600);
     host.show();
     window = new HeldChangesWindow(adapter, &host);
+    adapter->changed = [this] { window->refreshSoon(); };
     window->show();
+  }
+  // The store tells how every answer out ended.
+  void allSent() {
+    auto ended = std::exchange(sent, {});
+    for (auto& [id, done] : ended) done();
+    QCoreApplication::processEvents();
   }
   ~Stage() { delete window; }
   QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(name); }
@@ -120,7 +140,62 @@ TEST(HeldChangesWindow, EachRowIsAnsweredByMouseOrKeysAndClosingAnswersNothing) 
   QTest::keyClick(stage.button("keepAllMineButton"), Qt::Key_Return);
   EXPECT_EQ(stage.applied.size(), 4u);
   EXPECT_TRUE(stage.applied[1].taken.empty() && stage.applied[4].taken.empty());
-  EXPECT_FALSE(stage.window->isVisible()) << "nothing left to answer";
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(stage.window->isVisible()) << "open until the store has taken the answers";
+  EXPECT_EQ(stage.window->findChild<QLabel*>("heldChangesTitle")->text(), "Sending your answers...");
+
+  // One kept text met a newer one again: asked anew before its end is heard, the window stays.
+  stage.adapter->add(change(5, "save.button", "Sichern", "Speichern!"));
+  stage.allSent();
+  ASSERT_TRUE(stage.window->isVisible());
+  ASSERT_EQ(table->rowCount(), 1);
+  EXPECT_EQ(table->item(0, 3)->text(), QString::fromUtf8("\u201cSpeichern!\u201d, by Grace Hopper, 03/01/2027 14:23"));
+  stage.clickRow(0);
+  stage.click(stage.button("takeTheirsButton"));
+  EXPECT_TRUE(stage.window->isVisible());
+  stage.allSent();
+  EXPECT_FALSE(stage.window->isVisible()) << "nothing left to answer or to send";
+}
+
+// Keep mine on a key deleted since says so and asks: brought back with the
+// text kept, or left deleted (theirs taken); Escape chooses nothing.
+TEST(HeldChangesWindow, KeepingATextOfAKeyDeletedSinceAsksWhetherToBringItBack) {
+  struct Case {
+    const char* button;  // in the question; null: Escape
+    bool kept, broughtBack;
+  };
+  for (const Case c : {Case{"bringBackButton", true, true}, Case{"leaveDeletedButton", false, false},
+                       Case{nullptr, false, false}}) {
+    SCOPED_TRACE(c.button ? c.button : "Escape");
+    Stage stage("start.button");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.window));
+    EXPECT_TRUE(stage.window->table()->item(1, 3)->text().startsWith("Key deleted since: "));
+    stage.clickRow(1);
+    stage.click(stage.button("keepMineButton"));
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (question = stage.window->findChild<QMessageBox*>("heldChangeKeyDeleted")) && question->isVisible(); }));
+    EXPECT_EQ(question->text(), QString::fromUtf8("The key \u201cstart.button\u201d was deleted after you changed it."));
+    EXPECT_TRUE(stage.applied.empty()) << "nothing answered while asked";
+    if (c.button && std::string(c.button) == "bringBackButton") tavrine::test::saveScreenshot(*question, "held-changes-key-deleted.png");
+    if (c.button) {
+      auto* button = question->findChild<QPushButton*>(c.button);
+      ASSERT_TRUE(button);
+      stage.click(button);
+    } else {
+      QTest::keyClick(question, Qt::Key_Escape);
+    }
+    QCoreApplication::processEvents();
+    if (!c.button) {
+      EXPECT_TRUE(stage.applied.empty());
+      EXPECT_EQ(stage.window->table()->rowCount(), 4);
+      continue;
+    }
+    ASSERT_TRUE(stage.applied.count(2));
+    EXPECT_EQ(stage.applied[2].taken.empty(), c.kept);
+    EXPECT_EQ(stage.broughtBack, c.broughtBack ? std::vector<std::string>{"projects/p/translationKeys/start.button"}
+                                               : std::vector<std::string>{});
+    EXPECT_EQ(stage.window->table()->rowCount(), 3);
+  }
 }
 
 }  // namespace
