@@ -583,32 +583,9 @@ MainWindow::MainWindow(const VondrelashirePluginApi* plugin) : plugin_(plugin) {
   addToolBar(Qt::TopToolBarArea, toolbar_);
   // The saving banner: a row of its own at the window's foot, hidden while all is
   // well; the panels keep their place while it shows.
-  bannerBar_ = new QToolBar(QStringLiteral("Saving"), this);
-  bannerBar_->setObjectName(QStringLiteral("storeStatusBanner"));
-  bannerBar_->setMovable(false);
-  bannerBar_->setFloatable(false);
-  bannerBar_->setContextMenuPolicy(Qt::PreventContextMenu);
-  auto* banner = new QFrame(bannerBar_);
-  banner->setFrameShape(QFrame::StyledPanel);
-  banner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  auto* row = new QHBoxLayout(banner);
-  auto* icon = new QLabel(banner);
-  const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
-  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSize, iconSize));
-  icon->setAlignment(Qt::AlignTop);
-  bannerText_ = new QLabel(banner);
-  bannerText_->setObjectName(QStringLiteral("storeStatusText"));
-  bannerText_->setTextFormat(Qt::PlainText);
-  bannerText_->setWordWrap(true);
+  bannerBar_ = bannerRow(QStringLiteral("Saving"), "storeStatus", QStyle::SP_MessageBoxWarning, QStringLiteral("Retry"),
+                         "storeStatusRetry", bannerText_, bannerRetry_);
   bannerText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  bannerRetry_ = new QPushButton(QStringLiteral("Retry"), banner);
-  bannerRetry_->setObjectName(QStringLiteral("storeStatusRetry"));
-  row->addWidget(icon);
-  row->addWidget(bannerText_, 1);
-  row->addWidget(bannerRetry_, 0, Qt::AlignVCenter);
-  bannerBar_->addWidget(banner);
-  addToolBar(Qt::BottomToolBarArea, bannerBar_);
-  bannerBar_->hide();
   connect(bannerRetry_, &QPushButton::clicked, this, [this] {
     if (bannerRepairs_)
       repairDamagedStore();
@@ -616,30 +593,12 @@ MainWindow::MainWindow(const VondrelashirePluginApi* plugin) : plugin_(plugin) {
       retryStore();
   });
   // The changes that wait for an answer: a row of its own too, with the way back to their window.
-  heldBar_ = new QToolBar(QString::fromStdString(platform::strings::localized("held_changes_window_title")), this);
-  heldBar_->setObjectName(QStringLiteral("heldChangesBanner"));
-  heldBar_->setMovable(false);
-  heldBar_->setFloatable(false);
-  heldBar_->setContextMenuPolicy(Qt::PreventContextMenu);
-  auto* held = new QFrame(heldBar_);
-  held->setFrameShape(QFrame::StyledPanel);
-  held->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  auto* heldRow = new QHBoxLayout(held);
-  auto* heldIcon = new QLabel(held);
-  heldIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(iconSize, iconSize));
-  heldText_ = new QLabel(held);
-  heldText_->setObjectName(QStringLiteral("heldChangesBannerText"));
-  heldText_->setTextFormat(Qt::PlainText);
-  heldText_->setWordWrap(true);
-  auto* answer = new QPushButton(QString::fromStdString(platform::strings::localized("held_changes_banner_button")), held);
-  answer->setObjectName(QStringLiteral("heldChangesBannerButton"));
+  QPushButton* answer = nullptr;
+  heldBar_ = bannerRow(QString::fromStdString(platform::strings::localized("held_changes_window_title")), "heldChanges",
+                       QStyle::SP_MessageBoxInformation,
+                       QString::fromStdString(platform::strings::localized("held_changes_banner_button")),
+                       "heldChangesAnswer", heldText_, answer);
   answer->setAccessibleName(answer->text());
-  heldRow->addWidget(heldIcon);
-  heldRow->addWidget(heldText_, 1);
-  heldRow->addWidget(answer, 0, Qt::AlignVCenter);
-  heldBar_->addWidget(held);
-  addToolBar(Qt::BottomToolBarArea, heldBar_);
-  heldBar_->hide();
   connect(answer, &QPushButton::clicked, this, [this] {
     if (main_ && main_->showHeldChanges) main_->showHeldChanges();
     refreshHeldChangesBanner();
@@ -723,6 +682,37 @@ void MainWindow::refreshStoreBanner() {
   bannerRetry_->setText(bannerRepairs_ ? QStringLiteral("Repair") : QStringLiteral("Retry"));
   bannerRetry_->setVisible(banner->offersRetry || banner->offersRepair);
   bannerBar_->show();
+}
+
+QToolBar* MainWindow::bannerRow(const QString& title, const char* name, QStyle::StandardPixmap symbol,
+                                const QString& buttonText, const char* buttonName, QLabel*& text, QPushButton*& button) {
+  const QString id = QString::fromLatin1(name);
+  auto* bar = new QToolBar(title, this);
+  bar->setObjectName(id + QStringLiteral("Banner"));
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  bar->setContextMenuPolicy(Qt::PreventContextMenu);
+  auto* banner = new QFrame(bar);
+  banner->setFrameShape(QFrame::StyledPanel);
+  banner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* row = new QHBoxLayout(banner);
+  auto* icon = new QLabel(banner);
+  const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+  icon->setPixmap(style()->standardIcon(symbol).pixmap(iconSize, iconSize));
+  icon->setAlignment(Qt::AlignTop);
+  text = new QLabel(banner);
+  text->setObjectName(id + QStringLiteral("Text"));
+  text->setTextFormat(Qt::PlainText);
+  text->setWordWrap(true);
+  button = new QPushButton(buttonText, banner);
+  button->setObjectName(QString::fromLatin1(buttonName));
+  row->addWidget(icon);
+  row->addWidget(text, 1);
+  row->addWidget(button, 0, Qt::AlignVCenter);
+  bar->addWidget(banner);
+  addToolBar(Qt::BottomToolBarArea, bar);
+  bar->hide();
+  return bar;
 }
 
 void MainWindow::refreshHeldChangesBanner() {

@@ -5,6 +5,7 @@
 // the program, whatever other windows are open. GUI thread only.
 
 #include <QPointer>
+#include <QStyle>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -199,6 +200,10 @@ class MainWindow : public platform::ui::Window {
 
  private:
   void buildMenu();
+  // A banner row at the window's foot, hidden: a symbol, a text and a button
+  // ("<name>Banner" holding "<name>Text" and the button named `buttonName`).
+  QToolBar* bannerRow(const QString& title, const char* name, QStyle::StandardPixmap symbol, const QString& buttonText,
+                      const char* buttonName, QLabel*& text, QPushButton*& button);
   static void searchChanged(void* context, const char* utf8Text);
   // Asks before a close that would cut a screen's work short (true: asked, the
   // close waits); agreed, the work stops and the window closes afterwards.

@@ -286,6 +286,8 @@ TEST_F(TeamRoadAccess, AMemberRemovedWhileTypingIsToldWhyAndKeepsTheTyping) {
   ROAD_STEP(eventually([&] { return (notice = accessLostNotice(*colleague)) != nullptr; }, 60)) << "the colleague is told";
   EXPECT_EQ(notice->alertTitle().value_or(""), "You were removed from \u201c" + kProject.toStdString() + "\u201d");
   EXPECT_NE(notice->message().value_or("").find("removed"), std::string::npos) << notice->message().value_or("");
+  // By whoever last changed the membership that granted it: the owner, who made the colleague translator.
+  EXPECT_NE(notice->message().value_or("").find("by Grace Hopper"), std::string::npos) << notice->message().value_or("");
   ASSERT_EQ(notice->textFields().size(), 1u);
   QLineEdit* kept = notice->textFields().front();
   EXPECT_EQ(kept->text(), "Ein halb getippter Satz");

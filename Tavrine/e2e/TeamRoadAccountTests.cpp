@@ -85,16 +85,9 @@ docdb::Status writeGerman(e2e::RoadProgram& program, const std::string& keyPath,
   // Merged, so that only the German value is written: a whole document read
   // before the owner's editor saved would put back the owner's older texts,
   // which a translator of German may not change.
-  docdb::Map value = e2e::withValue(docdb::Map(), "de|~|other", phrase);
-  if (!by.empty()) {
-    // Under its writer's name, as the key editor saves it.
-    auto values = value["translations"].mapValue();
-    auto german = values["de|~|other"].mapValue();
-    german["modifiedBy"] = by;
-    german["modifiedDate"] = docdb::Timestamp::now();
-    values["de|~|other"] = docdb::Value(std::move(german));
-    value["translations"] = docdb::Value(std::move(values));
-  }
+  // Under its writer's name, where one is given, as the key editor saves it.
+  docdb::Map value = by.empty() ? e2e::withValue(docdb::Map(), "de|~|other", phrase)
+                                : e2e::withValueBy(docdb::Map(), "de|~|other", phrase, by);
   program.db->document(keyPath).setData(std::move(value), true, [done](const docdb::Status& s) { done->set(s); });
   eventually([&] { return done->has_value(); }, 60);
   return done->value_or(docdb::Status(docdb::ErrorCode::Unavailable, "no answer"));

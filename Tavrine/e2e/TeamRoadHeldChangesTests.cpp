@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <algorithm>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -85,13 +86,7 @@ int rowOf(HeldChangesWindow* window, const std::string& key) {
 // The key's German text written over by `by`, as a member's editor saves it: text, writer, time.
 void writeGermanAs(e2e::RoadProgram& program, const std::string& path, const std::string& text, const std::string& by,
                    bool deleted = false) {
-  docdb::Map over = e2e::withValue(docdb::Map(), "de|~|other", text);
-  auto values = over["translations"].mapValue();
-  auto value = values["de|~|other"].mapValue();
-  value["modifiedBy"] = by;
-  value["modifiedDate"] = docdb::Timestamp::now();
-  values["de|~|other"] = docdb::Value(std::move(value));
-  over["translations"] = docdb::Value(std::move(values));
+  docdb::Map over = e2e::withValueBy(docdb::Map(), "de|~|other", text, by);
   if (deleted) over["isDeleted"] = true;
   auto done = std::make_shared<e2e::Reply<docdb::Status>>();
   program.db->document(path).setData(std::move(over), true, [done](const docdb::Status& s) { done->set(s); });
@@ -108,10 +103,7 @@ TEST_F(TeamRoadHeldChanges, FiveHundredChangesAreAskedInOneWindowKeptUntilAnswer
   using namespace held_road;
   ASSERT_NO_FATAL_FAILURE(makeTheTeam());
   e2e::RoadRelay relay(server->port());
-  ::setenv("TAVRINE_SERVER", relay.address().c_str(), 1);
-  ASSERT_NO_FATAL_FAILURE(startAgain(colleague, "colleague"));
-  e2e::pointProgramsAt(*server);
-  ROAD_STEP(colleague->centerIs<HomeViewController>(90));
+  ASSERT_NO_FATAL_FAILURE(colleagueBehind(relay));
   const std::string keysPath = "projects/" + projectId + "/translationKeys";
 
   // --- The owner adds 500 keys with a German text each, from one the import made.
@@ -251,6 +243,10 @@ TEST_F(TeamRoadHeldChanges, FiveHundredChangesAreAskedInOneWindowKeptUntilAnswer
   for (int row = 10; row < 110; ++row) kept[table()->item(row, 0)->text().toStdString()] = false;
   ASSERT_NO_FATAL_FAILURE(click("takeTheirsButton"));
   ROAD_STEP(table()->rowCount() == kChanges - 130);
+  // The first row left is selected, not the one that took the range's place.
+  EXPECT_EQ(table()->currentRow(), 0);
+  ASSERT_EQ(table()->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(table()->selectionModel()->selectedRows().front().row(), 0);
   std::vector<std::string> restKept;
   for (int row = 0; row < table()->rowCount(); ++row) restKept.push_back(table()->item(row, 0)->text().toStdString());
   const auto allBefore = docdb::Timestamp::now();
@@ -319,10 +315,7 @@ TEST_F(TeamRoadHeldChanges, ARowFollowsItsValueAndTheWindowStaysUntilEveryRowIsA
   using namespace held_road;
   ASSERT_NO_FATAL_FAILURE(makeTheTeam());
   e2e::RoadRelay relay(server->port());
-  ::setenv("TAVRINE_SERVER", relay.address().c_str(), 1);
-  ASSERT_NO_FATAL_FAILURE(startAgain(colleague, "colleague"));
-  e2e::pointProgramsAt(*server);
-  ROAD_STEP(colleague->centerIs<HomeViewController>(90));
+  ASSERT_NO_FATAL_FAILURE(colleagueBehind(relay));
   const std::string keysPath = "projects/" + projectId + "/translationKeys";
 
   // --- Three keys get a German text from the owner; the colleague's program loads them, as its
@@ -390,10 +383,10 @@ TEST_F(TeamRoadHeldChanges, ARowFollowsItsValueAndTheWindowStaysUntilEveryRowIsA
   ROAD_STEP(eventually([&] { return heldChangesWindow() == nullptr; }));
   QToolBar* banner = colleague->window->heldChangesBanner();
   ROAD_STEP(eventually([&] { return banner->isVisible(); }, 5));
-  auto* bannerText = banner->findChild<QLabel*>("heldChangesBannerText");
+  auto* bannerText = banner->findChild<QLabel*>("heldChangesText");
   EXPECT_EQ(bannerText->text(), "3 of your changes meet newer ones and wait for your answer.");
   colleague->shot("held-changes-banner");
-  auto* answerNow = banner->findChild<QPushButton*>("heldChangesBannerButton");
+  auto* answerNow = banner->findChild<QPushButton*>("heldChangesAnswer");
   QTest::mouseClick(answerNow, Qt::LeftButton, {}, answerNow->rect().center());
   ROAD_STEP(eventually([&] { return (window = heldChangesWindow()) != nullptr; }, 10)) << "back from the banner";
   ROAD_STEP(eventually([&] { return !banner->isVisible(); }, 5));

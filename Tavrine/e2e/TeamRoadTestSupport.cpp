@@ -64,6 +64,7 @@
 #include "PanelLayout/Lattiva.h"
 #include "platform/cloud/RemoteConfigSource.h"
 #include "platform/docdb/Database.h"
+#include "platform/docdb/Timestamp.h"
 #include "platform/docdb/RemoteBackend.h"
 #include "platform/identity/Auth.h"
 #include "platform/identity/RemoteIdentityService.h"
@@ -596,6 +597,19 @@ platform::docdb::Map withValue(platform::docdb::Map key, const std::string& valu
   return key;
 }
 
+platform::docdb::Map withValueBy(platform::docdb::Map key, const std::string& valueId, const std::string& phrase,
+                                 const std::string& by) {
+  namespace docdb = platform::docdb;
+  key = withValue(std::move(key), valueId, phrase);
+  auto values = key["translations"].mapValue();
+  auto value = values[valueId].mapValue();
+  value["modifiedBy"] = by;
+  value["modifiedDate"] = docdb::Timestamp::now();
+  values[valueId] = docdb::Value(std::move(value));
+  key["translations"] = docdb::Value(std::move(values));
+  return key;
+}
+
 }  // namespace tavrine::e2e
 
 namespace tavrine {
@@ -639,6 +653,13 @@ void TeamRoad::quit(std::unique_ptr<e2e::RoadProgram>& program) {
   auto db = program->db;
   program.reset();
   db->close();
+}
+
+void TeamRoad::colleagueBehind(const e2e::RoadRelay& relay) {
+  ::setenv("TAVRINE_SERVER", relay.address().c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(startAgain(colleague, "colleague"));
+  e2e::pointProgramsAt(*server);
+  ROAD_STEP(colleague->centerIs<HomeViewController>(90));
 }
 
 void TeamRoad::startAgain(std::unique_ptr<e2e::RoadProgram>& program, const std::string& member) {

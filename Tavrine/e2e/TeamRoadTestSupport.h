@@ -112,6 +112,9 @@ class RoadRelay {
 std::vector<platform::docdb::DocumentSnapshot> serverDocuments(platform::docdb::Database& db, const std::string& collection);
 // The key's value `valueId` ("de|~|other") set to `phrase`, the rest of the key as it is.
 platform::docdb::Map withValue(platform::docdb::Map key, const std::string& valueId, const std::string& phrase);
+// The same, written by the user `by` now, as a member's key editor saves it.
+platform::docdb::Map withValueBy(platform::docdb::Map key, const std::string& valueId, const std::string& phrase,
+                                 const std::string& by);
 // The document at `path` as the server has it, through a member's client (empty when it is not there).
 platform::docdb::Map keyOnServer(platform::docdb::Database& db, const std::string& path);
 // The phrase of the key's value `valueId`, empty when the key has no such value.
@@ -254,6 +257,8 @@ class TeamRoad : public ::testing::Test {
   // The owner's ("owner") or the colleague's ("colleague") program started
   // again over its data folder and keychain, as its user starts it again.
   void startAgain(std::unique_ptr<e2e::RoadProgram>& program, const std::string& member);
+  // The colleague's program started again behind `relay`, on home: cut off alone when the relay is.
+  void colleagueBehind(const e2e::RoadRelay& relay);
 
   static inline const QString kOwnerEmail = QStringLiteral("grace@example.com");
   static inline const QString kOwnerPassword = QStringLiteral("compiler at sea 1952");

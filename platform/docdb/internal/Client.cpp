@@ -1012,7 +1012,9 @@ std::optional<HeldWriteConflict> Client::refreshHeldConflict(int64_t id) {
   leveldb::WriteBatch b;
   b.Put(conflictKey(id), encodeConflict(id, held));
   try {
-    cache_->write(b, true);
+    // Not synced: a window of hundreds reads them all again at once, and one lost is read again
+    // (or its Keep mine meets the newer text and is asked anew).
+    cache_->write(b, false);
   } catch (const DocdbError& e) {
     std::cerr << "docdb: cannot note a conflict asked again: " << e.what() << "\n";
   }
