@@ -260,9 +260,9 @@ void heldKeysChanged(const std::weak_ptr<platform::docdb::Database>& weak, const
   if (!shown) return;
   const auto documents = shown->adapter->documents();
   std::set<std::string> touched;
+  // Every key's state is kept, not only the listed ones': a change listed after this snapshot finds its own.
   for (const auto& change : snapshot.documentChanges) {
     const std::string path = change.document.path().canonical();
-    if (!std::binary_search(documents.begin(), documents.end(), path)) continue;
     HeldChangeKeyState state;
     if (change.type != platform::docdb::DocumentChange::Type::Removed && change.document.exists()) {
       auto flag = [&](const char* name) {
@@ -273,7 +273,7 @@ void heldKeysChanged(const std::weak_ptr<platform::docdb::Database>& weak, const
       state = HeldChangeKeyState{true, flag("isPlural"), flag("isDeleted")};
     }
     (*shown->keys)[path] = state;
-    touched.insert(path);
+    if (std::binary_search(documents.begin(), documents.end(), path)) touched.insert(path);
   }
   if (touched.empty()) return;
   for (int64_t id : shown->adapter->listed()) {
