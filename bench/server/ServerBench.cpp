@@ -1756,11 +1756,28 @@ bool callOnNewProgramConnection(const platform::remote::ServerSettings& settings
   return st.ok() || st.error_code() == grpc::StatusCode::PERMISSION_DENIED;
 }
 
+// One call of a member on a connection of its own from `source`, answered
+// (its stream ended) within 5 s.
+bool callOnNewConnectionFrom(int port, const std::string& token, const std::string& source) {
+  try {
+    tavrine::server::test::RawHttp2 connection(port, source);
+    const auto streams = connection.call(1, kGetDocument, getRequestOf("notes/n1"), token);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!streams.empty() && !connection.streamEnded(streams[0]) && !connection.sawGoaway() &&
+           std::chrono::steady_clock::now() < until)
+      connection.read(2);
+    return !streams.empty() && connection.streamEnded(streams[0]);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 // 700 accounts made over the wire, each a member of an organisation of its
 // own making, from 100 addresses, each holding 8 connections of one replica
 // (5,600 tried, "maxConnections" 5,000), each connection having carried one
 // call and then idle; held 10 s once all are made, while another member of
-// an organisation connects anew five times a second.
+// an organisation connects anew five times a second, from an address of its
+// own (the accounts are made from 127.0.0.1, the bench's sign-ups' address).
 void BM_SelfMadeMembersAgainstNewConnections(benchmark::State& state) {
   const RowDeadline deadline(__func__);
   using namespace tavrine::server;
@@ -1817,7 +1834,8 @@ void BM_SelfMadeMembersAgainstNewConnections(benchmark::State& state) {
       attacking = false;
     });
     return memberThroughFlood(
-        state, flooded, member, attacking, [&] { return callOnNewConnection(port, grant.idToken, "notes/n1"); }, clock,
+        state, flooded, member, attacking, [&] { return callOnNewConnectionFrom(port, grant.idToken, "127.0.1.1"); },
+        clock,
         attackers, start);
   });
   if (!ran) return;
