@@ -198,6 +198,24 @@ void connectAndClose(const std::string& source, int port) {
   if (fd >= 0) ::close(fd);
 }
 
+// A member connecting `times` from 127.0.1.1, once `every`: how many of its
+// connections were refused or closed at once.
+int memberRefused(int port, int times, std::chrono::milliseconds every) {
+  int refused = 0;
+  auto next = std::chrono::steady_clock::now();
+  for (int i = 0; i < times; ++i) {
+    try {
+      RawHttp2 member(port, "127.0.1.1");
+      if (member.ended(100)) ++refused;
+    } catch (const std::runtime_error&) {
+      ++refused;
+    }
+    next += every;
+    std::this_thread::sleep_until(next);
+  }
+  return refused;
+}
+
 // Strangers from four addresses, each within its own budget, spend the new
 // connections of all many times over: a member who connects now and then
 // still gets in every time, and the strangers are the ones refused.
@@ -291,18 +309,7 @@ TEST_F(AccountLimitsTest, AFloodStartingTogetherLeavesTheReserveToAMemberFromIts
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     });
-  int refused = 0;
-  auto next = std::chrono::steady_clock::now();
-  for (int i = 0; i < 10; ++i) {
-    try {
-      RawHttp2 member(server.port(), "127.0.1.1");
-      if (member.ended(100)) ++refused;
-    } catch (const std::runtime_error&) {
-      ++refused;
-    }
-    next += std::chrono::milliseconds(100);
-    std::this_thread::sleep_until(next);
-  }
+  const int refused = memberRefused(server.port(), 10, std::chrono::milliseconds(100));
   flooding = false;
   for (auto& t : strangers) t.join();
   EXPECT_EQ(refused, 0) << "of the member's 10 connections";
@@ -377,18 +384,7 @@ TEST_F(AccountLimitsTest, ClientsClosedForTheirResetsLeaveTheReserveOfNewConnect
         }
       }
     });
-  int refused = 0;
-  auto next = std::chrono::steady_clock::now();
-  for (int i = 0; i < 20; ++i) {
-    try {
-      RawHttp2 member(server.port(), "127.0.1.1");
-      if (member.ended(100)) ++refused;
-    } catch (const std::runtime_error&) {
-      ++refused;
-    }
-    next += std::chrono::milliseconds(150);
-    std::this_thread::sleep_until(next);
-  }
+  const int refused = memberRefused(server.port(), 20, std::chrono::milliseconds(150));
   flooding = false;
   for (auto& t : strangers) t.join();
   EXPECT_EQ(refused, 0) << "of the member's 20 connections";
