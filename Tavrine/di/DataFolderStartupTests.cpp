@@ -13,11 +13,15 @@
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <iostream>
 #include <optional>
 #include <map>
 #include <vector>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "Tavrine/app/StoreStatusBanner.h"
@@ -519,10 +523,11 @@ TEST(StoreRepairOffer, ARepairTheStartFinishedSaysWhatItSavedAndLost) {
 // aside by repairs cut short (the older under the later name): the newest
 // is offered its repair, the message says what was found, where the repair
 // starts from and where the other is kept; Repair has the keyboard, Return
-// repairs, and every document of the newer cache is there after. A suite of
-// its own: the start holds the data folder and opens the data for the rest
-// of its process, which the other offers' tests must not meet.
-TEST(StoreRepairOfferAtStart, AStartWithItsStoreMovedAsideByRepairsCutShortOffersTheRepairOfTheNewest) {
+// repairs, and every document of the newer cache is there after. The start
+// holds the data folder and opens the process's one database for the rest of
+// the process, and any earlier test of this binary (DIFactory::shared()) may
+// have opened it on its own folder: so the start runs in a process of its own.
+void startOnAStoreMovedAsideByRepairsCutShort() {
   using namespace platform::docdb;
   const auto docdb = platform::fs::dataDir() / "docdb";
   auto write = [&](int from, int to) {
@@ -582,6 +587,26 @@ TEST(StoreRepairOfferAtStart, AStartWithItsStoreMovedAsideByRepairsCutShortOffer
   for (auto& e : std::filesystem::directory_iterator(docdb))
     kept += e.path().filename().string().starts_with("cache-damaged-");
   EXPECT_EQ(kept, 2u) << "the older cache and the repair's copy are kept";
+}
+
+TEST(StoreRepairOfferAtStart, AStartWithItsStoreMovedAsideByRepairsCutShortOffersTheRepairOfTheNewest) {
+  // A fresh run of this binary for this test alone; its failures are written
+  // where the parent shows them.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::testing::TestPartResultArray failures;
+        {
+          ::testing::ScopedFakeTestPartResultReporter caught(
+              ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+          startOnAStoreMovedAsideByRepairsCutShort();
+        }
+        for (int i = 0; i < failures.size(); ++i) std::cerr << failures.GetTestPartResult(i) << "\n";
+        std::cerr.flush();
+        std::fflush(nullptr);
+        std::_Exit(failures.size() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
