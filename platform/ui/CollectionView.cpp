@@ -1326,10 +1326,18 @@ bool CollectionView::focusNextPrevChild(bool next) {
 
 void CollectionView::resizeEvent(QResizeEvent* event) {
   const int before = lastWidth_;
+  // A panel that grows or shrinks around the list (a form's inspector as it opens) moves its
+  // rows: the row that has the keyboard may leave the rows made and its cell go to another
+  // row, which would leave the keyboard on nothing. It keeps it, scrolled into view. A list
+  // resized while hidden (its screen going) leaves the keyboard to the screens.
+  const auto mark = isVisible() ? markFocus() : std::nullopt;
   QAbstractScrollArea::resizeEvent(event);
   relayout();
   // Rows measured at the old width would keep a height their wrapped text no longer fits.
   if (before != -1 && before != lastWidth_) invalidateLayout();
+  if (!mark || !isVisible()) return;
+  QWidget* now = window()->focusWidget();
+  if (!now || now == this || !now->isVisible()) restoreFocus(mark);
 }
 
 void CollectionView::scrollContentsBy(int, int) {

@@ -316,19 +316,29 @@ TEST_F(Fixture, DequeueOfAnUnknownIdentifierThrows) {
 
 // A row being typed in whose item is replaced by a new version at the same place keeps
 // its editor and focus (the cell's configure tells a new version from another item).
-TEST(CollectionViewFocus, TypingStaysInItsRowAcrossNewVersionsOfTheItems) {
-  CollectionView view;
+namespace {
+
+// A list of rows of one field each, 400 x 240, the field named after its row's item.
+struct EditCell : CollectionViewCell {
+  QLineEdit* edit = new QLineEdit(this);
+  EditCell() { edit->resize(300, 20); }
+};
+void makeFieldRows(CollectionView& view) {
   view.resize(400, 240);
-  struct EditCell : CollectionViewCell {
-    QLineEdit* edit = new QLineEdit(this);
-    EditCell() { edit->resize(300, 20); }
-  };
   view.registerCell("edit", [] { return new EditCell; });
   view.setCellProvider([](CollectionView& v, IndexPath p, const AnyHashable& item) {
     auto* cell = static_cast<EditCell*>(v.dequeueReusableCell("edit", p));
-    cell->edit->setObjectName(QString::fromStdString(*item.as<std::string>()));
+    const auto* text = item.as<std::string>();
+    cell->edit->setObjectName(text ? QString::fromStdString(*text) : QString::number(*item.as<int>()));
     return cell;
   });
+}
+
+}  // namespace
+
+TEST(CollectionViewFocus, TypingStaysInItsRowAcrossNewVersionsOfTheItems) {
+  CollectionView view;
+  makeFieldRows(view);
   const auto version = [](int v, std::vector<std::string> names) {
     DiffableSnapshot s;
     s.appendSections({0});
@@ -411,6 +421,36 @@ TEST(CollectionViewFocus, AFocusedControlHiddenAsItsRowIsRemadeLeavesOneCellAndT
   EXPECT_FALSE(now->done->isVisible());
   QWidget* focus = QApplication::focusWidget();
   EXPECT_FALSE(qobject_cast<QLineEdit*>(focus)) << "focus moved into " << focus->objectName().toStdString();
+}
+
+// The list shrinks (its panel resized) until the row whose field has the keyboard is out of
+// the rows shown: its cell would go to another row and the keyboard to nothing. The field
+// keeps it, its row scrolled into view; a row the resize leaves in view stays where it is.
+TEST(CollectionViewFocus, TheRowThatHasTheKeyboardKeepsItAsTheListIsResized) {
+  CollectionView view;
+  makeFieldRows(view);
+  view.show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(rows(40)));
+  const auto focusedRow = [] {
+    QWidget* f = QApplication::focusWidget();
+    return f && f->isVisible() && qobject_cast<QLineEdit*>(f) ? f->objectName().toStdString() : std::string("none");
+  };
+  static_cast<EditCell*>(view.cellForItem({0, 1}))->edit->setFocus();
+  view.resize(400, 120);
+  EXPECT_EQ(focusedRow(), "1");
+  EXPECT_EQ(view.verticalScrollBar()->value(), 0) << "a row still in view is not scrolled to";
+  view.resize(400, 240);
+  static_cast<EditCell*>(view.cellForItem({0, 9}))->edit->setFocus();
+  for (const int height : {120, 60, 240, 30}) {
+    view.resize(400, height);
+    EXPECT_EQ(focusedRow(), "9") << height;
+    QWidget* f = QApplication::focusWidget();
+    ASSERT_TRUE(f);
+    const QRect shown(f->mapTo(view.viewport(), QPoint(0, 0)), f->size());
+    EXPECT_TRUE(view.viewport()->rect().intersects(shown)) << height;
+  }
 }
 
 // A picker over the window holds the keyboard while the list under it changes: the
