@@ -489,8 +489,9 @@ class KeyboardRoad : public ::testing::Test {
   }
   // In the picker that is open (its search field has the focus): each row's
   // language typed into the search field, Down into the list and on to the row,
-  // Space ticks it; then Tab to Save and Return (a single choice closes the picker itself).
-  void pickByKeyboard(const std::vector<QString>& rows, const std::string& picture) {
+  // Space ticks it; then Tab to Save and Return. A single choice (`closesItself`) closes the
+  // picker itself a moment after its Space: nothing is pressed after it, the sheet is waited for.
+  void pickByKeyboard(const std::vector<QString>& rows, const std::string& picture, bool closesItself = false) {
     ASSERT_TRUE(eventually([&] {
       auto* field = qobject_cast<QLineEdit*>(focused());
       return field && field->window() != window && field->window()->isVisible();
@@ -526,12 +527,13 @@ class KeyboardRoad : public ::testing::Test {
       ASSERT_TRUE(cell && e2e::plainText(cell->languageName) == row)
           << row.toStdString() << " not reached by Down; at " << describeFocus().toStdString();
       QPointer<LanguageTCell> ticked = cell;
+      if (closesItself) shot(picture);
       press(Qt::Key_Space);
       ASSERT_TRUE(eventually([&] {
         return !sheet || !sheet->isVisible() || (ticked && ticked->languageSelectionInfo && ticked->languageSelectionInfo->isSelected);
       })) << row.toStdString() << " ticked by Space\n" << describeScreen();
     }
-    if (sheet && sheet->isVisible()) {
+    if (!closesItself && sheet && sheet->isVisible()) {
       shot(picture);
       QStringList passed;
       ASSERT_TRUE(tabUntil(buttonShowing("Save"), &passed, 30)) << passed.join(", ").toStdString();
@@ -654,7 +656,7 @@ class KeyboardRoad : public ::testing::Test {
       return l && l->placeholderText() == "Base language";
     }, &passed, 4)) << passed.join(", ").toStdString();
     press(Qt::Key_Space);
-    ASSERT_NO_FATAL_FAILURE(pickByKeyboard({"English (en)"}, "base-language"));
+    ASSERT_NO_FATAL_FAILURE(pickByKeyboard({"English (en)"}, "base-language", true));
     ROAD_STEP(eventually([&] {
       auto* base = e2e::fieldWithPlaceholder("Base language", form->view());
       return base && base->text() == "English (en)";
