@@ -80,6 +80,12 @@ void settledScreenshot(QWidget& window, const char* name) {
 
 void click(QWidget* widget) {
   ASSERT_TRUE(widget);
+  // A sheet whose choice the form takes stays up until the form has taken it, and its window
+  // holds the clicks meant for the one under it until it goes.
+  ASSERT_TRUE(eventually([&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    return !modal || modal == widget->window();
+  })) << "a sheet stays over " << widget->metaObject()->className();
   QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 

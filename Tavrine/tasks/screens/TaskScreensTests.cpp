@@ -929,6 +929,10 @@ TEST_F(TaskScreens, TheScopeListIsEnteredOnItsFirstRowHeardByTheStepsName) {
   ASSERT_TRUE(test::waitUntil([&] { return scope->numberOfItems(savedFilters) == 1 && scope->isVisible(); }));
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  // The step may have put the keyboard in the list itself already (its first control, placed
+  // once the step shows): out of it first, so that it is entered by Tab as it is told.
+  if (QApplication::focusWidget() == scope) QTest::keyClick(scope, Qt::Key_Backtab);
+  ASSERT_NE(QApplication::focusWidget(), scope);
   test::AccessibleEventLog log;
   for (int i = 0; i < 30 && QApplication::focusWidget() != scope; ++i)
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Tab);
