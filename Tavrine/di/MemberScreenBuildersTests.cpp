@@ -390,6 +390,40 @@ TEST_F(MemberScreens, TheRoleRowsAreWalkedByArrowsAndChosenOnlyBySpace) {
   EXPECT_EQ(QApplication::focusWidget(), rows.back()->contentView.data());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
   EXPECT_EQ(QApplication::focusWidget(), rows[rows.size() - 2]->contentView.data());
+  // Tab and Backtab from a row the arrows moved to leave the group, above or below the chosen
+  // row alike; coming back, the group's stop is the chosen row.
+  const auto rowOf = [&](QWidget* w) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i]->contentView.data() == w) return int(i);
+    return -1;
+  };
+  const int chosenAt = rowOf(chosen->contentView);
+  for (const int i : {0, int(rows.size()) - 1}) {
+    if (i == chosenAt) continue;
+    for (int step = 0; step < 10 && rowOf(QApplication::focusWidget()) != i; ++step)
+      QTest::keyClick(QApplication::focusWidget(), rowOf(QApplication::focusWidget()) < i ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(rowOf(QApplication::focusWidget()), i);
+    for (const bool forward : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << (forward ? "Tab" : "Backtab") << " from role row " << i);
+      told.clear();
+      QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
+      QTest::qWait(30);
+      EXPECT_EQ(rowOf(QApplication::focusWidget()), -1) << "left the group";
+      ASSERT_TRUE(told.lastFocus());
+      EXPECT_NE(told.lastFocus()->role, QAccessible::RadioButton) << told.lastFocusSpoken().toStdString();
+      told.clear();
+      QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Backtab : Qt::Key_Tab);
+      QTest::qWait(30);
+      EXPECT_EQ(QApplication::focusWidget(), chosen->contentView.data()) << "back on the chosen row";
+      ASSERT_TRUE(told.lastFocus());
+      EXPECT_EQ(told.lastFocus()->name.toStdString(), chosen->optionLabel->text().toStdString());
+      for (int step = 0; step < 10 && rowOf(QApplication::focusWidget()) != i; ++step)
+        QTest::keyClick(QApplication::focusWidget(), rowOf(QApplication::focusWidget()) < i ? Qt::Key_Down : Qt::Key_Up);
+    }
+  }
+  for (int step = 0; step < 10 && rowOf(QApplication::focusWidget()) != int(rows.size()) - 2; ++step)
+    QTest::keyClick(QApplication::focusWidget(), rowOf(QApplication::focusWidget()) < int(rows.size()) - 2 ? Qt::Key_Down : Qt::Key_Up);
+  ASSERT_EQ(QApplication::focusWidget(), rows[rows.size() - 2]->contentView.data());
   const std::string wanted = rows[rows.size() - 2]->viewModel->id;
   settledScreenshot(*window, "member-roles-walked.png");
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -811,6 +845,70 @@ TEST_F(MemberScreens, ANewMemberIsInvitedByTheKeysAloneAndEachStepIsHeard) {
   settledScreenshot(*main, "member-invited-by-keys.png");
   save(*form);
   ASSERT_TRUE(eventually([&] { return invitations().size() == 1; }));
+  main.reset();
+}
+
+// A role chosen on the new-member pane and Escape: the question offers no Save while no member is
+// chosen (nothing could be saved); "Do not save", by keys, closes the pane and gives the keyboard
+// back to the card that opened it, heard there and nowhere else.
+TEST_F(MemberScreens, LeavingTheNewMemberPaneUnsavedOffersNoSaveAndGivesTheKeyboardBackToItsCard) {
+  list = factory->members().makeManageMembersViewController();
+  list->workflow = ViewWorkflow::manageEntity;
+  list->applyWorkflowToAdapters();
+  auto main = mainWindowShowing(list);
+  auto& model = main->mainViewController()->layout()->model();
+  // The side menu beside, whose "Switch organization" follows the form in the window's Tab chain.
+  model.showPanel(panels::Panel::navigation());
+  ASSERT_TRUE(eventually([&] {
+    return list->isViewLoaded() && cards() == 2 && list->view()->isVisible() &&
+           model.isPanelVisible(panels::Panel::navigation());
+  }));
+  QApplication::setActiveWindow(main.get());
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+  test::AccessibleEventLog log;
+  list->mainCollectionView->setFocus(Qt::TabFocusReason);
+  const QString createCard = said(QAccessible::ListItem, localized("create_a_new_member_title") + " " +
+                                                             localized("create_a_new_member_body"));
+  ASSERT_TRUE(keyTo(createCard, Qt::Key_Down, 4)) << heard().toStdString();
+  press(Qt::Key_Return);
+  CreateMemberViewController* form = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    return (form = dynamic_cast<CreateMemberViewController*>(model.topViewController(panels::Panel::inspector())));
+  }));
+  ASSERT_TRUE(eventually([&] { return heard() == said(QAccessible::Button, localized("title_add_member")); }))
+      << heard().toStdString();
+  for (int i = 0; i < 30 && !heard().startsWith(QString::number(int(QAccessible::RadioButton)) + " "); ++i) {
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::qWait(20);
+  }
+  press(Qt::Key_Down);
+  press(Qt::Key_Space);
+  ASSERT_TRUE(eventually([&] { return form->hasUnsavedChanges; })) << "a role chosen by Space";
+  EXPECT_FALSE(form->createMemberAdapter->validFormRelay().value().isSavable());
+
+  press(Qt::Key_Escape);
+  ui::AlertController* ask = nullptr;
+  ASSERT_TRUE(eventually([&] { return (ask = dynamic_cast<ui::AlertController*>(form->presentedViewController())); }));
+  ASSERT_TRUE(eventually([&] { return ask->view()->window() == QApplication::activeWindow(); }));
+  std::vector<std::string> offered;
+  for (const auto& a : ask->actions()) offered.push_back(a.title);
+  EXPECT_EQ(offered, (std::vector<std::string>{localized("common_cancel"), localized("do_not_save")}));
+  settledScreenshot(*ask->view()->window(), "new-member-leave-unsaved.png");
+  ASSERT_TRUE(keyTo(said(QAccessible::Button, localized("do_not_save")))) << heard().toStdString();
+  log.clear();
+  press(Qt::Key_Return);
+  ASSERT_TRUE(eventually([&] { return model.topViewController(panels::Panel::inspector()) != form || !form->view()->isVisible(); }));
+  ASSERT_TRUE(eventually([&] { return main->isActiveWindow() && heard() == createCard; })) << heard().toStdString();
+  QTest::qWait(300);
+  QStringList told;
+  for (const auto& t : log.focusEvents())
+    // The list stands for its rows: told before its card, it is the same stop.
+    if (t.window == main.get() && t.object != list->mainCollectionView.data())
+      told << QStringLiteral("%1 %2").arg(int(t.role)).arg(t.name);
+  EXPECT_EQ(told.join(", "), createCard) << "heard once, on the card";
+  settledScreenshot(*main, "new-member-left-back-on-its-card.png");
   main.reset();
 }
 

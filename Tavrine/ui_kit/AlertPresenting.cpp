@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 #include <cstdlib>
+#include <vector>
 
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/data/StoreFailureText.h"
@@ -98,6 +99,17 @@ AlertPtr showThreeActionAlert(platform::ui::ViewController& screen, std::optiona
                  {{cancelTitle, AlertAction::Style::cancel, std::move(cancelHandler)},
                   {defaultTitle, AlertAction::Style::defaultStyle, std::move(defaultHandler)},
                   {destructiveTitle, AlertAction::Style::destructive, std::move(destructiveHandler)}});
+}
+
+AlertPtr showLeavingWithoutSavingAlert(platform::ui::ViewController& screen, AlertHandler save, AlertHandler leave,
+                                       const std::string& saveTitle) {
+  std::vector<AlertAction> actions{{localized("common_cancel"), AlertAction::Style::cancel, {}}};
+  if (save)
+    actions.push_back({saveTitle.empty() ? localized("common_save") : saveTitle, AlertAction::Style::defaultStyle,
+                       std::move(save)});
+  actions.push_back({localized("do_not_save"), AlertAction::Style::destructive, std::move(leave)});
+  return present(screen, localized("leaving_without_saving_title"), localized("leaving_without_saving_message"),
+                 std::move(actions));
 }
 
 AlertPtr showDeleteConfirmation(platform::ui::ViewController& screen, std::optional<std::string> message,

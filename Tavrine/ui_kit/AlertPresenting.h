@@ -37,6 +37,10 @@ AlertPtr showThreeActionAlert(platform::ui::ViewController& screen, std::optiona
                               std::optional<std::string> message, const std::string& defaultTitle,
                               AlertHandler defaultHandler, const std::string& cancelTitle, AlertHandler cancelHandler,
                               const std::string& destructiveTitle, AlertHandler destructiveHandler);
+// "Leave without saving?": Cancel stays; Save (`saveTitle`) is offered only with a `save`, for a
+// form that can be saved; "Do not save" runs `leave`.
+AlertPtr showLeavingWithoutSavingAlert(platform::ui::ViewController& screen, AlertHandler save, AlertHandler leave,
+                                       const std::string& saveTitle = {});
 AlertPtr showDeleteConfirmation(platform::ui::ViewController& screen, std::optional<std::string> message,
                                 AlertHandler onDelete = {}, AlertHandler onCancel = {},
                                 bool deleteRemovesTheOpenersRow = false);

@@ -807,9 +807,19 @@ void BaseViewController::leave(bool viaClose) {
       return;
     }
     case ViewControllerPresentation::asSplitViewInspector:
-      if (viaClose)
+      if (viaClose) {
+        // The keyboard goes back to the screen beside, where it stood before this one opened
+        // (its card): left here, it would pass to the window's next control as the panel hides.
+        // The window's own focus, as a question over it may hold the application's.
+        QWidget* kept = isViewLoaded() ? view()->window()->focusWidget() : nullptr;
+        if (kept && view()->isAncestorOf(kept) && inspectorCompanion && inspectorCompanion != this &&
+            inspectorCompanion->isViewLoaded()) {
+          QWidget* last = inspectorCompanion->view()->focusWidget();
+          if (last && last->isVisible() && last->isEnabled()) last->setFocus(Qt::OtherFocusReason);
+          else focusFirstStopIn(inspectorCompanion->view());
+        }
         host.hidePanel(Panel::inspector(), true);
-      else
+      } else
         dismissNav();
       // The window's title and toolbar were this screen's: the screen it stood
       // beside takes them back.
@@ -833,11 +843,14 @@ void BaseViewController::confirmLeavingWithoutSaving() {
     return;
   }
   QPointer<BaseViewController> guard(this);
-  showThreeActionAlert(*this, localized("leaving_without_saving_title"), localized("leaving_without_saving_message"),
-                       localized("common_save"), {}, localized("common_cancel"), {}, localized("do_not_save"),
-                       [guard](const platform::ui::AlertAction&) {
-                         if (guard) guard->closeView(guard);
-                       });
+  // Save does what the screen's default button does; a form that cannot be saved yet offers none.
+  AlertHandler save = [guard](const platform::ui::AlertAction&) {
+    if (guard) guard->pressDefaultButton();
+  };
+  if (createEntityAdapter && !createEntityAdapter->validFormRelay().value().isSavable()) save = nullptr;
+  showLeavingWithoutSavingAlert(*this, std::move(save), [guard](const platform::ui::AlertAction&) {
+    if (guard) guard->closeView(guard);
+  });
 }
 
 // ---- panels and scenes

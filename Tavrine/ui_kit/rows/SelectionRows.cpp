@@ -375,12 +375,19 @@ std::vector<RadioButtonTCell*> roleRowsWith(const RadioButtonTCell* cell) {
   return rows;
 }
 
-// Tab stops at the chosen row alone (the first when none is chosen): the rows are one group.
+// Tab stops at one row alone: the rows are one group. While the keyboard is in the group that is
+// the row it stands on (Tab from a row the arrows moved to leaves the group, as from any row);
+// otherwise the chosen row, else the first.
 void placeGroupsTabStop(const RadioButtonTCell* cell) {
   const auto rows = roleRowsWith(cell);
-  const auto chosen = std::find_if(rows.begin(), rows.end(), [](const RadioButtonTCell* r) { return r->isRadioButtonSelected; });
+  const QWidget* focus = cell->window() ? cell->window()->focusWidget() : nullptr;
+  auto stands = std::find_if(rows.begin(), rows.end(), [focus](const RadioButtonTCell* r) {
+    return focus && r->contentView && r->contentView.data() == focus;
+  });
+  if (stands == rows.end())
+    stands = std::find_if(rows.begin(), rows.end(), [](const RadioButtonTCell* r) { return r->isRadioButtonSelected; });
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const bool stop = chosen != rows.end() ? rows[i] == *chosen : i == 0;
+    const bool stop = stands != rows.end() ? rows[i] == *stands : i == 0;
     if (rows[i]->contentView) rows[i]->contentView->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
   }
 }
@@ -391,6 +398,9 @@ class RoleRowArrows final : public QObject {
  public:
   explicit RoleRowArrows(RadioButtonTCell* cell) : QObject(cell), cell_(cell) {}
   bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) placeGroupsTabStop(cell_);
+    // Once the focus has gone on: out of the group the stop is the chosen row again.
+    if (event->type() == QEvent::FocusOut) QTimer::singleShot(0, cell_, [cell = cell_] { placeGroupsTabStop(cell); });
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;

@@ -315,9 +315,6 @@ void InviteNewMemberViewController::confirmLeavingWithoutSaving() {
     return;
   }
   // The sheet writes nothing: what was typed is gone once it closes, so the user chooses.
-  auto box = std::make_shared<ui::AlertController>(localized("leaving_without_saving_title"),
-                                                   localized("leaving_without_saving_message"));
-  box->addAction({localized("common_cancel"), ui::AlertAction::Style::cancel, {}});
   QPointer<InviteNewMemberViewController> guard(this);
   // As the invite button will say once the last keystroke is checked.
   auto& form = *inviteNewMemberAdapter;
@@ -326,14 +323,17 @@ void InviteNewMemberViewController::confirmLeavingWithoutSaving() {
       form.providedNameRelay.value(), form.selectedInvitationMethodRelay.value(), form.providedEmailRelay.value(),
       code ? std::optional<std::string>(code->dialingCode.string.toStdString()) : std::nullopt,
       form.providedPhoneNumberRelay.value());
+  AlertHandler invite;
   if (valid)
-    box->addAction({localized("common_invite"), ui::AlertAction::Style::defaultStyle, [guard](const ui::AlertAction&) {
-                      if (guard) guard->invite();
-                    }});
-  box->addAction({localized("do_not_save"), ui::AlertAction::Style::destructive, [guard](const ui::AlertAction&) {
-                    if (guard) guard->closeView(guard);
-                  }});
-  present(box, true);
+    invite = [guard](const ui::AlertAction&) {
+      if (guard) guard->invite();
+    };
+  showLeavingWithoutSavingAlert(
+      *this, std::move(invite),
+      [guard](const ui::AlertAction&) {
+        if (guard) guard->closeView(guard);
+      },
+      localized("common_invite"));
 }
 
 void InviteNewMemberViewController::inviteFromOrganisation() {
