@@ -374,12 +374,16 @@ void UpdateUserViewController::configureBindings() {
         switch (segment) {
           case ProfileSegment::updateUserPassword:
             for (QLineEdit* f : {self->currentPasswordTextField.data(), self->newPasswordTextField.data(),
-                                 self->confirmNewPasswordTextField.data()})
+                                 self->confirmNewPasswordTextField.data()}) {
               f->clear();
+              f->setModified(false);  // saved: nothing left to ask about
+            }
             break;
           case ProfileSegment::updateUserEmail:
-            self->currentPasswordForNewEmailTextField->clear();
-            self->newEmailTextField->clear();
+            for (QLineEdit* f : {self->currentPasswordForNewEmailTextField.data(), self->newEmailTextField.data()}) {
+              f->clear();
+              f->setModified(false);
+            }
             break;
           case ProfileSegment::linkEmail:
             for (QWidget* w : {static_cast<QWidget*>(self->saveButton), static_cast<QWidget*>(self->deleteMyAccountButton),
@@ -388,6 +392,7 @@ void UpdateUserViewController::configureBindings() {
                                static_cast<QWidget*>(self->newPasswordTextField),
                                static_cast<QWidget*>(self->confirmNewPasswordTextField)})
               w->hide();
+            for (QLineEdit* f : self->fields()) f->setModified(false);
             break;
           default:
             break;
@@ -403,6 +408,31 @@ void UpdateUserViewController::configureBindings() {
       .disposed(disposeBag);
   adapter->bindForm();
   showSegment(profileSegment->currentIndex());
+}
+
+bool UpdateUserViewController::hasTypedAnything() const {
+  // The fields the screen filled (the names, the address) are unmodified until typed in.
+  for (QLineEdit* f : fields())
+    if (f && f->isModified()) return true;
+  return false;
+}
+
+void UpdateUserViewController::confirmLeavingWithoutSaving() {
+  hasUnsavedChanges = isViewLoaded() && hasTypedAnything();
+  if (!hasUnsavedChanges) {
+    closeView(this);
+    return;
+  }
+  QPointer<UpdateUserViewController> guard(this);
+  AlertHandler saving;
+  // Saved where it was typed: the result shows on the screen, which stays.
+  if (saveButton && saveButton->isVisible() && saveButton->isEnabled())
+    saving = [guard](const platform::ui::AlertAction&) {
+      if (guard) guard->save();
+    };
+  showLeavingWithoutSavingAlert(*this, std::move(saving), [guard](const platform::ui::AlertAction&) {
+    if (guard) guard->closeView(guard);
+  });
 }
 
 void UpdateUserViewController::confirmAccountDeletion() {

@@ -53,6 +53,9 @@ class UpdateUserViewController : public BaseViewController {
       currentPasswordForNewEmailTextField, currentPasswordTextField, newPasswordTextField, confirmNewPasswordTextField;
 
   void configure(const UserViewModel& user);
+  // With something typed and not saved (a name, an address, a password) Escape and the window's
+  // close ask first: Save where the form can be saved, Do not save, Cancel.
+  void confirmLeavingWithoutSaving() override;
   // Asks, then closes the screen and reports the deletion.
   void confirmAccountDeletion();
 
@@ -66,6 +69,7 @@ class UpdateUserViewController : public BaseViewController {
   void showSegment(int index);
   void save();
   std::vector<QLineEdit*> fields() const;
+  bool hasTypedAnything() const;
   std::vector<ProfileSegment> offered_;
   bool deleteHidden_ = false;
 };
