@@ -46,6 +46,49 @@ class CurrentFrame : public QWidget {
 
 std::vector<QWidget*> usableTabStopsOf(QWidget* cell);
 
+// Where items stand in a grid's rows. A grid that fills its rows shares its items evenly among as
+// few rows as its columns allow, the fuller rows first (7 in 3 columns: 3, 2, 2, not 3, 3, 1);
+// any other grid fills its rows in turn.
+struct RowPlace {
+  int row = 0, column = 0, first = 0, length = 1;  // first: the row's first item
+};
+template <class Geometry>
+bool sharesRows(const Geometry& g) {
+  return g.layout.kind == SectionLayout::Kind::columns && g.layout.fillsLastRow && g.perRow > 1;
+}
+template <class Geometry>
+int rowCount(const Geometry& g) {
+  return g.count <= 0 ? 0 : (g.count + g.perRow - 1) / g.perRow;
+}
+template <class Geometry>
+RowPlace rowAt(const Geometry& g, int row) {
+  RowPlace r;
+  r.row = row;
+  if (!sharesRows(g)) {
+    r.first = row * g.perRow;
+    r.length = std::max(0, std::min(g.perRow, g.count - r.first));
+    return r;
+  }
+  const int rows = std::max(1, rowCount(g));
+  const int base = g.count / rows, extra = g.count % rows;
+  r.first = row * base + std::min(row, extra);
+  r.length = base + (row < extra ? 1 : 0);
+  return r;
+}
+template <class Geometry>
+RowPlace rowPlace(const Geometry& g, int item) {
+  int row = item / std::max(1, g.perRow);
+  if (sharesRows(g)) {
+    const int rows = std::max(1, rowCount(g));
+    const int base = std::max(1, g.count / rows), extra = g.count % rows;
+    const int inFuller = extra * (base + 1);
+    row = item < inFuller ? item / (base + 1) : extra + (item - inFuller) / base;
+  }
+  RowPlace r = rowAt(g, row);
+  r.column = item - r.first;
+  return r;
+}
+
 // The application's focus, or, while another window (a picker) is active, the focus
 // this window gets back when it is active again.
 QWidget* focusWithin(QWidget* cell) {
@@ -568,18 +611,18 @@ QRect CollectionView::rectForItem(IndexPath path) const {
   if (!g.rowTops.empty())
     return QRect(l.contentInsets.left + g.itemsLeft, g.rowTops[path.item], g.itemWidth,
                  g.rowTops[path.item + 1] - g.rowTops[path.item] - l.lineSpacing);
-  int row = path.item / g.perRow, col = path.item % g.perRow;
+  const RowPlace at = rowPlace(g, path.item);
+  const int col = at.column;
   int width = g.itemWidth;
   int left = col * (g.itemWidth + l.interItemSpacing);
-  const int inLastRow = g.count - row * g.perRow;
-  if (l.kind == SectionLayout::Kind::columns && l.fillsLastRow && inLastRow < g.perRow) {
+  if (sharesRows(g) && at.length < g.perRow) {
     // The row's items share what the full rows' take: the same left and right edges.
     const int rowWidth = g.perRow * g.itemWidth + (g.perRow - 1) * l.interItemSpacing;
-    width = std::max(1, (rowWidth - (inLastRow - 1) * l.interItemSpacing) / inLastRow);
+    width = std::max(1, (rowWidth - (at.length - 1) * l.interItemSpacing) / at.length);
     left = col * (width + l.interItemSpacing);
-    if (col == inLastRow - 1) width = rowWidth - left;
+    if (col == at.length - 1) width = rowWidth - left;
   }
-  return QRect(l.contentInsets.left + g.itemsLeft + left, g.itemsTop + row * (l.itemHeight + l.lineSpacing), width,
+  return QRect(l.contentInsets.left + g.itemsLeft + left, g.itemsTop + at.row * (l.itemHeight + l.lineSpacing), width,
                l.itemHeight);
 }
 
@@ -591,9 +634,11 @@ std::pair<int, int> CollectionView::visibleItems(const SectionGeometry& g, int t
     return {std::max<int>(0, first), std::min<int>(g.count, last)};
   }
   const int stride = g.layout.itemHeight + g.layout.lineSpacing;
-  int firstRow = std::max(0, (top - g.itemsTop) / stride);
-  int lastRow = (bottom - g.itemsTop + stride - 1) / stride;
-  return {std::min(g.count, firstRow * g.perRow), std::min(g.count, lastRow * g.perRow)};
+  const int rows = rowCount(g);
+  const int firstRow = std::max(0, (top - g.itemsTop) / stride);
+  const int lastRow = (bottom - g.itemsTop + stride - 1) / stride;
+  const auto start = [&](int row) { return row >= rows ? g.count : rowAt(g, row).first; };
+  return {start(firstRow), start(lastRow)};
 }
 
 namespace {
@@ -1040,8 +1085,9 @@ std::optional<int> CollectionView::intoNextSection(const std::vector<IndexPath>&
   const auto& g = sections_[q.section];
   if (g.perRow <= 1) return edge;
   // Its first row (or last), on the item that stands nearest the column left.
-  const int rowStart = forward ? 0 : ((g.count - 1) / g.perRow) * g.perRow;
-  const int rowEnd = forward ? std::min(g.perRow, g.count) : g.count;
+  const RowPlace row = rowAt(g, forward ? 0 : rowCount(g) - 1);
+  const int rowStart = row.first;
+  const int rowEnd = row.first + row.length;
   int best = rowStart, bestDistance = -1;
   for (int i = rowStart; i < rowEnd; ++i) {
     const int distance = std::abs(rectForItem({q.section, i}).center().x() - column);
@@ -1077,17 +1123,23 @@ std::optional<int> CollectionView::arrowTarget(const std::vector<IndexPath>& all
     if (column && leaves) return intoNextSection(all, at, forward, *column);
     return at + (forward ? 1 : -1);
   }
-  // A grid: the tile above or below in the same column, the last one of a shorter row
-  // below, else on into the next section or back to the end of the previous one, to
-  // the tile nearest the same column there.
+  // A grid: the tile of the row above or below that stands nearest the column (the same
+  // column, the last one of a shorter row), else on into the next section or back to the end
+  // of the previous one, to the tile nearest the same column there.
   const int x = column ? *column : rectForItem(p).center().x();
-  if (forward) {
-    if (p.item + perRow < n) return at + perRow;
-    if (p.item / perRow < (n - 1) / perRow) return at + (n - 1 - p.item);
-    return intoNextSection(all, at, true, x);
+  const auto& g = sections_[p.section];
+  const RowPlace here = rowPlace(g, p.item);
+  if (forward ? here.row + 1 >= rowCount(g) : here.row == 0) return intoNextSection(all, at, forward, x);
+  const RowPlace next = rowAt(g, here.row + (forward ? 1 : -1));
+  int best = next.first, bestDistance = -1;
+  for (int i = next.first; i < next.first + next.length; ++i) {
+    const int distance = std::abs(rectForItem({p.section, i}).center().x() - x);
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
+    }
   }
-  if (p.item >= perRow) return at - perRow;
-  return intoNextSection(all, at, false, x);
+  return at - p.item + best;
 }
 
 namespace {

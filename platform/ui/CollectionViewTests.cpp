@@ -11,7 +11,10 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "platform/ui/DiffableDataSource.h"
@@ -294,6 +297,61 @@ TEST_F(Fixture, AFilledLastRowLeavesNoHoleAndAnItemComesIntoViewWithItsRoom) {
   EXPECT_EQ(bar->value(), 0) << "the section's top inset shows";
   view.scrollToItem({1, 19});
   EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// A grid that fills its rows shares its cards evenly among its rows, the fuller first, each row
+// edge to edge; Down and Up go to the card of the next row that stands nearest.
+TEST_F(Fixture, AFilledGridsRowsAreEvenAndTheArrowsGoToTheNearestCardOfTheNextRow) {
+  struct Case {
+    int cards, columns;
+    std::vector<int> rows;  // cards per row
+  };
+  for (const Case& c : {Case{4, 3, {2, 2}}, Case{5, 3, {3, 2}}, Case{7, 3, {3, 2, 2}}, Case{8, 3, {3, 3, 2}},
+                        Case{9, 4, {3, 3, 3}}, Case{5, 2, {2, 2, 1}}, Case{6, 3, {3, 3}}}) {
+    SCOPED_TRACE(::testing::Message() << c.cards << " cards in " << c.columns << " columns");
+    DiffableSnapshot s;
+    s.appendSections({std::string("cards")});
+    for (int i = 0; i < c.cards; ++i) s.appendItems({i}, std::string("cards"));
+    view.setLayoutProvider([&c](int, const AnyHashable&) {
+      auto l = SectionLayout::columns(c.columns, 40, 10);
+      l.fillsLastRow = true;
+      return l;
+    });
+    view.applySnapshot(std::make_shared<DiffableSnapshot>(s));
+    std::vector<int> rows;
+    int top = -1;
+    for (int i = 0; i < c.cards; ++i) {
+      const QRect r = view.rectForItem({0, i});
+      if (r.top() != top) rows.push_back(0);
+      top = r.top();
+      ++rows.back();
+    }
+    EXPECT_EQ(rows, c.rows);
+    const int left = view.rectForItem({0, 0}).left(), right = view.rectForItem({0, c.rows[0] - 1}).right();
+    for (int first = 0, row = 0; row < int(c.rows.size()); first += c.rows[row++]) {
+      EXPECT_EQ(view.rectForItem({0, first}).left(), left) << "row " << row;
+      EXPECT_EQ(view.rectForItem({0, first + c.rows[row] - 1}).right(), right) << "row " << row;
+    }
+    // Each arrow lands on the nearest card of the next (previous) row.
+    view.arrowsOnlyMove = true;
+    view.setFocus();
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up})
+      for (int from = 0; from < c.cards; ++from) {
+        const QRect at = view.rectForItem({0, from});
+        std::optional<int> wanted;
+        for (int i = 0; i < c.cards; ++i) {
+          const QRect r = view.rectForItem({0, i});
+          const bool nextRow = key == Qt::Key_Down ? r.top() == at.bottom() + 11 : r.bottom() + 11 == at.top();
+          if (nextRow && (!wanted || std::abs(r.center().x() - at.center().x()) <
+                                         std::abs(view.rectForItem({0, *wanted}).center().x() - at.center().x())))
+            wanted = i;
+        }
+        if (!wanted) continue;
+        view.selectItem({0, from});
+        QTest::keyClick(&view, key);
+        EXPECT_EQ(view.currentIndexPath(), (IndexPath{0, *wanted})) << (key == Qt::Key_Down ? "Down" : "Up") << " from " << from;
+      }
+  }
 }
 
 TEST_F(Fixture, EstimatedHeightsAreMeasuredFromTheCells) {

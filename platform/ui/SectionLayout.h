@@ -25,8 +25,9 @@ struct SectionLayout {
   int headerHeight = 0;            // 0: no header
   int footerHeight = 0;            // 0: no footer
   int maxItemWidth = 0;            // list: items at most this wide, centred; 0: the full width
-  // columns: the items of a last row that is not full share its whole width, so that a grid of
-  // cards leaves no empty cell at the end of a group.
+  // columns: the items are shared evenly among as few rows as the columns allow, the fuller rows
+  // first (7 in 3 columns: 3, 2, 2), and the items of a row that is not full share its whole
+  // width, so that a grid of cards leaves no empty cell at the end of a group.
   bool fillsLastRow = false;
 
   static SectionLayout list(int height, bool estimated = false) {

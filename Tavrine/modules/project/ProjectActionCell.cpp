@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QVBoxLayout>
 
 #include "Tavrine/ui_kit/controls/KitImages.h"
@@ -48,6 +50,19 @@ void ProjectActionCell::configure(const std::string& title, const std::string& b
   actionBody->setText(QString::fromStdString(body));
   actionBody->setVisible(!body.empty());
   actionIcon->setPixmap(icon ? kitImage(*icon, actionIcon->width()) : QPixmap());
+}
+
+void ProjectActionCell::paintEvent(QPaintEvent* event) {
+  {
+    // A card of its own: one that spans a row of fewer cards reads as a wide card, not as a card
+    // with a hole beside it.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette().color(QPalette::AlternateBase));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  }
+  ActionCell::paintEvent(event);
 }
 
 }  // namespace tavrine

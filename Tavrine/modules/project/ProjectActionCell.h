@@ -7,6 +7,7 @@
 #include "Tavrine/ui_kit/BaseCells.h"
 
 class QLabel;
+class QPaintEvent;
 
 namespace tavrine {
 
@@ -18,6 +19,9 @@ class ProjectActionCell : public ActionCell {
   void buildLayout();
   void prepareForReuse() override;
   void configure(const std::string& title, const std::string& body, const std::optional<std::string>& icon);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace tavrine

@@ -140,6 +140,19 @@ class CreateProjectScreenTest : public ::testing::Test {
     };
     return std::make_shared<CreateProjectViewController>(generic, adapter, nullptr, languages, countries, nullptr);
   }
+  // The actions menu of a project with a base language, as the factory makes it (not shown yet).
+  std::shared_ptr<ProjectActionViewController> actionsMenuOfAProject() {
+    auto p = ProjectViewModel::makeEmpty();
+    p.id = "p1";
+    p.name = "Borealis";
+    p.organizationId = "o1";
+    p.baseLanguage = lang("en", SupportedBaseLanguage::English);
+    settings->project.accept(p);
+    stored.onNext(p);
+    auto actions = std::make_shared<ProjectActionAdapter>(generic, std::make_shared<Writer>(), settings, generic, generic,
+                                                          ProjectActionAdapter::Services{});
+    return std::make_shared<ProjectActionViewController>(generic, actions, ProjectActionViewController::Factories{});
+  }
   void show(std::shared_ptr<BaseViewController> root) {
     nav = std::make_shared<ui::NavigationController>(root);
     window = std::make_unique<ui::Window>(nav);
@@ -470,19 +483,49 @@ TEST_F(CreateProjectScreenTest, ActionsMenuOpensTheScreensOfItsCards) {
   EXPECT_EQ(adapter->transactionMode(), TransactionMode::update);
 }
 
+// The menu's groups at the widths of two and of three columns: each group's rows are even (the fuller
+// first, never a row short by two), edge to edge, and no group leaves a hole after its last card.
+TEST_F(CreateProjectScreenTest, TheActionGroupsRowsAreEvenAtEveryWidth) {
+  auto menu = actionsMenuOfAProject();
+  show(menu);
+  ui::CollectionView* list = menu->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 5 && list->numberOfItems(4) > 0; }));
+  for (const int width : {760, 1000}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 900);
+    QCoreApplication::processEvents();
+    const auto groups = {int(ProjectActionGroup::frequentActions), int(ProjectActionGroup::settingActions),
+                         int(ProjectActionGroup::taskActions)};
+    int gridRight = 0, widest = 0;
+    for (int section : groups)
+      for (int i = 0; i < list->numberOfItems(section); ++i) gridRight = std::max(gridRight, list->rectForItem({section, i}).right());
+    for (int section : groups) {
+      std::vector<int> rows;
+      const int n = list->numberOfItems(section);
+      for (int i = 0; i < n; ++i) {
+        const QRect r = list->rectForItem({section, i});
+        if (i == 0 || r.top() != list->rectForItem({section, i - 1}).top()) rows.push_back(0);
+        ++rows.back();
+        // A row's last card ends at the grid's edge: no hole after it.
+        if (i + 1 == n || list->rectForItem({section, i + 1}).top() != r.top()) {
+          EXPECT_EQ(r.right(), gridRight) << "section " << section << ", card " << i;
+        }
+      }
+      for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_LE(rows[i], rows[i - 1]) << "section " << section << ": the fuller rows first";
+        EXPECT_LE(rows.front() - rows[i], 1) << "section " << section << ": rows of even width";
+      }
+      widest = std::max(widest, rows.empty() ? 0 : rows.front());
+    }
+    EXPECT_EQ(widest, width < 900 ? 2 : 3);
+    test::saveScreenshot(*window, width < 900 ? "project-actions-two-columns.png" : "project-actions-three-columns.png");
+  }
+}
+
 // The arrows walk every card of the menu in order, two columns wide, and each framed card is what a
 // screen reader hears; the lines between the groups are passed over, never framed as an unnamed row.
 TEST_F(CreateProjectScreenTest, TheArrowsWalkEveryCardOverTheGroupsLinesEachToldByName) {
-  auto p = ProjectViewModel::makeEmpty();
-  p.id = "p1";
-  p.name = "Borealis";
-  p.organizationId = "o1";
-  p.baseLanguage = lang("en", SupportedBaseLanguage::English);
-  settings->project.accept(p);
-  stored.onNext(p);
-  auto actions = std::make_shared<ProjectActionAdapter>(generic, std::make_shared<Writer>(), settings, generic, generic,
-                                                        ProjectActionAdapter::Services{});
-  auto menu = std::make_shared<ProjectActionViewController>(generic, actions, ProjectActionViewController::Factories{});
+  auto menu = actionsMenuOfAProject();
   test::AccessibleEventLog log;
   show(menu);
   ui::CollectionView* list = menu->mainCollectionView;
