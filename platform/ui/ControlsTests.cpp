@@ -381,6 +381,19 @@ TEST(MenuAndSymbols, MenusKeepTheirStructureAndSymbolsDraw) {
     EXPECT_GT(inked, 10) << name;
   }
   EXPECT_TRUE(symbolIcon("no.such.symbol").isNull());
+
+  // A filled disc's mark reads on a light tint (a dark palette's) as on a dark one: cut out of the disc.
+  struct Mark {
+    const char* name;
+    QPoint onMark, onDisc;  // in a 48-pixel picture
+  };
+  for (const Mark& m : {Mark{"checkmark.circle.fill", {22, 31}, {12, 24}}, Mark{"xmark.circle.fill", {24, 24}, {24, 10}}})
+    for (const QColor tint : {QColor(Qt::black), QColor(0xef, 0xf0, 0xf1)}) {
+      SCOPED_TRACE(::testing::Message() << m.name << " tinted " << tint.name().toStdString());
+      const QImage img = renderSymbol(m.name, 48, tint);
+      EXPECT_EQ(qAlpha(img.pixel(m.onDisc)), 255);
+      EXPECT_LT(qAlpha(img.pixel(m.onMark)), 64) << "the mark shows what lies behind the disc";
+    }
 }
 
 // A dark palette as a desktop theme can hand it: the placeholder left black at half

@@ -31,16 +31,20 @@ const std::map<std::string, Drawing>& table() {
       {"minus", [](QPainter& p) { p.drawLine(4, 12, 20, 12); }},
       {"xmark", [](QPainter& p) { p.drawLine(6, 6, 18, 18); p.drawLine(18, 6, 6, 18); }},
       {"checkmark", [](QPainter& p) { p.drawPolyline(QPolygonF({{4, 13}, {10, 19}, {20, 6}})); }},
+      // The marks of the filled discs are cut out of them: a white mark vanished on the white disc
+      // of a dark palette.
       {"checkmark.circle.fill",
        [](QPainter& p) {
          circle(p, true);
-         p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+         p.setCompositionMode(QPainter::CompositionMode_Clear);
+         p.setPen(QPen(Qt::black, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
          p.drawPolyline(QPolygonF({{8, 12.5}, {11, 15.5}, {16.5, 9}}));
        }},
       {"xmark.circle.fill",
        [](QPainter& p) {
          circle(p, true);
-         p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
+         p.setCompositionMode(QPainter::CompositionMode_Clear);
+         p.setPen(QPen(Qt::black, 2.2, Qt::SolidLine, Qt::RoundCap));
          p.drawLine(9, 9, 15, 15);
          p.drawLine(15, 9, 9, 15);
        }},

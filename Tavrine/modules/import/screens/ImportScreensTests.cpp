@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "Tavrine/modules/import/adapters/UserSettingsImportSession.h"
 #include "Tavrine/modules/import/adapters/ImportSettingsStub.h"
@@ -223,6 +226,51 @@ TEST_F(ImportScreens, APartialImportsNoteNamesTheKeysItLeftOut) {
   test::saveScreenshot(*alert->view()->window(), "import-results-left-out-keys.png");
   QTest::keyClick(alert->view(), Qt::Key_Escape);
   EXPECT_TRUE(test::waitUntil([&] { return results->presentedViewController() == nullptr; }));
+}
+
+// In a dark palette the status marks keep their tick and cross: the mark is what lies behind the
+// disc (the white mark drawn on a disc of the palette's white text vanished).
+TEST_F(ImportScreens, TheResultsStatusMarksReadInADarkPalette) {
+  QPalette dark(QColor(0x31, 0x36, 0x3b));
+  dark.setColor(QPalette::Window, QColor(0x2a, 0x2e, 0x32));
+  dark.setColor(QPalette::WindowText, QColor(0xef, 0xf0, 0xf1));
+  dark.setColor(QPalette::Base, QColor(0x23, 0x26, 0x29));
+  dark.setColor(QPalette::Text, QColor(0xef, 0xf0, 0xf1));
+  test::ApplicationPalette themed(dark);
+  auto adapter = std::make_shared<ImportResultsAdapter>();
+  for (const auto& [id, status] : std::vector<std::pair<std::string, ImportFileStatus>>{
+           {"done", ImportFileStatus::fullyImported(5)}, {"refused", ImportFileStatus::rejected(ImportFailReason::fileHoldsNoKeys)}}) {
+    auto file = ImportFileViewModel::empty();
+    file.id = id;
+    file.fileName = id + ".xml";
+    file.status = status;
+    adapter->importFileList.files.push_back(file);
+  }
+  auto results = std::make_shared<ImportResultsViewController>(generic, adapter);
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.resize(800, 400);
+  window.makeKeyAndVisible();
+  host->present(std::make_shared<ui::NavigationController>(results), false);
+  QList<ImportResultCell*> cells;
+  ASSERT_TRUE(test::waitUntil([&] {
+    cells = results->rows ? results->rows->findChildren<ImportResultCell*>() : QList<ImportResultCell*>();
+    return cells.size() == 2 && cells[0]->importStatus->isVisible();
+  }));
+  QTest::qWait(100);
+  for (ImportResultCell* cell : cells) {
+    const QString icon = cell->importStatus->property("iconName").toString();
+    SCOPED_TRACE(icon.toStdString());
+    const QImage mark = cell->importStatus->pixmap().toImage();
+    ASSERT_FALSE(mark.isNull());
+    // The disc's middle: the mark crosses it, cut out.
+    int opaque = 0, clear = 0;
+    for (int y = mark.height() / 3; y < 2 * mark.height() / 3; ++y)
+      for (int x = mark.width() / 3; x < 2 * mark.width() / 3; ++x) (qAlpha(mark.pixel(x, y)) > 200 ? opaque : clear) += 1;
+    EXPECT_GT(opaque, 0) << "the disc";
+    EXPECT_GT(clear, 4) << "the mark shows through the disc";
+  }
+  test::saveScreenshot(*results->view()->window(), "import-results-dark.png");
 }
 
 // Three hundred files, one of them rejected and two in part: the line over
