@@ -92,7 +92,12 @@ KeysInScopeView::KeysInScopeView(QWidget* parent) : QWidget(parent) {
 
 void KeysInScopeView::setScopeNotice(const std::string& text, bool loading) {
   const QString before = spokenNotice(this);
-  scopeNotice->setText(QString::fromStdString(text));
+  // The label inside is read as the notice is: with its count, or that it is counted.
+  const QString shown = QString::fromStdString(text);
+  scopeNotice->setAccessibleName(
+      loading ? shown.trimmed() + QLatin1Char(' ') + QString::fromStdString(platform::strings::localized("common_loading"))
+              : shown.trimmed());
+  scopeNotice->setText(shown);
   if (loading) {
     loadingIndicator->show();
     loadingIndicator->startAnimating();
