@@ -170,6 +170,24 @@ class AccessibleEventLog {
     told_.clear();
     others_.clear();
   }
+  // What a screen reader that keeps names says `object` is: the name it read first, as told
+  // changed since; its name now where it read none.
+  static QString heardName(QObject* object) {
+    QAccessibleInterface* iface = object ? QAccessible::queryAccessibleInterface(object) : nullptr;
+    if (!iface) return {};
+    const auto& names = listening().names;
+    const auto kept = names.find(QAccessible::uniqueId(iface));
+    return kept == names.end() ? iface->text(QAccessible::Name) : kept->second;
+  }
+  // A screen reader reads what `root` shows (as when its window comes): it keeps those names.
+  void readAll(QWidget* root) {
+    std::function<void(QAccessibleInterface*, int)> read = [&](QAccessibleInterface* node, int depth) {
+      if (!node || !node->isValid() || depth > 60) return;
+      listening().names.emplace(QAccessible::uniqueId(node), node->text(QAccessible::Name));
+      for (int i = 0; i < node->childCount(); ++i) read(node->child(i), depth + 1);
+    };
+    read(root ? QAccessible::queryAccessibleInterface(root) : nullptr, 0);
+  }
 
  private:
   // The logs alive, in the order of their making, and what the first one found.

@@ -402,7 +402,7 @@ HomeViewController* MainViewController::findHomeScreen() const {
 
 bool MainViewController::isSignedInHomePlaced() const { return placedKind_ == OnboardingScreen::Kind::home; }
 
-HomeViewController* MainViewController::goHome() {
+HomeViewController* MainViewController::goHome(std::shared_ptr<platform::ui::ViewController> over) {
   if (!layout_ || presentedViewController()) return nullptr;
   auto& model = layout_->model();
   HomeViewController* home = findHomeScreen();
@@ -454,10 +454,22 @@ HomeViewController* MainViewController::goHome() {
     });
     if (holdsMaster || panel == LayoutPanel::inspector()) model.hidePanel(panel, panels::Trilean::yes, {}, false);
   }
-  if (navigation) navigation->popToViewController(home, false);
+  const bool pushesOver = navigation && over;
+  if (pushesOver) {
+    std::vector<std::shared_ptr<platform::ui::ViewController>> stack;
+    for (const auto& vc : navigation->viewControllers()) {
+      stack.push_back(vc);
+      if (vc.get() == home) break;
+    }
+    stack.push_back(std::move(over));
+    navigation->setViewControllers(std::move(stack), true);
+  } else if (navigation) {
+    navigation->popToViewController(home, false);
+  }
   if (!model.isPanelVisible(*homePanel)) model.showPanel(*homePanel, {}, false);
   if (!model.viewControllers().count(LayoutPanel::navigation())) model.show(makeSideMenu(), LayoutPanel::navigation());
-  home->configureToolbar();
+  // The screen pushed over home has set the toolbar as it appeared.
+  if (!pushesOver) home->configureToolbar();
   return home;
 }
 
@@ -846,7 +858,20 @@ void MainWindow::buildMenu() {
   file->setObjectName(QStringLiteral("fileMenu"));
   // New Project and Sign out act from every screen of a signed-in window: home first.
   auto* newProject = add(file, QStringLiteral("&New Project"), QKeySequence::New, opening([this] {
-    if (auto* home = main_ ? main_->goHome() : nullptr) home->openCreateProject();
+    if (!main_) return;
+    // The form comes over home in one step, else home's list is heard on the way to it.
+    HomeViewController* shown = main_->findHomeScreen();
+    auto form = shown && shown->createProjectVCFactory && shown->navigationController() ? shown->createProjectVCFactory()
+                                                                                         : nullptr;
+    if (form) {
+      const platform::ui::ViewController* made = form.get();
+      HomeViewController* home = main_->goHome(std::move(form));
+      // Where home could not take it in the same step (placed anew), it opens as a card does.
+      if (home && (!home->navigationController() || home->navigationController()->topViewController() != made))
+        home->openCreateProject();
+      return;
+    }
+    if (auto* home = main_->goHome()) home->openCreateProject();
   }));
   newProject->setObjectName(QStringLiteral("newProjectAction"));
   auto* importFiles = add(file, QStringLiteral("&Import Files\u2026"), QKeySequence(),

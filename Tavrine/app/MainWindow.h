@@ -101,8 +101,9 @@ class MainViewController : public platform::ui::ViewController {
   // Back to the home screen from any screen of the panels: the screens over it
   // and the lists beside them leave as their own buttons leave them (a form
   // with unsaved changes asks first: null then); placed anew when the panels
-  // let it go. Null too while signed out or while a sheet shows.
-  HomeViewController* goHome();
+  // let it go. Null too while signed out or while a sheet shows. With `over`, that screen is
+  // pushed over home in the same step: the keyboard goes to it, not to home on the way.
+  HomeViewController* goHome(std::shared_ptr<platform::ui::ViewController> over = nullptr);
   // Whether the last screen the onboarding placed is the signed-in home.
   bool isSignedInHomePlaced() const;
   // The screens of the panels whose work closing the window would cut short.

@@ -22,8 +22,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QTabBar>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -465,6 +467,7 @@ class KeyboardRoad : public ::testing::Test {
   void TearDown() override {
     delete window;
     MainWindow::setRootFactory(nullptr);
+    reader.reset();
     colleague.reset();
   }
   platform::ui::ViewController* center() const { return e2e::centerOf(window); }
@@ -817,9 +820,12 @@ class KeyboardRoad : public ::testing::Test {
 
   // What a screen reader names `control` and how it describes it, kept under `what` for the
   // table of names that says what each control acts on.
+  // While a screen reader listens (`reader`), the name it keeps of the control.
   void hearName(const std::string& what, QWidget* control) {
     QAccessibleInterface* told = control ? QAccessible::queryAccessibleInterface(control) : nullptr;
-    if (told) heardNames[what] = {told->text(QAccessible::Name), told->text(QAccessible::Description)};
+    if (told)
+      heardNames[what] = {reader ? test::AccessibleEventLog::heardName(control) : told->text(QAccessible::Name),
+                          told->text(QAccessible::Description)};
   }
   // Every name and description of the window and its sheets is heard on one line.
   void namesOnOneLine(const std::string& screen) {
@@ -1068,6 +1074,7 @@ class KeyboardRoad : public ::testing::Test {
   HomeViewController* home = nullptr;
   e2e::StepPictures pictures;
   std::unique_ptr<test::AccessibleEventLog> told;
+  std::unique_ptr<test::AccessibleEventLog> reader;  // a screen reader that keeps the names it read
   QStringList toldWrong;
   std::map<std::string, std::pair<QString, QString>> heardNames;  // name, description
   QStringList brokenNames;
@@ -1761,6 +1768,9 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
     hearName(std::string("the French ") + form + "'s Complete", valueRow("fr", form)->taskCompleteActionButton);
   }
   shot("key-editor-job");
+  // A screen reader reads the page as it stands ("Add a milestone"), and is told what changes.
+  reader = std::make_unique<test::AccessibleEventLog>();
+  reader->readAll(window);
   ASSERT_NO_FATAL_FAILURE(linkOnTheTagsPage(EntityType::milestone, "Spring release", "milestone-picker"));
   ROAD_STEP(eventually([&] { return editor->updateKeyVC->updateKeyAdapter->formFields().formMilestones.size() == 1; }))
       << "Space sets the milestone";
@@ -1771,6 +1781,22 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
     return replace && e2e::plainText(replace->addNewLabel) == QString::fromStdString(localized("common_replace"));
   })) << describeScreen();
   hearName("the milestone's Replace", replace->buttonContainer);
+  {
+    // Every control of the editor's page, walked by Tab, is heard by the name it has now (the rows
+    // are reused for others as the page scrolls and changes).
+    QStringList stale;
+    QWidget* first = focused();
+    for (int i = 0; i < 60; ++i) {
+      reader->clear();
+      press(Qt::Key_Tab);
+      const auto heard = reader->lastFocus();
+      if (heard && heard->heard != heard->name) stale << QStringLiteral("\"%1\" heard as \"%2\"").arg(heard->name, heard->heard);
+      if (focused() == first || !focused() || !keys->editorView()->isAncestorOf(focused())) break;
+    }
+    EXPECT_EQ(stale.join("\n").toStdString(), "") << "controls heard by a name they no longer have";
+    ROAD_STEP(tabUntil([&](QWidget* w) { return keys->editorView()->isAncestorOf(w); }, &passed, 60))
+        << passed.join(", ").toStdString();
+  }
   namesOnOneLine("key-editor-with-a-milestone");
   shot("key-editor-milestone");
   press(Qt::Key_Escape);
@@ -2369,6 +2395,68 @@ TEST_F(KeyboardRoad, TheProjectActionsAreHeardAsFramedAfterAReturnFromEachOfThei
   shot("project-actions-after-every-return");
 }
 
+// The new-member pane beside the project's members, by keys in the program's window: a role chosen
+// by Space, Escape asks and offers no Save (no member is chosen, nothing could be saved), and "Do not
+// save" gives the keyboard back to the card that opened the pane, heard there alone.
+TEST_F(KeyboardRoad, LeavingTheNewMemberPaneUnsavedGivesTheKeyboardBackToItsCard) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  const QString membersCard =
+      QString::fromStdString(actionCard(ActionWithDescription(ProjectSettingAction::projectMembers)).actionTitle);
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, membersCard));
+  ManageMembersViewController* members = nullptr;
+  ROAD_STEP(eventually([&] {
+    members = dynamic_cast<ManageMembersViewController*>(center());
+    return members && members->view()->isVisible() && members->mainCollectionView;
+  })) << describeScreen();
+  platform::ui::CollectionView* list = members->mainCollectionView;
+  QStringList passed;
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == list; }, &passed)) << passed.join(", ").toStdString();
+  ROAD_STEP(downUntil(list, [](QWidget* cell) { return qobject_cast<CreateNewCCell*>(cell) != nullptr; })) << describeScreen();
+  const QString card = test::spokenFocus();
+  press(Qt::Key_Return);
+  QPointer<QWidget> form;
+  ROAD_STEP(eventually([&] {
+    form = window->findChild<QWidget*>("memberForm");
+    return form && form->isVisible() && focused() && form->window()->isAncestorOf(focused()) && focused() != list &&
+           !list->isAncestorOf(focused());
+  })) << describeFocus().toStdString();
+  const QString radio = QString::number(int(QAccessible::RadioButton)) + " ";
+  for (int i = 0; i < 30 && !test::spokenFocus().startsWith(radio); ++i) press(Qt::Key_Tab);
+  ROAD_STEP(test::spokenFocus().startsWith(radio)) << "Tab reaches the roles: " << describeFocus().toStdString();
+  press(Qt::Key_Down);
+  press(Qt::Key_Space);
+  QTest::qWait(100);
+  press(Qt::Key_Escape);
+  QPointer<QWidget> question;
+  ROAD_STEP(eventually([&] {
+    question = focused() && focused()->window() != window ? focused()->window() : nullptr;
+    return question != nullptr;
+  })) << "Escape over a chosen role asks: " << describeFocus().toStdString();
+  QStringList offered;
+  for (auto* b : question->findChildren<QPushButton*>())
+    if (b->isVisible()) offered << e2e::shownText(b);
+  EXPECT_FALSE(offered.contains(QString::fromStdString(localized("common_save")))) << offered.join(", ").toStdString();
+  shot("new-member-leave-unsaved");
+  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("do_not_save"))), &passed, 6))
+      << passed.join(", ").toStdString();
+  test::AccessibleEventLog log;
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return (!question || !question->isVisible()) && (!form || !form->isVisible()); }))
+      << describeFocus().toStdString();
+  // The question's window has gone; offscreen, nothing gives the activation back.
+  window->activateWindow();
+  ROAD_STEP(QTest::qWaitForWindowActive(window));
+  ROAD_STEP(eventually([&] { return test::spokenFocus() == card; })) << "back on the card: " << test::spokenFocus().toStdString();
+  QTest::qWait(300);
+  QStringList heard;
+  for (const auto& e : log.focusEvents())
+    if (e.window == window && e.object != list) heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
+  EXPECT_EQ(heard.join(", ").toStdString(), card.toStdString()) << "heard once, on the card";
+  shot("new-member-left-back-on-its-card");
+}
+
 // The File menu's commands chosen by keys over the key list, whose search field has the keyboard:
 // each screen a command opens takes the keyboard at its first control, heard once.
 TEST_F(KeyboardRoad, EachFileMenuCommandOverTheKeyListGivesTheKeyboardToTheScreenItOpens) {
@@ -2411,13 +2499,17 @@ TEST_F(KeyboardRoad, EachFileMenuCommandOverTheKeyListGivesTheKeyboardToTheScree
       if (before) heard.clear();
       else heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
     }
-    // (New Project goes Home first, whose list is heard on the way to the form.)
-    if (std::string_view(command) == "newProjectAction") {
-      EXPECT_TRUE(!heard.isEmpty() && heard.back() == test::spokenFocus()) << heard.join(", ").toStdString();
-    } else {
-      EXPECT_EQ(heard.join(", ").toStdString(), test::spokenFocus().toStdString()) << "heard once, as it stands";
-    }
+    // (New Project goes Home first: nothing of home is heard on the way to the form.)
+    EXPECT_EQ(heard.join(", ").toStdString(), test::spokenFocus().toStdString()) << "heard once, as it stands";
     focusIsNamed(command);
+    if (std::string_view(command) == "newProjectAction") {
+      // The toolbar is the form's: its Go back, not home's items.
+      const QString goBack = QString::fromStdString(localized("go_back"));
+      bool backShown = false;
+      for (auto* b : window->findChildren<QToolButton*>())
+        backShown = backShown || (b->isVisible() && windowToolbarButton(goBack)(b));
+      EXPECT_TRUE(backShown) << "the form's Go back in the window's toolbar";
+    }
     shot(std::string("file-menu-") + command);
     told.reset();
     if (std::string_view(command) == "newProjectAction") break;
@@ -2471,6 +2563,52 @@ TEST_F(KeyboardRoad, TheGitWizardOpensOnItsFirstControlAndASheetOverItGivesTheFo
   QStringList heard;
   for (const auto& e : log.focusEvents()) heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
   EXPECT_EQ(heard.join(", ").toStdString(), test::spokenFocus().toStdString()) << "one focus, on its opener";
+
+  // A password typed on My profile: Escape asks first (heard in the question); Escape on the
+  // question keeps the sheet and the password; "Do not save" closes it, back on My profile.
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return e2e::windowsOf(window).size() == 2 && focused() && focused()->window() != window; }))
+      << describeFocus().toStdString();
+  QWidget* sheet = focused()->window();
+  auto* segments = sheet->findChild<QTabBar*>("profileSegment");
+  auto* password = sheet->findChild<QLineEdit*>("currentPasswordTextField");
+  ROAD_STEP(segments && password);
+  // Right on the segments to the password's (a segment shown may take the keyboard to its field).
+  for (int i = 0; i < 4 && segments->currentIndex() != segments->count() - 1; ++i) {
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == segments; }, &passed, 20, true)) << passed.join(", ").toStdString();
+    press(Qt::Key_Right);
+  }
+  ROAD_STEP(segments->currentIndex() == segments->count() - 1);
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == password; }, &passed, 20)) << passed.join(", ").toStdString();
+  type("compiler at sea 1952");
+  const auto question = [&] {
+    for (QWidget* w : e2e::windowsOf(window))
+      if (w != window && w != sheet && w->isVisible()) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  log.clear();
+  press(Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return question() && focused() && focused()->window() == question(); }))
+      << "Escape over a typed password asks first: " << describeFocus().toStdString();
+  ROAD_STEP(log.lastFocus() && log.lastFocus()->role == QAccessible::Button) << log.lastFocusSpoken().toStdString();
+  shot("profile-escape-asks");
+  press(Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return !question() && focused() == password; })) << describeFocus().toStdString();
+  EXPECT_EQ(password->text(), QStringLiteral("compiler at sea 1952")) << "kept";
+  EXPECT_TRUE(sheet->isVisible());
+  press(Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return question() && focused() && focused()->window() == question(); }));
+  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("do_not_save"))), &passed, 6))
+      << passed.join(", ").toStdString();
+  log.clear();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return e2e::windowsOf(window).size() == 1 && focused() == opener.data(); }))
+      << "closed, back on My profile: " << describeFocus().toStdString();
+  QTest::qWait(300);
+  heard.clear();
+  for (const auto& e : log.focusEvents())
+    if (e.window == window) heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
+  EXPECT_EQ(heard.join(", ").toStdString(), test::spokenFocus().toStdString()) << "one focus, on its opener";
 }
 
 // The order wizard by keys, page by page to the quote (which this backend cannot give) and back:
@@ -2494,11 +2632,29 @@ TEST_F(KeyboardRoad, TheOrderWizardsPagesTakeTheKeyboardForwardAndBackEachHeardB
   ROAD_STEP(tabUntil([&](QWidget* w) { return w == orders->mainCollectionView.data(); }, &passed, 20))
       << passed.join(", ").toStdString();
   ROAD_STEP(downUntil(orders->mainCollectionView, [](QWidget* cell) { return qobject_cast<CreateNewCCell*>(cell) != nullptr; }));
+  auto opening = std::make_unique<test::AccessibleEventLog>();
   press(Qt::Key_Return);
   auto* wizard = centerIs<CreateOrderViewController>();
   ROAD_STEP(wizard);
   ROAD_STEP(eventually([&] { return wizard->pageNextButton->isVisible() && wizard->pageNextButton->isEnabled(); }))
       << "the key is in the scope";
+  {
+    // The scope's count is heard with its number (or that it is counted), never as a bare title.
+    const QString title = QString::fromStdString(platform::strings::localizedFormat("selected_number_of_keys_for_task", {std::string()})).trimmed();
+    QStringList bare;
+    const auto told = [](const test::AccessibleEventLog::Told& e) {
+      return QStringLiteral("%1 %2 \"%3\" (%4)")
+          .arg(int(e.type))
+          .arg(int(e.role))
+          .arg(e.name, e.alive ? e.alive->metaObject()->className() : "gone");
+    };
+    for (const auto& e : opening->focusEvents())
+      if (e.name.trimmed() == title) bare << told(e);
+    for (const auto& e : opening->others(QAccessible::NameChanged))
+      if (e.name.trimmed() == title) bare << told(e);
+    EXPECT_EQ(bare.join(", ").toStdString(), "") << "heard without its count";
+    opening.reset();
+  }
   ROAD_STEP(tabUntil([&](QWidget* w) { return w == wizard->pageNextButton.data(); }, &passed, 20))
       << passed.join(", ").toStdString();
   shot("order-wizard-scope");
@@ -2841,6 +2997,37 @@ TEST_F(KeyboardRoad, EachNoticeIsToldShownWithItsRoleAndText) {
                      QString::fromStdString(localized("filter_results_in_zero_keys"))});
   ROAD_STEP(eventually([&] { return heard(notices.back()); })) << day.noticesShown().join(" | ").toStdString();
   shot("notice-filter-empty-result");
+  {
+    // Clear filter, chosen by keys from the filter button's menu, with a search typed: the list is
+    // what the search finds (nothing here, not every key) and the field keeps the search.
+    QLineEdit* search = keyList->searchBar ? keyList->searchBar->field() : nullptr;
+    ROAD_STEP(search);
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == search; }, &passed, 40)) << passed.join(", ").toStdString();
+    type("no such key anywhere");
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->filterButton.data(); }, &passed, 40))
+        << passed.join(", ").toStdString();
+    press(Qt::Key_Space);
+    QMenu* menu = nullptr;
+    ROAD_STEP(eventually([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }))
+        << "Space opens the filter's menu";
+    const QString clear = QString::fromStdString(localized("clear_filter"));
+    for (int i = 0; i < 6 && !(menu->activeAction() && menu->activeAction()->text() == clear); ++i) {
+      QTest::keyClick(menu, Qt::Key_Down);
+      QTest::qWait(20);
+    }
+    ROAD_STEP(menu->activeAction() && menu->activeAction()->text() == clear);
+    QTest::keyClick(menu, Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return !keyList->manageKeysAdapter->currentlyAppliedFilterRelay.value(); }))
+        << "the filter cleared";
+    QTest::qWait(300);
+    EXPECT_EQ(search->text(), QStringLiteral("no such key anywhere"));
+    EXPECT_EQ(keyList->currentSnapshot().keys.size(), 0u) << "the search still narrows the list";
+    shot("key-list-filter-cleared-search-kept");
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == search; }, &passed, 40)) << passed.join(", ").toStdString();
+    press(Qt::Key_A, Qt::ControlModifier);
+    press(Qt::Key_Backspace);
+    ROAD_STEP(eventually([&] { return keyList->currentSnapshot().keys.size() == 1; })) << "the search cleared";
+  }
   ASSERT_NO_FATAL_FAILURE(backToActions());
 
   // The import's total.

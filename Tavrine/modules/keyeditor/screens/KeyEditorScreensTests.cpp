@@ -454,6 +454,9 @@ TEST_F(EditorFromListTest, TheDescriptionAndTheAdvancedSettingsAreStoredWhenTheW
 // information"), and the delete row is one "Delete" (a hidden second one was heard too).
 TEST_F(EditorFromListTest, EachInfoButtonIsHeardByItsRowAndTheDeleteRowIsOneButton) {
   showKeys({keyeditor_test::greetingKey()});
+  // Listening from the start, as a screen reader keeps the names it read: the rows are remade and
+  // their cells reused while the editor fills and as Tab scrolls it.
+  test::AccessibleEventLog told;
   ASSERT_TRUE(openFirstKey("fr|~|one"));
   auto* window = presenter->window();
   QApplication::setActiveWindow(window);
@@ -466,8 +469,8 @@ TEST_F(EditorFromListTest, EachInfoButtonIsHeardByItsRowAndTheDeleteRowIsOneButt
       if (button->isVisible()) copy = button;
     return copy != nullptr;
   })) << "the key's name is shown, not edited";
+  told.readAll(window);
   copy->setFocus(Qt::TabFocusReason);
-  test::AccessibleEventLog told;
   std::vector<std::pair<QString, QString>> infos;  // name, description
   bool reachedDelete = false;
   for (int i = 0; i < 40 && !reachedDelete; ++i) {
@@ -476,6 +479,7 @@ TEST_F(EditorFromListTest, EachInfoButtonIsHeardByItsRowAndTheDeleteRowIsOneButt
     const auto focus = told.lastFocus();
     ASSERT_TRUE(focus) << "Tab " << i << " told no focus";
     ASSERT_TRUE(focus->state.focused);
+    EXPECT_EQ(focus->heard.toStdString(), focus->name.toStdString()) << "Tab " << i << " heard by a name it no longer has";
     if (focus->role != QAccessible::Button) continue;
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(focus->object);
     ASSERT_TRUE(iface);
