@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <QListWidget>
+#include <utility>
 
 #include "CountryDatabase/picker/CountryPicker.h"
 #include "Tavrine/pickers/CountryRows.h"
@@ -141,7 +142,7 @@ class CreateProjectScreenTest : public ::testing::Test {
     return std::make_shared<CreateProjectViewController>(generic, adapter, nullptr, languages, countries, nullptr);
   }
   // The actions menu of a project with a base language, as the factory makes it (not shown yet).
-  std::shared_ptr<ProjectActionViewController> actionsMenuOfAProject() {
+  std::shared_ptr<ProjectActionViewController> actionsMenuOfAProject(ProjectActionViewController::Factories made = {}) {
     auto p = ProjectViewModel::makeEmpty();
     p.id = "p1";
     p.name = "Borealis";
@@ -151,7 +152,7 @@ class CreateProjectScreenTest : public ::testing::Test {
     stored.onNext(p);
     auto actions = std::make_shared<ProjectActionAdapter>(generic, std::make_shared<Writer>(), settings, generic, generic,
                                                           ProjectActionAdapter::Services{});
-    return std::make_shared<ProjectActionViewController>(generic, actions, ProjectActionViewController::Factories{});
+    return std::make_shared<ProjectActionViewController>(generic, actions, std::move(made));
   }
   void show(std::shared_ptr<BaseViewController> root) {
     nav = std::make_shared<ui::NavigationController>(root);
@@ -435,15 +436,6 @@ TEST_F(CreateProjectScreenTest, EachRemoveButtonSaysWhatItRemoves) {
 }
 
 TEST_F(CreateProjectScreenTest, ActionsMenuOpensTheScreensOfItsCards) {
-  auto p = ProjectViewModel::makeEmpty();
-  p.id = "p1";
-  p.name = "Borealis";
-  p.organizationId = "o1";
-  p.baseLanguage = lang("en", SupportedBaseLanguage::English);
-  settings->project.accept(p);
-  stored.onNext(p);
-  auto actions = std::make_shared<ProjectActionAdapter>(generic, std::make_shared<Writer>(), settings, generic, generic,
-                                                        ProjectActionAdapter::Services{});
   ProjectActionViewController::Factories made;
   std::vector<std::shared_ptr<BaseViewController>> opened;
   auto screenFor = [&opened] {
@@ -454,7 +446,7 @@ TEST_F(CreateProjectScreenTest, ActionsMenuOpensTheScreensOfItsCards) {
   made.screens[FrequentAction::manageTags] = screenFor;
   made.screens[ProjectSettingAction::playground] = screenFor;
   made.projectSettings = [this] { return makeForm(); };
-  auto menu = std::make_shared<ProjectActionViewController>(generic, actions, made);
+  auto menu = actionsMenuOfAProject(made);
   show(menu);
   ui::CollectionView* list = menu->mainCollectionView;
   ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 5 && list->numberOfItems(0) == 8; }));
