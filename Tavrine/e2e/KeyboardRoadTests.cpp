@@ -211,6 +211,13 @@ std::function<bool(QWidget*)> windowToolbarButton(const QString& name) {
   };
 }
 
+// The window toolbar's Go back, which takes Space.
+std::function<bool(QWidget*)> windowsGoBack() {
+  return [goBack = buttonShowing(QString::fromStdString(localized("go_back")))](QWidget* w) {
+    return qobject_cast<QToolButton*>(w) && goBack(w);
+  };
+}
+
 // The first button of a screen's navigation bar: its "<".
 bool barsBackButton(QWidget* w) {
   if (!qobject_cast<QToolButton*>(w)) return false;
@@ -862,8 +869,8 @@ class KeyboardRoad : public ::testing::Test {
     ROAD_STEP(eventually([&] { return signIn->signInButtonMac->isEnabled(); }));
   }
 
-  // Welcome's "Sign up", the sign-up's fields typed and its terms ticked, Tab on to its Sign up.
-  void signUpFormFilledUpToItsButton() {
+  // Welcome's "Sign up" by Tab and Return: the sign-up's first field has the keyboard.
+  void signUpFormOpened(SignUpViewController*& signUp) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -874,9 +881,16 @@ class KeyboardRoad : public ::testing::Test {
     ROAD_STEP(tabUntil([&](QWidget* w) { return w == welcome->signUpWithEmailOrPhone.data(); }, &passed))
         << passed.join(", ").toStdString();
     press(Qt::Key_Return);
-    auto* signUp = centerIs<SignUpViewController>();
+    signUp = centerIs<SignUpViewController>();
     ROAD_STEP(signUp);
     ROAD_STEP(eventually([&] { return focused() == signUp->firstNameTextField.data(); })) << describeFocus().toStdString();
+  }
+
+  // Welcome's "Sign up", the sign-up's fields typed and its terms ticked, Tab on to its Sign up.
+  void signUpFormFilledUpToItsButton() {
+    SignUpViewController* signUp = nullptr;
+    ASSERT_NO_FATAL_FAILURE(signUpFormOpened(signUp));
+    QStringList passed;
     type("Grace");
     press(Qt::Key_Tab);
     type("Hopper");
@@ -1948,10 +1962,7 @@ TEST_F(KeyboardRoad, AScreenChangeTellsOnlyTheNewScreensFirstControl) {
   landedOn("export-templates", templates->view());
   shot("export-templates-landed");
   // Back by the window toolbar's Go back, which takes Space.
-  const auto windowsGoBack = [goBack = buttonShowing(QString::fromStdString(localized("go_back")))](QWidget* w) {
-    return qobject_cast<QToolButton*>(w) && goBack(w);
-  };
-  ASSERT_NO_FATAL_FAILURE(backToActions(windowsGoBack, "export-templates", Qt::Key_Space));
+  ASSERT_NO_FATAL_FAILURE(backToActions(windowsGoBack(), "export-templates", Qt::Key_Space));
 
   ASSERT_NO_FATAL_FAILURE(homeFromProjectActions("home-from-project-actions"));
 }
@@ -1960,19 +1971,9 @@ TEST_F(KeyboardRoad, AScreenChangeTellsOnlyTheNewScreensFirstControl) {
 // Return opens the terms, whose first stop is the document by name; the window's Go back (Space)
 // returns to the sign-up.
 TEST_F(KeyboardRoad, TheSignUpsTermsLinkIsHeardAndOpensTheTermsAndGoBackReturns) {
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  SignUpViewController* signUp = nullptr;
+  ASSERT_NO_FATAL_FAILURE(signUpFormOpened(signUp));
   QStringList passed;
-  auto* welcome = centerIs<WelcomeViewController>();
-  ROAD_STEP(welcome);
-  ROAD_STEP(eventually([&] { return welcome->signUpWithEmailOrPhone && welcome->signUpWithEmailOrPhone->isVisible(); }));
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == welcome->signUpWithEmailOrPhone.data(); }, &passed))
-      << passed.join(", ").toStdString();
-  press(Qt::Key_Return);
-  auto* signUp = centerIs<SignUpViewController>();
-  ROAD_STEP(signUp);
-  ROAD_STEP(eventually([&] { return focused() == signUp->firstNameTextField.data(); })) << describeFocus().toStdString();
   type("Grace");
 
   told = std::make_unique<test::AccessibleEventLog>();
@@ -2005,10 +2006,7 @@ TEST_F(KeyboardRoad, TheSignUpsTermsLinkIsHeardAndOpensTheTermsAndGoBackReturns)
   landedOn("terms", terms->view());
   everyControlNamed("terms");
   shot("terms-from-sign-up");
-  const auto windowsGoBack = [goBack = buttonShowing(QString::fromStdString(localized("go_back")))](QWidget* w) {
-    return qobject_cast<QToolButton*>(w) && goBack(w);
-  };
-  ROAD_STEP(tabUntil(windowsGoBack, &passed, 10)) << passed.join(", ").toStdString();
+  ROAD_STEP(tabUntil(windowsGoBack(), &passed, 10)) << passed.join(", ").toStdString();
   changingScreen();
   press(Qt::Key_Space);
   ROAD_STEP(eventually([&] { return dynamic_cast<SignUpViewController*>(center()) == signUp; })) << describeScreen();
@@ -2130,15 +2128,11 @@ TEST_F(KeyboardRoad, ASignInByReturnHeldByALockedKeyringsPromptTellsOnlyTheNewSc
 // Escape on the key editor: the keyboard is back on the key list's current row, told to a screen
 // reader, and a second Escape does what Escape does on the list: it leaves it.
 TEST_F(KeyboardRoad, EscapeOnTheKeyEditorGivesTheFocusBackToTheKeyListsRow) {
-  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  ProjectActionViewController* actions = nullptr;
+  ManageKeysViewController* keyList = nullptr;
+  ASSERT_NO_FATAL_FAILURE(toAKeyListWithAKey(actions, keyList));
   QStringList passed;
-  auto* actions = centerIs<ProjectActionViewController>();
-  ROAD_STEP(actions);
-  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
-  ManageKeysViewController* keyList = shownKeyList();
-  ROAD_STEP(keyList);
   auto* keys = keyList->findChild<KeyEditorPresenter*>();
-  ASSERT_NO_FATAL_FAILURE(addKeyByKeys(keyList, "tape_rewound", "The tape is rewound"));
   ASSERT_NO_FATAL_FAILURE(addKeyByKeys(keyList, "tape_loaded", "The tape is loaded"));
   // Tab into the list, Down to the key, Return opens it; Tab to its German value, typed.
   ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->mainView.data(); }, &passed, 20))
@@ -2182,15 +2176,11 @@ TEST_F(KeyboardRoad, EscapeOnTheKeyEditorGivesTheFocusBackToTheKeyListsRow) {
 // The window toolbar's controls the key editor brings stand outside the editor's view: Escape on
 // each closes the editor as Escape in its fields does, and the key's row is told as the focus.
 TEST_F(KeyboardRoad, EscapeOnTheToolbarsControlsOfTheKeyEditorClosesItBackToTheKeysRow) {
-  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  ProjectActionViewController* actions = nullptr;
+  ManageKeysViewController* keyList = nullptr;
+  ASSERT_NO_FATAL_FAILURE(toAKeyListWithAKey(actions, keyList));
   QStringList passed;
-  auto* actions = centerIs<ProjectActionViewController>();
-  ROAD_STEP(actions);
-  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
-  ManageKeysViewController* keyList = shownKeyList();
-  ROAD_STEP(keyList);
   auto* keys = keyList->findChild<KeyEditorPresenter*>();
-  ASSERT_NO_FATAL_FAILURE(addKeyByKeys(keyList, "tape_rewound", "The tape is rewound"));
   for (const char* control : {"tooltip_duplicate_this_key", "tooltip_go_back"}) {
     const QString name = QString::fromStdString(localized(control));
     SCOPED_TRACE(name.toStdString());
@@ -2253,15 +2243,11 @@ TEST_F(KeyboardRoad, EscapeOnTheBarsOfTheTagListLeavesItForTheActionsRow) {
 // The one click of this road: the window toolbar's Go back clicked at its middle with the keyboard
 // in the editor's value closes the editor as Escape does, the key's row told as the focus.
 TEST_F(KeyboardRoad, TheToolbarsGoBackClickedOnTheKeyEditorGivesTheFocusToTheKeysRow) {
-  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  ProjectActionViewController* actions = nullptr;
+  ManageKeysViewController* keyList = nullptr;
+  ASSERT_NO_FATAL_FAILURE(toAKeyListWithAKey(actions, keyList));
   QStringList passed;
-  auto* actions = centerIs<ProjectActionViewController>();
-  ROAD_STEP(actions);
-  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
-  ManageKeysViewController* keyList = shownKeyList();
-  ROAD_STEP(keyList);
   auto* keys = keyList->findChild<KeyEditorPresenter*>();
-  ASSERT_NO_FATAL_FAILURE(addKeyByKeys(keyList, "tape_rewound", "The tape is rewound"));
   ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->mainView.data(); }, &passed, 20))
       << passed.join(", ").toStdString();
   ROAD_STEP(downUntilSelected(keyList->mainView, [](QWidget* cell) { return showsText(cell, "tape_rewound"); }))
@@ -2615,14 +2601,10 @@ TEST_F(KeyboardRoad, TheGitWizardOpensOnItsFirstControlAndASheetOverItGivesTheFo
 // each page change is heard as the new page's first control alone, and Tab and Backtab walk on
 // from there. The scope page's Next, pressed by Return, left the keyboard on itself, hidden.
 TEST_F(KeyboardRoad, TheOrderWizardsPagesTakeTheKeyboardForwardAndBackEachHeardByItsFirstControl) {
-  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  ProjectActionViewController* actions = nullptr;
+  ManageKeysViewController* keyList = nullptr;
+  ASSERT_NO_FATAL_FAILURE(toAKeyListWithAKey(actions, keyList));
   QStringList passed;
-  auto* actions = centerIs<ProjectActionViewController>();
-  ROAD_STEP(actions);
-  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
-  ManageKeysViewController* keyList = shownKeyList();
-  ROAD_STEP(keyList);
-  ASSERT_NO_FATAL_FAILURE(addKeyByKeys(keyList, "tape_rewound", "The tape is rewound"));
   ROAD_STEP(tabUntil([&](QWidget* w) { return w == keyList->mainView.data(); }, &passed, 20))
       << passed.join(", ").toStdString();
   press(Qt::Key_Escape);
@@ -2863,15 +2845,12 @@ TEST_P(KeyboardRoadGoBack, TheWindowsGoBackOnTheWizardsFirstStepActsBySpaceAndRe
   ASSERT_NO_FATAL_FAILURE(openAction(actions, c.action()));
   platform::ui::ViewController* list = nullptr;
   ROAD_STEP(eventually([&] { return c.isList(list = center()); }));
-  const auto windowsGoBack = [goBack = buttonShowing(QString::fromStdString(localized("go_back")))](QWidget* w) {
-    return qobject_cast<QToolButton*>(w) && goBack(w);
-  };
   for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
     SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
     ROAD_STEP(c.toTheCreateCard(list, passed)) << passed.join(", ").toStdString();
     press(Qt::Key_Return);
     ROAD_STEP(eventually([&] { return c.firstStepShown(center()); }));
-    ROAD_STEP(tabUntil(windowsGoBack, &passed, c.backtabs, true)) << passed.join(", ").toStdString();
+    ROAD_STEP(tabUntil(windowsGoBack(), &passed, c.backtabs, true)) << passed.join(", ").toStdString();
     if (c.toldAsGoBack) {
       EXPECT_EQ(test::spokenFocus(),
                 QStringLiteral("%1 %2").arg(int(QAccessible::Button)).arg(QString::fromStdString(localized("go_back"))));
@@ -3312,11 +3291,8 @@ TEST_P(KeyboardRoadExport, EveryKeyOfAnExportToItsResultAndHomeIsHeard) {
   }
 
   // Home.
-  const auto windowsGoBack = [goBack = buttonShowing(QString::fromStdString(localized("go_back")))](QWidget* w) {
-    return qobject_cast<QToolButton*>(w) && goBack(w);
-  };
   QStringList passed;
-  ROAD_STEP(tabUntil(windowsGoBack, &passed, 40, true)) << passed.join(", ").toStdString();
+  ROAD_STEP(tabUntil(windowsGoBack(), &passed, 40, true)) << passed.join(", ").toStdString();
   changingScreen();
   press(Qt::Key_Space);
   ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }));
