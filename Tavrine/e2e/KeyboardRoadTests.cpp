@@ -1451,7 +1451,14 @@ TEST_F(KeyboardRoad, ATranslatorsAndAManagersDayByKeyboardAlone) {
     shot(picture);
     ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("common_done"))), &passed, 20))
         << passed.join(", ").toStdString();
+    // Done hands the choice over before the sheet goes: a key pressed before it has gone, and
+    // the keyboard is back in the editor, would be the sheet's.
+    const std::weak_ptr<BaseViewController> sheet = editor->updateKeyVC->entityPicker;
     press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] {
+      const auto open = sheet.lock();
+      return (!open || !open->view()->isVisible()) && focused() && focused()->window() == window;
+    })) << picture << " closes by Done and gives the keyboard back: " << describeFocus().toStdString();
   };
   ASSERT_NO_FATAL_FAILURE(linkOnTheTagsPage(EntityType::tag, "reviewed", "tag-picker"));
   ROAD_STEP(eventually([&] {

@@ -589,10 +589,6 @@ TEST(ViewController, KeysTypedAsAScreenIsPushedActOnItsControlOnceItIsThere) {
       layout->addWidget(city);
       setView(root);
     }
-    // As a form whose rows come a moment after it shows.
-    void viewDidAppear(bool) override {
-      QTimer::singleShot(40, name.data(), [f = name] { f->setFocus(Qt::OtherFocusReason); });
-    }
   };
   auto first = std::make_shared<Recorder>("first", &log);
   auto nav = std::make_shared<NavigationController>(first);
@@ -613,6 +609,9 @@ TEST(ViewController, KeysTypedAsAScreenIsPushedActOnItsControlOnceItIsThere) {
   for (char c : std::string("Ada")) QTest::keyClick(typed, c);
   QTest::keyClick(typed, Qt::Key_Tab);
   for (char c : std::string("Oslo")) QTest::keyClick(typed, c);
+  // The form places its focus only after the keys, as one whose rows come a moment after it
+  // shows: on a timer of its own, a slow machine could let it land before the first key.
+  QTimer::singleShot(0, form->name.data(), [f = form->name] { f->setFocus(Qt::OtherFocusReason); });
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->city->text() == QStringLiteral("Oslo"); }, 2000))
       << form->name->text().toStdString() << " | " << form->city->text().toStdString();
   EXPECT_EQ(form->name->text(), QStringLiteral("Ada"));

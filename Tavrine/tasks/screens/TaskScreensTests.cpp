@@ -793,6 +793,8 @@ TEST_F(TaskScreens, GoingBackThroughTheStepsAndOnAgainKeepsEveryChoice) {
       if (widget->isVisible() && widget->graphicsEffect()) return false;
     return true;
   })) << "the step has faded in";
+  // The month's days are drawn once the adapter has told the calendar its range.
+  ASSERT_TRUE(test::waitUntil([&] { return dates->calendarView->cellFor(day) != nullptr; })) << "the month is drawn";
   dates->calendarView->focusDay(day);
   ASSERT_EQ(QApplication::focusWidget(), dates->calendarView->cellFor(day));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
