@@ -667,9 +667,14 @@ QMessageBox* makeFinishedRepairBox(const platform::docdb::FinishedRepair& finish
                    ? QStringLiteral("A repair of the data that was cut short was finished")
                    : QStringLiteral("A repair of the data that was cut short was finished, but not all of it could "
                                     "be saved"));
+  QString changed;
+  if (!finished.keptCopyChanged.empty())
+    changed = QStringLiteral(" The copy it had kept of the store as it was, %1, was changed or emptied since, so it "
+                             "was not taken for it: the store as it was is kept as a copy of its own, named below.")
+                  .arg(QString::fromStdString(finished.keptCopyChanged.string()));
   box->setInformativeText(QStringLiteral("Tavrine stopped while it repaired the store at %1; this start finished "
-                                         "the repair.\n\n%2")
-                              .arg(store, box->informativeText()));
+                                         "the repair.%2\n\n%3")
+                              .arg(store, changed, box->informativeText()));
   return box;
 }
 

@@ -517,6 +517,16 @@ TEST(StoreRepairOffer, ARepairTheStartFinishedSaysWhatItSavedAndLost) {
     EXPECT_TRUE(unnoted->informativeText().contains(QString::fromUtf8(part))) << part << " in "
                                                                               << unnoted->informativeText().toStdString();
   EXPECT_FALSE(unnoted->informativeText().contains(QStringLiteral("Nothing was lost")));
+  // The copy the repair had kept, changed since: the store as it was is kept as one of its own.
+  finished.noted = true;
+  finished.outcome.keptCopyBytes = 4096;
+  finished.keptCopyChanged = "/data/docdb/cache-damaged-20270101-001500";
+  finished.outcome.otherCopies = {{finished.keptCopyChanged, 1024}};
+  std::unique_ptr<QMessageBox> changed(makeFinishedRepairBox(finished));
+  for (const char* part : {"/data/docdb/cache-damaged-20270101-001500, was changed or emptied since",
+                           "kept as a copy of its own", "kept at /data/docdb/cache-damaged-20270101-001501"})
+    EXPECT_TRUE(changed->informativeText().contains(QString::fromUtf8(part))) << part << " in "
+                                                                              << changed->informativeText().toStdString();
 }
 
 // A start with no cache, an empty note of a repair and two caches moved

@@ -1362,6 +1362,86 @@ TEST_F(StoreRepairCutShortTest, ARepairsNoteIsActedOnOnlyWhereItIsWhole) {
   }
 }
 
+// A repair cut short after its moves began, whose kept copy was changed
+// since (a file of it altered or removed, a file added, the copy emptied
+// or gone): the finish does not take it for the store as it was, which is
+// kept as a copy of its own, byte for byte, and says so; the copy as it now
+// is stays too.
+TEST_F(StoreRepairCutShortTest, AFinishKeepsTheStoreAsItWasWhereItsCopyWasChanged) {
+  const std::set<std::string> all{"!format", "k0", "k1", "k2"};
+  for (const char* step : {"moved aside", "moved in"}) {
+    const CutRepair cut = repairKilledAt(step);
+    const auto copies = copiesBeside(cut.store);
+    ASSERT_EQ(copies.size(), 1u);
+    const auto asItWas = storeFilesOf(cut.root / "store.replaced");
+    // Its largest file of data (leveldb's own log is no part of a copy).
+    std::filesystem::path file;
+    uintmax_t largest = 0;
+    for (const auto& [name, bytes] : asItWas)
+      if (bytes.size() > largest) largest = bytes.size(), file = name;
+    ASSERT_FALSE(file.empty());
+    using Change = void (*)(const std::filesystem::path& copy, const std::filesystem::path& file);
+    const std::pair<const char*, Change> changes[] = {
+        {"its largest file changed",
+         [](const std::filesystem::path& copy, const std::filesystem::path& file) {
+           std::string bytes = tavrine::test::readFile(copy / file);
+           bytes.back() = char(bytes.back() ^ 0x01);
+           tavrine::test::writeFile(copy / file, bytes);
+         }},
+        {"its largest file removed",
+         [](const std::filesystem::path& copy, const std::filesystem::path& file) { std::filesystem::remove(copy / file); }},
+        {"a file added",
+         [](const std::filesystem::path& copy, const std::filesystem::path&) {
+           tavrine::test::writeFile(copy / "000999.log", "x");
+         }},
+        {"emptied",
+         [](const std::filesystem::path& copy, const std::filesystem::path&) {
+           std::filesystem::remove_all(copy);
+           std::filesystem::create_directory(copy);
+         }},
+        {"gone", [](const std::filesystem::path& copy, const std::filesystem::path&) { std::filesystem::remove_all(copy); }},
+    };
+    for (const auto& [name, change] : changes) {
+      SCOPED_TRACE(std::string(step) + ", the copy " + name);
+      const auto root = copyOf(cut.root);
+      const auto store = root / "store", copy = root / copies.begin()->filename();
+      change(copy, file);
+      takeRepairsFinishedAtOpen();
+      bool repaired = false;
+      EXPECT_EQ(openedAsAStartWould(store, &repaired), all);
+      EXPECT_FALSE(repaired);
+      const auto finished = takeRepairsFinishedAtOpen();
+      ASSERT_EQ(finished.size(), 1u);
+      const auto& kept = finished[0].outcome.keptCopy;
+      ASSERT_TRUE(std::filesystem::is_directory(kept)) << kept;
+      EXPECT_TRUE(storeFilesOf(kept) == asItWas) << "the store as it was is not kept whole";
+      if (std::string(name) == "gone") {
+        // Kept under a dated name, which may be the one the copy had: nothing else to tell.
+        EXPECT_EQ(copiesBeside(store).size(), 1u);
+      } else {
+        EXPECT_NE(kept, copy);
+        EXPECT_EQ(finished[0].keptCopyChanged, copy);
+        EXPECT_TRUE(std::filesystem::is_directory(copy)) << "the copy as it now is went";
+        EXPECT_EQ(copiesBeside(store).size(), 2u);
+      }
+      EXPECT_TRUE(leftBeside(store).empty()) << ::testing::PrintToString(leftBeside(store));
+      std::filesystem::remove_all(root);
+    }
+    // The copy as it was kept: the store as it was goes, and nothing is said of a change.
+    const auto root = copyOf(cut.root);
+    takeRepairsFinishedAtOpen();
+    bool repaired = false;
+    EXPECT_EQ(openedAsAStartWould(root / "store", &repaired), all);
+    const auto finished = takeRepairsFinishedAtOpen();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_TRUE(finished[0].keptCopyChanged.empty());
+    EXPECT_EQ(finished[0].outcome.keptCopy, root / copies.begin()->filename());
+    EXPECT_EQ(copiesBeside(root / "store").size(), 1u);
+    std::filesystem::remove_all(root);
+    std::filesystem::remove_all(cut.root);
+  }
+}
+
 // Each repair names the copies earlier ones kept beside the store, oldest
 // first, and the room each takes (its own too); a store whose files are
 // those of a copy already kept (put back from it) is repaired with that

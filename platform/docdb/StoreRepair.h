@@ -102,6 +102,9 @@ struct FinishedRepair {
   RepairWay way = RepairWay::salvage;
   bool noted = true;
   RepairOutcome outcome;
+  // The copy the repair had kept, found changed or gone when it was
+  // finished: the store as it was is then kept as outcome.keptCopy.
+  std::filesystem::path keptCopyChanged;
 };
 // Those opens finished since the last call, in any store of the process,
 // oldest first, for the start to tell.

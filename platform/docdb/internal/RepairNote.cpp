@@ -325,6 +325,21 @@ bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
   return same;
 }
 
+// Whether `copy` holds the files of `folder` (`files`, as filesOf lists
+// them, where known already), byte for byte, and no other.
+bool holdsTheSameFiles(const std::filesystem::path& folder, const std::filesystem::path& copy,
+                       const std::map<std::filesystem::path, uintmax_t>* files = nullptr) {
+  std::optional<std::map<std::filesystem::path, uintmax_t>> listed;
+  if (!files) {
+    listed = filesOf(folder);
+    if (!listed) return false;
+    files = &*listed;
+  }
+  if (filesOf(copy) != *files) return false;
+  return std::all_of(files->begin(), files->end(),
+                     [&](const auto& file) { return sameBytes(folder / file.first, copy / file.first); });
+}
+
 // The copies repairs kept beside the store, oldest first (their names hold the time).
 std::vector<std::filesystem::path> keptCopiesBeside(const std::filesystem::path& store) {
   std::vector<std::filesystem::path> copies;
@@ -394,15 +409,26 @@ bool finishAsNoted(const std::filesystem::path& store, const RepairMark& mark) {
   } else {
     finished = true;  // both moves made
   }
-  FinishedRepair told{store, mark.way, mark.outcomeNoted, mark.outcomeNoted ? mark.outcome : RepairOutcome{}};
+  FinishedRepair told{store, mark.way, mark.outcomeNoted, mark.outcomeNoted ? mark.outcome : RepairOutcome{}, {}};
+  const auto noted = mark.kept.empty() ? std::filesystem::path() : parent / mark.kept;
+  bool keptAsNoted = !noted.empty();
   if (finished && isFolder(replaced)) {
-    // The store as it was goes only where the copy the repair kept is there.
-    if (!mark.kept.empty() && isFolder(parent / mark.kept))
+    // The store as it was goes only where the copy the repair kept still
+    // holds its very files: one changed or emptied since would be its only
+    // trace otherwise.
+    keptAsNoted = keptAsNoted && isFolder(noted) && holdsTheSameFiles(replaced, noted);
+    if (keptAsNoted) {
       std::filesystem::remove_all(replaced, ec);
-    else
+    } else {
       told.outcome.keptCopy = keepAside(store, replaced);
+      if (!noted.empty() && told.outcome.keptCopy != noted) {
+        told.keptCopyChanged = noted;
+        std::cerr << "docdb: the copy a repair kept at " << noted.string()
+                  << " no longer holds the store as it was, which is kept as a copy of its own\n";
+      }
+    }
   }
-  if (told.outcome.keptCopy.empty() && !mark.kept.empty()) told.outcome.keptCopy = parent / mark.kept;
+  if (told.outcome.keptCopy.empty() && keptAsNoted) told.outcome.keptCopy = noted;
   tellCopiesBeside(store, told.outcome);
   if (!mark.scratch.empty()) std::filesystem::remove_all(parent / mark.scratch, ec);
   std::filesystem::remove(repairMarkPath(store), ec);
@@ -544,12 +570,8 @@ std::filesystem::path keptCopyPath(const std::filesystem::path& folder) {
 std::filesystem::path keptCopyOf(const std::filesystem::path& store, const std::filesystem::path& folder) {
   const auto files = filesOf(folder);
   if (!files) return {};
-  for (const auto& copy : keptCopiesBeside(DocumentStore::besideStore(store, ""))) {
-    if (filesOf(copy) != files) continue;
-    if (std::all_of(files->begin(), files->end(),
-                    [&](const auto& file) { return sameBytes(folder / file.first, copy / file.first); }))
-      return copy;
-  }
+  for (const auto& copy : keptCopiesBeside(DocumentStore::besideStore(store, "")))
+    if (holdsTheSameFiles(folder, copy, &*files)) return copy;
   return {};
 }
 
@@ -656,7 +678,7 @@ void finishCutRepair(const std::filesystem::path& folder, const std::string& kin
         RepairOutcome outcome;
         outcome.keptCopy = kept;
         tellCopiesBeside(store, outcome);
-        noteFinished({store, RepairWay::salvage, false, outcome});
+        noteFinished({store, RepairWay::salvage, false, outcome, {}});
       }
     }
     if (plainFile) std::filesystem::remove(notePath, ec);
