@@ -404,7 +404,10 @@ void DocumentStorage::refusedRead(const Caller& caller, const std::string& what,
   if (refusedReads_.count(who)) logLine("refused " + what + " by " + who + ": " + why);
 }
 
-void DocumentStorage::flushLog() { refusedReads_.flush(); }
+void DocumentStorage::flushLog() {
+  refusedReads_.flush();
+  pool_->flushLog();
+}
 
 Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view record) {
   std::string_view clientView;

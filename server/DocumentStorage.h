@@ -127,7 +127,7 @@ class DocumentStorage {
   std::shared_ptr<const AccessRules> rules_;
   std::shared_ptr<PgClock> clock_;
   ByteLimits limits_;
-  CountedLog refusedReads_{"refused", "read(s) the rules do not allow"};
+  CountedLog refusedReads_{"refused", "read(s) the rules do not allow", std::chrono::seconds(60), "accounts"};
 };
 
 }  // namespace tavrine::server

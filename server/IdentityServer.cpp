@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/identity/IdentityError.h"
@@ -221,83 +222,88 @@ void PgFailureLimiter::recordSuccess(const std::string& key) {
   });
 }
 
-std::string PgNewAccountLimiter::networkOf(const std::string& address) { return server::networkOf(address); }
-
-std::string PgNewAccountLimiter::widerNetworkOf(const std::string& address) { return server::widerNetworkOf(address); }
+std::vector<std::string> PgNewAccountLimiter::networksOf(const std::string& address) {
+  if (address.empty()) return {};
+  return {server::prefixOf(address, 64, 32), server::prefixOf(address, 48, 24), server::prefixOf(address, 32, 16)};
+}
 
 void PgNewAccountLimiter::spend(const std::string& address) {
   const int64_t nowMs = clock_ ? clock_->nowMs() : wallClockMs();
-  const std::string network = address.empty() ? std::string() : networkOf(address);
-  const std::string wider = address.empty() ? std::string() : widerNetworkOf(address);
+  const std::vector<std::string> networks = networksOf(address);
   // Locked in the order of their names, on every replica alike.
   struct Key {
     std::string name;
     int perHour;
-    bool spender;  // counts what was made (up from nothing), not what is left
+    bool network;
   };
   std::vector<Key> keys = {{"all", inAll_, false}, {"reserve", inAll_, false}};
-  if (!address.empty()) {
-    keys.push_back({"network:" + network, perAddress_, false});
-    keys.push_back({"wider:" + wider, perAddress_, true});
-  }
+  for (const auto& n : networks)
+    if (std::none_of(keys.begin(), keys.end(), [&](const Key& k) { return k.name == "network:" + n; }))
+      keys.push_back({"network:" + n, perAddress_, true});
   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.name < b.name; });
-  std::map<std::string, size_t> at;
-  for (size_t i = 0; i < keys.size(); ++i) at[keys[i].name.substr(0, keys[i].name.find(':'))] = i;
+  auto indexOf = [&](const std::string& name) {
+    return size_t(std::find_if(keys.begin(), keys.end(), [&](const Key& k) { return k.name == name; }) - keys.begin());
+  };
   std::optional<Refused> refused;
   storage([&] {
     auto c = pool_->acquire();
     PgTransaction tx(*c);
-    // In thousandths of an account: what a bucket holds now, or what a
-    // wider network made lately (down by a network's rate, at most a
-    // network's two hours).
+    // In thousandths of an account: what each bucket holds now.
     std::vector<int64_t> tokens;
     for (const auto& k : keys) {
       const int64_t full = int64_t(2) * k.perHour * 1000;
       c->exec("INSERT INTO new_account_limits VALUES ($1, $2, $3) ON CONFLICT (key) DO NOTHING",
-              {PgParam::text(k.name), PgParam::integer(k.spender ? 0 : full), PgParam::integer(nowMs)});
+              {PgParam::text(k.name), PgParam::integer(full), PgParam::integer(nowMs)});
       PgResult r = c->exec("SELECT tokens, touched FROM new_account_limits WHERE key = $1 FOR UPDATE",
                            {PgParam::text(k.name)});
       const double elapsed = double(std::max<int64_t>(0, nowMs - r.integer(0, 1))) * (k.perHour / 3'600.0);
-      const double held = double(r.integer(0, 0));
-      tokens.push_back(k.spender ? int64_t(std::max(0.0, held - elapsed)) : std::min(full, int64_t(held + elapsed)));
+      tokens.push_back(std::min(full, int64_t(double(r.integer(0, 0)) + elapsed)));
     }
     // The seconds until the bucket holds one account.
-    auto waitFor = [&](const std::string& kind) {
-      const size_t i = at[kind];
+    auto waitFor = [&](size_t i) {
       const double perMs = keys[i].perHour / 3'600.0;
       return std::max<int64_t>(1, int64_t(std::ceil(double(1000 - tokens[i]) / perMs / 1000 - 1e-6)));
     };
-    const bool hasNetwork = at.count("network") > 0;
-    if (hasNetwork && tokens[at["network"]] < 1000) {
-      refused.emplace(IdentityErrorCode::tooManyAccounts, waitFor("network"),
-                      "over \"newAccountsPerHourPerAddress\" (network " + network + ")");
+    // Every network of the caller's has a network's budget: the one to wait longest for refuses.
+    std::optional<size_t> spent;
+    for (const auto& n : networks)
+      if (const size_t i = indexOf("network:" + n); tokens[i] < 1000 && (!spent || waitFor(i) > waitFor(*spent))) spent = i;
+    if (spent) {
+      refused.emplace(IdentityErrorCode::tooManyAccounts, waitFor(*spent),
+                      "over \"newAccountsPerHourPerAddress\" (network " + keys[*spent].name.substr(8) + ")");
       return 0;  // rolled back: a refused attempt spends nothing
     }
-    std::string budget = "all";
-    if (tokens[at["all"]] < 1000) {
-      // A wider network that made few lately is not to wait for what others made.
-      const bool few = hasNetwork && tokens[at["wider"]] * 10 < int64_t(perAddress_) * 1000;
+    size_t budget = indexOf("all");
+    if (tokens[budget] < 1000) {
+      // Networks that made few lately (each of them) are not to wait for what others made.
+      size_t most = keys.size();
+      bool few = !networks.empty();
+      for (size_t i = 0; i < keys.size(); ++i) {
+        if (!keys[i].network) continue;
+        const int64_t made = int64_t(2) * keys[i].perHour * 1000 - tokens[i];
+        few = few && made * 10 < int64_t(perAddress_) * 1000;
+        if (most == keys.size() || made >= int64_t(2) * keys[most].perHour * 1000 - tokens[most]) most = i;
+      }
       if (!few) {
-        refused.emplace(IdentityErrorCode::tooManyAccounts, waitFor("all"),
+        refused.emplace(IdentityErrorCode::tooManyAccounts, waitFor(budget),
                         "over \"newAccountsPerHourInAll\", spent mostly from network " +
-                            (wider.empty() ? std::string("unknown") : wider));
+                            (most == keys.size() ? std::string("unknown") : keys[most].name.substr(8)));
         return 0;
       }
-      if (tokens[at["reserve"]] < 1000) {
-        refused.emplace(IdentityErrorCode::tooManyAccountsInAll, std::min(waitFor("all"), waitFor("reserve")),
+      const size_t reserve = indexOf("reserve");
+      if (tokens[reserve] < 1000) {
+        refused.emplace(IdentityErrorCode::tooManyAccountsInAll, std::min(waitFor(budget), waitFor(reserve)),
                         "over \"newAccountsPerHourInAll\" and its reserve for networks that made few accounts");
         return 0;
       }
-      budget = "reserve";
+      budget = reserve;
     }
-    for (const std::string& kind : {budget, std::string("network"), std::string("wider")}) {
-      if (!at.count(kind)) continue;
-      const size_t i = at[kind];
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (i != budget && !keys[i].network) continue;
       c->exec("UPDATE new_account_limits SET tokens = $2, touched = $3 WHERE key = $1",
-              {PgParam::text(keys[i].name), PgParam::integer(tokens[i] + (keys[i].spender ? 1000 : -1000)),
-               PgParam::integer(nowMs)});
+              {PgParam::text(keys[i].name), PgParam::integer(tokens[i] - 1000), PgParam::integer(nowMs)});
     }
-    // Networks whose buckets are whole again (or that made nothing lately) no longer matter.
+    // Networks whose buckets are whole again no longer matter.
     c->exec("DELETE FROM new_account_limits WHERE key NOT IN ('all', 'reserve') AND touched < $1",
             {PgParam::integer(nowMs - 2 * 3'600'000)});
     tx.commit();
@@ -319,7 +325,21 @@ static std::string callerAddressOf(const std::string& peer) {
 
 grpc::ServerUnaryReactor* IdentityGrpcService::Call(grpc::CallbackServerContext* ctx, const rwire::IdentityRequest* req,
                                                     rwire::IdentityResponse* resp) {
-  return calls_->run(ctx, [this, ctx, req, resp] { return call(ctx, req, resp); });
+  // Under way from its arrival (a sign-in waiting for its turn counts) to
+  // its answer, or to its end unrun.
+  struct UnderWay {
+    UnderWay(std::function<void(const std::string&, bool)> h, std::string p) : hook(std::move(h)), peer(std::move(p)) {
+      hook(peer, true);
+    }
+    ~UnderWay() { hook(peer, false); }
+    UnderWay(const UnderWay&) = delete;
+    UnderWay& operator=(const UnderWay&) = delete;
+    std::function<void(const std::string&, bool)> hook;
+    std::string peer;
+  };
+  std::shared_ptr<UnderWay> underWay;
+  if (hooks_.signingIn) underWay = std::make_shared<UnderWay>(hooks_.signingIn, ctx->peer());
+  return calls_->run(ctx, [this, ctx, req, resp, underWay] { return call(ctx, req, resp); });
 }
 
 grpc::Status IdentityGrpcService::call(const grpc::ServerContextBase* ctx, const rwire::IdentityRequest* req,
@@ -365,7 +385,11 @@ grpc::Status IdentityGrpcService::call(const grpc::ServerContextBase* ctx, const
       std::string address = addressOf_ ? addressOf_(peer) : std::string();
       credential.callerAddress = address.empty() ? callerAddressOf(peer) : address;
     }
-    auto grant = [&](const TokenGrant& g) { toWire(g, resp->mutable_grant()); };
+    auto grant = [&](const TokenGrant& g) {
+      toWire(g, resp->mutable_grant());
+      // The connection carried a sign-in: it holds its place as a signed-in program's.
+      if (ctx && hooks_.signedIn && !g.account.uid.empty()) hooks_.signedIn(ctx->peer(), g.account.uid);
+    };
     auto account = [&](const AccountInfo& a) { toWire(a, resp->mutable_account()); };
     auto signedIn = [&](const TokenGrant& g) {
       grant(g);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/identity/FailureLimiter.h"
 #include "platform/identity/IdentityError.h"
@@ -88,18 +89,27 @@ class PgNewAccountLimiter {
    private:
     std::string why_;
   };
-  // Spends one of the address's and one of all (or of the reserve); throws
-  // Refused when it may not, IdentityError(storage) when the database is away.
+  // Spends one of each of the address's networks and one of all (or of the
+  // reserve); throws Refused when it may not, IdentityError(storage) when
+  // the database is away.
   void spend(const std::string& address);
-  // "203.0.113.7", "2001:db8:1:2::/64": the network an address counts for.
-  static std::string networkOf(const std::string& address);
-  // "203.0.113.0/24", "2001:db8:1::/48": the wider network its spending of the budget in all is charged to.
-  static std::string widerNetworkOf(const std::string& address);
+  // The networks an address's accounts are charged to, the narrowest first:
+  // an IPv6 address's /64, /48 and /32; an IPv4 address, its /24 and /16.
+  // Each has the budget of one network, so that the holder of a large
+  // allocation is one spender however it rotates. None for "".
+  static std::vector<std::string> networksOf(const std::string& address);
 
  private:
   std::shared_ptr<PgPool> pool_;
   std::shared_ptr<PgClock> clock_;
   int perAddress_, inAll_;
+};
+
+// What the gRPC port is told of a connection's sign-ins: an identity call
+// under way on it, and the account a call's grant named.
+struct SignInHooks {
+  std::function<void(const std::string& peer, bool begun)> signingIn;
+  std::function<void(const std::string& peer, const std::string& account)> signedIn;
 };
 
 class IdentityGrpcService final : public platform::remote::wire::IdentityService::CallbackService {
@@ -110,11 +120,12 @@ class IdentityGrpcService final : public platform::remote::wire::IdentityService
   // (the identity service asks it for the other sign-ins that make one).
   IdentityGrpcService(std::shared_ptr<platform::identity::IdentityService> service, std::shared_ptr<CallPool> calls,
                       std::function<std::string(const std::string& peer)> addressOf = nullptr,
-                      std::shared_ptr<PgNewAccountLimiter> newAccounts = nullptr)
+                      std::shared_ptr<PgNewAccountLimiter> newAccounts = nullptr, SignInHooks hooks = {})
       : service_(std::move(service)),
         calls_(std::move(calls)),
         addressOf_(std::move(addressOf)),
-        newAccounts_(std::move(newAccounts)) {}
+        newAccounts_(std::move(newAccounts)),
+        hooks_(std::move(hooks)) {}
   grpc::ServerUnaryReactor* Call(grpc::CallbackServerContext* ctx, const platform::remote::wire::IdentityRequest* req,
                                  platform::remote::wire::IdentityResponse* resp) override;
   // The call's work, on the caller's thread; a null `ctx`: no caller address.
@@ -126,6 +137,7 @@ class IdentityGrpcService final : public platform::remote::wire::IdentityService
   std::shared_ptr<CallPool> calls_;
   std::function<std::string(const std::string& peer)> addressOf_;
   std::shared_ptr<PgNewAccountLimiter> newAccounts_;
+  SignInHooks hooks_;
 };
 
 }  // namespace tavrine::server

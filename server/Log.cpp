@@ -123,8 +123,8 @@ constexpr size_t kAddressesKept = 1000;
 constexpr size_t kAddressesNamed = 3;
 }  // namespace
 
-CountedLog::CountedLog(std::string what, std::string unit, std::chrono::milliseconds period)
-    : what_(std::move(what)), unit_(std::move(unit)), period_(period) {}
+CountedLog::CountedLog(std::string what, std::string unit, std::chrono::milliseconds period, std::string whom)
+    : what_(std::move(what)), unit_(std::move(unit)), whom_(std::move(whom)), period_(period) {}
 
 bool CountedLog::count(const std::string& address) {
   platform::MutexLock lock(mu_);
@@ -162,14 +162,16 @@ void CountedLog::write(std::chrono::steady_clock::time_point now) {
                     [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
   std::string line = what_ + " " + std::to_string(pending_) + " " + unit_;
   if (spell) line += " in the last " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now - logged_).count()) + " s";
-  line += most.size() == 1 ? ", from " : ", most from ";
-  for (size_t i = 0; i < named; ++i) {
-    if (i) line += ", ";
-    line += most[i].second + " (" + std::to_string(most[i].first) + ")";
+  if (!whom_.empty()) {
+    line += most.size() == 1 ? ", from " : ", most from ";
+    for (size_t i = 0; i < named; ++i) {
+      if (i) line += ", ";
+      line += most[i].second + " (" + std::to_string(most[i].first) + ")";
+    }
+    int64_t rest = others_;
+    for (size_t i = named; i < most.size(); ++i) rest += most[i].first;
+    if (rest > 0) line += " and " + std::to_string(rest) + " from other " + whom_;
   }
-  int64_t rest = others_;
-  for (size_t i = named; i < most.size(); ++i) rest += most[i].first;
-  if (rest > 0) line += " and " + std::to_string(rest) + " from other addresses";
   logLine(line);
   byAddress_.clear();
   pending_ = others_ = 0;

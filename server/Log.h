@@ -36,9 +36,12 @@ namespace tavrine::server {
 // never held back until the next event.
 class CountedLog {
  public:
-  // A line: "<what> <count> <unit>[ in the last N s], most from a (n), b (m)".
-  CountedLog(std::string what, std::string unit, std::chrono::milliseconds period = std::chrono::seconds(60));
+  // A line: "<what> <count> <unit>[ in the last N s], most from a (n), b (m)
+  // and k from other <whom>"; `whom` empty: no causes named.
+  CountedLog(std::string what, std::string unit, std::chrono::milliseconds period = std::chrono::seconds(60),
+             std::string whom = "addresses");
   // Whether this one's line was written at once (the first of a period).
+  // `address`: who caused it (an address, an account).
   bool count(const std::string& address);
   // `early`: what is pending is written even before its period is over (at a stop).
   void flush(bool early = false);
@@ -46,7 +49,7 @@ class CountedLog {
 
  private:
   void write(std::chrono::steady_clock::time_point now) EXCLUSIVE_LOCKS_REQUIRED(mu_);
-  const std::string what_, unit_;
+  const std::string what_, unit_, whom_;
   const std::chrono::milliseconds period_;
   mutable platform::Mutex mu_;
   std::map<std::string, int64_t> byAddress_ GUARDED_BY(mu_);

@@ -1,5 +1,7 @@
 #include "server/Migrations.h"
 
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -21,6 +23,12 @@ void migrate(PgConnection& c) {
       c.execScript("CREATE TABLE schema_migrations (version integer PRIMARY KEY)");
     PgResult done = c.exec("SELECT coalesce(max(version), 0)::bigint FROM schema_migrations");
     int64_t at = done.integer(0, 0);
+    // A replica of an older build on a schema it does not know would write
+    // what the newer ones cannot read.
+    if (const int known = std::end(kMigrations)[-1].first; at > known)
+      throw std::runtime_error("the database's schema is at version " + std::to_string(at) +
+                               ", newer than this server knows (" + std::to_string(known) +
+                               "): upgrade this replica to the build the others of its database run");
     for (const auto& [number, script] : kMigrations) {
       if (number <= at) continue;
       PgTransaction t(c);

@@ -7,7 +7,8 @@
 
 namespace tavrine::server {
 
-// Brings the database up to the newest schema; throws PgError.
+// Brings the database up to the newest schema; throws PgError, and
+// std::runtime_error for a schema newer than this build knows.
 void migrate(PgConnection& connection);
 
 }  // namespace tavrine::server

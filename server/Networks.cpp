@@ -9,10 +9,6 @@
 
 namespace tavrine::server {
 
-namespace {
-// The address's first `bits` (an IPv4 one, or one mapped into IPv6, by
-// `v4Bits`) as "prefix/bits"; the whole address when it is neither, or when
-// `v4Bits` is 32.
 std::string prefixOf(const std::string& address, int v6Bits, int v4Bits) {
   in6_addr v6{};
   in_addr v4{};
@@ -35,10 +31,9 @@ std::string prefixOf(const std::string& address, int v6Bits, int v4Bits) {
   ::inet_ntop(AF_INET, &v4, text, sizeof text);
   return v4Bits >= 32 ? std::string(text) : std::string(text) + "/" + std::to_string(v4Bits);
 }
-}  // namespace
 
 std::string networkOf(const std::string& address) { return prefixOf(address, 64, 32); }
 
-std::string widerNetworkOf(const std::string& address) { return prefixOf(address, 48, 24); }
+std::string holderOf(const std::string& address) { return prefixOf(address, 48, 32); }
 
 }  // namespace tavrine::server

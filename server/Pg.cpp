@@ -14,7 +14,8 @@
 namespace tavrine::server {
 
 Outcome databaseFailure(const PgError& e, std::string_view during) {
-  logLine(std::string(during) + ": database error " + (e.sqlState().empty() ? "" : e.sqlState() + " ") + e.what());
+  if (!e.isPoolWait())
+    logLine(std::string(during) + ": database error " + (e.sqlState().empty() ? "" : e.sqlState() + " ") + e.what());
   // What a retry can mend (UNAVAILABLE, ABORTED) apart from what it cannot:
   // the client gives up on those, says so, and sends what follows.
   const std::string& state = e.sqlState();
@@ -290,7 +291,12 @@ std::vector<PgConnection::Notification> PgConnection::notifications() {
 }
 
 PgPool::PgPool(std::string conninfo, size_t size, std::chrono::milliseconds wait)
-    : conninfo_(std::move(conninfo)), size_(size), wait_(wait) {}
+    : conninfo_(std::move(conninfo)),
+      size_(size),
+      wait_(wait),
+      waitedOut_("ended", "call(s) that waited longer than \"databaseWaitMs\" (" + std::to_string(wait.count()) +
+                              " ms) for one of the " + std::to_string(size) + " database connections",
+                 std::chrono::seconds(60), "") {}
 PgPool::~PgPool() = default;
 
 void PgPool::markDown(const std::string& why) {
@@ -325,10 +331,13 @@ PgPool::Lease PgPool::acquire() {
   // Bounded: a wait that never ends leaves the call, and its client, hanging for good.
   const auto deadline = std::chrono::steady_clock::now() + wait_;
   while (idle_.empty() && out_ >= size_) {
-    if (!cv_.waitUntil(mu_, deadline) && idle_.empty() && out_ >= size_)
+    if (!cv_.waitUntil(mu_, deadline) && idle_.empty() && out_ >= size_) {
+      lock.unlock();
+      waitedOut_.count("");
       throw PgError("all " + std::to_string(size_) + " connections to the database stayed busy for " +
                         std::to_string(wait_.count()) + " ms (the setting \"databaseWaitMs\")",
-                    "53300");
+                    "53300", PgError::kPoolWait);
+    }
   }
   ++out_;
   while (!idle_.empty()) {

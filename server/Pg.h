@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 #include "platform/sync/Mutex.h"
+#include "server/Log.h"
 
 struct pg_conn;
 struct pg_result;
@@ -34,6 +35,10 @@ class PgError : public std::runtime_error {
   }
   // A serialization failure or a deadlock: the transaction may run again.
   bool isRetryable() const { return sqlState_ == "40001" || sqlState_ == "40P01"; }
+  // Every connection of the pool stayed out for its wait ("databaseWaitMs"):
+  // counted by the pool, not logged call by call.
+  bool isPoolWait() const { return sqlState_ == "53300" && detail_ == kPoolWait; }
+  static constexpr const char* kPoolWait = "databaseWaitMs";
 
  private:
   std::string sqlState_;
@@ -196,6 +201,9 @@ class PgPool {
   // An idle connection at once, or none: never waits, never connects.
   std::optional<Lease> tryAcquire();
   const std::string& conninfo() const { return conninfo_; }
+  // Writes the count of calls ended by the wait, of a period that is over (a timer's).
+  void flushLog() { waitedOut_.flush(); }
+  int64_t waitedOut() const { return waitedOut_.total(); }
 
  private:
   std::string conninfo_;
@@ -206,6 +214,7 @@ class PgPool {
   size_t out_ GUARDED_BY(mu_) = 0;
   std::vector<std::unique_ptr<PgConnection>> idle_ GUARDED_BY(mu_);
   bool down_ GUARDED_BY(mu_) = false;  // the last connection attempt failed, or a connection broke
+  CountedLog waitedOut_;
   void markDown(const std::string& why) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   void markUp() EXCLUSIVE_LOCKS_REQUIRED(mu_);
 };

@@ -117,7 +117,7 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
                                        "maxAnswerBytesInAll", "minAnswerBytesPerSecond", "answerWindowMs",
                                        "maxDocumentBytesPerAccount", "maxDocumentBytesPerOrganization",
                                        "newAccountsPerHourPerAddress", "newAccountsPerHourInAll",
-                                       "maxConnectionsPerAccount"};
+                                       "maxConnectionsPerAccount", "signInGraceMs", "signInDeadlineMs"};
   for (const auto& [key, value] : j.items()) {
     bool known = false;
     for (const char* k : kKnown) known = known || key == k;
@@ -161,7 +161,8 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
     out = n.get<int64_t>();
   };
   whole("maxMessageBytes", 1 << 20, std::numeric_limits<int>::max(), c.maxMessageBytes);
-  whole("maxFileBytesPerAccount", 0, int64_t(1) << 50, c.maxFileBytesPerAccount);
+  // 0 would refuse every file: no team means that.
+  whole("maxFileBytesPerAccount", 1, int64_t(1) << 50, c.maxFileBytesPerAccount);
   int64_t streams = c.maxWatchStreamsPerAccount;
   whole("maxWatchStreamsPerAccount", 1, 1'000'000, streams);
   c.maxWatchStreamsPerAccount = int(streams);
@@ -196,6 +197,8 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
   wholeInt("newAccountsPerHourPerAddress", 1, 1'000'000, c.newAccountsPerHourPerAddress);
   wholeInt("newAccountsPerHourInAll", 1, 1'000'000, c.newAccountsPerHourInAll);
   wholeInt("maxConnectionsPerAccount", 1, 1'000'000, c.maxConnectionsPerAccount);
+  wholeInt("signInGraceMs", 100, 600'000, c.signInGraceMs);
+  wholeInt("signInDeadlineMs", 1'000, 86'400'000, c.signInDeadlineMs);
   c.validate();
   c.checkCertificate();
   return c;
@@ -242,10 +245,14 @@ void ServerConfig::validate() const {
   if (databaseWaitMs < 100 || databaseWaitMs > 600'000)
     throw std::runtime_error("the setting \"databaseWaitMs\" must be a whole number from 100 to 600000");
   if (clockRemeasureMs < 1) throw std::runtime_error("the database's clock must be read again after 1 ms or more");
+  if (maxFileBytesPerAccount < 1)
+    throw std::runtime_error("the setting \"maxFileBytesPerAccount\" must be a whole number from 1");
   if (maxDocumentBytesPerAccount < 1)
     throw std::runtime_error("the setting \"maxDocumentBytesPerAccount\" must be a whole number from 1");
   if (maxDocumentBytesPerOrganization < 1)
     throw std::runtime_error("the setting \"maxDocumentBytesPerOrganization\" must be a whole number from 1");
+  if (signInDeadlineMs < signInGraceMs)
+    throw std::runtime_error("the setting \"signInDeadlineMs\" must be no shorter than \"signInGraceMs\"");
   if (database.empty()) throw std::runtime_error("the settings need \"database\"");
   if (dataFolder.empty()) throw std::runtime_error("the settings need \"dataFolder\"");
 }
@@ -360,7 +367,14 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
       [impl = impl_.get()](const std::string& peer) {
         return impl->front ? impl->front->addressOf(peer) : std::string();
       },
-      newAccounts);
+      newAccounts,
+      SignInHooks{[impl = impl_.get()](const std::string& peer, bool begun) {
+                    if (impl->front) impl->front->signingIn(peer, begun);
+                  },
+                  [impl = impl_.get()](const std::string& peer, const std::string& account) {
+                    // Over the account's connections: its next call here is refused, not the sign-in.
+                    if (impl->front) impl->front->signedIn(peer, account);
+                  }});
   impl_->fileService = std::make_unique<FileGrpcService>(impl_->pool, impl_->documents, c.dataFolder / "files", authenticate,
                                                          c.maxFileBytesPerAccount, impl_->calls);
 
@@ -406,6 +420,8 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   front.maxConnections = size_t(c.maxConnections);
   front.maxConnectionsPerAddress = size_t(c.maxConnectionsPerAddress);
   front.maxConnectionsPerAccount = size_t(c.maxConnectionsPerAccount);
+  front.signInGraceMs = c.signInGraceMs;
+  front.signInDeadlineMs = c.signInDeadlineMs;
   front.sessionIdleTimeoutMs = c.sessionIdleTimeoutMs;
   front.frameTimeoutMs = c.frameTimeoutMs;
   front.requestTimeoutMs = c.requestTimeoutMs;

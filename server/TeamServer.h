@@ -75,6 +75,12 @@ struct ServerConfig {
   int maxConnectionsPerAddress = 500;
   // Connections one account's calls may come on at once, on one replica.
   int maxConnectionsPerAccount = 200;
+  // A connection that has carried no signed-in call (nor has a sign-in
+  // under way) this long after it opened is the first to make room on a
+  // full port; one that has carried none `signInDeadlineMs` after its
+  // handshake is closed, whatever it sends.
+  int signInGraceMs = 10'000;
+  int signInDeadlineMs = 30'000;
   int sessionIdleTimeoutMs = 60'000;
   int frameTimeoutMs = 10'000;
   int requestTimeoutMs = 60'000;

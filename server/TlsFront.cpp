@@ -201,6 +201,7 @@ enum Flood {
   kSlowRequests,
   kAccountConnections,
   kTicketed,
+  kNotSignedIn,
   kFloodKinds
 };
 
@@ -242,7 +243,10 @@ struct TlsFront::Impl {
     std::weak_ptr<Connection> connection;
     std::string address;
     std::string network;  // the address's, as its budgets count it
+    std::string holder;   // the address's, as a full port counts it
     std::string account;  // whose calls it carries, if any's
+    Clock::time_point opened;
+    int signingIn = 0;  // identity calls under way on it
     int grpcFd = -1;
     bool probation = false;  // in over the budget in all, until its ticket is seen
     // DATA written to the client, by its connection (which may outlive the entry).
@@ -263,6 +267,10 @@ struct TlsFront::Impl {
     Clock::time_point seen;
     std::optional<double> since;  // when it first tried a new connection, in seconds
   };
+  // Connections of one holder (an IPv4 address, an IPv6 /48), as a full port counts them.
+  struct Holder {
+    std::set<uint64_t> sessions, notSignedIn;  // the oldest first
+  };
   struct Tally {
     int64_t count = 0;
     std::map<std::string, int64_t> byAddress;
@@ -272,6 +280,9 @@ struct TlsFront::Impl {
   std::map<uint64_t, Session> sessions GUARDED_BY(mu);  // by number, the oldest first
   std::map<int, uint64_t> sessionByFd GUARDED_BY(mu);   // gRPC's fd: the session's number
   std::map<std::string, Peer> peers GUARDED_BY(mu);  // by network
+  std::map<std::string, Holder> holders GUARDED_BY(mu);
+  // Connections carrying no account's calls and no sign-in under way, the oldest first.
+  std::set<uint64_t> unproven GUARDED_BY(mu);
   std::map<std::string, Account> accounts GUARDED_BY(mu);
   Bucket allConnections GUARDED_BY(mu), allResets GUARDED_BY(mu);
   Shared connectionShares GUARDED_BY(mu), resetShares GUARDED_BY(mu);
@@ -313,12 +324,16 @@ struct TlsFront::Impl {
   // `probation`: only when its handshake shows a ticket.
   bool admit(const std::string& address, const std::string& network, uint64_t& number, bool& probation,
              std::vector<std::weak_ptr<Connection>>& displaced);
+  // Whether the connection carries an account's calls, or a sign-in is under way on it.
+  enum class SignIn { none, underWay, done };
+  SignIn signInState(uint64_t number);
   // A connection of `account`'s ticket past the budgets in all: whether within the account's rate.
   bool spendTicket(const std::string& account);
   // The connection on probation showed its ticket.
   void passedProbation(uint64_t number);
-  // A connection of whichever network or account holds the most, when that
-  // is more than `below`: the network's oldest carrying no account's calls,
+  // The oldest connection that carried no account's call within its grace,
+  // else one of whichever holder or account holds the most, when that is
+  // more than `below`: the holder's oldest carrying no account's calls,
   // else its oldest, or the account's oldest; forgotten.
   bool displaceHeaviest(size_t below, std::vector<std::weak_ptr<Connection>>& displaced) EXCLUSIVE_LOCKS_REQUIRED(mu);
   // One of the peer's own connections: its oldest carrying no account's
@@ -365,6 +380,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         frameDeadline_(client_.get_executor()),
         grantHold_(client_.get_executor()),
         requestDeadline_(client_.get_executor()),
+        signInDeadline_(client_.get_executor()),
         address_(std::move(address)),
         network_(std::move(network)),
         number_(number),
@@ -441,8 +457,24 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     owner_->hand(pair[1]);
     becameIdle();
+    waitSignIn(std::chrono::milliseconds(owner_->limits.signInDeadlineMs), false);
     fromClient();
     fromGrpc();
+  }
+
+  // Capacity is held by programs that sign in: a connection that has
+  // carried no account's call by its deadline goes, a sign-in under way
+  // let finish for a grace more.
+  void waitSignIn(Clock::duration wait, bool late) {
+    signInDeadline_.expires_after(wait);
+    signInDeadline_.async_wait([self = shared_from_this(), late](error_code ec) {
+      if (ec || self->goingAway_) return;
+      const auto state = self->owner_->signInState(self->number_);
+      if (state == TlsFront::Impl::SignIn::done) return;
+      if (state == TlsFront::Impl::SignIn::underWay && !late)
+        return self->waitSignIn(std::chrono::milliseconds(self->owner_->limits.signInGraceMs), true);
+      self->goAway(kNotSignedIn, kNoError, "no sign-in");
+    });
   }
 
   void fromClient() {
@@ -996,6 +1028,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     frameDeadline_.cancel();
     grantHold_.cancel();
     requestDeadline_.cancel();
+    signInDeadline_.cancel();
     grpc_.close(ignored);
     client_.lowest_layer().shutdown(tcp::socket::shutdown_both, ignored);
     client_.lowest_layer().close(ignored);
@@ -1004,7 +1037,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   TlsFront::Impl* owner_;
   asio::ssl::stream<tcp::socket> client_;
   asio::local::stream_protocol::socket grpc_;
-  asio::steady_timer deadline_, idle_, frameDeadline_, grantHold_, requestDeadline_;
+  asio::steady_timer deadline_, idle_, frameDeadline_, grantHold_, requestDeadline_, signInDeadline_;
   std::string address_, network_;  // the client's, and its network's (the budgets')
   uint64_t number_;
   std::shared_ptr<std::atomic<int64_t>> answerBytes_;  // DATA written to the client
@@ -1282,10 +1315,14 @@ bool TlsFront::Impl::admit(const std::string& address, const std::string& networ
     count(kOverLimits, network);
     return false;
   }
-  // A full port: the newcomer takes the place of a connection of whoever
-  // holds the most, whenever its own network would still hold fewer; no
-  // account's connections are spared for what it says of itself.
-  if (!probation && sessions.size() >= maxConnections && !displaceHeaviest(peer.sessions.size() + 1, displaced)) {
+  // A full port: the newcomer takes the place of a stranger's connection
+  // past its grace, else of one of whoever holds the most, whenever its own
+  // holder would still hold fewer; no account's connections are spared for
+  // what it says of itself.
+  const std::string holder = holderOf(address);
+  const auto held = holders.find(holder);
+  if (!probation && sessions.size() >= maxConnections &&
+      !displaceHeaviest((held == holders.end() ? 0 : held->second.sessions.size()) + 1, displaced)) {
     ++refused;
     count(kFullPort, network);
     return false;
@@ -1294,7 +1331,12 @@ bool TlsFront::Impl::admit(const std::string& address, const std::string& networ
   Session& session = sessions[number];
   session.address = address;
   session.network = network;
+  session.holder = holder;
+  session.opened = now;
   session.probation = probation;
+  holders[holder].sessions.insert(number);
+  holders[holder].notSignedIn.insert(number);
+  unproven.insert(number);
   if (probation) {
     ++this->probation;
     ++peer.probation;
@@ -1310,6 +1352,13 @@ bool TlsFront::Impl::spendTicket(const std::string& account) {
   return ticketsSpent[account].spend(std::max(1.0, limits.newConnectionsPerSecondPerAddress / 10.0), now);
 }
 
+TlsFront::Impl::SignIn TlsFront::Impl::signInState(uint64_t number) {
+  platform::MutexLock lock(mu);
+  auto it = sessions.find(number);
+  if (it == sessions.end()) return SignIn::none;
+  return !it->second.account.empty() ? SignIn::done : it->second.signingIn > 0 ? SignIn::underWay : SignIn::none;
+}
+
 void TlsFront::Impl::passedProbation(uint64_t number) {
   platform::MutexLock lock(mu);
   auto it = sessions.find(number);
@@ -1321,10 +1370,17 @@ void TlsFront::Impl::passedProbation(uint64_t number) {
 }
 
 bool TlsFront::Impl::displaceHeaviest(size_t below, std::vector<std::weak_ptr<Connection>>& displaced) {
-  const Peer* network = nullptr;
+  if (!unproven.empty()) {
+    auto oldest = sessions.find(*unproven.begin());
+    if (oldest != sessions.end() && Clock::now() - oldest->second.opened >= std::chrono::milliseconds(limits.signInGraceMs)) {
+      displaceSession(oldest->first, displaced);
+      return true;
+    }
+  }
+  const Holder* network = nullptr;
   const Account* account = nullptr;
-  for (const auto& [name, p] : peers)
-    if (!network || p.sessions.size() > network->sessions.size()) network = &p;
+  for (const auto& [name, h] : holders)
+    if (!network || h.sessions.size() > network->sessions.size()) network = &h;
   for (const auto& [name, a] : accounts)
     if (!account || a.sessions.size() > account->sessions.size()) account = &a;
   const size_t byNetwork = network ? network->sessions.size() : 0, byAccount = account ? account->sessions.size() : 0;
@@ -1364,7 +1420,12 @@ void TlsFront::Impl::displaceSession(uint64_t number, std::vector<std::weak_ptr<
       p.sessions.erase(number);
       p.notSignedIn.erase(number);
     }
+    for (auto& [name, h] : holders) {
+      h.sessions.erase(number);
+      h.notSignedIn.erase(number);
+    }
     for (auto& [name, a] : accounts) a.sessions.erase(number);
+    unproven.erase(number);
     return;
   }
   ++refused;
@@ -1381,6 +1442,12 @@ void TlsFront::Impl::forget(uint64_t number) {
     p->second.notSignedIn.erase(number);
     if (it->second.probation) --p->second.probation;
   }
+  if (auto h = holders.find(it->second.holder); h != holders.end()) {
+    h->second.sessions.erase(number);
+    h->second.notSignedIn.erase(number);
+    if (h->second.sessions.empty()) holders.erase(h);
+  }
+  unproven.erase(number);
   if (it->second.probation) {
     // Closed without a ticket: refused for the budget in all after all.
     --probation;
@@ -1443,15 +1510,17 @@ std::vector<std::string> TlsFront::Impl::floodLines(Clock::time_point now) {
       "\"streamResetsPerSecondPerAddress\" or \"streamResetsPerSecondInAll\" allow",
       "refused %s new connection(s) over \"newConnectionsPerSecondPerAddress\" or \"newConnectionsPerSecond\"",
       "refused or closed %s connection(s) over \"maxConnections\" or \"maxConnectionsPerAddress\"",
-      "refused %s new connection(s): all of its \"maxConnections\" are open, and no account or address holds "
-      "more of them than the newcomer's would",
+      "refused %s new connection(s): all of its \"maxConnections\" are open, none of them a stranger's past "
+      "\"signInGraceMs\", and no account or holder (an address, an IPv6 /48) holds more of them than the "
+      "newcomer's would",
       "ran out of file descriptors %s time(s) accepting connections",
       "closed %s connection(s) for a frame over the size the server announced, a header block over 256 KiB, "
       "or either not sent whole within \"frameTimeoutMs\"",
       "closed %s idle connection(s) (\"sessionIdleTimeoutMs\")",
       "ended %s call(s) whose request was not sent whole within \"requestTimeoutMs\"",
       "refused %s call(s) of accounts with more connections open than \"maxConnectionsPerAccount\"",
-      "let in %s new connection(s) over \"newConnectionsPerSecond\" by the tickets of programs it served before"};
+      "let in %s new connection(s) over \"newConnectionsPerSecond\" by the tickets of programs it served before",
+      "closed %s connection(s) that carried no signed-in call within \"signInDeadlineMs\""};
   std::vector<std::string> lines;
   const int64_t seconds = std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(now - logged).count());
   for (int kind = 0; kind < kFloodKinds; ++kind) {
@@ -1616,11 +1685,28 @@ std::string TlsFront::signedIn(const std::string& peer, const std::string& accou
     s.account = account;
     impl_->accounts[account].sessions.insert(number);
     if (auto p = impl_->peers.find(s.network); p != impl_->peers.end()) p->second.notSignedIn.erase(number);
+    if (auto h = impl_->holders.find(s.holder); h != impl_->holders.end()) h->second.notSignedIn.erase(number);
+    impl_->unproven.erase(number);
     served = s.connection;
   }
   // A program served now is told apart from strangers at its next connection.
   if (auto connection = served.lock()) connection->giveTicket(account);
   return {};
+}
+
+void TlsFront::signingIn(const std::string& peer, bool begun) {
+  if (peer.rfind("fd:", 0) != 0) return;
+  const int fd = std::atoi(peer.c_str() + 3);
+  platform::MutexLock lock(impl_->mu);
+  auto it = impl_->sessionByFd.find(fd);
+  if (it == impl_->sessionByFd.end()) return;
+  auto session = impl_->sessions.find(it->second);
+  if (session == impl_->sessions.end()) return;
+  Impl::Session& s = session->second;
+  s.signingIn = std::max(0, s.signingIn + (begun ? 1 : -1));
+  // A sign-in that ended without an account leaves the connection as old as it is.
+  if (s.signingIn > 0) impl_->unproven.erase(session->first);
+  else if (s.account.empty()) impl_->unproven.insert(session->first);
 }
 
 int64_t TlsFront::answerBytesSent(const std::string& peer) const {

@@ -35,12 +35,21 @@ struct TlsFrontLimits {
   // three files a connection) and per address. One over its address's
   // closes one of the address's own (one carrying no account's calls
   // first, else one of the account holding the most). One over all of them
-  // closes one of whichever address or account holds the most, when that is
-  // more than the newcomer's address would hold with it (so that a program
-  // holding a few wins over any holder of many), else the new one is
-  // closed. "Address" is an IPv6 address's /64 for every per-address limit.
+  // closes, first, the oldest connection that has carried no account's
+  // call within `signInGraceMs` of its opening and has no sign-in under way
+  // (a stranger's holds no place from a program that signs in); else one
+  // of whichever holder or account holds the most, when that is more than
+  // the newcomer's holder would hold with it (so that a program holding a
+  // few wins over any holder of many), else the new one is closed.
+  // "Address" is an IPv6 address's /64 for every per-address limit; a
+  // holder is an IPv4 address or an IPv6 /48.
   size_t maxConnections = 5000;
   size_t maxConnectionsPerAddress = 500;
+  int signInGraceMs = 10'000;
+  // A connection that has carried no account's call this long after its
+  // handshake is sent GOAWAY and closed, whatever it sends (a sign-in under
+  // way then is let finish, for a grace more at most).
+  int signInDeadlineMs = 30'000;
   // Connections carrying one account's calls at once: one more is refused
   // its calls (and is not kept).
   size_t maxConnectionsPerAccount = 200;
@@ -80,6 +89,10 @@ class TlsFront {
   // account has `maxConnectionsPerAccount` other connections open, and the
   // call is to be refused.
   std::string signedIn(const std::string& peer, const std::string& account);
+  // A sign-in (an identity call) on the connection gRPC names `peer` began,
+  // or ended: while one is under way the connection does not give way
+  // first on a full port.
+  void signingIn(const std::string& peer, bool begun);
   // The bytes of answers (DATA) written to the client of the connection gRPC
   // names `peer` since it opened; -1 for none such.
   int64_t answerBytesSent(const std::string& peer) const;

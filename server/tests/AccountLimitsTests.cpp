@@ -31,7 +31,9 @@
 #include "platform/remote/ServerSettings.h"
 #include "server/DocumentStorage.h"
 #include "server/IdentityServer.h"
+#include "server/Log.h"
 #include "server/Migrations.h"
+#include "server/Networks.h"
 #include "server/TeamRules.h"
 #include "server/tests/PgCluster.h"
 #include "server/tests/RawCalls.h"
@@ -190,6 +192,77 @@ TEST_F(AccountLimitsTest, SevenHundredAccountsFillingThePortStillLetAnotherMembe
   EXPECT_TRUE(refused);
   st = annsProgram.get("notes/n1");
   EXPECT_NE(st.error_code(), grpc::StatusCode::UNAVAILABLE) << st.error_message();
+}
+
+// A thousand strangers, one connection each from an address of its own,
+// each sending a call without a sign-in, fill the port: nobody holds more
+// than a newcomer's address would, yet a member's new connection, a sign-in
+// and a sign-up all get in, each in the place of a stranger's connection
+// that carried no signed-in call within its grace.
+TEST_F(AccountLimitsTest, StrangersOfOneConnectionEachFillingThePortMakeRoomForMembersAndNewcomers) {
+  constexpr int kStrangers = 1'000, kThreads = 20;
+  config.maxConnections = kStrangers;
+  config.newConnectionsPerSecond = 100'000;  // the port's room is what is tried here, not the rate
+  config.signInGraceMs = 100;
+  TeamServer server(config);
+  const auto ann = server.identity()->createAccount("ann@example.org", "correct horse 1");
+  makeMember(database, ann.account.uid, "o-ann");
+  std::vector<std::vector<std::unique_ptr<RawHttp2>>> strangers(kThreads);
+  std::vector<std::thread> openers;
+  for (int t = 0; t < kThreads; ++t)
+    openers.emplace_back([&, t] {
+      for (int i = t; i < kStrangers; i += kThreads) {
+        const std::string source = "127.1." + std::to_string(1 + i / 200) + "." + std::to_string(2 + i % 200);
+        try {
+          strangers[size_t(t)].push_back(std::make_unique<RawHttp2>(server.port(), source));
+          answered(*strangers[size_t(t)].back(), "");
+        } catch (const std::runtime_error&) {
+        }
+      }
+    });
+  for (auto& t : openers) t.join();
+  ASSERT_EQ(server.openConnections(), size_t(kStrangers));
+  RawHttp2 annsProgram(server.port(), "127.0.1.1");
+  EXPECT_TRUE(answered(annsProgram, ann.idToken)) << "a member's new connection";
+  platform::identity::RemoteIdentityService ids(settingsFor({server.port()}));
+  EXPECT_FALSE(ids.signInWithCredential(platform::identity::Credential::emailPassword("ann@example.org", "correct horse 1"))
+                   .idToken.empty());
+  EXPECT_FALSE(ids.createAccount("bea@example.org", "correct horse 2").idToken.empty()) << "a sign-up";
+  EXPECT_LE(server.openConnections(), size_t(kStrangers));
+  EXPECT_FALSE(annsProgram.ended(0));
+  int closed = 0;
+  for (auto& connections : strangers)
+    for (auto& c : connections) closed += c->ended(0) ? 1 : 0;
+  EXPECT_GE(closed, 2) << "strangers' connections made the room";
+}
+
+// A connection that carries calls, none of them signed in, is closed at
+// its sign-in deadline though it is never idle; a signed-in program's is
+// kept, and so is one whose sign-in is under way until it ends.
+TEST_F(AccountLimitsTest, AConnectionCarryingNoSignedInCallIsClosedAtItsDeadlineWhateverItSends) {
+  config.signInGraceMs = 100;
+  config.signInDeadlineMs = 1'000;
+  config.floodLogIntervalMs = 200;
+  auto server = std::make_unique<TeamServer>(config);
+  const auto ann = server->identity()->createAccount("ann@example.org", "correct horse 1");
+  makeMember(database, ann.account.uid, "o-ann");
+  StderrCapture log;
+  RawHttp2 stranger(server->port(), "127.0.0.2");
+  RawHttp2 member(server->port(), "127.0.0.3");
+  ASSERT_TRUE(answered(member, ann.idToken));
+  bool strangerEnded = false;
+  for (int i = 0; i < 200 && !strangerEnded; ++i) {
+    answered(stranger, "");
+    strangerEnded = stranger.ended(50);
+  }
+  EXPECT_TRUE(strangerEnded) << "the stranger's connection, never idle, closed";
+  EXPECT_TRUE(stranger.sawGoaway());
+  EXPECT_TRUE(answered(member, ann.idToken));
+  EXPECT_FALSE(member.ended(0)) << "the member's connection kept";
+  server.reset();  // the last counts logged
+  EXPECT_NE(log.text().find("connection(s) that carried no signed-in call within \"signInDeadlineMs\""),
+            std::string::npos)
+      << log.text();
 }
 
 // A plain TCP connect from `source` and its close: a new connection spent.
@@ -461,27 +534,28 @@ class TokenNamesThePerson final : public platform::identity::FederatedIdentityVe
 };
 
 // Accounts made per network and in all: an IPv6 address counts by its /64,
-// a refusal spends nothing and says how long to wait, and a network of
-// its own has a budget of its own until all of it is spent; then the budget
-// in all is charged to the wider networks (IPv4 /24, IPv6 /48) that spent
-// it, and one that made none still makes one, from a reserve. Phone and
-// provider sign-ins that make an account spend the same budgets; one into
-// an account that exists is never refused, and a refused one makes nothing
+// /48 and /32, an IPv4 one by itself, its /24 and /16, each with a
+// network's budget (a holder of a large allocation is one spender however
+// it rotates); a refusal spends nothing and says how long to wait. Once all
+// of the budget in all is spent, the networks that spent it wait, and one
+// that made none still makes one, from a reserve. Phone and provider
+// sign-ins that make an account spend the same budgets; one into an
+// account that exists is never refused, and a refused one makes nothing
 // and leaves its phone code usable.
 TEST_F(AccountLimitsTest, AccountsMadeAreLimitedPerNetworkAndInAll) {
   struct Network {
     const char* address;
-    const char* network;
-    const char* wider;
-  } networks[] = {{"203.0.113.7", "203.0.113.7", "203.0.113.0/24"},
-                  {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64", "2001:db8:1::/48"},
-                  {"2001:db8:1:2::", "2001:db8:1:2::/64", "2001:db8:1::/48"},
-                  {"2001:db8:1:ff00::1", "2001:db8:1:ff00::/64", "2001:db8:1::/48"},
-                  {"::ffff:198.51.100.4", "198.51.100.4", "198.51.100.0/24"},
-                  {"", "", ""}};
+    std::vector<std::string> networks;
+    const char* holder;  // of connections, on a full port
+  } networks[] = {{"203.0.113.7", {"203.0.113.7", "203.0.113.0/24", "203.0.0.0/16"}, "203.0.113.7"},
+                  {"2001:db8:1:2:3:4:5:6", {"2001:db8:1:2::/64", "2001:db8:1::/48", "2001:db8::/32"}, "2001:db8:1::/48"},
+                  {"2001:db8:1:2::", {"2001:db8:1:2::/64", "2001:db8:1::/48", "2001:db8::/32"}, "2001:db8:1::/48"},
+                  {"2001:db8:1:ff00::1", {"2001:db8:1:ff00::/64", "2001:db8:1::/48", "2001:db8::/32"}, "2001:db8:1::/48"},
+                  {"::ffff:198.51.100.4", {"198.51.100.4", "198.51.100.0/24", "198.51.0.0/16"}, "198.51.100.4"},
+                  {"", {}, ""}};
   for (const auto& n : networks) {
-    EXPECT_EQ(PgNewAccountLimiter::networkOf(n.address), n.network) << n.address;
-    EXPECT_EQ(PgNewAccountLimiter::widerNetworkOf(n.address), n.wider) << n.address;
+    EXPECT_EQ(PgNewAccountLimiter::networksOf(n.address), n.networks) << n.address;
+    EXPECT_EQ(holderOf(n.address), n.holder) << n.address;
   }
 
   {
@@ -497,26 +571,32 @@ TEST_F(AccountLimitsTest, AccountsMadeAreLimitedPerNetworkAndInAll) {
     });
   };
   for (int i = 0; i < 4; ++i) EXPECT_EQ(spend("2001:db8:1:2::" + std::to_string(i + 1)), "made") << i;
-  // Another address of the same /64 waits half an hour (two an hour), however often it asks.
+  // Another address of the same /64 waits half an hour (two an hour), however often it asks;
+  // so does another /64 of its /48, and another /48 of its /32.
   EXPECT_EQ(spend("2001:db8:1:2:ffff::9"), "waits 1800");
   EXPECT_EQ(spend("2001:db8:1:2:ffff::9"), "waits 1800");
-  EXPECT_EQ(spend("2001:db8:1:3::1"), "made");
-  EXPECT_EQ(spend("192.0.2.1"), "made");
+  EXPECT_EQ(spend("2001:db8:1:3::1"), "waits 1800");
+  EXPECT_EQ(spend("2001:db8:2::1"), "waits 1800");
+  EXPECT_EQ(spend("10.1.1.3"), "made");
+  EXPECT_EQ(spend("10.1.2.3"), "made");
   // All six of all spent: the networks that spent it wait (three an hour),
-  // however many /64s they rotate through.
-  EXPECT_EQ(spend("192.0.2.2"), "waits 1200");
-  // (The budget refills meanwhile: a second may have gone from the wait.)
-  for (int i = 4; i < 12; ++i)
-    EXPECT_THAT(spend("2001:db8:1:" + std::to_string(i) + "::1"), ::testing::AnyOf("waits 1200", "waits 1199")) << i;
+  // however many /64s, /48s or /24s they rotate through.
+  EXPECT_EQ(spend("10.1.3.3"), "waits 1200") << "its /16 made two";
+  // (The budgets refill meanwhile: a second may have gone from the wait.)
+  for (int i = 4; i < 12; ++i) {
+    EXPECT_THAT(spend("2001:db8:1:" + std::to_string(i) + "::1"), ::testing::AnyOf("waits 1800", "waits 1799")) << i;
+    EXPECT_THAT(spend("2001:db8:" + std::to_string(i) + "::1"), ::testing::AnyOf("waits 1800", "waits 1799")) << i;
+    EXPECT_THAT(spend("10.1." + std::to_string(i) + ".3"), ::testing::AnyOf("waits 1200", "waits 1199")) << i;
+  }
   // Networks that made nothing still make one each, six in all, then wait for the others too.
-  const char* newcomers[] = {"198.51.100.4", "2001:db8:2::1", "203.0.113.7", "2001:db8:3:1::1", "10.1.2.3", "10.9.2.3"};
+  const char* newcomers[] = {"198.51.100.4", "2001:db9:2::1", "203.0.113.7", "2001:dba:3:1::1", "172.16.2.3", "10.9.2.3"};
   for (const char* n : newcomers) EXPECT_EQ(spend(n), "made") << n;
-  EXPECT_THAT(spend("2001:db8:4::1"), ::testing::AnyOf("all waits 1200", "all waits 1199"));
+  EXPECT_THAT(spend("2001:dbb:4::1"), ::testing::AnyOf("all waits 1200", "all waits 1199"));
   EXPECT_THAT(spend("198.51.100.5"), ::testing::AnyOf("waits 1200", "waits 1199")) << "its /24 made one";
   // The words say whose budget refused.
   for (auto [address, words] :
-       {std::pair{"2001:db8:4::1", "Too many accounts were made on this server lately. Try again in 2"},
-        std::pair{"2001:db8:1:12::1", "Too many accounts were made from your network lately. Try again in 2"}}) {
+       {std::pair{"2001:dbb:4::1", "Too many accounts were made on this server lately. Try again in 2"},
+        std::pair{"10.1.12.3", "Too many accounts were made from your network lately. Try again in 2"}}) {
     try {
       limiter.spend(address);
       ADD_FAILURE() << address << " made an account";
@@ -524,6 +604,12 @@ TEST_F(AccountLimitsTest, AccountsMadeAreLimitedPerNetworkAndInAll) {
       EXPECT_THAT(e.what(), ::testing::StartsWith(words)) << address;
       EXPECT_NE(e.why().find("\"newAccountsPerHourInAll\""), std::string::npos) << e.why();
     }
+  }
+  try {
+    limiter.spend("2001:db8:77::1");
+    ADD_FAILURE() << "another /48 of the /32 made an account";
+  } catch (const PgNewAccountLimiter::Refused& e) {
+    EXPECT_EQ(e.why(), "over \"newAccountsPerHourPerAddress\" (network 2001:db8::/32)");
   }
 
   // The identity service on a database of its own, asking budgets of 2 at
@@ -685,7 +771,8 @@ TEST_F(AccountLimitsTest, StoredBytesAreBoundedPerAccountAndOrganisationAndABatc
 // logged with its rule, the rest counted rather than a line each.
 TEST_F(AccountLimitsTest, AFloodOfRefusedReadsIsCountedNotLoggedLineByLine) {
   TeamServer server(config);
-  const std::string token = server.identity()->createAccount("eve@example.org", "correct horse 9").idToken;
+  const auto grant = server.identity()->createAccount("eve@example.org", "correct horse 9");
+  const std::string token = grant.idToken, eveUid = grant.account.uid;
   RawDocuments eve(server.port(), token);
   StderrCapture log;
   for (int i = 0; i < 40; ++i) EXPECT_EQ(eve.get("organizations/o1").error_code(), grpc::StatusCode::PERMISSION_DENIED);
@@ -695,7 +782,18 @@ TEST_F(AccountLimitsTest, AFloodOfRefusedReadsIsCountedNotLoggedLineByLine) {
        at = logged.find("refused a read of organizations/o1", at + 1))
     ++lines;
   EXPECT_EQ(lines, 1u) << logged;
-  EXPECT_NE(logged.find("refused 1 read(s) the rules do not allow"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("refused 1 read(s) the rules do not allow, from " + eveUid + " (1)"), std::string::npos)
+      << logged;
+  // Past the three named, the rest are other accounts.
+  StderrCapture counted;
+  CountedLog reads("refused", "read(s) the rules do not allow", std::chrono::seconds(60), "accounts");
+  for (const char* who : {"a", "b", "b", "c", "c", "c", "d", "e", "f"}) reads.count(who);  // "a" in a line at once
+  reads.flush(true);
+  const std::string period = counted.text();
+  EXPECT_NE(period.find("refused 8 read(s) the rules do not allow in the last 0 s, most from c (3), b (2), d (1) "
+                        "and 2 from other accounts"),
+            std::string::npos)
+      << period;
 }
 
 // Writers of one organisation on two replicas at once, racing for its last

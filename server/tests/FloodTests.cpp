@@ -334,6 +334,7 @@ TEST_F(FloodTest, AHeaderBlockOverItsCapEndsTheConnectionAtOnce) {
 TEST_F(FloodTest, AFullPortMakesRoomFromWhoeverHoldsTheMost) {
   ServerConfig config = replicaConfig(database);
   config.maxConnections = 4;
+  config.signInGraceMs = config.signInDeadlineMs = 600'000;  // the stranger's connection counts as any holder's here
   config.floodLogIntervalMs = 200;
   auto replica = openReplica(config);
   const auto ann = replica->identity()->createAccount("ann@example.org", "correct horse 1");
@@ -374,8 +375,9 @@ TEST_F(FloodTest, AFullPortMakesRoomFromWhoeverHoldsTheMost) {
   EXPECT_FALSE(cys.ended(0));
   EXPECT_FALSE(stranger.ended(0));
   expectLoggedOnStop(replica, log,
-                     {"refused 1 new connection(s): all of its \"maxConnections\" are open, and no account or address "
-                      "holds more of them than the newcomer's would in the last ",
+                     {"refused 1 new connection(s): all of its \"maxConnections\" are open, none of them a stranger's "
+                      "past \"signInGraceMs\", and no account or holder (an address, an IPv6 /48) holds more of them "
+                      "than the newcomer's would in the last ",
                       "most from 127.0.0.6 (1); the accounts holding most: "});
 }
 

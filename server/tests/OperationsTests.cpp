@@ -171,6 +171,9 @@ TEST(ServerOperationsTest, EverySettingIsCheckedAtStart) {
       {"no document bytes an organisation", ", \"maxDocumentBytesPerOrganization\": 0", key,
        "maxDocumentBytesPerOrganization"},
       {"no wait for a connection", ", \"databaseWaitMs\": 0", key, "databaseWaitMs"},
+      {"no file bytes an account", ", \"maxFileBytesPerAccount\": 0", key, "maxFileBytesPerAccount"},
+      {"a sign-in deadline within its grace", ", \"signInGraceMs\": 20000, \"signInDeadlineMs\": 10000", key,
+       "signInDeadlineMs"},
       {"a key others may read", "", openKey, "chmod 600"},
   };
   for (auto& c : cases) {
@@ -260,6 +263,30 @@ TEST(ServerOperationsTest, EverySettingIsCheckedAtStart) {
 }
 
 // A crash's cause is the log's last line: a fatal signal or an exception nothing caught.
+// A replica of an older build refuses a database that replicas of a newer
+// one migrated past what it knows, in one line, and touches nothing.
+TEST(ServerOperationsTest, AReplicaRefusesADatabaseWhoseSchemaIsNewerThanItKnows) {
+  TAVRINE_REQUIRE_POSTGRES();
+  const std::string database = PgCluster::shared()->createDatabase();
+  ServerConfig config = replicaConfig(database);
+  { TeamServer first(config); }
+  int64_t newest = 0;
+  {
+    PgConnection c(database);
+    newest = c.exec("SELECT max(version)::bigint FROM schema_migrations").integer(0, 0);
+    c.exec("INSERT INTO schema_migrations VALUES ($1)", {PgParam::integer(newest + 1)});
+  }
+  try {
+    TeamServer older(config);
+    ADD_FAILURE() << "served a schema newer than it knows";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "the database's schema is at version " +
+                                         std::to_string(newest + 1) + ", newer than this server knows (" +
+                                         std::to_string(newest) +
+                                         "): upgrade this replica to the build the others of its database run");
+  }
+}
+
 TEST(ServerOperationsDeathTest, ACrashSaysWhy) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(

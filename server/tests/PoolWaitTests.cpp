@@ -50,6 +50,7 @@ class PoolWaitTest : public ::testing::Test {
 // client tries again after, and an idle one is had at once without waiting.
 TEST_F(PoolWaitTest, AWaitForAConnectionEndsUnavailableAtItsDeadline) {
   PgPool pool(database, 1, 300ms);
+  StderrCapture log;
   EXPECT_FALSE(pool.tryAcquire().has_value()) << "none idle yet: it makes none";
   pool.acquire();
   std::optional<PgPool::Lease> held(pool.tryAcquire());
@@ -68,6 +69,15 @@ TEST_F(PoolWaitTest, AWaitForAConnectionEndsUnavailableAtItsDeadline) {
     const Outcome o = databaseFailure(e, "test");
     EXPECT_EQ(o.code, grpc::StatusCode::UNAVAILABLE) << o.message;
   }
+  // Counted as refused reads are: the first of a period in a line at once, the rest in the period's line.
+  EXPECT_THROW(pool.acquire(), PgError);
+  EXPECT_EQ(pool.waitedOut(), 2);
+  const std::string logged = log.text();
+  EXPECT_NE(logged.find("ended 1 call(s) that waited longer than \"databaseWaitMs\" (300 ms) for one of the 1 database "
+                        "connections"),
+            std::string::npos)
+      << logged;
+  EXPECT_EQ(logged.find("test: database error"), std::string::npos) << "no line a call\n" << logged;
   held.reset();
   auto again = pool.tryAcquire();
   ASSERT_TRUE(again.has_value());
