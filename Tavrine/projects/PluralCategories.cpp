@@ -10,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <tuple>
 #include <vector>
 #include <sstream>
 #include "platform/sync/Mutex.h"
@@ -464,9 +463,12 @@ std::optional<GettextFormulaForms> gettextFormulaForms(std::string_view formula,
   std::vector<std::map<PluralForm, std::size_t>> served(count);
   std::vector<std::optional<std::uint64_t>> smallest(count);
   std::map<PluralForm, std::set<std::size_t>> indexesOf;
+  std::vector<std::size_t> indexOfNumber;
+  indexOfNumber.reserve(numbers.size());
   for (const auto& [n, form] : numbers) {
     const auto index = evaluatePluralExpression(expression, n);
     if (!index || *index >= count) return std::nullopt;
+    indexOfNumber.push_back(static_cast<std::size_t>(*index));
     ++served[*index][form];
     if (!smallest[*index] || n < *smallest[*index]) smallest[*index] = n;
     indexesOf[form].insert(static_cast<std::size_t>(*index));
@@ -504,19 +506,47 @@ std::optional<GettextFormulaForms> gettextFormulaForms(std::string_view formula,
       }
     }
   } else {
-    // Each index takes the category it serves most numbers of, the largest
-    // shares first; an index left over takes a category no index holds, so
-    // no form of the file is lost.
-    std::vector<std::tuple<std::size_t, std::size_t, PluralForm>> shares;
-    for (std::size_t i = 0; i < count; ++i) {
-      for (const auto& [form, amount] : served[i]) shares.emplace_back(amount, i, form);
-    }
-    std::stable_sort(shares.begin(), shares.end(), [](const auto& a, const auto& b) { return std::get<0>(a) > std::get<0>(b); });
+    // A category belongs to the index that serves most of its first numbers,
+    // those a reader meets most: counted over all the samples, the index for
+    // 100 and more would take Arabic's `many` from the one for 11 to 99. An
+    // index given several categories keeps the one it serves most numbers of;
+    // the others go round again among the indexes left. An index left over
+    // takes a category no index holds, so no form of the file is lost.
+    constexpr std::size_t kFirstNumbers = 10;
     std::set<PluralForm> taken;
-    for (const auto& [amount, index, form] : shares) {
-      if (out.categoryOfIndex[index] || taken.count(form)) continue;
-      out.categoryOfIndex[index] = form;
-      taken.insert(form);
+    for (bool assigned = true; assigned;) {
+      assigned = false;
+      std::map<std::size_t, std::vector<PluralForm>> owned;
+      for (const auto form : kOrder) {
+        if (taken.count(form)) continue;
+        std::map<std::size_t, std::size_t> firsts;
+        std::vector<std::size_t> met;  // indexes in the order of their first number of the category
+        std::size_t seen = 0;
+        for (std::size_t at = 0; at < numbers.size() && seen < kFirstNumbers; ++at) {
+          const auto index = indexOfNumber[at];
+          if (numbers[at].second != form || out.categoryOfIndex[index]) continue;
+          if (!firsts[index]++) met.push_back(index);
+          ++seen;
+        }
+        std::optional<std::size_t> owner;
+        for (const auto index : met) {
+          if (!owner || firsts[index] > firsts[*owner]) owner = index;
+        }
+        if (owner) owned[*owner].push_back(form);
+      }
+      for (const auto& [index, candidates] : owned) {
+        const auto amount = [&, at = index](PluralForm form) {
+          const auto it = served[at].find(form);
+          return it == served[at].end() ? std::size_t{0} : it->second;
+        };
+        auto kept = candidates.front();
+        for (const auto form : candidates) {
+          if (amount(form) > amount(kept)) kept = form;
+        }
+        out.categoryOfIndex[index] = kept;
+        taken.insert(kept);
+        assigned = true;
+      }
     }
     for (std::size_t i = 0; i < count; ++i) {
       if (out.categoryOfIndex[i]) continue;

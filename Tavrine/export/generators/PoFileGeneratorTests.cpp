@@ -271,6 +271,18 @@ TEST(PoFileGenerator, StoredOutputs) {
       {"ms-two-forms", "ms", importedPo("po/ms-two-forms.po", "ms"), {}},
       // A fourth Russian form that no whole number reaches comes back under the file's own header.
       {"ru-four-forms", "ru", importedPo("po/ru-four-forms.po", "ru"), {}},
+      // Real headers: those whose forms are the language's categories go back under
+      // the language's own formula, the others under theirs.
+      {"ar-six-forms", "ar", importedPo("po/ar-six-forms.po", "ar"), {}},
+      {"ar-six-forms-without-hundreds", "ar", importedPo("po/ar-six-forms-without-hundreds.po", "ar"), {}},
+      {"cy-four-forms", "cy", importedPo("po/cy-four-forms.po", "cy"), {}},
+      {"cy-six-forms", "cy", importedPo("po/cy-six-forms.po", "cy"), {}},
+      {"ga-three-forms", "ga", importedPo("po/ga-three-forms.po", "ga"), {}},
+      {"ga-five-forms", "ga", importedPo("po/ga-five-forms.po", "ga"), {}},
+      {"sl-four-forms", "sl", importedPo("po/sl-four-forms.po", "sl"), {}},
+      {"sl-other-first", "sl", importedPo("po/sl-other-first.po", "sl"), {}},
+      {"lt-three-forms", "lt", importedPo("po/lt-three-forms.po", "lt"), {}},
+      {"gd-four-forms", "gd", importedPo("po/gd-four-forms.po", "gd"), {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -288,6 +300,10 @@ TEST(PoFileGenerator, StoredOutputs) {
   const auto malay = importedPo("po/ms-two-forms.po", "ms");
   EXPECT_EQ(malay.at(0).translationValues.size(), 2u);
   EXPECT_EQ(textOf(malay.at(0), "ms", "other"), "[%d] fail");
+  // Without "%100" msgstr[4] is Arabic's form for 11..99, msgstr[5] the one for 100 and more.
+  const auto arabic = importedPo("po/ar-six-forms-without-hundreds.po", "ar");
+  EXPECT_EQ(textOf(arabic.at(0), "ar", "many"), "[%d] ملفًا");
+  EXPECT_EQ(textOf(arabic.at(0), "ar", "other"), "[%d] ملف");
   const auto fourForms = importedPo("po/ru-four-forms.po", "ru");
   EXPECT_EQ(fourForms.at(0).translationValues.size(), 4u);
   EXPECT_EQ(textOf(fourForms.at(0), "ru", "other"), "[%d] файла (дробь)");
@@ -301,7 +317,17 @@ TEST(PoFileGenerator, StoredOutputs) {
                                         std::pair{"po/fr-two-forms.po", "fr"},
                                         std::pair{"po/previous-without-msgid.po", "de"},
                                         std::pair{"po/pt-two-forms.po", "pt_BR"}, std::pair{"po/ms-two-forms.po", "ms"},
-                                        std::pair{"po/ru-four-forms.po", "ru"}}) {
+                                        std::pair{"po/ru-four-forms.po", "ru"},
+                                        std::pair{"po/ar-six-forms.po", "ar"},
+                                        std::pair{"po/ar-six-forms-without-hundreds.po", "ar"},
+                                        std::pair{"po/cy-four-forms.po", "cy"},
+                                        std::pair{"po/cy-six-forms.po", "cy"},
+                                        std::pair{"po/ga-three-forms.po", "ga"},
+                                        std::pair{"po/ga-five-forms.po", "ga"},
+                                        std::pair{"po/sl-four-forms.po", "sl"},
+                                        std::pair{"po/sl-other-first.po", "sl"},
+                                        std::pair{"po/lt-three-forms.po", "lt"},
+                                        std::pair{"po/gd-four-forms.po", "gd"}}) {
     SCOPED_TRACE(fixture);
     const auto keys = importedPo(fixture, locale);
     std::vector<SerializedExportFile> out;

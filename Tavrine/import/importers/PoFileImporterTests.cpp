@@ -139,6 +139,17 @@ TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
   };
   const std::string four =
       "msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[0] \"a\"\nmsgstr[1] \"b\"\nmsgstr[2] \"c\"\nmsgstr[3] \"d\"\n";
+  const std::string six = four + "msgstr[4] \"e\"\nmsgstr[5] \"f\"\n";
+  const std::string arWithHundreds =
+      "nplurals=6; plural=n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5;";
+  const std::string arWithoutHundreds =
+      "nplurals=6; plural=n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n>=3 && n<=10 ? 3 : n>=11 && n<=99 ? 4 : 5;";
+  const std::string cyFour = "nplurals=4; plural=(n==1) ? 0 : (n==2) ? 1 : (n != 8 && n != 11) ? 2 : 3;";
+  const std::string gaThree = "nplurals=3; plural=n==1 ? 0 : n==2 ? 1 : 2;";
+  const std::string gaFive = "nplurals=5; plural=n==1 ? 0 : n==2 ? 1 : n<7 ? 2 : n<11 ? 3 : 4;";
+  const std::string ruFour =
+      "nplurals=4; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<12 || n%100>14) ? 1 : "
+      "n%10==0 || (n%10>=5 && n%10<=9) || (n%100>=11 && n%100<=14)? 2 : 3);";
   const std::string ruOneAlone =
       "nplurals=4; plural=(n==1) ? 0 : (n%10==1 && n%100!=11) ? 3 : ((n%10 >= 2 && n%10 <=4 && (n%100 < 12 || n%100 > 14)) ? 1 : 2);";
   const struct {
@@ -171,6 +182,29 @@ TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
       {header("nplurals=2; plural=n==1 ? 1 : 0;") + four, "en", {{"one", "b"}, {"other", "a"}}},
       {four, "zh_Hans", {{"other", "a"}}},
       {header("nplurals=2; plural=n >>> 1;") + four, "en", {{"one", "a"}, {"other", "b"}}},  // unreadable: the language's
+      // Headers of real projects, each index checked against the language's
+      // rules: an index takes the category of most of its first numbers.
+      {header(arWithHundreds) + six, "ar", {{"zero", "a"}, {"one", "b"}, {"two", "c"}, {"few", "d"}, {"many", "e"}, {"other", "f"}}},
+      // Without "%100", msgstr[4] holds 11..99 (`many`) and msgstr[5] 100 and more,
+      // mostly `many` too by count (111..199, ...): it is the form for 100, 101, 102.
+      {header(arWithoutHundreds) + six, "ar",
+       {{"zero", "a"}, {"one", "b"}, {"two", "c"}, {"few", "d"}, {"many", "e"}, {"other", "f"}}, arWithoutHundreds},
+      // msgstr[2] serves 0, 3, 6 and every general number; 8 and 11 (`other` too) are left a free category.
+      {header(cyFour) + six, "cy", {{"one", "a"}, {"two", "b"}, {"other", "c"}, {"zero", "d"}}, cyFour},
+      {header("nplurals=6; plural=(n==0) ? 0 : (n==1) ? 1 : (n==2) ? 2 : (n==3) ? 3 :(n==6) ? 4 : 5;") + six, "cy",
+       {{"zero", "a"}, {"one", "b"}, {"two", "c"}, {"few", "d"}, {"many", "e"}, {"other", "f"}}},
+      {header(gaThree) + six, "ga", {{"one", "a"}, {"two", "b"}, {"other", "c"}}, gaThree},
+      // msgstr[2] serves 0 (`other`) with 3..6 (`few`), msgstr[4] 11 and more.
+      {header(gaFive) + six, "ga", {{"one", "a"}, {"two", "b"}, {"few", "c"}, {"many", "d"}, {"other", "e"}}, gaFive},
+      {header(ruFour) + six, "ru", {{"one", "a"}, {"few", "b"}, {"many", "c"}, {"other", "d"}}, ruFour},
+      {header("nplurals=4; plural=(n%100==1 ? 0 : n%100==2 ? 1 : n%100==3 || n%100==4 ? 2 : 3);") + six, "sl",
+       {{"one", "a"}, {"two", "b"}, {"few", "c"}, {"other", "d"}}},
+      {header("nplurals=4; plural=(n%100==1 ? 1 : n%100==2 ? 2 : n%100==3 || n%100==4 ? 3 : 0);") + six, "sl",
+       {{"other", "a"}, {"one", "b"}, {"two", "c"}, {"few", "d"}}},
+      {header("nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && (n%100<10 || n%100>=20) ? 1 : 2);") + six, "lt",
+       {{"one", "a"}, {"few", "b"}, {"other", "c"}}},
+      {header("nplurals=4; plural=(n==1 || n==11) ? 0 : (n==2 || n==12) ? 1 : (n > 2 && n < 20) ? 2 : 3;") + six, "gd",
+       {{"one", "a"}, {"two", "b"}, {"few", "c"}, {"other", "d"}}},
       // A plural entry without msgstr[0] keeps the forms it has.
       {"msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[1] \"bar\"\n", "en", {{"other", "bar"}}},
   };
