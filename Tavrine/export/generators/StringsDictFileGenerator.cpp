@@ -1,7 +1,9 @@
 #include "Tavrine/export/generators/StringsDictFileGenerator.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -92,6 +94,18 @@ std::string stringsDictWithArgument(std::string text, const StringsDictSubstitut
 std::string textAt(const nlohmann::json& kept, const char* member, std::string fallback = {}) {
   const auto it = kept.find(member);
   return it != kept.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+// Whether a number of the variable finds no form of its category and takes
+// "other": a whole number of a category the key has no text of, or any
+// number where the value type is no whole number. A file that covers every
+// whole number (Russian one, few and many under "ld") needs no "other".
+bool fallsBackOnOther(const TranslationKeyViewModel& key, const std::string& localeId,
+                      const std::vector<std::pair<PluralForm, std::uint64_t>>& reached, const std::string& valueType) {
+  const bool wholeNumbers = !valueType.empty() && std::string_view("diouxX").find(valueType.back()) != std::string_view::npos;
+  if (!wholeNumbers) return true;
+  return std::any_of(reached.begin(), reached.end(),
+                     [&](const auto& sample) { return !findValue(key, localeId, sample.first); });
 }
 
 // The entry as the file had it: its format, the variable under its own name
@@ -208,8 +222,9 @@ void StringsDictFileGeneratorImpl::generateStringsDictFile(const std::string& ta
                                                            std::vector<SerializedExportFile>& results) const {
   const std::string fallback = fallbackTableName(options, "Localizable");
   // The language's categories and an explicit zero; only forms the key has,
-  // and "other", which the platform needs.
+  // and "other" where a number the variable takes falls back on it.
   const auto forms = pluralFormsWithExplicitZero(language);
+  const auto reached = wholeNumberSamples(language.localeId);
   platform::plist::Dictionary root;
   for (const auto& key : keys) {
     if (tableNameOf(key, fallback) != tableName) continue;
@@ -218,15 +233,6 @@ void StringsDictFileGeneratorImpl::generateStringsDictFile(const std::string& ta
       root.set(key.id, variantEntry(key, options, language));
       continue;
     }
-    std::vector<std::pair<PluralForm, std::string>> texts;
-    for (const auto form : forms) {
-      const auto* value = findValue(key, language.localeId, form);
-      if (!value && form != PluralForm::other) continue;
-      texts.emplace_back(form, convertPlaceholders(capitalize(value ? value->phrase.string : std::string(),
-                                                              key.capitalizationPreference, language.locale),
-                                                   options));
-    }
-    const std::string otherText = valueText(key, language.localeId, PluralForm::other);
     // A format with text around the variable, or with more variables, as the file had it.
     nlohmann::json kept;
     if (const auto it = key.customAttributes().find(StringsDictFileImporter::entryAttributeKey(language.localeId));
@@ -234,13 +240,29 @@ void StringsDictFileGeneratorImpl::generateStringsDictFile(const std::string& ta
       kept = platform::parseJsonOrDiscarded(it->second);
       if (!kept.is_object() || !kept.contains("format") || !kept["format"].is_string()) kept = nlohmann::json();
     }
+    // The value type follows "other", else the last form the key has.
+    const TranslationValueViewModel* general = nullptr;
+    for (const auto form : forms) {
+      if (const auto* value = findValue(key, language.localeId, form)) general = value;
+    }
+    const auto fromText = formValueType(general ? general->phrase.string : std::string());
+    const auto valueType = kept.is_object() ? textAt(kept, "valueType", fromText) : fromText;
+    std::vector<std::pair<PluralForm, std::string>> texts;
+    for (const auto form : forms) {
+      const auto* value = findValue(key, language.localeId, form);
+      if (!value && (form != PluralForm::other || !fallsBackOnOther(key, language.localeId, reached, valueType)))
+        continue;
+      texts.emplace_back(form, convertPlaceholders(capitalize(value ? value->phrase.string : std::string(),
+                                                              key.capitalizationPreference, language.locale),
+                                                   options));
+    }
     if (kept.is_object()) {
-      root.set(key.id, keptEntry(*this, kept, texts, options, formValueType(otherText)));
+      root.set(key.id, keptEntry(*this, kept, texts, options, valueType));
       continue;
     }
     platform::plist::Dictionary variable{
         {"NSStringFormatSpecTypeKey", "NSStringPluralRuleType"},
-        {"NSStringFormatValueTypeKey", formValueType(otherText)},
+        {"NSStringFormatValueTypeKey", valueType},
     };
     // A property list is XML, so texts go in as they are: backslash escaping
     // here would be doubled on every round trip.

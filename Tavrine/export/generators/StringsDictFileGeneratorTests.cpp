@@ -65,6 +65,37 @@ TEST(StringsDictFileGenerator, WritesValueTypesAndTheLanguagesForms) {
   EXPECT_TRUE(generate({days}, "InfoPlist").empty());
 }
 
+// "other" without a text is written only where a number falls back on it: a
+// whole number of a category the key has no form of, or a fraction.
+TEST(StringsDictFileGenerator, AnEmptyOtherOnlyWhereANumberFallsBackOnIt) {
+  using F = PluralForm;
+  const struct {
+    std::vector<std::pair<F, std::string>> forms;
+    std::string locale;
+    bool other;
+  } rows[] = {
+      {{{F::one, "[%d] день"}, {F::few, "[%d] дня"}, {F::many, "[%d] дней"}}, "ru", false},
+      {{{F::one, "[%d] день"}, {F::few, "[%d] дня"}}, "ru", true},                    // 5 is `many`
+      {{{F::one, "[%.1f] км"}, {F::few, "[%.1f] км"}, {F::many, "[%.1f] км"}}, "ru", true},  // 1.5 is `other`
+      {{{F::one, "[%d] day"}}, "en", true},
+      {{}, "ru", true},  // a key with no text in the language has its forms empty
+  };
+  for (const auto& row : rows) {
+    std::vector<ValueRow> values;
+    for (const auto& [form, text] : row.forms) values.push_back({row.locale, form, text});
+    const auto out = generate({exportKey("k", values, true)}, "Localizable", row.locale);
+    ASSERT_EQ(out.size(), 1u);
+    const auto root = platform::plist::read(*out[0].serializedContent);
+    const auto& variable = variableOf(root, "k");
+    SCOPED_TRACE(*out[0].serializedContent);
+    EXPECT_EQ(variable.contains("other"), row.other);
+    if (row.other) {
+      EXPECT_EQ(*variable.find("other")->asString(), "");
+    }
+    EXPECT_EQ(variable.size(), 2 + row.forms.size() + (row.other ? 1 : 0));
+  }
+}
+
 TEST(StringsDictFileGenerator, RoundTripsQuotesAndBackslashesUnchanged) {
   const std::string tricky = "a \\ b \"c\" <d> & [%d]";
   const auto key = exportKey("k \"q\" \\", {{"en", PluralForm::one, tricky}, {"en", PluralForm::other, "[%d] more"}}, true);
@@ -117,6 +148,7 @@ TEST(StringsDictFileGenerator, FilesComeBackDictionaryByDictionary) {
     ImportFileStatus status;
     std::vector<std::string> skipped;
     std::map<std::string, std::string> unnamed = {};  // entry -> a variable no text names, not written
+    std::string locale = "en";
   } rows[] = {
       {"nested.stringsdict",
        ImportFileStatus::partiallyImported(1, 1),
@@ -129,16 +161,18 @@ TEST(StringsDictFileGenerator, FilesComeBackDictionaryByDictionary) {
       {"width-precision.stringsdict",
        ImportFileStatus::partiallyImported(2, 1),
        {"\"lengthened\": its format has a variable reference that cannot be read"}},
+      // Russian whole numbers are all one, few or many: a variable without "other" gets none.
+      {"ru-without-other.stringsdict", ImportFileStatus::fullyImported(2), {}, {}, "ru"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.fixture);
     const auto file = importFixture("stringsdict/" + row.fixture);
     const auto imported = StringsDictFileImporter().importFiles(
-        {importFile(file, SupportedImportFile::appleStringsDict)}, importContext());
+        {importFile(file, SupportedImportFile::appleStringsDict, row.locale)}, importContext());
     const auto& status = imported.importedFiles.at(0).status;
     EXPECT_EQ(status, row.status);
     EXPECT_EQ(status.skippedEntries, row.skipped);
-    const auto out = generate(imported.convertedKeys, "Localizable");
+    const auto out = generate(imported.convertedKeys, "Localizable", row.locale);
     ASSERT_EQ(out.size(), 1u);
     const auto& text = *out[0].serializedContent;
     expectXmllintAccepts(text);
