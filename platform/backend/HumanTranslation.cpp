@@ -290,9 +290,15 @@ BackendResponse passedOn(const http::HttpResponse& response) {
 
 }  // namespace
 
+namespace {
+// Seconds left until a placing without an answer is settled; 0 or less once it is.
+std::int64_t untilSettled(const Backend::Impl& b, const PaymentHold& hold) {
+  return hold.placingSince + b.settings.orderSettlingTime.count() - docdb::Timestamp::now().seconds();
+}
+}  // namespace
+
 void refuseWhileOutcomeUnknown(const Backend::Impl& b, const PaymentHold& hold, const std::string& unread) {
-  const std::int64_t settled = hold.placingSince + b.settings.orderSettlingTime.count();
-  const std::int64_t left = settled - docdb::Timestamp::now().seconds();
+  const std::int64_t left = untilSettled(b, hold);
   if (left > 0) {
     const std::int64_t minutes = (left + 59) / 60;
     throw Refusal(409, "orderBeingConfirmed",
@@ -321,10 +327,14 @@ OrderLookup orderAtTheService(const Backend::Impl& b, const PaymentHold& hold, c
   try {
     return listedOrder(b, budget ? *budget : unbounded, hold);
   } catch (const Refusal& r) {
-    // The service could not answer now: only a later look can tell.
+    // Past the settling time a listing that cannot be read proves no more
+    // than one that does not list the order: the owner gets its reference.
+    if (untilSettled(b, hold) <= 0) return OrderLookup{std::nullopt, std::string("it could not be read: ") + r.what()};
+    // The service could not answer now: only a later look can tell, after the wait it asks for.
     throw Refusal(503, "orderOutcomeUnknown",
                   std::string("the human-translation service could not tell whether it took the order (") + r.what() +
-                      "); nothing was placed again and the payment stays held; try again later");
+                      "); nothing was placed again and the payment stays held; try again later",
+                  r.retryAfter);
   }
 }
 

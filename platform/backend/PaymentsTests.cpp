@@ -267,6 +267,8 @@ class OrderPlacing : public ::testing::Test {
     translation.onRequest("GET", "/v2/translate/jobs", [this](const http::test::RecordedRequest& r) {
       std::lock_guard lock(mutex);
       if (listingFails) return CannedResponse{503, "Service Unavailable", "text/plain"};
+      // A service that stops answering a long listing part way.
+      if (listingFailsFrom > 0 && ++listingPages >= listingFailsFrom) return listingFailure;
       json listed = json::array();
       // A service that lists the jobs it took only a while later.
       if (listsLate) return CannedResponse{200, json{{"opstat", "ok"}, {"response", listed}}.dump()};
@@ -447,6 +449,8 @@ class OrderPlacing : public ::testing::Test {
   std::vector<TakenJob> taken;
   long nextJob = 8000;  // the service's job numbers, never given twice
   bool listingFails = false, listsLate = false, quoteAsList = false, newestFirst = false;
+  int listingFailsFrom = 0, listingPages = 0;  // the listing's page (from 1) from which it fails, and the pages asked
+  CannedResponse listingFailure{503, "Service Unavailable", "text/plain"};
   std::string quoteAnswer;  // the service's whole answer to a quote, when set
   std::string price = "10.00", priceCurrency = "USD";
 };
@@ -820,6 +824,93 @@ TEST_F(OrderPlacing, AnOrderOfHundredsOfJobsIsLookedUpPageByPageAndRetriedOrRele
     EXPECT_EQ(captures - capturedBefore, c.state == "captured" ? 1 : 0);
     EXPECT_EQ(cancels, cancelsBefore);
     EXPECT_EQ(holdState(id), c.state);
+    for (const auto& b : breaches()) ADD_FAILURE() << b;
+  }
+}
+
+// The listing fails from its third page on (the service asks for a wait, or
+// breaks): within the settling time Retry and release say so with the
+// service's wait, after it the order is unconfirmed with its reference, as
+// one the listing does not show; once the listing answers again the order is
+// found and paid once. Nothing is placed twice nor released.
+TEST_F(OrderPlacing, AnOrderWhoseListingKeepsFailingIsUnconfirmedWithItsReferenceAfterTheSettlingTime) {
+  serviceAnswersLate();
+  struct Case {
+    const char* what;
+    CannedResponse failure;
+    std::optional<std::string> retryAfter;  // passed on within the settling time
+  };
+  const std::vector<Case> cases{
+      {"429 with a wait of a minute", {429, R"({"opstat": "error"})", "application/json", {{"Retry-After", "60"}}}, "60"},
+      {"503 with a wait of a minute", {503, "Service Unavailable", "text/plain", {{"Retry-After", "60"}}}, "60"},
+      {"500", {500, "Internal Server Error", "text/plain"}, std::nullopt},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard lock(mutex);
+      taken.clear();
+      listingFailsFrom = 0;
+    }
+    othersPlace(450, 200, 3);
+    translation.clearRequests();
+    placeAnswers({late()});
+    const int capturedBefore = captures, cancelsBefore = cancels;
+    const std::string order = "ord" + std::to_string(++n);
+    const std::string id = authorise(order);
+    confirm(id);
+    ASSERT_EQ(place(id, "owner", order).status, 504);
+    {
+      std::lock_guard lock(mutex);
+      listingFailsFrom = 3;
+      listingPages = 0;
+      listingFailure = c.failure;
+    }
+    // Retry, then release, each reading the listing from its first page.
+    auto both = [&] {
+      std::vector<BackendResponse> out;
+      for (const bool retry : {true, false}) {
+        {
+          std::lock_guard lock(mutex);
+          listingPages = 0;
+        }
+        out.push_back(retry ? place(id, "owner", order)
+                            : backend->handle(test::post("/api/v1/cancel_payment", json{{"paymentId", id}}.dump(), "owner")));
+      }
+      return out;
+    };
+    for (const auto& r : both()) {
+      EXPECT_EQ(r.status, 503) << r.body;
+      EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "orderOutcomeUnknown") << r.body;
+      EXPECT_EQ(http::findHeader(r.headers, "Retry-After"), c.retryAfter);
+    }
+    EXPECT_EQ(holdState(id), "placing");
+    placingBegan(id, env.settings.orderSettlingTime.count());
+    for (const auto& r : both()) {
+      EXPECT_EQ(r.status, 409) << r.body;
+      EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "orderUnconfirmed") << r.body;
+      EXPECT_NE(r.body.find("the reference \\\"" + order + "\\\""), std::string::npos) << r.body;
+      EXPECT_NE(r.body.find("could not be read"), std::string::npos) << r.body;
+    }
+    {
+      std::lock_guard lock(mutex);
+      EXPECT_GE(listingPages, 3) << "the first two pages were read";
+    }
+    EXPECT_EQ(holdState(id), "unconfirmed");
+    EXPECT_EQ(placings(), 1);
+    EXPECT_EQ(captures - capturedBefore, 0);
+    // The listing answers again: found, paid once, never sent again.
+    {
+      std::lock_guard lock(mutex);
+      listingFailsFrom = 0;
+    }
+    const auto r = place(id, "owner", order);
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(holdState(id), "captured");
+    EXPECT_EQ(placings(), 1);
+    EXPECT_EQ(captures - capturedBefore, 1);
+    EXPECT_EQ(cancels, cancelsBefore);
     for (const auto& b : breaches()) ADD_FAILURE() << b;
   }
 }

@@ -266,7 +266,9 @@ void collectPayment(const Backend::Impl& backend, const std::string& paymentId, 
 // found in its job listing by the order's reference: `placed` is the answer
 // of its placing; none when the listing, read as far as it can be, holds
 // none of its jobs, and `unread` then says what the listing could not show.
-// 503 orderOutcomeUnknown when the service cannot answer now.
+// When the service cannot answer now: within the settling time 503
+// orderOutcomeUnknown with the wait the service asked for, past it the
+// failure in `unread`, since it proves no more than a listing without it.
 struct OrderLookup {
   std::optional<std::string> placed;
   std::string unread;
