@@ -4,16 +4,29 @@
 #include <unicode/numberformatter.h>
 #include <unicode/unistr.h>
 
-#include <cstdio>
+#include <cctype>
 
 #include "platform/payment/Money.h"
 
 namespace tavrine {
 
-std::string CurrencyFormatterImpl::format(const Decimal& amount, bool fractionDigits, SupportedCurrency currency) const {
+std::optional<SupportedCurrency> orderCurrencyOf(std::string_view code) {
+  std::string upper(code);
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return fromRaw<SupportedCurrency>(upper);
+}
+
+std::string orderCurrencyCodes() {
+  std::string out;
+  for (const auto& c : CodedEnumTable<SupportedCurrency>::cases) out += (out.empty() ? "" : ", ") + std::string(c.raw);
+  return out;
+}
+
+std::string CurrencyFormatterImpl::format(const Decimal& amount, bool fractionDigits, std::string_view currency) const {
   using namespace icu::number;
   UErrorCode status = U_ZERO_ERROR;
-  const std::string code(toRaw(currency));
+  std::string code(currency);
+  for (auto& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   icu::UnicodeString isoCode = icu::UnicodeString::fromUTF8(code);
   const icu::CurrencyUnit unit(isoCode.getTerminatedBuffer(), status);
   const int digits = fractionDigits ? platform::payment::minorUnitOf(code).shownDigits : 0;
@@ -28,17 +41,14 @@ std::string CurrencyFormatterImpl::format(const Decimal& amount, bool fractionDi
     const auto formatted = formatter.formatDecimal(icu::StringPiece(text.data(), int32_t(text.size())), status);
     if (U_SUCCESS(status)) formatted.toString(status).toUTF8String(out);
   }
-  if (U_FAILURE(status) || out.empty()) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.02f", amount.toDouble());
-    return buffer;
-  }
+  if (U_FAILURE(status) || out.empty())
+    return platform::payment::amountText(platform::payment::minorUnits(text, code).value_or(0), code);
   return out;
 }
 
-std::int64_t DecimalToCentConverterImpl::cents(const Decimal& amount, SupportedCurrency currency) const {
+std::int64_t DecimalToCentConverterImpl::cents(const Decimal& amount, std::string_view currency) const {
   // Rounded up, as shown: never less than the price.
-  return platform::payment::minorUnits(amount.toString(), toRaw(currency)).value_or(0);
+  return platform::payment::minorUnits(amount.toString(), currency).value_or(0);
 }
 
 }  // namespace tavrine

@@ -1,5 +1,7 @@
 #include "Tavrine/orders/OrderViewModel.h"
 
+#include <cctype>
+
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/orders/GengoLanguages.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -285,6 +287,16 @@ OrderViewModel OrderViewModel::withAuthorizedPaymentId(std::string paymentId) co
   OrderViewModel copy = *this;
   copy.authorizedPaymentId = std::move(paymentId);
   return copy;
+}
+
+std::string OrderViewModel::amountCurrency() const {
+  for (const auto& [locale, part] : translationsByLanguage) {
+    if (part.currency.empty()) continue;
+    std::string code = part.currency;
+    for (auto& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return code;
+  }
+  return std::string(toRaw(currency));
 }
 
 OrderKeyLock OrderViewModel::keyLock() const {

@@ -127,6 +127,10 @@ struct OrderViewModel {
   OrderViewModel withAuthorizedPaymentId(std::string paymentId) const;
   // What locking the ordered values needs: snapshots and every job.
   OrderKeyLock keyLock() const;
+  // The ISO code of the currency its amounts are in: the one its parts were
+  // priced in, which a quote may name although no order can be paid in it,
+  // else `currency`.
+  std::string amountCurrency() const;
 
   std::size_t hash() const;
   OrderViewModel() = default;

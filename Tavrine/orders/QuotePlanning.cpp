@@ -1,6 +1,8 @@
 #include "Tavrine/orders/QuotePlanning.h"
 
 #include <algorithm>
+#include <cctype>
+#include <stdexcept>
 
 #include "Tavrine/batch_translate/rules/Translatability.h"
 #include "Tavrine/translations/keys/MergeEmptyTranslations.h"
@@ -122,6 +124,13 @@ GengoQuoteResult assembleQuoteResult(const std::map<std::string, GengoQuoteJobRe
   std::int64_t eta = 0;
   for (const auto& [jobId, job] : quotedJobs) {
     eta = std::max(eta, job.expectedTime);
+    std::string currency = job.currency;
+    for (auto& c : currency) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (currency.empty()) throw std::runtime_error("the service's price of a job names no currency");
+    if (!result.currency.empty() && currency != result.currency)
+      throw std::runtime_error("the service priced the jobs in more than one currency (" + result.currency + " and " +
+                               currency + ")");
+    result.currency = currency;
     if (auto planned = plan.submittedJobs.find(jobId); planned != plan.submittedJobs.end()) {
       byLocale[planned->second.language.localeId].push_back(&job);
     }
@@ -144,7 +153,8 @@ GengoQuoteResult assembleQuoteResult(const std::map<std::string, GengoQuoteJobRe
     if (plan.clonedLanguages.contains(language)) continue;
     LangOrderViewModel part;
     part.language = language;
-    part.currency = "USD";
+    // Nothing priced: the amounts are zeros of the order's own currency.
+    part.currency = result.currency.empty() ? std::string(toRaw(defaultCurrency)) : result.currency;
     auto jobs = byLocale.find(language.localeId);
     if (jobs != byLocale.end()) {
       bool unitCostChosen = false;
@@ -167,7 +177,7 @@ GengoQuoteResult assembleQuoteResult(const std::map<std::string, GengoQuoteJobRe
     }
     part.usdAmount = part.amount;
     part.usdUnitCost = part.unitCost;
-    part.formattedAmount = formatter.format(part.amount, true);
+    part.formattedAmount = formatter.format(part.amount, true, part.currency);
     part.excludedJobs = excludedJobsOf(language);
     result.acceptedOrders.push_back(std::move(part));
   }

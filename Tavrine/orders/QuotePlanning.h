@@ -51,8 +51,10 @@ QuoteJobPlan planQuoteJobs(const std::string& orderId, const std::string& organi
 
 // The quote's parts per requested language (in request order; none for
 // cloned or unserved languages, a zero part when every job was left out or
-// none was priced), amounts in US dollars, and the largest "eta" (14400
-// seconds without any job).
+// none was priced), amounts and their texts in the currency the service
+// priced in, and the largest "eta" (14400 seconds without any job). Throws
+// std::runtime_error for a reply whose prices name no currency or more than
+// one: no order could be paid by it.
 GengoQuoteResult assembleQuoteResult(const std::map<std::string, GengoQuoteJobResponse>& quotedJobs,
                                      const QuoteJobPlan& plan, const std::vector<KnownLanguage>& requestedTranslations,
                                      const GengoQuoteResponseStatus& envelope,

@@ -12,6 +12,7 @@
 
 #include "Tavrine/backend/BackendExchange.h"
 #include "Tavrine/backend/IdTokenProvider.h"
+#include "Tavrine/orders/OrderMoney.h"
 #include "Tavrine/batch_translate/rules/Translatability.h"
 #include "Tavrine/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -239,8 +240,15 @@ rx::Single<GengoQuoteResult> GengoQuoteServiceImpl::getQuote(const std::string& 
           return;
         }
         GengoJobIdParserImpl parser;
-        observer.onSuccess(assembleQuoteResult(envelope.response->jobs, *plan, requestedTranslations, envelope, recorded,
-                                               parser, *formatter));
+        GengoQuoteResult result;
+        try {
+          result = assembleQuoteResult(envelope.response->jobs, *plan, requestedTranslations, envelope, recorded, parser,
+                                       *formatter);
+        } catch (const std::exception& e) {
+          observer.onError(failure(TavrineError::quoteResponseCannotBeDecoded(e.what())));
+          return;
+        }
+        observer.onSuccess(result);
         },
         [observer](std::exception_ptr error) {
           observer.onError(failure(TavrineError::httpFailureWhileGettingQuote(describe(error))));
@@ -489,9 +497,10 @@ rx::Single<GengoSubmission> GengoTranslationServiceImpl::submitJobs(const OrderV
           return;
         }
         const Decimal cost = Decimal::parseOrZero(envelope.response->price);
-        std::string code = envelope.response->currency;
-        std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-        const auto currency = fromRaw<SupportedCurrency>(code).value_or(SupportedCurrency::USD);
+        // Placed under a hold of the order's price in the order's currency,
+        // which the service's answer names too; an answer naming none the
+        // order takes changes nothing.
+        const auto currency = orderCurrencyOf(envelope.response->currency).value_or(order.currency);
         observer.onSuccess(GengoSubmission{
             order.withServiceProviderOrder(std::to_string(envelope.response->orderId), cost, currency, cost), leftOut});
         },

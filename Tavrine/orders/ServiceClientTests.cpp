@@ -308,10 +308,10 @@ TEST(QuoteReplies, AmountsUnitCostsAndCompletionTime) {
   std::map<std::string, GengoQuoteJobResponse> quoted = {
       {idOf("k1", "fr"), {idOf("k1", "fr"), 50, 3600, "EUR", "text", "en", "12.50"}},
       {idOf("k2", "fr"), {idOf("k2", "fr"), 29, 7200, "EUR", "text", "en", "7.25"}},
-      {idOf("k1", "ru"), {idOf("k1", "ru"), 0, 60, "USD", "text", "en", "1"}},
-      {idOf("k2", "ru"), {idOf("k2", "ru"), 10, 60, "USD", "text", "en", "free"}},
-      {idOf("k1", "de_AT"), {idOf("k1", "de_AT"), 1, 60, "USD", "text", "en", "1"}},
-      {"not planned", {"not planned", 1, 90000, "USD", "text", "en", "100"}},
+      {idOf("k1", "ru"), {idOf("k1", "ru"), 0, 60, "EUR", "text", "en", "1"}},
+      {idOf("k2", "ru"), {idOf("k2", "ru"), 10, 60, "eur", "text", "en", "free"}},
+      {idOf("k1", "de_AT"), {idOf("k1", "de_AT"), 1, 60, "EUR", "text", "en", "1"}},
+      {"not planned", {"not planned", 1, 90000, "EUR", "text", "en", "100"}},
   };
   GengoJobIdParserImpl parser;
   CurrencyFormatterImpl formatter;
@@ -324,10 +324,12 @@ TEST(QuoteReplies, AmountsUnitCostsAndCompletionTime) {
   EXPECT_EQ(fr.wordCount, 79);
   EXPECT_EQ(fr.amount.toString(), "19.75");
   EXPECT_EQ(fr.usdAmount, fr.amount);
-  EXPECT_EQ(fr.currency, "USD");
+  // In the currency the service priced in, whatever its case.
+  EXPECT_EQ(result.currency, "EUR");
+  EXPECT_EQ(fr.currency, "EUR");
   EXPECT_EQ(fr.jobInfos.size(), 2u);
   EXPECT_EQ(fr.jobInfos.at("10002").status, TranslationJobStatus::submitted);
-  EXPECT_EQ(fr.formattedAmount, formatter.format(fr.amount, true));
+  EXPECT_EQ(fr.formattedAmount, formatter.format(fr.amount, true, "EUR"));
   // The unit cost comes from the first job with units, in the map's order.
   const auto& first = quoted.at(std::min(idOf("k1", "fr"), idOf("k2", "fr")));
   EXPECT_EQ(fr.unitCost, Decimal::parseOrZero(first.price) / Decimal(first.unitCount));
@@ -341,6 +343,17 @@ TEST(QuoteReplies, AmountsUnitCostsAndCompletionTime) {
   ASSERT_EQ(empty.acceptedOrders.size(), 1u);
   EXPECT_TRUE(empty.acceptedOrders[0].amount.isZero());
   EXPECT_TRUE(empty.acceptedOrders[0].unitCost.isZero());
+  EXPECT_EQ(empty.currency, "");
+
+  // Prices in two currencies, or in none, pay for no order.
+  for (const char* other : {"USD", ""}) {
+    auto mixed = quoted;
+    mixed.at(idOf("k1", "ru")).currency = other;
+    EXPECT_THROW(assembleQuoteResult(mixed, plan, {language("fr"), language("ru")}, {"ok", GengoQuoteResponse{mixed}, std::nullopt},
+                                     {}, parser, formatter),
+                 std::runtime_error)
+        << other;
+  }
 }
 
 TEST(QuoteReplies, ExcludedTranslationsBecomeZeroOrdersWithTheirReference) {

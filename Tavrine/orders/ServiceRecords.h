@@ -137,6 +137,9 @@ struct GengoQuoteResult {
   std::vector<LangOrderViewModel> acceptedOrders;
   ServiceProviderLanguageMappings languageMappings;
   std::int64_t estimatedCompletionTime = 0;  // seconds
+  // The ISO code of the currency the service priced in (upper case); empty
+  // when it priced nothing.
+  std::string currency;
   friend bool operator==(const GengoQuoteResult&, const GengoQuoteResult&) = default;
 };
 

@@ -306,7 +306,10 @@ void CreateOrderAdapter::handleStepEvent(const EntityPayload& p) {
       bool hasId;
       {
         platform::MutexLock lock(mutex_);
-        if (const auto* o = p.first<OrderViewModel>()) formOrder_ = *o;
+        if (const auto* o = p.first<OrderViewModel>()) {
+          formOrder_ = *o;
+          quotedScope_ = inScopeKeys_;
+        }
         hasId = !formOrder_.id.empty();
       }
       complete(hasId);
@@ -374,7 +377,11 @@ void CreateOrderAdapter::cancelPaymentFlow() {
 
 // ---- the order
 
-OrderViewModel CreateOrderAdapter::buildOrder(bool isDeleted) {
+OrderViewModel CreateOrderAdapter::buildOrder(bool isDeleted) { return build(isDeleted, true); }
+
+OrderViewModel CreateOrderAdapter::orderToQuote() { return build(false, false); }
+
+OrderViewModel CreateOrderAdapter::build(bool isDeleted, bool quotedKeys) {
   platform::MutexLock lock(mutex_);
   const auto& f = formOrder_;
   OrderViewModel o = f;
@@ -382,9 +389,13 @@ OrderViewModel CreateOrderAdapter::buildOrder(bool isDeleted) {
   o.orgId = currentProject_.organizationId;
   o.projectId = currentProject_.id;
   o.appliedFilterViewModel = selectedFilterRelay.value();
-  o.keySnapshots.clear();
-  for (const auto& key : inScopeKeys_) o.keySnapshots.push_back(key.orderKeySnapshot(currentProject_.baseLanguage));
-  o.translationKeys = inScopeKeys_;
+  // The quote's own keys and snapshots while it stands for the chosen scope:
+  // the order counts, locks and sends those it priced.
+  if (!quotedKeys || quotedScope_ != inScopeKeys_) {
+    o.keySnapshots.clear();
+    for (const auto& key : inScopeKeys_) o.keySnapshots.push_back(key.orderKeySnapshot(currentProject_.baseLanguage));
+    o.translationKeys = inScopeKeys_;
+  }
   o.requestedTranslations = requestedLanguages_;
   o.billingAddress = selectedAddress_.value_or(BillingAddressViewModel::makeEmpty());
   o.addons = addons_.addons;

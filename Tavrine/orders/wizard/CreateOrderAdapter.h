@@ -74,8 +74,12 @@ class CreateOrderAdapter : public PaymentSheetReports, public std::enable_shared
   platform::ui::DataSourceSlot tableDataSource;
   TransactionMode transactionMode = TransactionMode::create;
 
-  // The order as the wizard knows it now.
+  // The order as the wizard knows it now. Its keys are those its quote
+  // ordered (the chosen ones less those the quote left out) once the chosen
+  // scope has been quoted, else the chosen ones.
   OrderViewModel buildOrder(bool isDeleted);
+  // The order for the quote page: every chosen key, for the quote to judge.
+  OrderViewModel orderToQuote();
   void bind();
   std::vector<platform::ui::AnyHashable> stepRows() const;
   void applySnapshot(bool animated);
@@ -113,6 +117,7 @@ class CreateOrderAdapter : public PaymentSheetReports, public std::enable_shared
 
  private:
   void announceScope(std::size_t count);
+  OrderViewModel build(bool isDeleted, bool quotedKeys);
   mutable platform::Mutex mutex_;
   std::vector<WizardStep> steps_ GUARDED_BY(mutex_);
   std::map<WizardStep, bool> completion_ GUARDED_BY(mutex_);
@@ -123,6 +128,8 @@ class CreateOrderAdapter : public PaymentSheetReports, public std::enable_shared
   std::optional<BillingAddressViewModel> selectedAddress_ GUARDED_BY(mutex_);
   std::optional<PaymentMethodViewModel> selectedPaymentMethod_ GUARDED_BY(mutex_);
   std::vector<TranslationKeyViewModel> inScopeKeys_ GUARDED_BY(mutex_);
+  // The chosen keys that formOrder_'s quote was asked for.
+  std::optional<std::vector<TranslationKeyViewModel>> quotedScope_ GUARDED_BY(mutex_);
   std::vector<TranslationKeyViewModel> allKeys_ GUARDED_BY(mutex_);
   std::vector<MilestoneViewModel> milestones_ GUARDED_BY(mutex_);
   UserViewModel signedInUser_ GUARDED_BY(mutex_);

@@ -10,11 +10,14 @@
 #include <nlohmann/json.hpp>
 
 #include <condition_variable>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 
 #include "Tavrine/backend/IdTokenProvider.h"
+#include "Tavrine/batch_translate/rules/Translatability.h"
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/orders/wizard/CreateOrderAdapter.h"
@@ -25,7 +28,12 @@
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/settings/SettingsTestSupport.h"
 #include "Tavrine/shared/TavrineError.h"
+#include "Tavrine/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
+#include "platform/backend/Backend.h"
+#include "platform/backend/InProcessBackendClient.h"
+#include "platform/backend/internal/BackendParts.h"
+#include "platform/backend/tests/BackendTestSupport.h"
 #include "platform/http/HttpClientImpl.h"
 #include "platform/http/testserver/FakeServer.h"
 #include "platform/rx/DispatchQueue.h"
@@ -409,6 +417,318 @@ TEST_F(OrderReview, ANotChargedPaymentIsPaidAgainAndAFailedSubmissionDoesNotRepe
   EXPECT_EQ(payments->confirmations, 2);
 }
 
+// Quotes in each currency through the real backend in this process, with the
+// translation service and the card-payment service as stand-ins behind it:
+// the quote's currency is shown on every amount, held and captured in it;
+// one no order is paid in is refused on the quote page before any hold.
+class OrderCurrencies : public OrderReview {
+ protected:
+  // The card holder confirms the intent the backend made, as the payment service's client does.
+  struct StandInCard : platform::payment::PaymentService {
+    std::function<void(const std::string&)> confirmIntent;
+    std::string apiVersion() const override { return "v"; }
+    void paymentMethods(std::shared_ptr<platform::payment::CustomerKeyProvider>, MethodsCompletion) override {}
+    void confirmPayment(const std::string& secret, const std::string&, std::shared_ptr<platform::payment::AuthenticationContext>,
+                        std::function<void(platform::payment::ConfirmationOutcome)> completion) override {
+      const std::string id = secret.substr(0, secret.find("_secret"));
+      confirmIntent(id);
+      completion({platform::payment::ConfirmationStatus::succeeded, id, std::nullopt, false});
+    }
+    void paymentState(const std::string&, StateCompletion completion) override {
+      completion(platform::payment::PaymentState::succeeded, nullptr);
+    }
+  };
+  struct NoExclusions : Translatability {
+    std::vector<KnownLanguage> translatableLanguages(const std::vector<FeatureViewModel>&, const ProjectViewModel&,
+                                                     bool) const override {
+      return {KnownLanguage::makeAllLanguages()};
+    }
+    std::string explanationFooter(const std::vector<FeatureViewModel>&, const std::vector<KnownLanguage>&,
+                                  const ProjectViewModel&) const override {
+      return {};
+    }
+  };
+  struct Unmerged : MergeEmptyTranslations {
+    std::vector<TranslationValueViewModel> mergeEmptyTranslations(const std::vector<TranslationValueViewModel>& v,
+                                                                  bool) const override {
+      return v;
+    }
+    std::vector<TranslationValueViewModel> mergeEmptyTranslationsInScope(const std::vector<TranslationValueViewModel>& v, bool,
+                                                                         const ProjectViewModel&) const override {
+      return v;
+    }
+    TranslationValueMap mergeEmptyTranslationsById(const std::vector<TranslationValueViewModel>& v, bool) const override {
+      TranslationValueMap out;
+      for (const auto& value : v)
+        if (!value.isBaseValue) out[value.id()] = value;
+      return out;
+    }
+  };
+  struct Mappings : GengoTranslationFeasibility {
+    TranslatablePairs translatablePairs() const override { return {}; }
+    std::optional<GengoLangAndGrade> sourceLangAndGrade(const KnownLanguage&) override { return std::nullopt; }
+    std::optional<GengoLangAndGrade> targetLangAndGrade(const std::string&, const KnownLanguage&) override { return std::nullopt; }
+    GengoMappingsResult languageMappings(const KnownLanguage&, const std::vector<KnownLanguage>&) override {
+      return {{{language("en"), {"en", LanguageMappingGrade::perfectMatch}},
+               {language("fr"), {"fr", LanguageMappingGrade::perfectMatch}},
+               {language("de_DE"), {"de", LanguageMappingGrade::perfectMatch}}},
+              "v1"};
+    }
+  };
+
+  void SetUp() override {
+    OrderReview::SetUp();
+    ::setenv("TAVRINE_DEVELOPMENT_BACKEND_HOST", std::string(platform::backend::kEmbeddedBackendHost).c_str(), 1);
+    auto& store = *backendEnv.store;
+    store.put("organizations/o1", {{"name", "Lab"}, {"stripeCustomerId", "cus_1"}});
+    store.put("projects/p1", {{"organizationId", "o1"}});
+    platform::backend::test::addMember(store, "owner", "o1", "", tavrine::access::Role::owner);
+    backendEnv.settings.stripe.secretKey = "sk_test_secret";
+    backendEnv.settings.stripe.url = paymentService.url();
+    backendEnv.settings.gengo = {"public-key", "private-key", translationService.url()};
+    auto made = std::make_shared<platform::backend::Backend>(backendEnv.make());
+    http->attach(made);
+    // The program's token is the owner's.
+    auto org = scope->org.value();
+    org.stripeCustomerId = "cus_1";
+    scope->org.accept(org);
+    auto project = scope->project.value();
+    project.baseLanguage = language("en");
+    project.additionalLanguages = {language("fr"), language("de_DE")};
+    scope->project.accept(project);
+
+    // The translation service prices each job at `price` in `currency`, and takes an order whole.
+    translationService.onRequest("POST", "/v2/translate/service/quote", [this](const platform::http::test::RecordedRequest& r) {
+      const auto data = platform::parseJson(platform::backend::formValues(r.body)["data"]);
+      nlohmann::json jobs = nlohmann::json::object();
+      std::lock_guard lock(mutex);
+      for (const auto& [id, job] : data["jobs"].items())
+        jobs[id] = {{"custom_data", id}, {"unit_count", 1}, {"eta", 3600}, {"currency", currency},
+                    {"type", "text"}, {"lc_src_detected", "en"}, {"credits", price}};
+      return platform::http::test::CannedResponse{200, nlohmann::json{{"opstat", "ok"}, {"response", {{"jobs", jobs}}}}.dump()};
+    });
+    translationService.onRequest("POST", "/v2/translate/jobs", [this](const platform::http::test::RecordedRequest& r) {
+      const auto data = platform::parseJson(platform::backend::formValues(r.body)["data"]);
+      std::lock_guard lock(mutex);
+      const auto count = static_cast<int>(data["jobs"].size());
+      return platform::http::test::CannedResponse{
+          200, nlohmann::json{{"opstat", "ok"},
+                              {"response", {{"job_count", count}, {"order_id", 77}, {"credits_used", placedCost}, {"currency", currency}}}}
+                   .dump()};
+    });
+    // The payment service keeps its intents; the card holder's confirmation readies one for capture.
+    paymentService.onRequest("POST", "/v1/payment_intents", [this](const platform::http::test::RecordedRequest& r) {
+      auto fields = platform::backend::formValues(r.body);
+      std::lock_guard lock(mutex);
+      intents.push_back({"pi_" + std::to_string(intents.size() + 1), std::atol(fields["amount"].c_str()), fields["currency"],
+                         "requires_payment_method"});
+      return intentAnswer(intents.back());
+    });
+    for (int n = 1; n <= 5; ++n) {
+      const std::string id = "pi_" + std::to_string(n), path = "/v1/payment_intents/" + id;
+      paymentService.onRequest("GET", path, [this, id](const platform::http::test::RecordedRequest&) {
+        std::lock_guard lock(mutex);
+        return intentAnswer(*intent(id));
+      });
+      paymentService.onRequest("POST", path + "/capture", [this, id](const platform::http::test::RecordedRequest&) {
+        std::lock_guard lock(mutex);
+        auto* i = intent(id);
+        if (i->status == "requires_capture") {
+          i->status = "succeeded";
+          ++captures;
+        }
+        return intentAnswer(*i);
+      });
+    }
+    card->confirmIntent = [this](const std::string& id) {
+      std::lock_guard lock(mutex);
+      if (auto* i = intent(id)) i->status = "requires_capture";
+    };
+  }
+  void TearDown() override {
+    OrderReview::TearDown();
+    http->close();
+  }
+
+  struct Intent {
+    std::string id;
+    long amount;
+    std::string currency, status;
+  };
+  Intent* intent(const std::string& id) {
+    for (auto& i : intents)
+      if (i.id == id) return &i;
+    return nullptr;
+  }
+  static platform::http::test::CannedResponse intentAnswer(const Intent& i) {
+    return {200, nlohmann::json{{"id", i.id}, {"object", "payment_intent"}, {"client_secret", i.id + "_secret"},
+                                {"status", i.status}, {"amount", i.amount}, {"currency", i.currency}}
+                     .dump()};
+  }
+
+  // The review adapter over the program's own services, through the backend.
+  std::shared_ptr<OrderReviewAdapter> makeThroughBackend(OrderSummaryPurpose purpose) {
+    auto s = reviewServices();
+    ServiceClientDependencies d;
+    d.httpClient = http;
+    d.networkingQueue = queue;
+    d.idTokenProvider = std::make_shared<OwnersToken>();
+    d.currentConfig = [] { return BuildConfig(BuildConfig::devDebug); };
+    s.quoteProvider = std::make_shared<GengoQuoteServiceImpl>(d, std::make_shared<Mappings>(), std::make_shared<NoExclusions>(),
+                                                              std::make_shared<Unmerged>(), s.currencyFormatter);
+    s.translationJobService = std::make_shared<GengoTranslationServiceImpl>(
+        d, std::make_shared<CommentGeneratorImpl>([](SupportedBaseLanguage, PluralForm) { return 2.0; }),
+        std::make_shared<CallBackUrlGeneratorImpl>([] { return std::string("https://backend.test"); }),
+        LanguageProviderImpl::shared(), nullptr);
+    s.authorizePaymentService = std::make_shared<AuthorizePaymentServiceImpl>(
+        BackendPostContext{http, queue, std::make_shared<OwnersToken>(), BuildConfig::devDebug}, network);
+    s.chargePaymentService = std::make_shared<ChargePaymentImpl>(card, network);
+    auto adapter = std::make_shared<OrderReviewAdapter>(generic, network, s);
+    adapter->formPurpose = purpose;
+    return adapter;
+  }
+  // The text without its spaces, which the number style may put between symbol and number.
+  static std::string compact(std::string text) {
+    for (const char* space : {"\u00a0", "\u202f", " "})
+      for (auto at = text.find(space); at != std::string::npos; at = text.find(space)) text.erase(at, std::strlen(space));
+    return text;
+  }
+  struct OwnersToken : IdTokenProvider {
+    rx::Single<std::optional<std::string>> fetchIdToken() const override {
+      return rx::Single<std::optional<std::string>>::just(std::string("token-owner"));
+    }
+  };
+  static OrderViewModel toQuote(const std::string& id) {
+    auto o = OrderViewModel::makeEmpty(id);
+    o.orgId = "o1";
+    o.projectId = "p1";
+    auto k = key("k1");
+    TranslationValueViewModel base;
+    base.localeId = "en";
+    base.language = language("en");
+    base.pluralForm = PluralForm::one;
+    base.phrase.string = "Hello";
+    base.isBaseValue = true;
+    k.translationValues[base.id()] = base;
+    o.translationKeys = {k};
+    o.requestedTranslations = {language("fr"), language("de_DE")};
+    return o;
+  }
+
+  platform::backend::test::TestBackend backendEnv;
+  platform::http::test::FakeServer translationService, paymentService;
+  std::shared_ptr<platform::backend::InProcessBackendClient> http =
+      std::make_shared<platform::backend::InProcessBackendClient>(std::make_shared<platform::http::HttpClientImpl>());
+  std::shared_ptr<StandInCard> card = std::make_shared<StandInCard>();
+  std::mutex mutex;
+  std::string price, currency, placedCost;
+  std::vector<Intent> intents;
+  int captures = 0;
+};
+
+TEST_F(OrderCurrencies, EachQuoteIsShownHeldAndCapturedInItsCurrencyOrRefusedBeforeAnyHold) {
+  struct Case {
+    const char* currency;
+    const char* price;     // of each of the two jobs, one a language
+    const char* placed;    // the service's cost of the order, as it answers the placing
+    std::string line, total;
+    long held;             // in the currency's smallest unit; 0: refused before any hold
+  };
+  const std::vector<Case> cases{
+      {"USD", "1.50", "3.00", "$1.50", "$3.00", 300},
+      {"EUR", "1.50", "3.00", "€1.50", "€3.00", 300},
+      {"CAD", "2.25", "4.50", "CA$2.25", "CA$4.50", 450},
+      {"JPY", "100", "200", "¥100", "¥200", 0},
+      {"BHD", "0.005", "0.010", "BHD0.005", "BHD0.010", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.currency);
+    {
+      std::lock_guard lock(mutex);
+      price = c.price;
+      currency = c.currency;
+      placedCost = c.placed;
+    }
+    const std::string orderId = std::string("ord-") + c.currency;
+    const auto intentsBefore = paymentService.requestCount();
+    std::optional<OrderViewModel> quoted;
+    {
+      // Get quote: every amount in the quote's currency, by its decimals.
+      auto quote = makeThroughBackend(OrderSummaryPurpose::getQuote);
+      quote->setFormOrder(toQuote(orderId));
+      test::Events<bool> valid(quote->isValidFormRelay.asObservable());
+      test::Events<std::pair<std::exception_ptr, RetriableAction>> retries(quote->retryAlerts.asObservable());
+      quote->load();
+      ASSERT_TRUE(valid.waitForValues(2));
+      ASSERT_TRUE(retries.values().empty()) << tavrine::errorMessage(retries.values()[0].first);
+      const auto lineItems = quote->itemsForSection(OrderReviewSection::orderLineItem);
+      const auto lines = itemsOf<LanguageCostViewModel>(lineItems);
+      ASSERT_EQ(lines.size(), 2u);
+      for (const auto* line : lines) {
+        EXPECT_EQ(compact(line->translationCostText), c.line);
+        EXPECT_EQ(compact(line->pricePerUnit), c.line);
+      }
+      const auto totalItems = quote->itemsForSection(OrderReviewSection::orderTotal);
+      const auto totals = itemsOf<TotalCostViewModel>(totalItems);
+      ASSERT_EQ(totals.size(), 1u);
+      EXPECT_EQ(compact(totals[0]->totalCostText), "Total:" + c.total);
+      const auto noticeItems = quote->itemsForSection(OrderReviewSection::orderExplanation);
+      const auto notices = itemsOf<FooterViewModel>(noticeItems);
+      if (!c.held) {
+        // Refused in plain words, Next off, Submit asks for no card.
+        EXPECT_FALSE(valid.values().back());
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0]->callout.find(std::string("prices this order in ") + c.currency), std::string::npos)
+            << notices[0]->callout;
+        EXPECT_NE(notices[0]->callout.find("USD, CAD, EUR"), std::string::npos) << notices[0]->callout;
+        test::Events<std::exception_ptr> errors(quote->errorAlerts.asObservable());
+        quote->requestToPay();
+        ASSERT_TRUE(errors.waitForValues(1));
+        EXPECT_EQ(tavrine::errorMessage(errors.values()[0]), notices[0]->callout);
+        EXPECT_EQ(paymentService.requestCount(), intentsBefore) << "no hold asked for";
+        continue;
+      }
+      EXPECT_TRUE(valid.values().back());
+      EXPECT_TRUE(notices.empty());
+      quoted = quote->formOrder();
+    }
+    EXPECT_EQ(toRaw(quoted->currency), std::string(c.currency));
+
+    // Review and Submit: the hold asked in the quote's currency, captured once the service takes the order.
+    auto review = makeThroughBackend(OrderSummaryPurpose::prePaymentReview);
+    review->setFormOrder(*quoted);
+    test::Events<bool> reloaded(review->reloadMainView.asObservable());
+    review->load();
+    ASSERT_TRUE(reloaded.waitForValues(1));
+    const auto totalItems = review->itemsForSection(OrderReviewSection::orderTotal);
+    const auto totals = itemsOf<TotalCostViewModel>(totalItems);
+    ASSERT_EQ(totals.size(), 1u);
+    EXPECT_EQ(compact(totals[0]->totalCostText), "Total:" + c.total);
+    auto context = paymentContext(review);
+    test::Events<EntityPayload> submitted(review->entityModificationRelay.asObservable());
+    test::Events<std::pair<std::exception_ptr, RetriableAction>> retries(review->retryAlerts.asObservable());
+    const int capturedBefore = captures;
+    review->requestToPay();
+    ASSERT_TRUE(test::eventually([&] { return !submitted.values().empty() || !retries.values().empty(); }));
+    ASSERT_TRUE(retries.values().empty()) << tavrine::errorMessage(retries.values()[0].first);
+    {
+      std::lock_guard lock(mutex);
+      ASSERT_FALSE(intents.empty());
+      EXPECT_EQ(intents.back().amount, c.held);
+      std::string lower = c.currency;
+      for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(intents.back().currency, lower);
+      EXPECT_EQ(intents.back().status, "succeeded");
+    }
+    EXPECT_EQ(captures - capturedBefore, 1);
+    const auto* placed = submitted.values()[0].first<OrderViewModel>();
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->serviceProviderOrderId, "77");
+    EXPECT_EQ(toRaw(placed->serviceCurrency), std::string(c.currency));
+    EXPECT_EQ(placed->serviceCost, Decimal::parseOrZero(c.placed));
+  }
+}
+
 // The primary button by purpose: the quote goes on with its order, the review
 // before payment pays, the one after payment goes forward only in the wizard.
 TEST_F(OrderReview, ThePrimaryButtonsNextStepFollowsThePurpose) {
@@ -467,11 +787,18 @@ TEST_F(OrderReview, TapsOnRowsOpenTheScopesAndFootersExplain) {
   EXPECT_TRUE(outOfScope.values()[0].empty());
   ASSERT_EQ(cost.values().size(), 1u);
   EXPECT_EQ(cost.values()[0].second.language.localeId, "de");
-  EXPECT_EQ(alerts.values().size(), 1u);
-  // Before payment: address, card and the note on how paying works; on the desktop no pay row.
+  ASSERT_EQ(alerts.values().size(), 1u);
+  // Before payment: address, card and the note on how paying works, as Submit does it
+  // (a hold, charged once the service takes the order); on the desktop no pay row.
   EXPECT_EQ(adapter->itemsForSection(OrderReviewSection::paymentMethod).size(), 1u);
   EXPECT_EQ(adapter->itemsForSection(OrderReviewSection::billingAddress).size(), 1u);
-  EXPECT_EQ(adapter->itemsForSection(OrderReviewSection::howPaymentWorks).size(), 1u);
+  const auto howItems = adapter->itemsForSection(OrderReviewSection::howPaymentWorks);
+  const auto notes = itemsOf<FooterViewModel>(howItems);
+  ASSERT_EQ(notes.size(), 1u);
+  const std::string note = notes[0]->clickableCallout->string;
+  EXPECT_NE(note.find("holds the total on your card"), std::string::npos) << note;
+  EXPECT_EQ(note.find("not be charged"), std::string::npos) << note;
+  EXPECT_NE(alerts.values()[0].message.find("released and nothing is charged"), std::string::npos) << alerts.values()[0].message;
   EXPECT_TRUE(adapter->itemsForSection(OrderReviewSection::confirmAndPay).empty());
   EXPECT_TRUE(adapter->itemsForSection(OrderReviewSection::orderDate).empty());
 }
@@ -599,6 +926,34 @@ TEST_F(OrderWizard, StepsScopeAndTheBuiltOrder) {
     return u;
   }());
   ASSERT_TRUE(test::eventually([&] { return adapter->buildOrder(false).orderedBy == "N/A"; }));
+
+  // The quote left one of the two keys out: the review counts, locks and sends the one it priced;
+  // the quote page, shown again, asks about both; another scope is counted as chosen.
+  auto quoted = adapter->orderToQuote();
+  ASSERT_EQ(quoted.translationKeys.size(), 2u);
+  quoted.translationKeys = {quoted.translationKeys[0]};
+  quoted.keySnapshots = {quoted.keySnapshots[0]};
+  quoted.keyCount = 1;
+  send(step(WizardStep::getQuote, NavigationIntent::goForward, {AnyHashable(quoted)}));
+  ASSERT_TRUE(test::eventually([&] { return adapter->isComplete(WizardStep::getQuote); }));
+  OrderReviewDoubles doubles;
+  auto review = std::make_shared<OrderReviewAdapter>(doubles.generic, doubles.network, doubles.reviewServices());
+  review->formPurpose = OrderSummaryPurpose::prePaymentReview;
+  auto keysInScope = [&](const OrderViewModel& order) {
+    review->setFormOrder(order);
+    const auto items = review->itemsForSection(OrderReviewSection::numberOfKeysInOrder);
+    const auto* row = items.empty() ? nullptr : items[0].as<ReadOnlyViewModel>();
+    return row ? row->formValue : std::string("no row");
+  };
+  const auto reviewed = adapter->buildOrder(false);
+  EXPECT_EQ(keysInScope(reviewed), "1");
+  EXPECT_EQ(reviewed.keySnapshots.size(), 1u);
+  EXPECT_EQ(reviewed.keyLock().keySnapshots.size(), 1u);
+  EXPECT_EQ(adapter->orderToQuote().translationKeys.size(), 2u);
+  filter.name = "nothing";
+  send(step(WizardStep::selectScope, NavigationIntent::notApplicable, {AnyHashable(filter)}));
+  ASSERT_TRUE(test::eventually([&] { return adapter->inScopeKeys().empty(); }));
+  EXPECT_EQ(keysInScope(adapter->buildOrder(false)), "0");
 }
 
 TEST_F(OrderWizard, ThePaidOrderGoesToTheOpenerOnlyAfterTheReviewAndCancellingPaymentReturnsToTheAddress) {

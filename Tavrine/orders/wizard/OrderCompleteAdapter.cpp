@@ -49,7 +49,7 @@ void OrderCompleteAdapter::bind() {
         const std::string date =
             localizedString(double(o.creationDate.seconds()) + o.creationDate.nanoseconds() / 1e9, DateTemplate::ddMMyyyy);
         const std::string amount =
-            self->currencyFormatter ? self->currencyFormatter->format(o.usdAmount, true) : o.usdAmount.toString();
+            self->currencyFormatter ? self->currencyFormatter->format(o.usdAmount, true, o.amountCurrency()) : o.usdAmount.toString();
         // A failed e-mail is logged by the service; the page completes all the same.
         return self->emailService
             ->sendOrderConfirmation(user.email, self->receiverName(), o.billingAddress.email, o.confirmationCode, date,

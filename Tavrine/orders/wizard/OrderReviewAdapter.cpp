@@ -6,6 +6,7 @@
 
 #include "Tavrine/members/PermissionResolver.h"
 #include "Tavrine/orders/GengoLanguages.h"
+#include "Tavrine/orders/OrderMoney.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/TavrineError.h"
@@ -257,7 +258,7 @@ bool OrderReviewAdapter::mayRead(EntityType type) const {
 std::optional<LanguageCostViewModel> OrderReviewAdapter::makeLanguageCostViewModel(const LangOrderViewModel& o) const {
   const auto order = formOrder();
   if (order.clonedLanguages.count(o.language)) return std::nullopt;
-  const std::string unit = services.currencyFormatter->format(o.unitCost, true, order.currency);
+  const std::string unit = services.currencyFormatter->format(o.unitCost, true, order.amountCurrency());
   LanguageCostViewModel line;
   line.language = o.language;
   line.translationLineItemExplanation = o.language.localizedNameAndCountry + " - " + unit + " x " +
@@ -342,14 +343,15 @@ std::vector<AnyHashable> OrderReviewAdapter::itemsForSection(ReviewSec section) 
     case ReviewSec::orderTotal:
       if (mayRead(EntityType::paymentArrangement) && !order.translationsByLanguage.empty())
         items.emplace_back(TotalCostViewModel{
-            localizedFormat("total_cost_with_amount", {services.currencyFormatter->format(order.amount, true, order.currency)}),
+            localizedFormat("total_cost_with_amount",
+                            {services.currencyFormatter->format(order.amount, true, order.amountCurrency())}),
             TotalCostPurpose::totalCost});
       break;
     case ReviewSec::orderExplanation:
-      if (const auto below = belowLeastCharge(); below && (pre || formPurpose == OrderSummaryPurpose::getQuote)) {
+      if (const auto refused = cannotBeOrdered(); refused && (pre || formPurpose == OrderSummaryPurpose::getQuote)) {
         FooterViewModel f;
-        f.id = "order_below_least_charge";
-        f.callout = *below;
+        f.id = currencyNotTaken() ? "order_currency_not_taken" : "order_below_least_charge";
+        f.callout = *refused;
         f.ignoreWidthToTakeAllAvailableSpace = false;
         f.viewAlignment = ViewAlignment(2);
         items.emplace_back(f);
@@ -449,7 +451,7 @@ void OrderReviewAdapter::getQuoteFromTranslationServiceProvider() {
             self->applyQuoteResult(quote);
             self->showLoadingMessage.accept(LoadingMessage::hide);
             self->reloadMainView.accept(true);
-            self->isValidFormRelay.accept(self->formOrder().keyCount != 0 && !self->belowLeastCharge());
+            self->isValidFormRelay.accept(self->formOrder().keyCount != 0 && !self->cannotBeOrdered());
           },
           [weak](std::exception_ptr error) {
             auto self = weak.lock();
@@ -529,8 +531,10 @@ void OrderReviewAdapter::applyQuoteResult(const GengoQuoteResult& quote) {
   order.serviceCost = amount;
   order.usdAmount = usdAmount;
   order.usdServiceCost = usdAmount;
-  order.currency = defaultCurrency;
-  order.serviceCurrency = defaultCurrency;
+  // In the currency the service priced in; one no order is paid in leaves
+  // the default, and the quote's parts say which it was (see cannotBeOrdered).
+  order.currency = orderCurrencyOf(quote.currency).value_or(defaultCurrency);
+  order.serviceCurrency = order.currency;
   order.eta = platform::docdb::Timestamp::now().addingSeconds(quote.estimatedCompletionTime);
   order.clonedLanguages = quote.clonedLanguages;
   order.languageMappings = quote.languageMappings;
@@ -663,32 +667,46 @@ OrderReviewAdapter::NextStep OrderReviewAdapter::nextStepOnDone(ViewWorkflow scr
 
 namespace {
 // How many of the currency's smallest units make one of it.
-Decimal unitsPerWhole(SupportedCurrency currency) {
+Decimal unitsPerWhole(std::string_view currency) {
   std::int64_t units = 1;
-  for (int i = platform::payment::minorUnitOf(toRaw(currency)).digits; i > 0; --i) units *= 10;
+  for (int i = platform::payment::minorUnitOf(currency).digits; i > 0; --i) units *= 10;
   return Decimal(units);
 }
 }  // namespace
 
+std::optional<std::string> OrderReviewAdapter::currencyNotTaken() const {
+  const std::string currency = formOrder().amountCurrency();
+  if (orderCurrencyOf(currency)) return std::nullopt;
+  return localizedFormat("order_currency_not_taken", {currency, orderCurrencyCodes()});
+}
+
+std::optional<std::string> OrderReviewAdapter::cannotBeOrdered() const {
+  if (auto refused = currencyNotTaken()) return refused;
+  return belowLeastCharge();
+}
+
 std::optional<std::string> OrderReviewAdapter::belowLeastCharge() const {
   const auto order = formOrder();
   if (!services.decimalToCentConverter) return std::nullopt;
-  const auto least = platform::payment::minimumChargeCents(toRaw(order.currency));
-  const std::int64_t cents = services.decimalToCentConverter->cents(order.amount, order.currency);
+  const std::string currency = order.amountCurrency();
+  // Said by currencyNotTaken: no charge in it is judged.
+  if (!orderCurrencyOf(currency)) return std::nullopt;
+  const auto least = platform::payment::minimumChargeCents(currency);
+  const std::int64_t cents = services.decimalToCentConverter->cents(order.amount, currency);
   // Nothing quoted yet is no amount to judge.
   if (!least || cents <= 0 || cents >= *least) return std::nullopt;
   if (!mayRead(EntityType::paymentArrangement)) return localized("order_below_least_charge_unpriced");
   const auto& formatter = *services.currencyFormatter;
   return localizedFormat("order_below_least_charge",
-                         {formatter.format(Decimal(*least) / unitsPerWhole(order.currency), true, order.currency),
-                          formatter.format(order.amount, true, order.currency)});
+                         {formatter.format(Decimal(*least) / unitsPerWhole(currency), true, currency),
+                          formatter.format(order.amount, true, currency)});
 }
 
 void OrderReviewAdapter::requestToPay() {
   if (paymentInProgress.value()) return;
-  // The payment service would refuse it: said here, before any card is asked.
-  if (const auto below = belowLeastCharge()) {
-    errorAlerts.accept(std::make_exception_ptr(std::runtime_error(*below)));
+  // The backend or the payment service would refuse it: said here, before any card is asked.
+  if (const auto refused = cannotBeOrdered()) {
+    errorAlerts.accept(std::make_exception_ptr(std::runtime_error(*refused)));
     return;
   }
   paymentInProgress.accept(true);

@@ -161,6 +161,12 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
   // What the user is told when the order comes to less than the card-payment
   // service charges (it cannot be paid then); none otherwise.
   std::optional<std::string> belowLeastCharge() const;
+  // What the user is told when the service priced the order in a currency no
+  // order is paid in; none otherwise.
+  std::optional<std::string> currencyNotTaken() const;
+  // Why the order cannot be paid and placed (either of the above), before any
+  // card is asked: the quote's Next and the review's Submit stay off.
+  std::optional<std::string> cannotBeOrdered() const;
 
   // What the primary button does, by the review's purpose: the quote goes on
   // to the wizard with its order; before payment it pays, the button off from

@@ -523,8 +523,8 @@ void OrderReviewViewController::configureBindings() {
     s.setPrimaryEnabled(valid);
     // Why Next is off, for whoever hovers or hears it, not only for who reads the page.
     if (s.macStyleBottomBar && s.macStyleBottomBar->primaryButton) {
-      const auto below = s.orderReviewAdapter->belowLeastCharge();
-      const QString why = below ? QString::fromStdString(*below) : QString();
+      const auto refused = s.orderReviewAdapter->cannotBeOrdered();
+      const QString why = refused ? QString::fromStdString(*refused) : QString();
       s.macStyleBottomBar->primaryButton->setAccessibleDescription(why);
       s.macStyleBottomBar->primaryButton->setToolTip(why);
     }
@@ -911,7 +911,7 @@ void CreateOrderViewController::showStepPage(WizardStep step) {
       if (!getQuoteVC) return;
       getQuoteVC->purpose = OrderSummaryPurpose::getQuote;
       getQuoteVC->orderReviewAdapter->formPurpose = OrderSummaryPurpose::getQuote;
-      getQuoteVC->orderReviewAdapter->setFormOrder(a.buildOrder(false));
+      getQuoteVC->orderReviewAdapter->setFormOrder(a.orderToQuote());
       getQuoteVC->orderSummaryObserver = observer;
       showPage(getQuoteVC, step);
       return;

@@ -158,32 +158,55 @@ TEST_F(OrderScreens, TheQuoteShowsItsLinesAndNextHandsTheQuotedOrderOn) {
   EXPECT_EQ(sent[0].first<OrderViewModel>()->amount.toString(), "3.75");
 }
 
-// Three jobs at half a cent come to less than the card-payment service
-// charges: the quote says so, and what to do, before any payment, and Next
-// stays off.
-TEST_F(OrderScreens, AQuoteBelowTheLeastChargeSaysSoAndNextStaysOff) {
-  GengoQuoteResult small;
-  small.acceptedOrders = {priced("fr", "0.015", 3)};
-  std::vector<EntityPayload> sent;
-  auto screen = showQuote(small, sent);
-  QPushButton* next = screen->macStyleBottomBar->primaryButton;
-  ui::CollectionView* list = screen->mainCollectionView;
-  const int explanation = static_cast<int>(OrderReviewSection::orderExplanation);
-  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 20 && list->numberOfItems(explanation) == 1; }));
-  auto* notice = dynamic_cast<FooterCCell*>(list->cellForItem({explanation, 0}));
-  ASSERT_TRUE(notice);
-  const QString said = notice->calloutLabel->text();
-  EXPECT_TRUE(said.contains("no less than $0.50")) << said.toStdString();
-  EXPECT_TRUE(said.contains("Add keys or languages")) << said.toStdString();
-  EXPECT_FALSE(next->isEnabled());
-  EXPECT_EQ(next->accessibleDescription(), said) << "why Next is off is heard on it";
-  test::saveSettledScreenshot(*window, "order-quote-below-least-charge.png");
-  EXPECT_EQ(test::unnamedControls(window.get()).join("; ").toStdString(), "");
-  // Neither the click nor Return on the list goes on to the payment.
-  QTest::mouseClick(next, Qt::LeftButton);
-  list->setFocus();
-  QTest::keyClick(list, Qt::Key_Return);
-  EXPECT_TRUE(sent.empty());
+// A quote that cannot be ordered says why, and what to do, before any
+// payment, and Next stays off: three jobs at half a cent come to less than the
+// card-payment service charges; a quote in yen is in no currency an order is
+// paid in.
+TEST_F(OrderScreens, AQuoteThatCannotBeOrderedSaysWhyAndNextStaysOff) {
+  struct Case {
+    const char* what;
+    const char* amount;
+    const char* currency;
+    std::vector<std::string> said;
+    const char* screenshot;
+  };
+  const std::vector<Case> cases{
+      {"below the least charge", "0.015", "USD", {"no less than $0.50", "Add keys or languages"},
+       "order-quote-below-least-charge.png"},
+      {"in a currency no order is paid in", "300", "JPY",
+       {"prices this order in JPY", "paid only in USD, CAD, EUR", "Nothing was held or charged"},
+       "order-quote-currency-not-taken.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GengoQuoteResult q;
+    q.acceptedOrders = {priced("fr", c.amount, 3)};
+    q.acceptedOrders[0].currency = c.currency;
+    q.acceptedOrders[0].formattedAmount = CurrencyFormatterImpl().format(q.acceptedOrders[0].amount, true, c.currency);
+    q.currency = c.currency;
+    std::vector<EntityPayload> sent;
+    auto screen = showQuote(q, sent);
+    QPushButton* next = screen->macStyleBottomBar->primaryButton;
+    ui::CollectionView* list = screen->mainCollectionView;
+    const int explanation = static_cast<int>(OrderReviewSection::orderExplanation);
+    ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 20 && list->numberOfItems(explanation) == 1; }));
+    auto* notice = dynamic_cast<FooterCCell*>(list->cellForItem({explanation, 0}));
+    ASSERT_TRUE(notice);
+    const QString said = notice->calloutLabel->text();
+    for (const auto& part : c.said) EXPECT_TRUE(said.contains(QString::fromStdString(part))) << said.toStdString();
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_EQ(next->accessibleDescription(), said) << "why Next is off is heard on it";
+    test::saveSettledScreenshot(*window, c.screenshot);
+    EXPECT_EQ(test::unnamedControls(window.get()).join("; ").toStdString(), "");
+    // Neither the click nor Return on the list goes on to the payment.
+    QTest::mouseClick(next, Qt::LeftButton);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(backend.requestCount(), 0u) << "no hold asked for";
+    window.reset();
+    nav.reset();
+  }
 }
 
 // A language's breakdown lists what it orders and, under them, what it leaves
