@@ -765,11 +765,8 @@ MainWindow* MainWindow::open(const VondrelashirePluginApi* plugin) {
 }
 
 void MainWindow::rememberGeometry() const {
-  try {
-    platform::fs::ensureDir(platform::fs::configDir());
-  } catch (...) {
-    return;  // no place to keep it: the next start opens at the usual size
-  }
+  // No place to keep it: the next start opens at the usual size.
+  if (platform::fs::ensurePrivateDir(platform::fs::configDir()) != 0) return;
   // Written beside it and moved into its place: a link put where the file
   // is would have QSettings write through it to what it points at.
   const std::filesystem::path file = windowStateFile().toStdString();

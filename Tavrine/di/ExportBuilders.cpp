@@ -107,11 +107,8 @@ class GrantedFolders {
   }
   void remember(const std::string& key, const std::filesystem::path& folder) {
     platform::MutexLock lock(mutex_);
-    try {
-      platform::fs::ensureDir(platform::fs::configDir());
-    } catch (...) {
-      return;  // nowhere to keep it: the next export asks again
-    }
+    // Nowhere to keep it: the next export asks again.
+    if (platform::fs::ensurePrivateDir(platform::fs::configDir()) != 0) return;
     auto stored = settings();
     stored.setValue(QString::fromStdString(key), QString::fromStdString(folder.string()));
     stored.sync();

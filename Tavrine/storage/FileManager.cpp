@@ -35,11 +35,10 @@ bool FileManagerImpl::removeItem(const fs::path& path, std::string* why) {
 
 // The cache lies in the program's data: folders 0700, files 0600.
 bool FileManagerImpl::createDirectory(const fs::path& path, std::string* why) {
-  platform::fs::ensureDir(path);
-  std::error_code ec;
-  const bool made = fs::is_directory(path, ec);
-  if (!made && why) *why = ec ? ec.message() : "cannot create " + path.string();
-  return made;
+  fs::path refused;
+  const int error = platform::fs::ensurePrivateDir(path, &refused);
+  if (error && why) *why = platform::fs::whyNotAFolder(refused.empty() ? path : refused, error);
+  return error == 0;
 }
 
 bool FileManagerImpl::createFile(const fs::path& path, const FileBytes& data) {

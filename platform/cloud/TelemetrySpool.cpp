@@ -149,7 +149,7 @@ bool SpoolFile::append(const std::string& record) {
   if (record.empty()) return false;
   MutexLock lock(mutex_);
   std::error_code ec;
-  fs::ensureDir(path_.parent_path());
+  if (fs::ensurePrivateDir(path_.parent_path()) != 0) return false;
   auto size = stdfs::file_size(path_, ec);
   if (!ec && size + record.size() > limit_ && size > 0) {
     auto old = path_;

@@ -41,9 +41,9 @@ Bytes readWhole(const stdfs::path& file) {
 // Writes beside the target, then renames over it.
 void writeAtomically(const stdfs::path& target, const void* data, size_t size) {
   std::error_code ec;
-  fs::ensureDir(target.parent_path());
-  if (!stdfs::is_directory(target.parent_path(), ec))
-    fail(StorageErrorKind::io, "cannot create folder " + target.parent_path().string());
+  stdfs::path refused;
+  if (const int error = fs::ensurePrivateDir(target.parent_path(), &refused))
+    fail(StorageErrorKind::io, fs::whyNotAFolder(refused.empty() ? target.parent_path() : refused, error));
   static std::atomic<unsigned> counter{0};
   stdfs::path temp = target;
   temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);

@@ -12,7 +12,10 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <string>
+
+#include "platform/sync/Mutex.h"
 
 namespace platform::fs {
 namespace {
@@ -125,18 +128,104 @@ void tightenBelow(int dirFd, const std::filesystem::path& where, std::vector<std
 
 }  // namespace
 
-std::filesystem::path ensureDir(const std::filesystem::path& dir) {
+namespace {
+
+// Whether `path` is `root` or lies below it, by their parts.
+bool isWithin(const std::filesystem::path& path, const std::filesystem::path& root) {
+  auto p = path.begin();
+  for (auto r = root.begin(); r != root.end(); ++r, ++p)
+    if (p == path.end() || *p != *r) return false;
+  return true;
+}
+
+// Where the folders of the data begin for `dir`: the data, cache or config
+// folder it lies in (what lies above is where the user keeps the data, links
+// and all), else the folder `dir` is made in.
+std::filesystem::path dataRootOf(const std::filesystem::path& dir) {
+  const std::filesystem::path roots[] = {xdgPath("XDG_DATA_HOME", ".local/share", nullptr),
+                                         xdgPath("XDG_CACHE_HOME", ".cache", "cache"),
+                                         xdgPath("XDG_CONFIG_HOME", ".config", "config")};
+  for (const auto& root : roots)
+    if (isWithin(dir, root.lexically_normal())) return root.lexically_normal();
+  return dir.parent_path();
+}
+
+// Each refused folder is named once in the log, not at every write below it.
+void tellRefusedOnce(const std::filesystem::path& folder, int error) {
+  static platform::Mutex mu;
+  static std::set<std::string> told GUARDED_BY(mu);
+  platform::MutexLock lock(mu);
+  if (told.insert(folder.string()).second) std::cerr << "tavrine: " << whyNotAFolder(folder, error) << "\n";
+}
+
+}  // namespace
+
+int ensurePrivateDir(const std::filesystem::path& given, std::filesystem::path* refused) {
+  const std::filesystem::path dir = given.lexically_normal();
+  const std::filesystem::path root = dataRootOf(dir);
   std::filesystem::path built;
-  for (const auto& part : dir) {
-    built /= part;
+  auto part = dir.begin();
+  // Up to the root, by name: links there are the user's own choice.
+  for (; part != dir.end() && isWithin(root, built / *part); ++part) {
+    built /= *part;
     if (::mkdir(built.c_str(), kFolderMode) == 0) {
       ::chmod(built.c_str(), kFolderMode);  // the umask may have taken bits away
     } else if (errno != EEXIST) {
-      return dir;
+      return errno;
     }
   }
-  ::chmod(dir.c_str(), kFolderMode);
+  int fd = ::open(built.empty() ? "." : built.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  // Below it every folder is opened through the one above, never through a link.
+  for (; part != dir.end(); ++part) {
+    built /= *part;
+    const bool made = ::mkdirat(fd, part->c_str(), kFolderMode) == 0;
+    if (!made && errno != EEXIST) {
+      const int error = errno;
+      ::close(fd);
+      return error;
+    }
+    const int child = ::openat(fd, part->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int error = child < 0 ? errno : 0;
+    struct stat st {};
+    if (child < 0 && (error == ENOTDIR || error == ELOOP)) {
+      // O_PATH with O_NOFOLLOW opens a link itself; which of the two it is, is told by lstat.
+      error = ::fstatat(fd, part->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+    } else if (child >= 0 && (::fstat(child, &st) != 0 || st.st_uid != ::geteuid())) {
+      error = EPERM;
+    }
+    ::close(fd);
+    // The umask may have taken bits away.
+    if (!error && made) setMode(child, st, kFolderMode);
+    if (error) {
+      if (child >= 0) ::close(child);
+      if (error == ELOOP || error == ENOTDIR || error == EPERM) tellRefusedOnce(built, error);
+      if (refused) *refused = built;
+      return error;
+    }
+    fd = child;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) setMode(fd, st, kFolderMode);
+  ::close(fd);
+  return 0;
+}
+
+std::filesystem::path ensureDir(const std::filesystem::path& dir) {
+  ensurePrivateDir(dir);
   return dir;
+}
+
+std::string whyNotAFolder(const std::filesystem::path& folder, int error) {
+  if (error == ELOOP)
+    return folder.string() + " is a symbolic link: Tavrine opens no link in place of a folder of its data, and left "
+                             "it as it is";
+  if (error == ENOTDIR || error == EPERM)
+    return folder.string() + " is not a folder of this user's own (another user owns it, or it is no folder): "
+                             "Tavrine left it as it is";
+  const bool full = error == ENOSPC || error == EDQUOT;
+  return std::string(full ? "the disk is full: " : "") + "cannot create the folder " + folder.string() + ": " +
+         std::strerror(error);
 }
 
 std::filesystem::path dataDir() { return xdg("XDG_DATA_HOME", ".local/share", nullptr); }

@@ -33,7 +33,16 @@ std::filesystem::path documentsFolder();
 
 // Creates `dir` and its missing parents as private folders (0700) and sets
 // `dir` itself 0700; returns it. Only for folders of the program's data.
+// Below the data, cache or config folder every folder is opened without
+// following a link: a link, a file or another user's folder in the place of
+// one is refused and left as it is, named once on standard error. 0 once
+// made, else the error: ELOOP (a link), ENOTDIR (no folder), EPERM (another
+// user's), or the one making it met; `refused` gets the folder at fault.
+int ensurePrivateDir(const std::filesystem::path& dir, std::filesystem::path* refused = nullptr);
+// ensurePrivateDir, for callers that find out at their own open; returns `dir`.
 std::filesystem::path ensureDir(const std::filesystem::path& dir);
+// Why ensurePrivateDir refused `folder` with `error`, in words naming it.
+std::string whyNotAFolder(const std::filesystem::path& folder, int error);
 
 // open(2) of a file of the program's data, created 0600 (and set so, since
 // the umask may have taken bits away); -1 with errno on failure. A link in

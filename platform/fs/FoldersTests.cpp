@@ -160,6 +160,73 @@ TEST(Folders, AFileSwappedForALinkMidwayLeavesTheLinksTargetAlone) {
   EXPECT_EQ(modeOf(outside / "theirs"), 0644u);
 }
 
+// A link (to a folder others may read), a file or another user's folder
+// planted in the place of each folder of the data: refused and named, the
+// link's target neither changed nor written in; nothing is made below it.
+// The data folder itself may be a link the user made: it is followed.
+TEST(Folders, AFolderOfTheDataIsNeverALinkNorAFileNorAnotherUsersFolder) {
+  Umask umask(022);
+  const auto data = platform::fs::dataDir();
+  const auto outside = tavrine::test::makeTempDir("folders-outside");
+  ::chmod(outside.c_str(), 0755);
+  const bool canGiveAway = [&] {
+    const auto probe = outside / "probe";
+    std::filesystem::create_directory(probe);
+    const bool given = ::chown(probe.c_str(), 54321, 54321) == 0;
+    std::filesystem::remove(probe);
+    return given;
+  }();
+  for (const std::string folder : {"config", "telemetry", "docdb", "docdb/cache", "identity", "identity/outbox", "cache"}) {
+    for (const std::string planted : {"a link", "a file", "another user's folder"}) {
+      if (planted == "another user's folder" && !canGiveAway) continue;
+      SCOPED_TRACE(folder + ", " + planted);
+      const auto at = data / folder, target = outside / "target";
+      std::filesystem::remove_all(data / *std::filesystem::path(folder).begin());
+      std::filesystem::create_directories(at.parent_path());
+      std::filesystem::remove_all(target);
+      std::filesystem::create_directory(target);
+      ::chmod(target.c_str(), 0755);
+      int expected = ELOOP;
+      if (planted == "a link") {
+        std::filesystem::create_directory_symlink(target, at);
+      } else if (planted == "a file") {
+        tavrine::test::writeFile(at, "x");
+        expected = ENOTDIR;
+      } else {
+        std::filesystem::create_directory(at);
+        ::chmod(at.c_str(), 0755);
+        ASSERT_EQ(::chown(at.c_str(), 54321, 54321), 0);
+        expected = EPERM;
+      }
+      for (const auto& asked : {at, at / "below" / "deeper"}) {
+        std::filesystem::path refused;
+        EXPECT_EQ(platform::fs::ensurePrivateDir(asked, &refused), expected) << asked;
+        EXPECT_EQ(refused, at);
+      }
+      const std::string why = platform::fs::whyNotAFolder(at, expected);
+      EXPECT_NE(why.find(at.string()), std::string::npos) << why;
+      EXPECT_NE(why.find("left it as it is"), std::string::npos) << why;
+      EXPECT_EQ(modeOf(target), 0755u) << "the link's target was changed";
+      EXPECT_TRUE(std::filesystem::is_empty(target)) << "a folder was made in the link's target";
+      if (planted == "another user's folder") {
+        EXPECT_EQ(modeOf(at), 0755u);
+      }
+    }
+  }
+  // The data folder itself a link to a folder of this user's: followed, and the target made private.
+  const std::string saved = std::getenv("TAVRINE_DATA_DIR");
+  const auto linked = tavrine::test::makeTempDir("folders-linked") / "data";
+  std::filesystem::remove_all(outside / "target");
+  std::filesystem::create_directory(outside / "target");
+  ::chmod((outside / "target").c_str(), 0755);
+  std::filesystem::create_directory_symlink(outside / "target", linked);
+  setenv("TAVRINE_DATA_DIR", linked.c_str(), 1);
+  EXPECT_EQ(platform::fs::ensurePrivateDir(platform::fs::dataDir() / "config"), 0);
+  setenv("TAVRINE_DATA_DIR", saved.c_str(), 1);
+  EXPECT_EQ(modeOf(outside / "target"), 0700u);
+  EXPECT_EQ(modeOf(outside / "target" / "config"), 0700u);
+}
+
 // What a careless or hostile neighbour plants where a private file goes is
 // refused and left as it was: a link (to another user's file), a file owned
 // by another user, a named pipe. Each refusal names the file.

@@ -34,8 +34,7 @@ bool isPlainFolder(const std::filesystem::path& folder) {
 }
 
 void ensurePrivateFolder(const std::filesystem::path& folder) {
-  fs::ensureDir(folder);
-  if (!isPlainFolder(folder)) fail(IdentityErrorCode::storage);
+  if (fs::ensurePrivateDir(folder) != 0) fail(IdentityErrorCode::storage);
 }
 
 // A message file itself, never one a link leads to.

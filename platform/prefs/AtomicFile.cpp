@@ -21,11 +21,10 @@ std::string describe(const char* what, const std::filesystem::path& path) {
 }  // namespace
 
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view content, std::string& error) {
-  std::error_code ec;
   const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-  fs::ensureDir(folder);
-  if (!std::filesystem::is_directory(folder, ec)) {
-    error = "cannot create " + folder.string();
+  std::filesystem::path refused;
+  if (const int made = fs::ensurePrivateDir(folder, &refused)) {
+    error = fs::whyNotAFolder(refused.empty() ? folder : refused, made);
     return false;
   }
   std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();

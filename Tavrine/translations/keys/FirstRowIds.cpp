@@ -205,11 +205,7 @@ bool storeFirstRowIds(const std::filesystem::path& folder, const FirstRowIds& ro
   static std::atomic<unsigned> written{0};
   const std::string bytes = encodedFirstRowIds(rows);
   std::error_code ec;
-  try {
-    platform::fs::ensureDir(folder);
-  } catch (...) {
-    return false;
-  }
+  if (platform::fs::ensurePrivateDir(folder) != 0) return false;
   const auto target = firstRowIdsFile(folder, rows.projectId);
   auto temporary = target;
   temporary += ".writing-" + std::to_string(::getpid()) + "-" + std::to_string(written.fetch_add(1));

@@ -664,7 +664,11 @@ std::filesystem::path DocumentStore::besideStore(std::filesystem::path folder, c
 
 DocumentStore::BesideLock::BesideLock(const std::filesystem::path& folder) {
   const auto path = besideStore(folder, ".lock");
-  platform::fs::ensureDir(path.parent_path());
+  std::filesystem::path refused;
+  if (const int error = platform::fs::ensurePrivateDir(path.parent_path(), &refused))
+    throw DocdbError(error == ENOSPC || error == EDQUOT ? ErrorCode::ResourceExhausted : ErrorCode::Internal,
+                     "cannot open the document store at " + folder.string() + ": " +
+                         platform::fs::whyNotAFolder(refused.empty() ? path.parent_path() : refused, error));
   fd_ = platform::fs::openPrivateFile(path, O_RDWR | O_CREAT);
   if (fd_ < 0) {
     const int error = errno;
@@ -708,9 +712,11 @@ std::unique_ptr<DocumentStore> DocumentStore::openHoldingBesideLock(const std::f
 std::unique_ptr<DocumentStore> DocumentStore::openLocked(const std::filesystem::path& folder, const std::string& kind,
                                                          Unmarked unmarked) {
   std::error_code ec;
-  platform::fs::ensureDir(folder);
-  if (!std::filesystem::is_directory(folder, ec))
-    throw DocdbError(ErrorCode::Internal, "cannot create " + folder.string());
+  std::filesystem::path refused;
+  if (const int error = platform::fs::ensurePrivateDir(folder, &refused))
+    throw DocdbError(error == ENOSPC || error == EDQUOT ? ErrorCode::ResourceExhausted : ErrorCode::Internal,
+                     "cannot open the document store at " + folder.string() + ": " +
+                         platform::fs::whyNotAFolder(refused.empty() ? folder : refused, error));
   if (!std::filesystem::exists(folder / "CURRENT", ec)) {
     for (auto& entry : std::filesystem::directory_iterator(folder, ec))
       if (isDataFile(entry.path().filename().string()))
