@@ -5,6 +5,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "Tavrine/batch_translate/rules/CountryAssociation.h"
+#include "Tavrine/batch_translate/rules/Translatability.h"
 #include "Tavrine/export/exporter/MasterFileExporter.h"
 #include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/export/model/ExportFileOptions.h"
@@ -13,6 +15,7 @@
 #include "Tavrine/import/model/ImportFormats.h"
 #include "Tavrine/translations/keys/KeyConversionContext.h"
 #include "Tavrine/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/translations/statistics/KeyStatistics.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/projects/TavrineCountry.h"
@@ -148,6 +151,39 @@ class FixedSession final : public ImportSession {
   ImportContext context_;
 };
 
+// The first value of `stream`, waited for at most `limit`; its error is rethrown.
+template <class T>
+T firstOf(const rx::Observable<T>& stream, std::chrono::seconds limit, const std::string& what) {
+  auto done = std::make_shared<std::promise<T>>();
+  auto once = std::make_shared<std::once_flag>();
+  auto subscription = stream.subscribe(
+      [done, once](const T& value) { std::call_once(*once, [&] { done->set_value(value); }); },
+      [done, once](std::exception_ptr e) { std::call_once(*once, [&] { done->set_exception(e); }); });
+  auto future = done->get_future();
+  const bool ready = future.wait_for(limit) == std::future_status::ready;
+  subscription.dispose();
+  if (!ready) throw std::runtime_error(what + " did not finish in time");
+  return future.get();
+}
+
+// The project's counts of keys and of blank keys, as the program counts them
+// (its home card shows them): written whenever they change.
+void recount(platform::backend::BackendStore& store, const std::string& projectId) {
+  const ProjectViewModel project = projectOf(store, projectId);
+  auto translatability = std::make_shared<TranslatabilityImpl>(
+      LegacyCountryProviderImpl::shared(), LanguageProviderImpl::shared(), std::make_shared<CountryAssociationImpl>());
+  auto counter = std::make_shared<KeyStatisticsCalculatorImpl>(
+      translatability, rx::ConcurrentScheduler::make(rx::DispatchQueue::concurrent("io.tavrine.queue.backend-count", 4)));
+  const auto counted = firstOf(counter->calculate(keysOf(store, projectId, false), project), std::chrono::seconds(60),
+                               "counting the project's keys");
+  if (counted.numberOfTotalKeys == project.keysCount && counted.numberOfBlankKeys == project.blankCount) return;
+  using platform::docdb::Value;
+  store.commit({{"projects/" + projectId,
+                 platform::docdb::Map{{"keysCount", Value(counted.numberOfTotalKeys)},
+                                      {"blankCount", Value(counted.numberOfBlankKeys)}},
+                 true}});
+}
+
 SupportedImportFile importFormatNamed(const std::string& name) {
   if (const auto* row = importFormatRowNamed(name)) return row->format;
   throw std::invalid_argument("there is no import format \"" + name + "\" (" + apiNamesOf(importFormatRows()) + ")");
@@ -218,28 +254,17 @@ platform::backend::ImportedKeys ProgramKeyTransfer::importKeys(platform::backend
   auto road = importer->importFiles({file}, KeyMergingStrategy::mergeWithExistingKeys);
   if (!road) throw std::invalid_argument("the file cannot be imported as " + format);
 
-  auto done = std::make_shared<std::promise<ImportOutcome>>();
-  auto once = std::make_shared<std::once_flag>();
-  auto subscription = road->subscribe(
-      [done, once](const ImportOutcome& outcome) { std::call_once(*once, [&] { done->set_value(outcome); }); },
-      [done, once](std::exception_ptr e) { std::call_once(*once, [&] { done->set_exception(e); }); });
-  auto future = done->get_future();
-  if (future.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
-    subscription.dispose();
-    throw std::runtime_error("the import did not finish in time");
-  }
   ImportOutcome outcome;
   try {
-    outcome = future.get();
+    outcome = firstOf(*road, std::chrono::minutes(2), "the import");
   } catch (const std::exception& e) {
-    subscription.dispose();
     throw std::runtime_error(std::string("the import failed: ") + e.what());
   }
-  subscription.dispose();
   for (const auto& f : outcome.importedFiles)
     if (f.status.kind == ImportFileStatus::Kind::rejected)
       throw std::invalid_argument("the file cannot be imported as " + format + ": " +
                                   std::string(localizationKey(f.status.reason)));
+  recount(store, projectId);
   platform::backend::ImportedKeys out;
   out.inserted = outcome.statistics.numberOfKeysThatWillBeInserted;
   out.updated = outcome.statistics.numberOfKeysThatWillBeUpdated;

@@ -26,7 +26,7 @@ class KeyExport : public ::testing::Test {
  protected:
   void SetUp() override {
     env.store->put("projects/p1", {{"id", "p1"}, {"name", "Game"}, {"organizationId", "o1"}, {"baseLanguage", "en"},
-                                   {"additionalLanguages", platform::docdb::Array{"de"}}});
+                                   {"additionalLanguages", platform::docdb::Array{"de"}}, {"keysCount", 1}});
     env.store->put("projects/p2", {{"id", "p2"}, {"name", "Other"}, {"organizationId", "o2"}, {"baseLanguage", "en"}});
     auto key = test::exportKey("save_button", {{"en", PluralForm::one, "Save"}, {"de", PluralForm::one, "Speichern"}});
     key.projectId = "p1";
@@ -116,6 +116,10 @@ TEST_F(KeyExport, TheKeyAloneImportsAFileAsTheProgramDoesKeepingWhatItDoesNotHol
   EXPECT_EQ(answer["inserted"], 1) << r.body;
   EXPECT_EQ(storedText("save_button", "de|~|one"), "Sichern");
   EXPECT_EQ(storedText("save_button", "en|~|one"), "Save") << "the other language is kept";
+  // The project's counts, which its card shows, count the key the import added.
+  const auto project = env.store->get("projects/p1");
+  EXPECT_EQ(project->at("keysCount").integerValue(), 2);
+  EXPECT_EQ(project->at("blankCount").integerValue(), 0);
 
   EXPECT_EQ(importWith(importing, file, "format=babel").status, 400);
   EXPECT_EQ(importWith(importing, "").status, 400);
