@@ -714,6 +714,20 @@ TEST_F(ServiceTest, SubmissionJobsCommentsAndReplies) {
   EXPECT_EQ(comment.rfind("Be brief.\nIf a translation request is not clear", 0), 0u);
   EXPECT_NE(comment.find("\nThis order contains jobs that should be grouped"), std::string::npos);
 
+  // The service's cost in the currency its answer names; one no order is paid in keeps the order's own.
+  auto canadian = paidOrder();
+  canadian.currency = SupportedCurrency::CAD;
+  for (const auto& [said, kept] : std::vector<std::pair<std::string, SupportedCurrency>>{
+           {"EUR", SupportedCurrency::EUR}, {"jpy", SupportedCurrency::CAD}}) {
+    serve(sandbox, kJobsAddress, [said](const json&) {
+      return CannedResponse{200, R"({"opstat":"ok","response":{"order_id":124,"job_count":3,"credits_used":"12.50","currency":")" +
+                                     said + R"("}})"};
+    });
+    auto placed = await(service->submitJobs(canadian, language("en")));
+    ASSERT_TRUE(std::holds_alternative<GengoSubmission>(placed)) << said;
+    EXPECT_EQ(std::get<GengoSubmission>(placed).order.serviceCurrency, kept) << said;
+  }
+
   struct Case {
     const char* name;
     CannedResponse answer;
