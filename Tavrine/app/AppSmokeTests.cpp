@@ -540,6 +540,33 @@ TEST(AppSmoke, ARepairAskedForByTheBannerIsOfferedFirstAndOnlyForTheDatasStores)
   EXPECT_NE(other.output.find("main window shown"), std::string::npos) << other.output;
 }
 
+// The socket later starts reach Tavrine through lies in the data folder and
+// goes with an end by SIGTERM too; a link planted in its place is left as it
+// is, and the start says so in its window and runs on.
+TEST(AppSmoke, TheInstanceSocketIsPrivateAndGoesWithAnEndBySigterm) {
+  const auto data = dataFolderWithStores();
+  const auto socket = data / "instance.socket";
+  Running first("--quit-after 60000");
+  ASSERT_TRUE(first.waitFor("main window shown")) << first.output;
+  struct stat st {};
+  ASSERT_EQ(::lstat(socket.c_str(), &st), 0) << first.output;
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  ASSERT_EQ(::kill(first.pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(first.pid, &status, 0), first.pid);
+  first.pid = -1;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(socket))) << "the socket outlived its end";
+  std::filesystem::create_symlink(data / "elsewhere", socket);
+  const auto linked = runProgram(TAVRINE_APP_BINARY, "--quit-after 100");
+  EXPECT_EQ(linked.exitCode, 0) << linked.output;
+  EXPECT_NE(linked.output.find("A later start of Tavrine cannot reach this window"), std::string::npos) << linked.output;
+  EXPECT_NE(linked.output.find(socket.string() + " is a symbolic link"), std::string::npos) << linked.output;
+  EXPECT_NE(linked.output.find("main window shown"), std::string::npos) << linked.output;
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(socket)));
+  EXPECT_FALSE(std::filesystem::exists(data / "elsewhere"));
+}
+
 // A second start on the data folder of a running Tavrine brings that one's
 // window to the front through its local socket, and ends.
 TEST(AppSmoke, ASecondStartBringsTheRunningOneForward) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocale>
 #include <QLocalSocket>
@@ -16,12 +17,16 @@
 #include <QUrlQuery>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -46,13 +51,6 @@ namespace tavrine {
 
 namespace {
 
-// One name per user and data folder: starts on another folder are not ours.
-QString instanceName() {
-  const QByteArray folder = QByteArray::fromStdString(platform::fs::dataDir().string());
-  const QByteArray hash = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);
-  return QStringLiteral("tavrine-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
-}
-
 std::function<void(const std::string&)>& addressHandler() {
   static std::function<void(const std::string&)> handler;
   return handler;
@@ -60,12 +58,66 @@ std::function<void(const std::string&)>& addressHandler() {
 
 constexpr qint64 kLongestRequestLine = 4096 + 16;
 
+PeerUidSource& peerUidSource() {
+  static PeerUidSource source;
+  return source;
+}
+
+// The user at the other end of a connected local socket; none when it cannot be told.
+std::optional<uid_t> peerUid(qintptr fd) {
+  if (auto& source = peerUidSource()) return source(int(fd));
+  ucred cred{};
+  socklen_t length = sizeof cred;
+  if (fd < 0 || ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof cred)
+    return std::nullopt;
+  return cred.uid;
+}
+
+bool peerIsThisUser(qintptr fd) {
+  const auto uid = peerUid(fd);
+  return uid && *uid == ::geteuid();
+}
+
+// The socket's path, for a signal's end to remove it (no allocation there).
+char gSocketPath[sizeof(sockaddr_un::sun_path)] = {};
+
+void removeSocketAndEnd(int signal) {
+  if (gSocketPath[0]) ::unlink(gSocketPath);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// An end by a signal that asks a program to stop takes the socket with it;
+// a later start would otherwise find one nobody answers on.
+void removeSocketAtSignalEnds(const QString& path) {
+  const QByteArray bytes = QFile::encodeName(path);
+  if (size_t(bytes.size()) >= sizeof gSocketPath) return;
+  std::memcpy(gSocketPath, bytes.constData(), size_t(bytes.size()) + 1);
+  struct sigaction action {};
+  action.sa_handler = removeSocketAndEnd;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction before {};
+    // One the environment set aside stays so.
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
 // The program's addresses first, one "open <address>" line each, then "raise":
-// the answer comes once every line before it was read.
-bool askTheRunningOneToComeForward(const std::vector<std::string>& addresses) {
+// the answer comes once every line before it was read. Nothing is written
+// to a socket another user listens on.
+HandOver askTheRunningOneToComeForward(const std::vector<std::string>& addresses) {
+  const QString path = instanceSocketPath();
+  if (path.isEmpty()) return HandOver::nobodyListens;
   QLocalSocket socket;
-  socket.connectToServer(instanceName());
-  if (!socket.waitForConnected(2000)) return false;
+  socket.connectToServer(path);
+  if (!socket.waitForConnected(2000)) return HandOver::nobodyListens;
+  if (!peerIsThisUser(socket.socketDescriptor())) {
+    socket.abort();
+    qWarning("the socket at %s is not this user's Tavrine: nothing was handed over to it", qPrintable(path));
+    return HandOver::anotherUsers;
+  }
   QByteArray request;
   for (const auto& address : addresses)
     if (isProgramAddress(address)) request += "open " + QByteArray::fromStdString(address) + "\n";
@@ -75,7 +127,7 @@ bool askTheRunningOneToComeForward(const std::vector<std::string>& addresses) {
   // Answered once it read the request: its windows are in front by then.
   const bool answered = sent && socket.waitForReadyRead(2000);
   socket.disconnectFromServer();
-  return answered;
+  return answered ? HandOver::handed : HandOver::nobodyListens;
 }
 
 void bringWindowsForward() {
@@ -106,24 +158,92 @@ void readLaterStart(QLocalSocket* socket) {
   if (socket->bytesAvailable() > kLongestRequestLine) socket->abort();
 }
 
-void listenForLaterStarts() {
-  const QString name = instanceName();
+}  // namespace
+
+void setPeerUidSourceForTests(PeerUidSource source) { peerUidSource() = std::move(source); }
+
+QString instanceSocketPath() {
+  constexpr size_t kLongest = sizeof(sockaddr_un::sun_path) - 1;
+  const auto data = platform::fs::dataDir();
+  // In the data folder, the user's alone: nobody else can take its name.
+  const std::string inData = (data / "instance.socket").string();
+  if (inData.size() <= kLongest) return QString::fromStdString(inData);
+  // Too long a path for a socket: the user's runtime folder, where it is private.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st {};
+  if (!runtime || runtime[0] != '/' || ::lstat(runtime, &st) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+    return {};
+  // One name per data folder: starts on another folder are not ours.
+  const QByteArray hash =
+      QCryptographicHash::hash(QByteArray::fromStdString(data.string()), QCryptographicHash::Sha256).toHex().left(16);
+  const std::string inRuntime = std::string(runtime) + "/tavrine-" + hash.toStdString() + ".socket";
+  return inRuntime.size() <= kLongest ? QString::fromStdString(inRuntime) : QString();
+}
+
+QMessageBox* makeSocketRefusedBox(const QString& refused, QWidget* parent) {
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tavrine"),
+                              QStringLiteral("A later start of Tavrine cannot reach this window"), QMessageBox::Ok,
+                              parent);
+  box->setObjectName(QStringLiteral("instanceSocketRefused"));
+  box->setInformativeText(refused + QStringLiteral("\n\nTavrine runs as usual. A link of its e-mails opened while "
+                                                   "it runs is not handed to this window: type its code where "
+                                                   "Tavrine asks for it, or remove what is there and start Tavrine "
+                                                   "again."));
+  return box;
+}
+
+HandOver handToTheRunningOne(const std::vector<std::string>& addresses) {
+  return askTheRunningOneToComeForward(addresses);
+}
+
+QLocalServer* listenForLaterStarts(QString* refused) {
+  const QString path = instanceSocketPath();
+  if (path.isEmpty()) {
+    *refused = QStringLiteral("The data folder's path is too long to hold the socket through which a later start "
+                              "reaches this window, and no private runtime folder (XDG_RUNTIME_DIR) is there.");
+    return nullptr;
+  }
+  // This process holds the data folder, so a socket of this user's left
+  // there is one a run that ended without closing it left behind; anything
+  // else under the name is not taken away.
+  const QByteArray file = QFile::encodeName(path);
+  struct stat st {};
+  if (::lstat(file.constData(), &st) == 0) {
+    if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) {
+      *refused = QStringLiteral("%1 is %2, where Tavrine's socket goes: Tavrine left it as it is, and a later start "
+                                "does not hand it anything.")
+                     .arg(path, S_ISLNK(st.st_mode)   ? QStringLiteral("a symbolic link")
+                                : S_ISSOCK(st.st_mode) ? QStringLiteral("another user's socket")
+                                                       : QStringLiteral("no socket of this user's"));
+      return nullptr;
+    }
+    ::unlink(file.constData());
+  }
   auto* server = new QLocalServer(qApp);
   server->setSocketOptions(QLocalServer::UserAccessOption);
-  // This process holds the data folder, so a socket left under the name is
-  // one a run that ended without closing it left behind.
-  QLocalServer::removeServer(name);
-  if (!server->listen(name)) {
-    qWarning("a later start cannot bring this window forward: %s", qPrintable(server->errorString()));
-    return;
+  if (!server->listen(path)) {
+    *refused = QStringLiteral("Tavrine cannot listen at %1: %2.").arg(path, server->errorString());
+    delete server;
+    return nullptr;
   }
+  removeSocketAtSignalEnds(path);
   QObject::connect(server, &QLocalServer::newConnection, server, [server] {
     while (QLocalSocket* socket = server->nextPendingConnection()) {
       QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+      if (!peerIsThisUser(socket->socketDescriptor())) {
+        qWarning("a connection of another user to this window's socket was refused");
+        socket->abort();
+        socket->deleteLater();
+        continue;
+      }
       QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] { readLaterStart(socket); });
     }
   });
+  return server;
 }
+
+namespace {
 
 // Shows `box` until the user answers it, or, offscreen, saves its picture
 // and closes it after the time the options say (as Escape would).
@@ -813,9 +933,18 @@ void endStoreChecks() {
 std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options) {
   const QString folder = QString::fromStdString(platform::fs::dataDir().string());
   auto alreadyRunning = [&] {
-    const bool forward = askTheRunningOneToComeForward(options.addresses);
+    const HandOver handOver = askTheRunningOneToComeForward(options.addresses);
+    const bool forward = handOver == HandOver::handed;
     const bool handed = forward && std::any_of(options.addresses.begin(), options.addresses.end(),
                                                [](const std::string& a) { return isProgramAddress(a); });
+    if (handOver == HandOver::anotherUsers)
+      return explain(QMessageBox::Warning, QStringLiteral("Tavrine is already running with this data folder"),
+                     QStringLiteral("The socket through which a later start reaches its window, %1, is not this "
+                                    "user's Tavrine, so nothing was handed to it (the address you started Tavrine "
+                                    "with neither). Switch to the Tavrine window that is open already. The data "
+                                    "folder is %2.")
+                         .arg(instanceSocketPath(), folder),
+                     kExitAlreadyRunning, options);
     return explain(QMessageBox::Information, QStringLiteral("Tavrine is already running with this data folder"),
                    handed    ? QStringLiteral("Its window was brought to the front and was handed the address "
                                               "you started Tavrine with; that window says if it cannot open it. "
@@ -890,7 +1019,12 @@ std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options)
     }
   }
   tellFinishedRepairs(options);
-  listenForLaterStarts();
+  QString refused;
+  if (!listenForLaterStarts(&refused)) {
+    std::unique_ptr<QMessageBox> box(makeSocketRefusedBox(refused));
+    qWarning("%s\n%s", qPrintable(box->text()), qPrintable(box->informativeText()));
+    runStartupBox(*box, options);
+  }
   checkStoresInTheBackground();
   return std::nullopt;
 }

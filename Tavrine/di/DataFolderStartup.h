@@ -4,6 +4,8 @@
 // GUI thread, after the application object is made.
 
 #include <QString>
+#include <sys/types.h>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "Tavrine/translations/keys/RefusedKeySave.h"
 #include "platform/docdb/StoreRepair.h"
 
+class QLocalServer;
 class QMessageBox;
 class QWidget;
 
@@ -56,6 +59,26 @@ void setAddressHandler(std::function<void(const std::string&)> handler);
 void openProgramAddress(platform::identity::Auth* identity, const std::string& address);
 // That message: a box over the front main window saying why, which does not block.
 void tellAddressNotOpened(const QString& why);
+
+// Where a later start reaches this one: a socket in the data folder (the
+// user's alone), or, where that path is too long for a socket, in the user's
+// private runtime folder ($XDG_RUNTIME_DIR); empty where neither serves.
+QString instanceSocketPath();
+// Listens there for later starts (GUI thread): a socket of this user's left
+// by an earlier run is taken over; a link, a file or another user's socket
+// under the name is left as it is, and `*refused` says why (null returned).
+// A connection of another user is refused before a line of it is read.
+QLocalServer* listenForLaterStarts(QString* refused);
+// What the start says where it could not listen: why, and that it runs on.
+QMessageBox* makeSocketRefusedBox(const QString& refused, QWidget* parent = nullptr);
+// A later start's hand-over of its addresses and "raise" to the running one:
+// nothing is written where the socket's other end is not this user's.
+enum class HandOver { handed, nobodyListens, anotherUsers };
+HandOver handToTheRunningOne(const std::vector<std::string>& addresses);
+// Tests: the user at the other end of a connected socket (by descriptor)
+// comes from here instead of the kernel; null: the kernel again.
+using PeerUidSource = std::function<std::optional<uid_t>(int fd)>;
+void setPeerUidSourceForTests(PeerUidSource source);
 
 // The store a "--repair-store <folder> [--repair-file <name>]" start names,
 // when it is one of the data's stores (else none): its kind from the folder.

@@ -6,14 +6,23 @@
 #include <QMainWindow>
 #include <QToolBar>
 #include <QLabel>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -644,3 +653,122 @@ TEST(StoreRepairOffer, ARepairStartNamesOnlyTheDatasStores) {
     }
   }
 }
+
+namespace tavrine {
+namespace {
+
+// A listener of another user at the socket's path (bound there, then run as
+// nobody): a later start hands it nothing, not even the first byte, and
+// says so; this start does not take the name over, nor a link or a file in
+// its place. The window refuses a connection of another user before reading
+// it, and takes this user's.
+TEST(LaterStarts, NothingIsHandedToAnotherUsersSocketAndNoneIsTakenOver) {
+  if (::geteuid() != 0) GTEST_SKIP() << "listening as another user needs root";
+  const QString path = instanceSocketPath();
+  ASSERT_TRUE(path.startsWith(QString::fromStdString(platform::fs::dataDir().string()))) << path.toStdString();
+  const QByteArray file = QFile::encodeName(path);
+  int ready[2], got[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(got), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, file.constData(), size_t(file.size()) + 1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::setgid(65534) != 0 ||
+        ::setuid(65534) != 0 || ::listen(fd, 4) != 0)
+      ::_exit(1);
+    if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+    const int peer = ::accept(fd, nullptr, nullptr);
+    char buffer[512];
+    for (ssize_t n; (n = ::read(peer, buffer, sizeof buffer)) > 0;)
+      if (::write(got[1], buffer, size_t(n)) != n) break;
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(got[1]);
+  char r = 0;
+  ASSERT_EQ(::read(ready[0], &r, 1), 1);
+  EXPECT_EQ(handToTheRunningOne({"tavrine://identity/action?mode=resetPassword&oobCode=one-time-code"}),
+            HandOver::anotherUsers);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::string received;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(got[0], buffer, sizeof buffer)) > 0;) received.append(buffer, size_t(n));
+  ::close(ready[0]);
+  ::close(got[0]);
+  EXPECT_EQ(received, "") << "another user's listener was handed something";
+
+  // Another user's socket, a link, a file under the name: left as they are, and said.
+  const struct {
+    const char* what;
+    const char* said;
+  } planted[] = {{"another user's socket", "another user's socket"}, {"a link", "a symbolic link"},
+                 {"a file", "no socket of this user's"}};
+  for (const auto& row : planted) {
+    SCOPED_TRACE(row.what);
+    if (std::string(row.what) == "another user's socket") {
+      ASSERT_EQ(::lchown(file.constData(), 54321, 54321), 0);
+    } else {
+      std::filesystem::remove(file.toStdString());
+      if (std::string(row.what) == "a link")
+        std::filesystem::create_symlink(platform::fs::dataDir() / "elsewhere", file.toStdString());
+      else
+        test::writeFile(file.toStdString(), "x");
+    }
+    struct stat before {};
+    ASSERT_EQ(::lstat(file.constData(), &before), 0);
+    QString refused;
+    EXPECT_EQ(listenForLaterStarts(&refused), nullptr);
+    EXPECT_TRUE(refused.contains(path) && refused.contains(QString::fromUtf8(row.said))) << refused.toStdString();
+    struct stat after {};
+    ASSERT_EQ(::lstat(file.constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "what was there was taken away";
+    EXPECT_FALSE(std::filesystem::exists(platform::fs::dataDir() / "elsewhere"));
+    if (std::string(row.what) == "a file") {
+      std::unique_ptr<QMessageBox> box(makeSocketRefusedBox(refused));
+      box->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+      EXPECT_TRUE(box->informativeText().contains(path)) << box->informativeText().toStdString();
+      test::saveScreenshot(*box, "instance-socket-refused.png");
+      QTest::keyClick(box.get(), Qt::Key_Return);
+      EXPECT_TRUE(test::waitUntil([&] { return !box->isVisible(); }));
+    }
+  }
+  std::filesystem::remove(file.toStdString());
+
+  // The window's end: another user's connection is cut unread; this user's is answered.
+  QString refused;
+  std::unique_ptr<QLocalServer> server(listenForLaterStarts(&refused));
+  ASSERT_NE(server, nullptr) << refused.toStdString();
+  std::vector<std::string> handed;
+  setAddressHandler([&](const std::string& address) { handed.push_back(address); });
+  const std::string link = "tavrine://identity/action?mode=verifyEmail&oobCode=one-time-code";
+  for (const bool another : {true, false}) {
+    SCOPED_TRACE(another ? "another user" : "this user");
+    setPeerUidSourceForTests(another ? PeerUidSource([](int) { return std::optional<uid_t>(54321); }) : nullptr);
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    socket.write(QByteArray::fromStdString("open " + link + "\nraise\n"));
+    ASSERT_TRUE(socket.waitForBytesWritten(2000));
+    if (another) {
+      EXPECT_TRUE(test::waitUntil([&] { return socket.state() == QLocalSocket::UnconnectedState; }));
+      EXPECT_TRUE(handed.empty());
+    } else {
+      EXPECT_TRUE(test::waitUntil([&] { return socket.bytesAvailable() > 0; }));
+      EXPECT_EQ(handed, std::vector<std::string>{link});
+    }
+  }
+  setPeerUidSourceForTests(nullptr);
+  setAddressHandler(nullptr);
+  server.reset();
+  EXPECT_FALSE(std::filesystem::exists(file.toStdString())) << "the socket outlived its server";
+}
+
+}  // namespace
+}  // namespace tavrine
