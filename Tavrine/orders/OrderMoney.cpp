@@ -25,7 +25,8 @@ std::string orderCurrencyCodes() {
 std::string CurrencyFormatterImpl::format(const Decimal& amount, bool fractionDigits, std::string_view currency) const {
   using namespace icu::number;
   UErrorCode status = U_ZERO_ERROR;
-  std::string code(currency);
+  // A record that names no currency is of the time every order was in the default one.
+  std::string code(currency.empty() ? toRaw(defaultCurrency) : currency);
   for (auto& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   icu::UnicodeString isoCode = icu::UnicodeString::fromUTF8(code);
   const icu::CurrencyUnit unit(isoCode.getTerminatedBuffer(), status);

@@ -24,7 +24,8 @@ std::string orderCurrencyCodes();
 class CurrencyFormatter {
  public:
   virtual ~CurrencyFormatter() = default;
-  // The amount in `currency` (its ISO code, in any case) in the user's number
+  // The amount in `currency` (its ISO code, in any case; none: the default
+  // currency) in the user's number
   // style, with the decimals the money rule shows for that currency (two for
   // dollars and euros, none for yen, three for dinars; a finer fraction
   // rounded up, never less than the price) when `fractionDigits` is set,

@@ -69,6 +69,29 @@ TEST(OrderMoney, CurrenciesCentsAndFormatting) {
   }
   EXPECT_EQ(none.find('7'), std::string::npos) << none;
   EXPECT_NE(formatter.format(Decimal(5), true, SupportedCurrency::EUR), two);
+
+  // Any quoted currency by its code, with its own decimals, a finer fraction rounded up;
+  // a record naming none is in the default currency.
+  struct Case {
+    const char* code;
+    const char* amount;
+    const char* digits;  // of the text
+    std::int64_t units;  // held
+  };
+  for (const auto& c : std::vector<Case>{{"CAD", "2.251", "226", 226},
+                                         {"jpy", "100.4", "101", 101},
+                                         {"BHD", "0.0051", "0006", 10},
+                                         {"", "3", "300", 300}}) {
+    const auto text = formatter.format(dec(c.amount), true, c.code);
+    std::string d;
+    for (const char ch : text) if (ch >= '0' && ch <= '9') d += ch;
+    EXPECT_EQ(d, c.digits) << c.code << ": " << text;
+    EXPECT_EQ(cents.cents(dec(c.amount), c.code), c.units) << c.code;
+  }
+  EXPECT_EQ(formatter.format(Decimal(3), true, ""), formatter.format(Decimal(3), true));
+  EXPECT_EQ(orderCurrencyOf("cad"), SupportedCurrency::CAD);
+  EXPECT_FALSE(orderCurrencyOf("JPY"));
+  EXPECT_EQ(orderCurrencyCodes(), "USD, CAD, EUR");
 }
 
 TEST(JobIds, MakeParseAndTranslatorNotes) {
