@@ -172,6 +172,9 @@ double secondsOf(Clock::time_point t) { return std::chrono::duration<double>(t.t
 // How long a refusal, or a connection closed for its resets, counts against its address.
 constexpr auto kMarked = std::chrono::seconds(10);
 bool lately(const std::optional<Clock::time_point>& at, Clock::time_point now) { return at && now - *at <= kMarked; }
+// How long a connection that closed without carrying an account's call
+// keeps its address out of the reserve of new connections.
+constexpr auto kUnsignedMarked = std::chrono::seconds(60);
 
 // A budget in all that is spent is charged to those who spent the most of
 // it lately: a spender under half of the average share goes free (and
@@ -247,6 +250,7 @@ struct TlsFront::Impl {
     std::string account;  // whose calls it carries, if any's
     Clock::time_point opened;
     int signingIn = 0;  // identity calls under way on it
+    bool carried = false;  // an account's calls, ever
     int grpcFd = -1;
     bool probation = false;  // in over the budget in all, until its ticket is seen
     // DATA written to the client, by its connection (which may outlive the entry).
@@ -264,6 +268,9 @@ struct TlsFront::Impl {
     // When one of its connections was last closed for its resets, and one
     // refused for the budgets of new connections, if ever.
     std::optional<Clock::time_point> overResets, refusedAt;
+    // When a connection of its closed having carried no account's call (a
+    // stranger's: a program's carry its sign-in), if ever.
+    std::optional<Clock::time_point> unsignedAt;
     Clock::time_point seen;
     std::optional<double> since;  // when it first tried a new connection, in seconds
   };
@@ -1290,7 +1297,14 @@ bool TlsFront::Impl::admit(const std::string& address, const std::string& networ
   const bool light = connectionShares.light(at, own, peer.connecting.add(at));
   const double perAddress = limits.newConnectionsPerSecondPerAddress;
   const bool few = own < perAddress / 10;
-  const bool spare = !lately(peer.overResets, now) && (light || (few && !lately(peer.refusedAt, now)));
+  // Nor one whose connections came in lately and never signed in: a flood
+  // of addresses each connecting now and then would share the reserve
+  // with a starting program (which has no ticket yet) and leave it a
+  // fraction of it; once each flood address came in once, it is the
+  // program's.
+  const bool strange = peer.unsignedAt && now - *peer.unsignedAt <= kUnsignedMarked;
+  const bool spare =
+      !lately(peer.overResets, now) && !strange && (light || (few && !lately(peer.refusedAt, now)));
   const bool within = peer.connections.spend(perAddress, now);
   if (!within || (!allConnections.spend(limits.newConnectionsPerSecond, now) &&
                   !(spare && spareConnections.spend(limits.newConnectionsPerSecond, now)))) {
@@ -1441,6 +1455,7 @@ void TlsFront::Impl::forget(uint64_t number) {
     p->second.sessions.erase(number);
     p->second.notSignedIn.erase(number);
     if (it->second.probation) --p->second.probation;
+    if (!it->second.carried) p->second.unsignedAt = Clock::now();
   }
   if (auto h = holders.find(it->second.holder); h != holders.end()) {
     h->second.sessions.erase(number);
@@ -1563,7 +1578,8 @@ void TlsFront::Impl::tick() {
     // ones refill in two seconds) is forgotten.
     for (auto it = peers.begin(); it != peers.end();)
       it = it->second.sessions.empty() && now - it->second.seen > std::chrono::seconds(3) &&
-                   !lately(it->second.overResets, now) && !lately(it->second.refusedAt, now)
+                   !lately(it->second.overResets, now) && !lately(it->second.refusedAt, now) &&
+                   !(it->second.unsignedAt && now - *it->second.unsignedAt <= kUnsignedMarked)
                ? peers.erase(it)
                : std::next(it);
   }
@@ -1683,6 +1699,7 @@ std::string TlsFront::signedIn(const std::string& peer, const std::string& accou
     }
     impl_->leaveAccount(number, s);
     s.account = account;
+    s.carried = true;
     impl_->accounts[account].sessions.insert(number);
     if (auto p = impl_->peers.find(s.network); p != impl_->peers.end()) p->second.notSignedIn.erase(number);
     if (auto h = impl_->holders.find(s.holder); h != impl_->holders.end()) h->second.notSignedIn.erase(number);

@@ -271,15 +271,17 @@ void connectAndClose(const std::string& source, int port) {
   if (fd >= 0) ::close(fd);
 }
 
-// A member connecting `times` from 127.0.1.1, once `every`: how many of its
-// connections were refused or closed at once.
-int memberRefused(int port, int times, std::chrono::milliseconds every) {
+// A member's program, with no ticket (a program starting), connecting
+// `times` from 127.0.1.1 once `every`, each connection carrying a call
+// signed in with `token`: how many of its connections were refused or
+// closed unanswered.
+int memberRefused(int port, int times, std::chrono::milliseconds every, const std::string& token) {
   int refused = 0;
   auto next = std::chrono::steady_clock::now();
   for (int i = 0; i < times; ++i) {
     try {
       RawHttp2 member(port, "127.0.1.1");
-      if (member.ended(100)) ++refused;
+      if (!answered(member, token)) ++refused;
     } catch (const std::runtime_error&) {
       ++refused;
     }
@@ -306,11 +308,12 @@ TEST_F(AccountLimitsTest, NewConnectionsOverTheBudgetInAllAreRefusedToThoseWhoSp
       }
     });
   std::this_thread::sleep_for(std::chrono::seconds(1));
+  const std::string token = server.identity()->signInAnonymously().idToken;
   int refused = 0;
   for (int i = 0; i < 15; ++i) {
     try {
       RawHttp2 member(server.port(), "127.0.0.9");
-      if (member.ended(300)) ++refused;
+      if (!answered(member, token)) ++refused;
     } catch (const std::runtime_error&) {
       ++refused;
     }
@@ -382,10 +385,40 @@ TEST_F(AccountLimitsTest, AFloodStartingTogetherLeavesTheReserveToAMemberFromIts
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     });
-  const int refused = memberRefused(server.port(), 10, std::chrono::milliseconds(100));
+  const std::string token = server.identity()->signInAnonymously().idToken;
+  const int refused = memberRefused(server.port(), 10, std::chrono::milliseconds(100), token);
   flooding = false;
   for (auto& t : strangers) t.join();
   EXPECT_EQ(refused, 0) << "of the member's 10 connections";
+  EXPECT_GT(server.connectionsRefused(), 100) << "the strangers pay for the budget in all";
+}
+
+// Forty addresses, each of which came in once and never signed in, then
+// connect five times a second each (under a tenth of their own budgets)
+// and spend the budget in all many times over: the reserve is a starting
+// program's, which has no ticket yet, and it gets in every time.
+TEST_F(AccountLimitsTest, AStartingProgramGetsInWhileAddressesThatNeverSignInSpendTheBudgetInAll) {
+  config.newConnectionsPerSecond = 20;  // 40 at once, and as many in the reserve
+  TeamServer server(config, std::make_shared<OpenRules>());
+  const std::string token = server.identity()->signInAnonymously().idToken;
+  auto sourceOf = [](int a) { return "127.0.4." + std::to_string(a); };
+  for (int a = 2; a < 42; ++a) {
+    RawHttp2 once(server.port(), sourceOf(a));
+    ASSERT_FALSE(once.ended(0)) << a;
+  }
+  std::atomic<bool> flooding{true};
+  std::vector<std::thread> strangers;
+  for (int a = 2; a < 42; ++a)
+    strangers.emplace_back([&, source = sourceOf(a)] {
+      while (flooding) {
+        connectAndClose(source, server.port());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    });
+  const int refused = memberRefused(server.port(), 20, std::chrono::milliseconds(150), token);
+  flooding = false;
+  for (auto& t : strangers) t.join();
+  EXPECT_EQ(refused, 0) << "of the starting program's 20 connections";
   EXPECT_GT(server.connectionsRefused(), 100) << "the strangers pay for the budget in all";
 }
 
@@ -457,7 +490,8 @@ TEST_F(AccountLimitsTest, ClientsClosedForTheirResetsLeaveTheReserveOfNewConnect
         }
       }
     });
-  const int refused = memberRefused(server.port(), 20, std::chrono::milliseconds(150));
+  const std::string token = server.identity()->signInAnonymously().idToken;
+  const int refused = memberRefused(server.port(), 20, std::chrono::milliseconds(150), token);
   flooding = false;
   for (auto& t : strangers) t.join();
   EXPECT_EQ(refused, 0) << "of the member's 20 connections";
