@@ -54,6 +54,15 @@ class AccessRules {
   // Empty when allowed; otherwise why not (the permission-denied message).
   virtual std::string checkRead(const Caller& caller, const ResourcePath& path, const Map& document,
                                 const DocumentLookup& lookup) const = 0;
+  // checkRead for many documents of one caller (a delivery's changes for
+  // one watch stream): what the rules look up of the caller is looked up
+  // once. Valid while `caller` and `lookup` are.
+  using ReadCheck = std::function<std::string(const ResourcePath& path, const Map& document)>;
+  virtual ReadCheck readChecks(const Caller& caller, const DocumentLookup& lookup) const {
+    return [this, &caller, &lookup](const ResourcePath& path, const Map& document) {
+      return checkRead(caller, path, document, lookup);
+    };
+  }
   virtual std::string checkWrite(const Caller& caller, const ResourcePath& path, const std::optional<Map>& before,
                                  const std::optional<Map>& after, const DocumentLookup& lookup) const = 0;
   // Sets to the caller every author field of `after` ("createdBy",

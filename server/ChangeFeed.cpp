@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <utility>
 
 #include "server/Log.h"
 #include "server/Pg.h"
@@ -43,13 +44,18 @@ void ChangeFeed::run() {
         PgResult r = c.exec("SELECT version, origin, event FROM docdb_changes WHERE version > $1 ORDER BY version LIMIT 500",
                             {PgParam::integer(last_)});
         more = r.rows() == 500;
+        std::vector<Change> read;
         for (int i = 0; i < r.rows(); ++i) {
           int64_t v = r.integer(i, 0);
           // Commits take consecutive versions; a hole is entries dropped unread.
-          if (v != last_ + 1) lost_();
+          if (v != last_ + 1) {
+            if (!read.empty()) deliver_(std::exchange(read, {}));
+            lost_();
+          }
           last_ = v;
-          deliver_(v, std::string(r.bytes(i, 1)), std::string(r.bytes(i, 2)));
+          read.push_back({v, std::string(r.bytes(i, 1)), std::string(r.bytes(i, 2))});
         }
+        if (!read.empty()) deliver_(std::move(read));
         if (Clock::now() - pruned > std::chrono::minutes(1)) {
           pruned = Clock::now();
           c.exec("DELETE FROM docdb_changes WHERE created < now() - interval '10 minutes'");

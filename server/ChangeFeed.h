@@ -10,13 +10,21 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tavrine::server {
 
 class ChangeFeed {
  public:
-  // `event`: a serialised WatchEvent.
-  using Deliver = std::function<void(int64_t version, const std::string& origin, const std::string& event)>;
+  // A commit's changes: `event` a serialised WatchEvent.
+  struct Change {
+    int64_t version;
+    std::string origin, event;
+  };
+  // The changes read at once, in version order: a feed behind its commits
+  // hands them on together, so that what is done once a delivery (the
+  // rules' look-ups, each stream's sign-in) is not done once a commit.
+  using Deliver = std::function<void(std::vector<Change> changes)>;
   ChangeFeed(std::string conninfo, int64_t from, Deliver deliver, std::function<void()> lost);
   ~ChangeFeed();
 

@@ -112,7 +112,7 @@ DocumentService::DocumentService(std::shared_ptr<DocumentStorage> storage, Authe
   sweeper_ = std::thread([this] { sweep(); });
   feed_ = std::make_unique<ChangeFeed>(
       storage_->pool().conninfo(), version_,
-      [this](int64_t v, const std::string& origin, const std::string& e) { deliver(v, origin, e); },
+      [this](std::vector<ChangeFeed::Change> changes) { deliver(std::move(changes)); },
       [this] { lost(); });
 }
 
@@ -413,36 +413,58 @@ void DocumentService::heartbeat() {
   }
 }
 
-void DocumentService::deliver(int64_t version, const std::string& origin, const std::string& bytes) {
-  auto event = std::make_shared<wire::WatchEvent>();
-  if (!event->ParseFromString(bytes)) {
-    event = nullptr;
-  } else {
+struct DocumentService::Parsed {
+  std::shared_ptr<wire::WatchEvent> event;
+  std::string origin;
+};
+
+void DocumentService::deliver(std::vector<ChangeFeed::Change> changes) {
+  std::vector<Parsed> run;
+  for (auto& change : changes) {
+    auto event = std::make_shared<wire::WatchEvent>();
+    if (!event->ParseFromString(change.event)) {
+      // What came before goes out first; then every stream starts over.
+      deliverParsed(run);
+      run.clear();
+      std::vector<std::shared_ptr<Watcher>> targets;
+      {
+        platform::MutexLock lock(mu_);
+        version_ = change.version;
+        targets.assign(watchers_.begin(), watchers_.end());
+      }
+      for (auto& w : targets) end(*w, grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server starts the stream over"));
+      continue;
+    }
     // A commit stores its change before it knows its version: it is the row's.
-    event->set_version(version);
+    event->set_version(change.version);
     for (auto& ch : *event->mutable_changes())
-      if (ch.has_document()) ch.mutable_document()->set_version(version);
+      if (ch.has_document()) ch.mutable_document()->set_version(change.version);
+    run.push_back({std::move(event), std::move(change.origin)});
   }
+  deliverParsed(run);
+}
+
+void DocumentService::deliverParsed(std::vector<Parsed>& events) {
+  if (events.empty()) return;
   std::vector<std::shared_ptr<Watcher>> targets;
   {
     platform::MutexLock lock(mu_);
-    version_ = version;
-    for (auto& w : watchers_)
-      if (!event || w->clientId != origin) targets.push_back(w);
-  }
-  if (!event) {
-    for (auto& w : targets) end(*w, grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server starts the stream over"));
-    return;
+    version_ = events.back().event->version();
+    targets.assign(watchers_.begin(), watchers_.end());
   }
   // Only what each caller may read: a document as it is now, a deletion as
-  // the document was (sent without it).
+  // the document was (sent without it). The changes of all the events are
+  // checked together, each caller's once.
   std::vector<const wire::DocumentResult*> candidates;
+  std::vector<size_t> eventOf;  // of each candidate
   std::vector<std::string> bodies;
-  for (const auto& ch : event->changes()) {
-    if (!ch.has_document()) continue;  // no document before: nothing to tell
-    candidates.push_back(&ch);
-    bodies.push_back(ch.document().SerializeAsString());
-  }
+  for (size_t e = 0; e < events.size(); ++e)
+    for (const auto& ch : events[e].event->changes()) {
+      if (!ch.has_document()) continue;  // no document before: nothing to tell
+      candidates.push_back(&ch);
+      eventOf.push_back(e);
+      bodies.push_back(ch.document().SerializeAsString());
+    }
   if (candidates.empty() || targets.empty()) return;
   std::vector<std::pair<platform::docdb::ResourcePath, std::string_view>> documents;
   for (size_t i = 0; i < candidates.size(); ++i)
@@ -496,23 +518,33 @@ void DocumentService::deliver(int64_t version, const std::string& origin, const 
       databaseFailure(e, "watch");
       unchecked = grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server cannot check this change now");
     }
+    // Callers that may read the same changes share the events made for them.
+    std::map<std::vector<bool>, std::vector<Event>> made;
     for (size_t n = 0; n < mine.size(); ++n) {
       const auto& ws = *groups[mine[n]];
       if (!ended[n] && unchecked) ended[n] = unchecked;
-      Event out;
+      const std::vector<Event>* out = nullptr;
       if (!ended[n]) {
         try {
           std::vector<bool> allowed = checks.mayRead(callers[n]);
-          auto event2 = std::make_shared<wire::WatchEvent>();
-          event2->set_origin_client(event->origin_client());
-          event2->set_version(event->version());
-          for (size_t i = 0; i < candidates.size(); ++i) {
-            if (!allowed[i]) continue;
-            auto* change = event2->add_changes();
-            *change = *candidates[i];
-            if (!change->exists()) change->clear_document();
+          auto [at, added] = made.try_emplace(std::move(allowed));
+          if (added) {
+            std::vector<std::shared_ptr<wire::WatchEvent>> built(events.size());
+            for (size_t i = 0; i < candidates.size(); ++i) {
+              if (!at->first[i]) continue;
+              auto& e = built[eventOf[i]];
+              if (!e) {
+                e = std::make_shared<wire::WatchEvent>();
+                e->set_origin_client(events[eventOf[i]].event->origin_client());
+                e->set_version(events[eventOf[i]].event->version());
+              }
+              auto* change = e->add_changes();
+              *change = *candidates[i];
+              if (!change->exists()) change->clear_document();
+            }
+            at->second.assign(built.begin(), built.end());
           }
-          if (event2->changes_size()) out = std::move(event2);
+          out = &at->second;
         } catch (const PgError& e) {
           // Not dropped unseen: the stream starts over, and the client reads again.
           databaseFailure(e, "watch");
@@ -520,10 +552,13 @@ void DocumentService::deliver(int64_t version, const std::string& origin, const 
         }
       }
       for (auto& w : ws) {
-        if (ended[n])
+        if (ended[n]) {
           end(*w, *ended[n]);
-        else if (out)
-          push(*w, out);
+          continue;
+        }
+        // Never a client's own change back to it.
+        for (size_t e = 0; e < events.size(); ++e)
+          if ((*out)[e] && w->clientId != events[e].origin) push(*w, (*out)[e]);
       }
     }
   });

@@ -96,7 +96,10 @@ class DocumentService final : public platform::docdb::wire::DocumentService::Cal
   struct Watcher;
   class WatchReactor;
   using Event = std::shared_ptr<const platform::docdb::wire::WatchEvent>;
-  void deliver(int64_t version, const std::string& origin, const std::string& event);
+  // Commits' changes in version order, to each stream what its caller may read.
+  void deliver(std::vector<ChangeFeed::Change> changes);
+  struct Parsed;
+  void deliverParsed(std::vector<Parsed>& events);
   void lost();
   // Queues for the client, or ends the stream when too much waits already.
   void push(Watcher& w, Event event);

@@ -1015,10 +1015,15 @@ void DocumentStorage::ReadChecks::readAhead(const std::vector<Caller>& callers) 
 std::vector<bool> DocumentStorage::ReadChecks::mayRead(const Caller& caller) {
   DocumentLookup lookup = impl_->reader.lookup();
   std::vector<bool> out;
+  AccessRules::ReadCheck check;
+  try {
+    check = impl_->storage.rules_->readChecks(caller, lookup);
+  } catch (const DocdbError&) {
+    return std::vector<bool>(impl_->paths.size(), false);
+  }
   for (size_t i = 0; i < impl_->paths.size(); ++i) {
     try {
-      out.push_back(impl_->fields[i] &&
-                    impl_->storage.rules_->checkRead(caller, impl_->paths[i], *impl_->fields[i], lookup).empty());
+      out.push_back(impl_->fields[i] && check(impl_->paths[i], *impl_->fields[i]).empty());
     } catch (const DocdbError&) {
       out.push_back(false);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "AccessRules/AccessRules.h"
@@ -384,14 +385,13 @@ bool completesOwnJobs(const Who& who, const Map& before, const Map& after) {
   return completed;
 }
 
-std::string TeamRules::checkRead(const Caller& caller, const ResourcePath& path, const Map& doc,
-                                 const DocumentLookup& db) const {
-  if (caller.service) return {};
-  if (!caller.signedIn()) return kSignIn;
+namespace {
+// A read by the caller `who` names, of a document other than "version".
+std::string readAs(const Who& who, const ResourcePath& path, const Map& doc) {
+  const Caller& caller = who.caller;
+  const DocumentLookup& db = who.db;
   const auto& seg = path.segments();
   const std::string& top = seg[0];
-  if (top == "version") return {};
-  Who who(caller, db);
   if (top == "users") return seg.size() == 2 ? userRead(who, seg[1], doc) : "not a user record";
   if (top == "notificationTokens") return who.isUser(seg[1]) ? std::string() : "not the caller's notification tokens";
   if (top == "threads") return threadAccess(who, seg, doc, std::nullopt);
@@ -417,6 +417,24 @@ std::string TeamRules::checkRead(const Caller& caller, const ResourcePath& path,
     return projectAccess(who, org, seg[1], false);
   }
   return recordAccess(who, doc, false);
+}
+}  // namespace
+
+std::string TeamRules::checkRead(const Caller& caller, const ResourcePath& path, const Map& doc,
+                                 const DocumentLookup& db) const {
+  if (caller.service) return {};
+  if (!caller.signedIn()) return kSignIn;
+  if (path.segments()[0] == "version") return {};
+  return readAs(Who(caller, db), path, doc);
+}
+
+AccessRules::ReadCheck TeamRules::readChecks(const Caller& caller, const DocumentLookup& db) const {
+  if (caller.service || !caller.signedIn()) return AccessRules::readChecks(caller, db);
+  // Who the caller is, looked up once for all the documents.
+  auto who = std::make_shared<const Who>(caller, db);
+  return [who](const ResourcePath& path, const Map& doc) {
+    return path.segments()[0] == "version" ? std::string() : readAs(*who, path, doc);
+  };
 }
 
 namespace {

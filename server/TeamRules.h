@@ -51,6 +51,7 @@ class TeamRules final : public AccessRules {
   std::string organisationOf(const ResourcePath& path, const Map& document, const DocumentLookup& lookup) const override;
   // The callers' user records and memberships, in two reads for all.
   void readAhead(const std::vector<Caller>& callers, const BulkLookup& bulk) const override;
+  ReadCheck readChecks(const Caller& caller, const DocumentLookup& lookup) const override;
 };
 
 }  // namespace tavrine::server

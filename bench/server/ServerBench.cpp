@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/docdb/Database.h"
@@ -168,7 +169,8 @@ void BM_FiftyClientsTeamServer(benchmark::State& state) {
 // A team's load: the argument's number of members (20, 200) writing 500 keys
 // each in batches of 25 to one project at once, under the team's rules, while
 // 5 more members listen to the keys; against the same rows inserted straight
-// into PostgreSQL by as many connections.
+// into PostgreSQL by as many connections. The listeners are to have seen
+// every key within 5 s of the last write (`delivery_lag_ms`), or the row fails.
 constexpr int kListeners = 5, kKeysEach = 500, kBatch = 25;
 constexpr const char* kDeveloper = "X5eclJ9J91RR6ehgvy04";  // may write keys
 
@@ -272,10 +274,14 @@ void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
     for (auto& l : listeners) l.remove();
     for (auto& m : members) m->close();
     if (failed) return state.SkipWithError("writes were refused");
-    // The fan-out to listeners is its own row's goal: beyond 20 writers
-    // whether they kept up is told, not required.
-    if (!all && kWriters <= 20) return state.SkipWithError("the listeners did not see every write");
-    state.counters["listeners_saw_all"] = all ? 1 : 0;
+    // Every listener has every change within 5 s of its commit: of the
+    // last commit at least.
+    const double lagMs = std::chrono::duration<double, std::milli>(delivered - written).count();
+    if (!all) return state.SkipWithError("the listeners did not see every write within 120 s");
+    if (lagMs > 5'000) return state.SkipWithError("the listeners saw the last writes more than 5 s after them");
+    state.counters["listeners_saw_all"] = 1;
+    state.counters["delivery_lag_ms"] = lagMs;
+    state.counters["delivery_goal_ms"] = 5'000;
     double seconds = std::chrono::duration<double>(written - start).count();
     serverRate = double(total) / seconds;
     state.counters["server_keys_per_s"] = serverRate;
@@ -772,12 +778,25 @@ struct OthersCalls {
   }
 };
 
+// A call that times itself (a program started in a process of its own,
+// whose start is not the server's time).
+struct Timed {
+  bool ok = false;
+  double ms = 0;
+};
+bool okOf(bool ok) { return ok; }
+bool okOf(const Timed& t) { return t.ok; }
+
 template <class Call>
 void callWhile(const std::atomic<bool>& attacking, OthersCalls& out, Call call, const std::function<void()>& sample) {
   while (attacking) {
     const auto start = std::chrono::steady_clock::now();
-    if (!call()) ++out.failed;
-    out.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    const auto result = call();
+    if (!okOf(result)) ++out.failed;
+    if constexpr (std::is_same_v<std::decay_t<decltype(result)>, Timed>)
+      out.ms.push_back(result.ms);
+    else
+      out.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     sample();
   }
 }
@@ -1592,7 +1611,7 @@ bool memberThroughFlood(benchmark::State& state, FloodedReplica& flooded, Others
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state.SetIterationTime(seconds);
   if (flooded.overCap) return skipRow(state, "the replica passed its cap of threads");
-  if (!call()) return skipRow(state, "the replica stopped answering");
+  if (!okOf(call())) return skipRow(state, "the replica stopped answering");
   flooded.finish(state, seconds);
   return true;
 }
@@ -1747,15 +1766,6 @@ void BM_ResetClientsAgainstNewConnections(benchmark::State& state) {
   state.counters["member_resetting_closed"] = double(memberClosed);
 }
 
-// A call on a new connection of the program's own client library (which
-// keeps the session tickets the replica gave it), signed in with `token`.
-bool callOnNewProgramConnection(const platform::remote::ServerSettings& settings, const std::string& token) {
-  tavrine::server::test::RawDocuments program(
-      platform::remote::makeChannel(settings, [token] { return std::optional<std::string>(token); }), "");
-  const grpc::Status st = program.get("notes/n1", nullptr, std::chrono::seconds(5));
-  return st.ok() || st.error_code() == grpc::StatusCode::PERMISSION_DENIED;
-}
-
 // One call of a member on a connection of its own from `source`, answered
 // (its stream ended) within 5 s.
 bool callOnNewConnectionFrom(int port, const std::string& token, const std::string& source) {
@@ -1770,6 +1780,127 @@ bool callOnNewConnectionFrom(int port, const std::string& token, const std::stri
   } catch (const std::exception&) {
     return false;
   }
+}
+
+// A member's program starting: a process of its own (so no TLS ticket of
+// any earlier connection), which signs in through the client library
+// (which tries the server again for up to 5 s, with a backoff from 100 ms
+// to 2 s, before it says the server cannot be reached) and then reads a
+// document on a channel of its own; its time from before the sign-in.
+Timed startingProgram(int port, const std::string& email, const std::string& password) {
+  const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() + " --starting-program " +
+                              std::to_string(port) + " " + tavrine::server::test::TestTls::get().certificateFile +
+                              " " + email + " '" + password + "'";
+  Timed t;
+  FILE* child = ::popen(command.c_str(), "r");
+  if (!child) return t;
+  char line[128] = {};
+  if (std::fgets(line, sizeof line, child)) {
+    char outcome[16] = {};
+    if (std::sscanf(line, "%15s %lf", outcome, &t.ms) == 2) t.ok = std::string(outcome) == "ok";
+  }
+  ::pclose(child);
+  return t;
+}
+
+// The child's side of startingProgram: prints "ok <ms>" or "failed <ms>".
+int startingProgramMain(int port, const std::string& caFile, const std::string& email, const std::string& password) {
+  platform::remote::ServerSettings settings;
+  settings.address = "ipv4:127.0.0.1:" + std::to_string(port);
+  std::ifstream ca(caFile);
+  std::stringstream pem;
+  pem << ca.rdbuf();
+  settings.caCertificatePem = pem.str();
+  settings.serverName = "localhost";
+  const auto began = std::chrono::steady_clock::now();
+  bool ok = false;
+  try {
+    platform::identity::RemoteIdentityService ids(settings);
+    const auto grant =
+        ids.signInWithCredential(platform::identity::Credential::emailPassword(email, password));
+    tavrine::server::test::RawDocuments program(
+        platform::remote::makeChannel(settings, [t = grant.idToken] { return std::optional<std::string>(t); }), "");
+    const grpc::Status st = program.get("notes/n1", nullptr, std::chrono::seconds(5));
+    ok = st.ok() || st.error_code() == grpc::StatusCode::PERMISSION_DENIED;
+  } catch (const std::exception&) {
+  }
+  std::printf("%s %.3f\n", ok ? "ok" : "failed",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
+  return 0;
+}
+
+// 5,000 strangers, each one TLS connection from an address of its own,
+// opened at 100 a second (under "newConnectionsPerSecond"), each sending a
+// call without a sign-in at once and then every 50 s (so none is idle),
+// and connecting again once the replica closes it, for 70 s, while a
+// member's program starts (no ticket: a process of its own), signs in
+// and reads, five times a second. The goal: 99 of 100 starts, p99 under
+// 500 ms.
+void BM_StrangersOfOneConnectionEachAgainstAStartingProgram(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
+  using namespace tavrine::server;
+  constexpr int kStrangers = 5'000, kThreads = 50;
+  std::atomic<int64_t> opened{0}, refused{0};
+  std::atomic<int> holding{0};
+  const bool ran = rowAgainstNewConnections(state, [&](test::PgCluster& cluster, OthersCalls& member) {
+    const std::string database = cluster.createDatabase();
+    FloodedReplica flooded(database);
+    const int port = flooded.replica.port();
+    platform::identity::RemoteIdentityService ids(test::settingsFor({port}));
+    const auto grant = ids.createAccount("member@example.org", "correct horse 1");
+    test::makeMember(database, grant.account.uid, "o1");
+    flooded.start();
+    std::atomic<bool> attacking{true};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> attackers;
+    for (int t = 0; t < kThreads; ++t)
+      attackers.emplace_back([&, t] {
+        const std::string request = getRequestOf("notes/n1");
+        struct Held {
+          std::string source;
+          std::unique_ptr<test::RawHttp2> connection;
+          std::chrono::steady_clock::time_point called;
+        };
+        std::vector<Held> held;
+        for (int i = t; i < kStrangers; i += kThreads)
+          held.push_back({"127.1." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250), nullptr, {}});
+        const auto began = std::chrono::steady_clock::now();
+        for (size_t n = 0; attacking; n = (n + 1) % held.size()) {
+          Held& h = held[n];
+          const auto now = std::chrono::steady_clock::now();
+          if (h.connection && !h.connection->ended(0)) {
+            if (now - h.called > std::chrono::seconds(50)) {
+              h.connection->call(1, kGetDocument, request);
+              h.called = now;
+            }
+            if (n == held.size() - 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+          }
+          // Each thread opens two a second: 100 a second in all.
+          std::this_thread::sleep_until(std::max(now, began + std::chrono::milliseconds(500 * int64_t(opened / kThreads))));
+          try {
+            h.connection = std::make_unique<test::RawHttp2>(port, h.source);
+            h.connection->call(1, kGetDocument, request);
+            h.called = std::chrono::steady_clock::now();
+            ++opened;
+          } catch (const std::exception&) {
+            h.connection.reset();
+            ++refused;
+          }
+        }
+        ++holding;
+      });
+    std::thread clock([&] {
+      std::this_thread::sleep_for(std::chrono::seconds(70));
+      attacking = false;
+    });
+    return memberThroughFlood(
+        state, flooded, member, attacking,
+        [&] { return startingProgram(port, "member@example.org", "correct horse 1"); }, clock, attackers, start);
+  });
+  if (!ran) return;
+  state.counters["attacker_connections"] = double(opened);
+  state.counters["attacker_refused"] = double(refused);
 }
 
 // 700 accounts made over the wire, each a member of an organisation of its
@@ -1847,8 +1978,8 @@ void BM_SelfMadeMembersAgainstNewConnections(benchmark::State& state) {
 // connection `state.range(1)` times a second (under a tenth of its own
 // "newConnectionsPerSecondPerAddress"; together over
 // "newConnectionsPerSecond"), never resetting, each closed a moment after
-// its handshake, for 15 s, while a member of an organisation connects anew
-// through the program's own client library five times a second.
+// its handshake, for 15 s, while a member's program starts (no ticket: a
+// process of its own), signs in and reads, five times a second.
 void BM_QuietAddressesAgainstNewConnections(benchmark::State& state) {
   const RowDeadline deadline(__func__);
   using namespace tavrine::server;
@@ -1863,7 +1994,6 @@ void BM_QuietAddressesAgainstNewConnections(benchmark::State& state) {
     platform::identity::RemoteIdentityService ids(settings);
     const auto grant = ids.createAccount("member@example.org", "correct horse 1");
     test::makeMember(database, grant.account.uid, "o1");
-    if (!callOnNewProgramConnection(settings, grant.idToken)) return skipRow(state, "the member was never served");
     flooded.start();
     std::atomic<bool> attacking{true};
     const auto start = std::chrono::steady_clock::now();
@@ -1891,8 +2021,8 @@ void BM_QuietAddressesAgainstNewConnections(benchmark::State& state) {
       attacking = false;
     });
     return memberThroughFlood(
-        state, flooded, member, attacking, [&] { return callOnNewProgramConnection(settings, grant.idToken); }, clock,
-        attackers, start);
+        state, flooded, member, attacking,
+        [&] { return startingProgram(port, "member@example.org", "correct horse 1"); }, clock, attackers, start);
   });
   if (!ran) return;
   state.counters["attacker_handshakes"] = double(handshakes);
@@ -1901,9 +2031,9 @@ void BM_QuietAddressesAgainstNewConnections(benchmark::State& state) {
 
 // Sign-ups with the default budgets (60 an hour per network, 600 in all,
 // twice as many at once), as the replicas' limiter spends them in the
-// database: one IPv6 /48 rotating its /64s makes 120 accounts in each, 40
-// of them, while 100 new users from networks of their own (IPv4 and IPv6)
-// sign up one after another. The goal: 99 of the 100 made, each within
+// database: one IPv6 /32 rotating its /48s (and their /64s) tries 120
+// accounts in each, 40 of them, while 100 new users from networks of
+// their own (IPv4 and IPv6) sign up one after another. The goal: 99 of the 100 made, each within
 // 500 ms.
 void BM_SignUpsRotatingNetworksAgainstANewcomer(benchmark::State& state) {
   const RowDeadline deadline(__func__);
@@ -1928,7 +2058,7 @@ void BM_SignUpsRotatingNetworksAgainstANewcomer(benchmark::State& state) {
         for (int network = t; network < 40 && rotating; network += 4)
           for (int i = 0; i < 120 && rotating; ++i) {
             try {
-              limiter.spend("2001:db8:1:" + std::to_string(network) + "::" + std::to_string(i + 1));
+              limiter.spend("2001:db8:" + std::to_string(network) + ":" + std::to_string(i) + "::1");
               ++rotatorMade;
             } catch (const platform::identity::IdentityError&) {
               ++rotatorRefused;
@@ -1938,7 +2068,7 @@ void BM_SignUpsRotatingNetworksAgainstANewcomer(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     for (int i = 0; i < 100; ++i) {
       const std::string address =
-          i % 2 ? "198.51." + std::to_string(i) + ".7" : "2001:db8:" + std::to_string(100 + i) + "::7";
+          i % 2 ? std::to_string(11 + i) + ".51.0.7" : "2001:" + std::to_string(1000 + i) + "::7";
       const auto began = std::chrono::steady_clock::now();
       try {
         limiter.spend(address);
@@ -1963,6 +2093,7 @@ void BM_SignUpsRotatingNetworksAgainstANewcomer(benchmark::State& state) {
 
 BENCHMARK(BM_OneAccountsConnectionsAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SelfMadeMembersAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StrangersOfOneConnectionEachAgainstAStartingProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_QuietAddressesAgainstNewConnections)->Args({200, 9})->Args({2'000, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SignUpsRotatingNetworksAgainstANewcomer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ConnectFloodAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -1985,6 +2116,8 @@ BENCHMARK(BM_FiftyClientsEmbedded)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_FiftyClientsTeamServer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == "--starting-program")
+    return startingProgramMain(std::atoi(argv[2]), argv[3], argv[4], argv[5]);
   tavrine::test::setUpTestEnvironment();
   // A peer that hangs up ends a write with EPIPE, not this process and its replicas.
   ::signal(SIGPIPE, SIG_IGN);

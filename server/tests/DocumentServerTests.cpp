@@ -8,6 +8,7 @@
 #include <optional>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "platform/docdb/DocdbError.h"
@@ -522,6 +523,72 @@ TEST_F(DocumentServerTest, ACommitsAnswerAndChangeSayWhatEachDocumentBecame) {
   EXPECT_FALSE(event.changes(2).exists());
   ASSERT_TRUE(event.changes(2).has_document()) << "a deletion carries the document as it was, for the rules";
   EXPECT_EQ(fieldsOf(event.changes(2).document()).at("n"), Value(7));
+}
+
+// Each document is its "reader"'s alone.
+class ReaderRules : public AccessRules {
+ public:
+  std::string checkRead(const Caller& caller, const ResourcePath&, const Map& doc, const DocumentLookup&) const override {
+    auto it = doc.find("reader");
+    return it != doc.end() && it->second == Value(caller.uid) ? std::string() : "not its reader";
+  }
+  std::string checkWrite(const Caller&, const ResourcePath&, const std::optional<Map>&, const std::optional<Map>&,
+                         const DocumentLookup&) const override {
+    return {};
+  }
+  std::string checkFile(const Caller&, const std::string&, bool, const DocumentLookup&) const override { return {}; }
+};
+
+// Commits made faster than one at a time reach each watcher as they were
+// made: each stream gets, in version order, every change its caller may
+// read and no other, and never its own client's changes back.
+TEST_F(DocumentServerTest, ChangesCommittedInARushReachEachWatcherInOrderAndOnlyWhatItMayRead) {
+  auto rules = std::make_shared<ReaderRules>();
+  TeamServer server(replicaConfig(database), rules);
+  const auto ann = server.identity()->createAccount("ann@example.org", "correct horse 1");
+  const auto bob = server.identity()->createAccount("bob@example.org", "correct horse 2");
+  DocumentStorage storage(std::make_shared<PgPool>(database, 2), rules);
+  RawDocuments annsCalls(server.port(), ann.idToken), bobsCalls(server.port(), bob.idToken);
+  auto annsWatch = annsCalls.watch("anns-program");
+  auto bobsWatch = bobsCalls.watch("bobs-program");
+  wire::WatchEvent event;
+  ASSERT_TRUE(annsWatch->next(&event, std::chrono::seconds(10)));  // open
+  ASSERT_TRUE(bobsWatch->next(&event, std::chrono::seconds(10)));
+  constexpr int kCommits = 120;
+  std::set<std::string> annExpects, bobExpects;
+  for (int i = 0; i <= kCommits; ++i) {
+    const bool last = i == kCommits;  // for both, from another program: everything before has gone out
+    const std::string reader = i % 3 == 0 ? ann.account.uid : i % 3 == 1 ? bob.account.uid : "nobody";
+    const std::string origin = i % 2 == 0 && !last ? "anns-program" : "another-program";
+    std::vector<internal::Write> writes;
+    for (const std::string& who : last ? std::vector<std::string>{ann.account.uid, bob.account.uid}
+                                       : std::vector<std::string>{reader}) {
+      const std::string path = "d/" + std::to_string(i) + (last ? "-" + who : std::string());
+      internal::Write w;
+      w.path = ResourcePath::parse(path);
+      w.fields = {{"reader", who}};
+      writes.push_back(std::move(w));
+      if (who == ann.account.uid && origin != "anns-program") annExpects.insert(path);
+      if (who == bob.account.uid) bobExpects.insert(path);
+    }
+    ASSERT_TRUE(storage.commit({}, internal::encodeCommitRecord(origin, i + 1, writes)).ok()) << i;
+  }
+  auto collect = [&](RawDocuments::Watch& watch, const std::string& uid) {
+    std::set<std::string> seen;
+    int64_t version = 0;
+    const std::string marker = "d/" + std::to_string(kCommits) + "-" + uid;
+    while (!seen.count(marker) && watch.next(&event, std::chrono::seconds(10))) {
+      EXPECT_GT(event.version(), version) << "in version order";
+      version = event.version();
+      for (const auto& ch : event.changes()) {
+        const std::string path = internal::decodePath(ch.path()).canonical();
+        EXPECT_TRUE(seen.insert(path).second) << path << " twice";
+      }
+    }
+    return seen;
+  };
+  EXPECT_EQ(collect(*annsWatch, ann.account.uid), annExpects);
+  EXPECT_EQ(collect(*bobsWatch, bob.account.uid), bobExpects);
 }
 
 TEST_F(DocumentServerTest, AMemberOfflineForAWhileCatchesUp) {
