@@ -692,22 +692,33 @@ QString repairOutcomeText(const platform::docdb::RepairOutcome& outcome, platfor
   if (!outcome.needed)
     return QStringLiteral("The store opens and every record of it reads whole (an earlier repair mended it): "
                           "nothing was changed.");
+  // "1 of 2 records was saved", "0 of 1 record was saved".
+  const auto records = [](std::size_t n) { return n == 1 ? QStringLiteral("record") : QStringLiteral("records"); };
+  const auto were = [](std::size_t n) { return n == 1 ? QStringLiteral("was") : QStringLiteral("were"); };
   if (way == platform::docdb::RepairWay::fetchAgain)
     text = QStringLiteral("The rest comes again from the team server once Tavrine is connected.");
   else if (outcome.countedWhole && outcome.records >= outcome.recordsBefore)
-    text = QStringLiteral("All %1 records were saved.").arg(outcome.records);
+    text = outcome.records == 1 ? QStringLiteral("The one record was saved.")
+                                : QStringLiteral("All %1 records were saved.").arg(outcome.records);
   else if (outcome.countedWhole)
-    text = QStringLiteral("%1 of %2 records were saved.").arg(outcome.records).arg(outcome.recordsBefore);
-  else if (outcome.recordsBefore > outcome.records)
-    text = QStringLiteral("%1 of at least %2 records were saved; some records could not be counted.")
+    text = QStringLiteral("%1 of %2 %3 %4 saved.")
                .arg(outcome.records)
-               .arg(outcome.recordsBefore);
+               .arg(outcome.recordsBefore)
+               .arg(records(outcome.recordsBefore), were(outcome.recordsBefore == 1 ? 1 : outcome.records));
+  else if (outcome.recordsBefore > outcome.records)
+    text = QStringLiteral("%1 of at least %2 %3 %4 saved; some records could not be counted.")
+               .arg(outcome.records)
+               .arg(outcome.recordsBefore)
+               .arg(records(outcome.recordsBefore), were(outcome.records));
   else
-    text = QStringLiteral("%1 records were saved; some records could not be counted, so how many the store held is "
+    text = QStringLiteral("%1 %2 %3 saved; some records could not be counted, so how many the store held is "
                           "not known.")
-               .arg(outcome.records);
+               .arg(outcome.records)
+               .arg(records(outcome.records), were(outcome.records));
   if (outcome.pendingWrites > 0)
-    text += QStringLiteral(" %1 changes not yet sent were kept, and are sent as before.").arg(outcome.pendingWrites);
+    text += (outcome.pendingWrites == 1
+                 ? QStringLiteral(" 1 change not yet sent was kept, and is sent as before.")
+                 : QStringLiteral(" %1 changes not yet sent were kept, and are sent as before.").arg(outcome.pendingWrites));
   if (repairLostNothing(outcome, way)) {
     text += QStringLiteral("\n\nNothing was lost.");
   } else if (outcome.lost.empty()) {
@@ -824,12 +835,38 @@ void nameLostAccounts(const platform::docdb::StoreDamage& damage, platform::docd
   outcome.lost.insert(outcome.lost.begin(), accounts.begin(), accounts.end());
 }
 
+// After a repair of the accounts of this machine that lost records, no code
+// or session the lost ones may have used or ended is trusted again; true
+// once they are ended.
+bool endCodesAndSessions(const std::filesystem::path& accounts) {
+  try {
+    platform::identity::endCodesAndSessionsAfterRepair(accounts.parent_path());
+    return true;
+  } catch (const platform::docdb::DocdbError& e) {
+    qWarning("cannot end the codes and sessions of the accounts after their repair: %s", e.what());
+    return false;
+  }
+}
+
+bool isAccountsStore(const std::filesystem::path& folder) {
+  return folder.lexically_normal() == (platform::fs::dataDir() / "identity" / "accounts").lexically_normal();
+}
+
 // Tells of each repair cut short that an open finished, one message each;
 // false when there was none.
 bool tellFinishedRepairs(const StartupMessageOptions& options) {
-  const auto finished = platform::docdb::takeRepairsFinishedAtOpen();
-  for (const auto& repair : finished) {
+  auto finished = platform::docdb::takeRepairsFinishedAtOpen();
+  for (auto& repair : finished) {
+    // What it lost may not be told (its note damaged): then the same holds.
+    const bool accountsLost =
+        isAccountsStore(repair.folder) && (!repair.noted || !repairLostNothing(repair.outcome, repair.way)) &&
+        endCodesAndSessions(repair.folder);
+    if (accountsLost && repair.noted) repair.outcome.lost.push_back(platform::identity::kCodesAndSessionsEndedAfterRepair);
     std::unique_ptr<QMessageBox> box(makeFinishedRepairBox(repair));
+    if (accountsLost && !repair.noted)
+      box->setInformativeText(box->informativeText() + QStringLiteral("\n\nNot trusted again: ") +
+                              QString::fromUtf8(platform::identity::kCodesAndSessionsEndedAfterRepair) +
+                              QStringLiteral("."));
     qInfo("%s\n%s", qPrintable(box->text()), qPrintable(box->informativeText()));
     runStartupBox(*box, options);
   }
@@ -867,7 +904,11 @@ bool offerRepair(const platform::docdb::DamagedStoreError& e, const StartupMessa
   }
   // What reads found damaged in it is mended now (or was before).
   platform::docdb::forgetDamageFoundByReads(e.damage().folder);
-  if (e.damage().kind == "accounts" && !repairLostNothing(outcome, way)) nameLostAccounts(e.damage(), outcome);
+  if (e.damage().kind == "accounts" && !repairLostNothing(outcome, way)) {
+    nameLostAccounts(e.damage(), outcome);
+    if (endCodesAndSessions(e.damage().folder))
+      outcome.lost.push_back(platform::identity::kCodesAndSessionsEndedAfterRepair);
+  }
   // A repair cut short that this one found and finished says so itself.
   if (!outcome.needed && tellFinishedRepairs(options)) return true;
   std::unique_ptr<QMessageBox> done(makeRepairOutcomeBox(outcome, way));

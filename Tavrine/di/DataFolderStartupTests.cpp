@@ -405,6 +405,29 @@ TEST(StoreRepairOffer, TheOutcomeSaysWhatWasKeptWhatWasLostAndWhereTheCopyIs) {
     EXPECT_EQ(said.contains(QStringLiteral("Nothing was lost")), row.before == 120 && row.whole) << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("120 of at least 120"))) << said.toStdString();
   }
+  // One of a kind is said so: never "1 records" or "1 changes".
+  const struct {
+    size_t records, before, pending;
+    bool whole;
+    const char* said;
+  } ones[] = {
+      {1, 1, 1, true, "The one record was saved. 1 change not yet sent was kept, and is sent as before."},
+      {1, 2, 0, true, "1 of 2 records was saved."},
+      {0, 1, 0, true, "0 of 1 record was saved."},
+      {1, 3, 0, false, "1 of at least 3 records was saved;"},
+      {1, 1, 0, false, "1 record was saved; some records could not be counted"},
+  };
+  for (const auto& row : ones) {
+    platform::docdb::RepairOutcome one;
+    one.records = row.records;
+    one.recordsBefore = row.before;
+    one.pendingWrites = row.pending;
+    one.countedWhole = row.whole;
+    const QString said = repairOutcomeText(one, platform::docdb::RepairWay::salvage);
+    EXPECT_TRUE(said.contains(QString::fromUtf8(row.said))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral(" 1 records")) || said.contains(QStringLiteral(" 1 changes")))
+        << said.toStdString();
+  }
   // A repair that found the store mended says so, and that nothing changed.
   platform::docdb::RepairOutcome notNeeded;
   notNeeded.needed = false;

@@ -1,6 +1,9 @@
 #include "platform/docdb/KeyValueStore.h"
 
+#include <map>
+
 #include "platform/docdb/internal/DocumentStore.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::docdb {
 
@@ -45,5 +48,30 @@ std::vector<std::string> KeyValueStore::keysWithPrefix(const std::string& prefix
 const std::filesystem::path& KeyValueStore::folder() const { return impl_->store->folder(); }
 
 void KeyValueStore::readAll() const { impl_->store->countRecords(); }
+
+namespace {
+// Made on first use: kinds set their words while the program's statics are made.
+struct WordsByKind {
+  platform::Mutex mu;
+  std::map<std::string, RecordWords> words GUARDED_BY(mu);
+};
+WordsByKind& wordsByKind() {
+  static WordsByKind all;
+  return all;
+}
+}  // namespace
+
+void setRecordWords(const std::string& kind, RecordWords words) {
+  auto& all = wordsByKind();
+  platform::MutexLock lock(all.mu);
+  all.words[kind] = words;
+}
+
+RecordWords recordWords(const std::string& kind) {
+  auto& all = wordsByKind();
+  platform::MutexLock lock(all.mu);
+  const auto found = all.words.find(kind);
+  return found == all.words.end() ? nullptr : found->second;
+}
 
 }  // namespace platform::docdb

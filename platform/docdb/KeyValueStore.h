@@ -10,10 +10,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace platform::docdb {
+
+// How a repair's words name a record of the stores of a kind by its key
+// (their own scheme, which this layer does not know), never by a secret
+// the key holds; empty, and for kinds without words, by the key itself.
+using RecordWords = std::string (*)(std::string_view key);
+void setRecordWords(const std::string& kind, RecordWords words);
+RecordWords recordWords(const std::string& kind);
 
 class KeyValueStore {
  public:

@@ -162,7 +162,7 @@ RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutco
   }
   reached("copied");
   {
-    const auto before = internal::DocumentStore::census(outcome.keptCopy);
+    const auto before = internal::DocumentStore::census(outcome.keptCopy, damage.kind);
     outcome.recordsBefore = before.records;
     outcome.countedWhole = before.whole;
     if (way == RepairWay::salvage) outcome.mayBeOlder = before.mayBeOlder;

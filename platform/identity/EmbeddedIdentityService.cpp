@@ -4,8 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <string_view>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -23,6 +25,29 @@ namespace {
 
 // The kind the accounts' store names itself by.
 constexpr const char* kAccountsKind = "accounts";
+
+// A record of the accounts' store in words, as a repair names it: never by
+// the digest of a token or a code its key holds.
+std::string accountRecordWords(std::string_view key) {
+  auto part = [&](std::string_view prefix, bool toSlash = false) {
+    std::string_view rest = key.substr(prefix.size());
+    if (toSlash) rest = rest.substr(0, rest.find('/'));
+    std::string out;
+    for (char c : rest.substr(0, 80)) out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    return out;
+  };
+  if (key.starts_with("a/")) return "the account " + part("a/");
+  if (key.starts_with("e/")) return "the account of the address " + part("e/");
+  if (key.starts_with("p/")) return "the account of the phone number " + part("p/");
+  if (key.starts_with("f/")) return "a sign-in with " + part("f/", true);
+  if (key.starts_with("ru/")) return "a session of the account " + part("ru/", true);
+  if (key.starts_with("r/")) return "a session of an account";
+  if (key.starts_with("c/")) return "a code e-mailed to an account";
+  if (key.starts_with("v/")) return "a code texted to a phone";
+  if (key.starts_with("m/")) return "the key that signs the accounts' sign-ins";
+  return "a record of the accounts";
+}
+[[maybe_unused]] const bool kAccountWordsSet = (docdb::setRecordWords(kAccountsKind, accountRecordWords), true);
 
 using nlohmann::json;
 
@@ -1006,6 +1031,34 @@ std::vector<std::string> accountsLostByRepair(const std::filesystem::path& folde
                        "sign up again with that " + what);
     }
   return lost;
+}
+
+std::size_t endCodesAndSessionsAfterRepair(const std::filesystem::path& folder) {
+  const auto at = folder.empty() ? fs::dataDir() / "identity" : folder;
+  auto store = docdb::KeyValueStore::open(at / "accounts", kAccountsKind);
+  std::vector<std::pair<std::string, std::optional<std::string>>> changes;
+  std::size_t ended = 0;
+  for (const char* prefix : {"c/", "v/", "r/", "ru/"})
+    for (auto& key : store->keysWithPrefix(prefix)) {
+      ended += std::string_view(prefix) != "ru/";
+      changes.emplace_back(std::move(key), std::nullopt);
+    }
+  // A generation none of its tokens was issued under: generations count up
+  // from 0, and a lost change may have raised one past what is kept.
+  const std::int64_t fresh = systemNowMs();
+  for (auto& key : store->keysWithPrefix("a/")) {
+    const auto text = store->get(key);
+    json account = text ? platform::parseJsonOrDiscarded(*text) : json();
+    if (!account.is_object()) continue;
+    const auto generation = account.value("generation", std::int64_t{0});
+    account["generation"] = std::max(generation + 1, fresh);
+    changes.emplace_back(std::move(key), account.dump());
+  }
+  if (!changes.empty()) store->write(changes);
+  std::cerr << "identity: after the repair of the accounts' store every account signs in again (codes and sessions "
+               "ended: "
+            << ended << ")\n";
+  return ended;
 }
 
 void checkAccountsStore(const std::filesystem::path& folder) {

@@ -10,6 +10,7 @@
 // clients may share one instance; safe for concurrent use.
 
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -103,6 +104,17 @@ void checkAccountsStore(const std::filesystem::path& folder = {});
 // number of but no longer the account itself, in words naming them ("the
 // account ada@example.com ..."), for the repair's outcome.
 std::vector<std::string> accountsLostByRepair(const std::filesystem::path& folder = {});
+// After a repair of that store that lost records: one of them may have been
+// a code's use or a session's end (a deletion), which the repaired store no
+// longer holds. So no e-mailed or texted code and no refresh token it kept
+// is trusted again, and every account's sessions end (its ID tokens too):
+// each signs in again. The codes and sessions ended. Throws DocdbError.
+std::size_t endCodesAndSessionsAfterRepair(const std::filesystem::path& folder = {});
+// What the start says of it, beside what the repair could not save.
+inline constexpr const char* kCodesAndSessionsEndedAfterRepair =
+    "the sign-ins and codes of this computer's accounts: a change that could not be saved may have used a code or "
+    "ended a sign-in, so every code e-mailed or texted before the repair no longer works and every account signs in "
+    "again (ask for a new code where one is needed)";
 
 // The trimmed address in one form for all that look alike (Unicode's NFKC
 // with case folding: "ＵSER@example.com" is "user@example.com"); throws

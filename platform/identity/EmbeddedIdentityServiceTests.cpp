@@ -10,6 +10,7 @@
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/identity/IdentityError.h"
 #include "platform/docdb/KeyValueStore.h"
+#include "platform/docdb/StoreRepair.h"
 #include "platform/identity/MessageOutbox.h"
 #include "platform/identity/tests/IdentityTestSupport.h"
 #include "testsupport/TestSupport.h"
@@ -507,6 +508,76 @@ TEST(EmbeddedIdentityServiceStoreTest, ASecondServiceOnTheSameFolderIsRefused) {
   EmbeddedIdentityOptions options;
   options.folder = f.folder;
   EXPECT_EQ(errorOf([&] { EmbeddedIdentityService second(options); }), IdentityErrorCode::storage);
+}
+
+// The accounts' store as a repair that lost its latest records gives it
+// back: a verification code used, a reset code used and a refresh token
+// revoked since are all there again. After it, none of them is trusted,
+// nor any session it kept (ID tokens included); the password still signs in.
+TEST(AccountsRepairTest, CodesAndSessionsALostDeletionWouldBringBackAreNotTrustedAgain) {
+  ServiceFixture f;
+  EmbeddedIdentityOptions options;
+  options.folder = f.folder;
+  options.outbox = f.outbox;
+  options.clockMs = f.clock.function();
+  options.hashCost = PasswordHashCost::minimum();
+  const TokenGrant created = f.service->createAccount("ada@example.com", "correct horse");
+  f.service->sendEmailVerification(created.idToken);
+  const std::string verification = f.lastMessage(OutboxMessage::Kind::verifyEmail, "ada@example.com").code;
+  f.service->sendPasswordReset("ada@example.com");
+  const std::string reset = f.lastMessage(OutboxMessage::Kind::passwordReset, "ada@example.com").code;
+  const TokenGrant other = f.service->signInWithCredential(Credential::emailPassword("ada@example.com", "correct horse"));
+  f.service.reset();
+  const auto before = tavrine::test::makeTempDir("accounts-before") / "accounts";
+  std::filesystem::copy(f.folder / "accounts", before, std::filesystem::copy_options::recursive);
+  {
+    EmbeddedIdentityService service(options);
+    service.applyActionCode(verification);
+    service.confirmPasswordReset(reset, "battery staple");
+    service.revokeRefreshToken(other.refreshToken);
+  }
+  // The deletions lost: the store as it was before them.
+  std::filesystem::remove_all(f.folder / "accounts");
+  std::filesystem::copy(before, f.folder / "accounts", std::filesystem::copy_options::recursive);
+  EXPECT_GE(endCodesAndSessionsAfterRepair(f.folder), 4u);  // two codes, two sessions
+  EmbeddedIdentityService service(options);
+  EXPECT_EQ(errorOf([&] { service.applyActionCode(verification); }), IdentityErrorCode::invalidActionCode);
+  EXPECT_EQ(errorOf([&] { service.confirmPasswordReset(reset, "another one"); }), IdentityErrorCode::invalidActionCode);
+  EXPECT_NE(errorOf([&] { service.refresh(other.refreshToken); }), IdentityErrorCode::storage);
+  EXPECT_NE(errorOf([&] { service.refresh(created.refreshToken); }), IdentityErrorCode::storage);
+  EXPECT_EQ(errorOf([&] { service.verifyIdToken(created.idToken); }), IdentityErrorCode::tokenExpired);
+  const TokenGrant again = service.signInWithCredential(Credential::emailPassword("ada@example.com", "correct horse"));
+  EXPECT_EQ(again.account.uid, created.account.uid);
+  EXPECT_EQ(service.verifyIdToken(again.idToken).uid, created.account.uid);
+  EXPECT_EQ(service.refresh(again.refreshToken).account.uid, created.account.uid);
+}
+
+// A repair of the accounts' store names what a missing table held in words:
+// accounts and sessions, never a token's digest.
+TEST(AccountsRepairTest, WhatAMissingTableHeldIsNamedInWords) {
+  const auto dir = tavrine::test::makeTempDir("accounts-table");
+  const std::string digest = std::string(64, 'f');
+  docdb::KeyValueStore::open(dir / "accounts", "accounts")
+      ->write({{"a/uid-ada", std::string(R"({"uid": "uid-ada"})")}, {"ru/uid-ada/" + digest, std::string()}});
+  docdb::KeyValueStore::open(dir / "accounts", "accounts").reset();  // its log made a table
+  std::filesystem::path table;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "accounts"))
+    if (e.path().extension() == ".ldb") table = e.path();
+  ASSERT_FALSE(table.empty());
+  std::filesystem::remove(table);
+  docdb::RepairOutcome outcome;
+  try {
+    docdb::KeyValueStore::open(dir / "accounts", "accounts");
+    ADD_FAILURE() << "opened";
+  } catch (const docdb::DamagedStoreError& e) {
+    outcome = docdb::repairStore(e.damage());
+  }
+  std::string said;
+  for (const auto& line : outcome.lost) said += line + "\n";
+  for (const auto& line : outcome.mayBeOlder) said += line + "\n";
+  EXPECT_NE(said.find("a session of the account uid-ada"), std::string::npos) << said;
+  EXPECT_EQ(said.find(digest.substr(0, 16)), std::string::npos) << said;
+  EXPECT_EQ(said.find("ru/"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -254,7 +254,8 @@ size_t Client::keepPendingWrites(DocumentStore& cache, const std::filesystem::pa
     size_t held = 0;
     for (const auto& [client, batches] : unknown) held += batches;
     whole -= held;
-    lost.push_back(std::to_string(held) + " changes not yet sent, of " + std::to_string(unknown.size()) +
+    lost.push_back(std::to_string(held) + (held == 1 ? " change" : " changes") + " not yet sent, of " +
+                   std::to_string(unknown.size()) +
                    (unknown.size() == 1 ? " sender" : " senders") +
                    " whose records could not be saved: they cannot be sent, and stay held (the copy kept beside "
                    "the store has them)");

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <mutex>
@@ -33,11 +34,13 @@
 #include <leveldb/table.h>
 
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/KeyValueStore.h"
 #include "platform/docdb/StoreRepair.h"
 #include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/LogRecords.h"
 #include "platform/docdb/internal/RepairNote.h"
 #include "platform/fs/PrivateLevelDbEnv.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::docdb::internal {
 
@@ -824,7 +827,8 @@ std::unique_ptr<DocumentStore> DocumentStore::openLocked(const std::filesystem::
       said = "the table file " + file + ", which the store's index names, is missing";
     if (!damage.empty()) {
       said = "in " + describe(damage.front());
-      if (damage.size() > 1) said += ", and " + std::to_string(damage.size() - 1) + " more damaged records";
+      if (damage.size() == 2) said += ", and 1 more damaged record";
+      if (damage.size() > 2) said += ", and " + std::to_string(damage.size() - 1) + " more damaged records";
     }
     // "Corrupt" only where a checksum says so; other damage is said as it is.
     const bool checksum = what.find("checksum") != std::string::npos ||
@@ -935,12 +939,15 @@ class RepairLog : public leveldb::Logger {
 };
 }  // namespace
 
-// A table's first and last keys in words: documents by their paths.
-static std::string keyRange(const std::string& smallest, const std::string& largest) {
-  auto shown = [](const std::string& stored) {
+// A table's first and last keys in words: documents by their paths, other
+// records as the words of their kind say.
+static std::string keyRange(const std::string& smallest, const std::string& largest, const std::string& kind) {
+  auto shown = [&](const std::string& stored) {
     // The key as stored ends in 8 bytes of sequence number and type.
     std::string key = stored.size() >= 8 ? stored.substr(0, stored.size() - 8) : stored;
     if (key.size() > 3 && key[0] == 'd') key = key.substr(3);
+    else if (const auto words = recordWords(kind))
+      if (std::string said = words(key); !said.empty()) return said;
     std::string out;
     for (char c : key.substr(0, 80)) out += (c >= 0x20 && c < 0x7f) ? c : '?';
     return out + (key.size() > 80 ? "..." : "");
@@ -1147,7 +1154,7 @@ std::vector<std::string> DocumentStore::salvage(const std::filesystem::path& fol
     const std::string old = name.substr(0, name.size() - 4) + ".sst";
     if (std::filesystem::exists(folder / name, ec) || std::filesystem::exists(folder / old, ec)) continue;
     lost.push_back("table file " + name + " is missing: the records it held (" + std::to_string(table.bytes) +
-                   " bytes, " + keyRange(table.smallest, table.largest) +
+                   " bytes, " + keyRange(table.smallest, table.largest, kind) +
                    ") could not be saved");  // those older files still hold of its range, census names
   }
   // What a merge cut short left is no damage: leveldb's repair would take it for some.
@@ -1191,7 +1198,7 @@ std::vector<std::string> DocumentStore::salvage(const std::filesystem::path& fol
   return lost;
 }
 
-DocumentStore::Census DocumentStore::census(const std::filesystem::path& folder) {
+DocumentStore::Census DocumentStore::census(const std::filesystem::path& folder, const std::string& kind) {
   // Each key's newest entry of all, and its newest in a file that reads.
   struct Entry {
     uint64_t sequence = 0;
@@ -1313,6 +1320,13 @@ DocumentStore::Census DocumentStore::census(const std::filesystem::path& folder)
     // Documents by path; other records only where their keys are words (a
     // cache's own records are not the user's).
     const bool document = key.size() > 3 && key[0] == 'd';
+    if (const auto words = document ? nullptr : recordWords(kind))
+      if (std::string said = words(key); !said.empty()) {
+        // Named in words, records of one kind are one line.
+        if (std::find(out.mayBeOlder.begin(), out.mayBeOlder.end(), said) == out.mayBeOlder.end())
+          out.mayBeOlder.push_back(std::move(said));
+        continue;
+      }
     const std::string_view shown = std::string_view(key).substr(document ? 3 : 0, 200);
     if (!document && !std::all_of(shown.begin(), shown.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) continue;
     std::string text;

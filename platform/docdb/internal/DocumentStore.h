@@ -100,7 +100,8 @@ class DocumentStore {
     // may be older than one a missing table held, by path; at most 100.
     std::vector<std::string> mayBeOlder;
   };
-  static Census census(const std::filesystem::path& folder);
+  // Records that are no documents are named as the words of their kind say.
+  static Census census(const std::filesystem::path& folder, const std::string& kind = "");
   // How many records the store holds, all read (and checked).
   size_t countRecords() const;
   // Stores opened from now on do their file work through `env` (null: the
