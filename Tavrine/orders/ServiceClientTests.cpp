@@ -719,7 +719,7 @@ TEST_F(ServiceTest, SubmissionJobsCommentsAndReplies) {
   canadian.currency = SupportedCurrency::CAD;
   for (const auto& [said, kept] : std::vector<std::pair<std::string, SupportedCurrency>>{
            {"EUR", SupportedCurrency::EUR}, {"jpy", SupportedCurrency::CAD}}) {
-    serve(sandbox, kJobsAddress, [said](const json&) {
+    serve(sandbox, kJobsAddress, [said = said](const json&) {
       return CannedResponse{200, R"({"opstat":"ok","response":{"order_id":124,"job_count":3,"credits_used":"12.50","currency":")" +
                                      said + R"("}})"};
     });
