@@ -29,7 +29,7 @@ std::optional<Role> roleFromId(std::string_view id);
 
 // The stored codes of the entity types the rules name.
 namespace entity {
-inline constexpr int exportFileFormat = 19, role = 25, invitation = 37, translationStatus = 38, country = 45,
+inline constexpr int project = 8, exportFileFormat = 19, role = 25, invitation = 37, translationStatus = 38, country = 45,
                      thread = 47, translationKey = 49, translationIssue = 59, task = 61, exportTemplate = 62,
                      translationValue = 63, dialingCode = 70, message = 80, language = 87, tag = 90,
                      exportOptions = 96, dueDate = 100, organization = 106, user = 17, apiKey = 148, notAnEntity = 999;

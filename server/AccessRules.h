@@ -1,103 +1,20 @@
 #pragma once
-// Who may read and write which document on the server. Every read, query,
-// listener and write of the document service asks these rules, with the
-// caller named by the verified ID token and the documents as stored.
+// The document rules the server applies, by the names the server's code uses:
+// they live with the shared permission table, which the embedded backend
+// applies too.
 
-#include <functional>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "platform/docdb/Value.h"
+#include "AccessRules/documents/DocumentRules.h"
+#include "AccessRules/documents/TeamRules.h"
 
 namespace tavrine::server {
 
+using AccessRules = access::DocumentRules;
+using access::BulkLookup;
+using access::Caller;
+using access::DocumentLookup;
+using access::OpenRules;
+using access::TeamRules;
 using platform::docdb::Map;
 using platform::docdb::ResourcePath;
-
-struct Caller {
-  std::string uid;  // empty: not signed in
-  bool signedIn() const { return !uid.empty(); }
-  // The server's own flows (payments, API keys): not a client.
-  bool service = false;
-  // The account's address and number as the identity service holds them
-  // (lower-cased; "+" and digits), and whether the address is proved.
-  std::string email;
-  bool emailVerified = false;
-  std::string phone;
-};
-
-struct DocumentLookup {
-  // A document as it is now; in a commit, as the batch leaves it.
-  std::function<std::optional<Map>(const ResourcePath& path)> get;
-  // The documents of a top-level collection whose text field equals `value`,
-  // as stored: in a commit, as before the batch, so that no batch grants
-  // rights to itself.
-  std::function<std::vector<Map>(const std::string& collection, const std::string& field, const std::string& value)>
-      where;
-};
-
-// Lookups of many values at once, read ahead for checks of many callers
-// (a change for every watch stream): after whereMany, `where` of each of
-// its values is answered from what it read.
-struct BulkLookup {
-  std::function<void(const std::string& collection, const std::string& field, const std::vector<std::string>& values)>
-      whereMany;
-  DocumentLookup lookup;
-};
-
-class AccessRules {
- public:
-  virtual ~AccessRules() = default;
-  // Reads ahead what checkRead will look up for these callers; none by default.
-  virtual void readAhead(const std::vector<Caller>&, const BulkLookup&) const {}
-  // Empty when allowed; otherwise why not (the permission-denied message).
-  virtual std::string checkRead(const Caller& caller, const ResourcePath& path, const Map& document,
-                                const DocumentLookup& lookup) const = 0;
-  // checkRead for many documents of one caller (a delivery's changes for
-  // one watch stream): what the rules look up of the caller is looked up
-  // once. Valid while `caller` and `lookup` are.
-  using ReadCheck = std::function<std::string(const ResourcePath& path, const Map& document)>;
-  virtual ReadCheck readChecks(const Caller& caller, const DocumentLookup& lookup) const {
-    return [this, &caller, &lookup](const ResourcePath& path, const Map& document) {
-      return checkRead(caller, path, document, lookup);
-    };
-  }
-  virtual std::string checkWrite(const Caller& caller, const ResourcePath& path, const std::optional<Map>& before,
-                                 const std::optional<Map>& after, const DocumentLookup& lookup) const = 0;
-  // Sets to the caller every author field of `after` ("createdBy",
-  // "modifiedBy", at any depth) that names another account, unless it stays
-  // as `before` holds it (a maker; who changed a map nothing else of which
-  // changed): nobody writes under a colleague's name. True when it changed
-  // one. None by default.
-  virtual bool stampAuthors(const Caller&, const ResourcePath&, const std::optional<Map>& /*before*/, Map& /*after*/,
-                            const DocumentLookup&) const {
-    return false;
-  }
-  // An object of the file store ("projects/P/icon.png"), read or written.
-  virtual std::string checkFile(const Caller& caller, const std::string& objectPath, bool write,
-                                const DocumentLookup& lookup) const = 0;
-  // Whether a caller who is not signed in may read nothing at all: then a
-  // watch stream is refused until its client signs in.
-  virtual bool readsNeedSignIn() const { return false; }
-  // The organisation whose documents' bytes a document counts in (as the
-  // batch leaves it: `document`, the path's project looked up); none by default.
-  virtual std::string organisationOf(const ResourcePath&, const Map& /*document*/, const DocumentLookup&) const {
-    return {};
-  }
-};
-
-// Everything allowed; for tests of the storage alone.
-class OpenRules : public AccessRules {
- public:
-  std::string checkRead(const Caller&, const ResourcePath&, const Map&, const DocumentLookup&) const override {
-    return {};
-  }
-  std::string checkWrite(const Caller&, const ResourcePath&, const std::optional<Map>&, const std::optional<Map>&,
-                         const DocumentLookup&) const override {
-    return {};
-  }
-  std::string checkFile(const Caller&, const std::string&, bool, const DocumentLookup&) const override { return {}; }
-};
 
 }  // namespace tavrine::server

@@ -27,7 +27,7 @@
 #include "server/FileServer.h"
 #include "server/IdentityServer.h"
 #include "server/Migrations.h"
-#include "server/TeamRules.h"
+#include "server/AccessRules.h"
 #include "server/TlsFront.h"
 #include "platform/json/ParseJson.h"
 #include "platform/sync/Mutex.h"

@@ -34,6 +34,7 @@
 #include "platform/remote/ServerSettings.h"
 #include "platform/backend/InProcessBackendClient.h"
 #include "Tavrine/di/EmbeddedBackendSetup.h"
+#include "Tavrine/di/EmbeddedAccessRules.h"
 #include "Tavrine/di/TeamNotices.h"
 #include "platform/identity/Auth.h"
 #include "platform/identity/RemoteIdentityService.h"
@@ -220,10 +221,13 @@ std::shared_ptr<DIFactory> DIFactory::make(Options options) {
   }
   if (!options.identityService) options.identityService = makeIdentityService(options.http);
   auto identity = options.identityService;
+  const bool rules = options.embeddedAccessRules;
   // Only the user settings and the last-sync dates hold this queue.
   std::shared_ptr<DIFactory> factory(
       new DIFactory(std::move(options), DispatchQueue::serial("io.tavrine.queue.user_settings")));
   followSignIns(factory->firebaseAuth, factory->firestoreReference->firestoreDb);
+  // The embedded backend refuses what the team server would.
+  if (rules) applyAccessRules(*factory->firestoreReference->firestoreDb, factory->firebaseAuth);
   if (routing) startEmbeddedBackend(*routing, identity, factory->firestoreReference->firestoreDb, network, factory->outboxFolder);
   // Every sign-out reaches the clean-up first. The factory lives for the
   // process, so the authenticator holds it weakly, not in a cycle.

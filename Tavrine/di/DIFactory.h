@@ -227,6 +227,9 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
     std::filesystem::path identityOutbox;
     // None: the backend's payment customers.
     std::shared_ptr<StripeCustomerIdProvider> stripeCustomerIdProvider;
+    // The embedded backend refuses what the team server would; builder tests
+    // over records written by hand, as nobody, leave it open.
+    bool embeddedAccessRules = true;
   };
 
   // The process's factory, made with default options on first use; the team

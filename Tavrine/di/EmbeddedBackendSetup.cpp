@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "Tavrine/backend/keys/ProgramKeyTransfer.h"
+#include "Tavrine/di/EmbeddedAccessRules.h"
 #include "Tavrine/shared/BuildSettings.h"
 #include "Tavrine/shared/ProcessSettings.h"
 #include "platform/backend/Backend.h"
@@ -79,7 +80,8 @@ void startEmbeddedBackend(platform::backend::InProcessBackendClient& client,
     return account.emailVerified && account.email ? *account.email : std::string();
   };
   services.deleteAccount = [identity](const std::string& token) { identity->deleteAccount(token); };
-  services.store = std::make_shared<platform::backend::DocdbBackendStore>(std::move(db));
+  // Its writes are the service's, as the team server's backend's are.
+  services.store = std::make_shared<platform::backend::DocdbBackendStore>(openBackendServiceClient(std::move(db)));
   services.http = std::move(network);
   services.files = std::make_shared<platform::filestore::FileStoreImpl>();
   services.keyTransfer = std::make_shared<ProgramKeyTransfer>();

@@ -35,6 +35,7 @@ inline DIFactory::Options builderTestOptions(const std::filesystem::path& dir) {
   identity.folder = dir / "identity";
   identity.hashCost = platform::identity::PasswordHashCost::minimum();
   options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
+  options.embeddedAccessRules = false;
   return options;
 }
 

@@ -1305,7 +1305,8 @@ TEST_F(MentionOnTheDesktop, AMentionByAnotherMemberIsShownAndOpensTheDiscussion)
   ASSERT_NO_FATAL_FAILURE(write(bobsDb, "users/u-bob",
                                 {{"id", "u-bob"}, {"firebaseUserId", bobUid}, {"email", "bob@example.com"},
                                  {"firstName", "Bob"}, {"lastName", "Bemer"}}));
-  ASSERT_NO_FATAL_FAILURE(write(bobsDb, "membership/m-bob",
+  // Grace, who owns the organisation, makes him a developer of the project.
+  ASSERT_NO_FATAL_FAILURE(write(*factory->firestoreReference->firestoreDb, "membership/m-bob",
                                 {{"id", "m-bob"}, {"userId", "u-bob"}, {"orgId", organization->id},
                                  {"projectId", project->id}, {"role", std::string(toRaw(TavrineRole::developer))},
                                  {"invitationStatus", std::int64_t{76}}, {"isDeleted", false}}));

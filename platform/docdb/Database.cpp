@@ -29,9 +29,13 @@ ListenerRegistration Database::addArrivalListener(const CollectionReference& col
                               client_->listenArrivals(collection.collectionPath(), std::move(callback), std::move(executor)));
 }
 
+std::shared_ptr<EmbeddedBackend> Database::embeddedBackend() const { return client_->embeddedBackend(); }
+
 std::shared_ptr<Database> Database::open(const Options& options) {
-  return std::shared_ptr<Database>(new Database(internal::Client::create(options.cacheFolder, options.backend,
-                                                                     options.backend ? nullptr : internal::openingRemote())));
+  auto client =
+      internal::Client::create(options.cacheFolder, options.backend, options.backend ? nullptr : internal::openingRemote());
+  client->setService(options.service);
+  return std::shared_ptr<Database>(new Database(std::move(client)));
 }
 
 namespace {

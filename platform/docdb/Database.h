@@ -36,6 +36,9 @@ class Database {
   struct Options {
     std::filesystem::path cacheFolder;
     std::shared_ptr<EmbeddedBackend> backend;
+    // The embedded backend's own service (its REST endpoints' store): its
+    // writes are judged as the service's, not as an account's.
+    bool service = false;
   };
 
   // Throws DocdbError when a store cannot be opened: FailedPrecondition when
@@ -50,6 +53,8 @@ class Database {
   Settings settings() const;
   // The cache's folder; what is kept beside the cache's records goes below it.
   std::filesystem::path cacheFolder() const;
+  // The embedded backend it writes to; none when it writes to a team server.
+  std::shared_ptr<EmbeddedBackend> embeddedBackend() const;
   void setSettings(const Settings& settings);
 
   // Paths as text split on "/" (see ResourcePath.h); a collection path has an

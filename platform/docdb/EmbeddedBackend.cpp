@@ -18,5 +18,6 @@ void EmbeddedBackend::setDelayAcknowledgements(bool delay) { server_->setDelayAc
 void EmbeddedBackend::setClock(std::function<Timestamp()> clock) { server_->setClock(std::move(clock)); }
 void EmbeddedBackend::setHoldWatchEvents(bool hold) { server_->setHoldWatchEvents(hold); }
 void EmbeddedBackend::setQueriesAnswered(int count) { server_->setQueriesAnswered(count); }
+void EmbeddedBackend::setWriteRules(std::shared_ptr<const WriteRules> rules) { server_->setWriteRules(std::move(rules)); }
 
 }  // namespace platform::docdb

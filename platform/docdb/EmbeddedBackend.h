@@ -7,6 +7,10 @@
 //   delayAcknowledgements   commits wait (unapplied) until the switch is off
 //   clock                   gives commit times (server timestamps)
 //   holdWatchEvents         the streams of other clients' changes hold them until the switch is off
+// Every write is taken unless write rules are set (the program sets its
+// access rules); then each document a commit writes is asked about, with the
+// account its client is signed in as, and a batch with one refused write is
+// refused whole (PermissionDenied).
 // Safe for concurrent use.
 
 #include <filesystem>
@@ -14,6 +18,7 @@
 #include <memory>
 
 #include "platform/docdb/Timestamp.h"
+#include "platform/docdb/WriteRules.h"
 
 namespace platform::docdb {
 
@@ -36,6 +41,8 @@ class EmbeddedBackend {
   // Answers that many more queries, then refuses the others as offline;
   // negative: answers every query again.
   void setQueriesAnswered(int count);
+  // For the commits from the call on; none: every write is taken.
+  void setWriteRules(std::shared_ptr<const WriteRules> rules);
 
   internal::BackendServer& server() { return *server_; }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "AccessRules/documents/AccessTableTestSupport.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/FieldValue.h"
 #include "platform/docdb/internal/Codec.h"
@@ -18,7 +19,7 @@
 #include "platform/identity/MessageOutbox.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "server/DocumentStorage.h"
-#include "server/TeamRules.h"
+#include "server/AccessRules.h"
 #include "server/tests/PgCluster.h"
 #include "server/tests/RawCalls.h"
 #include "server/tests/ServerTestSupport.h"
@@ -1163,6 +1164,44 @@ TEST_F(AccessRulesTest, WatchersReceiveOnlyDeletionsOfWhatTheyMayRead) {
   while (stranger->next(&event, std::chrono::milliseconds(500)))
     if (event.origin_client() != "seed") {
       EXPECT_EQ(event.changes_size(), 0) << "the outsider learns of nothing";
+    }
+}
+
+// What an import and a new project write, by role: the embedded backend's
+// test runs the same table against its own store.
+TEST(AccessTable, TheServerStoresWhatEachRoleMayWriteAndNoMore) {
+  TAVRINE_REQUIRE_POSTGRES();
+  const std::string database = PgCluster::shared()->createDatabase();
+  const ServerConfig config = replicaConfig(database);
+  TeamServer server(config);
+  platform::identity::RemoteIdentityService ids(settingsFor({server.port()}));
+  std::map<std::string, std::string> uids;
+  std::map<std::string, std::shared_ptr<docdb::Database>> members;
+  for (const auto& who : access::test::kMembers) {
+    auto grant = ids.signInAnonymously();
+    uids[who] = grant.account.uid;
+    members[who] = openMember(settingsFor({server.port()}), [t = grant.idToken] { return t; });
+  }
+  DocumentStorage storage(std::make_shared<PgPool>(database, 1), std::make_shared<TeamRules>());
+  std::vector<docdb::internal::Write> writes;
+  for (auto& seed : access::test::teamSeed([&](const std::string& who) { return uids.at(who); })) {
+    docdb::internal::Write w;
+    w.path = docdb::ResourcePath::parse(seed.path);
+    w.fields = std::move(seed.fields);
+    writes.push_back(std::move(w));
+  }
+  Caller serverFlow;
+  serverFlow.service = true;
+  ASSERT_TRUE(storage.commit(serverFlow, docdb::internal::encodeCommitRecord("seed", 1, writes)).ok());
+  for (const auto& row : access::test::importTable())
+    for (const auto& who : access::test::kMembers) {
+      const auto status =
+          write(*members.at(who), access::test::pathFor(row, who), access::test::fieldsFor(row.fields, who), row.merge);
+      const bool stored = std::count(row.storedFor.begin(), row.storedFor.end(), who) > 0;
+      EXPECT_EQ(status.ok(), stored) << row.name << " by the " << who << ": " << status.message();
+      if (!stored) {
+        EXPECT_EQ(status.code(), docdb::ErrorCode::PermissionDenied) << row.name << " by the " << who;
+      }
     }
 }
 

@@ -21,7 +21,7 @@
 #include "platform/docdb/RemoteBackend.h"
 #include "platform/docdb/internal/WireFormat.h"
 #include "server/DocumentStorage.h"
-#include "server/TeamRules.h"
+#include "server/AccessRules.h"
 #include "server/tests/RawCalls.h"
 #include "testsupport/TestSupport.h"
 

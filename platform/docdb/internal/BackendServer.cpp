@@ -113,6 +113,10 @@ class BackendServer::Service final
     MutexLock lock(mu_);
     queriesAnswered_ = count;
   }
+  void setWriteRules(std::shared_ptr<const WriteRules> rules) {
+    MutexLock lock(mu_);
+    rules_ = std::move(rules);
+  }
   void setHoldReads(bool hold) {
     MutexLock lock(mu_);
     holdReads_ = hold;
@@ -160,6 +164,11 @@ class BackendServer::Service final
     }
     request->batches.resize(batches.size());
     request->outcomes.resize(batches.size());
+    {
+      MutexLock lock(mu_);
+      request->rules = rules_;
+    }
+    if (request->rules) request->caller = callerOf(*ctx);
     for (size_t i = 0; i < batches.size(); ++i) {
       prepare(batches[i], request->batches[i]);
       // The first batch goes at once; the next ones' look-ups run here while
@@ -198,6 +207,9 @@ class BackendServer::Service final
     std::vector<uint64_t> sortedHashes;  // the same, sorted
   };
   struct Request {
+    // The rules the batches are checked against (none: all taken), and who sent them.
+    std::shared_ptr<const WriteRules> rules;
+    WriteRules::Caller caller;
     std::vector<grpc::Slice> slices;  // the batches as they came, when each is a slice of its own
     grpc::Slice whole;                // otherwise the whole request, joined
     std::vector<Batch> batches;
@@ -259,6 +271,85 @@ class BackendServer::Service final
     }
     request.slices = std::move(slices);
     return true;
+  }
+
+  // The in-process client names its account (and whether it is the backend's service) in the call's metadata.
+  static WriteRules::Caller callerOf(const grpc::CallbackServerContext& ctx) {
+    WriteRules::Caller caller;
+    const auto& metadata = ctx.client_metadata();
+    if (auto it = metadata.find(BackendServer::kAccountHeader); it != metadata.end())
+      caller.account.assign(it->second.data(), it->second.size());
+    caller.service = metadata.find(BackendServer::kServiceHeader) != metadata.end();
+    return caller;
+  }
+
+  // A stored document's fields; none when missing.
+  std::optional<Map> storedFields(const std::string& key) const {
+    std::string raw;
+    if (!store_->get(key, &raw)) return std::nullopt;
+    std::string_view document;
+    if (!storedDocument(raw, &document)) throw DocdbError(ErrorCode::DataLoss, "damaged document");
+    wire::Document d;
+    Map fields;
+    if (!d.ParseFromArray(document.data(), int(document.size())) || !decodeFields(d.fields(), fields))
+      throw DocdbError(ErrorCode::DataLoss, "unreadable document");
+    return fields;
+  }
+
+  static std::string textField(const Map& fields, const std::string& name) {
+    auto it = fields.find(name);
+    return it != fields.end() && it->second.type() == Value::Type::String ? it->second.stringValue() : std::string();
+  }
+
+  // Asks the rules of each document the batch writes; empty when all are allowed.
+  template <class TouchedList, class Index>
+  std::string checkRules(const Request& request, const TouchedList& touched, const Index& index) const {
+    std::vector<std::optional<Map>> after(touched.size());
+    for (size_t i = 0; i < touched.size(); ++i) {
+      const auto& e = touched[i];
+      if (!e.state.exists) continue;
+      if (e.state.written) {
+        after[i].emplace();
+        decodeFields(*e.state.written, *after[i]);
+      } else {
+        after[i] = e.state.fields;
+      }
+    }
+    std::map<std::string, std::vector<Map>> found;  // of where, by collection, field and value
+    WriteRules::Lookup lookup;
+    lookup.get = [&](const ResourcePath& path) -> std::optional<Map> {
+      const std::string key = DocumentStore::documentKey(path);
+      if (auto it = index.find(key); it != index.end()) return after[it->second];
+      return storedFields(key);
+    };
+    lookup.where = [&](const std::string& collection, const std::string& field, const std::string& value) {
+      const std::string name = collection + '\0' + field + '\0' + value;
+      auto it = found.find(name);
+      if (it != found.end()) return it->second;
+      std::vector<Map> matching;
+      store_->scan(DocumentStore::collectionPrefix(ResourcePath::parse(collection)),
+                   [&](std::string_view, std::string_view raw) {
+                     std::string_view document;
+                     wire::Document d;
+                     Map fields;
+                     if (!storedDocument(raw, &document) || !d.ParseFromArray(document.data(), int(document.size())) ||
+                         !decodeFields(d.fields(), fields))
+                       return;
+                     if (textField(fields, field) == value) matching.push_back(std::move(fields));
+                   });
+      return found.emplace(name, std::move(matching)).first->second;
+    };
+    for (size_t i = 0; i < touched.size(); ++i) {
+      const auto& e = touched[i];
+      wire::Path wirePath;
+      wirePath.ParseFromArray(e.path.data(), int(e.path.size()));
+      const ResourcePath path = decodePath(wirePath);
+      const std::optional<Map> before = storedFields(*e.key);
+      if (!before && !after[i]) continue;
+      std::string why = request.rules->checkWrite(request.caller, path, before, after[i], lookup);
+      if (!why.empty()) return why;
+    }
+    return {};
   }
 
   static void prepare(std::string_view bytes, Batch& b) {
@@ -422,8 +513,8 @@ class BackendServer::Service final
     } else {
       auto batch = takeBatch();
       std::shared_ptr<wire::WatchEvent> event;
-      status = applyBatch(prepared, version_ + 1, clock_ ? clock_() : Timestamp::now(), othersWatch(prepared), *batch,
-                          &response, &event);
+      status = applyBatch(request, prepared, version_ + 1, clock_ ? clock_() : Timestamp::now(), othersWatch(prepared),
+                          *batch, &response, &event);
       if (status.ok()) {
         try {
           batch->Put(kVersionKey, std::to_string(version_ + 1));
@@ -476,8 +567,10 @@ class BackendServer::Service final
   // nothing is changed then.
   bool applyAhead(const std::shared_ptr<Request>& request, size_t i) EXCLUSIVE_LOCKS_REQUIRED(mu_) {
     Batch& prepared = request->batches[i];
-    // A document a batch still storing writes is read once it is stored.
-    if (storing_ > 0 && writtenSince(documentWrites_.load(std::memory_order_acquire), prepared.sortedHashes))
+    // A document a batch still storing writes is read once it is stored; so
+    // is every one, where the rules read what they please.
+    if (storing_ > 0 &&
+        (request->rules || writtenSince(documentWrites_.load(std::memory_order_acquire), prepared.sortedHashes)))
       waitForStores();
     const int64_t version = version_ + storing_ + 1;
     const Timestamp commitTime = clock_ ? clock_() : Timestamp::now();
@@ -488,7 +581,7 @@ class BackendServer::Service final
     // the batch reads that no batch still storing writes.
     std::string response;
     std::shared_ptr<wire::WatchEvent> event;
-    grpc::Status status = applyBatch(prepared, version, commitTime, watched, *batch, &response, &event);
+    grpc::Status status = applyBatch(*request, prepared, version, commitTime, watched, *batch, &response, &event);
     if (status.ok()) {
       batch->Put(kVersionKey, std::to_string(version));
       if (prepared.batchId > 0) batch->Put(appliedKey(prepared.clientId), std::to_string(prepared.batchId));
@@ -632,7 +725,7 @@ class BackendServer::Service final
   // gets a serialised wire::CommitResponse.
   // Changes nothing else: a batch applied ahead and not stored then is
   // applied again.
-  grpc::Status applyBatch(Batch& prepared, int64_t version, Timestamp commitTime, bool othersWatch,
+  grpc::Status applyBatch(const Request& request, Batch& prepared, int64_t version, Timestamp commitTime, bool othersWatch,
                           leveldb::WriteBatch& batch, std::string* answer, std::shared_ptr<wire::WatchEvent>* eventOut) {
     const std::vector<RawWrite>& writes = prepared.writes;
     const std::string_view* clientId = &prepared.clientId;
@@ -722,6 +815,10 @@ class BackendServer::Service final
         auto next = applyWrite(base, w, commitTime);
         e.state = DocState{next.has_value(), std::nullopt, std::move(next)};
         e.sameAsWritten = false;
+      }
+      if (request.rules) {
+        std::string why = checkRules(request, touched, index);
+        if (!why.empty()) return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, why);
       }
       // The only step left that can fail; after it the records go straight
       // into the request's batch.
@@ -1160,6 +1257,7 @@ class BackendServer::Service final
   int64_t version_ GUARDED_BY(mu_) = 0;
   bool offline_ GUARDED_BY(mu_) = false;
   bool rejectWrites_ GUARDED_BY(mu_) = false;
+  std::shared_ptr<const WriteRules> rules_ GUARDED_BY(mu_);
   bool delay_ GUARDED_BY(mu_) = false;
   bool holdEvents_ GUARDED_BY(mu_) = false;
   bool holdAnswers_ GUARDED_BY(mu_) = false;
@@ -1220,5 +1318,6 @@ void BackendServer::setHoldReads(bool hold) { service_->setHoldReads(hold); }
 int BackendServer::readsHeld() const { return service_->readsHeld(); }
 void BackendServer::setHoldQueryAnswers(bool hold) { service_->setHoldQueryAnswers(hold); }
 int BackendServer::queryAnswersHeld() const { return service_->queryAnswersHeld(); }
+void BackendServer::setWriteRules(std::shared_ptr<const WriteRules> rules) { service_->setWriteRules(std::move(rules)); }
 
 }  // namespace platform::docdb::internal

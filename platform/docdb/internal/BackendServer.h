@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/docdb/Timestamp.h"
+#include "platform/docdb/WriteRules.h"
 
 namespace grpc {
 class Channel;
@@ -45,6 +46,10 @@ class BackendServer {
   // queryAnswersHeld() is how many wait now.
   void setHoldQueryAnswers(bool hold);
   int queryAnswersHeld() const;
+  void setWriteRules(std::shared_ptr<const WriteRules> rules);
+  // The metadata a commit names its caller by: the client's account, and that it is the backend's service.
+  static constexpr const char* kAccountHeader = "docdb-account";
+  static constexpr const char* kServiceHeader = "docdb-service";
 
   class Service;
 

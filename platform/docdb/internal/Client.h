@@ -84,6 +84,10 @@ class Client : public std::enable_shared_from_this<Client> {
                                         std::shared_ptr<RemoteBackend> remote = nullptr);
   ~Client();
   void close();
+  // The backend's own service: its commits say so, rather than naming an account.
+  void setService(bool service) { service_.store(service); }
+  // The embedded backend it writes to; none for a team server.
+  std::shared_ptr<EmbeddedBackend> embeddedBackend() const { return backend_; }
   // For a repair of a closed cache: its pending writes that read whole are
   // counted, the others dropped and named in `lost`. With `into`, that
   // store (a new cache) gets only those and the cache's identity, and the
@@ -494,6 +498,7 @@ class Client : public std::enable_shared_from_this<Client> {
   // batches.
   std::string clientId_ GUARDED_BY(mu_);
   std::string account_ GUARDED_BY(mu_);          // "": nobody
+  std::atomic<bool> service_{false};
   uint64_t accountSwitches_ GUARDED_BY(mu_) = 0;
   bool sending_ GUARDED_BY(mu_) = false;           // a commit call is under way
   bool switchingAccount_ GUARDED_BY(mu_) = false;  // setAccount waits for it; none starts meanwhile

@@ -307,6 +307,14 @@ void Client::writerLoop() {
         commitCtx_ = &flight->ctx;
       }
       InFlight* f = flight.get();
+      // The embedded backend's rules know the sender by what it names here (a
+      // team server by the call's ID token alone).
+      if (backend_) {
+        if (service_.load())
+          f->ctx.AddMetadata(BackendServer::kServiceHeader, "1");
+        else
+          f->ctx.AddMetadata(BackendServer::kAccountHeader, account_);
+      }
       sending_ = true;
       lock.unlock();
       sendCommit(f->ctx, f->batches, f->response.get(), [this, f](grpc::Status s) {

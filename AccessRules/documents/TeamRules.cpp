@@ -1,4 +1,4 @@
-#include "server/TeamRules.h"
+#include "AccessRules/documents/TeamRules.h"
 
 #include <algorithm>
 #include <functional>
@@ -10,7 +10,7 @@
 #include "platform/docdb/Value.h"
 #include "platform/identity/EmbeddedIdentityService.h"
 
-namespace tavrine::server {
+namespace tavrine::access {
 
 using platform::docdb::Array;
 using platform::docdb::Value;
@@ -18,9 +18,9 @@ using platform::docdb::Value;
 namespace {
 
 namespace role {
-constexpr std::string_view owner = access::roleId(access::Role::owner);
-constexpr std::string_view developer = access::roleId(access::Role::developer);
-constexpr std::string_view superUser = access::roleId(access::Role::superUser);
+constexpr std::string_view owner = roleId(Role::owner);
+constexpr std::string_view developer = roleId(Role::developer);
+constexpr std::string_view superUser = roleId(Role::superUser);
 }  // namespace role
 
 // The entity type of a project's records, by sub-collection. A record the
@@ -31,9 +31,9 @@ constexpr int kUnlistedRecord = 0;
 constexpr int kOrderRecord = 20;
 int entityOf(const std::string& subCollection) {
   static const std::map<std::string, int> kTypes = {
-      {"translationKeys", access::entity::translationKey}, {"tags", access::entity::tag},
-      {"tasks", access::entity::task},                     {"status", access::entity::translationStatus},
-      {"exportTemplates", access::entity::exportTemplate}, {"mentions", access::entity::message},
+      {"translationKeys", entity::translationKey}, {"tags", entity::tag},
+      {"tasks", entity::task},                     {"status", entity::translationStatus},
+      {"exportTemplates", entity::exportTemplate}, {"mentions", entity::message},
   };
   auto it = kTypes.find(subCollection);
   return it == kTypes.end() ? kUnlistedRecord : it->second;
@@ -101,7 +101,7 @@ struct Who {
   const DocumentLookup& db;
   std::vector<std::string> userIds;
   std::vector<Map> memberships;
-  std::vector<access::Membership> table;  // the same, as the permission table reads them
+  std::vector<Membership> table;  // the same, as the permission table reads them
   bool staff = false;
 
   Who(const Caller& c, const DocumentLookup& d) : caller(c), db(d) {
@@ -117,13 +117,13 @@ struct Who {
         if (!flag(m, "isDeleted") && integer(m, "invitationStatus") != kDeclined) memberships.push_back(std::move(m));
     }
     for (const auto& m : memberships) {
-      access::Membership t{text(m, "orgId"), text(m, "projectId"), text(m, "role"), {}};
+      Membership t{text(m, "orgId"), text(m, "projectId"), text(m, "role"), {}};
       if (const Value* langs = field(m, "languages"); langs && langs->type() == Value::Type::Array)
         for (const auto& l : langs->arrayValue())
           if (l.type() == Value::Type::String) t.languages.push_back(localeId(l.stringValue()));
       table.push_back(std::move(t));
     }
-    access::putInRulesOrder(table, memberships);
+    putInRulesOrder(table, memberships);
   }
   bool isUser(const std::string& userId) const {
     if (userId.empty()) return false;
@@ -186,8 +186,8 @@ std::string projectAccess(const Who& who, const std::string& orgId, const std::s
                           int entityType = kUnlistedRecord, const std::string& languageId = {}) {
   if (orgId.empty()) return "the project " + projectId + " has no organisation";
   if (!who.membership(orgId, projectId)) return "not a member of the project " + projectId;
-  if (write && !access::canInProject(who.table, access::Verb::write, entityType,
-                                     languageId.empty() ? access::kUnknownLanguage : languageId, projectId, orgId))
+  if (write && !canInProject(who.table, Verb::write, entityType,
+                                     languageId.empty() ? kUnknownLanguage : languageId, projectId, orgId))
     return "the member's role may not change this in the project " + projectId;
   return {};
 }
@@ -202,7 +202,7 @@ std::string projectRecordWrite(const Who& who, const std::string& orgId, const R
   if (seg.size() == 6 && seg[2] == "translationKeys" && seg[4] == "messages") {
     // A new message is its author's.
     if (!before && after && !who.isUser(text(*after, "createdBy"))) return "a message is written by its author";
-    return projectAccess(who, orgId, projectId, true, access::entity::message);
+    return projectAccess(who, orgId, projectId, true, entity::message);
   }
   int type = entityOf(seg[2]);
   // The key's own id and its project's, when written as its path names them,
@@ -212,7 +212,7 @@ std::string projectRecordWrite(const Who& who, const std::string& orgId, const R
     if (text(*after, "id") == seg[3]) valueFields.insert("id");
     if (text(*after, "projectId") == projectId) valueFields.insert("projectId");
   }
-  if (type == access::entity::translationKey && before && after && differOnlyIn(*before, *after, valueFields)) {
+  if (type == entity::translationKey && before && after && differOnlyIn(*before, *after, valueFields)) {
     const Value* was = field(*before, "translations");
     const Value* now = field(*after, "translations");
     std::set<std::string> languages;
@@ -228,7 +228,7 @@ std::string projectRecordWrite(const Who& who, const std::string& orgId, const R
       };
       const Value* a = in(was);
       const Value* b = in(now);
-      std::string why = projectAccess(who, orgId, projectId, true, access::entity::translationValue, valueLanguage(lang));
+      std::string why = projectAccess(who, orgId, projectId, true, entity::translationValue, valueLanguage(lang));
       if (why.empty()) anyWritable.clear();
       if ((a && b && *a == *b) || (!a && !b)) continue;
       changed = true;
@@ -428,8 +428,8 @@ std::string TeamRules::checkRead(const Caller& caller, const ResourcePath& path,
   return readAs(Who(caller, db), path, doc);
 }
 
-AccessRules::ReadCheck TeamRules::readChecks(const Caller& caller, const DocumentLookup& db) const {
-  if (caller.service || !caller.signedIn()) return AccessRules::readChecks(caller, db);
+DocumentRules::ReadCheck TeamRules::readChecks(const Caller& caller, const DocumentLookup& db) const {
+  if (caller.service || !caller.signedIn()) return DocumentRules::readChecks(caller, db);
   // Who the caller is, looked up once for all the documents.
   auto who = std::make_shared<const Who>(caller, db);
   return [who](const ResourcePath& path, const Map& doc) {
@@ -589,7 +589,7 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
         (flag(*before, "isRevoked") && !flag(*after, "isRevoked")) ||
         (flag(*before, "isDeleted") && !flag(*after, "isDeleted")))
       return "API keys are made by the server; a client only renames, revokes or deletes one, for good";
-    if (!access::canInOrg(who.table, access::entity::apiKey, text(*before, "orgId")))
+    if (!canInOrg(who.table, entity::apiKey, text(*before, "orgId")))
       return "only a member who may manage the organisation's API keys changes one";
     return {};
   }
@@ -600,11 +600,16 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
   if (top == "projects") {
     std::string org;
     if (seg.size() == 2) {
-      // A project stays in its organisation; a member of it makes new ones.
+      // A project stays in its organisation; new ones are made by whom the table lets make them there.
       if (before && after && text(*before, "organizationId") != text(*after, "organizationId"))
         return "a project stays in its organisation";
       org = text(after ? *after : *before, "organizationId");
-      if (!before) return orgAccess(who, org);
+      if (!before) {
+        if (std::string why = orgAccess(who, org); !why.empty()) return why;
+        if (!canInOrg(who.table, entity::project, org))
+          return "the member's role may not make projects in the organisation " + org;
+        return {};
+      }
       return projectAccess(who, org, seg[1], true);
     }
     return projectRecordWrite(who, projectOrg(db, seg[1]), path, before, after);
@@ -638,7 +643,7 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
       if (projectId.empty()) return "a task belongs to a project";
       std::string org = text(**v, "orgId");
       if (org.empty()) org = projectOrg(db, projectId);
-      std::string why = projectAccess(who, org, projectId, true, access::entity::task);
+      std::string why = projectAccess(who, org, projectId, true, entity::task);
       // Whoever may read the project completes the jobs assigned to them.
       if (!why.empty() && before && after && completesOwnJobs(who, *before, *after) &&
           projectAccess(who, org, projectId, false).empty())
@@ -700,4 +705,4 @@ std::string TeamRules::checkFile(const Caller& caller, const std::string& object
   return write ? kOutside : std::string();
 }
 
-}  // namespace tavrine::server
+}  // namespace tavrine::access

@@ -1,5 +1,6 @@
 #pragma once
-// The team's access rules, applied by the server to every call:
+// The team's access rules, applied by the team server to every call and by
+// the embedded backend to every write:
 // - nothing without a verified ID token (the server's own flows aside);
 // - who the caller is comes from the verified account alone: their user
 //   records are those lying under their own id whose "firebaseUserId" is
@@ -21,7 +22,8 @@
 //   they may write in a project is what the shared permission table
 //   (AccessRules) grants their role for the record's type, the values of a
 //   key by language (a key whose values do not change needs a member who
-//   may change one of them, or the key);
+//   may change one of them, or the key); a new project is made by whom the
+//   table lets make projects in its organisation (its owners and super users);
 // - API keys are written by the server's service that creates them; a
 //   member of the organisation may revoke one, and revocation is final;
 // - orders are written by the server's payment flow only;
@@ -33,11 +35,11 @@
 //   and its notices are read by the account it was issued to, which may
 //   delete a notice; the server's backend writes them.
 
-#include "server/AccessRules.h"
+#include "AccessRules/documents/DocumentRules.h"
 
-namespace tavrine::server {
+namespace tavrine::access {
 
-class TeamRules final : public AccessRules {
+class TeamRules final : public DocumentRules {
  public:
   std::string checkRead(const Caller& caller, const ResourcePath& path, const Map& document,
                         const DocumentLookup& lookup) const override;
@@ -54,4 +56,4 @@ class TeamRules final : public AccessRules {
   ReadCheck readChecks(const Caller& caller, const DocumentLookup& lookup) const override;
 };
 
-}  // namespace tavrine::server
+}  // namespace tavrine::access

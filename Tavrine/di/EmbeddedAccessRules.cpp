@@ -1,0 +1,64 @@
+#include "Tavrine/di/EmbeddedAccessRules.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "AccessRules/documents/TeamRules.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/WriteRules.h"
+#include "platform/identity/Auth.h"
+#include "platform/identity/User.h"
+
+namespace tavrine {
+
+namespace {
+
+class EmbeddedAccessRules final : public platform::docdb::WriteRules {
+ public:
+  explicit EmbeddedAccessRules(std::weak_ptr<platform::identity::Auth> auth) : auth_(std::move(auth)) {}
+
+  std::string checkWrite(const Caller& caller, const platform::docdb::ResourcePath& path,
+                         const std::optional<platform::docdb::Map>& before, const std::optional<platform::docdb::Map>& after,
+                         const Lookup& lookup) const override {
+    access::Caller who;
+    who.uid = caller.account;
+    who.service = caller.service;
+    if (auto auth = auth_.lock())
+      if (auto user = auth->currentUser(); user && !who.uid.empty() && user->uid() == who.uid) {
+        who.email = user->email().value_or("");
+        who.emailVerified = user->isEmailVerified() && user->email();
+        who.phone = user->phoneNumber().value_or("");
+      }
+    return rules_.checkWrite(who, path, before, after, access::DocumentLookup{lookup.get, lookup.where});
+  }
+
+ private:
+  std::weak_ptr<platform::identity::Auth> auth_;
+  access::TeamRules rules_;
+};
+
+}  // namespace
+
+void applyAccessRules(const platform::docdb::Database& db, std::weak_ptr<platform::identity::Auth> auth) {
+  if (auto backend = db.embeddedBackend()) backend->setWriteRules(std::make_shared<EmbeddedAccessRules>(std::move(auth)));
+}
+
+std::shared_ptr<platform::docdb::Database> openBackendServiceClient(std::shared_ptr<platform::docdb::Database> db) {
+  auto backend = db ? db->embeddedBackend() : nullptr;
+  if (!backend) return db;
+  try {
+    // Beside the member's own cache: two programs over one backend (tests) keep theirs apart.
+    std::filesystem::path folder = db->cacheFolder();
+    folder += "-service";
+    return platform::docdb::Database::open({folder, backend, true});
+  } catch (const platform::docdb::DocdbError& e) {
+    // Its writes then go as the signed-in member's, which the rules judge as such.
+    std::cerr << "tavrine: the backend's own store cannot be opened: " << e.what() << "\n";
+    return db;
+  }
+}
+
+}  // namespace tavrine

@@ -1,0 +1,38 @@
+#pragma once
+// Who may write what, for a backend to ask of each document a commit writes:
+// the program's access rules, set on the embedded backend so that it refuses
+// what the team server refuses. Implementations are safe for concurrent use.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/docdb/ResourcePath.h"
+#include "platform/docdb/Value.h"
+
+namespace platform::docdb {
+
+class WriteRules {
+ public:
+  // Who sent the commit: the account its client is signed in as, or the
+  // backend's own service (a client opened as one).
+  struct Caller {
+    std::string account;  // "": nobody signed in
+    bool service = false;
+  };
+  struct Lookup {
+    // A document as the batch leaves it.
+    std::function<std::optional<Map>(const ResourcePath& path)> get;
+    // The documents of a top-level collection whose text field equals
+    // `value`, as before the batch, so that no batch grants rights to itself.
+    std::function<std::vector<Map>(const std::string& collection, const std::string& field, const std::string& value)>
+        where;
+  };
+  virtual ~WriteRules() = default;
+  // Empty when allowed; otherwise why not (the refusal's message).
+  virtual std::string checkWrite(const Caller& caller, const ResourcePath& path, const std::optional<Map>& before,
+                                 const std::optional<Map>& after, const Lookup& lookup) const = 0;
+};
+
+}  // namespace platform::docdb
