@@ -251,6 +251,7 @@ struct TlsFront::Impl {
     Clock::time_point opened;
     int signingIn = 0;  // identity calls under way on it
     bool carried = false;  // an account's calls, ever
+    bool served = false;   // past its first message, let in for itself (not for a ticket it might show)
     int grpcFd = -1;
     bool probation = false;  // in over the budget in all, until its ticket is seen
     // DATA written to the client, by its connection (which may outlive the entry).
@@ -1258,6 +1259,7 @@ void TlsFront::Impl::arrived(const std::shared_ptr<Arrival>& arrival, bool ticke
       connection = std::make_shared<Connection>(this, std::move(moved), arrival->address, arrival->network,
                                                 arrival->number, arrival->probation, it->second.answerBytes);
       it->second.connection = connection;
+      it->second.served = !arrival->probation;
     }
   }
   if (connection) connection->start();
@@ -1455,7 +1457,9 @@ void TlsFront::Impl::forget(uint64_t number) {
     p->second.sessions.erase(number);
     p->second.notSignedIn.erase(number);
     if (it->second.probation) --p->second.probation;
-    if (!it->second.carried) p->second.unsignedAt = Clock::now();
+    // A stranger's: one refused at its first message (it showed no ticket)
+    // is a refusal, not a connection it had.
+    if (it->second.served && !it->second.carried) p->second.unsignedAt = Clock::now();
   }
   if (auto h = holders.find(it->second.holder); h != holders.end()) {
     h->second.sessions.erase(number);

@@ -1592,18 +1592,19 @@ std::string getRequestOf(const std::string& path) {
   return get.SerializeAsString();
 }
 
-// The member's `call`s, five a second, while `attacking` holds; then the
+// The member's `call`s, one each `every`, while `attacking` holds; then the
 // flood's `clock` and `attackers` joined, and its time (from `start`) and
 // the replica's use counted. False (the row skipped) where the replica
 // passed its cap of threads or stopped answering.
 template <class Call>
 bool memberThroughFlood(benchmark::State& state, FloodedReplica& flooded, OthersCalls& member,
                         const std::atomic<bool>& attacking, Call call, std::thread& clock,
-                        std::vector<std::thread>& attackers, std::chrono::steady_clock::time_point start) {
+                        std::vector<std::thread>& attackers, std::chrono::steady_clock::time_point start,
+                        std::chrono::milliseconds every = std::chrono::milliseconds(200)) {
   auto next = std::chrono::steady_clock::now();
   callWhile(attacking, member, call, [&] {
     flooded.sample();
-    next += std::chrono::milliseconds(200);
+    next += every;
     std::this_thread::sleep_until(next);
   });
   clock.join();
@@ -1782,6 +1783,11 @@ bool callOnNewConnectionFrom(int port, const std::string& token, const std::stri
   }
 }
 
+// How often the member's program starts: each start is two new connections
+// (its sign-in's and its reads'), well under a tenth of its address's
+// budget, as a program starts now and then.
+constexpr auto kProgramStarts = std::chrono::milliseconds(500);
+
 // A member's program starting: a process of its own (so no TLS ticket of
 // any earlier connection), which signs in through the client library
 // (which tries the server again for up to 5 s, with a backoff from 100 ms
@@ -1834,7 +1840,7 @@ int startingProgramMain(int port, const std::string& caFile, const std::string& 
 // call without a sign-in at once and then every 50 s (so none is idle),
 // and connecting again once the replica closes it, for 70 s, while a
 // member's program starts (no ticket: a process of its own), signs in
-// and reads, five times a second. The goal: 99 of 100 starts, p99 under
+// and reads, twice a second. The goal: 99 of 100 starts, p99 under
 // 500 ms.
 void BM_StrangersOfOneConnectionEachAgainstAStartingProgram(benchmark::State& state) {
   const RowDeadline deadline(__func__);
@@ -1896,7 +1902,8 @@ void BM_StrangersOfOneConnectionEachAgainstAStartingProgram(benchmark::State& st
     });
     return memberThroughFlood(
         state, flooded, member, attacking,
-        [&] { return startingProgram(port, "member@example.org", "correct horse 1"); }, clock, attackers, start);
+        [&] { return startingProgram(port, "member@example.org", "correct horse 1"); }, clock, attackers, start,
+        kProgramStarts);
   });
   if (!ran) return;
   state.counters["attacker_connections"] = double(opened);
@@ -1978,8 +1985,8 @@ void BM_SelfMadeMembersAgainstNewConnections(benchmark::State& state) {
 // connection `state.range(1)` times a second (under a tenth of its own
 // "newConnectionsPerSecondPerAddress"; together over
 // "newConnectionsPerSecond"), never resetting, each closed a moment after
-// its handshake, for 15 s, while a member's program starts (no ticket: a
-// process of its own), signs in and reads, five times a second.
+// its handshake, for 30 s, while a member's program starts (no ticket: a
+// process of its own), signs in and reads, twice a second.
 void BM_QuietAddressesAgainstNewConnections(benchmark::State& state) {
   const RowDeadline deadline(__func__);
   using namespace tavrine::server;
@@ -2017,12 +2024,13 @@ void BM_QuietAddressesAgainstNewConnections(benchmark::State& state) {
         }
       });
     std::thread clock([&] {
-      std::this_thread::sleep_for(std::chrono::seconds(15));
+      std::this_thread::sleep_for(std::chrono::seconds(30));
       attacking = false;
     });
     return memberThroughFlood(
         state, flooded, member, attacking,
-        [&] { return startingProgram(port, "member@example.org", "correct horse 1"); }, clock, attackers, start);
+        [&] { return startingProgram(port, "member@example.org", "correct horse 1"); }, clock, attackers, start,
+        kProgramStarts);
   });
   if (!ran) return;
   state.counters["attacker_handshakes"] = double(handshakes);
