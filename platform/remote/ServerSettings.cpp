@@ -4,13 +4,20 @@
 #include <grpcpp/grpcpp.h>
 #include <grpcpp/security/credentials.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "platform/fs/Folders.h"
 #include "platform/json/ParseJson.h"
@@ -23,12 +30,45 @@ namespace {
 Mutex gSupplierMutex;
 IdTokenSupplier gSupplier GUARDED_BY(gSupplierMutex);
 
+// Far more than a settings file or a chain of CA certificates takes.
+constexpr std::size_t kLargestFile = 1 << 20;
+
+// A plain file read whole: a pipe or a device in its place (which would
+// hold the start for ever, or never end) is refused, as is one past the cap.
+// None where it cannot be opened (`*openError` says why).
+std::optional<std::string> readPlainFile(const std::string& file, const std::string& what, int* openError) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *openError = errno;
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw std::runtime_error("cannot read " + what + " " + file + ": it is no plain file (a pipe, a device or a folder)");
+  }
+  std::string text;
+  char buffer[8192];
+  ssize_t n = 0;
+  while (text.size() <= kLargestFile && (n = ::read(fd, buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buffer, std::size_t(n));
+  }
+  const int error = n < 0 ? errno : 0;
+  ::close(fd);
+  if (error) throw std::runtime_error("cannot read " + what + " " + file + ": " + std::strerror(error));
+  if (text.size() > kLargestFile)
+    throw std::runtime_error("cannot read " + what + " " + file + ": it is larger than 1 MB, far more than it takes");
+  return text;
+}
+
 std::string readFile(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the team server's CA certificate " + file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  const std::string what = "the team server's CA certificate";
+  int error = 0;
+  auto text = readPlainFile(file, what, &error);
+  if (!text) throw std::runtime_error("cannot read " + what + " " + file + ": " + std::strerror(error));
+  return *text;
 }
 
 class TokenPlugin final : public grpc::MetadataCredentialsPlugin {
@@ -71,9 +111,11 @@ std::optional<ServerSettings> configuredServer() {
     address = a;
     if (const char* c = std::getenv("TAVRINE_SERVER_CA")) caFile = c;
   } else {
-    std::ifstream in(platform::fs::dataDir() / "server.json");
-    if (!in) return std::nullopt;
-    nlohmann::json j = platform::parseJsonOrDiscarded(in);
+    int unopened = 0;
+    const auto settings =
+        readPlainFile((platform::fs::dataDir() / "server.json").string(), "the team server's settings", &unopened);
+    if (!settings) return std::nullopt;
+    nlohmann::json j = platform::parseJsonOrDiscarded(*settings);
     if (!j.is_object() || !j.contains("address") || !j["address"].is_string()) return std::nullopt;
     address = j["address"].get<std::string>();
     if (j.contains("caCertificate") && j["caCertificate"].is_string()) caFile = j["caCertificate"].get<std::string>();
