@@ -698,8 +698,9 @@ QString repairOutcomeText(const platform::docdb::RepairOutcome& outcome, platfor
   if (way == platform::docdb::RepairWay::fetchAgain)
     text = QStringLiteral("The rest comes again from the team server once Tavrine is connected.");
   else if (outcome.countedWhole && outcome.records >= outcome.recordsBefore)
-    text = outcome.records == 1 ? QStringLiteral("The one record was saved.")
-                                : QStringLiteral("All %1 records were saved.").arg(outcome.records);
+    text = outcome.records == 0   ? QStringLiteral("The store held no records.")
+           : outcome.records == 1 ? QStringLiteral("The one record was saved.")
+                                  : QStringLiteral("All %1 records were saved.").arg(outcome.records);
   else if (outcome.countedWhole)
     text = QStringLiteral("%1 of %2 %3 %4 saved.")
                .arg(outcome.records)

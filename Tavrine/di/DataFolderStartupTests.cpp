@@ -412,6 +412,7 @@ TEST(StoreRepairOffer, TheOutcomeSaysWhatWasKeptWhatWasLostAndWhereTheCopyIs) {
     const char* said;
   } ones[] = {
       {1, 1, 1, true, "The one record was saved. 1 change not yet sent was kept, and is sent as before."},
+      {0, 0, 0, true, "The store held no records."},
       {1, 2, 0, true, "1 of 2 records was saved."},
       {0, 1, 0, true, "0 of 1 record was saved."},
       {1, 3, 0, false, "1 of at least 3 records was saved;"},
@@ -551,6 +552,7 @@ TEST(StoreRepairOffer, ARepairTheStartFinishedSaysWhatItSavedAndLost) {
   EXPECT_FALSE(unnoted->informativeText().contains(QStringLiteral("Nothing was lost")));
   // The copy the repair had kept, changed since: the store as it was is kept as one of its own.
   finished.noted = true;
+  finished.outcome.records = finished.outcome.recordsBefore = 9;
   finished.outcome.keptCopyBytes = 4096;
   finished.keptCopyChanged = "/data/docdb/cache-damaged-20270101-001500";
   finished.outcome.otherCopies = {{finished.keptCopyChanged, 1024}};
@@ -559,6 +561,11 @@ TEST(StoreRepairOffer, ARepairTheStartFinishedSaysWhatItSavedAndLost) {
                            "kept as a copy of its own", "kept at /data/docdb/cache-damaged-20270101-001501"})
     EXPECT_TRUE(changed->informativeText().contains(QString::fromUtf8(part))) << part << " in "
                                                                               << changed->informativeText().toStdString();
+  changed->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(changed.get()));
+  test::saveScreenshot(*changed, "store-repair-finished-copy-changed.png");
+  QTest::keyClick(changed.get(), Qt::Key_Return);
+  EXPECT_TRUE(test::waitUntil([&] { return !changed->isVisible(); }));
 }
 
 // A start with no cache, an empty note of a repair and two caches moved
