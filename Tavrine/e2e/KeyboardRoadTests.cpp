@@ -1061,21 +1061,21 @@ class KeyboardRoad : public ::testing::Test {
     const auto organization = factory->userSettingsProvider->selectedOrganization();
     const auto project = factory->userSettingsProvider->selectedProject();
     ASSERT_TRUE(organization && project);
-    auto& db = *colleague->firestoreReference->firestoreDb;
-    const auto write = [&](const std::string& path, platform::docdb::Map data) {
+    const auto writeAs = [&](platform::docdb::Database& db, const std::string& path, platform::docdb::Map data) {
       auto done = std::make_shared<e2e::Reply<platform::docdb::Status>>();
       db.document(path).setData(std::move(data), [done](const platform::docdb::Status& s) { done->set(s); });
       ROAD_STEP(eventually([&] { return done->has_value(); }));
       ASSERT_TRUE(done->value().ok()) << path << ": " << done->value().message();
     };
-    ASSERT_NO_FATAL_FAILURE(write("users/u-bob", {{"id", "u-bob"}, {"firebaseUserId", signedUp->value()},
-                                                  {"email", "bob@example.com"}, {"firstName", "Bob"},
-                                                  {"lastName", "Bemer"}}));
-    ASSERT_NO_FATAL_FAILURE(write("membership/m-bob", {{"id", "m-bob"}, {"userId", "u-bob"}, {"orgId", organization->id},
-                                                       {"projectId", project->id},
-                                                       {"role", std::string(toRaw(TavrineRole::developer))},
-                                                       {"languages", platform::docdb::Array{std::string("de")}},
-                                                       {"invitationStatus", std::int64_t{76}}, {"isDeleted", false}}));
+    ASSERT_NO_FATAL_FAILURE(writeAs(*colleague->firestoreReference->firestoreDb, "users/u-bob",
+                                    {{"id", "u-bob"}, {"firebaseUserId", signedUp->value()}, {"email", "bob@example.com"},
+                                     {"firstName", "Bob"}, {"lastName", "Bemer"}}));
+    // The owner, who may, makes him a member of the project.
+    ASSERT_NO_FATAL_FAILURE(writeAs(*factory->firestoreReference->firestoreDb, "membership/m-bob",
+                                    {{"id", "m-bob"}, {"userId", "u-bob"}, {"orgId", organization->id},
+                                     {"projectId", project->id}, {"role", std::string(toRaw(TavrineRole::developer))},
+                                     {"languages", platform::docdb::Array{std::string("de")}},
+                                     {"invitationStatus", std::int64_t{76}}, {"isDeleted", false}}));
   }
 
   fs::path dir;
