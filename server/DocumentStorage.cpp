@@ -454,7 +454,7 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
     // The database's time, whichever replica's clock is off.
     Timestamp commitTime = timestampOfNs(clock_->nowNs(&*c));
     std::vector<Touched> touched;
-    const Touched* conflict = nullptr;
+    std::vector<const Touched*> conflicts;  // made over values changed since, each once
     const bool anySeen = std::any_of(writes.begin(), writes.end(), [](const Write& w) { return !w.seen.empty(); });
     std::unordered_map<std::string, size_t> index;
     Reader reader{[&]() -> PgConnection& { return *c; }, {}, {}};
@@ -515,7 +515,10 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
             t.unreadable = false;
           }
           // Made over a value that changed since: weighed only once the rules let the batch by.
-          if (!conflict && !changedSinceSeen(t.after, writes[n]).empty()) conflict = &t;
+          // Every one is weighed, so that the refusal brings all the newer documents at once.
+          if (!changedSinceSeen(t.after, writes[n]).empty() &&
+              std::find(conflicts.begin(), conflicts.end(), &t) == conflicts.end())
+            conflicts.push_back(&t);
           if (writes[n].kind == Write::Kind::Update && !t.after)
             refusal = {grpc::StatusCode::NOT_FOUND, "no document to update: " + shortened(t.path.canonical()), {}};
           else
@@ -545,20 +548,22 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
             t.written.reset();
             reader.seen[t.key] = t.after;
           }
-        if (refusal.ok() && conflict) {
-          // Refused with the document as it is, for the writer to show beside its own; nothing is
+        if (refusal.ok() && !conflicts.empty()) {
+          // Refused with the documents as they are, for the writer to show beside its own; nothing is
           // kept of the refusal, so a batch sent again is weighed again.
           std::string answer, scratch;
           appendCommitResponseHead(answer, commitTime, 0);
-          const bool readable = conflict->before && !conflict->unreadable &&
-                                rules_->checkRead(caller, conflict->path, *conflict->before, lookup).empty();
-          if (readable)
-            appendDocumentResult(answer, 3, conflict->wirePath, true, std::string_view(conflict->body), false, 0,
-                                 scratch);
-          else if (!conflict->before)
-            appendDocumentResult(answer, 3, conflict->wirePath, false, std::nullopt, false, 0, scratch);
+          for (const Touched* conflict : conflicts) {
+            const bool readable = conflict->before && !conflict->unreadable &&
+                                  rules_->checkRead(caller, conflict->path, *conflict->before, lookup).empty();
+            if (readable)
+              appendDocumentResult(answer, 3, conflict->wirePath, true, std::string_view(conflict->body), false, 0,
+                                   scratch);
+            else if (!conflict->before)
+              appendDocumentResult(answer, 3, conflict->wirePath, false, std::nullopt, false, 0, scratch);
+          }
           return {grpc::StatusCode::FAILED_PRECONDITION,
-                  std::string(kChangedSinceSeen) + ": " + shortened(conflict->key), std::move(answer)};
+                  std::string(kChangedSinceSeen) + ": " + shortened(conflicts.front()->key), std::move(answer)};
         }
       } catch (const DocdbError& e) {
         if (e.code() == ErrorCode::DataLoss) return dataLoss();

@@ -155,6 +155,62 @@ TEST(SharedBackendTest, AWriteOverAFieldChangedSinceItWasSeenIsAskedAboutNotAppl
   EXPECT_FALSE(bob->refreshHeldWriteConflict(id)) << "answered";
 }
 
+// A batch of writes each made over what its writer saw (an import over many
+// keys), some of whose documents a colleague changed since: it is refused
+// with every newer document at once, one question asks about exactly those,
+// and the writes to the others go through on their own; the colleague's
+// texts stand until answered.
+TEST(SharedBackendTest, ABatchMadeOverTextsSomeOfWhichChangedSinceAsksAboutThoseAndSendsTheRest) {
+  Env env;
+  auto alice = env.client("alice");
+  auto bob = env.client("bob");
+  std::mutex mu;
+  std::vector<HeldWriteConflict> asked;
+  bob->setHeldWriteConflictHandler([&](const HeldWriteConflict& c) {
+    std::lock_guard lock(mu);
+    asked.push_back(c);
+  });
+  const FieldPath text(std::vector<std::string>{"translations", "de", "phrase"});
+  auto value = [](const std::string& phrase) { return Map{{"translations", Map{{"de", Map{{"phrase", phrase}}}}}}; };
+  auto path = [](int i) { return "projects/p1/translationKeys/k" + std::to_string(i); };
+  auto phrase = [&](Database& db, int i) {
+    const auto v = getDoc(db.document(path(i)), Source::Server).get(text);
+    return v ? v->stringValue() : std::string("(none)");
+  };
+  constexpr int kKeys = 6;
+  for (int i = 0; i < kKeys; ++i)
+    ASSERT_TRUE(waitFor([&](Completion c) { alice->document(path(i)).setData(value("Alt"), c); }).ok());
+  getDocs(bob->collection("projects/p1/translationKeys"), Source::Server);
+  // Alice changes two of the keys after bob's program read them (it has not heard of it since).
+  for (int i : {1, 4})
+    ASSERT_TRUE(waitFor([&](Completion c) { alice->document(path(i)).setData(value("Von Alice"), true, c); }).ok());
+  auto batch = bob->batch();
+  for (int i = 0; i < kKeys; ++i) batch.mergeIfUnchanged(bob->document(path(i)), value("Von Bob"), {{text, Value("Alt")}});
+  std::promise<Status> done;
+  batch.commit([&](const Status& s) { done.set_value(s); });
+  const Status status = done.get_future().get();
+  EXPECT_EQ(status.code(), ErrorCode::Aborted) << status.toString();
+  waitForPendingWrites(*bob);
+  std::set<std::string> documents;
+  {
+    std::lock_guard lock(mu);
+    ASSERT_EQ(asked.size(), 1u) << "one question for the batch";
+    for (const auto& f : asked[0].fields) {
+      documents.insert(f.document);
+      EXPECT_EQ(f.mine, Value("Von Bob"));
+      EXPECT_EQ(f.theirs, Value("Von Alice"));
+    }
+  }
+  EXPECT_EQ(documents, (std::set<std::string>{path(1), path(4)}));
+  for (int i = 0; i < kKeys; ++i)
+    EXPECT_EQ(phrase(*alice, i), i == 1 || i == 4 ? "Von Alice" : "Von Bob") << "key " << i;
+  // Kept his: made over hers, it goes through.
+  EXPECT_TRUE(bob->resolveHeldWriteConflict(asked[0].id, true));
+  waitForPendingWrites(*bob);
+  EXPECT_EQ(phrase(*alice, 1), "Von Bob");
+  EXPECT_EQ(phrase(*alice, 4), "Von Bob");
+}
+
 // A change asked about outlives its program: kept in the cache, it is asked
 // about again when the database opens, and answered field by field: the
 // fields taken keep theirs, the rest goes out as mine, dated as the answer says.

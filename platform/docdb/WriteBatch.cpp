@@ -38,6 +38,32 @@ WriteBatch& WriteBatch::setData(DocumentReference&& document, EncodedFields data
   return *this;
 }
 
+namespace {
+// A merge into `path` made over `seen`, its fields still to be given.
+internal::Write mergeOver(ResourcePath&& path, std::vector<FieldSeen>&& seen) {
+  internal::Write w;
+  w.kind = internal::Write::Kind::Merge;
+  w.path = std::move(path);
+  for (auto& f : seen) w.seen.emplace_back(std::move(f.field), std::move(f.value));
+  return w;
+}
+}  // namespace
+
+WriteBatch& WriteBatch::mergeIfUnchanged(DocumentReference&& document, Map data, std::vector<FieldSeen> seen) {
+  internal::Write w = mergeOver(std::move(document.path_), std::move(seen));
+  w.fields = std::move(data);
+  addChecked(std::move(w));
+  return *this;
+}
+
+WriteBatch& WriteBatch::mergeIfUnchanged(DocumentReference&& document, EncodedFields data, std::vector<FieldSeen> seen) {
+  internal::Write w = mergeOver(std::move(document.path_), std::move(seen));
+  w.encodedFields = std::move(data.bytes_);
+  w.fieldsEncoded = true;
+  addChecked(std::move(w));
+  return *this;
+}
+
 WriteBatch& WriteBatch::updateData(const DocumentReference& document, Map fields) {
   internal::Write w;
   w.kind = internal::Write::Kind::Update;

@@ -4,14 +4,15 @@
 // from one thread; commit once.
 
 #include <memory>
+#include <vector>
 
+#include "platform/docdb/DocumentReference.h"
 #include "platform/docdb/Executor.h"
 #include "platform/docdb/FieldsEncoder.h"
 #include "platform/docdb/Value.h"
 
 namespace platform::docdb {
 
-class DocumentReference;
 namespace internal {
 class Client;
 struct Write;
@@ -25,6 +26,12 @@ class WriteBatch {
   WriteBatch& setData(DocumentReference&& document, Map data, bool merge = false);
   // The same for fields encoded without a Map (FieldsEncoder.h).
   WriteBatch& setData(DocumentReference&& document, EncodedFields data, bool merge = false);
+  // A merge made over the fields `seen` as the writer saw them: should one
+  // have changed on the backend since, the batch is refused and asked about
+  // (DocumentReference::mergeIfUnchanged); its writes made over nothing that
+  // changed go out again at once, on their own.
+  WriteBatch& mergeIfUnchanged(DocumentReference&& document, Map data, std::vector<FieldSeen> seen);
+  WriteBatch& mergeIfUnchanged(DocumentReference&& document, EncodedFields data, std::vector<FieldSeen> seen);
   WriteBatch& updateData(const DocumentReference& document, Map fields);
   WriteBatch& deleteDocument(const DocumentReference& document);
   size_t size() const;

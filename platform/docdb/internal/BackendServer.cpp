@@ -741,6 +741,8 @@ class BackendServer::Service final
       const bool written = std::any_of(prepared.absent.begin(), prepared.absent.end(), [](char a) { return a; }) &&
                            writtenSince(prepared.lookedUpAfter, prepared.sortedHashes);
       index.reserve(writes.size());
+      std::vector<size_t> conflicts;  // the documents made over values changed since
+      std::optional<std::string> conflictPath;
       for (size_t n = 0; n < writes.size(); ++n) {
         const RawWrite& ww = writes[n];
         auto [it, added] = index.emplace(prepared.keys[n], touched.size());
@@ -797,20 +799,11 @@ class BackendServer::Service final
         }
         if (w.kind == Write::Kind::Update && !base)
           return grpc::Status(grpc::StatusCode::NOT_FOUND, "no document to update: " + w.path.canonical());
+        // Every write of the batch is weighed, so that the refusal brings all the newer documents at once;
+        // applied all the same, so that the rules see the batch whole, as the team server's do.
         if (!changedSinceSeen(base, w).empty()) {
-          // Refused with the document as it is, for the writer to show beside its own.
-          std::string& out = *answer;
-          out.clear();
-          appendCommitResponseHead(out, commitTime, 0);
-          std::string raw, result;
-          std::optional<std::string_view> document;
-          if (store_->get(prepared.keys[n], &raw)) {
-            std::string_view found;
-            if (!storedDocument(raw, &found)) return damaged();
-            document = found;
-          }
-          appendDocumentResult(out, 3, ww.path, document.has_value(), document, false, int64_t(n), result);
-          return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, std::string(kChangedSinceSeen) + ": " + w.path.canonical());
+          if (std::find(conflicts.begin(), conflicts.end(), it->second) == conflicts.end()) conflicts.push_back(it->second);
+          if (!conflictPath) conflictPath = w.path.canonical();
         }
         auto next = applyWrite(base, w, commitTime);
         e.state = DocState{next.has_value(), std::nullopt, std::move(next)};
@@ -819,6 +812,24 @@ class BackendServer::Service final
       if (request.rules) {
         std::string why = checkRules(request, touched, index);
         if (!why.empty()) return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, why);
+      }
+      if (conflictPath) {
+        // Refused with the documents as they are, for the writer to show beside its own.
+        std::string& out = *answer;
+        out.clear();
+        appendCommitResponseHead(out, commitTime, 0);
+        std::string raw, result;
+        for (size_t at : conflicts) {
+          const Touched& t = touched[at];
+          std::optional<std::string_view> document;
+          if (store_->get(*t.key, &raw)) {
+            std::string_view found;
+            if (!storedDocument(raw, &found)) return damaged();
+            document = found;
+          }
+          appendDocumentResult(out, 3, t.path, document.has_value(), document, false, int64_t(t.lastWrite), result);
+        }
+        return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, std::string(kChangedSinceSeen) + ": " + *conflictPath);
       }
       // The only step left that can fail; after it the records go straight
       // into the request's batch.

@@ -724,18 +724,44 @@ HeldWriteConflict Client::describeConflict(const PendingBatch& batch) {
   return conflict;
 }
 
-HeldWriteConflict Client::describeRefusedConflict(const std::vector<Write>& writes, std::vector<Write>* rebased) {
+HeldWriteConflict Client::describeRefusedConflict(const std::vector<Write>& writes, std::vector<Write>* rebased,
+                                                  std::vector<Write>* unasked) {
   HeldWriteConflict conflict;
   *rebased = writes;
   MutexLock c(cacheMu_);
-  for (auto& w : *rebased) {
+  std::vector<std::vector<FieldPath>> changes(rebased->size());
+  for (size_t n = 0; n < rebased->size(); ++n)
+    if (!(*rebased)[n].seen.empty())
+      changes[n] = changedSinceSeen(cachedMap(DocumentStore::documentKey((*rebased)[n].path)), (*rebased)[n]);
+  // Part of a batch met newer values (an import over some texts a colleague changed meanwhile):
+  // only those are asked about, the writes to the other documents go out again on their own.
+  const bool inPart = std::any_of(changes.begin(), changes.end(), [](const auto& f) { return !f.empty(); });
+  if (unasked && inPart) {
+    std::set<std::string> asked;
+    for (size_t n = 0; n < rebased->size(); ++n)
+      if (!changes[n].empty()) asked.insert((*rebased)[n].path.canonical());
+    std::vector<Write> kept;
+    std::vector<std::vector<FieldPath>> keptChanges;
+    for (size_t n = 0; n < rebased->size(); ++n) {
+      if (asked.count((*rebased)[n].path.canonical())) {
+        kept.push_back(std::move((*rebased)[n]));
+        keptChanges.push_back(std::move(changes[n]));
+      } else {
+        unasked->push_back(std::move((*rebased)[n]));
+      }
+    }
+    *rebased = std::move(kept);
+    changes = std::move(keptChanges);
+  }
+  for (size_t n = 0; n < rebased->size(); ++n) {
+    Write& w = (*rebased)[n];
     if (w.seen.empty()) continue;
     const std::optional<Map> theirs = cachedMap(DocumentStore::documentKey(w.path));
     const std::optional<Map> mine = applyWrite(theirs, w, std::nullopt);
-    std::vector<FieldPath> changed = changedSinceSeen(theirs, w);
+    std::vector<FieldPath> changed = std::move(changes[n]);
     // The backend kept the newer document from this client (or it has not come yet): each field
     // the write was made over is shown, so that the question is never empty and never skipped.
-    if (changed.empty())
+    if (changed.empty() && !inPart)
       for (const auto& [field, seen] : w.seen) changed.push_back(field);
     auto add = [&](const std::vector<std::string>& names) {
       std::string dotted;

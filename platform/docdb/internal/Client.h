@@ -581,9 +581,12 @@ class Client : public std::enable_shared_from_this<Client> {
   HeldWriteConflict describeConflict(const PendingBatch& batch) EXCLUSIVE_LOCKS_REQUIRED(mu_);
   // Under mu_: the fields of a batch the backend refused as made over
   // values that changed since, against the cache (which holds theirs now);
-  // `rebased` gets the writes made over theirs, for Keep mine.
-  HeldWriteConflict describeRefusedConflict(const std::vector<Write>& writes, std::vector<Write>* rebased)
-      EXCLUSIVE_LOCKS_REQUIRED(mu_);
+  // `rebased` gets the writes made over theirs, for Keep mine. With
+  // `unasked`, the writes made over nothing the cache knows changed go there
+  // rather than into the question (to be sent again at once), as long as
+  // some write did meet a newer value.
+  HeldWriteConflict describeRefusedConflict(const std::vector<Write>& writes, std::vector<Write>* rebased,
+                                            std::vector<Write>* unasked = nullptr) EXCLUSIVE_LOCKS_REQUIRED(mu_);
 
   // Kept records read lately, the newest kKeptBytes of them.
   Mutex keptMu_;

@@ -657,6 +657,8 @@ void Client::acknowledge(std::vector<Answered> answered) {
     flush(failed);
     return;
   }
+  // The writes of batches refused in part that met no newer value, to go out again on their own.
+  std::vector<std::vector<Write>> resend;
   {
     MutexLock lock(mu_);
     leveldb::WriteBatch asked;
@@ -666,8 +668,9 @@ void Client::acknowledge(std::vector<Answered> answered) {
       if (at != pending_.end() && at->id == a.batch.id) pending_.erase(at);
       if (a.conflict) {
         // Kept aside, not sent again: the account is asked, as for a held change.
-        std::vector<Write> rebased;
-        HeldWriteConflict conflict = describeRefusedConflict(*a.batch.writes, &rebased);
+        std::vector<Write> rebased, unasked;
+        HeldWriteConflict conflict = describeRefusedConflict(*a.batch.writes, &rebased, &unasked);
+        if (!unasked.empty()) resend.push_back(std::move(unasked));
         keepConflict(a.batch.id, a.batch.clientId, std::move(conflict), std::move(rebased), asked, out);
         asked.Delete(batchKey(a.batch.id));
         asked.Delete(sumKey(a.batch.id));
@@ -704,6 +707,7 @@ void Client::acknowledge(std::vector<Answered> answered) {
   freed.reserve(answered.size());
   for (auto& a : answered) freed.push_back(std::move(a.batch.writes));
   releases_->post([freed = std::move(freed)] {});
+  for (auto& writes : resend) commit(std::move(writes), {}, {}, true);
   // A refusal is on record before anyone hears of it.
   for (const auto& a : answered) {
     if (a.result.ok() || a.conflict) continue;
