@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include <map>
 #include <set>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 #include "Tavrine/import/importers/ImportFormatTable.h"
 #include "platform/rx/ops/Combine.h"
@@ -27,8 +30,9 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProviderImportStore::deleteKey
 }
 
 rx::Single<BatchImportResult> TranslationKeyProviderImportStore::batchImport(std::shared_ptr<const Keys> keys,
-                                                                           bool replace) {
-  return provider_->batchImport(std::move(keys), replace);
+                                                                           bool replace,
+                                                                           std::shared_ptr<const KeysMadeOver> madeOver) {
+  return provider_->batchImport(std::move(keys), replace, std::move(madeOver));
 }
 
 std::optional<platform::docdb::Timestamp> TranslationKeyProviderImportStore::lastKeysSync(const std::string& projectId) const {
@@ -153,6 +157,44 @@ std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles
       });
 }
 
+KeysMadeOver importMadeOver(const Keys& merged, const Keys& existing,
+                            const std::unordered_map<std::string, std::map<std::string, std::string>>* serverTexts) {
+  std::unordered_map<std::string_view, const TranslationKeyViewModel*> stored;
+  stored.reserve(existing.size());
+  for (const auto& key : existing) stored.emplace(key.id, &key);
+  KeysMadeOver over;
+  for (const auto& key : merged) {
+    auto found = stored.find(key.id);
+    if (found == stored.end()) continue;
+    const auto& before = found->second->translationValues;
+    const std::map<std::string, std::string>* server = nullptr;
+    if (serverTexts)
+      if (auto it = serverTexts->find(key.id); it != serverTexts->end()) server = &it->second;
+    ValuesMadeOver& values = over[key.id];
+    for (const auto& [id, value] : key.translationValues) {
+      auto was = before.find(id);
+      if (was != before.end() && was->second == value) continue;  // left as it was: not written
+      std::optional<std::string> text;
+      if (serverTexts) {
+        if (server)
+          if (auto t = server->find(id.str()); t != server->end()) text = t->second;
+      } else if (was != before.end()) {
+        text = was->second.phrase.string;
+      }
+      values.add(id.str(), std::move(text));
+    }
+  }
+  return over;
+}
+
+KeysOverwritten withoutUnwritten(KeysOverwritten overwritten, const KeysMadeOver& over) {
+  std::erase_if(overwritten.replaced, [&](const KeysOverwritten::Value& v) {
+    auto key = over.find(v.keyId);
+    return key != over.end() && !key->second.texts().count(v.valueId);
+  });
+  return overwritten;
+}
+
 rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, std::shared_ptr<const Keys> existing, Files files,
                                                                KeyMergingStrategy strategy, Importer importer) const {
   if (imported.empty()) {
@@ -191,12 +233,15 @@ rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, st
   };
   if (strategy != KeyMergingStrategy::removeExistingKeys) {
     outcome->statistics = d_.keyImportingMerger->mergeKeys(std::move(imported), *existing, strategy);
-    // What the merged keys write over of others' work is read from the server first.
-    auto written = rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf, importer] {
+    // What the merged keys write over of others' work is read from the server first; they are
+    // written made over what was read, so a text saved since is asked about, not replaced.
+    auto written = rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf, importer, existing] {
                      return store->overwrittenBy(mergedOf(outcome), importer.userId)
-                         .flatMap([store, outcome, mergedOf](const KeysOverwritten& overwritten) {
-                           outcome->overwritten = overwritten;
-                           return store->batchImport(mergedOf(outcome), false);
+                         .flatMap([store, outcome, mergedOf, existing](const KeysOverwritten& overwritten) {
+                           auto over = std::make_shared<const KeysMadeOver>(
+                               importMadeOver(outcome->statistics.mergedKeys, *existing, overwritten.serverTexts.get()));
+                           outcome->overwritten = withoutUnwritten(overwritten, *over);
+                           return store->batchImport(mergedOf(outcome), false, std::move(over));
                          });
                    }).subscribeOn(network);
     return rx::zip(std::move(written), keysAfter(existing, outcome))
@@ -210,7 +255,7 @@ rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, st
   using Skipped = std::shared_ptr<const BatchImportResult>;
   auto written =
       rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf] {
-        return store->batchImport(mergedOf(outcome), true);
+        return store->batchImport(mergedOf(outcome), true, nullptr);
       })
           .subscribeOn(network)
           .flatMap([store, network, old = std::move(existing)](const BatchImportResult& result) {

@@ -10,9 +10,11 @@
 // then deletes the old keys the import does not hold; a failed write
 // deletes nothing, so the project is never left without its keys.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Tavrine/import/importers/FormatImporter.h"
@@ -58,9 +60,10 @@ class ImportKeyStore {
   // Merge writes in chunks of 500, or whole documents with `replace`; ends
   // with the first failed commit's error once every chunk has been tried.
   // The list is shared, not copied: an import's keys weigh as much as its
-  // file takes to read.
+  // file takes to read. The stored keys are merged made over `madeOver`.
   virtual platform::rx::Single<BatchImportResult> batchImport(
-      std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys, bool replace) = 0;
+      std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys, bool replace,
+      std::shared_ptr<const KeysMadeOver> madeOver) = 0;
   // The project's last sync of its keys, read before the import reads them.
   virtual std::optional<platform::docdb::Timestamp> lastKeysSync(const std::string& projectId) const {
     (void)projectId;
@@ -74,6 +77,15 @@ class ImportKeyStore {
   }
 };
 
+// What an import of `merged` writes over the `existing` keys it merged with
+// (KeysMadeOver): each value it changes, over the server's text where
+// `serverTexts` (read just before) has the key, else over the existing text.
+KeysMadeOver importMadeOver(const std::vector<TranslationKeyViewModel>& merged,
+                            const std::vector<TranslationKeyViewModel>& existing,
+                            const std::unordered_map<std::string, std::map<std::string, std::string>>* serverTexts);
+// `overwritten` without the texts of values the import leaves as they were.
+KeysOverwritten withoutUnwritten(KeysOverwritten overwritten, const KeysMadeOver& over);
+
 // The key provider itself as the import's store.
 class TranslationKeyProviderImportStore : public ImportKeyStore {
  public:
@@ -83,7 +95,7 @@ class TranslationKeyProviderImportStore : public ImportKeyStore {
       const std::string& projectId, const std::string& organizationId) override;
   platform::rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) override;
   platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
-                                                      bool replace) override;
+                                                      bool replace, std::shared_ptr<const KeysMadeOver> madeOver) override;
   std::optional<platform::docdb::Timestamp> lastKeysSync(const std::string& projectId) const override;
   platform::rx::Single<KeysOverwritten> overwrittenBy(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
                                                       const std::string& importer) override;

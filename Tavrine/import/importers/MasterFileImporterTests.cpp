@@ -43,6 +43,7 @@ class FakeStore : public ImportKeyStore {
   std::vector<Keys> deliveries{{}};
   std::exception_ptr writeError;
   bool refuseAllNames = false;
+  std::shared_ptr<const KeysMadeOver> lastMadeOver;
 
   rx::Observable<Keys> keysWithAttributes(const std::string&, const std::string&) override {
     return rx::Observable<Keys>::from(deliveries);
@@ -51,7 +52,9 @@ class FakeStore : public ImportKeyStore {
     record("delete " + key.id);
     return rx::Single<TranslationKeyViewModel>::just(key);
   }
-  rx::Single<BatchImportResult> batchImport(std::shared_ptr<const Keys> list, bool replace) override {
+  rx::Single<BatchImportResult> batchImport(std::shared_ptr<const Keys> list, bool replace,
+                                            std::shared_ptr<const KeysMadeOver> madeOver) override {
+    lastMadeOver = madeOver;
     const Keys& keys = *list;
     std::vector<std::string> ids;
     for (const auto& key : keys) ids.push_back(key.id);
@@ -347,6 +350,33 @@ TEST_F(MasterImport, RemoveExistingReplacesDocumentsOnTheDatabase) {
   EXPECT_FALSE(values->count("fr|~|one"));
   EXPECT_TRUE(values->count("de|~|one"));
   EXPECT_TRUE(read("k500").exists());
+}
+
+// An import over stored texts writes its own over them, made over what the server had; it names none
+// as replaced, the texts being its importer's own.
+TEST_F(MasterImport, AnImportOverStoredTextsReplacesThem) {
+  KeyDatabase db;
+  auto master = std::make_shared<MasterFileImporterImpl>(MasterFileImporterImpl::withStandardImporters(
+      db.d.networkScheduler, db.d.networkScheduler, rx::ConcurrentScheduler::make(rx::DispatchQueue::global()),
+      std::make_shared<FixedSession>(), std::make_shared<TranslationKeyProviderImportStore>(db.provider)));
+  auto android = [](const std::string& text) {
+    return importFile("<resources><string name=\"k1\">" + text + "</string><string name=\"k2\">" + text +
+                          " 2</string></resources>",
+                      SupportedImportFile::androidXmlStrings, "de");
+  };
+  await(*master->importFiles({android("Vorher")}, KeyMergingStrategy::mergeWithExistingKeys));
+  auto german = [&](const std::string& id) {
+    const auto data = db.read(id).data();
+    const auto* values = data.count("translations") ? data.at("translations").ifMap() : nullptr;
+    // A text without plural forms is the value of form one.
+    if (!values || !values->count("de|~|one")) return std::string("(none)");
+    return values->at("de|~|one").mapValue().at("phrase").stringValue();
+  };
+  ASSERT_EQ(german("k1"), "Vorher");
+  const auto outcome = await(*master->importFiles({android("Chefin")}, KeyMergingStrategy::mergeWithExistingKeys));
+  EXPECT_EQ(german("k1"), "Chefin");
+  EXPECT_EQ(german("k2"), "Chefin 2");
+  EXPECT_TRUE(outcome.overwritten.replaced.empty());
 }
 
 // A chunk the database refuses fails alone: the chunks before and after it

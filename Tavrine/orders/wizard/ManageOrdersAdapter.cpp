@@ -4,8 +4,10 @@
 
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/coded/KeySubCollection.h"
+#include "Tavrine/translations/keys/KeyFieldChanges.h"
 #include "Tavrine/translations/keys/TranslationKeyProvider2.h"
 #include "platform/docdb/FieldValue.h"
+#include "platform/docdb/Status.h"
 #include "Tavrine/orders/wizard/OrderReviewAdapter.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/BlankText.h"
@@ -43,21 +45,26 @@ rx::Single<bool> ProviderOrderKeyWriter::applyDelivery(const OrderViewModel& ord
       }
       // Only a value this order still holds: once written it is released, so a second delivery finds nothing.
       bool held = false;
+      ValuesMadeOver over;  // the text the delivery replaces, as read
+      over.add(valueId, std::nullopt);
       if (snapshot.exists()) {
         const auto data = snapshot.data();
         if (auto values = data.find("translations"); values != data.end())
           if (const auto* map = values->second.ifMap())
             if (auto value = map->find(valueId); value != map->end())
-              if (const auto* fields = value->second.ifMap())
+              if (const auto* fields = value->second.ifMap()) {
                 if (auto heldCode = fields->find("associatedConfirmationCode"); heldCode != fields->end())
                   held = heldCode->second.ifString() && *heldCode->second.ifString() == code;
+                if (auto phrase = fields->find("phrase"); phrase != fields->end() && phrase->second.ifString())
+                  over.add(valueId, *phrase->second.ifString());
+              }
       }
       if (!held) {
         observer.onSuccess(false);
         return;
       }
       const auto now = docdb::Timestamp::now();
-      document.setData({{"translations", docdb::Map{{valueId, docdb::Map{{"phrase", text},
+      over.merge(document, {{"translations", docdb::Map{{valueId, docdb::Map{{"phrase", text},
                                                                          {"providedBy", std::int64_t(0)},
                                                                          {"associatedConfirmationCode",
                                                                           docdb::FieldValue::deleteField()},
@@ -65,8 +72,9 @@ rx::Single<bool> ProviderOrderKeyWriter::applyDelivery(const OrderViewModel& ord
                                                                          {"modifiedBy", author}}}}},
                         {"modifiedDate", now},
                         {"modifiedBy", author}},
-                       true, [observer](const docdb::Status& written) {
-                         if (written.ok())
+                       [observer](const docdb::Status& written) {
+                         // Met a newer text: asked about in the held-changes window.
+                         if (written.ok() || written.code() == docdb::ErrorCode::Aborted)
                            observer.onSuccess(true);
                          else
                            observer.onError(std::make_exception_ptr(std::runtime_error(written.message())));

@@ -34,24 +34,73 @@ const docdb::Map* mapAt(const docdb::Map& m, const std::string& name) {
 }
 }  // namespace
 
-std::vector<docdb::FieldSeen> valueTextsSeen(const docdb::Map& before, docdb::Map& changes, const docdb::Map& after) {
+ValuesMadeOver& ValuesMadeOver::add(const std::string& valueId, std::optional<std::string> text) {
+  texts_.insert_or_assign(valueId, std::move(text));
+  return *this;
+}
+
+ValuesMadeOver ValuesMadeOver::of(const docdb::Map& changes, const docdb::Map* seen) {
+  ValuesMadeOver over;
+  const docdb::Map* values = mapAt(changes, "translations");
+  if (!values) return over;
+  const docdb::Map* was = seen ? mapAt(*seen, "translations") : nullptr;
+  for (const auto& [id, change] : *values) {
+    const docdb::Map* old = was ? mapAt(*was, id) : nullptr;
+    const docdb::Map* fields = change.ifMap();
+    // Only a change of the text itself is weighed; a status or a stamp alone goes as it is.
+    if (fields && old && !fields->count("phrase") && !fields->count("localizableContent")) continue;
+    std::optional<std::string> text;
+    if (old)
+      if (auto p = old->find("phrase"); p != old->end() && p->second.ifString()) text = *p->second.ifString();
+    over.add(id, std::move(text));
+  }
+  return over;
+}
+
+std::vector<docdb::FieldSeen> ValuesMadeOver::fields() const {
   std::vector<docdb::FieldSeen> seen;
+  seen.reserve(texts_.size());
+  for (const auto& [id, text] : texts_)
+    seen.push_back({docdb::FieldPath(std::vector<std::string>{"translations", id, "phrase"}),
+                    text ? std::optional<docdb::Value>(docdb::Value(*text)) : std::nullopt});
+  return seen;
+}
+
+void ValuesMadeOver::merge(docdb::WriteBatch& batch, docdb::DocumentReference document, docdb::Map changes) const {
+  if (empty())
+    batch.setData(std::move(document), std::move(changes), true);
+  else
+    batch.mergeIfUnchanged(std::move(document), std::move(changes), fields());
+}
+
+void ValuesMadeOver::merge(docdb::WriteBatch& batch, docdb::DocumentReference document,
+                           docdb::EncodedFields changes) const {
+  if (empty())
+    batch.setData(std::move(document), std::move(changes), true);
+  else
+    batch.mergeIfUnchanged(std::move(document), std::move(changes), fields());
+}
+
+void ValuesMadeOver::merge(const docdb::DocumentReference& document, docdb::Map changes,
+                           docdb::Completion done) const {
+  if (empty())
+    document.setData(std::move(changes), true, std::move(done));
+  else
+    document.mergeIfUnchanged(std::move(changes), fields(), std::move(done));
+}
+
+std::vector<docdb::FieldSeen> valueTextsSeen(const docdb::Map& before, docdb::Map& changes, const docdb::Map& after) {
+  const ValuesMadeOver over = ValuesMadeOver::of(changes, &before);
   auto changed = changes.find("translations");
-  if (changed == changes.end() || !changed->second.ifMap()) return seen;
+  if (over.empty() || changed == changes.end() || !changed->second.ifMap()) return over.fields();
   const docdb::Map* was = mapAt(before, "translations");
   const docdb::Map* now = mapAt(after, "translations");
   docdb::Map values = changed->second.mapValue();
   for (auto& [id, change] : values) {
+    if (!over.texts().count(id)) continue;
     const docdb::Map* old = was ? mapAt(*was, id) : nullptr;
     const docdb::Map* made = now ? mapAt(*now, id) : nullptr;
     const docdb::Map* fields = change.ifMap();
-    // Only a change of the text itself is weighed; a status or a stamp alone goes as it is.
-    const bool text = !fields || !old || fields->count("phrase") || fields->count("localizableContent");
-    if (!text) continue;
-    std::optional<docdb::Value> phrase;
-    if (old)
-      if (auto p = old->find("phrase"); p != old->end()) phrase = p->second;
-    seen.push_back({docdb::FieldPath(std::vector<std::string>{"translations", id, "phrase"}), std::move(phrase)});
     if (fields && old && made) {
       docdb::Map stamped = *fields;
       for (const char* stamp : {"modifiedBy", "modifiedDate"})
@@ -60,7 +109,7 @@ std::vector<docdb::FieldSeen> valueTextsSeen(const docdb::Map& before, docdb::Ma
     }
   }
   changed->second = docdb::Value(std::move(values));
-  return seen;
+  return over.fields();
 }
 
 }  // namespace tavrine

@@ -4,18 +4,20 @@
 
 #include "Tavrine/shared/BlankText.h"
 #include "Tavrine/shared/RandomIds.h"
+#include "Tavrine/translations/keys/KeyFieldChanges.h"
 #include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 
 namespace tavrine {
 
 // Each map's entries last name first, as the encoder takes them.
-platform::docdb::EncodedFields keyImportFields(const TranslationKeyViewModel& key) {
+platform::docdb::EncodedFields keyImportFields(const TranslationKeyViewModel& key, const ValuesMadeOver* only) {
   thread_local platform::docdb::FieldsEncoder e;
   e.reset();
   e.beginMap();
   const auto& values = key.translationValues;
   for (auto it = values.end(); it != values.begin();) {
     const auto& [valueId, v] = *--it;
+    if (only && !only->texts().count(valueId.str())) continue;
     e.beginMap();
     if (!v.variant.str().empty()) e.text("variant", v.variant.str());
     e.integer("providedBy", static_cast<std::int64_t>(toRaw(v.providedBy)));

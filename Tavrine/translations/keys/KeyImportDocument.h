@@ -9,7 +9,10 @@
 namespace tavrine {
 
 struct TranslationKeyViewModel;
+class ValuesMadeOver;
 
-platform::docdb::EncodedFields keyImportFields(const TranslationKeyViewModel& key);
+// With `only`, of the key's values only those it names (what an import
+// changes of a stored key).
+platform::docdb::EncodedFields keyImportFields(const TranslationKeyViewModel& key, const ValuesMadeOver* only = nullptr);
 
 }  // namespace tavrine

@@ -1511,12 +1511,12 @@ rx::Single<bool> TranslationKeyProvider2::lockKeys(const OrderKeyLock& order) {
               {"creationDate", now},          {"modifiedDate", now}, {"createdBy", createdBy},
               {"modifiedBy", createdBy}};
         }
-        batch.setData(keys.document(snapshot.id),
-                      {{"translations", std::move(translations)},
-                       {"modifiedBy", createdBy},
-                       {"modifiedDate", now},
-                       {"secondaryId", snapshot.secondaryId}},
-                      true);
+        // Marks the values, sets no text: made over none.
+        ValuesMadeOver().merge(batch, keys.document(snapshot.id),
+                               {{"translations", std::move(translations)},
+                                {"modifiedBy", createdBy},
+                                {"modifiedDate", now},
+                                {"secondaryId", snapshot.secondaryId}});
       }
       batch.commit([observer](const docdb::Status& status) {
         if (!status.ok()) {
@@ -1550,6 +1550,7 @@ rx::Single<KeysOverwritten> TranslationKeyProvider2::overwrittenBy(std::shared_p
         observer.onSuccess(found);
         return;
       }
+      auto serverTexts = std::make_shared<std::unordered_map<std::string, std::map<std::string, std::string>>>();
       std::map<std::string, const TranslationKeyViewModel*> written;
       for (const auto& key : *keys) written.emplace(key.id, &key);
       auto text = [](const docdb::Map& m, const char* name) {
@@ -1560,11 +1561,15 @@ rx::Single<KeysOverwritten> TranslationKeyProvider2::overwrittenBy(std::shared_p
         auto key = written.find(doc.documentID());
         if (key == written.end()) continue;
         const docdb::Map data = doc.data();
+        auto values = data.find("translations");
+        auto& texts = (*serverTexts)[doc.documentID()];
+        if (values != data.end() && values->second.ifMap())
+          for (const auto& [valueId, value] : values->second.mapValue())
+            if (const auto* v = value.ifMap(); v && v->count("phrase")) texts.emplace(valueId, text(*v, "phrase"));
         if (auto deleted = data.find("isDeleted"); deleted != data.end() && deleted->second == docdb::Value(true)) {
           found.broughtBack.push_back(doc.documentID());
           continue;
         }
-        auto values = data.find("translations");
         if (values == data.end() || !values->second.ifMap()) continue;
         for (const auto& [valueId, value] : key->second->translationValues) {
           auto stored = values->second.mapValue().find(valueId);
@@ -1578,6 +1583,7 @@ rx::Single<KeysOverwritten> TranslationKeyProvider2::overwrittenBy(std::shared_p
           found.replaced.push_back({doc.documentID(), valueId, theirs, by, at});
         }
       }
+      found.serverTexts = std::move(serverTexts);
       observer.onSuccess(found);
     });
     return rx::Disposable();
@@ -1588,7 +1594,8 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(const Keys& k
   return batchImport(std::make_shared<const Keys>(keys), replace);
 }
 
-rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_ptr<const Keys> keys, bool replace) {
+rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_ptr<const Keys> keys, bool replace,
+                                                                   std::shared_ptr<const KeysMadeOver> madeOver) {
   if (!keys) keys = std::make_shared<const Keys>();
   // The chunks each write a range of the storable keys, which become the
   // result's keys: the caller's own list unless a name must be skipped.
@@ -1625,8 +1632,8 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
   auto nextChunk = std::make_shared<std::atomic<std::size_t>>(0);
   for (std::size_t lane = 0; lane < lanes; ++lane) {
     const bool importMap = behaviour_.importMapForm;
-    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, storable, nextChunk, importMap,
-                                                     replace](rx::SingleObserver<ChunkOutcome> observer) {
+    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, storable, nextChunk, importMap, replace,
+                                                     madeOver](rx::SingleObserver<ChunkOutcome> observer) {
                      auto self = weak.lock();
                      if (!self) return rx::Disposable();
                      // The lane ends when the last of its commits is answered.
@@ -1663,7 +1670,10 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                              collectionProject = &key.projectId.str();
                            }
                            auto document = collection->document(key.id);
-                           if (importMap)
+                           const auto over = madeOver && !replace ? madeOver->find(key.id) : KeysMadeOver::const_iterator();
+                           if (madeOver && !replace && over != madeOver->end())
+                             over->second.merge(batch, std::move(document), keyImportFields(key, &over->second));
+                           else if (importMap)
                              batch.setData(std::move(document), keyImportFields(key), !replace);
                            else
                              batch.setData(std::move(document), key.toDbModel().toDictionary(), !replace);
@@ -1684,7 +1694,8 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                        }
                        // The older import waits for the server; offline it finishes when the connection returns.
                        batch.commit([settle, logger](const docdb::Status& status) {
-                         if (status.ok()) {
+                         // Met a newer text: asked about in the held-changes window, not failed.
+                         if (status.ok() || status.code() == docdb::ErrorCode::Aborted) {
                            settle(nullptr);
                            return;
                          }

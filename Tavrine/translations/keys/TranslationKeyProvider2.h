@@ -16,12 +16,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Tavrine/translations/keys/SortAndOrder.h"
 #include "Tavrine/translations/keys/OrderLockFields.h"
 #include "Tavrine/key/metadata/TermViewModel.h"
 #include "Tavrine/translations/keys/KeyConversionContext.h"
+#include "Tavrine/translations/keys/KeyFieldChanges.h"
 #include "Tavrine/translations/keys/TranslationKeyViewModel.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/rx/Observable.h"
@@ -82,8 +84,19 @@ struct KeysOverwritten {
   };
   std::vector<Value> replaced;
   std::vector<std::string> broughtBack;  // key ids
-  friend bool operator==(const KeysOverwritten&, const KeysOverwritten&) = default;
+  // The texts of the keys' values as the server had them, by key and value id;
+  // null when the server could not be read.
+  std::shared_ptr<const std::unordered_map<std::string, std::map<std::string, std::string>>> serverTexts;
+  friend bool operator==(const KeysOverwritten& a, const KeysOverwritten& b) {
+    return a.replaced == b.replaced && a.broughtBack == b.broughtBack;
+  }
 };
+
+// What an import writes over the keys it found stored, by key id: the values
+// it changes, each over the text it saw of it (the server's, read just
+// before, else the one its merge started from); the values it leaves as they
+// were are not written. A key not named is new to the import, written whole.
+using KeysMadeOver = std::unordered_map<std::string, ValuesMadeOver>;
 
 struct BatchImportResult {
   // Handed to the database, in input order; the caller's own list when none
@@ -230,11 +243,15 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // each document is written whole, so nothing of an earlier key of the same
   // id survives. A failed commit ends the stream with its error once every
   // chunk has been tried.
+  // With `madeOver`, the keys it names are merged made over the texts it
+  // gives (ValuesMadeOver): a batch meeting a newer text is asked about, and
+  // the import's commit of it counts as done.
   platform::rx::Single<BatchImportResult> batchImport(const std::vector<TranslationKeyViewModel>& keys,
                                                       bool replace = false);
   // The same over a shared list, which the writes read in place.
   platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
-                                                      bool replace = false);
+                                                      bool replace = false,
+                                                      std::shared_ptr<const KeysMadeOver> madeOver = nullptr);
   // What writing `keys` would change of other members' work (KeysOverwritten),
   // as the server has the keys now, whenever this program last synced them;
   // `importer` is the importing user. Nothing when the server cannot be read.

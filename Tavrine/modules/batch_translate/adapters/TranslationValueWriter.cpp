@@ -6,6 +6,7 @@
 #include "Tavrine/data/StoreFailureText.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/modules/batch_translate/jobs/BatchJobRecords.h"
+#include "Tavrine/translations/keys/KeyFieldChanges.h"
 #include "Tavrine/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/translations/keys/TranslationKeyDbProvider.h"
 #include "Tavrine/translations/keys/TranslationValueDbModel.h"
@@ -103,6 +104,8 @@ rx::Single<Outcomes> TranslationValueWriterImpl::writeChunk(std::vector<KeyValue
               continue;
             }
             docdb::Map values;
+            // Made over the texts as read: a colleague's newer one is asked about, not replaced.
+            ValuesMadeOver over;
             const auto heldHere = heldIds.find(change.keyId);
             for (const auto& value : change.values) {
               const auto id = value.id();
@@ -115,13 +118,15 @@ rx::Single<Outcomes> TranslationValueWriterImpl::writeChunk(std::vector<KeyValue
               }
               if (mode == ValueWriteMode::overwrite && !isStored) continue;
               values.emplace(id, valueEntry(value, isStored));
+              over.add(id, isStored ? std::optional<std::string>(it->second.phrase) : std::nullopt);
               outcome.written.push_back(id);
             }
             if (mode == ValueWriteMode::overwrite || !values.empty()) {
               docdb::Map merge{{"modifiedDate", change.modifiedDate}};
               if (!values.empty()) merge.emplace("translations", std::move(values));
-              batch.setData(reference->subDocument(ProjectSubCollection::translationKeys, change.projectId, change.keyId),
-                            std::move(merge), true);
+              over.merge(batch,
+                         reference->subDocument(ProjectSubCollection::translationKeys, change.projectId, change.keyId),
+                         std::move(merge));
             }
             outcomes.push_back(std::move(outcome));
           }
@@ -130,7 +135,8 @@ rx::Single<Outcomes> TranslationValueWriterImpl::writeChunk(std::vector<KeyValue
             return rx::Disposable();
           }
           batch.commit([observer, outcomes, logger](const docdb::Status& status) {
-            if (status.ok()) {
+            // Met a newer text: asked about in the held-changes window, not failed.
+            if (status.ok() || status.code() == docdb::ErrorCode::Aborted) {
               observer.onSuccess(outcomes);
               return;
             }

@@ -56,13 +56,14 @@ rx::Single<TranslationKeyViewModel> GatedImportKeyStore::deleteKey(const Transla
 }
 
 rx::Single<BatchImportResult> GatedImportKeyStore::batchImport(
-    std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys, bool replace) {
+    std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys, bool replace,
+    std::shared_ptr<const KeysMadeOver> madeOver) {
   auto store = store_;
   auto gate = gate_;
-  return rx::Single<BatchImportResult>::deferred([store, gate, keys, replace] {
+  return rx::Single<BatchImportResult>::deferred([store, gate, keys, replace, madeOver] {
     if (!gate->beginWriting())
       return rx::Single<BatchImportResult>::error(std::make_exception_ptr(ImportCancelled()));
-    return store->batchImport(keys, replace);
+    return store->batchImport(keys, replace, madeOver);
   });
 }
 
