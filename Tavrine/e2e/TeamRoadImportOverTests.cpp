@@ -116,7 +116,8 @@ TEST_F(TeamRoadImports, AnImportSaysWhichTextsOfOthersItReplacedAndWhichDeletedK
                        alert = dynamic_cast<platform::ui::AlertController*>(results.presentedViewController());
                        return alert && alert->view() && alert->view()->isVisible();
                      }));
-                     listed = QString::fromStdString(alert->message().value_or(""));
+                     for (const auto& entry : alert->listedLines())
+                       listed += (listed.isEmpty() ? "" : "\n") + QString::fromStdString(entry);
                      owner->shot("import-over-newer-list");
                      QPushButton* ok = alert->buttonFor(platform::strings::localized("common_ok"));
                      ASSERT_TRUE(ok);

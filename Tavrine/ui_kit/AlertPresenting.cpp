@@ -31,9 +31,11 @@ std::function<void(int)>& terminator() {
 }
 
 AlertPtr present(platform::ui::ViewController& screen, std::optional<std::string> title,
-                 std::optional<std::string> message, std::vector<AlertAction> actions) {
+                 std::optional<std::string> message, std::vector<AlertAction> actions,
+                 std::vector<std::string> lines = {}) {
   auto alert = std::make_shared<AlertController>(std::move(title), std::move(message));
   for (auto& a : actions) alert->addAction(std::move(a));
+  alert->setListedLines(std::move(lines));
   alert->tintColor = platform::ui::namedColorOr("color_primary_blue", platform::ui::kSystemBlue);
   screen.present(alert, true);
   return alert;
@@ -69,6 +71,10 @@ AlertPtr showInfoAlert(platform::ui::ViewController& screen, const InfoAlert& in
   if (info.externalLink) actions.push_back(learnMore(*info.externalLink));
   actions.push_back(ok());
   return present(screen, info.title, info.message, std::move(actions));
+}
+
+AlertPtr showListAlert(platform::ui::ViewController& screen, const std::string& title, std::vector<std::string> lines) {
+  return present(screen, title, std::nullopt, {ok()}, std::move(lines));
 }
 
 AlertPtr showLearnMoreAlert(platform::ui::ViewController& screen, std::optional<std::string> title,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Tavrine/ui_kit/DoNotWarnMeAlertPayload.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
@@ -24,6 +25,9 @@ using AlertHandler = std::function<void(const platform::ui::AlertAction&)>;
 using AlertPtr = std::shared_ptr<platform::ui::AlertController>;
 
 AlertPtr showInfoAlert(platform::ui::ViewController& screen, const InfoAlert& alert);
+// `lines` in a list that scrolls, under the title, and OK: however many, the
+// alert fits an 800 x 600 screen with its button in view.
+AlertPtr showListAlert(platform::ui::ViewController& screen, const std::string& title, std::vector<std::string> lines);
 AlertPtr showLearnMoreAlert(platform::ui::ViewController& screen, std::optional<std::string> title,
                             std::optional<std::string> message, const std::string& link);
 AlertPtr showAlert(platform::ui::ViewController& screen, std::optional<std::string> title,

@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
 
@@ -71,6 +72,21 @@ void AlertController::loadView() {
     m->setWordWrap(true);
     layout->addWidget(m);
   }
+  if (!listed_.empty()) {
+    listView_ = new QListWidget(root);
+    listView_->setObjectName(QStringLiteral("alertListedLines"));
+    listView_->setAccessibleName(QString::fromStdString(title_.value_or(message_.value_or(""))));
+    listView_->setWordWrap(true);
+    listView_->setTextElideMode(Qt::ElideNone);
+    listView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    listView_->setAlternatingRowColors(true);
+    QStringList lines;
+    lines.reserve(int(listed_.size()));
+    for (const auto& line : listed_) lines.push_back(QString::fromStdString(line));
+    listView_->addItems(lines);
+    layout->addWidget(listView_, 1);
+  }
   for (auto& configure : fieldConfigs_) {
     auto* field = new QLineEdit(root);
     if (configure) configure(*field);
@@ -106,6 +122,8 @@ void AlertController::loadView() {
   for (auto& [t, b] : buttons_) b->installEventFilter(new RingWhenFocused(b));
   setView(root);
   preferredContentSize = root->sizeHint().expandedTo(QSize(320, 0));
+  // A list takes the room a screen of 800 x 600 leaves, and scrolls within it.
+  if (listView_) preferredContentSize = QSize(560, std::min(460, 200 + 24 * int(listed_.size())));
 }
 
 QPushButton* AlertController::buttonFor(const std::string& title) {

@@ -12,6 +12,7 @@
 #include "platform/ui/ViewController.h"
 
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 
 namespace platform::ui {
@@ -34,6 +35,13 @@ class AlertController : public ViewController {
   std::vector<AlertAction> displayedActions() const;
   void addTextField(std::function<void(QLineEdit&)> configure = {});
   const std::vector<QLineEdit*>& textFields() const { return textFields_; }
+  // Lines listed under the message in a list of their own that scrolls (a
+  // long account of what happened, one entry a line): however many, the
+  // alert fits an 800 x 600 screen with its buttons in view. Before it shows.
+  void setListedLines(std::vector<std::string> lines) { listed_ = std::move(lines); }
+  const std::vector<std::string>& listedLines() const { return listed_; }
+  // The list of them (after the view loaded); null without lines.
+  QListWidget* listedLinesView() const { return listView_; }
   // 0xRRGGBB of the buttons' text; none keeps the palette.
   std::optional<unsigned> tintColor;
 
@@ -53,6 +61,8 @@ class AlertController : public ViewController {
   std::vector<AlertAction> actions_;
   std::vector<std::function<void(QLineEdit&)>> fieldConfigs_;
   std::vector<QLineEdit*> textFields_;
+  std::vector<std::string> listed_;
+  QListWidget* listView_ = nullptr;
   std::vector<std::pair<std::string, QPushButton*>> buttons_;
 };
 

@@ -61,9 +61,8 @@ std::string ImportResultsAdapter::overwrittenLine() const {
 
 void ImportResultsAdapter::didRequestOverwritten() {
   if (importFileList.overwritten.empty()) return;
-  std::string message;
-  for (const auto& line : importFileList.overwritten) message += (message.empty() ? "" : "\n") + line;
-  infoAlert.accept({localized("import_overwritten_title"), message, std::nullopt});
+  // A line each, in a list that scrolls: an import over thousands of texts lists thousands.
+  if (showList) showList(localized("import_overwritten_title"), importFileList.overwritten);
 }
 
 void ImportResultsAdapter::didRequestInfo(const ImportFileViewModel& file) {

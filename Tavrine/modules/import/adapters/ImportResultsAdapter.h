@@ -3,6 +3,7 @@
 // for the dropped items that could not be read; the information button
 // explains partial imports and rejections.
 
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -36,6 +37,8 @@ class ImportResultsAdapter : public BaseNonSpecializedAdapter {
   // counts ("" when nothing); didRequestOverwritten sends the list.
   std::string overwrittenLine() const;
   void didRequestOverwritten();
+  // Where didRequestOverwritten sends the list: its title and a line per text (the screen's).
+  std::function<void(const std::string& title, const std::vector<std::string>& lines)> showList;
   // Sends an explanation for partial and rejected files; nothing otherwise.
   void didRequestInfo(const ImportFileViewModel& file);
 };

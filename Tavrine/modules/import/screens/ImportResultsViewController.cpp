@@ -108,6 +108,9 @@ void ImportResultsViewController::setupViews() {
 
 void ImportResultsViewController::configureBindings() {
   std::weak_ptr<BaseViewController> weakBase = std::static_pointer_cast<BaseViewController>(shared_from_this());
+  importResultsAdapter->showList = [weakBase](const std::string& title, const std::vector<std::string>& lines) {
+    if (auto me = weakBase.lock()) showListAlert(*me, title, lines);
+  };
   importResultsAdapter->infoAlert.asObservable()
       .observeOn(rx::MainScheduler::instance())
       .subscribe([weakBase](const InfoAlert& alert) {

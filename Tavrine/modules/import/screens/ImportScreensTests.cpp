@@ -81,8 +81,8 @@ class MemoryStore : public ImportKeyStore {
   rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) override {
     return rx::Single<TranslationKeyViewModel>::just(key);
   }
-  rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
-                                            bool) override {
+  rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys, bool,
+                                            std::shared_ptr<const KeysMadeOver>) override {
     std::lock_guard lock(mutex);
     written.insert(written.end(), keys->begin(), keys->end());
     return rx::Single<BatchImportResult>::just({keys, {}});
@@ -225,6 +225,54 @@ TEST_F(ImportScreens, APartialImportsNoteNamesTheKeysItLeftOut) {
   EXPECT_NE(message.find("\"<string>\""), std::string::npos) << message;
   test::saveScreenshot(*alert->view()->window(), "import-results-left-out-keys.png");
   QTest::keyClick(alert->view(), Qt::Key_Escape);
+  EXPECT_TRUE(test::waitUntil([&] { return results->presentedViewController() == nullptr; }));
+}
+
+// What an import wrote over of others' work, 5,000 texts: a list that scrolls in an alert that
+// fits an 800 x 600 window, its OK always in view; a click on it closes the alert.
+TEST_F(ImportScreens, TheTextsAnImportWroteOverAreListedInAWindowThatFitsWithItsButtonInView) {
+  auto adapter = std::make_shared<ImportResultsAdapter>();
+  auto file = ImportFileViewModel::empty();
+  file.id = "f1";
+  file.fileName = "strings.xml";
+  file.status = ImportFileStatus::fullyImported(5000);
+  adapter->importFileList.files = {file};
+  for (int i = 0; i < 5000; ++i)
+    adapter->importFileList.overwritten.push_back("\u201ckey_" + std::to_string(i) +
+                                                  "\u201d in French: the import replaced \u201cTexte " + std::to_string(i) +
+                                                  "\u201d, which Jean Bartik saved on 03/01/2027 20:11");
+  adapter->importFileList.replacedTexts = 5000;
+  auto results = std::make_shared<ImportResultsViewController>(generic, adapter);
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.resize(800, 600);
+  window.makeKeyAndVisible();
+  host->present(std::make_shared<ui::NavigationController>(results), false);
+  QPushButton* show = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    show = results->view() ? results->view()->findChild<QPushButton*>("importOverwrittenShow") : nullptr;
+    return show && show->isVisible();
+  }));
+  QTest::mouseClick(show, Qt::LeftButton, {}, show->rect().center());
+  ui::AlertController* alert = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    alert = dynamic_cast<ui::AlertController*>(results->presentedViewController());
+    return alert && alert->view() && alert->view()->isVisible();
+  }));
+  QWidget* sheet = alert->view()->window();
+  EXPECT_LE(sheet->width(), 800);
+  EXPECT_LE(sheet->height(), 600);
+  QListWidget* list = alert->listedLinesView();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->count(), 5000);
+  EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the list scrolls";
+  QPushButton* ok = alert->buttonFor(platform::strings::localized("common_ok"));
+  ASSERT_TRUE(ok && ok->isVisible());
+  const QRect button(ok->mapTo(sheet, QPoint(0, 0)), ok->size());
+  EXPECT_TRUE(sheet->rect().contains(button)) << "the button in view";
+  list->scrollToBottom();
+  test::saveScreenshot(*sheet, "import-overwritten-5000.png");
+  QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
   EXPECT_TRUE(test::waitUntil([&] { return results->presentedViewController() == nullptr; }));
 }
 
