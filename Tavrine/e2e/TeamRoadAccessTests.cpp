@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <iostream>
 #include <gtest/gtest.h>
 
 #include "Tavrine/app/HomeViewController.h"
@@ -275,6 +276,17 @@ TEST_F(TeamRoadAccess, AMemberRemovedWhileTypingIsToldWhyAndKeepsTheTyping) {
   QTest::keyClick(german, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(german, "Ein halb getippter Satz");
 
+  // The owner's record as the colleague's program keeps it, if at all: the name must not hang on
+  // reading it after the removal, which closes it to the colleague on the team server.
+  auto cachedOwner = std::make_shared<e2e::Reply<bool>>();
+  colleague->db->document("users/" + ownerUserId)
+      .getDocument(docdb::Source::Cache, [cachedOwner](const docdb::DocumentSnapshot& s, const docdb::Status& status) {
+        cachedOwner->set(status.ok() && s.exists());
+      });
+  ROAD_STEP(eventually([&] { return cachedOwner->has_value(); }));
+  std::cerr << "the colleague's program keeps the owner's record: " << cachedOwner->value() << "\n";
+  const size_t logBefore = server->log().size();
+
   // The owner removes the colleague; the colleague is still in the field.
   auto removed = std::make_shared<e2e::Reply<docdb::Status>>();
   owner->db->document("membership/" + colleagueMembershipId)
@@ -288,6 +300,8 @@ TEST_F(TeamRoadAccess, AMemberRemovedWhileTypingIsToldWhyAndKeepsTheTyping) {
   EXPECT_NE(notice->message().value_or("").find("removed"), std::string::npos) << notice->message().value_or("");
   // By whoever last changed the membership that granted it: the owner, who made the colleague translator.
   EXPECT_NE(notice->message().value_or("").find("by Grace Hopper"), std::string::npos) << notice->message().value_or("");
+  EXPECT_EQ(server->log().substr(logBefore).find("refused a read of users/" + ownerUserId), std::string::npos)
+      << "the name was known before it was needed";
   ASSERT_EQ(notice->textFields().size(), 1u);
   QLineEdit* kept = notice->textFields().front();
   EXPECT_EQ(kept->text(), "Ein halb getippter Satz");
