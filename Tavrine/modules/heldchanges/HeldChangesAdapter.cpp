@@ -349,8 +349,7 @@ bool HeldChangesAdapter::send(int64_t change, const HeldWriteAnswer& answer) {
 }
 
 std::string HeldChangesAdapter::title() const {
-  if (rows_.size() == 1) return localized("held_changes_title_one");
-  return localizedFormat("held_changes_title_many", {rows_.size()});
+  return localizedFormat("held_changes_title", {rows_.size()});
 }
 
 size_t HeldChangesAdapter::takeUnapplied() { return std::exchange(unapplied_, 0); }

@@ -6,6 +6,7 @@
 
 #include "Tavrine/modules/auth/screens/VerifyPhoneViewController.h"
 #include "Tavrine/modules/auth/verification/VerifyPhoneAdapter.h"
+#include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "platform/rx/MainScheduler.h"
@@ -28,7 +29,9 @@ AccountFormViewController::FormFrame AccountFormViewController::beginForm(const 
   outer->addStretch(1);
   outer->addLayout(f.column, 3);
   outer->addStretch(1);
-  f.column->addStretch(1);
+  // Held at a fixed height from the top: a row coming or going at the window's foot (a notice)
+  // moves nothing under the keyboard, so that what is typed stays in the field it was meant for.
+  f.column->addSpacing(int(macIdiomScale(64)));
   return f;
 }
 
@@ -36,7 +39,7 @@ void AccountFormViewController::finishForm(const FormFrame& f) {
   errorLabelContainer = new NoticeBox(NoticeBox::Tone::error, f.root);
   errorLabelContainer->setObjectName(QStringLiteral("errorLabelContainer"));
   f.column->addWidget(errorLabelContainer);
-  f.column->addStretch(2);
+  f.column->addStretch(1);
   f.scroll->setWidget(f.root);
   setView(f.scroll);
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -38,6 +39,8 @@
 #include "platform/identity/IdentityError.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BannerPresenter.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "platform/strings/Strings.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "platform/rx/MainScheduler.h"
@@ -437,6 +440,33 @@ TEST_F(AccountScreens, SignInShowsWhatWentWrongThenSignsIn) {
   // Return went to the field alone: the screen's own Return did not sign in again.
   QTest::qWait(Pacing::ms(std::chrono::seconds(4)) + 100);
   EXPECT_EQ(std::count(events.begin(), events.end(), "signInRequestSucceeded"), 1);
+}
+
+// A notice at the main window's foot comes and goes while the member types: the form stays where
+// it is, so that what is typed lands in the field the keyboard was in.
+TEST_F(AccountScreens, ANoticeComingAndGoingAtTheWindowsFootMovesNothingOfTheForm) {
+  auto screen = signInScreen(signInForm());
+  platform::ui::Window window(std::make_shared<platform::ui::NavigationController>(screen));
+  window.resize(800, 600);
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(test::waitUntil([&] { return screen->passwordTextField && screen->passwordTextField->isVisible(); }));
+  auto at = [&](QWidget* field) { return field->mapTo(&window, QPoint(0, 0)); };
+  const QPoint email = at(screen->usernameTextField), password = at(screen->passwordTextField);
+  platform::ui::BannerCard card;
+  card.title = "Saved";
+  card.body = "Your changes reached the team server.";
+  QPointer<QWidget> notice = platform::ui::BannerPresenter::show(card, 60, &window);
+  ASSERT_TRUE(test::waitUntil([&] { return notice && notice->isVisible(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(at(screen->usernameTextField), email) << "as it comes";
+  EXPECT_EQ(at(screen->passwordTextField), password);
+  test::saveScreenshot(window, "sign-in-with-foot-notice.png");
+  delete notice.data();
+  ASSERT_TRUE(test::waitUntil([&] { return platform::ui::BannerPresenter::current() == nullptr; }));
+  QTest::qWait(50);
+  EXPECT_EQ(at(screen->usernameTextField), email) << "as it goes";
+  EXPECT_EQ(at(screen->passwordTextField), password);
 }
 
 // Under the palette a dark desktop theme hands the program, and under the usual light one.

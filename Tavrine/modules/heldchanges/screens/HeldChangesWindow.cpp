@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -51,9 +52,10 @@ HeldChangesWindow::HeldChangesWindow(std::shared_ptr<HeldChangesAdapter> adapter
   bold.setBold(true);
   title_->setFont(bold);
   layout->addWidget(title_);
-  auto* explanation = new QLabel(text("held_changes_explanation"), this);
-  explanation->setWordWrap(true);
-  layout->addWidget(explanation);
+  explanation_ = new QLabel(text("held_changes_explanation"), this);
+  explanation_->setObjectName(QStringLiteral("heldChangesExplanation"));
+  explanation_->setWordWrap(true);
+  layout->addWidget(explanation_);
 
   table_ = new QTableWidget(0, 4, this);
   table_->setObjectName(QStringLiteral("heldChangesList"));
@@ -123,6 +125,15 @@ bool HeldChangesWindow::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+void HeldChangesWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Shown again (after Later, or from the banner): a row is selected, so that its buttons act at once.
+  if (!adapter_->rows().empty() && table_->selectionModel()->selectedRows().isEmpty()) {
+    table_->setCurrentCell(std::clamp(table_->currentRow(), 0, int(adapter_->rows().size()) - 1), 0);
+    table_->selectRow(table_->currentRow());
+  }
+}
+
 void HeldChangesWindow::refreshSoon() {
   if (refreshQueued_) return;
   refreshQueued_ = true;
@@ -141,6 +152,9 @@ void HeldChangesWindow::refresh() {
     return;
   }
   title_->setText(rows.empty() ? text("held_changes_sending") : QString::fromStdString(adapter_->title()));
+  // Nothing is left to choose while the answers go: the window says so rather than asking.
+  explanation_->setText(text(rows.empty() ? "held_changes_sending_explanation" : "held_changes_explanation"));
+  table_->setVisible(!rows.empty());
   if (const size_t unapplied = adapter_->takeUnapplied()) {
     note_->setText(text("held_changes_unapplied", unapplied));
     note_->show();

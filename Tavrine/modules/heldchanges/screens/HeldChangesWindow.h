@@ -12,6 +12,7 @@
 #include "Tavrine/modules/heldchanges/HeldChangesAdapter.h"
 
 class QLabel;
+class QShowEvent;
 class QPushButton;
 class QTableWidget;
 
@@ -29,6 +30,7 @@ class HeldChangesWindow : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void chooseSelected(bool keepMine);
@@ -38,6 +40,7 @@ class HeldChangesWindow : public QDialog {
   void apply(const std::vector<size_t>& rows, HeldChangeRow::Choice choice);
   std::shared_ptr<HeldChangesAdapter> adapter_;
   QLabel* title_ = nullptr;
+  QLabel* explanation_ = nullptr;
   QLabel* note_ = nullptr;
   QTableWidget* table_ = nullptr;
   QPushButton *keepMine_ = nullptr, *takeTheirs_ = nullptr, *keepAll_ = nullptr, *takeAll_ = nullptr, *later_ = nullptr;

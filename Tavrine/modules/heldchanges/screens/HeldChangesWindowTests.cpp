@@ -127,7 +127,8 @@ TEST(HeldChangesWindow, EachRowIsAnsweredByMouseOrKeysAndClosingAnswersNothing) 
   EXPECT_EQ(stage.applied[3].taken.size(), 3u) << "the value whole: its text and stamps";
   ASSERT_EQ(table->rowCount(), 2);
 
-  // Escape puts the rest off: nothing answered, still listed.
+  // Escape puts the rest off: nothing answered, still listed (the selection let go of first).
+  table->clearSelection();
   QTest::keyClick(stage.window, Qt::Key_Escape);
   EXPECT_FALSE(stage.window->isVisible());
   EXPECT_EQ(stage.applied.size(), 2u);
@@ -136,6 +137,8 @@ TEST(HeldChangesWindow, EachRowIsAnsweredByMouseOrKeysAndClosingAnswersNothing) 
   // Shown again: Return on Keep all mine answers every row left.
   stage.window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.window));
+  EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1) << "shown again with a row selected";
+  EXPECT_TRUE(stage.button("keepMineButton")->isEnabled());
   stage.button("keepAllMineButton")->setFocus();
   QTest::keyClick(stage.button("keepAllMineButton"), Qt::Key_Return);
   EXPECT_EQ(stage.applied.size(), 4u);
@@ -143,6 +146,9 @@ TEST(HeldChangesWindow, EachRowIsAnsweredByMouseOrKeysAndClosingAnswersNothing) 
   QCoreApplication::processEvents();
   EXPECT_TRUE(stage.window->isVisible()) << "open until the store has taken the answers";
   EXPECT_EQ(stage.window->findChild<QLabel*>("heldChangesTitle")->text(), "Sending your answers...");
+  // Nothing is left to choose: the window does not ask for it over an empty list.
+  EXPECT_FALSE(stage.window->findChild<QLabel*>("heldChangesExplanation")->text().contains("Choose"));
+  EXPECT_FALSE(table->isVisible());
 
   // One kept text met a newer one again: asked anew before its end is heard, the window stays.
   stage.adapter->add(change(5, "save.button", "Sichern", "Speichern!"));
