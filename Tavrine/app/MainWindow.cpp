@@ -820,6 +820,11 @@ bool screensCanPerform(MainViewController* main, const char* command, bool perfo
   return false;
 }
 
+// Whether home offers a new project in its organisation (a home not made yet is asked once it is).
+bool homeMayCreateProjects(HomeViewController* home) {
+  return !home || !home->homeAdapter || home->homeAdapter->mayCreateProjects();
+}
+
 // The text field with the keyboard focus takes the Edit menu's commands.
 void editFocused(const char* slot) {
   QWidget* focused = QApplication::focusWidget();
@@ -858,6 +863,8 @@ void MainWindow::buildMenu() {
     if (!main_) return;
     // The form comes over home in one step, else home's list is heard on the way to it.
     HomeViewController* shown = main_->findHomeScreen();
+    // Its key too asks what home's button asks.
+    if (!homeMayCreateProjects(shown)) return;
     auto form = shown && shown->createProjectVCFactory && shown->navigationController() ? shown->createProjectVCFactory()
                                                                                          : nullptr;
     if (form) {
@@ -893,7 +900,7 @@ void MainWindow::buildMenu() {
   // What can be done now: a signed-in home for a new project, an open project for its files.
   connect(file, &QMenu::aboutToShow, this, [this, newProject, importFiles, exportFiles, signOut] {
     const bool signedIn = main_ && (main_->findHomeScreen() || main_->isSignedInHomePlaced());
-    newProject->setEnabled(signedIn);
+    newProject->setEnabled(signedIn && homeMayCreateProjects(main_->findHomeScreen()));
     signOut->setEnabled(signedIn);
     importFiles->setEnabled(screensCanPerform(main_.get(), "import", false));
     exportFiles->setEnabled(screensCanPerform(main_.get(), "export", false));

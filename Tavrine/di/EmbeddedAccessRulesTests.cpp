@@ -1,4 +1,5 @@
-// The embedded backend refuses what the team server refuses, by the same table.
+// Every way into an import asks what the project's import card asks, and the
+// embedded backend refuses what the team server refuses, by the same table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,14 +11,26 @@
 
 #include "AccessRules/documents/AccessTableTestSupport.h"
 #include "Tavrine/di/EmbeddedAccessRules.h"
+#include "Tavrine/members/Membership.h"
+#include "Tavrine/members/PermissionResolverImpl.h"
+#include "Tavrine/members/ProjectActionRules.h"
+#include "Tavrine/modules/import/adapters/ImportAdapter.h"
+#include "Tavrine/modules/import/adapters/ImportSettingsStub.h"
+#include "Tavrine/modules/import/adapters/UserSettingsImportSession.h"
+#include "Tavrine/modules/project/ProjectActionAdapter.h"
+#include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "Tavrine/projects/LanguageProvider.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
+#include "platform/rx/BehaviorRelay.h"
+#include "platform/rx/Scheduler.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
 namespace embedded_access_rules_tests {
 
 namespace docdb = platform::docdb;
+namespace rx = platform::rx;
 
 docdb::Status await(const std::function<void(docdb::Completion)>& start) {
   auto done = std::make_shared<std::promise<docdb::Status>>();
@@ -58,6 +71,85 @@ TEST(EmbeddedAccessRules, TheEmbeddedBackendStoresWhatEachRoleMayWriteAndNoMore)
       if (!stored) {
         EXPECT_EQ(status.code(), docdb::ErrorCode::PermissionDenied) << row.name << " by the " << who;
       }
+    }
+}
+
+// The member of a role as the program's resolver reads them: the owner of the
+// organisation, the others members of the project (the translator for German).
+std::vector<MembershipViewModel> membershipsOf(const std::string& who, const std::string& projectId) {
+  MembershipViewModel m;
+  m.id = "m-" + who;
+  m.userId = "u-" + who;
+  m.orgId = "o1";
+  m.invitationStatus = InvitationStatus::accepted;
+  if (who == "owner") {
+    m.role = TavrineRole::owner;
+    return {m};
+  }
+  m.projectId = projectId;
+  m.role = who == "developer" ? TavrineRole::developer : who == "translator" ? TavrineRole::translator : TavrineRole::viewer;
+  if (who == "translator") m.languages = {LanguageProviderImpl::shared().allKnownLanguages().at("de")};
+  return {m};
+}
+
+ProjectViewModel projectOfKind(ProjectKeyType kind) {
+  auto p = ProjectViewModel::makeEmpty();
+  p.id = kind == ProjectKeyType::editableText ? "text" : "docs";
+  p.name = "Atlas";
+  p.organizationId = "o1";
+  p.keyType = kind;
+  return p;
+}
+
+// Role x kind x way in: the card, the File menu, its command run from a key
+// or a link, the import screen behind them and the writer behind that open
+// the import exactly where the card is offered.
+TEST(EmbeddedAccessRules, EveryWayIntoAnImportAsksWhatTheCardAsks) {
+  const auto now = rx::ImmediateScheduler::instance();
+  for (const auto kind : {ProjectKeyType::editableText, ProjectKeyType::localizableAssets})
+    for (const auto& who : access::test::kMembers) {
+      const auto project = projectOfKind(kind);
+      const std::string row = who + " of a project of " + (kind == ProjectKeyType::editableText ? "texts" : "documents");
+      const bool opens = kind == ProjectKeyType::editableText && (who == "owner" || who == "developer");
+      rx::BehaviorRelay<std::vector<MembershipViewModel>> memberships{membershipsOf(who, project.id)};
+      auto resolver = std::make_shared<PermissionResolverImpl>(memberships.asObservable(), now);
+      resolver->observeMemberships();
+      auto settings = std::make_shared<test::ImportSettingsStub>();
+      settings->project.accept(project);
+
+      // The card.
+      auto actions = std::make_shared<ProjectActionAdapter>(now, resolver, settings, now, now, ProjectActionAdapter::Services{});
+      actions->refreshAvailableActions(project);
+      EXPECT_EQ(actions->offers(ProjectSettingAction::manageImports), opens) << row << ": the card";
+      // The menu bar, and its command however it is run.
+      int opened = 0;
+      ProjectActionViewController::Factories factories;
+      factories.screens[ProjectSettingAction::manageImports] = [&opened]() -> std::shared_ptr<BaseViewController> {
+        ++opened;
+        return nullptr;
+      };
+      auto menu = std::make_shared<ProjectActionViewController>(now, actions, factories);
+      EXPECT_EQ(menu->canPerformMenuCommand("import"), opens) << row << ": File > Import Files...";
+      EXPECT_EQ(menu->performMenuCommand("import"), opens) << row << ": the command run";
+      menu->handleAction(ProjectSettingAction::manageImports);
+      EXPECT_EQ(opened, opens ? 2 : 0) << row << ": what opened";
+      // The import screen reached all the same.
+      ImportAdapter::Services s;
+      s.writeGate = std::make_shared<ImportWriteGate>();
+      s.genericScheduler = now;
+      s.computationScheduler = now;
+      s.permissionResolver = resolver;
+      s.selectedProject = [settings] { return settings->selectedProject(); };
+      auto screen = std::make_shared<ImportAdapter>(std::move(s));
+      screen->bind();
+      EXPECT_EQ(screen->canUserEditEntity(), opens) << row << ": the import screen";
+      EXPECT_EQ(screen->validFormRelay.value().canUserEditEntity, opens) << row << ": its Import button";
+      // The writer behind it takes text keys into texts only.
+      EXPECT_EQ(UserSettingsImportSession::contextOf(project, UserViewModel{}).takesTextKeys,
+                kind == ProjectKeyType::editableText)
+          << row << ": the writer";
+      // A new project is the organisation's to make, from any project.
+      EXPECT_EQ(mayCreateProject(*resolver, "o1"), who == "owner") << row << ": a new project";
     }
 }
 

@@ -13,6 +13,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ImportWiring.h"
 #include "Tavrine/di/FactoryForTests.h"
+#include "Tavrine/members/PermissionResolver.h"
 #include "Tavrine/pickers/LanguageSelectionViewController.h"
 #include "Tavrine/modules/import/adapters/ImportSettingsStub.h"
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
@@ -51,6 +52,15 @@ bool eventually(Done done) {
 
 using Settings = test::ImportSettingsStub;
 
+// A member who may write the project.
+struct WritingMember final : PermissionResolver {
+  platform::rx::Observable<bool> membershipReady() const override { return platform::rx::Observable<bool>::just(true); }
+  bool canReadInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
+  bool canWriteInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
+  bool canReadInOrg(EntityType, const std::string&) const override { return true; }
+  bool canWriteInOrg(EntityType, const std::string&) const override { return true; }
+};
+
 TEST(ImportRoad, DroppedCorpusFilesBecomeTheProjectsKeys) {
   platform::rx::bindMainSchedulerToQt();
   QApplication::setQuitOnLastWindowClosed(false);
@@ -67,6 +77,7 @@ TEST(ImportRoad, DroppedCorpusFilesBecomeTheProjectsKeys) {
   user.id = "importRoadUser00001";
   settings->user.accept(user);
   options.account.userSettingsProvider = settings;
+  options.account.permissionResolver = std::make_shared<WritingMember>();
   auto factory = DIFactory::make(options);
 
   // Two screens share no adapter, importer or drop reader.

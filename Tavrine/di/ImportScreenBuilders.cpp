@@ -19,6 +19,7 @@
 #include "platform/docdb/Database.h"
 #include "platform/rx/MainScheduler.h"
 #include "Tavrine/di/LazyMember.h"
+#include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
@@ -31,6 +32,7 @@ ImportInputs DIFactory::importInputs() const {
   in.computationScheduler = computationScheduler;
   in.languages = &languageProvider;
   in.listSettings = account.userSettingsProvider;
+  in.permissionResolver = account.permissionResolver;
   // The factory outlives its wiring: the lazy members and builders are read through it.
   in.keys = [this] { return translationKeyProvider(); };
   in.projects = [this] { return projectProvider(); };
@@ -100,6 +102,8 @@ std::shared_ptr<ImportAdapter> ImportWiring::makeImportAdapter() const {
     readAccountNames(database.lock(), std::move(ids), std::move(done));
   };
   s.naming.dateText = shortDateText;
+  s.permissionResolver = in_.permissionResolver;
+  if (auto settings = in_.listSettings) s.selectedProject = [settings] { return settings->selectedProject(); };
   // The project the import goes into, and a save of it with the languages added.
   auto settings = in_.listSettings;
   auto projects = in_.projects();

@@ -33,6 +33,7 @@ class ImportResultsViewController;
 class ImportViewController;
 class ImportWriteGate;
 class MasterFileImporter;
+class PermissionResolver;
 
 // Everything the import's screens and importers are built over.
 struct ImportInputs {
@@ -44,6 +45,8 @@ struct ImportInputs {
   const LanguageProvider* languages = nullptr;
   // The project and user an import goes to.
   std::shared_ptr<UserSettingsProvider> listSettings;
+  // Who may import into the project; none leaves the import open (tests).
+  std::shared_ptr<const PermissionResolver> permissionResolver;
   // The imported keys' store, and the project that takes the file's new languages.
   OnFirstRead<TranslationKeyProvider> keys;
   OnFirstRead<ProjectProvider> projects;

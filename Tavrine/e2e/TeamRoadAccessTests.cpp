@@ -8,8 +8,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <cstring>
+#include <map>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QLabel>
 #include <QTest>
@@ -93,6 +96,23 @@ platform::ui::AlertController* accessLostNotice(e2e::RoadProgram& program) {
   return nullptr;
 }
 
+// Which of the File menu's commands are on, as the member sees them: the menu
+// opened by a click on its title, shown as `picture`, and closed by Escape.
+std::map<std::string, bool> fileMenuAsShown(e2e::RoadProgram& program, const std::string& picture) {
+  std::map<std::string, bool> on;
+  auto* bar = program.window->findChild<QMenuBar*>();
+  auto* menu = program.window->findChild<QMenu*>("fileMenu");
+  if (!bar || !menu) return on;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+  if (!eventually([&] { return menu->isVisible(); }, 5)) return on;
+  for (const char* name : {"newProjectAction", "importAction", "exportAction"})
+    if (auto* action = program.window->findChild<QAction*>(name)) on[name] = action->isEnabled();
+  program.shot(picture);
+  QTest::keyClick(menu, Qt::Key_Escape);
+  eventually([&] { return !menu->isVisible(); }, 5);
+  return on;
+}
+
 }  // namespace access_road
 
 // A suite of its own, so that ctest runs it beside the road's other steps.
@@ -107,6 +127,12 @@ TEST_F(TeamRoadAccess, AWriteRefusedAfterADowngradeLeavesEveryViewAndIsNotSentAg
   colleague->activate();
   ASSERT_NO_FATAL_FAILURE(colleague->openProject(colleagueHome, kProject));
   ROAD_STEP(eventually([&] { return mayWriteFrench(*colleague); }, 60)) << "the colleague may write French";
+  // The File menu asks what the project's cards ask: a translator neither imports nor makes projects.
+  {
+    const auto on = fileMenuAsShown(*colleague, "file-menu-of-a-translator");
+    EXPECT_EQ(on, (std::map<std::string, bool>{{"newProjectAction", false}, {"importAction", false}, {"exportAction", true}}));
+    EXPECT_EQ(colleague->showing("Manage imports"), nullptr) << "nor does the card show";
+  }
   click(colleague->showing("Manage translations"));
   ManageKeysViewController* list = nullptr;
   ROAD_STEP(eventually([&] {

@@ -230,6 +230,8 @@ platform::backend::ImportedKeys ProgramKeyTransfer::importKeys(platform::backend
                                                                 const std::string& userId) const {
   const SupportedImportFile fileFormat = importFormatNamed(format);
   const ProjectViewModel project = projectOf(store, projectId);
+  // What the project's import card asks of its kind: a project of documents takes no file of text keys.
+  if (project.keyType != ProjectKeyType::editableText) throw std::invalid_argument(ImportIntoDocumentsRefused().what());
   ImportFileViewModel file;
   file.id = "api-import";
   file.fileName = "api-import." + format;
@@ -244,7 +246,7 @@ platform::backend::ImportedKeys ProgramKeyTransfer::importKeys(platform::backend
     if (!known) throw std::invalid_argument("there is no language \"" + language + "\"");
     file.selectedLanguage = *known;
   }
-  ImportContext context{projectId, project.organizationId, project.baseLanguage, userId, project.additionalLanguages};
+  ImportContext context{projectId, project.organizationId, project.baseLanguage, userId, project.additionalLanguages, true};
 
   auto network = rx::DispatchQueue::serial("io.tavrine.queue.backend-import");
   auto scheduler = rx::SerialDispatchQueueScheduler::make(network);

@@ -126,6 +126,17 @@ TEST_F(KeyExport, TheKeyAloneImportsAFileAsTheProgramDoesKeepingWhatItDoesNotHol
   EXPECT_EQ(importWith(importing, "{not json").status, 400);
 }
 
+// The API key asks what the project's import card asks of its kind.
+TEST_F(KeyExport, AProjectOfDocumentsTakesNoFileOfTextKeysThroughAKey) {
+  env.store->commit({{"projects/p1", be::Map{{"keyType", be::Value(std::int64_t{20})}}, true}});
+  const std::string importing = newKey({std::string(be::kImportKeysScope)});
+  auto r = importWith(importing, R"({"save_button": "Sichern", "new_button": "Neu"})");
+  EXPECT_EQ(r.status, 400) << r.body;
+  EXPECT_NE(r.body.find("documents"), std::string::npos) << r.body;
+  EXPECT_EQ(storedText("save_button", "de|~|one"), "Speichern");
+  EXPECT_EQ(storedText("new_button", "de|~|one"), "<no key>");
+}
+
 TEST_F(KeyExport, EveryCallChecksTheKeyItsScopeAndItsFlags) {
   const std::string exporting = newKey({std::string(be::kExportKeysScope)});
   const std::string importing = newKey({std::string(be::kImportKeysScope)});

@@ -109,6 +109,9 @@ std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles
       .flatMap([weak, groups, strategy, network, computation, addedLanguages](ImportContext context) {
         auto self = weak.lock();
         if (!self) return rx::Observable<ImportOutcome>::empty();
+        // Whoever asked (a screen, a shortcut, an API key), nothing is written into a project of documents.
+        if (!context.takesTextKeys)
+          return rx::Observable<ImportOutcome>::error(std::make_exception_ptr(ImportIntoDocumentsRefused()));
         for (const auto& language : addedLanguages) {
           if (std::find(context.additionalLanguages.begin(), context.additionalLanguages.end(), language) ==
                   context.additionalLanguages.end() &&

@@ -29,10 +29,12 @@ using Keys = std::vector<TranslationKeyViewModel>;
 
 class FixedSession : public ImportSession {
  public:
+  bool documents = false;  // the project holds documents
   rx::Observable<ImportContext> currentContext() const override {
     auto context = importContext("en");
     context.projectId = "P1";
     context.organizationId = "O1";
+    context.takesTextKeys = !documents;
     return rx::Observable<ImportContext>::just(context);
   }
 };
@@ -120,7 +122,7 @@ class MasterImport : public ::testing::Test {
     auto computation = rx::DispatchQueue::concurrent("io.tavrine.queue.computation", 3);
     return std::make_shared<MasterFileImporterImpl>(MasterFileImporterImpl::withStandardImporters(
         rx::SerialDispatchQueueScheduler::make(network), rx::SerialDispatchQueueScheduler::make(network),
-        rx::ConcurrentScheduler::make(computation), std::make_shared<FixedSession>(), std::move(keys)));
+        rx::ConcurrentScheduler::make(computation), session, std::move(keys)));
   }
 
   // The stream holds the importer weakly: keep it alive while it runs.
@@ -132,7 +134,16 @@ class MasterImport : public ::testing::Test {
   }
 
   std::shared_ptr<FakeStore> store = std::make_shared<FakeStore>();
+  std::shared_ptr<FixedSession> session = std::make_shared<FixedSession>();
 };
+
+// Whoever started it (the screen, the menu, a shortcut, an API key), an import into a
+// project of documents writes nothing and says why.
+TEST_F(MasterImport, AProjectOfDocumentsTakesNoFileOfTextKeys) {
+  session->documents = true;
+  EXPECT_THROW(run(KeyMergingStrategy::mergeWithExistingKeys, {stringsFile("\"a\" = \"A\";")}), ImportIntoDocumentsRefused);
+  EXPECT_TRUE(store->calls().empty());
+}
 
 TEST_F(MasterImport, GroupsFilesByFormatInDispatchOrder) {
   const SupportedImportFile dropped[] = {

@@ -1,5 +1,7 @@
 #include "Tavrine/modules/home/HomeAdapter.h"
 
+#include "Tavrine/members/ProjectActionRules.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -93,7 +95,7 @@ UserViewModel HomeAdapter::signedInUser() const {
 }
 
 bool HomeAdapter::mayCreateProjects() const {
-  return permissionResolver && permissionResolver->canWriteInOrg(EntityType::project, selectedOrg().id);
+  return permissionResolver && mayCreateProject(*permissionResolver, selectedOrg().id);
 }
 
 std::vector<Permission> HomeAdapter::projectPermissions(const OrganizationViewModel& org) const {

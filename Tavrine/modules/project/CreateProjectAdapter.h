@@ -141,6 +141,10 @@ class CreateProjectAdapter : public BaseCreateEntityAdapter<ProjectViewModel, Cr
 
   // ---- the form framework
   EntityType entityType() const override { return EntityType::project; }
+  // A new project is its organisation's to make, whichever project is open.
+  PermissionAwareEntity resolvePermissions(const OrganizationViewModel& org, const ProjectViewModel& project) override {
+    return BaseCreateEntityAdapter::resolvePermissions(org, createsANewProject ? ProjectViewModel::makeEmpty() : project);
+  }
   std::optional<IndexPath> saveRowIndexPath() const override {
     return IndexPath{static_cast<int>(CreateProjectSection::saveProject), 0};
   }

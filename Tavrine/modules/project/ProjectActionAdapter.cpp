@@ -1,6 +1,9 @@
 #include "Tavrine/modules/project/ProjectActionAdapter.h"
 
+#include <algorithm>
+
 #include "Tavrine/members/MemberRows.h"
+#include "Tavrine/members/ProjectActionRules.h"
 #include "Tavrine/members/providers/ProjectProvider.h"
 #include "Tavrine/translations/statistics/KeyStatistics.h"
 #include "Tavrine/shared/TavrineAnalytics.h"
@@ -136,6 +139,15 @@ std::vector<TaskAction> ProjectActionAdapter::availableTaskActions() const {
   platform::MutexLock lock(mutex_);
   return tasks_;
 }
+
+bool ProjectActionAdapter::offers(const ActionWithDescription& action) const {
+  platform::MutexLock lock(mutex_);
+  const auto in = [](const auto& list, auto a) { return std::find(list.begin(), list.end(), a) != list.end(); };
+  if (const auto* a = std::get_if<FrequentAction>(&action)) return in(frequent_, *a);
+  if (const auto* a = std::get_if<ProjectSettingAction>(&action)) return in(settings_, *a);
+  if (const auto* a = std::get_if<TaskAction>(&action)) return in(tasks_, *a);
+  return false;
+}
 void ProjectActionAdapter::setPendingDestination(std::optional<ProjectActionDestination> destination) {
   platform::MutexLock lock(mutex_);
   pendingDestination_ = std::move(destination);
@@ -188,26 +200,24 @@ void ProjectActionAdapter::configureBindings() {
 
 void ProjectActionAdapter::refreshAvailableActions(const ProjectViewModel& p) {
   const KnownLanguage unknown = KnownLanguage::makeUnknown();
-  const bool mayWrite = permissionResolver->canWriteInProject(EntityType::project, unknown, p);
+  const bool changesTexts = mayChangeTextKeys(*permissionResolver, p);
   const bool mayReadKeys = permissionResolver->canReadInProject(EntityType::apiKey, unknown, p);
   const bool mayReadGit = permissionResolver->canReadInProject(EntityType::gitIntegration, unknown, p);
-  const bool text = p.keyType == ProjectKeyType::editableText;
   std::vector<FrequentAction> frequent;
   for (FrequentAction a : allCases<FrequentAction>()) {
-    if (a == FrequentAction::manageTranslations && !text) continue;
+    if (a == FrequentAction::manageTranslations && !holdsTextKeys(p)) continue;
     if (a == FrequentAction::manageLocalizableContent && p.keyType != ProjectKeyType::localizableAssets) continue;
     frequent.push_back(a);
   }
   std::vector<ProjectSettingAction> settings;
   for (ProjectSettingAction a : allCases<ProjectSettingAction>()) {
     if (a == ProjectSettingAction::playground) continue;  // never offered, in any build
-    if ((a == ProjectSettingAction::manageImports || a == ProjectSettingAction::batchTranslate) && !(mayWrite && text))
-      continue;
+    if ((a == ProjectSettingAction::manageImports || a == ProjectSettingAction::batchTranslate) && !changesTexts) continue;
     settings.push_back(a);
   }
   std::vector<TaskAction> tasks;
   for (TaskAction a : allCases<TaskAction>()) {
-    if (a == TaskAction::orderTranslations && !(mayWrite && text)) continue;
+    if (a == TaskAction::orderTranslations && !changesTexts) continue;
     if (a == TaskAction::manageApiKeys && !mayReadKeys) continue;
     if (a == TaskAction::manageIntegrations && !mayReadGit) continue;
     tasks.push_back(a);

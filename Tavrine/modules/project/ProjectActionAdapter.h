@@ -115,6 +115,9 @@ class ProjectActionAdapter : public std::enable_shared_from_this<ProjectActionAd
   std::vector<FrequentAction> availableFrequentActions() const;
   std::vector<ProjectSettingAction> availableSettingActions() const;
   std::vector<TaskAction> availableTaskActions() const;
+  // Whether the menu offers the action now: what every other way into its
+  // screen (the menu bar, a shortcut, a link) asks as well.
+  bool offers(const ActionWithDescription& action) const;
   void setPendingDestination(std::optional<ProjectActionDestination> destination);
   std::shared_ptr<platform::ui::DiffableDataSource> dataSource() const;
   void setDataSource(std::shared_ptr<platform::ui::DiffableDataSource> source);

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "Tavrine/import/model/ImportFormats.h"
+#include "Tavrine/members/ProjectActionRules.h"
 #include "Tavrine/projects/LanguageProvider.h"
+#include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
 
@@ -57,7 +59,9 @@ const std::vector<ImportRow>* ImportListSnapshot::rows(ImportSection section) co
 }
 
 ImportAdapter::ImportAdapter(Services services)
-    : primaryDataProvider(services.primaryDataProvider), s_(std::move(services)) {}
+    : primaryDataProvider(services.primaryDataProvider), s_(std::move(services)) {
+  if (s_.permissionResolver) s_.canUserEditEntity = false;
+}
 
 void ImportAdapter::onGeneric(std::function<void(ImportAdapter&)> work) {
   std::weak_ptr<ImportAdapter> weak = weak_from_this();
@@ -115,6 +119,23 @@ void ImportAdapter::bind() {
         }
       })
       .disposed(disposeBag);
+  // What the project's import card asks, asked again as the memberships load and the project changes.
+  if (s_.permissionResolver && s_.selectedProject) {
+    auto resolver = s_.permissionResolver;
+    platform::rx::combineLatest(s_.selectedProject(), resolver->membershipReady(),
+                                [resolver](const ProjectViewModel& project, bool) {
+                                  return mayChangeTextKeys(*resolver, project);
+                                })
+        .observeOn(on)
+        .subscribe([weak](bool may) {
+          auto self = weak.lock();
+          if (!self || self->s_.canUserEditEntity == may) return;
+          self->s_.canUserEditEntity = may;
+          self->validateForm();
+          self->reload(false);
+        })
+        .disposed(disposeBag);
+  }
   s_.writeGate->setWritingObserver([weak] {
     if (auto self = weak.lock()) self->importPhaseRelay.accept(ImportPhase::writing);
   });
@@ -265,7 +286,8 @@ void ImportAdapter::startImport() {
 }
 
 void ImportAdapter::runImport() {
-  if (importing_ || !offered_.empty()) return;
+  // Whatever pressed Import, a member the project's rules refuse imports nothing.
+  if (importing_ || !offered_.empty() || !s_.canUserEditEntity) return;
   if (s_.languageOffer && s_.canUserEditEntity) {
     offered_ = s_.languageOffer->missingLanguages(importFileList_);
     if (!offered_.empty()) {
@@ -438,7 +460,7 @@ std::vector<ImportRow> ImportAdapter::items(ImportSection section) const {
       rows.insert(rows.end(), unreadable_.begin(), unreadable_.end());
       break;
     case ImportSection::dragAndDropArea:
-      rows.push_back(ImportDropAreaRow{localized("drag_area_description"), localized("common_browse_files"), true});
+      rows.push_back(ImportDropAreaRow{localized("drag_area_description"), localized("common_browse_files"), s_.canUserEditEntity});
       break;
     case ImportSection::keyImportingStrategyTitle:
       rows.push_back(HeaderWithTitleViewModel{localized("title_key_merging_options"), std::nullopt, true, std::nullopt,

@@ -29,6 +29,8 @@
 #include "Tavrine/modules/import/adapters/ImportWriteGate.h"
 #include "Tavrine/import/importers/MasterFileImporter.h"
 #include "Tavrine/import/model/ImportFileConstruction.h"
+#include "Tavrine/members/PermissionResolver.h"
+#include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/projects/LangSelectionPayload.h"
 #include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
@@ -123,7 +125,13 @@ class ImportAdapter : public BaseNonSpecializedAdapter, public std::enable_share
     ImportNaming naming;
     platform::rx::SchedulerPtr genericScheduler;
     platform::rx::SchedulerPtr computationScheduler;  // reads dropped items
+    // Without a resolver the import is open to whoever reaches the screen (tests).
     bool canUserEditEntity = true;
+    // Whether the member may import into the project open now, asked again as
+    // the memberships load and the project changes; until it answers the
+    // import is closed.
+    std::shared_ptr<const PermissionResolver> permissionResolver;
+    std::function<platform::rx::Observable<ProjectViewModel>()> selectedProject;
     // The list's record provider; all rows are the adapter's own, so it reads none.
     std::shared_ptr<BaseProvider2<DummyDbModel, DummyViewModel>> primaryDataProvider;
   };
@@ -179,6 +187,7 @@ class ImportAdapter : public BaseNonSpecializedAdapter, public std::enable_share
   bool isImporting() const { return busy_.load(); }
 
   // State, read on the generic scheduler (tests read it after the scheduler ran).
+  bool canUserEditEntity() const { return s_.canUserEditEntity; }
   const std::vector<ImportFileViewModel>& importFileList() const { return importFileList_; }
   const std::vector<ImportReadError>& unreadableFiles() const { return unreadable_; }
   KeyMergingStrategy formSelectedMergingStrategy() const { return strategy_; }

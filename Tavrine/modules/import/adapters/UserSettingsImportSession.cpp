@@ -11,6 +11,7 @@ ImportContext UserSettingsImportSession::contextOf(const ProjectViewModel& proje
   if (!project.baseLanguage.isUnknown()) context.baseLanguage = project.baseLanguage;
   context.additionalLanguages = project.additionalLanguages;
   context.userId = user.id;
+  context.takesTextKeys = project.keyType == ProjectKeyType::editableText;
   return context;
 }
 

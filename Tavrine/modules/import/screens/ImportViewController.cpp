@@ -171,8 +171,8 @@ void ImportViewController::configureBindings() {
     auto me = self();
     if (!me) return;
     QPushButton* import = me->macStyleBottomBar->primaryButton;
-    me->enableImport(f.isFormValid);
-    if (f.isFormValid && std::exchange(me->focusImportWhenReady_, false)) import->setFocus(Qt::OtherFocusReason);
+    me->enableImport(f.isSavable());
+    if (f.isSavable() && std::exchange(me->focusImportWhenReady_, false)) import->setFocus(Qt::OtherFocusReason);
   }).disposed(disposeBag);
   a.importPhaseRelay.asObservable().observeOn(main).subscribe([self](ImportPhase p) {
     if (auto me = self()) me->showPhase(p);
@@ -412,7 +412,7 @@ void ImportViewController::showPhase(ImportPhase phase) {
   progressLabel->setText(phase == ImportPhase::writing ? importText("import_progress_writing") : importText("import_progress_reading"));
   cancelImportButton->setEnabled(phase == ImportPhase::reading);
   cancelImportButton->setToolTip(phase == ImportPhase::writing ? importText("import_cancel_too_late") : QString());
-  enableImport(phase == ImportPhase::idle && importAdapter->validFormRelay.value().isFormValid);
+  enableImport(phase == ImportPhase::idle && importAdapter->validFormRelay.value().isSavable());
   dropCell->setEnabled(phase == ImportPhase::idle);
   topRows->setEnabled(phase == ImportPhase::idle);
   bottomRows->setEnabled(phase == ImportPhase::idle);
@@ -434,7 +434,7 @@ void ImportViewController::enableImport(bool enabled) {
   QPointer<QPushButton> button = import;
   connect(qApp, &QApplication::focusChanged, later, [this, button, later] {
     if (!button || button->hasFocus()) return;
-    const bool enable = importAdapter->validFormRelay.value().isFormValid && !importAdapter->isImporting();
+    const bool enable = importAdapter->validFormRelay.value().isSavable() && !importAdapter->isImporting();
     if (!enable) keepFocusOffImport();
     button->setEnabled(enable);
     later->deleteLater();

@@ -148,9 +148,10 @@ std::optional<ActionWithDescription> menuAction(const QString& command) {
 
 }  // namespace
 
+// The menu bar asks what the cards ask: a command whose card the menu does not offer is off.
 bool ProjectActionViewController::canPerformMenuCommand(const QString& command) const {
   const auto action = menuAction(command);
-  return action && factories.screens.count(*action) != 0;
+  return action && factories.screens.count(*action) != 0 && projectActionAdapter->offers(*action);
 }
 
 bool ProjectActionViewController::performMenuCommand(const QString& command) {
@@ -160,6 +161,8 @@ bool ProjectActionViewController::performMenuCommand(const QString& command) {
 }
 
 void ProjectActionViewController::handleAction(const ActionWithDescription& action) {
+  // Whichever way it came (a card, the menu bar, a shortcut), an action the menu does not offer opens nothing.
+  if (!projectActionAdapter->offers(action)) return;
   if (const auto* frequent = std::get_if<FrequentAction>(&action)) {
     if (*frequent == FrequentAction::manageTranslations || *frequent == FrequentAction::manageLocalizableContent) {
       openTranslations(std::nullopt);
