@@ -1835,6 +1835,21 @@ int startingProgramMain(int port, const std::string& caFile, const std::string& 
   return 0;
 }
 
+// A flood that lasts `lasts` from `start`, while the member
+// ("member@example.org") starts its program through it (memberThroughFlood).
+bool programStartsThroughFlood(benchmark::State& state, FloodedReplica& flooded, OthersCalls& member,
+                               std::atomic<bool>& attacking, std::vector<std::thread>& attackers,
+                               std::chrono::steady_clock::time_point start, std::chrono::seconds lasts) {
+  std::thread clock([&] {
+    std::this_thread::sleep_for(lasts);
+    attacking = false;
+  });
+  const int port = flooded.replica.port();
+  return memberThroughFlood(
+      state, flooded, member, attacking, [&] { return startingProgram(port, "member@example.org", "correct horse 1"); },
+      clock, attackers, start, kProgramStarts);
+}
+
 // 5,000 strangers, each one TLS connection from an address of its own,
 // opened at 100 a second (under "newConnectionsPerSecond"), each sending a
 // call without a sign-in at once and then every 50 s (so none is idle),
@@ -1896,14 +1911,7 @@ void BM_StrangersOfOneConnectionEachAgainstAStartingProgram(benchmark::State& st
         }
         ++holding;
       });
-    std::thread clock([&] {
-      std::this_thread::sleep_for(std::chrono::seconds(70));
-      attacking = false;
-    });
-    return memberThroughFlood(
-        state, flooded, member, attacking,
-        [&] { return startingProgram(port, "member@example.org", "correct horse 1"); }, clock, attackers, start,
-        kProgramStarts);
+    return programStartsThroughFlood(state, flooded, member, attacking, attackers, start, std::chrono::seconds(70));
   });
   if (!ran) return;
   state.counters["attacker_connections"] = double(opened);
@@ -2023,14 +2031,7 @@ void BM_QuietAddressesAgainstNewConnections(benchmark::State& state) {
           }
         }
       });
-    std::thread clock([&] {
-      std::this_thread::sleep_for(std::chrono::seconds(30));
-      attacking = false;
-    });
-    return memberThroughFlood(
-        state, flooded, member, attacking,
-        [&] { return startingProgram(port, "member@example.org", "correct horse 1"); }, clock, attackers, start,
-        kProgramStarts);
+    return programStartsThroughFlood(state, flooded, member, attacking, attackers, start, std::chrono::seconds(30));
   });
   if (!ran) return;
   state.counters["attacker_handshakes"] = double(handshakes);
