@@ -3,12 +3,18 @@
 #include <poll.h>
 
 #include <chrono>
+#include <thread>
 #include <utility>
 
 #include "server/Log.h"
 #include "server/Pg.h"
 
 namespace tavrine::server {
+
+namespace {
+// Deliveries are at least this far apart.
+constexpr auto kGather = std::chrono::milliseconds(25);
+}  // namespace
 
 ChangeFeed::ChangeFeed(std::string conninfo, int64_t from, Deliver deliver, std::function<void()> lost)
     : conninfo_(std::move(conninfo)), last_(from), deliver_(std::move(deliver)), lost_(std::move(lost)) {
@@ -33,7 +39,11 @@ void ChangeFeed::run() {
         broken = false;
       }
       bool more = true;
+      auto delivered = Clock::now() - kGather;
       while (!stop_) {
+        // What commits meanwhile goes out with the next read: a delivery's
+        // work done once for many commits, not once each, a moment later.
+        if (const auto next = delivered + kGather; Clock::now() < next) std::this_thread::sleep_until(next);
         if (!more) {
           pollfd p{c.socket(), POLLIN, 0};
           // Woken by a notification; the timeout also catches one missed
@@ -55,7 +65,10 @@ void ChangeFeed::run() {
           last_ = v;
           read.push_back({v, std::string(r.bytes(i, 1)), std::string(r.bytes(i, 2))});
         }
-        if (!read.empty()) deliver_(std::move(read));
+        if (!read.empty()) {
+          deliver_(std::move(read));
+          delivered = Clock::now();
+        }
         if (Clock::now() - pruned > std::chrono::minutes(1)) {
           pruned = Clock::now();
           c.exec("DELETE FROM docdb_changes WHERE created < now() - interval '10 minutes'");

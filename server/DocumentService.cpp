@@ -477,8 +477,10 @@ void DocumentService::deliverParsed(std::vector<Parsed>& events) {
   for (auto& [token, ws] : byToken) groups.push_back(&ws);
   const size_t parts = std::min(groups.size(), kFilterThreads + 1);
   const int64_t now = nowMs();
+  // The changes decoded once for all the parts.
+  const auto decoded = DocumentStorage::ReadChecks::decode(documents);
   parallel(parts, [&](size_t part) {
-    DocumentStorage::ReadChecks checks(*storage_, documents);
+    DocumentStorage::ReadChecks checks(*storage_, decoded);
     // First each sign-in: good still (not expired, nor ended by a new
     // password, a sign-out everywhere or the account's deletion), and who
     // it is now.

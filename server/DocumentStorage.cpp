@@ -987,15 +987,13 @@ struct DocumentStorage::ReadChecks::Impl {
                   return **c;
                 },
                 {}, {}};
-  std::vector<ResourcePath> paths;
-  std::vector<std::optional<Map>> fields;  // none: unreadable, read by nobody
+  std::shared_ptr<const Decoded> documents;
 };
 
-DocumentStorage::ReadChecks::ReadChecks(DocumentStorage& storage,
-                                        const std::vector<std::pair<ResourcePath, std::string_view>>& documents)
-    : impl_(std::make_unique<Impl>(storage)) {
+std::shared_ptr<const DocumentStorage::ReadChecks::Decoded> DocumentStorage::ReadChecks::decode(
+    const std::vector<std::pair<ResourcePath, std::string_view>>& documents) {
+  auto decoded = std::make_shared<Decoded>();
   for (const auto& [path, body] : documents) {
-    impl_->paths.push_back(path);
     wire::Document d;
     Map fields;
     bool readable = false;
@@ -1003,8 +1001,18 @@ DocumentStorage::ReadChecks::ReadChecks(DocumentStorage& storage,
       readable = decodeBody(body, &d, &fields);
     } catch (const DocdbError&) {
     }
-    impl_->fields.push_back(readable ? std::optional<Map>(std::move(fields)) : std::nullopt);
+    decoded->emplace_back(path, readable ? std::optional<Map>(std::move(fields)) : std::nullopt);
   }
+  return decoded;
+}
+
+DocumentStorage::ReadChecks::ReadChecks(DocumentStorage& storage,
+                                        const std::vector<std::pair<ResourcePath, std::string_view>>& documents)
+    : ReadChecks(storage, decode(documents)) {}
+
+DocumentStorage::ReadChecks::ReadChecks(DocumentStorage& storage, std::shared_ptr<const Decoded> documents)
+    : impl_(std::make_unique<Impl>(storage)) {
+  impl_->documents = std::move(documents);
 }
 
 DocumentStorage::ReadChecks::~ReadChecks() = default;
@@ -1020,15 +1028,16 @@ void DocumentStorage::ReadChecks::readAhead(const std::vector<Caller>& callers) 
 std::vector<bool> DocumentStorage::ReadChecks::mayRead(const Caller& caller) {
   DocumentLookup lookup = impl_->reader.lookup();
   std::vector<bool> out;
+  const Decoded& documents = *impl_->documents;
   AccessRules::ReadCheck check;
   try {
     check = impl_->storage.rules_->readChecks(caller, lookup);
   } catch (const DocdbError&) {
-    return std::vector<bool>(impl_->paths.size(), false);
+    return std::vector<bool>(documents.size(), false);
   }
-  for (size_t i = 0; i < impl_->paths.size(); ++i) {
+  for (const auto& [path, fields] : documents) {
     try {
-      out.push_back(impl_->fields[i] && check(impl_->paths[i], *impl_->fields[i]).empty());
+      out.push_back(fields && check(path, *fields).empty());
     } catch (const DocdbError&) {
       out.push_back(false);
     }

@@ -88,7 +88,12 @@ class DocumentStorage {
   // look up read once for all of them.
   class ReadChecks {
    public:
+    // The documents' paths and fields (none: unreadable, read by nobody),
+    // decoded once for the checks of many threads.
+    using Decoded = std::vector<std::pair<ResourcePath, std::optional<Map>>>;
+    static std::shared_ptr<const Decoded> decode(const std::vector<std::pair<ResourcePath, std::string_view>>& documents);
     ReadChecks(DocumentStorage& storage, const std::vector<std::pair<ResourcePath, std::string_view>>& documents);
+    ReadChecks(DocumentStorage& storage, std::shared_ptr<const Decoded> documents);
     ~ReadChecks();
     // Reads ahead what the checks of these callers will look up, in a few
     // reads for all; throws PgError.
