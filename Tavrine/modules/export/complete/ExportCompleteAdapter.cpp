@@ -37,6 +37,28 @@ bool namesNoFolder(std::string_view pathTemplate) {
   return first != std::string_view::npos && pathTemplate[first] != '/' && pathTemplate[first] != '~';
 }
 
+// The deepest folder that holds every one of `folders`, compared component by component.
+std::filesystem::path commonFolder(const std::vector<std::filesystem::path>& folders) {
+  std::vector<std::filesystem::path> common;
+  bool first = true;
+  for (const auto& folder : folders) {
+    std::vector<std::filesystem::path> parts;
+    for (const auto& part : folder)
+      if (!part.empty()) parts.push_back(part);
+    if (first) {
+      common = std::move(parts);
+      first = false;
+      continue;
+    }
+    std::size_t n = 0;
+    while (n < common.size() && n < parts.size() && common[n] == parts[n]) ++n;
+    common.resize(n);
+  }
+  std::filesystem::path out;
+  for (const auto& part : common) out /= part;
+  return out;
+}
+
 std::string trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n\v\f");
   if (first == std::string::npos) return {};
@@ -182,6 +204,21 @@ void ExportCompleteAdapter::prepareDragOut(const ProjectViewModel& project) {
 
 void ExportCompleteAdapter::startRun(const ProjectViewModel& project) {
   configureExporter(project);
+  // Files are written once a run: the keys and the project come again (the cache's, then the
+  // server's), which would write them again and tell the result twice. What comes later is what
+  // a run asked for again (a folder granted) writes.
+  const bool writesFiles = project.keyType == ProjectKeyType::localizableAssets ||
+                           formExportTemplate().fileDeliveryOptions.fileDelivery == ExportFileDelivery::fileSystem;
+  bool again = false;
+  if (writesFiles) {
+    platform::MutexLock lock(mutex_);
+    again = deliveryStarted_;
+    deliveryStarted_ = true;
+  }
+  if (again) {
+    loadingMessage.accept(LoadingMessage::hide);
+    return;
+  }
   if (project.keyType == ProjectKeyType::localizableAssets) {
     runLocalizableAssetsExport(project);
   } else {
@@ -198,13 +235,19 @@ std::optional<std::filesystem::path> ExportCompleteAdapter::grantedFolderFor(con
 }
 
 std::vector<std::filesystem::path> ExportCompleteAdapter::baseFolders(const ProjectViewModel& project) const {
+  return templateFolders(project, true);
+}
+
+std::vector<std::filesystem::path> ExportCompleteAdapter::templateFolders(const ProjectViewModel& project,
+                                                                          bool placed) const {
   const auto t = formExportTemplate();
   const DynamicPathHelperImpl helper;
   const auto& delivery = t.fileDeliveryOptions;
   const auto granted = grantedFolderFor(project.id, t.id);
   std::vector<std::filesystem::path> out;
   auto add = [&](const std::string& given, const std::string& fallback) {
-    const std::string pathTemplate = placedInFolderInstead(isBlank(given) ? fallback : given);
+    const std::string own = isBlank(given) ? fallback : given;
+    const std::string pathTemplate = placed ? placedInFolderInstead(own) : own;
     const auto folder = confinementFolder(dependencies.dynamicPathParser, pathTemplate);
     if (!namesNoFolder(pathTemplate)) {
       out.push_back(folder);
@@ -223,12 +266,24 @@ std::vector<std::filesystem::path> ExportCompleteAdapter::baseFolders(const Proj
   return out;
 }
 
+std::optional<std::filesystem::path> ExportCompleteAdapter::runFolder(const std::vector<std::filesystem::path>& folders) {
+  std::vector<std::filesystem::path> absolute;
+  for (const auto& folder : folders)
+    if (folder.is_absolute()) absolute.push_back(folder);
+  if (absolute.empty()) return std::nullopt;
+  return commonFolder(absolute);
+}
+
 bool ExportCompleteAdapter::folderGranted(const ProjectViewModel& project) {
   if (!dependencies.grantedFolder) return true;
   const auto granted = grantedFolderFor(project.id, formExportTemplate().id);
-  for (const auto& folder : baseFolders(project)) {
+  const auto folders = baseFolders(project);
+  for (const auto& folder : folders) {
     if (!granted || folder.is_relative() || !isWithin(folder, *granted)) {
-      requestAccessToBaseFolderRelay.accept(folder);
+      // One folder for the whole run, so that one grant (or one folder instead) serves every path;
+      // relative paths go below whatever folder is picked.
+      const auto whole = runFolder(folders);
+      requestAccessToBaseFolderRelay.accept(whole && !folder.is_relative() ? *whole : folder);
       return false;
     }
   }
@@ -331,30 +386,38 @@ void ExportCompleteAdapter::saveZipArchive(const std::filesystem::path& folder) 
 }
 
 void ExportCompleteAdapter::exportIntoFolderInstead(const std::filesystem::path& folder) {
+  const auto replaced = runFolder(templateFolders(currentProject(), false));
   {
     platform::MutexLock lock(mutex_);
     folderInstead_ = folder;
+    folderReplaced_ = replaced;
   }
   save(folder);
 }
 
 std::string ExportCompleteAdapter::placedInFolderInstead(const std::string& pathTemplate) const {
-  std::optional<std::filesystem::path> instead;
+  std::optional<std::filesystem::path> instead, replaced;
   {
     platform::MutexLock lock(mutex_);
     instead = folderInstead_;
+    replaced = folderReplaced_;
   }
   if (!instead || isBlank(pathTemplate)) return pathTemplate;
   const std::string path = trimmed(pathTemplate);
   if (namesNoFolder(path)) return (*instead / path).string();
-  // What the template names below its fixed leading folder, kept below the folder chosen.
-  const auto& parser = dependencies.dynamicPathParser;
-  const std::string fixed = confinementFolder(parser, path).string();
-  std::string expanded = parser.expandHome(path);
-  while (expanded.find("//") != std::string::npos) expanded.replace(expanded.find("//"), 2, "/");
-  if (expanded.rfind(fixed, 0) != 0) return pathTemplate;
-  std::string below = expanded.substr(fixed.size());
-  while (!below.empty() && below.front() == '/') below.erase(0, 1);
+  if (!replaced) return pathTemplate;
+  // What the template names below the run's folder, kept below the folder chosen: every path is
+  // cut at that one folder, so a base file keeps the folders that set it apart.
+  const std::filesystem::path expanded = dependencies.dynamicPathParser.expandHome(path);
+  auto at = expanded.begin();
+  for (const auto& part : *replaced) {
+    while (at != expanded.end() && at->empty()) ++at;
+    if (at == expanded.end() || *at != part) return pathTemplate;
+    ++at;
+  }
+  std::filesystem::path below;
+  for (; at != expanded.end(); ++at)
+    if (!at->empty()) below /= *at;
   return (*instead / below).string();
 }
 

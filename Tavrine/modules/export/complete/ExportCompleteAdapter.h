@@ -7,7 +7,8 @@
 // asset project, runs with a cancellable progress and ends with a result; a
 // Git delivery only reports that the rule exists. A folder delivery writes
 // only into a folder this user picked for the project and template: until one
-// covers the template's fixed leading folder, the run asks for it instead.
+// covers the run's folder (the one holding every path's fixed leading folder),
+// the run asks for it instead.
 // Threads: runs start and report on the network scheduler; exports work on
 // the computation scheduler; relays are thread-safe; the variables are
 // guarded by a lock. Lives in a std::shared_ptr; pending steps hold it weakly.
@@ -82,8 +83,8 @@ class ExportCompleteAdapter : public BaseNonSpecializedAdapter,
   void saveZipArchive(const std::filesystem::path& folder);
   // Remembers the folder for the project and template and runs the delivery again.
   void save(const std::filesystem::path& permissionGrantedUrl);
-  // Runs the delivery into `folder` in place of the template's own leading folder (one that
-  // this machine may not have): what the paths name below that folder goes below this one.
+  // Runs the delivery into `folder` in place of the run's folder (one that this machine may
+  // not have): what every path names below that folder goes below this one.
   void exportIntoFolderInstead(const std::filesystem::path& folder);
 
   // The template's languages that the project has, base language first.
@@ -91,6 +92,9 @@ class ExportCompleteAdapter : public BaseNonSpecializedAdapter,
                                                     const ExportTemplateViewModel& exportTemplate);
   // The folders a folder delivery of the template writes below (its paths' fixed leading folders).
   std::vector<std::filesystem::path> baseFolders(const ProjectViewModel& project) const;
+  // The run's folder, the one it asks access to: the deepest folder holding every absolute one of
+  // `folders`; none when all are relative.
+  static std::optional<std::filesystem::path> runFolder(const std::vector<std::filesystem::path>& folders);
   // The template's own grant, else the last folder granted for the project: a
   // one-time export has a new template each run and would ask every time.
   std::optional<std::filesystem::path> grantedFolderFor(const std::string& projectId, const std::string& templateId) const;
@@ -122,7 +126,11 @@ class ExportCompleteAdapter : public BaseNonSpecializedAdapter,
   bool inScopeKeysKnown_ GUARDED_BY(mutex_) = false;
   std::optional<std::filesystem::path> userSelectedUrlForExportPermissions_ GUARDED_BY(mutex_);
   std::optional<std::filesystem::path> folderInstead_ GUARDED_BY(mutex_);
-  // `pathTemplate` with its leading folder replaced by the folder chosen instead, if any.
+  std::optional<std::filesystem::path> folderReplaced_ GUARDED_BY(mutex_);  // the run's own folder
+  bool deliveryStarted_ GUARDED_BY(mutex_) = false;  // a run that writes files has begun
+  // The base folders as the template names them (`placed`: after a folder chosen instead).
+  std::vector<std::filesystem::path> templateFolders(const ProjectViewModel& project, bool placed) const;
+  // `pathTemplate` with the run's folder replaced by the folder chosen instead, if any.
   std::string placedInFolderInstead(const std::string& pathTemplate) const;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 
@@ -9,7 +10,9 @@
 #include "Tavrine/modules/export/complete/ExportErrorsAdapter.h"
 #include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
 #include "Tavrine/modules/export/complete/ExportRunTestSupport.h"
+#include "Tavrine/export/exporter/MasterFileExporter.h"
 #include "Tavrine/export/generators/ExportTestSupport.h"
+#include "Tavrine/export/model/ExportFileOptions.h"
 #include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/Scheduler.h"
@@ -32,7 +35,7 @@ using exporttest::project;
 
 class ExportCompleteAdapterTest : public ::testing::Test {
  protected:
-  std::shared_ptr<ExportCompleteAdapter> make(ExportTemplateViewModel t) {
+  std::shared_ptr<ExportCompleteAdapter> make(ExportTemplateViewModel t, std::shared_ptr<MasterFileExporter> runner = nullptr) {
     ExportCompleteAdapter::Dependencies d;
     d.keysWithAttributes = [this](const std::string&, const std::string&) {
       ++keyReads;
@@ -41,7 +44,7 @@ class ExportCompleteAdapterTest : public ::testing::Test {
     d.milestones = [this](const std::string&) { return milestones.asObservable(); };
     d.userSettingsProvider = settings;
     d.filterApplicator = std::make_shared<PrefixFilter>();
-    d.masterFileExporter = exporter;
+    d.masterFileExporter = runner ? runner : exporter;
     d.fileDragInteraction = std::make_shared<ExportFileDragInteraction>(dragExporter);
     d.grantedFolder = [this](const std::string& p, const std::string& t) -> std::optional<std::filesystem::path> {
       auto it = grants.find(p + "|" + t);
@@ -172,6 +175,32 @@ TEST_F(ExportCompleteAdapterTest, AFolderDeliveryRunsOnlyIntoAGrantedFolder) {
   EXPECT_EQ(exporter->textExports, 3);
 }
 
+// The keys and the project come again while a folder run goes on (the cache's, then the server's):
+// the files are written and the result told once; a request for the folder is made once too, and
+// the run it lets go on writes the keys that came last.
+TEST_F(ExportCompleteAdapterTest, KeysThatComeAgainDoNotWriteAFolderRunsFilesTwice) {
+  for (const bool grantedBefore : {true, false}) {
+    SCOPED_TRACE(grantedBefore ? "granted" : "asked");
+    grants.clear();
+    if (grantedBefore) grants["p1|t1"] = "/home/me";
+    events.clear();
+    asked.clear();
+    messages.clear();
+    const auto runs = exporter->textExports;
+    auto adapter = make(exportTemplate(ExportFileDelivery::fileSystem, "~/Exports/{locale_id}.json"));
+    settings->project.accept(project("p1"));
+    adapter->load();
+    keys.accept(Keys{exportKey("in.a", {}), exportKey("in.b", {})});
+    settings->project.accept(project("p1"));
+    EXPECT_EQ(asked.size(), grantedBefore ? 0u : 1u);
+    if (!grantedBefore) adapter->save("/home/me");
+    EXPECT_EQ(exporter->textExports, runs + 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "text result"), 1);
+    EXPECT_EQ(exporter->configuredKeys, (std::vector<std::string>{"in.a", "in.b"}));
+    EXPECT_EQ(messages.back(), LoadingMessage::hide);
+  }
+}
+
 TEST_F(ExportCompleteAdapterTest, ARelativePathTemplateLiesInThePickedFolderNotAtTheRoot) {
   auto adapter = make(exportTemplate(ExportFileDelivery::fileSystem, " out/{locale_id}.json"));
   settings->project.accept(project("p1"));
@@ -198,7 +227,7 @@ TEST_F(ExportCompleteAdapterTest, ARelativePathTemplateLiesInThePickedFolderNotA
   EXPECT_EQ(asked.back(), std::filesystem::path("/home/me/Work/../up"));
 }
 
-// A folder chosen instead of the template's own: what the path names below its fixed folder goes
+// A folder chosen instead of the run's own: what each path names below the run's folder goes
 // below the chosen one, the base file's path too.
 TEST_F(ExportCompleteAdapterTest, AFolderChosenInsteadTakesWhatThePathNamesBelowItsOwnFolder) {
   struct Case {
@@ -209,7 +238,9 @@ TEST_F(ExportCompleteAdapterTest, AFolderChosenInsteadTakesWhatThePathNamesBelow
   };
   const Case cases[] = {
       {"~/Documents/{project_name}/src/{locale_id}.json", std::nullopt, "/tmp/x/{project_name}/src/{locale_id}.json", std::nullopt},
-      {"/srv//exports/{locale_id}.json", "~/Documents/base/en.json", "/tmp/x/{locale_id}.json", "/tmp/x/en.json"},
+      // Far apart: cut at the one folder holding both, so the base file keeps its own place.
+      {"/srv//exports/{locale_id}.json", "~/Documents/base/en.json", "/tmp/x/srv/exports/{locale_id}.json",
+       "/tmp/x/home/me/Documents/base/en.json"},
       {" out/{locale_id}.json", std::nullopt, "/tmp/x/out/{locale_id}.json", std::nullopt},
       {"/{project_name}/{locale_id}.json", std::nullopt, "/tmp/x/{project_name}/{locale_id}.json", std::nullopt},
   };
@@ -225,6 +256,58 @@ TEST_F(ExportCompleteAdapterTest, AFolderChosenInsteadTakesWhatThePathNamesBelow
     ASSERT_EQ(exporter->textExports, runs + 1);
     EXPECT_EQ(exporter->configuredDelivery.dynamicPath, c.expected);
     EXPECT_EQ(exporter->configuredDelivery.baseDynamicPath, c.expectedBase);
+  }
+}
+
+// Real runs of templates of each kind into another folder: the run asks for the one folder that
+// holds all its paths, and every file written keeps what its path names below that folder.
+TEST_F(ExportCompleteAdapterTest, IntoAnotherFolderEveryFileKeepsItsPathBelowTheFolderTheRunAskedFor) {
+  struct Case {
+    const char* name;
+    SupportedExportFile format;
+    std::string path;
+    std::optional<std::string> base;
+    std::filesystem::path asked;
+    std::set<std::string> files;
+  };
+  const Case cases[] = {
+      {"Android", SupportedExportFile::androidXml, "~/out/android/values-{android_language_tag}/{table_name}.xml",
+       "~/out/android/values/{table_name}.xml", "/home/me/out/android",
+       {"values-b+de/strings.xml", "values-b+fr/strings.xml", "values/strings.xml"}},
+      {"Apple", SupportedExportFile::appleStrings, "~/out/ios/{locale_id}.lproj/{table_name}.strings",
+       "~/out/ios/Base.lproj/{table_name}.strings", "/home/me/out/ios",
+       {"Base.lproj/Localizable.strings", "de.lproj/Localizable.strings", "fr.lproj/Localizable.strings"}},
+      {"PO, one path", SupportedExportFile::unrealEnginePo, " ~/out/po/{locale_id}.po", std::nullopt, "/home/me/out/po",
+       {"de.po", "en.po", "fr.po"}},
+      {"PO, a base file beside the folders", SupportedExportFile::unrealEnginePo, "~/out/po/{locale_id}/Game.po",
+       "~/out/po/Game.po", "/home/me/out/po", {"de/Game.po", "fr/Game.po", "Game.po"}},
+      {"paths far apart", SupportedExportFile::json, "/srv/exports/{locale_id}.json", "~/base/en.json", "/",
+       {"srv/exports/de.json", "srv/exports/fr.json", "home/me/base/en.json"}},
+  };
+  keys.accept(Keys{exportKey("in.a", {{"en", PluralForm::other, "A"}, {"de", PluralForm::other, "Ah"},
+                                      {"fr", PluralForm::other, "Ha"}})});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto chosen = test::makeTempDir("export-instead");
+    grants.clear();
+    asked.clear();
+    auto t = exportTemplate(ExportFileDelivery::fileSystem, c.path);
+    t.fileFormat = c.format;
+    t.exportOptions = defaultExportOptions(c.format);
+    t.languages = {exportLanguage("en"), exportLanguage("de"), exportLanguage("fr")};
+    t.fileDeliveryOptions.baseDynamicPath = c.base;
+    auto runner = std::make_shared<MasterFileExporterImpl>(nullptr, DynamicPathParserImpl("/home/me"));
+    auto adapter = make(t, runner);
+    settings->project.accept(project("p1"));
+    adapter->load();
+    ASSERT_EQ(asked, std::vector<std::filesystem::path>{c.asked});
+
+    adapter->exportIntoFolderInstead(chosen);
+    EXPECT_EQ(asked.size(), 1u) << asked.back();
+    std::set<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(chosen))
+      if (entry.is_regular_file()) written.insert(std::filesystem::relative(entry.path(), chosen).string());
+    EXPECT_EQ(written, c.files);
   }
 }
 
