@@ -308,7 +308,7 @@ TEST(FilePicker, AsksTheResponderInPlaceOfAPanel) {
     return std::vector<std::string>{"/tmp/a.png"};
   });
   std::vector<std::string> got;
-  FilePicker::present(nullptr, {FilePickerRequest::Mode::openFiles, "Choose", {"png"}, false, {}, {}},
+  FilePicker::present(nullptr, {FilePickerRequest::Mode::openFiles, "Choose", {"png"}, false, {}, {}, {}},
                       [&](const std::vector<std::string>& p) { got = p; });
   FilePicker::setResponder(nullptr);
   EXPECT_EQ(got, (std::vector<std::string>{"/tmp/a.png"}));

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <filesystem>
+#include <system_error>
 #include <QPointer>
 #include <QStringList>
 
@@ -48,6 +50,13 @@ QFileDialog* makeDialog(QWidget* parent, const FilePickerRequest& request) {
       dialog->setAcceptMode(QFileDialog::AcceptSave);
       dialog->selectFile(QString::fromStdString(request.suggestedName));
       break;
+  }
+  if (!request.startFolder.empty()) {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::path(request.startFolder).lexically_normal();
+    while (folder.has_relative_path() && !std::filesystem::is_directory(folder, error)) folder = folder.parent_path();
+    if (folder.is_absolute() && std::filesystem::is_directory(folder, error))
+      dialog->setDirectory(QString::fromStdString(folder.string()));
   }
   if (!request.allowedExtensions.empty()) {
     QStringList patterns;

@@ -20,6 +20,9 @@ struct FilePickerRequest {
   // Names the allowed extensions in the panel's list of types, which then also
   // offers all files.
   std::string typeName;
+  // Where the panel opens: this folder, or the nearest one above it that exists; the panel's
+  // own choice when empty.
+  std::string startFolder;
 };
 
 class FilePicker {

@@ -105,9 +105,11 @@ ExportCompleteViewController::ExportCompleteViewController(
       exportCompleteAdapter(std::move(adapter)),
       exportErrorsVcFactory(std::move(errorsFactory)) {
   nonSpecializedAdapter = exportCompleteAdapter;
-  folderPicker = [](QWidget* parent) -> std::optional<std::filesystem::path> {
+  folderPicker = [this](QWidget* parent) -> std::optional<std::filesystem::path> {
     platform::ui::FilePickerRequest request;
     request.mode = platform::ui::FilePickerRequest::Mode::openFolder;
+    // At the folder asked for (or the nearest one there is), not the program's working folder.
+    request.startFolder = folderAskedFor_.string();
     const auto folder = platform::ui::FilePicker::choose(parent, request);
     if (folder.empty()) return std::nullopt;
     return std::filesystem::path(folder.front());
@@ -340,6 +342,7 @@ void ExportCompleteViewController::showExportReadyState(ProjectKeyType keyType, 
 
 void ExportCompleteViewController::showPermissionNeededState(const std::filesystem::path& baseFolder) {
   hideAllViews();
+  folderAskedFor_ = baseFolder.is_absolute() ? baseFolder : std::filesystem::path();
   views.viewTitleLabel->setText(completeQs(localized("title_permissions_needed")));
   const auto base = baseFolder.string();
   const auto granted = exportCompleteAdapter->userSelectedUrlForExportPermissions();

@@ -127,6 +127,8 @@ class ExportCompleteViewController : public BaseViewController {
 
   std::shared_ptr<ExportProgress> observedProgress_;
   QPointer<QTimer> progressTimer_;
+  // The folder the run asked access to: where the folder dialogs open.
+  std::filesystem::path folderAskedFor_;
 };
 
 }  // namespace tavrine

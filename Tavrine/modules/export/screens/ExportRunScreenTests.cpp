@@ -19,6 +19,7 @@
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/FilePicker.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "testsupport/AccessibilityWalk.h"
@@ -228,12 +229,20 @@ TEST_F(RunScreen, ATemplatesFolderCanBeExchangedForAnotherAndTheRequestIsHeardOn
   ASSERT_EQ(requests().size(), 1) << log.noticesShown().join(" | ").toStdString();
   EXPECT_TRUE(requests().front().contains((scratch / "elsewhere").c_str())) << requests().front().toStdString();
 
-  // Into another folder: the run writes below it, its result is heard, the request is not heard again.
+  // Into another folder: the dialog opens at the folder asked for (the nearest one there is: the
+  // program's working folder is nothing to the user); the run writes below the folder picked, its
+  // result is heard, the request is not heard again.
   log.clear();
-  screen->folderPicker = [this](QWidget*) { return std::optional(scratch / "picked"); };
+  std::vector<std::string> startedAt;
+  platform::ui::FilePicker::setResponder([&](const platform::ui::FilePickerRequest& r) {
+    startedAt.push_back(r.startFolder);
+    return std::vector<std::string>{(scratch / "picked").string()};
+  });
   v.otherFolderButton->setFocus(Qt::TabFocusReason);
   QTest::keyClick(v.otherFolderButton, Qt::Key_Return);
   ASSERT_TRUE(test::waitUntil([&] { return exporter->textExports == 1; })) << log.noticesShown().join(" | ").toStdString();
+  platform::ui::FilePicker::setResponder(nullptr);
+  EXPECT_EQ(startedAt, std::vector<std::string>{(scratch / "Missing").string()});
   EXPECT_EQ(exporter->configuredDelivery.dynamicPath, (scratch / "picked/{project_name}/src/{locale_id}.json").string());
   EXPECT_EQ(granted, scratch / "picked");
   ASSERT_TRUE(test::waitUntil([&] { return v.successfullyExportedKeysLabel->isVisible(); }));
