@@ -391,7 +391,7 @@ TEST_F(MemberScreens, TheRoleRowsAreWalkedByArrowsAndChosenOnlyBySpace) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
   EXPECT_EQ(QApplication::focusWidget(), rows[rows.size() - 2]->contentView.data());
   // Tab and Backtab from a row the arrows moved to leave the group, above or below the chosen
-  // row alike; coming back, the group's stop is the chosen row.
+  // row alike; coming back, the group's stop is the row the keyboard left, not the chosen one.
   const auto rowOf = [&](QWidget* w) {
     for (std::size_t i = 0; i < rows.size(); ++i)
       if (rows[i]->contentView.data() == w) return int(i);
@@ -414,9 +414,9 @@ TEST_F(MemberScreens, TheRoleRowsAreWalkedByArrowsAndChosenOnlyBySpace) {
       told.clear();
       QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Backtab : Qt::Key_Tab);
       QTest::qWait(30);
-      EXPECT_EQ(QApplication::focusWidget(), chosen->contentView.data()) << "back on the chosen row";
+      EXPECT_EQ(rowOf(QApplication::focusWidget()), i) << "back on the row the arrows left";
       ASSERT_TRUE(told.lastFocus());
-      EXPECT_EQ(told.lastFocus()->name.toStdString(), chosen->optionLabel->text().toStdString());
+      EXPECT_EQ(told.lastFocus()->name.toStdString(), rows[std::size_t(i)]->optionLabel->text().toStdString());
       for (int step = 0; step < 10 && rowOf(QApplication::focusWidget()) != i; ++step)
         QTest::keyClick(QApplication::focusWidget(), rowOf(QApplication::focusWidget()) < i ? Qt::Key_Down : Qt::Key_Up);
     }

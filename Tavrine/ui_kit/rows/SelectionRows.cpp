@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QVariant>
 #include <QVBoxLayout>
 
 #include "Tavrine/shared/coded/CapitalizationOptionNames.h"
@@ -375,15 +376,34 @@ std::vector<RadioButtonTCell*> roleRowsWith(const RadioButtonTCell* cell) {
   return rows;
 }
 
+constexpr const char* kRowStoodOn = "tavrine.roleRowStoodOn";
+
+// The list the rows of `cell` stand in, which keeps the row the keyboard last stood on.
+QWidget* listOf(const RadioButtonTCell* cell) {
+  for (QWidget* p = cell->parentWidget(); p; p = p->parentWidget())
+    if (auto* list = qobject_cast<platform::ui::CollectionView*>(p)) return list;
+  return nullptr;
+}
+
 // Tab stops at one row alone: the rows are one group. While the keyboard is in the group that is
 // the row it stands on (Tab from a row the arrows moved to leaves the group, as from any row);
-// otherwise the chosen row, else the first.
+// out of it, the row the keyboard left, as a list keeps its current row; else the chosen row,
+// else the first.
 void placeGroupsTabStop(const RadioButtonTCell* cell) {
   const auto rows = roleRowsWith(cell);
   const QWidget* focus = cell->window() ? cell->window()->focusWidget() : nullptr;
+  QWidget* list = listOf(cell);
   auto stands = std::find_if(rows.begin(), rows.end(), [focus](const RadioButtonTCell* r) {
     return focus && r->contentView && r->contentView.data() == focus;
   });
+  if (stands != rows.end() && list) {
+    list->setProperty(kRowStoodOn, QVariant::fromValue(static_cast<QObject*>((*stands)->contentView.data())));
+  } else if (list) {
+    const QObject* left = list->property(kRowStoodOn).value<QObject*>();
+    stands = std::find_if(rows.begin(), rows.end(), [left](const RadioButtonTCell* r) {
+      return left && r->contentView && r->contentView.data() == left;
+    });
+  }
   if (stands == rows.end())
     stands = std::find_if(rows.begin(), rows.end(), [](const RadioButtonTCell* r) { return r->isRadioButtonSelected; });
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -399,7 +419,7 @@ class RoleRowArrows final : public QObject {
   explicit RoleRowArrows(RadioButtonTCell* cell) : QObject(cell), cell_(cell) {}
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::FocusIn) placeGroupsTabStop(cell_);
-    // Once the focus has gone on: out of the group the stop is the chosen row again.
+    // Once the focus has gone on: out of the group the stop is the row it left.
     if (event->type() == QEvent::FocusOut) QTimer::singleShot(0, cell_, [cell = cell_] { placeGroupsTabStop(cell); });
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
