@@ -1,34 +1,59 @@
 #include "Tavrine/modules/project/ProjectActionCell.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Tavrine/ui_kit/controls/KitImages.h"
 
 namespace tavrine {
 
+namespace {
+
+constexpr int kSideMargin = 12, kTopMargin = 6, kIconSide = 24, kIconSpacing = 10, kTextSpacing = 2;
+
+QFont titleFont() {
+  QFont bold = QApplication::font("QLabel");
+  bold.setBold(true);
+  return bold;
+}
+
+}  // namespace
+
+int ProjectActionCell::heightFor(const std::string& body, int width) {
+  const int textWidth = std::max(1, width - 2 * kSideMargin - kIconSide - kIconSpacing);
+  int height = 2 * kTopMargin + QFontMetrics(titleFont()).height();
+  if (!body.empty()) {
+    const QRect wrapped = QFontMetrics(QApplication::font("QLabel"))
+                              .boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft,
+                                            QString::fromStdString(body));
+    height += kTextSpacing + wrapped.height();
+  }
+  return height;
+}
+
 void ProjectActionCell::buildLayout() {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 6, 12, 6);
-  row->setSpacing(10);
+  row->setContentsMargins(kSideMargin, kTopMargin, kSideMargin, kTopMargin);
+  row->setSpacing(kIconSpacing);
   rippleContainer = new QWidget(this);
   rippleContainer->hide();
   actionIcon = new QLabel(this);
-  actionIcon->setFixedSize(24, 24);
+  actionIcon->setFixedSize(kIconSide, kIconSide);
   actionTitle = new QLabel(this);
-  QFont bold = actionTitle->font();
-  bold.setBold(true);
-  actionTitle->setFont(bold);
+  actionTitle->setFont(titleFont());
   actionBody = new QLabel(this);
   actionBody->setWordWrap(true);
   actionBody->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   actionBody->setForegroundRole(QPalette::PlaceholderText);
   actionBody->hide();
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(kTextSpacing);
   texts->addWidget(actionTitle);
   texts->addWidget(actionBody);
   texts->addStretch(1);

@@ -19,6 +19,8 @@ class ProjectActionCell : public ActionCell {
   void buildLayout();
   void prepareForReuse() override;
   void configure(const std::string& title, const std::string& body, const std::optional<std::string>& icon);
+  // The height a card `width` wide needs to show its title and its whole description `body`.
+  static int heightFor(const std::string& body, int width);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

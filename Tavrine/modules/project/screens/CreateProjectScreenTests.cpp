@@ -476,16 +476,23 @@ TEST_F(CreateProjectScreenTest, ActionsMenuOpensTheScreensOfItsCards) {
 }
 
 // The menu's groups at the widths of two and of three columns: each group's rows are even (the fuller
-// first, never a row short by two), edge to edge, and no group leaves a hole after its last card.
+// first, never a row short by two), edge to edge, and no group leaves a hole after its last card; in
+// narrow columns a card grows to show its description whole.
 TEST_F(CreateProjectScreenTest, TheActionGroupsRowsAreEvenAtEveryWidth) {
   auto menu = actionsMenuOfAProject();
   show(menu);
   ui::CollectionView* list = menu->mainCollectionView;
   ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 5 && list->numberOfItems(4) > 0; }));
-  for (const int width : {760, 1000}) {
+  for (const int width : {590, 760, 1000}) {
     SCOPED_TRACE(width);
     window->resize(width, 900);
     QCoreApplication::processEvents();
+    for (auto* card : list->findChildren<ProjectActionCell*>()) {
+      if (!card->isVisible() || !card->actionBody || !card->actionBody->isVisible()) continue;
+      QLabel* body = card->actionBody;
+      EXPECT_GE(body->height(), body->heightForWidth(body->width())) << body->text().toStdString() << " is cut";
+      EXPECT_LE(body->mapTo(card, QPoint(0, body->height())).y(), card->height()) << body->text().toStdString();
+    }
     const auto groups = {int(ProjectActionGroup::frequentActions), int(ProjectActionGroup::settingActions),
                          int(ProjectActionGroup::taskActions)};
     int gridRight = 0, widest = 0;
@@ -510,7 +517,9 @@ TEST_F(CreateProjectScreenTest, TheActionGroupsRowsAreEvenAtEveryWidth) {
       widest = std::max(widest, rows.empty() ? 0 : rows.front());
     }
     EXPECT_EQ(widest, width < 900 ? 2 : 3);
-    test::saveScreenshot(*window, width < 900 ? "project-actions-two-columns.png" : "project-actions-three-columns.png");
+    test::saveScreenshot(*window, width < 700   ? "project-actions-narrow-columns.png"
+                                  : width < 900 ? "project-actions-two-columns.png"
+                                                : "project-actions-three-columns.png");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "Tavrine/members/MemberRows.h"
 #include "Tavrine/modules/project/ProjectActionCell.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
@@ -71,7 +72,19 @@ void ProjectActionViewController::setupCollectionView() {
   });
   QPointer<ui::CollectionView> guard(list);
   list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
-    return sectionLayout(static_cast<ProjectActionGroup>(section), guard ? guard->viewport()->width() : 600);
+    const int width = guard ? guard->viewport()->width() : 600;
+    auto layout = sectionLayout(static_cast<ProjectActionGroup>(section), width);
+    if (!guard || layout.kind != ui::SectionLayout::Kind::columns) return layout;
+    // Every card of the group as tall as its longest description needs at the column's width
+    // (larger fonts, narrower columns): a description is shown whole, never cut.
+    const auto& in = layout.contentInsets;
+    const int n = layout.columnCount;
+    const int column = (width - in.left - in.right - layout.interItemSpacing * (n - 1)) / n;
+    for (int i = 0; i < guard->numberOfItems(section); ++i)
+      if (auto item = guard->itemIdentifier({section, i}))
+        if (const auto* card = item->as<UserActionViewModel>())
+          layout.itemHeight = std::max(layout.itemHeight, ProjectActionCell::heightFor(card->actionBody, column));
+    return layout;
   });
   list->shouldSelectItem = [](ui::IndexPath) { return true; };
   // Choosing a card opens its screen: arrows only move to it, over the separators.
