@@ -52,6 +52,15 @@ TEST(DateFormatting, LocalizedTemplates) {
   EXPECT_EQ(localizedUtcString(kMarch5At2330Utc, DateTemplate::MMMyyyy), "Mar 2024");
   DateEnv de("UTC", "de_DE");
   EXPECT_EQ(localizedString(kMarch5At2330Utc, DateTemplate::ddMMyyyy), "05.03.2024");
+  // Locales that write other digits by default: the date's digits are those of the counts beside it.
+  for (const char* locale : {"ar_EG", "bn_BD", "hi_IN@numbers=deva"}) {
+    DateEnv other("UTC", locale);
+    for (const DateTemplate t : {DateTemplate::ddMMyyyy, DateTemplate::ddMMMyyyy}) {
+      const std::string shown = localizedString(kMarch5At2330Utc, t);
+      EXPECT_NE(shown.find("2024"), std::string::npos) << locale << ": " << shown;
+      EXPECT_NE(shown.find('5'), std::string::npos) << locale << ": " << shown;
+    }
+  }
 }
 
 TEST(DateFormatting, Calculations) {
