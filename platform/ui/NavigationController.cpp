@@ -201,10 +201,22 @@ void NavigationController::transition(ViewController* from, std::vector<std::sha
   // Back to a screen shown before (a pop): the control it last had takes the keyboard again.
   const bool returning = !newStack.empty() && newStack.back().get() != from &&
                          std::find(stack_.begin(), stack_.end(), newStack.back()) != stack_.end();
+  // A screen opened with the keyboard outside the one under it (a menu command over another
+  // panel's list) gives it back there as it goes, not to the control last focused under it.
+  QPointer<QWidget> openedFrom;
+  if (returning && from)
+    if (auto it = openedFrom_.find(from); it != openedFrom_.end()) openedFrom = it->second;
+  QWidget* focusBefore = QApplication::focusWidget();
   for (auto& c : stack_)
-    if (std::find(newStack.begin(), newStack.end(), c) == newStack.end()) removed.push_back(c);
+    if (std::find(newStack.begin(), newStack.end(), c) == newStack.end()) {
+      removed.push_back(c);
+      openedFrom_.erase(c.get());
+    }
   for (auto& c : newStack)
     if (std::find(stack_.begin(), stack_.end(), c) == stack_.end()) {
+      if (!returning && from && from->isViewLoaded() && c == newStack.back() && focusBefore && focusBefore->isVisible() &&
+          focusBefore->window() == view()->window() && !from->view()->isAncestorOf(focusBefore))
+        openedFrom_[c.get()] = focusBefore;
       addChild(c);
       pages_->addWidget(c->view());
     }
@@ -213,9 +225,16 @@ void NavigationController::transition(ViewController* from, std::vector<std::sha
   bool visible = appearance() == Appearance::appeared || appearance() == Appearance::appearing;
   auto delegate = delegate_.lock();
 
-  auto finish = [this, from, to, removed, visible, animated, delegate, returning] {
+  auto finish = [this, from, to, removed, visible, animated, delegate, returning, openedFrom] {
     showTop();
-    if (returning && to && to->isViewLoaded() && to->view()->isVisible()) giveFocusBackTo(to->view());
+    if (returning && to && to->isViewLoaded() && to->view()->isVisible()) {
+      QWidget* focus = QApplication::focusWidget();
+      if ((!focus || !focus->isVisible()) && openedFrom && openedFrom->isVisible() && openedFrom->isEnabled() &&
+          openedFrom->window() == to->view()->window())
+        openedFrom->setFocus(Qt::OtherFocusReason);
+      else
+        giveFocusBackTo(to->view());
+    }
     // A screen pushed over another: the one under it stays, its focus left behind for the new one.
     if (from && from != to && from->isViewLoaded() && to &&
         std::none_of(removed.begin(), removed.end(), [from](const auto& c) { return c.get() == from; }))

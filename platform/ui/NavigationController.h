@@ -3,7 +3,10 @@
 // GUI thread only.
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
 #include <functional>
+#include <map>
 #include <optional>
 #include <memory>
 #include <typeinfo>
@@ -92,6 +95,9 @@ class NavigationController : public ViewController {
   void showTop();
 
   std::vector<std::shared_ptr<ViewController>> stack_;
+  // The control that had the keyboard as each screen was pushed, where that was outside the
+  // screen under it (a menu command or a list of another panel opened it).
+  std::map<const ViewController*, QPointer<QWidget>> openedFrom_;
   std::weak_ptr<NavigationControllerDelegate> delegate_;
   bool navBarHidden_ = false, toolbarHidden_ = true;
   NavigationBar* bar_ = nullptr;
