@@ -234,7 +234,12 @@ void HomeViewController::handleSideMenuAction(SideMenuAction action) {
       break;
     }
     case SideMenuAction::orgDetails:
-      if (orgActionVCFactory) show(orgActionVCFactory());
+      if (orgActionVCFactory) {
+        auto screen = orgActionVCFactory();
+        show(screen);
+        // The side menu stays, its entry with the keyboard: the screen it opened takes it.
+        if (screen && screen->isViewLoaded()) takeKeyboardToScreen(screen->view());
+      }
       break;
     case SideMenuAction::myProfile: {
       if (!updateUserVCFactory || !homeAdapter) return;
