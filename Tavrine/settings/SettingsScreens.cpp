@@ -8,6 +8,9 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QPointer>
 #include <QTimer>
 
@@ -304,6 +307,25 @@ void SettingsListViewController::didRequestToAddNewEntity(QObject*) { openEditor
 
 void SettingsListViewController::openEditorFor(const std::optional<ui::AnyHashable>& entity) {
   if (!hooks.makeEditor) return;
+  auto open = openEditor.lock();
+  if (open && open->presentationStyle == ViewControllerPresentation::asSplitViewInspector && open->isViewLoaded() &&
+      open->view()->isVisible() && !open->presentedViewController() && open->holdsTypedText()) {
+    std::weak_ptr<SettingsListViewController> weak =
+        std::static_pointer_cast<SettingsListViewController>(weakSelf().lock());
+    std::weak_ptr<SettingsFormViewController> form = open;
+    AlertHandler save = [form](const ui::AlertAction&) {
+      if (auto f = form.lock()) f->pressDefaultButton();
+    };
+    if (open->createEntityAdapter && !open->createEntityAdapter->validFormRelay().value().isSavable()) save = nullptr;
+    showLeavingWithoutSavingAlert(*open, std::move(save), [weak, entity](const ui::AlertAction&) {
+      if (auto self = weak.lock()) self->replaceEditor(entity);
+    });
+    return;
+  }
+  replaceEditor(entity);
+}
+
+void SettingsListViewController::replaceEditor(const std::optional<ui::AnyHashable>& entity) {
   auto editor = hooks.makeEditor(entity);
   if (!editor) return;
   auto store = hooks.store;
@@ -381,6 +403,20 @@ void SettingsFormViewController::showTitle() {
   if (isViewLoaded() && view()->isVisible()) updateWindowTitle();
 }
 
+bool SettingsFormViewController::holdsTypedText() {
+  if (!isViewLoaded() || saved_) return false;
+  const bool editing = hooks.isEditing && hooks.isEditing();
+  for (const QLineEdit* field : view()->findChildren<QLineEdit*>()) {
+    if (field->isReadOnly() || !field->isVisible()) continue;
+    if (field->isModified() || (!editing && !field->text().trimmed().isEmpty())) return true;
+  }
+  for (const QTextEdit* text : view()->findChildren<QTextEdit*>())
+    if (!text->isReadOnly() && text->isVisible() && text->document()->isModified()) return true;
+  for (const QPlainTextEdit* text : view()->findChildren<QPlainTextEdit*>())
+    if (!text->isReadOnly() && text->isVisible() && text->document()->isModified()) return true;
+  return false;
+}
+
 void SettingsFormViewController::setupViews() {
   GenericCreateCollectionVC::setupViews();
   showsItsTitleInMacToolbar = true;
@@ -405,6 +441,8 @@ void SettingsFormViewController::configureBindings() {
 }
 
 void SettingsFormViewController::didSave(const EntityPayload& payload) {
+  // What was typed is stored: the stored record's form takes this one's place unasked.
+  saved_ = true;
   if (entityModificationObserver) entityModificationObserver(payload);
   if (presentationStyle != ViewControllerPresentation::asSplitViewInspector) closeView(this);
 }

@@ -115,6 +115,8 @@ class SettingsListViewController : public GenericCollectionVC {
   QPointer<TwoChoiceRadioButton> twoChoiceRadioButton;
   void didSelectDone() override;
 
+  // Opens the record's form (a new one's when none); a form in the inspector holding typed text
+  // asks "Leave without saving?" before it gives its place.
   void openEditorFor(const std::optional<platform::ui::AnyHashable>& entity);
   void confirmDeletion(const platform::ui::AnyHashable& entity);
   Q_INVOKABLE void didRequestToAddNewEntity(QObject* sender) override;
@@ -127,6 +129,7 @@ class SettingsListViewController : public GenericCollectionVC {
 
  private:
   void reportSelection();
+  void replaceEditor(const std::optional<platform::ui::AnyHashable>& entity);
   std::optional<FilteringChoice> filteringChoice_;
 };
 
@@ -160,11 +163,17 @@ class SettingsFormViewController : public GenericCreateCollectionVC {
   void confirmDeletion(const EntityPayload& payload);
   std::string screenTitle() const;
   void showTitle();
+  // Whether the user typed into a field: one edited, or any text in the form of a new record.
+  bool holdsTypedText();
+  using GenericCreateCollectionVC::pressDefaultButton;  // the question's Save
 
   void setupViews() override;
   void configureBindings() override;
   void viewWillDismiss() override;
   void didSelectDone() override;
+
+ private:
+  bool saved_ = false;
 };
 
 // Shows `picker` (made a picker with openForSelection) over `opener` in a sheet of
