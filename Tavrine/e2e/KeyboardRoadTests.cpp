@@ -68,6 +68,7 @@
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/modules/home/HomeCards.h"
+#include "Tavrine/modules/organizations/screens/OrgActionsViewController.h"
 #include "Tavrine/tasks/screens/CreateTaskViewController.h"
 #include "Tavrine/tasks/screens/LangAssignmentViewController.h"
 #include "Tavrine/tasks/screens/ManageTasksViewController.h"
@@ -974,6 +975,80 @@ class KeyboardRoad : public ::testing::Test {
         if (k->id == name.toStdString()) return true;
       return false;
     }));
+  }
+
+  // The project's members (opened from its actions the first time), the side menu shown; Down to
+  // "Create a new member", Return; a role chosen by Space (`role` by name, else the one after the
+  // first stop); Escape, "Do not save": the keyboard is back on the card, heard there alone.
+  void leaveTheNewMemberPaneUnsaved(const QString& role) {
+    ManageMembersViewController* members = nullptr;
+    if (!(members = dynamic_cast<ManageMembersViewController*>(center()))) {
+      ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+      auto* actions = centerIs<ProjectActionViewController>();
+      ROAD_STEP(actions);
+      const QString membersCard =
+          QString::fromStdString(actionCard(ActionWithDescription(ProjectSettingAction::projectMembers)).actionTitle);
+      ASSERT_NO_FATAL_FAILURE(openAction(actions, membersCard));
+      ROAD_STEP(eventually([&] {
+        members = dynamic_cast<ManageMembersViewController*>(center());
+        return members && members->view()->isVisible() && members->mainCollectionView;
+      })) << describeScreen();
+    }
+    auto& layout = window->mainViewController()->layout()->model();
+    if (!layout.isPanelVisible(panels::Panel::navigation())) window->mainViewController()->didClickOnSidebarMenu(nullptr);
+    ROAD_STEP(eventually([&] { return layout.isPanelVisible(panels::Panel::navigation()) && members->view()->isVisible(); }))
+        << describeScreen();
+    platform::ui::CollectionView* list = members->mainCollectionView;
+    QStringList passed;
+    ROAD_STEP(tabUntil([&](QWidget* w) { return w == list; }, &passed)) << passed.join(", ").toStdString();
+    ROAD_STEP(downUntil(list, [](QWidget* cell) { return qobject_cast<CreateNewCCell*>(cell) != nullptr; })) << describeScreen();
+    const QString card = test::spokenFocus();
+    press(Qt::Key_Return);
+    QPointer<QWidget> form;
+    ROAD_STEP(eventually([&] {
+      form = window->findChild<QWidget*>("memberForm");
+      return form && form->isVisible() && focused() && form->window()->isAncestorOf(focused()) && focused() != list &&
+             !list->isAncestorOf(focused());
+    })) << describeFocus().toStdString();
+    const QString radio = QString::number(int(QAccessible::RadioButton)) + " ";
+    for (int i = 0; i < 30 && !test::spokenFocus().startsWith(radio); ++i) press(Qt::Key_Tab);
+    ROAD_STEP(test::spokenFocus().startsWith(radio)) << "Tab reaches the roles: " << describeFocus().toStdString();
+    if (role.isEmpty()) {
+      press(Qt::Key_Down);
+    } else {
+      for (const Qt::Key arrow : {Qt::Key_Down, Qt::Key_Up})
+        for (int i = 0; i < 8 && !test::spokenFocus().contains(role); ++i) press(arrow);
+      ROAD_STEP(test::spokenFocus().contains(role)) << test::spokenFocus().toStdString();
+    }
+    press(Qt::Key_Space);
+    QTest::qWait(100);
+    press(Qt::Key_Escape);
+    QPointer<QWidget> question;
+    ROAD_STEP(eventually([&] {
+      question = focused() && focused()->window() != window ? focused()->window() : nullptr;
+      return question != nullptr;
+    })) << "Escape over a chosen role asks: " << describeFocus().toStdString();
+    QStringList offered;
+    for (auto* b : question->findChildren<QPushButton*>())
+      if (b->isVisible()) offered << e2e::shownText(b);
+    EXPECT_FALSE(offered.contains(QString::fromStdString(localized("common_save")))) << offered.join(", ").toStdString();
+    shot("new-member-leave-unsaved");
+    ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("do_not_save"))), &passed, 6))
+        << passed.join(", ").toStdString();
+    test::AccessibleEventLog log;
+    press(Qt::Key_Return);
+    ROAD_STEP(eventually([&] { return (!question || !question->isVisible()) && (!form || !form->isVisible()); }))
+        << describeFocus().toStdString();
+    // The question's window has gone; offscreen, nothing gives the activation back.
+    window->activateWindow();
+    ROAD_STEP(QTest::qWaitForWindowActive(window));
+    ROAD_STEP(eventually([&] { return test::spokenFocus() == card; })) << "back on the card: " << test::spokenFocus().toStdString();
+    QTest::qWait(300);
+    QStringList heard;
+    for (const auto& e : log.focusEvents())
+      if (e.window == window && e.object != list) heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
+    EXPECT_EQ(heard.join(", ").toStdString(), card.toStdString()) << "heard once, on the card";
+    shot("new-member-left-back-on-its-card");
   }
 
   // What a screen reader was told since the key that changes the screen (changingScreen), once the
@@ -2247,6 +2322,67 @@ TEST_F(KeyboardRoad, EscapeOnTheBarsOfTheTagListLeavesItForTheActionsRow) {
   shot("project-actions-after-escape-on-the-tag-lists-bars");
 }
 
+// The milestone pane by keys: a name typed into a new milestone, Backtab to the window toolbar's Add
+// new, Space: "Leave without saving?" asks first; Cancel keeps the name in its field, "Do not save"
+// opens an empty form.
+TEST_F(KeyboardRoad, AddNewOverATypedMilestoneNameAsksBeforeTheNameIsLost) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  QStringList passed;
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  ASSERT_NO_FATAL_FAILURE(openAction(actions, "Milestones"));
+  SettingsListViewController* list = nullptr;
+  ROAD_STEP(eventually([&] {
+    list = dynamic_cast<SettingsListViewController*>(center());
+    return list && list->mainCollectionView && list->view()->isVisible();
+  })) << describeScreen();
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == list->mainCollectionView.data(); }, &passed, 30))
+      << passed.join(", ").toStdString();
+  ROAD_STEP(downUntil(list->mainCollectionView, [](QWidget* cell) { return qobject_cast<CreateNewCCell*>(cell) != nullptr; }))
+      << describeScreen();
+  press(Qt::Key_Return);
+  std::shared_ptr<SettingsFormViewController> form;
+  ROAD_STEP(eventually([&] {
+    form = list->openEditor.lock();
+    return form && form->view()->isVisible() && qobject_cast<QLineEdit*>(focused()) && form->view()->isAncestorOf(focused());
+  })) << "the form's name has the keyboard: " << describeFocus().toStdString();
+  QPointer<QLineEdit> name = qobject_cast<QLineEdit*>(focused());
+  type("Otter");
+  const QString addNew = QString::fromStdString(localized("tooltip_add_new"));
+  const auto question = [&] {
+    QWidget* f = focused();
+    return f && f->window() != window ? f->window() : nullptr;
+  };
+  for (const bool leave : {false, true}) {
+    SCOPED_TRACE(leave ? "Do not save" : "Cancel");
+    ROAD_STEP(tabUntil(windowToolbarButton(addNew), &passed, 40, true)) << passed.join(", ").toStdString();
+    press(Qt::Key_Space);
+    ROAD_STEP(eventually([&] { return question() != nullptr; })) << "Add new asks first: " << describeFocus().toStdString();
+    ROAD_STEP(list->openEditor.lock() == form) << "the form stays while asked";
+    if (!leave) {
+      shot("milestone-add-new-asks");
+      press(Qt::Key_Escape);
+      ROAD_STEP(eventually([&] { return !question(); })) << describeFocus().toStdString();
+      ROAD_STEP(name && name->isVisible());
+      EXPECT_EQ(name->text(), QStringLiteral("Otter")) << "kept";
+      continue;
+    }
+    ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("do_not_save"))), &passed, 6))
+        << passed.join(", ").toStdString();
+    press(Qt::Key_Return);
+    window->activateWindow();
+    ROAD_STEP(QTest::qWaitForWindowActive(window));
+    std::shared_ptr<SettingsFormViewController> fresh;
+    ROAD_STEP(eventually([&] {
+      fresh = list->openEditor.lock();
+      return fresh && fresh != form && fresh->view()->isVisible() && qobject_cast<QLineEdit*>(focused()) &&
+             fresh->view()->isAncestorOf(focused());
+    })) << "a new form has the keyboard: " << describeFocus().toStdString();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(focused())->text(), QString());
+    shot("milestone-add-new-after-do-not-save");
+  }
+}
+
 // The one click of this road: the window toolbar's Go back clicked at its middle with the keyboard
 // in the editor's value closes the editor as Escape does, the key's row told as the focus.
 TEST_F(KeyboardRoad, TheToolbarsGoBackClickedOnTheKeyEditorGivesTheFocusToTheKeysRow) {
@@ -2389,65 +2525,39 @@ TEST_F(KeyboardRoad, TheProjectActionsAreHeardAsFramedAfterAReturnFromEachOfThei
 }
 
 // The new-member pane beside the project's members, by keys in the program's window: a role chosen
-// by Space, Escape asks and offers no Save (no member is chosen, nothing could be saved), and "Do not
-// save" gives the keyboard back to the card that opened the pane, heard there alone.
+// by Space (the next one, or Translator, whose languages then show), Escape asks and offers no Save
+// (no member is chosen, nothing could be saved), and "Do not save" gives the keyboard back to the
+// card that opened the pane, heard there alone, with the side menu shown beside.
 TEST_F(KeyboardRoad, LeavingTheNewMemberPaneUnsavedGivesTheKeyboardBackToItsCard) {
-  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
-  auto* actions = centerIs<ProjectActionViewController>();
-  ROAD_STEP(actions);
-  const QString membersCard =
-      QString::fromStdString(actionCard(ActionWithDescription(ProjectSettingAction::projectMembers)).actionTitle);
-  ASSERT_NO_FATAL_FAILURE(openAction(actions, membersCard));
-  ManageMembersViewController* members = nullptr;
+  for (const char* role : {"", "Translator"}) {
+    SCOPED_TRACE(*role ? role : "the next role");
+    ASSERT_NO_FATAL_FAILURE(leaveTheNewMemberPaneUnsaved(role));
+  }
+}
+
+// The side menu's "Organization" by keys: the organisation's screen opens and takes the keyboard
+// at its first control, heard once, where it stayed on the menu's entry.
+TEST_F(KeyboardRoad, TheSideMenusOrganizationEntryGivesTheKeyboardToTheScreenItOpens) {
+  ASSERT_NO_FATAL_FAILURE(toTheNewOrganisationsHome());
+  QPushButton* organization = nullptr;
   ROAD_STEP(eventually([&] {
-    members = dynamic_cast<ManageMembersViewController*>(center());
-    return members && members->view()->isVisible() && members->mainCollectionView;
-  })) << describeScreen();
-  platform::ui::CollectionView* list = members->mainCollectionView;
+    organization = window->findChild<QPushButton*>(QString::fromUtf8(sideMenuActionId(SideMenuAction::orgDetails).data()));
+    return organization && organization->isVisible();
+  })) << "the side menu's organisation";
   QStringList passed;
-  ROAD_STEP(tabUntil([&](QWidget* w) { return w == list; }, &passed)) << passed.join(", ").toStdString();
-  ROAD_STEP(downUntil(list, [](QWidget* cell) { return qobject_cast<CreateNewCCell*>(cell) != nullptr; })) << describeScreen();
-  const QString card = test::spokenFocus();
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == organization; }, &passed, 60)) << passed.join(", ").toStdString();
+  told = std::make_unique<test::AccessibleEventLog>();
+  changingScreen();
   press(Qt::Key_Return);
-  QPointer<QWidget> form;
+  OrgActionsViewController* org = nullptr;
   ROAD_STEP(eventually([&] {
-    form = window->findChild<QWidget*>("memberForm");
-    return form && form->isVisible() && focused() && form->window()->isAncestorOf(focused()) && focused() != list &&
-           !list->isAncestorOf(focused());
-  })) << describeFocus().toStdString();
-  const QString radio = QString::number(int(QAccessible::RadioButton)) + " ";
-  for (int i = 0; i < 30 && !test::spokenFocus().startsWith(radio); ++i) press(Qt::Key_Tab);
-  ROAD_STEP(test::spokenFocus().startsWith(radio)) << "Tab reaches the roles: " << describeFocus().toStdString();
-  press(Qt::Key_Down);
-  press(Qt::Key_Space);
-  QTest::qWait(100);
-  press(Qt::Key_Escape);
-  QPointer<QWidget> question;
-  ROAD_STEP(eventually([&] {
-    question = focused() && focused()->window() != window ? focused()->window() : nullptr;
-    return question != nullptr;
-  })) << "Escape over a chosen role asks: " << describeFocus().toStdString();
-  QStringList offered;
-  for (auto* b : question->findChildren<QPushButton*>())
-    if (b->isVisible()) offered << e2e::shownText(b);
-  EXPECT_FALSE(offered.contains(QString::fromStdString(localized("common_save")))) << offered.join(", ").toStdString();
-  shot("new-member-leave-unsaved");
-  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("do_not_save"))), &passed, 6))
-      << passed.join(", ").toStdString();
-  test::AccessibleEventLog log;
-  press(Qt::Key_Return);
-  ROAD_STEP(eventually([&] { return (!question || !question->isVisible()) && (!form || !form->isVisible()); }))
-      << describeFocus().toStdString();
-  // The question's window has gone; offscreen, nothing gives the activation back.
-  window->activateWindow();
-  ROAD_STEP(QTest::qWaitForWindowActive(window));
-  ROAD_STEP(eventually([&] { return test::spokenFocus() == card; })) << "back on the card: " << test::spokenFocus().toStdString();
-  QTest::qWait(300);
-  QStringList heard;
-  for (const auto& e : log.focusEvents())
-    if (e.window == window && e.object != list) heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
-  EXPECT_EQ(heard.join(", ").toStdString(), card.toStdString()) << "heard once, on the card";
-  shot("new-member-left-back-on-its-card");
+    org = dynamic_cast<OrgActionsViewController*>(center());
+    return org && org->view()->isVisible() && focused() && org->view()->isAncestorOf(focused());
+  }, 10)) << "the organisation's screen has the keyboard: " << describeFocus().toStdString();
+  landedOn("organisation", org->view());
+  EXPECT_EQ(toldWrong.join("\n").toStdString(), "") << "the screen opened telling more or less than its first control";
+  focusIsNamed("organisation");
+  shot("organisation-from-the-side-menu");
 }
 
 // The File menu's commands chosen by keys over the key list, whose search field has the keyboard:
@@ -2511,6 +2621,70 @@ TEST_F(KeyboardRoad, EachFileMenuCommandOverTheKeyListGivesTheKeyboardToTheScree
     press(Qt::Key_Escape);
     ROAD_STEP(eventually([&] { return center() != opened && keyList->isVisible(); })) << describeScreen();
   }
+}
+
+// Import Files from the File menu over the key list, by keys: a file browsed, Import, the results
+// closed, then Escape: the key list's screen shows again with the keyboard on its control (the
+// search field the command was chosen from), heard once, and Tab goes on from there.
+TEST_F(KeyboardRoad, EscapeAfterAnImportFromTheFileMenuGivesTheKeyboardBackToTheKeyList) {
+  ProjectActionViewController* actions = nullptr;
+  ManageKeysViewController* keyList = nullptr;
+  ASSERT_NO_FATAL_FAILURE(toAKeyListWithAKey(actions, keyList));
+  auto* menu = window->findChild<QMenu*>("fileMenu");
+  auto* command = window->findChild<QAction*>("importAction");
+  QLineEdit* search = keyList->searchBar ? keyList->searchBar->field() : nullptr;
+  ROAD_STEP(menu && command && search);
+  QStringList passed;
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == search; }, &passed)) << passed.join(", ").toStdString();
+  press(Qt::Key_F, Qt::AltModifier);
+  ROAD_STEP(eventually([&] { return menu->isVisible() && menu->activeAction(); }, 5)) << "Alt+F opens the File menu";
+  for (int i = 0; i < 8 && menu->activeAction() != command; ++i) {
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::qWait(20);
+  }
+  ROAD_STEP(menu->activeAction() == command && command->isEnabled());
+  QTest::keyClick(menu, Qt::Key_Return);
+  ImportViewController* import = nullptr;
+  ROAD_STEP(eventually([&] {
+    import = dynamic_cast<ImportViewController*>(center());
+    return import && import->view()->isVisible() && import->dropCell && focused() && import->view()->isAncestorOf(focused());
+  })) << describeFocus().toStdString();
+  const fs::path po = dir / "messages.po";
+  std::ofstream(po) << "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\nmsgid \"tape_rewound\"\nmsgstr \"Das Band\"\n";
+  import->documentPicker = [po](QWidget*) { return std::vector<std::string>{po.string()}; };
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == import->dropCell->browseFilesButton.data(); }, &passed))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return focused() == import->macStyleBottomBar->primaryButton.data(); }))
+      << "Import takes the focus once the file is read: " << describeFocus().toStdString();
+  press(Qt::Key_Return);
+  ImportResultsViewController* results = nullptr;
+  ROAD_STEP(eventually([&] {
+    auto* nav = dynamic_cast<platform::ui::NavigationController*>(import->presentedViewController());
+    results = nav ? dynamic_cast<ImportResultsViewController*>(nav->topViewController()) : nullptr;
+    return results && results->view()->isVisible();
+  }, 30)) << describeScreen();
+  ROAD_STEP(tabUntil(buttonShowing(QString::fromStdString(localized("title_close"))), &passed, 20))
+      << passed.join(", ").toStdString();
+  press(Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return import->presentedViewController() == nullptr && focused() && focused()->isVisible(); }))
+      << "the results closed, the import screen has the keyboard: " << describeFocus().toStdString();
+  test::AccessibleEventLog log;
+  press(Qt::Key_Escape);
+  ROAD_STEP(eventually([&] { return center() != import && keyList->isVisible(); })) << describeScreen();
+  ROAD_STEP(eventually([&] { return focused() && focused()->isVisible() && focused()->window() == window; }, 5))
+      << "the keyboard is on a shown control: " << describeFocus().toStdString();
+  QTest::qWait(300);
+  focusIsNamed("after the import");
+  EXPECT_EQ(focused(), search) << "back on the search field the command was chosen from: " << describeFocus().toStdString();
+  QStringList heard;
+  for (const auto& e : log.focusEvents())
+    if (e.window == window) heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
+  EXPECT_EQ(heard.join(", ").toStdString(), test::spokenFocus().toStdString()) << "heard once, as it stands";
+  shot("key-list-after-an-import");
+  QWidget* before = focused();
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(focused() && focused() != before && focused()->isVisible()) << describeFocus().toStdString();
 }
 
 // The Git integrations by keys in the real window: the list frames its create card, Return opens
