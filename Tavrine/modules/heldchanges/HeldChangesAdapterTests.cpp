@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/strings/Strings.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -197,6 +199,17 @@ TEST(HeldChangesAdapter, AppliesEachChangeOnceAllItsRowsAreAnswered) {
   EXPECT_EQ(adapter.takeUnapplied(), 1u) << "the store no longer held it";
   EXPECT_EQ(adapter.takeUnapplied(), 0u);
   EXPECT_TRUE(adapter.rows().empty());
+}
+
+// The banner and the sign-out question count the changes in the forms of the text table.
+TEST(HeldChangesTexts, OneChangeAndManyTakeTheirOwnForms) {
+  using platform::strings::localizedFormat;
+  EXPECT_EQ(localizedFormat("held_changes_banner", {size_t(1)}), "1 of your changes meets a newer one and waits for your answer.");
+  EXPECT_EQ(localizedFormat("held_changes_banner", {size_t(3)}), "3 of your changes meet newer ones and wait for your answer.");
+  const std::string one = localizedFormat("sign_out_held_changes", {size_t(1)});
+  EXPECT_EQ(one.rfind("1 of your changes meets a newer one and waits for your answer: it stays on this computer", 0), 0u) << one;
+  const std::string many = localizedFormat("sign_out_held_changes", {size_t(2)});
+  EXPECT_EQ(many.rfind("2 of your changes meet newer ones and wait for your answer: they stay on this computer", 0), 0u) << many;
 }
 
 }  // namespace
