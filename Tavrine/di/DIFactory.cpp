@@ -1,17 +1,11 @@
 #include "Tavrine/di/DIFactory.h"
 
-#include <map>
 #include <algorithm>
 
 #include "Tavrine/di/AccountWiring.h"
 #include "Tavrine/shared/CleanUpOnly.h"
 #include "Tavrine/di/AccountWrites.h"
-#include "Tavrine/members/Membership.h"
-#include "Tavrine/shared/coded/TavrineRole.h"
-#include "platform/docdb/CollectionReference.h"
-#include "platform/docdb/Query.h"
-#include "platform/docdb/QuerySnapshot.h"
-#include "platform/sync/Mutex.h"
+#include "Tavrine/di/RemovalNotice.h"
 #include "platform/rx/MainScheduler.h"
 
 #include "platform/ui/BannerPresenter.h"
@@ -917,89 +911,6 @@ std::shared_ptr<WelcomeAdapter> DIFactory::makeWelcomeAdapter() const {
                                           account.userSettingsProvider, account.entityIdGenerator,
                                           featureFlagProvider);
 }
-
-namespace {
-
-// The names of those who may take the open project away from its member
-// (the owners and super users of its organisation, its developers), read
-// while the member may read them: once removed, the member shares no
-// organisation with them and their records are closed to it.
-struct RemoverNames {
-  platform::Mutex mutex;
-  std::map<std::string, std::string> names GUARDED_BY(mutex);  // by user record id
-  std::string project GUARDED_BY(mutex);                         // the project they were read for
-  std::string name(const std::string& id) {
-    platform::MutexLock lock(mutex);
-    auto it = names.find(id);
-    return it == names.end() ? std::string() : it->second;
-  }
-};
-
-void learnRemovers(const std::shared_ptr<platform::docdb::Database>& db, const ProjectViewModel& project,
-                   const std::shared_ptr<RemoverNames>& book) {
-  if (!db || project.id.empty() || project.organizationId.empty()) return;
-  {
-    platform::MutexLock lock(book->mutex);
-    if (book->project == project.id) return;
-    book->project = project.id;
-  }
-  std::weak_ptr<platform::docdb::Database> weak = db;
-  db->collection("membership")
-      .whereField("orgId", platform::docdb::FilterOp::Equal, project.organizationId)
-      .getDocuments(platform::docdb::Source::Default, [weak, book, project](const platform::docdb::QuerySnapshot& snapshot,
-                                                                            const platform::docdb::Status& status) {
-        auto db = weak.lock();
-        if (!db || !status.ok()) return;
-        std::vector<std::string> ids;
-        for (const auto& doc : snapshot.documents.all()) {
-          const auto m = MembershipDbModel::initFromDictionary(doc.data());
-          if (m.isDeleted || m.userId.empty()) continue;
-          const bool orgWide = m.projectId.empty();
-          if ((orgWide && (m.role == toRaw(TavrineRole::owner) || m.role == toRaw(TavrineRole::superUser))) ||
-              (m.projectId == project.id && m.role == toRaw(TavrineRole::developer)))
-            ids.push_back(m.userId);
-        }
-        readAccountNames(db, std::move(ids), [book](std::map<std::string, std::string> names) {
-          platform::MutexLock lock(book->mutex);
-          for (auto& [id, name] : names)
-            if (!name.empty()) book->names.insert_or_assign(id, std::move(name));
-        });
-      });
-}
-
-// The loss with the name of who took the project away: whoever last changed the
-// membership that granted it (the list may no longer hold it; the store does).
-platform::rx::Observable<ProjectTakenAway> takenAwayBy(const std::shared_ptr<platform::docdb::Database>& db,
-                                                       const ProjectAccessLoss& loss, const std::string& userId,
-                                                       std::shared_ptr<RemoverNames> book) {
-  return platform::rx::Observable<ProjectTakenAway>::create([db, loss, userId, book](platform::rx::AnyObserver<ProjectTakenAway> observer) {
-    auto named = [observer, loss, userId, db, book](const std::string& by) {
-      if (by.empty() || by == userId || !db) {
-        observer.onNext(ProjectTakenAway{loss.project.name, {}});
-        observer.onCompleted();
-        return;
-      }
-      // Known from before the removal; read now, the record may be closed already.
-      if (std::string known = book ? book->name(by) : std::string(); !known.empty()) {
-        observer.onNext(ProjectTakenAway{loss.project.name, known});
-        observer.onCompleted();
-        return;
-      }
-      readStoredTexts(db, "users/" + by, {"firstName", "lastName"}, [observer, loss](std::vector<std::string> name) {
-        observer.onNext(ProjectTakenAway{loss.project.name, personDisplayName(name[0], name[1])});
-        observer.onCompleted();
-      });
-    };
-    if (!loss.changedBy.empty() || loss.membershipId.empty() || !db)
-      named(loss.changedBy);
-    else
-      readStoredTexts(db, "membership/" + loss.membershipId, {"modifiedBy"},
-               [named](std::vector<std::string> by) { named(by[0]); });
-    return platform::rx::Disposable();
-  });
-}
-
-}  // namespace
 
 std::shared_ptr<MainViewController> DIFactory::makeMainViewController() {
   auto self = shared_from_this();

@@ -18,7 +18,6 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
-#include <iostream>
 #include <gtest/gtest.h>
 
 #include "Tavrine/app/HomeViewController.h"
@@ -302,15 +301,7 @@ TEST_F(TeamRoadAccess, AMemberRemovedWhileTypingIsToldWhyAndKeepsTheTyping) {
   QTest::keyClick(german, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(german, "Ein halb getippter Satz");
 
-  // The owner's record as the colleague's program keeps it, if at all: the name must not hang on
-  // reading it after the removal, which closes it to the colleague on the team server.
-  auto cachedOwner = std::make_shared<e2e::Reply<bool>>();
-  colleague->db->document("users/" + ownerUserId)
-      .getDocument(docdb::Source::Cache, [cachedOwner](const docdb::DocumentSnapshot& s, const docdb::Status& status) {
-        cachedOwner->set(status.ok() && s.exists());
-      });
-  ROAD_STEP(eventually([&] { return cachedOwner->has_value(); }));
-  std::cerr << "the colleague's program keeps the owner's record: " << cachedOwner->value() << "\n";
+  // The name is known before it is needed: nothing is read of the owner after the removal closes it.
   const size_t logBefore = server->log().size();
 
   // The owner removes the colleague; the colleague is still in the field.

@@ -1,0 +1,93 @@
+#include "Tavrine/di/RemovalNotice.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Tavrine/di/AccountWrites.h"
+#include "Tavrine/members/Membership.h"
+#include "Tavrine/shared/PersonName.h"
+#include "Tavrine/shared/coded/TavrineRole.h"
+#include "platform/docdb/CollectionReference.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/Query.h"
+#include "platform/docdb/QuerySnapshot.h"
+
+namespace tavrine {
+
+std::string RemoverNames::name(const std::string& id) {
+  platform::MutexLock lock(mutex);
+  auto it = names.find(id);
+  return it == names.end() ? std::string() : it->second;
+}
+
+void learnRemovers(const std::shared_ptr<platform::docdb::Database>& db, const ProjectViewModel& project,
+                   const std::shared_ptr<RemoverNames>& book) {
+  if (!db || project.id.empty() || project.organizationId.empty()) return;
+  {
+    platform::MutexLock lock(book->mutex);
+    if (book->project == project.id) return;
+    book->project = project.id;
+  }
+  std::weak_ptr<platform::docdb::Database> weak = db;
+  db->collection("membership")
+      .whereField("orgId", platform::docdb::FilterOp::Equal, project.organizationId)
+      .getDocuments(platform::docdb::Source::Default, [weak, book, project](const platform::docdb::QuerySnapshot& snapshot,
+                                                                            const platform::docdb::Status& status) {
+        auto db = weak.lock();
+        if (!db) return;
+        if (!status.ok()) {
+          // Read again at the next selection.
+          platform::MutexLock lock(book->mutex);
+          if (book->project == project.id) book->project.clear();
+          return;
+        }
+        std::vector<std::string> ids;
+        for (const auto& doc : snapshot.documents.all()) {
+          const auto m = MembershipDbModel::initFromDictionary(doc.data());
+          if (m.isDeleted || m.userId.empty()) continue;
+          const bool orgWide = m.projectId.empty();
+          if ((orgWide && (m.role == toRaw(TavrineRole::owner) || m.role == toRaw(TavrineRole::superUser))) ||
+              (m.projectId == project.id && m.role == toRaw(TavrineRole::developer)))
+            ids.push_back(m.userId);
+        }
+        readAccountNames(db, std::move(ids), [book](std::map<std::string, std::string> names) {
+          platform::MutexLock lock(book->mutex);
+          for (auto& [id, name] : names)
+            if (!name.empty()) book->names.insert_or_assign(id, std::move(name));
+        });
+      });
+}
+
+platform::rx::Observable<ProjectTakenAway> takenAwayBy(const std::shared_ptr<platform::docdb::Database>& db,
+                                                       const ProjectAccessLoss& loss, const std::string& userId,
+                                                       std::shared_ptr<RemoverNames> book) {
+  return platform::rx::Observable<ProjectTakenAway>::create([db, loss, userId, book](platform::rx::AnyObserver<ProjectTakenAway> observer) {
+    auto named = [observer, loss, userId, db, book](const std::string& by) {
+      if (by.empty() || by == userId || !db) {
+        observer.onNext(ProjectTakenAway{loss.project.name, {}});
+        observer.onCompleted();
+        return;
+      }
+      // Known from before the removal; read now, the record may be closed already.
+      if (std::string known = book ? book->name(by) : std::string(); !known.empty()) {
+        observer.onNext(ProjectTakenAway{loss.project.name, known});
+        observer.onCompleted();
+        return;
+      }
+      readStoredTexts(db, "users/" + by, {"firstName", "lastName"}, [observer, loss](std::vector<std::string> name) {
+        observer.onNext(ProjectTakenAway{loss.project.name, personDisplayName(name[0], name[1])});
+        observer.onCompleted();
+      });
+    };
+    if (!loss.changedBy.empty() || loss.membershipId.empty() || !db)
+      named(loss.changedBy);
+    else
+      readStoredTexts(db, "membership/" + loss.membershipId, {"modifiedBy"},
+               [named](std::vector<std::string> by) { named(by[0]); });
+    return platform::rx::Disposable();
+  });
+}
+
+}  // namespace tavrine
