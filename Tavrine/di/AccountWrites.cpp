@@ -189,6 +189,10 @@ struct HeldChangesShown {
   // Names asked for and not read yet, and how often asked.
   std::map<std::string, int> naming;
 };
+std::map<const platform::docdb::Database*, HeldChangeRights>& heldChangeRights() {
+  static std::map<const platform::docdb::Database*, HeldChangeRights> rights;
+  return rights;
+}
 std::map<const platform::docdb::Database*, HeldChangesShown>& heldChangesShown() {
   static std::map<const platform::docdb::Database*, HeldChangesShown> shown;
   return shown;
@@ -345,6 +349,10 @@ void askAboutHeldConflict(const std::weak_ptr<platform::docdb::Database>& weak,
       auto it = keys->find(document);
       return it == keys->end() ? HeldChangeKeyState{} : it->second;
     };
+    naming.mayWrite = [store = db.get()](const std::string& document, const std::string& valueId) {
+      auto it = heldChangeRights().find(store);
+      return it == heldChangeRights().end() || !it->second || it->second(document, valueId);
+    };
     shown.adapter = std::make_shared<HeldChangesAdapter>(
         naming, [weak](int64_t id, const platform::docdb::HeldWriteAnswer& answer, HeldChangesAdapter::Sent sent) {
           auto db = weak.lock();
@@ -373,6 +381,16 @@ void askAboutHeldConflict(const std::weak_ptr<platform::docdb::Database>& weak,
 }
 
 }  // namespace
+
+void setHeldChangeRights(const platform::docdb::Database* db, HeldChangeRights mayWrite) {
+  heldChangeRights()[db] = std::move(mayWrite);
+  refreshHeldChangeRights(db);
+}
+
+void refreshHeldChangeRights(const platform::docdb::Database* db) {
+  auto it = heldChangesShown().find(db);
+  if (it != heldChangesShown().end() && it->second.adapter) it->second.adapter->refreshWritable();
+}
 
 HeldChangesWaiting heldChangesWaiting(const platform::docdb::Database* db) {
   auto it = heldChangesShown().find(db);

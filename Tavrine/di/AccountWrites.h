@@ -66,6 +66,13 @@ struct HeldChangesWaiting {
 HeldChangesWaiting heldChangesWaiting(const platform::docdb::Database* db);
 // That window shown again (after Later or Escape), when any row waits. GUI thread.
 void showHeldChanges(const std::shared_ptr<platform::docdb::Database>& db);
+// Whether the signed-in member's present role may write a held change's text
+// (its record, and its value's id, "" for a field of the record): the rows it
+// may not are said so and cannot be kept. Set by the factory; GUI thread.
+using HeldChangeRights = std::function<bool(const std::string& document, const std::string& valueId)>;
+void setHeldChangeRights(const platform::docdb::Database* db, HeldChangeRights mayWrite);
+// The rows asked again, after the memberships changed. GUI thread.
+void refreshHeldChangeRights(const platform::docdb::Database* db);
 
 // What the user is told after a switch ("" when nothing needs saying):
 // `signedIn` is false when nobody is signed in now.

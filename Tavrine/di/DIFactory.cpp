@@ -7,6 +7,9 @@
 #include "Tavrine/di/AccountWrites.h"
 #include "Tavrine/di/RemovalNotice.h"
 #include "platform/rx/MainScheduler.h"
+#include "platform/docdb/ResourcePath.h"
+#include "platform/rx/DisposeBag.h"
+#include "platform/rx/ops/Scheduling.h"
 
 #include "platform/ui/BannerPresenter.h"
 #include "Tavrine/discussions/SupportMessage.h"
@@ -210,6 +213,53 @@ std::shared_ptr<platform::http::HttpClient> programHttpClient() {
 
 }  // namespace
 
+namespace {
+
+// The organisation a project of the member's belongs to, as their memberships say ("" when they do not).
+std::vector<std::string> organisationsOf(const PermissionResolverImpl& resolver, const std::string& projectId) {
+  std::vector<std::string> orgs;
+  for (const auto& m : resolver.allMembershipInfo())
+    if (m.projectId == projectId) return {m.orgId};
+  for (const auto& m : resolver.allMembershipInfo())
+    if (m.projectId.empty()) orgs.push_back(m.orgId);
+  return orgs;
+}
+
+// The held changes' window asks the member's present role of each text, and again when the memberships change.
+void followHeldChangeRights(const platform::docdb::Database* store, const std::shared_ptr<PermissionResolverImpl>& resolver) {
+  std::weak_ptr<PermissionResolverImpl> weak = resolver;
+  setHeldChangeRights(store, [weak](const std::string& document, const std::string& valueId) {
+    auto resolver = weak.lock();
+    const auto segments = platform::docdb::ResourcePath::parse(document).segments();
+    // Until the memberships are read, nothing is said against a text.
+    if (!resolver || !resolver->membershipInfoLoaded() || segments.size() < 2 || segments[0] != "projects") return true;
+    std::optional<KnownLanguage> language;
+    if (!valueId.empty()) {
+      std::string localeId = valueId.substr(0, valueId.find("|~|"));
+      std::replace(localeId.begin(), localeId.end(), '-', '_');
+      language = LanguageProviderImpl::shared().knownLanguage(localeId);
+      if (!language) return true;  // a language the program does not know: the backend decides
+    }
+    ProjectViewModel project = ProjectViewModel::makeEmpty();
+    project.id = segments[1];
+    for (const auto& org : organisationsOf(*resolver, project.id)) {
+      project.organizationId = org;
+      if (language ? resolver->canWriteInProject(EntityType::translationValue, *language, project)
+                   : resolver->canWriteInProject(EntityType::translationKey, KnownLanguage::makeUnknown(), project))
+        return true;
+    }
+    return false;
+  });
+  // Never ended: the factory lives for the process (a test's store goes with its rows).
+  static auto* bag = new platform::rx::DisposeBag;
+  resolver->membershipReady()
+      .observeOn(platform::rx::MainScheduler::instance())
+      .subscribe([store](bool) { refreshHeldChangeRights(store); })
+      .disposed(*bag);
+}
+
+}  // namespace
+
 std::shared_ptr<DIFactory> DIFactory::make(Options options) {
   // Without a client of the caller's, the program's client also reaches the
   // backend in this process when that is the one it uses.
@@ -229,6 +279,7 @@ std::shared_ptr<DIFactory> DIFactory::make(Options options) {
   followSignIns(factory->firebaseAuth, factory->firestoreReference->firestoreDb);
   // The embedded backend refuses what the team server would.
   if (rules) applyAccessRules(*factory->firestoreReference->firestoreDb, factory->firebaseAuth);
+  followHeldChangeRights(factory->firestoreReference->firestoreDb.get(), factory->permissionResolver);
   if (routing) startEmbeddedBackend(*routing, identity, factory->firestoreReference->firestoreDb, network, factory->outboxFolder);
   // Every sign-out reaches the clean-up first. The factory lives for the
   // process, so the authenticator holds it weakly, not in a cycle.

@@ -178,6 +178,7 @@ std::vector<HeldChangeRow> heldChangeRows(const HeldWriteConflict& conflict, con
   }
   for (auto& row : rows) {
     row.keyDeleted = keyState(row.document).deleted;
+    row.writable = !naming.mayWrite || naming.mayWrite(row.document, row.valueId);
     Stamp stamp;
     if (auto it = stamps.find({row.document, row.valueId}); it != stamps.end()) stamp = it->second;
     if (auto it = stamps.find({row.document, std::string()}); it != stamps.end()) {
@@ -298,6 +299,8 @@ size_t HeldChangesAdapter::choose(const std::vector<size_t>& rows, HeldChangeRow
   std::set<int64_t> touched;
   for (size_t row : rows) {
     if (row >= rows_.size()) continue;
+    // What the role no longer writes is not kept: it would be refused.
+    if (choice == HeldChangeRow::Choice::keepMine && !rows_[row].writable) continue;
     rows_[row].choice = choice;
     touched.insert(rows_[row].change);
   }
@@ -305,6 +308,20 @@ size_t HeldChangesAdapter::choose(const std::vector<size_t>& rows, HeldChangeRow
   for (int64_t change : touched) settle(change);
   if (changed) changed();
   return before - rows_.size();
+}
+
+void HeldChangesAdapter::refreshWritable() {
+  if (!naming_.mayWrite) return;
+  bool any = false;
+  for (auto& row : rows_) {
+    const bool writable = naming_.mayWrite(row.document, row.valueId);
+    if (writable == row.writable) continue;
+    row.writable = writable;
+    // A kept text the role can no longer write waits for another answer.
+    if (!writable && row.choice == HeldChangeRow::Choice::keepMine) row.choice = HeldChangeRow::Choice::none;
+    any = true;
+  }
+  if (any && changed) changed();
 }
 
 size_t HeldChangesAdapter::chooseAll(HeldChangeRow::Choice choice) {

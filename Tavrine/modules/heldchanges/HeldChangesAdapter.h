@@ -37,6 +37,9 @@ struct HeldChangeNaming {
   std::function<std::string(const platform::docdb::Timestamp&)> dateText;
   // The key's record by its path; unset or not known, each form is named.
   std::function<HeldChangeKeyState(const std::string& document)> keyState;
+  // Whether the member's present role may still write a row's text (the
+  // record, and its value's id, "" for a field of the record); unset: yes.
+  std::function<bool(const std::string& document, const std::string& valueId)> mayWrite;
 };
 
 struct HeldChangeRow {
@@ -48,6 +51,8 @@ struct HeldChangeRow {
   std::string theirsBy, theirsAt;  // who made theirs and when; "" when not known
   Choice choice = Choice::none;
   bool keyDeleted = false;  // the key was deleted since: kept, it is brought back
+  // The member's present role may write it; else only theirs can be taken.
+  bool writable = true;
   // What of the conflict the row answers, and where its value is.
   std::vector<platform::docdb::HeldWriteAnswer::Place> places;
   std::string document, valueId;  // valueId "" for a field of the record itself
@@ -103,8 +108,11 @@ class HeldChangesAdapter {
   size_t choose(size_t row, HeldChangeRow::Choice choice);
   // The same for each row of `rows` (indexes into rows()).
   size_t choose(const std::vector<size_t>& rows, HeldChangeRow::Choice choice);
-  // "Keep all mine" / "Take all theirs".
+  // "Keep all mine" / "Take all theirs". Mine is kept only where it can
+  // still be written: a row the role no longer writes keeps no choice.
   size_t chooseAll(HeldChangeRow::Choice choice);
+  // Each row asked again whether it can still be written (the role changed).
+  void refreshWritable();
 
   // "3 of your changes meet newer ones", by rows.
   std::string title() const;

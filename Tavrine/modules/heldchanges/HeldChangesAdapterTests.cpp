@@ -8,6 +8,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,43 @@ TEST(HeldChangesAdapter, AppliesEachChangeOnceAllItsRowsAreAnswered) {
   EXPECT_EQ(adapter.takeUnapplied(), 1u) << "the store no longer held it";
   EXPECT_EQ(adapter.takeUnapplied(), 0u);
   EXPECT_TRUE(adapter.rows().empty());
+}
+
+// A member whose role was narrowed since: what they may no longer write is
+// said so and cannot be kept (it would be refused), only theirs taken; the
+// rows follow the role as it changes.
+TEST(HeldChangesAdapter, KeepsMineOnlyWhereThePresentRoleMayStillWriteIt) {
+  std::map<int64_t, HeldWriteAnswer> applied;
+  std::set<std::string> writable{"de|~|other"};
+  auto n = naming();
+  n.mayWrite = [&](const std::string&, const std::string& valueId) { return writable.count(valueId) > 0; };
+  HeldChangesAdapter adapter(n, [&](int64_t id, const HeldWriteAnswer& a, HeldChangesAdapter::Sent) {
+    applied[id] = a;
+    return true;
+  });
+  HeldWriteConflict c{1, {}};
+  for (const char* language : {"de", "fr"})
+    c.fields.push_back({"projects/p/translationKeys/k", std::string("translations.") + language + "|~|other.phrase",
+                        Value("mine"), Value("theirs")});
+  ASSERT_TRUE(adapter.add(c));
+  ASSERT_EQ(adapter.rows().size(), 2u);
+  EXPECT_TRUE(adapter.rows()[0].writable);
+  EXPECT_FALSE(adapter.rows()[1].writable) << "French is no longer the member's";
+  EXPECT_EQ(adapter.chooseAll(Choice::keepMine), 0u) << "the French row keeps no choice";
+  EXPECT_EQ(adapter.rows()[0].choice, Choice::keepMine);
+  EXPECT_EQ(adapter.rows()[1].choice, Choice::none);
+  // The role narrowed further: German is not kept either, and waits for an answer.
+  writable.clear();
+  int told = 0;
+  adapter.changed = [&] { ++told; };
+  adapter.refreshWritable();
+  EXPECT_GT(told, 0);
+  EXPECT_FALSE(adapter.rows()[0].writable);
+  EXPECT_EQ(adapter.rows()[0].choice, Choice::none);
+  EXPECT_EQ(adapter.choose(0, Choice::keepMine), 0u);
+  EXPECT_EQ(adapter.chooseAll(Choice::takeTheirs), 2u) << "theirs is taken for both";
+  ASSERT_TRUE(applied.count(1));
+  EXPECT_EQ(applied[1].taken.size(), 2u);
 }
 
 // The banner and the sign-out question count the changes in the forms of the text table.

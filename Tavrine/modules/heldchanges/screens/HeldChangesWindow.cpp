@@ -107,7 +107,7 @@ HeldChangesWindow::HeldChangesWindow(std::shared_ptr<HeldChangesAdapter> adapter
   connect(later_, &QPushButton::clicked, this, &QDialog::reject);
   connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
     const bool any = !table_->selectionModel()->selectedRows().isEmpty();
-    keepMine_->setEnabled(any);
+    keepMine_->setEnabled(any && selectedWritable());
     takeTheirs_->setEnabled(any);
   });
   resize(760, 480);
@@ -169,6 +169,7 @@ void HeldChangesWindow::refresh() {
       yours = platform::strings::localizedFormat("held_changes_kept_pending", {yours});
     if (row.choice == HeldChangeRow::Choice::takeTheirs)
       yours = platform::strings::localizedFormat("held_changes_dropped_pending", {yours});
+    if (!row.writable) yours = platform::strings::localizedFormat("held_changes_no_longer_yours", {yours});
     const std::string theirs = row.keyDeleted ? platform::strings::localizedFormat("held_changes_key_deleted", {row.theirsLine()})
                                               : row.theirsLine();
     const std::string cells[] = {row.key, row.what, yours, theirs};
@@ -184,11 +185,18 @@ void HeldChangesWindow::refresh() {
     table_->selectRow(table_->currentRow());
   }
   const bool any = !rows.empty();
-  keepAll_->setEnabled(any);
+  // Mine is kept only where the member's present role may still write it.
+  keepAll_->setEnabled(std::any_of(rows.begin(), rows.end(), [](const HeldChangeRow& row) { return row.writable; }));
   takeAll_->setEnabled(any);
   const bool selected = any && !table_->selectionModel()->selectedRows().isEmpty();
-  keepMine_->setEnabled(selected);
+  keepMine_->setEnabled(selected && selectedWritable());
   takeTheirs_->setEnabled(selected);
+}
+
+bool HeldChangesWindow::selectedWritable() const {
+  for (const auto& index : table_->selectionModel()->selectedRows())
+    if (size_t(index.row()) < adapter_->rows().size() && !adapter_->rows()[size_t(index.row())].writable) return false;
+  return true;
 }
 
 void HeldChangesWindow::chooseSelected(bool keepMine) {

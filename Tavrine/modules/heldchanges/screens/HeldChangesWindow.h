@@ -33,6 +33,8 @@ class HeldChangesWindow : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Whether every selected row can still be written by the member.
+  bool selectedWritable() const;
   void chooseSelected(bool keepMine);
   void chooseAll(bool keepMine);
   // Rows of rows() chosen; a kept text of a deleted key asks first.

@@ -43,12 +43,16 @@ struct Stage {
   std::shared_ptr<HeldChangesAdapter> adapter;
   QWidget host;
   HeldChangesWindow* window = nullptr;
-  explicit Stage(const std::string& deletedKey = {}) {
+  // `readOnlyKey`: a key whose texts the member's present role no longer writes.
+  explicit Stage(const std::string& deletedKey = {}, const std::string& readOnlyKey = {}) {
     HeldChangeNaming naming;
     naming.nameOf = [](const std::string& id) { return id == "u2" ? std::string("Grace Hopper") : std::string(); };
     naming.dateText = [](const platform::docdb::Timestamp&) { return std::string("03/01/2027 14:23"); };
     naming.keyState = [deletedKey](const std::string& document) {
       return HeldChangeKeyState{true, false, !deletedKey.empty() && document == "projects/p/translationKeys/" + deletedKey};
+    };
+    naming.mayWrite = [readOnlyKey](const std::string& document, const std::string&) {
+      return readOnlyKey.empty() || document != "projects/p/translationKeys/" + readOnlyKey;
     };
     adapter = std::make_shared<HeldChangesAdapter>(
         naming, [this](int64_t id, const HeldWriteAnswer& a, HeldChangesAdapter::Sent done) {
@@ -165,6 +169,27 @@ TEST(HeldChangesWindow, EachRowIsAnsweredByMouseOrKeysAndClosingAnswersNothing) 
 
 // Keep mine on a key deleted since says so and asks: brought back with the
 // text kept, or left deleted (theirs taken); Escape chooses nothing.
+// A text the member's role no longer writes says so, and Keep mine is off for it.
+TEST(HeldChangesWindow, ATextTheRoleNoLongerWritesCanOnlyBeGivenUp) {
+  Stage stage({}, "start.button");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.window));
+  auto* table = stage.window->table();
+  ASSERT_EQ(table->rowCount(), 4);
+  EXPECT_NE(table->item(1, 2)->text().indexOf("yours no longer to change"), -1) << table->item(1, 2)->text().toStdString();
+  EXPECT_EQ(table->item(0, 2)->text().indexOf("no longer"), -1);
+  stage.clickRow(1);
+  tavrine::test::saveScreenshot(*stage.window, "held-changes-no-longer-yours.png");
+  EXPECT_FALSE(stage.button("keepMineButton")->isEnabled());
+  EXPECT_TRUE(stage.button("takeTheirsButton")->isEnabled());
+  EXPECT_TRUE(stage.button("keepAllMineButton")->isEnabled()) << "the other rows can still be kept";
+  stage.clickRow(0);
+  EXPECT_TRUE(stage.button("keepMineButton")->isEnabled());
+  stage.clickRow(1);
+  stage.click(stage.button("takeTheirsButton"));
+  ASSERT_TRUE(stage.applied.count(2));
+  EXPECT_FALSE(stage.applied[2].taken.empty()) << "theirs taken";
+}
+
 TEST(HeldChangesWindow, KeepingATextOfAKeyDeletedSinceAsksWhetherToBringItBack) {
   struct Case {
     const char* button;  // in the question; null: Escape
