@@ -109,6 +109,9 @@ std::map<std::string, bool> fileMenuAsShown(e2e::RoadProgram& program, const std
   program.shot(picture);
   QTest::keyClick(menu, Qt::Key_Escape);
   eventually([&] { return !menu->isVisible(); }, 5);
+  // The window the menu was over has the keyboard again.
+  program.window->activateWindow();
+  eventually([&] { return QApplication::activeWindow() == program.window; }, 5);
   return on;
 }
 
