@@ -50,7 +50,9 @@ struct DocumentService::Watcher {
   int64_t expiresAtMs = INT64_MAX;
   WatchReactor* reactor = nullptr;
   platform::Mutex mu;
-  std::deque<Event> queue GUARDED_BY(mu);  // the front is being written while `writing`
+  // Each event with its size, measured once for every stream it goes to;
+  // the front is being written while `writing`.
+  std::deque<Sized> queue GUARDED_BY(mu);
   int64_t bytes GUARDED_BY(mu) = 0;
   bool writing GUARDED_BY(mu) = false;
   bool ending GUARDED_BY(mu) = false;
@@ -201,8 +203,8 @@ void DocumentService::parallel(size_t n, const std::function<void(size_t)>& f) {
   while (left != 0) doneCv.wait(doneMu);
 }
 
-void DocumentService::push(Watcher& w, Event event) {
-  const int64_t size = int64_t(event->ByteSizeLong());
+void DocumentService::push(Watcher& w, const Sized& event) {
+  const int64_t size = event.bytes;
   {
     platform::MutexLock lock(w.mu);
     if (w.ending) return;
@@ -210,15 +212,15 @@ void DocumentService::push(Watcher& w, Event event) {
       // Its client reads too slowly (or not at all): it starts over from
       // where it was rather than the server holding every change for it.
       w.ending = true;
-      w.endStatus = grpc::Status(grpc::StatusCode::ABORTED,
+          w.endStatus = grpc::Status(grpc::StatusCode::ABORTED,
                                  "the watch stream fell behind by more than " + std::to_string(limits_.queueBytes) +
                                      " bytes (the setting \"watchQueueBytes\"); read again from the last version");
       while (w.queue.size() > (w.writing ? 1u : 0u)) {
-        w.bytes -= int64_t(w.queue.back()->ByteSizeLong());
+        w.bytes -= w.queue.back().bytes;
         w.queue.pop_back();
       }
     } else {
-      w.queue.push_back(std::move(event));
+      w.queue.push_back(event);
       w.bytes += size;
     }
   }
@@ -232,7 +234,7 @@ void DocumentService::end(Watcher& w, grpc::Status status) {
     w.ending = true;
     w.endStatus = std::move(status);
     while (w.queue.size() > (w.writing ? 1u : 0u)) {
-      w.bytes -= int64_t(w.queue.back()->ByteSizeLong());
+      w.bytes -= w.queue.back().bytes;
       w.queue.pop_back();
     }
   }
@@ -260,7 +262,7 @@ void DocumentService::kick(Watcher& w) {
       finish = w.endStatus;
     } else if (!w.queue.empty()) {
       w.writing = true;
-      next = w.queue.front().get();
+      next = w.queue.front().event.get();
     }
   }
   if (next) w.reactor->StartWrite(next);
@@ -272,7 +274,7 @@ void DocumentService::written(Watcher& w, bool ok) {
     platform::MutexLock lock(w.mu);
     w.writing = false;
     if (!w.queue.empty()) {
-      w.bytes -= int64_t(w.queue.front()->ByteSizeLong());
+      w.bytes -= w.queue.front().bytes;
       w.queue.pop_front();
     }
     if (!ok && !w.ending) {
@@ -356,8 +358,8 @@ grpc::ServerWriteReactor<wire::WatchEvent>* DocumentService::Watch(grpc::Callbac
       watchers_.push_back(self);
       hello->set_version(version_);
       // Queued before any change after it, under the same lock as deliver's.
-      self->queue.push_back(hello);
-      self->bytes = int64_t(hello->ByteSizeLong());
+      self->queue.push_back({hello, int64_t(hello->ByteSizeLong())});
+      self->bytes = self->queue.back().bytes;
     }
     refused = self->ending;
   }
@@ -521,11 +523,11 @@ void DocumentService::deliverParsed(std::vector<Parsed>& events) {
       unchecked = grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server cannot check this change now");
     }
     // Callers that may read the same changes share the events made for them.
-    std::map<std::vector<bool>, std::vector<Event>> made;
+    std::map<std::vector<bool>, std::vector<Sized>> made;
     for (size_t n = 0; n < mine.size(); ++n) {
       const auto& ws = *groups[mine[n]];
       if (!ended[n] && unchecked) ended[n] = unchecked;
-      const std::vector<Event>* out = nullptr;
+      const std::vector<Sized>* out = nullptr;
       if (!ended[n]) {
         try {
           std::vector<bool> allowed = checks.mayRead(callers[n]);
@@ -544,7 +546,7 @@ void DocumentService::deliverParsed(std::vector<Parsed>& events) {
               *change = *candidates[i];
               if (!change->exists()) change->clear_document();
             }
-            at->second.assign(built.begin(), built.end());
+            for (auto& e : built) at->second.push_back({e, e ? int64_t(e->ByteSizeLong()) : 0});
           }
           out = &at->second;
         } catch (const PgError& e) {
@@ -560,7 +562,7 @@ void DocumentService::deliverParsed(std::vector<Parsed>& events) {
         }
         // Never a client's own change back to it.
         for (size_t e = 0; e < events.size(); ++e)
-          if ((*out)[e] && w->clientId != events[e].origin) push(*w, (*out)[e]);
+          if ((*out)[e].event && w->clientId != events[e].origin) push(*w, (*out)[e]);
       }
     }
   });

@@ -96,13 +96,17 @@ class DocumentService final : public platform::docdb::wire::DocumentService::Cal
   struct Watcher;
   class WatchReactor;
   using Event = std::shared_ptr<const platform::docdb::wire::WatchEvent>;
+  struct Sized {
+    Event event;
+    int64_t bytes = 0;
+  };
   // Commits' changes in version order, to each stream what its caller may read.
   void deliver(std::vector<ChangeFeed::Change> changes);
   struct Parsed;
   void deliverParsed(std::vector<Parsed>& events);
   void lost();
   // Queues for the client, or ends the stream when too much waits already.
-  void push(Watcher& w, Event event);
+  void push(Watcher& w, const Sized& event);
   void end(Watcher& w, grpc::Status status);
   void kick(Watcher& w);
   void written(Watcher& w, bool ok);

@@ -103,6 +103,9 @@ struct Who {
   std::vector<Map> memberships;
   std::vector<Membership> table;  // the same, as the permission table reads them
   bool staff = false;
+  // Whether the caller may read below each project, once a project: a
+  // delivery checks one caller's reads of many documents of one project.
+  mutable std::map<std::string, std::string> projectReads;
 
   Who(const Caller& c, const DocumentLookup& d) : caller(c), db(d) {
     for (const auto& u : db.where("users", "firebaseUserId", caller.uid)) {
@@ -248,8 +251,17 @@ std::string orgAccess(const Who& who, const std::string& orgId) {
 }
 
 // Records of a project or an organisation, by the ids they carry.
+// Reading below a project whose organisation its record names.
+const std::string& projectRead(const Who& who, const std::string& projectId) {
+  auto it = who.projectReads.find(projectId);
+  if (it == who.projectReads.end())
+    it = who.projectReads.emplace(projectId, projectAccess(who, projectOrg(who.db, projectId), projectId, false)).first;
+  return it->second;
+}
+
 std::string recordAccess(const Who& who, const Map& doc, bool write) {
   std::string projectId = text(doc, "projectId"), orgId = text(doc, "orgId");
+  if (!write && orgId.empty() && !projectId.empty()) return projectRead(who, projectId);
   if (!projectId.empty()) {
     std::string org = orgId.empty() ? projectOrg(who.db, projectId) : orgId;
     return projectAccess(who, org, projectId, write);
@@ -412,10 +424,8 @@ std::string readAs(const Who& who, const ResourcePath& path, const Map& doc) {
     if (seg.size() == 2 && who.isUser(text(doc, "createdBy"))) return {};
     return orgAccess(who, seg[1]);
   }
-  if (top == "projects") {
-    std::string org = seg.size() == 2 ? text(doc, "organizationId") : projectOrg(db, seg[1]);
-    return projectAccess(who, org, seg[1], false);
-  }
+  if (top == "projects")
+    return seg.size() == 2 ? projectAccess(who, text(doc, "organizationId"), seg[1], false) : projectRead(who, seg[1]);
   return recordAccess(who, doc, false);
 }
 }  // namespace
