@@ -171,8 +171,144 @@ void BM_FiftyClientsTeamServer(benchmark::State& state) {
 // 5 more members listen to the keys; against the same rows inserted straight
 // into PostgreSQL by as many connections. The listeners are to have seen
 // every key within 5 s of the last write (`delivery_lag_ms`), or the row fails.
+// The members' programs run in a process of their own, as they run on
+// machines of their own: what each client does with every change it is
+// sent (every writer is sent every other writer's keys) is not the server's
+// time, nor do the server's threads wait behind them.
 constexpr int kListeners = 5, kKeysEach = 500, kBatch = 25;
 constexpr const char* kDeveloper = "X5eclJ9J91RR6ehgvy04";  // may write keys
+const std::string kTeamKeys = "projects/p1/translationKeys";
+
+// What the members saw: the writes' time, from the first to the last one
+// answered, and the listeners' time after that to have every key.
+struct TeamRun {
+  bool answered = false;  // every write answered within 5 minutes
+  bool all = false;       // every listener saw every key within 120 s
+  int failed = 0;         // writes refused
+  double writtenMs = 0, lagMs = 0;
+};
+
+// The members' side: `tokens` of the writers, then of the listeners.
+TeamRun teamMembers(const platform::remote::ServerSettings& settings, const std::vector<std::string>& tokens,
+                    int writers) {
+  std::vector<std::shared_ptr<Database>> members;
+  for (const auto& token : tokens)
+    members.push_back(tavrine::server::test::openMember(settings, [token] { return token; }));
+  // Each program connected and signed in before the clock starts, as the
+  // members of a team at work are.
+  {
+    Seen read;
+    for (auto& m : members)
+      m->document("projects/p1").getDocument(Source::Server, [&read](const DocumentSnapshot&, const Status&) { read.add(1); });
+    std::unique_lock lock(read.mu);
+    read.cv.wait_for(lock, std::chrono::seconds(60), [&] { return read.deliveries >= int64_t(members.size()); });
+  }
+  const int64_t total = int64_t(writers) * kKeysEach;
+  Seen seen;
+  std::vector<ListenerRegistration> listeners;
+  for (size_t i = size_t(writers); i < members.size(); ++i) {
+    auto count = std::make_shared<std::atomic<int64_t>>(0);
+    listeners.push_back(members[i]->collection(kTeamKeys).addSnapshotListener(
+        [&seen, count](const QuerySnapshot& s, const Status&) {
+          int64_t n = int64_t(s.count());
+          int64_t before = count->exchange(n);
+          if (n > before) seen.add(n - before);
+        }));
+  }
+  std::atomic<int64_t> acknowledged{0};
+  std::atomic<int> failed{0};
+  auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> threads;
+  for (int i = 0; i < writers; ++i)
+    threads.emplace_back([&, i] {
+      auto& db = *members[size_t(i)];
+      for (int b = 0; b < kKeysEach / kBatch; ++b) {
+        WriteBatch batch = db.batch();
+        for (int k = 0; k < kBatch; ++k) {
+          int n = b * kBatch + k;
+          batch.setData(db.collection(kTeamKeys).document("w" + std::to_string(i) + "-" + std::to_string(n)),
+                        {{"basePhrase", "Key " + std::to_string(n) + " of writer " + std::to_string(i)},
+                         {"translations", Map{{"en", Map{{"text", std::string(40, 'x')}}}}},
+                         {"tags", Array{"ui", "v2"}}});
+        }
+        batch.commit([&](const Status& s) {
+          if (s.ok())
+            acknowledged += kBatch;
+          else
+            ++failed;
+        });
+      }
+    });
+  for (auto& t : threads) t.join();
+  const auto giveUp = start + std::chrono::minutes(5);
+  while (acknowledged + int64_t(failed) * kBatch < total && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto written = std::chrono::steady_clock::now();
+  TeamRun run;
+  run.failed = failed;
+  run.writtenMs = std::chrono::duration<double, std::milli>(written - start).count();
+  // Not closed when they hang: a replica that hangs would hang its members' ends too.
+  if (acknowledged + int64_t(failed) * kBatch < total) return run;
+  run.answered = true;
+  {
+    std::unique_lock lock(seen.mu);
+    run.all = seen.cv.wait_for(lock, std::chrono::seconds(120), [&] { return seen.deliveries >= total * kListeners; });
+  }
+  run.lagMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - written).count();
+  for (auto& l : listeners) l.remove();
+  for (auto& m : members) m->close();
+  return run;
+}
+
+// The child's side of the team's load: prints "<answered> <all> <failed>
+// <written ms> <lag ms>".
+int teamMembersMain(int port, const std::string& caFile, int writers, const std::string& tokensFile) {
+  platform::remote::ServerSettings settings;
+  settings.address = "ipv4:127.0.0.1:" + std::to_string(port);
+  std::ifstream ca(caFile);
+  std::stringstream pem;
+  pem << ca.rdbuf();
+  settings.caCertificatePem = pem.str();
+  settings.serverName = "localhost";
+  std::vector<std::string> tokens;
+  std::ifstream in(tokensFile);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) tokens.push_back(line);
+  const TeamRun run = teamMembers(settings, tokens, writers);
+  std::printf("%d %d %d %.3f %.3f\n", run.answered ? 1 : 0, run.all ? 1 : 0, run.failed, run.writtenMs, run.lagMs);
+  std::fflush(stdout);
+  // A replica that hangs would hang its members' ends too.
+  if (!run.answered) std::_Exit(0);
+  return 0;
+}
+
+// The team's load from the members' process: nullopt when it gave no answer.
+std::optional<TeamRun> teamMembersInTheirProcess(int port, const std::vector<std::string>& tokens, int writers) {
+  const auto tokensFile = tavrine::test::makeTempDir("team") / "tokens";
+  {
+    std::ofstream out(tokensFile);
+    for (const auto& t : tokens) out << t << "\n";
+  }
+  const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() + " --team-members " +
+                              std::to_string(port) + " " + tavrine::server::test::TestTls::get().certificateFile +
+                              " " + std::to_string(writers) + " " + tokensFile.string();
+  FILE* child = ::popen(command.c_str(), "r");
+  if (!child) return std::nullopt;
+  std::optional<TeamRun> run;
+  char line[256] = {};
+  if (std::fgets(line, sizeof line, child)) {
+    int answered = 0, all = 0, failed = 0;
+    TeamRun r;
+    if (std::sscanf(line, "%d %d %d %lf %lf", &answered, &all, &failed, &r.writtenMs, &r.lagMs) == 5) {
+      r.answered = answered;
+      r.all = all;
+      r.failed = failed;
+      run = r;
+    }
+  }
+  ::pclose(child);
+  return run;
+}
 
 void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
   const RowDeadline deadline(__func__);
@@ -193,7 +329,7 @@ void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
     config.newAccountsPerHourPerAddress = config.newAccountsPerHourInAll = 1'000'000;
     TeamServer server(config);
     platform::identity::RemoteIdentityService ids(test::settingsFor({server.port()}));
-    std::vector<std::shared_ptr<Database>> members;
+    std::vector<std::string> tokens;
     std::vector<internal::Write> team;
     auto set = [&](const std::string& path, Map fields) {
       internal::Write w;
@@ -209,7 +345,7 @@ void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
       set("users/" + user, {{"id", user}, {"firebaseUserId", grant.account.uid}});
       set("membership/m" + std::to_string(i), {{"id", "m" + std::to_string(i)}, {"userId", user}, {"orgId", "o1"},
                                                {"projectId", "p1"}, {"role", kDeveloper}, {"invitationStatus", 76}});
-      members.push_back(test::openMember(test::settingsFor({server.port()}), [t = grant.idToken] { return t; }));
+      tokens.push_back(grant.idToken);
     }
     {
       Caller seeding;
@@ -218,74 +354,24 @@ void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
       if (!storage.commit(seeding, internal::encodeCommitRecord("seed", 1, team)).ok())
         return state.SkipWithError("the team could not be made");
     }
-    const std::string keys = "projects/p1/translationKeys";
+    const std::string& keys = kTeamKeys;
     const int64_t total = int64_t(kWriters) * kKeysEach;
-    Seen seen;
-    std::vector<ListenerRegistration> listeners;
-    for (int i = kWriters; i < kWriters + kListeners; ++i) {
-      auto count = std::make_shared<std::atomic<int64_t>>(0);
-      listeners.push_back(members[size_t(i)]->collection(keys).addSnapshotListener(
-          [&seen, count](const QuerySnapshot& s, const Status&) {
-            int64_t n = int64_t(s.count());
-            int64_t before = count->exchange(n);
-            if (n > before) seen.add(n - before);
-          }));
-    }
-    std::atomic<int64_t> acknowledged{0};
-    std::atomic<int> failed{0};
-    auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> writers;
-    for (int i = 0; i < kWriters; ++i)
-      writers.emplace_back([&, i] {
-        auto& db = *members[size_t(i)];
-        for (int b = 0; b < kKeysEach / kBatch; ++b) {
-          WriteBatch batch = db.batch();
-          for (int k = 0; k < kBatch; ++k) {
-            int n = b * kBatch + k;
-            batch.setData(db.collection(keys).document("w" + std::to_string(i) + "-" + std::to_string(n)),
-                          {{"basePhrase", "Key " + std::to_string(n) + " of writer " + std::to_string(i)},
-                           {"translations", Map{{"en", Map{{"text", std::string(40, 'x')}}}}},
-                           {"tags", Array{"ui", "v2"}}});
-          }
-          batch.commit([&](const Status& s) {
-            if (s.ok())
-              acknowledged += kBatch;
-            else
-              ++failed;
-          });
-        }
-      });
-    for (auto& t : writers) t.join();
-    const auto giveUp = start + std::chrono::minutes(5);
-    while (acknowledged + int64_t(failed) * kBatch < total && std::chrono::steady_clock::now() < giveUp)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    auto written = std::chrono::steady_clock::now();
-    if (acknowledged + int64_t(failed) * kBatch < total) {
-      // Not closed: a replica that hangs would hang its members' ends too.
-      for (auto& l : listeners) l.remove();
-      return state.SkipWithError("the writes were not all answered within 5 minutes: the replica hangs");
-    }
-    bool all;
-    {
-      std::unique_lock lock(seen.mu);
-      all = seen.cv.wait_for(lock, std::chrono::seconds(120), [&] { return seen.deliveries >= total * kListeners; });
-    }
-    auto delivered = std::chrono::steady_clock::now();
-    for (auto& l : listeners) l.remove();
-    for (auto& m : members) m->close();
-    if (failed) return state.SkipWithError("writes were refused");
+    const auto run = teamMembersInTheirProcess(server.port(), tokens, kWriters);
+    if (!run) return state.SkipWithError("the members' process gave no answer");
+    if (!run->answered) return state.SkipWithError("the writes were not all answered within 5 minutes: the replica hangs");
+    if (run->failed) return state.SkipWithError("writes were refused");
     // Every listener has every change within 5 s of its commit: of the
     // last commit at least.
-    const double lagMs = std::chrono::duration<double, std::milli>(delivered - written).count();
-    if (!all) return state.SkipWithError("the listeners did not see every write within 120 s");
+    const double lagMs = run->lagMs;
+    if (!run->all) return state.SkipWithError("the listeners did not see every write within 120 s");
     if (lagMs > 5'000) return state.SkipWithError("the listeners saw the last writes more than 5 s after them");
     state.counters["listeners_saw_all"] = 1;
     state.counters["delivery_lag_ms"] = lagMs;
     state.counters["delivery_goal_ms"] = 5'000;
-    double seconds = std::chrono::duration<double>(written - start).count();
+    double seconds = run->writtenMs / 1'000;
     serverRate = double(total) / seconds;
     state.counters["server_keys_per_s"] = serverRate;
-    state.counters["all_delivered_ms"] = std::chrono::duration<double, std::milli>(delivered - start).count();
+    state.counters["all_delivered_ms"] = run->writtenMs + lagMs;
 
     // The same documents and index rows, straight into a database of the same schema.
     std::string direct = cluster->createDatabase();
@@ -2127,6 +2213,8 @@ BENCHMARK(BM_FiftyClientsTeamServer)->UseManualTime()->Unit(benchmark::kMillisec
 int main(int argc, char** argv) {
   if (argc == 6 && std::string(argv[1]) == "--starting-program")
     return startingProgramMain(std::atoi(argv[2]), argv[3], argv[4], argv[5]);
+  if (argc == 6 && std::string(argv[1]) == "--team-members")
+    return teamMembersMain(std::atoi(argv[2]), argv[3], std::atoi(argv[4]), argv[5]);
   tavrine::test::setUpTestEnvironment();
   // A peer that hangs up ends a write with EPIPE, not this process and its replicas.
   ::signal(SIGPIPE, SIG_IGN);
