@@ -245,6 +245,7 @@ void DocumentService::end(Watcher& w, grpc::Status status) {
 // called outside the lock (gRPC may answer on this thread).
 void DocumentService::kick(Watcher& w) {
   const wire::WatchEvent* next = nullptr;
+  grpc::WriteOptions options;
   std::optional<grpc::Status> finish;
   bool ending = false;
   {
@@ -263,9 +264,12 @@ void DocumentService::kick(Watcher& w) {
     } else if (!w.queue.empty()) {
       w.writing = true;
       next = w.queue.front().event.get();
+      // More behind it: they go out together, in fewer frames and records,
+      // the last of them flushing all.
+      if (w.queue.size() > 1) options.set_buffer_hint();
     }
   }
-  if (next) w.reactor->StartWrite(next);
+  if (next) w.reactor->StartWrite(next, options);
   if (finish) w.reactor->Finish(*finish);
 }
 

@@ -1023,6 +1023,9 @@ void DocumentStorage::ReadChecks::readAhead(const std::vector<Caller>& callers) 
                   },
                   impl_->reader.lookup()};
   impl_->storage.rules_->readAhead(callers, bulk);
+  // The commits' connection back while the checks run from what was read:
+  // a read they still need takes one again for a moment.
+  impl_->c.reset();
 }
 
 std::vector<bool> DocumentStorage::ReadChecks::mayRead(const Caller& caller) {
@@ -1042,6 +1045,7 @@ std::vector<bool> DocumentStorage::ReadChecks::mayRead(const Caller& caller) {
       out.push_back(false);
     }
   }
+  impl_->c.reset();
   return out;
 }
 
