@@ -188,6 +188,18 @@ struct TeamRun {
   double writtenMs = 0, lagMs = 0;
 };
 
+// A child process's settings for the replica on `port`, whose certificate is `caFile`.
+platform::remote::ServerSettings childSettings(int port, const std::string& caFile) {
+  platform::remote::ServerSettings settings;
+  settings.address = "ipv4:127.0.0.1:" + std::to_string(port);
+  std::ifstream ca(caFile);
+  std::stringstream pem;
+  pem << ca.rdbuf();
+  settings.caCertificatePem = pem.str();
+  settings.serverName = "localhost";
+  return settings;
+}
+
 // The members' side: `tokens` of the writers, then of the listeners.
 TeamRun teamMembers(const platform::remote::ServerSettings& settings, const std::vector<std::string>& tokens,
                     int writers) {
@@ -263,13 +275,7 @@ TeamRun teamMembers(const platform::remote::ServerSettings& settings, const std:
 // The child's side of the team's load: prints "<answered> <all> <failed>
 // <written ms> <lag ms>".
 int teamMembersMain(int port, const std::string& caFile, int writers, const std::string& tokensFile) {
-  platform::remote::ServerSettings settings;
-  settings.address = "ipv4:127.0.0.1:" + std::to_string(port);
-  std::ifstream ca(caFile);
-  std::stringstream pem;
-  pem << ca.rdbuf();
-  settings.caCertificatePem = pem.str();
-  settings.serverName = "localhost";
+  const platform::remote::ServerSettings settings = childSettings(port, caFile);
   std::vector<std::string> tokens;
   std::ifstream in(tokensFile);
   for (std::string line; std::getline(in, line);)
@@ -1897,13 +1903,7 @@ Timed startingProgram(int port, const std::string& email, const std::string& pas
 
 // The child's side of startingProgram: prints "ok <ms>" or "failed <ms>".
 int startingProgramMain(int port, const std::string& caFile, const std::string& email, const std::string& password) {
-  platform::remote::ServerSettings settings;
-  settings.address = "ipv4:127.0.0.1:" + std::to_string(port);
-  std::ifstream ca(caFile);
-  std::stringstream pem;
-  pem << ca.rdbuf();
-  settings.caCertificatePem = pem.str();
-  settings.serverName = "localhost";
+  const platform::remote::ServerSettings settings = childSettings(port, caFile);
   const auto began = std::chrono::steady_clock::now();
   bool ok = false;
   try {
