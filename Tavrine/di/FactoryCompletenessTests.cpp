@@ -1,14 +1,21 @@
 // Over the real factory: every collaborator, service and hook that the
 // adapters, runners and exporters it builds declare is filled. A member left
 // empty fails the test by object and name, unless the table below says in one
-// line why it is empty on purpose; a struct that grows a member this list
-// does not name fails too, so nothing new is left unreached unnoticed.
+// line why it is empty on purpose. Each block names every member of its
+// struct, the collaborators that must be filled and the plain values it
+// leaves out, and the struct's member count must be the count of those names:
+// a struct that grows a member its block does not name fails too, so nothing
+// new is left unreached unnoticed.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -62,6 +69,20 @@ struct Member {
 };
 #define MEMBER(object, field) Member{#field, isSet((object).field)}
 
+// A collaborator is what isSet can tell filled from empty; every other member
+// is a plain value (a number, a flag, a record) that a block names as such.
+template <class T>
+concept Collaborator = requires(const T& member) { isSet(member); };
+struct PlainValue {
+  const char* name;
+};
+template <class T>
+  requires(!Collaborator<T>)
+PlainValue plainValue(const char* name, const T&) {
+  return {name};
+}
+#define PLAIN(object, field) plainValue(#field, (object).field)
+
 // The number of members of an aggregate: the most initializers it takes.
 struct AnyMember {
   template <class T>
@@ -97,6 +118,47 @@ void expectFilled(const std::string& object, const std::vector<Member>& members)
   }
 }
 
+// A block of the check: the members of `s` that must be filled and the plain
+// values it leaves out, each by name once. The names are counted, not a number
+// typed beside them: a member the block names neither way fails it, and so
+// does a name given twice, which would count for the member left out.
+template <class S, std::size_t Filled, std::size_t Plain = 0>
+void expectWhole(const std::string& object, const S&, const Member (&filled)[Filled],
+                 const std::array<PlainValue, Plain>& plain = {}) {
+  EXPECT_TRUE((hasFieldCount<S, Filled + Plain>()))
+      << object << " has a member this block names neither as filled nor as a plain value";
+  std::set<std::string> named;
+  for (const auto& member : filled) EXPECT_TRUE(named.insert(member.name).second) << object << "." << member.name << " is named twice";
+  for (const auto& value : plain) EXPECT_TRUE(named.insert(value.name).second) << object << "." << value.name << " is named twice";
+  expectFilled(object, std::vector<Member>(std::begin(filled), std::end(filled)));
+}
+
+// A struct that grew a collaborator its block does not name.
+struct GrewACollaborator {
+  std::shared_ptr<int> named = std::make_shared<int>(1);
+  std::function<void()> unnamed;
+  int retries = 3;
+};
+void checkGrewACollaboratorByItsOldBlock() {
+  const GrewACollaborator s;
+  expectWhole("GrewACollaborator", s, {MEMBER(s, named)}, std::array{PLAIN(s, retries)});
+}
+void checkGrewACollaboratorNamingAnotherTwice() {
+  const GrewACollaborator s;
+  expectWhole("GrewACollaborator", s, {MEMBER(s, named), MEMBER(s, named)}, std::array{PLAIN(s, retries)});
+}
+void checkGrewACollaboratorNamed() {
+  const GrewACollaborator s;
+  expectWhole("GrewACollaborator", s, {MEMBER(s, named), MEMBER(s, unnamed)}, std::array{PLAIN(s, retries)});
+}
+
+TEST(FactoryCompleteness, ABlockThatLeavesACollaboratorUnnamedFails) {
+  EXPECT_NONFATAL_FAILURE(checkGrewACollaboratorByItsOldBlock(), "GrewACollaborator has a member this block names");
+  EXPECT_NONFATAL_FAILURE(checkGrewACollaboratorNamingAnotherTwice(), "GrewACollaborator.named is named twice");
+  // Named, the count holds, and the empty collaborator is the one failure.
+  EXPECT_NONFATAL_FAILURE(checkGrewACollaboratorNamed(), "GrewACollaborator.unnamed is empty");
+}
+
 TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
   platform::rx::bindMainSchedulerToQt();
   auto made = test::makeBuilderTestFactory("factory-completeness");
@@ -108,8 +170,7 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
   {
     auto built = factory.makeHomeAdapter();
     const auto& s = built->services;
-    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 24>())) << "HomeAdapter::Services has a member this list lacks";
-    expectFilled("HomeAdapter", {
+    expectWhole("HomeAdapter", s, {
          MEMBER(s, observeProjects),
          MEMBER(s, tasksOfOrganization),
          MEMBER(s, ordersOfOrganization),
@@ -132,13 +193,12 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
          MEMBER(s, signOut),
          MEMBER(s, pendingChanges),
          MEMBER(s, heldChanges),
-         MEMBER(s, logError)});
+         MEMBER(s, logError)}, std::array{PLAIN(s, signOutDelayMs)});
   }
   {
     auto built = factory.exports().makeCreateTemplateAdapter(project, user);
     const auto& s = built->dependencies;
-    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 7>())) << "CreateTemplateAdapter::Dependencies has a member this list lacks";
-    expectFilled("CreateTemplateAdapter", {
+    expectWhole("CreateTemplateAdapter", s, {
          MEMBER(s, keysWithAttributes),
          MEMBER(s, milestones),
          MEMBER(s, filterApplicator),
@@ -150,8 +210,7 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
   {
     auto built = factory.exports().makeExportTemplatesViewController(project, user)->manageTemplatesAdapter;
     const auto& s = built->dependencies;
-    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 6>())) << "ExportTemplatesAdapter::Dependencies has a member this list lacks";
-    expectFilled("ExportTemplatesAdapter", {
+    expectWhole("ExportTemplatesAdapter", s, {
          MEMBER(s, entityStream),
          MEMBER(s, fetchEntities),
          MEMBER(s, save),
@@ -162,8 +221,7 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
   {
     auto built = factory.exports().makeExportCompleteAdapter();
     const auto& s = built->dependencies;
-    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 12>())) << "ExportCompleteAdapter::Dependencies has a member this list lacks";
-    expectFilled("ExportCompleteAdapter", {
+    expectWhole("ExportCompleteAdapter", s, {
          MEMBER(s, keysWithAttributes),
          MEMBER(s, milestones),
          MEMBER(s, userSettingsProvider),
@@ -174,13 +232,12 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
          MEMBER(s, rememberGrantedFolder),
          MEMBER(s, genericScheduler),
          MEMBER(s, networkScheduler),
-         MEMBER(s, computationScheduler)});
+         MEMBER(s, computationScheduler)}, std::array{PLAIN(s, dynamicPathParser)});
   }
   {
     auto built = factory.makeCreateProjectAdapter();
     const auto& s = built->services;
-    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 12>())) << "CreateProjectAdapter::Services has a member this list lacks";
-    expectFilled("CreateProjectAdapter", {
+    expectWhole("CreateProjectAdapter", s, {
          MEMBER(s, imageDropInteraction),
          MEMBER(s, urlToUIImageConverter),
          MEMBER(s, observeProject),
@@ -197,8 +254,7 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
   {
     auto built = factory.makeProjectActionAdapter();
     const auto& s = built->services;
-    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 7>())) << "ProjectActionAdapter::Services has a member this list lacks";
-    expectFilled("ProjectActionAdapter", {
+    expectWhole("ProjectActionAdapter", s, {
          MEMBER(s, projectProvider),
          MEMBER(s, keyStatisticsCalculator),
          MEMBER(s, fetchIntegrations),
@@ -210,8 +266,7 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
   {
     auto built = factory.keyEditor().makeUpdateTranslationKeyAdapter();
     const auto& s = built->services;
-    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 30>())) << "UpdateTranslationKeyAdapter::Services has a member this list lacks";
-    expectFilled("UpdateTranslationKeyAdapter", {
+    expectWhole("UpdateTranslationKeyAdapter", s, {
          MEMBER(s, genericScheduler),
          MEMBER(s, networkScheduler),
          MEMBER(s, computationScheduler),
@@ -240,13 +295,12 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
          MEMBER(s, deeplTranslateService),
          MEMBER(s, chatGptTranslateService),
          MEMBER(s, memberName),
-         MEMBER(s, dateText)});
+         MEMBER(s, dateText)}, std::array{PLAIN(s, maxAssetFileBytes)});
   }
   {
     auto built = factory.keyList().makeManageKeysAdapter();
     const auto& s = built->services;
-    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 8>())) << "ManageKeysAdapter::Dependencies has a member this list lacks";
-    expectFilled("ManageKeysAdapter", {
+    expectWhole("ManageKeysAdapter", s, {
          MEMBER(s, genericScheduler),
          MEMBER(s, networkScheduler),
          MEMBER(s, computationScheduler),
@@ -259,17 +313,15 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
   {
     auto built = factory.tasks().makeReviewTaskAdapter();
     const auto& s = built->services;
-    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 4>())) << "ReviewTaskAdapter::Services has a member this list lacks";
-    expectFilled("ReviewTaskAdapter", {
+    expectWhole("ReviewTaskAdapter", s, {
          MEMBER(s, projectMembers),
          MEMBER(s, emailService),
-         MEMBER(s, percentFormatter)});
+         MEMBER(s, percentFormatter)}, std::array{PLAIN(s, notifyDelay)});
   }
   {
     auto built = factory.tasks().makeCreateTaskAdapter();
     const auto& s = built->services;
-    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 5>())) << "CreateTaskAdapter::Services has a member this list lacks";
-    expectFilled("CreateTaskAdapter", {
+    expectWhole("CreateTaskAdapter", s, {
          MEMBER(s, filterApplicator),
          MEMBER(s, translationKeys),
          MEMBER(s, milestones),
@@ -279,8 +331,7 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
   {
     auto built = factory.keyPages().makeKeyDiscussAdapter();
     const auto& s = built->services;
-    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 16>())) << "KeyDiscussAdapter::Dependencies has a member this list lacks";
-    expectFilled("KeyDiscussAdapter", {
+    expectWhole("KeyDiscussAdapter", s, {
          MEMBER(s, genericScheduler),
          MEMBER(s, networkScheduler),
          MEMBER(s, userSettingsProvider),
@@ -295,13 +346,12 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
          MEMBER(s, urlPathEncoder),
          MEMBER(s, fileCacher),
          MEMBER(s, logger),
-         MEMBER(s, clock)});
+         MEMBER(s, clock)}, std::array{PLAIN(s, supportUser)});
   }
   {
     auto built = factory.keyPages().makeKeyScreenshotsAdapter();
     const auto& s = built->services;
-    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 10>())) << "KeyScreenshotsAdapter::Dependencies has a member this list lacks";
-    expectFilled("KeyScreenshotsAdapter", {
+    expectWhole("KeyScreenshotsAdapter", s, {
          MEMBER(s, screenshotProvider),
          MEMBER(s, genericScheduler),
          MEMBER(s, networkScheduler),
@@ -316,8 +366,7 @@ TEST(FactoryCompleteness, EveryCollaboratorOfWhatTheFactoryBuildsIsFilled) {
   {
     auto built = factory.git().makeGitIntegrationRunner();
     const auto& s = built->dependencies;
-    EXPECT_TRUE((hasFieldCount<std::decay_t<decltype(s)>, 12>())) << "GitIntegrationRunner::Dependencies has a member this list lacks";
-    expectFilled("GitIntegrationRunner", {
+    expectWhole("GitIntegrationRunner", s, {
          MEMBER(s, keysWithAttributes),
          MEMBER(s, milestones),
          MEMBER(s, readExportTemplate),
@@ -421,10 +470,9 @@ TEST(FactoryCompleteness, TheExportersOfAScreenAndOfAGitRunAreWhole) {
   const auto& wiring = factory->exports();
   const auto exporter = wiring.makeMasterFileExporter();
   const auto& g = exporter->fileGenerators();
-  expectFilled("MasterFileExporterImpl",
-               {MEMBER(g, strings), MEMBER(g, stringsDict), MEMBER(g, androidXml), MEMBER(g, csv), MEMBER(g, json),
-                MEMBER(g, xliff), MEMBER(g, resw), MEMBER(g, po), MEMBER(g, stringCatalog)});
-  EXPECT_TRUE((hasFieldCount<FileGenerators, 9>()));
+  expectWhole("MasterFileExporterImpl", g,
+              {MEMBER(g, strings), MEMBER(g, stringsDict), MEMBER(g, androidXml), MEMBER(g, csv), MEMBER(g, json),
+               MEMBER(g, xliff), MEMBER(g, resw), MEMBER(g, po), MEMBER(g, stringCatalog)});
   auto assets = std::dynamic_pointer_cast<LocalizedAssetGeneratorImpl>(exporter->localizedAssetGenerator());
   ASSERT_TRUE(assets) << "MasterFileExporterImpl.localizedAssetGenerator is empty";
   auto source = std::dynamic_pointer_cast<RemoteDocumentSource>(assets->documentSource());
