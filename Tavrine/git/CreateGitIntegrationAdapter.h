@@ -144,7 +144,6 @@ class CreateGitIntegrationAdapter : public BaseCreateEntityAdapter<GitIntegratio
   // No form cells: the wizard's steps are views of their own.
   std::vector<AnyHashable> items(DummySection) override { return {}; }
   std::string reuseIdentifier(IndexPath) const override { return {}; }
-  void configureCell(platform::ui::CollectionViewCell&, const AnyHashable&) override {}
 
   // Seconds since 1970, UTC; the current time when not set.
   std::function<double()> clock;

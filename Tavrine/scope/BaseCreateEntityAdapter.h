@@ -40,7 +40,6 @@
 #include "Tavrine/ui_kit/ValidForm.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
 #include "Tavrine/ui_kit/ViewSection.h"
-#include "Tavrine/ui_kit/forms/CellBinder.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "Tavrine/scope/FormScope.h"
 #include "Tavrine/ui_kit/forms/FormSupport.h"
@@ -56,10 +55,6 @@
 #include "platform/ui/DiffableDataSource.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/sync/Mutex.h"
-
-namespace platform::ui {
-class CollectionViewCell;
-}
 
 namespace tavrine {
 
@@ -100,8 +95,6 @@ class BaseCreateEntityAdapter : public CreateEntityAdapter,
   const std::shared_ptr<EntityIdGenerator> entityIdGenerator;
   // Owns every subscription of the form; replacing it ends them.
   platform::rx::DisposeBag disposeBag;
-  // Installed by the screen (GUI thread).
-  CellBinder cellBinder;
 
   // Set by the screen or the form itself; read from every thread.
   std::atomic<ViewPurpose> viewPurpose{ViewPurpose::inspect};
@@ -175,15 +168,9 @@ class BaseCreateEntityAdapter : public CreateEntityAdapter,
   std::optional<IndexPath> saveRowIndexPath() const override { return std::nullopt; }
 
   // The rows of a section and the reuse identifier of an index path: every form supplies
-  // them (a form without rows answers none).
+  // them (a form without rows answers none). The form's screen binds the cells.
   virtual std::vector<AnyHashable> items(Section section) = 0;
   virtual std::string reuseIdentifier(IndexPath path) const = 0;
-  // A cell with its item is configured by the bindings the form's screen installed.
-  virtual void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) { cellBinder(cell, item); }
-  // Table forms configure through the same operation unless they say otherwise.
-  virtual void configureTableCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-    configureCell(cell, item);
-  }
 
   // Each form's own binding calls this first.
   virtual void bindForm() {

@@ -32,6 +32,7 @@
 #include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/data/providers/RecordProtocols.h"
 #include "Tavrine/projects/KnownLanguage.h"
+#include "Tavrine/shared/UiState.h"
 #include "Tavrine/shared/coded/FilteringMethod.h"
 #include "Tavrine/shared/coded/NavigationIntent.h"
 #include "Tavrine/ui_kit/ActiveItemContainer.h"
@@ -195,6 +196,12 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   std::set<IndexPath> indexPathsToRestoreSelections;
   bool userModifiedEntity = false;
   platform::rx::SerialDisposable primaryQuerySubscription;
+
+  // The state the row of the record with this id is drawn with: chosen or not, the
+  // workflow, what the user may do.
+  UiState recordState(const std::string& id, bool displayTagColor = true) const {
+    return UiState{activeItemIds->contains(id), workflow_, interactionStatus, std::nullopt, displayTagColor};
+  }
 
   // The item shown at each index path, for the cell providers.
   ItemMap indexPathToDataMapper() const { return locked([&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return itemMap_; }); }

@@ -101,7 +101,6 @@ struct Form : BaseCreateEntityAdapter<Rec, S> {
     return rows[s];
   }
   std::string reuseIdentifier(ui::IndexPath) const override { return "Cell"; }
-  void configureCell(ui::CollectionViewCell&, const ui::AnyHashable&) override {}
   void willReloadForm() override { log.push_back("willReload"); }
   void validateForm() override {
     log.push_back("validate");

@@ -9,10 +9,6 @@
 #include "Tavrine/settings/SettingsListAdapter.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 
-namespace platform::ui {
-class CollectionViewCell;
-}
-
 namespace tavrine {
 
 class ManagePlatformsAdapter : public SettingsListAdapter<PlatformDbModel, PlatformViewModel, ManagePlatformsSection> {
@@ -24,7 +20,6 @@ class ManagePlatformsAdapter : public SettingsListAdapter<PlatformDbModel, Platf
   ~ManagePlatformsAdapter() override;
   const std::shared_ptr<PlatformProvider2> platformProvider;
   void deleteEntity(const PlatformViewModel& platform) override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item);
 };
 
 class ManageFeaturesAdapter : public SettingsListAdapter<FeatureDbModel, FeatureViewModel, ManageFeaturesSection> {
@@ -34,7 +29,6 @@ class ManageFeaturesAdapter : public SettingsListAdapter<FeatureDbModel, Feature
                         std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                         std::shared_ptr<PermissionResolver> permissionResolver);
   ~ManageFeaturesAdapter() override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item);
 };
 
 }  // namespace tavrine

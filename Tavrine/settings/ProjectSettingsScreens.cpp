@@ -74,7 +74,6 @@ std::shared_ptr<SettingsFormViewController> makeCreatePlatformScreen(
     rx::SchedulerPtr genericScheduler, std::shared_ptr<CreatePlatformAdapter> form,
     const std::optional<PlatformViewModel>& platform, const std::vector<PlatformViewModel>& currentPlatforms) {
   form->configure(platform, currentPlatforms, false);
-  installCellBindings(form, bindPlatformFormCell);
   auto hooks = settingsFormHooks(
       form, "create_a_new_platform_title", "edit_platform", "common_platform",
       [](ui::CollectionView& view) {
@@ -87,7 +86,7 @@ std::shared_ptr<SettingsFormViewController> makeCreatePlatformScreen(
         registerSettingsCell<EntitySaveCCell>(view, "EntitySaveCCell");
         registerSettingsCell<EntityDeleteCCell>(view, "EntityDeleteCCell");
       },
-      platformFormLayout);
+      bindPlatformFormCell, platformFormLayout);
   std::weak_ptr<CreatePlatformAdapter> weak = form;
   addFormBindings(hooks, [weak](SettingsFormViewController& screen, rx::DisposeBag& bag) {
     auto f = weak.lock();
@@ -104,13 +103,27 @@ std::shared_ptr<SettingsFormViewController> makeCreatePlatformScreen(
   return std::make_shared<SettingsFormViewController>(std::move(genericScheduler), form, std::move(hooks));
 }
 
+namespace {
+
+void bindPlatformCard(const std::shared_ptr<ManagePlatformsAdapter>& me, ui::CollectionViewCell& cell,
+                      const ui::AnyHashable& item) {
+  configureBoundCell(cell, item,
+                     cellBinding<PlatformCell, PlatformViewModel>([&](PlatformCell& card, const PlatformViewModel& p) {
+                       card.configure(p, me->cardState(p), delegateOf<EntityInteractionDelegate2>(me));
+                     }),
+                     createNewBinding(me));
+}
+
+}  // namespace
+
 std::shared_ptr<SettingsListViewController> makeManagePlatformsScreen(
     rx::SchedulerPtr genericScheduler, std::shared_ptr<ManagePlatformsAdapter> list,
     std::function<std::shared_ptr<CreatePlatformAdapter>()> makeForm) {
   std::weak_ptr<ManagePlatformsAdapter> weak = list;
   auto hooks = settingsListHooks<ManagePlatformsAdapter, PlatformViewModel>(
       list, "title_platforms", "common_platform",
-      [](ui::CollectionView& view) { registerSettingsCell<PlatformCell>(view, "PlatformCell"); }, 240, 56,
+      [](ui::CollectionView& view) { registerSettingsCell<PlatformCell>(view, "PlatformCell"); }, bindPlatformCard,
+      240, 56,
       [genericScheduler, makeForm, weak](const std::optional<PlatformViewModel>& platform) {
         auto a = weak.lock();
         if (!a || !makeForm) return std::shared_ptr<SettingsFormViewController>();
@@ -191,7 +204,6 @@ std::shared_ptr<SettingsFormViewController> makeCreateFeatureScreen(rx::Schedule
                                                                     const std::optional<FeatureViewModel>& feature,
                                                                     FeatureCountryPickers countryPickers) {
   form->configure(feature, false);
-  installCellBindings(form, bindFeatureFormCell);
   auto hooks = settingsFormHooks(
       form, "create_a_new_feature_title", "edit_feature", "common_feature",
       [](ui::CollectionView& view) {
@@ -204,7 +216,7 @@ std::shared_ptr<SettingsFormViewController> makeCreateFeatureScreen(rx::Schedule
         registerSettingsCell<EntitySaveCCell>(view, "EntitySaveCCell");
         registerSettingsCell<EntityDeleteCCell>(view, "EntityDeleteCCell");
       },
-      featureFormLayout);
+      bindFeatureFormCell, featureFormLayout);
   std::weak_ptr<CreateFeatureAdapter> weak = form;
   addFormBindings(hooks, [weak, pickers = std::move(countryPickers)](SettingsFormViewController& screen,
                                                                      rx::DisposeBag& bag) {
@@ -232,12 +244,26 @@ std::shared_ptr<SettingsFormViewController> makeCreateFeatureScreen(rx::Schedule
   return std::make_shared<SettingsFormViewController>(std::move(genericScheduler), form, std::move(hooks));
 }
 
+namespace {
+
+void bindFeatureCard(const std::shared_ptr<ManageFeaturesAdapter>& me, ui::CollectionViewCell& cell,
+                     const ui::AnyHashable& item) {
+  configureBoundCell(cell, item,
+                     cellBinding<FeatureCell, FeatureViewModel>([&](FeatureCell& card, const FeatureViewModel& f) {
+                       card.configure(f, me->cardState(f), delegateOf<EntityInteractionDelegate2>(me));
+                     }),
+                     createNewBinding(me));
+}
+
+}  // namespace
+
 std::shared_ptr<SettingsListViewController> makeManageFeaturesScreen(
     rx::SchedulerPtr genericScheduler, std::shared_ptr<ManageFeaturesAdapter> list,
     std::function<std::shared_ptr<CreateFeatureAdapter>()> makeForm, FeatureCountryPickers countryPickers) {
   auto hooks = settingsListHooks<ManageFeaturesAdapter, FeatureViewModel>(
       list, "title_features", "common_feature",
-      [](ui::CollectionView& view) { registerSettingsCell<FeatureCell>(view, "FeatureCell"); }, 260, 76,
+      [](ui::CollectionView& view) { registerSettingsCell<FeatureCell>(view, "FeatureCell"); }, bindFeatureCard,
+      260, 76,
       [genericScheduler, makeForm, countryPickers](const std::optional<FeatureViewModel>& feature) {
         if (!makeForm) return std::shared_ptr<SettingsFormViewController>();
         return makeCreateFeatureScreen(genericScheduler, makeForm(), feature, countryPickers);

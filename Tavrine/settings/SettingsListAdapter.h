@@ -82,8 +82,7 @@ class SettingsListAdapter : public BaseViewAdapter2<DbModel, ViewModel, Section>
   }
   // The state a record's card is drawn with.
   UiState cardState(const ViewModel& entity, bool displayTagColor = true) const {
-    return UiState{this->activeItemIds->contains(entity.id), this->workflow_, this->interactionStatus, std::nullopt,
-                   displayTagColor};
+    return this->recordState(entity.id, displayTagColor);
   }
   // Add-new is offered to writers outside the filter workflow.
   static bool allowsAddingNew(const PermissionAwareEntity& permissions, ViewWorkflow workflow) {

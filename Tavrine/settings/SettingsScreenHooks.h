@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/settings/SettingsRows.h"
@@ -47,11 +48,12 @@ inline platform::ui::SectionLayout settingsCreateCardLayout(int cardWidth, int t
   return l;
 }
 
-// The list screen's hooks for a settings list adapter whose records are ViewModel.
-template <typename Adapter, typename ViewModel>
+// The list screen's hooks for a settings list adapter whose records are ViewModel;
+// the screen's `bind(adapter, cell, item)` fills the cards it registers.
+template <typename Adapter, typename ViewModel, typename Bind>
 SettingsListHooks settingsListHooks(
     const std::shared_ptr<Adapter>& adapter, std::string titleKey, std::string entityNameKey,
-    std::function<void(platform::ui::CollectionView&)> registerCards, int cardWidth, int cardHeight,
+    std::function<void(platform::ui::CollectionView&)> registerCards, Bind bind, int cardWidth, int cardHeight,
     std::function<std::shared_ptr<SettingsFormViewController>(const std::optional<ViewModel>&)> makeEditor) {
   using platform::ui::AnyHashable;
   std::weak_ptr<Adapter> weak = adapter;
@@ -62,7 +64,7 @@ SettingsListHooks settingsListHooks(
     registerCards(view);
     registerSettingsCell<CreateNewCCell>(view, "CreateNewCCell");
   };
-  h.collection.cellProvider = makeCollectionCellProvider(weak);
+  h.collection.cellProvider = makeCellProvider(weak, std::move(bind));
   h.collection.layout = [cardWidth, cardHeight](int section, int width) {
     return section == 0 ? settingsCardLayout(cardWidth, cardHeight, 15) : settingsCreateCardLayout(cardWidth, 10, width);
   };
@@ -155,11 +157,12 @@ SettingsListHooks settingsListHooks(
   return h;
 }
 
-// The form screen's hooks for a settings form adapter.
-template <typename Form>
+// The form screen's hooks for a settings form adapter; the screen's
+// `bind(form, cell, item)` fills the cells it registers.
+template <typename Form, typename Bind>
 SettingsFormHooks settingsFormHooks(const std::shared_ptr<Form>& form, std::string newTitleKey,
                                     std::string editTitleKey, std::string entityNameKey,
-                                    std::function<void(platform::ui::CollectionView&)> registerCells,
+                                    std::function<void(platform::ui::CollectionView&)> registerCells, Bind bind,
                                     std::function<platform::ui::SectionLayout(int section, int width)> layout) {
   std::weak_ptr<Form> weak = form;
   SettingsFormHooks h;
@@ -167,7 +170,7 @@ SettingsFormHooks settingsFormHooks(const std::shared_ptr<Form>& form, std::stri
   h.editTitleKey = std::move(editTitleKey);
   h.entityNameKey = std::move(entityNameKey);
   h.collection.registerCells = std::move(registerCells);
-  h.collection.cellProvider = makeCollectionCellProvider(weak);
+  h.collection.cellProvider = makeCellProvider(weak, std::move(bind));
   h.collection.layout = std::move(layout);
   h.collection.setDataSource = [weak](std::shared_ptr<platform::ui::DiffableDataSource> source) {
     if (auto f = weak.lock()) f->setDataSource(std::move(source));

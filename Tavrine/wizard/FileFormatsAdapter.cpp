@@ -1,11 +1,9 @@
 #include "Tavrine/wizard/FileFormatsAdapter.h"
 
 #include "Tavrine/export/formats/ExportFormatTable.h"
-#include "Tavrine/export/formats/ExportFormatTable.h"
 #include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
-#include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/DiffableDataSource.h"
@@ -159,21 +157,8 @@ std::string FileFormatsAdapter::reuseIdentifier(ui::IndexPath path) const {
   return "OptionWCheckmarkCell";
 }
 
-void FileFormatsAdapter::configureCell(ui::CollectionViewCell& cell, ui::IndexPath path) {
-  const auto model = viewModel(path);
-  if (!model) return;
-  if (auto* header = dynamic_cast<HeaderCCell*>(&cell)) {
-    if (const auto* m = model->as<HeaderWithTitleViewModel>())
-      header->configure(*m, std::static_pointer_cast<HeaderInfoDelegate>(shared_from_this()));
-  } else if (auto* option = dynamic_cast<OptionWCheckmarkCell*>(&cell)) {
-    // The list picks the row, so the card takes no clicks of its own; one format per template.
-    option->singleChoice = true;
-    if (const auto* f = model->as<SupportedExportFile>())
-      option->configure(SelectableOptionViewModel{exportFormatOption(*f), activeItemIds.count(idOf(*f)) > 0, false, false},
-                        std::static_pointer_cast<IdentifiableOptionWithNameDelegate>(shared_from_this()));
-  } else if (auto* separator = dynamic_cast<SeparatorCCell*>(&cell)) {
-    if (const auto* a = model->as<SeparatorAlignment>()) separator->setSeparatorAlignment(*a);
-  }
+SelectableOptionViewModel FileFormatsAdapter::formatOption(SupportedExportFile format) const {
+  return SelectableOptionViewModel{exportFormatOption(format), activeItemIds.count(idOf(format)) > 0, false, false};
 }
 
 bool FileFormatsAdapter::shouldSelect(ui::IndexPath path) const {

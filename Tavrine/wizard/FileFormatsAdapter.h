@@ -73,7 +73,8 @@ class FileFormatsAdapter : public BaseNonSpecializedAdapter,
   void reloadSnapshot();
   std::optional<platform::ui::AnyHashable> viewModel(platform::ui::IndexPath path) const;
   std::string reuseIdentifier(platform::ui::IndexPath path) const;
-  void configureCell(platform::ui::CollectionViewCell& cell, platform::ui::IndexPath path);
+  // The card of an offered format: chosen or not.
+  SelectableOptionViewModel formatOption(SupportedExportFile format) const;
 
   // The collection view's delegate.
   bool shouldSelect(platform::ui::IndexPath path) const;

@@ -1,5 +1,6 @@
 #include "Tavrine/wizard/FileFormatsViewController.h"
 
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/rx/MainScheduler.h"
@@ -18,6 +19,21 @@ FileFormatsViewController::FileFormatsViewController(rx::SchedulerPtr genericSch
   nonSpecializedAdapter = fileFormatsAdapter;
 }
 
+void bindFileFormatCell(const std::shared_ptr<FileFormatsAdapter>& adapter, ui::CollectionViewCell& cell,
+                        ui::IndexPath path) {
+  const auto model = adapter->viewModel(path);
+  if (!model) return;
+  // The list picks the row, so the card takes no clicks of its own; one format per template.
+  if (auto* option = dynamic_cast<OptionWCheckmarkCell*>(&cell)) option->singleChoice = true;
+  configureBoundCell(cell, *model, boundTo<HeaderCCell>(adapter),
+                     cellBinding<OptionWCheckmarkCell, SupportedExportFile>(
+                         [&](OptionWCheckmarkCell& option, SupportedExportFile format) {
+                           option.configure(adapter->formatOption(format),
+                                            delegateOf<IdentifiableOptionWithNameDelegate>(adapter));
+                         }),
+                     separatorBinding());
+}
+
 void FileFormatsViewController::setupViews() {
   ui::CollectionView* list = mainCollectionView;
   auto& adapter = *fileFormatsAdapter;
@@ -31,7 +47,7 @@ void FileFormatsViewController::setupViews() {
     auto a = weak.lock();
     if (!a) return nullptr;
     auto* cell = view.dequeueReusableCell(a->reuseIdentifier(path), path);
-    a->configureCell(*cell, path);
+    bindFileFormatCell(a, *cell, path);
     return cell;
   });
   list->setLayoutProvider([](int section, const ui::AnyHashable&) {

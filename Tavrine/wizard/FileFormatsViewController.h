@@ -8,7 +8,15 @@
 #include "Tavrine/wizard/FileFormatsAdapter.h"
 #include "Tavrine/wizard/WizardStepScreen.h"
 
+namespace platform::ui {
+class CollectionViewCell;
+}
+
 namespace tavrine {
+
+// The list's cell at `path` filled from the adapter's row there.
+void bindFileFormatCell(const std::shared_ptr<FileFormatsAdapter>& adapter, platform::ui::CollectionViewCell& cell,
+                        platform::ui::IndexPath path);
 
 class FileFormatsViewController : public WizardStepScreen {
   Q_OBJECT

@@ -31,7 +31,6 @@ NameEntityViewController::NameEntityViewController(std::shared_ptr<NameEntityAda
                                                    platform::rx::SchedulerPtr genericScheduler)
     : GenericCreateCollectionVC(std::move(genericScheduler)), nameEntityAdapter(std::move(adapter)) {
   createEntityAdapter = nameEntityAdapter;
-  installCellBindings(nameEntityAdapter, bindNameEntityCell);
 }
 
 EntityPayload NameEntityViewController::forwardPayload() const {
@@ -65,7 +64,7 @@ void NameEntityViewController::configureCollectionView() {
   list->setObjectName(QStringLiteral("nameEntityForm"));
   list->registerCell("EntityNameCCell", [] { return loadCellFromNib<EntityNameCCell>(); });
   list->registerCell("FooterCCell", [] { return loadCellFromNib<FooterCCell>(); });
-  list->setCellProvider(makeCollectionCellProvider(std::weak_ptr<NameEntityAdapter>(nameEntityAdapter)));
+  list->setCellProvider(makeCellProvider(std::weak_ptr<NameEntityAdapter>(nameEntityAdapter), bindNameEntityCell));
   list->allowsSelection = false;
   list->shouldSelectItem = [](ui::IndexPath) { return false; };
   list->setLayoutProvider([](int section, const ui::AnyHashable&) {

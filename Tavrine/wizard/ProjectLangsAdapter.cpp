@@ -5,9 +5,7 @@
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/OptionRows.h"
-#include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
-#include "Tavrine/ui_kit/rows/ResultViews.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -184,20 +182,6 @@ std::string ProjectLangsAdapter::reuseIdentifier(IndexPath path) const {
     case Section::languageScopeFooterView: return "FooterCCell";
     case Section::noLanguagesCanBeUsedForTranslation: return "EmptyResultCCell";
     default: return "LanguageCCell";
-  }
-}
-
-void ProjectLangsAdapter::configureCell(ui::CollectionViewCell& cell, const AnyHashable& item) {
-  if (auto* card = dynamic_cast<LanguageCCell*>(&cell)) {
-    if (const auto* l = item.as<KnownLanguage>())
-      card->configure(*l, UiState{activeItemIds->contains(l->id), workflow_, interactionStatus, std::nullopt, true});
-  } else if (auto* footer = dynamic_cast<FooterCCell*>(&cell)) {
-    if (const auto* m = item.as<FooterViewModel>()) footer->configure(*m);
-  } else if (auto* header = dynamic_cast<HeaderCCell*>(&cell)) {
-    std::weak_ptr<HeaderInfoDelegate> self = std::static_pointer_cast<ProjectLangsAdapter>(shared_from_this());
-    if (const auto* m = item.as<HeaderWithTitleViewModel>()) header->configure(*m, self);
-  } else if (auto* empty = dynamic_cast<EmptyResultCCell*>(&cell)) {
-    if (const auto* m = item.as<EmptyResultViewModel>()) empty->configure(*m);
   }
 }
 

@@ -23,9 +23,6 @@
 #include "Tavrine/ui_kit/lists/ListSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 
-namespace platform::ui {
-class CollectionViewCell;
-}
 
 namespace tavrine {
 
@@ -62,7 +59,6 @@ class ProjectLangsAdapter : public BaseViewAdapter2<DummyDbModel, DummyViewModel
   void bind() override;
   std::vector<AnyHashable> items(Section section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item);
   bool canSelectItem(IndexPath path) const override;
   void selectItem(IndexPath path) override;
   void deselectItem(IndexPath path) override;

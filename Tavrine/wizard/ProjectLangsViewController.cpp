@@ -1,6 +1,7 @@
 #include "Tavrine/wizard/ProjectLangsViewController.h"
 
 #include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
@@ -30,6 +31,19 @@ bool ProjectLangsViewController::inWizard() const {
          workflow == ViewWorkflow::orderCreation;
 }
 
+namespace {
+
+void bindProjectLangsCell(const std::shared_ptr<ProjectLangsAdapter>& me, ui::CollectionViewCell& cell,
+                          const ui::AnyHashable& item) {
+  configureBoundCell(cell, item,
+                     cellBinding<LanguageCCell, KnownLanguage>([&](LanguageCCell& card, const KnownLanguage& language) {
+                       card.configure(language, me->recordState(language.id));
+                     }),
+                     shown<FooterCCell>(), boundTo<HeaderCCell>(me), shown<EmptyResultCCell, EmptyResultViewModel>());
+}
+
+}  // namespace
+
 void ProjectLangsViewController::setupViews() {
   ui::CollectionView* list = mainCollectionView;
   auto& adapter = *projectLangsAdapter;
@@ -39,7 +53,7 @@ void ProjectLangsViewController::setupViews() {
   registerCell<LanguageCCell>(*list, "LanguageCCell");
   registerCell<FooterCCell>(*list, "FooterCCell");
   registerCell<EmptyResultCCell>(*list, "EmptyResultCCell");
-  list->setCellProvider(makeCollectionCellProvider(weak));
+  list->setCellProvider(makeCellProvider(weak, bindProjectLangsCell));
   list->setLayoutProvider([](int section, const ui::AnyHashable&) {
     return projectLangsLayout(static_cast<ProjectLangsSection>(section));
   });

@@ -288,7 +288,7 @@ TEST_F(WizardStepScreens, FormatCardShowsTheFormatAndLeavesTheClickToTheList) {
   };
   auto taps = std::make_shared<Taps>();
   cell->configure(SelectableOptionViewModel{{"zip", "Zip archive", "Why"}, false, false, true}, taps);
-  adapter->configureCell(*cell, path);
+  bindFileFormatCell(adapter, *cell, path);
   EXPECT_EQ(cell->optionLabel->text().toStdString(), platform::strings::localized("file_format_android_strings"));
   // One format per template: a radio mark.
   EXPECT_EQ(cell->checkmark->imageName(), "icon_radio_button_selected");

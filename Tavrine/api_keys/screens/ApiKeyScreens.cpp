@@ -55,7 +55,6 @@ void bindApiKeyFormCell(const std::shared_ptr<CreateApiKeyAdapter>& me, ui::Coll
 }
 
 SettingsFormHooks apiKeyFormHooks(const std::shared_ptr<CreateApiKeyAdapter>& adapter) {
-  installCellBindings(adapter, bindApiKeyFormCell);
   auto hooks = settingsFormHooks(
       adapter, "common_add_new", "common_inspect", "common_api_key",
       [](ui::CollectionView& view) {
@@ -67,7 +66,7 @@ SettingsFormHooks apiKeyFormHooks(const std::shared_ptr<CreateApiKeyAdapter>& ad
         registerSettingsCell<EntityDeleteCCell>(view, "EntityDeleteCCell");
         registerSettingsCell<SeparatorCCell>(view, "SeparatorCCell");
       },
-      apiKeyFormLayout);
+      bindApiKeyFormCell, apiKeyFormLayout);
   // The screen binds the outputs itself: a creation closes it only after the answer went on.
   hooks.bindExtras = nullptr;
   return hooks;
@@ -208,6 +207,19 @@ void DisplayPrivateKeyViewController::didTapISavedKeyButton() { dismiss(true); }
 
 // ---- the list
 
+namespace {
+
+void bindApiKeyRow(const std::shared_ptr<ManageApiKeysAdapter>& me, ui::CollectionViewCell& cell,
+                   const ui::AnyHashable& item) {
+  configureBoundCell(cell, item,
+                     cellBinding<ApiKeyCell, ApiKeyViewModel>([&](ApiKeyCell& row, const ApiKeyViewModel& key) {
+                       row.configure(key, me->recordState(key.id), delegateOf<ApiKeyCellDelegate>(me));
+                     }),
+                     createNewBinding(me));
+}
+
+}  // namespace
+
 ManageApiKeysViewController::ManageApiKeysViewController(
     rx::SchedulerPtr genericScheduler, std::shared_ptr<ManageApiKeysAdapter> adapter,
     std::function<std::shared_ptr<CreateApiKeyViewController>()> createFactory,
@@ -230,7 +242,7 @@ void ManageApiKeysViewController::setupViews() {
   list->registerCell("ApiKeyCell", [] { return loadCellFromNib<ApiKeyCell>(); });
   registerSettingsCell<CreateNewCCell>(*list, "CreateNewCCell");
   std::weak_ptr<ManageApiKeysAdapter> weak = manageApiKeyAdapter;
-  list->setCellProvider(makeCollectionCellProvider(weak));
+  list->setCellProvider(makeCellProvider(weak, bindApiKeyRow));
   QPointer<ui::CollectionView> guard(list);
   list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
     const int width = guard ? guard->viewport()->width() : 600;

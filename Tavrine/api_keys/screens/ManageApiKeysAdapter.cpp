@@ -1,8 +1,6 @@
 #include "Tavrine/api_keys/screens/ManageApiKeysAdapter.h"
 
-#include "Tavrine/api_keys/screens/ApiKeyCells.h"
 #include "Tavrine/settings/SettingsRows.h"
-#include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -97,20 +95,6 @@ std::string ManageApiKeysAdapter::reuseIdentifier(IndexPath path) const {
     case 0: return "ApiKeyHeaderCell";
     case 1: return "ApiKeyCell";
     default: return "CreateNewCCell";
-  }
-}
-
-void ManageApiKeysAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto me = std::static_pointer_cast<ManageApiKeysAdapter>(shared_from_this());
-  if (auto* row = dynamic_cast<ApiKeyCell*>(&cell)) {
-    if (const auto* key = item.as<ApiKeyViewModel>())
-      row->configure(*key, UiState{activeItemIds->contains(key->id), workflow_, interactionStatus, std::nullopt, true},
-                     std::weak_ptr<ApiKeyCellDelegate>(me));
-  } else if (auto* add = dynamic_cast<CreateNewCCell*>(&cell)) {
-    if (const auto* m = item.as<CreateNewViewModel>()) {
-      add->configure(*m);
-      add->delegate = std::weak_ptr<CreateNewEntityDelegate>(me);
-    }
   }
 }
 

@@ -17,9 +17,6 @@
 #include "Tavrine/ui_kit/lists/ListSections.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 
-namespace platform::ui {
-class CollectionViewCell;
-}
 
 namespace tavrine {
 
@@ -65,7 +62,6 @@ class ManageApiKeysAdapter : public BaseViewAdapter2<ApiKeyDbModel, ApiKeyViewMo
   void bind() override;
   std::vector<AnyHashable> items(ManageApiKeysSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item);
   platform::rx::Observable<std::vector<ApiKeyViewModel>> primaryQuery(bool forceRefresh) override;
   // A key "deleted" from its form is saved revoked, never removed.
   void deleteEntity(const ApiKeyViewModel& key) override;

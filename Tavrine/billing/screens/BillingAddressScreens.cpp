@@ -82,8 +82,17 @@ void bindAddressFormCell(const std::shared_ptr<CreateAddressAdapter>& self, ui::
                      boundTo<EntitySaveCCell>(self), boundTo<EntityDeleteCCell>(self));
 }
 
+void bindAddressCard(const std::shared_ptr<ManageAddressesAdapter>& me, ui::CollectionViewCell& cell,
+                     const ui::AnyHashable& item) {
+  configureBoundCell(cell, item,
+                     cellBinding<BillingAddressCell, BillingAddressViewModel>(
+                         [&](BillingAddressCell& card, const BillingAddressViewModel& a) {
+                           card.configure(a, me->recordState(a.id), delegateOf<EntityInteractionDelegate2>(me));
+                         }),
+                     createNewBinding(me));
+}
+
 SettingsFormHooks addressFormHooks(const std::shared_ptr<CreateAddressAdapter>& form, AddressCountryPickers pickers) {
-  installCellBindings(form, bindAddressFormCell);
   auto hooks = settingsFormHooks(
       form, "common_add_new", "common_edit", "common_billing_address",
       [](ui::CollectionView& view) {
@@ -92,7 +101,7 @@ SettingsFormHooks addressFormHooks(const std::shared_ptr<CreateAddressAdapter>& 
         registerSettingsCell<EntitySaveCCell>(view, "EntitySaveCCell");
         registerSettingsCell<EntityDeleteCCell>(view, "EntityDeleteCCell");
       },
-      addressFormLayout);
+      bindAddressFormCell, addressFormLayout);
   std::weak_ptr<CreateAddressAdapter> weak = form;
   hooks.bindExtras = [weak, pickers = std::move(pickers)](SettingsFormViewController& screen, rx::DisposeBag& bag) {
     auto f = weak.lock();
@@ -161,7 +170,7 @@ void ManageAddressesViewController::setupViews() {
   list->registerCell("BillingAddressCell", [] { return loadCellFromNib<BillingAddressCell>(); });
   registerSettingsCell<CreateNewCCell>(*list, "CreateNewCCell");
   std::weak_ptr<ManageAddressesAdapter> weak = manageAddressesAdapter;
-  list->setCellProvider(makeCollectionCellProvider(weak));
+  list->setCellProvider(makeCellProvider(weak, bindAddressCard));
   list->setLayoutProvider([](int section, const ui::AnyHashable&) {
     if (section == 0) {
       auto l = ui::SectionLayout::tiles(scaledPoints(275), scaledPoints(175), 10);

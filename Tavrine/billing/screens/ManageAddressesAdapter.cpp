@@ -1,8 +1,6 @@
 #include "Tavrine/billing/screens/ManageAddressesAdapter.h"
 
-#include "Tavrine/billing/screens/BillingAddressCell.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
@@ -118,20 +116,6 @@ std::vector<platform::ui::AnyHashable> ManageAddressesAdapter::items(Section sec
 
 std::string ManageAddressesAdapter::reuseIdentifier(IndexPath path) const {
   return path.section == 0 ? "BillingAddressCell" : "CreateNewCCell";
-}
-
-void ManageAddressesAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto me = std::static_pointer_cast<ManageAddressesAdapter>(shared_from_this());
-  if (auto* card = dynamic_cast<BillingAddressCell*>(&cell)) {
-    if (const auto* a = item.as<BillingAddressViewModel>())
-      card->configure(*a, UiState{activeItemIds->contains(a->id), workflow_, interactionStatus, std::nullopt, true},
-                      std::weak_ptr<EntityInteractionDelegate2>(me));
-  } else if (auto* add = dynamic_cast<CreateNewCCell*>(&cell)) {
-    if (const auto* m = item.as<CreateNewViewModel>()) {
-      add->configure(*m);
-      add->delegate = std::weak_ptr<CreateNewEntityDelegate>(me);
-    }
-  }
 }
 
 bool ManageAddressesAdapter::canSelectItem(IndexPath) const { return workflow_ == ViewWorkflow::orderCreation; }

@@ -17,9 +17,6 @@
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 
-namespace platform::ui {
-class CollectionViewCell;
-}
 
 namespace tavrine {
 
@@ -50,7 +47,6 @@ class ManageAddressesAdapter
   void bind() override;
   std::vector<AnyHashable> items(ManageAddressesSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item);
   platform::rx::Observable<std::vector<BillingAddressViewModel>> primaryQuery(bool forceRefresh) override;
   bool canSelectItem(IndexPath path) const override;
   void selectItem(IndexPath path) override;

@@ -588,7 +588,6 @@ CreateThreadViewController::CreateThreadViewController(rx::SchedulerPtr genericS
                                                        std::shared_ptr<CreateThreadAdapter> adapter)
     : GenericCreateCollectionVC(std::move(genericScheduler)), createThreadAdapter(std::move(adapter)) {
   createEntityAdapter = createThreadAdapter;
-  installCellBindings(createThreadAdapter, bindCreateThreadCell);
 }
 
 CreateThreadViewController::~CreateThreadViewController() { createThreadAdapter->flushDraft(); }
@@ -608,7 +607,7 @@ void CreateThreadViewController::configureCollectionView() {
   list->registerCell("FooterCCell", [] { return loadCellFromNib<FooterCCell>(); });
   list->registerCell("EntitySaveCCell", [] { return loadCellFromNib<EntitySaveCCell>(); });
   list->registerCell("EntityDeleteCCell", [] { return loadCellFromNib<EntityDeleteCCell>(); });
-  list->setCellProvider(makeCollectionCellProvider(std::weak_ptr<CreateThreadAdapter>(createThreadAdapter)));
+  list->setCellProvider(makeCellProvider(std::weak_ptr<CreateThreadAdapter>(createThreadAdapter), bindCreateThreadCell));
   list->allowsSelection = false;
   list->shouldSelectItem = [](ui::IndexPath) { return false; };
   list->setLayoutProvider([](int section, const ui::AnyHashable&) {

@@ -1,8 +1,6 @@
 #include "Tavrine/filters/screens/ManageFiltersAdapter.h"
 
-#include "Tavrine/filters/screens/FilterCell.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
-#include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
@@ -229,28 +227,6 @@ void ManageFiltersAdapter::duplicateFilter(const FilterViewModel& filter) {
 
 void ManageFiltersAdapter::didTapOnHeaderInfo(const HeaderWithTitleViewModel& header) {
   infoAlert.accept({header.titleText, header.infoButtonText.value_or(""), std::nullopt});
-}
-
-void ManageFiltersAdapter::configureCell(ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto me = std::static_pointer_cast<ManageFiltersAdapter>(shared_from_this());
-  if (auto* card = dynamic_cast<FilterCell*>(&cell)) {
-    if (const auto* filter = item.as<FilterViewModel>())
-      card->configure(*filter,
-                      UiState{activeItemIds->contains(filter->id), workflow_, interactionStatus, std::nullopt, true},
-                      std::weak_ptr<EntityInteractionDelegate2>(me));
-    card->duplicationDelegate = std::weak_ptr<FilterDuplicationDelegate>(me);
-  } else if (auto* add = dynamic_cast<CreateNewCCell*>(&cell)) {
-    if (const auto* m = item.as<CreateNewViewModel>()) {
-      add->configure(*m);
-      add->delegate = std::weak_ptr<CreateNewEntityDelegate>(me);
-    }
-  } else if (auto* footer = dynamic_cast<FooterCCell*>(&cell)) {
-    if (const auto* m = item.as<FooterViewModel>()) footer->configure(*m);
-  } else if (auto* header = dynamic_cast<HeaderCCell*>(&cell)) {
-    if (const auto* m = item.as<HeaderWithTitleViewModel>()) header->configure(*m, std::weak_ptr<HeaderInfoDelegate>(me));
-  } else if (auto* separator = dynamic_cast<SeparatorCCell*>(&cell)) {
-    if (const auto* m = item.as<SeparatorAlignment>()) separator->setSeparatorAlignment(*m);
-  }
 }
 
 ManageFiltersAdapter::~ManageFiltersAdapter() = default;

@@ -23,9 +23,6 @@
 #include "Tavrine/ui_kit/lists/ListSections.h"
 #include "platform/rx/PublishRelay.h"
 
-namespace platform::ui {
-class CollectionViewCell;
-}
 
 namespace tavrine {
 
@@ -64,7 +61,6 @@ class ManageFiltersAdapter : public BaseViewAdapter2<FilterDbModel, FilterViewMo
   std::string reuseIdentifier(IndexPath path) const override;
   bool canSelectItem(IndexPath path) const override;
   platform::rx::Observable<std::vector<FilterViewModel>> primaryQuery(bool forceRefresh) override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item);
 
   // The openers' one-time filter, set before the list loads; none changes nothing.
   void displayActiveInMemoryFilter(const std::optional<FilterViewModel>& filter);

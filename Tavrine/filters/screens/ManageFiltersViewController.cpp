@@ -10,6 +10,7 @@
 #include "Tavrine/scope/SelectionPayload.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
@@ -83,6 +84,21 @@ bool ManageFiltersViewController::isWizard() const {
          workflow == ViewWorkflow::orderCreation;
 }
 
+namespace {
+
+void bindFilterListCell(const std::shared_ptr<ManageFiltersAdapter>& me, ui::CollectionViewCell& cell,
+                        const ui::AnyHashable& item) {
+  configureBoundCell(cell, item,
+                     cellBinding<FilterCell>([&](FilterCell& card) {
+                       if (const auto* filter = item.as<FilterViewModel>())
+                         card.configure(*filter, me->recordState(filter->id), delegateOf<EntityInteractionDelegate2>(me));
+                       card.duplicationDelegate = delegateOf<FilterDuplicationDelegate>(me);
+                     }),
+                     createNewBinding(me), shown<FooterCCell>(), boundTo<HeaderCCell>(me), separatorBinding());
+}
+
+}  // namespace
+
 void ManageFiltersViewController::setupViews() {
   GenericCollectionVC::setupViews();
   if (workflow == ViewWorkflow::manageEntity) showsItsTitleInMacToolbar = true;
@@ -94,7 +110,7 @@ void ManageFiltersViewController::setupViews() {
   list->registerCell("PaddedHeaderCCell", [] { return loadCellFromNib<PaddedHeaderCCell>(); });
   list->registerCell("SeparatorCCell", [] { return loadCellFromNib<SeparatorCCell>(); });
   std::weak_ptr<ManageFiltersAdapter> weak = manageFiltersAdapter;
-  list->setCellProvider(makeCollectionCellProvider(weak));
+  list->setCellProvider(makeCellProvider(weak, bindFilterListCell));
   QPointer<ui::CollectionView> guard(list);
   list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
     return filtersLayout(static_cast<MS>(section), guard ? guard->viewport()->width() : 600);

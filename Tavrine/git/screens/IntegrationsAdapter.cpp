@@ -1,7 +1,5 @@
 #include "Tavrine/git/screens/IntegrationsAdapter.h"
 
-#include "Tavrine/git/screens/GitIntegrationCell.h"
-#include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
@@ -94,23 +92,6 @@ std::vector<platform::ui::AnyHashable> IntegrationsAdapter::items(Section sectio
 
 std::string IntegrationsAdapter::reuseIdentifier(IndexPath path) const {
   return path.section == 0 ? "GitIntegrationCell" : "CreateNewCCell";
-}
-
-void IntegrationsAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  auto me = std::static_pointer_cast<IntegrationsAdapter>(shared_from_this());
-  if (auto* card = dynamic_cast<GitIntegrationCell*>(&cell)) {
-    if (const auto* integration = item.as<GitIntegrationViewModel>()) {
-      card->configure(*integration,
-                      UiState{activeItemIds->contains(integration->id), workflow_, interactionStatus, std::nullopt, true},
-                      std::weak_ptr<GitIntegrationActivationDelegate>(me),
-                      std::weak_ptr<EntityInteractionDelegate2>(me));
-    }
-  } else if (auto* add = dynamic_cast<CreateNewCCell*>(&cell)) {
-    if (const auto* model = item.as<CreateNewViewModel>()) {
-      add->configure(*model);
-      add->delegate = std::weak_ptr<CreateNewEntityDelegate>(me);
-    }
-  }
 }
 
 void IntegrationsAdapter::didChangeActiveState(bool isActive, const GitIntegrationViewModel& integration) {

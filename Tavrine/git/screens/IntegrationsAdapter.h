@@ -16,9 +16,6 @@
 #include "Tavrine/users/UserViewModel.h"
 #include "platform/rx/PublishSubject.h"
 
-namespace platform::ui {
-class CollectionViewCell;
-}
 
 namespace tavrine {
 
@@ -56,7 +53,6 @@ class IntegrationsAdapter : public BaseViewAdapter2<GitIntegrationDbModel, GitIn
   void bind() override;
   std::vector<AnyHashable> items(IntegrationsSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item);
   // A forced read; never emits for a blank project id.
   platform::rx::Observable<std::vector<GitIntegrationViewModel>> primaryQuery(bool forceRefresh) override;
   CreateNewViewModel createNewCard() const;

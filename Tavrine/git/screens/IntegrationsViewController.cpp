@@ -11,6 +11,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "platform/rx/MainScheduler.h"
@@ -52,6 +53,22 @@ int IntegrationsViewController::cardWidth(int listWidth) {
   return (available - (columns - 1) * kSpacing) / columns;
 }
 
+namespace {
+
+void bindIntegrationCard(const std::shared_ptr<IntegrationsAdapter>& me, ui::CollectionViewCell& cell,
+                         const ui::AnyHashable& item) {
+  configureBoundCell(cell, item,
+                     cellBinding<GitIntegrationCell, GitIntegrationViewModel>(
+                         [&](GitIntegrationCell& card, const GitIntegrationViewModel& integration) {
+                           card.configure(integration, me->recordState(integration.id),
+                                          delegateOf<GitIntegrationActivationDelegate>(me),
+                                          delegateOf<EntityInteractionDelegate2>(me));
+                         }),
+                     createNewBinding(me));
+}
+
+}  // namespace
+
 void IntegrationsViewController::setupViews() {
   GenericCollectionVC::setupViews();
   if (workflow == ViewWorkflow::manageEntity) showsItsTitleInMacToolbar = true;
@@ -59,7 +76,7 @@ void IntegrationsViewController::setupViews() {
   list->registerCell("GitIntegrationCell", [] { return loadCellFromNib<GitIntegrationCell>(); });
   list->registerCell("CreateNewCCell", [] { return loadCellFromNib<CreateNewCCell>(); });
   std::weak_ptr<IntegrationsAdapter> weak = integrationsAdapter;
-  list->setCellProvider(makeCollectionCellProvider(weak));
+  list->setCellProvider(makeCellProvider(weak, bindIntegrationCard));
   QPointer<ui::CollectionView> guard(list);
   list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
     const int width = guard ? guard->viewport()->width() : 800;

@@ -127,9 +127,8 @@ void bindMilestoneFormCell(const std::shared_ptr<CreateMilestoneAdapter>& self, 
 }
 
 SettingsFormHooks milestoneFormHooks(const std::shared_ptr<CreateMilestoneAdapter>& form) {
-  installCellBindings(form, bindMilestoneFormCell);
   return settingsFormHooks(form, "create_a_new_milestone_title", "edit_milestone", "common_milestone",
-                           registerMilestoneFormCells, milestoneFormLayout);
+                           registerMilestoneFormCells, bindMilestoneFormCell, milestoneFormLayout);
 }
 
 ui::SectionLayout milestoneListLayout(int section, int width) {

@@ -122,8 +122,6 @@ class CreateTranslationKeyAdapter : public BaseCreateEntityAdapter<TranslationKe
   std::optional<IndexPath> saveRowIndexPath() const override;
   std::vector<AnyHashable> items(Section section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  // The create-key screen fills its cells from items() itself; nothing to do here.
-  void configureCell(platform::ui::CollectionViewCell&, const AnyHashable&) override {}
   void bindForm() override;
   void validateForm() override;
   void saveEntity() override;

@@ -9,7 +9,6 @@
 #include "Tavrine/shared/TavrineAnalytics.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/BlankText.h"
-#include "Tavrine/modules/project/ProjectActionCell.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
@@ -18,8 +17,6 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
-
-#include <QLabel>
 #include "platform/sync/Mutex.h"
 
 namespace tavrine {
@@ -255,15 +252,6 @@ void ProjectActionAdapter::applySnapshot(bool animatingDifferences) {
 
 std::string ProjectActionAdapter::reuseIdentifier(int section) {
   return section == 1 || section == 3 ? "SeparatorCCell" : "ActionCell";
-}
-
-void ProjectActionAdapter::configureCell(ui::CollectionViewCell& cell, const ui::AnyHashable& item) const {
-  if (auto* action = dynamic_cast<ProjectActionCell*>(&cell)) {
-    if (const auto* card = item.as<UserActionViewModel>())
-      action->configure(card->actionTitle, card->actionBody, card->actionIcon);
-  } else if (auto* separator = dynamic_cast<SeparatorCCell*>(&cell)) {
-    separator->setSeparatorAlignment(SeparatorAlignment::verticalCenter);
-  }
 }
 
 void ProjectActionAdapter::didSelectItem(ui::IndexPath path) {

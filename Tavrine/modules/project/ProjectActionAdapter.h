@@ -41,9 +41,6 @@
 #include "platform/ui/IndexPath.h"
 #include "platform/sync/Mutex.h"
 
-namespace platform::ui {
-class CollectionViewCell;
-}
 
 namespace tavrine {
 
@@ -127,9 +124,8 @@ class ProjectActionAdapter : public std::enable_shared_from_this<ProjectActionAd
   void refreshAvailableActions(const ProjectViewModel& project);
   platform::ui::DiffableSnapshot makeSnapshot() const;
   void applySnapshot(bool animatingDifferences);
-  // The cell of an item (its reuse identifier by section) configured.
+  // The reuse identifier of a section's cells.
   static std::string reuseIdentifier(int section);
-  void configureCell(platform::ui::CollectionViewCell& cell, const platform::ui::AnyHashable& item) const;
   // A click on a card; separators and rows past the list do nothing.
   void didSelectItem(platform::ui::IndexPath path);
 

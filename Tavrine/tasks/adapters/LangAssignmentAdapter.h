@@ -61,8 +61,6 @@ class LangAssignmentAdapter : public BaseCreateEntityAdapter<DummyViewModel, Lan
   void bindForm() override;
   std::vector<AnyHashable> items(LangAssignmentSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  // The screen fills its cells; the adapter only names them.
-  void configureCell(platform::ui::CollectionViewCell&, const AnyHashable&) override {}
   void validateForm() override;
   void didRequestActionsOnEntity(const AnyHashable& entity, EntityType type, QWidget* view) override;
 

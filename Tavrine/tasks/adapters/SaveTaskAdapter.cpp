@@ -90,10 +90,6 @@ std::string SaveTaskAdapter::reuseIdentifier(platform::ui::IndexPath path) {
   return {};
 }
 
-void SaveTaskAdapter::configureCell(platform::ui::CollectionViewCell& cell, platform::ui::IndexPath path) {
-  cellBinder(cell, viewModel(path));
-}
-
 void SaveTaskAdapter::didChangeName(const std::string& text, TextFieldPurpose /*purpose*/) {
   {
     platform::MutexLock lock(nameMutex_);

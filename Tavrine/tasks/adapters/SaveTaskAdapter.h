@@ -14,7 +14,6 @@
 
 #include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/OptionRows.h"
-#include "Tavrine/ui_kit/forms/CellBinder.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/PublishRelay.h"
@@ -22,10 +21,6 @@
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/SectionLayout.h"
 #include "platform/sync/Mutex.h"
-
-namespace platform::ui {
-class CollectionViewCell;
-}
 
 namespace tavrine {
 
@@ -54,10 +49,6 @@ class SaveTaskAdapter : public BaseNonSpecializedAdapter,
   // The row of the index path's section; an empty value outside the four sections.
   platform::ui::AnyHashable viewModel(platform::ui::IndexPath path) const;
   static std::string reuseIdentifier(platform::ui::IndexPath path);
-  // Fills a cell of the section's class from its row, by the bindings the screen installed.
-  void configureCell(platform::ui::CollectionViewCell& cell, platform::ui::IndexPath path);
-  // Installed by the screen (GUI thread).
-  CellBinder cellBinder;
 
   void didChangeName(const std::string& text, TextFieldPurpose purpose) override;
   void didRequestToCreateOrUpdate() override;

@@ -50,20 +50,12 @@ class ScopeNoticeRelay final : public KeysInScopeViewDelegate {
   QPointer<CreateTaskViewController> screen_;
 };
 
-void bindCreateTaskCell(const std::shared_ptr<CreateTaskAdapter>& /*form*/, platform::ui::CollectionViewCell& cell,
-                        const platform::ui::AnyHashable& item) {
-  auto* row = dynamic_cast<WizardStepTCell*>(&cell);
-  const auto* state = item.as<WizardStepAndState>();
-  if (row && state) row->configure(*state);
-}
-
 }  // namespace
 
 CreateTaskViewController::CreateTaskViewController(rx::SchedulerPtr genericScheduler,
                                                    std::shared_ptr<CreateTaskAdapter> adapter, Factories f)
     : GenericCreateTableVC(std::move(genericScheduler)), createTaskAdapter(std::move(adapter)), factories(std::move(f)) {
   createEntityAdapter = createTaskAdapter;
-  installCellBindings(createTaskAdapter, bindCreateTaskCell);
 }
 
 const std::type_info& CreateTaskViewController::popToViewController() const { return typeid(ManageTasksViewController); }

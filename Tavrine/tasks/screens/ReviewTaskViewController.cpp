@@ -9,6 +9,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/rows/DisplayRows.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/rx/MainScheduler.h"
@@ -26,7 +27,8 @@ namespace {
 void bindReviewTaskCell(const std::shared_ptr<ReviewTaskAdapter>& me, ui::CollectionViewCell& cell,
                         const ui::AnyHashable& item) {
   configureBoundCell(cell, item, boundTo<ReadOnlyCCell, ReadOnlyViewModel, ReadOnlyInteractionDelegate>(me),
-                     shown<HeaderCCell>(), boundTo<EntityDeleteCCell>(me));
+                     shown<HeaderCCell>(), boundTo<EntityDeleteCCell>(me),
+                     boundTo<TaskAssigneeCell, TaskAssigneeViewModel, NotifyTaskAssigneeDelegate>(me));
 }
 
 }  // namespace
@@ -38,7 +40,6 @@ ReviewTaskViewController::ReviewTaskViewController(std::shared_ptr<ReviewTaskAda
       reviewTaskAdapter(std::move(adapter)),
       createTaskVCFactory(std::move(factory)) {
   createEntityAdapter = reviewTaskAdapter;
-  installCellBindings(reviewTaskAdapter, bindReviewTaskCell);
 }
 
 void ReviewTaskViewController::showEntity(const TaskViewModel& task, bool reload) {
@@ -56,16 +57,7 @@ void ReviewTaskViewController::setupViews() {
   registerSettingsCell<EntitySaveCCell>(*list, "EntitySaveCCell");
   registerSettingsCell<EntityDeleteCCell>(*list, "EntityDeleteCCell");
   std::weak_ptr<ReviewTaskAdapter> weak = reviewTaskAdapter;
-  auto forms = makeCollectionCellProvider(weak);
-  list->setCellProvider([weak, forms](ui::CollectionView& view, ui::IndexPath path,
-                                      const ui::AnyHashable& item) -> ui::CollectionViewCell* {
-    auto* cell = forms(view, path, item);
-    auto a = weak.lock();
-    if (auto* row = dynamic_cast<TaskAssigneeCell*>(cell); row && a)
-      if (const auto* m = item.as<TaskAssigneeViewModel>())
-        row->configure(*m, std::static_pointer_cast<NotifyTaskAssigneeDelegate>(a));
-    return cell;
-  });
+  list->setCellProvider(makeCellProvider(weak, bindReviewTaskCell));
   list->setLayoutProvider([](int section, const ui::AnyHashable&) {
     return rowLayout(static_cast<ReviewTaskSection>(section));
   });

@@ -17,11 +17,12 @@ namespace tavrine {
 namespace save_task_cells_tests {
 
 struct SaveTaskCells : ::testing::Test {
+  // As the screen's list does: the row of the index path, bound by the screen.
+  void bindAt(platform::ui::CollectionViewCell& cell, platform::ui::IndexPath path) { bindSaveTaskCell(adapter, cell, adapter->viewModel(path)); }
   std::shared_ptr<SaveTaskAdapter> adapter = std::make_shared<SaveTaskAdapter>();
   std::vector<std::string> reports;
   platform::rx::DisposeBag bag;
   SaveTaskCells() {
-    installCellBindings(adapter, bindSaveTaskCell);
     adapter->didSaveTaskWithName.asObservable().subscribe([this](const std::string& n) { reports.push_back("name:" + n); })
         .disposed(bag);
     adapter->cancelFlowRelay.asObservable().subscribe([this](bool) { reports.push_back("cancel"); }).disposed(bag);
@@ -31,7 +32,7 @@ struct SaveTaskCells : ::testing::Test {
 TEST_F(SaveTaskCells, CellsAreFilledAndReportBackToTheAdapter) {
   adapter->didChangeName("Spring", TextFieldPurpose::name);
   std::unique_ptr<EntitySaveCCell> save(loadCellFromNib<EntitySaveCCell>());
-  adapter->configureCell(*save, {2, 0});
+  bindAt(*save, {2, 0});
   EXPECT_TRUE(save->saveButtonMac->isEnabled());
   EXPECT_EQ(save->saveButtonMac->text().toStdString(), platform::strings::localized("save_and_finish"));
   save->didTapOnSave();
@@ -39,7 +40,7 @@ TEST_F(SaveTaskCells, CellsAreFilledAndReportBackToTheAdapter) {
   std::unique_ptr<EntityDeleteCCell> cancel(loadCellFromNib<EntityDeleteCCell>());
   cancel->resize(360, 120);
   cancel->show();
-  adapter->configureCell(*cancel, {3, 0});
+  bindAt(*cancel, {3, 0});
   const auto cancelText = platform::strings::localized("common_cancel");
   EXPECT_EQ(cancel->deleteButtonMac->text().toStdString(), cancelText);
   EXPECT_FALSE(cancel->deleteButton) << "one Cancel only: the other idiom's button is gone";
@@ -48,7 +49,7 @@ TEST_F(SaveTaskCells, CellsAreFilledAndReportBackToTheAdapter) {
 
   // A cell of another section's class is left alone.
   std::unique_ptr<FooterCCell> footer(loadCellFromNib<FooterCCell>());
-  adapter->configureCell(*footer, {2, 0});
+  bindAt(*footer, {2, 0});
   EXPECT_FALSE(footer->viewModel);
   EXPECT_EQ(reports, (std::vector<std::string>{"name:Spring", "cancel"}));
 }

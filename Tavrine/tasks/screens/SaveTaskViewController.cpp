@@ -29,7 +29,6 @@ void bindSaveTaskCell(const std::shared_ptr<SaveTaskAdapter>& adapter, ui::Colle
 SaveTaskViewController::SaveTaskViewController(rx::SchedulerPtr genericScheduler, std::shared_ptr<SaveTaskAdapter> adapter)
     : BaseViewController(std::move(genericScheduler), "SaveTaskViewController"), saveTaskAdapter(std::move(adapter)) {
   nonSpecializedAdapter = saveTaskAdapter;
-  installCellBindings(saveTaskAdapter, bindSaveTaskCell);
 }
 
 void SaveTaskViewController::loadView() {
@@ -52,7 +51,7 @@ void SaveTaskViewController::setupViews() {
     auto a = weak.lock();
     if (!a) return nullptr;
     auto* cell = view.dequeueReusableCell(SaveTaskAdapter::reuseIdentifier(path), path);
-    a->configureCell(*cell, path);
+    bindSaveTaskCell(a, *cell, a->viewModel(path));
     return cell;
   });
   list->setLayoutProvider([](int section, const ui::AnyHashable&) {

@@ -105,28 +105,6 @@ class ColoredEntityForm : public BaseCreateEntityAdapter<Entity, Section>,
     return "EntityNameCCell";
   }
 
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override {
-    auto me = std::static_pointer_cast<ColoredEntityForm>(this->shared_from_this());
-    if (auto* id = dynamic_cast<EntityIdCCell*>(&cell)) {
-      if (const auto* m = item.as<EntityIdViewModel>()) id->configure(*m, std::weak_ptr<CopyToClipboardDelegate>(me));
-    } else if (auto* name = dynamic_cast<EntityNameCCell*>(&cell)) {
-      if (const auto* m = item.as<EntityNameViewModel>()) name->configure(*m, std::weak_ptr<EntityNameDelegate>(me));
-    } else if (auto* hex = dynamic_cast<EntityColorSelectionCell*>(&cell)) {
-      if (const auto* m = item.as<EntityColorSelectionViewModel>())
-        hex->configure(*m, std::weak_ptr<EntityColorReceiver>(me));
-    } else if (auto* footer = dynamic_cast<FooterCCell*>(&cell)) {
-      if (const auto* m = item.as<FooterViewModel>()) footer->configure(*m);
-    } else if (auto* card = dynamic_cast<ColorCardCell*>(&cell)) {
-      if (const auto* m = item.as<ColorCardViewModel>()) card->configure(*m, std::weak_ptr<ColorPickerReceiver>(me));
-    } else if (auto* save = dynamic_cast<EntitySaveCCell*>(&cell)) {
-      if (const auto* m = item.as<EntitySaveViewModel>())
-        save->configure(*m, std::weak_ptr<EntityTransactionDelegate>(me));
-    } else if (auto* del = dynamic_cast<EntityDeleteCCell*>(&cell)) {
-      if (const auto* m = item.as<EntityDeleteViewModel>())
-        del->configure(*m, std::weak_ptr<EntityTransactionDelegate>(me));
-    }
-  }
-
   void validateForm() override {
     const Fields f = withFields([](Fields& fields) { return fields; });
     this->publishValidity(!f.name.empty() && f.color.has_value());

@@ -10,10 +10,6 @@
 #include "Tavrine/settings/SettingsListAdapter.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 
-namespace platform::ui {
-class CollectionViewCell;
-}
-
 namespace tavrine {
 
 class ManageStatusAdapter : public SettingsListAdapter<StatusDbModel, StatusViewModel, ManageStatusSection> {
@@ -23,7 +19,6 @@ class ManageStatusAdapter : public SettingsListAdapter<StatusDbModel, StatusView
                       std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                       std::shared_ptr<PermissionResolver> permissionResolver);
   ~ManageStatusAdapter() override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item);
 };
 
 class ManageTagsAdapter : public SettingsListAdapter<TagDbModel, TagViewModel, ManageTagsSection> {
@@ -33,7 +28,6 @@ class ManageTagsAdapter : public SettingsListAdapter<TagDbModel, TagViewModel, M
                     std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                     std::shared_ptr<PermissionResolver> permissionResolver);
   ~ManageTagsAdapter() override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item);
 };
 
 class ManageTermsAdapter : public SettingsListAdapter<TermDbModel, TermViewModel, ManageTermsSection> {
@@ -44,7 +38,6 @@ class ManageTermsAdapter : public SettingsListAdapter<TermDbModel, TermViewModel
                      std::shared_ptr<PermissionResolver> permissionResolver);
   ~ManageTermsAdapter() override;
   bool entity(const TermViewModel& term, const std::string& word) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item);
 };
 
 }  // namespace tavrine

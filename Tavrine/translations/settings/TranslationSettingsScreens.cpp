@@ -25,6 +25,45 @@ void registerColoredFormCells(ui::CollectionView& view) {
   registerSettingsCell<EntityDeleteCCell>(view, "EntityDeleteCCell");
 }
 
+template <class Form>
+void bindColoredFormCell(const std::shared_ptr<Form>& me, ui::CollectionViewCell& cell, const ui::AnyHashable& item) {
+  configureBoundCell(cell, item, boundTo<EntityIdCCell>(me), boundTo<EntityNameCCell>(me),
+                     boundTo<EntityColorSelectionCell, EntityColorSelectionViewModel, EntityColorReceiver>(me),
+                     shown<FooterCCell>(), boundTo<ColorCardCell, ColorCardViewModel, ColorPickerReceiver>(me),
+                     boundTo<EntitySaveCCell>(me), boundTo<EntityDeleteCCell>(me));
+}
+
+// A list's record cards and its create-new card; `configure` fills a record's card.
+template <class Card, class Record, class Adapter, class Configure>
+void bindSettingsCard(const std::shared_ptr<Adapter>& me, ui::CollectionViewCell& cell, const ui::AnyHashable& item,
+                      Configure configure) {
+  configureBoundCell(cell, item, cellBinding<Card, Record>([&](Card& card, const Record& record) {
+                       configure(card, record, delegateOf<EntityInteractionDelegate2>(me));
+                     }),
+                     createNewBinding(me));
+}
+
+void bindStatusCard(const std::shared_ptr<ManageStatusAdapter>& me, ui::CollectionViewCell& cell,
+                    const ui::AnyHashable& item) {
+  bindSettingsCard<StatusCell, StatusViewModel>(me, cell, item, [&](StatusCell& c, const StatusViewModel& s, auto delegate) {
+    c.configure(s, me->cardState(s), std::move(delegate));
+  });
+}
+
+void bindTagCard(const std::shared_ptr<ManageTagsAdapter>& me, ui::CollectionViewCell& cell,
+                 const ui::AnyHashable& item) {
+  bindSettingsCard<TagCell, TagViewModel>(me, cell, item, [&](TagCell& c, const TagViewModel& t, auto delegate) {
+    c.configure(t, me->cardState(t, me->currentOrg.tagsHaveColors), std::move(delegate));
+  });
+}
+
+void bindTermCard(const std::shared_ptr<ManageTermsAdapter>& me, ui::CollectionViewCell& cell,
+                  const ui::AnyHashable& item) {
+  bindSettingsCard<TermCell, TermViewModel>(me, cell, item, [&](TermCell& c, const TermViewModel& t, auto delegate) {
+    c.configure(t, me->cardState(t), std::move(delegate));
+  });
+}
+
 // Both enumerations list id, name, hex, footer, palette, save, delete.
 ui::SectionLayout coloredFormLayout(int section, int) {
   switch (section) {
@@ -65,7 +104,8 @@ std::shared_ptr<SettingsFormViewController> makeCreateStatusScreen(rx::Scheduler
                                                                    const std::optional<StatusViewModel>& status) {
   form->showStatus(status, false);
   auto hooks = settingsFormHooks(form, "create_a_new_status_title", "edit_status", "common_translation_status",
-                                 registerColoredFormCells, coloredFormLayout);
+                                 registerColoredFormCells, bindColoredFormCell<CreateStatusAdapter>,
+                                 coloredFormLayout);
   return std::make_shared<SettingsFormViewController>(std::move(genericScheduler), form, std::move(hooks));
 }
 
@@ -74,7 +114,8 @@ std::shared_ptr<SettingsListViewController> makeManageStatusScreen(
     std::function<std::shared_ptr<CreateStatusAdapter>()> makeForm) {
   auto hooks = settingsListHooks<ManageStatusAdapter, StatusViewModel>(
       list, "title_statuses", "common_translation_status",
-      [](ui::CollectionView& view) { registerSettingsCell<StatusCell>(view, "StatusCell"); }, 220, 56,
+      [](ui::CollectionView& view) { registerSettingsCell<StatusCell>(view, "StatusCell"); }, bindStatusCard, 220,
+      56,
       [genericScheduler, makeForm](const std::optional<StatusViewModel>& status) {
         if (!makeForm) return std::shared_ptr<SettingsFormViewController>();
         return makeCreateStatusScreen(genericScheduler, makeForm(), status);
@@ -87,7 +128,7 @@ std::shared_ptr<SettingsFormViewController> makeCreateTagScreen(rx::SchedulerPtr
                                                                 const std::optional<TagViewModel>& tag) {
   form->showTag(tag, false);
   auto hooks = settingsFormHooks(form, "create_a_new_tag_title", "edit_tag", "common_tag", registerColoredFormCells,
-                                 coloredFormLayout);
+                                 bindColoredFormCell<CreateTagAdapter>, coloredFormLayout);
   return std::make_shared<SettingsFormViewController>(std::move(genericScheduler), form, std::move(hooks));
 }
 
@@ -96,7 +137,7 @@ std::shared_ptr<SettingsListViewController> makeManageTagsScreen(
     std::function<std::shared_ptr<CreateTagAdapter>()> makeForm) {
   auto hooks = settingsListHooks<ManageTagsAdapter, TagViewModel>(
       list, "title_tags", "common_tag",
-      [](ui::CollectionView& view) { registerSettingsCell<TagCell>(view, "TagCell"); }, 220, 56,
+      [](ui::CollectionView& view) { registerSettingsCell<TagCell>(view, "TagCell"); }, bindTagCard, 220, 56,
       [genericScheduler, makeForm](const std::optional<TagViewModel>& tag) {
         if (!makeForm) return std::shared_ptr<SettingsFormViewController>();
         return makeCreateTagScreen(genericScheduler, makeForm(), tag);
@@ -121,7 +162,6 @@ std::shared_ptr<SettingsFormViewController> makeCreateTermScreen(rx::SchedulerPt
                                                                  std::shared_ptr<CreateTermAdapter> form,
                                                                  const std::optional<TermViewModel>& term) {
   form->showTerm(term, false);
-  installCellBindings(form, bindTermFormCell);
   auto hooks = settingsFormHooks(
       form, "create_a_new_term_title", "edit_term", "common_term",
       [](ui::CollectionView& view) {
@@ -135,7 +175,7 @@ std::shared_ptr<SettingsFormViewController> makeCreateTermScreen(rx::SchedulerPt
         registerSettingsCell<EntitySaveCCell>(view, "EntitySaveCCell");
         registerSettingsCell<EntityDeleteCCell>(view, "EntityDeleteCCell");
       },
-      termFormLayout);
+      bindTermFormCell, termFormLayout);
   std::weak_ptr<CreateTermAdapter> weak = form;
   addFormBindings(hooks, [weak](SettingsFormViewController& screen, rx::DisposeBag& bag) {
     auto f = weak.lock();
@@ -156,7 +196,7 @@ std::shared_ptr<SettingsListViewController> makeManageTermsScreen(
     std::function<std::shared_ptr<CreateTermAdapter>()> makeForm) {
   auto hooks = settingsListHooks<ManageTermsAdapter, TermViewModel>(
       list, "manage_terms_action", "common_term",
-      [](ui::CollectionView& view) { registerSettingsCell<TermCell>(view, "TermCell"); }, 260, 64,
+      [](ui::CollectionView& view) { registerSettingsCell<TermCell>(view, "TermCell"); }, bindTermCard, 260, 64,
       [genericScheduler, makeForm](const std::optional<TermViewModel>& term) {
         if (!makeForm) return std::shared_ptr<SettingsFormViewController>();
         return makeCreateTermScreen(genericScheduler, makeForm(), term);

@@ -1,8 +1,8 @@
 #pragma once
-// The kinds of form cell and how a form's screen binds them. `CellKind` is the
+// The kinds of form cell and how a screen binds them. `CellKind` is the
 // registry: for each shared cell, the item it shows and the delegate it reports
-// to. A screen installs in its form a table of bindings, which the form's
-// configureCell runs:
+// to. A screen's binding function, which its cell provider calls
+// (CellProviders.h), runs a table of bindings:
 //
 //   configureBoundCell(cell, item, boundTo<EntityNameCCell>(me), shown<FooterCCell>(),
 //                      cellBinding<PlatformCell, StatefulPlatform>([&](auto& c, auto& m) { ... }));
@@ -17,7 +17,6 @@
 #include <utility>
 
 #include "Tavrine/ui_kit/DragAndDropCell.h"
-#include "Tavrine/ui_kit/forms/CellBinder.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
@@ -92,6 +91,15 @@ auto shown() {
   return cellBinding<Cell, Model>([](Cell& cell, const Model& model) { cell.configure(model); });
 }
 
+// The create-new card: it shows its item and reports to `owner`.
+template <class Owner>
+auto createNewBinding(const std::shared_ptr<Owner>& owner) {
+  return cellBinding<CreateNewCCell, CreateNewViewModel>([&owner](CreateNewCCell& cell, const CreateNewViewModel& model) {
+    cell.configure(model);
+    cell.delegate = delegateOf<CreateNewEntityDelegate>(owner);
+  });
+}
+
 // A separator placed as its item says.
 inline auto separatorBinding() {
   return cellBinding<SeparatorCCell, SeparatorAlignment>(
@@ -122,16 +130,6 @@ bool configureBoundCell(platform::ui::CollectionViewCell& cell, const platform::
   };
   (attempt(bindings), ...);
   return decided != nullptr;
-}
-
-// Installs a screen's table of bindings in its form: `bind(form, cell, item)`, with the
-// form as it is while it lives (a gone form leaves the cell as it is).
-template <class Form, class Bind>
-void installCellBindings(const std::shared_ptr<Form>& form, Bind bind) {
-  std::weak_ptr<Form> weak = form;
-  form->cellBinder.install([weak, bind](platform::ui::CollectionViewCell& cell, const platform::ui::AnyHashable& item) {
-    if (auto live = weak.lock()) bind(live, cell, item);
-  });
 }
 
 }  // namespace tavrine

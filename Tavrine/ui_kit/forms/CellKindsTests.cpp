@@ -31,9 +31,6 @@ struct KindOwner : KindListener {};
 struct KindStranger {
   virtual ~KindStranger() = default;
 };
-struct KindForm {
-  CellBinder cellBinder;
-};
 
 }  // namespace
 
@@ -106,27 +103,6 @@ TEST(CellKinds, TheOwnerIsTheDelegateOnlyWhenItIsOne) {
   std::shared_ptr<KindListener> asListener = owner;
   EXPECT_EQ(delegateOf<KindOwner>(asListener).lock(), owner) << "found through the dynamic type";
   EXPECT_EQ(delegateOf<KindStranger>(asListener).lock(), nullptr);
-}
-
-// The screen's table runs with its form while the form lives; it does not keep the form alive.
-TEST(CellKinds, AFormRunsTheBindingsItsScreenInstalledWithoutBeingKeptByThem) {
-  CellKindsLog log;
-  auto form = std::make_shared<KindForm>();
-  installCellBindings(form, [&log](const std::shared_ptr<KindForm>& f, ui::CollectionViewCell& cell,
-                                   const ui::AnyHashable& item) {
-    configureBoundCell(cell, item, cellBinding<KindTextCell, KindItem>(loggingBinding(log, "t")));
-    if (f) log.calls.push_back("with its form");
-  });
-  KindTextCell cell;
-  form->cellBinder(cell, ui::AnyHashable(KindItem{"a"}));
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"t:a", "with its form"}));
-
-  const CellBinder outliving = form->cellBinder;
-  std::weak_ptr<KindForm> weak = form;
-  form.reset();
-  EXPECT_TRUE(weak.expired()) << "the bindings hold their form weakly";
-  outliving(cell, ui::AnyHashable(KindItem{"b"}));
-  EXPECT_EQ(log.calls.size(), 2u) << "a gone form's cell is left as it is";
 }
 
 }  // namespace

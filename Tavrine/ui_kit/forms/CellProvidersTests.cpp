@@ -14,10 +14,16 @@ namespace {
 struct TableAdapter {
   std::map<ui::IndexPath, ui::AnyHashable> indexPathToDataMapper;
   std::string reuseIdentifier(ui::IndexPath) const { return "row"; }
-  void configureTableCell(ui::CollectionViewCell& cell, const ui::AnyHashable& item) {
-    static_cast<ui::ListCell&>(cell).setText(*item.as<std::string>());
-  }
 };
+
+// The screen's binding: the adapter it is given is the one the provider holds.
+auto bindRow(const TableAdapter* expected) {
+  return [expected](const std::shared_ptr<TableAdapter>& adapter, ui::CollectionViewCell& cell,
+                    const ui::AnyHashable& item) {
+    EXPECT_EQ(adapter.get(), expected);
+    static_cast<ui::ListCell&>(cell).setText(*item.as<std::string>());
+  };
+}
 
 std::string textAt(const ui::CollectionView& view, ui::IndexPath path) {
   auto* cell = static_cast<ui::ListCell*>(view.cellForItem(path));
@@ -26,13 +32,13 @@ std::string textAt(const ui::CollectionView& view, ui::IndexPath path) {
 
 }  // namespace
 
-TEST(TableCellProviderTest, MappedItemsWinOverSnapshotItemsUntilTheAdapterIsGone) {
+TEST(CellProviderTest, TheScreensBindingFillsMappedItemsOverSnapshotItemsUntilTheAdapterIsGone) {
   auto adapter = std::make_shared<TableAdapter>();
   adapter->indexPathToDataMapper[{0, 1}] = ui::AnyHashable(std::string("mapped"));
   ui::CollectionView view;
   view.resize(300, 200);
   view.registerCell("row", [] { return new ui::ListCell; });
-  view.setCellProvider(makeTableCellProvider(std::weak_ptr<TableAdapter>(adapter)));
+  view.setCellProvider(makeCellProvider(std::weak_ptr<TableAdapter>(adapter), bindRow(adapter.get())));
   auto source = std::make_shared<ui::DiffableDataSource>();
   view.setDataSource(source);
   view.show();
@@ -44,7 +50,8 @@ TEST(TableCellProviderTest, MappedItemsWinOverSnapshotItemsUntilTheAdapterIsGone
   EXPECT_EQ(textAt(view, {0, 0}), "first");
   EXPECT_EQ(textAt(view, {0, 1}), "mapped");
 
-  ui::CollectionView::CellProvider provider = makeTableCellProvider(std::weak_ptr<TableAdapter>(adapter));
+  ui::CollectionView::CellProvider provider =
+      makeCellProvider(std::weak_ptr<TableAdapter>(adapter), bindRow(adapter.get()));
   adapter.reset();
   EXPECT_EQ(provider(view, {0, 0}, ui::AnyHashable(std::string("x"))), nullptr);
 }

@@ -31,8 +31,4 @@ void reportUnobservedPayload(std::string_view relay, EntityType type) {
               " with no observer: the change is lost");
 }
 
-void reportUnboundCell() {
-  reportFault("a form's cell was configured before its screen installed the cell bindings: it stays empty");
-}
-
 }  // namespace tavrine

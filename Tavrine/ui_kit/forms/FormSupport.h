@@ -12,7 +12,5 @@ namespace tavrine {
 std::string copyToPasteboard(const std::string& text);
 // A save or delete reported to no observer: stops a debug build, logs in a release build.
 void reportUnobservedPayload(std::string_view relay, EntityType type);
-// A form's cell configured before its screen installed the bindings: the same.
-void reportUnboundCell();
 
 }  // namespace tavrine

@@ -70,7 +70,6 @@ class UpdateUserAdapter : public BaseCreateEntityAdapter<UserViewModel, UpdateUs
   EntityType entityType() const override { return EntityType::user; }
   std::vector<platform::ui::AnyHashable> items(UpdateUserSection) override { return {}; }
   std::string reuseIdentifier(platform::ui::IndexPath) const override { return {}; }
-  void configureCell(platform::ui::CollectionViewCell&, const platform::ui::AnyHashable&) override {}
 
   ProfileForm form() const {
     platform::MutexLock lock(formMutex_);

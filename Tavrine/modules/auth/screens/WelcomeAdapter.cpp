@@ -20,6 +20,5 @@ WelcomeAdapter::~WelcomeAdapter() = default;
 
 std::vector<platform::ui::AnyHashable> WelcomeAdapter::items(WelcomeUserSection) { return {}; }
 std::string WelcomeAdapter::reuseIdentifier(IndexPath) const { return {}; }
-void WelcomeAdapter::configureCell(platform::ui::CollectionViewCell&, const AnyHashable&) {}
 
 }  // namespace tavrine

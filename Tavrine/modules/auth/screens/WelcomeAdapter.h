@@ -30,7 +30,6 @@ class WelcomeAdapter : public BaseCreateEntityAdapter<DummyViewModel, WelcomeUse
   // The section holds the screen's own views: no rows.
   std::vector<AnyHashable> items(WelcomeUserSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
 };
 
 }  // namespace tavrine

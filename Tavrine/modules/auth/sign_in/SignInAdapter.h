@@ -71,7 +71,6 @@ class SignInAdapter : public BaseCreateEntityAdapter<UserViewModel, SignInUserSe
 
   std::vector<platform::ui::AnyHashable> items(SignInUserSection) override { return {}; }
   std::string reuseIdentifier(platform::ui::IndexPath) const override { return {}; }
-  void configureCell(platform::ui::CollectionViewCell&, const platform::ui::AnyHashable&) override {}
 
  private:
   // The record of a new account, none when the provider shared too little.

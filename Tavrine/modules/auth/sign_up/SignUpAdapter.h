@@ -60,7 +60,6 @@ class SignUpAdapter : public BaseCreateEntityAdapter<UserViewModel, SignUpUserSe
 
   std::vector<platform::ui::AnyHashable> items(SignUpUserSection) override { return {}; }
   std::string reuseIdentifier(platform::ui::IndexPath) const override { return {}; }
-  void configureCell(platform::ui::CollectionViewCell&, const platform::ui::AnyHashable&) override {}
 };
 
 }  // namespace tavrine

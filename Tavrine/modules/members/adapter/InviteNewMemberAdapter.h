@@ -62,7 +62,6 @@ class InviteNewMemberAdapter : public BaseCreateEntityAdapter<DummyViewModel, Du
   void bindForm() override;
   std::vector<AnyHashable> items(DummySection) override { return {}; }
   std::string reuseIdentifier(IndexPath) const override { return {}; }
-  void configureCell(platform::ui::CollectionViewCell&, const AnyHashable&) override {}
   void validateForm() override;
 
   // A new record id for the person, with its avatar.

@@ -25,7 +25,6 @@
 #include "Tavrine/members/providers/ProjectMemberViewModel.h"
 #include "Tavrine/shared/UiState.h"
 #include "Tavrine/scope/BaseViewAdapter2.h"
-#include "Tavrine/ui_kit/forms/CellBinder.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 
 namespace tavrine {
@@ -59,9 +58,6 @@ class ManageMembersAdapter : public BaseViewAdapter2<MembershipDbModel, ProjectM
   // May raise the language-access alert under taskCreation.
   bool canSelectItem(IndexPath path) const override;
   bool entity(const ProjectMemberViewModel& member, const std::string& word) const override;
-  // By the bindings the screen installed (GUI thread).
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) { cellBinder(cell, item); }
-  CellBinder cellBinder;
   // The organisation's memberships read again from the server, of the current project.
   platform::rx::Observable<ProjectMembers> primaryQuery(bool forceRefresh) override;
   void addNewEntity() { didRequestToCreateNewEntity(); }

@@ -59,7 +59,6 @@ CreateMemberViewController::CreateMemberViewController(rx::SchedulerPtr genericS
       inviteNewMemberVCFactory(std::move(inviteFactory)) {
   runningInMac = true;
   createEntityAdapter = createMemberAdapter;
-  installCellBindings(createMemberAdapter, bindCreateMemberCell);
 }
 
 void CreateMemberViewController::setupViews() {
@@ -97,7 +96,7 @@ void CreateMemberViewController::configureTableView() {
     return layout;
   });
   auto source = std::make_shared<ui::DiffableDataSource>();
-  table.setCellProvider(makeTableCellProvider(std::weak_ptr<CreateMemberAdapter>(createMemberAdapter)));
+  table.setCellProvider(makeCellProvider(std::weak_ptr<CreateMemberAdapter>(createMemberAdapter), bindCreateMemberCell));
   table.setDataSource(source);
   createMemberAdapter->setTableDataSource(source);
   // Rows answer their own clicks.

@@ -74,7 +74,6 @@ ManageMembersViewController::ManageMembersViewController(rx::SchedulerPtr generi
       createMemberVCFactory(std::move(formFactory)) {
   runningInMac = true;
   manageEntityAdapter = manageMembersAdapter;
-  installCellBindings(manageMembersAdapter, bindManageMembersCell);
 }
 
 void ManageMembersViewController::setupViews() {
@@ -92,7 +91,7 @@ void ManageMembersViewController::configureCollectionView() {
   list->registerCell("ProjectMemberCell", [] { return loadCellFromNib<ProjectMemberCell>(); });
   list->registerCell("CreateNewCCell", [] { return loadCellFromNib<CreateNewCCell>(); });
   std::weak_ptr<ManageMembersAdapter> weak = manageMembersAdapter;
-  list->setCellProvider(makeCollectionCellProvider(weak));
+  list->setCellProvider(makeCellProvider(weak, bindManageMembersCell));
   QPointer<ui::CollectionView> guard(list);
   list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
     const int inset = 15;

@@ -49,7 +49,6 @@ OrgMembersViewController::OrgMembersViewController(std::shared_ptr<OrgMembersAda
       makeInviteNewMemberViewController(std::move(inviteFactory)) {
   runningInMac = true;
   createEntityAdapter = memberSelectionAdapter;
-  installCellBindings(memberSelectionAdapter, bindOrgMemberCell);
 }
 
 void OrgMembersViewController::loadView() {
@@ -104,7 +103,7 @@ void OrgMembersViewController::configureTableView() {
     return view;
   });
   auto source = std::make_shared<ui::DiffableDataSource>();
-  table.setCellProvider(makeTableCellProvider(weak));
+  table.setCellProvider(makeCellProvider(weak, bindOrgMemberCell));
   table.setDataSource(source);
   memberSelectionAdapter->setTableDataSource(source);
   // Rows answer their own clicks and keys.

@@ -18,14 +18,10 @@
 
 #include "Tavrine/organizations/OrganizationViewModel.h"
 #include "Tavrine/scope/BaseViewAdapter2.h"
-#include "Tavrine/ui_kit/forms/CellBinder.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/PublishRelay.h"
 
-namespace platform::ui {
-class CollectionViewCell;
-}
 
 namespace tavrine {
 
@@ -72,10 +68,6 @@ class OrgSwitcherAdapter : public BaseViewAdapter2<OrganizationDbModel, Organiza
   void bind() override;
   std::vector<AnyHashable> items(OrgSwitcherSection section) override;
   std::string reuseIdentifier(IndexPath path) const override;
-  // An OrganizationRowCell with an organisation item; anything else is left alone
-  // (the screen installs that binding, GUI thread).
-  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) const { cellBinder(cell, item); }
-  CellBinder cellBinder;
   // From the screen's search, on any thread; handled on genericScheduler.
   void applyWithSearchQuery(const std::string& query) override;
   // A tapped row (main thread): the organisation of the visible row is stored

@@ -62,7 +62,6 @@ CreateOrgViewController::CreateOrgViewController(platform::rx::SchedulerPtr gene
       externalLinkOpener(std::move(externalLinkOpener)),
       setUpShell(std::move(setUpShell)) {
   createEntityAdapter = createOrgAdapter;
-  installCellBindings(createOrgAdapter, bindCreateOrgCell);
 }
 
 CreateOrgViewController::~CreateOrgViewController() {
@@ -89,7 +88,7 @@ void CreateOrgViewController::setupCollectionView() {
   list.setLayoutProvider([](int section, const platform::ui::AnyHashable&) {
     return createOrgLayout(static_cast<CreateOrgSection>(section));
   });
-  attachFormAdapter(list, createOrgAdapter);
+  attachFormAdapter(list, createOrgAdapter, bindCreateOrgCell);
 }
 
 void CreateOrgViewController::setupNavigationItems() {

@@ -88,12 +88,6 @@ OrgSwitcherViewController::OrgSwitcherViewController(std::shared_ptr<OrgSwitcher
       orgSelectionAdapter(std::move(adapter)),
       createOrgVCFactory(std::move(createOrgVCFactory)) {
   manageEntityAdapter = orgSelectionAdapter;
-  installCellBindings(orgSelectionAdapter, [](const std::shared_ptr<OrgSwitcherAdapter>&,
-                                              platform::ui::CollectionViewCell& cell, const platform::ui::AnyHashable& item) {
-    auto* row = dynamic_cast<OrganizationRowCell*>(&cell);
-    const auto* organization = item.as<OrganizationViewModel>();
-    if (row && organization) row->configure(*organization);
-  });
 }
 
 OrgSwitcherViewController::~OrgSwitcherViewController() = default;
@@ -160,7 +154,9 @@ void OrgSwitcherViewController::configureTable() {
     if (!adapter) return nullptr;
     // The snapshot's item: the adapter's own map is written on its scheduler.
     auto* cell = view.dequeueReusableCell(adapter->reuseIdentifier(path), path);
-    adapter->configureCell(*cell, item);
+    auto* row = dynamic_cast<OrganizationRowCell*>(cell);
+    const auto* organization = item.as<OrganizationViewModel>();
+    if (row && organization) row->configure(*organization);
     return cell;
   });
   list.registerCell(OrgSwitcherAdapter::cellReuseIdentifier, [] { return loadCellFromNib<SideMenuSelectorCell>(); });

@@ -4,6 +4,7 @@
 // list. GUI thread.
 
 #include <memory>
+#include <utility>
 
 #include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "platform/ui/CollectionView.h"
@@ -20,11 +21,12 @@ platform::ui::SectionLayout centredFormRow(int points, bool estimated, int maxWi
 // Header, name, footer, save, free-form text and switch cells.
 void registerOrganizationFormCells(platform::ui::CollectionView& list);
 
-// The adapter renders into `list` from now on; the adapter holds the data source.
-template <class Adapter>
-void attachFormAdapter(platform::ui::CollectionView& list, const std::shared_ptr<Adapter>& adapter) {
+// The adapter renders into `list` from now on, its cells filled by the screen's
+// `bind(adapter, cell, item)`; the adapter holds the data source.
+template <class Adapter, class Bind>
+void attachFormAdapter(platform::ui::CollectionView& list, const std::shared_ptr<Adapter>& adapter, Bind bind) {
   auto source = std::make_shared<platform::ui::DiffableDataSource>();
-  list.setCellProvider(makeCollectionCellProvider(std::weak_ptr<Adapter>(adapter)));
+  list.setCellProvider(makeCellProvider(std::weak_ptr<Adapter>(adapter), std::move(bind)));
   list.setDataSource(source);
   adapter->setDataSource(source);
   list.allowsSelection = false;

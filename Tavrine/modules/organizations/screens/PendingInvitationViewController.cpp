@@ -183,7 +183,6 @@ PendingInvitationViewController::PendingInvitationViewController(
       externalLinkOpener(std::move(externalLinkOpener)),
       setUpShell(std::move(setUpShell)) {
   createEntityAdapter = pendingInvitationAdapter;
-  installCellBindings(pendingInvitationAdapter, bindPendingInvitationCell);
 }
 
 void PendingInvitationViewController::setupViews() {
@@ -211,7 +210,7 @@ void PendingInvitationViewController::configureTableView() {
                           s == S::saveInvites);
   });
   auto source = std::make_shared<platform::ui::DiffableDataSource>();
-  table.setCellProvider(makeCollectionCellProvider(std::weak_ptr<PendingInvitationAdapter>(pendingInvitationAdapter)));
+  table.setCellProvider(makeCellProvider(std::weak_ptr<PendingInvitationAdapter>(pendingInvitationAdapter), bindPendingInvitationCell));
   table.setDataSource(source);
   pendingInvitationAdapter->setTableDataSource(source);
   // Rows answer their own clicks; the table shows no selection.

@@ -38,7 +38,6 @@ UpdateOrgViewController::UpdateOrgViewController(platform::rx::SchedulerPtr gene
                                                  std::shared_ptr<UpdateOrgAdapter> adapter)
     : GenericCreateCollectionVC(std::move(genericScheduler)), updateOrgAdapter(std::move(adapter)) {
   createEntityAdapter = updateOrgAdapter;
-  installCellBindings(updateOrgAdapter, bindUpdateOrgCell);
 }
 
 UpdateOrgViewController::~UpdateOrgViewController() = default;
@@ -52,7 +51,7 @@ void UpdateOrgViewController::setupViews() {
   list.setLayoutProvider([](int section, const platform::ui::AnyHashable&) {
     return updateOrgLayout(static_cast<UpdateOrgSection>(section));
   });
-  attachFormAdapter(list, updateOrgAdapter);
+  attachFormAdapter(list, updateOrgAdapter, bindUpdateOrgCell);
   setTitle(platform::strings::localized("org_settings"));
   addCloseButton(false, true, true);
   addPrimaryActionButton(false, PrimaryActionType::save, false, false);

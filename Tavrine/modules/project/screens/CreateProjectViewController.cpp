@@ -103,7 +103,6 @@ CreateProjectViewController::CreateProjectViewController(rx::SchedulerPtr generi
       countrySelectionVCFactory(std::move(countries)),
       manageMembersVCFactory(std::move(members)) {
   createEntityAdapter = createProjectAdapter;
-  installCellBindings(createProjectAdapter, bindCreateProjectCell);
 }
 
 void CreateProjectViewController::setProjectToEdit(const ProjectViewModel& project) {
@@ -179,7 +178,7 @@ void CreateProjectViewController::configureCollectionView() {
   registerCell<RequiredAttributesCell>(*list, "RequiredAttributesCell");
   registerCell<EntitySaveCCell>(*list, "EntitySaveCCell");
   registerCell<EntityDeleteCCell>(*list, "EntityDeleteCCell");
-  list->setCellProvider(makeCollectionCellProvider(std::weak_ptr<CreateProjectAdapter>(createProjectAdapter)));
+  list->setCellProvider(makeCellProvider(std::weak_ptr<CreateProjectAdapter>(createProjectAdapter), bindCreateProjectCell));
   QPointer<ui::CollectionView> guard(list);
   list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
     return sectionLayout(static_cast<Section>(section), guard ? guard->viewport()->width() : 600);

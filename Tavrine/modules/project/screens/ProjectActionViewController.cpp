@@ -67,7 +67,12 @@ void ProjectActionViewController::setupCollectionView() {
     auto adapter = weak.lock();
     if (!adapter) return nullptr;
     auto* cell = view.dequeueReusableCell(ProjectActionAdapter::reuseIdentifier(path.section), path);
-    adapter->configureCell(*cell, item);
+    if (auto* action = dynamic_cast<ProjectActionCell*>(cell)) {
+      if (const auto* card = item.as<UserActionViewModel>())
+        action->configure(card->actionTitle, card->actionBody, card->actionIcon);
+    } else if (auto* separator = dynamic_cast<SeparatorCCell*>(cell)) {
+      separator->setSeparatorAlignment(SeparatorAlignment::verticalCenter);
+    }
     return cell;
   });
   QPointer<ui::CollectionView> guard(list);
