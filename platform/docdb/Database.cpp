@@ -6,7 +6,7 @@
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/docdb/RemoteBackend.h"
-#include "platform/docdb/StoreRepair.h"
+#include "platform/docdb/StoreRepairTypes.h"
 #include "platform/docdb/internal/Client.h"
 #include "platform/fs/Folders.h"
 #include "platform/sync/Mutex.h"

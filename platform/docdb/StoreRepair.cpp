@@ -242,6 +242,8 @@ RepairOutcome repairLocked(const StoreDamage& damage, RepairWay way, RepairOutco
 
 void setRepairStepHookForTests(void (*hook)(const char* step)) { gStepHook = hook; }
 
+std::vector<FinishedRepair> takeRepairsFinishedAtOpen() { return internal::DocumentStore::takeFinishedRepairs(); }
+
 RepairOutcome repairStore(const StoreDamage& asked, RepairWay way) {
   StoreDamage damage = asked;
   if (damage.folder.filename().empty()) damage.folder = damage.folder.parent_path();
@@ -250,7 +252,7 @@ RepairOutcome repairStore(const StoreDamage& asked, RepairWay way) {
   // No open of the store, here or elsewhere, until the repair is done.
   internal::DocumentStore::BesideLock beside(folder);
   try {
-    internal::finishCutRepair(folder, damage.kind);
+    internal::DocumentStore::keepFinishedRepairs(internal::finishCutRepair(folder, damage.kind));
   } catch (const DamagedStoreError&) {
     // What repairs cut short left was put in place (and said): repaired now.
   }

@@ -34,7 +34,7 @@
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/docdb/RemoteBackend.h"
-#include "platform/docdb/StoreRepair.h"
+#include "platform/docdb/StoreRepairTypes.h"
 #include "platform/docdb/internal/BackendServer.h"
 #include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/Codec.h"

@@ -34,8 +34,8 @@
 #include <leveldb/table.h>
 
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/FoundDamage.h"
 #include "platform/docdb/KeyValueStore.h"
-#include "platform/docdb/StoreRepair.h"
 #include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/LogRecords.h"
 #include "platform/docdb/internal/RepairNote.h"
@@ -703,8 +703,24 @@ DocumentStore::BesideLock::~BesideLock() { ::close(fd_); }
 std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& folder, const std::string& kind,
                                                    Unmarked unmarked) {
   BesideLock beside(folder);
-  finishCutRepair(folder, kind);
+  keepFinishedRepairs(finishCutRepair(folder, kind));
   return openLocked(folder, kind, unmarked);
+}
+
+namespace {
+platform::Mutex gFinishedMu;
+std::vector<FinishedRepair> gFinished GUARDED_BY(gFinishedMu);
+}  // namespace
+
+void DocumentStore::keepFinishedRepairs(std::vector<FinishedRepair> finished) {
+  if (finished.empty()) return;
+  platform::MutexLock lock(gFinishedMu);
+  for (auto& repair : finished) gFinished.push_back(std::move(repair));
+}
+
+std::vector<FinishedRepair> DocumentStore::takeFinishedRepairs() {
+  platform::MutexLock lock(gFinishedMu);
+  return std::exchange(gFinished, {});
 }
 
 std::unique_ptr<DocumentStore> DocumentStore::openHoldingBesideLock(const std::filesystem::path& folder,

@@ -29,7 +29,7 @@
 
 #include "platform/docdb/ResourcePath.h"
 #include "platform/docdb/Status.h"
-#include "platform/docdb/StoreRepair.h"
+#include "platform/docdb/StoreRepairTypes.h"
 #include "platform/sync/Mutex.h"
 
 namespace platform::docdb::internal {
@@ -64,6 +64,11 @@ class DocumentStore {
   // store where one of a repair cut short lies beside it.
   static std::unique_ptr<DocumentStore> open(const std::filesystem::path& folder, const std::string& kind,
                                              Unmarked unmarked = Unmarked::refuse);
+  // The repairs cut short that opens (and repairs, which finish those first)
+  // finished, oldest first, kept for takeRepairsFinishedAtOpen: where the opens
+  // finish them, so that no open reaches up to the repair's entry.
+  static void keepFinishedRepairs(std::vector<FinishedRepair> finished);
+  static std::vector<FinishedRepair> takeFinishedRepairs();
   // The same for a repair's own folders and its check of the store, whose
   // beside lock the repair holds.
   static std::unique_ptr<DocumentStore> openHoldingBesideLock(const std::filesystem::path& folder,

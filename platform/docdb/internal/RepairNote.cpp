@@ -22,26 +22,11 @@
 #include <vector>
 
 #include "platform/docdb/DocdbError.h"
-#include "platform/docdb/StoreRepair.h"
+#include "platform/docdb/StoreRepairTypes.h"
 #include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/DocumentStore.h"
 #include "platform/docdb/internal/RepairNote.h"
 #include "platform/fs/Folders.h"
-#include "platform/sync/Mutex.h"
-
-namespace platform::docdb {
-
-namespace {
-platform::Mutex gFinishedMu;
-std::vector<FinishedRepair> gFinished GUARDED_BY(gFinishedMu);
-}  // namespace
-
-std::vector<FinishedRepair> takeRepairsFinishedAtOpen() {
-  platform::MutexLock lock(gFinishedMu);
-  return std::exchange(gFinished, {});
-}
-
-}  // namespace platform::docdb
 
 namespace platform::docdb::internal {
 
@@ -379,19 +364,14 @@ std::filesystem::path keepAside(const std::filesystem::path& store, const std::f
   return at;
 }
 
-void noteFinished(FinishedRepair finished) {
-  platform::MutexLock lock(gFinishedMu);
-  gFinished.push_back(std::move(finished));
-}
-
-// A repair its note names, finished or undone as the folders there say.
-// False, with nothing changed, where they do not fit the note.
-bool finishAsNoted(const std::filesystem::path& store, const RepairMark& mark) {
+// A repair its note names, finished (added to `finished`) or undone as the
+// folders there say. False, with nothing changed, where they do not fit the note.
+bool finishAsNoted(const std::filesystem::path& store, const RepairMark& mark, std::vector<FinishedRepair>& finished) {
   std::error_code ec;
   const auto parent = store.parent_path();
   const auto replaced = parent / mark.replaced, incoming = parent / mark.incoming;
   const bool storeThere = isFolder(store), incomingThere = isFolder(incoming), replacedThere = isFolder(replaced);
-  bool finished = false;
+  bool moved = false;
   if (!storeThere) {
     if (!incomingThere && !replacedThere) return false;
     // Moved aside: the repaired store, whole and synced before the note was
@@ -401,18 +381,18 @@ bool finishAsNoted(const std::filesystem::path& store, const RepairMark& mark) {
       throw DocdbError(ErrorCode::Internal, "cannot finish the repair of " + store.string() + " that was cut short: " +
                                                 ec.message());
     syncFolder(parent);
-    finished = incomingThere;
+    moved = incomingThere;
   } else if (incomingThere) {
     if (replacedThere) return false;
     // Not moved yet: the repaired copy goes, and the store is repaired again.
     std::filesystem::remove_all(incoming, ec);
   } else {
-    finished = true;  // both moves made
+    moved = true;  // both moves made
   }
   FinishedRepair told{store, mark.way, mark.outcomeNoted, mark.outcomeNoted ? mark.outcome : RepairOutcome{}, {}};
   const auto noted = mark.kept.empty() ? std::filesystem::path() : parent / mark.kept;
   bool keptAsNoted = !noted.empty();
-  if (finished && isFolder(replaced)) {
+  if (moved && isFolder(replaced)) {
     // The store as it was goes only where the copy the repair kept still
     // holds its very files: one changed or emptied since would be its only
     // trace otherwise.
@@ -434,8 +414,8 @@ bool finishAsNoted(const std::filesystem::path& store, const RepairMark& mark) {
   std::filesystem::remove(repairMarkPath(store), ec);
   syncFolder(parent);
   std::cerr << "docdb: a repair of the document store at " << store.string() << " that was cut short was "
-            << (finished ? "finished" : "undone") << "\n";
-  if (finished) noteFinished(std::move(told));
+            << (moved ? "finished" : "undone") << "\n";
+  if (moved) finished.push_back(std::move(told));
   return true;
 }
 
@@ -625,8 +605,9 @@ void writeRepairMark(const std::filesystem::path& folder, const RepairMark& mark
   syncFolder(path.parent_path());
 }
 
-void finishCutRepair(const std::filesystem::path& folder, const std::string& kind) {
+std::vector<FinishedRepair> finishCutRepair(const std::filesystem::path& folder, const std::string& kind) {
   std::error_code ec;
+  std::vector<FinishedRepair> finished;
   const auto store = DocumentStore::besideStore(folder, "");
   const auto parent = store.parent_path();
   const std::string name = store.filename().string();
@@ -641,7 +622,7 @@ void finishCutRepair(const std::filesystem::path& folder, const std::string& kin
   std::string why;
   bool plainFile = false;
   const Note note = readNote(notePath, name, &mark, &why, &plainFile);
-  if (note == Note::read && finishAsNoted(store, mark)) return;
+  if (note == Note::read && finishAsNoted(store, mark, finished)) return finished;
   if (note == Note::read) why = "the folders it names are not there as it says";
   // No note to go by: what lies beside the store decides.
   std::vector<std::filesystem::path> aside, work;
@@ -652,7 +633,7 @@ void finishCutRepair(const std::filesystem::path& folder, const std::string& kin
     else if (isOwnFolder(other, name, ".repairing") || isOwnFolder(other, name, ".fresh")) work.push_back(entry.path());
   }
   std::sort(aside.begin(), aside.end());
-  if (note == Note::none && aside.empty() && work.empty()) return;
+  if (note == Note::none && aside.empty() && work.empty()) return finished;
   const std::string noteSaid =
       note == Note::none ? std::string() : "the note of a repair (" + notePath.string() + ") was not acted on: " + why;
   if (!noteSaid.empty()) std::cerr << "docdb: " << noteSaid << "\n";
@@ -678,17 +659,17 @@ void finishCutRepair(const std::filesystem::path& folder, const std::string& kin
         RepairOutcome outcome;
         outcome.keptCopy = kept;
         tellCopiesBeside(store, outcome);
-        noteFinished({store, RepairWay::salvage, false, outcome, {}});
+        finished.push_back({store, RepairWay::salvage, false, outcome, {}});
       }
     }
     if (plainFile) std::filesystem::remove(notePath, ec);
     syncFolder(parent);
-    return;
+    return finished;
   }
   if (aside.empty() && work.empty()) {
     // Nothing the note could name is there: the store starts afresh.
     if (plainFile) std::filesystem::remove(notePath, ec);
-    return;
+    return finished;
   }
   // No store, and no one folder that is plainly it: the most complete is
   // put in its place and offered the repair, the others kept as they are.

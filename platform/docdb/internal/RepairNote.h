@@ -17,8 +17,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "platform/docdb/StoreRepair.h"
+#include "platform/docdb/StoreRepairTypes.h"
 
 namespace platform::docdb::internal {
 
@@ -49,9 +50,9 @@ void tellCopiesBeside(const std::filesystem::path& store, RepairOutcome& outcome
 void writeRepairMark(const std::filesystem::path& folder, const RepairMark& mark,
                      void (*reached)(const char* step) = nullptr);
 // Under the beside lock: a repair its note says was cut short is
-// finished (the repaired folder put in place, its outcome kept for
-// takeRepairsFinishedAtOpen) or, where it had not moved the store yet,
-// undone; the note is removed. A note missing, empty, damaged, naming
+// finished (the repaired folder put in place; it is returned, with its
+// outcome, for the caller to keep for takeRepairsFinishedAtOpen) or, where
+// it had not moved the store yet, undone; the note is removed. A note missing, empty, damaged, naming
 // other folders than the store's own repair folders, or no plain file is
 // never acted on: what lies beside the store decides (the store there, or
 // the store a repair moved aside alone). Where neither is there, the most
@@ -60,7 +61,6 @@ void writeRepairMark(const std::filesystem::path& folder, const RepairMark& mark
 // the others are kept under dated names, nothing is deleted, and
 // DamagedStoreError (of `kind`) says what was found, so that the repair
 // is offered again.
-void finishCutRepair(const std::filesystem::path& folder, const std::string& kind);
-
+std::vector<FinishedRepair> finishCutRepair(const std::filesystem::path& folder, const std::string& kind);
 
 }  // namespace platform::docdb::internal
