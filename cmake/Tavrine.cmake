@@ -142,9 +142,15 @@ endfunction()
 # name on the shared test session bus that only one process can own).
 # Every test runs with a fresh TAVRINE_DATA_DIR (see testsupport) and offscreen Qt.
 # QT gives the executable a QApplication (for widget tests).
-# The sources of a test executable are compiled together (a unity build): they
-# share the test framework's and the library's headers and most template
-# instances, which would otherwise be compiled again for every file. Names in
+# The sources of a test executable are compiled eight at a time (a unity build,
+# batched as the libraries are): a batch shares the test framework's and the
+# library's headers and most template instances, which would otherwise be
+# compiled again for every file, and an edit of one test file recompiles its
+# batch, not the whole executable. Measured from cold (no cache) on 15 cores:
+# the test units took 6.2 CPU-minutes in one unit an executable and 8.1 in
+# batches (the whole build 27.5 against 29.4, within 45), their largest unit
+# 3.9 GB against 2.9; a one-line edit of a test of the 41-file export tests
+# recompiled for 23.2 CPU-seconds and 2.4 GB, batched for 6.0 and 1.0. Names in
 # anonymous namespaces must therefore differ between the files of one
 # executable; NO_UNITY compiles the files one by one.
 # The folders of one library group name the same executable: a later call adds
@@ -206,7 +212,7 @@ function(tavrine_add_tests name)
   tavrine_test_code(${name})
   set_property(TARGET ${name} PROPERTY TAVRINE_PRECOMPILED ON)
   if(NOT A_NO_UNITY)
-    tavrine_unity_build(${name})
+    tavrine_unity_build(${name} 8)
   endif()
   set_target_properties(${name} PROPERTIES TAVRINE_TEST_KIND "${_kind}"
     TAVRINE_TEST_LABELS "${A_LABELS};${name}" TAVRINE_TEST_TIMEOUT ${A_TIMEOUT}
