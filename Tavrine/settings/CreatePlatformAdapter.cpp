@@ -5,7 +5,7 @@
 #include "Tavrine/settings/SettingsRows.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
-#include "Tavrine/ui_kit/DragAndDropCell.h"
+#include "Tavrine/ui_kit/DragAndDropModels.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
 

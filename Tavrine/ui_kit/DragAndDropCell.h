@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Tavrine/ui_kit/BaseCells.h"
+#include "Tavrine/ui_kit/DragAndDropModels.h"
 #include "Tavrine/ui_kit/ImageDrop.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/ui/DropInteraction.h"
@@ -16,24 +17,6 @@
 class QPushButton;
 
 namespace tavrine {
-
-struct DragAndDropViewModel {
-  std::string dragAndDropAreaText;
-  std::string fileAcceptedIconName = "icon_drag_and_drop_accept";
-  std::string fileRejectedIconName = "icon_rejected";
-  std::string browseFilesText;
-  bool shouldShowBrowseFileButton = true;
-  // The browse text is the localized "common_browse_files".
-  static DragAndDropViewModel make(std::string dropText, bool showBrowseButton);
-  bool operator==(const DragAndDropViewModel&) const = default;
-};
-
-class ImportFileReceivingDelegate {
- public:
-  virtual ~ImportFileReceivingDelegate() = default;
-  virtual const platform::rx::PublishRelay<std::vector<platform::ui::DroppedFile>>& processDroppedFilesRelay() const = 0;
-  virtual const platform::rx::PublishRelay<bool>& didIndicateToBrowseForFile() const = 0;
-};
 
 class DragAndDropCell : public BaseCollectionViewCell, public DropFileInteractionDelegate {
   Q_OBJECT
@@ -67,10 +50,3 @@ class DragAndDropCell : public BaseCollectionViewCell, public DropFileInteractio
 };
 
 }  // namespace tavrine
-
-template <>
-struct std::hash<tavrine::DragAndDropViewModel> {
-  std::size_t operator()(const tavrine::DragAndDropViewModel& m) const {
-    return std::hash<std::string>()(m.dragAndDropAreaText) ^ (m.shouldShowBrowseFileButton ? 1u : 0u);
-  }
-};

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Tavrine/shared/coded/ImportableImageUti.h"
+#include "Tavrine/ui_kit/ImageReceiving.h"
 #include "platform/images/RgbaImage.h"
 
 class QMimeData;
@@ -27,24 +28,6 @@ class ImageCodec;
 namespace tavrine {
 
 class PdfToUIImageConverter;
-
-// What a drop area hears while images are dragged over it and dropped.
-class DropFileInteractionDelegate {
- public:
-  virtual ~DropFileInteractionDelegate() = default;
-  virtual void dropSessionDidEnter() {}
-  virtual void dropSessionDidExit() {}
-  virtual void dropSessionDidEnd() {}
-  virtual void didDropImage(const QImage& /*image*/, const std::optional<std::string>& /*suggestedName*/) {}
-};
-
-// What a drop-area row hands its form: a request to browse, or the dropped image.
-class ImageFileReceivingDelegate {
- public:
-  virtual ~ImageFileReceivingDelegate() = default;
-  virtual void didRequestToBrowseImageFiles() {}
-  virtual void didReceiveImageFile(const QImage& image) = 0;
-};
 
 // The image kind of a type identifier (a MIME type).
 class ImageFileTypeIdentifier {

@@ -8,14 +8,11 @@
 
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/PromptAction.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/ui/AnyHashable.h"
 
 namespace tavrine {
-
-enum class PromptAction : int { editTemplate = 0, removeTemplate = 1, exportKeys = 2 };
-std::string localizedTitle(PromptAction action);
-std::string symbolName(PromptAction action);
 
 class PromptCell : public BaseTableViewCell {
   Q_OBJECT

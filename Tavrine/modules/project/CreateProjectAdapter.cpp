@@ -15,7 +15,7 @@
 #include "Tavrine/shared/Utf8Text.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/shared/ui/ImportableImageFile.h"
-#include "Tavrine/ui_kit/DragAndDropCell.h"
+#include "Tavrine/ui_kit/DragAndDropModels.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"

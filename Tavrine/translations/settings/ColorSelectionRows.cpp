@@ -17,19 +17,6 @@
 
 namespace tavrine {
 
-QColor qColorOf(const RgbaColor& c) { return QColor::fromRgbF(c.red, c.green, c.blue, c.alpha); }
-
-RgbaColor rgbaColorOf(const QColor& c) { return RgbaColor{c.redF(), c.greenF(), c.blueF(), c.alphaF()}; }
-
-std::vector<platform::ui::AnyHashable> paletteItems(UserInteractionStatus status) {
-  std::vector<platform::ui::AnyHashable> cards;
-  for (PrebuiltColors color : allPrebuiltColors()) {
-    const std::string code(rawValue(color));
-    cards.emplace_back(ColorCardViewModel{code, qColorOf(rgbaColorWithHex(code)), status});
-  }
-  return cards;
-}
-
 EntityColorSelectionCell::EntityColorSelectionCell(QWidget* parent) : BaseCollectionViewCell(parent) {
   auto* line = new QHBoxLayout(this);
   line->setContentsMargins(0, 0, 0, 0);

@@ -12,13 +12,14 @@
 #include <random>
 #include <string>
 
-#include "Tavrine/translations/settings/ColorSelectionRows.h"
+#include "Tavrine/translations/settings/ColorSelectionModels.h"
 #include "Tavrine/settings/SettingsRows.h"
 #include "Tavrine/shared/HexColor.h"
 #include "Tavrine/ui_kit/controls/PrebuiltColors.h"
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"
-#include "Tavrine/ui_kit/rows/EntityRows.h"
-#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/OptionRows.h"
+#include "Tavrine/ui_kit/RowViewModels.h"
+#include "Tavrine/ui_kit/rows/EntityRowModels.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/strings/Strings.h"
 #include "platform/sync/Mutex.h"

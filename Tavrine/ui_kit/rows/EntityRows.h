@@ -19,6 +19,7 @@
 #include "Tavrine/ui_kit/CreateNewEntityDelegate.h"
 #include "Tavrine/ui_kit/ImageDrop.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
+#include "Tavrine/ui_kit/rows/EntityRowModels.h"
 #include "Tavrine/ui_kit/controls/DashedBorderView.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"
 #include "Tavrine/ui_kit/controls/StyledButtons.h"
@@ -27,24 +28,6 @@
 namespace tavrine {
 
 // ---- icon rows
-
-// Images compare by their pixels.
-struct EntityIconViewModel2 {
-  std::optional<QImage> image;
-  std::string iconPurpose;
-  std::string browseFilesText;
-  std::string dragAndDropAreaText;
-  std::optional<std::filesystem::path> iconFullLocalUrl;
-  UserInteractionStatus userInteractionStatus = UserInteractionStatus::interactionEnabled;
-  bool operator==(const EntityIconViewModel2&) const = default;
-};
-
-class EntityImageReceivingDelegate {
- public:
-  virtual ~EntityImageReceivingDelegate() = default;
-  virtual void didRequestToBrowseImage() = 0;
-  virtual void didReceiveImage(const QImage& image, const std::string& fileName) = 0;
-};
 
 class EntityIconCCell2 : public BaseCollectionViewCell {
   Q_OBJECT
@@ -89,13 +72,6 @@ class ErrorCell : public BaseCollectionViewCell {
 };
 
 // ---- create-new and add-another
-
-class AddAnotherDelegate {
- public:
-  virtual ~AddAnotherDelegate() = default;
-  virtual void didRequestToAddAnother(EntityType type, const std::optional<platform::ui::IndexPath>& requester,
-                                      QWidget* sourceView) = 0;
-};
 
 class CreateNewCCell : public BaseCollectionViewCell {
   Q_OBJECT
@@ -148,19 +124,6 @@ class MiniAddAnotherCell : public BaseCollectionViewCell {
 
 // ---- colours
 
-struct ColorCardViewModel {
-  std::string colorCodeInHex;
-  QColor color;
-  UserInteractionStatus userInteractionStatus = UserInteractionStatus::interactionEnabled;
-  bool operator==(const ColorCardViewModel&) const = default;
-};
-
-class ColorPickerReceiver {
- public:
-  virtual ~ColorPickerReceiver() = default;
-  virtual void didPickColor(const QColor& color) = 0;
-};
-
 // A swatch is a list item of its own for the keyboard and a screen reader: named by its
 // colour, ticked while it is the colour its palette shows chosen (see PaletteChoice).
 // In a list, the arrows move the keyboard from swatch to swatch as they stand, without
@@ -210,12 +173,6 @@ class PaletteChoice : public QObject {
   explicit PaletteChoice(QWidget* list);
   bool isChosen(const QColor& color) const;
   std::optional<QColor> chosen_;
-};
-
-struct ColorPickerViewModel {
-  std::string footNote;
-  std::vector<std::string> colorPaletteInHex;
-  std::vector<QColor> colorPalette;  // at least one colour per code
 };
 
 // The spacing that spreads items of a width evenly across a line of a given width.
@@ -268,21 +225,3 @@ class TavrineLogoCell : public BaseTableViewCell {
 };
 
 }  // namespace tavrine
-
-template <>
-struct std::hash<tavrine::ColorCardViewModel> {
-  std::size_t operator()(const tavrine::ColorCardViewModel& m) const noexcept {
-    return std::hash<std::string>()(m.colorCodeInHex);
-  }
-};
-template <>
-struct std::hash<tavrine::EntityIconViewModel2> {
-  std::size_t operator()(const tavrine::EntityIconViewModel2& v) const noexcept {
-    std::optional<long long> image;
-    if (v.image) image = static_cast<long long>(v.image->width()) * 65536 + v.image->height();
-    std::optional<std::string> url;
-    if (v.iconFullLocalUrl) url = v.iconFullLocalUrl->string();
-    return tavrine::hashOf(image, v.iconPurpose, v.browseFilesText, v.dragAndDropAreaText, url,
-                           static_cast<int>(v.userInteractionStatus));
-  }
-};

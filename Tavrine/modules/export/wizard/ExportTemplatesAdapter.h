@@ -26,7 +26,7 @@
 #include "Tavrine/shared/coded/WizardStep.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
-#include "Tavrine/ui_kit/PromptViewController.h"
+#include "Tavrine/ui_kit/PromptAction.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "Tavrine/users/UserViewModel.h"
