@@ -16,14 +16,9 @@
 #include <memory>
 #include <gtest/gtest.h>
 
-namespace tavrine::test {
+#include "testsupport/EventLoopWait.h"
 
-// Runs the event loop until `done` holds, five seconds at most.
-template <class Done>
-bool waitUntil(Done done) {
-  for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(10);
-  return done();
-}
+namespace tavrine::test {
 
 // True while the keyboard focus is on `widget` or inside it.
 inline bool focusIsWithin(const QWidget* widget) {

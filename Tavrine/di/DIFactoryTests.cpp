@@ -18,7 +18,7 @@
 #include "Tavrine/modules/organizations/screens/OrgActionsViewController.h"
 #include "Tavrine/modules/organizations/screens/OrgSwitcherViewController.h"
 #include "Tavrine/modules/organizations/screens/UpdateOrgViewController.h"
-#include "Tavrine/api_keys/screens/ApiKeyScreens.h"
+#include "Tavrine/api_keys/screens/views/ApiKeyScreens.h"
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "Tavrine/modules/members/screens/ManageMembersViewController.h"
 #include "PanelLayout/Lattiva.h"

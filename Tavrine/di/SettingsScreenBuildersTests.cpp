@@ -28,7 +28,7 @@
 #include "Tavrine/ui_kit/forms/DummyProvider.h"
 #include "Tavrine/wizard/NameEntityViewController.h"
 #include "Tavrine/scope/NameEntityAdapter.h"
-#include "Tavrine/settings/SettingsScreens.h"
+#include "Tavrine/settings/views/SettingsScreens.h"
 #include "Tavrine/settings/SettingsTestSupport.h"
 #include "Tavrine/orders/GengoLanguages.h"
 #include "Tavrine/projects/LanguageProvider.h"

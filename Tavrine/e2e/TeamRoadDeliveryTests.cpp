@@ -71,7 +71,7 @@
 #include "Tavrine/modules/orders/screens/OrderCompleteScreen.h"
 #include "Tavrine/modules/orders/screens/OrderScreens.h"
 #include "Tavrine/modules/organizations/screens/CreateOrgViewController.h"
-#include "Tavrine/settings/SettingsScreens.h"
+#include "Tavrine/settings/views/SettingsScreens.h"
 #include "Tavrine/wizard/ProjectLangsViewController.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"

@@ -15,7 +15,7 @@
 
 #include "Tavrine/projects/ExportFormats.h"
 #include "Tavrine/projects/LanguageProvider.h"
-#include "Tavrine/settings/SettingsScreenTestSupport.h"
+#include "Tavrine/settings/views/SettingsScreenTestSupport.h"
 #include "Tavrine/settings/SettingsTestSupport.h"
 #include "Tavrine/wizard/FileFormatsViewController.h"
 #include "Tavrine/wizard/ProjectLangsViewController.h"

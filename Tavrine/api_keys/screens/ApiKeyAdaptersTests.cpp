@@ -13,7 +13,7 @@
 #include "Tavrine/shared/TavrineError.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
-#include "testsupport/QtTestSupport.h"
+#include "testsupport/EventLoopWait.h"
 
 namespace tavrine {
 namespace api_key_adapters_tests {

@@ -11,7 +11,7 @@
 
 #include "Tavrine/billing/adapter/CreateAddressAdapter.h"
 #include "Tavrine/billing/screens/ManageAddressesAdapter.h"
-#include "Tavrine/settings/SettingsScreens.h"
+#include "Tavrine/settings/views/SettingsScreens.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/Scheduler.h"

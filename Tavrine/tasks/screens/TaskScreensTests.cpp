@@ -27,7 +27,7 @@
 #include "Tavrine/email/EmailService.h"
 #include "Tavrine/wizard/NameEntityViewController.h"
 #include "Tavrine/projects/LanguageProvider.h"
-#include "Tavrine/settings/SettingsScreenTestSupport.h"
+#include "Tavrine/settings/views/SettingsScreenTestSupport.h"
 #include "Tavrine/wizard/ProjectLangsViewController.h"
 #include "Tavrine/tasks/TaskJobs.h"
 #include "Tavrine/tasks/adapters/TaskAdapterTestSupport.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Tavrine/orders/OrderViewModel.h"
-#include "Tavrine/settings/EntityCard.h"
+#include "Tavrine/settings/views/EntityCard.h"
 
 class QGridLayout;
 class QHBoxLayout;

@@ -5,7 +5,7 @@
 
 #include "Tavrine/key/metadata/TermViewModel.h"
 #include "Tavrine/translations/settings/CreateTermAdapter.h"
-#include "Tavrine/settings/EntityCard.h"
+#include "Tavrine/settings/views/EntityCard.h"
 
 class QPlainTextEdit;
 

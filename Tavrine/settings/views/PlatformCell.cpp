@@ -1,4 +1,4 @@
-#include "Tavrine/settings/PlatformCell.h"
+#include "Tavrine/settings/views/PlatformCell.h"
 
 #include <QImage>
 

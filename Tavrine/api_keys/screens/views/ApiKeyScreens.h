@@ -12,7 +12,7 @@
 
 #include "Tavrine/api_keys/screens/CreateApiKeyAdapter.h"
 #include "Tavrine/api_keys/screens/ManageApiKeysAdapter.h"
-#include "Tavrine/settings/SettingsScreens.h"
+#include "Tavrine/settings/views/SettingsScreens.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -1,4 +1,4 @@
-#include "Tavrine/api_keys/screens/ApiKeyScreens.h"
+#include "Tavrine/api_keys/screens/views/ApiKeyScreens.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -10,8 +10,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "Tavrine/api_keys/screens/ApiKeyCells.h"
-#include "Tavrine/settings/SettingsScreenHooks.h"
+#include "Tavrine/api_keys/screens/views/ApiKeyCells.h"
+#include "Tavrine/settings/views/SettingsScreenHooks.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/FirstFocus.h"
 #include "Tavrine/ui_kit/PanelHosting.h"

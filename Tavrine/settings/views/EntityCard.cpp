@@ -1,4 +1,4 @@
-#include "Tavrine/settings/EntityCard.h"
+#include "Tavrine/settings/views/EntityCard.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

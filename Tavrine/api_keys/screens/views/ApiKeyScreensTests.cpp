@@ -11,10 +11,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "Tavrine/api_keys/screens/ApiKeyCells.h"
-#include "Tavrine/api_keys/screens/ApiKeyScreens.h"
+#include "Tavrine/api_keys/screens/views/ApiKeyCells.h"
+#include "Tavrine/api_keys/screens/views/ApiKeyScreens.h"
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
-#include "Tavrine/settings/SettingsScreenTestSupport.h"
+#include "Tavrine/settings/views/SettingsScreenTestSupport.h"
 #include "Tavrine/settings/SettingsTestSupport.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/api_keys/screens/ApiKeyCells.h"
+#include "Tavrine/api_keys/screens/views/ApiKeyCells.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

@@ -9,7 +9,7 @@
 #include "Tavrine/translations/settings/CreateStatusAdapter.h"
 #include "Tavrine/translations/settings/CreateTermAdapter.h"
 #include "Tavrine/translations/settings/ManageTranslationSettingsAdapters.h"
-#include "Tavrine/settings/SettingsScreens.h"
+#include "Tavrine/settings/views/SettingsScreens.h"
 
 namespace tavrine {
 

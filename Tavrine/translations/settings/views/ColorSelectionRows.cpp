@@ -1,4 +1,4 @@
-#include "Tavrine/translations/settings/ColorSelectionRows.h"
+#include "Tavrine/translations/settings/views/ColorSelectionRows.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
-#include "Tavrine/settings/ProjectSettingsScreens.h"
+#include "Tavrine/settings/views/ProjectSettingsScreens.h"
 
-#include "Tavrine/settings/FeatureCell.h"
-#include "Tavrine/settings/PlatformCell.h"
-#include "Tavrine/settings/SettingsScreenHooks.h"
+#include "Tavrine/settings/views/FeatureCell.h"
+#include "Tavrine/settings/views/PlatformCell.h"
+#include "Tavrine/settings/views/SettingsScreenHooks.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/ui/ImportableImageFile.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"

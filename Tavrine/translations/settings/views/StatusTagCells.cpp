@@ -1,11 +1,11 @@
-#include "Tavrine/translations/settings/StatusTagCells.h"
+#include "Tavrine/translations/settings/views/StatusTagCells.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "Tavrine/key/metadata/TranslationIssueInfo.h"
-#include "Tavrine/translations/settings/ColorSelectionRows.h"
+#include "Tavrine/translations/settings/views/ColorSelectionRows.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/shared/ui/ViewExtensions.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "Tavrine/projects/Feature.h"
-#include "Tavrine/settings/EntityCard.h"
+#include "Tavrine/settings/views/EntityCard.h"
 
 namespace tavrine {
 

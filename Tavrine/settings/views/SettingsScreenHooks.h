@@ -12,7 +12,7 @@
 
 #include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/settings/SettingsRows.h"
-#include "Tavrine/settings/SettingsScreens.h"
+#include "Tavrine/settings/views/SettingsScreens.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/discussions/support/SupportScreens.h"
+#include "Tavrine/discussions/support/views/SupportScreens.h"
 
 #include <QApplication>
 #include <QFile>

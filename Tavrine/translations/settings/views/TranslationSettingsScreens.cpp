@@ -1,9 +1,9 @@
-#include "Tavrine/translations/settings/TranslationSettingsScreens.h"
+#include "Tavrine/translations/settings/views/TranslationSettingsScreens.h"
 
-#include "Tavrine/translations/settings/ColorSelectionRows.h"
-#include "Tavrine/translations/settings/StatusTagCells.h"
-#include "Tavrine/translations/settings/TermCells.h"
-#include "Tavrine/settings/SettingsScreenHooks.h"
+#include "Tavrine/translations/settings/views/ColorSelectionRows.h"
+#include "Tavrine/translations/settings/views/StatusTagCells.h"
+#include "Tavrine/translations/settings/views/TermCells.h"
+#include "Tavrine/settings/views/SettingsScreenHooks.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/SwitchRows.h"
 

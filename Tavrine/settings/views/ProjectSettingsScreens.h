@@ -11,7 +11,7 @@
 #include "Tavrine/settings/CreateFeatureAdapter.h"
 #include "Tavrine/settings/CreatePlatformAdapter.h"
 #include "Tavrine/settings/ManageSettingsAdapters.h"
-#include "Tavrine/settings/SettingsScreens.h"
+#include "Tavrine/settings/views/SettingsScreens.h"
 #include "platform/rx/Observable.h"
 
 

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/project/ProjectActionCell.h"
+#include "Tavrine/modules/project/cells/ProjectActionCell.h"
 
 #include <QApplication>
 #include <QFontMetrics>

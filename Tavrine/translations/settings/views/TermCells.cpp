@@ -1,4 +1,4 @@
-#include "Tavrine/translations/settings/TermCells.h"
+#include "Tavrine/translations/settings/views/TermCells.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>

@@ -6,7 +6,7 @@
 
 #include "Tavrine/key/metadata/StatusViewModel.h"
 #include "Tavrine/key/metadata/TagViewModel.h"
-#include "Tavrine/settings/EntityCard.h"
+#include "Tavrine/settings/views/EntityCard.h"
 #include "Tavrine/shared/coded/TranslationIssue.h"
 
 class QHBoxLayout;

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/project/ProjectFormCells.h"
+#include "Tavrine/modules/project/cells/ProjectFormCells.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

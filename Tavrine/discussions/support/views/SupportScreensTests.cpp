@@ -17,7 +17,7 @@
 #include <QToolButton>
 
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
-#include "Tavrine/discussions/support/SupportScreens.h"
+#include "Tavrine/discussions/support/views/SupportScreens.h"
 #include "Tavrine/discussions/support/SupportTestSupport.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/ui_kit/ImageAssets.h"

@@ -4,7 +4,7 @@
 // platform form and the key editor. GUI thread only.
 
 #include "Tavrine/projects/Platform.h"
-#include "Tavrine/settings/EntityCard.h"
+#include "Tavrine/settings/views/EntityCard.h"
 
 namespace tavrine {
 

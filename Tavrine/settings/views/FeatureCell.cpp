@@ -1,4 +1,4 @@
-#include "Tavrine/settings/FeatureCell.h"
+#include "Tavrine/settings/views/FeatureCell.h"
 
 #include <QHBoxLayout>
 

@@ -1,4 +1,4 @@
-#include "Tavrine/settings/SettingsScreens.h"
+#include "Tavrine/settings/views/SettingsScreens.h"
 
 #include <algorithm>
 #include <optional>
