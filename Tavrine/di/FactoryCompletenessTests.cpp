@@ -15,8 +15,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -128,8 +128,10 @@ void expectWhole(const std::string& object, const S&, const Member (&filled)[Fil
   EXPECT_TRUE((hasFieldCount<S, Filled + Plain>()))
       << object << " has a member this block names neither as filled nor as a plain value";
   std::set<std::string> named;
-  for (const auto& member : filled) EXPECT_TRUE(named.insert(member.name).second) << object << "." << member.name << " is named twice";
-  for (const auto& value : plain) EXPECT_TRUE(named.insert(value.name).second) << object << "." << value.name << " is named twice";
+  for (const auto& member : filled)
+    EXPECT_TRUE(named.insert(member.name).second) << object << "." << member.name << " is named twice";
+  for (const auto& value : plain)
+    EXPECT_TRUE(named.insert(value.name).second) << object << "." << value.name << " is named twice";
   expectFilled(object, std::vector<Member>(std::begin(filled), std::end(filled)));
 }
 

@@ -91,7 +91,8 @@ void bindFilterListCell(const std::shared_ptr<ManageFiltersAdapter>& me, ui::Col
   configureBoundCell(cell, item,
                      cellBinding<FilterCell>([&](FilterCell& card) {
                        if (const auto* filter = item.as<FilterViewModel>())
-                         card.configure(*filter, me->recordState(filter->id), delegateOf<EntityInteractionDelegate2>(me));
+                         card.configure(*filter, me->recordState(filter->id),
+                                        delegateOf<EntityInteractionDelegate2>(me));
                        card.duplicationDelegate = delegateOf<FilterDuplicationDelegate>(me);
                      }),
                      createNewBinding(me), shown<FooterCCell>(), boundTo<HeaderCCell>(me), separatorBinding());

@@ -107,11 +107,10 @@ namespace {
 
 void bindPlatformCard(const std::shared_ptr<ManagePlatformsAdapter>& me, ui::CollectionViewCell& cell,
                       const ui::AnyHashable& item) {
-  configureBoundCell(cell, item,
-                     cellBinding<PlatformCell, PlatformViewModel>([&](PlatformCell& card, const PlatformViewModel& p) {
-                       card.configure(p, me->cardState(p), delegateOf<EntityInteractionDelegate2>(me));
-                     }),
-                     createNewBinding(me));
+  bindSettingsCard<PlatformCell, PlatformViewModel>(me, cell, item,
+                                                    [&](PlatformCell& card, const PlatformViewModel& p, auto delegate) {
+                                                      card.configure(p, me->cardState(p), std::move(delegate));
+                                                    });
 }
 
 }  // namespace
@@ -248,11 +247,10 @@ namespace {
 
 void bindFeatureCard(const std::shared_ptr<ManageFeaturesAdapter>& me, ui::CollectionViewCell& cell,
                      const ui::AnyHashable& item) {
-  configureBoundCell(cell, item,
-                     cellBinding<FeatureCell, FeatureViewModel>([&](FeatureCell& card, const FeatureViewModel& f) {
-                       card.configure(f, me->cardState(f), delegateOf<EntityInteractionDelegate2>(me));
-                     }),
-                     createNewBinding(me));
+  bindSettingsCard<FeatureCell, FeatureViewModel>(me, cell, item,
+                                                  [&](FeatureCell& card, const FeatureViewModel& f, auto delegate) {
+                                                    card.configure(f, me->cardState(f), std::move(delegate));
+                                                  });
 }
 
 }  // namespace

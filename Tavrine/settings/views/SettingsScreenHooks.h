@@ -15,6 +15,7 @@
 #include "Tavrine/settings/views/SettingsScreens.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/BaseCells.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
@@ -46,6 +47,17 @@ inline platform::ui::SectionLayout settingsCreateCardLayout(int cardWidth, int t
   auto l = settingsRowLayout(84, true, top);
   l.contentInsets.right = std::max(l.contentInsets.right, width - l.contentInsets.left - cardWidth);
   return l;
+}
+
+// Binds a settings list's cells: a record's card, filled by `configure(card, record,
+// delegate)`, and the create-new card.
+template <class Card, class Record, class Adapter, class Configure>
+void bindSettingsCard(const std::shared_ptr<Adapter>& me, platform::ui::CollectionViewCell& cell,
+                      const platform::ui::AnyHashable& item, Configure configure) {
+  configureBoundCell(cell, item, cellBinding<Card, Record>([&](Card& card, const Record& record) {
+                       configure(card, record, delegateOf<EntityInteractionDelegate2>(me));
+                     }),
+                     createNewBinding(me));
 }
 
 // The list screen's hooks for a settings list adapter whose records are ViewModel;

@@ -18,7 +18,9 @@ namespace save_task_cells_tests {
 
 struct SaveTaskCells : ::testing::Test {
   // As the screen's list does: the row of the index path, bound by the screen.
-  void bindAt(platform::ui::CollectionViewCell& cell, platform::ui::IndexPath path) { bindSaveTaskCell(adapter, cell, adapter->viewModel(path)); }
+  void bindAt(platform::ui::CollectionViewCell& cell, platform::ui::IndexPath path) {
+    bindSaveTaskCell(adapter, cell, adapter->viewModel(path));
+  }
   std::shared_ptr<SaveTaskAdapter> adapter = std::make_shared<SaveTaskAdapter>();
   std::vector<std::string> reports;
   platform::rx::DisposeBag bag;

@@ -94,10 +94,11 @@ auto shown() {
 // The create-new card: it shows its item and reports to `owner`.
 template <class Owner>
 auto createNewBinding(const std::shared_ptr<Owner>& owner) {
-  return cellBinding<CreateNewCCell, CreateNewViewModel>([&owner](CreateNewCCell& cell, const CreateNewViewModel& model) {
-    cell.configure(model);
-    cell.delegate = delegateOf<CreateNewEntityDelegate>(owner);
-  });
+  return cellBinding<CreateNewCCell, CreateNewViewModel>(
+      [&owner](CreateNewCCell& cell, const CreateNewViewModel& model) {
+        cell.configure(model);
+        cell.delegate = delegateOf<CreateNewEntityDelegate>(owner);
+      });
 }
 
 // A separator placed as its item says.

@@ -607,7 +607,8 @@ void CreateThreadViewController::configureCollectionView() {
   list->registerCell("FooterCCell", [] { return loadCellFromNib<FooterCCell>(); });
   list->registerCell("EntitySaveCCell", [] { return loadCellFromNib<EntitySaveCCell>(); });
   list->registerCell("EntityDeleteCCell", [] { return loadCellFromNib<EntityDeleteCCell>(); });
-  list->setCellProvider(makeCellProvider(std::weak_ptr<CreateThreadAdapter>(createThreadAdapter), bindCreateThreadCell));
+  list->setCellProvider(
+      makeCellProvider(std::weak_ptr<CreateThreadAdapter>(createThreadAdapter), bindCreateThreadCell));
   list->allowsSelection = false;
   list->shouldSelectItem = [](ui::IndexPath) { return false; };
   list->setLayoutProvider([](int section, const ui::AnyHashable&) {

@@ -96,7 +96,8 @@ void CreateMemberViewController::configureTableView() {
     return layout;
   });
   auto source = std::make_shared<ui::DiffableDataSource>();
-  table.setCellProvider(makeCellProvider(std::weak_ptr<CreateMemberAdapter>(createMemberAdapter), bindCreateMemberCell));
+  table.setCellProvider(
+      makeCellProvider(std::weak_ptr<CreateMemberAdapter>(createMemberAdapter), bindCreateMemberCell));
   table.setDataSource(source);
   createMemberAdapter->setTableDataSource(source);
   // Rows answer their own clicks.

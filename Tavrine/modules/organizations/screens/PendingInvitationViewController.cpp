@@ -210,7 +210,8 @@ void PendingInvitationViewController::configureTableView() {
                           s == S::saveInvites);
   });
   auto source = std::make_shared<platform::ui::DiffableDataSource>();
-  table.setCellProvider(makeCellProvider(std::weak_ptr<PendingInvitationAdapter>(pendingInvitationAdapter), bindPendingInvitationCell));
+  table.setCellProvider(makeCellProvider(std::weak_ptr<PendingInvitationAdapter>(pendingInvitationAdapter),
+                                         bindPendingInvitationCell));
   table.setDataSource(source);
   pendingInvitationAdapter->setTableDataSource(source);
   // Rows answer their own clicks; the table shows no selection.

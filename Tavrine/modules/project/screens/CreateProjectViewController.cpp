@@ -178,7 +178,8 @@ void CreateProjectViewController::configureCollectionView() {
   registerCell<RequiredAttributesCell>(*list, "RequiredAttributesCell");
   registerCell<EntitySaveCCell>(*list, "EntitySaveCCell");
   registerCell<EntityDeleteCCell>(*list, "EntityDeleteCCell");
-  list->setCellProvider(makeCellProvider(std::weak_ptr<CreateProjectAdapter>(createProjectAdapter), bindCreateProjectCell));
+  list->setCellProvider(
+      makeCellProvider(std::weak_ptr<CreateProjectAdapter>(createProjectAdapter), bindCreateProjectCell));
   QPointer<ui::CollectionView> guard(list);
   list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
     return sectionLayout(static_cast<Section>(section), guard ? guard->viewport()->width() : 600);

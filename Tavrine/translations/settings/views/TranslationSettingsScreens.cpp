@@ -33,21 +33,12 @@ void bindColoredFormCell(const std::shared_ptr<Form>& me, ui::CollectionViewCell
                      boundTo<EntitySaveCCell>(me), boundTo<EntityDeleteCCell>(me));
 }
 
-// A list's record cards and its create-new card; `configure` fills a record's card.
-template <class Card, class Record, class Adapter, class Configure>
-void bindSettingsCard(const std::shared_ptr<Adapter>& me, ui::CollectionViewCell& cell, const ui::AnyHashable& item,
-                      Configure configure) {
-  configureBoundCell(cell, item, cellBinding<Card, Record>([&](Card& card, const Record& record) {
-                       configure(card, record, delegateOf<EntityInteractionDelegate2>(me));
-                     }),
-                     createNewBinding(me));
-}
-
 void bindStatusCard(const std::shared_ptr<ManageStatusAdapter>& me, ui::CollectionViewCell& cell,
                     const ui::AnyHashable& item) {
-  bindSettingsCard<StatusCell, StatusViewModel>(me, cell, item, [&](StatusCell& c, const StatusViewModel& s, auto delegate) {
-    c.configure(s, me->cardState(s), std::move(delegate));
-  });
+  bindSettingsCard<StatusCell, StatusViewModel>(me, cell, item,
+                                                [&](StatusCell& c, const StatusViewModel& s, auto delegate) {
+                                                  c.configure(s, me->cardState(s), std::move(delegate));
+                                                });
 }
 
 void bindTagCard(const std::shared_ptr<ManageTagsAdapter>& me, ui::CollectionViewCell& cell,
