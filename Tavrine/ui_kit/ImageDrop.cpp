@@ -133,6 +133,8 @@ ImageDropInteraction::~ImageDropInteraction() {
   if (view_) view_->removeEventFilter(this);
 }
 
+QWidget* ImageDropInteraction::view() const { return view_; }
+
 void ImageDropInteraction::attach(QWidget* view) {
   if (view_) view_->removeEventFilter(this);
   view_ = view;

@@ -75,7 +75,7 @@ class ImageDropInteraction : public QObject {
 
   // Carries the drops of `view` from now on (one view at a time).
   void attach(QWidget* view);
-  QWidget* view() const { return view_; }
+  QWidget* view() const;
   // The drop area; `lifetime` is the object whose end ends the delegate.
   void setDelegate(DropFileInteractionDelegate* delegate, QObject* lifetime);
   bool hasDelegate() const { return lifetime_ && delegate_; }
