@@ -405,7 +405,8 @@ AccountServices DIFactory::accountServices(AccountServices given) const {
         userSettingsProvider->observableSelectedOrganization.asObservable().map(toMenu).startWith(toMenu(stored));
   }
   if (!menu.membershipReady) {
-    menu.membershipReady = permissionResolver->membershipReady().startWith(true);
+    // Each list taken, also after a sign-out replaced the readiness the menu would have heard.
+    menu.membershipReady = permissionResolver->membershipsTaken().startWith(true);
   }
   if (!menu.allMembershipInfo) {
     menu.allMembershipInfo = [resolver = permissionResolver] {

@@ -49,6 +49,7 @@ void PermissionResolverImpl::take(const Memberships& memberships) {
     relay = membershipReadyRelay_;
   }
   relay.onNext(true);
+  membershipsTaken_.onNext(true);
 }
 
 auto PermissionResolverImpl::held() const -> std::shared_ptr<const Held> {

@@ -13,6 +13,7 @@
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/PermissionResolver.h"
 #include "platform/rx/DisposeBag.h"
+#include "platform/rx/PublishSubject.h"
 #include "platform/rx/ReplaySubject.h"
 #include "platform/sync/Mutex.h"
 
@@ -46,6 +47,9 @@ class PermissionResolverImpl : public PermissionResolver, public std::enable_sha
   void resetMembershipReadiness();
 
   platform::rx::Observable<bool> membershipReady() const override;
+  // Every list of memberships taken (each load, after every sign-in): one stream for the whole
+  // process, which a sign-out does not replace, for what follows the rights as long as it shows.
+  platform::rx::Observable<bool> membershipsTaken() const { return membershipsTaken_.asObservable(); }
   bool canReadInProject(EntityType type, const KnownLanguage& language, const ProjectViewModel& project) const override;
   bool canWriteInProject(EntityType type, const KnownLanguage& language, const ProjectViewModel& project) const override;
   bool canReadInOrg(EntityType type, const std::string& orgId) const override;
@@ -62,6 +66,7 @@ class PermissionResolverImpl : public PermissionResolver, public std::enable_sha
   mutable platform::Mutex mutex_;
   std::shared_ptr<const Held> held_ GUARDED_BY(mutex_);
   platform::rx::ReplaySubject<bool> membershipReadyRelay_{1};
+  const platform::rx::PublishSubject<bool> membershipsTaken_;
   bool membershipInfoLoaded_ GUARDED_BY(mutex_) = false;
   platform::rx::DisposeBag disposeBag_;
 };

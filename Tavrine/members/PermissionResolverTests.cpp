@@ -92,6 +92,19 @@ TEST_F(ResolverFixture, SignOutStartsAFreshReadiness) {
   freshSubscription.dispose();
 }
 
+// What follows the rights while it shows (the side menu's owner entries) hears every list taken,
+// the one after a sign-out too, and reads that list's rights.
+TEST_F(ResolverFixture, EveryListTakenIsHeardAcrossASignOut) {
+  std::vector<std::size_t> heard;
+  auto subscription = resolver->membershipsTaken().subscribe([&](bool) { heard.push_back(resolver->allMembershipInfo().size()); });
+  published.onNext({membershipOf(TavrineRole::owner, "O", "")});
+  published.onNext({});
+  resolver->resetMembershipReadiness();
+  published.onNext({membershipOf(TavrineRole::owner, "O", ""), membershipOf(TavrineRole::viewer, "Q", "")});
+  EXPECT_EQ(heard, (std::vector<std::size_t>{1, 0, 2}));
+  subscription.dispose();
+}
+
 // A key list's rights for each role, again after each load of the memberships.
 TEST_F(ResolverFixture, ProjectPermissionsFollowTheRoleOnEachLoad) {
   using Purpose = PermissionAwareEntity::DisplayPurpose;
