@@ -2859,7 +2859,7 @@ TEST_F(KeyboardRoad, TheOrderWizardsPagesTakeTheKeyboardForwardAndBackEachHeardB
 
   changingScreen();
   press(Qt::Key_Return);
-  onPage("order-languages", [&] { return wizard->projectLangsVC; });
+  ASSERT_NO_FATAL_FAILURE(onPage("order-languages", [&] { return wizard->projectLangsVC; }));
   {
     // Tab walks the languages page as it reads: All and None above the list, then the list.
     SegmentedControl* allOrNone = wizard->projectLangsVC->allOrNoneButton->segmentedControl;
@@ -2884,12 +2884,12 @@ TEST_F(KeyboardRoad, TheOrderWizardsPagesTakeTheKeyboardForwardAndBackEachHeardB
     EXPECT_EQ(focused(), allOrNone->segmentButton(0)) << describeFocus().toStdString();
     told->clear();
   }
-  barButton(wizard->projectLangsVC, true);
-  onPage("order-options", [&] { return wizard->orderAddonsVC; });
+  ASSERT_NO_FATAL_FAILURE(barButton(wizard->projectLangsVC, true));
+  ASSERT_NO_FATAL_FAILURE(onPage("order-options", [&] { return wizard->orderAddonsVC; }));
   EXPECT_TRUE(test::spokenFocus().startsWith(QStringLiteral("%1 %2").arg(int(QAccessible::CheckBox)).arg(
       QString::fromStdString(localized("order_addon_pro_level")))))
       << test::spokenFocus().toStdString();
-  barButton(wizard->orderAddonsVC, true);
+  ASSERT_NO_FATAL_FAILURE(barButton(wizard->orderAddonsVC, true));
   // The quote: this backend has no keys of the service, and says so; OK gives the page the keyboard.
   ROAD_STEP(eventually([&] { return wizard->getQuoteVC && focused() && focused()->window() != window; }, 10))
       << describeScreen();
@@ -2900,11 +2900,11 @@ TEST_F(KeyboardRoad, TheOrderWizardsPagesTakeTheKeyboardForwardAndBackEachHeardB
       << describeFocus().toStdString();
   focusIsNamed("the quote's error");
   told->clear();
-  barButton(wizard->getQuoteVC, false);
-  onPage("order-options-again", [&] { return wizard->orderAddonsVC; });
-  barButton(wizard->orderAddonsVC, false);
-  onPage("order-languages-again", [&] { return wizard->projectLangsVC; });
-  barButton(wizard->projectLangsVC, false);
+  ASSERT_NO_FATAL_FAILURE(barButton(wizard->getQuoteVC, false));
+  ASSERT_NO_FATAL_FAILURE(onPage("order-options-again", [&] { return wizard->orderAddonsVC; }));
+  ASSERT_NO_FATAL_FAILURE(barButton(wizard->orderAddonsVC, false));
+  ASSERT_NO_FATAL_FAILURE(onPage("order-languages-again", [&] { return wizard->projectLangsVC; }));
+  ASSERT_NO_FATAL_FAILURE(barButton(wizard->projectLangsVC, false));
   ROAD_STEP(eventually([&] { return wizard->shownPage == wizard->manageFiltersVC && wizard->pageNextButton->isVisible(); }));
   landedOn("order-scope-again", wizard->manageFiltersVC->view());
   EXPECT_TRUE(focused() && wizard->manageFiltersVC->view()->isAncestorOf(focused())) << describeFocus().toStdString();
