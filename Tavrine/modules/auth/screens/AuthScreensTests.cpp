@@ -458,13 +458,16 @@ TEST_F(AccountScreens, ANoticeComingAndGoingAtTheWindowsFootMovesNothingOfTheFor
   card.body = "Your changes reached the team server.";
   QPointer<QWidget> notice = platform::ui::BannerPresenter::show(card, 60, &window);
   ASSERT_TRUE(test::waitUntil([&] { return notice && notice->isVisible(); }));
-  QTest::qWait(50);
+  // The relayout the notice asked for is a posted event: run it before reading the places.
+  QApplication::sendPostedEvents();
+  QApplication::processEvents();
   EXPECT_EQ(at(screen->usernameTextField), email) << "as it comes";
   EXPECT_EQ(at(screen->passwordTextField), password);
   test::saveScreenshot(window, "sign-in-with-foot-notice.png");
   delete notice.data();
   ASSERT_TRUE(test::waitUntil([&] { return platform::ui::BannerPresenter::current() == nullptr; }));
-  QTest::qWait(50);
+  QApplication::sendPostedEvents();
+  QApplication::processEvents();
   EXPECT_EQ(at(screen->usernameTextField), email) << "as it goes";
   EXPECT_EQ(at(screen->passwordTextField), password);
 }
