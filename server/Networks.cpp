@@ -36,4 +36,10 @@ std::string networkOf(const std::string& address) { return prefixOf(address, 64,
 
 std::string holderOf(const std::string& address) { return prefixOf(address, 48, 32); }
 
+std::vector<std::string> widerNetworksOf(const std::string& address) {
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, address.c_str(), &v6) != 1 || IN6_IS_ADDR_V4MAPPED(&v6)) return {};
+  return {prefixOf(address, 48, 32), prefixOf(address, 32, 32)};
+}
+
 }  // namespace tavrine::server

@@ -187,9 +187,9 @@ struct Shared {
   bool light(double at, double own, bool first) {
     if (first) spenders.add(at);
     spent.add(at);
-    const double average = spent.rate(at) / std::max(1.0, spenders.spenders(at));
-    return 2 * own < average;
+    return 2 * own < average(at);
   }
+  double average(double at) { return spent.rate(at) / std::max(1.0, spenders.spenders(at)); }
 };
 
 // What the log counts, a line a kind and interval.
@@ -1305,8 +1305,18 @@ bool TlsFront::Impl::admit(const std::string& address, const std::string& networ
   // fraction of it; once each flood address came in once, it is the
   // program's.
   const bool strange = peer.unsignedAt && now - *peer.unsignedAt <= kUnsignedMarked;
-  const bool spare =
-      !lately(peer.overResets, now) && !strange && (light || (few && !lately(peer.refusedAt, now)));
+  bool spare = !lately(peer.overResets, now) && !strange && (light || (few && !lately(peer.refusedAt, now)));
+  // An IPv6 address's /48 and /32 must each be light, or under a tenth of
+  // an address's budget, as well: a flood from a fresh /64 at each try
+  // would be light at every try, and leave a starting program a sliver of
+  // the reserve.
+  for (const std::string& name : widerNetworksOf(address)) {
+    Peer& wider = peers[name];
+    wider.seen = now;
+    const double spent = wider.connecting.rate(at);
+    wider.connecting.add(at);
+    spare = spare && (2 * spent < connectionShares.average(at) || spent < perAddress / 10);
+  }
   const bool within = peer.connections.spend(perAddress, now);
   if (!within || (!allConnections.spend(limits.newConnectionsPerSecond, now) &&
                   !(spare && spareConnections.spend(limits.newConnectionsPerSecond, now)))) {

@@ -6,10 +6,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -272,15 +275,16 @@ void connectAndClose(const std::string& source, int port) {
 }
 
 // A member's program, with no ticket (a program starting), connecting
-// `times` from 127.0.1.1 once `every`, each connection carrying a call
+// `times` from `source` once `every`, each connection carrying a call
 // signed in with `token`: how many of its connections were refused or
 // closed unanswered.
-int memberRefused(int port, int times, std::chrono::milliseconds every, const std::string& token) {
+int memberRefused(int port, int times, std::chrono::milliseconds every, const std::string& token,
+                  const std::string& source = "127.0.1.1") {
   int refused = 0;
   auto next = std::chrono::steady_clock::now();
   for (int i = 0; i < times; ++i) {
     try {
-      RawHttp2 member(port, "127.0.1.1");
+      RawHttp2 member(port, source);
       if (!answered(member, token)) ++refused;
     } catch (const std::runtime_error&) {
       ++refused;
@@ -497,6 +501,68 @@ TEST_F(AccountLimitsTest, ClientsClosedForTheirResetsLeaveTheReserveOfNewConnect
   EXPECT_EQ(refused, 0) << "of the member's 20 connections";
   EXPECT_GT(server.connectionsClosedForResets(), 40) << "the strangers were closed for their resets";
   EXPECT_GT(server.connectionsRefused(), 100) << "and refused for the budget in all";
+}
+
+// Where IPv6 sources of 2001::/16 can connect to this machine's loopback.
+enum class Ipv6Loopback {
+  here,         // the test goes on
+  ranThere,     // in a network namespace of its own, whose outcome is checked
+  unavailable,  // neither (the test is skipped)
+};
+Ipv6Loopback ipv6Loopback() {
+  if (reachesLoopback("2001:db8::1")) return Ipv6Loopback::here;
+  if (std::getenv("TAVRINE_IPV6_NAMESPACE")) {
+    ADD_FAILURE() << "2001::/16 does not reach the loopback of the namespace made for it";
+    return Ipv6Loopback::ranThere;
+  }
+  // A namespace takes root ("unshare -n"); its loopback is this test's alone.
+  if (std::system("unshare -n true > /dev/null 2>&1") != 0) return Ipv6Loopback::unavailable;
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string command =
+      "TAVRINE_IPV6_NAMESPACE=1 unshare -n sh -c 'ip link set lo up && ip -6 route add local 2001::/16 dev lo && "
+      "exec \"$0\" --gtest_filter=\"$1\"' " +
+      std::filesystem::read_symlink("/proc/self/exe").string() + " " + test->test_suite_name() + "." + test->name();
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the test in its network namespace: " << status;
+  return Ipv6Loopback::ranThere;
+}
+
+// One IPv6 /32 connecting from a fresh /64 (16 of each of its /48s) at
+// every try, as fast as it can, spends the budget in all of new connections
+// many times over: each /64 tries once and would look the lightest of
+// spenders, but its /48 and /32 do not, and the reserve stays for programs
+// starting from networks of their own, IPv4 and IPv6, who get in every time.
+TEST_F(AccountLimitsTest, ANetworkTryingFromAFreshSixtyFourEachTimeLeavesTheReserveToOthers) {
+  switch (ipv6Loopback()) {
+    case Ipv6Loopback::here:
+      break;
+    case Ipv6Loopback::ranThere:
+      return;
+    case Ipv6Loopback::unavailable:
+      GTEST_SKIP() << "IPv6 sources need 2001::/16 routed to the loopback, or root for a network namespace";
+  }
+  config.listen = "[::]" + config.listen.substr(config.listen.rfind(':'));
+  config.newConnectionsPerSecond = 20;  // 40 at once, and as many in the reserve
+  TeamServer server(config, std::make_shared<OpenRules>());
+  std::atomic<bool> flooding{true};
+  std::atomic<int64_t> tries{0};
+  std::vector<std::thread> strangers;
+  for (int t = 0; t < 4; ++t)
+    strangers.emplace_back([&] {
+      while (flooding) {
+        const auto n = unsigned(tries++);
+        char source[48];
+        std::snprintf(source, sizeof source, "2001:db8:%x:%x::1", (n / 16) % 0x10000, n % 0x10000);
+        connectAndClose(source, server.port());
+      }
+    });
+  const std::string token = server.identity()->signInAnonymously().idToken;
+  const int refused = memberRefused(server.port(), 10, std::chrono::milliseconds(150), token) +
+                      memberRefused(server.port(), 10, std::chrono::milliseconds(150), token, "2001:1000::7");
+  flooding = false;
+  for (auto& t : strangers) t.join();
+  EXPECT_EQ(refused, 0) << "of the programs' 20 connections";
+  EXPECT_GT(server.connectionsRefused(), 100) << "the strangers pay for the budget in all, of " << tries << " tries";
 }
 
 // Six clients from six addresses, each resetting streams within its own

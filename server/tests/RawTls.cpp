@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,12 +12,34 @@
 namespace tavrine::server::test {
 
 int connectFrom(const std::string& source, int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in from{}, to{};
-  from.sin_family = to.sin_family = AF_INET;
-  ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  to.sin_port = htons(uint16_t(port));
+  // An IPv6 source connects to ::1 (the server listening on "[::]"); its
+  // network need only be routed to the loopback ("ip -6 route add local
+  // <network> dev lo"), not given to it address by address.
+  const bool v6 = source.find(':') != std::string::npos;
+  int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_storage from{}, to{};
+  socklen_t length = 0;
+  bool parsed = false;
+  if (v6) {
+    auto* f = reinterpret_cast<sockaddr_in6*>(&from);
+    auto* t = reinterpret_cast<sockaddr_in6*>(&to);
+    f->sin6_family = t->sin6_family = AF_INET6;
+    parsed = ::inet_pton(AF_INET6, source.c_str(), &f->sin6_addr) == 1;
+    t->sin6_addr = in6addr_loopback;
+    t->sin6_port = htons(uint16_t(port));
+    length = sizeof(sockaddr_in6);
+    int one = 1;
+    if (fd >= 0) ::setsockopt(fd, SOL_IP, IP_FREEBIND, &one, sizeof one);
+  } else {
+    auto* f = reinterpret_cast<sockaddr_in*>(&from);
+    auto* t = reinterpret_cast<sockaddr_in*>(&to);
+    f->sin_family = t->sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &f->sin_addr);  // else any address
+    parsed = true;
+    t->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    t->sin_port = htons(uint16_t(port));
+    length = sizeof(sockaddr_in);
+  }
   // A server that stops answering fails the connect, a read or a write
   // within this, never hangs its caller.
   timeval deadline{20, 0};
@@ -24,12 +47,45 @@ int connectFrom(const std::string& source, int port) {
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &deadline, sizeof deadline);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &deadline, sizeof deadline);
   }
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+  if (fd < 0 || !parsed || ::bind(fd, reinterpret_cast<sockaddr*>(&from), length) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), length) != 0) {
     if (fd >= 0) ::close(fd);
     return -1;
   }
   return fd;
+}
+
+bool reachesLoopback(const std::string& source) {
+  const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 at{};
+  at.sin6_family = AF_INET6;
+  at.sin6_addr = in6addr_loopback;
+  socklen_t length = sizeof at;
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
+    if (listener >= 0) ::close(listener);
+    return false;
+  }
+  sockaddr_in6 from{};
+  from.sin6_family = AF_INET6;
+  const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  int one = 1;
+  bool reached = false;
+  if (fd >= 0 && ::inet_pton(AF_INET6, source.c_str(), &from.sin6_addr) == 1 &&
+      ::setsockopt(fd, SOL_IP, IP_FREEBIND, &one, sizeof one) == 0 &&
+      ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
+      reached = true;
+    } else if (errno == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      int error = 0;
+      socklen_t size = sizeof error;
+      reached = ::poll(&p, 1, 1000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  ::close(listener);
+  return reached;
 }
 
 bool closedWithin(int fd, int ms) {

@@ -10,9 +10,13 @@
 namespace tavrine::server::test {
 
 // A TCP connection to this loopback port from `source` (no TLS yet: it
-// waits in its handshake), or -1. Its connect, reads and writes fail after
+// waits in its handshake), or -1; from an IPv6 source, to ::1. Its connect, reads and writes fail after
 // 20 s without progress.
 int connectFrom(const std::string& source, int port);
+// Whether connections from `source` (an IPv6 address) reach this machine's
+// loopback: its network routed there ("ip -6 route add local <network> dev
+// lo"), looked at within a second.
+bool reachesLoopback(const std::string& source);
 
 // Whether the server closed this connection within `ms` (what it sent
 // before, read past); one never made was not.
