@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include "platform/docdb/internal/WireFormat.h"
 #include "platform/docdb/internal/Write.h"
 #include "docdb.grpc.pb.h"
+#include "remote.pb.h"
 #include "platform/identity/IdentityError.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/remote/ServerSettings.h"
@@ -903,6 +905,7 @@ void useCounters(benchmark::State& state, const ProcessUse& before, const Proces
 }
 
 using tavrine::server::test::connectFrom;
+using tavrine::server::test::reachesLoopback;
 
 // A TLS connection from a loopback address that has sent `bytes`, or none.
 SSL* tlsFrom(SSL_CTX* tls, const std::string& source, int port, const std::string& bytes, int* fdOut) {
@@ -1040,8 +1043,9 @@ struct FloodedReplica {
   ProcessUse before, most, after;
   bool overCap = false;
   std::chrono::steady_clock::time_point sampled;
-  FloodedReplica(const std::string& database, const std::string& settings = {})
-      : replica(database, tavrine::server::test::freePort(), settings, {uint64_t(3) << 30, 20'000}) {}
+  // `everyAddress`: listening on "[::]", IPv6 and IPv4 alike.
+  FloodedReplica(const std::string& database, const std::string& settings = {}, bool everyAddress = false)
+      : FloodedReplica(database, settings, everyAddress, tavrine::server::test::freePort()) {}
   void sample() {
     const auto now = std::chrono::steady_clock::now();
     if (now - sampled < std::chrono::milliseconds(100)) return;
@@ -1066,9 +1070,26 @@ struct FloodedReplica {
     // The replica's cores over the flood (its member's calls included).
     state.counters["cpu_cores"] = (after.cpuSeconds - before.cpuSeconds) / std::max(seconds, 0.001);
   }
+
+ private:
+  // The later "listen" of the settings is the one read.
+  FloodedReplica(const std::string& database, const std::string& settings, bool everyAddress, int port)
+      : replica(database, port,
+                settings + (everyAddress ? ", \"listen\": \"[::]:" + std::to_string(port) + "\"" : std::string()),
+                {uint64_t(3) << 30, 20'000}) {}
 };
 
 constexpr const char* kGetDocument = "/platform.docdb.wire.DocumentService/GetDocument";
+
+// "member@example.org" ("correct horse 1"), signed up on the flooded
+// replica and made the owner of the organisation `org` in `database`.
+platform::identity::TokenGrant memberOn(const FloodedReplica& flooded, const std::string& database,
+                                        const std::string& org = "o1") {
+  platform::identity::RemoteIdentityService ids(tavrine::server::test::settingsFor({flooded.replica.port()}));
+  auto grant = ids.createAccount("member@example.org", "correct horse 1");
+  tavrine::server::test::makeMember(database, grant.account.uid, org);
+  return grant;
+}
 
 // One flood of a replica of its own in `database`: a signed-in member reads
 // a document one call after another while `addresses` attackers, a thread
@@ -1721,9 +1742,7 @@ bool floodAgainstNewConnections(benchmark::State& state, const std::string& data
   using namespace tavrine::server;
   FloodedReplica flooded(database);
   const int port = flooded.replica.port();
-  platform::identity::RemoteIdentityService ids(test::settingsFor({port}));
-  const auto grant = ids.createAccount("member@example.org", "correct horse 1");
-  test::makeMember(database, grant.account.uid, "o1");
+  const auto grant = memberOn(flooded, database);
   flooded.start();
   std::atomic<bool> attacking{true};
   const auto start = std::chrono::steady_clock::now();
@@ -1936,69 +1955,92 @@ bool programStartsThroughFlood(benchmark::State& state, FloodedReplica& flooded,
       clock, attackers, start, kProgramStarts);
 }
 
-// 5,000 strangers, each one TLS connection from an address of its own,
-// opened at 100 a second (under "newConnectionsPerSecond"), each sending a
-// call without a sign-in at once and then every 50 s (so none is idle),
-// and connecting again once the replica closes it, for 70 s, while a
-// member's program starts (no ticket: a process of its own), signs in
-// and reads, twice a second. The goal: 99 of 100 starts, p99 under
-// 500 ms.
-void BM_StrangersOfOneConnectionEachAgainstAStartingProgram(benchmark::State& state) {
-  const RowDeadline deadline(__func__);
-  using namespace tavrine::server;
-  constexpr int kStrangers = 5'000, kThreads = 50;
-  std::atomic<int64_t> opened{0}, refused{0};
-  std::atomic<int> holding{0};
-  const bool ran = rowAgainstNewConnections(state, [&](test::PgCluster& cluster, OthersCalls& member) {
+// A row of a flood against a member's program starting: each iteration a
+// capped replica of its own (`settings` and `everyAddress` as
+// FloodedReplica's), the member made there, and `threads` attackers, each
+// running `attack(port, thread, attacking)` for `lasts` while the program
+// starts (programStartsThroughFlood). False where the row was skipped.
+template <class Attack>
+bool programStartsRow(benchmark::State& state, int threads, std::chrono::seconds lasts, Attack attack,
+                      const std::string& settings = {}, bool everyAddress = false) {
+  return rowAgainstNewConnections(state, [&](tavrine::server::test::PgCluster& cluster, OthersCalls& member) {
     const std::string database = cluster.createDatabase();
-    FloodedReplica flooded(database);
+    FloodedReplica flooded(database, settings, everyAddress);
     const int port = flooded.replica.port();
-    platform::identity::RemoteIdentityService ids(test::settingsFor({port}));
-    const auto grant = ids.createAccount("member@example.org", "correct horse 1");
-    test::makeMember(database, grant.account.uid, "o1");
+    memberOn(flooded, database);
     flooded.start();
     std::atomic<bool> attacking{true};
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> attackers;
-    for (int t = 0; t < kThreads; ++t)
-      attackers.emplace_back([&, t] {
-        const std::string request = getRequestOf("notes/n1");
-        struct Held {
-          std::string source;
-          std::unique_ptr<test::RawHttp2> connection;
-          std::chrono::steady_clock::time_point called;
-        };
-        std::vector<Held> held;
-        for (int i = t; i < kStrangers; i += kThreads)
-          held.push_back({"127.1." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250), nullptr, {}});
-        const auto began = std::chrono::steady_clock::now();
-        for (size_t n = 0; attacking; n = (n + 1) % held.size()) {
-          Held& h = held[n];
-          const auto now = std::chrono::steady_clock::now();
-          if (h.connection && !h.connection->ended(0)) {
-            if (now - h.called > std::chrono::seconds(50)) {
-              h.connection->call(1, kGetDocument, request);
-              h.called = now;
-            }
-            if (n == held.size() - 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            continue;
-          }
-          // Each thread opens two a second: 100 a second in all.
-          std::this_thread::sleep_until(std::max(now, began + std::chrono::milliseconds(500 * int64_t(opened / kThreads))));
-          try {
-            h.connection = std::make_unique<test::RawHttp2>(port, h.source);
-            h.connection->call(1, kGetDocument, request);
-            h.called = std::chrono::steady_clock::now();
-            ++opened;
-          } catch (const std::exception&) {
-            h.connection.reset();
-            ++refused;
-          }
-        }
-        ++holding;
-      });
-    return programStartsThroughFlood(state, flooded, member, attacking, attackers, start, std::chrono::seconds(70));
+    for (int t = 0; t < threads; ++t) attackers.emplace_back([&, t] { attack(port, t, attacking); });
+    return programStartsThroughFlood(state, flooded, member, attacking, attackers, start, lasts);
   });
+}
+
+// Why an IPv6 row cannot run here.
+constexpr const char* kIpv6Loopback =
+    "2001::/16 does not reach this machine's loopback: run the bench where it does, as root "
+    "`unshare -n sh -c 'ip link set lo up && ip -6 route add local 2001::/16 dev lo && server_bench ...'`";
+
+// 5,000 strangers, each one TLS connection from an address of its own
+// (0: IPv4 addresses of 127.1.0.0/16; 1: an address in each of 5,000 /64s
+// of 2001:db8:5::/48, to a replica listening on "[::]"), opened at 100 a
+// second (under "newConnectionsPerSecond"), each sending a call without a
+// sign-in at once and then every 50 s (so none is idle), and connecting
+// again once the replica closes it, for 70 s, while a member's program
+// starts from 127.0.0.1 (no ticket: a process of its own), signs in and
+// reads, twice a second. The replica's "maxConnections" is 2,500: closed at
+// "signInDeadlineMs" (30 s), strangers at this pace hold some 3,000 at
+// once, and the port is full from their 25th second on. The goal: 99 of
+// 100 starts, p99 under 500 ms.
+void BM_StrangersOfOneConnectionEachAgainstAStartingProgram(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
+  using namespace tavrine::server;
+  constexpr int kStrangers = 5'000, kThreads = 50;
+  const bool v6 = state.range(0) == 1;
+  const auto sourceOf = [v6](int i) {
+    if (!v6) return "127.1." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250);
+    char text[40];
+    std::snprintf(text, sizeof text, "2001:db8:5:%x::1", unsigned(i));
+    return std::string(text);
+  };
+  if (v6 && !reachesLoopback(sourceOf(0))) return state.SkipWithError(kIpv6Loopback);
+  std::atomic<int64_t> opened{0}, refused{0};
+  const auto attack = [&](int port, int t, const std::atomic<bool>& attacking) {
+    const std::string request = getRequestOf("notes/n1");
+    struct Held {
+      std::string source;
+      std::unique_ptr<test::RawHttp2> connection;
+      std::chrono::steady_clock::time_point called;
+    };
+    std::vector<Held> held;
+    for (int i = t; i < kStrangers; i += kThreads) held.push_back({sourceOf(i), nullptr, {}});
+    const auto began = std::chrono::steady_clock::now();
+    for (size_t n = 0; attacking; n = (n + 1) % held.size()) {
+      Held& h = held[n];
+      const auto now = std::chrono::steady_clock::now();
+      if (h.connection && !h.connection->ended(0)) {
+        if (now - h.called > std::chrono::seconds(50)) {
+          h.connection->call(1, kGetDocument, request);
+          h.called = now;
+        }
+        if (n == held.size() - 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
+      // Each thread opens two a second: 100 a second in all.
+      std::this_thread::sleep_until(std::max(now, began + std::chrono::milliseconds(500 * int64_t(opened / kThreads))));
+      try {
+        h.connection = std::make_unique<test::RawHttp2>(port, h.source);
+        h.connection->call(1, kGetDocument, request);
+        h.called = std::chrono::steady_clock::now();
+        ++opened;
+      } catch (const std::exception&) {
+        h.connection.reset();
+        ++refused;
+      }
+    }
+  };
+  const bool ran = programStartsRow(state, kThreads, std::chrono::seconds(70), attack, ", \"maxConnections\": 2500", v6);
   if (!ran) return;
   state.counters["attacker_connections"] = double(opened);
   state.counters["attacker_refused"] = double(refused);
@@ -2020,9 +2062,7 @@ void BM_SelfMadeMembersAgainstNewConnections(benchmark::State& state) {
     FloodedReplica flooded(database, ", \"newAccountsPerHourPerAddress\": 1000000, \"newAccountsPerHourInAll\": 1000000"
                                      ", \"newConnectionsPerSecond\": 100000");
     const int port = flooded.replica.port();
-    platform::identity::RemoteIdentityService ids(test::settingsFor({port}));
-    const auto grant = ids.createAccount("member@example.org", "correct horse 1");
-    test::makeMember(database, grant.account.uid, "o-member");
+    const auto grant = memberOn(flooded, database, "o-member");
     flooded.start();
     std::atomic<bool> attacking{true};
     std::atomic<int> holding{0};
@@ -2087,99 +2127,187 @@ void BM_QuietAddressesAgainstNewConnections(benchmark::State& state) {
   const int addresses = int(state.range(0)), perSecond = int(state.range(1));
   constexpr int kThreads = 100;
   std::atomic<int64_t> handshakes{0}, refused{0};
-  const bool ran = rowAgainstNewConnections(state, [&](test::PgCluster& cluster, OthersCalls& member) {
-    const std::string database = cluster.createDatabase();
-    FloodedReplica flooded(database);
-    const int port = flooded.replica.port();
-    const auto settings = test::settingsFor({port});
-    platform::identity::RemoteIdentityService ids(settings);
-    const auto grant = ids.createAccount("member@example.org", "correct horse 1");
-    test::makeMember(database, grant.account.uid, "o1");
-    flooded.start();
-    std::atomic<bool> attacking{true};
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> attackers;
-    for (int t = 0; t < kThreads; ++t)
-      attackers.emplace_back([&, t] {
-        // This thread's addresses, each due `perSecond` times a second, spread over the second.
-        std::vector<std::string> sources;
-        for (int i = t; i < addresses; i += kThreads)
-          sources.push_back("127.0." + std::to_string(3 + i / 250) + "." + std::to_string(2 + i % 250));
-        const auto began = std::chrono::steady_clock::now();
-        const int64_t each = int64_t(sources.size()) * perSecond;
-        for (int64_t n = 0; attacking; ++n) {
-          std::this_thread::sleep_until(began + std::chrono::microseconds(1'000'000 * n / std::max<int64_t>(1, each)));
-          try {
-            test::RawHttp2 c(port, sources[size_t(n) % sources.size()]);
-            ++handshakes;
-          } catch (const std::exception&) {
-            ++refused;
-          }
-        }
-      });
-    return programStartsThroughFlood(state, flooded, member, attacking, attackers, start, std::chrono::seconds(30));
-  });
+  const auto attack = [&](int port, int t, const std::atomic<bool>& attacking) {
+    // This thread's addresses, each due `perSecond` times a second, spread over the second.
+    std::vector<std::string> sources;
+    for (int i = t; i < addresses; i += kThreads)
+      sources.push_back("127.0." + std::to_string(3 + i / 250) + "." + std::to_string(2 + i % 250));
+    const auto began = std::chrono::steady_clock::now();
+    const int64_t each = int64_t(sources.size()) * perSecond;
+    for (int64_t n = 0; attacking; ++n) {
+      std::this_thread::sleep_until(began + std::chrono::microseconds(1'000'000 * n / std::max<int64_t>(1, each)));
+      try {
+        test::RawHttp2 c(port, sources[size_t(n) % sources.size()]);
+        ++handshakes;
+      } catch (const std::exception&) {
+        ++refused;
+      }
+    }
+  };
+  const bool ran = programStartsRow(state, kThreads, std::chrono::seconds(30), attack);
   if (!ran) return;
   state.counters["attacker_handshakes"] = double(handshakes);
   state.counters["attacker_refused"] = double(refused);
 }
 
-// Sign-ups with the default budgets (60 an hour per network, 600 in all,
-// twice as many at once), as the replicas' limiter spends them in the
-// database: one IPv6 /32 rotating its /48s (and their /64s) tries 120
-// accounts in each, 40 of them, while 100 new users from networks of
-// their own (IPv4 and IPv6) sign up one after another. The goal: 99 of the 100 made, each within
-// 500 ms.
+// A TLS client's first message (its ClientHello, offering "h2"), as a
+// program's would be.
+std::string clientHello() {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL* ssl = SSL_new(ctx);
+  BIO* in = BIO_new(BIO_s_mem());
+  BIO* out = BIO_new(BIO_s_mem());
+  SSL_set_bio(ssl, in, out);
+  static const unsigned char kAlpn[] = {2, 'h', '2'};
+  SSL_set_alpn_protos(ssl, kAlpn, sizeof kAlpn);
+  SSL_set_tlsext_host_name(ssl, "localhost");
+  SSL_connect(ssl);  // waits for the server's answer: its first message is written
+  std::string hello;
+  char buffer[4096];
+  for (int n; (n = BIO_read(out, buffer, sizeof buffer)) > 0;) hello.append(buffer, size_t(n));
+  SSL_free(ssl);
+  SSL_CTX_free(ctx);
+  return hello;
+}
+
+// 4,000 connections from 1,000 addresses (4 each, from 127.2.0.1 on), each
+// trickling a TLS first message a byte at a time: the flood sends 1,000
+// bytes a second in all, a byte on each connection every 4 s, and a
+// connection the replica closed (at its "handshakeTimeoutMs", or refused)
+// is made again at its next turn, for 30 s, while a member's program
+// starts (no ticket: a process of its own), signs in and reads, twice a
+// second. The goal: 99 of 100 starts, p99 under 500 ms.
+void BM_TrickledFirstMessagesAgainstAStartingProgram(benchmark::State& state) {
+  const RowDeadline deadline(__func__);
+  using namespace tavrine::server;
+  constexpr int kAddresses = 1'000, kEach = 4, kThreads = 20, kPerSecond = 1'000;
+  const std::string hello = clientHello();
+  std::atomic<int64_t> connects{0}, failedConnects{0}, bytes{0}, closed{0};
+  const auto attack = [&](int port, int t, const std::atomic<bool>& attacking) {
+    struct Slot {
+      std::string source;
+      int fd = -1;
+      size_t sent = 0;
+    };
+    std::vector<Slot> slots;
+    for (int a = t; a < kAddresses; a += kThreads)
+      for (int c = 0; c < kEach; ++c)
+        slots.push_back({"127.2." + std::to_string(a / 250) + "." + std::to_string(1 + a % 250)});
+    const auto began = std::chrono::steady_clock::now();
+    const int64_t each = kPerSecond / kThreads;
+    for (int64_t n = 0; attacking; ++n) {
+      std::this_thread::sleep_until(began + std::chrono::microseconds(1'000'000 * n / each));
+      Slot& slot = slots[size_t(n) % slots.size()];
+      if (slot.fd >= 0) {
+        // Anything from the server (an alert) or its end closes this one.
+        char peek;
+        const ssize_t got = ::recv(slot.fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || slot.sent >= hello.size()) {
+          ::close(slot.fd);
+          slot.fd = -1;
+          ++closed;
+        }
+      }
+      if (slot.fd < 0) {
+        slot.fd = connectFrom(slot.source, port);
+        slot.sent = 0;
+        if (slot.fd < 0) {
+          ++failedConnects;
+          continue;
+        }
+        ++connects;
+      }
+      if (::send(slot.fd, hello.data() + slot.sent, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) {
+        ++slot.sent;
+        ++bytes;
+      }
+    }
+    for (Slot& slot : slots)
+      if (slot.fd >= 0) ::close(slot.fd);
+  };
+  const bool ran = programStartsRow(state, kThreads, std::chrono::seconds(30), attack);
+  if (!ran) return;
+  state.counters["attacker_connects"] = double(connects);
+  state.counters["attacker_connects_failed"] = double(failedConnects);
+  state.counters["attacker_bytes"] = double(bytes);
+  state.counters["attacker_closed"] = double(closed);
+}
+
+// One identity call on a connection of its own from `source`: whether it
+// was answered with a message (a refusal has none) within 5 s.
+bool identityCallFrom(int port, const std::string& source, const platform::remote::wire::IdentityRequest& request) {
+  try {
+    tavrine::server::test::RawHttp2 connection(port, source);
+    const auto streams =
+        connection.call(1, "/platform.remote.wire.IdentityService/Call", request.SerializeAsString());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!streams.empty() && !connection.streamEnded(streams[0]) && !connection.sawGoaway() &&
+           std::chrono::steady_clock::now() < until)
+      connection.read(2);
+    return !streams.empty() && connection.streamEnded(streams[0]) && connection.received(streams[0]) > 0;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Sign-ups on a capped replica listening on "[::]", with the default
+// budgets (60 an hour per network, 600 in all, twice as many at once): one
+// IPv6 /32 (2001:db8::/32) rotating its /48s, and their /64s, on 4
+// threads, each sign-up (anonymous) on a connection of its own, while 100
+// newcomers from networks of their own (an IPv4 /16 of 127/8 or an IPv6
+// /32 of 2001::/16) sign up one after another with an address and a
+// password, each on a new connection (no ticket). The goal: 99 of the 100
+// made, p99 under 500 ms.
 void BM_SignUpsRotatingNetworksAgainstANewcomer(benchmark::State& state) {
   const RowDeadline deadline(__func__);
   using namespace tavrine::server;
-  auto* cluster = test::PgCluster::shared();
-  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
-  OthersCalls newcomers;
+  if (!reachesLoopback("2001:db8:1:1::1") || !reachesLoopback("2001:1000::7")) return state.SkipWithError(kIpv6Loopback);
   std::atomic<int64_t> rotatorMade{0}, rotatorRefused{0};
-  for (auto _ : state) {
-    const std::string database = cluster->createDatabase();
-    {
-      PgConnection first(database);
-      migrate(first);
-    }
-    auto pool = std::make_shared<PgPool>(database, 8);
-    PgNewAccountLimiter limiter(pool, nullptr, 60, 600);
+  const bool ran = rowAgainstNewConnections(state, [&](test::PgCluster& cluster, OthersCalls& newcomers) {
+    FloodedReplica flooded(cluster.createDatabase(), {}, true);
+    const int port = flooded.replica.port();
+    flooded.start();
     std::atomic<bool> rotating{true};
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> rotators;
     for (int t = 0; t < 4; ++t)
       rotators.emplace_back([&, t] {
-        for (int network = t; network < 40 && rotating; network += 4)
-          for (int i = 0; i < 120 && rotating; ++i) {
-            try {
-              limiter.spend("2001:db8:" + std::to_string(network) + ":" + std::to_string(i) + "::1");
-              ++rotatorMade;
-            } catch (const platform::identity::IdentityError&) {
-              ++rotatorRefused;
+        platform::remote::wire::IdentityRequest anonymous;
+        anonymous.set_operation("signInAnonymously");
+        for (int round = 0; rotating; ++round)
+          for (int network = t; network < 40 && rotating; network += 4)
+            for (int i = 0; i < 120 && rotating; ++i) {
+              char source[48];
+              std::snprintf(source, sizeof source, "2001:db8:%x:%x::1", unsigned(network), unsigned(round * 120 + i));
+              if (identityCallFrom(port, source, anonymous))
+                ++rotatorMade;
+              else
+                ++rotatorRefused;
             }
-          }
       });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    for (int i = 0; i < 100; ++i) {
-      const std::string address =
-          i % 2 ? std::to_string(11 + i) + ".51.0.7" : "2001:" + std::to_string(1000 + i) + "::7";
-      const auto began = std::chrono::steady_clock::now();
-      try {
-        limiter.spend(address);
-      } catch (const platform::identity::IdentityError&) {
-        ++newcomers.failed;
-      }
-      newcomers.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    rotating = false;
-    for (auto& t : rotators) t.join();
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  newcomers.count(state);
-  state.counters["newcomers_made_pct"] = double(newcomers.ms.size() - size_t(newcomers.failed));
-  state.counters["newcomers_goal_pct"] = 99;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::atomic<bool> signingUp{true};
+    std::thread clock([&] {
+      while (signingUp) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      rotating = false;
+    });
+    int made = 0;
+    const bool ran = memberThroughFlood(
+        state, flooded, newcomers, signingUp,
+        [&] {
+          const int i = made++;
+          if (i == 99) signingUp = false;
+          platform::remote::wire::IdentityRequest signUp;
+          signUp.set_operation("createAccount");
+          signUp.add_args("newcomer" + std::to_string(i) + "@example.org");
+          signUp.add_args("correct horse " + std::to_string(i));
+          return identityCallFrom(port, i % 2 ? "127." + std::to_string(11 + i) + ".0.7" : "2001:" + std::to_string(1000 + i) + "::7",
+                                  signUp);
+        },
+        clock, rotators, start, std::chrono::milliseconds(20));
+    return ran;
+  });
+  if (!ran) return;
   state.counters["rotator_made"] = double(rotatorMade);
   state.counters["rotator_refused"] = double(rotatorRefused);
 }
@@ -2188,7 +2316,8 @@ void BM_SignUpsRotatingNetworksAgainstANewcomer(benchmark::State& state) {
 
 BENCHMARK(BM_OneAccountsConnectionsAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SelfMadeMembersAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_StrangersOfOneConnectionEachAgainstAStartingProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StrangersOfOneConnectionEachAgainstAStartingProgram)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TrickledFirstMessagesAgainstAStartingProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_QuietAddressesAgainstNewConnections)->Args({200, 9})->Args({2'000, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SignUpsRotatingNetworksAgainstANewcomer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ConnectFloodAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
