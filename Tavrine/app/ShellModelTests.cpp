@@ -15,6 +15,7 @@
 #include "Tavrine/shared/Constants.h"
 #include "platform/cloud/RemoteConfigValue.h"
 #include "platform/rx/Scheduler.h"
+#include "platform/rx/TestScheduler.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
@@ -192,6 +193,30 @@ TEST(SideMenu, AdapterFindsTheRoleOfTheSelectedOrganisation) {
   flags->write(FeatureFlag::showReviewUsButton, remote("true"));
   adapter->reloadViewRelay.accept(false);
   EXPECT_EQ(rowsOf(applied.back()).size(), 8u);  // the review row now
+}
+
+// The screen asks for its first rows as its view loads, on its own thread, while the bindings' first
+// values are still on their way on the generic scheduler: the rows are worked out there alone, after
+// those values, so the screen never shows rows of a state without the role.
+TEST(SideMenu, RowsAskedForOnAnotherThreadAreWorkedOutOnTheGenericSchedulerAfterTheBindingsValues) {
+  auto generic = platform::rx::TestScheduler::make();
+  SideMenuSources sources;
+  sources.signedInUser = platform::rx::Observable<SideMenuUser>::just(SideMenuUser{"u1", "ann@example.com"});
+  sources.selectedOrganization = platform::rx::Observable<SideMenuOrganization>::just(SideMenuOrganization{"o1", "A"});
+  sources.membershipReady = platform::rx::Observable<bool>::just(true);
+  sources.allMembershipInfo = [] { return std::vector<SideMenuMembership>{{"o1", TavrineRole::owner}}; };
+  auto adapter = std::make_shared<SideMenuActionsAdapter>(generic, generic, sources, std::make_shared<FeatureFlagProviderImpl>());
+  std::vector<SideMenuSnapshot> applied;
+  adapter->dataSource = [&](const SideMenuSnapshot& s, bool) { applied.push_back(s); };
+  adapter->configureBindings();
+  adapter->reloadView(false);
+  EXPECT_TRUE(applied.empty()) << "rows worked out on the asking thread";
+  generic->start();
+  ASSERT_FALSE(applied.empty());
+  for (const auto& snapshot : applied) {
+    const auto rows = rowsOf(snapshot);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), SideMenuAction::orgDetails), 1) << "the owner's Organization row";
+  }
 }
 
 struct Org {

@@ -149,7 +149,7 @@ void SideMenuActionsAdapter::configureBindings() {
   reloadViewRelay.asObservable()
       .observeOn(genericScheduler)
       .subscribe([weak](bool animate) {
-        if (auto self = weak.lock()) self->reloadView(animate);
+        if (auto self = weak.lock()) self->applyRows(animate);
       })
       .disposed(*disposeBag);
 
@@ -193,7 +193,7 @@ void SideMenuActionsAdapter::configureBindings() {
       .disposed(*disposeBag);
 }
 
-void SideMenuActionsAdapter::reloadView(bool animate) {
+void SideMenuActionsAdapter::applyRows(bool animate) {
   state_.reviewEnabled = featureFlagProvider_ && featureFlagProvider_->cachedBool(FeatureFlag::showReviewUsButton, false);
   state_.isDebugBuild = sources_.isDebugBuild && sources_.isDebugBuild();
   auto snapshot = makeSideMenuSnapshot(state_);

@@ -112,7 +112,10 @@ class SideMenuActionsAdapter : public std::enable_shared_from_this<SideMenuActio
 
   // Once, after the purpose is set.
   void configureBindings();
-  void reloadView(bool animate);
+  // The rows worked out again, on the generic scheduler: the bindings keep the state there, so
+  // rows worked out on the caller's thread could read it half written, or reach the screen after
+  // newer ones and stand in their place.
+  void reloadView(bool animate) { reloadViewRelay.accept(animate); }
   // The side menu screen applies snapshots through this; empty drops them.
   platform::ui::LockedSlot<std::function<void(const SideMenuSnapshot&, bool animate)>> dataSource;
 
@@ -128,6 +131,8 @@ class SideMenuActionsAdapter : public std::enable_shared_from_this<SideMenuActio
   SideMenuState state() const { return state_; }
 
  private:
+  // On the generic scheduler alone.
+  void applyRows(bool animate);
   SideMenuSources sources_;
   std::shared_ptr<FeatureFlagProvider> featureFlagProvider_;
   SideMenuState state_;
