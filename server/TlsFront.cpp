@@ -254,6 +254,7 @@ struct TlsFront::Impl {
     bool served = false;   // past its first message, let in for itself (not for a ticket it might show)
     int grpcFd = -1;
     bool probation = false;  // in over the budget in all, until its ticket is seen
+    bool fromReserve = false;  // in from the reserve of the light spenders
     // DATA written to the client, by its connection (which may outlive the entry).
     std::shared_ptr<std::atomic<int64_t>> answerBytes = std::make_shared<std::atomic<int64_t>>(0);
   };
@@ -325,8 +326,9 @@ struct TlsFront::Impl {
   // or starts it on its threads.
   void awaitHello(const std::shared_ptr<Arrival>& arrival);
   void arrived(const std::shared_ptr<Arrival>& arrival, bool ticket);
-  // The connection closed before its first message.
-  void dropArrival(const std::shared_ptr<Arrival>& arrival);
+  // The connection closed, or was closed, before its first message was
+  // whole (`gone`: by its client, or at its deadline).
+  void dropArrival(const std::shared_ptr<Arrival>& arrival, bool gone = false);
   // Whether a connection from `address` (of `network`) may open now; its
   // number, and the connections it displaces, when so.
   // `probation`: only when its handshake shows a ticket.
@@ -1224,16 +1226,16 @@ void TlsFront::Impl::accept() {
 
 void TlsFront::Impl::awaitHello(const std::shared_ptr<Arrival>& arrival) {
   arrival->socket.async_wait(tcp::socket::wait_read, [this, arrival](error_code ec) {
-    if (ec || arrival->late) return dropArrival(arrival);
+    if (ec || arrival->late) return dropArrival(arrival, arrival->late);
     const ssize_t n =
         ::recv(arrival->socket.native_handle(), peeked.data(), peeked.size(), MSG_PEEK | MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return awaitHello(arrival);
-    if (n <= 0) return dropArrival(arrival);
+    if (n <= 0) return dropArrival(arrival, true);
     if (const auto ticket = offersTicket(peeked.data(), size_t(n))) return arrived(arrival, *ticket);
     // Part of it: what came stays readable, so look again in a moment.
     arrival->recheck.expires_after(kHelloRecheck);
     arrival->recheck.async_wait([this, arrival](error_code waited) {
-      if (waited || arrival->late) return dropArrival(arrival);
+      if (waited || arrival->late) return dropArrival(arrival, arrival->late);
       awaitHello(arrival);
     });
   });
@@ -1265,12 +1267,17 @@ void TlsFront::Impl::arrived(const std::shared_ptr<Arrival>& arrival, bool ticke
   if (connection) connection->start();
 }
 
-void TlsFront::Impl::dropArrival(const std::shared_ptr<Arrival>& arrival) {
+void TlsFront::Impl::dropArrival(const std::shared_ptr<Arrival>& arrival, bool gone) {
   arrival->deadline.cancel();
   arrival->recheck.cancel();
   error_code ignored;
   arrival->socket.close(ignored);
   platform::MutexLock lock(mu);
+  // Let in from the reserve and gone before it said a word: a stranger's,
+  // as one that closed having carried no account's call (a program sends
+  // its first message at once).
+  if (const auto it = sessions.find(arrival->number); gone && it != sessions.end() && it->second.fromReserve)
+    if (auto p = peers.find(arrival->network); p != peers.end()) p->second.unsignedAt = Clock::now();
   forget(arrival->number);
 }
 
@@ -1318,8 +1325,12 @@ bool TlsFront::Impl::admit(const std::string& address, const std::string& networ
     spare = spare && (2 * spent < connectionShares.average(at) || spent < perAddress / 10);
   }
   const bool within = peer.connections.spend(perAddress, now);
-  if (!within || (!allConnections.spend(limits.newConnectionsPerSecond, now) &&
-                  !(spare && spareConnections.spend(limits.newConnectionsPerSecond, now)))) {
+  bool fromBudget = false, fromReserve = false;
+  if (within) {
+    fromBudget = allConnections.spend(limits.newConnectionsPerSecond, now);
+    fromReserve = !fromBudget && spare && spareConnections.spend(limits.newConnectionsPerSecond, now);
+  }
+  if (!fromBudget && !fromReserve) {
     if (!within || !few) peer.refusedAt = now;
     // Within its own budget, a program that was served before shows it by
     // its ticket; it takes nobody's place before it has.
@@ -1360,6 +1371,7 @@ bool TlsFront::Impl::admit(const std::string& address, const std::string& networ
   session.holder = holder;
   session.opened = now;
   session.probation = probation;
+  session.fromReserve = fromReserve;
   holders[holder].sessions.insert(number);
   holders[holder].notSignedIn.insert(number);
   unproven.insert(number);

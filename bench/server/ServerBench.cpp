@@ -2115,18 +2115,20 @@ void BM_SelfMadeMembersAgainstNewConnections(benchmark::State& state) {
   state.counters["attacker_refused"] = double(refused);
 }
 
-// `state.range(0)` addresses (from 127.0.3.2 on), each making a TLS
+// `state.range(0)` addresses (from 127.0.3.2 on), each making a
 // connection `state.range(1)` times a second (under a tenth of its own
 // "newConnectionsPerSecondPerAddress"; together over
 // "newConnectionsPerSecond"), never resetting, each closed a moment after
-// its handshake, for 30 s, while a member's program starts (no ticket: a
-// process of its own), signs in and reads, twice a second.
+// its TLS handshake (`state.range(2)` 1), or at once, TCP only (0), for
+// 30 s, while a member's program starts (no ticket: a process of its own),
+// signs in and reads, twice a second.
 void BM_QuietAddressesAgainstNewConnections(benchmark::State& state) {
   const RowDeadline deadline(__func__);
   using namespace tavrine::server;
   const int addresses = int(state.range(0)), perSecond = int(state.range(1));
+  const bool tls = state.range(2) == 1;
   constexpr int kThreads = 100;
-  std::atomic<int64_t> handshakes{0}, refused{0};
+  std::atomic<int64_t> connections{0}, refused{0};
   const auto attack = [&](int port, int t, const std::atomic<bool>& attacking) {
     // This thread's addresses, each due `perSecond` times a second, spread over the second.
     std::vector<std::string> sources;
@@ -2136,9 +2138,15 @@ void BM_QuietAddressesAgainstNewConnections(benchmark::State& state) {
     const int64_t each = int64_t(sources.size()) * perSecond;
     for (int64_t n = 0; attacking; ++n) {
       std::this_thread::sleep_until(began + std::chrono::microseconds(1'000'000 * n / std::max<int64_t>(1, each)));
+      const std::string& source = sources[size_t(n) % sources.size()];
+      if (!tls) {
+        if (const int fd = connectFrom(source, port); fd >= 0) ::close(fd);
+        ++connections;
+        continue;
+      }
       try {
-        test::RawHttp2 c(port, sources[size_t(n) % sources.size()]);
-        ++handshakes;
+        test::RawHttp2 c(port, source);
+        ++connections;
       } catch (const std::exception&) {
         ++refused;
       }
@@ -2146,7 +2154,7 @@ void BM_QuietAddressesAgainstNewConnections(benchmark::State& state) {
   };
   const bool ran = programStartsRow(state, kThreads, std::chrono::seconds(30), attack);
   if (!ran) return;
-  state.counters["attacker_handshakes"] = double(handshakes);
+  state.counters["attacker_connections"] = double(connections);
   state.counters["attacker_refused"] = double(refused);
 }
 
@@ -2318,7 +2326,12 @@ BENCHMARK(BM_OneAccountsConnectionsAgainstNewConnections)->UseManualTime()->Unit
 BENCHMARK(BM_SelfMadeMembersAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StrangersOfOneConnectionEachAgainstAStartingProgram)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TrickledFirstMessagesAgainstAStartingProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_QuietAddressesAgainstNewConnections)->Args({200, 9})->Args({2'000, 1})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_QuietAddressesAgainstNewConnections)
+    ->Args({200, 9, 1})
+    ->Args({2'000, 1, 1})
+    ->Args({200, 9, 0})
+    ->Args({2'000, 1, 0})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SignUpsRotatingNetworksAgainstANewcomer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ConnectFloodAgainstNewConnections)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ResetClientsAgainstNewConnections)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -397,33 +397,39 @@ TEST_F(AccountLimitsTest, AFloodStartingTogetherLeavesTheReserveToAMemberFromIts
   EXPECT_GT(server.connectionsRefused(), 100) << "the strangers pay for the budget in all";
 }
 
-// Forty addresses, each of which came in once and never signed in, then
-// connect five times a second each (under a tenth of their own budgets)
-// and spend the budget in all many times over: the reserve is a starting
+// Forty addresses that never sign in connect five times a second each,
+// TCP only (under a tenth of their own budgets), and spend the budget in
+// all many times over, each having come in once with a TLS handshake
+// before, or never having sent a first message: the reserve is a starting
 // program's, which has no ticket yet, and it gets in every time.
 TEST_F(AccountLimitsTest, AStartingProgramGetsInWhileAddressesThatNeverSignInSpendTheBudgetInAll) {
   config.newConnectionsPerSecond = 20;  // 40 at once, and as many in the reserve
-  TeamServer server(config, std::make_shared<OpenRules>());
-  const std::string token = server.identity()->signInAnonymously().idToken;
-  auto sourceOf = [](int a) { return "127.0.4." + std::to_string(a); };
-  for (int a = 2; a < 42; ++a) {
-    RawHttp2 once(server.port(), sourceOf(a));
-    ASSERT_FALSE(once.ended(0)) << a;
+  for (const bool handshake : {true, false}) {
+    SCOPED_TRACE(handshake ? "came in once with a handshake" : "only ever TCP");
+    TeamServer server(config, std::make_shared<OpenRules>());
+    const std::string token = server.identity()->signInAnonymously().idToken;
+    auto sourceOf = [](int a) { return "127.0.4." + std::to_string(a); };
+    for (int a = 2; a < 42 && handshake; ++a) {
+      RawHttp2 once(server.port(), sourceOf(a));
+      ASSERT_FALSE(once.ended(0)) << a;
+    }
+    std::atomic<bool> flooding{true};
+    std::vector<std::thread> strangers;
+    const auto start = std::chrono::steady_clock::now();
+    for (int a = 2; a < 42; ++a)
+      strangers.emplace_back([&, a, source = sourceOf(a)] {
+        // Each at its own moment of the 200 ms: the budget never fills up between them.
+        for (auto next = start + std::chrono::milliseconds(5 * a); flooding; next += std::chrono::milliseconds(200)) {
+          std::this_thread::sleep_until(next);
+          connectAndClose(source, server.port());
+        }
+      });
+    const int refused = memberRefused(server.port(), 20, std::chrono::milliseconds(150), token);
+    flooding = false;
+    for (auto& t : strangers) t.join();
+    EXPECT_EQ(refused, 0) << "of the starting program's 20 connections";
+    EXPECT_GT(server.connectionsRefused(), 100) << "the strangers pay for the budget in all";
   }
-  std::atomic<bool> flooding{true};
-  std::vector<std::thread> strangers;
-  for (int a = 2; a < 42; ++a)
-    strangers.emplace_back([&, source = sourceOf(a)] {
-      while (flooding) {
-        connectAndClose(source, server.port());
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      }
-    });
-  const int refused = memberRefused(server.port(), 20, std::chrono::milliseconds(150), token);
-  flooding = false;
-  for (auto& t : strangers) t.join();
-  EXPECT_EQ(refused, 0) << "of the starting program's 20 connections";
-  EXPECT_GT(server.connectionsRefused(), 100) << "the strangers pay for the budget in all";
 }
 
 // A hundred addresses each connecting once a second, far under their own
