@@ -830,7 +830,8 @@ void BM_OneChangeToThousandWatchers(benchmark::State& state) {
     awaited = 2 + round;
     const auto start = std::chrono::steady_clock::now();
     wire::CommitOutcome outcome;
-    grpc::Status st = writer.commit("writer", ++round,
+    ++round;
+    grpc::Status st = writer.commit("writer", round,
                                     {test::setWrite("projects/p1/translationKeys/k" + std::to_string(round),
                                                     {{"basePhrase", "Key " + std::to_string(round)}})},
                                     &outcome);
