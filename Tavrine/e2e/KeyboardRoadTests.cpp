@@ -1051,6 +1051,84 @@ class KeyboardRoad : public ::testing::Test {
     shot("new-member-left-back-on-its-card");
   }
 
+  // The same by mouse with the side menu hidden: a click on the middle of "Create a new member", one
+  // on the middle of the `role` row, Escape, a click on "Do not save": the create card is the list's
+  // current row again, the keyboard on it, heard there alone, where it went to the first member card.
+  void leaveTheNewMemberPaneUnsavedByMouse(const QString& role) {
+    ManageMembersViewController* members = nullptr;
+    if (!(members = dynamic_cast<ManageMembersViewController*>(center()))) {
+      ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+      auto* actions = centerIs<ProjectActionViewController>();
+      ROAD_STEP(actions);
+      const QString membersCard =
+          QString::fromStdString(actionCard(ActionWithDescription(ProjectSettingAction::projectMembers)).actionTitle);
+      ASSERT_NO_FATAL_FAILURE(openAction(actions, membersCard));
+      ROAD_STEP(eventually([&] {
+        members = dynamic_cast<ManageMembersViewController*>(center());
+        return members && members->view()->isVisible() && members->mainCollectionView;
+      })) << describeScreen();
+    }
+    auto& layout = window->mainViewController()->layout()->model();
+    if (layout.isPanelVisible(panels::Panel::navigation())) window->mainViewController()->didClickOnSidebarMenu(nullptr);
+    ROAD_STEP(eventually([&] { return !layout.isPanelVisible(panels::Panel::navigation()) && members->view()->isVisible(); }))
+        << describeScreen();
+    platform::ui::CollectionView* list = members->mainCollectionView;
+    QPointer<CreateNewCCell> create;
+    ROAD_STEP(eventually([&] {
+      for (auto* c : list->viewport()->findChildren<CreateNewCCell*>())
+        if (c->isVisible() && e2e::onScreen(c)) create = c;
+      return create != nullptr;
+    })) << describeScreen();
+    const QString card = toldAs(create);
+    e2e::click(create);
+    QPointer<QWidget> form;
+    ROAD_STEP(eventually([&] {
+      form = window->findChild<QWidget*>("memberForm");
+      return form && form->isVisible() && focused() && form->isAncestorOf(focused());
+    })) << describeFocus().toStdString();
+    shot("new-member-opened-by-mouse");
+    QPointer<RadioButtonTCell> row;
+    ROAD_STEP(eventually([&] {
+      for (auto* r : form->findChildren<RadioButtonTCell*>())
+        if (r->isVisible() && r->optionLabel && r->optionLabel->text().contains(role) && e2e::onScreen(r)) row = r;
+      return row != nullptr;
+    })) << "the role " << role.toStdString();
+    e2e::click(row->contentView.data());
+    ROAD_STEP(eventually([&] { return row && row->isRadioButtonSelected; })) << "the click chose " << role.toStdString();
+    press(Qt::Key_Escape);
+    QPointer<QWidget> question;
+    ROAD_STEP(eventually([&] {
+      question = focused() && focused()->window() != window ? focused()->window() : nullptr;
+      return question != nullptr;
+    })) << "Escape over a chosen role asks: " << describeFocus().toStdString();
+    QPointer<QPushButton> doNotSave;
+    for (auto* b : question->findChildren<QPushButton*>())
+      if (b->isVisible() && e2e::shownText(b) == QString::fromStdString(localized("do_not_save"))) doNotSave = b;
+    ROAD_STEP(doNotSave);
+    test::AccessibleEventLog log;
+    e2e::click(doNotSave.data());
+    ROAD_STEP(eventually([&] { return (!question || !question->isVisible()) && (!form || !form->isVisible()); }))
+        << describeFocus().toStdString();
+    window->activateWindow();
+    ROAD_STEP(QTest::qWaitForWindowActive(window));
+    ROAD_STEP(eventually([&] { return test::spokenFocus() == card; }))
+        << "back on the card: " << test::spokenFocus().toStdString();
+    const auto current = list->currentIndexPath();
+    EXPECT_TRUE(focused() == list && current && qobject_cast<CreateNewCCell*>(list->cellForItem(*current)))
+        << describeFocus().toStdString();
+    QTest::qWait(300);
+    QStringList heard;
+    for (const auto& e : log.focusEvents())
+      if (e.window == window && e.object != list) heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
+    EXPECT_EQ(heard.join(", ").toStdString(), card.toStdString()) << "heard once, on the card";
+    shot("new-member-left-by-mouse-back-on-its-card");
+    // The arrows go on from the card, not from the first member.
+    press(Qt::Key_Up);
+    const auto after = list->currentIndexPath();
+    EXPECT_TRUE(after && current && after != current && !qobject_cast<CreateNewCCell*>(list->cellForItem(*after)))
+        << "Up from the card moves to the member above it";
+  }
+
   // What a screen reader was told since the key that changes the screen (changingScreen), once the
   // new screen has settled: one focus event, for its own first control by role and name (a list's
   // current row or, in a form, its first field following the list). Each change that told otherwise is
@@ -2533,6 +2611,11 @@ TEST_F(KeyboardRoad, LeavingTheNewMemberPaneUnsavedGivesTheKeyboardBackToItsCard
     SCOPED_TRACE(*role ? role : "the next role");
     ASSERT_NO_FATAL_FAILURE(leaveTheNewMemberPaneUnsaved(role));
   }
+}
+
+// The same pane by mouse, the side menu hidden: the card clicked is the one the keyboard comes back to.
+TEST_F(KeyboardRoad, LeavingTheNewMemberPaneOpenedByMouseGivesTheKeyboardBackToItsCard) {
+  ASSERT_NO_FATAL_FAILURE(leaveTheNewMemberPaneUnsavedByMouse("Translator"));
 }
 
 // The side menu's "Organization" by keys: the organisation's screen opens and takes the keyboard

@@ -1400,9 +1400,20 @@ void CollectionView::scrollContentsBy(int, int) {
 bool CollectionView::viewportEvent(QEvent* event) { return QAbstractScrollArea::viewportEvent(event); }
 
 void CollectionView::mousePressEvent(QMouseEvent* event) {
+  const auto path =
+      event->button() == Qt::LeftButton ? indexPathAt(event->position().toPoint()) : std::optional<IndexPath>();
+  // The row clicked is the current row, as the arrows would leave it, chosen or not (a create card
+  // that opens a pane): the keyboard comes back to it when what it opened closes.
+  const bool current = path && (arrowsOnlyMove ? canBeCurrent(*path) : isArrowStop(*path));
+  if (current) {
+    anchor_ = snapshot_->itemAt(*path);
+    if (togglesOnClick)
+      for (auto& [id, cell] : visible_) cell->setHighlighted(id == *anchor_);
+  }
+  const bool had = hasFocus();
   setFocus(Qt::MouseFocusReason);
-  if (event->button() != Qt::LeftButton) return;
-  if (auto path = indexPathAt(event->position().toPoint())) userSelect(*path, event->modifiers(), true);
+  if (current && had) placeCurrentFrame();
+  if (path) userSelect(*path, event->modifiers(), true);
 }
 
 void CollectionView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -755,6 +755,23 @@ TEST(CollectionViewFocus, AListOfCardsThatOpenTellsItsFirstCardWhenEnteredAndRet
   QTest::keyClick(view, Qt::Key_Return);
   EXPECT_EQ(pressed, 1);
   EXPECT_TRUE(view->indexPathsForSelectedItems().empty());
+
+  // A click on a card the list does not choose makes it the current one all the same, with the
+  // list out of the keyboard or in it: the keyboard, gone to what it opened and back, is on it.
+  for (const int card : {2, 1}) {
+    if (card == 2) before->setFocus();
+    QWidget* clicked = view->cellForItem({0, card});
+    QTest::mouseClick(clicked, Qt::LeftButton, {}, clicked->rect().center());
+    ASSERT_TRUE(view->hasFocus());
+    EXPECT_EQ(view->currentIndexPath(), (IndexPath{0, card}));
+    EXPECT_EQ(frame->geometry(), clicked->geometry());
+    before->setFocus();
+    log.clear();
+    view->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.lastFocusSpoken(), item + "Card " + QString::number(card));
+  }
+  EXPECT_TRUE(view->indexPathsForSelectedItems().empty());
 }
 
 // A screen reader entering a list says what it lists: the name its screen gives it,
