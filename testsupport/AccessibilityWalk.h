@@ -106,6 +106,8 @@ class AccessibleEventLog {
     const QWidget* window = nullptr;  // the window it stood in when told, for comparing only
     QString text;                     // a text event's inserted (else removed) text
     QString heard;                    // the name a screen reader that keeps names says
+    QString removed;                  // a text event's removed text (a replacement's too)
+    int position = -1;                // where a text event's change starts
   };
 
   AccessibleEventLog() {
@@ -156,6 +158,15 @@ class AccessibleEventLog {
     std::vector<Told> of;
     for (const auto& t : others_)
       if (t.type == type) of.push_back(t);
+    return of;
+  }
+  // The text events told of `object` (inserted, removed, replaced), in order.
+  std::vector<Told> textEvents(const QObject* object) const {
+    std::vector<Told> of;
+    for (const auto& t : others_)
+      if (t.object == object &&
+          (t.type == QAccessible::TextInserted || t.type == QAccessible::TextRemoved || t.type == QAccessible::TextUpdated))
+        of.push_back(t);
     return of;
   }
   // "role name" of each notice (alert or notification) told shown, in order.
@@ -219,9 +230,20 @@ class AccessibleEventLog {
     const QAccessible::Id id = QAccessible::uniqueId(iface);
     if (event->type() == QAccessible::NameChanged) names[id] = name;
     const QString heard = names.emplace(id, name).first->second;
-    const Told told{event->type(), iface->role(), name, iface->state(), iface->object(), iface->object(),
+    Told told{event->type(), iface->role(), name, iface->state(), iface->object(), iface->object(),
                     iface->object() && iface->object()->isWidgetType() ? static_cast<QWidget*>(iface->object())->window() : nullptr,
-                    text, heard};
+                    text, heard, {}, -1};
+    if (event->type() == QAccessible::TextInserted)
+      told.position = static_cast<QAccessibleTextInsertEvent*>(event)->changePosition();
+    if (event->type() == QAccessible::TextRemoved) {
+      told.removed = text;
+      told.position = static_cast<QAccessibleTextRemoveEvent*>(event)->changePosition();
+    }
+    if (event->type() == QAccessible::TextUpdated) {
+      auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
+      told.removed = update->textRemoved();
+      told.position = update->changePosition();
+    }
     for (AccessibleEventLog* log : listening().logs) (focusOrState ? log->told_ : log->others_).push_back(told);
   }
 

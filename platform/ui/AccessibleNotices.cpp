@@ -4,8 +4,11 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -18,6 +21,8 @@ namespace {
 
 constexpr const char* kNoticeKind = "platform.ui.noticeKind";
 constexpr const char* kShownAsNotice = "platform.ui.shownAsNotice";
+constexpr const char* kToldText = "platform.ui.toldText";
+constexpr const char* kFollowed = "platform.ui.textFollowed";
 
 QString plainOf(const QLabel* label) {
   QString text = label->text();
@@ -107,7 +112,118 @@ const QLineEdit* secretField(QAccessibleEvent* event) {
 // The same mask the field's accessible text reads.
 QString masked(const QString& text) { return QString(text.size(), QLatin1Char('*')); }
 
+// A text area's document (a QTextEdit's, a QPlainTextEdit's), for an event about the area.
+const QTextDocument* textAreaDocument(QAccessibleEvent* event) {
+  QAccessibleInterface* iface = event->accessibleInterface();
+  QObject* object = iface ? iface->object() : nullptr;
+  if (auto* edit = qobject_cast<QTextEdit*>(object)) return edit->document();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(object)) return plain->document();
+  return nullptr;
+}
+
+// A text area tells what a change removed as spaces, its document no longer holding it (an
+// undo's, a deletion's): the text it held when last told stands in for them, kept on the area.
+void passOnWithTheRemovedText(QAccessibleEvent* event, const QTextDocument* document) {
+  QObject* area = event->accessibleInterface()->object();
+  const QVariant told = area->property(kToldText);
+  const auto remember = qScopeGuard([area, document] { area->setProperty(kToldText, document->toRawText()); });
+  const bool removes = event->type() == QAccessible::TextRemoved || event->type() == QAccessible::TextUpdated;
+  if (!removes || !told.isValid()) {
+    passOn(event);
+    return;
+  }
+  const QString before = told.toString();
+  QAccessibleInterface* iface = event->accessibleInterface();
+  std::unique_ptr<QAccessibleEvent> real;
+  if (event->type() == QAccessible::TextRemoved) {
+    auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
+    if (e->changePosition() >= 0 && e->changePosition() + e->textRemoved().size() <= before.size())
+      real = std::make_unique<QAccessibleTextRemoveEvent>(iface, e->changePosition(),
+                                                          before.mid(e->changePosition(), e->textRemoved().size()));
+  } else {
+    auto* e = static_cast<QAccessibleTextUpdateEvent*>(event);
+    if (e->changePosition() >= 0 && e->changePosition() + e->textRemoved().size() <= before.size())
+      real = std::make_unique<QAccessibleTextUpdateEvent>(
+          iface, e->changePosition(), before.mid(e->changePosition(), e->textRemoved().size()), e->textInserted());
+  }
+  if (!real) {
+    passOn(event);
+    return;
+  }
+  static_cast<QAccessibleTextCursorEvent*>(real.get())->setCursorPosition(
+      static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition());
+  passOn(real.get());
+}
+
+// The change from `before` to `after` as one text event: what lies between their common start
+// and their common end.
+std::unique_ptr<QAccessibleEvent> changeBetween(QObject* field, const QString& before, const QString& after) {
+  qsizetype start = 0;
+  while (start < before.size() && start < after.size() && before[start] == after[start]) ++start;
+  qsizetype end = 0;
+  while (end < before.size() - start && end < after.size() - start &&
+         before[before.size() - 1 - end] == after[after.size() - 1 - end])
+    ++end;
+  const QString removed = before.mid(start, before.size() - start - end);
+  const QString inserted = after.mid(start, after.size() - start - end);
+  const int at = int(start);
+  if (removed.isEmpty()) return std::make_unique<QAccessibleTextInsertEvent>(field, at, inserted);
+  if (inserted.isEmpty()) return std::make_unique<QAccessibleTextRemoveEvent>(field, at, removed);
+  return std::make_unique<QAccessibleTextUpdateEvent>(field, at, removed, inserted);
+}
+
+// A line field tells nothing of an undo or a redo. Its text as its events told it is kept on it,
+// each event applied; once a change of its text has been told (or not), a text that differs from
+// it is told as the change it is.
+void followLineField(QAccessibleEvent* event, QLineEdit* field) {
+  if (field->echoMode() != QLineEdit::Normal) return;
+  const QVariant told = field->property(kToldText);
+  if (event->type() == QAccessible::Focus && !told.isValid()) field->setProperty(kToldText, field->text());
+  if (told.isValid()) {
+    QString text = told.toString();
+    int at = -1;
+    QString removed, inserted;
+    if (event->type() == QAccessible::TextInserted) {
+      auto* e = static_cast<QAccessibleTextInsertEvent*>(event);
+      at = e->changePosition();
+      inserted = e->textInserted();
+    } else if (event->type() == QAccessible::TextRemoved) {
+      auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
+      at = e->changePosition();
+      removed = e->textRemoved();
+    } else if (event->type() == QAccessible::TextUpdated) {
+      auto* e = static_cast<QAccessibleTextUpdateEvent*>(event);
+      at = e->changePosition();
+      removed = e->textRemoved();
+      inserted = e->textInserted();
+    }
+    if (at >= 0 && at <= text.size()) field->setProperty(kToldText, text.replace(at, removed.size(), inserted));
+  }
+  if (field->property(kFollowed).toBool()) return;
+  field->setProperty(kFollowed, true);
+  QObject::connect(field, &QLineEdit::textChanged, field, [field] {
+    // Its own events for the change are told by now, the change's ending ones included.
+    QTimer::singleShot(0, field, [field] {
+      const QVariant before = field->property(kToldText);
+      const QString now = field->text();
+      field->setProperty(kToldText, now);
+      if (!before.isValid() || before.toString() == now || field->echoMode() != QLineEdit::Normal ||
+          !QAccessible::isActive())
+        return;
+      const auto change = changeBetween(field, before.toString(), now);
+      static_cast<QAccessibleTextCursorEvent*>(change.get())->setCursorPosition(field->cursorPosition());
+      passOn(change.get());
+    });
+  });
+}
+
 void gate(QAccessibleEvent* event) {
+  if (const QTextDocument* document = textAreaDocument(event)) {
+    passOnWithTheRemovedText(event, document);
+    return;
+  }
+  if (QAccessibleInterface* iface = event->accessibleInterface())
+    if (auto* line = qobject_cast<QLineEdit*>(iface->object())) followLineField(event, line);
   const QLineEdit* field = nullptr;
   switch (event->type()) {
     case QAccessible::TextInserted:

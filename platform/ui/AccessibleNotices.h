@@ -29,7 +29,8 @@ void announceNotice(QWidget* notice, NoticeKind kind = NoticeKind::information);
 
 // Installs the gate every accessible event passes on its way to the platform: a
 // secret field's inserted, removed or replaced text goes out as mask characters ("*",
-// as the field's accessible text reads), a field that echoes nothing sends none.
+// as the field's accessible text reads), a field that echoes nothing sends none; a text
+// area's removals carry the text they removed, and a line field's undo and redo are told.
 void guardSecretText();
 
 // Who hears what the gate passes on in place of the platform (null: the platform);

@@ -10,12 +10,15 @@
 #include <QPointer>
 #include <QMenu>
 #include <QPushButton>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/ui/AccessibleNotices.h"
@@ -270,4 +273,56 @@ TEST(AccessibleEventLogs, EndInAnyOrderAndLeaveNothingBehind) {
   tell();
   EXPECT_EQ(heard(next), 1u);
   EXPECT_EQ(next.lastFocusSpoken(), QStringLiteral("%1 Save").arg(int(QAccessible::Button)));
+}
+
+// Typed, deleted, replaced and undone in a text area, a plain text area and a line field: what a
+// screen reader keeps of the text, following the text events alone, is the field's text after
+// each key; every removal names the text it removed, never the spaces a text area's events carry
+// in its place, and a line field's undo is told, where it told nothing.
+TEST(AccessibleBus, ATextAreasRemovalsAndUndoTellTheTextTheyRemoved) {
+  installKeyboardConventions();
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* rich = new QTextEdit(&window);
+  auto* plain = new QPlainTextEdit(&window);
+  auto* line = new QLineEdit(&window);
+  layout->addWidget(rich);
+  layout->addWidget(plain);
+  layout->addWidget(line);
+  ASSERT_NO_FATAL_FAILURE(showActive(window));
+  const auto textOf = [](QWidget* area) {
+    if (auto* edit = qobject_cast<QTextEdit*>(area)) return edit->toPlainText();
+    if (auto* field = qobject_cast<QLineEdit*>(area)) return field->text();
+    return static_cast<QPlainTextEdit*>(area)->toPlainText();
+  };
+  for (QWidget* area : {static_cast<QWidget*>(rich), static_cast<QWidget*>(plain), static_cast<QWidget*>(line)}) {
+    SCOPED_TRACE(area->metaObject()->className());
+    area->setFocus();
+    AccessibleEventLog log;
+    guardSecretText();  // in front of the log: it hears what the bus would
+    QString kept;
+    const auto step = [&](const char* what, const std::function<void()>& keys) {
+      log.clear();
+      keys();
+      QCoreApplication::processEvents();
+      for (const auto& t : log.textEvents(area)) {
+        EXPECT_EQ(kept.mid(t.position, t.removed.size()), t.removed) << what;
+        kept.replace(t.position, t.removed.size(), t.type == QAccessible::TextRemoved ? QString() : t.text);
+      }
+      EXPECT_EQ(kept, textOf(area)) << what;
+    };
+    step("typed", [&] { QTest::keyClicks(area, QStringLiteral("Otter Bay")); });
+    step("Backspace", [&] { QTest::keyClick(area, Qt::Key_Backspace); });
+    step("a word deleted", [&] { QTest::keyClick(area, Qt::Key_Backspace, Qt::ControlModifier); });
+    step("all replaced", [&] {
+      QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(area, QStringLiteral("x"));
+    });
+    for (int i = 0; i < 4; ++i) step("undone", [&] { QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier); });
+    step("redone", [&] { QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); });
+    step("cleared", [&] {
+      QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(area, Qt::Key_Delete);
+    });
+  }
 }
