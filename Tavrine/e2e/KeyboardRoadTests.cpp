@@ -130,6 +130,7 @@
 #include "platform/prefs/InMemoryUserDefaults.h"
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/strings/Strings.h"
+#include "platform/ui/AccessibleNotices.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/ProgressHUD.h"
@@ -471,13 +472,18 @@ class KeyboardRoad : public ::testing::Test {
     factory->exports().registerExportScenes();
     window = e2e::openMainWindow(factory);
     window->resize(800, 600);
+    // Every log of the road hears what reaches the bus: the program's events through its gate.
+    busEvents = std::make_unique<test::AccessibleEventLog>();
+    platform::ui::guardSecretText();
   }
   void TearDown() override {
     delete window;
     MainWindow::setRootFactory(nullptr);
     reader.reset();
     colleague.reset();
+    busEvents.reset();
   }
+  std::unique_ptr<test::AccessibleEventLog> busEvents;
   platform::ui::ViewController* center() const { return e2e::centerOf(window); }
   template <class T>
   T* centerIs(int seconds = 20) const {
@@ -2680,7 +2686,7 @@ TEST_F(KeyboardRoad, EachFileMenuCommandOverTheKeyListGivesTheKeyboardToTheScree
     // Heard after the menu went: the new screen's control, once.
     QStringList heard;
     for (const auto& e : told->focusEvents()) {
-      const bool before = e.role == QAccessible::MenuItem || e.role == QAccessible::PopupMenu || e.object == search ||
+      const bool before = e.role == QAccessible::MenuItem || e.role == QAccessible::PopupMenu ||
                           qobject_cast<QMenu*>(e.alive.data()) || qobject_cast<QMenuBar*>(e.alive.data());
       if (before) heard.clear();
       else heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
@@ -2703,6 +2709,63 @@ TEST_F(KeyboardRoad, EachFileMenuCommandOverTheKeyListGivesTheKeyboardToTheScree
     changingScreen();
     press(Qt::Key_Escape);
     ROAD_STEP(eventually([&] { return center() != opened && keyList->isVisible(); })) << describeScreen();
+  }
+}
+
+// The File menu over home, whose "Create a new project" has the keyboard: closed by Escape, the
+// button is heard again, once; New Project chosen, the form's first field is heard alone, not the
+// button the menu gave the keyboard back to on its way.
+TEST_F(KeyboardRoad, TheFileMenuGoneTellsTheNewScreensControlAloneOrTheOneItLeft) {
+  ASSERT_NO_FATAL_FAILURE(toTheNewOrganisationsHome());
+  auto* menu = window->findChild<QMenu*>("fileMenu");
+  auto* newProject = window->findChild<QAction*>("newProjectAction");
+  ROAD_STEP(menu && newProject);
+  QPointer<QPushButton> create;
+  ROAD_STEP(eventually([&] {
+    create = window->findChild<QPushButton*>("addNewProjectButton");
+    return create && create->isVisible() && create->isEnabled();
+  })) << describeScreen();
+  QStringList passed;
+  ROAD_STEP(tabUntil([&](QWidget* w) { return w == create.data(); }, &passed)) << passed.join(", ").toStdString();
+  const auto heardAfterTheMenu = [](const test::AccessibleEventLog& log) {
+    QStringList heard;
+    for (const auto& e : log.focusEvents()) {
+      if (e.role == QAccessible::MenuItem || e.role == QAccessible::PopupMenu || qobject_cast<QMenu*>(e.alive.data()) ||
+          qobject_cast<QMenuBar*>(e.alive.data()))
+        heard.clear();
+      else
+        heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
+    }
+    return heard.join(", ").toStdString();
+  };
+  for (const bool choose : {false, true}) {
+    SCOPED_TRACE(choose ? "New Project" : "Escape");
+    test::AccessibleEventLog log;
+    press(Qt::Key_F, Qt::AltModifier);
+    ROAD_STEP(eventually([&] { return menu->isVisible() && menu->activeAction(); }, 5)) << "Alt+F opens the File menu";
+    if (!choose) {
+      QTest::keyClick(menu, Qt::Key_Escape);
+      // Escape on the menu goes back to the bar; a second one leaves it.
+      if (window->menuBar()->hasFocus() || menu->isVisible()) QTest::keyClick(focused() ? focused() : window, Qt::Key_Escape);
+      ROAD_STEP(eventually([&] { return !menu->isVisible() && focused() == create.data(); }, 5)) << describeFocus().toStdString();
+      QTest::qWait(300);
+      EXPECT_EQ(heardAfterTheMenu(log), test::spokenFocus().toStdString()) << "the button, once";
+      continue;
+    }
+    for (int i = 0; i < 8 && menu->activeAction() != newProject; ++i) {
+      QTest::keyClick(menu, Qt::Key_Down);
+      QTest::qWait(20);
+    }
+    ROAD_STEP(menu->activeAction() == newProject && newProject->isEnabled());
+    QTest::keyClick(menu, Qt::Key_Return);
+    ROAD_STEP(eventually([&] {
+      return !menu->isVisible() && dynamic_cast<CreateProjectViewController*>(center()) && focused() &&
+             center()->view()->isAncestorOf(focused());
+    }, 10)) << "the form has the keyboard: " << describeFocus().toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(heardAfterTheMenu(log), test::spokenFocus().toStdString()) << "the form's first field alone";
+    focusIsNamed("New Project");
+    shot("new-project-from-the-file-menu-over-home");
   }
 }
 

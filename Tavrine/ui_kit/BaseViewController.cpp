@@ -1159,7 +1159,7 @@ void focusFirstControlWhenNoneHasIt(QWidget* view, platform::ui::ViewController*
 void takeKeyboardToScreen(QWidget* view) {
   QPointer<QWidget> root = view;
   if (!root) return;
-  tryToFocusSoon(root, [root] {
+  QObject* placing = tryToFocusSoon(root, [root] {
     if (!root) return FocusTry::done;
     if (!root->isVisible()) return FocusTry::notShown;
     QWidget* focused = QApplication::focusWidget();
@@ -1174,6 +1174,8 @@ void takeKeyboardToScreen(QWidget* view) {
     target->setFocus(Qt::OtherFocusReason);
     return FocusTry::done;
   });
+  // The control the keyboard was given back to meanwhile (a menu's) is not told: it is leaving.
+  platform::ui::markPlacingFocus(placing);
 }
 
 ToolbarController* BaseViewController::takeToolbarForWizard() {

@@ -1,9 +1,12 @@
 #include "platform/ui/AccessibleNotices.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
@@ -14,6 +17,8 @@
 #include <QWidget>
 #include <memory>
 #include <utility>
+
+#include "platform/ui/ScreenHolder.h"
 
 namespace platform::ui {
 
@@ -86,6 +91,7 @@ QAccessible::UpdateHandler& busListener() {
 }
 
 void gate(QAccessibleEvent* event);
+void tellIfLeftOn(const QPointer<QWidget>& control);
 
 void passOn(QAccessibleEvent* event) {
   if (QAccessible::UpdateHandler listener = busListener()) {
@@ -217,7 +223,46 @@ void followLineField(QAccessibleEvent* event, QLineEdit* field) {
   });
 }
 
+// The control the menu bar gave the keyboard back to as its menu closed, the menu's command
+// still to run.
+QPointer<QWidget>& givenBackByTheMenuBar() {
+  static QPointer<QWidget> control;
+  return control;
+}
+
+// Qt tells a control focused as it loses the keyboard (a screen let go of with the keyboard in
+// it), and as the menu bar gives it back a moment before the menu's command moves it on: a
+// screen reader would name it before the next screen's control. The first is not told; the
+// second once the command has left the keyboard there (none ran, or one that opens nothing).
+bool holdsBackFocus(QAccessibleEvent* event) {
+  QAccessibleInterface* iface = event->accessibleInterface();
+  QObject* object = iface ? iface->object() : nullptr;
+  if (!object || !object->isWidgetType()) return false;
+  auto* control = static_cast<QWidget*>(object);
+  QWidget* focus = QApplication::focusWidget();
+  if (!control->hasFocus() && !(focus && focus->isAncestorOf(control))) return true;
+  if (control != givenBackByTheMenuBar()) return false;
+  givenBackByTheMenuBar() = nullptr;
+  QTimer::singleShot(0, control, [guard = QPointer<QWidget>(control)] { tellIfLeftOn(guard); });
+  return true;
+}
+
+// Told once nothing takes the keyboard on from it: the command ran, and the screen it opened (if
+// one) is placing it no more. Once it has moved on, nothing is.
+void tellIfLeftOn(const QPointer<QWidget>& control) {
+  if (!control || QApplication::focusWidget() != control || !control->isVisible()) return;
+  if (QObject* placing = focusBeingPlacedIn(control->window())) {
+    QObject::connect(placing, &QObject::destroyed, control, [control] {
+      QTimer::singleShot(0, control, [control] { tellIfLeftOn(control); });
+    });
+    return;
+  }
+  QAccessibleEvent told(control.data(), QAccessible::Focus);
+  gate(&told);
+}
+
 void gate(QAccessibleEvent* event) {
+  if (event->type() == QAccessible::Focus && holdsBackFocus(event)) return;
   if (const QTextDocument* document = textAreaDocument(event)) {
     passOnWithTheRemovedText(event, document);
     return;
@@ -292,6 +337,14 @@ void announceNotice(QWidget* notice, NoticeKind kind) {
 }
 
 void guardSecretText() {
+  static const bool followsTheMenuBar = [] {
+    if (!qApp) return false;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
+      givenBackByTheMenuBar() = qobject_cast<QMenuBar*>(old) && now && !qobject_cast<QMenu*>(now) ? now : nullptr;
+    });
+    return true;
+  }();
+  (void)followsTheMenuBar;
   // Whoever listened in its place (a handler installed since) hears through it from now on.
   if (QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(&gate); before && before != &gate)
     busListener() = before;

@@ -31,6 +31,8 @@ void announceNotice(QWidget* notice, NoticeKind kind = NoticeKind::information);
 // secret field's inserted, removed or replaced text goes out as mask characters ("*",
 // as the field's accessible text reads), a field that echoes nothing sends none; a text
 // area's removals carry the text they removed, and a line field's undo and redo are told.
+// A control is told focused only while it has the keyboard, and one the menu bar gives it
+// back to only once the menu's command has left it there.
 void guardSecretText();
 
 // Who hears what the gate passes on in place of the platform (null: the platform);

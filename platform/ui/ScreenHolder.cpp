@@ -103,11 +103,7 @@ namespace {
 
 constexpr const char* kPlacingFocus = "platform.ui.placingFocus";
 
-bool placingFocusIn(QWidget* window) {
-  for (QObject* marker : window->findChildren<QObject*>(QLatin1String(kPlacingFocus)))
-    if (auto* view = qobject_cast<QWidget*>(marker->parent()); view && view->isVisible()) return true;
-  return false;
-}
+bool placingFocusIn(QWidget* window) { return focusBeingPlacedIn(window) != nullptr; }
 
 class HoldFirstFocus final : public QObject {
  public:
@@ -147,6 +143,13 @@ class HoldFirstFocus final : public QObject {
 };
 
 }  // namespace
+
+QObject* focusBeingPlacedIn(QWidget* window) {
+  if (!window) return nullptr;
+  for (QObject* marker : window->findChildren<QObject*>(QLatin1String(kPlacingFocus)))
+    if (auto* view = qobject_cast<QWidget*>(marker->parent()); view && view->isVisible()) return marker;
+  return nullptr;
+}
 
 void markPlacingFocus(QObject* marker) {
   if (marker) marker->setObjectName(QLatin1String(kPlacingFocus));

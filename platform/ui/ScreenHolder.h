@@ -39,6 +39,8 @@ void giveFocusBackTo(QWidget* view);
 // A screen whose first control is still to come (a form's fields come with its cells) keeps
 // `marker`, a child of its view, while it waits for it.
 void markPlacingFocus(QObject* marker);
+// The marker of a screen in `window` (shown) still placing its first control; null when none is.
+QObject* focusBeingPlacedIn(QWidget* window);
 
 // `window`, a sheet's, is about to show. Qt gives a window it activates to its first Tab stop,
 // told to a screen reader; a screen that places its own control a moment later is told again.
