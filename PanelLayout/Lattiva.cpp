@@ -1,6 +1,7 @@
 #include "PanelLayout/Lattiva.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScopeGuard>
@@ -193,6 +194,10 @@ void Lattiva::render() {
   const auto moving = model_.takeAnimatedPanels();
   // A new state: any running animation gives way, from where the slots are now.
   if (animation_) animation_->stop();
+  // The screens of the panels that were moving follow their slots again.
+  for (const auto& [slot, content] : std::exchange(unlaid_, {}))
+    if (slot && content && content->parentWidget() == slot && slot->layout() && slot->layout()->indexOf(content) < 0)
+      slot->layout()->addWidget(content);
   const auto& navs = model_.viewControllers();
   auto frames = model_.panelFrames();
   QPalette pal = palette();
@@ -268,6 +273,15 @@ void Lattiva::render() {
   }
 }
 
+namespace {
+// Where a panel's screen of `full` size stands in its slot folded to `shown`: from the slot's
+// start, or, for a panel folded towards its start, with its far end at the slot's end.
+QRect folded(const QSize& shown, const QSize& full, bool fromTheEnd) {
+  if (!fromTheEnd) return QRect(QPoint(0, 0), full);
+  return QRect(QPoint(shown.width() - full.width(), shown.height() - full.height()), full);
+}
+}  // namespace
+
 void Lattiva::animate(const std::vector<Panel>& moving) {
   const auto& cfg = model_.configuration();
   const bool single = cfg.panelMode == PanelMode::single;
@@ -283,6 +297,11 @@ void Lattiva::animate(const std::vector<Panel>& moving) {
     QPointer<QWidget> slot;
     QRect from, to;
     bool hideAtEnd = false;
+    // A panel coming or going keeps its screen at its full size, the slot showing the part
+    // of it the fold leaves in view: a list is laid out once, its first frame as it stays.
+    QPointer<QWidget> content;
+    QSize full;
+    bool fromTheEnd = false;  // folded towards its start (a leading panel): its far end shows
   };
   auto moves = std::make_shared<std::vector<Move>>();
   const auto frames = model_.panelFrames();
@@ -290,20 +309,29 @@ void Lattiva::animate(const std::vector<Panel>& moving) {
     const bool flagged = std::find(moving.begin(), moving.end(), p) != moving.end();
     const bool was = !slot->isHidden();
     auto f = frames.find(p);
-    Move m{slot, {}, {}, false};
+    Move m{slot, {}, {}, false, {}, {}, false};
     if (f != frames.end()) {
       m.to = toQRect(f->second);
       m.from = was ? slot->geometry() : (flagged ? away(m.to, p) : m.to);
+      if (flagged && !was && !single) m.full = m.to.size();
     } else if (was && flagged) {
       m.from = slot->geometry();
       // Leaving single mode's stage to the other side than the newcomer enters from.
       m.to = single ? m.from.translated(horizontal ? -width() : 0, horizontal ? 0 : -height()) : away(m.from, p);
       m.hideAtEnd = true;
+      if (!single) m.full = m.from.size();
     } else {
       slot->hide();
       continue;
     }
+    if (m.full.isValid() && slot->layout() && slot->layout()->count() > 0)
+      if ((m.content = slot->layout()->itemAt(0)->widget())) {
+        m.fromTheEnd = p.index < 0;
+        slot->layout()->removeWidget(m.content);
+        unlaid_.emplace_back(slot, m.content);
+      }
     slot->setGeometry(m.from);
+    if (m.content) m.content->setGeometry(folded(m.from.size(), m.full, m.fromTheEnd));
     slot->show();
     moves->push_back(m);
   }
@@ -319,8 +347,10 @@ void Lattiva::animate(const std::vector<Panel>& moving) {
     auto mix = [t](int a, int b) { return int(a + (b - a) * t + 0.5); };
     for (const auto& m : *moves) {
       if (!m.slot) continue;
-      m.slot->setGeometry(QRect(mix(m.from.x(), m.to.x()), mix(m.from.y(), m.to.y()),
-                                mix(m.from.width(), m.to.width()), mix(m.from.height(), m.to.height())));
+      const QRect now(mix(m.from.x(), m.to.x()), mix(m.from.y(), m.to.y()), mix(m.from.width(), m.to.width()),
+                      mix(m.from.height(), m.to.height()));
+      m.slot->setGeometry(now);
+      if (m.content) m.content->setGeometry(folded(now.size(), m.full, m.fromTheEnd));
     }
   });
   QObject::connect(animation, &QAbstractAnimation::finished, this, [this, moves] {

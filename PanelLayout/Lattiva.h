@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "PanelLayout/PanelLayoutModel.h"
@@ -47,6 +48,8 @@ class Lattiva : public QWidget {
   std::map<Panel, QWidget*> slots_;
   std::map<Panel, Divider*> dividers_;
   QPointer<QVariantAnimation> animation_;
+  // The screens of the panels moving, out of their slots' layouts while they keep their full size.
+  std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> unlaid_;
   std::map<Panel, QPointer<QWidget>> openers_;
   std::optional<Panel> focusHolder_;
   bool settling_ = false;  // while the slots are placed and hidden

@@ -4,8 +4,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "PanelLayout/Lattiva.h"
 #include "platform/ui/NavigationController.h"
+#include "testsupport/QtTestSupport.h"
 
 namespace tavrine::panels {
 namespace {
@@ -63,6 +66,107 @@ TEST(LattivaWidget, AnimatedPanelsFoldAndUnfoldOverTheTransition) {
   // Without an animation the same hide is immediate.
   layout.model().hidePanel(Panel::navigation(), Trilean::no);
   EXPECT_FALSE(slot->isVisible());
+}
+
+// A screen that keeps the sizes it was laid out at and painted at.
+class Sized : public platform::ui::ViewController {
+ public:
+  std::vector<QSize> laidOut, painted;
+
+ protected:
+  void loadView() override {
+    auto* root = new QLabel(QStringLiteral("Rows of a long list, laid out once"));
+    root->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    root->setAutoFillBackground(true);
+    root->installEventFilter(&watch_);
+    watch_.screen = this;
+    setView(root);
+  }
+
+ private:
+  struct Watch : QObject {
+    Sized* screen = nullptr;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      auto* view = static_cast<QWidget*>(watched);
+      if (event->type() == QEvent::Resize) screen->laidOut.push_back(view->size());
+      if (event->type() == QEvent::Paint) screen->painted.push_back(view->size());
+      return false;
+    }
+  } watch_;
+};
+
+// A panel coming or going animated keeps its screen at its full size all along, the slot
+// showing the part the fold leaves in view (the leading panel's far end): its first frame is
+// its final layout, not a column a few pixels wide that grows, and the screen is laid out once.
+TEST(LattivaWidget, AnAnimatedPanelsScreenIsLaidOutAtItsFullSizeFromItsFirstFrame) {
+  for (const Panel& panel : {Panel::navigation(), Panel::inspector()}) {
+    SCOPED_TRACE(panel.index);
+    Lattiva layout;
+    auto config = layout.model().configuration();
+    config.panelTransitionDuration = 0.2;
+    layout.model().setConfiguration(config);
+    layout.model().setWidthFraction(panel, 0.35);
+    layout.model().show(std::make_shared<platform::ui::ViewController>(), Panel::center());
+    layout.resize(1000, 600);
+    layout.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&layout));
+    auto screen = std::make_shared<Sized>();
+    layout.model().show(screen, panel, {}, true);
+    auto* slot = layout.slotWidget(panel);
+    ASSERT_TRUE(slot);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->painted.empty(); }, 3000));
+    EXPECT_LT(slot->width(), 350) << "the first frame is one of the fold's";
+    const QSize first = screen->painted.front();
+    if (panel == Panel::navigation()) {
+      // Its far end shows, next to the centre.
+      EXPECT_EQ(screen->view()->mapTo(slot, QPoint(screen->view()->width() - 1, 0)).x(), slot->width() - 1);
+      tavrine::test::saveScreenshot(layout, "panel-coming-first-frame.png");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout.dividerWidget(panel) != nullptr; }, 3000));
+    EXPECT_EQ(slot->width(), 350);
+    const QSize full = screen->view()->size();
+    EXPECT_EQ(first, full) << "the first frame at the final size";
+    EXPECT_EQ(screen->view()->mapTo(slot, QPoint(0, 0)).x(), 0);
+    layout.model().hidePanel(panel, Trilean::no, {}, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !slot->isVisible(); }, 3000));
+    for (const QSize& size : screen->laidOut) EXPECT_EQ(size, full) << "laid out once, at its size";
+    for (const QSize& size : screen->painted) EXPECT_EQ(size, full);
+  }
+}
+
+// A panel's screen replaced or let go of while the panel slides: the next state lays out the
+// screen it shows, and a screen gone meanwhile is gone from the slot too.
+TEST(LattivaWidget, AScreenReplacedOrGoneWhileItsPanelSlidesLeavesTheSlotSound) {
+  Lattiva layout;
+  auto config = layout.model().configuration();
+  config.panelTransitionDuration = 0.2;
+  layout.model().setConfiguration(config);
+  layout.model().setWidthFraction(Panel::navigation(), 0.35);
+  layout.model().show(std::make_shared<platform::ui::ViewController>(), Panel::center());
+  layout.resize(1000, 600);
+  layout.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&layout));
+  auto first = std::make_shared<Sized>();
+  layout.model().show(first, Panel::navigation(), {}, true);
+  QTest::qWait(40);
+  auto second = std::make_shared<Sized>();
+  layout.model().show(second, Panel::navigation());  // mid-slide, at once
+  first.reset();
+  auto* slot = layout.slotWidget(Panel::navigation());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layout.dividerWidget(Panel::navigation()) != nullptr; }, 3000));
+  QTest::qWait(20);
+  ASSERT_EQ(slot->layout()->count(), 1);
+  EXPECT_EQ(slot->width(), 350);
+  EXPECT_EQ(second->view()->mapTo(slot, QPoint(0, 0)).x(), 0);
+  EXPECT_EQ(second->view()->width(), 350);
+  // Let go of mid-slide out.
+  layout.model().hidePanel(Panel::navigation(), Trilean::yes, {}, true);
+  QTest::qWait(40);
+  second.reset();
+  layout.model().show(std::make_shared<Sized>(), Panel::navigation());
+  QTest::qWait(300);
+  ASSERT_EQ(slot->layout()->count(), 1);
+  EXPECT_EQ(slot->layout()->itemAt(0)->widget()->width(), 350);
 }
 
 // A screen of two fields, the first one named.

@@ -136,6 +136,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/SearchBar.h"
 #include "testsupport/AccessibilityWalk.h"
+#include "testsupport/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
@@ -2709,6 +2710,65 @@ TEST_F(KeyboardRoad, EachFileMenuCommandOverTheKeyListGivesTheKeyboardToTheScree
     changingScreen();
     press(Qt::Key_Escape);
     ROAD_STEP(eventually([&] { return center() != opened && keyList->isVisible(); })) << describeScreen();
+  }
+}
+
+// The key list opened from the project's actions, the side menu hidden (its panel slides in) and
+// shown (the list takes the menu's place): the list's first painted frame is already its final
+// layout, never a column a few pixels wide before the rows.
+TEST_F(KeyboardRoad, TheKeyListsFirstPaintedFrameIsItsFinalLayout) {
+  ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
+  auto* actions = centerIs<ProjectActionViewController>();
+  ROAD_STEP(actions);
+  // Every frame a key list paints, by the size it is painted at.
+  struct Frames : QObject {
+    std::vector<QSize> painted;
+    std::function<void()> first;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+      auto* w = static_cast<QWidget*>(watched);
+      for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* list = qobject_cast<platform::ui::CollectionView*>(p); list && w == list->viewport())
+          for (QWidget* q = list->parentWidget(); q; q = q->parentWidget())
+            if (qobject_cast<ManageKeysViewController*>(q)) {
+              if (painted.empty() && first) QTimer::singleShot(0, this, first);
+              painted.push_back(w->size());
+              return false;
+            }
+      return false;
+    }
+  };
+  auto& layout = window->mainViewController()->layout()->model();
+  for (const bool sideMenu : {false, true}) {
+    SCOPED_TRACE(sideMenu ? "the side menu shown" : "the side menu hidden");
+    ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions; }));
+    if (layout.isPanelVisible(panels::Panel::navigation()) != sideMenu)
+      window->mainViewController()->didClickOnSidebarMenu(nullptr);
+    ROAD_STEP(eventually([&] { return layout.isPanelVisible(panels::Panel::navigation()) == sideMenu; }));
+    QTest::qWait(500);  // the side menu's own slide is over
+    Frames frames;
+    const std::string picture = std::string("key-list-first-frame-") + (sideMenu ? "beside-the-menu" : "sliding-in");
+    // As it stands the moment after: mid-way through the slide.
+    frames.first = [&] { test::saveScreenshot(*window, (picture + ".png").c_str()); };
+    qApp->installEventFilter(&frames);
+    ASSERT_NO_FATAL_FAILURE(openAction(actions, "Manage translations"));
+    ManageKeysViewController* keyList = shownKeyList();
+    ROAD_STEP(keyList);
+    ROAD_STEP(eventually([&] { return window->mainViewController()->layout()->dividerWidget(panels::Panel::navigation()); }))
+        << "the panel has come to rest";
+    QTest::qWait(300);
+    qApp->removeEventFilter(&frames);
+    const QSize final = keyList->mainView->viewport()->size();
+    ROAD_STEP(!frames.painted.empty()) << "the list painted";
+    EXPECT_EQ(frames.painted.front(), final) << "first painted at " << frames.painted.front().width() << "x"
+                                             << frames.painted.front().height() << ", then " << final.width() << "x"
+                                             << final.height();
+    shot(std::string("key-list-at-rest-") + (sideMenu ? "beside-the-menu" : "slid-in"));
+    // Back to the actions: Escape leaves the list.
+    changingScreen();
+    press(Qt::Key_Escape);
+    ROAD_STEP(eventually([&] { return dynamic_cast<ProjectActionViewController*>(center()) == actions && !keyList->isVisible(); }))
+        << describeScreen();
   }
 }
 
