@@ -984,11 +984,26 @@ class KeyboardRoad : public ::testing::Test {
     }));
   }
 
-  // The project's members (opened from its actions the first time), the side menu shown; Down to
-  // "Create a new member", Return; a role chosen by Space (`role` by name, else the one after the
-  // first stop); Escape, "Do not save": the keyboard is back on the card, heard there alone.
-  void leaveTheNewMemberPaneUnsaved(const QString& role) {
-    ManageMembersViewController* members = nullptr;
+  // Escape over the new-member pane with a role chosen: the question it asks has the keyboard.
+  void escapeAsks(QPointer<QWidget>& question) {
+    press(Qt::Key_Escape);
+    ROAD_STEP(eventually([&] {
+      question = focused() && focused()->window() != window ? focused()->window() : nullptr;
+      return question != nullptr;
+    })) << "Escape over a chosen role asks: " << describeFocus().toStdString();
+  }
+
+  // Once settled, what `log` told of the window's controls (but the list itself) is `card` alone.
+  void heardOnceOn(const test::AccessibleEventLog& log, const QWidget* list, const QString& card) {
+    QTest::qWait(300);
+    QStringList heard;
+    for (const auto& e : log.focusEvents())
+      if (e.window == window && e.object != list) heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
+    EXPECT_EQ(heard.join(", ").toStdString(), card.toStdString()) << "heard once, on the card";
+  }
+
+  // The project's members (opened from its actions the first time), the side menu shown or hidden.
+  void toTheMembers(ManageMembersViewController*& members, bool sideMenu) {
     if (!(members = dynamic_cast<ManageMembersViewController*>(center()))) {
       ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
       auto* actions = centerIs<ProjectActionViewController>();
@@ -1002,9 +1017,19 @@ class KeyboardRoad : public ::testing::Test {
       })) << describeScreen();
     }
     auto& layout = window->mainViewController()->layout()->model();
-    if (!layout.isPanelVisible(panels::Panel::navigation())) window->mainViewController()->didClickOnSidebarMenu(nullptr);
-    ROAD_STEP(eventually([&] { return layout.isPanelVisible(panels::Panel::navigation()) && members->view()->isVisible(); }))
-        << describeScreen();
+    if (layout.isPanelVisible(panels::Panel::navigation()) != sideMenu)
+      window->mainViewController()->didClickOnSidebarMenu(nullptr);
+    ROAD_STEP(eventually([&] {
+      return layout.isPanelVisible(panels::Panel::navigation()) == sideMenu && members->view()->isVisible();
+    })) << describeScreen();
+  }
+
+  // The project's members (opened from its actions the first time), the side menu shown; Down to
+  // "Create a new member", Return; a role chosen by Space (`role` by name, else the one after the
+  // first stop); Escape, "Do not save": the keyboard is back on the card, heard there alone.
+  void leaveTheNewMemberPaneUnsaved(const QString& role) {
+    ManageMembersViewController* members = nullptr;
+    ASSERT_NO_FATAL_FAILURE(toTheMembers(members, true));
     platform::ui::CollectionView* list = members->mainCollectionView;
     QStringList passed;
     ROAD_STEP(tabUntil([&](QWidget* w) { return w == list; }, &passed)) << passed.join(", ").toStdString();
@@ -1029,12 +1054,8 @@ class KeyboardRoad : public ::testing::Test {
     }
     press(Qt::Key_Space);
     QTest::qWait(100);
-    press(Qt::Key_Escape);
     QPointer<QWidget> question;
-    ROAD_STEP(eventually([&] {
-      question = focused() && focused()->window() != window ? focused()->window() : nullptr;
-      return question != nullptr;
-    })) << "Escape over a chosen role asks: " << describeFocus().toStdString();
+    ASSERT_NO_FATAL_FAILURE(escapeAsks(question));
     QStringList offered;
     for (auto* b : question->findChildren<QPushButton*>())
       if (b->isVisible()) offered << e2e::shownText(b);
@@ -1050,11 +1071,7 @@ class KeyboardRoad : public ::testing::Test {
     window->activateWindow();
     ROAD_STEP(QTest::qWaitForWindowActive(window));
     ROAD_STEP(eventually([&] { return test::spokenFocus() == card; })) << "back on the card: " << test::spokenFocus().toStdString();
-    QTest::qWait(300);
-    QStringList heard;
-    for (const auto& e : log.focusEvents())
-      if (e.window == window && e.object != list) heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
-    EXPECT_EQ(heard.join(", ").toStdString(), card.toStdString()) << "heard once, on the card";
+    heardOnceOn(log, list, card);
     shot("new-member-left-back-on-its-card");
   }
 
@@ -1063,22 +1080,7 @@ class KeyboardRoad : public ::testing::Test {
   // current row again, the keyboard on it, heard there alone, where it went to the first member card.
   void leaveTheNewMemberPaneUnsavedByMouse(const QString& role) {
     ManageMembersViewController* members = nullptr;
-    if (!(members = dynamic_cast<ManageMembersViewController*>(center()))) {
-      ASSERT_NO_FATAL_FAILURE(toTheFirstProjectsActions());
-      auto* actions = centerIs<ProjectActionViewController>();
-      ROAD_STEP(actions);
-      const QString membersCard =
-          QString::fromStdString(actionCard(ActionWithDescription(ProjectSettingAction::projectMembers)).actionTitle);
-      ASSERT_NO_FATAL_FAILURE(openAction(actions, membersCard));
-      ROAD_STEP(eventually([&] {
-        members = dynamic_cast<ManageMembersViewController*>(center());
-        return members && members->view()->isVisible() && members->mainCollectionView;
-      })) << describeScreen();
-    }
-    auto& layout = window->mainViewController()->layout()->model();
-    if (layout.isPanelVisible(panels::Panel::navigation())) window->mainViewController()->didClickOnSidebarMenu(nullptr);
-    ROAD_STEP(eventually([&] { return !layout.isPanelVisible(panels::Panel::navigation()) && members->view()->isVisible(); }))
-        << describeScreen();
+    ASSERT_NO_FATAL_FAILURE(toTheMembers(members, false));
     platform::ui::CollectionView* list = members->mainCollectionView;
     QPointer<CreateNewCCell> create;
     ROAD_STEP(eventually([&] {
@@ -1102,12 +1104,8 @@ class KeyboardRoad : public ::testing::Test {
     })) << "the role " << role.toStdString();
     e2e::click(row->contentView.data());
     ROAD_STEP(eventually([&] { return row && row->isRadioButtonSelected; })) << "the click chose " << role.toStdString();
-    press(Qt::Key_Escape);
     QPointer<QWidget> question;
-    ROAD_STEP(eventually([&] {
-      question = focused() && focused()->window() != window ? focused()->window() : nullptr;
-      return question != nullptr;
-    })) << "Escape over a chosen role asks: " << describeFocus().toStdString();
+    ASSERT_NO_FATAL_FAILURE(escapeAsks(question));
     QPointer<QPushButton> doNotSave;
     for (auto* b : question->findChildren<QPushButton*>())
       if (b->isVisible() && e2e::shownText(b) == QString::fromStdString(localized("do_not_save"))) doNotSave = b;
@@ -1123,11 +1121,7 @@ class KeyboardRoad : public ::testing::Test {
     const auto current = list->currentIndexPath();
     EXPECT_TRUE(focused() == list && current && qobject_cast<CreateNewCCell*>(list->cellForItem(*current)))
         << describeFocus().toStdString();
-    QTest::qWait(300);
-    QStringList heard;
-    for (const auto& e : log.focusEvents())
-      if (e.window == window && e.object != list) heard << QStringLiteral("%1 %2").arg(int(e.role)).arg(e.name);
-    EXPECT_EQ(heard.join(", ").toStdString(), card.toStdString()) << "heard once, on the card";
+    heardOnceOn(log, list, card);
     shot("new-member-left-by-mouse-back-on-its-card");
     // The arrows go on from the card, not from the first member.
     press(Qt::Key_Up);
