@@ -5,15 +5,20 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "PanelLayout/Lattiva.h"
 #include "Tavrine/modules/keylist/KeyListTestSupport.h"
 #include "bench/keys/LocalKeyCache.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
@@ -24,6 +29,7 @@
 #include "platform/rx/ops/Transform.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/SearchBar.h"
 
 using namespace tavrine;
@@ -213,6 +219,91 @@ void BM_NewQueryToRepaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NewQueryToRepaint)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// The list opened as the project's actions open it: in the navigation panel, sliding in beside
+// the centre (a layout of panels as the main window's, 1000 x 720), the keys handed over as it
+// comes, until the panel is at rest and its rows are painted. Every frame the list paints is
+// kept by the size it is painted at: the first one must already be the list's final layout
+// (`first_frame_final`: the share of opens whose first painted frame had the size the list
+// keeps, goal 1), never a column a few pixels wide that grows before the rows. `first_frame_ms`:
+// the click to that frame; `first_rows_ms` (the time): to the first painted frame with rows.
+void BM_FirstFrameInItsPanel(benchmark::State& state) {
+  const auto& keys = projectKeys();
+  struct Frames : QObject {
+    QElapsedTimer clock;
+    std::vector<std::pair<double, QSize>> painted;
+    double firstRowsMs = -1;
+    const platform::ui::CollectionView* list = nullptr;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      // The list itself, or its rows (which cover it once they fill it).
+      if (event->type() != QEvent::Paint || !list || !watched->isWidgetType()) return false;
+      QWidget* viewport = list->viewport();
+      if (watched != viewport && !viewport->isAncestorOf(static_cast<QWidget*>(watched))) return false;
+      const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+      painted.emplace_back(ms, viewport->size());
+      if (firstRowsMs < 0 && !list->indexPathsForVisibleItems().empty()) firstRowsMs = ms;
+      return false;
+    }
+  };
+  int final = 0, opens = 0;
+  std::vector<double> firstFrame, firstRows;
+  for (auto _ : state) {
+    panels::Lattiva layout;
+    layout.model().show(std::make_shared<platform::ui::ViewController>(), panels::Panel::center());
+    layout.resize(1000, 720);
+    layout.show();
+    if (!QTest::qWaitForWindowExposed(&layout)) {
+      state.SkipWithError("the window did not show");
+      break;
+    }
+    auto records = std::make_shared<HandedOverKeys>();
+    auto now = platform::rx::ImmediateScheduler::instance();
+    auto adapter = std::make_shared<ManageKeysAdapter>(ManageKeysAdapter::Dependencies{
+        now, now, now, records, std::make_shared<NameFilter>(), std::make_shared<KeySearchUtilsImpl>(),
+        std::make_shared<FakeDetector>(), nullptr});
+    adapter->currentProject.id = "p1";
+    Frames frames;
+    frames.clock.start();
+    auto* screen = new ManageKeysViewController(adapter, platform::rx::MainScheduler::instance());
+    screen->viewDidLoad();
+    frames.list = screen->mainView;
+    qApp->installEventFilter(&frames);
+    layout.model().showHostedView(screen, panels::Panel::navigation(), true);
+    // The list binds its adapter as it shows; the keys come after, as the provider's do.
+    QApplication::processEvents();
+    records->load(keys);
+    QElapsedTimer waited;
+    waited.start();
+    while ((screen->mainView->numberOfItems(0) != kKeys || !layout.dividerWidget(panels::Panel::navigation()) ||
+            frames.firstRowsMs < 0) &&
+           waited.elapsed() < 30000)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+    qApp->removeEventFilter(&frames);
+    if (frames.firstRowsMs < 0 || screen->mainView->numberOfItems(0) != kKeys) {
+      state.SkipWithError("the list did not paint its rows");
+      break;
+    }
+    ++opens;
+    final += !frames.painted.empty() && frames.painted.front().second == screen->mainView->viewport()->size() ? 1 : 0;
+    firstFrame.push_back(frames.painted.empty() ? 0 : frames.painted.front().first);
+    firstRows.push_back(frames.firstRowsMs);
+    state.SetIterationTime(frames.firstRowsMs / 1000);
+    // The screen goes with the layout that holds it.
+    layout.model().hidePanel(panels::Panel::navigation(), panels::Trilean::yes);
+    QApplication::processEvents();
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+  };
+  state.counters["keys"] = kKeys;
+  state.counters["first_frame_ms"] = median(firstFrame);
+  state.counters["first_rows_ms"] = median(firstRows);
+  state.counters["first_frame_final"] = opens ? static_cast<double>(final) / opens : 0;
+  state.counters["goal"] = 1;
+}
+BENCHMARK(BM_FirstFrameInItsPanel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The heap the list adds for the project's keys: the adapter's lists and the
 // rows on screen, beyond the keys as the provider hands them over.
