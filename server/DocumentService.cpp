@@ -1,5 +1,7 @@
 #include "server/DocumentService.h"
 
+#include <grpcpp/support/slice.h>
+
 #include <chrono>
 #include <unordered_map>
 
@@ -63,7 +65,7 @@ struct DocumentService::Watcher {
   grpc::Status endStatus GUARDED_BY(mu);
 };
 
-class DocumentService::WatchReactor final : public grpc::ServerWriteReactor<wire::WatchEvent> {
+class DocumentService::WatchReactor final : public grpc::ServerWriteReactor<grpc::ByteBuffer> {
  public:
   WatchReactor(DocumentService* service, std::shared_ptr<Watcher> w) : service_(service), w_(std::move(w)) {}
   void OnWriteDone(bool ok) override { service_->written(*w_, ok); }
@@ -80,7 +82,7 @@ class DocumentService::WatchReactor final : public grpc::ServerWriteReactor<wire
 
 namespace {
 // A stream refused at its start.
-class Refused final : public grpc::ServerWriteReactor<wire::WatchEvent> {
+class Refused final : public grpc::ServerWriteReactor<grpc::ByteBuffer> {
  public:
   explicit Refused(const grpc::Status& status) { Finish(status); }
   void OnDone() override { delete this; }
@@ -244,7 +246,7 @@ void DocumentService::end(Watcher& w, grpc::Status status) {
 // The next write, or the end once nothing is being written; the reactor is
 // called outside the lock (gRPC may answer on this thread).
 void DocumentService::kick(Watcher& w) {
-  const wire::WatchEvent* next = nullptr;
+  const grpc::ByteBuffer* next = nullptr;
   grpc::WriteOptions options;
   std::optional<grpc::Status> finish;
   bool ending = false;
@@ -313,8 +315,21 @@ void DocumentService::detach(Watcher& w) {
   }
 }
 
-grpc::ServerWriteReactor<wire::WatchEvent>* DocumentService::Watch(grpc::CallbackServerContext* ctx,
-                                                                   const wire::WatchRequest* req) {
+DocumentService::Sized DocumentService::encoded(const wire::WatchEvent& event) {
+  const size_t size = event.ByteSizeLong();
+  grpc::Slice bytes(size);
+  event.SerializeWithCachedSizesToArray(const_cast<uint8_t*>(bytes.begin()));
+  return {std::make_shared<const grpc::ByteBuffer>(&bytes, 1), int64_t(size)};
+}
+
+grpc::ServerWriteReactor<grpc::ByteBuffer>* DocumentService::Watch(grpc::CallbackServerContext* ctx,
+                                                                   const grpc::ByteBuffer* raw) {
+  wire::WatchRequest req;
+  {
+    grpc::Slice whole;
+    if (!raw->DumpToSingleSlice(&whole).ok() || !req.ParseFromArray(whole.begin(), int(whole.size())))
+      return new Refused(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable watch request"));
+  }
   auto self = std::make_shared<Watcher>();
   try {
     if (auto token = bearerToken(*ctx)) {
@@ -331,10 +346,10 @@ grpc::ServerWriteReactor<wire::WatchEvent>* DocumentService::Watch(grpc::Callbac
   // Refused, the client opens it again, signed in.
   if (!self->caller.signedIn() && storage_->rules().readsNeedSignIn())
     return new Refused(grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "sign in to watch for changes"));
-  self->clientId = req->client_id();
+  self->clientId = req.client_id();
   auto* reactor = new WatchReactor(this, self);
   self->reactor = reactor;
-  auto hello = std::make_shared<wire::WatchEvent>();
+  wire::WatchEvent hello;
   std::optional<bool> shared = true;
   if (self->caller.signedIn()) shared = claimShared(self->caller.uid);
   self->shared = shared.value_or(false);
@@ -360,9 +375,9 @@ grpc::ServerWriteReactor<wire::WatchEvent>* DocumentService::Watch(grpc::Callbac
         self->counted = true;
       }
       watchers_.push_back(self);
-      hello->set_version(version_);
+      hello.set_version(version_);
       // Queued before any change after it, under the same lock as deliver's.
-      self->queue.push_back({hello, int64_t(hello->ByteSizeLong())});
+      self->queue.push_back(encoded(hello));
       self->bytes = self->queue.back().bytes;
     }
     refused = self->ending;
@@ -550,7 +565,7 @@ void DocumentService::deliverParsed(std::vector<Parsed>& events) {
               *change = *candidates[i];
               if (!change->exists()) change->clear_document();
             }
-            for (auto& e : built) at->second.push_back({e, e ? int64_t(e->ByteSizeLong()) : 0});
+            for (auto& e : built) at->second.push_back(e ? encoded(*e) : Sized{});
           }
           out = &at->second;
         } catch (const PgError& e) {

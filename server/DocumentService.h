@@ -24,6 +24,7 @@
 #include "server/DocumentStorage.h"
 #include "platform/sync/Mutex.h"
 #include "docdb.grpc.pb.h"
+#include <grpcpp/support/byte_buffer.h>
 
 namespace tavrine::server {
 
@@ -61,7 +62,15 @@ struct WatchLimits {
   int recheckMs = 10'000;
 };
 
-class DocumentService final : public platform::docdb::wire::DocumentService::CallbackService {
+// Watch is served raw: each event is encoded once, and its bytes are shared
+// by every stream it goes to.
+using DocumentServiceBase = platform::docdb::wire::DocumentService::WithCallbackMethod_Commit<
+    platform::docdb::wire::DocumentService::WithCallbackMethod_GetDocument<
+        platform::docdb::wire::DocumentService::WithCallbackMethod_RunQuery<
+            platform::docdb::wire::DocumentService::WithRawCallbackMethod_Watch<
+                platform::docdb::wire::DocumentService::Service>>>>;
+
+class DocumentService final : public DocumentServiceBase {
  public:
   // The unary calls run on `calls`.
   // Queries' answers wait for their clients' windows in `answers` (none: unbounded).
@@ -78,8 +87,9 @@ class DocumentService final : public platform::docdb::wire::DocumentService::Cal
   grpc::ServerUnaryReactor* RunQuery(grpc::CallbackServerContext* ctx,
                                      const platform::docdb::wire::StructuredQuery* req,
                                      platform::docdb::wire::QueryResponse* resp) override;
-  grpc::ServerWriteReactor<platform::docdb::wire::WatchEvent>* Watch(
-      grpc::CallbackServerContext* ctx, const platform::docdb::wire::WatchRequest* req) override;
+  // A platform::docdb::wire::WatchRequest; the stream's messages are WatchEvents.
+  grpc::ServerWriteReactor<grpc::ByteBuffer>* Watch(grpc::CallbackServerContext* ctx,
+                                                    const grpc::ByteBuffer* req) override;
 
   // The streams open now (an ended one until its account's count over the
   // replicas is given back too), and the bytes waiting in their queues.
@@ -95,11 +105,13 @@ class DocumentService final : public platform::docdb::wire::DocumentService::Cal
                         platform::docdb::wire::QueryResponse& resp, grpc::ServerUnaryReactor* reactor);
   struct Watcher;
   class WatchReactor;
-  using Event = std::shared_ptr<const platform::docdb::wire::WatchEvent>;
+  // An encoded WatchEvent.
+  using Event = std::shared_ptr<const grpc::ByteBuffer>;
   struct Sized {
     Event event;
     int64_t bytes = 0;
   };
+  static Sized encoded(const platform::docdb::wire::WatchEvent& event);
   // Commits' changes in version order, to each stream what its caller may read.
   void deliver(std::vector<ChangeFeed::Change> changes);
   struct Parsed;

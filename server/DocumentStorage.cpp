@@ -696,7 +696,8 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
     auto documents = [&](std::vector<std::string>* rows, std::vector<std::string>* by, const char* conflict) {
       if (rows[0].empty()) return;
       last.push_back({std::string("INSERT INTO documents (path, collection, doc_id, body, version, bytes, owner, org) "
-                                  "SELECT p, c, i, docdb_with_version(b, s.version), s.version, convert_from(n, 'UTF8')::bigint, "
+                                  "SELECT p, c, i, b || (SELECT docdb_with_version(''::bytea, version) FROM docdb_state WHERE id = 1), "
+                                  "s.version, convert_from(n, 'UTF8')::bigint, "
                                   "nullif(convert_from(o, 'UTF8'), ''), nullif(convert_from(g, 'UTF8'), '') FROM "
                                   "unnest($1::bytea[], $2::bytea[], $3::bytea[], $4::bytea[], $5::bytea[], $6::bytea[], "
                                   "$7::bytea[]) u(p, c, i, b, n, o, g), docdb_state s WHERE s.id = 1") + conflict,
