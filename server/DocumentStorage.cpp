@@ -430,11 +430,14 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
   const std::string owner = caller.service ? std::string() : caller.uid;
   try {
     auto c = pool_->acquire();
-    PgTransaction tx(*c);
+    // The client's row is locked until the commit, so a batch sent twice at
+    // once is applied once; read as the transaction begins.
+    std::optional<PgResult> client;
+    PgTransaction tx(
+        *c, {"SELECT batch_id, owner FROM docdb_clients WHERE client_id = $1 FOR UPDATE", {PgParam::text(clientId)}},
+        &client);
     {
-      // The client's row is locked until the commit, so a batch sent twice at once is applied once.
-      PgResult applied = c->exec("SELECT batch_id, owner FROM docdb_clients WHERE client_id = $1 FOR UPDATE",
-                                 {PgParam::text(clientId)});
+      const PgResult& applied = *client;
       // A client id is the account's that first used it: nobody else's
       // batches are taken (or answered) under it.
       if (applied.rows() && !applied.isNull(0, 1) && applied.bytes(0, 1) != owner) {

@@ -384,6 +384,19 @@ PgPool::Lease::~Lease() {
 }
 
 PgTransaction::PgTransaction(PgConnection& c) : c_(c) { c_.exec("BEGIN"); }
+PgTransaction::PgTransaction(PgConnection& c, const PgStatement& first, std::optional<PgResult>* result) : c_(c) {
+  try {
+    std::vector<PgResult> results = c_.execAll({{"BEGIN", {}}, first});
+    result->emplace(std::move(results.at(1)));
+  } catch (const PgError&) {
+    // Not left open for the connection's next lease.
+    try {
+      c_.exec("ROLLBACK");
+    } catch (const PgError&) {
+    }
+    throw;
+  }
+}
 PgTransaction::~PgTransaction() {
   if (done_) return;
   try {

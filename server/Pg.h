@@ -223,6 +223,8 @@ class PgPool {
 class PgTransaction {
  public:
   explicit PgTransaction(PgConnection& c);
+  // Begins with `first` in the same round trip; its result.
+  PgTransaction(PgConnection& c, const PgStatement& first, std::optional<PgResult>* result);
   ~PgTransaction();
   void commit();
   // Runs `last` and the commit in one round trip (PgConnection::execAll):
