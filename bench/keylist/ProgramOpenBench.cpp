@@ -201,6 +201,8 @@ struct Project {
       const char* order = std::getenv("TAVRINE_BENCH_KEY_ORDER");
       if (!order || std::strcmp(order, "made") != 0) std::sort(ids.begin(), ids.end());
     }
+    // Written by the batches' completions, which come before the pending writes are done.
+    auto refused = std::make_shared<std::string>();
     for (int start = 0; start < keys; start += 500) {
       auto batch = ref.batchWriteProvider->writeBatch();
       for (int i = start; i < std::min(keys, start + 500); ++i) {
@@ -230,11 +232,18 @@ struct Project {
         batch.setData(ref.projectReference.subDocument(ProjectSubCollection::translationKeys, "P", key.id),
                       key.toDictionary());
       }
-      batch.commit();
+      batch.commit([refused](const docdb::Status& status) {
+        if (!status.ok() && refused->empty()) *refused = status.message();
+      });
     }
     std::promise<void> done;
     ref.firestoreDb->waitForPendingWrites([&](const docdb::Status&) { done.set_value(); });
     done.get_future().wait();
+    // A refused batch is rolled back: the open would wait for keys that never come.
+    if (!refused->empty()) {
+      std::fprintf(stderr, "keylist_program_bench: the backend refused the seeded keys: %s\n", refused->c_str());
+      std::exit(2);
+    }
   }
 
   void drainQueues() {
