@@ -107,7 +107,9 @@ void Client::onRemoteEvent(const void* raw) {
         putRemote(b, path, ch.exists() ? &ch.document() : nullptr, ev.version());
         paths.push_back(std::move(path));
       }
-      cache_->write(b);
+      // A change of documents this client neither holds nor listens to
+      // writes nothing (a member's program hears of every change it may read).
+      if (!paths.empty()) cache_->write(b);
     } catch (const DocdbError& e) {
       // Listeners see the change once a server read brings it (an unreadable
       // change is left out whole).
