@@ -86,22 +86,22 @@ TEST_F(AccountLimitsTest, OneAccountsConnectionsAreCountedAndNeverLockMembersOut
   config.maxConnectionsPerAddress = 1'000;
   config.maxConnectionsPerAccount = 6;
   config.floodLogIntervalMs = 200;
-  TeamServer server(config);
-  const auto guest = server.identity()->signInAnonymously();
-  const auto ann = server.identity()->createAccount("ann@example.org", "correct horse 1");
-  const auto bob = server.identity()->createAccount("bob@example.org", "correct horse 2");
+  auto server = std::make_unique<TeamServer>(config);
+  const auto guest = server->identity()->signInAnonymously();
+  const auto ann = server->identity()->createAccount("ann@example.org", "correct horse 1");
+  const auto bob = server->identity()->createAccount("bob@example.org", "correct horse 2");
   makeMember(database, ann.account.uid, "o1");
   makeMember(database, bob.account.uid, "o2");
   StderrCapture log;
-  RawHttp2 annsProgram(server.port(), "127.0.0.3");
+  RawHttp2 annsProgram(server->port(), "127.0.0.3");
   ASSERT_TRUE(answered(annsProgram, ann.idToken));
 
   std::vector<std::unique_ptr<RawHttp2>> guests;
   for (int i = 0; i < 6; ++i) {
-    guests.push_back(std::make_unique<RawHttp2>(server.port(), "127.0.0.2"));
+    guests.push_back(std::make_unique<RawHttp2>(server->port(), "127.0.0.2"));
     ASSERT_TRUE(answered(*guests.back(), guest.idToken)) << i;
   }
-  RawDocuments seventh(server.port(), guest.idToken);
+  RawDocuments seventh(server->port(), guest.idToken);
   grpc::Status refused = seventh.get("notes/n1");
   EXPECT_EQ(refused.error_code(), grpc::StatusCode::UNAVAILABLE) << refused.error_message();
   EXPECT_NE(refused.error_message().find("\"maxConnectionsPerAccount\""), std::string::npos) << refused.error_message();
@@ -112,21 +112,21 @@ TEST_F(AccountLimitsTest, OneAccountsConnectionsAreCountedAndNeverLockMembersOut
   // The guest fills the port, its connections making room for its next ones.
   for (int i = 0; i < 40; ++i) {
     try {
-      guests.push_back(std::make_unique<RawHttp2>(server.port(), "127.0.0.2"));
+      guests.push_back(std::make_unique<RawHttp2>(server->port(), "127.0.0.2"));
       answered(*guests.back(), guest.idToken);
     } catch (const std::runtime_error&) {
     }
-    EXPECT_LE(server.openConnections(), 20u);
+    EXPECT_LE(server->openConnections(), 20u);
   }
   EXPECT_FALSE(annsProgram.ended(0)) << "a member's connection is kept";
   EXPECT_TRUE(answered(annsProgram, ann.idToken));
   // Another member connects and signs in, on a port the guest keeps full.
-  platform::identity::RemoteIdentityService ids(settingsFor({server.port()}));
+  platform::identity::RemoteIdentityService ids(settingsFor({server->port()}));
   const auto signedIn = ids.signInWithCredential(platform::identity::Credential::emailPassword("bob@example.org", "correct horse 2"));
-  RawDocuments bobsProgram(server.port(), signedIn.idToken);
+  RawDocuments bobsProgram(server->port(), signedIn.idToken);
   grpc::Status st = bobsProgram.get("notes/n1");
   EXPECT_NE(st.error_code(), grpc::StatusCode::UNAVAILABLE) << st.error_message();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  server.reset();  // the last counts logged
   const std::string logged = log.text();
   EXPECT_NE(logged.find("call(s) of accounts with more connections open than \"maxConnectionsPerAccount\""),
             std::string::npos)
