@@ -686,11 +686,16 @@ int main(int argc, char** argv) {
     namespace internal = platform::docdb::internal;
     std::string prefix;
     {
-      Project project(std::atoi(argv[3]), argv[2]);
-      auto key = project.factory->firestoreReference->projectReference.subDocument(ProjectSubCollection::translationKeys,
-                                                                                 "P", "k");
+      // The keys' path from a bare client of the backend: a signed-in
+      // program's factory may still hold the backend's store just after it
+      // is let go, and the scan below opens that store itself.
+      const std::filesystem::path paths = std::string(argv[4]) + "-paths";
+      FirestoreReference ref(
+          docdb::Database::open({paths, docdb::EmbeddedBackend::open(std::filesystem::path(argv[2]) / "backend")}));
+      auto key = ref.projectReference.subDocument(ProjectSubCollection::translationKeys, "P", "k");
       prefix = internal::DocumentStore::collectionPrefix(key.resourcePath().parent());
     }
+    std::filesystem::remove_all(std::string(argv[4]) + "-paths");
     auto backend = internal::DocumentStore::open(std::filesystem::path(argv[2]) / "backend", "backend");
     const auto start = std::chrono::steady_clock::now();
     auto fresh = internal::DocumentStore::open(argv[4], "cache");
