@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/Invitation.h"
