@@ -11,7 +11,8 @@ thread_local std::shared_ptr<RemoteBackend> tOpening;
 
 std::shared_ptr<RemoteBackend> RemoteBackend::connect(const remote::ServerSettings& settings,
                                                       remote::IdTokenSupplier idToken) {
-  return std::shared_ptr<RemoteBackend>(new RemoteBackend(remote::makeChannel(settings, std::move(idToken))));
+  return std::shared_ptr<RemoteBackend>(
+      new RemoteBackend(remote::makeChannel(settings, idToken), remote::makeChannel(settings, idToken, "watch")));
 }
 
 std::shared_ptr<Database> RemoteBackend::open(const std::filesystem::path& cacheFolder,

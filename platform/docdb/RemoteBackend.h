@@ -23,10 +23,14 @@ class RemoteBackend {
   static std::shared_ptr<RemoteBackend> connect(const remote::ServerSettings& settings,
                                                 remote::IdTokenSupplier idToken = {});
   std::shared_ptr<grpc::Channel> channel() const { return channel_; }
+  // The watch stream's: a connection of its own, so that a commit's answer
+  // never queues behind the changes streamed to the program.
+  std::shared_ptr<grpc::Channel> watchChannel() const { return watchChannel_; }
 
  private:
-  explicit RemoteBackend(std::shared_ptr<grpc::Channel> channel) : channel_(std::move(channel)) {}
-  std::shared_ptr<grpc::Channel> channel_;
+  RemoteBackend(std::shared_ptr<grpc::Channel> channel, std::shared_ptr<grpc::Channel> watchChannel)
+      : channel_(std::move(channel)), watchChannel_(std::move(watchChannel)) {}
+  std::shared_ptr<grpc::Channel> channel_, watchChannel_;
 };
 
 namespace internal {

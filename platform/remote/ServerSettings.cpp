@@ -136,7 +136,8 @@ void setIdTokenSupplier(IdTokenSupplier supplier) {
   gSupplier = std::move(supplier);
 }
 
-std::shared_ptr<grpc::Channel> makeChannel(const ServerSettings& settings, IdTokenSupplier supplier) {
+std::shared_ptr<grpc::Channel> makeChannel(const ServerSettings& settings, IdTokenSupplier supplier,
+                                           const std::string& connection) {
   grpc::SslCredentialsOptions ssl;
   ssl.pem_root_certs = settings.caCertificatePem;
   auto credentials = grpc::CompositeChannelCredentials(
@@ -155,6 +156,8 @@ std::shared_ptr<grpc::Channel> makeChannel(const ServerSettings& settings, IdTok
   args.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
   args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 100);
   args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 2'000);
+  // gRPC shares a connection between channels of the same arguments only.
+  if (!connection.empty()) args.SetString("tavrine.connection", connection);
   return grpc::CreateCustomChannel(settings.address, credentials, args);
 }
 

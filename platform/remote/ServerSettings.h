@@ -46,6 +46,9 @@ void setIdTokenSupplier(IdTokenSupplier supplier);
 
 // A TLS channel to the server; every call carries the ID token as
 // "authorization: Bearer <token>". A null supplier: the process's one.
-std::shared_ptr<grpc::Channel> makeChannel(const ServerSettings& settings, IdTokenSupplier supplier = {});
+// Channels of one `connection` name share their connection to a server;
+// another name keeps its calls on a connection of its own.
+std::shared_ptr<grpc::Channel> makeChannel(const ServerSettings& settings, IdTokenSupplier supplier = {},
+                                           const std::string& connection = {});
 
 }  // namespace platform::remote

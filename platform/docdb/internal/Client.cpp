@@ -161,6 +161,8 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
   cache_->write(opening);
   rpc_->channel = remoteBackend_ ? remoteBackend_->channel() : backend_->server().channel();
   rpc_->stub = wire::DocumentService::NewStub(rpc_->channel);
+  rpc_->watchChannel = remoteBackend_ ? remoteBackend_->watchChannel() : rpc_->channel;
+  rpc_->watchStub = wire::DocumentService::NewStub(rpc_->watchChannel);
   rpc_->generic = std::make_unique<grpc::GenericStub>(rpc_->channel);
   ackBatch_ = std::make_unique<leveldb::WriteBatch>();
   callbacks_ = std::make_unique<SerialQueue>("docdb.callbacks");
@@ -375,7 +377,9 @@ void Client::close() {
   MutexLock lock(mu_);
   cache_.reset();
   rpc_->stub.reset();
+  rpc_->watchStub.reset();
   rpc_->channel.reset();
+  rpc_->watchChannel.reset();
   backend_.reset();
   remoteBackend_.reset();
 }

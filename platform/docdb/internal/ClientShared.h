@@ -53,6 +53,8 @@ namespace platform::docdb::internal {
 struct Client::Rpc {
   std::shared_ptr<grpc::Channel> channel;
   std::unique_ptr<wire::DocumentService::Stub> stub;
+  std::shared_ptr<grpc::Channel> watchChannel;  // the channel's own, or one of its own
+  std::unique_ptr<wire::DocumentService::Stub> watchStub;
   std::unique_ptr<grpc::GenericStub> generic;  // commits and queries: their bytes as they are
 };
 

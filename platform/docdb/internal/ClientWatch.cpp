@@ -18,7 +18,7 @@ void Client::watchLoop() {
       MutexLock lock(mu_);
       req.set_client_id(clientId_);
     }
-    auto reader = rpc_->stub->Watch(&ctx, req);
+    auto reader = rpc_->watchStub->Watch(&ctx, req);
     wire::WatchEvent ev;
     bool first = true;
     while (reader->Read(&ev)) {
