@@ -173,7 +173,7 @@ void BM_FiftyClientsTeamServer(benchmark::State& state) {
 // 5 more members listen to the keys; against the same rows inserted straight
 // into PostgreSQL by as many connections. The listeners are to have seen
 // every key within 5 s of the last write (`delivery_lag_ms`), or the row fails.
-// The members' programs run in a process of their own, as they run on
+// The members' programs run in processes of their own, as they run on
 // machines of their own: what each client does with every change it is
 // sent (every writer is sent every other writer's keys) is not the server's
 // time, nor do the server's threads wait behind them.
@@ -202,9 +202,37 @@ platform::remote::ServerSettings childSettings(int port, const std::string& caFi
   return settings;
 }
 
-// The members' side: `tokens` of the writers, then of the listeners.
-TeamRun teamMembers(const platform::remote::ServerSettings& settings, const std::vector<std::string>& tokens,
-                    int writers) {
+// The members' processes: this many hold the writers, one more the
+// listeners. A program runs on a machine of its own; 200 of them in one
+// process would share one gRPC runtime, whose threads read every
+// connection of the process in turn, so a writer's answer waited seconds
+// behind the others' streams (the replica had written it within a
+// millisecond).
+constexpr int kWriterProcesses = 8;
+
+double monotonicMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A members' process: connects its programs, says "ready", waits for the
+// file `go` to appear, then its writers write (printing "<answered>
+// <failed> <first write ms> <last answer ms>", on the monotonic clock
+// every process shares) or its listeners listen until they have
+// `expected` keys each (printing "<all> <last key seen ms>").
+int teamMembersMain(int port, const std::string& caFile, bool writers, const std::string& tokensFile,
+                    const std::string& go, int64_t expected) {
+  const platform::remote::ServerSettings settings = childSettings(port, caFile);
+  std::vector<std::string> numbers, tokens;
+  {
+    std::ifstream in(tokensFile);
+    // "<writer's number> <token>"
+    for (std::string line; std::getline(in, line);) {
+      const size_t space = line.find(' ');
+      if (space == std::string::npos) continue;
+      numbers.push_back(line.substr(0, space));
+      tokens.push_back(line.substr(space + 1));
+    }
+  }
   std::vector<std::shared_ptr<Database>> members;
   for (const auto& token : tokens)
     members.push_back(tavrine::server::test::openMember(settings, [token] { return token; }));
@@ -217,31 +245,50 @@ TeamRun teamMembers(const platform::remote::ServerSettings& settings, const std:
     std::unique_lock lock(read.mu);
     read.cv.wait_for(lock, std::chrono::seconds(60), [&] { return read.deliveries >= int64_t(members.size()); });
   }
-  const int64_t total = int64_t(writers) * kKeysEach;
   Seen seen;
   std::vector<ListenerRegistration> listeners;
-  for (size_t i = size_t(writers); i < members.size(); ++i) {
-    auto count = std::make_shared<std::atomic<int64_t>>(0);
-    listeners.push_back(members[i]->collection(kTeamKeys).addSnapshotListener(
-        [&seen, count](const QuerySnapshot& s, const Status&) {
-          int64_t n = int64_t(s.count());
-          int64_t before = count->exchange(n);
-          if (n > before) seen.add(n - before);
-        }));
+  if (!writers)
+    for (auto& m : members) {
+      auto count = std::make_shared<std::atomic<int64_t>>(0);
+      listeners.push_back(m->collection(kTeamKeys).addSnapshotListener([&seen, count](const QuerySnapshot& s, const Status&) {
+        int64_t n = int64_t(s.count());
+        int64_t before = count->exchange(n);
+        if (n > before) seen.add(n - before);
+      }));
+    }
+  std::printf("ready\n");
+  std::fflush(stdout);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (!std::filesystem::exists(go) && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!writers) {
+    std::unique_lock lock(seen.mu);
+    // The writes' 5 minutes at most, and the listeners' 120 s after them.
+    const bool all = seen.cv.wait_for(lock, std::chrono::minutes(7),
+                                      [&] { return seen.deliveries >= expected * int64_t(members.size()); });
+    std::printf("%d %.3f\n", all ? 1 : 0, monotonicMs());
+    std::fflush(stdout);
+    lock.unlock();
+    for (auto& l : listeners) l.remove();
+    for (auto& m : members) m->close();
+    return 0;
   }
   std::atomic<int64_t> acknowledged{0};
   std::atomic<int> failed{0};
-  auto start = std::chrono::steady_clock::now();
+  std::atomic<double> lastAnswer{0};
+  const int64_t total = int64_t(members.size()) * kKeysEach;
+  const double first = monotonicMs();
   std::vector<std::thread> threads;
-  for (int i = 0; i < writers; ++i)
+  for (size_t i = 0; i < members.size(); ++i)
     threads.emplace_back([&, i] {
-      auto& db = *members[size_t(i)];
+      auto& db = *members[i];
+      const std::string& writer = numbers[i];
       for (int b = 0; b < kKeysEach / kBatch; ++b) {
         WriteBatch batch = db.batch();
         for (int k = 0; k < kBatch; ++k) {
           int n = b * kBatch + k;
-          batch.setData(db.collection(kTeamKeys).document("w" + std::to_string(i) + "-" + std::to_string(n)),
-                        {{"basePhrase", "Key " + std::to_string(n) + " of writer " + std::to_string(i)},
+          batch.setData(db.collection(kTeamKeys).document("w" + writer + "-" + std::to_string(n)),
+                        {{"basePhrase", "Key " + std::to_string(n) + " of writer " + writer},
                          {"translations", Map{{"en", Map{{"text", std::string(40, 'x')}}}}},
                          {"tags", Array{"ui", "v2"}}});
         }
@@ -250,71 +297,89 @@ TeamRun teamMembers(const platform::remote::ServerSettings& settings, const std:
             acknowledged += kBatch;
           else
             ++failed;
+          const double now = monotonicMs();
+          for (double was = lastAnswer.load(); was < now && !lastAnswer.compare_exchange_weak(was, now);) {
+          }
         });
       }
     });
   for (auto& t : threads) t.join();
-  const auto giveUp = start + std::chrono::minutes(5);
   while (acknowledged + int64_t(failed) * kBatch < total && std::chrono::steady_clock::now() < giveUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  auto written = std::chrono::steady_clock::now();
-  TeamRun run;
-  run.failed = failed;
-  run.writtenMs = std::chrono::duration<double, std::milli>(written - start).count();
-  // Not closed when they hang: a replica that hangs would hang its members' ends too.
-  if (acknowledged + int64_t(failed) * kBatch < total) return run;
-  run.answered = true;
-  {
-    std::unique_lock lock(seen.mu);
-    run.all = seen.cv.wait_for(lock, std::chrono::seconds(120), [&] { return seen.deliveries >= total * kListeners; });
-  }
-  run.lagMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - written).count();
-  for (auto& l : listeners) l.remove();
-  for (auto& m : members) m->close();
-  return run;
-}
-
-// The child's side of the team's load: prints "<answered> <all> <failed>
-// <written ms> <lag ms>".
-int teamMembersMain(int port, const std::string& caFile, int writers, const std::string& tokensFile) {
-  const platform::remote::ServerSettings settings = childSettings(port, caFile);
-  std::vector<std::string> tokens;
-  std::ifstream in(tokensFile);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) tokens.push_back(line);
-  const TeamRun run = teamMembers(settings, tokens, writers);
-  std::printf("%d %d %d %.3f %.3f\n", run.answered ? 1 : 0, run.all ? 1 : 0, run.failed, run.writtenMs, run.lagMs);
+  const bool answered = acknowledged + int64_t(failed) * kBatch >= total;
+  std::printf("%d %d %.3f %.3f\n", answered ? 1 : 0, failed.load(), first, lastAnswer.load());
   std::fflush(stdout);
   // A replica that hangs would hang its members' ends too.
-  if (!run.answered) std::_Exit(0);
+  if (!answered) std::_Exit(0);
+  for (auto& m : members) m->close();
   return 0;
 }
 
-// The team's load from the members' process: nullopt when it gave no answer.
-std::optional<TeamRun> teamMembersInTheirProcess(int port, const std::vector<std::string>& tokens, int writers) {
-  const auto tokensFile = tavrine::test::makeTempDir("team") / "tokens";
-  {
-    std::ofstream out(tokensFile);
-    for (const auto& t : tokens) out << t << "\n";
-  }
-  const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() + " --team-members " +
-                              std::to_string(port) + " " + tavrine::server::test::TestTls::get().certificateFile +
-                              " " + std::to_string(writers) + " " + tokensFile.string();
-  FILE* child = ::popen(command.c_str(), "r");
-  if (!child) return std::nullopt;
-  std::optional<TeamRun> run;
+// The team's load from the members' processes: `tokens` of the writers,
+// then of the listeners; nullopt when a process gave no answer.
+std::optional<TeamRun> teamMembersInTheirProcesses(int port, const std::vector<std::string>& tokens, int writers) {
+  const auto dir = tavrine::test::makeTempDir("team");
+  const auto go = dir / "go";
+  const int parts = std::min(kWriterProcesses, writers);
+  struct Child {
+    FILE* out = nullptr;
+    bool writers = true;
+  };
+  std::vector<Child> children;
+  auto start = [&](size_t from, size_t to, bool writing) {
+    const auto file = dir / ("tokens" + std::to_string(children.size()));
+    {
+      std::ofstream out(file);
+      for (size_t i = from; i < to; ++i) out << i << " " << tokens[i] << "\n";
+    }
+    const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() + " --team-members " +
+                                std::to_string(port) + " " + tavrine::server::test::TestTls::get().certificateFile +
+                                (writing ? " writers " : " listeners ") + file.string() + " " + go.string() + " " +
+                                std::to_string(int64_t(writers) * kKeysEach);
+    children.push_back({::popen(command.c_str(), "r"), writing});
+  };
+  for (int p = 0; p < parts; ++p) start(size_t(writers * p / parts), size_t(writers * (p + 1) / parts), true);
+  start(size_t(writers), tokens.size(), false);
   char line[256] = {};
-  if (std::fgets(line, sizeof line, child)) {
-    int answered = 0, all = 0, failed = 0;
+  bool ready = true;
+  for (auto& c : children) ready = ready && c.out && std::fgets(line, sizeof line, c.out) && std::string(line) == "ready\n";
+  std::optional<TeamRun> run;
+  if (ready) {
+    {
+      std::ofstream touch(go);
+    }
     TeamRun r;
-    if (std::sscanf(line, "%d %d %d %lf %lf", &answered, &all, &failed, &r.writtenMs, &r.lagMs) == 5) {
-      r.answered = answered;
-      r.all = all;
-      r.failed = failed;
+    r.answered = true;
+    double first = 0, last = 0, seenAll = 0;
+    bool all = false, read = true;
+    for (auto& c : children) {
+      if (!std::fgets(line, sizeof line, c.out)) {
+        read = false;
+        continue;
+      }
+      int answered = 0, failed = 0, saw = 0;
+      double a = 0, b = 0;
+      if (c.writers && std::sscanf(line, "%d %d %lf %lf", &answered, &failed, &a, &b) == 4) {
+        r.answered = r.answered && answered;
+        r.failed += failed;
+        first = first == 0 ? a : std::min(first, a);
+        last = std::max(last, b);
+      } else if (!c.writers && std::sscanf(line, "%d %lf", &saw, &a) == 2) {
+        all = saw;
+        seenAll = a;
+      } else {
+        read = false;
+      }
+    }
+    if (read) {
+      r.writtenMs = last - first;
+      r.lagMs = std::max(0.0, seenAll - last);
+      r.all = all && r.lagMs <= 120'000;
       run = r;
     }
   }
-  ::pclose(child);
+  for (auto& c : children)
+    if (c.out) ::pclose(c.out);
   return run;
 }
 
@@ -364,7 +429,7 @@ void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
     }
     const std::string& keys = kTeamKeys;
     const int64_t total = int64_t(kWriters) * kKeysEach;
-    const auto run = teamMembersInTheirProcess(server.port(), tokens, kWriters);
+    const auto run = teamMembersInTheirProcesses(server.port(), tokens, kWriters);
     if (!run) return state.SkipWithError("the members' process gave no answer");
     if (!run->answered) return state.SkipWithError("the writes were not all answered within 5 minutes: the replica hangs");
     if (run->failed) return state.SkipWithError("writes were refused");
@@ -2356,8 +2421,9 @@ BENCHMARK(BM_FiftyClientsTeamServer)->UseManualTime()->Unit(benchmark::kMillisec
 int main(int argc, char** argv) {
   if (argc == 6 && std::string(argv[1]) == "--starting-program")
     return startingProgramMain(std::atoi(argv[2]), argv[3], argv[4], argv[5]);
-  if (argc == 6 && std::string(argv[1]) == "--team-members")
-    return teamMembersMain(std::atoi(argv[2]), argv[3], std::atoi(argv[4]), argv[5]);
+  if (argc == 8 && std::string(argv[1]) == "--team-members")
+    return teamMembersMain(std::atoi(argv[2]), argv[3], std::string(argv[4]) == "writers", argv[5], argv[6],
+                           std::atoll(argv[7]));
   tavrine::test::setUpTestEnvironment();
   // A peer that hangs up ends a write with EPIPE, not this process and its replicas.
   ::signal(SIGPIPE, SIG_IGN);
