@@ -483,6 +483,8 @@ void Client::syncListener(uint64_t id) {
   }
   grpc::ClientContext ctx;
   ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+  // The stream has its own connection: the reads' may still be coming up.
+  ctx.set_wait_for_ready(true);
   ReadOut readOut(*this, ctx);
   wire::GetResponse getResp;
   QueryAnswer queryResp;
@@ -531,6 +533,7 @@ void Client::catchUpArrivals(uint64_t id) {
   }
   grpc::ClientContext ctx;
   ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+  ctx.set_wait_for_ready(true);  // as a listener's sync read
   ReadOut readOut(*this, ctx);
   QueryAnswer resp;
   grpc::Status st = runQuery(*rpc_->generic, ctx, *plan, &resp);
