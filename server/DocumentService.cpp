@@ -3,7 +3,9 @@
 #include <grpcpp/support/slice.h>
 
 #include <chrono>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/docdb/internal/Codec.h"
 #include "platform/identity/Secrets.h"
@@ -669,19 +671,23 @@ grpc::Status DocumentService::commit(grpc::ServerContextBase& ctx, const wire::C
   }
   bool applied = false;
   Outcome failure;
-  for (const auto& batch : req.batches()) {
-    auto* out = resp.add_outcomes();
+  const std::vector<std::string_view> batches(req.batches().begin(), req.batches().end());
+  while (resp.outcomes_size() < int(batches.size())) {
     // After a failure that is no refusal the rest wait for the retry.
-    Outcome o = failure.ok() ? storage_->commit(caller, batch) : failure;
-    if (!o.ok() && !isRefusal(o.code) && failure.ok()) failure = o;
-    // The rules' refusals are logged where they are made.
-    if (!o.ok() && isRefusal(o.code) && o.code != grpc::StatusCode::PERMISSION_DENIED)
-      logLine("refused a batch of " + (caller.uid.empty() ? std::string("a caller without a sign-in") : caller.uid) +
-              ": " + o.message);
-    applied = applied || o.ok();
-    out->set_code(o.code);
-    out->set_message(o.message);
-    out->set_response(std::move(o.response));
+    std::vector<Outcome> outcomes{failure};
+    if (failure.ok()) outcomes = storage_->commitBatches(caller, batches, size_t(resp.outcomes_size()));
+    for (Outcome& o : outcomes) {
+      if (!o.ok() && !isRefusal(o.code) && failure.ok()) failure = o;
+      // The rules' refusals are logged where they are made.
+      if (!o.ok() && isRefusal(o.code) && o.code != grpc::StatusCode::PERMISSION_DENIED)
+        logLine("refused a batch of " + (caller.uid.empty() ? std::string("a caller without a sign-in") : caller.uid) +
+                ": " + o.message);
+      applied = applied || o.ok();
+      auto* out = resp.add_outcomes();
+      out->set_code(o.code);
+      out->set_message(o.message);
+      out->set_response(std::move(o.response));
+    }
   }
   if (!applied && !failure.ok()) return statusOf(failure);
   return grpc::Status::OK;

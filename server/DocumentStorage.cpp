@@ -7,6 +7,7 @@
 #include <thread>
 #include <cmath>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "platform/docdb/DocdbError.h"
@@ -197,6 +198,7 @@ struct Reader {
   std::map<std::string, std::optional<Map>> seen;
   std::optional<Map> get(const ResourcePath& path) {
     std::string key = path.canonical();
+    if (lockWhatRulesRead) asked.push_back(key);
     auto it = seen.find(key);
     if (it != seen.end()) return it->second;
     if (lockWhatRulesRead) lockShared(c(), {key});
@@ -218,7 +220,12 @@ struct Reader {
   // that no change to it commits in between (a role taken away is not
   // overtaken by a write its old role allowed).
   bool lockWhatRulesRead = false;
+  // In a commit: what the rules asked for, read or not, since these were
+  // last cleared (documents; collections looked up by a field).
+  std::vector<std::string> asked{};
+  std::set<std::string> looked{};
   std::vector<Map> where(const std::string& collection, const std::string& field, const std::string& value) {
+    if (lockWhatRulesRead) looked.insert(ResourcePath::parse(collection).canonical());
     std::string key = collection + '\0' + field + '\0' + value;
     auto it = found.find(key);
     if (it != found.end()) return it->second;
@@ -360,14 +367,31 @@ Outcome namingTheChange(Outcome o, std::string_view record) {
 }  // namespace
 
 Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
+  return commitBatches(caller, {record}, 0).front();
+}
+
+std::vector<Outcome> DocumentStorage::commitBatches(const Caller& caller, const std::vector<std::string_view>& records,
+                                                    size_t from) {
+  size_t taken = 1;
   for (int attempt = 1;; ++attempt) {
     try {
-      return commitOnce(caller, record);
+      return commitGroup(caller, records, from, &taken);
     } catch (const PgError& e) {
-      if (!e.isRetryable() || attempt == kCommitAttempts) return namingTheChange(databaseFailure(e, "commit"), record);
+      if (taken > 1) break;
+      if (!e.isRetryable() || attempt == kCommitAttempts)
+        return {namingTheChange(databaseFailure(e, "commit"), records.at(from))};
       std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+    } catch (const DocdbError&) {
+      break;
     }
   }
+  // Undone whole: its batches go again one by one, up to the first that is not applied.
+  std::vector<Outcome> out;
+  for (size_t n = from; n < from + taken; ++n) {
+    out.push_back(commit(caller, records.at(n)));
+    if (!out.back().ok()) break;
+  }
+  return out;
 }
 
 // Adds each holder's change to what it holds; the statement fails with
@@ -409,178 +433,170 @@ void DocumentStorage::flushLog() {
   pool_->flushLog();
 }
 
-Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view record) {
-  std::string_view clientView;
+namespace {
+
+// One batch of a commit on its way: read, checked, then written.
+struct Batch {
+  std::string_view record;
+  std::string clientId;
   int64_t batchId = 0;
   std::vector<RawWrite> raw;
-  if (!parseCommitRecord(record, &clientView, &batchId, &raw)) return {kInvalid, "unreadable commit", {}};
-  std::string clientId(clientView);
   std::vector<Write> writes;
-  Outcome refusal;
+  Outcome refusal;  // kept under its batch id
+  Timestamp commitTime;
+  std::vector<Touched> touched;  // each document once, in the order first written
+  std::unordered_map<std::string, size_t> index;  // into touched, by key
+  std::vector<std::string> keys;
+  std::vector<std::string> fieldsOf, ownerOf, orgOf;
+  std::vector<std::pair<std::string, int64_t>> bytesChanged;
+  size_t versionAt = 0;  // its version's place among the results of the last statements
+};
+
+// False for an unreadable record; a write that is not valid refuses the batch.
+bool parseBatch(std::string_view record, Batch& b) {
+  b.record = record;
+  std::string_view clientView;
+  if (!parseCommitRecord(record, &clientView, &b.batchId, &b.raw)) return false;
+  b.clientId = std::string(clientView);
   try {
-    for (const auto& w : raw) {
+    for (const auto& w : b.raw) {
       Write x = decodeRawWrite(w);
       if (!x.path.isDocument()) throw DocdbError(ErrorCode::InvalidArgument, "not a document path");
       validateWrite(x);
-      writes.push_back(std::move(x));
+      b.writes.push_back(std::move(x));
     }
   } catch (const DocdbError& e) {
-    refusal = {kInvalid, e.status().message(), {}};
+    b.refusal = {kInvalid, e.status().message(), {}};
+    return true;
   }
-  const std::string owner = caller.service ? std::string() : caller.uid;
-  try {
-    auto c = pool_->acquire();
-    // The client's row is locked until the commit, so a batch sent twice at
-    // once is applied once; read as the transaction begins.
-    std::optional<PgResult> client;
-    PgTransaction tx(
-        *c, {"SELECT batch_id, owner FROM docdb_clients WHERE client_id = $1 FOR UPDATE", {PgParam::text(clientId)}},
-        &client);
-    {
-      const PgResult& applied = *client;
-      // A client id is the account's that first used it: nobody else's
-      // batches are taken (or answered) under it.
-      if (applied.rows() && !applied.isNull(0, 1) && applied.bytes(0, 1) != owner) {
-        logLine("refused a batch of " + (owner.empty() ? std::string("the server") : owner) +
-                ": its client id belongs to another account");
-        return {kDenied, "this client id belongs to another account", {}};
-      }
-      if (!applied.rows() && batchId <= 0)
-        c->exec("INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, 0, $2) ON CONFLICT DO NOTHING",
-                {PgParam::text(clientId), PgParam::text(owner)});
-      // Sent again (the answer was lost): answered, not applied twice.
-      if (batchId > 0 && applied.rows() && batchId <= applied.integer(0, 0)) {
-        int64_t version = c->exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0);
-        return answerAgain(*c, clientId, batchId, version, raw, timestampOfNs(clock_->nowNs(&*c)));
-      }
-    }
-    // The database's time, whichever replica's clock is off.
-    Timestamp commitTime = timestampOfNs(clock_->nowNs(&*c));
-    std::vector<Touched> touched;
-    std::vector<const Touched*> conflicts;  // made over values changed since, each once
-    const bool anySeen = std::any_of(writes.begin(), writes.end(), [](const Write& w) { return !w.seen.empty(); });
-    std::unordered_map<std::string, size_t> index;
-    Reader reader{[&]() -> PgConnection& { return *c; }, {}, {}};
-    reader.lockWhatRulesRead = true;
-    if (refusal.ok()) {
-      try {
-        std::vector<std::string> keys;
-        for (size_t n = 0; n < writes.size(); ++n) {
-          std::string key = writes[n].path.canonical();
-          auto [it, added] = index.emplace(key, touched.size());
-          if (!added) continue;
-          Touched& t = touched.emplace_back();
-          t.path = writes[n].path;
-          t.key = key;
-          t.wirePath = std::string(raw[n].path);
-          keys.push_back(key);
-        }
-        // The batch's documents are locked (in one order, so two batches never
-        // wait for each other) while it is read, checked and written; the
-        // commits of other documents go on meanwhile.
-        lockDocuments(*c, keys);
-        if (!keys.empty()) {
-          PgResult r = forKeys(*c, keys, "SELECT path, body, bytes, owner, org FROM documents WHERE path");
-          for (int i = 0; i < r.rows(); ++i) {
-            wire::Document d;
-            Map fields;
-            Touched& t = touched[index.at(std::string(r.bytes(i, 0)))];
-            if (!decodeBody(r.bytes(i, 1), &d, &fields)) {
-              d.Clear();
-              const std::string_view body = r.bytes(i, 1);
-              if (!d.ParseFromArray(body.data(), int(body.size())) || !decodeReadableFields(d.fields(), fields))
-                throw DocdbError(ErrorCode::DataLoss, "unreadable document");
-              t.unreadable = true;
-            }
-            t.before = std::move(fields);
-            if (anySeen) t.body = std::string(r.bytes(i, 1));
-            t.bytesBefore = r.integer(i, 2);
-            if (!r.isNull(i, 3)) t.ownerBefore = std::string(r.bytes(i, 3));
-            if (!r.isNull(i, 4)) t.orgBefore = std::string(r.bytes(i, 4));
+  for (size_t n = 0; n < b.writes.size(); ++n) {
+    std::string key = b.writes[n].path.canonical();
+    auto [it, added] = b.index.emplace(key, b.touched.size());
+    if (!added) continue;
+    Touched& t = b.touched.emplace_back();
+    t.path = b.writes[n].path;
+    t.key = key;
+    t.wirePath = std::string(b.raw[n].path);
+    b.keys.push_back(std::move(key));
+  }
+  return true;
+}
+
+// Reads the batch's documents (locked already), applies its writes, checks
+// them against the rules (what they read through `reader`, which those
+// before it in its transaction used) and counts its bytes. Gives an outcome to answer
+// with at once (a conflict, an unreadable document); a refusal to keep goes
+// in b.refusal. `plainOnly`: a batch that shares the transaction of those
+// before it gives up, logging nothing, at anything that is not simply
+// applied (any outcome, or b.refusal), to be committed on its own.
+std::optional<Outcome> stageBatch(const AccessRules& rules, const Caller& caller, const std::string& owner,
+                                  PgConnection& c, Reader& reader, Batch& b, bool plainOnly) {
+  const Outcome notPlain{grpc::StatusCode::ABORTED, {}, {}};
+  std::vector<Touched>& touched = b.touched;
+  std::vector<const Touched*> conflicts;  // made over values changed since, each once
+  const bool anySeen = std::any_of(b.writes.begin(), b.writes.end(), [](const Write& w) { return !w.seen.empty(); });
+  if (b.refusal.ok()) {
+    try {
+      if (!b.keys.empty()) {
+        PgResult r = forKeys(c, b.keys, "SELECT path, body, bytes, owner, org FROM documents WHERE path");
+        for (int i = 0; i < r.rows(); ++i) {
+          wire::Document d;
+          Map fields;
+          Touched& t = touched[b.index.at(std::string(r.bytes(i, 0)))];
+          if (!decodeBody(r.bytes(i, 1), &d, &fields)) {
+            d.Clear();
+            const std::string_view body = r.bytes(i, 1);
+            if (!d.ParseFromArray(body.data(), int(body.size())) || !decodeReadableFields(d.fields(), fields))
+              throw DocdbError(ErrorCode::DataLoss, "unreadable document");
+            t.unreadable = true;
           }
+          t.before = std::move(fields);
+          if (anySeen) t.body = std::string(r.bytes(i, 1));
+          t.bytesBefore = r.integer(i, 2);
+          if (!r.isNull(i, 3)) t.ownerBefore = std::string(r.bytes(i, 3));
+          if (!r.isNull(i, 4)) t.orgBefore = std::string(r.bytes(i, 4));
         }
-        for (auto& t : touched) {
-          t.after = t.before;
-          reader.seen.emplace(t.key, t.before);
-        }
-        for (size_t n = 0; n < writes.size() && refusal.ok(); ++n) {
-          Touched& t = touched[index.at(writes[n].path.canonical())];
-          const bool whole = writes[n].kind == Write::Kind::Set || writes[n].kind == Write::Kind::Delete;
-          if (t.unreadable && !whole) {
-            // Refused for good, not failed: sent again, it would fail again.
-            refusal = {grpc::StatusCode::FAILED_PRECONDITION,
+      }
+      for (auto& t : touched) {
+        t.after = t.before;
+        reader.seen.emplace(t.key, t.before);
+      }
+      for (size_t n = 0; n < b.writes.size() && b.refusal.ok(); ++n) {
+        const Write& w = b.writes[n];
+        Touched& t = touched[b.index.at(w.path.canonical())];
+        const bool whole = w.kind == Write::Kind::Set || w.kind == Write::Kind::Delete;
+        if (t.unreadable && plainOnly) return notPlain;
+        if (t.unreadable && !whole) {
+          // Refused for good, not failed: sent again, it would fail again.
+          b.refusal = {grpc::StatusCode::FAILED_PRECONDITION,
                        t.key + " cannot be read in the server's database; it can only be replaced or deleted", {}};
-            continue;
-          }
-          if (t.unreadable) {
-            logLine((writes[n].kind == Write::Kind::Delete ? "deleting " : "replacing ") + shortened(t.key) + " for " +
-                    caller.uid + ": its stored form was unreadable");
-            t.unreadable = false;
-          }
-          // Made over a value that changed since: weighed only once the rules let the batch by.
-          // Every one is weighed, so that the refusal brings all the newer documents at once.
-          if (!changedSinceSeen(t.after, writes[n]).empty() &&
-              std::find(conflicts.begin(), conflicts.end(), &t) == conflicts.end())
-            conflicts.push_back(&t);
-          if (writes[n].kind == Write::Kind::Update && !t.after)
-            refusal = {grpc::StatusCode::NOT_FOUND, "no document to update: " + shortened(t.path.canonical()), {}};
-          else
-            t.after = applyWrite(t.after, writes[n], commitTime);
-          t.lastWrite = int(n);
-          bool plain = false;
-          t.written.reset();
-          if (writes[n].kind == Write::Kind::Set && raw[n].kind == wire::Write::SET && !raw[n].hasUpdates &&
-              checkEncodedMap(raw[n].fields, &plain) && plain)
-            t.written = raw[n].fields;
+          continue;
         }
-        // The rules see the batch's result: a document it writes as it leaves it.
-        for (auto& t : touched) reader.seen[t.key] = t.after;
-        DocumentLookup lookup = reader.lookup();
-        for (size_t i = 0; i < touched.size() && refusal.ok(); ++i) {
-          std::string why = rules_->checkWrite(caller, touched[i].path, touched[i].before, touched[i].after, lookup);
-          if (!why.empty()) {
-            logLine("refused a write of " + shortened(touched[i].key) + " by " + caller.uid + ": " + why);
-            refusal = {kDenied, why, {}};
-          }
+        if (t.unreadable) {
+          logLine((w.kind == Write::Kind::Delete ? "deleting " : "replacing ") + shortened(t.key) + " for " +
+                  caller.uid + ": its stored form was unreadable");
+          t.unreadable = false;
         }
-        // Stored under the caller's name, whatever other account the client named (where
-        // the rules let the write by; those that judge authors refused it already).
-        for (auto& t : touched)
-          if (refusal.ok() && t.after && rules_->stampAuthors(caller, t.path, t.before, *t.after, lookup)) {
-            logLine("stamped " + shortened(t.key) + " as written by " + caller.uid + ": it named another account");
-            t.written.reset();
-            reader.seen[t.key] = t.after;
-          }
-        if (refusal.ok() && !conflicts.empty()) {
-          // Refused with the documents as they are, for the writer to show beside its own; nothing is
-          // kept of the refusal, so a batch sent again is weighed again.
-          std::string answer, scratch;
-          appendCommitResponseHead(answer, commitTime, 0);
-          for (const Touched* conflict : conflicts) {
-            const bool readable = conflict->before && !conflict->unreadable &&
-                                  rules_->checkRead(caller, conflict->path, *conflict->before, lookup).empty();
-            if (readable)
-              appendDocumentResult(answer, 3, conflict->wirePath, true, std::string_view(conflict->body), false, 0,
-                                   scratch);
-            else if (!conflict->before)
-              appendDocumentResult(answer, 3, conflict->wirePath, false, std::nullopt, false, 0, scratch);
-          }
-          return {grpc::StatusCode::FAILED_PRECONDITION,
-                  std::string(kChangedSinceSeen) + ": " + shortened(conflicts.front()->key), std::move(answer)};
-        }
-      } catch (const DocdbError& e) {
-        if (e.code() == ErrorCode::DataLoss) return dataLoss();
-        refusal = {kInvalid, e.status().message(), {}};
+        // Made over a value that changed since: weighed only once the rules let the batch by.
+        // Every one is weighed, so that the refusal brings all the newer documents at once.
+        if (!changedSinceSeen(t.after, w).empty() &&
+            std::find(conflicts.begin(), conflicts.end(), &t) == conflicts.end())
+          conflicts.push_back(&t);
+        if (w.kind == Write::Kind::Update && !t.after)
+          b.refusal = {grpc::StatusCode::NOT_FOUND, "no document to update: " + shortened(t.path.canonical()), {}};
+        else
+          t.after = applyWrite(t.after, w, b.commitTime);
+        t.lastWrite = int(n);
+        bool plain = false;
+        t.written.reset();
+        if (w.kind == Write::Kind::Set && b.raw[n].kind == wire::Write::SET && !b.raw[n].hasUpdates &&
+            checkEncodedMap(b.raw[n].fields, &plain) && plain)
+          t.written = b.raw[n].fields;
       }
-    }
-    // The bytes the batch leaves with the accounts that made its documents
-    // and with their organisations: a batch that would take one over its
-    // limit is refused whole.
-    std::vector<std::string> fieldsOf(touched.size()), ownerOf(touched.size()), orgOf(touched.size());
-    std::vector<std::pair<std::string, int64_t>> bytesChanged;
-    if (refusal.ok()) {
-      try {
-        DocumentLookup lookup = reader.lookup();
+      // The rules see the batch's result: a document it writes as it leaves it.
+      for (auto& t : touched) reader.seen[t.key] = t.after;
+      DocumentLookup lookup = reader.lookup();
+      for (size_t i = 0; i < touched.size() && b.refusal.ok(); ++i) {
+        std::string why = rules.checkWrite(caller, touched[i].path, touched[i].before, touched[i].after, lookup);
+        if (!why.empty()) {
+          if (plainOnly) return notPlain;
+          logLine("refused a write of " + shortened(touched[i].key) + " by " + caller.uid + ": " + why);
+          b.refusal = {kDenied, why, {}};
+        }
+      }
+      // Stored under the caller's name, whatever other account the client named (where
+      // the rules let the write by; those that judge authors refused it already).
+      for (auto& t : touched)
+        if (b.refusal.ok() && t.after && rules.stampAuthors(caller, t.path, t.before, *t.after, lookup)) {
+          if (plainOnly) return notPlain;
+          logLine("stamped " + shortened(t.key) + " as written by " + caller.uid + ": it named another account");
+          t.written.reset();
+          reader.seen[t.key] = t.after;
+        }
+      if (b.refusal.ok() && !conflicts.empty()) {
+        // Refused with the documents as they are, for the writer to show beside its own; nothing is
+        // kept of the refusal, so a batch sent again is weighed again.
+        std::string answer, scratch;
+        appendCommitResponseHead(answer, b.commitTime, 0);
+        for (const Touched* conflict : conflicts) {
+          const bool readable = conflict->before && !conflict->unreadable &&
+                                rules.checkRead(caller, conflict->path, *conflict->before, lookup).empty();
+          if (readable)
+            appendDocumentResult(answer, 3, conflict->wirePath, true, std::string_view(conflict->body), false, 0,
+                                 scratch);
+          else if (!conflict->before)
+            appendDocumentResult(answer, 3, conflict->wirePath, false, std::nullopt, false, 0, scratch);
+        }
+        return Outcome{grpc::StatusCode::FAILED_PRECONDITION,
+                       std::string(kChangedSinceSeen) + ": " + shortened(conflicts.front()->key), std::move(answer)};
+      }
+      if (b.refusal.ok()) {
+        // The bytes the batch leaves with the accounts that made its documents
+        // and with their organisations: a batch that would take one over its
+        // limit is refused whole.
+        b.fieldsOf.resize(touched.size());
+        b.ownerOf.resize(touched.size());
+        b.orgOf.resize(touched.size());
         std::map<std::string, int64_t> delta;
         for (size_t i = 0; i < touched.size(); ++i) {
           const Touched& t = touched[i];
@@ -589,133 +605,257 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
             if (!t.orgBefore.empty()) delta["o:" + t.orgBefore] -= t.bytesBefore;
           }
           if (!t.after) continue;
-          fieldsOf[i] = t.written ? std::string(*t.written) : encodeFields(*t.after);
-          ownerOf[i] = t.before ? t.ownerBefore : owner;
-          orgOf[i] = rules_->organisationOf(t.path, *t.after, lookup);
-          const int64_t bytes = int64_t(fieldsOf[i].size() + t.key.size());
-          if (!ownerOf[i].empty()) delta["a:" + ownerOf[i]] += bytes;
-          if (!orgOf[i].empty()) delta["o:" + orgOf[i]] += bytes;
+          b.fieldsOf[i] = t.written ? std::string(*t.written) : encodeFields(*t.after);
+          b.ownerOf[i] = t.before ? t.ownerBefore : owner;
+          b.orgOf[i] = rules.organisationOf(t.path, *t.after, lookup);
+          const int64_t bytes = int64_t(b.fieldsOf[i].size() + t.key.size());
+          if (!b.ownerOf[i].empty()) delta["a:" + b.ownerOf[i]] += bytes;
+          if (!b.orgOf[i].empty()) delta["o:" + b.orgOf[i]] += bytes;
         }
         for (auto& [holder, bytes] : delta)
-          if (bytes != 0) bytesChanged.emplace_back(holder, bytes);
-      } catch (const DocdbError& e) {
-        if (e.code() == ErrorCode::DataLoss) return dataLoss();
-        refusal = {kInvalid, e.status().message(), {}};
+          if (bytes != 0) b.bytesChanged.emplace_back(holder, bytes);
+      }
+    } catch (const DocdbError& e) {
+      if (e.code() == ErrorCode::DataLoss) return dataLoss();
+      b.refusal = {kInvalid, e.status().message(), {}};
+    }
+  }
+  return std::nullopt;
+}
+
+// The batches' index rows and deletions (each document one batch's): what
+// needs no version (the documents are locked, and nobody sees any of it
+// before the commit).
+void writeIndexRows(PgConnection& c, const std::vector<Batch>& group) {
+  std::vector<const Touched*> touched;
+  for (const Batch& b : group)
+    for (const Touched& t : b.touched) touched.push_back(&t);
+  std::vector<std::string> all, gone;
+  // The old index rows go before the new ones come; a document that did
+  // not exist has none (and, locked, gets none meanwhile).
+  for (const Touched* t : touched)
+    if (t->before) all.push_back(t->key);
+  if (!all.empty()) forKeys(c, all, "DELETE FROM document_fields WHERE path");
+  PgCopyRows fieldRows(7);
+  for (const Touched* p : touched) {
+    const Touched& t = *p;
+    if (!t.after) {
+      gone.push_back(t.key);
+      continue;
+    }
+    std::string collection = t.path.parent().canonical();
+    for (auto& row : indexFields(*t.after)) {
+      fieldRows.beginRow();
+      fieldRows.bytes(t.key);
+      fieldRows.bytes(collection);
+      fieldRows.bytes(row.field);
+      fieldRows.boolean(row.element);
+      fieldRows.smallint(int16_t(row.kind));
+      if (row.num)
+        fieldRows.float8(*row.num);
+      else
+        fieldRows.null();
+      if (row.txt)
+        fieldRows.bytes(*row.txt);
+      else
+        fieldRows.null();
+    }
+  }
+  c.copyIn("document_fields", fieldRows);
+  if (!gone.empty()) forKeys(c, gone, "DELETE FROM documents WHERE path");
+}
+
+// The batch's version, its bytes (`charge`), its documents and its change,
+// for the round trip that ends with the commit. The version's row's lock
+// orders the commits of every replica: everything from it to the commit is
+// sent at once and what needs the version is worked out by the database, so
+// the lock is held only while the database runs them, never across a round
+// trip to this process. The bytes are counted under it too: their rows (one
+// an organisation, which all its writers share) are never waited for, and
+// held no longer than the version. The documents and the change are encoded
+// without a version; the database adds it to the one, the change feed to
+// the other.
+void appendWrites(Batch& b, std::optional<PgStatement> charge, std::vector<PgStatement>& last) {
+  std::vector<std::string> added[4], replaced[4];  // paths, collections, ids, bodies
+  std::vector<std::string> addedBy[3], replacedBy[3];  // bytes, owners, organisations
+  std::string event, scratch, stored;
+  if (!b.clientId.empty()) appendLengthField(event, 1, b.clientId);
+  for (size_t i = 0; i < b.touched.size(); ++i) {
+    const Touched& t = b.touched[i];
+    const bool exists = t.after.has_value();
+    stored.clear();
+    if (exists) {
+      encodeStoredDocument(t.wirePath, b.fieldsOf[i], b.commitTime, 0, stored);
+    } else if (t.before) {
+      // The document as it was, so that only those who could read it
+      // learn of its deletion (the watch streams send no body with it).
+      encodeStoredDocument(t.wirePath, encodeFields(*t.before), b.commitTime, 0, stored);
+    }
+    appendDocumentResult(event, 3, t.wirePath, exists,
+                         exists || t.before ? std::optional<std::string_view>(stored) : std::nullopt, false, 0,
+                         scratch);
+    if (!exists) continue;
+    auto& into = t.before ? replaced : added;
+    into[0].push_back(t.key);
+    into[1].push_back(t.path.parent().canonical());
+    into[2].push_back(t.path.lastSegment());
+    into[3].push_back(stored);
+    auto& by = t.before ? replacedBy : addedBy;
+    by[0].push_back(std::to_string(b.fieldsOf[i].size() + t.key.size()));
+    by[1].push_back(b.ownerOf[i]);
+    by[2].push_back(b.orgOf[i]);
+  }
+  b.versionAt = last.size();
+  last.push_back({"UPDATE docdb_state SET version = version + 1 WHERE id = 1 RETURNING version", {}});
+  if (charge) last.push_back(std::move(*charge));
+  auto documents = [&](std::vector<std::string>* rows, std::vector<std::string>* by, const char* conflict) {
+    if (rows[0].empty()) return;
+    last.push_back({std::string("INSERT INTO documents (path, collection, doc_id, body, version, bytes, owner, org) "
+                                "SELECT p, c, i, b || (SELECT docdb_with_version(''::bytea, version) FROM docdb_state WHERE id = 1), "
+                                "s.version, convert_from(n, 'UTF8')::bigint, "
+                                "nullif(convert_from(o, 'UTF8'), ''), nullif(convert_from(g, 'UTF8'), '') FROM "
+                                "unnest($1::bytea[], $2::bytea[], $3::bytea[], $4::bytea[], $5::bytea[], $6::bytea[], "
+                                "$7::bytea[]) u(p, c, i, b, n, o, g), docdb_state s WHERE s.id = 1") + conflict,
+                    {PgParam::byteaArray(rows[0]), PgParam::byteaArray(rows[1]), PgParam::byteaArray(rows[2]),
+                     PgParam::byteaArray(rows[3]), PgParam::byteaArray(by[0]), PgParam::byteaArray(by[1]),
+                     PgParam::byteaArray(by[2])}});
+  };
+  documents(replaced, replacedBy,
+            " ON CONFLICT (path) DO UPDATE SET body = excluded.body, version = excluded.version, bytes = "
+            "excluded.bytes, org = excluded.org");
+  documents(added, addedBy, "");
+  // The change and its notification in one statement.
+  last.push_back({"WITH logged AS (INSERT INTO docdb_changes (version, origin, event) SELECT version, $1, $2 FROM "
+                  "docdb_state WHERE id = 1 RETURNING version) SELECT pg_notify('docdb_changes', version::text) FROM logged",
+                  {PgParam::text(b.clientId), PgParam::bytes(event)}});
+}
+
+// The answer, written as protobuf would from the bytes at hand: a result
+// per document, in the order first written.
+Outcome answerOf(const Batch& b, int64_t version) {
+  std::string answer, versioned, scratch;
+  answer.reserve(32 + b.touched.size() * 64);
+  appendCommitResponseHead(answer, b.commitTime, version);
+  for (size_t i = 0; i < b.touched.size(); ++i) {
+    const Touched& t = b.touched[i];
+    const bool exists = t.after.has_value();
+    // The writer holds what it wrote: the answer says so instead of sending it back.
+    const bool sameAsWritten = exists && t.written;
+    if (exists && !sameAsWritten) encodeStoredDocument(t.wirePath, b.fieldsOf[i], b.commitTime, version, versioned);
+    appendDocumentResult(answer, 3, t.wirePath, exists,
+                         exists && !sameAsWritten ? std::optional<std::string_view>(versioned) : std::nullopt,
+                         sameAsWritten, t.lastWrite, scratch);
+  }
+  return {0, {}, std::move(answer)};
+}
+
+}  // namespace
+
+std::vector<Outcome> DocumentStorage::commitGroup(const Caller& caller, const std::vector<std::string_view>& records,
+                                                  size_t from, size_t* taken) {
+  std::vector<Batch> group(1);
+  if (!parseBatch(records.at(from), group[0])) return {{kInvalid, "unreadable commit", {}}};
+  const std::string owner = caller.service ? std::string() : caller.uid;
+  try {
+    auto c = pool_->acquire();
+    // The client's row is locked until the commit, so a batch sent twice at
+    // once is applied once; read as the transaction begins.
+    std::optional<PgResult> client;
+    PgTransaction tx(*c,
+                     {"SELECT batch_id, owner FROM docdb_clients WHERE client_id = $1 FOR UPDATE",
+                      {PgParam::text(group[0].clientId)}},
+                     &client);
+    const PgResult& applied = *client;
+    {
+      const Batch& b = group[0];
+      // A client id is the account's that first used it: nobody else's
+      // batches are taken (or answered) under it.
+      if (applied.rows() && !applied.isNull(0, 1) && applied.bytes(0, 1) != owner) {
+        logLine("refused a batch of " + (owner.empty() ? std::string("the server") : owner) +
+                ": its client id belongs to another account");
+        return {{kDenied, "this client id belongs to another account", {}}};
+      }
+      if (!applied.rows() && b.batchId <= 0)
+        c->exec("INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, 0, $2) ON CONFLICT DO NOTHING",
+                {PgParam::text(b.clientId), PgParam::text(owner)});
+      // Sent again (the answer was lost): answered, not applied twice.
+      if (b.batchId > 0 && applied.rows() && b.batchId <= applied.integer(0, 0)) {
+        int64_t version = c->exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0);
+        return {answerAgain(*c, b.clientId, b.batchId, version, b.raw, timestampOfNs(clock_->nowNs(&*c)))};
       }
     }
-    if (!refusal.ok()) {
-      if (batchId > 0) {
-        storeRefusal(*c, clientId, owner, batchId, refusal);
+    // The client's next batches may share the transaction: each valid, new,
+    // and writing no document one before it writes. Their documents are
+    // locked with the first's, in one order.
+    int64_t lastId = std::max(applied.rows() ? applied.integer(0, 0) : int64_t(0), group[0].batchId);
+    std::set<std::string> keys(group[0].keys.begin(), group[0].keys.end());
+    for (size_t n = from + 1; n < records.size() && group[0].refusal.ok(); ++n) {
+      Batch b;
+      if (!parseBatch(records[n], b) || !b.refusal.ok() || b.clientId != group[0].clientId || b.batchId <= lastId ||
+          std::any_of(b.keys.begin(), b.keys.end(), [&](const std::string& k) { return keys.count(k) > 0; }))
+        break;
+      keys.insert(b.keys.begin(), b.keys.end());
+      lastId = b.batchId;
+      group.push_back(std::move(b));
+    }
+    *taken = group.size();
+    // The batches' documents are locked (in one order, so two transactions
+    // never wait for each other) while they are read, checked and written;
+    // the commits of other documents go on meanwhile.
+    lockDocuments(*c, std::vector<std::string>(keys.begin(), keys.end()));
+    Batch& first = group[0];
+    // The database's time, whichever replica's clock is off.
+    first.commitTime = timestampOfNs(clock_->nowNs(&*c));
+    // What the rules read stays locked until the commit: read once for all.
+    Reader reader{[&]() -> PgConnection& { return *c; }, {}, {}};
+    reader.lockWhatRulesRead = true;
+    if (auto answer = stageBatch(*rules_, caller, owner, *c, reader, first, false)) return {std::move(*answer)};
+    if (!first.refusal.ok()) {
+      if (first.batchId > 0) {
+        storeRefusal(*c, first.clientId, owner, first.batchId, first.refusal);
         tx.commit();
       }
-      return refusal;
+      return {first.refusal};
     }
+    // The rest while each is plain and its rules read nothing those before
+    // it write (they would read it as it was): where one is not, the group
+    // ends before it.
+    std::set<std::string> written(first.keys.begin(), first.keys.end()), collections;
+    for (const auto& t : first.touched) collections.insert(t.path.parent().canonical());
+    size_t size = 1;
+    for (; size < group.size(); ++size) {
+      Batch& b = group[size];
+      b.commitTime = timestampOfNs(clock_->nowNs(&*c));
+      reader.asked.clear();
+      reader.looked.clear();
+      if (stageBatch(*rules_, caller, owner, *c, reader, b, true) || !b.refusal.ok() ||
+          std::any_of(reader.asked.begin(), reader.asked.end(),
+                      [&](const std::string& k) { return written.count(k) > 0; }) ||
+          std::any_of(reader.looked.begin(), reader.looked.end(),
+                      [&](const std::string& k) { return collections.count(k) > 0; }))
+        break;
+      written.insert(b.keys.begin(), b.keys.end());
+      for (const auto& t : b.touched) collections.insert(t.path.parent().canonical());
+    }
+    group.resize(size);
+    *taken = size;
 
-    // A batch that takes its bytes over a limit is undone to here, with its
-    // client's row still locked, and its refusal kept.
-    const bool grows = std::any_of(bytesChanged.begin(), bytesChanged.end(), [](const auto& h) { return h.second > 0; });
+    // A lone batch that takes its bytes over a limit is undone to here, with
+    // its client's row still locked, and its refusal kept; a group is undone
+    // whole and its batches go again one by one.
+    const bool grows = size == 1 && std::any_of(first.bytesChanged.begin(), first.bytesChanged.end(),
+                                                [](const auto& h) { return h.second > 0; });
     if (grows) c->exec("SAVEPOINT before_writes");
-    // What needs no version goes first: the index rows (the documents are
-    // locked, and nobody sees any of it before the commit) and the client's
-    // batch.
-    std::vector<std::string> all, gone;
-    // The old index rows go before the new ones come; a document that did
-    // not exist has none (and, locked, gets none meanwhile).
-    for (auto& t : touched)
-      if (t.before) all.push_back(t.key);
-    if (!all.empty()) forKeys(*c, all, "DELETE FROM document_fields WHERE path");
-    PgCopyRows fieldRows(7);
-    for (auto& t : touched) {
-      if (!t.after) {
-        gone.push_back(t.key);
-        continue;
-      }
-      std::string collection = t.path.parent().canonical();
-      for (auto& row : indexFields(*t.after)) {
-        fieldRows.beginRow();
-        fieldRows.bytes(t.key);
-        fieldRows.bytes(collection);
-        fieldRows.bytes(row.field);
-        fieldRows.boolean(row.element);
-        fieldRows.smallint(int16_t(row.kind));
-        if (row.num)
-          fieldRows.float8(*row.num);
-        else
-          fieldRows.null();
-        if (row.txt)
-          fieldRows.bytes(*row.txt);
-        else
-          fieldRows.null();
-      }
-    }
-    c->copyIn("document_fields", fieldRows);
-    if (!gone.empty()) forKeys(*c, gone, "DELETE FROM documents WHERE path");
-    // The version last: its row's lock orders the commits of every replica.
-    // Everything from it to the commit is sent at once and what needs the
-    // version is worked out by the database, so the lock is held only while
-    // the database runs them, never across a round trip to this process.
-    // The bytes are counted under it too: their rows (one an organisation,
-    // which all its writers share) are never waited for, and held no longer
-    // than the version. The documents and the change are encoded without a
-    // version; the database adds it to the one, the change feed to the other.
-    std::vector<std::string> added[4], replaced[4];  // paths, collections, ids, bodies
-    std::vector<std::string> addedBy[3], replacedBy[3];  // bytes, owners, organisations
-    std::vector<std::string> stored(touched.size());
-    std::string event, scratch;
-    if (!clientId.empty()) appendLengthField(event, 1, clientId);
-    for (size_t i = 0; i < touched.size(); ++i) {
-      Touched& t = touched[i];
-      const bool exists = t.after.has_value();
-      if (exists) {
-        encodeStoredDocument(t.wirePath, fieldsOf[i], commitTime, 0, stored[i]);
-      } else if (t.before) {
-        // The document as it was, so that only those who could read it
-        // learn of its deletion (the watch streams send no body with it).
-        encodeStoredDocument(t.wirePath, encodeFields(*t.before), commitTime, 0, stored[i]);
-      }
-      appendDocumentResult(event, 3, t.wirePath, exists,
-                           exists || t.before ? std::optional<std::string_view>(stored[i]) : std::nullopt, false, 0,
-                           scratch);
-      if (!exists) continue;
-      auto& into = t.before ? replaced : added;
-      into[0].push_back(t.key);
-      into[1].push_back(t.path.parent().canonical());
-      into[2].push_back(t.path.lastSegment());
-      into[3].push_back(stored[i]);
-      auto& by = t.before ? replacedBy : addedBy;
-      by[0].push_back(std::to_string(fieldsOf[i].size() + t.key.size()));
-      by[1].push_back(ownerOf[i]);
-      by[2].push_back(orgOf[i]);
-    }
-    // The client's batch first, before the version is waited for.
+    writeIndexRows(*c, group);
+    // The client's last batch first, before the version is waited for.
     std::vector<PgStatement> last;
-    if (batchId > 0)
+    if (group.back().batchId > 0)
       last.push_back({"INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, $2, $3) ON CONFLICT (client_id) "
                       "DO UPDATE SET batch_id = excluded.batch_id, owner = excluded.owner",
-                      {PgParam::text(clientId), PgParam::integer(batchId), PgParam::text(owner)}});
-    const size_t versionAt = last.size();
-    last.push_back({"UPDATE docdb_state SET version = version + 1 WHERE id = 1 RETURNING version", {}});
-    if (!bytesChanged.empty()) last.push_back(chargeBytes(bytesChanged));
-    auto documents = [&](std::vector<std::string>* rows, std::vector<std::string>* by, const char* conflict) {
-      if (rows[0].empty()) return;
-      last.push_back({std::string("INSERT INTO documents (path, collection, doc_id, body, version, bytes, owner, org) "
-                                  "SELECT p, c, i, b || (SELECT docdb_with_version(''::bytea, version) FROM docdb_state WHERE id = 1), "
-                                  "s.version, convert_from(n, 'UTF8')::bigint, "
-                                  "nullif(convert_from(o, 'UTF8'), ''), nullif(convert_from(g, 'UTF8'), '') FROM "
-                                  "unnest($1::bytea[], $2::bytea[], $3::bytea[], $4::bytea[], $5::bytea[], $6::bytea[], "
-                                  "$7::bytea[]) u(p, c, i, b, n, o, g), docdb_state s WHERE s.id = 1") + conflict,
-                      {PgParam::byteaArray(rows[0]), PgParam::byteaArray(rows[1]), PgParam::byteaArray(rows[2]),
-                       PgParam::byteaArray(rows[3]), PgParam::byteaArray(by[0]), PgParam::byteaArray(by[1]),
-                       PgParam::byteaArray(by[2])}});
-    };
-    documents(replaced, replacedBy,
-              " ON CONFLICT (path) DO UPDATE SET body = excluded.body, version = excluded.version, bytes = "
-              "excluded.bytes, org = excluded.org");
-    documents(added, addedBy, "");
-    // The change and its notification in one statement.
-    last.push_back({"WITH logged AS (INSERT INTO docdb_changes (version, origin, event) SELECT version, $1, $2 FROM "
-                    "docdb_state WHERE id = 1 RETURNING version) SELECT pg_notify('docdb_changes', version::text) FROM logged",
-                    {PgParam::text(clientId), PgParam::bytes(event)}});
+                      {PgParam::text(first.clientId), PgParam::integer(group.back().batchId), PgParam::text(owner)}});
+    for (Batch& b : group)
+      appendWrites(b, b.bytesChanged.empty() ? std::nullopt : std::optional<PgStatement>(chargeBytes(b.bytesChanged)),
+                   last);
     std::vector<PgResult> results;
     try {
       results = tx.commitAfter(std::move(last));
@@ -724,32 +864,19 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
       // Undone with its client's row still locked, and its refusal kept.
       c->exec("ROLLBACK TO SAVEPOINT before_writes");
       // Logged by the service, as its other refusals.
-      refusal = namingTheChange({grpc::StatusCode::RESOURCE_EXHAUSTED, overLimit(e), {}}, record);
-      if (batchId > 0) {
-        storeRefusal(*c, clientId, owner, batchId, refusal);
+      first.refusal = namingTheChange({grpc::StatusCode::RESOURCE_EXHAUSTED, overLimit(e), {}}, first.record);
+      if (first.batchId > 0) {
+        storeRefusal(*c, first.clientId, owner, first.batchId, first.refusal);
         tx.commit();
       }
-      return refusal;
+      return {first.refusal};
     }
-    const int64_t next = results.at(versionAt).integer(0, 0);
-    // The answer, written as protobuf would from the bytes at hand: a result
-    // per document, in the order first written.
-    std::string answer, versioned;
-    answer.reserve(32 + touched.size() * 64);
-    appendCommitResponseHead(answer, commitTime, next);
-    for (size_t i = 0; i < touched.size(); ++i) {
-      Touched& t = touched[i];
-      const bool exists = t.after.has_value();
-      // The writer holds what it wrote: the answer says so instead of sending it back.
-      const bool sameAsWritten = exists && t.written;
-      if (exists && !sameAsWritten) encodeStoredDocument(t.wirePath, fieldsOf[i], commitTime, next, versioned);
-      appendDocumentResult(answer, 3, t.wirePath, exists,
-                           exists && !sameAsWritten ? std::optional<std::string_view>(versioned) : std::nullopt,
-                           sameAsWritten, t.lastWrite, scratch);
-    }
-    return {0, {}, std::move(answer)};
+    std::vector<Outcome> out;
+    for (const Batch& b : group) out.push_back(answerOf(b, results.at(b.versionAt).integer(0, 0)));
+    return out;
   } catch (const DocdbError& e) {
-    return {kInvalid, e.status().message(), {}};
+    if (*taken > 1) throw;
+    return {{kInvalid, e.status().message(), {}}};
   }
 }
 

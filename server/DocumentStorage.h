@@ -1,6 +1,7 @@
 #pragma once
-// The document database in PostgreSQL: commits (one transaction per batch,
-// applied once per client and batch id), reads, and queries whose filters
+// The document database in PostgreSQL: commits (a transaction per batch, or
+// per run of one call's batches, each batch applied once per client and
+// batch id), reads, and queries whose filters
 // PostgreSQL answers from the index of document fields.
 //
 // Errors: commit, get, query and checkFile answer with an Outcome and throw
@@ -24,6 +25,7 @@
 // documents until it ends (the version's and the byte counts' only for its
 // last round trips). A ReadChecks is one thread's.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <functional>
@@ -67,6 +69,13 @@ class DocumentStorage {
 
   // One batch: a serialised CommitRequest as the client stores it.
   Outcome commit(const Caller& caller, std::string_view record);
+  // A call's batches, from `from` on: those at its head that can share one
+  // transaction (one client's next batches, each applied as it stands and
+  // reading nothing those before it write) are committed in one, each with
+  // its own version, change and answer; the first of them, or one that
+  // cannot share it, as commit does. Their outcomes in order: at least one,
+  // and none after one that is not ok.
+  std::vector<Outcome> commitBatches(const Caller& caller, const std::vector<std::string_view>& records, size_t from);
   Outcome get(const Caller& caller, const platform::docdb::wire::GetRequest& request,
               platform::docdb::wire::GetResponse* response);
   // `admit`: told the bytes read for the answer, as each part comes and
@@ -114,7 +123,10 @@ class DocumentStorage {
   PgPool& pool() { return *pool_; }
 
  private:
-  Outcome commitOnce(const Caller& caller, std::string_view record);
+  // The batches of commitBatches in one transaction, or its first alone;
+  // `taken`: how many a PgError (or a DocdbError, when more than one) undid.
+  std::vector<Outcome> commitGroup(const Caller& caller, const std::vector<std::string_view>& records, size_t from,
+                                   size_t* taken);
   // Adds each holder's change ("a:<account>", "o:<organisation>") to what it
   // holds; a holder that grows over its limit fails the statement with
   // kOverLimitState (the caller undoes the batch), whose words overLimit gives.

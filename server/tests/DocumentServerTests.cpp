@@ -525,6 +525,159 @@ TEST_F(DocumentServerTest, ACommitsAnswerAndChangeSayWhatEachDocumentBecame) {
   EXPECT_EQ(fieldsOf(event.changes(2).document()).at("n"), Value(7));
 }
 
+// A call's batches of one client are committed in one transaction, yet each
+// gets its own version, answer and change, delivered one by one in order.
+TEST_F(DocumentServerTest, ACallsBatchesShareATransactionEachWithItsOwnVersionAnswerAndChange) {
+  auto server = replica();
+  RawDocuments raw(server->port(), "");
+  using Kind = internal::Write::Kind;
+  ASSERT_TRUE(raw.commit("c0", 1, {write("a/z", Kind::Set, {{"n", 0}})}).ok());
+  auto watch = raw.watch("watcher");
+  wire::WatchEvent delivered;
+  ASSERT_TRUE(watch->next(&delivered, std::chrono::seconds(10)));  // open
+  auto pathOf = [](const wire::DocumentResult& r) { return internal::decodePath(r.path()).canonical(); };
+  wire::CommitBatches call;
+  for (int b = 1; b <= 4; ++b) {
+    std::vector<internal::Write> writes{write(("a/d" + std::to_string(b)).c_str(), Kind::Set, {{"n", b}})};
+    if (b == 2) writes.push_back(write("a/z", Kind::Delete));
+    if (b == 3) writes.push_back(write("a/e", Kind::Set, {{"n", 30}}));
+    call.add_batches(internal::encodeCommitRecord("c1", b, writes));
+  }
+  std::string response;
+  ASSERT_TRUE(raw.raw("/platform.docdb.wire.DocumentService/Commit", call.SerializeAsString(), &response).ok());
+  wire::CommitOutcomes outcomes;
+  ASSERT_TRUE(outcomes.ParseFromString(response));
+  ASSERT_EQ(outcomes.outcomes_size(), 4);
+  for (int b = 1; b <= 4; ++b) {
+    const auto& o = outcomes.outcomes(b - 1);
+    ASSERT_EQ(o.code(), 0) << o.message();
+    wire::CommitResponse answer;
+    ASSERT_TRUE(answer.ParseFromString(o.response()));
+    EXPECT_EQ(answer.version(), b + 1);
+    ASSERT_EQ(answer.results_size(), b == 2 || b == 3 ? 2 : 1) << b;
+    EXPECT_EQ(pathOf(answer.results(0)), "a/d" + std::to_string(b));
+    EXPECT_TRUE(answer.results(0).same_as_written());
+  }
+  PgConnection c(database);
+  EXPECT_EQ(c.exec("SELECT count(DISTINCT xmin::text) FROM docdb_changes WHERE version > 1").integer(0, 0), 1)
+      << "one transaction";
+  EXPECT_EQ(c.exec("SELECT batch_id FROM docdb_clients WHERE client_id = $1", {PgParam::text("c1")}).integer(0, 0), 4);
+  EXPECT_EQ(c.exec("SELECT count(*) FROM document_fields WHERE path = 'a/z'::bytea").integer(0, 0), 0);
+  PgResult stored = c.exec("SELECT path, version, body FROM documents ORDER BY version, path");
+  std::vector<std::pair<std::string, int64_t>> versions;
+  for (int i = 0; i < stored.rows(); ++i) {
+    versions.emplace_back(std::string(stored.bytes(i, 0)), stored.integer(i, 1));
+    wire::Document d;
+    ASSERT_TRUE(d.ParseFromString(std::string(stored.bytes(i, 2))));
+    EXPECT_EQ(d.version(), stored.integer(i, 1)) << "the body carries its batch's version";
+  }
+  EXPECT_EQ(versions, (std::vector<std::pair<std::string, int64_t>>{
+                          {"a/d1", 2}, {"a/d2", 3}, {"a/d3", 4}, {"a/e", 4}, {"a/d4", 5}}));
+  for (int b = 1; b <= 4; ++b) {
+    ASSERT_TRUE(watch->next(&delivered, std::chrono::seconds(10))) << b;
+    EXPECT_EQ(delivered.version(), b + 1);
+    ASSERT_EQ(delivered.changes_size(), b == 2 || b == 3 ? 2 : 1) << b;
+    EXPECT_EQ(pathOf(delivered.changes(0)), "a/d" + std::to_string(b));
+    EXPECT_EQ(delivered.changes(0).document().version(), b + 1);
+    if (b == 2) {
+      EXPECT_TRUE(pathOf(delivered.changes(1)) == "a/z" && !delivered.changes(1).exists()) << "deleted";
+    }
+  }
+}
+
+// "denied/..." is refused; "open/..." while "closed/flag" exists, and
+// "item/..." while a document of "members" has the "uid" "banned".
+class GroupRules final : public AccessRules {
+ public:
+  std::string checkRead(const Caller&, const ResourcePath&, const Map&, const DocumentLookup&) const override {
+    return {};
+  }
+  std::string checkWrite(const Caller&, const ResourcePath& path, const std::optional<Map>&, const std::optional<Map>&,
+                         const DocumentLookup& lookup) const override {
+    const std::string p = path.canonical();
+    if (p.rfind("denied/", 0) == 0) return "denied";
+    if (p.rfind("open/", 0) == 0 && lookup.get(ResourcePath::parse("closed/flag"))) return "closed";
+    if (p.rfind("item/", 0) == 0 && !lookup.where("members", "uid", "banned").empty()) return "banned";
+    return {};
+  }
+  std::string checkFile(const Caller&, const std::string&, bool, const DocumentLookup&) const override { return {}; }
+};
+
+// A batch that cannot share the transaction of those before it in its call
+// (it writes or its rules read what they write, it is refused, it goes over
+// a byte limit, it was sent before) ends it and goes as it would alone; the
+// call sent again is answered the same and applies nothing twice.
+TEST_F(DocumentServerTest, ABatchThatCannotShareItsCallsTransactionGoesAsItWouldAlone) {
+  using Kind = internal::Write::Kind;
+  const Map big{{"text", std::string(2'000, 'x')}};
+  struct Case {
+    const char* name;
+    std::vector<std::vector<internal::Write>> batches;
+    std::vector<int64_t> ids;  // of the batches
+    std::vector<int> codes;
+    std::map<std::string, int64_t> versions;  // of the documents after (0: none)
+    int64_t transactions;  // that wrote changes
+  };
+  const std::vector<Case> cases{
+      {"a rewrite of a document written before",
+       {{write("a/x", Kind::Set, {{"n", 1}})}, {write("a/x", Kind::Set, {{"n", 2}})}, {write("a/y", Kind::Set)}},
+       {1, 2, 3}, {0, 0, 0}, {{"a/x", 2}, {"a/y", 3}}, 2},
+      {"a refusal between others",
+       {{write("a/p", Kind::Set)}, {write("denied/q", Kind::Set)}, {write("a/r", Kind::Set)}},
+       {1, 2, 3}, {0, 7, 0}, {{"a/p", 1}, {"denied/q", 0}, {"a/r", 2}}, 2},
+      {"a batch over the byte limit",
+       {{write("a/s", Kind::Set)}, {write("big/b", Kind::Set, big)}, {write("a/t", Kind::Set)}},
+       {1, 2, 3}, {0, 8, 0}, {{"a/s", 1}, {"big/b", 0}, {"a/t", 2}}, 2},
+      {"rules reading a document written before",
+       {{write("closed/flag", Kind::Set)}, {write("open/x", Kind::Set)}, {write("a/u", Kind::Set)}},
+       {1, 2, 3}, {0, 7, 0}, {{"closed/flag", 1}, {"open/x", 0}, {"a/u", 2}}, 2},
+      {"rules looking up a collection written before",
+       {{write("members/m", Kind::Set, {{"uid", "banned"}})}, {write("item/i", Kind::Set)}},
+       {1, 2}, {0, 7}, {{"members/m", 1}, {"item/i", 0}}, 1},
+      {"a batch sent twice in one call",
+       {{write("a/v", Kind::Set)}, {write("a/w", Kind::Set)}, {write("a/w", Kind::Set)}},
+       {1, 2, 2}, {0, 0, 0}, {{"a/v", 1}, {"a/w", 2}}, 1},
+  };
+  for (const Case& k : cases) {
+    const std::string db = PgCluster::shared()->createDatabase();
+    auto config = replicaConfig(db);
+    config.maxDocumentBytesPerAccount = 1'000;
+    TeamServer server(config, std::make_shared<GroupRules>());
+    const auto ann = server.identity()->createAccount("ann@example.org", "correct horse 1");
+    RawDocuments calls(server.port(), ann.idToken);
+    wire::CommitBatches call;
+    for (size_t b = 0; b < k.batches.size(); ++b)
+      call.add_batches(internal::encodeCommitRecord("c1", k.ids[b], k.batches[b]));
+    PgConnection c(db);
+    for (int round = 0; round < 2; ++round) {
+      const std::string when = round ? " (sent again)" : "";
+      std::string response;
+      ASSERT_TRUE(calls.raw("/platform.docdb.wire.DocumentService/Commit", call.SerializeAsString(), &response).ok());
+      wire::CommitOutcomes outcomes;
+      ASSERT_TRUE(outcomes.ParseFromString(response));
+      ASSERT_EQ(outcomes.outcomes_size(), int(k.codes.size())) << k.name;
+      for (size_t b = 0; b < k.codes.size(); ++b)
+        EXPECT_EQ(outcomes.outcomes(int(b)).code(), k.codes[b]) << k.name << when << ": batch " << b << ": "
+                                                                 << outcomes.outcomes(int(b)).message();
+      if (k.codes[1] == 8) {
+        EXPECT_EQ(outcomes.outcomes(1).message().rfind("the change to big/b cannot be stored: the documents made by the "
+                                                       "account " + ann.account.uid + " would hold", 0),
+                  0u)
+            << outcomes.outcomes(1).message();
+      }
+      for (const auto& [path, version] : k.versions) {
+        PgResult r = c.exec("SELECT version FROM documents WHERE path = $1", {PgParam::bytes(path)});
+        EXPECT_EQ(r.rows() ? r.integer(0, 0) : 0, version) << k.name << when << ": " << path;
+      }
+      EXPECT_EQ(c.exec("SELECT count(DISTINCT xmin::text) FROM docdb_changes").integer(0, 0), k.transactions)
+          << k.name << when;
+      EXPECT_EQ(c.exec("SELECT count(*) FROM docdb_changes").integer(0, 0),
+                c.exec("SELECT version FROM docdb_state").integer(0, 0))
+          << k.name << when << ": a change for each version";
+    }
+  }
+}
+
 // Each document is its "reader"'s alone.
 class ReaderRules : public AccessRules {
  public:
