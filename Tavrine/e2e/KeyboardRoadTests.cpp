@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTabBar>
+#include <QVariantAnimation>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -2739,7 +2740,12 @@ TEST_F(KeyboardRoad, TheKeyListsFirstPaintedFrameIsItsFinalLayout) {
     if (layout.isPanelVisible(panels::Panel::navigation()) != sideMenu)
       window->mainViewController()->didClickOnSidebarMenu(nullptr);
     ROAD_STEP(eventually([&] { return layout.isPanelVisible(panels::Panel::navigation()) == sideMenu; }));
-    QTest::qWait(500);  // the side menu's own slide is over
+    // The side menu's own slide is over: the layout moves nothing any more.
+    ROAD_STEP(eventually([&] {
+      for (auto* a : window->mainViewController()->layout()->findChildren<QVariantAnimation*>())
+        if (a->state() == QAbstractAnimation::Running) return false;
+      return true;
+    }));
     Frames frames;
     const std::string picture = std::string("key-list-first-frame-") + (sideMenu ? "beside-the-menu" : "sliding-in");
     // As it stands the moment after: mid-way through the slide.

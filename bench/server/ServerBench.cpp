@@ -258,9 +258,13 @@ int teamMembersMain(int port, const std::string& caFile, bool writers, const std
     }
   std::printf("ready\n");
   std::fflush(stdout);
+  // "stop" beside it: another process could not start, and nobody writes.
+  const auto stop = std::filesystem::path(go).parent_path() / "stop";
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-  while (!std::filesystem::exists(go) && std::chrono::steady_clock::now() < giveUp)
+  while (!std::filesystem::exists(go) && std::chrono::steady_clock::now() < giveUp) {
+    if (std::filesystem::exists(stop)) std::_Exit(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   if (!writers) {
     std::unique_lock lock(seen.mu);
     // The writes' 5 minutes at most, and the listeners' 120 s after them.
@@ -344,7 +348,9 @@ std::optional<TeamRun> teamMembersInTheirProcesses(int port, const std::vector<s
   bool ready = true;
   for (auto& c : children) ready = ready && c.out && std::fgets(line, sizeof line, c.out) && std::string(line) == "ready\n";
   std::optional<TeamRun> run;
-  if (ready) {
+  if (!ready) {
+    std::ofstream touch(dir / "stop");
+  } else {
     {
       std::ofstream touch(go);
     }
