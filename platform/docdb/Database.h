@@ -150,4 +150,9 @@ class Database {
   std::shared_ptr<internal::Client> client_;
 };
 
+// Tests: called with the name of each step the store of a batch's answer
+// reaches ("answer stored"; "asked stored" once a batch refused as made over
+// newer values is kept as a question), on the thread storing it; null: none.
+void setWriteStepHookForTests(void (*hook)(const char* step));
+
 }  // namespace platform::docdb

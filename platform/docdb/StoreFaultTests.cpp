@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <condition_variable>
 #include <fstream>
@@ -31,10 +33,12 @@
 #include "platform/docdb/Status.h"
 #include "platform/docdb/StoreRepair.h"
 #include "platform/docdb/internal/Checksum.h"
+#include "platform/docdb/internal/ClientShared.h"
 #include "platform/docdb/internal/DocumentStore.h"
 #include "platform/docdb/internal/RepairNote.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 #include "platform/docdb/tests/PowerCutEnv.h"
+#include "platform/docdb/tests/RefusedInPart.h"
 #include "platform/fs/Folders.h"
 #include "testsupport/TestSupport.h"
 
@@ -1078,7 +1082,98 @@ std::set<std::filesystem::path> copiesBeside(const std::filesystem::path& store)
   return copies;
 }
 
+// The steps of storing the answer to a batch refused in part, at which the
+// program is killed or loses power.
+const char* const kRefusedSteps[] = {"answer stored", "asked stored"};
+
+// The program back after a crash while it stored the answer to Bob's batch
+// refused in part: whatever the step, one question about the two keys Alice
+// changed, hers still on the backend, and Bob's other four there too.
+void expectBothPartsOfTheRefusedBatch(const std::filesystem::path& root) {
+  namespace r = refused;
+  auto backend = EmbeddedBackend::open(root / "backend");
+  auto alice = Database::open({root / "alice", backend});
+  auto bob = Database::open({root / "bob", backend});
+  EXPECT_TRUE(bob->writeStatus().ok()) << bob->writeStatus().toString();
+  auto phrase = [&](int i) {
+    const auto v = getDoc(alice->document(r::path(i)), Source::Server).get(r::text());
+    return v ? v->stringValue() : std::string("(none)");
+  };
+  EXPECT_TRUE(eventually([&] {
+    for (int i = 0; i < r::kKeys; ++i)
+      if (phrase(i) != (r::changedByAlice(i) ? "Von Alice" : "Von Bob")) return false;
+    return true;
+  })) << phrase(0) << ", " << phrase(1);
+  ASSERT_TRUE(eventually([&] { return bob->heldWriteConflicts().size() == 1; })) << bob->heldWriteConflicts().size();
+  std::set<std::string> asked;
+  const auto conflicts = bob->heldWriteConflicts();
+  for (const auto& f : conflicts[0].fields) asked.insert(f.document);
+  EXPECT_EQ(asked, (std::set<std::string>{r::path(1), r::path(4)}));
+  waitForPendingWrites(*bob);
+  EXPECT_EQ(bob->pendingWriteCount(), 0u);
+}
+
 }  // namespace
+
+// Killed (kill -9) at each step of storing the answer to a batch refused in
+// part, the program keeps the batch or both its parts: the question and the
+// writes that met no newer value.
+TEST_F(StoreRepairKilledTest, ABatchRefusedInPartKilledAtEachStepKeepsItselfOrBothItsParts) {
+  for (const char* step : kRefusedSteps) {
+    SCOPED_TRACE(step);
+    const auto root = tavrine::test::makeTempDir("refused-killed");
+    {
+      Helper writer({"refused", root.string(), step});
+      ASSERT_EQ(writer.readUntil("reached "), "reached " + std::string(step) + "\n");
+      writer.kill();
+    }
+    expectBothPartsOfTheRefusedBatch(root);
+  }
+}
+
+namespace {
+PowerCutEnv* gCutEnv = nullptr;
+const char* gCutAt = "";
+std::atomic<bool> gCutArmed{false};
+// The mark of the batches stored, written beside the cache and never synced:
+// as it stood when the power went.
+std::filesystem::path gMarkFile;
+std::optional<std::string> gMarkAtCut;
+void cutPowerAt(const char* step) {
+  if (!gCutArmed || std::strcmp(step, gCutAt) != 0) return;
+  gCutEnv->freeze();
+  gCutArmed = false;
+  gMarkAtCut = tavrine::test::readFile(gMarkFile);
+}
+}  // namespace
+
+// The same with the power cut at each step: nothing the program syncs after
+// it is kept, on the backend's disk either.
+TEST_F(StorePowerCutTest, ABatchRefusedInPartKeepsItselfOrBothItsPartsThroughAPowerCutAtEachStep) {
+  for (const char* step : kRefusedSteps) {
+    SCOPED_TRACE(step);
+    StoresOnPowerCut stores;
+    gCutEnv = &stores.env;
+    gCutAt = step;
+    setWriteStepHookForTests(cutPowerAt);
+    const auto root = tavrine::test::makeTempDir("refused-power-cut");
+    gMarkFile = root / "bob" / internal::kMarkFile;
+    {
+      auto backend = EmbeddedBackend::open(root / "backend");
+      auto alice = Database::open({root / "alice", backend});
+      auto bob = Database::open({root / "bob", backend});
+      refused::prepare(*alice, *bob);
+      gCutArmed = true;
+      EXPECT_EQ(refused::wait([&](Completion c) { refused::commitBobs(*bob, c); }).code(), ErrorCode::Aborted);
+      waitForPendingWrites(*bob);
+    }
+    setWriteStepHookForTests(nullptr);
+    ASSERT_FALSE(gCutArmed) << "never reached";
+    stores.env.powerCut();
+    tavrine::test::writeFile(gMarkFile, *gMarkAtCut);
+    expectBothPartsOfTheRefusedBatch(root);
+  }
+}
 
 // A repair next to a process that holds the store (a client of a backend
 // writing and acknowledged) refuses, saying why, and reads and changes

@@ -1,8 +1,27 @@
 // The writer: commits stored and queued, sent to the backend, acknowledged.
 
+#include <atomic>
+
+#include "platform/docdb/Database.h"
 #include "platform/docdb/internal/ClientShared.h"
 
+namespace platform::docdb {
+
+namespace {
+std::atomic<void (*)(const char*)> gWriteStepHook{nullptr};
+}  // namespace
+
+void setWriteStepHookForTests(void (*hook)(const char* step)) { gWriteStepHook.store(hook); }
+
+}  // namespace platform::docdb
+
 namespace platform::docdb::internal {
+
+namespace {
+void stepHook(const char* step) {
+  if (auto hook = gWriteStepHook.load()) hook(step);
+}
+}  // namespace
 
 void Client::commit(std::vector<Write> writes, Completion completion, Executor executor, bool validated,
                     std::string encoded, bool laidOut) {
@@ -657,11 +676,16 @@ void Client::acknowledge(std::vector<Answered> answered) {
     flush(failed);
     return;
   }
-  // The writes of batches refused in part that met no newer value, to go out again on their own.
-  std::vector<std::vector<Write>> resend;
+  stepHook("answer stored");
   {
     MutexLock lock(mu_);
     leveldb::WriteBatch asked;
+    // The writes of batches refused in part that met no newer value go out
+    // again as batches of their own, stored in the same synced write as the
+    // question and the refused batch's removal: a crash anywhere leaves
+    // either the batch, sent again and asked about again, or both its parts.
+    std::vector<PendingBatch> resent;
+    int64_t highestResent = 0;
     for (auto& a : answered) {
       auto at = std::lower_bound(pending_.begin(), pending_.end(), a.batch.id,
                                  [](const PendingBatch& b, int64_t v) { return b.id < v; });
@@ -670,7 +694,19 @@ void Client::acknowledge(std::vector<Answered> answered) {
         // Kept aside, not sent again: the account is asked, as for a held change.
         std::vector<Write> rebased, unasked;
         HeldWriteConflict conflict = describeRefusedConflict(*a.batch.writes, &rebased, &unasked);
-        if (!unasked.empty()) resend.push_back(std::move(unasked));
+        if (!unasked.empty()) {
+          PendingBatch& again = resent.emplace_back();
+          again.id = highestResent = nextBatchId_++;
+          again.clientId = a.batch.clientId;
+          again.held = !ownedBySignedIn(again.clientId);
+          auto record = std::make_shared<const std::string>(encodeCommitRecord(again.clientId, again.id, unasked));
+          again.sum = crc32c(*record);
+          again.summed = true;
+          asked.Put(batchKey(again.id), *record);
+          asked.Put(sumKey(again.id), sumBytes(again.sum));
+          again.record = std::move(record);
+          again.writes = std::make_shared<const std::vector<Write>>(std::move(unasked));
+        }
         keepConflict(a.batch.id, a.batch.clientId, std::move(conflict), std::move(rebased), asked, out);
         asked.Delete(batchKey(a.batch.id));
         asked.Delete(sumKey(a.batch.id));
@@ -681,16 +717,26 @@ void Client::acknowledge(std::vector<Answered> answered) {
         out.emplace_back(it->second.executor, [c, result = a.conflict ? askedStatus() : a.result] { c(result); });
         completions_.erase(it);
       }
-      recompute(*a.batch.writes, out);
+      // One asked about is seen again once its unchanged writes are queued again.
+      if (!a.conflict) recompute(*a.batch.writes, out);
     }
     if (asked.ApproximateSize() > leveldb::WriteBatch().ApproximateSize()) {
-      // Not kept, the batch's record stays: sent again at the next start, it is asked about then.
+      bool kept = true;
       try {
         cache_->write(asked, true);
       } catch (const DocdbError& e) {
+        // Not kept, the batch's record stays: sent again at the next start,
+        // it is asked about then, and its unchanged writes go with it.
+        kept = false;
         std::cerr << "docdb: cannot keep a change asked about: " << e.what() << "\n";
       }
+      if (kept && highestResent) markStored(highestResent);
+      // Queued behind every batch stored before them (their ids are the highest).
+      if (kept)
+        for (auto& again : resent) pending_.push_back(std::move(again));
     }
+    for (auto& a : answered)
+      if (a.conflict) recompute(*a.batch.writes, out);
     for (auto& [id, a] : arrivals_) {
       std::vector<std::string> ids;
       for (const auto& path : broughtAlong)
@@ -700,6 +746,8 @@ void Client::acknowledge(std::vector<Answered> answered) {
     settleWaiters(out);
     handler = rejectionHandler_;
   }
+  cv_.notifyAll();
+  stepHook("asked stored");
   // The batches' documents are freed on a thread of their own: a large one
   // takes milliseconds, which neither the next acknowledgement nor the
   // completions after it wait for.
@@ -707,7 +755,6 @@ void Client::acknowledge(std::vector<Answered> answered) {
   freed.reserve(answered.size());
   for (auto& a : answered) freed.push_back(std::move(a.batch.writes));
   releases_->post([freed = std::move(freed)] {});
-  for (auto& writes : resend) commit(std::move(writes), {}, {}, true);
   // A refusal is on record before anyone hears of it.
   for (const auto& a : answered) {
     if (a.result.ok() || a.conflict) continue;

@@ -8,6 +8,11 @@
 // repairs the store, printing "reached S" at each step S of the repair; at
 // `step` it stops there until killed. It prints "repaired" at the end, or
 // "refused: <why>".
+//   docdb_kill_helper refused <folder> <step>
+// makes a batch refused in part (tests/RefusedInPart.h) with the backend and
+// both members' caches in <folder>, and stops at `step` of storing its answer
+// until killed, printing "reached <step>".
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +23,7 @@
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/docdb/StoreRepair.h"
+#include "platform/docdb/tests/RefusedInPart.h"
 
 using namespace platform::docdb;
 
@@ -44,10 +50,33 @@ int repair(const char* folder, const char* kind, const char* step) {
   return 0;
 }
 
+std::atomic<bool> gArmed{false};
+
+void onWriteStep(const char* step) {
+  if (!gArmed || std::strcmp(step, gStopAt) != 0) return;
+  std::printf("reached %s\n", step);
+  std::fflush(stdout);
+  while (true) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+int refusedInPart(const std::string& folder, const char* step) {
+  gStopAt = step;
+  setWriteStepHookForTests(onWriteStep);
+  auto backend = EmbeddedBackend::open(folder + "/backend");
+  auto alice = Database::open(Database::Options{folder + "/alice", backend});
+  auto bob = Database::open(Database::Options{folder + "/bob", backend});
+  test::refused::prepare(*alice, *bob);
+  gArmed = true;
+  test::refused::commitBobs(*bob, {});
+  std::this_thread::sleep_for(std::chrono::seconds(30));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "repair") == 0) return repair(argv[2], argv[3], argv[4]);
+  if (argc == 4 && std::strcmp(argv[1], "refused") == 0) return refusedInPart(argv[2], argv[3]);
   if (argc != 4 && argc != 5) return 2;
   bool offline = argc == 5 && std::strcmp(argv[4], "offline") == 0;
   auto backend = EmbeddedBackend::open(argv[2]);
