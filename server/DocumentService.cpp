@@ -334,9 +334,11 @@ grpc::ServerWriteReactor<grpc::ByteBuffer>* DocumentService::Watch(grpc::Callbac
   }
   auto self = std::make_shared<Watcher>();
   try {
-    if (auto token = bearerToken(*ctx)) {
-      SignedIn in = checkToken_(*token, true);
-      self->token = *token;
+    // Authenticated as every call is: a program's watch connection, which
+    // carries nothing else, is counted for its account.
+    SignedIn in = authenticate_(*ctx, true);
+    if (in.caller.signedIn()) {
+      self->token = bearerToken(*ctx).value_or("");
       self->caller = in.caller;
       self->expiresAtMs = in.expiresAtMs;
     }
@@ -665,7 +667,7 @@ grpc::Status DocumentService::commit(grpc::ServerContextBase& ctx, const wire::C
                                      wire::CommitOutcomes& resp) {
   Caller caller;
   try {
-    caller = authenticate_(ctx);
+    caller = authenticate_(ctx, false).caller;
   } catch (const CallError& e) {
     return e.status();
   }
@@ -696,7 +698,7 @@ grpc::Status DocumentService::commit(grpc::ServerContextBase& ctx, const wire::C
 grpc::Status DocumentService::getDocument(grpc::ServerContextBase& ctx, const wire::GetRequest& req,
                                           wire::GetResponse& resp) {
   try {
-    return statusOf(storage_->get(authenticate_(ctx), req, &resp));
+    return statusOf(storage_->get(authenticate_(ctx, false).caller, req, &resp));
   } catch (const CallError& e) {
     return e.status();
   }
@@ -706,7 +708,7 @@ grpc::Status DocumentService::runQuery(grpc::ServerContextBase& ctx, const wire:
                                        wire::QueryResponse& resp, grpc::ServerUnaryReactor* reactor) {
   Caller caller;
   try {
-    caller = authenticate_(ctx);
+    caller = authenticate_(ctx, false).caller;
   } catch (const CallError& e) {
     return e.status();
   }

@@ -39,18 +39,21 @@ class CallError : public std::runtime_error {
   grpc::StatusCode code_;
 };
 
-// The caller of a call, from its "authorization" metadata; throws CallError:
+// Who a token signs in, and (when asked for) until when; throws CallError:
 // UNAUTHENTICATED for a token that is not valid, UNAVAILABLE when it cannot
 // be checked now (the client tries again).
-using Authenticate = std::function<Caller(const grpc::ServerContextBase& context)>;
-
-// Who a token signs in, and (when asked for) until when; throws CallError
-// as Authenticate does.
 struct SignedIn {
   Caller caller;
   int64_t expiresAtMs = INT64_MAX;
+  bool anonymous = false;  // the account's
 };
 using CheckToken = std::function<SignedIn(const std::string& token, bool withExpiry)>;
+
+// The caller of a call, from its "authorization" metadata, its connection
+// counted for the account (every call that shows a valid token, a watch
+// stream's too); throws CallError as CheckToken does, and UNAVAILABLE when
+// the account holds as many connections as it may.
+using Authenticate = std::function<SignedIn(const grpc::ServerContextBase& context, bool withExpiry)>;
 
 // The bearer token of a call, or none; throws CallError(UNAUTHENTICATED)
 // for an authorization that is not one.

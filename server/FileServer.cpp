@@ -57,7 +57,7 @@ grpc::ServerUnaryReactor* FileGrpcService::Delete(grpc::CallbackServerContext* c
 grpc::Status FileGrpcService::allowed(grpc::ServerContextBase& ctx, const std::string& path, bool write, Caller* out) {
   Caller caller;
   try {
-    caller = authenticate_(ctx);
+    caller = authenticate_(ctx, false).caller;
   } catch (const CallError& e) {
     return e.status();
   }

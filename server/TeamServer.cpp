@@ -322,6 +322,7 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
       in.caller.email = account.email.value_or("");
       in.caller.emailVerified = account.emailVerified && account.email;
       in.caller.phone = account.phoneNumber.value_or("");
+      in.anonymous = account.isAnonymous;
       if (withExpiry) in.expiresAtMs = id->verifyIdToken(token).expiresAtMs;
       return in;
     } catch (const platform::identity::IdentityError& e) {
@@ -335,14 +336,14 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   // full port makes room from whoever holds the most). A call over the
   // account's connections is refused as unavailable: a program's writes
   // wait for another try, never dropped.
-  Authenticate authenticate = [checkToken, impl = impl_.get()](const grpc::ServerContextBase& ctx) {
+  Authenticate authenticate = [checkToken, impl = impl_.get()](const grpc::ServerContextBase& ctx, bool withExpiry) {
     std::optional<std::string> token = bearerToken(ctx);
-    Caller caller = token ? checkToken(*token, false).caller : Caller{};
-    if (caller.signedIn() && impl->front) {
-      std::string refused = impl->front->signedIn(ctx.peer(), caller.uid);
+    SignedIn in = token ? checkToken(*token, withExpiry) : SignedIn{};
+    if (in.caller.signedIn() && impl->front) {
+      std::string refused = impl->front->signedIn(ctx.peer(), in.caller.uid);
       if (!refused.empty()) throw CallError(grpc::StatusCode::UNAVAILABLE, refused);
     }
-    return caller;
+    return in;
   };
   WatchLimits watchLimits;
   watchLimits.streamsPerAccount = c.maxWatchStreamsPerAccount;

@@ -268,6 +268,39 @@ TEST_F(AccountLimitsTest, AConnectionCarryingNoSignedInCallIsClosedAtItsDeadline
       << log.text();
 }
 
+// A connection of its own to the replica on `port` (gRPC shares one only
+// between channels of the same arguments).
+std::shared_ptr<grpc::Channel> connectionOf(int port, int number) {
+  grpc::SslCredentialsOptions ssl;
+  ssl.pem_root_certs = TestTls::get().certificate;
+  grpc::ChannelArguments args;
+  args.SetSslTargetNameOverride("localhost");
+  args.SetInt("tavrine.test.connection", number);
+  return grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port), grpc::SslCredentials(ssl), args);
+}
+
+// A program's watch connection carries its signed-in watch stream alone:
+// it is counted for its account, against maxConnectionsPerAccount, and
+// outlives the sign-in deadline.
+TEST_F(AccountLimitsTest, AWatchOnlyConnectionIsCountedForItsAccountAndOutlivesTheSignInDeadline) {
+  config.signInGraceMs = 100;
+  config.signInDeadlineMs = 1'000;
+  config.maxConnectionsPerAccount = 1;
+  TeamServer server(config);
+  const auto ann = server.identity()->createAccount("ann@example.org", "correct horse 1");
+  makeMember(database, ann.account.uid, "o-ann");
+  RawDocuments watching(connectionOf(server.port(), 1), ann.idToken);
+  auto watch = watching.watch("anns-program");
+  platform::docdb::wire::WatchEvent event;
+  ASSERT_TRUE(watch->next(&event, std::chrono::seconds(10)));
+  RawDocuments calls(connectionOf(server.port(), 2), ann.idToken);
+  const grpc::Status refused = calls.get("notes/n1");
+  EXPECT_EQ(refused.error_code(), grpc::StatusCode::UNAVAILABLE) << refused.error_message();
+  EXPECT_NE(refused.error_message().find("\"maxConnectionsPerAccount\""), std::string::npos) << refused.error_message();
+  grpc::Status ended;
+  EXPECT_FALSE(watch->ended(std::chrono::milliseconds(2'500), &ended)) << ended.error_message();
+}
+
 // A plain TCP connect from `source` and its close: a new connection spent.
 void connectAndClose(const std::string& source, int port) {
   const int fd = connectFrom(source, port);
